@@ -33,10 +33,12 @@ list(APPEND COMMON_TEST_SOURCES
 
 list(APPEND COMMON_LIBS KmPlatformCom)
 
-# Stream throughput beside memcpy: build/bin/xdata_stream_bench
+# Stream write and read beside Qt's CBOR on the same trees:
+# build/bin/xdata_stream_bench (the library itself takes no Qt).
+find_package(Qt5 COMPONENTS Core REQUIRED)
 km_add_benchmark(xdata_stream_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/src/xdata/bench/xdata_stream_bench.cpp
-  LIBS Common)
+  LIBS Common Qt5::Core)
 
 # Fuzz entries. By default each is linked with our own driver (fixed seed,
 # fixed number of runs of generated valid inputs mutated by flips, cuts and

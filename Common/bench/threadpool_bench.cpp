@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -177,6 +178,63 @@ void BM_CvQueueMessages(benchmark::State& state)
 }
 BENCHMARK(BM_CvQueueMessages)->UseRealTime()->Repetitions(9)->Unit(benchmark::kMillisecond);
 
+// The work per message without the scheduler: one thread posts a batch to
+// itself and delivers it, against the same queue driven the same way. Steady
+// on a loaded machine, where the two-thread figures above swing with it.
+void BM_PoolMessagesOneThread(benchmark::State& state)
+{
+    int64_t received = 0;
+    RegMsgSink(kCount, [&](auto&, auto&, auto&, auto&) { ++received; }, nullptr);
+    const uint64_t self = GetCurrentTaskID();
+    auto payload = std::make_shared<Payload>();
+    int64_t sent = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i)
+            PostMsg(self, kCount, payload);
+        sent += kBatch;
+        int busy = 0;
+        DispatchInternal(&busy);
+    }
+    UnregMsgSink(kCount);
+    if (received != sent)
+        state.SkipWithError("messages lost");
+    state.SetItemsProcessed(sent);
+}
+BENCHMARK(BM_PoolMessagesOneThread)->Repetitions(9)->Unit(benchmark::kMillisecond);
+
+void BM_CvQueueMessagesOneThread(benchmark::State& state)
+{
+    std::mutex lock;
+    std::condition_variable cv;
+    std::deque<std::shared_ptr<task_data_base>> queue;
+    int64_t received = 0;
+    const std::function<void(const std::shared_ptr<task_data_base>&)> handle =
+        [&](const std::shared_ptr<task_data_base>&) { ++received; };
+    auto payload = std::make_shared<Payload>();
+    int64_t sent = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                queue.push_back(payload);
+            }
+            cv.notify_one();
+        }
+        sent += kBatch;
+        std::deque<std::shared_ptr<task_data_base>> batch;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            batch.swap(queue);
+        }
+        for (const auto& p : batch)
+            handle(p);
+    }
+    if (received != sent)
+        state.SkipWithError("messages lost");
+    state.SetItemsProcessed(sent);
+}
+BENCHMARK(BM_CvQueueMessagesOneThread)->Repetitions(9)->Unit(benchmark::kMillisecond);
+
 struct Lateness {
     std::mutex lock;
     double sumMs = 0;
@@ -286,6 +344,8 @@ public:
         ConsoleReporter::Finalize();
         ratio("pool / queue, time per message", "BM_PoolMessages time", "BM_CvQueueMessages time");
         ratio("pool / queue, process CPU per message", "BM_PoolMessages cpu", "BM_CvQueueMessages cpu");
+        ratio("pool / queue, one thread, time per message", "BM_PoolMessagesOneThread time",
+              "BM_CvQueueMessagesOneThread time");
         ratio("pool / queue, mean timer lateness", "BM_PoolTimerLatenessUnderLoad late",
               "BM_CvQueueTimerLatenessUnderLoad late");
     }

@@ -99,7 +99,9 @@ bool task_msgdepot_t::Wait(uint32_t timeoutMs, uint64_t& lastSeen, std::vector<t
         for (int i = 0; i < kSpinRounds && m_counter.load(std::memory_order_acquire) == lastSeen; ++i)
             cpuRelax();
     }
-    std::unique_lock<std::mutex> g = lockSpinning(m_lock);
+    // The loop takes the lock plainly: its attempts to take it while
+    // spinning would pull the lock away from the poster holding it.
+    std::unique_lock<std::mutex> g(m_lock);
     // The queue itself is the condition: a post made while the loop was busy
     // is found here without any wake-up.
     const auto ready = [this] { return m_signalled || !m_queue.empty(); };
@@ -123,7 +125,7 @@ bool task_msgdepot_t::Fetch(uint64_t& lastSeen, std::vector<task_msg_t>& batch)
 {
     if (m_counter.load(std::memory_order_acquire) == lastSeen)
         return false;
-    const std::unique_lock<std::mutex> g = lockSpinning(m_lock);
+    const std::lock_guard<std::mutex> g(m_lock);
     TakeLocked(lastSeen, batch);
     return true;
 }
@@ -184,14 +186,24 @@ Pool& pool()
     return *p;
 }
 
+namespace {
+// The context's address in the thread's static block: read without the
+// TLS resolver that every post would otherwise call.
+thread_local CThreadLocalProxy* t_proxy __attribute__((tls_model("initial-exec"))) = nullptr;
+} // namespace
+
 CThreadLocalProxy& localProxy()
 {
+    if (CThreadLocalProxy* p = t_proxy)
+        return *p;
     thread_local CThreadLocalProxy proxy;
+    t_proxy = &proxy;
     return proxy;
 }
 
 CThreadLocalProxy::~CThreadLocalProxy()
 {
+    t_proxy = nullptr;
     if (task_id) {
         Pool& p = pool();
         std::lock_guard<std::mutex> g(p.lock);
@@ -266,9 +278,8 @@ void unregisterLocked(uint64_t id)
     p.static_table.erase(it);
 }
 
-uint64_t ensureContext()
+uint64_t ensureContextSlow(CThreadLocalProxy& ctx)
 {
-    CThreadLocalProxy& ctx = localProxy();
     Pool& p = pool();
     if (!ctx.task_id) {
         std::lock_guard<std::mutex> g(p.lock);
@@ -294,6 +305,11 @@ uint64_t ensureContext()
     if (!ctx.idles)
         ctx.idles = std::make_shared<CIdleSheduler>();
     return ctx.task_id;
+}
+
+uint64_t ensureContext()
+{
+    return ensureContext(localProxy());
 }
 
 // ---- posting ----------------------------------------------------------------
@@ -356,10 +372,11 @@ void rememberReceiver(CThreadLocalProxy& ctx, uint64_t receiver, const std::shar
 TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_ptr payload,
                       const uint32_t& /*option*/, const post_result_fn& result)
 {
-    const uint64_t poster = ensureContext();
+    // The thread's context is looked up once per post.
+    CThreadLocalProxy& ctx = localProxy();
+    const uint64_t poster = ensureContext(ctx);
     if (!poster)
         return TaskErrorNoContext;
-    CThreadLocalProxy& ctx = localProxy();
     const bool one = isOneReceiver(receiver);
     if (one && !result && postToRecent(ctx, poster, receiver, cmd, payload))
         return TaskErrorSuccess;

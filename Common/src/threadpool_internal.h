@@ -10,6 +10,10 @@
 #include <mutex>
 #include <vector>
 
+// Nothing here leaves the library: calls among its files go direct, not
+// through the dynamic linker's tables (a post makes several).
+#pragma GCC visibility push(hidden)
+
 namespace ThreadPoolV4 {
 
 struct task_msg_t {
@@ -247,6 +251,14 @@ CThreadLocalProxy& localProxy();
 
 // Context of the calling thread (step 1); 0 when it has none.
 uint64_t ensureContext();
+uint64_t ensureContextSlow(CThreadLocalProxy& ctx);
+// The same for a context already looked up (the calling thread's own).
+inline uint64_t ensureContext(CThreadLocalProxy& ctx)
+{
+    if (ctx.task_id && ctx.attached && ctx.ctrl && ctx.timers && ctx.idles)
+        return ctx.task_id;
+    return ensureContextSlow(ctx);
+}
 // Registry helpers; the pool lock must be held.
 TaskErrorCode ensureEntryLocked(uint64_t id, const std::wstring& name, uint32_t timeout);
 TaskErrorCode setNameLocked(uint64_t id, const std::wstring& name);
@@ -260,3 +272,5 @@ std::wstring decimalId(uint64_t id);
 bool equalsNoCase(const std::wstring& a, const std::wstring& b);
 
 } // namespace ThreadPoolV4
+
+#pragma GCC visibility pop

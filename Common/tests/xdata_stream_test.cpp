@@ -400,6 +400,43 @@ TEST(XDataStream, DuplicateMemberNamesAreRefused)
     }
 }
 
+// A member read from a stream is found by the name the program spells, for
+// names the table knew before and names it meets first in the stream, with
+// a surrogate pair, a lone surrogate or a NUL inside (which ends the name).
+TEST(XDataStream, ReadNamesAreTheTablesOwnNames)
+{
+    struct Case {
+        const char* what;
+        std::u16string units;
+        std::wstring lookedUp;
+    } cases[] = {
+        {"plain", u"streamPlain", L"streamPlain"},
+        {"surrogate pair", u"pair\U0001F600end", L"pair\U0001F600end"},
+        {"lone high surrogate", std::u16string(u"lone") + char16_t(0xD83D) + u"x", std::wstring(L"lone") + wchar_t(0xD83D) + L"x"},
+        {"lone low surrogate at the end", std::u16string(u"tail") + char16_t(0xDE00), std::wstring(L"tail") + wchar_t(0xDE00)},
+        {"a NUL ends the name", std::u16string(u"cut\0rest", 8), L"cut"},
+    };
+    for (bool knownBefore : {false, true}) {
+        int32_t value = 0;
+        for (const auto& c : cases) {
+            const std::u16string units = c.units + (knownBefore ? u"K" : u"N");
+            // The suffix follows the NUL in the last case, so it is cut too.
+            const std::wstring name = c.lookedUp == L"cut" ? c.lookedUp : c.lookedUp + (knownBefore ? L"K" : L"N");
+            if (knownBefore) {
+                XPtr before = NewObject();
+                before->Set_Int32(name.c_str(), 1);
+            }
+            const Bytes stream = ObjectStream(1, Record(IXDATA_TYPE_I32, units, B().u8(4).u32(++value).u8(4).b));
+            XPtr o = NewObject();
+            uint32_t len = static_cast<uint32_t>(stream.size());
+            ASSERT_EQ(o->From_Stream(&len, stream.data()), S_OK) << c.what;
+            int32_t got = 0;
+            EXPECT_EQ(o->Get_Int32(name.c_str(), &got), S_OK) << c.what << (knownBefore ? ", known" : ", new");
+            EXPECT_EQ(got, value) << c.what;
+        }
+    }
+}
+
 // The writer refuses what the reader would refuse: more than 64 nested
 // levels below the root, through objects and arrays alike.
 TEST(XDataStream, WritingStopsAtTheDepthTheReaderReads)

@@ -5,10 +5,12 @@
 //     present into the player window (offscreen), through the player core;
 //   LayerAudio: the layer's audio decode and resample to SDL's format;
 //   FfmpegVideoDecode / FfmpegAudioDecode: a bare libavformat/libavcodec
-//     loop over the same streams with the same thread setting, as a null
-//     output would do.
+//     loop over the same streams with the same thread setting, converting as
+//     the layer does (video to BGRA at the same size and filter, sound to
+//     16-bit stereo at 48 kHz); the file is opened before the clock starts,
+//     as the layer's is.
 // Each reports frames per second and CPU milliseconds per frame (all threads
-// of the process).
+// of the process); the layer's CPU per frame over its peer's is printed.
 #include "mediafiles.h"
 #include "player/mediaplayer.h"
 
@@ -17,6 +19,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 #include <QApplication>
@@ -24,7 +29,12 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 #include <chrono>
 #include <thread>
 #include <ctime>
@@ -195,42 +205,91 @@ void BM_LayerAudio(benchmark::State& state)
     platform::media::SetFreeRunning(false);
 }
 
-// FFmpeg alone: demux and decode one stream, frames dropped.
-int64_t DecodeAll(AVMediaType kind)
-{
+// FFmpeg alone: one stream of the clip, opened before the clock starts.
+struct Opened {
     AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, Clip().c_str(), nullptr, nullptr) < 0)
-        return -1;
-    avformat_find_stream_info(fmt, nullptr);
-    const int index = av_find_best_stream(fmt, kind, -1, -1, nullptr, 0);
-    const AVCodec* codec = avcodec_find_decoder(fmt->streams[index]->codecpar->codec_id);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(ctx, fmt->streams[index]->codecpar);
-    ctx->thread_count = 0; // as the layer
-    avcodec_open2(ctx, codec, nullptr);
+    AVCodecContext* ctx = nullptr;
+    int index = -1;
+    bool Open(AVMediaType kind)
+    {
+        if (avformat_open_input(&fmt, Clip().c_str(), nullptr, nullptr) < 0)
+            return false;
+        avformat_find_stream_info(fmt, nullptr);
+        index = av_find_best_stream(fmt, kind, -1, -1, nullptr, 0);
+        if (index < 0)
+            return false;
+        const AVCodec* codec = avcodec_find_decoder(fmt->streams[index]->codecpar->codec_id);
+        ctx = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(ctx, fmt->streams[index]->codecpar);
+        ctx->thread_count = 0; // as the layer
+        return avcodec_open2(ctx, codec, nullptr) == 0;
+    }
+    ~Opened()
+    {
+        avcodec_free_context(&ctx);
+        avformat_close_input(&fmt);
+    }
+};
+
+// Decodes the opened stream and converts each frame as the layer does.
+int64_t DecodeAll(Opened& in, AVMediaType kind)
+{
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
+    SwsContext* sws = nullptr;
+    SwrContext* swr = nullptr;
+    std::vector<uint8_t> bgra;
+    std::vector<uint8_t> pcm;
     int64_t frames = 0;
+    auto convert = [&] {
+        if (kind == AVMEDIA_TYPE_VIDEO) {
+            sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                       frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                       nullptr);
+            if (!sws)
+                return;
+            sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), frame->color_range == AVCOL_RANGE_JPEG,
+                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+            bgra.resize(static_cast<size_t>(frame->width) * frame->height * 4);
+            uint8_t* dst[1] = {bgra.data()};
+            int stride[1] = {frame->width * 4};
+            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+        } else {
+            if (!swr) {
+                AVChannelLayout stereo;
+                av_channel_layout_default(&stereo, 2);
+                if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, 48000, &in.ctx->ch_layout,
+                                        in.ctx->sample_fmt, in.ctx->sample_rate, 0, nullptr) < 0 ||
+                    swr_init(swr) < 0)
+                    return;
+            }
+            const int room = swr_get_out_samples(swr, frame->nb_samples);
+            pcm.resize(static_cast<size_t>(std::max(room, 0)) * 4);
+            uint8_t* dst[1] = {pcm.data()};
+            swr_convert(swr, dst, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        }
+    };
     auto drain = [&] {
-        while (avcodec_receive_frame(ctx, frame) == 0) {
+        while (avcodec_receive_frame(in.ctx, frame) == 0) {
             ++frames;
+            convert();
             av_frame_unref(frame);
         }
     };
-    while (av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index == index) {
-            while (avcodec_send_packet(ctx, pkt) == AVERROR(EAGAIN))
+    while (av_read_frame(in.fmt, pkt) >= 0) {
+        if (pkt->stream_index == in.index) {
+            while (avcodec_send_packet(in.ctx, pkt) == AVERROR(EAGAIN))
                 drain();
             drain();
         }
         av_packet_unref(pkt);
     }
-    avcodec_send_packet(ctx, nullptr);
+    avcodec_send_packet(in.ctx, nullptr);
     drain();
+    sws_freeContext(sws);
+    swr_free(&swr);
     av_packet_free(&pkt);
     av_frame_free(&frame);
-    avcodec_free_context(&ctx);
-    avformat_close_input(&fmt);
     return frames;
 }
 
@@ -241,14 +300,58 @@ void BM_FfmpegDecode(benchmark::State& state, AVMediaType kind)
         return;
     }
     for (auto _ : state) {
+        Opened in;
+        if (!in.Open(kind)) {
+            state.SkipWithError("open failed");
+            break;
+        }
         Meter meter;
-        const int64_t frames = DecodeAll(kind);
+        const int64_t frames = DecodeAll(in, kind);
         double wall = 0;
         meter.Report(state, frames, &wall);
         if (kind == AVMEDIA_TYPE_VIDEO && frames != kFrames)
             state.SkipWithError("frame count differs");
     }
 }
+
+// Prints, after the table, the layer's CPU per frame over its peer's
+// (medians of the iterations).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const auto it = r.counters.find("cpu_ms_per_frame");
+            if (it != r.counters.end())
+                m_values[r.run_name.function_name].push_back(it->second.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        ratio("video", "BM_LayerVideoIntoWindow", "BM_FfmpegDecode/FfmpegVideoDecode");
+        ratio("sound", "BM_LayerAudio", "BM_FfmpegDecode/FfmpegAudioDecode");
+    }
+
+private:
+    void ratio(const char* what, const std::string& ours, const std::string& peer)
+    {
+        auto a = m_values.find(ours), b = m_values.find(peer);
+        if (a == m_values.end() || b == m_values.end())
+            return;
+        const double x = median(a->second), y = median(b->second);
+        std::printf("ratio layer / ffmpeg, %s CPU per frame: %.2f (%.4g / %.4g ms)\n", what, y > 0 ? x / y : 0.0, x, y);
+    }
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> m_values;
+};
 
 } // namespace
 
@@ -265,7 +368,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Runs one generated 60 s, 48 kHz far-end/near-end recording through Voxtri,
-// WebRTC's audio processing module (AEC, NS, AGC) and SpeexDSP (echo canceller
-// and preprocessor), and prints for each: CPU time per 10 ms of audio; on the
+// WebRTC's audio processing module (AEC, NS, AGC; the canceller at its
+// defaults, told the true delay) and SpeexDSP (echo canceller and
+// preprocessor), and prints for each: CPU time per 10 ms of audio; on the
 // echo-only part the linear canceller's ERLE (where visible) and the whole
 // path's echo reduction; on the noise-only part the noise reduction; on the
 // double-talk part how much of the near talker survives.
@@ -9,7 +10,7 @@
 // delay, decaying 10 ms tail, gain 0.5) plus faint noise; 20..40 s no far end,
 // near end = stationary noise (RMS 300); 40..60 s double talk (far speech,
 // near speech, echo and noise). Each system runs the input three times; the
-// least CPU time is printed.
+// least CPU time is printed, and Voxtri's over WebRTC's.
 
 #include "Voxtri/voxtri.h"
 #include "pipeline.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kSeconds = 60;
 constexpr size_t kTotal = size_t(kRate) * kSeconds;
+constexpr int kEchoDelayMs = 80; // the echo's bulk delay in the input
 
 double cpuSeconds()
 {
@@ -274,10 +276,9 @@ RunOutput runVoxtriOnce(const Input& in)
 
 RunOutput runWebRtcOnce(const Input& in)
 {
-    webrtc::Config config;
-    config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
-    config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
-    std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create(config));
+    // The canceller as it comes (no extended filter, no delay estimation of
+    // its own) and told the input's true delay, as a caller that knows it does.
+    std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create());
     apm->echo_cancellation()->Enable(true);
     apm->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kHighSuppression);
     apm->noise_suppression()->Enable(true);
@@ -299,7 +300,7 @@ RunOutput runWebRtcOnce(const Input& in)
         const float* farSrc[1] = {farBuf.data()};
         float* farDst[1] = {farBuf.data()};
         apm->ProcessReverseStream(farSrc, stream, stream, farDst);
-        apm->set_stream_delay_ms(0);
+        apm->set_stream_delay_ms(kEchoDelayMs);
         const float* nearSrc[1] = {nearBuf.data()};
         float* nearDst[1] = {outBuf.data()};
         apm->ProcessStream(nearSrc, stream, stream, nearDst);
@@ -374,7 +375,7 @@ int main(int argc, char** argv)
     auto nearTalk = repeatTo(nearSpeech, kTotal);
     for (size_t i = size_t(20) * kRate; i < size_t(40) * kRate; ++i)
         far[i] = 0.f;
-    const auto echo = echoOf(far, kRate / 1000 * 80, 0.5f);
+    const auto echo = echoOf(far, kRate / 1000 * kEchoDelayMs, 0.5f);
     const auto faint = noise(kTotal, 5.f, 3);
     const auto stationary = noise(kTotal, 300.f, 4);
     std::vector<float> nearF(kTotal);
@@ -409,6 +410,8 @@ int main(int argc, char** argv)
     for (const auto& r : results)
         std::printf("%-12s %14.1f %14s %16s %16s %16.3f %13.1f dB\n", r.name, r.cpuPer10ms * 1e6, r.linearErle.c_str(),
                     r.echoReduction.c_str(), r.noiseReduction.c_str(), r.talkCorrelation, r.talkLevelDb);
+    std::printf("ratio Voxtri / WebRTC APM, CPU per 10 ms: %.2f\n",
+                results[1].cpuPer10ms > 0 ? results[0].cpuPer10ms / results[1].cpuPer10ms : 0.0);
     std::printf("dB figures: higher is more removed; \"muted\": output below one 16-bit step (RMS) there; "
                 "linear ERLE: the echo canceller's own output, before any suppression gain\n");
     return 0;

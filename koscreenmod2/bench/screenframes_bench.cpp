@@ -18,9 +18,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -78,12 +82,12 @@ double processCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// One feeder thread per participant at 30 fps.
+// One feeder thread per participant fed at 30 fps.
 template <typename Deliver>
-std::vector<std::thread> startFeeders(std::atomic<bool>& stop, Deliver deliver)
+std::vector<std::thread> startFeeders(std::atomic<bool>& stop, const std::vector<int>& fed, Deliver deliver)
 {
     std::vector<std::thread> threads;
-    for (int p = 0; p < kParticipants; ++p) {
+    for (int p : fed) {
         threads.emplace_back([&stop, deliver, p] {
             const auto period = std::chrono::microseconds(1000000 / kFps);
             auto next = std::chrono::steady_clock::now();
@@ -112,6 +116,25 @@ protected:
         return QObject::eventFilter(o, e);
     }
 };
+
+// Whether a cell shows a picture of the ring (its gradient gives many
+// levels), not a plain fill: a figure per drawn frame means nothing otherwise.
+bool showsPicture(QOpenGLWidget* cell)
+{
+    const QImage img = cell->grabFramebuffer();
+    std::vector<bool> seen(256, false);
+    int levels = 0;
+    for (int y = 0; y < img.height(); y += 7) {
+        for (int x = 0; x < img.width(); x += 3) {
+            const int g = qGray(img.pixel(x, y));
+            if (!seen[size_t(g)]) {
+                seen[size_t(g)] = true;
+                ++levels;
+            }
+        }
+    }
+    return levels >= 32;
+}
 
 struct Figures {
     double wall = 0;
@@ -149,6 +172,14 @@ Figures runLoop(std::atomic<bool>& stop, std::vector<std::thread>& feeders)
     return f;
 }
 
+// The cells the module showed: the peer draws the same number at the same
+// places and sizes.
+std::vector<QRect>& shownCells()
+{
+    static std::vector<QRect> cells;
+    return cells;
+}
+
 void BM_ScreenModule16x720p30(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -165,22 +196,49 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
         }
         KOScreen_JoinMeetingFinish(screen);
         KOScreen_SetCurMode(screen, 3);   // eight tiles: the most the module shows at once
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // The persons with a tile, as the module itself answers: only their
+        // streams are asked for (a person without a tile gets none), so only
+        // they are fed.
+        std::vector<int> fed;
+        for (int p = 0; p < kParticipants; ++p) {
+            if (KOScreen_PlayFrame(screen, handles[size_t(p)], &ring().recs[0]) == 1)
+                fed.push_back(p);
+        }
+        shownCells().clear();
         PaintCounter counter;
-        for (QOpenGLWidget* tile : host.findChildren<QOpenGLWidget*>())
+        for (QOpenGLWidget* tile : host.findChildren<QOpenGLWidget*>()) {
             tile->installEventFilter(&counter);
+            if (tile->isVisible())
+                shownCells().push_back(QRect(tile->mapTo(&host, QPoint(0, 0)), tile->size()));
+        }
+        if (fed.empty() || shownCells().size() != fed.size()) {
+            state.SkipWithError("the shown tiles and the persons taking frames differ");
+            KOScreen_Release(screen);
+            return;
+        }
         std::atomic<long> delivered{0};
         std::atomic<long> accepted{0};
         std::atomic<bool> stop{false};
-        auto feeders = startFeeders(stop, [&](int p, KoCloudRTCVideoFrameQT* frame) {
+        auto feeders = startFeeders(stop, fed, [&](int p, KoCloudRTCVideoFrameQT* frame) {
             ++delivered;
             if (KOScreen_PlayFrame(screen, handles[size_t(p)], frame) == 1)
                 ++accepted;
         });
+        counter.paints = 0;
         Figures f = runLoop(stop, feeders);
         f.delivered = delivered;
         f.accepted = accepted;
         f.drawn = counter.paints;
         report(state, f);
+        state.counters["cells"] = double(fed.size());
+        int showing = 0;
+        for (QOpenGLWidget* tile : host.findChildren<QOpenGLWidget*>())
+            showing += tile->isVisible() && showsPicture(tile) ? 1 : 0;
+        state.counters["cells_showing_pictures"] = showing;
         KOScreen_Release(screen);
     }
 }
@@ -235,26 +293,30 @@ private:
     GLuint m_tex[3] = {0, 0, 0};
 };
 
-void BM_PlainGlGrid16x720p30(benchmark::State& state)
+void BM_PlainGlCells720p30(benchmark::State& state)
 {
     for (auto _ : state) {
+        if (shownCells().empty()) {
+            state.SkipWithError("runs after the module's case, whose cells it copies");
+            return;
+        }
         QWidget window;
         window.resize(1280, 720);
-        auto* grid = new QGridLayout(&window);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(2);
         std::vector<PeerCell*> cells;
+        std::vector<int> fed;
         PaintCounter counter;
-        for (int p = 0; p < kParticipants; ++p) {
+        for (const QRect& r : shownCells()) {
             auto* cell = new PeerCell;
+            cell->setParent(&window);
+            cell->setGeometry(r);
             cell->installEventFilter(&counter);
-            grid->addWidget(cell, p / 4, p % 4);
+            fed.push_back(int(cells.size()));
             cells.push_back(cell);
         }
         window.show();
         std::atomic<long> delivered{0};
         std::atomic<bool> stop{false};
-        auto feeders = startFeeders(stop, [&](int p, KoCloudRTCVideoFrameQT* frame) {
+        auto feeders = startFeeders(stop, fed, [&](int p, KoCloudRTCVideoFrameQT* frame) {
             ++delivered;
             PeerCell* cell = cells[size_t(p)];
             cell->latest = frame;
@@ -265,13 +327,57 @@ void BM_PlainGlGrid16x720p30(benchmark::State& state)
         f.accepted = delivered;
         f.drawn = counter.paints;
         report(state, f);
+        state.counters["cells"] = double(cells.size());
+        int showing = 0;
+        for (PeerCell* cell : cells)
+            showing += showsPicture(cell) ? 1 : 0;
+        state.counters["cells_showing_pictures"] = showing;
     }
 }
+
+// Prints, after the table, the module's CPU per drawn frame over the peer's
+// (medians of each one's runs).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+                continue;
+            for (const char* c : {"cpu_us_per_drawn", "cpu_us_per_delivered"}) {
+                const auto it = r.counters.find(c);
+                if (it != r.counters.end())
+                    m_values[r.run_name.function_name + " " + c].push_back(it->second.value);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const char* c : {"cpu_us_per_drawn", "cpu_us_per_delivered"}) {
+            auto a = m_values.find(std::string("BM_ScreenModule16x720p30 ") + c);
+            auto b = m_values.find(std::string("BM_PlainGlCells720p30 ") + c);
+            if (a == m_values.end() || b == m_values.end())
+                continue;
+            const double x = median(a->second), y = median(b->second);
+            std::printf("ratio module / plain cells, %s: %.2f (%.4g / %.4g)\n", c, y > 0 ? x / y : 0.0, x, y);
+        }
+    }
+
+private:
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> m_values;
+};
 
 } // namespace
 
 BENCHMARK(BM_ScreenModule16x720p30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_PlainGlGrid16x720p30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlainGlCells720p30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -281,6 +387,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ring();   // made before any timing
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     return 0;
 }

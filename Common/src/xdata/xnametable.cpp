@@ -31,15 +31,65 @@ uint32_t CXNameTable::Hash(const wchar_t* name, size_t* utf16Units)
     return h;
 }
 
+namespace {
+size_t slotOf(uint32_t hash, size_t mask)
+{
+    return (static_cast<size_t>(hash) * 0x9E3779B97F4A7C15ull >> 17) & mask;
+}
+} // namespace
+
+const wchar_t* CXNameTable::FindIndexed(uint32_t hash, const wchar_t* name, size_t len) const
+{
+    if (m_index.empty())
+        return nullptr;
+    const size_t mask = m_index.size() - 1;
+    for (size_t at = slotOf(hash, mask); m_index[at]; at = (at + 1) & mask) {
+        const wchar_t* stored = m_index[at];
+        if (std::wcsncmp(stored, name, len) == 0 && stored[len] == L'\0')
+            return stored;
+    }
+    return nullptr;
+}
+
+void CXNameTable::AddIndexed(uint32_t hash, const wchar_t* stored)
+{
+    if ((m_indexed + 1) * 2 > m_index.size()) {
+        std::vector<const wchar_t*> grown(m_index.empty() ? 1024 : m_index.size() * 2, nullptr);
+        const size_t mask = grown.size() - 1;
+        for (const wchar_t* p : m_index) {
+            if (!p)
+                continue;
+            size_t at = slotOf(Hash(p), mask);
+            while (grown[at])
+                at = (at + 1) & mask;
+            grown[at] = p;
+        }
+        m_index.swap(grown);
+    }
+    const size_t mask = m_index.size() - 1;
+    size_t at = slotOf(hash, mask);
+    while (m_index[at])
+        at = (at + 1) & mask;
+    m_index[at] = stored;
+    ++m_indexed;
+}
+
 const wchar_t* CXNameTable::FindOrAdd(const wchar_t* name, int add)
 {
     if (!name)
         return nullptr;
-    const uint32_t h = Hash(name);
-    const size_t len = std::wcslen(name);
+    return FindOrAdd(name, std::wcslen(name), Hash(name), add);
+}
+
+const wchar_t* CXNameTable::FindOrAdd(const wchar_t* name, size_t len, uint32_t h, int add)
+{
+    if (!name)
+        return nullptr;
     auto same = [&](const wchar_t* stored) { return std::wcslen(stored) == len && std::wmemcmp(stored, name, len) == 0; };
 
     std::lock_guard<std::mutex> guard(m_lock);
+    if (const wchar_t* known = FindIndexed(h, name, len))
+        return known;
     const size_t count = m_buckets.size();
     Bucket* candidate = nullptr;
     size_t insertAt = 0;
@@ -90,6 +140,11 @@ const wchar_t* CXNameTable::FindOrAdd(const wchar_t* name, int add)
                 m_buckets.reserve(m_buckets.capacity() + kBucketStep);
             m_buckets.insert(m_buckets.begin() + static_cast<std::ptrdiff_t>(insertAt),
                              Bucket{h, std::move(copy), {}});
+        }
+        try {
+            AddIndexed(h, result);
+        } catch (const std::bad_alloc&) {
+            // Left out of the index, the name is still found in the buckets.
         }
         return result;
     } catch (const std::bad_alloc&) {

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
-#include <unordered_set>
 
 namespace {
 
@@ -75,6 +74,62 @@ uint32_t TextUnits(const wchar_t* text)
 
 // count little-endian UTF-16 units at bytes (the layout's order, which is
 // also this machine's).
+// The same decoding as platform::Utf16ToWide (a lone surrogate kept as
+// it is), straight from the stream's little-endian bytes into out, whose
+// storage is kept from one name to the next. Also gives the name table's
+// hash of the units and whether one of them is a NUL.
+void FromUtf16LeInto(const unsigned char* bytes, size_t count, std::wstring& out, uint32_t& hash, bool& nul)
+{
+    out.clear();
+    hash = 0;
+    nul = false;
+    for (size_t i = 0; i < count; ++i) {
+        hash = ((hash >> 13) | (hash << 19)) + static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const char16_t c = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        nul = nul || c == 0;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count) {
+            const char16_t d = static_cast<char16_t>(bytes[2 * i + 2] | (bytes[2 * i + 3] << 8));
+            if (d >= 0xDC00 && d <= 0xDFFF) {
+                out += static_cast<wchar_t>(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (d - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        out += static_cast<wchar_t>(c);
+    }
+}
+
+// Members already named in one object's stream: interned pointers in an open
+// table (no allocation per member, as a node set would make).
+class SeenNames {
+public:
+    explicit SeenNames(uint32_t expected)
+    {
+        size_t size = 16;
+        while (size < size_t(expected) * 2)
+            size *= 2;
+        m_slots.assign(size, nullptr);
+    }
+    // False when p was there already.
+    bool Insert(const wchar_t* p)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t at = (reinterpret_cast<uintptr_t>(p) >> 3) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (m_slots[at]) {
+            if (m_slots[at] == p)
+                return false;
+            at = (at + 1) & mask;
+        }
+        m_slots[at] = p;
+        return true;
+    }
+
+private:
+    std::vector<const wchar_t*> m_slots;
+};
+
 std::wstring FromUtf16Le(const unsigned char* bytes, size_t count)
 {
     std::u16string units(count, u'\0');
@@ -387,20 +442,23 @@ bool ReadObjectStream(const uint8_t* buffer, uint32_t available, uint32_t* taken
     std::wstring name;
     // Names are interned: one name, one pointer. A stream naming a member
     // twice is refused, as an object holds one member per name.
-    std::unordered_set<const wchar_t*> seen;
-    seen.reserve(n);
+    SeenNames seen(n);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t r = 0, b = 0;
         uint8_t type = 0;
         if (!VerifyFrame(bs, &r) || !bs.read_u8(type).good() || !IsKnownType(type) ||
             type == IXDATA_TYPE_NONE || !VerifyFrameOf<uint16_t>(bs, &b))
             return false;
-        name = FromUtf16Le(bs.data() + bs.rpos(), b / 2);
+        uint32_t hash = 0;
+        bool nul = false;
+        FromUtf16LeInto(bs.data() + bs.rpos(), b / 2, name, hash, nul);
         bs.read(b).read(2);
         if (!bs.good())
             return false;
-        const wchar_t* interned = names.FindOrAdd(name.c_str(), 1);
-        if (!interned || !seen.insert(interned).second)
+        // A NUL inside ends the name, as it always has.
+        const wchar_t* interned =
+            nul ? names.FindOrAdd(name.c_str(), 1) : names.FindOrAdd(name.c_str(), name.size(), hash, 1);
+        if (!interned || !seen.Insert(interned))
             return false;
         CXThunk& cell = cells.cells[cells.count++];
         if (!ReadValue(bs, cell, static_cast<IXDATA_TYPE>(type), interned, depth))
