@@ -53,6 +53,20 @@ int main(int argc, char** argv)
     }
     if (folder.empty())
         folder = localcloud::DefaultDataFolder();
+    {
+        // Started for a home that went meanwhile (a client's request as a
+        // test's home was removed): the home is not made again.
+        struct stat st {};
+        std::string parent = folder;
+        while (parent.size() > 1 && parent.back() == '/')
+            parent.pop_back();
+        const auto slash = parent.find_last_of('/');
+        parent = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : parent.substr(0, slash);
+        if (::stat(folder.c_str(), &st) != 0 && ::stat(parent.c_str(), &st) != 0) {
+            std::fprintf(stderr, "localcloud: the data folder's parent %s is gone\n", parent.c_str());
+            return 3;
+        }
+    }
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
