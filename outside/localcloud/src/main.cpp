@@ -67,6 +67,8 @@ int main(int argc, char** argv)
             return 3;
         }
     }
+    struct stat before {};
+    const bool existed = ::stat(folder.c_str(), &before) == 0;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
@@ -78,6 +80,14 @@ int main(int argc, char** argv)
     std::string error;
     if (!server.start(&error)) {
         std::fprintf(stderr, "localcloud: %s\n", error.c_str());
+        return 3;
+    }
+    // The folder went while the server set up (and the server made it
+    // again): nobody asked for this one.
+    struct stat after {};
+    if (existed && (::stat(folder.c_str(), &after) != 0 || after.st_ino != before.st_ino || after.st_dev != before.st_dev)) {
+        std::fprintf(stderr, "localcloud: the data folder %s was removed as the server started\n", folder.c_str());
+        server.stop();
         return 3;
     }
     std::printf("localcloud %d %s\n", server.port(), folder.c_str());
