@@ -25,7 +25,8 @@ else
   Xorg -displayfd 3 -config "$here/two-screens.conf" -noreset -nolisten tcp +xinerama \
     -logfile "$work/xorg.log" 3>"$work/display" >"$work/xorg.out" 2>&1 &
   server=$!
-  for _ in $(seq 1 100); do
+  # Until the server names its display or ends; a loaded machine may take long.
+  for _ in $(seq 1 600); do
     [ -s "$work/display" ] && break
     kill -0 "$server" 2>/dev/null || break
     sleep 0.1

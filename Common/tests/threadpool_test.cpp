@@ -440,12 +440,19 @@ TEST(ThreadPoolLoop, TimersFireUnderSteadyMessageTraffic)
         while (!stop)
             PostMsg(receiver.id(), 1, nullptr);
     });
-    // The receiver's wake event is set far more often than every 20 ms.
-    const bool fired = waitUntil([&] { return ticks.load() >= 3; }, std::chrono::seconds(20));
+    // The receiver's wake event is set far more often than every 20 ms:
+    // three ticks counted from the moment the traffic reached the receiver.
+    // (The timer may tick before the flood thread first runs.)
+    const bool flowing = waitUntil([&] { return messages.load() > 0; }, std::chrono::seconds(20));
+    const int before = ticks.load();
+    const int messagesBefore = messages.load();
+    const bool fired = waitUntil([&] { return ticks.load() >= before + 3; }, std::chrono::seconds(20));
+    const int handled = messages.load();
     stop = true;
     flood.join();
-    EXPECT_TRUE(fired) << "ticks " << ticks.load() << " with " << messages.load() << " messages";
-    EXPECT_GT(messages.load(), 0);
+    EXPECT_TRUE(flowing) << "no message reached the receiver";
+    EXPECT_TRUE(fired) << "ticks " << ticks.load() - before << " with " << handled << " messages";
+    EXPECT_GT(handled, messagesBefore) << "the traffic went on while the timer ticked";
     PostMsg(receiver.id(), 2, nullptr);
     EXPECT_TRUE(waitUntil([&] { return timer.load() == nullptr; }));
     receiver.stop();

@@ -9,3 +9,23 @@ km::test::FakeClock& Clock()
 }
 
 } // namespace kowbtest
+
+#include "mainctrl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A modal box would wait for a click nobody gives: in these programs every
+// box a test did not ask for fails that test with its text.
+class NoModalBoxes : public ::testing::Environment {
+    void SetUp() override
+    {
+        kowb::CriticalBox() = [](const QString& text) { ADD_FAILURE() << "critical box: " << text.toStdString(); };
+        kowb::InfoBox() = [](const QString& text) { ADD_FAILURE() << "information box: " << text.toStdString(); };
+    }
+};
+
+::testing::Environment* const g_noModalBoxes = ::testing::AddGlobalTestEnvironment(new NoModalBoxes);
+
+} // namespace

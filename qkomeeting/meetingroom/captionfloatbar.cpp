@@ -225,6 +225,23 @@ qint64 DlgV2Subtitle::NowMs() { return g_clock ? g_clock() : QDateTime::currentM
 
 #ifdef KOMEETING_TEST_HOOKS
 void DlgV2Subtitle::SetClockForTest(std::function<qint64()> clock) { g_clock = std::move(clock); }
+
+void DlgV2Subtitle::SetOwnerAsideForTest(bool aside)
+{
+    static QPointer<DlgV2Subtitle> set;
+    QGlobalData* hub = QGlobalData::Instance();
+    if (aside && g_subscriptionOwner) {
+        set = const_cast<DlgV2Subtitle*>(g_subscriptionOwner);
+        disconnect(hub, &QGlobalData::sigShowSubtitleMsg, set.data(), &DlgV2Subtitle::AddMessage);
+        g_subscriptionOwner = nullptr;
+        g_ageTimerId = 0;
+    } else if (!aside && set && !g_subscriptionOwner) {
+        g_subscriptionOwner = set.data();
+        g_ageTimerId = set->m_iAgeTimer;
+        connect(hub, &QGlobalData::sigShowSubtitleMsg, set.data(), &DlgV2Subtitle::AddMessage);
+        set.clear();
+    }
+}
 #endif
 
 QString DlgV2Subtitle::ShortenNameTo(const QString& name, int maxChars)

@@ -97,6 +97,10 @@ public:
     static QString ShortenNameTo(const QString& name, int maxChars);
 #ifdef KOMEETING_TEST_HOOKS
     static void SetClockForTest(std::function<qint64()> clock);
+    // The bar owning the subscription (the second screen's, made once for
+    // the program) lets it go, so that a test's bars start as the first;
+    // false gives it back if no other bar took it meanwhile.
+    static void SetOwnerAsideForTest(bool aside);
 #endif
 
 protected:

@@ -435,10 +435,13 @@ void DlgSelectShareSource::resizeEvent(QResizeEvent* event)
 
 void DlgSelectShareSource::OnItemClicked(QWidget* item)
 {
+    // An item without caption has no position name and selects the first.
+    // Read first: the style reset lets events run, and a click on "确定"
+    // handled there closes the dialog and deletes its items.
+    const int position = item->objectName().toInt();
     if (m_iCurSel >= 0 && m_iCurSel < m_listItems.size())
         ResetItemStyle(m_iCurSel);
-    // An item without caption has no position name and selects the first.
-    m_iCurSel = item->objectName().toInt();
+    m_iCurSel = position;
     if (QWidget* selected = Item(m_iCurSel)) {
         selected->setStyleSheet("background:" + GetBtnOkColor() + "; border-radius: 4px;");
         if (QLabel* caption = Caption(selected))

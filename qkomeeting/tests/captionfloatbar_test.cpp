@@ -6,6 +6,7 @@
 
 #include "attendeevideolayout.h"
 #include "captionstrip.h"
+#include "extendscreenmanager.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "qglobaldata.h"
@@ -70,6 +71,10 @@ protected:
     void SetUp() override
     {
         ResetCaptionState();
+        // The second screen's strip, made once for the program, is the first
+        // bar and owns the subscription: it steps aside for the test's bars.
+        ExtendScreenManager::GetInstance();
+        DlgV2Subtitle::SetOwnerAsideForTest(true);
         DlgV2Subtitle::SetClockForTest([this] { return qint64(clock.now()); });
         hub->m_pAppManager = &app;
         app.OnMeetingStarted();
@@ -80,6 +85,7 @@ protected:
         DlgV2Subtitle::SetClockForTest({});
         ResetCaptionState();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DlgV2Subtitle::SetOwnerAsideForTest(false);
     }
     // One assistant push through the hub, as the controller sends it.
     void Push(const char* word, const char* user, const QString& name, const QString& ch, const QString& en = {})

@@ -31,6 +31,10 @@ protected:
         RoomFocusTest::SetUp();
         room->SetRtcExitTimeoutForTesting(10);
         CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+        // No device taken yet, whatever an earlier test took: a device
+        // already current would not be taken again.
+        rtc.ResetCurMic();
+        rtc.ResetCurSpeaker();
         // The lists as the application manager builds them: the default first.
         rtc.m_vecMicDevices = {{kDefault, "mic-1", 0, 0, {}}, {"Mic", "mic-1", 1, 1, {}}, {"Headset", "mic-2", 2, 2, {}}};
         rtc.m_vecSpeakerDevices = {

@@ -809,7 +809,8 @@ TEST_F(RoomHandlersTest, DeviceBroadcastsAboutThisClientTrustItsOwnDevices)
 TEST_F(RoomHandlersTest, TheMainMeetingsEndLeavesWithItsMessage)
 {
     room->SetRtcExitTimeoutForTesting(50);
-    CGlobal::Instance().m_strACurMeetingID.clear();
+    // In the main meeting, whatever main meeting an earlier test's signalling left.
+    CGlobal::Instance().m_strACurMeetingID = CKoSignalHelper::GetInstance().GetMainMeetingId().toStdString();
     emit SDKSignal::GetInstance()->sigMeetingNotStartOrEnd(false);
     EXPECT_EQ(room->ExitReason(), 65567);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("会议已经结束"));

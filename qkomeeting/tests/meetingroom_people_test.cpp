@@ -35,6 +35,7 @@
 #include <KOScreenMod2/koscreentypes.h>
 #include <KOScreenMod2/koscreenwin32.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -543,13 +544,25 @@ TEST_F(RoomRtcErrorTest, APermissionErrorOpensOneBoxTwoSecondsLater)
         return n;
     };
     EXPECT_EQ(MeetingRoomDialog::kPermissionBoxDelayMs, 2000);
-    room->SetPermissionBoxDelayForTesting(500);
+    constexpr int kDelayMs = 500;
+    room->SetPermissionBoxDelayForTesting(kDelayMs);
     TipHook::Clear();
+    // The first post starts the delay: "waits" holds while less has gone by.
+    QElapsedTimer posted;
+    posted.start();
     Post(WM_RTC_ERROR, 3005, 0);
+    QElapsedTimer second;
+    second.start();
     Post(WM_RTC_ERROR, 3005, 0);
-    EXPECT_EQ(roomBoxes(), 0) << "the box waits";
-    ASSERT_TRUE(SpinUntil([&] { return roomBoxes() > 0; }, 4000));
-    SpinUntil([] { return false; }, 100);
+    const int early = roomBoxes();
+    if (posted.elapsed() < kDelayMs) {
+        EXPECT_EQ(early, 0) << "the box waits";
+    }
+    ASSERT_TRUE(SpinUntil([&] { return roomBoxes() > 0; }, 10000));
+    // Both delays have run out (a coarse timer may be 5 % late) and their
+    // events have been handled.
+    SpinUntil([&] { return second.elapsed() > kDelayMs * 11 / 10 + 50; }, 10000);
+    QCoreApplication::processEvents();
     EXPECT_EQ(roomBoxes(), 1) << "at most one microphone permission box";
     DlgTORMsgBox::CloseAll();
 }

@@ -28,6 +28,7 @@
 #include <testsupport/temphome.h>
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -1133,17 +1134,25 @@ TEST_F(RoomRolesTest, EngineDeviceFaultsShowTheDeviceClosedOnTheToolBar)
         DlgTORMsgBox::CloseAll();
     }
 
-    // The permission steps, once their delay has passed.
-    room->SetPermissionBoxDelayForTesting(20);
+    // The permission steps, once their delay has passed. The delay's timer
+    // starts within the post: "not before" holds while less has gone by.
+    constexpr int kDelayMs = 1000;
+    room->SetPermissionBoxDelayForTesting(kDelayMs);
     me->SetOpenMic(true);
     bar->OpenLocalMic(true);
+    QElapsedTimer posted;
+    posted.start();
     Post(WM_RTC_ERROR, 3005, 0);
-    EXPECT_TRUE(bar->IsMicOpen()) << "not before the delay";
-    EXPECT_TRUE(SpinUntil([&] { return !bar->IsMicOpen(); }, 3000));
+    const bool open = bar->IsMicOpen();
+    if (posted.elapsed() < kDelayMs) {
+        EXPECT_TRUE(open) << "not before the delay";
+    }
+    EXPECT_TRUE(SpinUntil([&] { return !bar->IsMicOpen(); }, 10000));
+    room->SetPermissionBoxDelayForTesting(20);
     me->SetOpenCamera(true);
     bar->OpenLocalCamera(true);
     Post(WM_RTC_ERROR, 3001, 0);
-    EXPECT_TRUE(SpinUntil([&] { return !bar->IsCameraOpen(); }, 3000));
+    EXPECT_TRUE(SpinUntil([&] { return !bar->IsCameraOpen(); }, 10000));
     EXPECT_FALSE(me->IsOpenCamera());
     DlgTORMsgBox::CloseAll();
 }

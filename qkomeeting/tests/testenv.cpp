@@ -7,6 +7,7 @@
 
 #include "ckosignallistener.h"
 #include "common/utility.h"
+#include "dlgtormsgbox.h"
 #include "ipchelper.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
@@ -59,6 +60,10 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
         QCoreApplication::removePostedEvents(CKoSignalListener::GetInstance());
         // The skin a test or a chat-application start chose: the program's own again.
         SetIsNewSkin(false);
+        // A box the test left open would answer for the next test's own
+        // (one box of a kind, one single box at a time).
+        DlgTORMsgBox::CloseAll();
+        DlgTORMsgBox::EdnDlgCheckInTip();
         // Windows the test let go (a closed room, its caption bar) go now,
         // not while the next test builds its own.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <chrono>
 
 namespace fs = std::filesystem;
 
@@ -20,6 +22,20 @@ std::string makeTempDir(const char* prefix)
     return pattern;
 }
 
+// Removes the folder, and again while something still makes entries in it:
+// a client whose cloud went with the folder may start another one there as
+// the folder goes. Once the folder is gone nothing makes it again.
+void removeFolder(const std::string& path)
+{
+    for (int i = 0; i < 100; ++i) {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+        if (!fs::exists(path, ec))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 } // namespace
 
 TempHome::TempHome() : m_root(makeTempDir("km-home-"))
@@ -30,8 +46,7 @@ TempHome::TempHome() : m_root(makeTempDir("km-home-"))
 // The folders go first; the variables are put back after.
 TempHome::~TempHome()
 {
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
+    removeFolder(m_root);
 }
 
 std::string TempHome::file(const std::string& relative) const
@@ -43,8 +58,7 @@ TempDir::TempDir() : m_path(makeTempDir("km-test-")) {}
 
 TempDir::~TempDir()
 {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
+    removeFolder(m_path);
 }
 
 std::string TempDir::file(const std::string& relative) const

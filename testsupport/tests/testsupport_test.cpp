@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -188,4 +190,10 @@ TEST(FreeUdpPort, NamesAPortThatCanBeBoundOnLoopback)
     // While it is held, the next answer is another port.
     EXPECT_NE(km::test::freeUdpPort(), port);
     ::close(fd);
+    // Never one the kernel hands to a socket bound to port 0.
+    int low = 0, high = 0;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+    if (low > 10001) {
+        EXPECT_LT(port, low);
+    }
 }

@@ -347,20 +347,33 @@ bool RelocateLocalCloudUrl(std::string& url)
 
 std::string DefaultDataFolder()
 {
+    // The folder is made only where its home still is: a client left running
+    // after its home was removed (a test's private home) never makes that
+    // home again, nor starts a cloud in it that nobody would end.
+    const auto exists = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    };
     // Processes with homes of their own can share one cloud through this.
     if (const char* dir = std::getenv("KM_LOCALCLOUD_DIR"); dir && *dir) {
-        makeFolders(dir);
+        std::string path = dir;
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        if (exists(folderOf(path)))
+            makeFolders(path);
         return dir;
     }
     std::string base;
+    const char* home = std::getenv("HOME");
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
+    else if (home && *home)
         base = std::string(home) + "/.local/share";
     else
         base = "/tmp";
     const std::string folder = base + "/KoMeeting/localcloud";
-    makeFolders(folder);
+    if (!home || !*home || exists(home))
+        makeFolders(folder);
     return folder;
 }
 
@@ -410,6 +423,12 @@ int ensureRunning(std::string* error)
     int port = readPortFile(folder);
     if (port > 0 && healthy(port, folder))
         return port;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (error)
+            *error = "the local cloud's data folder " + folder + " is gone";
+        return -1;
+    }
 
     std::lock_guard<std::mutex> processLock(g_mutex);
     // One starter at a time across processes.

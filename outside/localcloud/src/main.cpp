@@ -56,6 +56,22 @@ int main(int argc, char** argv)
     }
     if (folder.empty())
         folder = localcloud::DefaultDataFolder();
+    {
+        // Started for a home that went meanwhile (a client's request as a
+        // test's home was removed): the home is not made again.
+        struct stat st {};
+        std::string parent = folder;
+        while (parent.size() > 1 && parent.back() == '/')
+            parent.pop_back();
+        const auto slash = parent.find_last_of('/');
+        parent = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : parent.substr(0, slash);
+        if (::stat(folder.c_str(), &st) != 0 && ::stat(parent.c_str(), &st) != 0) {
+            std::fprintf(stderr, "localcloud: the data folder's parent %s is gone\n", parent.c_str());
+            return 3;
+        }
+    }
+    struct stat before {};
+    const bool existed = ::stat(folder.c_str(), &before) == 0;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
@@ -67,6 +83,14 @@ int main(int argc, char** argv)
     std::string error;
     if (!server.start(&error)) {
         std::fprintf(stderr, "localcloud: %s\n", error.c_str());
+        return 3;
+    }
+    // The folder went while the server set up (and the server made it
+    // again): nobody asked for this one.
+    struct stat after {};
+    if (existed && (::stat(folder.c_str(), &after) != 0 || after.st_ino != before.st_ino || after.st_dev != before.st_dev)) {
+        std::fprintf(stderr, "localcloud: the data folder %s was removed as the server started\n", folder.c_str());
+        server.stop();
         return 3;
     }
     std::printf("localcloud %d %s\n", server.port(), folder.c_str());

@@ -7,6 +7,7 @@
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/childprocess.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/temphome.h"
 
 #include "testsupport/fakeclock.h"
@@ -23,8 +24,10 @@
 #include <set>
 #include <vector>
 
+#include <filesystem>
 #include <fstream>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 using localcloud::LocalCloudScript;
@@ -197,6 +200,40 @@ TEST(LocalCloud, ClientStartsTheProgramWhenNoneRuns)
     EXPECT_NE(reply["pid"].asInt(), static_cast<int>(::getpid()));
     LocalCloudScript script;
     EXPECT_EQ(script.disconnect("", 0, "all", true), 0);
+}
+
+// A client left running after its home was removed (the home of a test,
+// gone with it) makes neither the home nor a cloud there again: that cloud
+// would serve nobody, and nobody would end it.
+TEST(LocalCloud, AClientOfARemovedHomeStartsNoCloudThere)
+{
+    for (bool sharedFolder : {false, true}) {
+        SCOPED_TRACE(sharedFolder ? "KM_LOCALCLOUD_DIR" : "the home's own folder");
+        km::test::TempHome home;
+        km::test::ScopedEnv env;
+        const std::string removed = home.file("gone");
+        ASSERT_EQ(::mkdir(removed.c_str(), 0700), 0);
+        if (sharedFolder)
+            env.set("KM_LOCALCLOUD_DIR", removed + "/cloud");
+        else
+            env.setHome(removed);
+        ASSERT_GT(localcloud::EnsureRunning(), 0);
+        int port = 0, pid = 0;
+        {
+            std::ifstream in(localcloud::DefaultDataFolder() + "/localcloud.port");
+            in >> port >> pid;
+        }
+        ASSERT_GT(pid, 0);
+        std::error_code ec;
+        std::filesystem::remove_all(removed, ec);
+        // The cloud ends with its folder.
+        ASSERT_TRUE(km::test::waitUntil([&] { return ::kill(pid, 0) != 0; }, std::chrono::seconds(20)));
+        std::string error;
+        EXPECT_EQ(localcloud::EnsureRunning(&error), -1);
+        EXPECT_NE(error.find("gone"), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(removed)) << "the removed home was made again";
+        localcloud::ForgetKnownPort();
+    }
 }
 
 TEST(LocalCloud, ProcessesStartingAtOnceShareOneInstance)

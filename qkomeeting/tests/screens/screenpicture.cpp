@@ -270,6 +270,45 @@ void Deliver()
 }
 } // namespace
 
+namespace {
+// Counts the mouse buttons this application's widgets were sent by the
+// server. Qt reads its X connection on a thread of its own: on a loaded
+// machine a button may reach the widgets many turns of the loop after the
+// server sent it.
+class ButtonWatch : public QObject {
+public:
+    ButtonWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ButtonWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Each button reaches the window first, then its widget: the window's counts.
+        if (event->spontaneous() && watched->isWindowType()) {
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+                ++presses;
+            else if (event->type() == QEvent::MouseButtonRelease)
+                ++releases;
+        }
+        return false;
+    }
+    int presses = 0, releases = 0;
+};
+
+// Until the application's windows have been sent the button (a click on
+// none of them is never seen: false after the limit).
+bool Seen(const int& count, int want)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (count < want) {
+        if (waited.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    Deliver();
+    return true;
+}
+} // namespace
+
 bool ClickAt(QPoint global)
 {
     DisplayPtr display = Open();
@@ -279,16 +318,17 @@ bool ClickAt(QPoint global)
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d, &event, &error, &major, &minor))
         return false;
+    ButtonWatch watch;
     bool ok = MovePointer(d, global);
     XSync(d, False);
     Deliver();
     ok = ok && XTestFakeButtonEvent(d, 1, True, CurrentTime) != 0;
     XSync(d, False);
-    Deliver();
-    ok = ok && XTestFakeButtonEvent(d, 1, False, CurrentTime) != 0;
+    const bool pressed = ok && Seen(watch.presses, 1);
+    // Released whatever was seen: the server's button is never left down.
+    ok = XTestFakeButtonEvent(d, 1, False, CurrentTime) != 0 && ok;
     XSync(d, False);
-    Deliver();
-    return ok;
+    return ok && pressed && Seen(watch.releases, 1);
 }
 
 bool Click(QWidget* widget)
