@@ -56,7 +56,7 @@ bool MeetingController::ForwardToRoom(IMeetingRoom* room, const KoMsgPayload& pa
     switch (payload.msg()) {
     case WM_SIGNAL_NICKNAME_CHANGED:
         room->OnModifyOtherNickName(r->acting, r->target, QString::fromStdString(r->new_nickname),
-                                    r->nickname_changed);
+                                    r->nickname_changed != 0);
         return true;
     case WM_SIGNAL_ASSIGN_HOST:
         room->OnSetHost(r->acting, r->target, payload.lParam() != 0);

@@ -229,8 +229,8 @@ public:
     // Asked by name too (the tool bar's discussion-viewer test).
     Q_INVOKABLE QString GetDiscussAuth() const override { return m_qstrGroupAuth; }
     void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
-    void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
-                               int nicknameSource) override;
+    void OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo, CCustomerInfo target_customerinfo,
+                               const QString& nickname, bool isModifiedBySelf) override;
     void OnSetHost(const CCustomerInfo& applying, CCustomerInfo target, bool retrieve) override;
     void OnModifyMeetingTheme(const SignalEventRecord& record) override;
     void OnGroupDiscussionAuth(QString param) override;

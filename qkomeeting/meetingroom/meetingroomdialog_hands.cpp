@@ -394,17 +394,17 @@ void MeetingRoomDialog::OnHandsUpBroadcast(const CCustomerInfo& applying)
     UpdateParticipantUI(ctrl, 3);
 }
 
-void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target,
-                                              const QString& nickname, int nicknameSource)
+void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo,
+                                              CCustomerInfo target_customerinfo, const QString& nickname,
+                                              bool isModifiedBySelf)
 {
     m_bRenamePending = false;
-    const bool bySelf = nicknameSource != 0;
-    if (bySelf)
-        target = applying;
+    if (isModifiedBySelf)
+        target_customerinfo = apply_customerinfo;
     QGlobalData* hub = QGlobalData::Instance();
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    if (!signal.IsTargetCustomer(target)) {
-        if (CVideoCtrl* ctrl = MapControl(UserIdOf(target))) {
+    if (!signal.IsTargetCustomer(target_customerinfo)) {
+        if (CVideoCtrl* ctrl = MapControl(UserIdOf(target_customerinfo))) {
             ctrl->SetName(nickname);
             UpdateParticipantUI(ctrl, 7);
             UpdateParticipantUI(ctrl, 1);
@@ -412,7 +412,7 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& applying, CCu
         RefreshChatTargets();
         return;
     }
-    if (bySelf && signal.IsBoadSDKTor()) {
+    if (isModifiedBySelf && signal.IsBoadSDKTor()) {
         // The older whiteboard host shows the name itself: it gets the new one.
         qInfo() << "KoBoard_Update NickName: NickName=" << nickname;
         const QByteArray bytes = nickname.toUtf8();
@@ -422,8 +422,8 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& applying, CCu
             qInfo() << "KoBoard_Update NickName: no whiteboard host to tell";
     }
     if (CVideoCtrl* me = hub->GetMyVideoCtrl()) {
-        if (!bySelf) {
-            CVideoCtrl* asker = MapControl(UserIdOf(applying));
+        if (!isModifiedBySelf) {
+            CVideoCtrl* asker = MapControl(UserIdOf(apply_customerinfo));
             if (!asker)
                 RoomTip(Tr("会议管理员将您改名为 ") + nickname + QLatin1Char(' '));
             else
