@@ -347,10 +347,10 @@ public:
     // broadcast returns; lock look is this view's own.
     void AllLookAtHim(const std::string& userId);
     void LockLookAtHim(const std::string& userId);
-    bool OnSetLockLook(int index, bool largeToSee);
+    bool OnSetLockLook(int nIndex, bool bLargeToSee);
     void OnSetAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnCloseAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
-    void SetAllLookVideoCtrl(CVideoCtrl* ctrl, bool focus = true);
+    void SetAllLookVideoCtrl(CVideoCtrl* ctrl, bool bFocus = true);
     bool IsVoiceActivateUsable() const;
     bool VoiceActivateUser(const QString& userId);
     static bool IsManualFocusSwitch();
