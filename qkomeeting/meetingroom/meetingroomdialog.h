@@ -341,7 +341,7 @@ public:
     // The local camera and microphone (bForJoin / bNeedRequest: asked for
     // by the join or the tool bar).
     // Invokable: the minimised window asks for them by name.
-    Q_INVOKABLE void on_ClickCamera(bool open, bool forJoin);
+    Q_INVOKABLE void on_ClickCamera(bool open, bool bForJoinMeeting);
     Q_INVOKABLE void slotToolbarClickMic(bool open, bool needRequest);
     // The focus video. All look is asked of the server and applied when its
     // broadcast returns; lock look is this view's own.

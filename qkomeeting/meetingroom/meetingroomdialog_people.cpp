@@ -436,7 +436,7 @@ bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& 
     return shareStatus == ShareManager::SHARE_CAPTURE_DEVICE && !hdmiDevice.empty() && hdmiDevice == camera;
 }
 
-void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
+void MeetingRoomDialog::on_ClickCamera(bool open, bool bForJoinMeeting)
 {
     if (open && IsCameraTakenByHdmiShare(DeviceShareManager::GetInstance()->GetVCDDeviceID(),
                                          CKoRTCHelper::GetInstance().GetCurCamera().strId,
@@ -450,7 +450,7 @@ void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
     if (!me)
         return;
     const int role = me->GetRole();
-    if (forJoin || !open || role == 1 || role == 2 || CKoSignalHelper::GetInstance().IsAllowOpenLocalCamera()) {
+    if (bForJoinMeeting || !open || role == 1 || role == 2 || CKoSignalHelper::GetInstance().IsAllowOpenLocalCamera()) {
         hideToolTip();
         SetLocalCameraOn(open);
         return;
