@@ -936,9 +936,9 @@ public:
     void OnSetGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnRemoveGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
-    void OnInviteSpeakApply(const CCustomerInfo& applying, int applyType);
-    void OnOpenMicApply(const CCustomerInfo& applying, int applyType);
-    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType);
+    void OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType);
+    void OnOpenMicApply(const CCustomerInfo& applying, int nApplyType);
+    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType);
     void OnApplayOpenLocalCamera(const SignalEventRecord* record, bool agreed);
     // Who ended this client's own share: 0 none, 1 host, 2 administrator.
     int share_GetCloseSharescreenRole(const SignalEventRecord* record, QString& name);

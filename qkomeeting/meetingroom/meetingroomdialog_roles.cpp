@@ -281,19 +281,19 @@ void ShowApplyAnswer(MeetingRoomDialog* room, const CCustomerInfo& applying, int
 
 } // namespace
 
-void MeetingRoomDialog::OnInviteSpeakApply(const CCustomerInfo& applying, int applyType)
+void MeetingRoomDialog::OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType)
 {
-    ShowApplyAnswer(this, applying, applyType, "已同意您的邀请发言", "已拒绝您的邀请发言");
+    ShowApplyAnswer(this, applying, nApplyType, "已同意您的邀请发言", "已拒绝您的邀请发言");
 }
 
-void MeetingRoomDialog::OnOpenMicApply(const CCustomerInfo& applying, int applyType)
+void MeetingRoomDialog::OnOpenMicApply(const CCustomerInfo& applying, int nApplyType)
 {
-    ShowApplyAnswer(this, applying, applyType, "已打开麦克风", "拒绝打开麦克风");
+    ShowApplyAnswer(this, applying, nApplyType, "已打开麦克风", "拒绝打开麦克风");
 }
 
-void MeetingRoomDialog::OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType)
+void MeetingRoomDialog::OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType)
 {
-    ShowApplyAnswer(this, applying, applyType, "已打开摄像头", "拒绝打开摄像头");
+    ShowApplyAnswer(this, applying, nApplyType, "已打开摄像头", "拒绝打开摄像头");
 }
 
 void MeetingRoomDialog::OnApplayOpenLocalCamera(const SignalEventRecord* record, bool agreed)
