@@ -563,12 +563,10 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     // The host's question to open the microphone ends with the meeting; its
     // answer would reach no room.
     QDlgMessageBox* asked = QDlgMessageBox::GetGlobalMsgBox(this);
-    if (asked->GetMsgType() == MsgDlgBox_AskOpenMic)
+    if (asked->GetMsgType() == MsgDlgBox_HostOpenMic)
         asked->hide();
     SaveAudioDevicesInUse();
-    // The figures of this meeting are not the next one's.
-    hub->m_stNetStats = stNetStats{};
-    hub->m_mapRemoteStats.clear();
+    hub->ResetRtcStatistics();
     CKoAssistantHelper::GetInstance().Disconnect();
     CKoAssistantHelper::GetInstance().ResetWhenExitMeeting();
     if (CGlobal::Instance().IsOpenAutoDownloadUpgrade()) {
@@ -690,10 +688,7 @@ void MeetingRoomDialog::CloseAfterRtcExit()
     m_strMeetingTheme.clear();
     CKoRTCHelper::GetInstance().CloseCameraPreviewTest();
     CKoRTCHelper::GetInstance().SetLocalPreviewCallback(nullptr);
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
-        me->Reset();
-        me->SetNetWeak(6, false);
-    }
+    QGlobalData::Instance()->ClearVideoCtrls();
     emit QGlobalData::Instance()->sigExitMeetingRoom(m_exit.exitCode());
 }
 

@@ -366,6 +366,15 @@ void QGlobalData::SearchAttendeeMicOnListByText(QString text)
     emit sigUpdateAttendeeWidget();
 }
 
+void QGlobalData::ClearVideoCtrls()
+{
+    if (m_pMyVideoCtrl) {
+        m_pMyVideoCtrl->Reset();
+        m_pMyVideoCtrl->SetNetWeak(6, false);
+    }
+    DeleteAllVideoCtrls();
+}
+
 void QGlobalData::DeleteAllVideoCtrls()
 {
     // The invitees' placeholders first, while the registry still names them.

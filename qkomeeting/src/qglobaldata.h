@@ -82,6 +82,9 @@ public:
     void UpdateUserVectorSort();
     void SearchAttendeeListByText(QString text);
     void SearchAttendeeMicOnListByText(QString text);
+    // End of a meeting: the local control's meeting fields reset, then
+    // DeleteAllVideoCtrls.
+    void ClearVideoCtrls();
     // Deletes every remote control and empties the per-meeting lists and the
     // meeting clock.
     void DeleteAllVideoCtrls();
@@ -165,6 +168,12 @@ public:
         if (open || it == m_mapRemoteStats.end())
             return;
         it->second.width = it->second.height = it->second.frameRate = it->second.videoBitrate = 0;
+    }
+    // The figures of one meeting are not the next one's.
+    void ResetRtcStatistics()
+    {
+        m_stNetStats = stNetStats{};
+        m_mapRemoteStats.clear();
     }
     bool IsMySelfShare() const { return m_bMySelfShare; }
     void SetMySelfShare(bool share);
