@@ -1035,7 +1035,6 @@ private:
     QPointer<ConfirmWidget3> m_pConfirmLeave;
     // The pending invitation to speak: who asked and its request id.
     CCustomerInfo m_inviteSpeaker;
-    std::string m_strInviteSpeakRequestId;
     // ---- share source and permits (meetingroomdialog_share_permit.cpp) ----
 public:
     // The share source dialog (made once, hidden) and the confirmation of

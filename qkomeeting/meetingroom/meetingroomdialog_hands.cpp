@@ -332,7 +332,7 @@ void MeetingRoomDialog::OnOpenAllUserMic(const CCustomerInfo& applying)
     if (!ctrl || (me && me->IsOpenMic()))
         return;
     QDlgMessageBox::GetGlobalMsgBox(this)->ShowMessage(AllMuteApplicantWord(ctrl, false) + Tr("请求打开您的麦克风"),
-                                                       Tr("同意"), Tr("不同意"), MsgDlgBox_AskOpenMic, Tr("提示"));
+                                                       Tr("同意"), Tr("不同意"), MsgDlgBox_HostOpenMic, Tr("提示"));
 }
 
 void MeetingRoomDialog::OnPutUpHandsSelf()
@@ -534,13 +534,14 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
             RoomTip(Tr("已发送发言申请"));
         }
         break;
-    case MsgDlgBox_InviteSpeech: {
+    case MsgDlgBox_InviteSpeak: {
         QDlgMessageBox* box = QDlgMessageBox::GetInstance(this, true);
         // The box holds the inviter only while the invitation is unanswered.
-        const bool hasInviter = box->getUserDataPtr() != nullptr;
-        const std::string requestId = std::exchange(m_strInviteSpeakRequestId, std::string());
+        const bool hasInviter = box->GetUserData() != nullptr;
+        const std::string requestId = box->GetRequestID().toStdString();
         const CCustomerInfo inviter = std::exchange(m_inviteSpeaker, CCustomerInfo());
-        box->setUserDataPtr(nullptr);
+        box->SetUserData(nullptr);
+        box->SetRequestID(QString());
         if (accepted) {
             slotToolbarClickMic(true, false);
             if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
@@ -557,7 +558,7 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
     case MsgDlgBox_IsEndOtherShare:
         share_OnEndOtherShareAnswer(accepted);
         break;
-    case MsgDlgBox_AskOpenMic: {
+    case MsgDlgBox_HostOpenMic: {
         slotToolbarClickMic(accepted, !accepted);
         if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
             me->SetOpenMic(accepted);

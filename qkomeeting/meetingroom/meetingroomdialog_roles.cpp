@@ -257,10 +257,10 @@ void MeetingRoomDialog::OnInviteSpeak(const CCustomerInfo& applying, const CCust
     m_inviteSpeaker.customer_id = applying.customer_id;
     m_inviteSpeaker.device_id = applying.device_id;
     m_inviteSpeaker.device_type = applying.device_type;
-    m_strInviteSpeakRequestId = requestId;
     QDlgMessageBox* box = QDlgMessageBox::GetInstance(this, true);
-    box->ShowMessage(label + Tr(" 邀请您发言"), Tr("同意"), Tr("不同意"), MsgDlgBox_InviteSpeech, Tr("提示"));
-    box->setUserDataPtr(&m_inviteSpeaker);
+    box->ShowMessage(label + Tr(" 邀请您发言"), Tr("同意"), Tr("不同意"), MsgDlgBox_InviteSpeak, Tr("提示"));
+    box->SetRequestID(QString::fromStdString(requestId));
+    box->SetUserData(&m_inviteSpeaker);
     box->SetCustomerInfo(m_inviteSpeaker);
 }
 

@@ -245,7 +245,7 @@ TEST_F(RoomDevicesTest, LeavingTakesTheHostsQuestionToOpenTheMicrophoneAway)
     asked->hide();
     Broadcast(WM_OPEN_ALL_MIC_BROADCAST, Other(1).customer, {});
     ASSERT_TRUE(asked->isVisible());
-    ASSERT_EQ(asked->GetMsgType(), MsgDlgBox_AskOpenMic);
+    ASSERT_EQ(asked->GetMsgType(), MsgDlgBox_HostOpenMic);
     room->SetRtcExitTimeoutForTesting(10);
     room->on_ExitMeeting(65561);
     EXPECT_FALSE(asked->isVisible()) << "no question of a meeting left behind";

@@ -223,7 +223,7 @@ TEST_F(RoomRolesTest, TwoInvitationsToSpeakFillOneBoxAnsweredWithTheLastRequest)
     PostRecord(WM_INVITE_SPEAK, Other(1).customer, Other(3).customer, 0, false, "req-other");
     QDlgMessageBox* box = QDlgMessageBox::GetInstance(room.get(), true);
     EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->GetMsgType(), MsgDlgBox_InviteSpeech);
+    EXPECT_EQ(box->GetMsgType(), MsgDlgBox_InviteSpeak);
     EXPECT_EQ(box->GetCustomerInfo().customer_id, Other(2).customer.customer_id);
     box->on_pushButtonOK_clicked();
     QCoreApplication::processEvents();
@@ -231,14 +231,15 @@ TEST_F(RoomRolesTest, TwoInvitationsToSpeakFillOneBoxAnsweredWithTheLastRequest)
     ASSERT_EQ(agreed.size(), 1u);
     EXPECT_NE(agreed[0].param.find("req-2"), std::string::npos) << agreed[0].param;
     EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
-    EXPECT_EQ(box->getUserDataPtr(), nullptr);
+    EXPECT_EQ(box->GetUserData(), nullptr);
+    EXPECT_TRUE(box->GetRequestID().isEmpty()) << "the answered request is not answered twice";
 }
 
 TEST_F(RoomRolesTest, AnAnswerToSpeakWithoutAnInvitationSendsNothing)
 {
     BeAttendee();
     for (int end : {int(QDlgMessageBox::MsgBoxEnd_Accept), int(QDlgMessageBox::MsgBoxEnd_Cancel)}) {
-        emit hub->sigEndDlgMessage(end, MsgDlgBox_InviteSpeech);
+        emit hub->sigEndDlgMessage(end, MsgDlgBox_InviteSpeak);
         QCoreApplication::processEvents();
         EXPECT_TRUE(Sent("031001").empty()) << end;
         EXPECT_TRUE(Sent("031000").empty()) << end;
@@ -247,7 +248,7 @@ TEST_F(RoomRolesTest, AnAnswerToSpeakWithoutAnInvitationSendsNothing)
     hub->GetMyVideoCtrl()->SetOpenMic(false);
     PostRecord(WM_INVITE_SPEAK, Other(1).customer, Self().customer, 0, false, "req-1");
     for (int i = 0; i < 2; ++i)
-        emit hub->sigEndDlgMessage(QDlgMessageBox::MsgBoxEnd_Accept, MsgDlgBox_InviteSpeech);
+        emit hub->sigEndDlgMessage(QDlgMessageBox::MsgBoxEnd_Accept, MsgDlgBox_InviteSpeak);
     QCoreApplication::processEvents();
     EXPECT_EQ(Sent("031001").size(), 1u);
     EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
@@ -327,7 +328,7 @@ TEST_F(RoomRolesTest, MuteAllReachesAttendeesOnlyButEveryoneJoinsMutedLater)
     global->hide();
     PostRecord(WM_OPEN_ALL_MIC_BROADCAST, Other(2).customer, {});
     EXPECT_TRUE(global->isVisible());
-    EXPECT_EQ(global->GetMsgType(), MsgDlgBox_AskOpenMic);
+    EXPECT_EQ(global->GetMsgType(), MsgDlgBox_HostOpenMic);
     global->on_pushButtonOK_clicked();
     QCoreApplication::processEvents();
     EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
