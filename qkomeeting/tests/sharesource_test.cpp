@@ -549,13 +549,13 @@ TEST(ScreenGeometryTest, ThePlacementForEachShareSituation)
         {false, false, false, false, 0, true, P::NoShareOneScreen},
         {false, true, false, false, 0, true, P::NoShareTwoScreen},
         // One display: another's share leaves the room, an own share minimises it.
-        {true, false, true, false, 0, true, P::NoShareOneScreen},
-        {true, false, true, true, 0, true, P::NoShareOneScreen},
-        {true, false, false, false, 1, true, P::OwnShareOneScreen},
-        {true, false, false, false, 3, true, P::OwnShareOneScreen},
+        {true, false, true, false, 0, true, P::OtherShareOneScreen},
+        {true, false, true, true, 0, true, P::OtherShareOneScreen},
+        {true, false, false, false, 1, true, P::MeShareOneScreen},
+        {true, false, false, false, 3, true, P::MeShareOneScreen},
         // Two displays: another's screen share is placed as no share, any
         // board puts the room on the second display.
-        {true, true, true, false, 0, true, P::NoShareTwoScreen},
+        {true, true, true, false, 0, true, P::OtherShareTwoScreen},
         {true, true, true, true, 0, true, P::RoomToSecond},
         {true, true, false, false, 3, true, P::RoomToSecond},
         // An own desktop or window share: the room goes where the content is not.
