@@ -51,7 +51,7 @@ void MeetingController::InitSDKSlotMap()
 
     connect(sdk, &SDKSignal::sigMeetingLock, this, [ui](bool bLock) {
         qInfo() << "sigMeetingLock， bLock:" << bLock;
-        ui->m_bMeetingLocked = bLock;
+        ui->m_bMeetingLock = bLock;
     });
     connect(sdk, &SDKSignal::sigMeetingLockError, this, [this, ui] {
         VelmoraAppManager* manager = ui->m_pAppManager;

@@ -184,7 +184,7 @@ void MeetingRoomDialog::UpdateMeetingLockIcon()
 {
     if (!m_pLabelLockTitle || !m_pLabelLockTab)
         return;
-    if (!QGlobalData::Instance()->m_bMeetingLocked) {
+    if (!QGlobalData::Instance()->m_bMeetingLock) {
         m_pLabelLockTitle->hide();
         m_pLabelLockTab->hide();
         return;

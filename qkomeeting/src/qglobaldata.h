@@ -209,7 +209,7 @@ public:
     bool m_bWhiteBoard = false;
     QString m_qstrWBPagePath;
     // Meeting-wide state kept from the middle layer's signals.
-    bool m_bMeetingLocked = false;
+    bool m_bMeetingLock = false;
     bool m_bCommentsRoom = false;
     int m_iEditControl = 2; // annotation rights: edit control, editor name, board edit
     int m_iEditorName = 1;

@@ -154,9 +154,9 @@ TEST_F(ControllerSignalsTest, LockNotStartedAndNoRight)
 {
     QGlobalData* ui = QGlobalData::Instance();
     emit sdk()->sigMeetingLock(true);
-    EXPECT_TRUE(ui->m_bMeetingLocked);
+    EXPECT_TRUE(ui->m_bMeetingLock);
     emit sdk()->sigMeetingLock(false);
-    EXPECT_FALSE(ui->m_bMeetingLocked);
+    EXPECT_FALSE(ui->m_bMeetingLock);
 
     emit sdk()->sigMeetingLockError();
     ASSERT_EQ(scheduled.size(), 1u);

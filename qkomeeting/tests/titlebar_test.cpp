@@ -399,7 +399,7 @@ protected:
     void TearDown() override
     {
         delete room.data();
-        QGlobalData::Instance()->m_bMeetingLocked = false;
+        QGlobalData::Instance()->m_bMeetingLock = false;
     }
     QPointer<MeetingRoomDialog> room;
 };
@@ -408,7 +408,7 @@ TEST_F(RoomSideTest, LockIconsFollowTheLockAndTheTexts)
 {
     const MeetingRoomDialog::Form& f = room->form();
     room->show();
-    QGlobalData::Instance()->m_bMeetingLocked = true;
+    QGlobalData::Instance()->m_bMeetingLock = true;
     emit SDKSignal::GetInstance()->sigMeetingLock(true);
     QLabel* tab = room->TabLockIcon();
     QLabel* title = room->TitleLockIcon();
@@ -418,7 +418,7 @@ TEST_F(RoomSideTest, LockIconsFollowTheLockAndTheTexts)
     const QFontMetrics m(f.pushButtonAttendee->font());
     EXPECT_EQ(tab->x(), m.horizontalAdvance(f.pushButtonAttendee->text()) - m.horizontalAdvance(QStringLiteral("  ")) + 4);
     EXPECT_EQ(tab->y(), f.pushButtonAttendee->height() / 2 - 8 + 1);
-    QGlobalData::Instance()->m_bMeetingLocked = false;
+    QGlobalData::Instance()->m_bMeetingLock = false;
     emit SDKSignal::GetInstance()->sigMeetingLock(false);
     EXPECT_TRUE(tab->isHidden());
     EXPECT_TRUE(title->isHidden());
