@@ -76,7 +76,7 @@ void MeetingController::InitSDKSlotMap()
     });
     connect(sdk, &SDKSignal::sigCommentsCreateRoom, this, [this, ui](QString json) {
         qInfo() << "[APP]sigCommentsCreateRoom qstrJson:" << json;
-        ui->m_bCommentsRoom = true;
+        ui->m_bCommentsRoomCreated = true;
         CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
         const CCustomerInfo source = signal.GetCurrentShareSource();
         const bool ownShare = signal.IsTargetCustomer(source);

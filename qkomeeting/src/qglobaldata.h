@@ -210,7 +210,7 @@ public:
     QString m_qstrWBPagePath;
     // Meeting-wide state kept from the middle layer's signals.
     bool m_bMeetingLock = false;
-    bool m_bCommentsRoom = false;
+    bool m_bCommentsRoomCreated = false;
     int m_iEditControl = 2; // annotation rights: edit control, editor name, board edit
     int m_iEditorName = 1;
     int m_iBoardEdit = 1;

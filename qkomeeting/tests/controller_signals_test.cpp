@@ -180,7 +180,7 @@ TEST_F(ControllerSignalsTest, LockNotStartedAndNoRight)
 TEST_F(ControllerSignalsTest, AnnotationRoomOpensTheBoardOverTheShare)
 {
     emit sdk()->sigCommentsCreateRoom(QStringLiteral("{}"));
-    EXPECT_TRUE(QGlobalData::Instance()->m_bCommentsRoom);
+    EXPECT_TRUE(QGlobalData::Instance()->m_bCommentsRoomCreated);
 
     auto* record = new SignalEventRecord;
     mc->OnJoinedMeeting(reinterpret_cast<uint64_t>(record));
