@@ -144,7 +144,7 @@ void MeetingController::OnCommentModifyRight(QString qstrJson, QString qstrApply
     }
     ui->m_iEditControl = editControl;
     ui->m_iEditorName = editorName;
-    ui->m_iBoardEdit = boardEdit;
+    ui->m_iEnBoardEdit = boardEdit;
     emit ui->sigUpdateAnnonateRight(editControl, editorName, boardEdit);
 }
 

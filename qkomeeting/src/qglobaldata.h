@@ -213,7 +213,7 @@ public:
     bool m_bCommentsRoomCreated = false;
     int m_iEditControl = 2; // annotation rights: edit control, editor name, board edit
     int m_iEditorName = 1;
-    int m_iBoardEdit = 1;
+    int m_iEnBoardEdit = 1;
     std::string m_strSignInCreatorId;
     QString m_qstrSignShortUrl;
     std::string m_strSignCode;

@@ -25,7 +25,7 @@ protected:
         QGlobalData* ui = QGlobalData::Instance();
         ui->m_iEditControl = 2;
         ui->m_iEditorName = 1;
-        ui->m_iBoardEdit = 1;
+        ui->m_iEnBoardEdit = 1;
         ui->m_strSignInCreatorId.clear();
         ui->m_strSignCode.clear();
         ui->m_bSignStatus = false;
@@ -64,13 +64,13 @@ TEST_F(ControllerSignalsTest, AnnotationRightsDefaultsAndToast)
         SCOPED_TRACE(c.name);
         ui->m_iEditControl = c.storedBefore;
         ui->m_iEditorName = 7;
-        ui->m_iBoardEdit = 7;
+        ui->m_iEnBoardEdit = 7;
         TipHook::Clear();
         QSignalSpy updated(ui, &QGlobalData::sigUpdateAnnonateRight);
         emit sdk()->sigCommentModiyRight(c.json, QStringLiteral("u-1"), c.toast);
         EXPECT_EQ(ui->m_iEditControl, c.edit);
         EXPECT_EQ(ui->m_iEditorName, c.editor);
-        EXPECT_EQ(ui->m_iBoardEdit, c.board);
+        EXPECT_EQ(ui->m_iEnBoardEdit, c.board);
         EXPECT_EQ(updated.count(), c.emitted ? 1 : 0);
         EXPECT_EQ(TipHook::Records().size(), c.tipShown ? 1 : 0);
         if (c.tipShown) {
