@@ -158,7 +158,7 @@ void MeetingController::OnSignInLaunched(QString qstrParam)
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
         if (key == QLatin1String("creator_uuid"))
-            ui->m_strSignInCreatorId = it.value().toString().toStdString();
+            ui->m_strAStartSignInUserID = it.value().toString().toStdString();
         else if (key == QLatin1String("sign_short_url"))
             ui->m_qstrSignShortUrl = it.value().toString();
         else if (key == QLatin1String("sign_code"))
@@ -171,7 +171,7 @@ void MeetingController::OnSignInLaunched(QString qstrParam)
     ui->m_bStartCheckIn = false;
     emit ui->sigSigninStatusChange();
 
-    const bool localStart = ui->m_strSignInCreatorId == CKoAccountHelper::GetInstance().GetMeetingUserId();
+    const bool localStart = ui->m_strAStartSignInUserID == CKoAccountHelper::GetInstance().GetMeetingUserId();
     if (localStart || ui->m_bSignStatus)
         return;
     DlgTORMsgBox::ShowSingleMsgBox(

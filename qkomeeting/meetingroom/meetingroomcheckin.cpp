@@ -505,7 +505,7 @@ void MeetingRoomCheckInDialog::OnFinishSignInBroadcast(SharedEventRecord record)
         CVideoCtrl* me = hub->GetMyVideoCtrl();
         if (who && who != me && id != CKoAccountHelper::GetInstance().GetMeetingUserId()) {
             const QString notice = checkin::FinishNotice(who->GetRole(), who->GetName());
-            const bool launcher = hub->m_strSignInCreatorId == CKoAccountHelper::GetInstance().GetMeetingUserId();
+            const bool launcher = hub->m_strAStartSignInUserID == CKoAccountHelper::GetInstance().GetMeetingUserId();
             const int localRole = me ? me->GetRole() : 3;
             if (launcher || localRole < 3) {
                 DlgTORMsgBox::ShowSingleMsgBox(tr("提示"), notice, {}, true, tr("确定"), QString());
@@ -515,7 +515,7 @@ void MeetingRoomCheckInDialog::OnFinishSignInBroadcast(SharedEventRecord record)
             }
         }
     }
-    hub->m_strSignInCreatorId.clear();
+    hub->m_strAStartSignInUserID.clear();
     widgetCheckInList->ClearItems();
     hide();
     // The shared record is freed by its last holder.
@@ -536,8 +536,8 @@ void MeetingRoomCheckInDialog::OnSignInListBroadcast(const QString& text)
     for (auto it = o.begin(); it != o.end(); ++it) {
         const QString key = it.key();
         if (key == QLatin1String("creator_uuid")) {
-            hub->m_strSignInCreatorId = it.value().toString().toStdString();
-            if (hub->m_strSignInCreatorId == own)
+            hub->m_strAStartSignInUserID = it.value().toString().toStdString();
+            if (hub->m_strAStartSignInUserID == own)
                 hub->m_bStartCheckIn = false;
         } else if (key == QLatin1String("sign_short_url")) {
             hub->m_qstrSignShortUrl = it.value().toString();

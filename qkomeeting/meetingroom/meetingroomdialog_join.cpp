@@ -427,7 +427,7 @@ void MeetingRoomDialog::RejoinForgetRoomState()
     hub->ClearKoChatUnJoin();
     if (m_pScreenTag)
         m_pScreenTag->hide();
-    hub->m_strSignInCreatorId.clear();
+    hub->m_strAStartSignInUserID.clear();
     hub->m_bSignStatus = false;
     hub->m_bStartCheckIn = true;
 }

@@ -124,7 +124,7 @@ bool QGlobalData::CreateMyVideoCtrl()
 
 bool QGlobalData::IsLocalStartSignIn() const
 {
-    return !m_strSignInCreatorId.empty() && m_strSignInCreatorId == CKoAccountHelper::GetInstance().GetMeetingUserId();
+    return !m_strAStartSignInUserID.empty() && m_strAStartSignInUserID == CKoAccountHelper::GetInstance().GetMeetingUserId();
 }
 
 void QGlobalData::ClearDiscussGroupInfo()

@@ -214,7 +214,7 @@ public:
     int m_iEditControl = 2; // annotation rights: edit control, editor name, board edit
     int m_iEditorName = 1;
     int m_iEnBoardEdit = 1;
-    std::string m_strSignInCreatorId;
+    std::string m_strAStartSignInUserID;
     QString m_qstrSignShortUrl;
     std::string m_strSignCode;
     int64_t m_i64SignStartTime = 0;

@@ -176,7 +176,7 @@ protected:
     {
         DlgTORMsgBox::EdnDlgCheckInTip();
         hub->DeleteAllVideoCtrls();
-        hub->m_strSignInCreatorId.clear();
+        hub->m_strAStartSignInUserID.clear();
         TipHook::Clear();
     }
     QStringList Nicks() const
@@ -270,11 +270,11 @@ TEST_F(CheckInDialogTest, FinishNoticesFollowTheRoles)
 
     // Someone unknown: no notice, the state still cleared.
     DlgTORMsgBox::EdnDlgCheckInTip();
-    hub->m_strSignInCreatorId = "someone";
+    hub->m_strAStartSignInUserID = "someone";
     who.customer_id = 43;
     finish();
     EXPECT_EQ(DlgTORMsgBox::SingleBox(), nullptr);
-    EXPECT_TRUE(hub->m_strSignInCreatorId.empty());
+    EXPECT_TRUE(hub->m_strAStartSignInUserID.empty());
 }
 
 TEST(CheckInRoadTest, ALaunchedCheckInListsTheOthersSignIn)

@@ -26,7 +26,7 @@ protected:
         ui->m_iEditControl = 2;
         ui->m_iEditorName = 1;
         ui->m_iEnBoardEdit = 1;
-        ui->m_strSignInCreatorId.clear();
+        ui->m_strAStartSignInUserID.clear();
         ui->m_strSignCode.clear();
         ui->m_bSignStatus = false;
         ui->m_bMeetingTimeRunning = false;

@@ -281,7 +281,7 @@ TEST_F(RoomRejoinTest, ARejoinForgetsTheInviteesAndTheRunningSignIn)
     hub->m_listKoChatUnJoin.append(person);
     hub->InsertVideoCtrl("unjoined_o-1", placeholder);
     // A sign-in runs and this client has signed.
-    hub->m_strSignInCreatorId = IdOf(Other(1));
+    hub->m_strAStartSignInUserID = IdOf(Other(1));
     hub->m_bSignStatus = true;
     hub->m_bStartCheckIn = false;
     QWidget* tag = room->SignInTag();
@@ -292,7 +292,7 @@ TEST_F(RoomRejoinTest, ARejoinForgetsTheInviteesAndTheRunningSignIn)
     EXPECT_EQ(hub->GetKoChatUnJoinCount(), 0);
     EXPECT_EQ(hub->GetVideoCtrlByUserID("unjoined_o-1"), nullptr);
     EXPECT_FALSE(tag->isVisible());
-    EXPECT_TRUE(hub->m_strSignInCreatorId.empty());
+    EXPECT_TRUE(hub->m_strAStartSignInUserID.empty());
     EXPECT_FALSE(hub->m_bSignStatus);
     EXPECT_TRUE(hub->m_bStartCheckIn);
     // The participants themselves stay.

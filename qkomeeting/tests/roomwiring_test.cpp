@@ -34,7 +34,7 @@ protected:
         TipHook::Clear();
         hub->m_bSignStatus = false;
         hub->m_bStartCheckIn = true;
-        hub->m_strSignInCreatorId.clear();
+        hub->m_strAStartSignInUserID.clear();
     }
     void TearDown() override
     {
