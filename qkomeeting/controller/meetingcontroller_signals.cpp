@@ -166,13 +166,13 @@ void MeetingController::OnSignInLaunched(QString qstrParam)
         else if (key == QLatin1String("sign_start_time"))
             ui->m_i64SignStartTime = QString::number(it.value().toDouble(), 'f', 0).toLongLong();
         else if (key == QLatin1String("status"))
-            ui->m_bSignStatus = it.value().toInt() != 0;
+            ui->m_bLocalSignedIn = it.value().toInt() != 0;
     }
     ui->m_bStartCheckIn = false;
     emit ui->sigSigninStatusChange();
 
     const bool localStart = ui->m_strAStartSignInUserID == CKoAccountHelper::GetInstance().GetMeetingUserId();
-    if (localStart || ui->m_bSignStatus)
+    if (localStart || ui->m_bLocalSignedIn)
         return;
     DlgTORMsgBox::ShowSingleMsgBox(
         QStringLiteral("签到提醒"), QStringLiteral("会议主持人发起签到流程，请点击下方按钮完成签到"),

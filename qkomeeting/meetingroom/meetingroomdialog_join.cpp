@@ -428,7 +428,7 @@ void MeetingRoomDialog::RejoinForgetRoomState()
     if (m_pScreenTag)
         m_pScreenTag->hide();
     hub->m_strAStartSignInUserID.clear();
-    hub->m_bSignStatus = false;
+    hub->m_bLocalSignedIn = false;
     hub->m_bStartCheckIn = true;
 }
 

@@ -218,7 +218,7 @@ public:
     QString m_qstrSignShortUrl;
     std::string m_strSignCode;
     int64_t m_i64SignStartTime = 0;
-    bool m_bSignStatus = false;
+    bool m_bLocalSignedIn = false;
     bool m_bStartCheckIn = true; // no check-in runs: one may be launched
     // The local user launched the running check-in (its creator, as the
     // sign-in broadcast names it).

@@ -28,7 +28,7 @@ protected:
         ui->m_iEnBoardEdit = 1;
         ui->m_strAStartSignInUserID.clear();
         ui->m_strSignCode.clear();
-        ui->m_bSignStatus = false;
+        ui->m_bLocalSignedIn = false;
         ui->m_bMeetingTimeRunning = false;
         ui->m_iRealCountdown = -1;
         ui->m_u64MeetingTimeStart = 0;
@@ -100,7 +100,7 @@ TEST_F(ControllerSignalsTest, SignInKeysAndReminder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ui->m_bSignStatus = false;
+        ui->m_bLocalSignedIn = false;
         ui->m_bStartCheckIn = true;
         TipHook::Clear();
         QSignalSpy changed(ui, &QGlobalData::sigSigninStatusChange);

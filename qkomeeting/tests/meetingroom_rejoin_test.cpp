@@ -282,7 +282,7 @@ TEST_F(RoomRejoinTest, ARejoinForgetsTheInviteesAndTheRunningSignIn)
     hub->InsertVideoCtrl("unjoined_o-1", placeholder);
     // A sign-in runs and this client has signed.
     hub->m_strAStartSignInUserID = IdOf(Other(1));
-    hub->m_bSignStatus = true;
+    hub->m_bLocalSignedIn = true;
     hub->m_bStartCheckIn = false;
     QWidget* tag = room->SignInTag();
     ASSERT_NE(tag, nullptr);
@@ -293,7 +293,7 @@ TEST_F(RoomRejoinTest, ARejoinForgetsTheInviteesAndTheRunningSignIn)
     EXPECT_EQ(hub->GetVideoCtrlByUserID("unjoined_o-1"), nullptr);
     EXPECT_FALSE(tag->isVisible());
     EXPECT_TRUE(hub->m_strAStartSignInUserID.empty());
-    EXPECT_FALSE(hub->m_bSignStatus);
+    EXPECT_FALSE(hub->m_bLocalSignedIn);
     EXPECT_TRUE(hub->m_bStartCheckIn);
     // The participants themselves stay.
     EXPECT_NE(hub->GetVideoCtrlByUserID(IdOf(Other(1))), nullptr);
