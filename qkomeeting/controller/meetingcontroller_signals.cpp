@@ -95,7 +95,7 @@ void MeetingController::InitSDKSlotMap()
             return;
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (it.key() == QLatin1String("timing_start"))
-                ui->m_u64MeetingTimeStart = GetTickCount64();
+                ui->m_i64TimingStartTick = GetTickCount64();
             else if (it.key() == QLatin1String("real_countdown"))
                 ui->m_iRealCountdown = it.value().toInt();
         }
@@ -112,7 +112,7 @@ void MeetingController::InitSDKSlotMap()
     connect(sdk, &SDKSignal::sigTimeStop, this, [ui] {
         qInfo() << "[APP]sigTimeStop";
         ui->m_iRealCountdown = -1;
-        ui->m_u64MeetingTimeStart = 0;
+        ui->m_i64TimingStartTick = 0;
         ui->m_bMeetingTimeRunning = false;
         emit ui->sigMeetingTimeStop();
     });

@@ -20,7 +20,7 @@ const QString kFixedOvertime = QStringLiteral("已超时: 99时59分59秒");
 int64_t RemainingMs(uint64_t nowMs)
 {
     const QGlobalData* hub = QGlobalData::Instance();
-    return int64_t(hub->m_iRealCountdown) - (int64_t(nowMs) - int64_t(hub->m_u64MeetingTimeStart));
+    return int64_t(hub->m_iRealCountdown) - (int64_t(nowMs) - int64_t(hub->m_i64TimingStartTick));
 }
 
 } // namespace

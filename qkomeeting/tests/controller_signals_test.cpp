@@ -31,7 +31,7 @@ protected:
         ui->m_bLocalSignedIn = false;
         ui->m_bMeetingTimeRunning = false;
         ui->m_iRealCountdown = -1;
-        ui->m_u64MeetingTimeStart = 0;
+        ui->m_i64TimingStartTick = 0;
     }
     SDKSignal* sdk() { return SDKSignal::GetInstance(); }
 };
@@ -131,13 +131,13 @@ TEST_F(ControllerSignalsTest, MeetingTimerKeys)
     emit sdk()->sigTimeStart(QStringLiteral(R"({"timing_start":5,"countdown":10,"real_countdown":300})"));
     EXPECT_TRUE(ui->m_bMeetingTimeRunning);
     EXPECT_EQ(ui->m_iRealCountdown, 300);
-    EXPECT_NE(ui->m_u64MeetingTimeStart, 0u);
-    const uint64_t tick = ui->m_u64MeetingTimeStart;
+    EXPECT_NE(ui->m_i64TimingStartTick, 0u);
+    const uint64_t tick = ui->m_i64TimingStartTick;
 
     // Only "countdown": running, countdown and start tick kept.
     emit sdk()->sigTimeStart(QStringLiteral(R"({"countdown":99})"));
     EXPECT_EQ(ui->m_iRealCountdown, 300);
-    EXPECT_EQ(ui->m_u64MeetingTimeStart, tick);
+    EXPECT_EQ(ui->m_i64TimingStartTick, tick);
     EXPECT_EQ(started.count(), 2);
 
     emit sdk()->sigTimeStart(QStringLiteral("[broken"));
@@ -146,7 +146,7 @@ TEST_F(ControllerSignalsTest, MeetingTimerKeys)
     emit sdk()->sigTimeStop();
     EXPECT_FALSE(ui->m_bMeetingTimeRunning);
     EXPECT_EQ(ui->m_iRealCountdown, -1);
-    EXPECT_EQ(ui->m_u64MeetingTimeStart, 0u);
+    EXPECT_EQ(ui->m_i64TimingStartTick, 0u);
     EXPECT_EQ(stopped.count(), 1);
 }
 

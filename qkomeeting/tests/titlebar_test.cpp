@@ -231,7 +231,7 @@ protected:
     {
         TickTest::SetUp();
         QGlobalData* hub = QGlobalData::Instance();
-        hub->m_u64MeetingTimeStart = 1000000;
+        hub->m_i64TimingStartTick = 1000000;
         hub->m_iRealCountdown = 30 * 60 * 1000;
         hub->m_bMeetingTimeRunning = true;
         tag = std::make_unique<MeetingRoomScreenTimeTag>();
@@ -242,7 +242,7 @@ protected:
         QGlobalData* hub = QGlobalData::Instance();
         hub->m_bMeetingTimeRunning = false;
         hub->m_iRealCountdown = -1;
-        hub->m_u64MeetingTimeStart = 0;
+        hub->m_i64TimingStartTick = 0;
         TickTest::TearDown();
     }
     std::unique_ptr<MeetingRoomScreenTimeTag> tag;
