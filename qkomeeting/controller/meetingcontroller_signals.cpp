@@ -97,7 +97,7 @@ void MeetingController::InitSDKSlotMap()
             if (it.key() == QLatin1String("timing_start"))
                 ui->m_i64TimingStartTick = GetTickCount64();
             else if (it.key() == QLatin1String("real_countdown"))
-                ui->m_iRealCountdown = it.value().toInt();
+                ui->m_iCountdown = it.value().toInt();
         }
         ui->m_bMeetingTimeRunning = true;
         emit ui->sigMeetingTimeStart();
@@ -111,7 +111,7 @@ void MeetingController::InitSDKSlotMap()
     });
     connect(sdk, &SDKSignal::sigTimeStop, this, [ui] {
         qInfo() << "[APP]sigTimeStop";
-        ui->m_iRealCountdown = -1;
+        ui->m_iCountdown = -1;
         ui->m_i64TimingStartTick = 0;
         ui->m_bMeetingTimeRunning = false;
         emit ui->sigMeetingTimeStop();

@@ -224,7 +224,7 @@ public:
     // sign-in broadcast names it).
     bool IsLocalStartSignIn() const;
     uint64_t m_i64TimingStartTick = 0; // ms tick of the meeting timer's start, 0 stopped
-    int m_iRealCountdown = -1;
+    int m_iCountdown = -1;
     bool m_bMeetingTimeRunning = false;
     // The meeting's elapsed ms at the last synchronisation, the local tick
     // (ms) then (-1 before the first), the free-meeting length (minutes).

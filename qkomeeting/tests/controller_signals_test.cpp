@@ -30,7 +30,7 @@ protected:
         ui->m_strSignCode.clear();
         ui->m_bLocalSignedIn = false;
         ui->m_bMeetingTimeRunning = false;
-        ui->m_iRealCountdown = -1;
+        ui->m_iCountdown = -1;
         ui->m_i64TimingStartTick = 0;
     }
     SDKSignal* sdk() { return SDKSignal::GetInstance(); }
@@ -130,13 +130,13 @@ TEST_F(ControllerSignalsTest, MeetingTimerKeys)
 
     emit sdk()->sigTimeStart(QStringLiteral(R"({"timing_start":5,"countdown":10,"real_countdown":300})"));
     EXPECT_TRUE(ui->m_bMeetingTimeRunning);
-    EXPECT_EQ(ui->m_iRealCountdown, 300);
+    EXPECT_EQ(ui->m_iCountdown, 300);
     EXPECT_NE(ui->m_i64TimingStartTick, 0u);
     const uint64_t tick = ui->m_i64TimingStartTick;
 
     // Only "countdown": running, countdown and start tick kept.
     emit sdk()->sigTimeStart(QStringLiteral(R"({"countdown":99})"));
-    EXPECT_EQ(ui->m_iRealCountdown, 300);
+    EXPECT_EQ(ui->m_iCountdown, 300);
     EXPECT_EQ(ui->m_i64TimingStartTick, tick);
     EXPECT_EQ(started.count(), 2);
 
@@ -145,7 +145,7 @@ TEST_F(ControllerSignalsTest, MeetingTimerKeys)
 
     emit sdk()->sigTimeStop();
     EXPECT_FALSE(ui->m_bMeetingTimeRunning);
-    EXPECT_EQ(ui->m_iRealCountdown, -1);
+    EXPECT_EQ(ui->m_iCountdown, -1);
     EXPECT_EQ(ui->m_i64TimingStartTick, 0u);
     EXPECT_EQ(stopped.count(), 1);
 }

@@ -232,7 +232,7 @@ protected:
         TickTest::SetUp();
         QGlobalData* hub = QGlobalData::Instance();
         hub->m_i64TimingStartTick = 1000000;
-        hub->m_iRealCountdown = 30 * 60 * 1000;
+        hub->m_iCountdown = 30 * 60 * 1000;
         hub->m_bMeetingTimeRunning = true;
         tag = std::make_unique<MeetingRoomScreenTimeTag>();
     }
@@ -241,7 +241,7 @@ protected:
         tag.reset();
         QGlobalData* hub = QGlobalData::Instance();
         hub->m_bMeetingTimeRunning = false;
-        hub->m_iRealCountdown = -1;
+        hub->m_iCountdown = -1;
         hub->m_i64TimingStartTick = 0;
         TickTest::TearDown();
     }
