@@ -99,7 +99,7 @@ void MeetingController::InitSDKSlotMap()
             else if (it.key() == QLatin1String("real_countdown"))
                 ui->m_iCountdown = it.value().toInt();
         }
-        ui->m_bMeetingTimeRunning = true;
+        ui->m_bTimingStarted = true;
         emit ui->sigMeetingTimeStart();
     });
     connect(sdk, &SDKSignal::sigKoChatUnJoinUserList, this, [this](QString qstrParam) {
@@ -113,7 +113,7 @@ void MeetingController::InitSDKSlotMap()
         qInfo() << "[APP]sigTimeStop";
         ui->m_iCountdown = -1;
         ui->m_i64TimingStartTick = 0;
-        ui->m_bMeetingTimeRunning = false;
+        ui->m_bTimingStarted = false;
         emit ui->sigMeetingTimeStop();
     });
 }

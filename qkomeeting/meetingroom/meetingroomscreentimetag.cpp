@@ -39,7 +39,7 @@ MeetingRoomScreenTimeTag::MeetingRoomScreenTimeTag(QWidget* parent)
 
 bool MeetingRoomScreenTimeTag::IsCountdownRunning() const
 {
-    return QGlobalData::Instance()->m_bMeetingTimeRunning;
+    return QGlobalData::Instance()->m_bTimingStarted;
 }
 
 void MeetingRoomScreenTimeTag::SetOvertime(bool overtime)

@@ -225,7 +225,7 @@ public:
     bool IsLocalStartSignIn() const;
     uint64_t m_i64TimingStartTick = 0; // ms tick of the meeting timer's start, 0 stopped
     int m_iCountdown = -1;
-    bool m_bMeetingTimeRunning = false;
+    bool m_bTimingStarted = false;
     // The meeting's elapsed ms at the last synchronisation, the local tick
     // (ms) then (-1 before the first), the free-meeting length (minutes).
     int64_t m_i64MeetingElapsedMs = 0;

@@ -29,7 +29,7 @@ protected:
         ui->m_strAStartSignInUserID.clear();
         ui->m_strSignCode.clear();
         ui->m_bLocalSignedIn = false;
-        ui->m_bMeetingTimeRunning = false;
+        ui->m_bTimingStarted = false;
         ui->m_iCountdown = -1;
         ui->m_i64TimingStartTick = 0;
     }
@@ -129,7 +129,7 @@ TEST_F(ControllerSignalsTest, MeetingTimerKeys)
     QSignalSpy stopped(ui, &QGlobalData::sigMeetingTimeStop);
 
     emit sdk()->sigTimeStart(QStringLiteral(R"({"timing_start":5,"countdown":10,"real_countdown":300})"));
-    EXPECT_TRUE(ui->m_bMeetingTimeRunning);
+    EXPECT_TRUE(ui->m_bTimingStarted);
     EXPECT_EQ(ui->m_iCountdown, 300);
     EXPECT_NE(ui->m_i64TimingStartTick, 0u);
     const uint64_t tick = ui->m_i64TimingStartTick;
@@ -144,7 +144,7 @@ TEST_F(ControllerSignalsTest, MeetingTimerKeys)
     EXPECT_EQ(started.count(), 2);
 
     emit sdk()->sigTimeStop();
-    EXPECT_FALSE(ui->m_bMeetingTimeRunning);
+    EXPECT_FALSE(ui->m_bTimingStarted);
     EXPECT_EQ(ui->m_iCountdown, -1);
     EXPECT_EQ(ui->m_i64TimingStartTick, 0u);
     EXPECT_EQ(stopped.count(), 1);

@@ -274,13 +274,13 @@ TEST_F(RoomChildWiringTest, AMeetingTimeRunningBeforeTheRoomCountsOnItsTag)
     QGlobalData* hub = QGlobalData::Instance();
     for (bool running : {false, true}) {
         SCOPED_TRACE(running);
-        hub->m_bMeetingTimeRunning = running;
+        hub->m_bTimingStarted = running;
         MeetingRoomDialog other;
         other.InitChildDlg();
         EXPECT_EQ(other.ScreenTimeTag()->IsTimerRunning(), running);
         EXPECT_EQ(other.ScreenTimeTag()->isHidden(), !running);
     }
-    hub->m_bMeetingTimeRunning = false;
+    hub->m_bTimingStarted = false;
 }
 
 TEST_F(RoomChildWiringTest, TheFullScreenSwitchPlacesTheAnnotationLayerAgain300MsLater)

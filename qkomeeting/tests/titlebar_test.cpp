@@ -233,14 +233,14 @@ protected:
         QGlobalData* hub = QGlobalData::Instance();
         hub->m_i64TimingStartTick = 1000000;
         hub->m_iCountdown = 30 * 60 * 1000;
-        hub->m_bMeetingTimeRunning = true;
+        hub->m_bTimingStarted = true;
         tag = std::make_unique<MeetingRoomScreenTimeTag>();
     }
     void TearDown() override
     {
         tag.reset();
         QGlobalData* hub = QGlobalData::Instance();
-        hub->m_bMeetingTimeRunning = false;
+        hub->m_bTimingStarted = false;
         hub->m_iCountdown = -1;
         hub->m_i64TimingStartTick = 0;
         TickTest::TearDown();
@@ -312,7 +312,7 @@ TEST_F(TimeTagTest, StartShowsStopHidesAndTheTimerEnds)
     tick = 1000000 + 30 * 60 * 1000 + 1000;
     EXPECT_TRUE(SpinUntil([&] { return tag->IsOvertime(); }));
     EXPECT_EQ(tag->width(), 169);
-    QGlobalData::Instance()->m_bMeetingTimeRunning = false;
+    QGlobalData::Instance()->m_bTimingStarted = false;
     emit QGlobalData::Instance()->sigMeetingTimeStop();
     EXPECT_FALSE(tag->isVisible());
     EXPECT_TRUE(SpinUntil([&] { return !tag->IsTimerRunning(); }));
