@@ -144,7 +144,7 @@ void MeetingController::OnFreeMeetingTime(const SignalEventRecord& record)
     const QJsonObject object = doc.object();
     const auto number = [&object](const char* key) { return int64_t(object.value(QLatin1String(key)).toDouble()); };
     QGlobalData* ui = QGlobalData::Instance();
-    ui->m_i64MeetingElapsedMs = number("current_time") - number("meeting_create_time");
+    ui->m_i64FreeMeetingElapsed = number("current_time") - number("meeting_create_time");
     ui->m_i64MeetingSyncTick = int64_t(GetTickCount64());
     const QJsonValue length = object.value(QStringLiteral("free_meeting_length"));
     if (!length.isDouble())

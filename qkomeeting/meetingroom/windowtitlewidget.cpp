@@ -247,7 +247,7 @@ void WindowTitleWidget::slotTimeout()
         hub->m_i64MeetingSyncTick = now * 1000;
     m_iElapsedSeconds = now - hub->m_i64MeetingSyncTick / 1000;
     if (!CKoSignalHelper::GetInstance().IsInGroupDiscussion()) {
-        m_labelDuration->setText(FormatDuration(hub->m_i64MeetingElapsedMs / 1000 + m_iElapsedSeconds));
+        m_labelDuration->setText(FormatDuration(hub->m_i64FreeMeetingElapsed / 1000 + m_iElapsedSeconds));
         m_labelDuration->show();
         return;
     }

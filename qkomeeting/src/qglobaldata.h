@@ -228,7 +228,7 @@ public:
     bool m_bTimingStarted = false;
     // The meeting's elapsed ms at the last synchronisation, the local tick
     // (ms) then (-1 before the first), the free-meeting length (minutes).
-    int64_t m_i64MeetingElapsedMs = 0;
+    int64_t m_i64FreeMeetingElapsed = 0;
     int64_t m_i64MeetingSyncTick = -1;
     int64_t m_i64FreeMeetingLength = 0;
     // The local discussion viewer's pending help request: the group it was

@@ -206,7 +206,7 @@ TEST_F(ControllerForwardTest, MeetingTimeAndFreeLength)
         signal->SetCurrentMeetingId(c.meetingId);
         QSignalSpy tip(ui, &QGlobalData::sigShowMeetingTimeLimit);
         Post(WM_SIGNAL_SYNC_MEETING_TIME, Record(c.json));
-        EXPECT_EQ(ui->m_i64MeetingElapsedMs, c.elapsed);
+        EXPECT_EQ(ui->m_i64FreeMeetingElapsed, c.elapsed);
         EXPECT_GE(ui->m_i64MeetingSyncTick, 0);
         EXPECT_EQ(ui->m_i64FreeMeetingLength, c.length);
         EXPECT_EQ(tip.count(), c.limitTip ? 1 : 0);

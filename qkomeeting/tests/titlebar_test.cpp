@@ -42,7 +42,7 @@ protected:
     {
         TickTest::SetUp();
         QGlobalData::Instance()->m_i64MeetingSyncTick = -1;
-        QGlobalData::Instance()->m_i64MeetingElapsedMs = 0;
+        QGlobalData::Instance()->m_i64FreeMeetingElapsed = 0;
         CKoSignalHelper::GetInstance().m_bInGroupDiscussion = false;
         bar = std::make_unique<WindowTitleWidget>();
     }
@@ -79,7 +79,7 @@ TEST_F(TitleBarTest, ClockCountsFromTheMeetingsRunTimeAtEntry)
     };
     for (const Case& c : cases) {
         QGlobalData::Instance()->m_i64MeetingSyncTick = -1;
-        QGlobalData::Instance()->m_i64MeetingElapsedMs = c.runTimeMs;
+        QGlobalData::Instance()->m_i64FreeMeetingElapsed = c.runTimeMs;
         tick = c.baseTick;
         bar->slotTimeout(); // no time base yet: this tick becomes it
         tick = c.baseTick + c.later;
