@@ -145,7 +145,7 @@ void MeetingController::OnFreeMeetingTime(const SignalEventRecord& record)
     const auto number = [&object](const char* key) { return int64_t(object.value(QLatin1String(key)).toDouble()); };
     QGlobalData* ui = QGlobalData::Instance();
     ui->m_i64FreeMeetingElapsed = number("current_time") - number("meeting_create_time");
-    ui->m_i64MeetingSyncTick = int64_t(GetTickCount64());
+    ui->m_i64FreeMeetingTick = int64_t(GetTickCount64());
     const QJsonValue length = object.value(QStringLiteral("free_meeting_length"));
     if (!length.isDouble())
         return;

@@ -395,7 +395,7 @@ void QGlobalData::DeleteAllVideoCtrls()
     // The meeting clock belongs to the meeting: the next one counts from its
     // own start, not on from this one.
     m_i64FreeMeetingElapsed = 0;
-    m_i64MeetingSyncTick = -1;
+    m_i64FreeMeetingTick = -1;
     m_i64FreeMeetingLength = 0;
 }
 

@@ -229,7 +229,7 @@ public:
     // The meeting's elapsed ms at the last synchronisation, the local tick
     // (ms) then (-1 before the first), the free-meeting length (minutes).
     int64_t m_i64FreeMeetingElapsed = 0;
-    int64_t m_i64MeetingSyncTick = -1;
+    int64_t m_i64FreeMeetingTick = -1;
     int64_t m_i64FreeMeetingLength = 0;
     // The local discussion viewer's pending help request: the group it was
     // made in and its request id, both empty when none is pending.

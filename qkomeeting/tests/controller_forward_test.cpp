@@ -207,14 +207,14 @@ TEST_F(ControllerForwardTest, MeetingTimeAndFreeLength)
         QSignalSpy tip(ui, &QGlobalData::sigShowMeetingTimeLimit);
         Post(WM_SIGNAL_SYNC_MEETING_TIME, Record(c.json));
         EXPECT_EQ(ui->m_i64FreeMeetingElapsed, c.elapsed);
-        EXPECT_GE(ui->m_i64MeetingSyncTick, 0);
+        EXPECT_GE(ui->m_i64FreeMeetingTick, 0);
         EXPECT_EQ(ui->m_i64FreeMeetingLength, c.length);
         EXPECT_EQ(tip.count(), c.limitTip ? 1 : 0);
     }
     // Not JSON: nothing stored.
-    ui->m_i64MeetingSyncTick = -1;
+    ui->m_i64FreeMeetingTick = -1;
     Post(WM_SIGNAL_SYNC_MEETING_TIME, Record("{broken"));
-    EXPECT_EQ(ui->m_i64MeetingSyncTick, -1);
+    EXPECT_EQ(ui->m_i64FreeMeetingTick, -1);
 }
 
 namespace {

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         TickTest::SetUp();
-        QGlobalData::Instance()->m_i64MeetingSyncTick = -1;
+        QGlobalData::Instance()->m_i64FreeMeetingTick = -1;
         QGlobalData::Instance()->m_i64FreeMeetingElapsed = 0;
         CKoSignalHelper::GetInstance().m_bInGroupDiscussion = false;
         bar = std::make_unique<WindowTitleWidget>();
@@ -54,7 +54,7 @@ protected:
         g.m_iDiscussRemainSeconds = -1;
         g.m_iDiscussSecondRemainSeconds = -1;
         g.m_iDiscussSeconds = 0;
-        QGlobalData::Instance()->m_i64MeetingSyncTick = -1;
+        QGlobalData::Instance()->m_i64FreeMeetingTick = -1;
         TickTest::TearDown();
     }
     std::unique_ptr<WindowTitleWidget> bar;
@@ -78,7 +78,7 @@ TEST_F(TitleBarTest, ClockCountsFromTheMeetingsRunTimeAtEntry)
         {0, (uint64_t(1) << 32) - 2000, 5000, "00:00:05"},
     };
     for (const Case& c : cases) {
-        QGlobalData::Instance()->m_i64MeetingSyncTick = -1;
+        QGlobalData::Instance()->m_i64FreeMeetingTick = -1;
         QGlobalData::Instance()->m_i64FreeMeetingElapsed = c.runTimeMs;
         tick = c.baseTick;
         bar->slotTimeout(); // no time base yet: this tick becomes it
