@@ -129,7 +129,7 @@ void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
             // ("050000") is shown only for that group, and the end of the
             // discussion forgets both.
             QGlobalData* hub = QGlobalData::Instance();
-            hub->m_strHelpGroupId = QString::fromStdString(groupId);
+            hub->m_qstrHelpGroupID = QString::fromStdString(groupId);
             hub->m_strHelpRequestId = requestId;
         },
         this, true, Tr("邀请主持人"), Tr("取消"), false);

@@ -129,7 +129,7 @@ bool QGlobalData::IsLocalStartSignIn() const
 
 void QGlobalData::ClearDiscussGroupInfo()
 {
-    m_strHelpGroupId.clear();
+    m_qstrHelpGroupID.clear();
     m_strHelpRequestId.clear();
 }
 

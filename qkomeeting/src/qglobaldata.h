@@ -233,7 +233,7 @@ public:
     int64_t m_i64FreeMeetingLength = 0;
     // The local discussion viewer's pending help request: the group it was
     // made in and its request id, both empty when none is pending.
-    QString m_strHelpGroupId;
+    QString m_qstrHelpGroupID;
     QString m_strHelpRequestId;
     // Forgets the pending help request (both texts above).
     void ClearDiscussGroupInfo();

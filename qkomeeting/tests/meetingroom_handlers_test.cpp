@@ -374,7 +374,7 @@ TEST_F(RoomHandlersTest, OwnCallForHelpAnswersSwitchTheHelpButton)
         Post(WM_PRIVILEGE_APPLY_BROADCAST, reinterpret_cast<uintptr_t>(r), 0);
         return LastBox();
     };
-    hub->m_strHelpGroupId = QStringLiteral("g-7");
+    hub->m_qstrHelpGroupID = QStringLiteral("g-7");
     EXPECT_EQ(busy(R"({"gr_id":"g-8"})"), nullptr);
     EXPECT_EQ(busy("not json"), nullptr);
     DlgTORMsgBox* box = busy(R"({"gr_id":"g-7"})");

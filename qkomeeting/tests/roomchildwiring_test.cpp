@@ -514,14 +514,14 @@ TEST_F(RoomChildWiringTest, ReturningToTheMainMeetingForgetsTheGroupsCallForHelp
     QGlobalData* hub = QGlobalData::Instance();
     ToolBarWidget* bar = room->form().toolbarWidget;
     hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
-    hub->m_strHelpGroupId = QStringLiteral("g-1");
+    hub->m_qstrHelpGroupID = QStringLiteral("g-1");
     bar->SetHelpRequested(true);
     ToolbarButton* help = bar->Button("toolButtonHelp");
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(help->isChecked());
     room->ReturnToMainMeeting();
     EXPECT_TRUE(hub->m_strHelpRequestId.isEmpty());
-    EXPECT_TRUE(hub->m_strHelpGroupId.isEmpty());
+    EXPECT_TRUE(hub->m_qstrHelpGroupID.isEmpty());
     EXPECT_FALSE(help->isChecked()) << "the next press asks for help again";
 }
 
@@ -550,12 +550,12 @@ TEST_F(RoomChildWiringTest, TheDiscussionsEndDropsTheOwnCallForHelpAndTheHelpBut
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        hub->m_strHelpGroupId = QStringLiteral("g-1");
+        hub->m_qstrHelpGroupID = QStringLiteral("g-1");
         hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
         bar->SetHelpRequested(true);
         ASSERT_EQ(help->Caption(), QStringLiteral("取消请求"));
         c.run();
-        EXPECT_EQ(hub->m_strHelpGroupId.isEmpty(), c.drops);
+        EXPECT_EQ(hub->m_qstrHelpGroupID.isEmpty(), c.drops);
         EXPECT_EQ(hub->m_strHelpRequestId.isEmpty(), c.drops);
         EXPECT_EQ(help->isChecked(), !c.drops);
         EXPECT_EQ(help->Caption(), c.drops ? QStringLiteral("请求帮助") : QStringLiteral("取消请求"));
@@ -579,11 +579,11 @@ TEST_F(RoomChildWiringTest, ReturningIntoTheGroupAskedForHelpDropsThatCallOnly)
     for (const char* asked : {"g-2", "g-1"}) {
         SCOPED_TRACE(asked);
         const bool same = QLatin1String(asked) == QLatin1String("g-1");
-        hub->m_strHelpGroupId = QString::fromLatin1(asked);
+        hub->m_qstrHelpGroupID = QString::fromLatin1(asked);
         hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
         room->form().toolbarWidget->SetHelpRequested(true);
         room->GroupDiscussionRejoined("global-g-1");
-        EXPECT_EQ(hub->m_strHelpGroupId.isEmpty(), same);
+        EXPECT_EQ(hub->m_qstrHelpGroupID.isEmpty(), same);
         EXPECT_EQ(hub->m_strHelpRequestId.isEmpty(), same);
         EXPECT_EQ(help->Caption(), same ? QStringLiteral("请求帮助") : QStringLiteral("取消请求"));
     }
