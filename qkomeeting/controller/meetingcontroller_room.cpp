@@ -122,8 +122,8 @@ void MeetingController::slotCloseMeetingRoom(int iExitCode)
     g.m_strRoomMeetingId.clear();
     g.m_bCompanionLinkMeeting = false;
     EndSummaryRefresh();
-    if (ui->m_bWhiteBoard) {
-        ui->m_bWhiteBoard = false;
+    if (ui->m_bWBPageSaved) {
+        ui->m_bWBPageSaved = false;
         qInfo() << "[APP]whiteboard pages:" << ui->m_qstrWBPagePath;
     }
     if (CGlobal::m_startType != 0)

@@ -206,7 +206,7 @@ public:
     // The application ends when the meeting room closes.
     bool m_bExitAPP = false;
     // A whiteboard was open in the meeting, and the folder of its pages.
-    bool m_bWhiteBoard = false;
+    bool m_bWBPageSaved = false;
     QString m_qstrWBPagePath;
     // Meeting-wide state kept from the middle layer's signals.
     bool m_bMeetingLock = false;
