@@ -197,7 +197,7 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
     });
 
     if (!m_strOwnDeviceId.empty() && m_setOtherDeviceIds.count(m_strOwnDeviceId)) {
-        hub->m_bSameDeviceId = true;
+        hub->m_bRecreateDeviceID = true;
         qInfo() << "Same device id is found in current meeting, need to recreate device id when exiting app";
     }
     const QString all = Tr("全部(%1人)").arg(hub->GetAttendeeCount());

@@ -137,7 +137,7 @@ public:
     // False while the room applies a join list: identity changes then leave the tiles alone.
     bool m_bJoinListApplied = true;
     // The local device id is also another participant's in this meeting.
-    bool m_bSameDeviceId = false;
+    bool m_bRecreateDeviceID = false;
     CVideoCtrl* m_pMyVideoCtrl = nullptr;
     QMap<int, int> m_mapHeadColorIndex;
     QMap<QString, QString> m_mapPinYin;

@@ -92,7 +92,7 @@ TEST_F(RoomPeopleTest, AJoinAddsGuestTilesAfterwardsAndAudienceWithoutOne)
     EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(3, 0))));
     EXPECT_EQ(hub->GetMyVideoCtrl()->GetUserId(), IdOf(Self()));
     EXPECT_EQ(CGlobal::Instance().m_strRoomMeetingId, "g-912345678");
-    EXPECT_FALSE(hub->m_bSameDeviceId);
+    EXPECT_FALSE(hub->m_bRecreateDeviceID);
 }
 
 TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTimeIsCounted)
@@ -145,7 +145,7 @@ TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTim
 TEST_F(RoomPeopleTest, AnotherParticipantOnThisDeviceIsNoticed)
 {
     Join({Self(), Other(1, 1, CKoAccountHelper::GetInstance().DeviceId())});
-    EXPECT_TRUE(hub->m_bSameDeviceId);
+    EXPECT_TRUE(hub->m_bRecreateDeviceID);
 }
 
 // A chat-application meeting shows the default head of a participant whose
