@@ -5,7 +5,7 @@
 #include "appmsgids.h"
 
 constexpr int APP_MSG_SHOW_AUTHCODE_LOGIN = 65541;
-constexpr int APP_MSG_AUTHCODE_BACK = 65542;
+constexpr int APP_MSG_BACK_STARTUP = 65542;
 constexpr int APP_MSG_SHOW_REGISTER = 65543;
 constexpr int APP_MSG_LOGIN_BACK = 65560;
 constexpr int APP_MSG_BACK_TO_STARTUP = 65538;

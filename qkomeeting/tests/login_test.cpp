@@ -479,7 +479,7 @@ TEST_F(LoginFormTest, SmsFormResetTakesTheLastAccountAndBackClearsThePurpose)
     QSignalSpy asked(QGlobalData::Instance(), &QGlobalData::sigAppUIMsg);
     Child<QPushButton>(form, "pushButtonBack")->click();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.first().first().toInt(), APP_MSG_AUTHCODE_BACK);
+    EXPECT_EQ(asked.first().first().toInt(), APP_MSG_BACK_STARTUP);
     EXPECT_EQ(LoginPurpose::Get(), 0);
 }
 
