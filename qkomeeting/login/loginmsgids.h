@@ -7,7 +7,7 @@
 constexpr int APP_MSG_SHOW_AUTHCODE_LOGIN = 65541;
 constexpr int APP_MSG_BACK_STARTUP = 65542;
 constexpr int APP_MSG_SHOW_REGISTER = 65543;
-constexpr int APP_MSG_LOGIN_BACK = 65560;
+constexpr int APP_MSG_BACK_FROM_LOGIN = 65560;
 constexpr int APP_MSG_BACK_TO_STARTUP = 65538;
 constexpr int APP_MSG_SHOW_FETCH_PASSWORD = 65547;
 constexpr int APP_MSG_FORGET_PASSWORD = 65548;
