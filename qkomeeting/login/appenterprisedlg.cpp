@@ -24,7 +24,7 @@
 namespace {
 const char kLineStyle[] = "  border: 1px solid #E0E0E0;\n  border-radius: 4px;\n";
 constexpr int APP_MSG_BACK_FROM_ENTERPRISE = 65555;
-constexpr int APP_MSG_ENTERPRISE_BACK_TO_AUTHCODE = 65556;
+constexpr int APP_MSG_BACK_TO_AUTHCODE_LOGIN = 65556;
 } // namespace
 
 AppEnterpriseDlg::AppEnterpriseDlg(QWidget* parent) : QDialog(parent)
@@ -194,7 +194,7 @@ void AppEnterpriseDlg::on_backButton_clicked()
     int msg = APP_MSG_BACK_FROM_ENTERPRISE;
     if (m_bBackToAuthCode) {
         m_bBackToAuthCode = false;
-        msg = APP_MSG_ENTERPRISE_BACK_TO_AUTHCODE;
+        msg = APP_MSG_BACK_TO_AUTHCODE_LOGIN;
     }
     emit QGlobalData::Instance()->sigAppUIMsg(msg, nullptr);
 }
