@@ -340,7 +340,7 @@ void MeetingRoomDialog::NoticeMissingDevicesAtRtcEntry()
     if (speakers == 0)
         notice(QDlgMessageBox::GetCaptureMsgBox(this), Tr("未检测到扬声器，请确认设备是否正常"),
                MsgDlgBox_NoAudioDevice);
-    if (cameras == 0 && mc->GetJoinCamOn())
+    if (cameras == 0 && mc->GetJoinCameraOn())
         notice(QDlgMessageBox::GetGlobalMsgBox(this), Tr("未检测到摄像头，请确认设备是否正常"), MsgDlgBox_NoCamera);
 }
 
@@ -380,11 +380,11 @@ void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
         return;
     }
     if (sponsor) {
-        on_ClickCamera(mc->GetJoinCamOn(), false);
+        on_ClickCamera(mc->GetJoinCameraOn(), false);
         slotToolbarClickMic(mc->GetJoinMicOn(), true);
         return;
     }
-    on_ClickCamera(mc->GetJoinCamOn() && !g.IsCurKeepCameraOff(), true);
+    on_ClickCamera(mc->GetJoinCameraOn() && !g.IsCurKeepCameraOff(), true);
     if (g.IsCurKeepCameraOff())
         Toast::showTipMeetingRoom(Tr("该会议设置为入会自动关闭摄像头"), this, m_pChatWidget, QString(), 3000, true);
     OpenLocalMicForJoin();
@@ -712,7 +712,7 @@ void MeetingRoomDialog::ReEnterRtcRoomAfterSwitch()
         return;
     }
     MeetingController* mc = MeetingController::GetInstance();
-    on_ClickCamera(mc->GetJoinCamOn(), false);
+    on_ClickCamera(mc->GetJoinCameraOn(), false);
     slotToolbarClickMic(mc->GetJoinMicOn(), true);
     EnterRtcRoom(CKoSignalHelper::GetInstance().GetNickNameW());
 }

@@ -144,7 +144,7 @@ TEST_F(ControllerRoomTest, ApplicationManagerJoinsThroughTheController)
     EXPECT_STREQ(adapter.requests[0].nick_name, "Hal");
     EXPECT_STREQ(adapter.requests[0].meeting_password, "2468");
     EXPECT_TRUE(mc->GetJoinMicOn());
-    EXPECT_FALSE(mc->GetJoinCamOn());
+    EXPECT_FALSE(mc->GetJoinCameraOn());
 
     // A controller that goes takes its registration with it.
     mc.reset();
