@@ -106,7 +106,7 @@ void MeetingController::ForwardOrDefer(const KoMsgPayload& payload)
 void MeetingController::OnJoinedMeetingBroadcast(ParticipantRecord joined, int attempt, std::string meetingId)
 {
     if (IMeetingRoom* room = GetMeetingRoom()) {
-        const std::string& current = CGlobal::Instance().m_strRoomMeetingId;
+        const std::string& current = CGlobal::Instance().m_strACurGlobalMeetingID;
         if (current.empty() || current == meetingId) {
             room->OnJoinedMeetingBroadcast(joined);
             return;

@@ -119,7 +119,7 @@ void MeetingController::slotCloseMeetingRoom(int iExitCode)
     m_pRoom = nullptr;
     if (m_appManager)
         m_appManager->SetMeetingRoomWidget(nullptr);
-    g.m_strRoomMeetingId.clear();
+    g.m_strACurGlobalMeetingID.clear();
     g.m_bCompanionLinkMeeting = false;
     EndSummaryRefresh();
     if (ui->m_bWBPageSaved) {

@@ -427,7 +427,7 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     m_bDualScreen = dualScreen;
     m_bRecording = false;
     m_bRtcConnectionLost = false;
-    m_strMeetingId = CGlobal::Instance().m_strRoomMeetingId;
+    m_strMeetingId = CGlobal::Instance().m_strACurGlobalMeetingID;
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
     ui->labelMeetingNumber->setText(m_qstrMeetingId);
     InitSubtitleSlotMap();

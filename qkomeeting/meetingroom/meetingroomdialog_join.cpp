@@ -165,7 +165,7 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
     if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE))
         m_strMeetingId = EnterMeetingManager::GetInstance().GetMeetingId();
     m_strCurGlobalMeetingId = joined.event_param;
-    g.m_strRoomMeetingId = joined.event_param;
+    g.m_strACurGlobalMeetingID = joined.event_param;
     m_setOtherDeviceIds.clear();
     for (const ParticipantRecord& p : joined.participants)
         ApplyJoinedParticipant(p);
@@ -362,7 +362,7 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
         }
     }
     m_strCurGlobalMeetingId = roomId;
-    CGlobal::Instance().m_strRoomMeetingId = roomId;
+    CGlobal::Instance().m_strACurGlobalMeetingID = roomId;
 
     std::vector<std::string> gone;
     std::string shareTile;

@@ -91,7 +91,7 @@ TEST_F(RoomPeopleTest, AJoinAddsGuestTilesAfterwardsAndAudienceWithoutOne)
     ASSERT_NE(hub->GetVideoCtrlByUserID(IdOf(Other(3, 0))), nullptr) << "the audience member is listed";
     EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(3, 0))));
     EXPECT_EQ(hub->GetMyVideoCtrl()->GetUserId(), IdOf(Self()));
-    EXPECT_EQ(CGlobal::Instance().m_strRoomMeetingId, "g-912345678");
+    EXPECT_EQ(CGlobal::Instance().m_strACurGlobalMeetingID, "g-912345678");
     EXPECT_FALSE(hub->m_bRecreateDeviceID);
 }
 

@@ -496,7 +496,7 @@ public:
 
     // meeting state kept for the signalling controller and the client
     std::string m_strACurMeetingID;  // current meeting id (main meeting or discussion group)
-    std::string m_strRoomMeetingId;  // global meeting id whose room the client shows
+    std::string m_strACurGlobalMeetingID;  // global meeting id whose room the client shows
     bool m_bSpeechRecognition = false; // speech recognition on in the joined meeting
     // The last signalling user information (zero until the first arrives).
     MTGUserInfo m_stUserInfo{};
