@@ -583,7 +583,7 @@ private:
     quint64 m_hBoardCanvasWnd = 0;
     bool m_bWhiteboardFront = false;
     int m_nBoardToolBarBottom = 0;
-    mutable std::mutex m_mtxUnshareWnds;
+    mutable std::mutex m_mtxUnshareWhiteboardWnds;
     std::vector<quint64> m_vecUnshareWnds;
     QTimer m_timerBoardStep2;
     // The board show that waits (own share after another's stream).

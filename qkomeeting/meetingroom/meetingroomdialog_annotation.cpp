@@ -243,7 +243,7 @@ void MeetingRoomDialog::UnshareWhiteboardWnds()
 {
     std::vector<quint64> windows;
     {
-        std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
+        std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
         windows = m_vecUnshareWnds;
     }
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
@@ -259,7 +259,7 @@ void MeetingRoomDialog::UnshareWhiteboardWnds()
             continue;
         }
         qInfo() << "[APP]window" << wnd << "does not exist any more";
-        std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
+        std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
         m_vecUnshareWnds.erase(std::remove(m_vecUnshareWnds.begin(), m_vecUnshareWnds.end(), wnd),
                                m_vecUnshareWnds.end());
     }

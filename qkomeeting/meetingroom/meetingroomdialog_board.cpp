@@ -112,7 +112,7 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
 {
     WhiteboardHostLink* link = EnsureBoardLink();
     {
-        std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
+        std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
         m_vecUnshareWnds.clear();
     }
     CGlobal& global = CGlobal::Instance();
@@ -241,14 +241,14 @@ void MeetingRoomDialog::AddUnshareWhiteboardWnd(quint64 wnd)
         return;
     qInfo() << "[APP]AddUnshareWhiteboardWnd" << wnd;
     CKoRTCHelper::GetInstance().SetWindowContentProtection(KoWindowHandle(wnd), true);
-    std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
+    std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
     if (std::find(m_vecUnshareWnds.begin(), m_vecUnshareWnds.end(), wnd) == m_vecUnshareWnds.end())
         m_vecUnshareWnds.push_back(wnd);
 }
 
 std::vector<quint64> MeetingRoomDialog::UnshareWhiteboardWndList() const
 {
-    std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
+    std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
     return m_vecUnshareWnds;
 }
 
