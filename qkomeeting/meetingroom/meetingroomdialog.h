@@ -584,7 +584,7 @@ private:
     bool m_bWhiteboardFront = false;
     int m_nBoardToolBarBottom = 0;
     mutable std::mutex m_mtxUnshareWhiteboardWnds;
-    std::vector<quint64> m_vecUnshareWnds;
+    std::vector<quint64> m_vecUnshareWhiteboardWnds;
     QTimer m_timerBoardStep2;
     // The board show that waits (own share after another's stream).
     void CancelDelayedBoardShow();

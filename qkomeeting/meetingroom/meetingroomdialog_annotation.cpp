@@ -244,7 +244,7 @@ void MeetingRoomDialog::UnshareWhiteboardWnds()
     std::vector<quint64> windows;
     {
         std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
-        windows = m_vecUnshareWnds;
+        windows = m_vecUnshareWhiteboardWnds;
     }
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     for (quint64 wnd : windows) {
@@ -260,7 +260,7 @@ void MeetingRoomDialog::UnshareWhiteboardWnds()
         }
         qInfo() << "[APP]window" << wnd << "does not exist any more";
         std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
-        m_vecUnshareWnds.erase(std::remove(m_vecUnshareWnds.begin(), m_vecUnshareWnds.end(), wnd),
-                               m_vecUnshareWnds.end());
+        m_vecUnshareWhiteboardWnds.erase(std::remove(m_vecUnshareWhiteboardWnds.begin(), m_vecUnshareWhiteboardWnds.end(), wnd),
+                               m_vecUnshareWhiteboardWnds.end());
     }
 }

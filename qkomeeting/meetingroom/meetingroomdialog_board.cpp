@@ -113,7 +113,7 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
     WhiteboardHostLink* link = EnsureBoardLink();
     {
         std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
-        m_vecUnshareWnds.clear();
+        m_vecUnshareWhiteboardWnds.clear();
     }
     CGlobal& global = CGlobal::Instance();
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
@@ -242,14 +242,14 @@ void MeetingRoomDialog::AddUnshareWhiteboardWnd(quint64 wnd)
     qInfo() << "[APP]AddUnshareWhiteboardWnd" << wnd;
     CKoRTCHelper::GetInstance().SetWindowContentProtection(KoWindowHandle(wnd), true);
     std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
-    if (std::find(m_vecUnshareWnds.begin(), m_vecUnshareWnds.end(), wnd) == m_vecUnshareWnds.end())
-        m_vecUnshareWnds.push_back(wnd);
+    if (std::find(m_vecUnshareWhiteboardWnds.begin(), m_vecUnshareWhiteboardWnds.end(), wnd) == m_vecUnshareWhiteboardWnds.end())
+        m_vecUnshareWhiteboardWnds.push_back(wnd);
 }
 
 std::vector<quint64> MeetingRoomDialog::UnshareWhiteboardWndList() const
 {
     std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
-    return m_vecUnshareWnds;
+    return m_vecUnshareWhiteboardWnds;
 }
 
 qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
