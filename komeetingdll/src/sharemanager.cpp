@@ -51,7 +51,7 @@ bool ShareManager::IsOtherShareBoard() const
 
 bool ShareManager::IsMeOrOtherShare() const
 {
-    return m_shareStatus != SHARE_NONE || m_shareType != 0 || IsOtherShare();
+    return m_shareStatus != NoShare || m_shareType != 0 || IsOtherShare();
 }
 
 bool ShareManager::IsShareSameToDesktop() const
@@ -74,7 +74,7 @@ bool ShareManager::ShouldShowExtendWindow() const
 {
     if (IsOtherShare())
         return !IsOtherShareBoard();
-    return m_shareStatus == SHARE_NONE;
+    return m_shareStatus == NoShare;
 }
 
 void ShareManager::Reset()

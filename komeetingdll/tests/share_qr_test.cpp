@@ -55,7 +55,7 @@ TEST_F(ShareTest, QuestionsByShareStatus)
         bool extendWindow;
     };
     const Case cases[] = {
-        {ShareManager::SHARE_NONE, false, false, false, true},
+        {ShareManager::NoShare, false, false, false, true},
         {ShareManager::SHARE_SCREEN, true, false, false, false},
         {ShareManager::SHARE_WINDOW, false, false, false, false},
         {ShareManager::SHARE_WHITEBOARD, false, true, false, false},
@@ -71,7 +71,7 @@ TEST_F(ShareTest, QuestionsByShareStatus)
         EXPECT_EQ(s.IsShareWhiteboard(), c.whiteboard) << c.status;
         EXPECT_EQ(s.IsStatusNeedShowMainUI(), c.needMainUi) << c.status;
         EXPECT_EQ(s.ShouldShowExtendWindow(), c.extendWindow) << c.status;
-        EXPECT_EQ(s.IsMeOrOtherShare(), c.status != ShareManager::SHARE_NONE) << c.status;
+        EXPECT_EQ(s.IsMeOrOtherShare(), c.status != ShareManager::NoShare) << c.status;
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(ShareTest, OtherParticipantsShares)
     EXPECT_TRUE(s.IsOtherShareScreen());
     g.SetOtherShareScreen(false);
 
-    s.SetShareStatus(ShareManager::SHARE_NONE);
+    s.SetShareStatus(ShareManager::NoShare);
     s.SetShareTypeAndIndex(2, 1);
     EXPECT_TRUE(s.IsMeOrOtherShare()) << "a chosen source counts as sharing";
     s.SetPrepareShareStatus(ShareManager::SHARE_HDMI);

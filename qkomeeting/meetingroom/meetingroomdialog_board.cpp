@@ -126,7 +126,7 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
     link->SetSnapshotFolder(g_strWhiteboardSaveFolder);
 
     WhiteboardFlagInputs in;
-    in.ownShareActive = !share.IsShareStatus(ShareManager::SHARE_NONE);
+    in.ownShareActive = !share.IsShareStatus(ShareManager::NoShare);
     in.prepareShareStatus = int(share.GetPrepareShareStatus());
     in.otherShareBoard = global.IsOtherShareBoard();
     in.editControl = signal.GetCurrentEditControl();

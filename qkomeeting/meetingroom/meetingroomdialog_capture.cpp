@@ -256,7 +256,7 @@ void MeetingRoomDialog::OnHDMIValid(bool valid)
                                                                                hub->m_iEditorName) != 0) {
                     qInfo() << "[APP]MsgDlgBox_IsEndOtherShare EnterWithShareCode Request failed.";
                     // No request, no share: nothing stays prepared.
-                    ShareManager::GetInstance().SetPrepareShareStatus(ShareManager::SHARE_NONE);
+                    ShareManager::GetInstance().SetPrepareShareStatus(ShareManager::NoShare);
                     if (self)
                         self->ShowRoomTip(QStringLiteral("请求共享屏幕接口失败"));
                 }
@@ -291,7 +291,7 @@ bool MeetingRoomDialog::StartCaptureDeviceShare()
     bool started = false;
     int type = ShareManager::SHARE_CAPTURE_DEVICE;
     if (share.GetPrepareShareStatus() == ShareManager::SHARE_HDMI) {
-        share.SetPrepareShareStatus(ShareManager::SHARE_NONE);
+        share.SetPrepareShareStatus(ShareManager::NoShare);
         type = ShareManager::SHARE_HDMI;
         started = capture->StartShareHDMI();
     } else {

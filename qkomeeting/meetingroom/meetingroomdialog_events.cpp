@@ -169,7 +169,7 @@ void MeetingRoomDialog::orderFloatWindow(int orderMode, int switchMode, int requ
     qInfo() << "[APP]orderFloatWindow orderMode:" << orderMode << ",switchMode:" << switchMode
             << ",requestWindows:" << requestWindows << ",isPopup:" << isPopup;
     FloatPanelState state;
-    state.shareRunning = !ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE);
+    state.shareRunning = !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare);
     state.captionExists = m_pCaptionPanel != nullptr;
     state.captionVisible = m_pCaptionPanel && !m_pCaptionPanel->isHidden() && !ui->frameAttendeeAndChat->isHidden();
     state.fullScreen = m_bFullScreen;
@@ -522,7 +522,7 @@ bool MeetingRoomDialog::RoomRestoreAllowed(int shareStatus, bool needShowMainUi,
 {
     if (dualScreen)
         return !shareCodeJoin;
-    if (shareStatus != ShareManager::SHARE_NONE && !needShowMainUi)
+    if (shareStatus != ShareManager::NoShare && !needShowMainUi)
         return false;
     return !otherShareBoard;
 }

@@ -404,7 +404,7 @@ void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
             screens->Reset();
         GroupDiscussionRejoined(roomId);
         ui->toolbarWidget->HideAllTips();
-        if (ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE))
+        if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
             ui->toolbarWidget->ShowDiscussHelpTip();
         // A local recording does not go on into a group room.
         if (m_pRecordFloatBar && m_pRecordFloatBar->isVisible()) {
@@ -435,7 +435,7 @@ void MeetingRoomDialog::RejoinForgetRoomState()
 bool MeetingRoomDialog::HasShareView(const std::string& shareTile) const
 {
     const MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
-    return QGlobalData::Instance()->IsMySelfShare() || !ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE) ||
+    return QGlobalData::Instance()->IsMySelfShare() || !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare) ||
            record->GetOtherShareType() != 0 || !record->GetShareUserID().isEmpty() || !shareTile.empty() ||
            IsWhiteboardRunning();
 }

@@ -163,7 +163,7 @@ void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool bCheck, const 
     if (!bCheck && bar)
         emit bar->sigAttendeeButtonCheck(false);
     if (m_emAttendeeStyle != 4 && m_iChatWidgetStyle != 4) {
-        const bool sharing = ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE;
+        const bool sharing = ShareManager::GetInstance().GetShareStatus() != ShareManager::NoShare;
         if (m_bMaximized || m_bFullScreen || sharing) {
             setMinimumWidth(m_iMinRoomWidth);
         } else if (bCheck && !m_bExtendWidgetForAttendeeOrChat) {

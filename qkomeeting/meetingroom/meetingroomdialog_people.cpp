@@ -629,7 +629,7 @@ void MeetingRoomDialog::EndSharesForExit()
     // The watched share ends here for this client; the next meeting must not
     // start believing that somebody shares a screen.
     CGlobal::Instance().SetOtherShareScreen(false);
-    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE ||
+    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::NoShare ||
         QGlobalData::Instance()->IsMySelfShare())
         ResetShareState();
     TerminateProcessShareBoard();

@@ -167,7 +167,7 @@ void MeetingRoomDialog::share_closeMyShareScreen(int nRole, int iNotRemindTip)
     StopCaptureDeviceShare();
     QtVideoHelper::StopLocalShare();
     hub->SetMySelfShare(false);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     if (signal.IsTargetCustomer(signal.GetScreenShareInfo()))
         signal.CloseShareScreen();
@@ -183,7 +183,7 @@ void MeetingRoomDialog::share_closeMyShareWindow(int nRole, int iNotRemindTip)
     qInfo() << "[APP]share_closeMyShareWindow role:" << nRole;
     QtVideoHelper::StopLocalShare();
     hub->SetMySelfShare(false);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     CKoRTCHelper::GetInstance().StopWindowShare();
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     if (signal.IsTargetCustomer(signal.GetWindowShareInfo()))
@@ -239,14 +239,14 @@ void MeetingRoomDialog::OnShareEndedRelayout()
         m_pShareDesktopScreenFrame->SetShareWindow(0);
     }
     ShareManager& share = ShareManager::GetInstance();
-    share.SetShareStatus(ShareManager::SHARE_NONE);
+    share.SetShareStatus(ShareManager::NoShare);
     share.SetShareTypeAndIndex(0, 0);
 }
 
 void MeetingRoomDialog::ResetShareState()
 {
     CancelDelayedBoardShow();
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     QtVideoHelper::StopLocalShare();
     QGlobalData::Instance()->SetMySelfShare(false);
     CGlobal::Instance().SetOtherShareBoard(false);
@@ -337,7 +337,7 @@ void MeetingRoomDialog::RequestShareCodeScreen()
     if (CKoSignalHelper::GetInstance().RequestpermissionShareScreen(width, height, 2, 1) != 0) {
         qInfo() << "[APP]EnterWithShareCode Request failed.";
         // No request, no share: the status does not claim one.
-        share.SetShareStatus(ShareManager::SHARE_NONE);
+        share.SetShareStatus(ShareManager::NoShare);
         ShowRoomTip(QStringLiteral("请求共享屏幕接口失败"));
         return;
     }

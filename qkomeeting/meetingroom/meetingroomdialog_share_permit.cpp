@@ -63,7 +63,7 @@ void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool bShare, bool bDir
     }
     const auto end = [this] {
         share_slotCloseShare(true);
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     };
     if (bDirectEnd) {
         end();
@@ -88,7 +88,7 @@ void MeetingRoomDialog::EndRefusedShareStart(bool window)
     else
         signal.CloseShareScreen();
     QGlobalData::Instance()->SetMySelfShare(false);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     ShowRoomTip(window ? QStringLiteral("启动共享窗口失败") : QStringLiteral("启动共享桌面失败"));
     OnShareUpdateRoomUi(false);
 }

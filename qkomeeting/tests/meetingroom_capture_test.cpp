@@ -169,7 +169,7 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
         OwnShare(c.status);
         room->OnWindowCaptureEventNotify(c.event);
         Settle();
-        const bool ended = ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_NONE;
+        const bool ended = ShareManager::GetInstance().GetShareStatus() == ShareManager::NoShare;
         EXPECT_EQ(ended, c.ends) << c.status << "/" << int(c.event);
         EXPECT_EQ(Tips().contains(QStringLiteral("屏幕采集失败，共享结束")), c.ends) << c.status << "/" << int(c.event);
         if (c.ends) {
@@ -198,7 +198,7 @@ TEST_F(RoomCaptureTest, APulledCaptureCardClearsTheDeviceAndEndsOnlyItsShare)
         bool cleared, ends;
     } cases[] = {
         {"grab-1", ShareManager::SHARE_CAPTURE_DEVICE, true, true},
-        {"grab-1", ShareManager::SHARE_NONE, true, false},
+        {"grab-1", ShareManager::NoShare, true, false},
         {"grab-1", ShareManager::SHARE_SCREEN, true, false},
         {"cam-0", ShareManager::SHARE_CAPTURE_DEVICE, false, false},
     };
@@ -206,14 +206,14 @@ TEST_F(RoomCaptureTest, APulledCaptureCardClearsTheDeviceAndEndsOnlyItsShare)
         adapter.events.clear();
         TipHook::Clear();
         capture->SetVCDDeviceID("grab-1");
-        if (c.status != ShareManager::SHARE_NONE)
+        if (c.status != ShareManager::NoShare)
             OwnShare(c.status);
         QSignalSpy refreshed(hub, &QGlobalData::sigHadRefreshCameraDevices);
         room->OnDeviceChange(DeviceChangePayload(c.pulled, KoDevice_Camera, KoDeviceState_Removed));
         EXPECT_EQ(capture->GetVCDDeviceID().empty(), c.cleared) << c.pulled << "/" << c.status;
         EXPECT_EQ(Tips().contains(QStringLiteral("采集卡已拔出，共享结束")), c.ends) << c.pulled << "/" << c.status;
-        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_NONE,
-                  c.ends || c.status == ShareManager::SHARE_NONE)
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus() == ShareManager::NoShare,
+                  c.ends || c.status == ShareManager::NoShare)
             << c.pulled << "/" << c.status;
         if (c.ends) {
             EXPECT_EQ(Events("030500"), 1);
@@ -333,7 +333,7 @@ TEST_F(RoomCaptureShareTest, ACaptureThatDoesNotStartIsTakenBackAndTheServerTold
     EXPECT_EQ(confirm.count(), 0);
     EXPECT_EQ(Events("030500"), 1);
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_TRUE(Tips().contains(QStringLiteral("启动共享桌面失败")));
 }
 
@@ -354,7 +354,7 @@ TEST_F(RoomCaptureShareTest, AStartedCaptureShareShowsThePreviewAndEndsWithTheSh
     emit capture->sigVCDStartError();
     Settle();
     EXPECT_TRUE(Tips().contains(QStringLiteral("信号源异常，共享结束")));
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_EQ(Events("030500"), 1);
     EXPECT_EQ(vcd.calls, (std::vector<std::string>{"StopCapture", "EnableShare(0)"}));
@@ -383,7 +383,7 @@ TEST_F(RoomCaptureShareTest, TheHdmiOfferNamesItsChoicesAndIsNotMadeWhileSharing
     EXPECT_EQ(ok->text(), QStringLiteral("共享"));
     EXPECT_EQ(cancel->text(), QStringLiteral("不共享"));
     cancel->click();
-    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::NoShare);
     EXPECT_EQ(Events("030501"), 0) << "nothing asked";
 }
 
@@ -408,7 +408,7 @@ TEST_F(RoomCaptureShareTest, TheHdmiSignalIsOfferedSharedWhenPermittedAndItsLoss
     room->HandleMiddleLayerMsg(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
     EXPECT_EQ(hdmi.calls, std::vector<std::string>{"StartShare"});
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_HDMI);
-    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::NoShare);
     EXPECT_TRUE(hub->IsMySelfShare());
 
     // The signal goes: the share ends with its tip.
@@ -416,7 +416,7 @@ TEST_F(RoomCaptureShareTest, TheHdmiSignalIsOfferedSharedWhenPermittedAndItsLoss
     TipHook::Clear();
     emit capture->sigHDMIValid(false);
     EXPECT_TRUE(Tips().contains(QStringLiteral("HDMI已拔出，共享已停止!")));
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_EQ(hdmi.calls.back(), "StopShare");
     // Lost with no HDMI share running: nothing.
     TipHook::Clear();

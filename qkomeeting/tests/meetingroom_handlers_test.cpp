@@ -978,7 +978,7 @@ TEST_F(RoomHandlersTest, PopUpsStayAboveAShareAndBelongToTheRoomOtherwise)
     room->AttachPopupToShare(&popup);
     EXPECT_EQ(popup.parentWidget(), nullptr);
     EXPECT_TRUE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     room->RestorePopupAfterShare(&popup);
     EXPECT_FALSE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
     room->AttachPopupToShare(&popup);
@@ -1094,14 +1094,14 @@ TEST(RoomRestoreRulesTest, ARestoreIsRefusedWhileTheRoomWouldCoverTheShare)
         int status;
         bool needMainUi, otherBoard, dual, shareCode, allowed;
     } cases[] = {
-        {ShareManager::SHARE_NONE, false, false, false, false, true},
+        {ShareManager::NoShare, false, false, false, false, true},
         {ShareManager::SHARE_SCREEN, false, false, false, false, false},
         {ShareManager::SHARE_WINDOW, false, false, false, false, false},
         {ShareManager::SHARE_HDMI, true, false, false, false, true},
         {ShareManager::SHARE_CAPTURE_DEVICE, true, false, false, false, true},
-        {ShareManager::SHARE_NONE, false, true, false, false, false},
+        {ShareManager::NoShare, false, true, false, false, false},
         {ShareManager::SHARE_SCREEN, false, false, true, false, true},
-        {ShareManager::SHARE_NONE, false, false, true, true, false},
+        {ShareManager::NoShare, false, false, true, true, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MeetingRoomDialog::RoomRestoreAllowed(c.status, c.needMainUi, c.otherBoard, c.dual, c.shareCode),

@@ -145,19 +145,19 @@ namespace {
 
 TEST_F(RoomInviteTest, ABoardShareOfAKnownParticipantIsToldAndAnUnknownOneIgnored)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     auto post = [this](const CCustomerInfo& sharer) {
         auto* record = new SignalEventRecord;
         record->acting = sharer;
         Post(WM_SHARE_BOARD_BROADCAST, reinterpret_cast<uintptr_t>(record), 0);
     };
     post(Other(9).customer);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_TRUE(Tips().isEmpty());
     post(Other(2).customer);
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_WHITEBOARD);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("P2 正在共享白板")});
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
 }
 
 TEST_F(RoomInviteTest, TheDiscussionAuthorityIsKeptFromAnObjectOnly)
@@ -192,7 +192,7 @@ TEST_F(RoomInviteTest, TheInvitationIsTheMeetingsTextAndStandsAboveAShare)
     const struct {
         ShareManager::ShareStatus status;
         bool aboveShare;
-    } cases[] = {{ShareManager::SHARE_WHITEBOARD, true}, {ShareManager::SHARE_NONE, false}};
+    } cases[] = {{ShareManager::SHARE_WHITEBOARD, true}, {ShareManager::NoShare, false}};
     for (const auto& c : cases) {
         ShareManager::GetInstance().SetShareStatus(c.status);
         room->slotToolbarInviteClicked(false);
@@ -206,7 +206,7 @@ TEST_F(RoomInviteTest, TheInvitationIsTheMeetingsTextAndStandsAboveAShare)
     ASSERT_EQ(dialog->parentWidget(), nullptr);
     room.reset();
     EXPECT_TRUE(dialog.isNull()) << "a dialog set above a share outlives the room";
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
 }
 
 } // namespace

@@ -344,7 +344,7 @@ TEST_F(RoomRejoinTest, AnotherSharerNamedByTheAnswerEndsTheOwnShareAndIsShown)
     Sharers(CCustomerInfo(), Other(1).customer, CCustomerInfo());
     Rejoin();
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
     EXPECT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), 2);
     EXPECT_TRUE(QtVideoHelper::HasTile(Tile(1)));
     // The server's record names the other sharer: nothing to end there.

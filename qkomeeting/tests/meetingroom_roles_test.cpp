@@ -480,7 +480,7 @@ TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDev
     room->on_ClickCamera(true, false);
     EXPECT_FALSE(me->IsOpenCamera());
     EXPECT_FALSE(mini->IsCameraOn());
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     DeviceShareManager::GetInstance()->SetVCDDeviceID("");
 
     // An attendee who may not unmute: the small window's click asks to speak
@@ -773,7 +773,7 @@ namespace {
 TEST_F(RoomRolesTest, AnothersShareEndIsToldUnlessAskedNotAndKeepsTheOwnShare)
 {
     ShareManager& share = ShareManager::GetInstance();
-    share.SetShareStatus(ShareManager::SHARE_NONE);
+    share.SetShareStatus(ShareManager::NoShare);
     PostRecord(WM_CLOSE_SHARESCREEN_BROADCAST, Other(2).customer, {}, 0);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("P2 结束共享")});
     TipHook::Clear();
@@ -787,7 +787,7 @@ TEST_F(RoomRolesTest, AnothersShareEndIsToldUnlessAskedNotAndKeepsTheOwnShare)
     EXPECT_EQ(share.GetShareStatus(), ShareManager::SHARE_SCREEN);
     EXPECT_TRUE(hub->IsMySelfShare());
     hub->SetMySelfShare(false);
-    share.SetShareStatus(ShareManager::SHARE_NONE);
+    share.SetShareStatus(ShareManager::NoShare);
 
     QString name;
     EXPECT_EQ(room->share_GetCloseSharescreenRole(nullptr, name), 0);
@@ -808,7 +808,7 @@ TEST_F(RoomLeaveTest, LeavingEndsTheSharesAndTheSecondPhaseTakesTheInvitationDia
     hub->SetMySelfShare(true);
     hub->m_stNetStats.values[0] = 7;
     room->on_ExitMeeting(65561);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_FALSE(room->InviteDialog()->isVisible());
     EXPECT_EQ(hub->m_stNetStats.values[0], 0) << "this meeting's figures go";
@@ -1048,7 +1048,7 @@ TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)
     } cases[] = {
         {"the HDMI share runs on the camera", "cam-1", ShareManager::SHARE_CAPTURE_DEVICE, false},
         {"the HDMI share runs on another device", "capture-2", ShareManager::SHARE_CAPTURE_DEVICE, true},
-        {"no HDMI share runs", "cam-1", ShareManager::SHARE_NONE, true},
+        {"no HDMI share runs", "cam-1", ShareManager::NoShare, true},
         {"another share runs", "cam-1", ShareManager::SHARE_SCREEN, true},
     };
     for (const auto& c : cases) {
@@ -1065,7 +1065,7 @@ TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)
         room->on_ClickCamera(false, false);
         EXPECT_FALSE(me->IsOpenCamera());
     }
-    share.SetShareStatus(ShareManager::SHARE_NONE);
+    share.SetShareStatus(ShareManager::NoShare);
     DeviceShareManager::GetInstance()->SetVCDDeviceID("");
 }
 

@@ -132,7 +132,7 @@ TEST_F(RoomShareTest, EndingOwnScreenShareTellsTheServerAndRestoresTheRoom)
 
     EXPECT_EQ(EngineCalls("StopDisplayShare"), 1);
     EXPECT_EQ(Events("030500"), 1);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_FALSE(room->ShareFrame()->isVisible());
     EXPECT_FALSE(room->isMinimized());
@@ -172,7 +172,7 @@ TEST_F(RoomShareTest, EndsByRoleWithOrWithoutToast)
         EXPECT_EQ(EngineCalls(c.window ? "StopWindowShare" : "StopDisplayShare"), 1) << label;
         EXPECT_EQ(Events(c.window ? "030600" : "030500"), 1) << label;
         EXPECT_FALSE(hub->IsMySelfShare()) << label;
-        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << label;
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << label;
         EXPECT_FALSE(room->isMinimized()) << label;
         EXPECT_EQ(Tips(), c.tip ? QStringList{QString::fromUtf8(c.tip)} : QStringList()) << label;
         // Only a screen share's end text becomes the exit message.
@@ -231,7 +231,7 @@ TEST_F(RoomShareTest, EndingOwnWhiteboardShareClosesItAtTheServer)
     room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
     room->share_slotCloseShare();
     EXPECT_EQ(Events("030700"), 1);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_FALSE(CGlobal::Instance().IsOtherShareBoard());
     EXPECT_FALSE(room->isMinimized());
@@ -249,12 +249,12 @@ TEST_F(RoomShareTest, AnOwnBoardShareEndedWhileItsShowWaitsStaysEnded)
     record->SetOtherShareRtcFirst(true);
     room->share_ShowTORWhiteBoard(me, QStringLiteral("Me"), true, false);
     room->share_slotCloseShare();
-    ASSERT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    ASSERT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     ASSERT_FALSE(room->form().toolbarWidget->IsShareStatus());
     record->Reset();
     // Past the wait of the show.
     SpinUntil([] { return false; }, 2800);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus()) << "the tool bar stays out of sharing";
     EXPECT_EQ(record->GetShareType(), 0) << "no board share comes back on record";
     record->SetOtherShareRtcFirst(false);
@@ -307,7 +307,7 @@ TEST_F(RoomShareTest, RefusalsBringTheRoomBack)
             room->share_OnRefuseShareWindow();
         else
             room->share_OnRefuseShareBoard();
-        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << c.which;
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << c.which;
         EXPECT_FALSE(room->isMinimized()) << c.which;
         EXPECT_FALSE(room->ShareFrame()->isVisible()) << c.which;
         EXPECT_EQ(Tips(), c.toast ? QStringList{QStringLiteral("共享请求被拒绝")} : QStringList()) << c.which;
@@ -360,7 +360,7 @@ TEST_F(RoomShareTest, ARoomHiddenByLeavingStaysHidden)
     room->hide();
     room->ResetShareState();
     EXPECT_FALSE(room->isVisible());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
 }
 
@@ -398,7 +398,7 @@ TEST_F(RoomShareTest, TheShareButtonCentresThePickerAndAsksBeforeEnding)
     ASSERT_NE(ok, nullptr);
     ok->click();
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_EQ(Events("030500"), 1);
 }
 

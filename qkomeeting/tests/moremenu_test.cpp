@@ -122,7 +122,7 @@ TEST_F(MoreMenuTest, ItemsOrderAndHeightFollowTheRecord)
         SCOPED_TRACE(c.what);
         CGlobal::Instance().m_bInMainRoom = c.inMainRoom;
         ShareManager::GetInstance().SetShareStatus(c.shareRuns ? ShareManager::SHARE_SCREEN
-                                                               : ShareManager::SHARE_NONE);
+                                                               : ShareManager::NoShare);
         menu.SetHasViewer(c.hasViewer);
         MORE_MENU_CONTACT_INFO info = c.info;
         menu.SetContactInfo(info);

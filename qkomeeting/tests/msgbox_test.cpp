@@ -276,7 +276,7 @@ TEST_F(MsgBoxTest, ShowingAndHidingAreAnnouncedToTheHub)
         std::vector<bool> onShow; // the flag change hides and re-shows the box
     };
     const Case cases[] = {
-        {ShareManager::SHARE_NONE, {true, true}},
+        {ShareManager::NoShare, {true, true}},
         {ShareManager::SHARE_SCREEN, {true, false, true, true, true}},
     };
     ShareManager& share = ShareManager::GetInstance();

@@ -81,7 +81,7 @@ protected:
     {
         DualScreenSource::SetCurrent(wired == &displays ? nullptr : wired);
         DlgTORMsgBox::CloseAll();
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         QGlobalData::Instance()->SetMySelfShare(false);
         room.reset();
         ControllerTest::TearDown();
@@ -500,7 +500,7 @@ TEST_F(RoomChildWiringTest, TheBoardsEndButtonsAskFirstAndOnlyTheConfirmationEnd
         answer->click();
         if (c.ends) {
             EXPECT_TRUE(SpinUntil([] { return !QGlobalData::Instance()->IsMySelfShare(); }));
-            EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+            EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
         } else {
             SpinUntil([] { return false; }, 50);
             EXPECT_TRUE(QGlobalData::Instance()->IsMySelfShare());

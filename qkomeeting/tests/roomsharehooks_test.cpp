@@ -239,7 +239,7 @@ TEST_F(RoomShareHooksTest, AClosedSharedWindowEndsOnlyAWindowShare)
     ASSERT_FALSE(Tips().isEmpty());
     EXPECT_EQ(Tips().first(), QStringLiteral("由于共享的窗口被关闭，屏幕共享已结束"));
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(media->engine->CallsStartingWith("StopWindowShare").empty());
 }
 

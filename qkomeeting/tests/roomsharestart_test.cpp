@@ -108,7 +108,7 @@ TEST_F(RoomShareStartTest, ShareCodeStartByMeetingAndOtherShares)
             EXPECT_EQ(requests, 0) << label;
             EXPECT_EQ(Tips(), QStringList{QStringLiteral("当前会议已关闭共享功能，如需共享请联系主持人")}) << label;
             EXPECT_EQ(room->ExitReason(), 0) << label << ": the user stays";
-            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << label;
+            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << label;
             break;
         case Left:
             EXPECT_EQ(requests, 0) << label;
@@ -129,7 +129,7 @@ TEST_F(RoomShareStartTest, ShareCodeStartByMeetingAndOtherShares)
         }
         case Asked:
             EXPECT_EQ(requests, 0) << label << ": nothing is asked of the server before the answer";
-            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << label;
+            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << label;
             EXPECT_EQ(room->ExitReason(), 0) << label;
             break;
         }
@@ -182,7 +182,7 @@ TEST_F(RoomShareStartTest, AFailedShareCodeRequestClaimsNoShare)
     room->share_slotShareScreenForShareCode();
     EXPECT_EQ(Events("030501"), 1);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("请求共享屏幕接口失败")});
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_FALSE(room->isMinimized());
 }
@@ -358,7 +358,7 @@ TEST_F(RoomBoardEndTest, AHostThatDiesEndsTheOwnBoardShareAtTheServer)
 
     EXPECT_EQ(Events("030700"), 1) << "the server hears the board share is over";
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(room->isMinimized());
     EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus());
 }
@@ -378,7 +378,7 @@ TEST_F(RoomBoardEndTest, ABoardLeftInTheHostEndsTheOwnShareAtTheServer)
 
     EXPECT_EQ(Events("030700"), 1) << "the others' boards end too";
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus());
     EXPECT_EQ(endedShares, 1);
 }
@@ -414,7 +414,7 @@ TEST_F(RoomBoardEndTest, AnOwnBoardWhoseHostCannotStartIsEnded)
     EXPECT_TRUE(Tips().contains(QStringLiteral("白板功能启动失败"))) << Tips().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Events("030700"), 1);
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
 }
 
 } // namespace

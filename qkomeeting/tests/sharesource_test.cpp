@@ -365,7 +365,7 @@ TEST_F(ShareSourceTest, ACaptureThatDoesNotStartIsTakenBack)
         EXPECT_EQ(confirm.count(), 0) << c.item;
         EXPECT_EQ(Events(c.close).size(), 1u) << c.item;
         EXPECT_FALSE(hub->IsMySelfShare()) << c.item;
-        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << c.item;
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << c.item;
         EXPECT_TRUE(Tips().contains(QString::fromUtf8(c.tip))) << c.item;
         EXPECT_FALSE(room->isMinimized()) << c.item;
     }
@@ -424,7 +424,7 @@ TEST_F(ShareSourceTest, ABoardBroadcastOfNobodyKnownChangesNothing)
     record->acting.device_type = 3;
     Deliver(WM_SHARE_BOARD_BROADCAST, reinterpret_cast<uintptr_t>(record), 0);
     Deliver(WM_SHARE_BOARD_BROADCAST, 0, 0);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(room->IsWhiteboardRunning());
     EXPECT_TRUE(Tips().isEmpty());
 }

@@ -317,7 +317,7 @@ protected:
         if (!MeetingRoomDialog::WhiteboardSaveFolderName().isEmpty())
             QDir(MeetingRoomDialog::WhiteboardSaveFolderName()).removeRecursively();
         MeetingRoomDialog::ClearWhiteboardSaveFolderName();
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         CKoSignalHelper::GetInstance().SetCommentRoomCode(std::string());
         SetKey("");
         unsetenv("KM_TESTHOST_SCRIPT");
@@ -377,7 +377,7 @@ TEST_F(RoomWhiteboardTest, BoardShareHostEndingByItselfEndsTheShare)
     ASSERT_EQ(::kill(pid_t(room.WhiteboardLink()->HostPid()), SIGKILL), 0);
     ASSERT_TRUE(SpinUntil([&] { return endedShares == 1; }, 3000));
     EXPECT_FALSE(room.IsWhiteboardRunning());
-    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
 }
 
 // Two rooms, each with a host of its own, side by side: the board helper
@@ -522,7 +522,7 @@ TEST_F(RoomWhiteboardTest, CaptureCursorOnlyForAnAnnotatingInitiator)
     };
     MeetingRoomDialog room;
     for (const Case& c : cases) {
-        ShareManager::GetInstance().SetShareStatus(c.sharing ? ShareManager::SHARE_SCREEN : ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(c.sharing ? ShareManager::SHARE_SCREEN : ShareManager::NoShare);
         room.StartupWhiteBoard(c.annotate);
         ASSERT_FALSE(room.IsWhiteboardRunning());
         CKoBoardHelper::GetInstance().SetIsAnnotate(c.annotate);
@@ -557,7 +557,7 @@ TEST_F(RoomWhiteboardTest, BoardClosedByTheHostEndsHostAndShare)
     EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndCanvas, nullptr);
     EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndMenuBar, nullptr);
     EXPECT_TRUE(room.UnshareWhiteboardWndList().empty()) << "a whiteboard share keeps no window out of the capture";
-    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 class KOMEETINGDLL_EXPORT ShareManager final {
 public:
     enum ShareStatus {
-        SHARE_NONE = 0,
+        NoShare = 0,
         SHARE_SCREEN = 1,
         SHARE_WINDOW = 2,
         SHARE_WHITEBOARD = 3,
@@ -44,8 +44,8 @@ public:
 
 private:
     ShareManager() = default;
-    ShareStatus m_shareStatus = SHARE_NONE;
-    ShareStatus m_prepareShareStatus = SHARE_NONE;
+    ShareStatus m_shareStatus = NoShare;
+    ShareStatus m_prepareShareStatus = NoShare;
     ShareDisplayStatus m_displayStatus = DISPLAY_UNSET;
     int m_shareType = 0;
     int m_shareIndex = 0;
