@@ -59,7 +59,7 @@ TEST_F(ShareTest, QuestionsByShareStatus)
         {ShareManager::SHARE_SCREEN, true, false, false, false},
         {ShareManager::SHARE_WINDOW, false, false, false, false},
         {ShareManager::SHARE_WHITEBOARD, false, true, false, false},
-        {ShareManager::SHARE_SCREEN_BY_CODE, true, false, false, false},
+        {ShareManager::ShareScreenByCode, true, false, false, false},
         {ShareManager::SHARE_HDMI, true, false, true, false},
         {ShareManager::SHARE_CAPTURE_DEVICE, true, false, true, false},
     };

@@ -36,7 +36,7 @@ constexpr int kLeaveExitReason = EXIT_CODE_LEAVE;
 
 bool IsDesktopShareType(int type)
 {
-    return type == ShareManager::SHARE_SCREEN || type == ShareManager::SHARE_SCREEN_BY_CODE ||
+    return type == ShareManager::SHARE_SCREEN || type == ShareManager::ShareScreenByCode ||
            type == ShareManager::SHARE_HDMI || type == ShareManager::SHARE_CAPTURE_DEVICE;
 }
 
@@ -110,7 +110,7 @@ void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
 
     switch (iShareType) {
     case ShareManager::SHARE_SCREEN:
-    case ShareManager::SHARE_SCREEN_BY_CODE:
+    case ShareManager::ShareScreenByCode:
         ShowRoomTip(QStringLiteral("正在共享屏幕给全部参会者，您可以通过菜单栏取消共享"));
         break;
     case ShareManager::SHARE_WINDOW:
@@ -330,7 +330,7 @@ void MeetingRoomDialog::share_OnEndOtherShareAnswer(bool accepted)
 void MeetingRoomDialog::RequestShareCodeScreen()
 {
     ShareManager& share = ShareManager::GetInstance();
-    share.SetShareStatus(ShareManager::SHARE_SCREEN_BY_CODE);
+    share.SetShareStatus(ShareManager::ShareScreenByCode);
     int width = 0;
     int height = 0;
     ExtendScreenManager::GetInstance()->GetPrimaryScreenSize(width, height);

@@ -10,7 +10,7 @@ public:
         SHARE_SCREEN = 1,
         SHARE_WINDOW = 2,
         SHARE_WHITEBOARD = 3,
-        SHARE_SCREEN_BY_CODE = 4, // requested for a meeting entered with a share code
+        ShareScreenByCode = 4, // requested for a meeting entered with a share code
         SHARE_HDMI = 5,
         SHARE_CAPTURE_DEVICE = 7,
     };
