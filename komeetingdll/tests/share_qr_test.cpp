@@ -56,7 +56,7 @@ TEST_F(ShareTest, QuestionsByShareStatus)
     };
     const Case cases[] = {
         {ShareManager::NoShare, false, false, false, true},
-        {ShareManager::SHARE_SCREEN, true, false, false, false},
+        {ShareManager::ShareScreen, true, false, false, false},
         {ShareManager::SHARE_WINDOW, false, false, false, false},
         {ShareManager::SHARE_WHITEBOARD, false, true, false, false},
         {ShareManager::ShareScreenByCode, true, false, false, false},
@@ -79,7 +79,7 @@ TEST_F(ShareTest, OtherParticipantsShares)
 {
     ShareManager& s = ShareManager::GetInstance();
     CGlobal& g = CGlobal::Instance();
-    s.SetShareStatus(ShareManager::SHARE_SCREEN);
+    s.SetShareStatus(ShareManager::ShareScreen);
     g.SetOtherShareBoard(true);
     EXPECT_FALSE(s.ShouldShowExtendWindow());
     EXPECT_TRUE(s.IsShareWhiteboard());

@@ -300,8 +300,8 @@ TEST_F(SysConfigTest, TorImTable)
         {"V2", true, true, ShareManager::NoShare, true},
         {"v1", false, false, ShareManager::NoShare, false},
         {"v1", false, true, ShareManager::NoShare, true},
-        {"", false, false, ShareManager::SHARE_SCREEN, true},
-        {"v1", true, true, ShareManager::SHARE_SCREEN, false},
+        {"", false, false, ShareManager::ShareScreen, true},
+        {"v1", true, true, ShareManager::ShareScreen, false},
     };
     CGlobal& g = CGlobal::Instance();
     ShareManager& share = ShareManager::GetInstance();

@@ -36,7 +36,7 @@ constexpr int kLeaveExitReason = EXIT_CODE_LEAVE;
 
 bool IsDesktopShareType(int type)
 {
-    return type == ShareManager::SHARE_SCREEN || type == ShareManager::ShareScreenByCode ||
+    return type == ShareManager::ShareScreen || type == ShareManager::ShareScreenByCode ||
            type == ShareManager::SHARE_HDMI || type == ShareManager::SHARE_CAPTURE_DEVICE;
 }
 
@@ -109,7 +109,7 @@ void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
     share.SetShareStatus(ShareManager::ShareStatus(iShareType));
 
     switch (iShareType) {
-    case ShareManager::SHARE_SCREEN:
+    case ShareManager::ShareScreen:
     case ShareManager::ShareScreenByCode:
         ShowRoomTip(QStringLiteral("正在共享屏幕给全部参会者，您可以通过菜单栏取消共享"));
         break;
@@ -341,7 +341,7 @@ void MeetingRoomDialog::RequestShareCodeScreen()
         ShowRoomTip(QStringLiteral("请求共享屏幕接口失败"));
         return;
     }
-    share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
 }
 
 // A whiteboard share needs no frame round the display.
@@ -366,5 +366,5 @@ void MeetingRoomDialog::on_shareFullScreen()
     m_emAttendeeStyle = 0;
     m_iChatWidgetStyle = 0;
     showAttendeeChat(size());
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
 }

@@ -369,7 +369,7 @@ TEST_F(CheckInDialogTest, StaysOnTopOnlyOverADesktopLikeShare)
         ShareManager::ShareStatus status;
         bool onTop;
     } cases[] = {
-        {ShareManager::SHARE_SCREEN, true},      {ShareManager::NoShare, false},
+        {ShareManager::ShareScreen, true},      {ShareManager::NoShare, false},
         {ShareManager::SHARE_CAPTURE_DEVICE, true}, {ShareManager::SHARE_WINDOW, false},
         {ShareManager::SHARE_WHITEBOARD, false},
     };

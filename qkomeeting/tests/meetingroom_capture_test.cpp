@@ -154,14 +154,14 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
         KoCloudWindowCaptureEvent event;
         bool ends;
     } cases[] = {
-        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Error, true},
+        {ShareManager::ShareScreen, KoCaptureEvent_Error, true},
         {ShareManager::SHARE_WINDOW, KoCaptureEvent_Error, true},
         {ShareManager::SHARE_WHITEBOARD, KoCaptureEvent_Error, false},
         {ShareManager::SHARE_HDMI, KoCaptureEvent_Error, false},
         {ShareManager::SHARE_CAPTURE_DEVICE, KoCaptureEvent_Error, false},
-        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Paused, false},
-        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Stopped, false},
-        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Started, false},
+        {ShareManager::ShareScreen, KoCaptureEvent_Paused, false},
+        {ShareManager::ShareScreen, KoCaptureEvent_Stopped, false},
+        {ShareManager::ShareScreen, KoCaptureEvent_Started, false},
     };
     for (const auto& c : cases) {
         adapter.events.clear();
@@ -182,7 +182,7 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
     room->SetCaptureDelaysForTesting(0, 0, 30, 0);
     adapter.events.clear();
     TipHook::Clear();
-    OwnShare(ShareManager::SHARE_SCREEN);
+    OwnShare(ShareManager::ShareScreen);
     room->OnWindowCaptureEventNotify(KoCaptureEvent_Error);
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
     SpinUntil([] { return false; }, 100);
@@ -199,7 +199,7 @@ TEST_F(RoomCaptureTest, APulledCaptureCardClearsTheDeviceAndEndsOnlyItsShare)
     } cases[] = {
         {"grab-1", ShareManager::SHARE_CAPTURE_DEVICE, true, true},
         {"grab-1", ShareManager::NoShare, true, false},
-        {"grab-1", ShareManager::SHARE_SCREEN, true, false},
+        {"grab-1", ShareManager::ShareScreen, true, false},
         {"cam-0", ShareManager::SHARE_CAPTURE_DEVICE, false, false},
     };
     for (const auto& c : cases) {

@@ -961,7 +961,7 @@ TEST_F(RoomHandlersTest, ADockedPanelSitsInTheSideColumnAndSharingPopsItOut)
     room->orderFloatWindow(2, 0, 4, false);
     EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
 
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     room->orderFloatWindow(2, 0, 1, false);
     EXPECT_TRUE(panel->isWindow());
     EXPECT_EQ(room->AttendeeStyle(), 4);
@@ -974,7 +974,7 @@ TEST_F(RoomHandlersTest, PopUpsStayAboveAShareAndBelongToTheRoomOtherwise)
     room->AttachPopupToShare(&popup);
     EXPECT_EQ(popup.parentWidget(), room.get());
     EXPECT_FALSE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     room->AttachPopupToShare(&popup);
     EXPECT_EQ(popup.parentWidget(), nullptr);
     EXPECT_TRUE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -1095,12 +1095,12 @@ TEST(RoomRestoreRulesTest, ARestoreIsRefusedWhileTheRoomWouldCoverTheShare)
         bool needMainUi, otherBoard, dual, shareCode, allowed;
     } cases[] = {
         {ShareManager::NoShare, false, false, false, false, true},
-        {ShareManager::SHARE_SCREEN, false, false, false, false, false},
+        {ShareManager::ShareScreen, false, false, false, false, false},
         {ShareManager::SHARE_WINDOW, false, false, false, false, false},
         {ShareManager::SHARE_HDMI, true, false, false, false, true},
         {ShareManager::SHARE_CAPTURE_DEVICE, true, false, false, false, true},
         {ShareManager::NoShare, false, true, false, false, false},
-        {ShareManager::SHARE_SCREEN, false, false, true, false, true},
+        {ShareManager::ShareScreen, false, false, true, false, true},
         {ShareManager::NoShare, false, false, true, true, false},
     };
     for (const auto& c : cases)

@@ -330,7 +330,7 @@ TEST_F(RoomRejoinTest, AShareTheServerStillHoldsForThisClientIsEndedThere)
     // A share this client still runs is left alone.
     adapter.events.clear();
     hub->SetMySelfShare(true);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     Sharers(none, me, none);
     Rejoin();
     EXPECT_EQ(Events("030500"), 0);
@@ -340,7 +340,7 @@ TEST_F(RoomRejoinTest, AShareTheServerStillHoldsForThisClientIsEndedThere)
 TEST_F(RoomRejoinTest, AnotherSharerNamedByTheAnswerEndsTheOwnShareAndIsShown)
 {
     hub->SetMySelfShare(true);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     Sharers(CCustomerInfo(), Other(1).customer, CCustomerInfo());
     Rejoin();
     EXPECT_FALSE(hub->IsMySelfShare());

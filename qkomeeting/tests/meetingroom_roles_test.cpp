@@ -782,9 +782,9 @@ TEST_F(RoomRolesTest, AnothersShareEndIsToldUnlessAskedNotAndKeepsTheOwnShare)
 
     // This client shares its own screen meanwhile: its share state stays.
     hub->SetMySelfShare(true);
-    share.SetShareStatus(ShareManager::SHARE_SCREEN);
+    share.SetShareStatus(ShareManager::ShareScreen);
     PostRecord(WM_CLOSE_SHARESCREEN_BROADCAST, Other(3).customer, {}, 1);
-    EXPECT_EQ(share.GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(share.GetShareStatus(), ShareManager::ShareScreen);
     EXPECT_TRUE(hub->IsMySelfShare());
     hub->SetMySelfShare(false);
     share.SetShareStatus(ShareManager::NoShare);
@@ -804,7 +804,7 @@ TEST_F(RoomLeaveTest, LeavingEndsTheSharesAndTheSecondPhaseTakesTheInvitationDia
 {
     room->slotToolbarInviteClicked(false);
     ASSERT_NE(room->InviteDialog(), nullptr);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     hub->SetMySelfShare(true);
     hub->m_stNetStats.values[0] = 7;
     room->on_ExitMeeting(65561);
@@ -1049,7 +1049,7 @@ TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)
         {"the HDMI share runs on the camera", "cam-1", ShareManager::SHARE_CAPTURE_DEVICE, false},
         {"the HDMI share runs on another device", "capture-2", ShareManager::SHARE_CAPTURE_DEVICE, true},
         {"no HDMI share runs", "cam-1", ShareManager::NoShare, true},
-        {"another share runs", "cam-1", ShareManager::SHARE_SCREEN, true},
+        {"another share runs", "cam-1", ShareManager::ShareScreen, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1176,7 +1176,7 @@ TEST_F(RoomRolesTest, TheRenameDialogBelongsToTheRoomOrStaysAboveAScreenShare)
     dialog->cancelButton()->click();
     SpinUntil([&] { return dialog.isNull(); }, 500);
 
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     room->slotMoreMenuRenameClicked(info);
     dialog = room->RenameDialog();
     ASSERT_FALSE(dialog.isNull());
@@ -1215,7 +1215,7 @@ TEST_F(RoomRolesTest, TheDiscussionWindowOpensAboveAScreenShareWhenTheGroupsAreM
 {
     MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow();
     ASSERT_NE(window, nullptr);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     Post(WM_SIGNAL_DISCUSS_PRIVILEGE_RESPONSE, 0, 0);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);

@@ -83,10 +83,10 @@ protected:
 
 TEST_F(RoomShareTest, APermittedScreenShareFramesTheDisplayAndMinimisesTheRoom)
 {
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
 
     ShareManager& share = ShareManager::GetInstance();
-    EXPECT_EQ(share.GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(share.GetShareStatus(), ShareManager::ShareScreen);
     int type = -1, index = -1;
     share.GetShareTypeAndIndex(type, index);
     EXPECT_EQ(type, 1);
@@ -125,7 +125,7 @@ TEST_F(RoomShareTest, ConfirmationToastsByShareType)
 TEST_F(RoomShareTest, EndingOwnScreenShareTellsTheServerAndRestoresTheRoom)
 {
     CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     TipHook::Clear();
 
     room->share_slotCloseShare();
@@ -159,7 +159,7 @@ TEST_F(RoomShareTest, EndsByRoleWithOrWithoutToast)
         CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
         (c.window ? signal.m_cur_meeting_info.window_share : signal.m_cur_meeting_info.screen_share) = Me();
         room->SetExitMessage(QStringLiteral("before"));
-        room->share_slotSelectShareSourceConfirm(c.window ? ShareManager::SHARE_WINDOW : ShareManager::SHARE_SCREEN, 0);
+        room->share_slotSelectShareSourceConfirm(c.window ? ShareManager::SHARE_WINDOW : ShareManager::ShareScreen, 0);
         adapter.events.clear();
         rtc->engine->ClearCalls();
         TipHook::Clear();
@@ -186,7 +186,7 @@ TEST_F(RoomShareTest, EndsByRoleWithOrWithoutToast)
 TEST_F(RoomShareTest, TheServerIsToldOnlyWhenItsRecordNamesThisClient)
 {
     CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Someone();
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     room->share_closeMyShareScreen(0, 0);
     EXPECT_EQ(EngineCalls("StopDisplayShare"), 1);
     EXPECT_EQ(Events("030500"), 0);
@@ -206,7 +206,7 @@ TEST_F(RoomShareTest, WithoutAnOwnShareTheEndsDoNothing)
 TEST_F(RoomShareTest, AShareCodeJoinLeavesTheMeetingWithItsShare)
 {
     EnterMeetingManager::GetInstance().SetEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE);
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     TipHook::Clear();
     room->share_closeMyShareScreen(1, 0);
     EXPECT_EQ(room->ExitReason(), 65566);
@@ -218,7 +218,7 @@ TEST_F(RoomShareTest, EndingAShareLeavesFullScreen)
 {
     room->FullScreenUI(true);
     ASSERT_TRUE(room->IsFullScreenState());
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     room->share_slotCloseShare();
     EXPECT_FALSE(room->IsFullScreenState());
     EXPECT_FALSE(hub->IsMySelfShare());
@@ -299,7 +299,7 @@ TEST_F(RoomShareTest, RefusalsBringTheRoomBack)
         bool toast;
     } cases[] = {{0, true}, {1, true}, {2, false}};
     for (const auto& c : cases) {
-        room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+        room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
         TipHook::Clear();
         if (c.which == 0)
             room->share_OnRefuseShareScreen();
@@ -356,7 +356,7 @@ TEST_F(RoomShareTest, TheAnswerToAShareRequestIsToldByTheAnswerersRole)
 
 TEST_F(RoomShareTest, ARoomHiddenByLeavingStaysHidden)
 {
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     room->hide();
     room->ResetShareState();
     EXPECT_FALSE(room->isVisible());
@@ -386,7 +386,7 @@ TEST_F(RoomShareTest, TheShareButtonCentresThePickerAndAsksBeforeEnding)
     picker->hide();
 
     CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     ASSERT_TRUE(hub->IsMySelfShare());
     DlgTORMsgBox::CloseAll();
     emit ToolBar()->sigToolbarClickShareScreen(false, false);

@@ -64,7 +64,7 @@ TEST_F(RoomAnnotationTest, OwnShareAnnotateButtonStartsOneLayerAndTipsOnce)
     EXPECT_FALSE(r.IsWhiteboardRunning()) << "a window share gets no layer";
 
     TipHook::Clear();
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     r.OnClickOpenComments();
     EXPECT_EQ(TipHook::Texts(),
               (QStringList{QStringLiteral("开始请求共享批注..."), QStringLiteral("参会者可以看到您的批注内容")}));
@@ -156,7 +156,7 @@ TEST_F(RoomAnnotationTest, InTheSmallWindowTheLayerHidesAfterTheContinueSignal)
 
 TEST_F(RoomAnnotationTest, NoContinueSignalWithoutRoomCodeOrForBadRoomJson)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     MeetingRoomDialog r;
     r.StartupBoardNote();
     ASSERT_TRUE(WaitHostWindow(r));
@@ -174,7 +174,7 @@ TEST_F(RoomAnnotationTest, NoContinueSignalWithoutRoomCodeOrForBadRoomJson)
 
 TEST_F(RoomAnnotationTest, RightsChangeTipsAndSwitchesTheLayer)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     MeetingRoomDialog r;
     r.StartupBoardNote();
     ASSERT_TRUE(WaitHostWindow(r));

@@ -708,7 +708,7 @@ TEST_F(BasicSettingsTest, OverAShareTheSettingsStayOnTopAndGoWithTheRoom)
         EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
         window->hide();
 
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
         (room.get()->*c.open)();
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->parentWidget(), nullptr);

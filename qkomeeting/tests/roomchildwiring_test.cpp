@@ -389,9 +389,9 @@ TEST_F(RoomChildWiringTest, AShareButtonShowsTheToolBarAboveItAndHigherOverABoar
         bool show;
         int above;
     };
-    const Case cases[] = {{"a screen share", ShareManager::SHARE_SCREEN, true, 0},
+    const Case cases[] = {{"a screen share", ShareManager::ShareScreen, true, 0},
                           {"a board share", ShareManager::SHARE_WHITEBOARD, true, 70},
-                          {"hidden", ShareManager::SHARE_SCREEN, false, 0}};
+                          {"hidden", ShareManager::ShareScreen, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ShareManager::GetInstance().SetShareStatus(c.status);

@@ -182,7 +182,7 @@ TEST_F(RoomTwoDisplaysTest, AClickOnTheSecondScreenWindowInDualModeBringsTheRoom
     };
     const Case cases[] = {{"not in dual mode", false, ShareManager::NoShare, false, false},
                           {"dual, no share", true, ShareManager::NoShare, true, true},
-                          {"dual, a share runs", true, ShareManager::SHARE_SCREEN, true, false}};
+                          {"dual, a share runs", true, ShareManager::ShareScreen, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         manager->SetUserDualMode(c.dual);

@@ -227,7 +227,7 @@ TEST_F(RoomShareHooksTest, ShareErrorsEndTheOwnShare)
 
 TEST_F(RoomShareHooksTest, AClosedSharedWindowEndsOnlyAWindowShare)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     hub->SetMySelfShare(true);
     PostError(3016);
     EXPECT_TRUE(Tips().isEmpty()) << Tips().join(QLatin1Char('|')).toStdString();

@@ -117,7 +117,7 @@ TEST_F(RoomShareStartTest, ShareCodeStartByMeetingAndOtherShares)
             break;
         case Shared: {
             EXPECT_EQ(requests, 1) << label;
-            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN) << label;
+            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen) << label;
             int type = -1, index = -1;
             ShareManager::GetInstance().GetShareTypeAndIndex(type, index);
             EXPECT_EQ(type, 1) << label;
@@ -160,7 +160,7 @@ TEST_F(RoomShareStartTest, ThePrivateNetworkAsksBeforeEndingAnothersShare)
 
     room->onEndDlgMsg(QDlgMessageBox::MsgBoxEnd_Accept, MsgDlgBox_IsEndOtherShare);
     EXPECT_EQ(Events("030501"), 1);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen);
     EXPECT_TRUE(hub->IsMySelfShare());
     EXPECT_EQ(room->ExitReason(), 0);
 }
@@ -202,7 +202,7 @@ TEST_F(RoomShareStartTest, EnteringTheRtcRoomStartsTheShareCodeShareLater)
         return Events("030501") == 1;
     }));
     EXPECT_TRUE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen);
     EXPECT_TRUE(km::test::waitUntil([&] {
         QCoreApplication::processEvents();
         return !hub->m_bShareCodeSharing;
@@ -240,7 +240,7 @@ TEST_F(RoomShareStartTest, AFullScreenPermitGivesTheRoomItsSharingLook)
 
         EXPECT_EQ(rtc->engine->CallsStartingWith("StartDisplayShare").size(), 1u) << label;
         if (c.started) {
-            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN) << label;
+            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen) << label;
             EXPECT_TRUE(room->isMinimized()) << label;
             EXPECT_TRUE(room->form().toolbarWidget->IsShareStatus()) << label;
             EXPECT_EQ(room->ShareFrame()->isVisible(), !c.board) << label;
@@ -386,7 +386,7 @@ TEST_F(RoomBoardEndTest, ABoardLeftInTheHostEndsTheOwnShareAtTheServer)
 TEST_F(RoomBoardEndTest, AnAnnotationHostThatDiesLeavesTheShareRunning)
 {
     CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     adapter.events.clear();
     room->StartupWhiteBoard(true);
     ASSERT_TRUE(room->IsWhiteboardRunning());
@@ -396,7 +396,7 @@ TEST_F(RoomBoardEndTest, AnAnnotationHostThatDiesLeavesTheShareRunning)
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen);
     EXPECT_EQ(Events("030500"), 0);
     EXPECT_EQ(Events("030700"), 0);
 }

@@ -338,7 +338,7 @@ TEST_F(ShareSourceTest, APermittedDisplayStartsBeforeTheShareIsConfirmed)
     ASSERT_EQ(confirm.count(), 1);
     EXPECT_EQ(confirm[0][0].toInt(), ShareSource_Screen);
     EXPECT_EQ(confirm[0][1].toInt(), 1);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen);
     EXPECT_TRUE(hub->IsMySelfShare());
 }
 

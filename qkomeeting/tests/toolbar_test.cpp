@@ -295,7 +295,7 @@ TEST_F(ToolBarTest, ButtonsReachTheRoomAsSignals)
     EXPECT_EQ(layout.count(), 1);
     EXPECT_EQ(dual.count(), 1);
     // While this client shares, the dual-screen button only explains.
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     QGlobalData::Instance()->SetMySelfShare(true);
     B("toolButtonDoubleScreenMode")->click();
     EXPECT_EQ(dual.count(), 1);
@@ -489,7 +489,7 @@ TEST_F(ToolBarTest, ShareClickDecisionTable)
         QGlobalData::Instance()->GetMyVideoCtrl()->m_iRole = c.role;
         CGlobal::Instance().m_iNetType = c.netType;
         CKoSignalHelper::GetInstance().m_cur_meeting_info.all_share_desktop = c.allowed ? 1 : 0;
-        ShareManager::GetInstance().SetShareStatus(c.mine ? ShareManager::SHARE_SCREEN : ShareManager::NoShare);
+        ShareManager::GetInstance().SetShareStatus(c.mine ? ShareManager::ShareScreen : ShareManager::NoShare);
         QGlobalData::Instance()->SetMySelfShare(c.mine);
         bar->OnToolbarShareStatus(c.shareStatus);
         QSignalSpy share(bar.get(), &ToolBarWidget::sigToolbarClickShareScreen);
@@ -539,7 +539,7 @@ TEST_F(ToolBarTest, ShareFaceFollowsTheStatus)
     EXPECT_FALSE(bar->IsShareStatus());
     // An attendee watching somebody else's share keeps the face.
     QGlobalData::Instance()->GetMyVideoCtrl()->m_iRole = 3;
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     QGlobalData::Instance()->SetMySelfShare(true);
     bar->OnToolbarShareStatus(true);
     ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
@@ -552,7 +552,7 @@ TEST_F(ToolBarTest, ShareFaceFollowsTheStatus)
     QSignalSpy share(bar.get(), &ToolBarWidget::sigToolbarClickShareScreen);
     bar->StopOwnShare();
     EXPECT_EQ(share.count(), 0);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     QGlobalData::Instance()->SetMySelfShare(true);
     bar->StopOwnShare();
     ASSERT_EQ(share.count(), 1);
@@ -564,7 +564,7 @@ TEST_F(ToolBarTest, ShareFaceFollowsTheStatus)
 
 TEST_F(ToolBarTest, CheckCanShareHasNoExceptionForAnOwnShare)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     QGlobalData::Instance()->SetMySelfShare(true);
     EXPECT_FALSE(bar->CanShareNow());
     EXPECT_EQ(QDlgMessageBox::GetInstance(nullptr, true)->GetMsgType(), 5);

@@ -413,7 +413,7 @@ TEST_F(RoomWhiteboardTest, TwoHostsSideBySideKeepOneWindowEach)
 
 TEST_F(RoomWhiteboardTest, AnnotationGetsItsContinueSignalAndEndsQuietly)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-55");
     MeetingRoomDialog room;
     int endedShares = 0;
@@ -438,7 +438,7 @@ TEST_F(RoomWhiteboardTest, AnnotationGetsItsContinueSignalAndEndsQuietly)
     EXPECT_FALSE(room.IsWhiteboardRunning());
     SpinUntil([] { return false; }, 300);
     EXPECT_EQ(endedShares, 0);
-    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_SCREEN));
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::ShareScreen));
 }
 
 TEST_F(RoomWhiteboardTest, BoardShareGetsNoContinueSignal)
@@ -522,7 +522,7 @@ TEST_F(RoomWhiteboardTest, CaptureCursorOnlyForAnAnnotatingInitiator)
     };
     MeetingRoomDialog room;
     for (const Case& c : cases) {
-        ShareManager::GetInstance().SetShareStatus(c.sharing ? ShareManager::SHARE_SCREEN : ShareManager::NoShare);
+        ShareManager::GetInstance().SetShareStatus(c.sharing ? ShareManager::ShareScreen : ShareManager::NoShare);
         room.StartupWhiteBoard(c.annotate);
         ASSERT_FALSE(room.IsWhiteboardRunning());
         CKoBoardHelper::GetInstance().SetIsAnnotate(c.annotate);
@@ -570,7 +570,7 @@ TEST_F(RoomWhiteboardTest, EveryHostCodeReachesTheRoom)
 {
     RecordingRtc media;
     // An annotation layer over the own screen share: this client initiates it.
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     const std::string script =
         "6:77,6:0,7:82,8:83,5:81,5:0,3:0,9:1,4:" + std::to_string(room::PackMoveFloat(40, 600));
     setenv("KM_TESTHOST_SCRIPT", script.c_str(), 1);
@@ -608,7 +608,7 @@ TEST_F(RoomWhiteboardTest, EveryHostCodeReachesTheRoom)
     EXPECT_EQ(board.m_hwndMenuBar, nullptr);
     EXPECT_EQ(board.m_hwndCanvas, nullptr);
     EXPECT_EQ(endedShares, 0);
-    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_SCREEN));
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::ShareScreen));
 }
 
 } // namespace

@@ -7,7 +7,7 @@ class KOMEETINGDLL_EXPORT ShareManager final {
 public:
     enum ShareStatus {
         NoShare = 0,
-        SHARE_SCREEN = 1,
+        ShareScreen = 1,
         SHARE_WINDOW = 2,
         SHARE_WHITEBOARD = 3,
         ShareScreenByCode = 4, // requested for a meeting entered with a share code
