@@ -57,7 +57,7 @@ TEST_F(ShareTest, QuestionsByShareStatus)
     const Case cases[] = {
         {ShareManager::NoShare, false, false, false, true},
         {ShareManager::ShareScreen, true, false, false, false},
-        {ShareManager::SHARE_WINDOW, false, false, false, false},
+        {ShareManager::ShareWindow, false, false, false, false},
         {ShareManager::SHARE_WHITEBOARD, false, true, false, false},
         {ShareManager::ShareScreenByCode, true, false, false, false},
         {ShareManager::SHARE_HDMI, true, false, true, false},

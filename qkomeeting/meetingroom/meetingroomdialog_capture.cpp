@@ -59,7 +59,7 @@ void MeetingRoomDialog::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent eve
         return;
     const auto windowOrScreen = [] {
         const int status = ShareManager::GetInstance().GetShareStatus();
-        return status == ShareManager::ShareScreen || status == ShareManager::SHARE_WINDOW;
+        return status == ShareManager::ShareScreen || status == ShareManager::ShareWindow;
     };
     if (!windowOrScreen())
         return;

@@ -113,7 +113,7 @@ void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
     case ShareManager::ShareScreenByCode:
         ShowRoomTip(QStringLiteral("正在共享屏幕给全部参会者，您可以通过菜单栏取消共享"));
         break;
-    case ShareManager::SHARE_WINDOW:
+    case ShareManager::ShareWindow:
         ShowRoomTip(QStringLiteral("正在共享窗口给全部参会者，您可以通过菜单栏取消共享"));
         break;
     case ShareManager::SHARE_WHITEBOARD:
@@ -136,7 +136,7 @@ void MeetingRoomDialog::share_slotCloseShare(bool bCloseOtherShare)
     if (own) {
         if (IsDesktopShareType(status)) {
             share_closeMyShareScreen(0, 0);
-        } else if (status == ShareManager::SHARE_WINDOW) {
+        } else if (status == ShareManager::ShareWindow) {
             share_closeMyShareWindow(0, 0);
         } else if (status == ShareManager::SHARE_WHITEBOARD) {
             CKoSignalHelper& signal = CKoSignalHelper::GetInstance();

@@ -370,7 +370,7 @@ TEST_F(CheckInDialogTest, StaysOnTopOnlyOverADesktopLikeShare)
         bool onTop;
     } cases[] = {
         {ShareManager::ShareScreen, true},      {ShareManager::NoShare, false},
-        {ShareManager::SHARE_CAPTURE_DEVICE, true}, {ShareManager::SHARE_WINDOW, false},
+        {ShareManager::SHARE_CAPTURE_DEVICE, true}, {ShareManager::ShareWindow, false},
         {ShareManager::SHARE_WHITEBOARD, false},
     };
     for (const auto& c : cases) {

@@ -155,7 +155,7 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
         bool ends;
     } cases[] = {
         {ShareManager::ShareScreen, KoCaptureEvent_Error, true},
-        {ShareManager::SHARE_WINDOW, KoCaptureEvent_Error, true},
+        {ShareManager::ShareWindow, KoCaptureEvent_Error, true},
         {ShareManager::SHARE_WHITEBOARD, KoCaptureEvent_Error, false},
         {ShareManager::SHARE_HDMI, KoCaptureEvent_Error, false},
         {ShareManager::SHARE_CAPTURE_DEVICE, KoCaptureEvent_Error, false},

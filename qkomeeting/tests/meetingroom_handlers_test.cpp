@@ -1096,7 +1096,7 @@ TEST(RoomRestoreRulesTest, ARestoreIsRefusedWhileTheRoomWouldCoverTheShare)
     } cases[] = {
         {ShareManager::NoShare, false, false, false, false, true},
         {ShareManager::ShareScreen, false, false, false, false, false},
-        {ShareManager::SHARE_WINDOW, false, false, false, false, false},
+        {ShareManager::ShareWindow, false, false, false, false, false},
         {ShareManager::SHARE_HDMI, true, false, false, false, true},
         {ShareManager::SHARE_CAPTURE_DEVICE, true, false, false, false, true},
         {ShareManager::NoShare, false, true, false, false, false},

@@ -107,7 +107,7 @@ TEST_F(RoomShareTest, ConfirmationToastsByShareType)
         int type;
         const char* tip; // null: none
     } cases[] = {
-        {ShareManager::SHARE_WINDOW, "正在共享窗口给全部参会者，您可以通过菜单栏取消共享"},
+        {ShareManager::ShareWindow, "正在共享窗口给全部参会者，您可以通过菜单栏取消共享"},
         {ShareManager::SHARE_WHITEBOARD, "正在共享白板，如需取消请退出白板并点击关闭共享按钮"},
         {ShareManager::SHARE_CAPTURE_DEVICE, nullptr},
         {ShareManager::SHARE_HDMI, nullptr},
@@ -159,7 +159,7 @@ TEST_F(RoomShareTest, EndsByRoleWithOrWithoutToast)
         CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
         (c.window ? signal.m_cur_meeting_info.window_share : signal.m_cur_meeting_info.screen_share) = Me();
         room->SetExitMessage(QStringLiteral("before"));
-        room->share_slotSelectShareSourceConfirm(c.window ? ShareManager::SHARE_WINDOW : ShareManager::ShareScreen, 0);
+        room->share_slotSelectShareSourceConfirm(c.window ? ShareManager::ShareWindow : ShareManager::ShareScreen, 0);
         adapter.events.clear();
         rtc->engine->ClearCalls();
         TipHook::Clear();

@@ -58,7 +58,7 @@ protected:
 TEST_F(RoomAnnotationTest, OwnShareAnnotateButtonStartsOneLayerAndTipsOnce)
 {
     MeetingRoomDialog r;
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WINDOW);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWindow);
     r.OnClickOpenComments();
     EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("当前共享不支持批注")});
     EXPECT_FALSE(r.IsWhiteboardRunning()) << "a window share gets no layer";

@@ -233,7 +233,7 @@ TEST_F(RoomShareHooksTest, AClosedSharedWindowEndsOnlyAWindowShare)
     EXPECT_TRUE(Tips().isEmpty()) << Tips().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(hub->IsMySelfShare()) << "a display share goes on";
 
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WINDOW);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWindow);
     media->engine->ClearCalls();
     PostError(3016);
     ASSERT_FALSE(Tips().isEmpty());

@@ -420,7 +420,7 @@ TEST_F(ShareBarsTest, AnnotateButtonOnlyOnADesktopShare)
     StartOwnShare();
     emit tool->sigShowToolBar(true);
     QSignalSpy open(hub, &QGlobalData::sigClickOpenComments);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WINDOW);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWindow);
     ClickTool(Centre(Bar::AreaAnnotate));
     EXPECT_EQ(open.count(), 0);
     EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("共享屏幕后才能打开批注")});

@@ -379,7 +379,7 @@ TEST_F(ShareSourceTest, PermitsForWindowAndBoardConfirmTheirChoice)
     Deliver(WM_APPLY_SHARE_WINDOW);
     EXPECT_EQ(rtc->engine->CallsStartingWith("StartWindowShare").size(), 1u);
     EXPECT_NE(rtc->engine->LastCall("StartWindowShare").find(std::to_string(0x4200002)), std::string::npos);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_WINDOW);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareWindow);
     EXPECT_TRUE(hub->IsMySelfShare());
     room->OnShareEndedRelayout();
     hub->SetMySelfShare(false);

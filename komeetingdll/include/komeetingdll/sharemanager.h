@@ -8,7 +8,7 @@ public:
     enum ShareStatus {
         NoShare = 0,
         ShareScreen = 1,
-        SHARE_WINDOW = 2,
+        ShareWindow = 2,
         SHARE_WHITEBOARD = 3,
         ShareScreenByCode = 4, // requested for a meeting entered with a share code
         SHARE_HDMI = 5,
