@@ -62,7 +62,7 @@ bool ShareManager::IsShareSameToDesktop() const
 
 bool ShareManager::IsShareWhiteboard() const
 {
-    return IsOtherShareBoard() || m_shareStatus == SHARE_WHITEBOARD;
+    return IsOtherShareBoard() || m_shareStatus == ShareWhiteboard;
 }
 
 bool ShareManager::IsStatusNeedShowMainUI() const

@@ -58,7 +58,7 @@ TEST_F(ShareTest, QuestionsByShareStatus)
         {ShareManager::NoShare, false, false, false, true},
         {ShareManager::ShareScreen, true, false, false, false},
         {ShareManager::ShareWindow, false, false, false, false},
-        {ShareManager::SHARE_WHITEBOARD, false, true, false, false},
+        {ShareManager::ShareWhiteboard, false, true, false, false},
         {ShareManager::ShareScreenByCode, true, false, false, false},
         {ShareManager::SHARE_HDMI, true, false, true, false},
         {ShareManager::SHARE_CAPTURE_DEVICE, true, false, true, false},

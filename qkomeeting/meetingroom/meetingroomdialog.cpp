@@ -448,7 +448,7 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     DualScreenSource::Current()->SetUserDualMode(dualScreen);
     // A board already shown at the join keeps the room's bar floating and out
     // of sight.
-    if (ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_WHITEBOARD) {
+    if (ShareManager::GetInstance().GetShareStatus() == ShareManager::ShareWhiteboard) {
         LayoutForShareState(true);
         ui->toolbarWidget->hide();
     }

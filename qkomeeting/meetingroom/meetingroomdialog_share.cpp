@@ -116,7 +116,7 @@ void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
     case ShareManager::ShareWindow:
         ShowRoomTip(QStringLiteral("正在共享窗口给全部参会者，您可以通过菜单栏取消共享"));
         break;
-    case ShareManager::SHARE_WHITEBOARD:
+    case ShareManager::ShareWhiteboard:
         ShowRoomTip(QStringLiteral("正在共享白板，如需取消请退出白板并点击关闭共享按钮"));
         break;
     default:
@@ -138,7 +138,7 @@ void MeetingRoomDialog::share_slotCloseShare(bool bCloseOtherShare)
             share_closeMyShareScreen(0, 0);
         } else if (status == ShareManager::ShareWindow) {
             share_closeMyShareWindow(0, 0);
-        } else if (status == ShareManager::SHARE_WHITEBOARD) {
+        } else if (status == ShareManager::ShareWhiteboard) {
             CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
             if (signal.IsTargetCustomer(signal.GetBoardShareInfo()))
                 signal.CloseShareBroad();
@@ -207,7 +207,7 @@ void MeetingRoomDialog::FinishOwnShareEnd(QString text, int iNotRemindTip)
 void MeetingRoomDialog::OnShareUpdateRoomUi(bool bShare)
 {
     if (bShare) {
-        if (ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_WHITEBOARD))
+        if (ShareManager::GetInstance().IsShareStatus(ShareManager::ShareWhiteboard))
             ui->toolbarWidget->hide();
         return;
     }

@@ -371,7 +371,7 @@ TEST_F(CheckInDialogTest, StaysOnTopOnlyOverADesktopLikeShare)
     } cases[] = {
         {ShareManager::ShareScreen, true},      {ShareManager::NoShare, false},
         {ShareManager::SHARE_CAPTURE_DEVICE, true}, {ShareManager::ShareWindow, false},
-        {ShareManager::SHARE_WHITEBOARD, false},
+        {ShareManager::ShareWhiteboard, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.status));

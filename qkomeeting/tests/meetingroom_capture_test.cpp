@@ -156,7 +156,7 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
     } cases[] = {
         {ShareManager::ShareScreen, KoCaptureEvent_Error, true},
         {ShareManager::ShareWindow, KoCaptureEvent_Error, true},
-        {ShareManager::SHARE_WHITEBOARD, KoCaptureEvent_Error, false},
+        {ShareManager::ShareWhiteboard, KoCaptureEvent_Error, false},
         {ShareManager::SHARE_HDMI, KoCaptureEvent_Error, false},
         {ShareManager::SHARE_CAPTURE_DEVICE, KoCaptureEvent_Error, false},
         {ShareManager::ShareScreen, KoCaptureEvent_Paused, false},
@@ -184,7 +184,7 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
     TipHook::Clear();
     OwnShare(ShareManager::ShareScreen);
     room->OnWindowCaptureEventNotify(KoCaptureEvent_Error);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     SpinUntil([] { return false; }, 100);
     EXPECT_FALSE(Tips().contains(QStringLiteral("屏幕采集失败，共享结束")));
 }

@@ -155,7 +155,7 @@ TEST_F(RoomInviteTest, ABoardShareOfAKnownParticipantIsToldAndAnUnknownOneIgnore
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_TRUE(Tips().isEmpty());
     post(Other(2).customer);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_WHITEBOARD);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareWhiteboard);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("P2 正在共享白板")});
     ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
 }
@@ -192,7 +192,7 @@ TEST_F(RoomInviteTest, TheInvitationIsTheMeetingsTextAndStandsAboveAShare)
     const struct {
         ShareManager::ShareStatus status;
         bool aboveShare;
-    } cases[] = {{ShareManager::SHARE_WHITEBOARD, true}, {ShareManager::NoShare, false}};
+    } cases[] = {{ShareManager::ShareWhiteboard, true}, {ShareManager::NoShare, false}};
     for (const auto& c : cases) {
         ShareManager::GetInstance().SetShareStatus(c.status);
         room->slotToolbarInviteClicked(false);
@@ -201,7 +201,7 @@ TEST_F(RoomInviteTest, TheInvitationIsTheMeetingsTextAndStandsAboveAShare)
         EXPECT_EQ(bool(dialog->windowFlags() & Qt::WindowStaysOnTopHint), c.aboveShare) << c.status;
     }
 
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     room->slotToolbarInviteClicked(false);
     ASSERT_EQ(dialog->parentWidget(), nullptr);
     room.reset();

@@ -145,7 +145,7 @@ TEST_F(RoomLayoutTest, ABoardRunningAtTheJoinKeepsTheBarFloatingAndHidden)
         ShareManager::ShareStatus status;
         bool floating;
     } cases[] = {
-        {ShareManager::SHARE_WHITEBOARD, true},
+        {ShareManager::ShareWhiteboard, true},
         {ShareManager::NoShare, false},
     };
     for (const auto& c : cases) {
@@ -264,9 +264,9 @@ TEST_F(RoomFullScreenTest, ReLayoutPutsTheBarBackOnlyWithoutAShareInANormalRoom)
         bool floating;
     } cases[] = {
         {ShareManager::NoShare, false, false},
-        {ShareManager::SHARE_WHITEBOARD, false, true},
+        {ShareManager::ShareWhiteboard, false, true},
         // A maximised room takes the bar back whatever is shared.
-        {ShareManager::SHARE_WHITEBOARD, true, false},
+        {ShareManager::ShareWhiteboard, true, false},
         {ShareManager::NoShare, true, false},
     };
     for (const auto& c : cases) {

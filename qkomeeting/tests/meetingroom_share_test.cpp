@@ -108,7 +108,7 @@ TEST_F(RoomShareTest, ConfirmationToastsByShareType)
         const char* tip; // null: none
     } cases[] = {
         {ShareManager::ShareWindow, "正在共享窗口给全部参会者，您可以通过菜单栏取消共享"},
-        {ShareManager::SHARE_WHITEBOARD, "正在共享白板，如需取消请退出白板并点击关闭共享按钮"},
+        {ShareManager::ShareWhiteboard, "正在共享白板，如需取消请退出白板并点击关闭共享按钮"},
         {ShareManager::SHARE_CAPTURE_DEVICE, nullptr},
         {ShareManager::SHARE_HDMI, nullptr},
     };
@@ -228,7 +228,7 @@ TEST_F(RoomShareTest, EndingOwnWhiteboardShareClosesItAtTheServer)
 {
     CKoSignalHelper::GetInstance().m_cur_meeting_info.board_share = Me();
     CGlobal::Instance().SetOtherShareBoard(true);
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareWhiteboard, 0);
     room->share_slotCloseShare();
     EXPECT_EQ(Events("030700"), 1);
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
@@ -244,7 +244,7 @@ TEST_F(RoomShareTest, AnOwnBoardShareEndedWhileItsShowWaitsStaysEnded)
     CKoSignalHelper::GetInstance().m_cur_meeting_info.board_share = Me();
     MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
     const QString me = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId(Me()));
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareWhiteboard, 0);
     ASSERT_TRUE(hub->IsMySelfShare());
     record->SetOtherShareRtcFirst(true);
     room->share_ShowTORWhiteBoard(me, QStringLiteral("Me"), true, false);
@@ -260,7 +260,7 @@ TEST_F(RoomShareTest, AnOwnBoardShareEndedWhileItsShowWaitsStaysEnded)
     record->SetOtherShareRtcFirst(false);
 
     // A share that is not ended is shown when its wait is over.
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareWhiteboard, 0);
     record->SetOtherShareRtcFirst(true);
     room->share_ShowTORWhiteBoard(me, QStringLiteral("Me"), true, false);
     EXPECT_TRUE(SpinUntil([&] { return record->GetShareType() == 4; }, 4000));

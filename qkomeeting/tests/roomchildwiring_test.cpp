@@ -390,7 +390,7 @@ TEST_F(RoomChildWiringTest, AShareButtonShowsTheToolBarAboveItAndHigherOverABoar
         int above;
     };
     const Case cases[] = {{"a screen share", ShareManager::ShareScreen, true, 0},
-                          {"a board share", ShareManager::SHARE_WHITEBOARD, true, 70},
+                          {"a board share", ShareManager::ShareWhiteboard, true, 70},
                           {"hidden", ShareManager::ShareScreen, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -488,7 +488,7 @@ TEST_F(RoomChildWiringTest, TheBoardsEndButtonsAskFirstAndOnlyTheConfirmationEnd
         SCOPED_TRACE(c.what);
         TipHook::Clear();
         DlgTORMsgBox::CloseAll();
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
         QGlobalData::Instance()->SetMySelfShare(true);
         c.press();
         const TipRecord* box = FindBox(question);
@@ -504,7 +504,7 @@ TEST_F(RoomChildWiringTest, TheBoardsEndButtonsAskFirstAndOnlyTheConfirmationEnd
         } else {
             SpinUntil([] { return false; }, 50);
             EXPECT_TRUE(QGlobalData::Instance()->IsMySelfShare());
-            EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_WHITEBOARD));
+            EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::ShareWhiteboard));
         }
     }
 }

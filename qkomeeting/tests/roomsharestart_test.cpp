@@ -333,7 +333,7 @@ protected:
     void OwnBoardShare()
     {
         CKoSignalHelper::GetInstance().m_cur_meeting_info.board_share = Me();
-        room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
+        room->share_slotSelectShareSourceConfirm(ShareManager::ShareWhiteboard, 0);
         ASSERT_TRUE(hub->IsMySelfShare());
         adapter.events.clear();
         TipHook::Clear();

@@ -117,7 +117,7 @@ TEST_F(RoomSwitchRowsTest, TheEndOfAWhiteboardShareIsToldByTheEndersRoleAndReset
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TipHook::Clear();
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
         CGlobal::Instance().SetOtherShareBoard(true);
         hub->SetMySelfShare(true);
         PostBoardEnd(c.ender, c.sharer, c.remind);
@@ -131,7 +131,7 @@ TEST_F(RoomSwitchRowsTest, TheEndOfAWhiteboardShareIsToldByTheEndersRoleAndReset
     }
     // The own share ended at the server is told in the first person.
     TipHook::Clear();
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     PostBoardEnd(Self().customer, Self().customer, 0);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("我 结束共享")});
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));

@@ -388,7 +388,7 @@ TEST_F(ShareSourceTest, PermitsForWindowAndBoardConfirmTheirChoice)
     Pick(QStringLiteral("白板"));
     Button(QStringLiteral("确定"))->click();
     Deliver(WM_APPLY_SHARE_BOARD);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_WHITEBOARD);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareWhiteboard);
     EXPECT_TRUE(hub->IsMySelfShare());
 }
 

@@ -49,7 +49,7 @@ TEST_F(SummaryRouteTest, ASharingRoomFloatsTheSummaryAnIdleOneDocksIt)
         {"nothing shared", [] {}, [] {}, false},
         {"this client shares", [hub] { hub->SetMySelfShare(true); }, [hub] { hub->SetMySelfShare(false); }, true},
         {"this client's whiteboard",
-         [] { ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD); },
+         [] { ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard); },
          [] { ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare); }, true},
         {"another's whiteboard", [] { CGlobal::Instance().SetOtherShareBoard(true); },
          [] { CGlobal::Instance().SetOtherShareBoard(false); }, true},

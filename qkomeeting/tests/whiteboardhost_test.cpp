@@ -353,7 +353,7 @@ void CaptureLog(QtMsgType, const QMessageLogContext&, const QString& text)
 
 TEST_F(RoomWhiteboardTest, BoardShareHostEndingByItselfEndsTheShare)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     QStringList logLines;
     g_logLines = &logLines;
     const QtMessageHandler previous = qInstallMessageHandler(CaptureLog);
@@ -385,7 +385,7 @@ TEST_F(RoomWhiteboardTest, BoardShareHostEndingByItselfEndsTheShare)
 // its own, and a host that ends takes its window with it everywhere.
 TEST_F(RoomWhiteboardTest, TwoHostsSideBySideKeepOneWindowEach)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     MeetingRoomDialog first;
     first.StartupWhiteBoard(false);
@@ -443,7 +443,7 @@ TEST_F(RoomWhiteboardTest, AnnotationGetsItsContinueSignalAndEndsQuietly)
 
 TEST_F(RoomWhiteboardTest, BoardShareGetsNoContinueSignal)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-55");
     MeetingRoomDialog room;
     room.StartupWhiteBoard(false);
@@ -541,7 +541,7 @@ namespace {
 // watch does not report the end the room made.
 TEST_F(RoomWhiteboardTest, BoardClosedByTheHostEndsHostAndShare)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     setenv("KM_TESTHOST_SCRIPT", "6:501,7:502,2:0", 1);
     MeetingRoomDialog room;
     int endedShares = 0;

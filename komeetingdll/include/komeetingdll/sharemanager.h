@@ -9,7 +9,7 @@ public:
         NoShare = 0,
         ShareScreen = 1,
         ShareWindow = 2,
-        SHARE_WHITEBOARD = 3,
+        ShareWhiteboard = 3,
         ShareScreenByCode = 4, // requested for a meeting entered with a share code
         SHARE_HDMI = 5,
         SHARE_CAPTURE_DEVICE = 7,
