@@ -56,7 +56,7 @@ bool ShareManager::IsMeOrOtherShare() const
 
 bool ShareManager::IsShareSameToDesktop() const
 {
-    return m_shareStatus == ShareScreen || m_shareStatus == ShareScreenByCode || m_shareStatus == SHARE_HDMI ||
+    return m_shareStatus == ShareScreen || m_shareStatus == ShareScreenByCode || m_shareStatus == ShareHdmiInput ||
            m_shareStatus == SHARE_CAPTURE_DEVICE;
 }
 
@@ -67,7 +67,7 @@ bool ShareManager::IsShareWhiteboard() const
 
 bool ShareManager::IsStatusNeedShowMainUI() const
 {
-    return m_shareStatus == SHARE_HDMI || m_shareStatus == SHARE_CAPTURE_DEVICE;
+    return m_shareStatus == ShareHdmiInput || m_shareStatus == SHARE_CAPTURE_DEVICE;
 }
 
 bool ShareManager::ShouldShowExtendWindow() const

@@ -60,7 +60,7 @@ TEST_F(ShareTest, QuestionsByShareStatus)
         {ShareManager::ShareWindow, false, false, false, false},
         {ShareManager::ShareWhiteboard, false, true, false, false},
         {ShareManager::ShareScreenByCode, true, false, false, false},
-        {ShareManager::SHARE_HDMI, true, false, true, false},
+        {ShareManager::ShareHdmiInput, true, false, true, false},
         {ShareManager::SHARE_CAPTURE_DEVICE, true, false, true, false},
     };
     ShareManager& s = ShareManager::GetInstance();
@@ -92,8 +92,8 @@ TEST_F(ShareTest, OtherParticipantsShares)
     s.SetShareStatus(ShareManager::NoShare);
     s.SetShareTypeAndIndex(2, 1);
     EXPECT_TRUE(s.IsMeOrOtherShare()) << "a chosen source counts as sharing";
-    s.SetPrepareShareStatus(ShareManager::SHARE_HDMI);
-    EXPECT_EQ(s.GetPrepareShareStatus(), ShareManager::SHARE_HDMI);
+    s.SetPrepareShareStatus(ShareManager::ShareHdmiInput);
+    EXPECT_EQ(s.GetPrepareShareStatus(), ShareManager::ShareHdmiInput);
 }
 
 TEST(EnterMeeting, FreshStateAndMeetingIdAcrossThreads)

@@ -248,7 +248,7 @@ void MeetingRoomDialog::OnHDMIValid(bool valid)
                 if (answer != 1)
                     return;
                 // The permit starts the HDMI input's share (prepare status 5).
-                ShareManager::GetInstance().SetPrepareShareStatus(ShareManager::SHARE_HDMI);
+                ShareManager::GetInstance().SetPrepareShareStatus(ShareManager::ShareHdmiInput);
                 int width = 0, height = 0;
                 ExtendScreenManager::GetInstance()->GetPrimaryScreenSize(width, height);
                 QGlobalData* hub = QGlobalData::Instance();
@@ -264,7 +264,7 @@ void MeetingRoomDialog::OnHDMIValid(bool valid)
             this, true, QStringLiteral("共享"), QStringLiteral("不共享"));
         return;
     }
-    if (share.GetShareStatus() != ShareManager::SHARE_HDMI)
+    if (share.GetShareStatus() != ShareManager::ShareHdmiInput)
         return;
     ShowRoomTip(QStringLiteral("HDMI已拔出，共享已停止!"));
     share_slotCloseShare(false);
@@ -290,9 +290,9 @@ bool MeetingRoomDialog::StartCaptureDeviceShare()
     ShareManager& share = ShareManager::GetInstance();
     bool started = false;
     int type = ShareManager::SHARE_CAPTURE_DEVICE;
-    if (share.GetPrepareShareStatus() == ShareManager::SHARE_HDMI) {
+    if (share.GetPrepareShareStatus() == ShareManager::ShareHdmiInput) {
         share.SetPrepareShareStatus(ShareManager::NoShare);
-        type = ShareManager::SHARE_HDMI;
+        type = ShareManager::ShareHdmiInput;
         started = capture->StartShareHDMI();
     } else {
         const std::string id = capture->GetVCDDeviceID();
@@ -315,7 +315,7 @@ bool MeetingRoomDialog::StartCaptureDeviceShare()
         EndRefusedShareStart(false);
         return false;
     }
-    if (type == ShareManager::SHARE_HDMI)
+    if (type == ShareManager::ShareHdmiInput)
         share_slotSelectShareSourceConfirm(type, 0);
     else if (m_pDlgSelectShareSource)
         m_pDlgSelectShareSource->EmitShareSelectConfirm();

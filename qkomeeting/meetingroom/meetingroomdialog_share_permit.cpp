@@ -133,7 +133,7 @@ bool MeetingRoomDialog::share_OnApplyShareScreen()
         return true;
     }
     // The HDMI input's share that its prompt asked for, or the capture device chosen in the dialog.
-    if (share.GetPrepareShareStatus() == ShareManager::SHARE_HDMI)
+    if (share.GetPrepareShareStatus() == ShareManager::ShareHdmiInput)
         return StartCaptureDeviceShare();
     DlgSelectShareSource* dialog = m_pDlgSelectShareSource;
     if (!dialog)

@@ -157,7 +157,7 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
         {ShareManager::ShareScreen, KoCaptureEvent_Error, true},
         {ShareManager::ShareWindow, KoCaptureEvent_Error, true},
         {ShareManager::ShareWhiteboard, KoCaptureEvent_Error, false},
-        {ShareManager::SHARE_HDMI, KoCaptureEvent_Error, false},
+        {ShareManager::ShareHdmiInput, KoCaptureEvent_Error, false},
         {ShareManager::SHARE_CAPTURE_DEVICE, KoCaptureEvent_Error, false},
         {ShareManager::ShareScreen, KoCaptureEvent_Paused, false},
         {ShareManager::ShareScreen, KoCaptureEvent_Stopped, false},
@@ -403,11 +403,11 @@ TEST_F(RoomCaptureShareTest, TheHdmiSignalIsOfferedSharedWhenPermittedAndItsLoss
     auto* accept = prompt()->findChild<QPushButton*>(QStringLiteral("pushButtonOK"));
     ASSERT_NE(accept, nullptr);
     accept->click();
-    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_HDMI);
+    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::ShareHdmiInput);
     EXPECT_EQ(Events("030501"), 1);
     room->HandleMiddleLayerMsg(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
     EXPECT_EQ(hdmi.calls, std::vector<std::string>{"StartShare"});
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_HDMI);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareHdmiInput);
     EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::NoShare);
     EXPECT_TRUE(hub->IsMySelfShare());
 

@@ -1097,7 +1097,7 @@ TEST(RoomRestoreRulesTest, ARestoreIsRefusedWhileTheRoomWouldCoverTheShare)
         {ShareManager::NoShare, false, false, false, false, true},
         {ShareManager::ShareScreen, false, false, false, false, false},
         {ShareManager::ShareWindow, false, false, false, false, false},
-        {ShareManager::SHARE_HDMI, true, false, false, false, true},
+        {ShareManager::ShareHdmiInput, true, false, false, false, true},
         {ShareManager::SHARE_CAPTURE_DEVICE, true, false, false, false, true},
         {ShareManager::NoShare, false, true, false, false, false},
         {ShareManager::ShareScreen, false, false, true, false, true},

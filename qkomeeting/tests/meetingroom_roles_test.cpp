@@ -1073,7 +1073,7 @@ TEST(HdmiCameraRuleTest, OnlyARunningCaptureShareOnTheSameDeviceTakesTheCamera)
 {
     EXPECT_TRUE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::SHARE_CAPTURE_DEVICE));
     EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "other", ShareManager::SHARE_CAPTURE_DEVICE));
-    EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::SHARE_HDMI));
+    EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::ShareHdmiInput));
     EXPECT_FALSE(IsCameraTakenByHdmiShare("", "", ShareManager::SHARE_CAPTURE_DEVICE))
         << "no capture device chosen and no camera";
 }

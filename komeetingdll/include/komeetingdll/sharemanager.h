@@ -11,7 +11,7 @@ public:
         ShareWindow = 2,
         ShareWhiteboard = 3,
         ShareScreenByCode = 4, // requested for a meeting entered with a share code
-        SHARE_HDMI = 5,
+        ShareHdmiInput = 5,
         SHARE_CAPTURE_DEVICE = 7,
     };
     enum ShareDisplayStatus { DISPLAY_MAIN = 0, DISPLAY_EXTENDED = 1, DISPLAY_UNSET = 2 };
