@@ -57,7 +57,7 @@ bool ShareManager::IsMeOrOtherShare() const
 bool ShareManager::IsShareSameToDesktop() const
 {
     return m_shareStatus == ShareScreen || m_shareStatus == ShareScreenByCode || m_shareStatus == ShareHdmiInput ||
-           m_shareStatus == SHARE_CAPTURE_DEVICE;
+           m_shareStatus == ShareCaptureDevice;
 }
 
 bool ShareManager::IsShareWhiteboard() const
@@ -67,7 +67,7 @@ bool ShareManager::IsShareWhiteboard() const
 
 bool ShareManager::IsStatusNeedShowMainUI() const
 {
-    return m_shareStatus == ShareHdmiInput || m_shareStatus == SHARE_CAPTURE_DEVICE;
+    return m_shareStatus == ShareHdmiInput || m_shareStatus == ShareCaptureDevice;
 }
 
 bool ShareManager::ShouldShowExtendWindow() const

@@ -61,7 +61,7 @@ TEST_F(ShareTest, QuestionsByShareStatus)
         {ShareManager::ShareWhiteboard, false, true, false, false},
         {ShareManager::ShareScreenByCode, true, false, false, false},
         {ShareManager::ShareHdmiInput, true, false, true, false},
-        {ShareManager::SHARE_CAPTURE_DEVICE, true, false, true, false},
+        {ShareManager::ShareCaptureDevice, true, false, true, false},
     };
     ShareManager& s = ShareManager::GetInstance();
     for (const Case& c : cases) {

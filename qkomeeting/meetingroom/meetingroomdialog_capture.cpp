@@ -149,7 +149,7 @@ void MeetingRoomDialog::OnDeviceChange(const KoMsgPayload& payload)
             DeviceShareManager* capture = DeviceShareManager::GetInstance();
             if (!record->strDeviceId.empty() && record->strDeviceId == capture->GetVCDDeviceID()) {
                 capture->SetVCDDeviceID(std::string());
-                if (ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_CAPTURE_DEVICE) {
+                if (ShareManager::GetInstance().GetShareStatus() == ShareManager::ShareCaptureDevice) {
                     share_slotCloseShare(false);
                     ShowRoomTip(QStringLiteral("采集卡已拔出，共享结束"));
                 }
@@ -273,11 +273,11 @@ void MeetingRoomDialog::OnHDMIValid(bool valid)
 void MeetingRoomDialog::OnVCDStartError()
 {
     qInfo() << "[APP]OnVCDStartError";
-    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_CAPTURE_DEVICE)
+    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::ShareCaptureDevice)
         return;
     QTimer::singleShot(m_iCaptureFailMs, this, [this] {
         // A share that ended meanwhile is left alone.
-        if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_CAPTURE_DEVICE)
+        if (ShareManager::GetInstance().GetShareStatus() != ShareManager::ShareCaptureDevice)
             return;
         ShowRoomTip(QStringLiteral("信号源异常，共享结束"));
         share_slotCloseShare(false);
@@ -289,7 +289,7 @@ bool MeetingRoomDialog::StartCaptureDeviceShare()
     DeviceShareManager* capture = DeviceShareManager::GetInstance();
     ShareManager& share = ShareManager::GetInstance();
     bool started = false;
-    int type = ShareManager::SHARE_CAPTURE_DEVICE;
+    int type = ShareManager::ShareCaptureDevice;
     if (share.GetPrepareShareStatus() == ShareManager::ShareHdmiInput) {
         share.SetPrepareShareStatus(ShareManager::NoShare);
         type = ShareManager::ShareHdmiInput;

@@ -433,7 +433,7 @@ void MeetingRoomDialog::OpenLocalMicForJoin()
 bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus)
 {
     // No capture device chosen is no conflict, even without a camera.
-    return shareStatus == ShareManager::SHARE_CAPTURE_DEVICE && !hdmiDevice.empty() && hdmiDevice == camera;
+    return shareStatus == ShareManager::ShareCaptureDevice && !hdmiDevice.empty() && hdmiDevice == camera;
 }
 
 void MeetingRoomDialog::on_ClickCamera(bool open, bool bForJoinMeeting)

@@ -37,7 +37,7 @@ constexpr int kLeaveExitReason = EXIT_CODE_LEAVE;
 bool IsDesktopShareType(int type)
 {
     return type == ShareManager::ShareScreen || type == ShareManager::ShareScreenByCode ||
-           type == ShareManager::ShareHdmiInput || type == ShareManager::SHARE_CAPTURE_DEVICE;
+           type == ShareManager::ShareHdmiInput || type == ShareManager::ShareCaptureDevice;
 }
 
 bool IsShareCodeJoin()

@@ -370,7 +370,7 @@ TEST_F(CheckInDialogTest, StaysOnTopOnlyOverADesktopLikeShare)
         bool onTop;
     } cases[] = {
         {ShareManager::ShareScreen, true},      {ShareManager::NoShare, false},
-        {ShareManager::SHARE_CAPTURE_DEVICE, true}, {ShareManager::ShareWindow, false},
+        {ShareManager::ShareCaptureDevice, true}, {ShareManager::ShareWindow, false},
         {ShareManager::ShareWhiteboard, false},
     };
     for (const auto& c : cases) {

@@ -158,7 +158,7 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
         {ShareManager::ShareWindow, KoCaptureEvent_Error, true},
         {ShareManager::ShareWhiteboard, KoCaptureEvent_Error, false},
         {ShareManager::ShareHdmiInput, KoCaptureEvent_Error, false},
-        {ShareManager::SHARE_CAPTURE_DEVICE, KoCaptureEvent_Error, false},
+        {ShareManager::ShareCaptureDevice, KoCaptureEvent_Error, false},
         {ShareManager::ShareScreen, KoCaptureEvent_Paused, false},
         {ShareManager::ShareScreen, KoCaptureEvent_Stopped, false},
         {ShareManager::ShareScreen, KoCaptureEvent_Started, false},
@@ -197,10 +197,10 @@ TEST_F(RoomCaptureTest, APulledCaptureCardClearsTheDeviceAndEndsOnlyItsShare)
         int status;
         bool cleared, ends;
     } cases[] = {
-        {"grab-1", ShareManager::SHARE_CAPTURE_DEVICE, true, true},
+        {"grab-1", ShareManager::ShareCaptureDevice, true, true},
         {"grab-1", ShareManager::NoShare, true, false},
         {"grab-1", ShareManager::ShareScreen, true, false},
-        {"cam-0", ShareManager::SHARE_CAPTURE_DEVICE, false, false},
+        {"cam-0", ShareManager::ShareCaptureDevice, false, false},
     };
     for (const auto& c : cases) {
         adapter.events.clear();
@@ -343,7 +343,7 @@ TEST_F(RoomCaptureShareTest, AStartedCaptureShareShowsThePreviewAndEndsWithTheSh
     capture->SetVCDDeviceID("grab-1");
     PermitCaptureShare();
     EXPECT_EQ(vcd.calls, (std::vector<std::string>{"SetCaptureDevice(grab-1)", "EnableShare(1)", "StartCapture"}));
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_CAPTURE_DEVICE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareCaptureDevice);
     EXPECT_TRUE(hub->IsMySelfShare());
     EXPECT_TRUE(SpinUntil([capture] { return capture->PreviewWindow()->isVisible(); }));
 

@@ -1098,7 +1098,7 @@ TEST(RoomRestoreRulesTest, ARestoreIsRefusedWhileTheRoomWouldCoverTheShare)
         {ShareManager::ShareScreen, false, false, false, false, false},
         {ShareManager::ShareWindow, false, false, false, false, false},
         {ShareManager::ShareHdmiInput, true, false, false, false, true},
-        {ShareManager::SHARE_CAPTURE_DEVICE, true, false, false, false, true},
+        {ShareManager::ShareCaptureDevice, true, false, false, false, true},
         {ShareManager::NoShare, false, true, false, false, false},
         {ShareManager::ShareScreen, false, false, true, false, true},
         {ShareManager::NoShare, false, false, true, true, false},

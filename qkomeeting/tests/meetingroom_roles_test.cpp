@@ -476,7 +476,7 @@ TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDev
 
     // A camera an HDMI share holds changes nothing, the small window included.
     DeviceShareManager::GetInstance()->SetVCDDeviceID(CKoRTCHelper::GetInstance().GetCurCamera().strId);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_CAPTURE_DEVICE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareCaptureDevice);
     room->on_ClickCamera(true, false);
     EXPECT_FALSE(me->IsOpenCamera());
     EXPECT_FALSE(mini->IsCameraOn());
@@ -1046,8 +1046,8 @@ TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)
         ShareManager::ShareStatus status;
         bool opens;
     } cases[] = {
-        {"the HDMI share runs on the camera", "cam-1", ShareManager::SHARE_CAPTURE_DEVICE, false},
-        {"the HDMI share runs on another device", "capture-2", ShareManager::SHARE_CAPTURE_DEVICE, true},
+        {"the HDMI share runs on the camera", "cam-1", ShareManager::ShareCaptureDevice, false},
+        {"the HDMI share runs on another device", "capture-2", ShareManager::ShareCaptureDevice, true},
         {"no HDMI share runs", "cam-1", ShareManager::NoShare, true},
         {"another share runs", "cam-1", ShareManager::ShareScreen, true},
     };
@@ -1071,10 +1071,10 @@ TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)
 
 TEST(HdmiCameraRuleTest, OnlyARunningCaptureShareOnTheSameDeviceTakesTheCamera)
 {
-    EXPECT_TRUE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::SHARE_CAPTURE_DEVICE));
-    EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "other", ShareManager::SHARE_CAPTURE_DEVICE));
+    EXPECT_TRUE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::ShareCaptureDevice));
+    EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "other", ShareManager::ShareCaptureDevice));
     EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::ShareHdmiInput));
-    EXPECT_FALSE(IsCameraTakenByHdmiShare("", "", ShareManager::SHARE_CAPTURE_DEVICE))
+    EXPECT_FALSE(IsCameraTakenByHdmiShare("", "", ShareManager::ShareCaptureDevice))
         << "no capture device chosen and no camera";
 }
 

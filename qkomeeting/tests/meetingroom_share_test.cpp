@@ -109,7 +109,7 @@ TEST_F(RoomShareTest, ConfirmationToastsByShareType)
     } cases[] = {
         {ShareManager::ShareWindow, "正在共享窗口给全部参会者，您可以通过菜单栏取消共享"},
         {ShareManager::ShareWhiteboard, "正在共享白板，如需取消请退出白板并点击关闭共享按钮"},
-        {ShareManager::SHARE_CAPTURE_DEVICE, nullptr},
+        {ShareManager::ShareCaptureDevice, nullptr},
         {ShareManager::ShareHdmiInput, nullptr},
     };
     for (const auto& c : cases) {
