@@ -233,7 +233,7 @@ TEST_F(RoomShareStartTest, AFullScreenPermitGivesTheRoomItsSharingLook)
         ASSERT_EQ(MeetingRoomShareManager::Instance()->IsWhiteboardShare(), c.board) << label;
         rtc->engine->answer = c.started;
         rtc->engine->ClearCalls();
-        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareStatus(6));
+        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareFullScreen);
         TipHook::Clear();
 
         EXPECT_EQ(room->share_OnApplyShareScreen(), c.started) << label;

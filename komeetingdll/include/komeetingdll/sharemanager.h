@@ -12,6 +12,7 @@ public:
         ShareWhiteboard = 3,
         ShareScreenByCode = 4, // requested for a meeting entered with a share code
         ShareHdmiInput = 5,
+        ShareFullScreen = 6,
         ShareCaptureDevice = 7,
     };
     enum ShareDisplayStatus { DISPLAY_MAIN = 0, DISPLAY_EXTENDED = 1, DISPLAY_UNSET = 2 };
