@@ -23,8 +23,6 @@
 
 namespace {
 const char kLineStyle[] = "  border: 1px solid #E0E0E0;\n  border-radius: 4px;\n";
-constexpr int APP_MSG_BACK_FROM_ENTERPRISE = 65555;
-constexpr int APP_MSG_BACK_TO_AUTHCODE_LOGIN = 65556;
 } // namespace
 
 AppEnterpriseDlg::AppEnterpriseDlg(QWidget* parent) : QDialog(parent)

@@ -22,7 +22,6 @@
 #include <QTimer>
 
 namespace {
-constexpr int APP_MSG_BACK_FROM_REGISTER = 65544;
 const char kConsent[] = "请先阅读并同意《服务协议》和《隐私政策》";
 } // namespace
 
