@@ -223,7 +223,7 @@ public:
     // The local user launched the running check-in (its creator, as the
     // sign-in broadcast names it).
     bool IsLocalStartSignIn() const;
-    uint64_t m_i64TimingStartTick = 0; // ms tick of the meeting timer's start, 0 stopped
+    int64_t m_i64TimingStartTick = 0;  // ms tick of the meeting timer's start, 0 stopped
     int m_iCountdown = -1;
     bool m_bTimingStarted = false;
     // The meeting's elapsed ms at the last synchronisation, the local tick

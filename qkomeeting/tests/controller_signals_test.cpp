@@ -131,8 +131,8 @@ TEST_F(ControllerSignalsTest, MeetingTimerKeys)
     emit sdk()->sigTimeStart(QStringLiteral(R"({"timing_start":5,"countdown":10,"real_countdown":300})"));
     EXPECT_TRUE(ui->m_bTimingStarted);
     EXPECT_EQ(ui->m_iCountdown, 300);
-    EXPECT_NE(ui->m_i64TimingStartTick, 0u);
-    const uint64_t tick = ui->m_i64TimingStartTick;
+    EXPECT_NE(ui->m_i64TimingStartTick, 0);
+    const int64_t tick = ui->m_i64TimingStartTick;
 
     // Only "countdown": running, countdown and start tick kept.
     emit sdk()->sigTimeStart(QStringLiteral(R"({"countdown":99})"));
@@ -146,7 +146,7 @@ TEST_F(ControllerSignalsTest, MeetingTimerKeys)
     emit sdk()->sigTimeStop();
     EXPECT_FALSE(ui->m_bTimingStarted);
     EXPECT_EQ(ui->m_iCountdown, -1);
-    EXPECT_EQ(ui->m_i64TimingStartTick, 0u);
+    EXPECT_EQ(ui->m_i64TimingStartTick, 0);
     EXPECT_EQ(stopped.count(), 1);
 }
 
