@@ -255,14 +255,7 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
         m_mapAudioAvailable[userId] = true;
     else
         m_mapAudioAvailable.erase(userId);
-    // A closed microphone sends nothing: its last figures are not kept.
-    if (!available) {
-        auto it = hub->m_mapRemoteStats.find(userId);
-        if (it != hub->m_mapRemoteStats.end()) {
-            it->second.audioBitrate = 0;
-            it->second.audioLevel = 0;
-        }
-    }
+    hub->ClearUserAudioStats(userId, available);
     if (QosMonitor())
         QosMonitor()->updateQosInfo();
 }

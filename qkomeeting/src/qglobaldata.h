@@ -161,6 +161,14 @@ public:
     KoCloudRTCLocalStatistics m_stLocalStats[2]{}; // by stream type: 0 camera, 1 share
     KoCloudRTCRemoteStatistics m_stRemoteShareStats{};
     std::map<std::string, KoCloudRTCRemoteStatistics> m_mapRemoteStats;
+    // A closed microphone sends nothing: its last sound figures are not kept.
+    void ClearUserAudioStats(const std::string& userId, bool open)
+    {
+        auto it = m_mapRemoteStats.find(userId);
+        if (open || it == m_mapRemoteStats.end())
+            return;
+        it->second.audioBitrate = it->second.audioLevel = 0;
+    }
     // A closed camera's last picture figures would stay on the quality monitor.
     void ClearUserVideoStats(const std::string& userId, bool open)
     {
