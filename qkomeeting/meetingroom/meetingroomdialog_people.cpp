@@ -564,9 +564,8 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     CKoAssistantHelper::GetInstance().ResetWhenExitMeeting();
     if (CGlobal::Instance().IsOpenAutoDownloadUpgrade()) {
         qInfo() << "IsOpenAutoDownloadUpgrade:" << true;
-        // The manager outlives the room, which is destroyed before this fires.
-        if (VelmoraAppManager* app = hub->m_pAppManager)
-            QTimer::singleShot(1000, app, [app] { app->CheckUpdate(); });
+        // The hub outlives the room, which is destroyed before this fires.
+        hub->CheckUpdateLater(1000);
     }
     emit hub->sigCanNotJoinMeeting();
 }

@@ -107,6 +107,14 @@ void QGlobalData::AppHandleExitLater(int ms)
     timer->start(ms);
 }
 
+void QGlobalData::CheckUpdateLater(int ms)
+{
+    QTimer::singleShot(ms, this, [this] {
+        if (VelmoraAppManager* app = m_pAppManager)
+            app->CheckUpdate();
+    });
+}
+
 void QGlobalData::slotTimeoutProcessMeetingExist()
 {
     qDebug() << "[APP]slotTimeoutProcessMeetingExist";

@@ -59,6 +59,9 @@ public:
     static void AppHandleExit();
     // The same, from a single-shot timer that many milliseconds later.
     static void AppHandleExitLater(int ms);
+    // The application manager's upgrade check, that many milliseconds later
+    // (nothing when no manager is set by then).
+    void CheckUpdateLater(int ms);
 
     // ---- participant registry ---------------------------------------------
     bool CreateMyVideoCtrl();
