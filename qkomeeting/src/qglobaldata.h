@@ -246,6 +246,11 @@ public:
     // made in and its request id, both empty when none is pending.
     QString m_qstrHelpGroupID;
     QString m_strHelpRequestId;
+    void SetHelpRequest(const QString& groupId, const QString& requestId)
+    {
+        m_qstrHelpGroupID = groupId;
+        m_strHelpRequestId = requestId;
+    }
     // Forgets the pending help request (both texts above).
     void ClearDiscussGroupInfo();
     bool m_bLocalSpeakerOpen = true;
