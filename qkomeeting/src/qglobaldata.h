@@ -119,6 +119,7 @@ public:
     ST_KoChatUnJoinPerson* FindKoChatUnJoinPerson(const QString& openId);
     int GetKoChatUnJoinCount() const { return m_listKoChatUnJoin.size(); }
     bool IsSearchingKoChatUnJoin() const { return m_bSearchKoChatUnJoin; }
+    bool IsSearchingMicOnAttendee() const { return m_bSearchAttendeeOpenMic; }
     void SearchKoChatUnJoinListByText(QString text);
     // Deletes every invitee and forgets their pending avatar replies.
     void ClearKoChatUnJoin();
