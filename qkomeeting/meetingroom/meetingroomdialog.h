@@ -819,6 +819,8 @@ public slots:
     void slotShowMeetingRoom();
     void MinDlgClickMic(bool open);
     void MinDlgClickCamera(bool open);
+    // The minimised window's maximise button: the room comes back.
+    void RestoreTaskbarEntry();
     void RestartLocalPreview();
 
 protected:

@@ -615,6 +615,13 @@ void MeetingRoomDialog::MinDlgClickCamera(bool open)
     on_ClickCamera(open, false);
 }
 
+void MeetingRoomDialog::RestoreTaskbarEntry()
+{
+    // No tool-window style to take off on Linux: showing brings the room back.
+    show();
+    setWindowState(Qt::WindowActive);
+}
+
 void MeetingRoomDialog::RestartLocalPreview()
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();

@@ -106,6 +106,17 @@ TEST_F(RoomDevicesTest, TheMinimisedRoomsWindowBelongsToTheRoomAndItsMicrophoneB
     EXPECT_TRUE(mini.isNull()) << "gone with the room";
 }
 
+TEST_F(RoomDevicesTest, TheMinimisedWindowsMaximiseButtonBringsTheRoomBack)
+{
+    MeetingRoomMinDialog* mini = room->MinDialog();
+    ASSERT_NE(mini, nullptr);
+    room->hide();
+    mini->show();
+    mini->findChild<QPushButton*>(QStringLiteral("pushButton_max"))->click();
+    EXPECT_TRUE(room->isVisible());
+    EXPECT_FALSE(mini->isVisible());
+}
+
 TEST_F(RoomDevicesTest, TheEnginesWordOnTheOwnMicrophoneReachesTheToolBarAndTheList)
 {
     CVideoCtrl* me = hub->GetMyVideoCtrl();
