@@ -814,6 +814,7 @@ public:
 
 public slots:
     void slotToastDelete(Toast* toast);
+    void slot_RtcReconnectTimeout();
     void OnRaiseHandTipClicked();
     void OnRaiseHandTipTimeout();
     void slotShowMeetingRoom();

@@ -458,12 +458,18 @@ void MeetingRoomDialog::slotToastDelete(Toast* toast)
     if (!toast || static_cast<QWidget*>(toast) != m_pToastRTCConnectionLost.data())
         return;
     m_pToastRTCConnectionLost = nullptr;
-    // The notice ran out and the media connection never came back: a
-    // meeting without sound or pictures is left with a reason, not kept.
-    if (m_bRtcConnectionLost && !m_exit.IsExiting()) {
-        SetExitMessage(Tr("RTC信令断开！"));
-        on_ExitMeeting(EXIT_CODE_NETWORK);
-    }
+    // The notice ran out and the media connection never came back.
+    if (m_bRtcConnectionLost)
+        slot_RtcReconnectTimeout();
+}
+
+void MeetingRoomDialog::slot_RtcReconnectTimeout()
+{
+    // A meeting without sound or pictures is left with a reason, not kept.
+    if (m_exit.IsExiting())
+        return;
+    SetExitMessage(Tr("RTC信令断开！"));
+    on_ExitMeeting(EXIT_CODE_NETWORK);
 }
 
 // ---- raise-hand tip -------------------------------------------------------------------
