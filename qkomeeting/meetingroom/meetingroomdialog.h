@@ -504,6 +504,9 @@ public slots:
     // The tool bar's attendee and chat buttons (a floating tab is only raised).
     void slotToolbarAttendeeclicked(bool checked);
     void slotToolbarChatClicked(bool checked);
+    // The chat panel sends and saves by itself; the room only notes it.
+    void chatSendMessageClicked(QString from, QString msg);
+    void chatSaveMessageLogClicked();
     void onPushButtonPopupClicked(bool click = true);
     void onPushButtonCloseAttendeeClicked(bool click = true);
     void on_pushButtonDrop_clicked();
