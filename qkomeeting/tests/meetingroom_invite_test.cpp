@@ -221,7 +221,7 @@ TEST_F(RoomInviteTest, TheCompanionsPickerGetsEveryOpenIdUnlessTheMeetingIsFull)
     CGlobal::Instance().m_strKochatOpenId = "own";
     for (int i = 1; i <= 3; ++i)
         Ctrl(i)->m_strOpenId = "o" + std::to_string(i);
-    platform::TextSegmentReceiver companion(QLatin1String(CProcessHelper::kOutSegment),
+    platform::TextSegmentReceiver companion(g_qstrShmKolo2Meeting,
                                             QLatin1String(CProcessHelper::kOutEvent), [](const QString&) {});
     ASSERT_TRUE(companion.createEvent());
 
