@@ -266,6 +266,11 @@ public:
     void on_pushButtonFullScreen_clicked();
     bool IsFullScreenState() const { return m_bFullScreen; }
     bool IsMaximizedState() const { return m_bMaximized; }
+    // The room layout's left margin: 8 in the normal state, 0 otherwise.
+    int GetLayoutLeftMargin() const;
+    // The destructor's step for the windows the room made that are not its
+    // children (or may have been re-parented above a share).
+    void DeleteChildWindows();
     QMargins LayoutMargins() const;
 
     // Makes every room of `controller` a MeetingRoomDialog.

@@ -144,7 +144,7 @@ void MeetingRoomDialog::PlaceHandUpNotice()
         const int centre = x + (ui->MeetingRoomDialogFrame->width() - bar->width()) / 2;
         m_pBtnHandUp->move(centre - w / 2, height() - 140);
     } else {
-        const int m = ui->verticalLayout_7->contentsMargins().left();
+        const int m = GetLayoutLeftMargin();
         m_pBtnHandUp->move(x - w / 2 + m, height() - 120 - m);
     }
 }
