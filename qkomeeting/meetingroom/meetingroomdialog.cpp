@@ -396,6 +396,14 @@ MeetingRoomDialog::~MeetingRoomDialog()
                                                           m_pPopMenuSpeakList, m_pPopMenuCameraList})
         if (child)
             disconnect(child, nullptr, this, nullptr);
+    DeleteChildWindows();
+    delete ui;
+    ui = nullptr;
+    m_timerWaterMarker.stop();
+}
+
+void MeetingRoomDialog::DeleteChildWindows()
+{
     delete m_pMinDialog;
     m_pMinDialog = nullptr;
     // Attached above a share these are no children of the room any more.
@@ -406,9 +414,6 @@ MeetingRoomDialog::~MeetingRoomDialog()
     m_pBasicSettingDlg = nullptr;
     delete m_pAudioSettingDlg;
     m_pAudioSettingDlg = nullptr;
-    delete ui;
-    ui = nullptr;
-    m_timerWaterMarker.stop();
 }
 
 void MeetingRoomDialog::RegisterMeetingRoomFactory(MeetingController* controller)
