@@ -120,7 +120,7 @@ void MeetingController::slotCloseMeetingRoom(int iExitCode)
     if (m_appManager)
         m_appManager->SetMeetingRoomWidget(nullptr);
     g.m_strACurGlobalMeetingID.clear();
-    g.m_bCompanionLinkMeeting = false;
+    g.m_bCompanionStart = false;
     EndSummaryRefresh();
     if (ui->m_bWBPageSaved) {
         ui->m_bWBPageSaved = false;

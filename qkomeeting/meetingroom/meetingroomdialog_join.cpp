@@ -279,7 +279,7 @@ void MeetingRoomDialog::onScreenModAddPersonFinish()
 {
     qInfo() << "[APP]onScreenModAddPersonFinish";
     OnRTCTestOpenLocalCamera();
-    if (CGlobal::Instance().m_bCompanionLinkMeeting)
+    if (CGlobal::Instance().m_bCompanionStart)
         SendCompanionCallback();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     ui->toolbarWidget->SetMicPresent(rtc.HasMic());

@@ -541,7 +541,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     for (const std::string& id : ids)
         rtc.SetRemoteVideoRenderCallback(id.c_str(), nullptr);
     CGlobal::Instance().ResetLocalVideoSelectCamera();
-    CGlobal::Instance().m_bCompanionLinkMeeting = false;
+    CGlobal::Instance().m_bCompanionStart = false;
     // The next meeting starts with the room on the primary display and no
     // second-screen window.
     ExtendScreenManager* screens = ExtendScreenManager::GetInstance();

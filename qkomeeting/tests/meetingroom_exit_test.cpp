@@ -157,9 +157,9 @@ TEST_F(RoomExitTest, TheUpgradeCheckFollowsLeavingOnlyWhenTheUserAskedForIt)
 // while it runs; the next meeting is an ordinary one.
 TEST_F(RoomExitTest, LeavingForgetsThatTheCompanionOpenedTheMeeting)
 {
-    CGlobal::Instance().m_bCompanionLinkMeeting = true;
+    CGlobal::Instance().m_bCompanionStart = true;
     ASSERT_TRUE(LeaveAndWait());
-    EXPECT_FALSE(CGlobal::Instance().m_bCompanionLinkMeeting);
+    EXPECT_FALSE(CGlobal::Instance().m_bCompanionStart);
 }
 
 TEST_F(RoomExitTest, ReturningToTheMainMeetingMarksTheReturnUntilTheNextJoin)

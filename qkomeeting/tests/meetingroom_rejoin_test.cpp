@@ -119,7 +119,7 @@ protected:
         hub->SetMySelfShare(false);
         CGlobal::Instance().SetOtherShareScreen(false);
         CGlobal::Instance().SetOtherShareBoard(false);
-        CGlobal::Instance().m_bCompanionLinkMeeting = false;
+        CGlobal::Instance().m_bCompanionStart = false;
         RoomPeopleTest::TearDown();
         rtc.reset();
         CGlobal::Instance().m_iUserType = m_savedUserType;

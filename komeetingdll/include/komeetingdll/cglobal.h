@@ -527,7 +527,7 @@ public:
 
     // Set by the client while a meeting opened by its companion link runs;
     // a token refresh then keeps the stored login data.
-    std::atomic<bool> m_bCompanionLinkMeeting{false};
+    std::atomic<bool> m_bCompanionStart{false};
 
     // Set once the client has begun to end; read from any thread.
     bool IsEndingApp() const { return m_bEndingApp.load(); }
