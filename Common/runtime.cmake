@@ -2,6 +2,7 @@
 find_package(Threads REQUIRED)
 
 list(APPEND COMMON_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/basisbuild.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/wformat.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tickcount.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/path.cpp

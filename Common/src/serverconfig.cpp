@@ -1,6 +1,7 @@
 #include "Common/serverconfig.h"
 
 #include "Common/path.h"
+#include "basisbuild.h"
 
 #include <platform/ini.h>
 
@@ -15,22 +16,19 @@ namespace {
 // Built-in hosts of the whiteboard service and of a private deployment.
 constexpr wchar_t kApiUrl[] = L"https://wbapi.komeeting.com";
 constexpr wchar_t kConnectUrl[] = L"wss://wbconn.komeeting.com";
-#if !defined(KM_WB_V1)
 constexpr wchar_t kPrivateHttp[] = L"wbapi.private.komeeting.com:443";
 constexpr wchar_t kPrivateWss[] = L"wbconn.private.komeeting.com:443";
 constexpr wchar_t kPrivateCdn[] = L"wbcdn.private.komeeting.com:443";
-#endif
 
 struct State {
     std::mutex lock;
     bool built = false;
     std::map<ServerConfigType, ServerConfigLine> table;
     int isPrivate = 0;
-#if !defined(KM_WB_V1)
+    // Set only through the newer build's exports.
     CStringW privateHttp{kPrivateHttp};
     CStringW privateWss{kPrivateWss};
     CStringW privateCdn{kPrivateCdn};
-#endif
 };
 
 State& S()
@@ -87,7 +85,6 @@ bool updateLocked(ServerConfigType type, const wchar_t* const given[4], ServerCo
     return changed;
 }
 
-#if defined(KM_WB_V1)
 ServerConfigLine readSection(const wchar_t* section)
 {
     const CStringW ini = iniPath();
@@ -99,16 +96,11 @@ ServerConfigLine readSection(const wchar_t* section)
     }
     return line;
 }
-#endif
 
-void buildLocked()
+// The older build keeps its endpoints in the data folder's file.
+void readFromFileLocked()
 {
     State& s = S();
-    if (s.built)
-        return;
-    s.built = true;
-#if defined(KM_WB_V1)
-    // The older build keeps its endpoints in the data folder's file.
     ServerConfigLine def = readSection(L"default");
     if (def.http_url.IsEmpty() || def.wss_url.IsEmpty() || def.www_url.IsEmpty() || def.admin_url.IsEmpty()) {
         def = ServerConfigLine();
@@ -124,7 +116,18 @@ void buildLocked()
     ServerConfigLine current;
     if (updateLocked(ServerConfigCurrent, given, current))
         writeSection(L"current", current);
-#else
+}
+
+void buildLocked()
+{
+    State& s = S();
+    if (s.built)
+        return;
+    s.built = true;
+    if (basis::ThisBasisBuild().endpointsFromFile) {
+        readFromFileLocked();
+        return;
+    }
     ServerConfigLine line;
     if (!Util::Path::GetIsKoIMChannel()) {
         line.http_url = kApiUrl;
@@ -138,7 +141,6 @@ void buildLocked()
     }
     s.table[ServerConfigDefault] = line;
     s.table[ServerConfigCurrent] = line;
-#endif
 }
 
 CStringW currentField(CStringW ServerConfigLine::*field)

@@ -1,5 +1,7 @@
 #include "popups/texttoolbar.h"
 
+#include "engine/enginebuild.h"
+
 #include "sketchpad/prensententry.h"
 #include "sketchpad/sketchpadhostwnd.h"
 #include "sketchpad/sketchpadtable.h"
@@ -289,9 +291,8 @@ void CSketchpadTextToolBar::Create(QWidget* parent)
         return;
     }
     _window = window;
-#if !defined(KM_WB_V1) // the older engine never reports its pop-ups to the room
     const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
-    if (settings.bIsLayer && settings.hWndMeeting) {
+    if (inkwell::ThisEngineBuild().reportsPopupsToRoom && settings.bIsLayer && settings.hWndMeeting) {
         // The meeting client leaves this window out of what it shares; a
         // native window id is what a capture on this system can exclude.
         const WId id = window->winId();
@@ -299,7 +300,6 @@ void CSketchpadTextToolBar::Create(QWidget* parent)
                         static_cast<unsigned long long>(id), L"TextToolBar");
         PostMessageW(settings.hWndMeeting, MSG_WB2MT, WB2MT_UNSHARE_WND, static_cast<LPARAM>(id));
     }
-#endif
 }
 
 void CSketchpadTextToolBar::UpdateState(bool visible)

@@ -1,16 +1,12 @@
 #include "sketchpad/sketchpadhostwnd.h"
 
+#include "engine/enginebuild.h"
 #include "engine/windowhandle.h"
 #include "graphics/geometryfuncs.h"
 #include "graphics/graphcontext.h"
 #include "model/actioncmdlist.h"
 #include "model/elementbase.h"
 #include "model/peernick.h"
-#if defined(KM_WB_V1)
-#include <Common/wformat.h>
-#include <Slatehost/roomprotocol.h>
-#include <platform/msgbus.h>
-#endif
 #include "model/texteditevents.h"
 #include "popups/sketchpadtoastwnd.h"
 #include "popups/texttoolbar.h"
@@ -22,8 +18,11 @@
 #include <Common/log.h>
 #include <Common/path.h>
 #include <Common/tickcount.h>
+#include <Common/wformat.h>
 #include <Inkwell/meetinghub.h>
 #include <Service/userconfig.h>
+#include <Slatehost/roomprotocol.h>
+#include <platform/msgbus.h>
 #include <platform/ini.h>
 #include <platform/text.h>
 
@@ -90,11 +89,8 @@ namespace HostToast {
 
 std::wstring LibraryPath()
 {
-#if defined(KM_WB_V1)
-    return std::wstring(static_cast<const wchar_t*>(Util::Path::GetExeFolder())) + L"/libKoWhiteBoardV1.so";
-#else
-    return std::wstring(static_cast<const wchar_t*>(Util::Path::GetExeFolder())) + L"/libKoWhiteBoard.so";
-#endif
+    return std::wstring(static_cast<const wchar_t*>(Util::Path::GetExeFolder())) + L"/" +
+           inkwell::ThisEngineBuild().windowLibrary;
 }
 
 void* FindExport(const char* name)
@@ -579,8 +575,25 @@ void CSketchpadHostWnd::ShowClearNotice(const uint32_t& uid, const int32_t& clea
     if (uid == Util::Path::GetCurrentUID() || !IsApplyingRealActions())
         return;
     const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
-#if defined(KM_WB_V1)
-    (void)clear_type; // the older clear has no type
+    if (inkwell::ThisEngineBuild().clearNoticeToRoom) {
+        ShowClearNoticeToRoom(uid, settings);
+        return;
+    }
+    std::wstring text = L"清空白板";
+    if (settings.bIsLayer)
+        text = std::wstring(L"清空了") + (clear_type == 1 ? L"自己" : L"所有人") + L"的批注";
+    const std::wstring message = PeerNick::Get(uid) + text;
+    if (!settings.bIsLayer || settings.bIsInitiator) {
+        ToastCommon(message, 3000);
+    } else {
+        const QRect r(mapToGlobal(QPoint(0, 0)), size());
+        ToastAtScreenPoint(message, QPoint((2 * r.left() + r.width()) / 2, (2 * r.top() + r.height()) / 2), 1000);
+    }
+}
+
+void CSketchpadHostWnd::ShowClearNoticeToRoom(const uint32_t& uid, const _WhiteboardSettings_& settings)
+{
+    // A clear without a type: the whole page.
     const std::wstring message = PeerNick::Get(uid) + (settings.bIsLayer ? L"清空批注" : L"清空白板");
     if (settings.hWndMeeting) {
         // The room shows it: a toast record of the room protocol.
@@ -597,18 +610,6 @@ void CSketchpadHostWnd::ShowClearNotice(const uint32_t& uid, const int32_t& clea
         const QRect r(mapToGlobal(QPoint(0, 0)), size());
         ToastAtScreenPoint(message, QPoint((2 * r.left() + r.width()) / 2, (2 * r.top() + r.height()) / 2), 1000);
     }
-#else
-    std::wstring text = L"清空白板";
-    if (settings.bIsLayer)
-        text = std::wstring(L"清空了") + (clear_type == 1 ? L"自己" : L"所有人") + L"的批注";
-    const std::wstring message = PeerNick::Get(uid) + text;
-    if (!settings.bIsLayer || settings.bIsInitiator) {
-        ToastCommon(message, 3000);
-    } else {
-        const QRect r(mapToGlobal(QPoint(0, 0)), size());
-        ToastAtScreenPoint(message, QPoint((2 * r.left() + r.width()) / 2, (2 * r.top() + r.height()) / 2), 1000);
-    }
-#endif
 }
 
 void CSketchpadHostWnd::ToastWithPeerName(const std::wstring& peer, const std::wstring& text, int x, int y, int ms)
@@ -780,9 +781,8 @@ void CSketchpadHostWnd::OnTextFontSizeChanged(uint32_t size)
         entry->SetTextSize(static_cast<uint16_t>(size));
         RequestRedraw(0);
     }
-#if !defined(KM_WB_V1) // the older board keeps the size to itself
-    Aux::UserConfig::SetWbTextFontSize(static_cast<int>(size), CMeetingHub::GetWhiteboardSettings().bIsLayer);
-#endif
+    if (inkwell::ThisEngineBuild().storesTextSize)
+        Aux::UserConfig::SetWbTextFontSize(static_cast<int>(size), CMeetingHub::GetWhiteboardSettings().bIsLayer);
 }
 
 void CSketchpadHostWnd::OnTextColorChanged(uint32_t, uint32_t text)

@@ -138,6 +138,8 @@ protected:
     void tabletEvent(QTabletEvent* event) override;
 
 private:
+    // A peer's clear told to the meeting room (or shown at the board's centre).
+    void ShowClearNoticeToRoom(const uint32_t& uid, const _WhiteboardSettings_& settings);
     void OnRedrawTimer();
     void HidePointerCursor();
     void ShowMouseCursor();

@@ -1,5 +1,6 @@
 #include "sketchpad/sketchpadpage.h"
 
+#include "engine/enginebuild.h"
 #include "graphics/geometryfuncs.h"
 #include "graphics/graphcontext.h"
 #include "model/authortips.h"
@@ -300,12 +301,10 @@ int CSketchpadPage::ClearContent(const std::shared_ptr<IntermediateObjectClear>&
             ++it;
             continue;
         }
-#if defined(KM_WB_V1) // the older clear leaves the laser cursor on the page
-        if (type == ELEM_LASER) {
+        if (type == ELEM_LASER && inkwell::ThisEngineBuild().clearKeepsLaser) {
             ++it;
             continue;
         }
-#endif
         if (type == ELEM_MOIVE)
             if (IPlaybackElement* movie = Playback(elem))
                 movie->SyncClearList();

@@ -7,6 +7,18 @@ const BoardBuild kCurrentBoard{
     /*boxOnBoardStopFailure*/ false,
     /*reconnectAsksStatusOrBox*/ false,
     /*reportsFold*/ true,
+    /*endsSessionFromTimer*/ false,
+    /*exitNoticeLetsGo*/ false,
+    /*fixedToolDefaults*/ false,
+    /*toolBarShowsNetwork*/ true,
+    /*pageSaveToldToRoom*/ false,
+    /*shortStartLog*/ false,
+    /*clearMenu*/ true,
+    /*reportsWindowsToRoom*/ true,
+    /*plainLoginResults*/ false,
+    /*navigatorOnMeetingDisplay*/ false,
+    /*engineRectFromDisplay*/ false,
+    /*hasImChannel*/ true,
 };
 
 const BoardBuild kOlderBoard{
@@ -14,6 +26,18 @@ const BoardBuild kOlderBoard{
     /*boxOnBoardStopFailure*/ true,
     /*reconnectAsksStatusOrBox*/ true,
     /*reportsFold*/ false,
+    /*endsSessionFromTimer*/ true,
+    /*exitNoticeLetsGo*/ true,
+    /*fixedToolDefaults*/ true,
+    /*toolBarShowsNetwork*/ false,
+    /*pageSaveToldToRoom*/ true,
+    /*shortStartLog*/ true,
+    /*clearMenu*/ false,
+    /*reportsWindowsToRoom*/ false,
+    /*plainLoginResults*/ true,
+    /*navigatorOnMeetingDisplay*/ true,
+    /*engineRectFromDisplay*/ true,
+    /*hasImChannel*/ false,
 };
 
 const BoardBuild& ThisBoardBuild()

@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "boardbuild.h"
 
 #include "globals.h"
 #include "logindelegate.h"
@@ -151,16 +152,13 @@ void Slatehost::StartWhiteBoard(const wchar_t* roomCode, const wchar_t* operator
                     r.left(), r.top(), r.right(), r.bottom(), w.left(), w.top(), w.right(), w.bottom(), old.left(),
                     old.top(), old.right(), old.bottom());
     SetWhiteboardRect(r);
-#if defined(KM_WB_V1)
-    {
+    QRect e = r;
+    if (kowb::ThisBoardBuild().engineRectFromDisplay) {
         const KoBoardStartParm& start = Globals::GetStartParam();
         QScreen* screen = Globals::GetScreenByNo(start.screenNo);
-        const QRect e = kowb::OlderEngineRect(start.isAnnotate != 0, screen ? screen->geometry() : QRect(), rect());
-        m_pMeetingHub->SetWinRect(RECT{e.left(), e.top(), e.right(), e.bottom()}, 0, 0);
+        e = kowb::OlderEngineRect(start.isAnnotate != 0, screen ? screen->geometry() : QRect(), rect());
     }
-#else
-    m_pMeetingHub->SetWinRect(RECT{r.left(), r.top(), r.right(), r.bottom()}, 0, 0);
-#endif
+    m_pMeetingHub->SetWinRect(RECT{e.left(), e.top(), e.right(), e.bottom()}, 0, 0);
 
     const bool local = op == QString::fromWCharArray(Util::Path::GetCurrentUIDStr().GetString());
     const unsigned long long presenter =

@@ -1,4 +1,5 @@
 #include "globals.h"
+#include "boardbuild.h"
 
 #include <Slatehost/roomprotocol.h>
 
@@ -83,11 +84,7 @@ uint64_t GetCanvasWnd()
 
 bool IsTVVersion()
 {
-#if defined(KM_WB_V1)
-    return SettingsRecord().bIsTV;
-#else
-    return SettingsRecord().bIs4KScreen;
-#endif
+    return kowb::TvFlag(SettingsRecord());
 }
 
 bool HasUnderlayWindow()
@@ -131,12 +128,9 @@ QScreen* GetScreenByWindow(uint64_t window)
 
 void UnShareWindow(uint64_t window, const wchar_t* name, int code)
 {
-#if defined(KM_WB_V1)
-    // The older library reports none of its windows to the room (only the
-    // canvas's place, code 4, which the canvas posts itself).
-    (void)window, (void)name, (void)code;
-    return;
-#endif
+    // Else only the canvas's place (code 4) reaches the room, posted by the canvas.
+    if (!kowb::ThisBoardBuild().reportsWindowsToRoom)
+        return;
     const KoBoardStartParm& start = StartRecord();
     if (start.isAnnotate == 0 && code == slatehost::room::WB2MT_UNSHARE_WND)
         return;

@@ -1,6 +1,7 @@
 #include <KoWhiteBoard/kowhiteboard.h>
 
 #include "canvas.h"
+#include "boardbuild.h"
 #include "globals.h"
 #include "mainctrl.h"
 #include "pagecapture.h"
@@ -73,12 +74,12 @@ void KoWhiteBoard::setNotify(BoardNotifyFn notify)
 
 int KoWhiteBoard::start(const KoBoardStartParm& parmIn)
 {
-#if defined(KM_WB_V1)
-    Util::Log::Info(L"KoWhiteBoard", L" start");
-#else
-    Util::Log::Info(L"KoWhiteBoard", L"********************* Start KoWhiteBoard *********************");
-    Util::Log::Info(L"KoWhiteBoard", L"KoWhiteBoard/1.1.1.17 20250325");
-#endif
+    if (kowb::ThisBoardBuild().shortStartLog) {
+        Util::Log::Info(L"KoWhiteBoard", L" start");
+    } else {
+        Util::Log::Info(L"KoWhiteBoard", L"********************* Start KoWhiteBoard *********************");
+        Util::Log::Info(L"KoWhiteBoard", L"KoWhiteBoard/1.1.1.17 20250325");
+    }
     Util::Log::Flush();
     Util::Path::GetDataFolder(1);
     Util::Path::GetLogFolder(1);
@@ -194,12 +195,12 @@ void KoWhiteBoard::onNotify(OnBoardNotifyParm& parm)
         m_wbToast = nullptr;
         if (m_notify)
             m_notify(parm);
-#if !defined(KM_WB_V1) // the older host ends itself on the exit notice
-        QTimer::singleShot(kowb::ProcessEndDelayMs(), []() {
-            Util::Log::Flush();
-            kowb::EndProcess(0);
-        });
-#endif
+        // A session ended from the timer leaves the process to its host.
+        if (!kowb::ThisBoardBuild().endsSessionFromTimer)
+            QTimer::singleShot(kowb::ProcessEndDelayMs(), []() {
+                Util::Log::Flush();
+                kowb::EndProcess(0);
+            });
         break;
     }
     default:

@@ -1,6 +1,7 @@
 #include "logindelegate.h"
 
 #include "globals.h"
+#include "guithread.h"
 
 #include <Common/log.h>
 #include <Inkwell/boarduser.h>
@@ -74,10 +75,7 @@ void CLoginDelegate::ConnectEvents()
 
 void CLoginDelegate::RunHere(std::function<void()> fn)
 {
-    if (QThread::currentThread() == thread())
-        fn();
-    else
-        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    kowb::RunOnThreadOf(this, std::move(fn));
 }
 
 void CLoginDelegate::ClearLogin()
@@ -105,9 +103,7 @@ void CLoginDelegate::StartLogin(const wchar_t* roomCode, const wchar_t* serviceI
     m_savedPadding = m_loginPadding;
     const KoBoardStartParm& start = Globals::GetStartParam();
     m_isAnnotate = start.isAnnotate;
-#if !defined(KM_WB_V1) // no private deployment in the older build
-    m_isPrivate = start.isPrivate;
-#endif
+    m_isPrivate = kowb::PrivateDeployment(start);
     const CString guid = Aux::UserConfig::GetLocalGUID(m_isAnnotate != 0);
 #if defined(KM_WB_V1)
     const unsigned key = AccountApi::GuestLogin(guid.GetString(), m_loginServiceId.GetString(),
@@ -190,26 +186,10 @@ void CLoginDelegate::OnWebsocketLoginResult(const int& code)
         Util::Log::Flush();
         if (Stopped())
             return;
-#if defined(KM_WB_V1)
-        // The older login: 1004 logs in again by force, 0 and 30000001 join,
-        // every other code (1002 and 1003 too) ends the attempt as it came.
-        switch (value) {
-        case 1004:
-            if (WebsocketApi::Login(1) == 0) {
-                EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
-            }
-            break;
-        case WebsocketApi::kLoginOk:
-        case WebsocketApi::kReloginOk:
-            if (!SendJoinRoom(m_loginRoomCode.GetString())) {
-                EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
-            }
-            break;
-        default:
-            EndLogin(value);
-            break;
+        if (m_build.plainLoginResults) {
+            OnPlainLoginResult(value);
+            return;
         }
-#else
         switch (value) {
         case 1004: {
             bool allowed = false;
@@ -243,8 +223,27 @@ void CLoginDelegate::OnWebsocketLoginResult(const int& code)
             EndLogin(value);
             break;
         }
-#endif
     });
+}
+
+void CLoginDelegate::OnPlainLoginResult(int code)
+{
+    // 1004 logs in again by force, 0 and 30000001 join, every other code
+    // (1002 and 1003 too) ends the attempt as it came.
+    switch (code) {
+    case 1004:
+        if (WebsocketApi::Login(1) == 0)
+            EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
+        break;
+    case WebsocketApi::kLoginOk:
+    case WebsocketApi::kReloginOk:
+        if (!SendJoinRoom(m_loginRoomCode.GetString()))
+            EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
+        break;
+    default:
+        EndLogin(code);
+        break;
+    }
 }
 
 int CLoginDelegate::SendJoinRoom(const wchar_t* roomCode)

@@ -5,6 +5,8 @@
 // OnLoginFinished(code, request, data); later websocket results (relogin,
 // refusal, logout) log in or join again.
 
+#include "boardbuild.h"
+
 #include <Common/lifevalid.h>
 #include <Common/xdata/ixdata.h>
 #include <HttpsCom/httpsrequest.h>
@@ -64,6 +66,8 @@ protected:
     virtual void CanForceLogin(bool& allowed) { allowed = false; }
     virtual void OnLoginFinished(int code, IXData* request, IXData* data) = 0;
 
+    const kowb::BoardBuild& m_build = kowb::ThisBoardBuild();
+
 private:
     void ClearLogin();
     // Tells the board the attempt ended with `code`, then forgets it.
@@ -72,6 +76,8 @@ private:
     // Service results arrive on library threads; the login goes on here.
     void RunHere(std::function<void()> fn);
     void HandleGuestLogin(int code, IXData* data);
+    // The login results of a build with the plain table.
+    void OnPlainLoginResult(int code);
 
     unsigned char m_aliveMark[16];
     int32_t m_aliveValue = 24;

@@ -4,6 +4,7 @@
 #include "clearmenu.h"
 #include "globals.h"
 #include "guiloop.h"
+#include "guithread.h"
 #include "logindelegate.h"
 #include "menubar.h"
 #include "msgboxes.h"
@@ -58,9 +59,15 @@ constexpr int kRestoreDelayMs = 100;
 constexpr int kTimeout = 10000002;
 // The watch timer: windows kept above, the client's mutex, a requested exit.
 
-QString U8(const char* s)
+// The engine's process-wide handler; the older engine has none and takes its
+// handler with each hub instead.
+void SetEngineHandler(CMeetingHandler* handler)
 {
-    return QString::fromUtf8(s ? s : "");
+#if defined(KM_WB_V1)
+    (void)handler;
+#else
+    CMeetingHub::SetMeetingHandler(handler);
+#endif
 }
 
 // The meeting room's window, from the library's own settings record.
@@ -103,9 +110,7 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
     SetCurWhiteBoardId(start.GetINT64(L"use_wb_id", 0, 1, nullptr));
     init();
     g_live = this;
-#if !defined(KM_WB_V1) // the older engine takes its handler with each hub
-    CMeetingHub::SetMeetingHandler(this);
-#endif
+    SetEngineHandler(this);
     const KoBoardStartParm& p = Globals::GetStartParam();
     if (p.isAnnotate != 0) {
         QScreen* s = Globals::GetScreenByWindow(Globals::GetCanvasWnd());
@@ -128,9 +133,7 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
 CMainControl::~CMainControl()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::~CMainControl");
-#if !defined(KM_WB_V1)
-    CMeetingHub::SetMeetingHandler(nullptr);
-#endif
+    SetEngineHandler(nullptr);
     g_live = nullptr;
     CTIMEngineStub::ReleaseInstance();
     CVelmoraIMStub::ReleaseInstance();
@@ -151,7 +154,7 @@ uint64_t CMainControl::canvasWindow() const
 WbToolDefaults CMainControl::ToolDefaults() const
 {
     WbToolDefaults t;
-    PopupMenu::loadToolDefaults(t);
+    PopupMenu::loadToolDefaults(t, m_build);
     return t;
 }
 
@@ -194,23 +197,7 @@ void CMainControl::init()
     if (!s.bIsLayer)
         m_canvas->show();
     initWbProperty();
-    Globals::ImJoinEvent().connect(this, &CMainControl::onImJoin);
-    Globals::ImRejoinEvent().connect(this, &CMainControl::onImRejoin);
-    Globals::ImSendEvent().connect(this, &CMainControl::onImSend);
-    Globals::ImMessageEvent().connect(this, &CMainControl::onImMessage);
-    Globals::ImDisconnectEvent().connect(this, &CMainControl::onImDisconnect);
-    connect(this, &CMainControl::joinRoom, this, &CMainControl::OnTIMJoinRoom);
-    connect(this, &CMainControl::rejoinRoom, this, &CMainControl::OnTIMReJoinRoom);
-    connect(this, &CMainControl::SendMsg, this, &CMainControl::relaySend);
-    connect(this, &CMainControl::sgTIMMsgCome, this, &CMainControl::relayMessage);
-    connect(this, &CMainControl::sgIMDisconnect, this, &CMainControl::onIMDisconnect);
-    ServiceEvent::LoginResult().connect(this, &CMainControl::onLoginResult);
-    ServiceEvent::NetWsTimAppraiseChange().connect(this, &CMainControl::onWsTimAppraise);
-    ServiceEvent::NetOverallAppraiseChange().connect(this, &CMainControl::onOverallAppraise);
-    m_subscribed = true;
-    connect(this, &CMainControl::sgWebsocketLoginResult, this, &CMainControl::OnWebsocketLoginResult);
-    connect(this, &CMainControl::sgNetWsTimAppraiseChange, this, &CMainControl::OnNetWsTimAppraiseChange);
-    connect(this, &CMainControl::sgNetOverallAppraiseChange, this, &CMainControl::OnNetOverallAppraiseChange);
+    subscribe();
     HandleGlobalChannelState();
     Util::Log::Info(L"CMainControl::init", L"End");
 }
@@ -231,6 +218,133 @@ void CMainControl::disconnect()
     ServiceEvent::NetOverallAppraiseChange().disconnect(this);
 }
 
+#if defined(KM_WB_V1)
+// The older controller has no signals for these events: each listener hands
+// its work to the GUI thread as a call tied to the controller, dropped when
+// the controller has let go of the events meanwhile. The older stack relays
+// no IM messages, so only the join results are heard.
+void CMainControl::subscribe()
+{
+    Globals::ImJoinEvent().connect(this, &CMainControl::onImJoin);
+    Globals::ImRejoinEvent().connect(this, &CMainControl::onImRejoin);
+    Globals::ImDisconnectEvent().connect(this, &CMainControl::onImDisconnect);
+    ServiceEvent::LoginResult().connect(this, &CMainControl::onLoginResult);
+    ServiceEvent::NetWsTimAppraiseChange().connect(this, &CMainControl::onWsTimAppraise);
+    ServiceEvent::NetOverallAppraiseChange().connect(this, &CMainControl::onOverallAppraise);
+    m_subscribed = true;
+}
+
+void CMainControl::onImJoin(int code)
+{
+    kowb::RunOnThreadOf(this, [this, code] {
+        if (m_subscribed)
+            OnTIMJoinRoom(code);
+    });
+}
+
+void CMainControl::onImRejoin(int code)
+{
+    kowb::RunOnThreadOf(this, [this, code] {
+        if (m_subscribed)
+            OnTIMReJoinRoom(code);
+    });
+}
+
+void CMainControl::onImDisconnect(unsigned byUser)
+{
+    kowb::RunOnThreadOf(this, [this, byUser] {
+        if (m_subscribed)
+            onIMDisconnect(static_cast<int32_t>(byUser));
+    });
+}
+
+void CMainControl::onLoginResult(const int& code)
+{
+    const int32_t value = code;
+    kowb::RunOnThreadOf(this, [this, value] {
+        if (m_subscribed)
+            OnWebsocketLoginResult(value);
+    });
+}
+
+void CMainControl::onWsTimAppraise(const NetOverallAppraise& noa)
+{
+    const NetOverallAppraise value = noa;
+    kowb::RunOnThreadOf(this, [this, value] {
+        if (m_subscribed)
+            OnNetWsTimAppraiseChange(value);
+    });
+}
+
+void CMainControl::onOverallAppraise(const NetOverallAppraise& noa)
+{
+    const NetOverallAppraise value = noa;
+    kowb::RunOnThreadOf(this, [this, value] {
+        if (m_subscribed)
+            OnNetOverallAppraiseChange(value);
+    });
+}
+#else
+// The listeners only re-emit the controller's signals, whose queued
+// connections bring the work to the GUI thread.
+void CMainControl::subscribe()
+{
+    Globals::ImJoinEvent().connect(this, &CMainControl::onImJoin);
+    Globals::ImRejoinEvent().connect(this, &CMainControl::onImRejoin);
+    Globals::ImSendEvent().connect(this, &CMainControl::onImSend);
+    Globals::ImMessageEvent().connect(this, &CMainControl::onImMessage);
+    Globals::ImDisconnectEvent().connect(this, &CMainControl::onImDisconnect);
+    connect(this, &CMainControl::joinRoom, this, &CMainControl::OnTIMJoinRoom);
+    connect(this, &CMainControl::rejoinRoom, this, &CMainControl::OnTIMReJoinRoom);
+    connect(this, &CMainControl::SendMsg, this, &CMainControl::relaySend);
+    connect(this, &CMainControl::sgTIMMsgCome, this, &CMainControl::relayMessage);
+    connect(this, &CMainControl::sgIMDisconnect, this, &CMainControl::onIMDisconnect);
+    ServiceEvent::LoginResult().connect(this, &CMainControl::onLoginResult);
+    ServiceEvent::NetWsTimAppraiseChange().connect(this, &CMainControl::onWsTimAppraise);
+    ServiceEvent::NetOverallAppraiseChange().connect(this, &CMainControl::onOverallAppraise);
+    m_subscribed = true;
+    connect(this, &CMainControl::sgWebsocketLoginResult, this, &CMainControl::OnWebsocketLoginResult);
+    connect(this, &CMainControl::sgNetWsTimAppraiseChange, this, &CMainControl::OnNetWsTimAppraiseChange);
+    connect(this, &CMainControl::sgNetOverallAppraiseChange, this, &CMainControl::OnNetOverallAppraiseChange);
+}
+
+void CMainControl::onImJoin(int code)
+{
+    Q_EMIT joinRoom(code);
+}
+
+void CMainControl::onImRejoin(int code)
+{
+    Q_EMIT rejoinRoom(code);
+}
+
+void CMainControl::onImDisconnect(unsigned byUser)
+{
+    Q_EMIT sgIMDisconnect(static_cast<int32_t>(byUser));
+}
+
+void CMainControl::onLoginResult(const int& code)
+{
+    Q_EMIT sgWebsocketLoginResult(code);
+}
+
+void CMainControl::onWsTimAppraise(const NetOverallAppraise& noa)
+{
+    Q_EMIT sgNetWsTimAppraiseChange(noa);
+}
+
+void CMainControl::onOverallAppraise(const NetOverallAppraise& noa)
+{
+    Q_EMIT sgNetOverallAppraiseChange(noa);
+}
+
+namespace {
+QString U8(const char* s)
+{
+    return QString::fromUtf8(s ? s : "");
+}
+} // namespace
+
 void CMainControl::onImSend(const char* mid, const char* api, const char* gid, const char* guid, int code,
                             const char* desc, const char* msg)
 {
@@ -246,25 +360,18 @@ void CMainControl::onImMessage(const char*, const char*, const char*, const char
 void CMainControl::relaySend(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
                              QString message)
 {
-#if defined(KM_WB_V1) // the older service library relays no IM group session
-    (void)mid, (void)api, (void)group_id, (void)group_uid, (void)code, (void)desc, (void)message;
-#else
     const QByteArray a = mid.toUtf8(), b = api.toUtf8(), c = group_id.toUtf8(), d = group_uid.toUtf8(),
                      e = desc.toUtf8(), f = message.toUtf8();
     ServiceEvent::OnSend().emit(a.constData(), b.constData(), c.constData(), d.constData(), code, e.constData(),
                                 f.constData());
-#endif
 }
 
 void CMainControl::relayMessage(QString group_id, QString group_uid, QString message)
 {
-#if defined(KM_WB_V1)
-    (void)group_id, (void)group_uid, (void)message;
-#else
     const QByteArray g = group_id.toUtf8(), u = group_uid.toUtf8(), m = message.toUtf8();
     ServiceEvent::OnMessage().emit("", "", "", g.constData(), u.constData(), 0, m.constData());
-#endif
 }
+#endif
 
 void CMainControl::onIMDisconnect(int32_t)
 {
@@ -286,11 +393,9 @@ void CMainControl::HandleGlobalChannelState()
     case 0:
         if (Util::Path::GetIsKoIMChannel()) {
             Util::AssistPublicParam pub;
-#if !defined(KM_WB_V1) // never reached there: the older build has no IM channel
             const KoBoardStartParm& p = Globals::GetStartParam();
-            pub.isPrivate = p.isPrivate != 0 ? 1 : 0;
-            pub.appEnv = p.appenv;
-#endif
+            pub.isPrivate = kowb::PrivateDeployment(p) != 0 ? 1 : 0;
+            pub.appEnv = kowb::AppEnvironment(p);
             Util::VelmoraIMSession::SetPublicParameters(&pub, 1);
             Util::AssistClientParamV2 param{};
             Util::VelmoraIMSession::Connect(&param, pub.isPrivate != 0);
@@ -354,16 +459,17 @@ void CMainControl::commonTimer()
                 w->raise();
         KoWhiteBoard::instance().setToastTopmost();
     }
-#if defined(KM_WB_V1)
-    // The older library never ends the process: a gone client begins the
-    // exit, and the timer finishes it with the exit notice.
-    if (!exitRequested() && ClientGone()) {
-        Util::Log::Info(L"KoWhiteBoard", L"The app is exit, will exit whiteboard.");
-        Util::Log::Flush();
-        exit();
+    if (m_build.endsSessionFromTimer) {
+        // This library never ends the process: a gone client begins the
+        // exit, and the timer finishes it with the exit notice.
+        if (!exitRequested() && ClientGone()) {
+            Util::Log::Info(L"KoWhiteBoard", L"The app is exit, will exit whiteboard.");
+            Util::Log::Flush();
+            exit();
+        }
+        finishRequestedExit();
+        return;
     }
-    finishRequestedExit();
-#else
     if (!ClientGone())
         return;
     Util::Log::Info(L"KoWhiteBoard", L"The app is exit, will exit whiteboard.");
@@ -371,7 +477,6 @@ void CMainControl::commonTimer()
     exit();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kowb::EndProcess(0);
-#endif
 }
 
 bool CMainControl::ClientGone() const
@@ -386,7 +491,6 @@ bool CMainControl::ClientGone() const
     return false;
 }
 
-#if defined(KM_WB_V1)
 void CMainControl::requestExit(int delayMs)
 {
     if (exitRequested())
@@ -414,6 +518,7 @@ void CMainControl::finishRequestedExit()
     Q_EMIT triggerExitAction();
 }
 
+#if defined(KM_WB_V1)
 void CMainControl::setExternalBar(bool enabled)
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::setExternalBar, enabled: %d", enabled ? 1 : 0);
@@ -435,9 +540,8 @@ void CMainControl::OnClose()
                                  : QStringLiteral("是否要结束%1共享？").arg(type);
     const auto leave = [this] {
         Util::Log::Flush();
-#if !defined(KM_WB_V1) // the older build's exit notice follows from its timer
-        Q_EMIT triggerExitAction();
-#endif
+        if (!m_build.endsSessionFromTimer) // else the exit notice follows from the timer
+            Q_EMIT triggerExitAction();
         exit();
     };
     if (Globals::IsTVVersion()) {
@@ -457,9 +561,8 @@ void CMainControl::exit()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::exit");
     if (!m_canvas) {
-#if defined(KM_WB_V1)
-        requestExit(0); // no room to leave: the session ends at the next tick
-#endif
+        if (m_build.endsSessionFromTimer)
+            requestExit(0); // no room to leave: the session ends at the next tick
         return;
     }
     m_canvas->hide();
@@ -480,10 +583,9 @@ void CMainControl::exit()
         Util::Log::Info(L"KoWhiteBoard", L"will call SendLeaveRoomRequest");
         SendLeaveRoomRequest();
     }
-#if defined(KM_WB_V1)
     // The room hears the stop and the leave before the session ends.
-    requestExit(kowb::ProcessEndDelayMs());
-#endif
+    if (m_build.endsSessionFromTimer)
+        requestExit(kowb::ProcessEndDelayMs());
     Util::Log::Flush();
 }
 
@@ -786,18 +888,14 @@ void CMainControl::OnNetOverallAppraiseChange(NetOverallAppraise noa)
         if (m_netWarnTimerId != -1)
             killTimer(m_netWarnTimerId);
         m_netWarnTimerId = -1;
-#if !defined(KM_WB_V1) // the older tool bar is told nothing of the network
-        if (m_menuBar)
+        if (m_menuBar && m_build.toolBarShowsNetwork)
             m_menuBar->setWSDisConnect(false);
-#endif
     } else {
         m_netWarnBlink = true;
         if (m_netWarnTimerId == -1)
             m_netWarnTimerId = startTimer(800, Qt::CoarseTimer);
-#if !defined(KM_WB_V1)
-        if (m_menuBar)
+        if (m_menuBar && m_build.toolBarShowsNetwork)
             m_menuBar->setWSDisConnect(true);
-#endif
     }
     Q_EMIT updateWbUI();
 }
@@ -935,21 +1033,15 @@ void CMainControl::OnPageSwitched(unsigned long long board_no, unsigned int page
 void CMainControl::initWbProperty()
 {
     Util::Log::Info(L"CMainControl::initWbProperty", L"enter");
-#if defined(KM_WB_V1)
-    // The older build starts every session with the same tools and keeps
-    // no choice in the user settings.
-    SelectOpType(WOT_NONE);
-    SelectFontSize(20);
-    SelectPenSize(2);
-    SelectColor(0x929698FFu);
-#else
+    // Fixed tools: every session starts with the same ones (font 20, pen 2,
+    // the session colour), and no text colour is chosen.
     const WbToolDefaults t = ToolDefaults();
     SelectOpType(WOT_NONE);
     SelectFontSize(t.textFontSize);
     SelectPenSize(t.lineWidth);
     SelectColor(t.penColor);
-    SelectTextColor(t.textColor);
-#endif
+    if (!m_build.fixedToolDefaults)
+        SelectTextColor(t.textColor);
 }
 
 void CMainControl::SelectOpType(WhiteBoardOpType type)
@@ -1020,10 +1112,8 @@ void CMainControl::captureWb()
             excluded.push_back(static_cast<uint64_t>(w->winId()));
     if (const int toast = KoWhiteBoard::instance().getToastHandle())
         excluded.push_back(static_cast<uint64_t>(static_cast<unsigned>(toast)));
-#if defined(KM_WB_V1)
     // The save button sits on the tool bar: it is the window that asked.
     kowb::Saver().SetAskingWindow(m_menuBar ? static_cast<uint64_t>(m_menuBar->winId()) : 0);
-#endif
     kowb::Saver().Save(m_capturer.get(), excluded, QDateTime::currentDateTime());
 }
 

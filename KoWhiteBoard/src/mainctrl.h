@@ -64,11 +64,12 @@ public:
     void SendFoldState(bool bFold);
     void startPage(int64_t whiteBoardId);
     void commonTimer();
-#if defined(KM_WB_V1)
-    // The older build's two exit forms: at once (0) or after a delay in ms;
-    // the watch timer then ends the session with triggerExitAction.
+    // The exit forms of a session ended from the timer: at once (0) or
+    // after a delay in ms; the watch timer then ends the session with
+    // triggerExitAction.
     void requestExit(int delayMs);
     bool exitRequested() const { return m_exitDelayMs >= 0; }
+#if defined(KM_WB_V1)
     // Only logged: the older library has no outside control bar.
     void setExternalBar(bool enabled);
 #endif
@@ -115,6 +116,7 @@ public:
 Q_SIGNALS:
     void updateWbUI();
     void updateMenuBarUI();
+#if !defined(KM_WB_V1) // the older controller has no signals of its own for service and IM events
     void joinRoom(int32_t nCode);
     void rejoinRoom(int32_t nCode);
     void SendMsg(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
@@ -124,6 +126,7 @@ Q_SIGNALS:
     void sgWebsocketLoginResult(int32_t nCode);
     void sgNetWsTimAppraiseChange(NetOverallAppraise noa);
     void sgNetOverallAppraiseChange(NetOverallAppraise noa);
+#endif
 
 public Q_SLOTS:
     void onUpdateUI(int32_t isCanChgRight, int32_t isEditble, int32_t isExitable, int32_t isExternalConsole,
@@ -163,28 +166,30 @@ private:
     const kowb::BoardBuild& m_build;
     void init();
     void initWbProperty();
-    void relaySend(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
-                   QString message);
-    void relayMessage(QString group_id, QString group_uid, QString message);
     void onIMDisconnect(int32_t byUser);
-    // Listeners of process-wide signals: they only re-emit Qt signals, whose
-    // queued connections bring the work to the GUI thread.
-    void onImJoin(int code) { Q_EMIT joinRoom(code); }
-    void onImRejoin(int code) { Q_EMIT rejoinRoom(code); }
+    // Listeners of process-wide signals, called on the raiser's thread: they
+    // bring the work to the GUI thread (the newer controller by re-emitting
+    // its own signals over queued connections, the older by queued calls).
+    void subscribe();
+    void onImJoin(int code);
+    void onImRejoin(int code);
+#if !defined(KM_WB_V1) // IM messages between the service library and the engine
     void onImSend(const char* mid, const char* api, const char* gid, const char* guid, int code, const char* desc,
                   const char* msg);
     void onImMessage(const char*, const char*, const char*, const char* gid, const char* guid, int64_t,
                      const char* msg);
-    void onImDisconnect(unsigned byUser) { Q_EMIT sgIMDisconnect(static_cast<int32_t>(byUser)); }
-    void onLoginResult(const int& code) { Q_EMIT sgWebsocketLoginResult(code); }
-    void onWsTimAppraise(const NetOverallAppraise& noa) { Q_EMIT sgNetWsTimAppraiseChange(noa); }
-    void onOverallAppraise(const NetOverallAppraise& noa) { Q_EMIT sgNetOverallAppraiseChange(noa); }
+    void relaySend(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
+                   QString message);
+    void relayMessage(QString group_id, QString group_uid, QString message);
+#endif
+    void onImDisconnect(unsigned byUser);
+    void onLoginResult(const int& code);
+    void onWsTimAppraise(const NetOverallAppraise& noa);
+    void onOverallAppraise(const NetOverallAppraise& noa);
     void Fail(const QString& text, int exitCode);
     // The meeting client's named mutex is gone (false when none is named).
     bool ClientGone() const;
-#if defined(KM_WB_V1)
     void finishRequestedExit();
-#endif
     WbToolDefaults ToolDefaults() const;
 
     std::unique_ptr<kowb::ToolState> m_tools;
@@ -218,9 +223,7 @@ private:
     bool m_firstToolBarUpdate = true;
     bool m_subscribed = false;
     int m_foregroundMisses = 0;
-#if defined(KM_WB_V1)
     int m_exitDelayMs = -1; // none requested
     bool m_exitFinished = false;
     QElapsedTimer m_exitClock;
-#endif
 };

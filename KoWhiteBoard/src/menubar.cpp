@@ -1,4 +1,5 @@
 #include "menubar.h"
+#include "boardbuild.h"
 
 #include "clearmenu.h"
 #include "floating.h"
@@ -451,14 +452,14 @@ void MenuBar::placePopup(QWidget* popup, QWidget* button)
 
 void MenuBar::askClean()
 {
-#if defined(KM_WB_V1)
-    // The older build has no clear menu: one question clears the whole page.
-    hideMenu();
-    if (ConfirmByMsgBox(parentWidget(),
-                        QStringLiteral("是否要清除当前%1上的所有批注？").arg(Globals::GetBoardTypeName())))
-        Q_EMIT clean(0);
-    return;
-#endif
+    if (!kowb::ThisBoardBuild().clearMenu) {
+        // One question clears the whole page.
+        hideMenu();
+        if (ConfirmByMsgBox(parentWidget(),
+                            QStringLiteral("是否要清除当前%1上的所有批注？").arg(Globals::GetBoardTypeName())))
+            Q_EMIT clean(0);
+        return;
+    }
     const QString question = QStringLiteral("是否要%1？").arg(QStringLiteral("清除本端批注"));
     if (Globals::GetStartParam().isInitiator != 0) {
         hideMenu();

@@ -58,18 +58,15 @@ bool ScreenCapturerMagnifier::CaptureFrame(const wchar_t* path)
 
 namespace kowb {
 
-std::wstring NextSavePath(const std::wstring& folder, const QString& typeName, const QDateTime& now)
+std::wstring NextSavePath(const std::wstring& folder, const QString& typeName, const QDateTime& now,
+                          const BoardBuild& build)
 {
     const QString stamp = now.toString(QStringLiteral("yyyyMMddhhmmss"));
     static QString lastStamp;
     static int sameSecond = 0;
     sameSecond = stamp == lastStamp ? sameSecond + 1 : 1;
     lastStamp = stamp;
-#if defined(KM_WB_V1)
-    const QString ext = QStringLiteral("png");
-#else
-    const QString ext = QStringLiteral("bmp");
-#endif
+    const QString ext = build.pageSaveToldToRoom ? QStringLiteral("png") : QStringLiteral("bmp");
     for (int n = sameSecond;; ++n) {
         const QString name = n == 1 ? QStringLiteral("%1文件_%2.%3").arg(typeName, stamp, ext)
                                     : QStringLiteral("%1文件_%2_%3.%4").arg(typeName, stamp).arg(n).arg(ext);
@@ -81,9 +78,8 @@ std::wstring NextSavePath(const std::wstring& folder, const QString& typeName, c
     }
 }
 
-#if defined(KM_WB_V1)
 namespace {
-// The older build's notice: a toast record to the meeting room's window.
+// A notice told to the room: a toast record to the meeting room's window.
 void TellRoom(const QString& text, uint64_t asker)
 {
     WbSettings settings;
@@ -101,15 +97,12 @@ void TellRoom(const QString& text, uint64_t asker)
         Util::Log::Error(L"KoWhiteBoard", L"the meeting room did not take the save notice");
 }
 } // namespace
-#endif
 
-PageSaver::PageSaver()
-#if defined(KM_WB_V1)
-    : m_notice([this](const QString& text) { TellRoom(text, m_asker); }),
-#else
-    : m_notice([](const QString& text) { KoWhiteBoard::instance().toast(text.toStdString(), 3000); }),
-#endif
-      m_canvas([](const wchar_t* path) { return Slatehost::instance()->CaptureCurpageImage(path); })
+PageSaver::PageSaver(const BoardBuild& build)
+    : m_notice(build.pageSaveToldToRoom
+                   ? Notice([this](const QString& text) { TellRoom(text, m_asker); })
+                   : Notice([](const QString& text) { KoWhiteBoard::instance().toast(text.toStdString(), 3000); })),
+      m_canvas([](const wchar_t* path) { return Slatehost::instance()->CaptureCurpageImage(path); }), m_build(build)
 {
 }
 
@@ -128,11 +121,9 @@ PageSaver::Result PageSaver::Save(ScreenCapturerMagnifier* capturer, const std::
         Util::Log::Error(L"KoWhiteBoard", L"CreateDirectories [%s] fail with %d", folder.c_str(), errno);
     Util::Log::Info(L"KoWhiteBoard", L"PathFileExists(%s)=%d", folder.c_str(),
                     QFileInfo::exists(QString::fromStdWString(folder)) ? 1 : 0);
-    m_lastPath = NextSavePath(folder, Globals::GetBoardTypeName(), now);
-#if defined(KM_WB_V1)
-    (void)excluded; // the older build always writes the canvas's page
-    capturer = nullptr;
-#endif
+    m_lastPath = NextSavePath(folder, Globals::GetBoardTypeName(), now, m_build);
+    if (m_build.pageSaveToldToRoom)
+        capturer = nullptr; // the canvas's page is written whatever is shared
     if (capturer) {
         capturer->SetExcludedWindow(excluded);
         if (capturer->CaptureFrame(m_lastPath.c_str())) {
@@ -157,14 +148,12 @@ void PageSaver::OnSnapshotResult(int ok)
 void PageSaver::Report(bool ok)
 {
     const QString type = Globals::GetBoardTypeName();
-#if defined(KM_WB_V1)
-    // Only a written page is announced; a failed one must not read as saved.
-    if (!ok) {
+    // Only a written page is told to the room; a failed one must not read as saved.
+    if (!ok && m_build.pageSaveToldToRoom) {
         Util::Log::Error(L"KoWhiteBoard", L"CaptureCurpageImage(%s) failed", m_lastPath.c_str());
         Util::Log::Flush();
         return;
     }
-#endif
     if (m_notice)
         m_notice(ok ? QStringLiteral("保存当前%1成功，会后可在自动打开的文件夹中查看").arg(type)
                     : QStringLiteral("保存当前%1失败").arg(type));

@@ -6,6 +6,8 @@
 // with a capture request over the message bus. The success notice follows
 // the result: the canvas's write, or the room's snapshot result.
 
+#include "boardbuild.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -32,9 +34,10 @@ private:
 
 namespace kowb {
 
-// "<type>文件_<yyyyMMddhhmmss>.bmp" (the older build: ".png") in the folder; a second save within the
-// same second gets "_2", "_3", ... so that no earlier picture is replaced.
-std::wstring NextSavePath(const std::wstring& folder, const QString& typeName, const QDateTime& now);
+// "<type>文件_<yyyyMMddhhmmss>.bmp" (".png" for a save told to the room) in the folder; a second
+// save within the same second gets "_2", "_3", ... so that no earlier picture is replaced.
+std::wstring NextSavePath(const std::wstring& folder, const QString& typeName, const QDateTime& now,
+                          const BoardBuild& build = ThisBoardBuild());
 
 class PageSaver {
 public:
@@ -42,7 +45,7 @@ public:
     using Notice = std::function<void(const QString& text)>;
     using CanvasCapture = std::function<int(const wchar_t* path)>;
 
-    PageSaver();
+    explicit PageSaver(const BoardBuild& build = ThisBoardBuild());
     // Notices go to the board's toast; the canvas capture is the canvas's.
     void SetNotice(Notice notice) { m_notice = std::move(notice); }
     void SetCanvasCapture(CanvasCapture capture) { m_canvas = std::move(capture); }
@@ -54,11 +57,9 @@ public:
     void OnSnapshotResult(int ok);
     std::wstring LastPath() const { return m_lastPath; }
     bool Pending() const { return m_pending; }
-#if defined(KM_WB_V1)
-    // The older build tells the meeting room, naming the window that asked.
+    // A save told to the meeting room names the window that asked.
     void SetAskingWindow(uint64_t window) { m_asker = window; }
     uint64_t AskingWindow() const { return m_asker; }
-#endif
 
 private:
     void Report(bool ok);
@@ -67,9 +68,8 @@ private:
     CanvasCapture m_canvas;
     std::wstring m_lastPath;
     bool m_pending = false;
-#if defined(KM_WB_V1)
     uint64_t m_asker = 0;
-#endif
+    const BoardBuild& m_build;
 };
 
 PageSaver& Saver();

@@ -70,12 +70,12 @@ bool PopupMenu::Accent()
     return s.bThemeTint;
 }
 
-PopupMenu::PopupMenu(int tool, QWidget* parent)
+PopupMenu::PopupMenu(int tool, QWidget* parent, const kowb::BoardBuild& build)
     : QWidget(parent),
       m_colorNames{"#000000", "#a5a6a9", "#FF3C37", "#F7B501", "#00BF50", "#0578FF", "#782DFA"},
       m_shapeNames{QStringLiteral("矩形1"), QStringLiteral("圆形"), QStringLiteral("椭圆形"), QStringLiteral("三角形"),
                    QStringLiteral("线"),    QStringLiteral("箭头"), QStringLiteral("菱形")},
-      m_tool(tool), m_shapeGroup(new QButtonGroup(this)), m_widthGroup(new QButtonGroup(this)),
+      m_tool(tool), m_build(build), m_shapeGroup(new QButtonGroup(this)), m_widthGroup(new QButtonGroup(this)),
       m_colorGroup(new QButtonGroup(this))
 {
     setGeometry(scale(472), scale(797), scale(280), scale(tool == kShape ? 170 : 110));
@@ -150,11 +150,9 @@ void PopupMenu::buildShapeRow()
         m_shapeGroup->addButton(b, i);
         m_shapeRow->addWidget(b, 0, Qt::AlignHCenter);
     }
-#if defined(KM_WB_V1) // nothing comes from the user settings: the first shape
-    if (QAbstractButton* b = m_shapeGroup->button(0))
-#else
-    if (QAbstractButton* b = m_shapeGroup->button(Aux::UserConfig::GetWbShapeIndex(Annotating())))
-#endif
+    // With fixed tools nothing comes from the user settings: the first shape.
+    const int shape = m_build.fixedToolDefaults ? 0 : Aux::UserConfig::GetWbShapeIndex(Annotating());
+    if (QAbstractButton* b = m_shapeGroup->button(shape))
         b->setChecked(true);
 }
 
@@ -178,16 +176,13 @@ void PopupMenu::buildWidthRow()
         m_widthGroup->addButton(b, i);
         m_widthRow->addWidget(b, 0, Qt::AlignHCenter);
     }
-#if defined(KM_WB_V1)
-    // The session's pen size (2) is the first width.
-    m_widthIndex = 0;
-#else
     const bool a = Annotating();
-    m_widthIndex = m_tool == kPen      ? Aux::UserConfig::GetWbLineSizeIndex(a)
-                   : m_tool == kMarker ? Aux::UserConfig::GetWbMarkerSizeIndex(a)
-                   : m_tool == kShape  ? Aux::UserConfig::GetWbShapeSizeIndex(a)
-                                       : 0;
-#endif
+    // With fixed tools the session's pen size (2) is the first width.
+    m_widthIndex = m_build.fixedToolDefaults ? 0
+                   : m_tool == kPen          ? Aux::UserConfig::GetWbLineSizeIndex(a)
+                   : m_tool == kMarker       ? Aux::UserConfig::GetWbMarkerSizeIndex(a)
+                   : m_tool == kShape        ? Aux::UserConfig::GetWbShapeSizeIndex(a)
+                                             : 0;
     if (QAbstractButton* b = m_widthGroup->button(m_widthIndex))
         b->setChecked(true);
 }
@@ -226,11 +221,12 @@ void PopupMenu::buildColorRow()
         m_colorGroup->addButton(b, i);
         m_colorRow->addWidget(b, 0, Qt::AlignHCenter);
     }
-#if defined(KM_WB_V1)
-    // The session's colour is none of the buttons: none is checked, and the
-    // first opening takes the last one.
-    m_colorIndex = static_cast<int>(m_colorNames.size()) - 1;
-#else
+    if (m_build.fixedToolDefaults) {
+        // The session's colour is none of the buttons: none is checked, and
+        // the first opening takes the last one.
+        m_colorIndex = static_cast<int>(m_colorNames.size()) - 1;
+        return;
+    }
     const bool a = Annotating();
     m_colorIndex = m_tool == kPen      ? Aux::UserConfig::GetWbPenColorIndex(a)
                    : m_tool == kMarker ? Aux::UserConfig::GetWbMarkerColorIndex(a)
@@ -238,7 +234,6 @@ void PopupMenu::buildColorRow()
                                        : 0;
     if (QAbstractButton* b = m_colorGroup->button(m_colorIndex))
         b->setChecked(true);
-#endif
 }
 
 void PopupMenu::onShapeToggled(QAbstractButton* button, bool checked)
@@ -246,9 +241,8 @@ void PopupMenu::onShapeToggled(QAbstractButton* button, bool checked)
     if (!checked)
         return;
     Q_EMIT setShape(static_cast<WhiteBoardOpType>(button->property("value").toInt()));
-#if !defined(KM_WB_V1) // the older build stores no tool choice
-    Aux::UserConfig::SetWbShapeIndex(m_shapeGroup->checkedId(), Annotating());
-#endif
+    if (!m_build.fixedToolDefaults) // fixed tools store no choice
+        Aux::UserConfig::SetWbShapeIndex(m_shapeGroup->checkedId(), Annotating());
 }
 
 void PopupMenu::onWidthToggled(QAbstractButton* button, bool checked)
@@ -256,9 +250,8 @@ void PopupMenu::onWidthToggled(QAbstractButton* button, bool checked)
     if (!checked)
         return;
     Q_EMIT setLine(button->property("value").toInt());
-#if defined(KM_WB_V1)
-    return;
-#endif
+    if (m_build.fixedToolDefaults)
+        return;
     const int id = m_widthGroup->checkedId();
     const bool a = Annotating();
     if (m_tool == kPen)
@@ -274,9 +267,8 @@ void PopupMenu::onColorToggled(QAbstractButton* button, bool checked)
     if (!checked)
         return;
     Q_EMIT selectColor(button->property("value").toUInt());
-#if defined(KM_WB_V1)
-    return;
-#endif
+    if (m_build.fixedToolDefaults)
+        return;
     const int id = m_colorGroup->checkedId();
     const bool a = Annotating();
     if (m_tool == kPen)
@@ -335,19 +327,19 @@ void PopupMenu::selectColorByIndex(int n)
         b->setChecked(true);
 }
 
-void PopupMenu::loadToolDefaults(WbToolDefaults& out)
+void PopupMenu::loadToolDefaults(WbToolDefaults& out, const kowb::BoardBuild& build)
 {
-#if defined(KM_WB_V1)
-    // Every session starts with the same tools, whatever a settings file says.
-    constexpr uint32_t kSessionColor = 0x929698FFu;
-    out.penColor = out.markerColor = out.shapeColor = out.textColor = kSessionColor;
-    out.shapeType = kShapeTypes[0];
-    out.lineWidth = kLineWidths[0];
-    out.markerWidth = kMarkerWidths[0];
-    out.shapeWidth = kLineWidths[0];
-    out.textFontSize = 20;
-    return;
-#endif
+    if (build.fixedToolDefaults) {
+        // Every session starts with the same tools, whatever a settings file says.
+        constexpr uint32_t kSessionColor = 0x929698FFu;
+        out.penColor = out.markerColor = out.shapeColor = out.textColor = kSessionColor;
+        out.shapeType = kShapeTypes[0];
+        out.lineWidth = kLineWidths[0];
+        out.markerWidth = kMarkerWidths[0];
+        out.shapeWidth = kLineWidths[0];
+        out.textFontSize = 20;
+        return;
+    }
     const bool a = Annotating();
     out.penColor = Pick(kColors, Aux::UserConfig::GetWbPenColorIndex(a));
     out.markerColor = Pick(kColors, Aux::UserConfig::GetWbMarkerColorIndex(a));

@@ -4,6 +4,7 @@
 // (shape panel only), five widths and seven colours; choices are announced
 // and remembered per tool in the user configuration.
 
+#include "boardbuild.h"
 #include "ratio.h"
 
 #include <Inkwell/meetinghub.h>
@@ -42,14 +43,14 @@ public:
     static constexpr int kMarker = 3;
     static constexpr int kShape = 6;
 
-    PopupMenu(int tool, QWidget* parent);
+    PopupMenu(int tool, QWidget* parent, const kowb::BoardBuild& build = kowb::ThisBoardBuild());
 
     void showPopup();
     int opType() const { return m_tool; }
     void selectShapeByType(int type);
     void selectLineByIndex(int n);
     void selectColorByIndex(int n);
-    static void loadToolDefaults(WbToolDefaults& out);
+    static void loadToolDefaults(WbToolDefaults& out, const kowb::BoardBuild& build = kowb::ThisBoardBuild());
 
     QButtonGroup* shapeGroup() const { return m_shapeGroup; }
     QButtonGroup* widthGroup() const { return m_widthGroup; }
@@ -76,6 +77,7 @@ private:
     QStringList m_colorNames;
     QStringList m_shapeNames;
     int m_tool;
+    const kowb::BoardBuild& m_build;
     int m_widthIndex = 0;
     int m_colorIndex = 0;
     QVBoxLayout* m_mainLayout = nullptr;

@@ -1,5 +1,7 @@
 #include "startparams.h"
 
+#include "boardbuild.h"
+
 #include <platform/text.h>
 
 #include <QRandomGenerator>
@@ -21,12 +23,7 @@ std::string DecodeNicknameHex(const std::string& hex)
 
 bool UsesImChannel(const KoBoardStartParm& parm)
 {
-#if defined(KM_WB_V1)
-    (void)parm;
-    return false; // the older build has no IM channel
-#else
-    return parm.isAnnotate != 0 || parm.isV1 == 0;
-#endif
+    return ThisBoardBuild().hasImChannel && (parm.isAnnotate != 0 || !OlderBoardService(parm));
 }
 
 void ApplyVersionDefaults(KoBoardStartParm& parm)
@@ -42,19 +39,12 @@ WbSettings SettingsFromStart(const KoBoardStartParm& parm)
     WbSettings s{};
     s.bIsLayer = parm.isAnnotate != 0;
     s.bStartOption = parm.reservedFlag != 0;
-#if defined(KM_WB_V1)
-    s.bIsTV = parm.isTV != 0;
-    s.bIsKochat = parm.bIsKochat;
-#else
-    s.bIs4KScreen = parm.isTV != 0;
-#endif
+    SetTvAndChatFlags(s, parm);
     s.bIsInitiator = parm.isInitiator != 0;
     s.hWndMeeting = RoomWindow(parm);
     s.bThemeTint = false;
     s.hWndUnderlay = UnderlayWindow(parm);
-#if !defined(KM_WB_V1) // the older record has no share rectangle
-    s.shareRect = parm.rcShare;
-#endif
+    s.shareRect = ShareRect(parm);
     return s;
 }
 
@@ -96,7 +86,6 @@ std::wstring DescribeStart(const KoBoardStartParm& p)
 #endif
 }
 
-#if defined(KM_WB_V1)
 QRect OlderEngineRect(bool annotate, const QRect& display, const QRect& widget)
 {
     QRect r = annotate ? display : widget;
@@ -104,7 +93,6 @@ QRect OlderEngineRect(bool annotate, const QRect& display, const QRect& widget)
         r = QRect(r.topLeft(), QSize(960, 540));
     return r;
 }
-#endif
 
 QString BoardTypeName(const KoBoardStartParm& parm)
 {

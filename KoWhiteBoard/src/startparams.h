@@ -40,11 +40,9 @@ std::wstring RandomRoomCode();
 // The start record as the start log writes it; the service key is masked.
 std::wstring DescribeStart(const KoBoardStartParm& parm);
 
-#if defined(KM_WB_V1)
 // The older engine's drawing rectangle: the display's for an annotation, the
 // canvas widget's otherwise; an empty one becomes 960 x 540 at its top left.
 QRect OlderEngineRect(bool annotate, const QRect& display, const QRect& widget);
-#endif
 
 // "批注" for an annotation, "白板" for a whiteboard.
 QString BoardTypeName(const KoBoardStartParm& parm);

@@ -152,10 +152,9 @@ void Startup::Stop()
     if (m_mainControl) {
         m_mainControl->exit();
         // The host stopped the board: the session ends with its exit notice,
-        // which the older controller's timer sends once the room heard it.
-#if !defined(KM_WB_V1)
-        handleExitNotify();
-#endif
+        // which a session ended from the timer sends once the room heard it.
+        if (!m_build.endsSessionFromTimer)
+            handleExitNotify();
         return;
     }
     if (!m_notify || m_stopRequested)
@@ -300,16 +299,16 @@ void Startup::handleExitNotify()
 {
     Util::Log::Info(L"Startup::handleExitNotify", L"");
     Notify(BOARD_NOTIFY_EXIT);
-#if defined(KM_WB_V1)
-    // The older build lets go of everything at its exit notice: its own
-    // signals, the service's login results and a login still running. The
-    // worker is left to handleResult: its loop may still be on the stack.
+    if (!m_build.exitNoticeLetsGo)
+        return;
+    // Everything goes at the exit notice: the object's own signals, the
+    // service's login results and a login still running. The worker is left
+    // to handleResult: its loop may still be on the stack.
     disconnect(this, nullptr, nullptr, nullptr);
     if (LoginState() != kLoginJoined)
         StopLogin();
     else
         DisconnectEvents();
-#endif
 }
 
 void Startup::handleStartNotify()

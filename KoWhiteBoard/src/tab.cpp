@@ -1,4 +1,5 @@
 #include "tab.h"
+#include "boardbuild.h"
 
 #include "globals.h"
 
@@ -44,22 +45,18 @@ Tab::Tab(QWidget* parent)
     m_count->setAlignment(Qt::AlignCenter);
     connect(m_prev, &QPushButton::clicked, this, [this] { Q_EMIT switchPage(curPageNo() - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { Q_EMIT switchPage(curPageNo() + 1); });
-#if defined(KM_WB_V1)
-    // The older navigator shows nothing of itself until it is shown.
-    if (!parent)
+    // Such a navigator shows nothing of itself until it is shown.
+    if (!parent && kowb::ThisBoardBuild().navigatorOnMeetingDisplay)
         setWindowOpacity(0.0);
-#endif
     QTimer::singleShot(100, this, &Tab::move2CurScreen);
 }
 
-#if defined(KM_WB_V1)
 void Tab::showEvent(QShowEvent* event)
 {
-    if (!parentWidget())
+    if (!parentWidget() && kowb::ThisBoardBuild().navigatorOnMeetingDisplay)
         setWindowOpacity(1.0);
     QWidget::showEvent(event);
 }
-#endif
 
 QSize Tab::sizeHint() const
 {
@@ -131,15 +128,13 @@ void Tab::move2CurScreen()
         QWidget* top = window() == this ? parentWidget()->window() : window();
         r = QRect(QPoint(0, 0), top->size());
     } else {
-#if defined(KM_WB_V1)
-        // The older navigator goes to the meeting window's display. Only a
-        // window of this process can be located; any other handle gives the
-        // primary display.
-        QScreen* s = Globals::GetScreenByWindow(
-            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(kowb::RoomWindow(Globals::GetStartParam()))));
-#else
-        QScreen* s = windowHandle() && windowHandle()->screen() ? windowHandle()->screen() : screen();
-#endif
+        // To the meeting window's display: only a window of this process can
+        // be located; any other handle gives the primary display.
+        QScreen* s = kowb::ThisBoardBuild().navigatorOnMeetingDisplay
+                         ? Globals::GetScreenByWindow(static_cast<uint64_t>(
+                               reinterpret_cast<uintptr_t>(kowb::RoomWindow(Globals::GetStartParam()))))
+                     : windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
+                                                                   : screen();
         r = s ? s->availableGeometry() : QRect();
     }
     const int x = r.right() - width() - scale(12);

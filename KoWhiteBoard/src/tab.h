@@ -39,10 +39,8 @@ Q_SIGNALS:
 public Q_SLOTS:
     void move2CurScreen();
 
-#if defined(KM_WB_V1)
 protected:
     void showEvent(QShowEvent* event) override;
-#endif
 
 private:
     QPushButton* m_prev;

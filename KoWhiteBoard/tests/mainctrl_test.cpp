@@ -15,6 +15,7 @@
 #include "tab.h"
 
 #include <Common/path.h>
+#include <Service/serviceevent.h>
 #include <Common/xdata/xdatavalue.h>
 #include <platform/sync.h>
 #include <testsupport/temphome.h>
@@ -207,6 +208,18 @@ TEST_F(MainCtrlTest, AppraisalFoldsOnTroubleAndKeepsQuietOnRepeats)
     // Logon results other than 0 and 30000001 change nothing.
     ctrl->OnWebsocketLoginResult(20000000);
     EXPECT_FALSE(ctrl->wsLoggedOn());
+}
+
+TEST_F(MainCtrlTest, ServiceEventsRaisedOnAnotherThreadAreHandledOnTheGuiThread)
+{
+    auto ctrl = Make();
+    std::thread service([] { ServiceEvent::NetOverallAppraiseChange().emit(NetAppraiseWeak); });
+    service.join();
+    EXPECT_FALSE(ctrl->netWarnBlink()) << "nothing ran on the service's thread";
+    for (int i = 0; i < 50 && !ctrl->netWarnBlink(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(ctrl->netWarnBlink());
+    EXPECT_TRUE(ctrl->menuBar()->isDisConnect());
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include <Common/xdata/geometry.h>
 
+#include "basisbuild.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -262,12 +264,11 @@ void SetAxisHeight(uint32_t height)
     g_axisHeight.store(height, std::memory_order_relaxed);
 }
 
-#if defined(KM_WB_V1)
 // The older library has no process-wide axis width to fall back on.
-AxisWidthValue::AxisWidthValue(const float& value, const uint32_t& ps) : value(value), ps(ps) {}
-#else
-AxisWidthValue::AxisWidthValue(const float& value, const uint32_t& ps) : value(value), ps(ps ? ps : GetAxisWidth()) {}
-#endif
+AxisWidthValue::AxisWidthValue(const float& value, const uint32_t& ps)
+    : value(value), ps(ps || !basis::ThisBasisBuild().axisWidthFallback ? ps : GetAxisWidth())
+{
+}
 
 uint32_t pixel_rescale(PixelRational r, const uint32_t& target)
 {

@@ -18,10 +18,8 @@ inline constexpr RecordTypeName kRecordTypeNames[] = {
     {"clear", IT_CLEAR},       {"remove", IT_REMOVE},       {"switchPage", IT_SWITCHPAGE},
     {"markerPen", IT_MARKERPEN}, {"magnifier", IT_MAGNIFIER}, {"diagram", IT_DIAGRAM},
     {"mediaList", IT_MEDIALIST},
-#if !defined(KM_WB_V1)
-    // The older form has no recover or selection records.
+    // The older form has no recover or selection records (its build says so).
     {"recover", IT_RECOVER},   {"sel", IT_SEL},
-#endif
 };
 
 struct ActionFamily {

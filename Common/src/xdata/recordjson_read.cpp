@@ -1,5 +1,7 @@
 #include "recordjson_kinds.h"
 
+#include "basisbuild.h"
+
 #include <Common/xdata/recordjson.h>
 
 #include <cerrno>
@@ -161,8 +163,11 @@ bool SameNoCase(const std::string& a, const char* b)
 uint32_t TypeNumber(const std::string& name, bool withSwitchPage)
 {
     for (const auto& e : kRecordTypeNames)
-        if (SameNoCase(name, e.name))
+        if (SameNoCase(name, e.name)) {
+            if ((e.type == IT_RECOVER || e.type == IT_SEL) && !basis::ThisBasisBuild().recoverAndSelRecords)
+                return IT_NONE;
             return e.type == IT_SWITCHPAGE && !withSwitchPage ? IT_NONE : e.type;
+        }
     return IT_NONE;
 }
 
@@ -190,7 +195,8 @@ int64_t TimeStamp(const Value& obj, const char* key)
 // or decimal text) and is read as whole milliseconds; -1 when unreadable.
 int64_t RecordTime(const Value& obj)
 {
-#if defined(KM_WB_V1)
+    if (!basis::ThisBasisBuild().timeInSeconds)
+        return TimeStamp(obj, "ts");
     const Value* v = Find(obj, "ts");
     double seconds = 0;
     if (v && v->IsNumber()) {
@@ -207,9 +213,6 @@ int64_t RecordTime(const Value& obj)
     if (!(ms > -9.2e18 && ms < 9.2e18))
         return -1;
     return static_cast<int64_t>(ms);
-#else
-    return TimeStamp(obj, "ts");
-#endif
 }
 
 // strtoul with a 32-bit result: a minus sign negates modulo 2^32, out of range
@@ -260,14 +263,12 @@ IntermediateObjectID ReadId(const Value& obj, const char* key)
         id.seq = std::strtoull(text.c_str() + us + 1, nullptr, 10);
         return id;
     }
-#if !defined(KM_WB_V1)
-    const Value* user = Find(obj, "userId");
+    const Value* user = basis::ThisBasisBuild().clearOperatorAndSystemIds ? Find(obj, "userId") : nullptr;
     if (user && user->IsString() && std::string(user->GetString(), user->GetStringLength()) == "system") {
         IntermediateObjectID id(IntermediateUserNumber("system"), 0);
         id.uid_text = "system";
         return id;
     }
-#endif
     return IntermediateObjectID();
 }
 
@@ -519,49 +520,37 @@ Outcome ReadAction(const Value& e, std::shared_ptr<IntermediateActionBase>& out)
         return Outcome::Fail;
     const Value* type = Find(e, "type");
     const int64_t ts = RecordTime(e);
-#if defined(KM_WB_V1)
-    // Records of unknown type or without a time are passed over.
+    const basis::BasisBuild& build = basis::ThisBasisBuild();
+    // The older form passes over records of unknown type or without a time.
+    const Outcome unreadable = build.skipsUnreadableActions ? Outcome::Skip : Outcome::Fail;
     if (!type || !type->IsString())
         return Outcome::Fail;
     if (ts < 0)
-        return Outcome::Skip;
-#else
-    if (!type || !type->IsString() || ts < 0)
-        return Outcome::Fail;
-#endif
+        return unreadable;
     const uint32_t t = TypeNumber(type->GetString(), true);
     switch (t) {
-#if defined(KM_WB_V1)
     case IT_NONE:
-        return Outcome::Skip;
-#else
+        return unreadable;
     case IT_SEL:
         return Outcome::Skip;
-#endif
     case IT_CLEAR: {
         IntermediateObjectID id = ReadId(e, "ID");
         if (id.uid != 0 && id.seq == 0)
             id.seq = static_cast<uint64_t>(ts);
         auto r = std::make_shared<IntermediateActionClear>(id);
-#if !defined(KM_WB_V1)
-        r->clearType = Whole(e, "clearType");
-        const int32_t op = Whole(e, "op_uid");
-        r->op_uid = op == -1 ? id.uid : static_cast<uint32_t>(op);
-#endif
+        if (build.clearOperatorAndSystemIds) {
+            r->clearType = Whole(e, "clearType");
+            const int32_t op = Whole(e, "op_uid");
+            r->op_uid = op == -1 ? id.uid : static_cast<uint32_t>(op);
+        }
         r->begin_tick = r->end_tick = ts;
         out = r;
         return Outcome::Record;
     }
     case IT_REMOVE: {
-#if defined(KM_WB_V1)
-        const IntermediateObjectID rm = ReadId(e, "rmID");
+        const IntermediateObjectID rm = ReadId(e, build.removedIdKey);
         if (rm.IsZero())
-            return Outcome::Skip;
-#else
-        const IntermediateObjectID rm = ReadId(e, "rmId");
-        if (rm.IsZero())
-            return Outcome::Fail;
-#endif
+            return unreadable;
         const IntermediateObjectID id = ReadId(e, "ID");
         auto r = std::make_shared<IntermediateActionRemove>(id, rm);
         r->op_uid = id.uid;
@@ -569,7 +558,6 @@ Outcome ReadAction(const Value& e, std::shared_ptr<IntermediateActionBase>& out)
         out = r;
         return Outcome::Record;
     }
-#if !defined(KM_WB_V1)
     case IT_RECOVER: {
         const IntermediateObjectID redo = ReadId(e, "doId");
         if (redo.IsZero())
@@ -581,7 +569,6 @@ Outcome ReadAction(const Value& e, std::shared_ptr<IntermediateActionBase>& out)
         out = r;
         return Outcome::Record;
     }
-#endif
     case IT_CURSOR: case IT_TEXT: case IT_LINE: case IT_ERASER: case IT_IMAGE: case IT_MEDIA:
     case IT_MARKERPEN: case IT_MAGNIFIER: case IT_DIAGRAM: case IT_MEDIALIST:
         return ReadShared<ActionFamily>(e, t, ts, out);

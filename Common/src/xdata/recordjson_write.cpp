@@ -1,5 +1,7 @@
 #include "recordjson_kinds.h"
 
+#include "basisbuild.h"
+
 #include <Common/xdata/recordjson.h>
 
 #include <cinttypes>
@@ -130,18 +132,11 @@ bool Body(Out& o, const R& r, uint32_t type, bool isAction)
     }
     case IT_CLEAR: {
         auto& c = static_cast<const typename F::Clear&>(r);
-#if defined(KM_WB_V1)
-        return o.Key("clearPage") && o.Int(c.clearPage) && o.Key("clearType") && o.Int(c.clearType);
-    }
-    case IT_REMOVE:
-        return o.Id("rmID", static_cast<const typename F::Remove&>(r).rmId);
-#else
         return o.Key("clearPage") && o.Int(c.clearPage) && o.Key("clearType") && o.Int(c.clearType) &&
-               o.Key("op_uid") && o.Uint(r.op_uid);
+               (!basis::ThisBasisBuild().clearOperatorAndSystemIds || (o.Key("op_uid") && o.Uint(r.op_uid)));
     }
     case IT_REMOVE:
-        return o.Id("rmId", static_cast<const typename F::Remove&>(r).rmId);
-#endif
+        return o.Id(basis::ThisBasisBuild().removedIdKey, static_cast<const typename F::Remove&>(r).rmId);
     case IT_MAGNIFIER: {
         auto& m = static_cast<const typename F::Magnifier&>(r);
         return o.Point(m.xy) && o.Size(m.wh);
@@ -226,20 +221,21 @@ int Action2Json(const IntermediateActionList& actions, IntermediateJsonWriter& w
             if (CursorPath(*a)->empty())
                 return 0;
             break;
-        case IT_REMOVE:
-#if !defined(KM_WB_V1)
         case IT_RECOVER:
-#endif
+        case IT_SEL:
+            // The older form has no written form of either.
+            if (!basis::ThisBasisBuild().recoverAndSelRecords)
+                return 0;
+            if (a->iat == IT_RECOVER && (a->ioi.uid == 0 || a->ioi.seq == 0))
+                return 0;
+            break;
+        case IT_REMOVE:
             if (a->ioi.uid == 0 || a->ioi.seq == 0)
                 return 0;
             break;
         case IT_TEXT: case IT_LINE: case IT_ERASER: case IT_IMAGE: case IT_MEDIA: case IT_CLEAR:
         case IT_MARKERPEN: case IT_MAGNIFIER: case IT_DIAGRAM: case IT_MEDIALIST:
             break;
-#if !defined(KM_WB_V1)
-        case IT_SEL:
-            break;
-#endif
         default:
             return 0;
         }
@@ -264,10 +260,10 @@ int Object2Json(const IntermediateObjectList& objects, IntermediateJsonWriter& w
         case IT_TEXT: case IT_LINE: case IT_ERASER: case IT_IMAGE: case IT_MEDIA: case IT_MARKERPEN:
         case IT_MAGNIFIER: case IT_DIAGRAM: case IT_MEDIALIST:
             break;
-#if !defined(KM_WB_V1)
         case IT_SEL:
-            break;
-#endif
+            if (basis::ThisBasisBuild().recoverAndSelRecords)
+                break;
+            continue; // the older form has no selection records
         default:
             continue; // clear, remove, recover and unknown kinds have no object form
         }

@@ -15,6 +15,7 @@
 
 #include <Common/log.h>
 #include <Common/path.h>
+#include <Service/serviceevent.h>
 #include <platform/msgbus.h>
 #include <platform/sync.h>
 #include <platform/text.h>
@@ -23,7 +24,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QSignalSpy>
+#include <QThread>
 
 #include "ownboardfolders.h"
 
@@ -34,6 +37,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -44,7 +48,10 @@ class MainCtrlV1 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kowb::CriticalBox() = [this](const QString& t) { boxes.push_back(t); };
+        kowb::CriticalBox() = [this](const QString& t) {
+            boxes.push_back(t);
+            boxThreads.push_back(QThread::currentThread());
+        };
         kowbtest::EndProcessHook() = [this](int code) { exits.push_back(code); };
         KoBoardStartParm p;
         p.isInitiator = 1;
@@ -66,8 +73,16 @@ protected:
 
     OwnBoardFolders m_folders;
     std::vector<QString> boxes;
+    std::vector<QThread*> boxThreads;
     std::vector<int> exits;
 };
+
+// Raises service events as the service library does: on a thread of its own.
+void RaiseOnAnotherThread(const std::function<void()>& raise)
+{
+    std::thread raiser(raise);
+    raiser.join();
+}
 
 // Every line the board's log files hold (UTF-16 on disk).
 std::string ReadLogs()
@@ -325,4 +340,65 @@ TEST_F(MainCtrlV1, ExternalBarIsOnlyLogged)
     EXPECT_FALSE(ctrl->exitRequested());
     EXPECT_EQ(notices.count(), 0);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST(MainCtrlV1Interface, HasNoSignalsOfItsOwnForServiceOrImEvents)
+{
+    const char* const absent[] = {"joinRoom",       "rejoinRoom",           "SendMsg",
+                                  "sgTIMMsgCome",   "sgIMDisconnect",       "sgWebsocketLoginResult",
+                                  "sgNetWsTimAppraiseChange", "sgNetOverallAppraiseChange"};
+    const QMetaObject& meta = CMainControl::staticMetaObject;
+    for (const char* name : absent) {
+        SCOPED_TRACE(name);
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+            EXPECT_NE(meta.method(i).name(), QByteArray(name));
+    }
+    // The handlers those signals fed in the newer build are still there.
+    for (const char* slot : {"OnWebsocketLoginResult(int32_t)", "OnNetWsTimAppraiseChange(NetOverallAppraise)",
+                             "OnNetOverallAppraiseChange(NetOverallAppraise)"})
+        EXPECT_GE(meta.indexOfSlot(slot), 0) << slot;
+}
+
+TEST_F(MainCtrlV1, ServiceEventsRaisedOnAnotherThreadAreHandledOnTheGuiThread)
+{
+    auto ctrl = Make();
+    RaiseOnAnotherThread([] {
+        ServiceEvent::LoginResult().emit(1002);
+        ServiceEvent::NetOverallAppraiseChange().emit(NetAppraiseWeak);
+    });
+    // Nothing ran on the raising thread: the boxes and the mark wait for the GUI loop.
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(ctrl->netWarnBlink());
+    QElapsedTimer clock;
+    clock.start();
+    while ((boxes.empty() || !ctrl->netWarnBlink()) && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("[1002] Websocket重连失败")});
+    EXPECT_EQ(boxThreads, std::vector<QThread*>{QCoreApplication::instance()->thread()});
+    EXPECT_TRUE(ctrl->netWarnBlink());
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(MainCtrlV1, ServiceEventsStillQueuedWhenTheControllerLetGoAreDropped)
+{
+    const struct {
+        const char* what;
+        bool destroy;
+    } cases[] = {{"controller destroyed", true}, {"controller let go of the events", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        auto ctrl = Make();
+        RaiseOnAnotherThread([] { ServiceEvent::LoginResult().emit(1003); });
+        if (c.destroy)
+            ctrl.reset();
+        else
+            ctrl->disconnect();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        EXPECT_TRUE(boxes.empty());
+        // Raised once the controller let go, an event is not queued at all.
+        RaiseOnAnotherThread([] { ServiceEvent::LoginResult().emit(1003); });
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        EXPECT_TRUE(boxes.empty());
+    }
 }
