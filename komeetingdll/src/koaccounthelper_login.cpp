@@ -653,7 +653,7 @@ void CKoAccountHelper::SetRefreshTokenEvents()
             return false;
         }
         qDebug() << "[ACC]SetRefreshTokenEvents saveLoginDatas";
-        if (!CGlobal::Instance().m_bCompanionLinkMeeting)
+        if (!CGlobal::Instance().m_bCompanionStart)
             CGlobal::Instance().saveLoginDatas(reply);
         if (m_accountState.load() == RefreshWait) {
             if (r.isMember("loginInfo") && !r["loginInfo"].isNull())

@@ -332,7 +332,7 @@ void CKoSignalHelper::HandleOnJoinMeeting(void* pResponse)
         Toast(QStringLiteral("密码错误"), 3000);
         // A wrong password for another meeting leaves the meeting whose room
         // the client still shows untouched.
-        if (global.m_strRoomMeetingId.empty()) {
+        if (global.m_strACurGlobalMeetingID.empty()) {
             m_strCurMeetingId.clear();
             SetMeetingPwd(std::string());
             SetCurrentMeetingTheme(std::string());
@@ -394,7 +394,7 @@ void CKoSignalHelper::HandleOnJoinMeeting(void* pResponse)
         }
     }
     record->event_param = resp->global_meeting_id;
-    if (!global.m_strRoomMeetingId.empty() && global.m_strRoomMeetingId != resp->global_meeting_id) {
+    if (!global.m_strACurGlobalMeetingID.empty() && global.m_strACurGlobalMeetingID != resp->global_meeting_id) {
         qDebug() << "emit sigExitRTCBeforeJoinGroup";
         emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(SharedEventRecord(record));
     } else {

@@ -51,30 +51,30 @@ bool ShareManager::IsOtherShareBoard() const
 
 bool ShareManager::IsMeOrOtherShare() const
 {
-    return m_shareStatus != SHARE_NONE || m_shareType != 0 || IsOtherShare();
+    return m_shareStatus != NoShare || m_shareType != 0 || IsOtherShare();
 }
 
 bool ShareManager::IsShareSameToDesktop() const
 {
-    return m_shareStatus == SHARE_SCREEN || m_shareStatus == SHARE_SCREEN_BY_CODE || m_shareStatus == SHARE_HDMI ||
-           m_shareStatus == SHARE_CAPTURE_DEVICE;
+    return m_shareStatus == ShareScreen || m_shareStatus == ShareScreenByCode || m_shareStatus == ShareHdmiInput ||
+           m_shareStatus == ShareCaptureDevice;
 }
 
 bool ShareManager::IsShareWhiteboard() const
 {
-    return IsOtherShareBoard() || m_shareStatus == SHARE_WHITEBOARD;
+    return IsOtherShareBoard() || m_shareStatus == ShareWhiteboard;
 }
 
 bool ShareManager::IsStatusNeedShowMainUI() const
 {
-    return m_shareStatus == SHARE_HDMI || m_shareStatus == SHARE_CAPTURE_DEVICE;
+    return m_shareStatus == ShareHdmiInput || m_shareStatus == ShareCaptureDevice;
 }
 
 bool ShareManager::ShouldShowExtendWindow() const
 {
     if (IsOtherShare())
         return !IsOtherShareBoard();
-    return m_shareStatus == SHARE_NONE;
+    return m_shareStatus == NoShare;
 }
 
 void ShareManager::Reset()

@@ -393,11 +393,11 @@ TEST_F(LoginTest, TokenRefresh)
 
     // During a meeting opened by the companion link the stored login stays.
     const std::string stored = CGlobal::Instance().getLoginDatas();
-    CGlobal::Instance().m_bCompanionLinkMeeting = true;
+    CGlobal::Instance().m_bCompanionStart = true;
     account().FreshToken();
     ASSERT_TRUE(listener.WaitMsg(WM_FRESH_TOKEN_SUCCESS, 2));
     EXPECT_EQ(CGlobal::Instance().getLoginDatas(), stored);
-    CGlobal::Instance().m_bCompanionLinkMeeting = false;
+    CGlobal::Instance().m_bCompanionStart = false;
 
     // Registered again: the next refresh reports too; an expired one asks for a logout.
     ASSERT_TRUE(InjectError("/account/refreshToken", 202010));

@@ -55,13 +55,13 @@ TEST_F(ShareTest, QuestionsByShareStatus)
         bool extendWindow;
     };
     const Case cases[] = {
-        {ShareManager::SHARE_NONE, false, false, false, true},
-        {ShareManager::SHARE_SCREEN, true, false, false, false},
-        {ShareManager::SHARE_WINDOW, false, false, false, false},
-        {ShareManager::SHARE_WHITEBOARD, false, true, false, false},
-        {ShareManager::SHARE_SCREEN_BY_CODE, true, false, false, false},
-        {ShareManager::SHARE_HDMI, true, false, true, false},
-        {ShareManager::SHARE_CAPTURE_DEVICE, true, false, true, false},
+        {ShareManager::NoShare, false, false, false, true},
+        {ShareManager::ShareScreen, true, false, false, false},
+        {ShareManager::ShareWindow, false, false, false, false},
+        {ShareManager::ShareWhiteboard, false, true, false, false},
+        {ShareManager::ShareScreenByCode, true, false, false, false},
+        {ShareManager::ShareHdmiInput, true, false, true, false},
+        {ShareManager::ShareCaptureDevice, true, false, true, false},
     };
     ShareManager& s = ShareManager::GetInstance();
     for (const Case& c : cases) {
@@ -71,7 +71,7 @@ TEST_F(ShareTest, QuestionsByShareStatus)
         EXPECT_EQ(s.IsShareWhiteboard(), c.whiteboard) << c.status;
         EXPECT_EQ(s.IsStatusNeedShowMainUI(), c.needMainUi) << c.status;
         EXPECT_EQ(s.ShouldShowExtendWindow(), c.extendWindow) << c.status;
-        EXPECT_EQ(s.IsMeOrOtherShare(), c.status != ShareManager::SHARE_NONE) << c.status;
+        EXPECT_EQ(s.IsMeOrOtherShare(), c.status != ShareManager::NoShare) << c.status;
     }
 }
 
@@ -79,7 +79,7 @@ TEST_F(ShareTest, OtherParticipantsShares)
 {
     ShareManager& s = ShareManager::GetInstance();
     CGlobal& g = CGlobal::Instance();
-    s.SetShareStatus(ShareManager::SHARE_SCREEN);
+    s.SetShareStatus(ShareManager::ShareScreen);
     g.SetOtherShareBoard(true);
     EXPECT_FALSE(s.ShouldShowExtendWindow());
     EXPECT_TRUE(s.IsShareWhiteboard());
@@ -89,11 +89,11 @@ TEST_F(ShareTest, OtherParticipantsShares)
     EXPECT_TRUE(s.IsOtherShareScreen());
     g.SetOtherShareScreen(false);
 
-    s.SetShareStatus(ShareManager::SHARE_NONE);
+    s.SetShareStatus(ShareManager::NoShare);
     s.SetShareTypeAndIndex(2, 1);
     EXPECT_TRUE(s.IsMeOrOtherShare()) << "a chosen source counts as sharing";
-    s.SetPrepareShareStatus(ShareManager::SHARE_HDMI);
-    EXPECT_EQ(s.GetPrepareShareStatus(), ShareManager::SHARE_HDMI);
+    s.SetPrepareShareStatus(ShareManager::ShareHdmiInput);
+    EXPECT_EQ(s.GetPrepareShareStatus(), ShareManager::ShareHdmiInput);
 }
 
 TEST(EnterMeeting, FreshStateAndMeetingIdAcrossThreads)

@@ -312,7 +312,7 @@ TEST_F(SignalTest, SuccessfulJoinStoresStateAndPostsJoined)
 {
     const CCustomerInfo self = SetSelfCustomer(600);
     CGlobal& global = CGlobal::Instance();
-    global.m_strRoomMeetingId.clear();
+    global.m_strACurGlobalMeetingID.clear();
     global.m_bSubtitles_Show_English = false;
     h->m_strRequestMeetingId = "700800";
     h->m_iMuteModeLock = 3;
@@ -361,7 +361,7 @@ TEST_F(SignalTest, SuccessfulJoinStoresStateAndPostsJoined)
 TEST_F(SignalTest, JoinWithoutMatchingParticipantKeepsSelfRecord)
 {
     SetSelfCustomer(601);
-    CGlobal::Instance().m_strRoomMeetingId.clear();
+    CGlobal::Instance().m_strACurGlobalMeetingID.clear();
     h->m_selfInfo.userName = "before";
     h->HandleOnJoinMeeting(new JoinedMTGResponse(JoinAnswer("0", {Participant(Other(2), 1, "x")})));
     EXPECT_EQ(h->m_selfInfo.userName, "before");
@@ -371,7 +371,7 @@ TEST_F(SignalTest, JoinWithoutMatchingParticipantKeepsSelfRecord)
 TEST_F(SignalTest, JoinWhileShowingAnotherRoomAsksToLeaveItFirst)
 {
     SetSelfCustomer(602);
-    CGlobal::Instance().m_strRoomMeetingId = "g-main";
+    CGlobal::Instance().m_strACurGlobalMeetingID = "g-main";
     QSignalSpy exitSpy(SDKSignal::GetInstance(), &SDKSignal::sigExitRTCBeforeJoinGroup);
     h->HandleOnJoinMeeting(new JoinedMTGResponse(JoinAnswer("0", {})));
     ASSERT_EQ(exitSpy.count(), 1);
@@ -381,10 +381,10 @@ TEST_F(SignalTest, JoinWhileShowingAnotherRoomAsksToLeaveItFirst)
     EXPECT_EQ(CountMsgs(m_listener, WM_JOINED_MEETING), 0);
 
     // Re-joining the room's own meeting posts 2079 as usual.
-    CGlobal::Instance().m_strRoomMeetingId = "g-1";
+    CGlobal::Instance().m_strACurGlobalMeetingID = "g-1";
     h->HandleOnJoinMeeting(new JoinedMTGResponse(JoinAnswer("0", {})));
     EXPECT_EQ(CountMsgs(m_listener, WM_JOINED_MEETING), 1);
-    CGlobal::Instance().m_strRoomMeetingId.clear();
+    CGlobal::Instance().m_strACurGlobalMeetingID.clear();
 }
 
 TEST_F(SignalTest, FailedJoinsKeepTheMeetingTheUserIsIn)
@@ -402,7 +402,7 @@ TEST_F(SignalTest, FailedJoinsKeepTheMeetingTheUserIsIn)
         h->m_strBoardRoomCode = "cur-board";
         h->m_strCommentRoomCode = "cur-comment";
         h->m_strRequestMeetingId = "other";
-        CGlobal::Instance().m_strRoomMeetingId = "g-current";
+        CGlobal::Instance().m_strACurGlobalMeetingID = "g-current";
         const size_t toasts = m_listener.Toasts().size();
         h->HandleOnJoinMeeting(new JoinedMTGResponse(JoinAnswer(c.result, {})));
         EXPECT_EQ(h->GetCurrentMeetingId(), "current") << c.result;
@@ -414,12 +414,12 @@ TEST_F(SignalTest, FailedJoinsKeepTheMeetingTheUserIsIn)
         EXPECT_EQ(m_listener.Toasts().size(), toasts + (c.toast ? 1 : 0)) << c.result;
     }
     EXPECT_TRUE(m_listener.Msgs().empty());
-    CGlobal::Instance().m_strRoomMeetingId.clear();
+    CGlobal::Instance().m_strACurGlobalMeetingID.clear();
 }
 
 TEST_F(SignalTest, WrongPasswordOutsideAMeetingClearsTheRequest)
 {
-    CGlobal::Instance().m_strRoomMeetingId.clear();
+    CGlobal::Instance().m_strACurGlobalMeetingID.clear();
     h->m_strCurMeetingId = "stale";
     h->m_strMeetingPwd = "stale-pwd";
     h->m_cur_meeting_info.meeting_theme = "stale theme";
@@ -437,7 +437,7 @@ TEST_F(SignalTest, WrongPasswordOutsideAMeetingClearsTheRequest)
 TEST_F(SignalTest, JoinAnswerFromAdapterThreadIsHandledOnTheUiThread)
 {
     SetSelfCustomer(603);
-    CGlobal::Instance().m_strRoomMeetingId.clear();
+    CGlobal::Instance().m_strACurGlobalMeetingID.clear();
     h->m_strRequestMeetingId = "135790";
     JoinedMTGResponse r = JoinAnswer("0", {});
     std::thread adapterThread([&] { h->OnJoinedMeeting(&r); });

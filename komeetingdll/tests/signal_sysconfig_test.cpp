@@ -296,12 +296,12 @@ TEST_F(SysConfigTest, TorImTable)
         ShareManager::ShareStatus own;
         bool expected;
     } cases[] = {
-        {"v2", false, false, ShareManager::SHARE_NONE, true},
-        {"V2", true, true, ShareManager::SHARE_NONE, true},
-        {"v1", false, false, ShareManager::SHARE_NONE, false},
-        {"v1", false, true, ShareManager::SHARE_NONE, true},
-        {"", false, false, ShareManager::SHARE_SCREEN, true},
-        {"v1", true, true, ShareManager::SHARE_SCREEN, false},
+        {"v2", false, false, ShareManager::NoShare, true},
+        {"V2", true, true, ShareManager::NoShare, true},
+        {"v1", false, false, ShareManager::NoShare, false},
+        {"v1", false, true, ShareManager::NoShare, true},
+        {"", false, false, ShareManager::ShareScreen, true},
+        {"v1", true, true, ShareManager::ShareScreen, false},
     };
     CGlobal& g = CGlobal::Instance();
     ShareManager& share = ShareManager::GetInstance();
@@ -315,7 +315,7 @@ TEST_F(SysConfigTest, TorImTable)
     }
     g.SetOtherShareBoard(false);
     g.SetOtherShareScreen(false);
-    share.SetShareStatus(ShareManager::SHARE_NONE);
+    share.SetShareStatus(ShareManager::NoShare);
 }
 
 TEST_F(SysConfigTest, MeetingTextsAndRefreshInterval)

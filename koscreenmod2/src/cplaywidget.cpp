@@ -36,7 +36,8 @@ CPlayWidget::~CPlayWidget()
 {
     if (m_bGLReady && context()) {
         makeCurrent();
-        glDeleteTextures(3, m_tex);
+        const GLuint textures[3] = {m_texY, m_texU, m_texV};
+        glDeleteTextures(3, textures);
         doneCurrent();
     }
 }
@@ -258,10 +259,12 @@ void CPlayWidget::initializeGL()
     if (!m_program.link())
         qWarning() << "[ScreenMod]shader link failed:" << m_program.log();
     m_program.bind();
-    m_locTex[0] = m_program.uniformLocation("tex_y");
-    m_locTex[1] = m_program.uniformLocation("tex_u");
-    m_locTex[2] = m_program.uniformLocation("tex_v");
-    glGenTextures(3, m_tex);
+    m_locTexY = m_program.uniformLocation("tex_y");
+    m_locTexU = m_program.uniformLocation("tex_u");
+    m_locTexV = m_program.uniformLocation("tex_v");
+    glGenTextures(1, &m_texY);
+    glGenTextures(1, &m_texU);
+    glGenTextures(1, &m_texV);
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
     m_bGLReady = true;
@@ -307,25 +310,27 @@ void CPlayWidget::paintGL()
     const koscreen::I420Planes planes = koscreen::planesFor(rec.iWidth, rec.iHeight);
     const uint8_t* base = rec.pBufYuv420p.get();
     const struct {
+        GLuint texture;
+        int location;
         const uint8_t* data;
         GLsizei w;
         GLsizei h;
     } uploads[3] = {
-        {base, GLsizei(planes.lineLen), GLsizei(planes.height)},
-        {base + planes.uOffset(), GLsizei(planes.chromaLen), GLsizei(planes.chromaRows)},
-        {base + planes.vOffset(), GLsizei(planes.chromaLen), GLsizei(planes.chromaRows)},
+        {m_texY, m_locTexY, base, GLsizei(planes.lineLen), GLsizei(planes.height)},
+        {m_texU, m_locTexU, base + planes.uOffset(), GLsizei(planes.chromaLen), GLsizei(planes.chromaRows)},
+        {m_texV, m_locTexV, base + planes.vOffset(), GLsizei(planes.chromaLen), GLsizei(planes.chromaRows)},
     };
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int i = 0; i < 3; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
-        glBindTexture(GL_TEXTURE_2D, m_tex[i]);
+        glBindTexture(GL_TEXTURE_2D, uploads[i].texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, uploads[i].w, uploads[i].h, 0, GL_RED, GL_UNSIGNED_BYTE,
                      uploads[i].data);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        m_program.setUniformValue(m_locTex[i], i);
+        m_program.setUniformValue(uploads[i].location, i);
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glActiveTexture(GL_TEXTURE0);

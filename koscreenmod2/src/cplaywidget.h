@@ -66,8 +66,13 @@ protected:
     void paintGL() override;
 
 private:
-    GLuint m_tex[3] = {0, 0, 0};
-    int m_locTex[3] = {0, 0, 0};
+    // The Y, U and V plane textures and their sampler uniforms.
+    GLuint m_texY = 0;
+    GLuint m_texU = 0;
+    GLuint m_texV = 0;
+    int m_locTexY = 0;
+    int m_locTexU = 0;
+    int m_locTexV = 0;
     QOpenGLShaderProgram m_program;
     int m_iDspX = 0;
     int m_iDspY = 0;

@@ -5,7 +5,7 @@
 
 constexpr int APP_MSG_SHOW_LOGIN = 65540;
 constexpr int APP_MSG_LOGIN_PRI_ACCOUNT = 65557;
-constexpr int APP_MSG_LOGIN_ENTERPRISE_FOR_SHARE = 65558;
+constexpr int APP_MSG_LOGIN_ENTERPRISE_ACCOUNT = 65558;
 constexpr int APP_MSG_LOGIN_INTER_ACCOUNT = 65559;
 
 // The client's own listener message: the room window posts it 500 ms after

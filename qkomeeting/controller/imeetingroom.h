@@ -41,8 +41,8 @@ public:
     virtual QString GetDiscussAuth() const = 0;
     // Meeting-information changes, forwarded by the controller.
     virtual void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) = 0;
-    virtual void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
-                                       int nicknameSource) = 0;
+    virtual void OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo, CCustomerInfo target_customerinfo,
+                                       const QString& nickname, bool isModifiedBySelf) = 0;
     virtual void OnSetHost(const CCustomerInfo& applying, CCustomerInfo target, bool retrieve) = 0;
     // The record is valid during the call only.
     virtual void OnModifyMeetingTheme(const SignalEventRecord& record) = 0;

@@ -140,7 +140,7 @@ public:
     // ---- accessors ---------------------------------------------------------
     bool GetJoinMicOn() const { return m_bMicOn; }
     void SetJoinMicOn(bool on) { m_bMicOn = on; }
-    bool GetJoinCamOn() const { return m_bCamOn; }
+    bool GetJoinCameraOn() const { return m_bCamOn; }
     void SetJoinCamOn(bool on) { m_bCamOn = on; }
     bool IsAppointMeeting() const { return m_bAppointMeeting; }
     int GetAppointID() const { return m_iAppointID; }

@@ -244,7 +244,7 @@ void MeetingController::onEndDlgMsg(int iEndType, int iMsgTag)
         SwitchAccount(APP_MSG_LOGIN_PRI_ACCOUNT);
         break;
     case Switch58:
-        SwitchAccount(APP_MSG_LOGIN_ENTERPRISE_FOR_SHARE);
+        SwitchAccount(APP_MSG_LOGIN_ENTERPRISE_ACCOUNT);
         break;
     case Switch59:
         SwitchAccount(APP_MSG_LOGIN_INTER_ACCOUNT);

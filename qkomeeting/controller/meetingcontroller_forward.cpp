@@ -56,7 +56,7 @@ bool MeetingController::ForwardToRoom(IMeetingRoom* room, const KoMsgPayload& pa
     switch (payload.msg()) {
     case WM_SIGNAL_NICKNAME_CHANGED:
         room->OnModifyOtherNickName(r->acting, r->target, QString::fromStdString(r->new_nickname),
-                                    r->nickname_changed);
+                                    r->nickname_changed != 0);
         return true;
     case WM_SIGNAL_ASSIGN_HOST:
         room->OnSetHost(r->acting, r->target, payload.lParam() != 0);
@@ -106,7 +106,7 @@ void MeetingController::ForwardOrDefer(const KoMsgPayload& payload)
 void MeetingController::OnJoinedMeetingBroadcast(ParticipantRecord joined, int attempt, std::string meetingId)
 {
     if (IMeetingRoom* room = GetMeetingRoom()) {
-        const std::string& current = CGlobal::Instance().m_strRoomMeetingId;
+        const std::string& current = CGlobal::Instance().m_strACurGlobalMeetingID;
         if (current.empty() || current == meetingId) {
             room->OnJoinedMeetingBroadcast(joined);
             return;
@@ -144,8 +144,8 @@ void MeetingController::OnFreeMeetingTime(const SignalEventRecord& record)
     const QJsonObject object = doc.object();
     const auto number = [&object](const char* key) { return int64_t(object.value(QLatin1String(key)).toDouble()); };
     QGlobalData* ui = QGlobalData::Instance();
-    ui->m_i64MeetingElapsedMs = number("current_time") - number("meeting_create_time");
-    ui->m_i64MeetingSyncTick = int64_t(GetTickCount64());
+    ui->m_i64FreeMeetingElapsed = number("current_time") - number("meeting_create_time");
+    ui->m_i64FreeMeetingTick = int64_t(GetTickCount64());
     const QJsonValue length = object.value(QStringLiteral("free_meeting_length"));
     if (!length.isDouble())
         return;

@@ -119,11 +119,11 @@ void MeetingController::slotCloseMeetingRoom(int iExitCode)
     m_pRoom = nullptr;
     if (m_appManager)
         m_appManager->SetMeetingRoomWidget(nullptr);
-    g.m_strRoomMeetingId.clear();
-    g.m_bCompanionLinkMeeting = false;
+    g.m_strACurGlobalMeetingID.clear();
+    g.m_bCompanionStart = false;
     EndSummaryRefresh();
-    if (ui->m_bWhiteBoard) {
-        ui->m_bWhiteBoard = false;
+    if (ui->m_bWBPageSaved) {
+        ui->m_bWBPageSaved = false;
         qInfo() << "[APP]whiteboard pages:" << ui->m_qstrWBPagePath;
     }
     if (CGlobal::m_startType != 0)

@@ -51,7 +51,7 @@ void MeetingController::InitSDKSlotMap()
 
     connect(sdk, &SDKSignal::sigMeetingLock, this, [ui](bool bLock) {
         qInfo() << "sigMeetingLock， bLock:" << bLock;
-        ui->m_bMeetingLocked = bLock;
+        ui->m_bMeetingLock = bLock;
     });
     connect(sdk, &SDKSignal::sigMeetingLockError, this, [this, ui] {
         VelmoraAppManager* manager = ui->m_pAppManager;
@@ -76,7 +76,7 @@ void MeetingController::InitSDKSlotMap()
     });
     connect(sdk, &SDKSignal::sigCommentsCreateRoom, this, [this, ui](QString json) {
         qInfo() << "[APP]sigCommentsCreateRoom qstrJson:" << json;
-        ui->m_bCommentsRoom = true;
+        ui->m_bCommentsRoomCreated = true;
         CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
         const CCustomerInfo source = signal.GetCurrentShareSource();
         const bool ownShare = signal.IsTargetCustomer(source);
@@ -95,11 +95,11 @@ void MeetingController::InitSDKSlotMap()
             return;
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (it.key() == QLatin1String("timing_start"))
-                ui->m_u64MeetingTimeStart = GetTickCount64();
+                ui->m_i64TimingStartTick = GetTickCount64();
             else if (it.key() == QLatin1String("real_countdown"))
-                ui->m_iRealCountdown = it.value().toInt();
+                ui->m_iCountdown = it.value().toInt();
         }
-        ui->m_bMeetingTimeRunning = true;
+        ui->m_bTimingStarted = true;
         emit ui->sigMeetingTimeStart();
     });
     connect(sdk, &SDKSignal::sigKoChatUnJoinUserList, this, [this](QString qstrParam) {
@@ -111,9 +111,9 @@ void MeetingController::InitSDKSlotMap()
     });
     connect(sdk, &SDKSignal::sigTimeStop, this, [ui] {
         qInfo() << "[APP]sigTimeStop";
-        ui->m_iRealCountdown = -1;
-        ui->m_u64MeetingTimeStart = 0;
-        ui->m_bMeetingTimeRunning = false;
+        ui->m_iCountdown = -1;
+        ui->m_i64TimingStartTick = 0;
+        ui->m_bTimingStarted = false;
         emit ui->sigMeetingTimeStop();
     });
 }
@@ -144,7 +144,7 @@ void MeetingController::OnCommentModifyRight(QString qstrJson, QString qstrApply
     }
     ui->m_iEditControl = editControl;
     ui->m_iEditorName = editorName;
-    ui->m_iBoardEdit = boardEdit;
+    ui->m_iEnBoardEdit = boardEdit;
     emit ui->sigUpdateAnnonateRight(editControl, editorName, boardEdit);
 }
 
@@ -158,7 +158,7 @@ void MeetingController::OnSignInLaunched(QString qstrParam)
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
         if (key == QLatin1String("creator_uuid"))
-            ui->m_strSignInCreatorId = it.value().toString().toStdString();
+            ui->m_strAStartSignInUserID = it.value().toString().toStdString();
         else if (key == QLatin1String("sign_short_url"))
             ui->m_qstrSignShortUrl = it.value().toString();
         else if (key == QLatin1String("sign_code"))
@@ -166,13 +166,13 @@ void MeetingController::OnSignInLaunched(QString qstrParam)
         else if (key == QLatin1String("sign_start_time"))
             ui->m_i64SignStartTime = QString::number(it.value().toDouble(), 'f', 0).toLongLong();
         else if (key == QLatin1String("status"))
-            ui->m_bSignStatus = it.value().toInt() != 0;
+            ui->m_bLocalSignedIn = it.value().toInt() != 0;
     }
     ui->m_bStartCheckIn = false;
     emit ui->sigSigninStatusChange();
 
-    const bool localStart = ui->m_strSignInCreatorId == CKoAccountHelper::GetInstance().GetMeetingUserId();
-    if (localStart || ui->m_bSignStatus)
+    const bool localStart = ui->m_strAStartSignInUserID == CKoAccountHelper::GetInstance().GetMeetingUserId();
+    if (localStart || ui->m_bLocalSignedIn)
         return;
     DlgTORMsgBox::ShowSingleMsgBox(
         QStringLiteral("签到提醒"), QStringLiteral("会议主持人发起签到流程，请点击下方按钮完成签到"),

@@ -100,7 +100,7 @@ void ConfirmWidget3::ShowConfirm(QString message, QString mainText, QString midd
     ui->toolButtonCancel->setVisible(!cancelText.isEmpty());
     ui->labelMsg->setText(message);
 
-    if (ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_WHITEBOARD) {
+    if (ShareManager::GetInstance().GetShareStatus() == ShareManager::ShareWhiteboard) {
         const QRect desk = QGlobalData::Instance()->GetCurDesktopRect(this);
         move(desk.left() + (desk.width() - width()) / 2, desk.top() + (desk.height() - height()) / 2);
     }

@@ -43,9 +43,13 @@ public:
     void CenterOnParent();
 
     int GetMsgType() const { return m_iMsgType; }
-    // A pointer the caller keeps with its question; never read or freed here.
-    void setUserDataPtr(void* data) { m_pUserData = data; }
-    void* getUserDataPtr() const { return m_pUserData; }
+    // The participant record the question acts on, kept by the caller; never
+    // read or freed here. Null when there is none.
+    void SetUserData(CCustomerInfo* data) { m_pUserData = data; }
+    CCustomerInfo* GetUserData() const { return m_pUserData; }
+    // The id of the request the question answers.
+    void SetRequestID(const QString& requestId) { m_qstrRequestID = requestId; }
+    QString GetRequestID() const { return m_qstrRequestID; }
     // The participant a question about opening a device is about.
     void SetCustomerInfo(const CCustomerInfo& info) { m_customerInfo = info; }
     CCustomerInfo GetCustomerInfo() const { return m_customerInfo; }
@@ -79,7 +83,8 @@ private:
     QPushButton* m_close = nullptr;
     QPointer<QWidget> m_pParentWidget;
     int m_iMsgType = 0;
-    void* m_pUserData = nullptr;
+    CCustomerInfo* m_pUserData = nullptr;
+    QString m_qstrRequestID;
     QPoint m_ptPress;
     CCustomerInfo m_customerInfo;
 };

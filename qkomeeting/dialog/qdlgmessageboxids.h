@@ -18,7 +18,7 @@ enum MsgDlgBoxId {
     MsgDlgBox_MeetingRoomDlg_HostEndMeeting = 11, // room: end the meeting for everybody
     MsgDlgBox_ApplyRecord = 12,                // room: ask for recording permission
     MsgDlgBox_PrivilegeApply = 13,             // room: privilege application
-    MsgDlgBox_InviteSpeech = 14,               // room: invitation to speak
+    MsgDlgBox_InviteSpeak = 14,                // room: invitation to speak
     MsgDlgBox_Reserved15 = 15,
     MsgDlgBox_ClearMeetingHistory = 16,        // join page: clear the number history
     MsgDlgBox_JoinNotice = 17,                 // controller: meeting notice with an account switch
@@ -38,8 +38,8 @@ enum MsgDlgBoxId {
     MsgDlgBox_Reserved31 = 31,
     MsgDlgBox_AgreeOpenMic = 32,               // room: agree to the request to open the microphone
     MsgDlgBox_AgreeOpenCamera = 33,            // room: agree to the request to open the camera
-    MsgDlgBox_AskOpenMic = 34,                 // room: the host asks to open your microphone
+    MsgDlgBox_HostOpenMic = 34,                // room: the host asks to open your microphone
     MsgDlgBox_Reserved35 = 35,
     MsgDlgBox_StartNewMeeting = 36,            // confirm window: a new meeting ends the running one
-    MsgDlgBox_ShareHdmi = 37,                  // room: share the HDMI input?
+    MsgDlgBox_HDMIShare = 37,                  // room: share the HDMI input?
 };

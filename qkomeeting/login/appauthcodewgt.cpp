@@ -229,7 +229,7 @@ bool AppAuthCodeWgt::eventFilter(QObject* watched, QEvent* event)
 
 void AppAuthCodeWgt::on_backButton_clicked()
 {
-    emit QGlobalData::Instance()->sigAppUIMsg(APP_MSG_AUTHCODE_BACK, nullptr);
+    emit QGlobalData::Instance()->sigAppUIMsg(APP_MSG_BACK_STARTUP, nullptr);
     LoginPurpose::Set(0);
 }
 

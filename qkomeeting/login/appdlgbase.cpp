@@ -21,6 +21,7 @@
 #include "toast.h"
 #include "velmoraappmanager.h"
 #include "windowshape.h"
+#include "loginmsgids.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -165,17 +166,17 @@ void AppDlgBase::showFetchPassword(const QString& typed)
 
 void AppDlgBase::slotAppUIMsg(int iMsgVal, void* pParam)
 {
-    if (iMsgVal == 65549) {
+    if (iMsgVal == APP_MSG_MINIMIZE) {
         showMinimized();
         return;
     }
     hideAllPages();
     switch (iMsgVal) {
-    case 65537:
+    case APP_MSG_APP_CLOSE:
         qInfo() << "[APP]APP_MSG_APP_CLOSE == iMsgVal";
         QGlobalData::AppHandleExit();
         break;
-    case 65540:
+    case APP_MSG_SHOW_LOGIN:
         if (pParam) {
             Toast::showTip(QStringLiteral("请先登录账号"), nullptr, QString::fromLatin1(kTipIcon), 3000);
             CGlobal::Instance().m_iUserType = 2;
@@ -183,51 +184,51 @@ void AppDlgBase::slotAppUIMsg(int iMsgVal, void* pParam)
         }
         m_pLoginDlg->showNormal();
         break;
-    case 65541: {
+    case APP_MSG_SHOW_AUTHCODE_LOGIN: {
         m_pAuthCodeLoginDlg->showNormal();
         const QString phone = Latin1At(reinterpret_cast<uintptr_t>(pParam));
         if (!phone.isEmpty())
             m_pAuthCodeLoginDlg->SetPhoneNumber(phone);
         break;
     }
-    case 65542:
-    case 65544:
-    case 65555:
-    case 65560:
+    case APP_MSG_BACK_STARTUP:
+    case APP_MSG_BACK_FROM_REGISTER:
+    case APP_MSG_BACK_FROM_ENTERPRISE:
+    case APP_MSG_BACK_FROM_LOGIN:
         showStartOrExit(true);
         break;
-    case 65543:
+    case APP_MSG_SHOW_REGISTER:
         m_pRegisterDlg->ResetInput();
         m_pRegisterDlg->showNormal();
         break;
-    case 65547:
+    case APP_MSG_SHOW_FETCH_PASSWORD:
         showFetchPassword(m_pAuthCodeLoginDlg->AuthCodeForm()->GetPhoneNumber());
         break;
-    case 65548: {
+    case APP_MSG_SHOW_FETCH_PASSWORD_FROM_LOGIN: {
         auto* account = m_pLoginDlg->LoginForm()->findChild<QLineEdit*>(QStringLiteral("accountEdit"));
         showFetchPassword(account ? account->text() : QString());
         break;
     }
-    case 65553:
+    case APP_MSG_SHOW_ENTERPRISE_LOGIN:
         m_pEnterpriseDlg->showNormal();
         break;
-    case 65554:
+    case APP_MSG_SHOW_ENTERPRISE_LOGIN_SMS:
         m_pEnterpriseDlg->showNormal();
         m_pEnterpriseDlg->SetFromAuthCodeLogin(true);
         break;
-    case 65556:
+    case APP_MSG_BACK_TO_AUTHCODE_LOGIN:
         m_pAuthCodeLoginDlg->showNormal();
         break;
-    case 65557:
+    case APP_MSG_LOGIN_PRI_ACCOUNT:
         qInfo() << "[APP]slotAppUIMsg APP_MSG_LOGIN_PRI_ACCOUNT";
         m_pEnterpriseDlg->showNormal();
         m_pEnterpriseDlg->SetLoginForJoin(pParam != nullptr);
         break;
-    case 65558:
+    case APP_MSG_LOGIN_ENTERPRISE_ACCOUNT:
         m_pEnterpriseDlg->showNormal();
         m_pEnterpriseDlg->SetLoginForShare(pParam != nullptr);
         break;
-    case 65559:
+    case APP_MSG_LOGIN_INTER_ACCOUNT:
         qInfo() << "[APP]slotAppUIMsg APP_MSG_LOGIN_INTER_ACCOUNT";
         m_pLoginDlg->showNormal();
         if (pParam)
@@ -240,40 +241,40 @@ void AppDlgBase::slotAppUIMsg(int iMsgVal, void* pParam)
 
 void AppDlgBase::slotDlgManage(int message, uintptr_t param)
 {
-    if (message == 65549) {
+    if (message == APP_MSG_MINIMIZE) {
         showMinimized();
         return;
     }
     hideAllPages();
     switch (message) {
-    case 65537:
-        emit appStartupClose(65537, 0);
+    case APP_MSG_APP_CLOSE:
+        emit appStartupClose(APP_MSG_APP_CLOSE, 0);
         break;
-    case 65538:
-    case 65539:
+    case APP_MSG_BACK_TO_STARTUP:
+    case APP_MSG_SHOW_STARTUP:
         showStartOrExit(false);
         break;
-    case 65540:
+    case APP_MSG_SHOW_LOGIN:
         m_pLoginDlg->ResetLoginPage();
         if (param)
             m_pLoginDlg->SetAccount(Latin1At(param));
         m_pLoginDlg->show();
         break;
-    case 65541:
+    case APP_MSG_SHOW_AUTHCODE_LOGIN:
         m_pAuthCodeLoginDlg->ShowAuthCodeForm();
         m_pAuthCodeLoginDlg->SetPhoneNumber(Latin1At(param));
         m_pAuthCodeLoginDlg->show();
         break;
-    case 65543:
+    case APP_MSG_SHOW_REGISTER:
         m_pRegisterDlg->ResetInput();
         m_pRegisterDlg->show();
         break;
-    case 65545:
+    case APP_MSG_SHOW_JOIN:
         m_pJoinMeetingDlg->ResetInput();
         m_pJoinMeetingDlg->show();
         break;
-    case 65550:
-        emit appStartupTo(65550, 0);
+    case APP_MSG_SHOW_MAINUI:
+        emit appStartupTo(APP_MSG_SHOW_MAINUI, 0);
         break;
     default:
         break;
@@ -312,7 +313,7 @@ void AppDlgBase::onLoginSucceeded(int msg)
     switch (msg) {
     case WM_LOGIN_SUCCESS_FORJOIN:
         qInfo() << "[APP]msg == WM_LOGIN_SUCCESS_FORJOIN";
-        slotDlgManage(65550, 0);
+        slotDlgManage(APP_MSG_SHOW_MAINUI, 0);
         if (!controller) {
             qWarning() << "[APP]no meeting controller: the join after login is dropped";
             break;
@@ -338,7 +339,7 @@ void AppDlgBase::onLoginSucceeded(int msg)
         break;
     case WM_LOGIN_THIRD_SUCCESS: {
         qInfo() << "[APP]WM_LOGIN_THIRD_SUCCESS";
-        slotDlgManage(65550, 0);
+        slotDlgManage(APP_MSG_SHOW_MAINUI, 0);
         const CGlobal& g = CGlobal::Instance();
         if (g.m_qstrLaunchType == QLatin1String("1")) {
             auto* main = m_manager ? qobject_cast<MainUiDlg*>(m_manager->GetMainWindow()) : nullptr;
@@ -356,7 +357,7 @@ void AppDlgBase::onLoginSucceeded(int msg)
     }
     default:
         qInfo() << "[APP]msg == WM_LOGIN_SUCCESS";
-        slotDlgManage(65550, 0);
+        slotDlgManage(APP_MSG_SHOW_MAINUI, 0);
         break;
     }
 }
@@ -443,7 +444,7 @@ void AppDlgBase::closeEvent(QCloseEvent* event)
     qInfo() << "[APP]closeEvent ignore";
     emit QGlobalData::Instance()->sigDeleteTrayIcon();
     event->ignore();
-    emit appStartupClose(65537, 0);
+    emit appStartupClose(APP_MSG_APP_CLOSE, 0);
 }
 
 void AppDlgBase::countRightClick()

@@ -23,8 +23,6 @@
 
 namespace {
 const char kLineStyle[] = "  border: 1px solid #E0E0E0;\n  border-radius: 4px;\n";
-constexpr int APP_MSG_ENTERPRISE_BACK = 65555;
-constexpr int APP_MSG_ENTERPRISE_BACK_TO_AUTHCODE = 65556;
 } // namespace
 
 AppEnterpriseDlg::AppEnterpriseDlg(QWidget* parent) : QDialog(parent)
@@ -191,10 +189,10 @@ void AppEnterpriseDlg::slotLoginSuccess()
 void AppEnterpriseDlg::on_backButton_clicked()
 {
     qInfo() << "[APP]AppEnterpriseDlg::on_backButton_clicked";
-    int msg = APP_MSG_ENTERPRISE_BACK;
+    int msg = APP_MSG_BACK_FROM_ENTERPRISE;
     if (m_bBackToAuthCode) {
         m_bBackToAuthCode = false;
-        msg = APP_MSG_ENTERPRISE_BACK_TO_AUTHCODE;
+        msg = APP_MSG_BACK_TO_AUTHCODE_LOGIN;
     }
     emit QGlobalData::Instance()->sigAppUIMsg(msg, nullptr);
 }

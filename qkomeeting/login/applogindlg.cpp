@@ -60,7 +60,7 @@ void AppLoginDlg::on_authCode(const QString& strCode)
 
 void AppLoginDlg::on_forgerPassword()
 {
-    emit QGlobalData::Instance()->sigAppUIMsg(APP_MSG_FORGET_PASSWORD, nullptr);
+    emit QGlobalData::Instance()->sigAppUIMsg(APP_MSG_SHOW_FETCH_PASSWORD_FROM_LOGIN, nullptr);
 }
 
 void AppLoginDlg::on_close()

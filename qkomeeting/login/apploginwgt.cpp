@@ -361,7 +361,7 @@ void AppLoginWgt::slotLoginSuccess()
 void AppLoginWgt::on_backButton_clicked()
 {
     const QByteArray text = accountEdit->text().toLatin1();
-    emit QGlobalData::Instance()->sigAppUIMsg(APP_MSG_LOGIN_BACK, const_cast<char*>(text.constData()));
+    emit QGlobalData::Instance()->sigAppUIMsg(APP_MSG_BACK_FROM_LOGIN, const_cast<char*>(text.constData()));
     LoginPurpose::Set(0);
 }
 

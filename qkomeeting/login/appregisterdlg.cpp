@@ -22,7 +22,6 @@
 #include <QTimer>
 
 namespace {
-constexpr int APP_MSG_REGISTER_BACK = 65544;
 const char kConsent[] = "请先阅读并同意《服务协议》和《隐私政策》";
 } // namespace
 
@@ -194,7 +193,7 @@ void AppRegisterDlg::on_checkBoxAgree_stateChanged(int) {}
 
 void AppRegisterDlg::on_pushButtonReturn_clicked()
 {
-    emit QGlobalData::Instance()->sigAppUIMsg(APP_MSG_REGISTER_BACK, nullptr);
+    emit QGlobalData::Instance()->sigAppUIMsg(APP_MSG_BACK_FROM_REGISTER, nullptr);
     LoginPurpose::Set(0);
 }
 

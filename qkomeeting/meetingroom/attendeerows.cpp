@@ -40,7 +40,7 @@ std::vector<AttendeeRow> HubAttendeeRows::Rows(List list) const
     QMutexLocker lock(&hub->m_mutexUserVideo);
     const QList<CVideoCtrl*>* source = nullptr;
     if (list == List::MicOn)
-        source = hub->m_bSearchAttendeeOpenMic ? &hub->m_vecAttendeeOpenMicSearch : &hub->m_vecAttendeeOpenMic;
+        source = hub->IsSearchingMicOnAttendee() ? &hub->m_vecAttendeeOpenMicSearch : &hub->m_vecAttendeeOpenMic;
     else
         source = hub->m_bSearchAttendee ? &hub->m_vecAttendeeSearch : &hub->m_vecAttendee;
     std::vector<AttendeeRow> rows;
@@ -55,7 +55,7 @@ std::vector<AttendeeRow> HubAttendeeRows::Rows(List list) const
 bool HubAttendeeRows::Searching(List list) const
 {
     QGlobalData* hub = QGlobalData::Instance();
-    return list == List::MicOn ? hub->m_bSearchAttendeeOpenMic : hub->m_bSearchAttendee;
+    return list == List::MicOn ? hub->IsSearchingMicOnAttendee() : hub->m_bSearchAttendee;
 }
 
 std::vector<InviteeRow> HubAttendeeRows::Invitees() const

@@ -336,21 +336,21 @@ MeetingRoomScreenTag::MeetingRoomScreenTag(QWidget* parent) : QWidget(parent)
     SDKSignal* sig = SDKSignal::GetInstance();
     QGlobalData* hub = QGlobalData::Instance();
     connect(sig, &SDKSignal::sigSignInUpdateResp, this, [this, hub](QString) {
-        hub->m_bSignStatus = true;
+        hub->m_bLocalSignedIn = true;
         update();
     });
     connect(sig, &SDKSignal::sigLaunchSignIn, this, [this, hub](QString) {
-        hub->m_bSignStatus = true;
+        hub->m_bLocalSignedIn = true;
         update();
     });
     connect(sig, &SDKSignal::sigFinishSignInBroadcast, this, [this, hub](SharedEventRecord) {
-        hub->m_bSignStatus = false;
+        hub->m_bLocalSignedIn = false;
         hide();
     });
     connect(sig, &SDKSignal::sigFinishSignIn, this, [this, hub](int result) {
         if (result != 0)
             return;
-        hub->m_bSignStatus = false;
+        hub->m_bLocalSignedIn = false;
         hide();
     });
     hide();
@@ -358,7 +358,7 @@ MeetingRoomScreenTag::MeetingRoomScreenTag(QWidget* parent) : QWidget(parent)
 
 void MeetingRoomScreenTag::paintEvent(QPaintEvent*)
 {
-    const bool signedIn = QGlobalData::Instance()->m_bSignStatus;
+    const bool signedIn = QGlobalData::Instance()->m_bLocalSignedIn;
     const QFont font = GetYaHeiFont(14);
     const QRect iconRect(10, (height() - 16) / 2, 16, 16);
     const QRect textRect(10 + 16 + 5, 0, QFontMetrics(font).horizontalAdvance(tr("签到进行中（您未签到）")) + 1, 32);
@@ -505,7 +505,7 @@ void MeetingRoomCheckInDialog::OnFinishSignInBroadcast(SharedEventRecord record)
         CVideoCtrl* me = hub->GetMyVideoCtrl();
         if (who && who != me && id != CKoAccountHelper::GetInstance().GetMeetingUserId()) {
             const QString notice = checkin::FinishNotice(who->GetRole(), who->GetName());
-            const bool launcher = hub->m_strSignInCreatorId == CKoAccountHelper::GetInstance().GetMeetingUserId();
+            const bool launcher = hub->m_strAStartSignInUserID == CKoAccountHelper::GetInstance().GetMeetingUserId();
             const int localRole = me ? me->GetRole() : 3;
             if (launcher || localRole < 3) {
                 DlgTORMsgBox::ShowSingleMsgBox(tr("提示"), notice, {}, true, tr("确定"), QString());
@@ -515,7 +515,7 @@ void MeetingRoomCheckInDialog::OnFinishSignInBroadcast(SharedEventRecord record)
             }
         }
     }
-    hub->m_strSignInCreatorId.clear();
+    hub->m_strAStartSignInUserID.clear();
     widgetCheckInList->ClearItems();
     hide();
     // The shared record is freed by its last holder.
@@ -536,8 +536,8 @@ void MeetingRoomCheckInDialog::OnSignInListBroadcast(const QString& text)
     for (auto it = o.begin(); it != o.end(); ++it) {
         const QString key = it.key();
         if (key == QLatin1String("creator_uuid")) {
-            hub->m_strSignInCreatorId = it.value().toString().toStdString();
-            if (hub->m_strSignInCreatorId == own)
+            hub->m_strAStartSignInUserID = it.value().toString().toStdString();
+            if (hub->m_strAStartSignInUserID == own)
                 hub->m_bStartCheckIn = false;
         } else if (key == QLatin1String("sign_short_url")) {
             hub->m_qstrSignShortUrl = it.value().toString();
@@ -550,7 +550,7 @@ void MeetingRoomCheckInDialog::OnSignInListBroadcast(const QString& text)
                 CheckInItemInfo item;
                 checkin::ParseEntry(QString::fromUtf8(QJsonDocument(v.toObject()).toJson()), item, 0);
                 if (item.uuid.toStdString() == own)
-                    hub->m_bSignStatus = true;
+                    hub->m_bLocalSignedIn = true;
                 AddEntry(widgetCheckInList, item);
             }
         }

@@ -396,6 +396,14 @@ MeetingRoomDialog::~MeetingRoomDialog()
                                                           m_pPopMenuSpeakList, m_pPopMenuCameraList})
         if (child)
             disconnect(child, nullptr, this, nullptr);
+    DeleteChildWindows();
+    delete ui;
+    ui = nullptr;
+    m_timerWaterMarker.stop();
+}
+
+void MeetingRoomDialog::DeleteChildWindows()
+{
     delete m_pMinDialog;
     m_pMinDialog = nullptr;
     // Attached above a share these are no children of the room any more.
@@ -406,9 +414,6 @@ MeetingRoomDialog::~MeetingRoomDialog()
     m_pBasicSettingDlg = nullptr;
     delete m_pAudioSettingDlg;
     m_pAudioSettingDlg = nullptr;
-    delete ui;
-    ui = nullptr;
-    m_timerWaterMarker.stop();
 }
 
 void MeetingRoomDialog::RegisterMeetingRoomFactory(MeetingController* controller)
@@ -427,7 +432,7 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     m_bDualScreen = dualScreen;
     m_bRecording = false;
     m_bRtcConnectionLost = false;
-    m_strMeetingId = CGlobal::Instance().m_strRoomMeetingId;
+    m_strMeetingId = CGlobal::Instance().m_strACurGlobalMeetingID;
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
     ui->labelMeetingNumber->setText(m_qstrMeetingId);
     InitSubtitleSlotMap();
@@ -448,7 +453,7 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     DualScreenSource::Current()->SetUserDualMode(dualScreen);
     // A board already shown at the join keeps the room's bar floating and out
     // of sight.
-    if (ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_WHITEBOARD) {
+    if (ShareManager::GetInstance().GetShareStatus() == ShareManager::ShareWhiteboard) {
         LayoutForShareState(true);
         ui->toolbarWidget->hide();
     }

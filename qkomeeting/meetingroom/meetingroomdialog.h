@@ -229,8 +229,8 @@ public:
     // Asked by name too (the tool bar's discussion-viewer test).
     Q_INVOKABLE QString GetDiscussAuth() const override { return m_qstrGroupAuth; }
     void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
-    void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
-                               int nicknameSource) override;
+    void OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo, CCustomerInfo target_customerinfo,
+                               const QString& nickname, bool isModifiedBySelf) override;
     void OnSetHost(const CCustomerInfo& applying, CCustomerInfo target, bool retrieve) override;
     void OnModifyMeetingTheme(const SignalEventRecord& record) override;
     void OnGroupDiscussionAuth(QString param) override;
@@ -266,6 +266,11 @@ public:
     void on_pushButtonFullScreen_clicked();
     bool IsFullScreenState() const { return m_bFullScreen; }
     bool IsMaximizedState() const { return m_bMaximized; }
+    // The room layout's left margin: 8 in the normal state, 0 otherwise.
+    int GetLayoutLeftMargin() const;
+    // The destructor's step for the windows the room made that are not its
+    // children (or may have been re-parented above a share).
+    void DeleteChildWindows();
     QMargins LayoutMargins() const;
 
     // Makes every room of `controller` a MeetingRoomDialog.
@@ -341,16 +346,16 @@ public:
     // The local camera and microphone (bForJoin / bNeedRequest: asked for
     // by the join or the tool bar).
     // Invokable: the minimised window asks for them by name.
-    Q_INVOKABLE void on_ClickCamera(bool open, bool forJoin);
+    Q_INVOKABLE void on_ClickCamera(bool open, bool bForJoinMeeting);
     Q_INVOKABLE void slotToolbarClickMic(bool open, bool needRequest);
     // The focus video. All look is asked of the server and applied when its
     // broadcast returns; lock look is this view's own.
     void AllLookAtHim(const std::string& userId);
     void LockLookAtHim(const std::string& userId);
-    bool OnSetLockLook(int index, bool largeToSee);
+    bool OnSetLockLook(int nIndex, bool bLargeToSee);
     void OnSetAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnCloseAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
-    void SetAllLookVideoCtrl(CVideoCtrl* ctrl, bool focus = true);
+    void SetAllLookVideoCtrl(CVideoCtrl* ctrl, bool bFocus = true);
     bool IsVoiceActivateUsable() const;
     bool VoiceActivateUser(const QString& userId);
     static bool IsManualFocusSwitch();
@@ -504,6 +509,9 @@ public slots:
     // The tool bar's attendee and chat buttons (a floating tab is only raised).
     void slotToolbarAttendeeclicked(bool checked);
     void slotToolbarChatClicked(bool checked);
+    // The chat panel sends and saves by itself; the room only notes it.
+    void chatSendMessageClicked(QString from, QString msg);
+    void chatSaveMessageLogClicked();
     void onPushButtonPopupClicked(bool click = true);
     void onPushButtonCloseAttendeeClicked(bool click = true);
     void on_pushButtonDrop_clicked();
@@ -583,8 +591,8 @@ private:
     quint64 m_hBoardCanvasWnd = 0;
     bool m_bWhiteboardFront = false;
     int m_nBoardToolBarBottom = 0;
-    mutable std::mutex m_mtxUnshareWnds;
-    std::vector<quint64> m_vecUnshareWnds;
+    mutable std::mutex m_mtxUnshareWhiteboardWnds;
+    std::vector<quint64> m_vecUnshareWhiteboardWnds;
     QTimer m_timerBoardStep2;
     // The board show that waits (own share after another's stream).
     void CancelDelayedBoardShow();
@@ -814,11 +822,14 @@ public:
 
 public slots:
     void slotToastDelete(Toast* toast);
+    void slot_RtcReconnectTimeout();
     void OnRaiseHandTipClicked();
     void OnRaiseHandTipTimeout();
     void slotShowMeetingRoom();
     void MinDlgClickMic(bool open);
     void MinDlgClickCamera(bool open);
+    // The minimised window's maximise button: the room comes back.
+    void RestoreTaskbarEntry();
     void RestartLocalPreview();
 
 protected:
@@ -936,9 +947,9 @@ public:
     void OnSetGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnRemoveGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
-    void OnInviteSpeakApply(const CCustomerInfo& applying, int applyType);
-    void OnOpenMicApply(const CCustomerInfo& applying, int applyType);
-    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType);
+    void OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType);
+    void OnOpenMicApply(const CCustomerInfo& applying, int nApplyType);
+    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType);
     void OnApplayOpenLocalCamera(const SignalEventRecord* record, bool agreed);
     // Who ended this client's own share: 0 none, 1 host, 2 administrator.
     int share_GetCloseSharescreenRole(const SignalEventRecord* record, QString& name);
@@ -1035,7 +1046,6 @@ private:
     QPointer<ConfirmWidget3> m_pConfirmLeave;
     // The pending invitation to speak: who asked and its request id.
     CCustomerInfo m_inviteSpeaker;
-    std::string m_strInviteSpeakRequestId;
     // ---- share source and permits (meetingroomdialog_share_permit.cpp) ----
 public:
     // The share source dialog (made once, hidden) and the confirmation of

@@ -112,7 +112,7 @@ MORE_MENU_CONTACT_INFO ContactInfoOf(CVideoCtrl* ctrl)
     }
     info.bHasAllLook = allLook;
     info.nIdentity = ctrl->GetIdentity();
-    const bool sharing = CGlobal::Instance().IsOtherShare() || ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE;
+    const bool sharing = CGlobal::Instance().IsOtherShare() || ShareManager::GetInstance().GetShareStatus() != ShareManager::NoShare;
     if ((sharing && MeetingRoomShareManager::Instance()->IsShareUser(ctrl->GetUserId())) || ctrl->m_bAllLook)
         info.bCanSetIdentity = false;
     info.pVideoCtrl = ctrl;

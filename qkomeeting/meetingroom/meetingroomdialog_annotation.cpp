@@ -247,8 +247,8 @@ void MeetingRoomDialog::UnshareWhiteboardWnds()
 {
     std::vector<quint64> windows;
     {
-        std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
-        windows = m_vecUnshareWnds;
+        std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
+        windows = m_vecUnshareWhiteboardWnds;
     }
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     for (quint64 wnd : windows) {
@@ -263,8 +263,8 @@ void MeetingRoomDialog::UnshareWhiteboardWnds()
             continue;
         }
         qInfo() << "[APP]window" << wnd << "does not exist any more";
-        std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
-        m_vecUnshareWnds.erase(std::remove(m_vecUnshareWnds.begin(), m_vecUnshareWnds.end(), wnd),
-                               m_vecUnshareWnds.end());
+        std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
+        m_vecUnshareWhiteboardWnds.erase(std::remove(m_vecUnshareWhiteboardWnds.begin(), m_vecUnshareWhiteboardWnds.end(), wnd),
+                               m_vecUnshareWhiteboardWnds.end());
     }
 }

@@ -112,8 +112,8 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
 {
     WhiteboardHostLink* link = EnsureBoardLink();
     {
-        std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
-        m_vecUnshareWnds.clear();
+        std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
+        m_vecUnshareWhiteboardWnds.clear();
     }
     CGlobal& global = CGlobal::Instance();
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
@@ -126,7 +126,7 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
     link->SetSnapshotFolder(g_strWhiteboardSaveFolder);
 
     WhiteboardFlagInputs in;
-    in.ownShareActive = !share.IsShareStatus(ShareManager::SHARE_NONE);
+    in.ownShareActive = !share.IsShareStatus(ShareManager::NoShare);
     in.prepareShareStatus = int(share.GetPrepareShareStatus());
     in.otherShareBoard = global.IsOtherShareBoard();
     in.editControl = signal.GetCurrentEditControl();
@@ -241,15 +241,15 @@ void MeetingRoomDialog::AddUnshareWhiteboardWnd(quint64 wnd)
         return;
     qInfo() << "[APP]AddUnshareWhiteboardWnd" << wnd;
     CKoRTCHelper::GetInstance().SetWindowContentProtection(KoWindowHandle(wnd), true);
-    std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
-    if (std::find(m_vecUnshareWnds.begin(), m_vecUnshareWnds.end(), wnd) == m_vecUnshareWnds.end())
-        m_vecUnshareWnds.push_back(wnd);
+    std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
+    if (std::find(m_vecUnshareWhiteboardWnds.begin(), m_vecUnshareWhiteboardWnds.end(), wnd) == m_vecUnshareWhiteboardWnds.end())
+        m_vecUnshareWhiteboardWnds.push_back(wnd);
 }
 
 std::vector<quint64> MeetingRoomDialog::UnshareWhiteboardWndList() const
 {
-    std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
-    return m_vecUnshareWnds;
+    std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
+    return m_vecUnshareWhiteboardWnds;
 }
 
 qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)

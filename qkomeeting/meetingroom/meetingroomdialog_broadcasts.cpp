@@ -330,7 +330,7 @@ void MeetingRoomDialog::CloseMyShareByHost(const SignalEventRecord* record, int 
     ShareManager& share = ShareManager::GetInstance();
     if (share.IsShareSameToDesktop())
         share_closeMyShareScreen(role, iNotRemindTip);
-    else if (share.GetShareStatus() == ShareManager::SHARE_WINDOW)
+    else if (share.GetShareStatus() == ShareManager::ShareWindow)
         share_closeMyShareWindow(role, iNotRemindTip);
 }
 

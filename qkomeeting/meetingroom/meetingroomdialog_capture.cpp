@@ -59,7 +59,7 @@ void MeetingRoomDialog::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent eve
         return;
     const auto windowOrScreen = [] {
         const int status = ShareManager::GetInstance().GetShareStatus();
-        return status == ShareManager::SHARE_SCREEN || status == ShareManager::SHARE_WINDOW;
+        return status == ShareManager::ShareScreen || status == ShareManager::ShareWindow;
     };
     if (!windowOrScreen())
         return;
@@ -149,7 +149,7 @@ void MeetingRoomDialog::OnDeviceChange(const KoMsgPayload& payload)
             DeviceShareManager* capture = DeviceShareManager::GetInstance();
             if (!record->strDeviceId.empty() && record->strDeviceId == capture->GetVCDDeviceID()) {
                 capture->SetVCDDeviceID(std::string());
-                if (ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_CAPTURE_DEVICE) {
+                if (ShareManager::GetInstance().GetShareStatus() == ShareManager::ShareCaptureDevice) {
                     share_slotCloseShare(false);
                     ShowRoomTip(QStringLiteral("采集卡已拔出，共享结束"));
                 }
@@ -248,7 +248,7 @@ void MeetingRoomDialog::OnHDMIValid(bool valid)
                 if (answer != 1)
                     return;
                 // The permit starts the HDMI input's share (prepare status 5).
-                ShareManager::GetInstance().SetPrepareShareStatus(ShareManager::SHARE_HDMI);
+                ShareManager::GetInstance().SetPrepareShareStatus(ShareManager::ShareHdmiInput);
                 int width = 0, height = 0;
                 ExtendScreenManager::GetInstance()->GetPrimaryScreenSize(width, height);
                 QGlobalData* hub = QGlobalData::Instance();
@@ -256,7 +256,7 @@ void MeetingRoomDialog::OnHDMIValid(bool valid)
                                                                                hub->m_iEditorName) != 0) {
                     qInfo() << "[APP]MsgDlgBox_IsEndOtherShare EnterWithShareCode Request failed.";
                     // No request, no share: nothing stays prepared.
-                    ShareManager::GetInstance().SetPrepareShareStatus(ShareManager::SHARE_NONE);
+                    ShareManager::GetInstance().SetPrepareShareStatus(ShareManager::NoShare);
                     if (self)
                         self->ShowRoomTip(QStringLiteral("请求共享屏幕接口失败"));
                 }
@@ -264,7 +264,7 @@ void MeetingRoomDialog::OnHDMIValid(bool valid)
             this, true, QStringLiteral("共享"), QStringLiteral("不共享"));
         return;
     }
-    if (share.GetShareStatus() != ShareManager::SHARE_HDMI)
+    if (share.GetShareStatus() != ShareManager::ShareHdmiInput)
         return;
     ShowRoomTip(QStringLiteral("HDMI已拔出，共享已停止!"));
     share_slotCloseShare(false);
@@ -273,11 +273,11 @@ void MeetingRoomDialog::OnHDMIValid(bool valid)
 void MeetingRoomDialog::OnVCDStartError()
 {
     qInfo() << "[APP]OnVCDStartError";
-    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_CAPTURE_DEVICE)
+    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::ShareCaptureDevice)
         return;
     QTimer::singleShot(m_iCaptureFailMs, this, [this] {
         // A share that ended meanwhile is left alone.
-        if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_CAPTURE_DEVICE)
+        if (ShareManager::GetInstance().GetShareStatus() != ShareManager::ShareCaptureDevice)
             return;
         ShowRoomTip(QStringLiteral("信号源异常，共享结束"));
         share_slotCloseShare(false);
@@ -289,10 +289,10 @@ bool MeetingRoomDialog::StartCaptureDeviceShare()
     DeviceShareManager* capture = DeviceShareManager::GetInstance();
     ShareManager& share = ShareManager::GetInstance();
     bool started = false;
-    int type = ShareManager::SHARE_CAPTURE_DEVICE;
-    if (share.GetPrepareShareStatus() == ShareManager::SHARE_HDMI) {
-        share.SetPrepareShareStatus(ShareManager::SHARE_NONE);
-        type = ShareManager::SHARE_HDMI;
+    int type = ShareManager::ShareCaptureDevice;
+    if (share.GetPrepareShareStatus() == ShareManager::ShareHdmiInput) {
+        share.SetPrepareShareStatus(ShareManager::NoShare);
+        type = ShareManager::ShareHdmiInput;
         started = capture->StartShareHDMI();
     } else {
         const std::string id = capture->GetVCDDeviceID();
@@ -315,7 +315,7 @@ bool MeetingRoomDialog::StartCaptureDeviceShare()
         EndRefusedShareStart(false);
         return false;
     }
-    if (type == ShareManager::SHARE_HDMI)
+    if (type == ShareManager::ShareHdmiInput)
         share_slotSelectShareSourceConfirm(type, 0);
     else if (m_pDlgSelectShareSource)
         m_pDlgSelectShareSource->EmitShareSelectConfirm();

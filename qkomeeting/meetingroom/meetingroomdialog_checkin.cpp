@@ -48,7 +48,7 @@ void MeetingRoomDialog::ShowCheckInDialog()
 void MeetingRoomDialog::OnSignInTagClicked()
 {
     QGlobalData* hub = QGlobalData::Instance();
-    if (!hub->m_bSignStatus) {
+    if (!hub->m_bLocalSignedIn) {
         DlgTORMsgBox::ShowSingleMsgBox(
             tr("签到提醒"), tr("会议主持人发起签到流程，请点击下方按钮完成签到"),
             [](int result, void*) {

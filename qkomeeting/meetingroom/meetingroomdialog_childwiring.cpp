@@ -280,7 +280,7 @@ void MeetingRoomDialog::slotWBBtnEndShare()
 
 void MeetingRoomDialog::OnSigGroupDiscussTip()
 {
-    if (ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE))
+    if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
         ui->toolbarWidget->ShowGroupDiscussTip();
 }
 

@@ -192,7 +192,7 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
              r.share_OnApplyShareWindow();
              // A window that did not start is no share of ours.
              QGlobalData::Instance()->SetMySelfShare(
-                 ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_WINDOW));
+                 ShareManager::GetInstance().IsShareStatus(ShareManager::ShareWindow));
          }},
         {WM_REFUSE_SHARE_SCREEN,
          [](R& r, const P&) {

@@ -169,7 +169,7 @@ void MeetingRoomDialog::orderFloatWindow(int orderMode, int switchMode, int requ
     qInfo() << "[APP]orderFloatWindow orderMode:" << orderMode << ",switchMode:" << switchMode
             << ",requestWindows:" << requestWindows << ",isPopup:" << isPopup;
     FloatPanelState state;
-    state.shareRunning = !ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE);
+    state.shareRunning = !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare);
     state.captionExists = m_pCaptionPanel != nullptr;
     state.captionVisible = m_pCaptionPanel && !m_pCaptionPanel->isHidden() && !ui->frameAttendeeAndChat->isHidden();
     state.fullScreen = m_bFullScreen;
@@ -458,12 +458,18 @@ void MeetingRoomDialog::slotToastDelete(Toast* toast)
     if (!toast || static_cast<QWidget*>(toast) != m_pToastRTCConnectionLost.data())
         return;
     m_pToastRTCConnectionLost = nullptr;
-    // The notice ran out and the media connection never came back: a
-    // meeting without sound or pictures is left with a reason, not kept.
-    if (m_bRtcConnectionLost && !m_exit.IsExiting()) {
-        SetExitMessage(Tr("RTC信令断开！"));
-        on_ExitMeeting(EXIT_CODE_NETWORK);
-    }
+    // The notice ran out and the media connection never came back.
+    if (m_bRtcConnectionLost)
+        slot_RtcReconnectTimeout();
+}
+
+void MeetingRoomDialog::slot_RtcReconnectTimeout()
+{
+    // A meeting without sound or pictures is left with a reason, not kept.
+    if (m_exit.IsExiting())
+        return;
+    SetExitMessage(Tr("RTC信令断开！"));
+    on_ExitMeeting(EXIT_CODE_NETWORK);
 }
 
 // ---- raise-hand tip -------------------------------------------------------------------
@@ -522,7 +528,7 @@ bool MeetingRoomDialog::RoomRestoreAllowed(int shareStatus, bool needShowMainUi,
 {
     if (dualScreen)
         return !shareCodeJoin;
-    if (shareStatus != ShareManager::SHARE_NONE && !needShowMainUi)
+    if (shareStatus != ShareManager::NoShare && !needShowMainUi)
         return false;
     return !otherShareBoard;
 }
@@ -613,6 +619,13 @@ void MeetingRoomDialog::MinDlgClickMic(bool open)
 void MeetingRoomDialog::MinDlgClickCamera(bool open)
 {
     on_ClickCamera(open, false);
+}
+
+void MeetingRoomDialog::RestoreTaskbarEntry()
+{
+    // No tool-window style to take off on Linux: showing brings the room back.
+    show();
+    setWindowState(Qt::WindowActive);
 }
 
 void MeetingRoomDialog::RestartLocalPreview()

@@ -64,19 +64,19 @@ qint64 g_llLastVoiceSwitchMs = 0;
 
 } // namespace
 
-void MeetingRoomDialog::SetAllLookVideoCtrl(CVideoCtrl* ctrl, bool focus)
+void MeetingRoomDialog::SetAllLookVideoCtrl(CVideoCtrl* ctrl, bool bFocus)
 {
     if (!ctrl)
         return;
     const bool was = ctrl->m_bAllLook;
-    if (focus) {
+    if (bFocus) {
         ctrl->m_bAllLook = true;
         ForEachCtrl([](CVideoCtrl* c) { c->m_bLockLook = false; });
     } else {
         ctrl->m_bAllLook = false;
     }
-    if (was != focus)
-        QtVideoHelper::OnAllLookByUserID(ctrl->GetUserId(), focus);
+    if (was != bFocus)
+        QtVideoHelper::OnAllLookByUserID(ctrl->GetUserId(), bFocus);
 }
 
 void MeetingRoomDialog::AllLookAtHim(const std::string& userId)
@@ -106,12 +106,13 @@ void MeetingRoomDialog::LockLookAtHim(const std::string& userId)
     UpdateCaptionPanel();
 }
 
-bool MeetingRoomDialog::OnSetLockLook(int, bool largeToSee)
+bool MeetingRoomDialog::OnSetLockLook(int nIndex, bool bLargeToSee)
 {
+    Q_UNUSED(nIndex)
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me)
         return false;
-    if (CGlobal::Instance().IsOtherShareScreen() && largeToSee) {
+    if (CGlobal::Instance().IsOtherShareScreen() && bLargeToSee) {
         ShowFocusToast(Tr("用户正在共享，不允许切换布局"));
         return false;
     }
@@ -119,7 +120,7 @@ bool MeetingRoomDialog::OnSetLockLook(int, bool largeToSee)
     ForEachCtrl([&allLook](CVideoCtrl* c) { allLook = allLook || c->m_bAllLook; });
     if (allLook && me->GetRole() >= 3)
         return false;
-    if (largeToSee) {
+    if (bLargeToSee) {
         ForEachCtrl([](CVideoCtrl* c) { c->m_bLockLook = false; });
         ShowFocusToast(Tr("已开启锁定看TA，可在参会者页面关闭"));
     } else {

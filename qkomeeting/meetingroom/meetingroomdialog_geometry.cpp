@@ -123,6 +123,11 @@ QMargins MeetingRoomDialog::LayoutMargins() const
     return ui->verticalLayout_7->contentsMargins();
 }
 
+int MeetingRoomDialog::GetLayoutLeftMargin() const
+{
+    return LayoutMargins().left();
+}
+
 void MeetingRoomDialog::slotShowMaximized()
 {
     m_bMaximized = true;

@@ -333,7 +333,7 @@ void MeetingRoomDialog::OnOpenAllUserMic(const CCustomerInfo& applying)
     if (!ctrl || ctrl == me || (me && me->IsOpenMic()))
         return;
     QDlgMessageBox::GetGlobalMsgBox(this)->ShowMessage(AllMuteApplicantWord(ctrl, false) + Tr("请求打开您的麦克风"),
-                                                       Tr("同意"), Tr("不同意"), MsgDlgBox_AskOpenMic, Tr("提示"));
+                                                       Tr("同意"), Tr("不同意"), MsgDlgBox_HostOpenMic, Tr("提示"));
 }
 
 void MeetingRoomDialog::OnPutUpHandsSelf()
@@ -395,17 +395,17 @@ void MeetingRoomDialog::OnHandsUpBroadcast(const CCustomerInfo& applying)
     UpdateParticipantUI(ctrl, 3);
 }
 
-void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target,
-                                              const QString& nickname, int nicknameSource)
+void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo,
+                                              CCustomerInfo target_customerinfo, const QString& nickname,
+                                              bool isModifiedBySelf)
 {
     m_bRenamePending = false;
-    const bool bySelf = nicknameSource != 0;
-    if (bySelf)
-        target = applying;
+    if (isModifiedBySelf)
+        target_customerinfo = apply_customerinfo;
     QGlobalData* hub = QGlobalData::Instance();
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    if (!signal.IsTargetCustomer(target)) {
-        if (CVideoCtrl* ctrl = MapControl(UserIdOf(target))) {
+    if (!signal.IsTargetCustomer(target_customerinfo)) {
+        if (CVideoCtrl* ctrl = MapControl(UserIdOf(target_customerinfo))) {
             ctrl->SetName(nickname);
             UpdateParticipantUI(ctrl, 7);
             UpdateParticipantUI(ctrl, 1);
@@ -413,7 +413,7 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& applying, CCu
         RefreshChatTargets();
         return;
     }
-    if (bySelf && signal.IsBoadSDKTor()) {
+    if (isModifiedBySelf && signal.IsBoadSDKTor()) {
         // The older whiteboard host shows the name itself: it gets the new one.
         qInfo() << "KoBoard_Update NickName: NickName=" << nickname;
         const QByteArray bytes = nickname.toUtf8();
@@ -423,8 +423,8 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& applying, CCu
             qInfo() << "KoBoard_Update NickName: no whiteboard host to tell";
     }
     if (CVideoCtrl* me = hub->GetMyVideoCtrl()) {
-        if (!bySelf) {
-            CVideoCtrl* asker = MapControl(UserIdOf(applying));
+        if (!isModifiedBySelf) {
+            CVideoCtrl* asker = MapControl(UserIdOf(apply_customerinfo));
             if (!asker)
                 RoomTip(Tr("会议管理员将您改名为 ") + nickname + QLatin1Char(' '));
             else
@@ -535,13 +535,14 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
             RoomTip(Tr("已发送发言申请"));
         }
         break;
-    case MsgDlgBox_InviteSpeech: {
+    case MsgDlgBox_InviteSpeak: {
         QDlgMessageBox* box = QDlgMessageBox::GetInstance(this, true);
         // The box holds the inviter only while the invitation is unanswered.
-        const bool hasInviter = box->getUserDataPtr() != nullptr;
-        const std::string requestId = std::exchange(m_strInviteSpeakRequestId, std::string());
+        const bool hasInviter = box->GetUserData() != nullptr;
+        const std::string requestId = box->GetRequestID().toStdString();
         const CCustomerInfo inviter = std::exchange(m_inviteSpeaker, CCustomerInfo());
-        box->setUserDataPtr(nullptr);
+        box->SetUserData(nullptr);
+        box->SetRequestID(QString());
         if (accepted) {
             slotToolbarClickMic(true, false);
             if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
@@ -558,7 +559,7 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
     case MsgDlgBox_IsEndOtherShare:
         share_OnEndOtherShareAnswer(accepted);
         break;
-    case MsgDlgBox_AskOpenMic: {
+    case MsgDlgBox_HostOpenMic: {
         slotToolbarClickMic(accepted, !accepted);
         if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
             me->SetOpenMic(accepted);

@@ -128,9 +128,7 @@ void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
             // The hub keeps the request with its group: the host's refusal
             // ("050000") is shown only for that group, and the end of the
             // discussion forgets both.
-            QGlobalData* hub = QGlobalData::Instance();
-            hub->m_strHelpGroupId = QString::fromStdString(groupId);
-            hub->m_strHelpRequestId = requestId;
+            QGlobalData::Instance()->SetHelpRequest(QString::fromStdString(groupId), requestId);
         },
         this, true, Tr("邀请主持人"), Tr("取消"), false);
 }

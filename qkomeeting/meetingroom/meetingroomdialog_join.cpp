@@ -165,7 +165,7 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
     if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE))
         m_strMeetingId = EnterMeetingManager::GetInstance().GetMeetingId();
     m_strCurGlobalMeetingId = joined.event_param;
-    g.m_strRoomMeetingId = joined.event_param;
+    g.m_strACurGlobalMeetingID = joined.event_param;
     m_setOtherDeviceIds.clear();
     for (const ParticipantRecord& p : joined.participants)
         ApplyJoinedParticipant(p);
@@ -197,7 +197,7 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
     });
 
     if (!m_strOwnDeviceId.empty() && m_setOtherDeviceIds.count(m_strOwnDeviceId)) {
-        hub->m_bSameDeviceId = true;
+        hub->m_bRecreateDeviceID = true;
         qInfo() << "Same device id is found in current meeting, need to recreate device id when exiting app";
     }
     const QString all = Tr("全部(%1人)").arg(hub->GetAttendeeCount());
@@ -279,7 +279,7 @@ void MeetingRoomDialog::onScreenModAddPersonFinish()
 {
     qInfo() << "[APP]onScreenModAddPersonFinish";
     OnRTCTestOpenLocalCamera();
-    if (CGlobal::Instance().m_bCompanionLinkMeeting)
+    if (CGlobal::Instance().m_bCompanionStart)
         SendCompanionCallback();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     ui->toolbarWidget->SetMicPresent(rtc.HasMic());
@@ -362,7 +362,7 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
         }
     }
     m_strCurGlobalMeetingId = roomId;
-    CGlobal::Instance().m_strRoomMeetingId = roomId;
+    CGlobal::Instance().m_strACurGlobalMeetingID = roomId;
 
     std::vector<std::string> gone;
     std::string shareTile;
@@ -404,7 +404,7 @@ void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
             screens->Reset();
         GroupDiscussionRejoined(roomId);
         ui->toolbarWidget->HideAllTips();
-        if (ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE))
+        if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
             ui->toolbarWidget->ShowDiscussHelpTip();
         // A local recording does not go on into a group room.
         if (m_pRecordFloatBar && m_pRecordFloatBar->isVisible()) {
@@ -427,15 +427,15 @@ void MeetingRoomDialog::RejoinForgetRoomState()
     hub->ClearKoChatUnJoin();
     if (m_pScreenTag)
         m_pScreenTag->hide();
-    hub->m_strSignInCreatorId.clear();
-    hub->m_bSignStatus = false;
+    hub->m_strAStartSignInUserID.clear();
+    hub->m_bLocalSignedIn = false;
     hub->m_bStartCheckIn = true;
 }
 
 bool MeetingRoomDialog::HasShareView(const std::string& shareTile) const
 {
     const MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
-    return QGlobalData::Instance()->IsMySelfShare() || !ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE) ||
+    return QGlobalData::Instance()->IsMySelfShare() || !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare) ||
            record->GetOtherShareType() != 0 || !record->GetShareUserID().isEmpty() || !shareTile.empty() ||
            IsWhiteboardRunning();
 }

@@ -101,7 +101,7 @@ void MeetingRoomDialog::reLayout(QSize newSz)
         if (title->width() != w)
             title->resize(w, kTitleBarHeight);
         UpdateCaptionPanel();
-        if (ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE))
+        if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
             LayoutForShareState(false);
     } else if (!m_bFullScreen) {
         UpdateCaptionPanel();

@@ -54,6 +54,20 @@ void MeetingRoomDialog::CreateChatPanel()
     m_pChatWidget = new ChatWidget(ui->chatWidget);
     m_pChatWidget->setWindowFlags(Qt::Widget);
     layout->addWidget(m_pChatWidget);
+    connect(m_pChatWidget, &ChatWidget::sendMessage_clicked, this, &MeetingRoomDialog::chatSendMessageClicked);
+    connect(m_pChatWidget, &ChatWidget::sigSaveChat, this, &MeetingRoomDialog::chatSaveMessageLogClicked);
+}
+
+void MeetingRoomDialog::chatSendMessageClicked(QString from, QString msg)
+{
+    // The text itself is the participants' business, not the log's.
+    qInfo() << "[APP]chatSendMessageClicked to:" << from << "length:" << msg.size();
+}
+
+void MeetingRoomDialog::chatSaveMessageLogClicked()
+{
+    qInfo() << "[APP]chatSaveMessageLogClicked";
+    update();
 }
 
 void MeetingRoomDialog::RefreshChatTargets()
@@ -163,7 +177,7 @@ void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool bCheck, const 
     if (!bCheck && bar)
         emit bar->sigAttendeeButtonCheck(false);
     if (m_emAttendeeStyle != 4 && m_iChatWidgetStyle != 4) {
-        const bool sharing = ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE;
+        const bool sharing = ShareManager::GetInstance().GetShareStatus() != ShareManager::NoShare;
         if (m_bMaximized || m_bFullScreen || sharing) {
             setMinimumWidth(m_iMinRoomWidth);
         } else if (bCheck && !m_bExtendWidgetForAttendeeOrChat) {

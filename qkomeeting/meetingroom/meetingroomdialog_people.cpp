@@ -255,14 +255,7 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
         m_mapAudioAvailable[userId] = true;
     else
         m_mapAudioAvailable.erase(userId);
-    // A closed microphone sends nothing: its last figures are not kept.
-    if (!available) {
-        auto it = hub->m_mapRemoteStats.find(userId);
-        if (it != hub->m_mapRemoteStats.end()) {
-            it->second.audioBitrate = 0;
-            it->second.audioLevel = 0;
-        }
-    }
+    hub->ClearUserAudioStats(userId, available);
     if (QosMonitor())
         QosMonitor()->updateQosInfo();
 }
@@ -340,7 +333,7 @@ void MeetingRoomDialog::NoticeMissingDevicesAtRtcEntry()
     if (speakers == 0)
         notice(QDlgMessageBox::GetCaptureMsgBox(this), Tr("未检测到扬声器，请确认设备是否正常"),
                MsgDlgBox_NoAudioDevice);
-    if (cameras == 0 && mc->GetJoinCamOn())
+    if (cameras == 0 && mc->GetJoinCameraOn())
         notice(QDlgMessageBox::GetGlobalMsgBox(this), Tr("未检测到摄像头，请确认设备是否正常"), MsgDlgBox_NoCamera);
 }
 
@@ -380,11 +373,11 @@ void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
         return;
     }
     if (sponsor) {
-        on_ClickCamera(mc->GetJoinCamOn(), false);
+        on_ClickCamera(mc->GetJoinCameraOn(), false);
         slotToolbarClickMic(mc->GetJoinMicOn(), true);
         return;
     }
-    on_ClickCamera(mc->GetJoinCamOn() && !g.IsCurKeepCameraOff(), true);
+    on_ClickCamera(mc->GetJoinCameraOn() && !g.IsCurKeepCameraOff(), true);
     if (g.IsCurKeepCameraOff())
         Toast::showTipMeetingRoom(Tr("该会议设置为入会自动关闭摄像头"), this, m_pChatWidget, QString(), 3000, true);
     OpenLocalMicForJoin();
@@ -433,10 +426,10 @@ void MeetingRoomDialog::OpenLocalMicForJoin()
 bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus)
 {
     // No capture device chosen is no conflict, even without a camera.
-    return shareStatus == ShareManager::SHARE_CAPTURE_DEVICE && !hdmiDevice.empty() && hdmiDevice == camera;
+    return shareStatus == ShareManager::ShareCaptureDevice && !hdmiDevice.empty() && hdmiDevice == camera;
 }
 
-void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
+void MeetingRoomDialog::on_ClickCamera(bool open, bool bForJoinMeeting)
 {
     if (open && IsCameraTakenByHdmiShare(DeviceShareManager::GetInstance()->GetVCDDeviceID(),
                                          CKoRTCHelper::GetInstance().GetCurCamera().strId,
@@ -450,7 +443,7 @@ void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
     if (!me)
         return;
     const int role = me->GetRole();
-    if (forJoin || !open || role == 1 || role == 2 || CKoSignalHelper::GetInstance().IsAllowOpenLocalCamera()) {
+    if (bForJoinMeeting || !open || role == 1 || role == 2 || CKoSignalHelper::GetInstance().IsAllowOpenLocalCamera()) {
         hideToolTip();
         SetLocalCameraOn(open);
         return;
@@ -548,7 +541,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     for (const std::string& id : ids)
         rtc.SetRemoteVideoRenderCallback(id.c_str(), nullptr);
     CGlobal::Instance().ResetLocalVideoSelectCamera();
-    CGlobal::Instance().m_bCompanionLinkMeeting = false;
+    CGlobal::Instance().m_bCompanionStart = false;
     // The next meeting starts with the room on the primary display and no
     // second-screen window.
     ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
@@ -563,19 +556,16 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     // The host's question to open the microphone ends with the meeting; its
     // answer would reach no room.
     QDlgMessageBox* asked = QDlgMessageBox::GetGlobalMsgBox(this);
-    if (asked->GetMsgType() == MsgDlgBox_AskOpenMic)
+    if (asked->GetMsgType() == MsgDlgBox_HostOpenMic)
         asked->hide();
     SaveAudioDevicesInUse();
-    // The figures of this meeting are not the next one's.
-    hub->m_stNetStats = stNetStats{};
-    hub->m_mapRemoteStats.clear();
+    hub->ResetRtcStatistics();
     CKoAssistantHelper::GetInstance().Disconnect();
     CKoAssistantHelper::GetInstance().ResetWhenExitMeeting();
     if (CGlobal::Instance().IsOpenAutoDownloadUpgrade()) {
         qInfo() << "IsOpenAutoDownloadUpgrade:" << true;
-        // The manager outlives the room, which is destroyed before this fires.
-        if (VelmoraAppManager* app = hub->m_pAppManager)
-            QTimer::singleShot(1000, app, [app] { app->CheckUpdate(); });
+        // The hub outlives the room, which is destroyed before this fires.
+        hub->CheckUpdateLater(1000);
     }
     emit hub->sigCanNotJoinMeeting();
 }
@@ -631,7 +621,7 @@ void MeetingRoomDialog::EndSharesForExit()
     // The watched share ends here for this client; the next meeting must not
     // start believing that somebody shares a screen.
     CGlobal::Instance().SetOtherShareScreen(false);
-    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE ||
+    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::NoShare ||
         QGlobalData::Instance()->IsMySelfShare())
         ResetShareState();
     TerminateProcessShareBoard();
@@ -690,10 +680,7 @@ void MeetingRoomDialog::CloseAfterRtcExit()
     m_strMeetingTheme.clear();
     CKoRTCHelper::GetInstance().CloseCameraPreviewTest();
     CKoRTCHelper::GetInstance().SetLocalPreviewCallback(nullptr);
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
-        me->Reset();
-        me->SetNetWeak(6, false);
-    }
+    QGlobalData::Instance()->ClearVideoCtrls();
     emit QGlobalData::Instance()->sigExitMeetingRoom(m_exit.exitCode());
 }
 
@@ -717,7 +704,7 @@ void MeetingRoomDialog::ReEnterRtcRoomAfterSwitch()
         return;
     }
     MeetingController* mc = MeetingController::GetInstance();
-    on_ClickCamera(mc->GetJoinCamOn(), false);
+    on_ClickCamera(mc->GetJoinCameraOn(), false);
     slotToolbarClickMic(mc->GetJoinMicOn(), true);
     EnterRtcRoom(CKoSignalHelper::GetInstance().GetNickNameW());
 }

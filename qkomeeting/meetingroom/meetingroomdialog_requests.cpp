@@ -144,7 +144,7 @@ void MeetingRoomDialog::PlaceHandUpNotice()
         const int centre = x + (ui->MeetingRoomDialogFrame->width() - bar->width()) / 2;
         m_pBtnHandUp->move(centre - w / 2, height() - 140);
     } else {
-        const int m = ui->verticalLayout_7->contentsMargins().left();
+        const int m = GetLayoutLeftMargin();
         m_pBtnHandUp->move(x - w / 2 + m, height() - 120 - m);
     }
 }
@@ -220,7 +220,7 @@ void MeetingRoomDialog::OnPrivilegeApplyBroadcast(const SignalEventRecord* recor
     if (code == "050000") {
         if (QJsonDocument::fromJson(QByteArray::fromStdString(record->event_param)).isNull())
             return;
-        if (HelpGroupId(record->event_param) != QGlobalData::Instance()->m_strHelpGroupId)
+        if (HelpGroupId(record->event_param) != QGlobalData::Instance()->m_qstrHelpGroupID)
             return;
         DlgTORMsgBox::ShowSingleMsgBoxOn(Tr("提示"), Tr("主持人正忙，请稍后再试"), nullptr, this, true, Tr("知道了"),
                                          QString());

@@ -257,10 +257,10 @@ void MeetingRoomDialog::OnInviteSpeak(const CCustomerInfo& applying, const CCust
     m_inviteSpeaker.customer_id = applying.customer_id;
     m_inviteSpeaker.device_id = applying.device_id;
     m_inviteSpeaker.device_type = applying.device_type;
-    m_strInviteSpeakRequestId = requestId;
     QDlgMessageBox* box = QDlgMessageBox::GetInstance(this, true);
-    box->ShowMessage(label + Tr(" 邀请您发言"), Tr("同意"), Tr("不同意"), MsgDlgBox_InviteSpeech, Tr("提示"));
-    box->setUserDataPtr(&m_inviteSpeaker);
+    box->ShowMessage(label + Tr(" 邀请您发言"), Tr("同意"), Tr("不同意"), MsgDlgBox_InviteSpeak, Tr("提示"));
+    box->SetRequestID(QString::fromStdString(requestId));
+    box->SetUserData(&m_inviteSpeaker);
     box->SetCustomerInfo(m_inviteSpeaker);
 }
 
@@ -281,19 +281,19 @@ void ShowApplyAnswer(MeetingRoomDialog* room, const CCustomerInfo& applying, int
 
 } // namespace
 
-void MeetingRoomDialog::OnInviteSpeakApply(const CCustomerInfo& applying, int applyType)
+void MeetingRoomDialog::OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType)
 {
-    ShowApplyAnswer(this, applying, applyType, "已同意您的邀请发言", "已拒绝您的邀请发言");
+    ShowApplyAnswer(this, applying, nApplyType, "已同意您的邀请发言", "已拒绝您的邀请发言");
 }
 
-void MeetingRoomDialog::OnOpenMicApply(const CCustomerInfo& applying, int applyType)
+void MeetingRoomDialog::OnOpenMicApply(const CCustomerInfo& applying, int nApplyType)
 {
-    ShowApplyAnswer(this, applying, applyType, "已打开麦克风", "拒绝打开麦克风");
+    ShowApplyAnswer(this, applying, nApplyType, "已打开麦克风", "拒绝打开麦克风");
 }
 
-void MeetingRoomDialog::OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType)
+void MeetingRoomDialog::OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType)
 {
-    ShowApplyAnswer(this, applying, applyType, "已打开摄像头", "拒绝打开摄像头");
+    ShowApplyAnswer(this, applying, nApplyType, "已打开摄像头", "拒绝打开摄像头");
 }
 
 void MeetingRoomDialog::OnApplayOpenLocalCamera(const SignalEventRecord* record, bool agreed)

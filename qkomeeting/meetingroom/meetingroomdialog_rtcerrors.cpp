@@ -188,7 +188,7 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
 
 void MeetingRoomDialog::OnSharedWindowClosed()
 {
-    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_WINDOW)
+    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::ShareWindow)
         return;
     Toast::showTip(Tr("由于共享的窗口被关闭，屏幕共享已结束"), nullptr, QString::fromLatin1(kWarningIcon), 3000);
     share_closeMyShareWindow(0, 0);

@@ -37,8 +37,8 @@ constexpr int kLeaveExitReason = EXIT_CODE_LEAVE;
 
 bool IsDesktopShareType(int type)
 {
-    return type == ShareManager::SHARE_SCREEN || type == ShareManager::SHARE_SCREEN_BY_CODE ||
-           type == ShareManager::SHARE_HDMI || type == ShareManager::SHARE_CAPTURE_DEVICE;
+    return type == ShareManager::ShareScreen || type == ShareManager::ShareScreenByCode ||
+           type == ShareManager::ShareHdmiInput || type == ShareManager::ShareCaptureDevice;
 }
 
 bool IsShareCodeJoin()
@@ -114,14 +114,14 @@ void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
     share.SetShareStatus(ShareManager::ShareStatus(iShareType));
 
     switch (iShareType) {
-    case ShareManager::SHARE_SCREEN:
-    case ShareManager::SHARE_SCREEN_BY_CODE:
+    case ShareManager::ShareScreen:
+    case ShareManager::ShareScreenByCode:
         ShowRoomTip(QStringLiteral("正在共享屏幕给全部参会者，您可以通过菜单栏取消共享"));
         break;
-    case ShareManager::SHARE_WINDOW:
+    case ShareManager::ShareWindow:
         ShowRoomTip(QStringLiteral("正在共享窗口给全部参会者，您可以通过菜单栏取消共享"));
         break;
-    case ShareManager::SHARE_WHITEBOARD:
+    case ShareManager::ShareWhiteboard:
         ShowRoomTip(QStringLiteral("正在共享白板，如需取消请退出白板并点击关闭共享按钮"));
         break;
     default:
@@ -141,9 +141,9 @@ void MeetingRoomDialog::share_slotCloseShare(bool bCloseOtherShare)
     if (own) {
         if (IsDesktopShareType(status)) {
             share_closeMyShareScreen(0, 0);
-        } else if (status == ShareManager::SHARE_WINDOW) {
+        } else if (status == ShareManager::ShareWindow) {
             share_closeMyShareWindow(0, 0);
-        } else if (status == ShareManager::SHARE_WHITEBOARD) {
+        } else if (status == ShareManager::ShareWhiteboard) {
             CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
             if (signal.IsTargetCustomer(signal.GetBoardShareInfo()))
                 signal.CloseShareBroad();
@@ -172,7 +172,7 @@ void MeetingRoomDialog::share_closeMyShareScreen(int nRole, int iNotRemindTip)
     StopCaptureDeviceShare();
     QtVideoHelper::StopLocalShare();
     hub->SetMySelfShare(false);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     if (signal.IsTargetCustomer(signal.GetScreenShareInfo()))
         signal.CloseShareScreen();
@@ -188,7 +188,7 @@ void MeetingRoomDialog::share_closeMyShareWindow(int nRole, int iNotRemindTip)
     qInfo() << "[APP]share_closeMyShareWindow role:" << nRole;
     QtVideoHelper::StopLocalShare();
     hub->SetMySelfShare(false);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     CKoRTCHelper::GetInstance().StopWindowShare();
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     if (signal.IsTargetCustomer(signal.GetWindowShareInfo()))
@@ -212,7 +212,7 @@ void MeetingRoomDialog::FinishOwnShareEnd(QString text, int iNotRemindTip)
 void MeetingRoomDialog::OnShareUpdateRoomUi(bool bShare)
 {
     if (bShare) {
-        if (ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_WHITEBOARD))
+        if (ShareManager::GetInstance().IsShareStatus(ShareManager::ShareWhiteboard))
             ui->toolbarWidget->hide();
         return;
     }
@@ -244,14 +244,14 @@ void MeetingRoomDialog::OnShareEndedRelayout()
         m_pShareDesktopScreenFrame->SetShareWindow(0);
     }
     ShareManager& share = ShareManager::GetInstance();
-    share.SetShareStatus(ShareManager::SHARE_NONE);
+    share.SetShareStatus(ShareManager::NoShare);
     share.SetShareTypeAndIndex(0, 0);
 }
 
 void MeetingRoomDialog::ResetShareState()
 {
     CancelDelayedBoardShow();
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     QtVideoHelper::StopLocalShare();
     QGlobalData::Instance()->SetMySelfShare(false);
     CGlobal::Instance().SetOtherShareBoard(false);
@@ -335,18 +335,18 @@ void MeetingRoomDialog::share_OnEndOtherShareAnswer(bool accepted)
 void MeetingRoomDialog::RequestShareCodeScreen()
 {
     ShareManager& share = ShareManager::GetInstance();
-    share.SetShareStatus(ShareManager::SHARE_SCREEN_BY_CODE);
+    share.SetShareStatus(ShareManager::ShareScreenByCode);
     int width = 0;
     int height = 0;
     ExtendScreenManager::GetInstance()->GetPrimaryScreenSize(width, height);
     if (CKoSignalHelper::GetInstance().RequestpermissionShareScreen(width, height, 2, 1) != 0) {
         qInfo() << "[APP]EnterWithShareCode Request failed.";
         // No request, no share: the status does not claim one.
-        share.SetShareStatus(ShareManager::SHARE_NONE);
+        share.SetShareStatus(ShareManager::NoShare);
         ShowRoomTip(QStringLiteral("请求共享屏幕接口失败"));
         return;
     }
-    share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
 }
 
 // A whiteboard share needs no frame round the display.
@@ -371,5 +371,5 @@ void MeetingRoomDialog::on_shareFullScreen()
     m_emAttendeeStyle = 0;
     m_iChatWidgetStyle = 0;
     showAttendeeChat(size());
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
 }

@@ -34,7 +34,7 @@ void MeetingRoomDialog::OnShareBoardBroadCast(const CCustomerInfo& apply, const 
     CVideoCtrl* sharer = QGlobalData::Instance()->GetVideoCtrlByUserID(userId);
     if (!sharer)
         return;
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     const bool local = sharer == QGlobalData::Instance()->GetMyVideoCtrl();
     const QString name = sharer->GetName();
     if (local)

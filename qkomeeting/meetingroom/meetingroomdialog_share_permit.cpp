@@ -67,7 +67,7 @@ void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool bShare, bool bDir
     }
     const auto end = [this] {
         share_slotCloseShare(true);
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     };
     if (bDirectEnd) {
         end();
@@ -92,7 +92,7 @@ void MeetingRoomDialog::EndRefusedShareStart(bool window)
     else
         signal.CloseShareScreen();
     QGlobalData::Instance()->SetMySelfShare(false);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     ShowRoomTip(window ? QStringLiteral("启动共享窗口失败") : QStringLiteral("启动共享桌面失败"));
     OnShareUpdateRoomUi(false);
 }
@@ -137,7 +137,7 @@ bool MeetingRoomDialog::share_OnApplyShareScreen()
         return true;
     }
     // The HDMI input's share that its prompt asked for, or the capture device chosen in the dialog.
-    if (share.GetPrepareShareStatus() == ShareManager::SHARE_HDMI)
+    if (share.GetPrepareShareStatus() == ShareManager::ShareHdmiInput)
         return StartCaptureDeviceShare();
     DlgSelectShareSource* dialog = m_pDlgSelectShareSource;
     if (!dialog)

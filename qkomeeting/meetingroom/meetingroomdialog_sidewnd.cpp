@@ -60,7 +60,7 @@ void MeetingRoomDialog::InitSideWidgets()
         if (!open)
             return;
         // A share covers the room unless the second display takes it.
-        const bool whiteboard = ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_WHITEBOARD) ||
+        const bool whiteboard = ShareManager::GetInstance().IsShareStatus(ShareManager::ShareWhiteboard) ||
                                 CGlobal::Instance().IsOtherShareBoard();
         ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
         const bool dualExtended =
@@ -184,7 +184,7 @@ void MeetingRoomDialog::UpdateMeetingLockIcon()
 {
     if (!m_pLabelLockTitle || !m_pLabelLockTab)
         return;
-    if (!QGlobalData::Instance()->m_bMeetingLocked) {
+    if (!QGlobalData::Instance()->m_bMeetingLock) {
         m_pLabelLockTitle->hide();
         m_pLabelLockTab->hide();
         return;

@@ -80,7 +80,7 @@ void MeetingRoomDialog::CreateScreenTags()
             &MeetingRoomDialog::ShowScreenTagForLocalShare);
     m_pScreenTimeTag->move(20, 12);
     // A meeting time that started before this room counts on its new tag.
-    if (QGlobalData::Instance()->m_bMeetingTimeRunning)
+    if (QGlobalData::Instance()->m_bTimingStarted)
         emit QGlobalData::Instance()->sigMeetingTimeStart();
     new VideoAreaResizeWatch(this, area);
 }

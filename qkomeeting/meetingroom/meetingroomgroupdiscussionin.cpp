@@ -676,7 +676,7 @@ void MeetingRoomGroupDiscussionIn::UpdateGroupState(bool inGroupRoom, const QStr
     m_pCardsView->update();
     // Back in the room of the group this client asked help for: that call
     // is dropped.
-    const QString& helpGroup = QGlobalData::Instance()->m_strHelpGroupId;
+    const QString& helpGroup = QGlobalData::Instance()->m_qstrHelpGroupID;
     if (!helpGroup.isEmpty() && helpGroup == m_curRoom.gr_id)
         ForgetOwnHelpRequest();
 }

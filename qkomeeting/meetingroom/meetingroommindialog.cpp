@@ -117,11 +117,8 @@ void MeetingRoomMinDialog::on_pushButton_camera_clicked()
 void MeetingRoomMinDialog::on_pushButton_max_clicked()
 {
     close();
-    if (!m_pRoom)
-        return;
-    // No tool-window style to take off on Linux: showing brings the room back.
-    m_pRoom->show();
-    m_pRoom->setWindowState(Qt::WindowActive);
+    if (m_pRoom && !QMetaObject::invokeMethod(m_pRoom, "RestoreTaskbarEntry", Qt::DirectConnection))
+        qWarning() << "[APP]MeetingRoomMinDialog: the room does not handle RestoreTaskbarEntry";
 }
 
 void MeetingRoomMinDialog::mousePressEvent(QMouseEvent* event)

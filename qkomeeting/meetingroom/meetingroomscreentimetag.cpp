@@ -20,7 +20,7 @@ const QString kFixedOvertime = QStringLiteral("已超时: 99时59分59秒");
 int64_t RemainingMs(uint64_t nowMs)
 {
     const QGlobalData* hub = QGlobalData::Instance();
-    return int64_t(hub->m_iRealCountdown) - (int64_t(nowMs) - int64_t(hub->m_u64MeetingTimeStart));
+    return int64_t(hub->m_iCountdown) - (int64_t(nowMs) - int64_t(hub->m_i64TimingStartTick));
 }
 
 } // namespace
@@ -39,7 +39,7 @@ MeetingRoomScreenTimeTag::MeetingRoomScreenTimeTag(QWidget* parent)
 
 bool MeetingRoomScreenTimeTag::IsCountdownRunning() const
 {
-    return QGlobalData::Instance()->m_bMeetingTimeRunning;
+    return QGlobalData::Instance()->m_bTimingStarted;
 }
 
 void MeetingRoomScreenTimeTag::SetOvertime(bool overtime)
@@ -82,7 +82,7 @@ void MeetingRoomScreenTimeTag::timerEvent(QTimerEvent* event)
         SetOvertime(true);
     update();
     if (!IsCountdownRunning()) {
-        qDebug() << "[APP]timerEvent killTimer, m_iTimeCount:" << QGlobalData::Instance()->m_iRealCountdown;
+        qDebug() << "[APP]timerEvent killTimer, m_iTimeCount:" << QGlobalData::Instance()->m_iCountdown;
         killTimer(m_iTimerId);
         m_iTimerId = 0;
     }

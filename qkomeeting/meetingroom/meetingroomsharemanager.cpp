@@ -195,7 +195,7 @@ void MeetingRoomShareManager::ShowTORWB(bool bLocalShare, QString qstrShareUserI
         m_qstrShareUserID.clear();
         m_iOtherShareType = 0;
         m_iShareType = 4;
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     } else {
         m_qstrShareUserID = qstrShareUserID;
         UpdateShareTipBarName(qstrShareUserID);

@@ -41,7 +41,7 @@ void ToolBarMoreWidget::SetCheckInCaption()
 {
     const QGlobalData* hub = QGlobalData::Instance();
     const QString text = hub->m_bStartCheckIn ? QStringLiteral("发起签到")
-                         : hub->m_bSignStatus ? QStringLiteral("查看签到")
+                         : hub->m_bLocalSignedIn ? QStringLiteral("查看签到")
                                               : QStringLiteral("开始签到");
     SetItem(toolButtonCheckIn, "VideoSvg/menu_checkin.svg", text);
 }
@@ -49,7 +49,7 @@ void ToolBarMoreWidget::SetCheckInCaption()
 void ToolBarMoreWidget::OnClickCheckIn()
 {
     QGlobalData* hub = QGlobalData::Instance();
-    if (!hub->m_bStartCheckIn && !hub->m_bSignStatus) {
+    if (!hub->m_bStartCheckIn && !hub->m_bLocalSignedIn) {
         const std::string code = hub->m_strSignCode;
         DlgTORMsgBox::ShowSingleMsgBox(
             QStringLiteral("签到提醒"), QStringLiteral("会议主持人发起签到流程，请点击下方按钮完成签到"),

@@ -8,8 +8,8 @@ namespace room = slatehost::room;
 
 WhiteboardHostLink::WhiteboardHostLink(QObject* parent) : QObject(parent)
 {
-    m_watch.setInterval(200);
-    connect(&m_watch, &QTimer::timeout, this, &WhiteboardHostLink::OnWatch);
+    m_tmWatchWhiteboard.setInterval(200);
+    connect(&m_tmWatchWhiteboard, &QTimer::timeout, this, &WhiteboardHostLink::slWatchWhiteboard);
     m_hRoomWnd = platform::RegisterMessageWindow(L"KoMeetingWhiteboardRoom", L"", [this](HWND, UINT msg, WPARAM w, LPARAM l) {
         return OnBusMessage(msg, w, l);
     });
@@ -19,9 +19,9 @@ WhiteboardHostLink::WhiteboardHostLink(QObject* parent) : QObject(parent)
 
 WhiteboardHostLink::~WhiteboardHostLink()
 {
-    m_watch.stop();
-    if (m_process.valid())
-        TerminateProcess(m_process.handle(), 0);
+    m_tmWatchWhiteboard.stop();
+    if (m_hWhiteboardProcess.valid())
+        TerminateProcess(m_hWhiteboardProcess.handle(), 0);
     if (m_hRoomWnd != nullptr)
         DestroyWindow(m_hRoomWnd);
 }
@@ -34,7 +34,7 @@ WhiteboardHostLink::StartResult WhiteboardHostLink::Start(const QString& program
                    << "bytes ), no host started";
         return StartResult::KeyRefused;
     }
-    if (m_process.valid())
+    if (m_hWhiteboardProcess.valid())
         Terminate();
     std::vector<std::wstring> wide;
     wide.reserve(args.size());
@@ -42,46 +42,46 @@ WhiteboardHostLink::StartResult WhiteboardHostLink::Start(const QString& program
         wide.push_back(QString::fromStdString(a).toStdWString());
     platform::ProcessOptions options;
     options.standardInput = key + "\n";
-    m_process = platform::StartProcess(program.toStdWString(), wide, options);
-    if (!m_process.valid()) {
-        qWarning() << "[APP]whiteboard: start of" << program << "failed, error" << m_process.error();
+    m_hWhiteboardProcess = platform::StartProcess(program.toStdWString(), wide, options);
+    if (!m_hWhiteboardProcess.valid()) {
+        qWarning() << "[APP]whiteboard: start of" << program << "failed, error" << m_hWhiteboardProcess.error();
         return StartResult::StartFailed;
     }
-    qInfo() << "[APP]whiteboard: pid=" << m_process.pid();
-    m_watch.start();
+    qInfo() << "[APP]whiteboard: pid=" << m_hWhiteboardProcess.pid();
+    m_tmWatchWhiteboard.start();
     return StartResult::Started;
 }
 
 bool WhiteboardHostLink::Terminate()
 {
-    m_watch.stop();
-    if (!m_process.valid())
+    m_tmWatchWhiteboard.stop();
+    if (!m_hWhiteboardProcess.valid())
         return false;
-    qInfo() << "[APP]whiteboard: stop host pid" << m_process.pid();
-    TerminateProcess(m_process.handle(), 0);
+    qInfo() << "[APP]whiteboard: stop host pid" << m_hWhiteboardProcess.pid();
+    TerminateProcess(m_hWhiteboardProcess.handle(), 0);
     Forget();
     return true;
 }
 
 void WhiteboardHostLink::Forget()
 {
-    platform::Process gone = std::move(m_process);
+    platform::Process gone = std::move(m_hWhiteboardProcess);
     (void)gone; // closes the handle
     // The host's window went with it.
     m_hHostWnd = nullptr;
 }
 
-void WhiteboardHostLink::OnWatch()
+void WhiteboardHostLink::slWatchWhiteboard()
 {
-    if (!m_process.valid()) {
-        m_watch.stop();
+    if (!m_hWhiteboardProcess.valid()) {
+        m_tmWatchWhiteboard.stop();
         return;
     }
     DWORD code = STILL_ACTIVE;
-    if (!GetExitCodeProcess(m_process.handle(), &code) || code == STILL_ACTIVE)
+    if (!GetExitCodeProcess(m_hWhiteboardProcess.handle(), &code) || code == STILL_ACTIVE)
         return;
     qInfo() << "[APP]whiteboard process is terminated, exit code" << code;
-    m_watch.stop();
+    m_tmWatchWhiteboard.stop();
     Forget();
     emit sigHostEnded(int(code));
 }
@@ -121,13 +121,13 @@ LRESULT WhiteboardHostLink::OnBusMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg != room::kMsgWb2Mt && msg != WM_COPYDATA)
         return 0;
     const DWORD sender = platform::MessageSenderProcessId();
-    if (!m_process.valid() || sender != m_process.pid()) {
+    if (!m_hWhiteboardProcess.valid() || sender != m_hWhiteboardProcess.pid()) {
         qWarning() << "[APP]whiteboard: message" << msg << "from process" << sender
                    << "is not from the room's host, dropped";
         return 0;
     }
     if (msg == WM_COPYDATA) {
-        OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        OnReceiveWhiteBoardCpData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         return 0;
     }
     qInfo().noquote() << QStringLiteral("OnReceiveWhiteBoardMessage: wParam=%1, lParam=0x%2")
@@ -139,7 +139,7 @@ LRESULT WhiteboardHostLink::OnBusMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void WhiteboardHostLink::OnCopyData(const COPYDATASTRUCT* cds)
+void WhiteboardHostLink::OnReceiveWhiteBoardCpData(const COPYDATASTRUCT* cds)
 {
     if (cds == nullptr)
         return;

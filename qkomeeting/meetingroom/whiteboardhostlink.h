@@ -33,8 +33,8 @@ public:
     // Starts program with args; the key and one "\n" go on its standard
     // input. A key refused by the codec's rules starts nothing.
     StartResult Start(const QString& program, const std::vector<std::string>& args, const std::string& key);
-    bool IsRunning() const { return m_process.valid(); }
-    DWORD HostPid() const { return m_process.valid() ? m_process.pid() : 0; }
+    bool IsRunning() const { return m_hWhiteboardProcess.valid(); }
+    DWORD HostPid() const { return m_hWhiteboardProcess.valid() ? m_hWhiteboardProcess.pid() : 0; }
     // Ends this link's host (exit code 0) and stops the watch; no
     // sigHostEnded follows. False when no host runs.
     bool Terminate();
@@ -51,7 +51,7 @@ public:
 
     void SetSendTimeoutMs(unsigned ms) { m_sendTimeoutMs = ms; }
     unsigned SendTimeoutMs() const { return m_sendTimeoutMs; }
-    void SetWatchIntervalMs(int ms) { m_watch.setInterval(ms); }
+    void SetWatchIntervalMs(int ms) { m_tmWatchWhiteboard.setInterval(ms); }
     // The folder a snapshot path must lie in.
     void SetSnapshotFolder(const QString& folder) { m_snapshotFolder = folder; }
 
@@ -66,14 +66,14 @@ signals:
 
 private:
     LRESULT OnBusMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-    void OnCopyData(const COPYDATASTRUCT* cds);
-    void OnWatch();
+    void OnReceiveWhiteBoardCpData(const COPYDATASTRUCT* cds);
+    void slWatchWhiteboard();
     void Forget();
 
     HWND m_hRoomWnd = nullptr;
     HWND m_hHostWnd = nullptr;
-    platform::Process m_process;
-    QTimer m_watch;
+    platform::Process m_hWhiteboardProcess;
+    QTimer m_tmWatchWhiteboard;
     unsigned m_sendTimeoutMs = 3000;
     QString m_snapshotFolder;
 };

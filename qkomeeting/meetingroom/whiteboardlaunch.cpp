@@ -20,17 +20,21 @@ WhiteboardFlags ComputeWhiteboardFlags(const WhiteboardFlagInputs& in)
     return f;
 }
 
-std::string HexEncodeNickname(const std::string& nickname)
+std::string StringToHex(const std::string& text)
 {
     static const char kDigits[] = "0123456789ABCDEF";
-    const std::string& name = nickname.empty() ? std::string("unknow") : nickname;
     std::string out;
-    out.reserve(name.size() * 2);
-    for (unsigned char c : name) {
+    out.reserve(text.size() * 2);
+    for (unsigned char c : text) {
         out.push_back(kDigits[c >> 4]);
         out.push_back(kDigits[c & 0x0F]);
     }
     return out;
+}
+
+std::string HexEncodeNickname(const std::string& nickname)
+{
+    return StringToHex(nickname.empty() ? std::string("unknow") : nickname);
 }
 
 bool IsWhiteboardV1(const std::string& boardVersion)

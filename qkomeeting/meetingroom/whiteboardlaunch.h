@@ -49,7 +49,9 @@ struct WhiteboardStartValues {
     int appEnv = 0;
 };
 
-// Each byte as two upper-case hex digits; an empty name is sent as "unknow".
+// Each byte as two upper-case hex digits, high nibble first.
+std::string StringToHex(const std::string& text);
+// The nickname in StringToHex form; an empty name is sent as "unknow".
 std::string HexEncodeNickname(const std::string& nickname);
 // Only exactly "v2" is the current board service.
 bool IsWhiteboardV1(const std::string& boardVersion);

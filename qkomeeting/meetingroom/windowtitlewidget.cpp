@@ -243,11 +243,11 @@ void WindowTitleWidget::slotTimeout()
     // 64-bit ticks: a 32-bit count wraps after 49.7 days of uptime.
     const int64_t now = static_cast<int64_t>(GetTickCount64() / 1000);
     QGlobalData* hub = QGlobalData::Instance();
-    if (hub->m_i64MeetingSyncTick < 0)
-        hub->m_i64MeetingSyncTick = now * 1000;
-    m_iElapsedSeconds = now - hub->m_i64MeetingSyncTick / 1000;
+    if (hub->m_i64FreeMeetingTick < 0)
+        hub->m_i64FreeMeetingTick = now * 1000;
+    m_iElapsedSeconds = now - hub->m_i64FreeMeetingTick / 1000;
     if (!CKoSignalHelper::GetInstance().IsInGroupDiscussion()) {
-        m_labelDuration->setText(FormatDuration(hub->m_i64MeetingElapsedMs / 1000 + m_iElapsedSeconds));
+        m_labelDuration->setText(FormatDuration(hub->m_i64FreeMeetingElapsed / 1000 + m_iElapsedSeconds));
         m_labelDuration->show();
         return;
     }

@@ -46,8 +46,8 @@ CProcessHelper* CProcessHelper::GetInstance()
 
 CProcessHelper::CProcessHelper()
     : QObject(nullptr)
-    , m_sender(QLatin1String(kOutSegment), QLatin1String(kOutEvent), LogLine)
-    , m_receiver(QLatin1String(kInSegment), QLatin1String(kInEvent), LogLine)
+    , m_sender(g_qstrShmKolo2Meeting, QLatin1String(kOutEvent), LogLine)
+    , m_receiver(g_qstrShmMeeting2Kolo, QLatin1String(kInEvent), LogLine)
 {
     if (QCoreApplication::instance())
         moveToThread(QCoreApplication::instance()->thread());
@@ -71,7 +71,7 @@ int CProcessHelper::SendShareData(QString text)
         qDebug() << "Could not detach sharing memory";
         return -1;
     }
-    qDebug().noquote() << "sharing memory key:" << QLatin1String(kOutSegment)
+    qDebug().noquote() << "sharing memory key:" << g_qstrShmKolo2Meeting
                        << "; sharing memory string:" << MaskCredentials(text);
     return 0;
 }

@@ -17,6 +17,11 @@ enum class ShareDataKind { RaiseMeetingRoom, ExitKolo, FreshToken, InviteList };
 // The kind of `text`; for an invitation list *body gets the rewritten keys.
 ShareDataKind ClassifyShareData(const QString& text, QString* body);
 
+// The companion link's shared text segments: the one this client writes for
+// the companion, and the one it reads.
+inline const QString g_qstrShmKolo2Meeting = QStringLiteral("share_memory_kolo2meeting");
+inline const QString g_qstrShmMeeting2Kolo = QStringLiteral("share_memory_meeting2kolo");
+
 class CProcessHelper : public QObject {
     Q_OBJECT
 public:
@@ -28,9 +33,7 @@ public:
     void ToastKLMsg(QString text);
     void DisplayKLMsg(QString text);
 
-    static constexpr const char* kOutSegment = "share_memory_kolo2meeting";
     static constexpr const char* kOutEvent = "event_kolo2meeting";
-    static constexpr const char* kInSegment = "share_memory_meeting2kolo";
     static constexpr const char* kInEvent = "event_meeting2kolo";
 
 signals:

@@ -47,9 +47,9 @@ SharePlacement ChooseSharePlacement(const ShareSituation& s)
     if (!s.anyShare)
         return s.dual ? SharePlacement::NoShareTwoScreen : SharePlacement::NoShareOneScreen;
     if (!s.dual)
-        return s.otherShares ? SharePlacement::NoShareOneScreen : SharePlacement::OwnShareOneScreen;
+        return s.otherShares ? SharePlacement::OtherShareOneScreen : SharePlacement::MeShareOneScreen;
     if (s.otherShares)
-        return s.otherBoard ? SharePlacement::RoomToSecond : SharePlacement::NoShareTwoScreen;
+        return s.otherBoard ? SharePlacement::RoomToSecond : SharePlacement::OtherShareTwoScreen;
     switch (s.ownType) {
     case 1:
     case 2:
@@ -504,6 +504,8 @@ bool ExtendScreenManager::ShareSwitchPrimaryAndExtendScreen(int iShareType, int 
     // taken as the primary one.
     situation.contentOnPrimary = iShareType == 2 || iSelIdx == 0;
     const SharePlacement placement = ChooseSharePlacement(situation);
+    if (placement == SharePlacement::RoomToSecond || placement == SharePlacement::RoomToPrimary)
+        qInfo().noquote() << QStringLiteral("MeShareTwoScreenShow：iShareType=%1").arg(situation.ownType);
     if (placement == SharePlacement::None)
         qInfo() << "should not goto here. iShareType=" << iShareType << ", iSelIdx=" << iSelIdx;
     Apply(placement, room);
@@ -589,19 +591,53 @@ void ExtendScreenManager::Apply(SharePlacement placement, QWidget* room)
     case SharePlacement::NoShareTwoScreen:
         NoShareTwoScreenShow(room, true);
         return;
-    case SharePlacement::OwnShareOneScreen:
-        qInfo() << "MeShareOneScreenShow";
-        m_pExtendScreenDlg->hide();
-        room->showMinimized();
-        UpdateMeetingRoomScreen(room);
+    case SharePlacement::OtherShareOneScreen:
+        OtherShareOneScreenShow(room);
+        return;
+    case SharePlacement::OtherShareTwoScreen:
+        OtherShareTwoScreenShow(room);
+        return;
+    case SharePlacement::MeShareOneScreen:
+        MeShareOneScreenShow(room);
         return;
     case SharePlacement::RoomToSecond:
     case SharePlacement::RoomToPrimary:
-        UpdateMeetingRoomScreen(room);
-        MoveMainWnd2Center(room, placement == SharePlacement::RoomToSecond ? m_rects.second : m_rects.primary);
-        m_pExtendScreenDlg->hide();
+        MeShareTwoScreenShow(room, placement == SharePlacement::RoomToSecond);
         return;
     }
+}
+
+void ExtendScreenManager::OtherShareOneScreenShow(QWidget* room) { NoShareOneScreenShow(room); }
+
+void ExtendScreenManager::OtherShareTwoScreenShow(QWidget* room) { NoShareTwoScreenShow(room, true); }
+
+void ExtendScreenManager::MeShareOneScreenShow(QWidget* room)
+{
+    qInfo() << "MeShareOneScreenShow";
+    m_pExtendScreenDlg->hide();
+    room->showMinimized();
+    UpdateMeetingRoomScreen(room);
+}
+
+void ExtendScreenManager::MeShareTwoScreenShow(QWidget* room, bool contentOnPrimary)
+{
+    UpdateMeetingRoomScreen(room);
+    if (contentOnPrimary)
+        MoveMeetingRoomToSecond(room);
+    else
+        MoveMeetingRoomToPrimary(room);
+}
+
+void ExtendScreenManager::MoveMeetingRoomToSecond(QWidget* room)
+{
+    MoveMainWnd2Center(room, m_rects.second);
+    m_pExtendScreenDlg->hide();
+}
+
+void ExtendScreenManager::MoveMeetingRoomToPrimary(QWidget* room)
+{
+    MoveMainWnd2Center(room, m_rects.primary);
+    m_pExtendScreenDlg->hide();
 }
 
 void ExtendScreenManager::NoShareOneScreenShow(QWidget* room)

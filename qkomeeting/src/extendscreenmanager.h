@@ -65,11 +65,13 @@ int TopologyFromDisplays(const std::vector<DisplayGeometry>& displays);
 
 // Where the room and the second-screen window go for a share situation.
 enum class SharePlacement {
-    None,             // nothing moves
-    NoShareOneScreen, // the room on its display, the second-screen window hidden
-    NoShareTwoScreen, // the room on one display, the second-screen window on the other
-    OwnShareOneScreen,   // the room minimised
-    RoomToSecond,     // the room on the second display, the second-screen window hidden
+    None,                // nothing moves
+    NoShareOneScreen,    // the room on its display, the second-screen window hidden
+    NoShareTwoScreen,    // the room on one display, the second-screen window on the other
+    OtherShareOneScreen, // as NoShareOneScreen
+    OtherShareTwoScreen, // as NoShareTwoScreen in its default state
+    MeShareOneScreen,    // the room minimised
+    RoomToSecond,        // the room on the second display, the second-screen window hidden
     RoomToPrimary,
 };
 
@@ -187,6 +189,13 @@ private:
     void Apply(SharePlacement placement, QWidget* room);
     void NoShareOneScreenShow(QWidget* room);
     void NoShareTwoScreenShow(QWidget* room, bool bDefaultStat);
+    void OtherShareOneScreenShow(QWidget* room);
+    void OtherShareTwoScreenShow(QWidget* room);
+    void MeShareOneScreenShow(QWidget* room);
+    // The room goes to the display the shared content is not on.
+    void MeShareTwoScreenShow(QWidget* room, bool contentOnPrimary);
+    void MoveMeetingRoomToSecond(QWidget* room);
+    void MoveMeetingRoomToPrimary(QWidget* room);
     void MoveMainWnd2Center(QWidget* room, const QRect& rc);
     void UpdateMeetingRoomScreen(QWidget* room);
 

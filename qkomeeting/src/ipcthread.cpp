@@ -297,7 +297,7 @@ void IPCThread::HandleKoloMeeting(QString msg)
     global.m_bThirdStart = true;
     global.m_bInviteJoin = true;
     // The room tells the companion of the meeting it opens from this link.
-    global.m_bCompanionLinkMeeting = !meetingId.isEmpty();
+    global.m_bCompanionStart = !meetingId.isEmpty();
     global.m_qstrThirdUserName = userName;
     global.m_qstrThirdPlatformID = platformId;
     global.m_qstrThirdUserID = userId;

@@ -107,6 +107,14 @@ void QGlobalData::AppHandleExitLater(int ms)
     timer->start(ms);
 }
 
+void QGlobalData::CheckUpdateLater(int ms)
+{
+    QTimer::singleShot(ms, this, [this] {
+        if (VelmoraAppManager* app = m_pAppManager)
+            app->CheckUpdate();
+    });
+}
+
 void QGlobalData::slotTimeoutProcessMeetingExist()
 {
     qDebug() << "[APP]slotTimeoutProcessMeetingExist";
@@ -124,12 +132,12 @@ bool QGlobalData::CreateMyVideoCtrl()
 
 bool QGlobalData::IsLocalStartSignIn() const
 {
-    return !m_strSignInCreatorId.empty() && m_strSignInCreatorId == CKoAccountHelper::GetInstance().GetMeetingUserId();
+    return !m_strAStartSignInUserID.empty() && m_strAStartSignInUserID == CKoAccountHelper::GetInstance().GetMeetingUserId();
 }
 
 void QGlobalData::ClearDiscussGroupInfo()
 {
-    m_strHelpGroupId.clear();
+    m_qstrHelpGroupID.clear();
     m_strHelpRequestId.clear();
 }
 
@@ -366,6 +374,15 @@ void QGlobalData::SearchAttendeeMicOnListByText(QString text)
     emit sigUpdateAttendeeWidget();
 }
 
+void QGlobalData::ClearVideoCtrls()
+{
+    if (m_pMyVideoCtrl) {
+        m_pMyVideoCtrl->Reset();
+        m_pMyVideoCtrl->SetNetWeak(6, false);
+    }
+    DeleteAllVideoCtrls();
+}
+
 void QGlobalData::DeleteAllVideoCtrls()
 {
     // The invitees' placeholders first, while the registry still names them.
@@ -385,8 +402,8 @@ void QGlobalData::DeleteAllVideoCtrls()
     m_bHasViewer = false;
     // The meeting clock belongs to the meeting: the next one counts from its
     // own start, not on from this one.
-    m_i64MeetingElapsedMs = 0;
-    m_i64MeetingSyncTick = -1;
+    m_i64FreeMeetingElapsed = 0;
+    m_i64FreeMeetingTick = -1;
     m_i64FreeMeetingLength = 0;
 }
 

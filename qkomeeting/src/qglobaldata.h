@@ -59,6 +59,9 @@ public:
     static void AppHandleExit();
     // The same, from a single-shot timer that many milliseconds later.
     static void AppHandleExitLater(int ms);
+    // The application manager's upgrade check, that many milliseconds later
+    // (nothing when no manager is set by then).
+    void CheckUpdateLater(int ms);
 
     // ---- participant registry ---------------------------------------------
     bool CreateMyVideoCtrl();
@@ -82,6 +85,9 @@ public:
     void UpdateUserVectorSort();
     void SearchAttendeeListByText(QString text);
     void SearchAttendeeMicOnListByText(QString text);
+    // End of a meeting: the local control's meeting fields reset, then
+    // DeleteAllVideoCtrls.
+    void ClearVideoCtrls();
     // Deletes every remote control and empties the per-meeting lists and the
     // meeting clock.
     void DeleteAllVideoCtrls();
@@ -113,6 +119,7 @@ public:
     ST_KoChatUnJoinPerson* FindKoChatUnJoinPerson(const QString& openId);
     int GetKoChatUnJoinCount() const { return m_listKoChatUnJoin.size(); }
     bool IsSearchingKoChatUnJoin() const { return m_bSearchKoChatUnJoin; }
+    bool IsSearchingMicOnAttendee() const { return m_bSearchAttendeeOpenMic; }
     void SearchKoChatUnJoinListByText(QString text);
     // Deletes every invitee and forgets their pending avatar replies.
     void ClearKoChatUnJoin();
@@ -134,7 +141,7 @@ public:
     // False while the room applies a join list: identity changes then leave the tiles alone.
     bool m_bJoinListApplied = true;
     // The local device id is also another participant's in this meeting.
-    bool m_bSameDeviceId = false;
+    bool m_bRecreateDeviceID = false;
     CVideoCtrl* m_pMyVideoCtrl = nullptr;
     QMap<int, int> m_mapHeadColorIndex;
     QMap<QString, QString> m_mapPinYin;
@@ -158,6 +165,14 @@ public:
     KoCloudRTCLocalStatistics m_stLocalStats[2]{}; // by stream type: 0 camera, 1 share
     KoCloudRTCRemoteStatistics m_stRemoteShareStats{};
     std::map<std::string, KoCloudRTCRemoteStatistics> m_mapRemoteStats;
+    // A closed microphone sends nothing: its last sound figures are not kept.
+    void ClearUserAudioStats(const std::string& userId, bool open)
+    {
+        auto it = m_mapRemoteStats.find(userId);
+        if (open || it == m_mapRemoteStats.end())
+            return;
+        it->second.audioBitrate = it->second.audioLevel = 0;
+    }
     // A closed camera's last picture figures would stay on the quality monitor.
     void ClearUserVideoStats(const std::string& userId, bool open)
     {
@@ -165,6 +180,12 @@ public:
         if (open || it == m_mapRemoteStats.end())
             return;
         it->second.width = it->second.height = it->second.frameRate = it->second.videoBitrate = 0;
+    }
+    // The figures of one meeting are not the next one's.
+    void ResetRtcStatistics()
+    {
+        m_stNetStats = stNetStats{};
+        m_mapRemoteStats.clear();
     }
     bool IsMySelfShare() const { return m_bMySelfShare; }
     void SetMySelfShare(bool share);
@@ -197,35 +218,40 @@ public:
     // The application ends when the meeting room closes.
     bool m_bExitAPP = false;
     // A whiteboard was open in the meeting, and the folder of its pages.
-    bool m_bWhiteBoard = false;
+    bool m_bWBPageSaved = false;
     QString m_qstrWBPagePath;
     // Meeting-wide state kept from the middle layer's signals.
-    bool m_bMeetingLocked = false;
-    bool m_bCommentsRoom = false;
+    bool m_bMeetingLock = false;
+    bool m_bCommentsRoomCreated = false;
     int m_iEditControl = 2; // annotation rights: edit control, editor name, board edit
     int m_iEditorName = 1;
-    int m_iBoardEdit = 1;
-    std::string m_strSignInCreatorId;
+    int m_iEnBoardEdit = 1;
+    std::string m_strAStartSignInUserID;
     QString m_qstrSignShortUrl;
     std::string m_strSignCode;
     int64_t m_i64SignStartTime = 0;
-    bool m_bSignStatus = false;
+    bool m_bLocalSignedIn = false;
     bool m_bStartCheckIn = true; // no check-in runs: one may be launched
     // The local user launched the running check-in (its creator, as the
     // sign-in broadcast names it).
     bool IsLocalStartSignIn() const;
-    uint64_t m_u64MeetingTimeStart = 0; // ms tick of the meeting timer's start, 0 stopped
-    int m_iRealCountdown = -1;
-    bool m_bMeetingTimeRunning = false;
+    int64_t m_i64TimingStartTick = 0;  // ms tick of the meeting timer's start, 0 stopped
+    int m_iCountdown = -1;
+    bool m_bTimingStarted = false;
     // The meeting's elapsed ms at the last synchronisation, the local tick
     // (ms) then (-1 before the first), the free-meeting length (minutes).
-    int64_t m_i64MeetingElapsedMs = 0;
-    int64_t m_i64MeetingSyncTick = -1;
+    int64_t m_i64FreeMeetingElapsed = 0;
+    int64_t m_i64FreeMeetingTick = -1;
     int64_t m_i64FreeMeetingLength = 0;
     // The local discussion viewer's pending help request: the group it was
     // made in and its request id, both empty when none is pending.
-    QString m_strHelpGroupId;
+    QString m_qstrHelpGroupID;
     QString m_strHelpRequestId;
+    void SetHelpRequest(const QString& groupId, const QString& requestId)
+    {
+        m_qstrHelpGroupID = groupId;
+        m_strHelpRequestId = requestId;
+    }
     // Forgets the pending help request (both texts above).
     void ClearDiscussGroupInfo();
     bool m_bLocalSpeakerOpen = true;

@@ -115,35 +115,16 @@ bool SystemInfoManager::GetProcessConsumeMemory()
         return false;
     const int appMB = static_cast<int>((clean + dirty) / 1024);
 
-    CpuTimes now;
-    uint64_t process = 0;
     double sysPercent = 0;
     int appPercent = 0;
-    if (ParseProcStat(Read(QStringLiteral("stat")), &now) && ParseProcessTimes(Read(m_self + QStringLiteral("/stat")), &process)) {
-        const uint64_t dKernel = now.busyKernel - m_prev.busyKernel;
-        const uint64_t dUser = now.user - m_prev.user;
-        const uint64_t dIdle = now.idle - m_prev.idle;
-        m_prev = now;
-        const uint64_t busy = dUser + dKernel;
-        const uint64_t total = busy + dIdle;
-        if (total != 0) {
-            appPercent = static_cast<int>(static_cast<double>(process - m_prevProcess) * 100.0 / static_cast<double>(total));
-            m_prevProcess = process;
-            sysPercent = static_cast<double>(busy) * 100.0 / static_cast<double>(total);
-        }
-    }
+    GetCpuUsage(&sysPercent, &appPercent);
     m_quality.iSysCpu = static_cast<int>(sysPercent);
     m_quality.iAppCpu = appPercent;
 
-    const QByteArray meminfo = Read(QStringLiteral("meminfo"));
-    uint64_t totalKb = 0, availableKb = 0;
-    if (m_totalMB == 0 && ParseKbField(meminfo, "MemTotal", &totalKb))
-        m_totalMB = static_cast<int>(totalKb / 1024);
-    ParseKbField(meminfo, "MemAvailable", &availableKb);
-    const int usedMB = m_totalMB - static_cast<int>(availableKb / 1024);
+    int usedMB = 0;
+    const int memPercent = GetMemoryUsage(&usedMB);
     m_quality.iMemTotalMB = m_totalMB;
     m_quality.iMemUsedMB = usedMB;
-    const int memPercent = m_totalMB == 0 ? 0 : static_cast<int>(usedMB * 100.0 / m_totalMB);
     m_quality.iAppMemMB = appMB;
     m_lastLine = QStringLiteral("Usage CPU(%): %1PROCESS_CPU(%): %2 SYS_MEM(%): %3 PROCESS_MEM: %4")
                      .arg(sysPercent, 0, 'f', 6)
@@ -152,4 +133,41 @@ bool SystemInfoManager::GetProcessConsumeMemory()
                      .arg(appMB);
     qDebug().noquote() << m_lastLine;
     return true;
+}
+
+void SystemInfoManager::GetCpuUsage(double* sysPercent, int* appPercent)
+{
+    CpuTimes now;
+    uint64_t process = 0;
+    if (ParseProcStat(Read(QStringLiteral("stat")), &now) && ParseProcessTimes(Read(m_self + QStringLiteral("/stat")), &process)) {
+        const uint64_t dKernel = now.busyKernel - m_prev.busyKernel;
+        const uint64_t dUser = now.user - m_prev.user;
+        const uint64_t dIdle = now.idle - m_prev.idle;
+        m_prev = now;
+        const uint64_t busy = dUser + dKernel;
+        const uint64_t total = busy + dIdle;
+        if (total != 0) {
+            *appPercent = static_cast<int>(static_cast<double>(process - m_prevProcess) * 100.0 / static_cast<double>(total));
+            m_prevProcess = process;
+            *sysPercent = static_cast<double>(busy) * 100.0 / static_cast<double>(total);
+        }
+    }
+}
+
+int SystemInfoManager::GetTotalMemoryMB(const QByteArray& meminfo)
+{
+    uint64_t totalKb = 0;
+    if (m_totalMB == 0 && ParseKbField(meminfo, "MemTotal", &totalKb))
+        m_totalMB = static_cast<int>(totalKb / 1024);
+    return m_totalMB;
+}
+
+int SystemInfoManager::GetMemoryUsage(int* usedMB)
+{
+    const QByteArray meminfo = Read(QStringLiteral("meminfo"));
+    const int totalMB = GetTotalMemoryMB(meminfo);
+    uint64_t availableKb = 0;
+    ParseKbField(meminfo, "MemAvailable", &availableKb);
+    *usedMB = totalMB - static_cast<int>(availableKb / 1024);
+    return totalMB == 0 ? 0 : static_cast<int>(*usedMB * 100.0 / totalMB);
 }

@@ -53,6 +53,12 @@ public:
 private:
     void Run();
     QByteArray Read(const QString& relative) const;
+    // Machine and process load since the previous call, in percent.
+    void GetCpuUsage(double* sysPercent, int* appPercent);
+    // The memory in use (MiB) and its share of the total in percent.
+    int GetMemoryUsage(int* usedMB);
+    // Read once, then kept.
+    int GetTotalMemoryMB(const QByteArray& meminfo);
 
     QString m_root;
     QString m_self;

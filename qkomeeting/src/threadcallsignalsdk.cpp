@@ -85,7 +85,7 @@ ThreadCallSignalSDK::ThreadCallSignalSDK(Uploader uploader, KeepAwake keepAwake)
 
 ThreadCallSignalSDK::~ThreadCallSignalSDK()
 {
-    m_awake->unSleep = false;
+    m_awake->m_bUnSleep = false;
     m_awake->wake.notify_all();
     quit();
     wait();
@@ -214,11 +214,11 @@ void ThreadCallSignalSDK::slotUnSleepMac(bool bUnSleep)
 {
     std::shared_ptr<AwakeState> state = m_awake;
     if (!bUnSleep) {
-        state->unSleep = false;
+        state->m_bUnSleep = false;
         state->wake.notify_all();
         return;
     }
-    state->unSleep = true;
+    state->m_bUnSleep = true;
     std::thread([state] {
         SetLastError(0);
         HANDLE mutex = CreateMutexA(nullptr, FALSE, kKeepAwakeMutex);
@@ -230,7 +230,7 @@ void ThreadCallSignalSDK::slotUnSleepMac(bool bUnSleep)
         }
         bool told = false;
         std::unique_lock<std::mutex> lock(state->lock);
-        while (state->unSleep) {
+        while (state->m_bUnSleep) {
             lock.unlock();
             const bool awake = state->keepAwake();
             if (!awake && !told)
@@ -238,7 +238,7 @@ void ThreadCallSignalSDK::slotUnSleepMac(bool bUnSleep)
             told = told || !awake;
             lock.lock();
             // Cleared flags end the wait at once.
-            state->wake.wait_for(lock, std::chrono::milliseconds(kKeepAwakeMs), [&] { return !state->unSleep; });
+            state->wake.wait_for(lock, std::chrono::milliseconds(kKeepAwakeMs), [&] { return !state->m_bUnSleep; });
         }
         lock.unlock();
         CloseHandle(mutex);

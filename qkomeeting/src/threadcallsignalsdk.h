@@ -60,7 +60,7 @@ private:
     QTimer* m_pTimerUploadFile = nullptr;
     // Shared with the keep-awake loop, which may outlive a tick of the worker.
     struct AwakeState {
-        std::atomic<bool> unSleep{false};
+        std::atomic<bool> m_bUnSleep{false};
         std::mutex lock;
         std::condition_variable wake;
         KeepAwake keepAwake;

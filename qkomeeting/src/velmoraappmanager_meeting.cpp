@@ -10,6 +10,7 @@
 #include "dlgtormsgbox.h"
 #include "firstpaint.h"
 #include "ipchelper.h"
+#include "loginmsgids.h"
 #include "mainui_messagebox.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
@@ -89,7 +90,7 @@ void VelmoraAppManager::velmoraInitialize()
     if (startType == 0) {
         CKoAccountHelper::GetInstance().ProcessLogin(Restore);
     } else if (startType == 1 || startType == 2) {
-        on_dialogManage(65550, 0);
+        on_dialogManage(APP_MSG_SHOW_MAINUI, 0);
         const std::string data = CGlobal::Instance().getLoginDatas();
         qDebug() << "LoginWithDatas:";
         CKoAccountHelper::GetInstance().SetLoginWithDatasNotFreshToken(true);
@@ -129,11 +130,11 @@ void VelmoraAppManager::on_dialogManage(int message, uint param)
     if (!GetMeetingRoomWidget())
         m_bInMeeting = false;
     switch (message) {
-    case 65537:
+    case APP_MSG_APP_CLOSE:
         qDebug() << "[APP]APP_MSG_APP_CLOSE close";
         QGlobalData::AppHandleExit();
         break;
-    case 65539:
+    case APP_MSG_SHOW_STARTUP:
         if (auto* main = qobject_cast<MainUiDlg*>(m_mainWindow.data()))
             main->ResetPages();
         if (m_mainWindow)
@@ -149,7 +150,7 @@ void VelmoraAppManager::on_dialogManage(int message, uint param)
             m_currentWindow = m_startWindow;
         }
         break;
-    case 65550:
+    case APP_MSG_SHOW_MAINUI:
         if (m_startWindow)
             m_startWindow->hide();
         if (QWidget* main = MainWindow()) {

@@ -138,7 +138,7 @@ TEST_F(ChannelTest, DatagramTable)
     CGlobal& g = CGlobal::Instance();
     EXPECT_TRUE(g.m_bInviteJoin);
     EXPECT_TRUE(g.m_bThirdStart);
-    EXPECT_TRUE(g.m_bCompanionLinkMeeting);
+    EXPECT_TRUE(g.m_bCompanionStart);
     EXPECT_EQ(g.m_strInviteRoomID, "78");
     EXPECT_EQ(g.m_qstrLaunchType, QStringLiteral("0"));
     EXPECT_EQ(VelmoraAppManager::s_qstrMeetingID, QStringLiteral("78"));

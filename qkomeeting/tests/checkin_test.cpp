@@ -137,7 +137,7 @@ TEST(CheckInTagTest, SigningInNarrowsTheTagOnce)
 {
     km::test::TempHome home;
     QGlobalData* hub = QGlobalData::Instance();
-    hub->m_bSignStatus = false;
+    hub->m_bLocalSignedIn = false;
     QWidget room;
     MeetingRoomScreenTag tag(&room);
     room.show();
@@ -147,7 +147,7 @@ TEST(CheckInTagTest, SigningInNarrowsTheTagOnce)
     tag.grab();
     EXPECT_EQ(tag.width(), 198);
     emit SDKSignal::GetInstance()->sigSignInUpdateResp(QString());
-    EXPECT_TRUE(hub->m_bSignStatus);
+    EXPECT_TRUE(hub->m_bLocalSignedIn);
     tag.grab();
     EXPECT_EQ(tag.width(), 185);
     tag.grab();
@@ -158,7 +158,7 @@ TEST(CheckInTagTest, SigningInNarrowsTheTagOnce)
     EXPECT_TRUE(tag.isVisible()) << "a failed finish changes nothing";
     emit SDKSignal::GetInstance()->sigFinishSignIn(0);
     EXPECT_FALSE(tag.isVisible());
-    EXPECT_FALSE(hub->m_bSignStatus);
+    EXPECT_FALSE(hub->m_bLocalSignedIn);
 }
 
 class CheckInDialogTest : public ::testing::Test {
@@ -169,14 +169,14 @@ protected:
         hub = QGlobalData::Instance();
         hub->CreateMyVideoCtrl();
         hub->GetMyVideoCtrl()->SetUserId("me-id");
-        hub->m_bSignStatus = false;
+        hub->m_bLocalSignedIn = false;
         hub->m_bStartCheckIn = true;
     }
     void TearDown() override
     {
         DlgTORMsgBox::EdnDlgCheckInTip();
         hub->DeleteAllVideoCtrls();
-        hub->m_strSignInCreatorId.clear();
+        hub->m_strAStartSignInUserID.clear();
         TipHook::Clear();
     }
     QStringList Nicks() const
@@ -225,7 +225,7 @@ TEST_F(CheckInDialogTest, EachSignalChangesTheListAsItShould)
     EXPECT_EQ(hub->m_strSignCode, "123456");
     EXPECT_EQ(hub->m_i64SignStartTime, 1704412800000);
     EXPECT_FALSE(hub->m_bStartCheckIn) << "the local user launched it";
-    EXPECT_TRUE(hub->m_bSignStatus);
+    EXPECT_TRUE(hub->m_bLocalSignedIn);
     EXPECT_EQ(tag.count(), 1);
 }
 
@@ -270,11 +270,11 @@ TEST_F(CheckInDialogTest, FinishNoticesFollowTheRoles)
 
     // Someone unknown: no notice, the state still cleared.
     DlgTORMsgBox::EdnDlgCheckInTip();
-    hub->m_strSignInCreatorId = "someone";
+    hub->m_strAStartSignInUserID = "someone";
     who.customer_id = 43;
     finish();
     EXPECT_EQ(DlgTORMsgBox::SingleBox(), nullptr);
-    EXPECT_TRUE(hub->m_strSignInCreatorId.empty());
+    EXPECT_TRUE(hub->m_strAStartSignInUserID.empty());
 }
 
 TEST(CheckInRoadTest, ALaunchedCheckInListsTheOthersSignIn)
@@ -369,9 +369,9 @@ TEST_F(CheckInDialogTest, StaysOnTopOnlyOverADesktopLikeShare)
         ShareManager::ShareStatus status;
         bool onTop;
     } cases[] = {
-        {ShareManager::SHARE_SCREEN, true},      {ShareManager::SHARE_NONE, false},
-        {ShareManager::SHARE_CAPTURE_DEVICE, true}, {ShareManager::SHARE_WINDOW, false},
-        {ShareManager::SHARE_WHITEBOARD, false},
+        {ShareManager::ShareScreen, true},      {ShareManager::NoShare, false},
+        {ShareManager::ShareCaptureDevice, true}, {ShareManager::ShareWindow, false},
+        {ShareManager::ShareWhiteboard, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.status));

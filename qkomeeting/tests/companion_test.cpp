@@ -113,7 +113,7 @@ TEST(Companion, BothDirectionsThroughTheSegments)
     QSignalSpy raised(QGlobalData::Instance(), &QGlobalData::sigRaiseMeetingRoom);
 
     // The companion's side: it writes the incoming segment and sets our event.
-    platform::TextSegmentSender companion(QLatin1String(CProcessHelper::kInSegment),
+    platform::TextSegmentSender companion(g_qstrShmMeeting2Kolo,
                                           QLatin1String(CProcessHelper::kInEvent), [](const QString&) {});
     EXPECT_EQ(companion.send(QStringLiteral("{\"type\":\"99999\"}")), platform::TextSegmentSender::Result::Signalled);
     ASSERT_TRUE(SpinUntil([&] { return raised.size() == 1; }));
@@ -121,7 +121,7 @@ TEST(Companion, BothDirectionsThroughTheSegments)
     EXPECT_EQ(incoming[0][0].toString(), QStringLiteral("{\"type\":\"99999\"}"));
 
     // Our side: the companion reads what we send.
-    platform::TextSegmentReceiver reader(QLatin1String(CProcessHelper::kOutSegment),
+    platform::TextSegmentReceiver reader(g_qstrShmKolo2Meeting,
                                          QLatin1String(CProcessHelper::kOutEvent), [](const QString&) {});
     ASSERT_TRUE(reader.createEvent());
     helper->ToastKLMsg(QStringLiteral("第一"));

@@ -421,7 +421,7 @@ TEST_F(ControllerTest, SponsorRequestsPerCase)
         QString name = QStringLiteral("Ivy"), pwd;
         mc->StartMeeting(name, pwd, 3, nullptr, false, true);
         EXPECT_TRUE(mc->GetJoinMicOn());
-        EXPECT_FALSE(mc->GetJoinCamOn());
+        EXPECT_FALSE(mc->GetJoinCameraOn());
         EXPECT_EQ(mc->MeetingScopeForTesting(), 2);
     }
     CGlobal::m_startType = 0;
@@ -530,7 +530,7 @@ TEST_F(ControllerTest, MeetingStillRunningAnswers)
         if (c.result == 102) {
             // No stored switches: camera open, microphone closed.
             EXPECT_FALSE(mc->GetJoinMicOn());
-            EXPECT_TRUE(mc->GetJoinCamOn());
+            EXPECT_TRUE(mc->GetJoinCameraOn());
             EXPECT_TRUE(g.m_bCurKeepMute);
             EXPECT_FALSE(g.m_bCurKeepCameraOff);
             EXPECT_STREQ(adapter.requests[0].meeting_password, "");

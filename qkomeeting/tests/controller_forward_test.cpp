@@ -134,20 +134,20 @@ TEST_F(ControllerForwardTest, JoinBroadcastRetriesUntilTheRoomHasTheMeeting)
 
     // A room of another meeting: retried until the room joins that one.
     RecordingRoom* room = OpenRoom(false);
-    CGlobal::Instance().m_strRoomMeetingId = "global-B";
+    CGlobal::Instance().m_strACurGlobalMeetingID = "global-B";
     r = Record("global-A");
     r->joined.customer = CCustomerInfo{34, "dev-34", 2};
     Post(WM_SIGNAL_USER_JOINED, r);
     EXPECT_TRUE(room->forwarded.empty());
     RunScheduled(600);
     EXPECT_TRUE(room->forwarded.empty());
-    CGlobal::Instance().m_strRoomMeetingId = "global-A";
+    CGlobal::Instance().m_strACurGlobalMeetingID = "global-A";
     RunScheduled(600);
     EXPECT_EQ(room->forwarded, std::vector<std::string>{"joined:34"});
     EXPECT_TRUE(scheduled.empty());
 
     // An empty current id delivers at once, ready or not.
-    CGlobal::Instance().m_strRoomMeetingId.clear();
+    CGlobal::Instance().m_strACurGlobalMeetingID.clear();
     room->forwarded.clear();
     r = Record("global-C");
     r->joined.customer = CCustomerInfo{35, "dev-35", 2};
@@ -206,15 +206,15 @@ TEST_F(ControllerForwardTest, MeetingTimeAndFreeLength)
         signal->SetCurrentMeetingId(c.meetingId);
         QSignalSpy tip(ui, &QGlobalData::sigShowMeetingTimeLimit);
         Post(WM_SIGNAL_SYNC_MEETING_TIME, Record(c.json));
-        EXPECT_EQ(ui->m_i64MeetingElapsedMs, c.elapsed);
-        EXPECT_GE(ui->m_i64MeetingSyncTick, 0);
+        EXPECT_EQ(ui->m_i64FreeMeetingElapsed, c.elapsed);
+        EXPECT_GE(ui->m_i64FreeMeetingTick, 0);
         EXPECT_EQ(ui->m_i64FreeMeetingLength, c.length);
         EXPECT_EQ(tip.count(), c.limitTip ? 1 : 0);
     }
     // Not JSON: nothing stored.
-    ui->m_i64MeetingSyncTick = -1;
+    ui->m_i64FreeMeetingTick = -1;
     Post(WM_SIGNAL_SYNC_MEETING_TIME, Record("{broken"));
-    EXPECT_EQ(ui->m_i64MeetingSyncTick, -1);
+    EXPECT_EQ(ui->m_i64FreeMeetingTick, -1);
 }
 
 namespace {
@@ -268,7 +268,7 @@ TEST_F(ControllerForwardTest, RecordsAreFreedOnceAfterTheLastHolder)
     EXPECT_EQ(FreedCount("direct"), 1);
 
     // The join broadcast's participant is copied: the record goes at once.
-    CGlobal::Instance().m_strRoomMeetingId = "g-other";
+    CGlobal::Instance().m_strACurGlobalMeetingID = "g-other";
     Post(WM_SIGNAL_USER_JOINED, Tagged(Record("g-x"), "broadcast"));
     EXPECT_EQ(FreedCount("broadcast"), 1);
     for (int attempt = 0; attempt < 5; ++attempt)

@@ -144,7 +144,7 @@ TEST_F(ControllerRoomTest, ApplicationManagerJoinsThroughTheController)
     EXPECT_STREQ(adapter.requests[0].nick_name, "Hal");
     EXPECT_STREQ(adapter.requests[0].meeting_password, "2468");
     EXPECT_TRUE(mc->GetJoinMicOn());
-    EXPECT_FALSE(mc->GetJoinCamOn());
+    EXPECT_FALSE(mc->GetJoinCameraOn());
 
     // A controller that goes takes its registration with it.
     mc.reset();
@@ -333,7 +333,7 @@ TEST_F(ControllerRoomTest, ClosePathsResetTheClient)
         SetSessions(c.userLogon ? 2 : 0, 1, 2, 1);
         g.m_iUserType = 1;
         g.m_bInviteJoin = true;
-        g.m_strRoomMeetingId = "global-4";
+        g.m_strACurGlobalMeetingID = "global-4";
         QGlobalData::Instance()->m_bShareCodeSharing = true;
         TipHook::Clear();
         const int exitsBefore = appExits;
@@ -345,7 +345,7 @@ TEST_F(ControllerRoomTest, ClosePathsResetTheClient)
         EXPECT_EQ(ended[0][1].toString(), QStringLiteral("主持人结束会议"));
         EXPECT_EQ(mc->GetMeetingRoomWidget(), nullptr);
         EXPECT_TRUE(rooms.back().isNull());
-        EXPECT_TRUE(g.m_strRoomMeetingId.empty());
+        EXPECT_TRUE(g.m_strACurGlobalMeetingID.empty());
         EXPECT_FALSE(g.m_bInviteJoin);
         EXPECT_FALSE(QGlobalData::Instance()->m_bShareCodeSharing);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);

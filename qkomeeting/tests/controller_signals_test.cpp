@@ -25,13 +25,13 @@ protected:
         QGlobalData* ui = QGlobalData::Instance();
         ui->m_iEditControl = 2;
         ui->m_iEditorName = 1;
-        ui->m_iBoardEdit = 1;
-        ui->m_strSignInCreatorId.clear();
+        ui->m_iEnBoardEdit = 1;
+        ui->m_strAStartSignInUserID.clear();
         ui->m_strSignCode.clear();
-        ui->m_bSignStatus = false;
-        ui->m_bMeetingTimeRunning = false;
-        ui->m_iRealCountdown = -1;
-        ui->m_u64MeetingTimeStart = 0;
+        ui->m_bLocalSignedIn = false;
+        ui->m_bTimingStarted = false;
+        ui->m_iCountdown = -1;
+        ui->m_i64TimingStartTick = 0;
     }
     SDKSignal* sdk() { return SDKSignal::GetInstance(); }
 };
@@ -64,13 +64,13 @@ TEST_F(ControllerSignalsTest, AnnotationRightsDefaultsAndToast)
         SCOPED_TRACE(c.name);
         ui->m_iEditControl = c.storedBefore;
         ui->m_iEditorName = 7;
-        ui->m_iBoardEdit = 7;
+        ui->m_iEnBoardEdit = 7;
         TipHook::Clear();
         QSignalSpy updated(ui, &QGlobalData::sigUpdateAnnonateRight);
         emit sdk()->sigCommentModiyRight(c.json, QStringLiteral("u-1"), c.toast);
         EXPECT_EQ(ui->m_iEditControl, c.edit);
         EXPECT_EQ(ui->m_iEditorName, c.editor);
-        EXPECT_EQ(ui->m_iBoardEdit, c.board);
+        EXPECT_EQ(ui->m_iEnBoardEdit, c.board);
         EXPECT_EQ(updated.count(), c.emitted ? 1 : 0);
         EXPECT_EQ(TipHook::Records().size(), c.tipShown ? 1 : 0);
         if (c.tipShown) {
@@ -100,7 +100,7 @@ TEST_F(ControllerSignalsTest, SignInKeysAndReminder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ui->m_bSignStatus = false;
+        ui->m_bLocalSignedIn = false;
         ui->m_bStartCheckIn = true;
         TipHook::Clear();
         QSignalSpy changed(ui, &QGlobalData::sigSigninStatusChange);
@@ -129,24 +129,24 @@ TEST_F(ControllerSignalsTest, MeetingTimerKeys)
     QSignalSpy stopped(ui, &QGlobalData::sigMeetingTimeStop);
 
     emit sdk()->sigTimeStart(QStringLiteral(R"({"timing_start":5,"countdown":10,"real_countdown":300})"));
-    EXPECT_TRUE(ui->m_bMeetingTimeRunning);
-    EXPECT_EQ(ui->m_iRealCountdown, 300);
-    EXPECT_NE(ui->m_u64MeetingTimeStart, 0u);
-    const uint64_t tick = ui->m_u64MeetingTimeStart;
+    EXPECT_TRUE(ui->m_bTimingStarted);
+    EXPECT_EQ(ui->m_iCountdown, 300);
+    EXPECT_NE(ui->m_i64TimingStartTick, 0);
+    const int64_t tick = ui->m_i64TimingStartTick;
 
     // Only "countdown": running, countdown and start tick kept.
     emit sdk()->sigTimeStart(QStringLiteral(R"({"countdown":99})"));
-    EXPECT_EQ(ui->m_iRealCountdown, 300);
-    EXPECT_EQ(ui->m_u64MeetingTimeStart, tick);
+    EXPECT_EQ(ui->m_iCountdown, 300);
+    EXPECT_EQ(ui->m_i64TimingStartTick, tick);
     EXPECT_EQ(started.count(), 2);
 
     emit sdk()->sigTimeStart(QStringLiteral("[broken"));
     EXPECT_EQ(started.count(), 2);
 
     emit sdk()->sigTimeStop();
-    EXPECT_FALSE(ui->m_bMeetingTimeRunning);
-    EXPECT_EQ(ui->m_iRealCountdown, -1);
-    EXPECT_EQ(ui->m_u64MeetingTimeStart, 0u);
+    EXPECT_FALSE(ui->m_bTimingStarted);
+    EXPECT_EQ(ui->m_iCountdown, -1);
+    EXPECT_EQ(ui->m_i64TimingStartTick, 0);
     EXPECT_EQ(stopped.count(), 1);
 }
 
@@ -154,9 +154,9 @@ TEST_F(ControllerSignalsTest, LockNotStartedAndNoRight)
 {
     QGlobalData* ui = QGlobalData::Instance();
     emit sdk()->sigMeetingLock(true);
-    EXPECT_TRUE(ui->m_bMeetingLocked);
+    EXPECT_TRUE(ui->m_bMeetingLock);
     emit sdk()->sigMeetingLock(false);
-    EXPECT_FALSE(ui->m_bMeetingLocked);
+    EXPECT_FALSE(ui->m_bMeetingLock);
 
     emit sdk()->sigMeetingLockError();
     ASSERT_EQ(scheduled.size(), 1u);
@@ -180,7 +180,7 @@ TEST_F(ControllerSignalsTest, LockNotStartedAndNoRight)
 TEST_F(ControllerSignalsTest, AnnotationRoomOpensTheBoardOverTheShare)
 {
     emit sdk()->sigCommentsCreateRoom(QStringLiteral("{}"));
-    EXPECT_TRUE(QGlobalData::Instance()->m_bCommentsRoom);
+    EXPECT_TRUE(QGlobalData::Instance()->m_bCommentsRoomCreated);
 
     auto* record = new SignalEventRecord;
     mc->OnJoinedMeeting(reinterpret_cast<uint64_t>(record));

@@ -58,7 +58,7 @@ public:
         forwarded.push_back("joined:" + std::to_string(joined.customer.customer_id));
     }
     void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
-                               int source) override
+                               bool source) override
     {
         forwarded.push_back("nickname:" + std::to_string(applying.customer_id) + ">" +
                             std::to_string(target.customer_id) + "=" + nickname.toStdString() + "/" +

@@ -310,13 +310,13 @@ TEST_F(GroupRoomRoadTest, TheDiscussionsEndDropsThisClientsPendingCallForHelp)
     EXPECT_TRUE(SpinUntil([&] { return help->Caption() == QString::fromUtf8("取消请求"); }, 10000))
         << help->Caption().toStdString();
     QGlobalData* hub = QGlobalData::Instance();
-    EXPECT_EQ(hub->m_strHelpGroupId.toStdString(), groupId);
+    EXPECT_EQ(hub->m_qstrHelpGroupID.toStdString(), groupId);
     EXPECT_FALSE(hub->m_strHelpRequestId.isEmpty());
 
     // The host ends the discussion while the call stands.
     ASSERT_EQ(host_->event("013520"), "0");
     ASSERT_TRUE(relayUntil([&] { return window->GetDiscussStatus() == 1; }));
-    EXPECT_TRUE(hub->m_strHelpGroupId.isEmpty());
+    EXPECT_TRUE(hub->m_qstrHelpGroupID.isEmpty());
     EXPECT_TRUE(hub->m_strHelpRequestId.isEmpty());
     EXPECT_EQ(help->Caption(), QString::fromUtf8("请求帮助"));
     EXPECT_FALSE(help->isChecked());

@@ -479,7 +479,7 @@ TEST_F(LoginFormTest, SmsFormResetTakesTheLastAccountAndBackClearsThePurpose)
     QSignalSpy asked(QGlobalData::Instance(), &QGlobalData::sigAppUIMsg);
     Child<QPushButton>(form, "pushButtonBack")->click();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.first().first().toInt(), APP_MSG_AUTHCODE_BACK);
+    EXPECT_EQ(asked.first().first().toInt(), APP_MSG_BACK_STARTUP);
     EXPECT_EQ(LoginPurpose::Get(), 0);
 }
 
@@ -624,7 +624,7 @@ TEST_F(LoginFormTest, PageRequestsReachTheRouterWithTheirTexts)
     };
     EXPECT_EQ(routed, expected);
     ASSERT_EQ(hub.size(), 2);
-    EXPECT_EQ(hub[0].first().toInt(), APP_MSG_FORGET_PASSWORD);
+    EXPECT_EQ(hub[0].first().toInt(), APP_MSG_SHOW_FETCH_PASSWORD_FROM_LOGIN);
     EXPECT_EQ(hub[1].first().toInt(), APP_MSG_SHOW_FETCH_PASSWORD);
 }
 

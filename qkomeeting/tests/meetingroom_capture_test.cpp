@@ -154,14 +154,14 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
         KoCloudWindowCaptureEvent event;
         bool ends;
     } cases[] = {
-        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Error, true},
-        {ShareManager::SHARE_WINDOW, KoCaptureEvent_Error, true},
-        {ShareManager::SHARE_WHITEBOARD, KoCaptureEvent_Error, false},
-        {ShareManager::SHARE_HDMI, KoCaptureEvent_Error, false},
-        {ShareManager::SHARE_CAPTURE_DEVICE, KoCaptureEvent_Error, false},
-        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Paused, false},
-        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Stopped, false},
-        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Started, false},
+        {ShareManager::ShareScreen, KoCaptureEvent_Error, true},
+        {ShareManager::ShareWindow, KoCaptureEvent_Error, true},
+        {ShareManager::ShareWhiteboard, KoCaptureEvent_Error, false},
+        {ShareManager::ShareHdmiInput, KoCaptureEvent_Error, false},
+        {ShareManager::ShareCaptureDevice, KoCaptureEvent_Error, false},
+        {ShareManager::ShareScreen, KoCaptureEvent_Paused, false},
+        {ShareManager::ShareScreen, KoCaptureEvent_Stopped, false},
+        {ShareManager::ShareScreen, KoCaptureEvent_Started, false},
     };
     for (const auto& c : cases) {
         adapter.events.clear();
@@ -169,7 +169,7 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
         OwnShare(c.status);
         room->OnWindowCaptureEventNotify(c.event);
         Settle();
-        const bool ended = ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_NONE;
+        const bool ended = ShareManager::GetInstance().GetShareStatus() == ShareManager::NoShare;
         EXPECT_EQ(ended, c.ends) << c.status << "/" << int(c.event);
         EXPECT_EQ(Tips().contains(QStringLiteral("屏幕采集失败，共享结束")), c.ends) << c.status << "/" << int(c.event);
         if (c.ends) {
@@ -182,9 +182,9 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
     room->SetCaptureDelaysForTesting(0, 0, 30, 0);
     adapter.events.clear();
     TipHook::Clear();
-    OwnShare(ShareManager::SHARE_SCREEN);
+    OwnShare(ShareManager::ShareScreen);
     room->OnWindowCaptureEventNotify(KoCaptureEvent_Error);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     SpinUntil([] { return false; }, 100);
     EXPECT_FALSE(Tips().contains(QStringLiteral("屏幕采集失败，共享结束")));
 }
@@ -197,23 +197,23 @@ TEST_F(RoomCaptureTest, APulledCaptureCardClearsTheDeviceAndEndsOnlyItsShare)
         int status;
         bool cleared, ends;
     } cases[] = {
-        {"grab-1", ShareManager::SHARE_CAPTURE_DEVICE, true, true},
-        {"grab-1", ShareManager::SHARE_NONE, true, false},
-        {"grab-1", ShareManager::SHARE_SCREEN, true, false},
-        {"cam-0", ShareManager::SHARE_CAPTURE_DEVICE, false, false},
+        {"grab-1", ShareManager::ShareCaptureDevice, true, true},
+        {"grab-1", ShareManager::NoShare, true, false},
+        {"grab-1", ShareManager::ShareScreen, true, false},
+        {"cam-0", ShareManager::ShareCaptureDevice, false, false},
     };
     for (const auto& c : cases) {
         adapter.events.clear();
         TipHook::Clear();
         capture->SetVCDDeviceID("grab-1");
-        if (c.status != ShareManager::SHARE_NONE)
+        if (c.status != ShareManager::NoShare)
             OwnShare(c.status);
         QSignalSpy refreshed(hub, &QGlobalData::sigHadRefreshCameraDevices);
         room->OnDeviceChange(DeviceChangePayload(c.pulled, KoDevice_Camera, KoDeviceState_Removed));
         EXPECT_EQ(capture->GetVCDDeviceID().empty(), c.cleared) << c.pulled << "/" << c.status;
         EXPECT_EQ(Tips().contains(QStringLiteral("采集卡已拔出，共享结束")), c.ends) << c.pulled << "/" << c.status;
-        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_NONE,
-                  c.ends || c.status == ShareManager::SHARE_NONE)
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus() == ShareManager::NoShare,
+                  c.ends || c.status == ShareManager::NoShare)
             << c.pulled << "/" << c.status;
         if (c.ends) {
             EXPECT_EQ(Events("030500"), 1);
@@ -333,7 +333,7 @@ TEST_F(RoomCaptureShareTest, ACaptureThatDoesNotStartIsTakenBackAndTheServerTold
     EXPECT_EQ(confirm.count(), 0);
     EXPECT_EQ(Events("030500"), 1);
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_TRUE(Tips().contains(QStringLiteral("启动共享桌面失败")));
 }
 
@@ -343,7 +343,7 @@ TEST_F(RoomCaptureShareTest, AStartedCaptureShareShowsThePreviewAndEndsWithTheSh
     capture->SetVCDDeviceID("grab-1");
     PermitCaptureShare();
     EXPECT_EQ(vcd.calls, (std::vector<std::string>{"SetCaptureDevice(grab-1)", "EnableShare(1)", "StartCapture"}));
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_CAPTURE_DEVICE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareCaptureDevice);
     EXPECT_TRUE(hub->IsMySelfShare());
     EXPECT_TRUE(SpinUntil([capture] { return capture->PreviewWindow()->isVisible(); }));
 
@@ -354,7 +354,7 @@ TEST_F(RoomCaptureShareTest, AStartedCaptureShareShowsThePreviewAndEndsWithTheSh
     emit capture->sigVCDStartError();
     Settle();
     EXPECT_TRUE(Tips().contains(QStringLiteral("信号源异常，共享结束")));
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_EQ(Events("030500"), 1);
     EXPECT_EQ(vcd.calls, (std::vector<std::string>{"StopCapture", "EnableShare(0)"}));
@@ -383,7 +383,7 @@ TEST_F(RoomCaptureShareTest, TheHdmiOfferNamesItsChoicesAndIsNotMadeWhileSharing
     EXPECT_EQ(ok->text(), QStringLiteral("共享"));
     EXPECT_EQ(cancel->text(), QStringLiteral("不共享"));
     cancel->click();
-    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::NoShare);
     EXPECT_EQ(Events("030501"), 0) << "nothing asked";
 }
 
@@ -403,12 +403,12 @@ TEST_F(RoomCaptureShareTest, TheHdmiSignalIsOfferedSharedWhenPermittedAndItsLoss
     auto* accept = prompt()->findChild<QPushButton*>(QStringLiteral("pushButtonOK"));
     ASSERT_NE(accept, nullptr);
     accept->click();
-    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_HDMI);
+    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::ShareHdmiInput);
     EXPECT_EQ(Events("030501"), 1);
     room->HandleMiddleLayerMsg(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
     EXPECT_EQ(hdmi.calls, std::vector<std::string>{"StartShare"});
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_HDMI);
-    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareHdmiInput);
+    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::NoShare);
     EXPECT_TRUE(hub->IsMySelfShare());
 
     // The signal goes: the share ends with its tip.
@@ -416,7 +416,7 @@ TEST_F(RoomCaptureShareTest, TheHdmiSignalIsOfferedSharedWhenPermittedAndItsLoss
     TipHook::Clear();
     emit capture->sigHDMIValid(false);
     EXPECT_TRUE(Tips().contains(QStringLiteral("HDMI已拔出，共享已停止!")));
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_EQ(hdmi.calls.back(), "StopShare");
     // Lost with no HDMI share running: nothing.
     TipHook::Clear();

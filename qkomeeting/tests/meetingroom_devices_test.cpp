@@ -106,6 +106,17 @@ TEST_F(RoomDevicesTest, TheMinimisedRoomsWindowBelongsToTheRoomAndItsMicrophoneB
     EXPECT_TRUE(mini.isNull()) << "gone with the room";
 }
 
+TEST_F(RoomDevicesTest, TheMinimisedWindowsMaximiseButtonBringsTheRoomBack)
+{
+    MeetingRoomMinDialog* mini = room->MinDialog();
+    ASSERT_NE(mini, nullptr);
+    room->hide();
+    mini->show();
+    mini->findChild<QPushButton*>(QStringLiteral("pushButton_max"))->click();
+    EXPECT_TRUE(room->isVisible());
+    EXPECT_FALSE(mini->isVisible());
+}
+
 TEST_F(RoomDevicesTest, TheEnginesWordOnTheOwnMicrophoneReachesTheToolBarAndTheList)
 {
     CVideoCtrl* me = hub->GetMyVideoCtrl();
@@ -245,7 +256,7 @@ TEST_F(RoomDevicesTest, LeavingTakesTheHostsQuestionToOpenTheMicrophoneAway)
     asked->hide();
     Broadcast(WM_OPEN_ALL_MIC_BROADCAST, Other(1).customer, {});
     ASSERT_TRUE(asked->isVisible());
-    ASSERT_EQ(asked->GetMsgType(), MsgDlgBox_AskOpenMic);
+    ASSERT_EQ(asked->GetMsgType(), MsgDlgBox_HostOpenMic);
     room->SetRtcExitTimeoutForTesting(10);
     room->on_ExitMeeting(65561);
     EXPECT_FALSE(asked->isVisible()) << "no question of a meeting left behind";

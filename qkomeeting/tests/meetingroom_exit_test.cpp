@@ -161,9 +161,9 @@ TEST_F(RoomExitTest, TheUpgradeCheckFollowsLeavingOnlyWhenTheUserAskedForIt)
 // while it runs; the next meeting is an ordinary one.
 TEST_F(RoomExitTest, LeavingForgetsThatTheCompanionOpenedTheMeeting)
 {
-    CGlobal::Instance().m_bCompanionLinkMeeting = true;
+    CGlobal::Instance().m_bCompanionStart = true;
     ASSERT_TRUE(LeaveAndWait());
-    EXPECT_FALSE(CGlobal::Instance().m_bCompanionLinkMeeting);
+    EXPECT_FALSE(CGlobal::Instance().m_bCompanionStart);
 }
 
 TEST_F(RoomExitTest, ReturningToTheMainMeetingMarksTheReturnUntilTheNextJoin)
@@ -177,3 +177,27 @@ TEST_F(RoomExitTest, ReturningToTheMainMeetingMarksTheReturnUntilTheNextJoin)
 }
 
 } // namespace
+
+// What the room hands back when it closes: no participant of this meeting,
+// no figure of it, the own control ready for the next one.
+TEST_F(RoomExitTest, ClosingTheRoomClearsTheMeetingsParticipantsAndFigures)
+{
+    ASSERT_NE(Ctrl(2), nullptr);
+    hub->m_stNetStats = stNetStats{{2, 50, 2000, 3000, 1, 7}};
+    hub->m_mapRemoteStats[IdOf(Other(2))].videoBitrate = 900;
+    hub->GetMyVideoCtrl()->SetNetWeak(2, true);
+    size_t leftAtExit = 99;
+    int netLevelAtExit = 0;
+    QObject::connect(hub, &QGlobalData::sigExitMeetingRoom, room.get(), [&] {
+        QMutexLocker lock(&hub->m_mutexUserVideo);
+        leftAtExit = hub->m_UserVideoMap.size();
+        netLevelAtExit = hub->GetMyVideoCtrl()->m_iNetLevel;
+    });
+    ASSERT_TRUE(LeaveAndWait());
+    EXPECT_EQ(leftAtExit, 0u) << "the controls are gone before the room's end is told";
+    EXPECT_EQ(netLevelAtExit, 6);
+    EXPECT_EQ(Ctrl(2), nullptr);
+    EXPECT_TRUE(hub->m_mapRemoteStats.empty());
+    for (int32_t v : hub->m_stNetStats.values)
+        EXPECT_EQ(v, 0);
+}

@@ -374,7 +374,7 @@ TEST_F(RoomHandlersTest, OwnCallForHelpAnswersSwitchTheHelpButton)
         Post(WM_PRIVILEGE_APPLY_BROADCAST, reinterpret_cast<uintptr_t>(r), 0);
         return LastBox();
     };
-    hub->m_strHelpGroupId = QStringLiteral("g-7");
+    hub->m_qstrHelpGroupID = QStringLiteral("g-7");
     EXPECT_EQ(busy(R"({"gr_id":"g-8"})"), nullptr);
     EXPECT_EQ(busy("not json"), nullptr);
     DlgTORMsgBox* box = busy(R"({"gr_id":"g-7"})");
@@ -962,7 +962,7 @@ TEST_F(RoomHandlersTest, ADockedPanelSitsInTheSideColumnAndSharingPopsItOut)
     room->orderFloatWindow(2, 0, 4, false);
     EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
 
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     room->orderFloatWindow(2, 0, 1, false);
     EXPECT_TRUE(panel->isWindow());
     EXPECT_EQ(room->AttendeeStyle(), 4);
@@ -975,11 +975,11 @@ TEST_F(RoomHandlersTest, PopUpsStayAboveAShareAndBelongToTheRoomOtherwise)
     room->AttachPopupToShare(&popup);
     EXPECT_EQ(popup.parentWidget(), room.get());
     EXPECT_FALSE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     room->AttachPopupToShare(&popup);
     EXPECT_EQ(popup.parentWidget(), nullptr);
     EXPECT_TRUE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     room->RestorePopupAfterShare(&popup);
     EXPECT_FALSE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
     room->AttachPopupToShare(&popup);
@@ -1095,14 +1095,14 @@ TEST(RoomRestoreRulesTest, ARestoreIsRefusedWhileTheRoomWouldCoverTheShare)
         int status;
         bool needMainUi, otherBoard, dual, shareCode, allowed;
     } cases[] = {
-        {ShareManager::SHARE_NONE, false, false, false, false, true},
-        {ShareManager::SHARE_SCREEN, false, false, false, false, false},
-        {ShareManager::SHARE_WINDOW, false, false, false, false, false},
-        {ShareManager::SHARE_HDMI, true, false, false, false, true},
-        {ShareManager::SHARE_CAPTURE_DEVICE, true, false, false, false, true},
-        {ShareManager::SHARE_NONE, false, true, false, false, false},
-        {ShareManager::SHARE_SCREEN, false, false, true, false, true},
-        {ShareManager::SHARE_NONE, false, false, true, true, false},
+        {ShareManager::NoShare, false, false, false, false, true},
+        {ShareManager::ShareScreen, false, false, false, false, false},
+        {ShareManager::ShareWindow, false, false, false, false, false},
+        {ShareManager::ShareHdmiInput, true, false, false, false, true},
+        {ShareManager::ShareCaptureDevice, true, false, false, false, true},
+        {ShareManager::NoShare, false, true, false, false, false},
+        {ShareManager::ShareScreen, false, false, true, false, true},
+        {ShareManager::NoShare, false, false, true, true, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MeetingRoomDialog::RoomRestoreAllowed(c.status, c.needMainUi, c.otherBoard, c.dual, c.shareCode),

@@ -145,19 +145,19 @@ namespace {
 
 TEST_F(RoomInviteTest, ABoardShareOfAKnownParticipantIsToldAndAnUnknownOneIgnored)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     auto post = [this](const CCustomerInfo& sharer) {
         auto* record = new SignalEventRecord;
         record->acting = sharer;
         Post(WM_SHARE_BOARD_BROADCAST, reinterpret_cast<uintptr_t>(record), 0);
     };
     post(Other(9).customer);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_TRUE(Tips().isEmpty());
     post(Other(2).customer);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_WHITEBOARD);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareWhiteboard);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("P2 正在共享白板")});
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
 }
 
 TEST_F(RoomInviteTest, TheDiscussionAuthorityIsKeptFromAnObjectOnly)
@@ -192,7 +192,7 @@ TEST_F(RoomInviteTest, TheInvitationIsTheMeetingsTextAndStandsAboveAShare)
     const struct {
         ShareManager::ShareStatus status;
         bool aboveShare;
-    } cases[] = {{ShareManager::SHARE_WHITEBOARD, true}, {ShareManager::SHARE_NONE, false}};
+    } cases[] = {{ShareManager::ShareWhiteboard, true}, {ShareManager::NoShare, false}};
     for (const auto& c : cases) {
         ShareManager::GetInstance().SetShareStatus(c.status);
         room->slotToolbarInviteClicked(false);
@@ -201,12 +201,12 @@ TEST_F(RoomInviteTest, TheInvitationIsTheMeetingsTextAndStandsAboveAShare)
         EXPECT_EQ(bool(dialog->windowFlags() & Qt::WindowStaysOnTopHint), c.aboveShare) << c.status;
     }
 
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     room->slotToolbarInviteClicked(false);
     ASSERT_EQ(dialog->parentWidget(), nullptr);
     room.reset();
     EXPECT_TRUE(dialog.isNull()) << "a dialog set above a share outlives the room";
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
 }
 
 } // namespace
@@ -221,7 +221,7 @@ TEST_F(RoomInviteTest, TheCompanionsPickerGetsEveryOpenIdUnlessTheMeetingIsFull)
     CGlobal::Instance().m_strKochatOpenId = "own";
     for (int i = 1; i <= 3; ++i)
         Ctrl(i)->m_strOpenId = "o" + std::to_string(i);
-    platform::TextSegmentReceiver companion(QLatin1String(CProcessHelper::kOutSegment),
+    platform::TextSegmentReceiver companion(g_qstrShmKolo2Meeting,
                                             QLatin1String(CProcessHelper::kOutEvent), [](const QString&) {});
     ASSERT_TRUE(companion.createEvent());
 

@@ -145,8 +145,8 @@ TEST_F(RoomLayoutTest, ABoardRunningAtTheJoinKeepsTheBarFloatingAndHidden)
         ShareManager::ShareStatus status;
         bool floating;
     } cases[] = {
-        {ShareManager::SHARE_WHITEBOARD, true},
-        {ShareManager::SHARE_NONE, false},
+        {ShareManager::ShareWhiteboard, true},
+        {ShareManager::NoShare, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
@@ -155,7 +155,7 @@ TEST_F(RoomLayoutTest, ABoardRunningAtTheJoinKeepsTheBarFloatingAndHidden)
         ShareManager::GetInstance().SetShareStatus(c.status);
         room->InitRoom(SignalEventRecord(), false);
         Settle();
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         EXPECT_EQ(Bar()->IsFloatStyle(), c.floating);
         EXPECT_EQ(Bar()->isHidden(), c.floating);
     }
@@ -202,7 +202,7 @@ protected:
     void TearDown() override
     {
         DualScreenSource::SetCurrent(nullptr);
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         CGlobal::Instance().m_bOpenSubtitles = false;
         RoomLayoutTest::TearDown();
     }
@@ -263,11 +263,11 @@ TEST_F(RoomFullScreenTest, ReLayoutPutsTheBarBackOnlyWithoutAShareInANormalRoom)
         bool maximized;
         bool floating;
     } cases[] = {
-        {ShareManager::SHARE_NONE, false, false},
-        {ShareManager::SHARE_WHITEBOARD, false, true},
+        {ShareManager::NoShare, false, false},
+        {ShareManager::ShareWhiteboard, false, true},
         // A maximised room takes the bar back whatever is shared.
-        {ShareManager::SHARE_WHITEBOARD, true, false},
-        {ShareManager::SHARE_NONE, true, false},
+        {ShareManager::ShareWhiteboard, true, false},
+        {ShareManager::NoShare, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "share " << static_cast<int>(c.status) << " maximised " << c.maximized);
@@ -280,7 +280,7 @@ TEST_F(RoomFullScreenTest, ReLayoutPutsTheBarBackOnlyWithoutAShareInANormalRoom)
         ASSERT_TRUE(Bar()->IsFloatStyle());
         ShareManager::GetInstance().SetShareStatus(c.status);
         room->reLayout(room->size());
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         EXPECT_EQ(Bar()->IsFloatStyle(), c.floating);
         EXPECT_TRUE(Bar()->isVisible());
         if (!c.floating) {

@@ -92,8 +92,8 @@ TEST_F(RoomPeopleTest, AJoinAddsGuestTilesAfterwardsAndAudienceWithoutOne)
     ASSERT_NE(hub->GetVideoCtrlByUserID(IdOf(Other(3, 0))), nullptr) << "the audience member is listed";
     EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(3, 0))));
     EXPECT_EQ(hub->GetMyVideoCtrl()->GetUserId(), IdOf(Self()));
-    EXPECT_EQ(CGlobal::Instance().m_strRoomMeetingId, "g-912345678");
-    EXPECT_FALSE(hub->m_bSameDeviceId);
+    EXPECT_EQ(CGlobal::Instance().m_strACurGlobalMeetingID, "g-912345678");
+    EXPECT_FALSE(hub->m_bRecreateDeviceID);
 }
 
 TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTimeIsCounted)
@@ -146,7 +146,7 @@ TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTim
 TEST_F(RoomPeopleTest, AnotherParticipantOnThisDeviceIsNoticed)
 {
     Join({Self(), Other(1, 1, CKoAccountHelper::GetInstance().DeviceId())});
-    EXPECT_TRUE(hub->m_bSameDeviceId);
+    EXPECT_TRUE(hub->m_bRecreateDeviceID);
 }
 
 // A chat-application meeting shows the default head of a participant whose

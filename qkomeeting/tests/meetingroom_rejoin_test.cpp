@@ -119,7 +119,7 @@ protected:
         hub->SetMySelfShare(false);
         CGlobal::Instance().SetOtherShareScreen(false);
         CGlobal::Instance().SetOtherShareBoard(false);
-        CGlobal::Instance().m_bCompanionLinkMeeting = false;
+        CGlobal::Instance().m_bCompanionStart = false;
         RoomPeopleTest::TearDown();
         rtc.reset();
         CGlobal::Instance().m_iUserType = m_savedUserType;
@@ -281,8 +281,8 @@ TEST_F(RoomRejoinTest, ARejoinForgetsTheInviteesAndTheRunningSignIn)
     hub->m_listKoChatUnJoin.append(person);
     hub->InsertVideoCtrl("unjoined_o-1", placeholder);
     // A sign-in runs and this client has signed.
-    hub->m_strSignInCreatorId = IdOf(Other(1));
-    hub->m_bSignStatus = true;
+    hub->m_strAStartSignInUserID = IdOf(Other(1));
+    hub->m_bLocalSignedIn = true;
     hub->m_bStartCheckIn = false;
     QWidget* tag = room->SignInTag();
     ASSERT_NE(tag, nullptr);
@@ -292,8 +292,8 @@ TEST_F(RoomRejoinTest, ARejoinForgetsTheInviteesAndTheRunningSignIn)
     EXPECT_EQ(hub->GetKoChatUnJoinCount(), 0);
     EXPECT_EQ(hub->GetVideoCtrlByUserID("unjoined_o-1"), nullptr);
     EXPECT_FALSE(tag->isVisible());
-    EXPECT_TRUE(hub->m_strSignInCreatorId.empty());
-    EXPECT_FALSE(hub->m_bSignStatus);
+    EXPECT_TRUE(hub->m_strAStartSignInUserID.empty());
+    EXPECT_FALSE(hub->m_bLocalSignedIn);
     EXPECT_TRUE(hub->m_bStartCheckIn);
     // The participants themselves stay.
     EXPECT_NE(hub->GetVideoCtrlByUserID(IdOf(Other(1))), nullptr);
@@ -330,7 +330,7 @@ TEST_F(RoomRejoinTest, AShareTheServerStillHoldsForThisClientIsEndedThere)
     // A share this client still runs is left alone.
     adapter.events.clear();
     hub->SetMySelfShare(true);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     Sharers(none, me, none);
     Rejoin();
     EXPECT_EQ(Events("030500"), 0);
@@ -340,11 +340,11 @@ TEST_F(RoomRejoinTest, AShareTheServerStillHoldsForThisClientIsEndedThere)
 TEST_F(RoomRejoinTest, AnotherSharerNamedByTheAnswerEndsTheOwnShareAndIsShown)
 {
     hub->SetMySelfShare(true);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     Sharers(CCustomerInfo(), Other(1).customer, CCustomerInfo());
     Rejoin();
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
     EXPECT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), 2);
     EXPECT_TRUE(QtVideoHelper::HasTile(Tile(1)));
     // The server's record names the other sharer: nothing to end there.

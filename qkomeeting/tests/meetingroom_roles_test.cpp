@@ -224,7 +224,7 @@ TEST_F(RoomRolesTest, TwoInvitationsToSpeakFillOneBoxAnsweredWithTheLastRequest)
     PostRecord(WM_INVITE_SPEAK, Other(1).customer, Other(3).customer, 0, false, "req-other");
     QDlgMessageBox* box = QDlgMessageBox::GetInstance(room.get(), true);
     EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->GetMsgType(), MsgDlgBox_InviteSpeech);
+    EXPECT_EQ(box->GetMsgType(), MsgDlgBox_InviteSpeak);
     EXPECT_EQ(box->GetCustomerInfo().customer_id, Other(2).customer.customer_id);
     box->on_pushButtonOK_clicked();
     QCoreApplication::processEvents();
@@ -232,14 +232,15 @@ TEST_F(RoomRolesTest, TwoInvitationsToSpeakFillOneBoxAnsweredWithTheLastRequest)
     ASSERT_EQ(agreed.size(), 1u);
     EXPECT_NE(agreed[0].param.find("req-2"), std::string::npos) << agreed[0].param;
     EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
-    EXPECT_EQ(box->getUserDataPtr(), nullptr);
+    EXPECT_EQ(box->GetUserData(), nullptr);
+    EXPECT_TRUE(box->GetRequestID().isEmpty()) << "the answered request is not answered twice";
 }
 
 TEST_F(RoomRolesTest, AnAnswerToSpeakWithoutAnInvitationSendsNothing)
 {
     BeAttendee();
     for (int end : {int(QDlgMessageBox::MsgBoxEnd_Accept), int(QDlgMessageBox::MsgBoxEnd_Cancel)}) {
-        emit hub->sigEndDlgMessage(end, MsgDlgBox_InviteSpeech);
+        emit hub->sigEndDlgMessage(end, MsgDlgBox_InviteSpeak);
         QCoreApplication::processEvents();
         EXPECT_TRUE(Sent("031001").empty()) << end;
         EXPECT_TRUE(Sent("031000").empty()) << end;
@@ -248,7 +249,7 @@ TEST_F(RoomRolesTest, AnAnswerToSpeakWithoutAnInvitationSendsNothing)
     hub->GetMyVideoCtrl()->SetOpenMic(false);
     PostRecord(WM_INVITE_SPEAK, Other(1).customer, Self().customer, 0, false, "req-1");
     for (int i = 0; i < 2; ++i)
-        emit hub->sigEndDlgMessage(QDlgMessageBox::MsgBoxEnd_Accept, MsgDlgBox_InviteSpeech);
+        emit hub->sigEndDlgMessage(QDlgMessageBox::MsgBoxEnd_Accept, MsgDlgBox_InviteSpeak);
     QCoreApplication::processEvents();
     EXPECT_EQ(Sent("031001").size(), 1u);
     EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
@@ -331,7 +332,7 @@ TEST_F(RoomRolesTest, MuteAllReachesAttendeesOnlyButEveryoneJoinsMutedLater)
     EXPECT_FALSE(global->isVisible()) << "the lifter is not asked to open its own microphone";
     PostRecord(WM_OPEN_ALL_MIC_BROADCAST, Other(2).customer, {});
     EXPECT_TRUE(global->isVisible());
-    EXPECT_EQ(global->GetMsgType(), MsgDlgBox_AskOpenMic);
+    EXPECT_EQ(global->GetMsgType(), MsgDlgBox_HostOpenMic);
     global->on_pushButtonOK_clicked();
     QCoreApplication::processEvents();
     EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
@@ -479,11 +480,11 @@ TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDev
 
     // A camera an HDMI share holds changes nothing, the small window included.
     DeviceShareManager::GetInstance()->SetVCDDeviceID(CKoRTCHelper::GetInstance().GetCurCamera().strId);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_CAPTURE_DEVICE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareCaptureDevice);
     room->on_ClickCamera(true, false);
     EXPECT_FALSE(me->IsOpenCamera());
     EXPECT_FALSE(mini->IsCameraOn());
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     DeviceShareManager::GetInstance()->SetVCDDeviceID("");
 
     // An attendee who may not unmute: the small window's click asks to speak
@@ -776,7 +777,7 @@ namespace {
 TEST_F(RoomRolesTest, AnothersShareEndIsToldUnlessAskedNotAndKeepsTheOwnShare)
 {
     ShareManager& share = ShareManager::GetInstance();
-    share.SetShareStatus(ShareManager::SHARE_NONE);
+    share.SetShareStatus(ShareManager::NoShare);
     PostRecord(WM_CLOSE_SHARESCREEN_BROADCAST, Other(2).customer, {}, 0);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("P2 结束共享")});
     TipHook::Clear();
@@ -785,12 +786,12 @@ TEST_F(RoomRolesTest, AnothersShareEndIsToldUnlessAskedNotAndKeepsTheOwnShare)
 
     // This client shares its own screen meanwhile: its share state stays.
     hub->SetMySelfShare(true);
-    share.SetShareStatus(ShareManager::SHARE_SCREEN);
+    share.SetShareStatus(ShareManager::ShareScreen);
     PostRecord(WM_CLOSE_SHARESCREEN_BROADCAST, Other(3).customer, {}, 1);
-    EXPECT_EQ(share.GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(share.GetShareStatus(), ShareManager::ShareScreen);
     EXPECT_TRUE(hub->IsMySelfShare());
     hub->SetMySelfShare(false);
-    share.SetShareStatus(ShareManager::SHARE_NONE);
+    share.SetShareStatus(ShareManager::NoShare);
 
     QString name;
     EXPECT_EQ(room->share_GetCloseSharescreenRole(nullptr, name), 0);
@@ -807,11 +808,11 @@ TEST_F(RoomLeaveTest, LeavingEndsTheSharesAndTheSecondPhaseTakesTheInvitationDia
 {
     room->slotToolbarInviteClicked(false);
     ASSERT_NE(room->InviteDialog(), nullptr);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     hub->SetMySelfShare(true);
     hub->m_stNetStats.values[0] = 7;
     room->on_ExitMeeting(65561);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_FALSE(room->InviteDialog()->isVisible());
     EXPECT_EQ(hub->m_stNetStats.values[0], 0) << "this meeting's figures go";
@@ -1049,10 +1050,10 @@ TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)
         ShareManager::ShareStatus status;
         bool opens;
     } cases[] = {
-        {"the HDMI share runs on the camera", "cam-1", ShareManager::SHARE_CAPTURE_DEVICE, false},
-        {"the HDMI share runs on another device", "capture-2", ShareManager::SHARE_CAPTURE_DEVICE, true},
-        {"no HDMI share runs", "cam-1", ShareManager::SHARE_NONE, true},
-        {"another share runs", "cam-1", ShareManager::SHARE_SCREEN, true},
+        {"the HDMI share runs on the camera", "cam-1", ShareManager::ShareCaptureDevice, false},
+        {"the HDMI share runs on another device", "capture-2", ShareManager::ShareCaptureDevice, true},
+        {"no HDMI share runs", "cam-1", ShareManager::NoShare, true},
+        {"another share runs", "cam-1", ShareManager::ShareScreen, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1068,16 +1069,16 @@ TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)
         room->on_ClickCamera(false, false);
         EXPECT_FALSE(me->IsOpenCamera());
     }
-    share.SetShareStatus(ShareManager::SHARE_NONE);
+    share.SetShareStatus(ShareManager::NoShare);
     DeviceShareManager::GetInstance()->SetVCDDeviceID("");
 }
 
 TEST(HdmiCameraRuleTest, OnlyARunningCaptureShareOnTheSameDeviceTakesTheCamera)
 {
-    EXPECT_TRUE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::SHARE_CAPTURE_DEVICE));
-    EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "other", ShareManager::SHARE_CAPTURE_DEVICE));
-    EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::SHARE_HDMI));
-    EXPECT_FALSE(IsCameraTakenByHdmiShare("", "", ShareManager::SHARE_CAPTURE_DEVICE))
+    EXPECT_TRUE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::ShareCaptureDevice));
+    EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "other", ShareManager::ShareCaptureDevice));
+    EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::ShareHdmiInput));
+    EXPECT_FALSE(IsCameraTakenByHdmiShare("", "", ShareManager::ShareCaptureDevice))
         << "no capture device chosen and no camera";
 }
 
@@ -1187,7 +1188,7 @@ TEST_F(RoomRolesTest, TheRenameDialogBelongsToTheRoomOrStaysAboveAScreenShare)
     dialog->cancelButton()->click();
     SpinUntil([&] { return dialog.isNull(); }, 500);
 
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     room->slotMoreMenuRenameClicked(info);
     dialog = room->RenameDialog();
     ASSERT_FALSE(dialog.isNull());
@@ -1226,7 +1227,7 @@ TEST_F(RoomRolesTest, TheDiscussionWindowOpensAboveAScreenShareWhenTheGroupsAreM
 {
     MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow();
     ASSERT_NE(window, nullptr);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     Post(WM_SIGNAL_DISCUSS_PRIVILEGE_RESPONSE, 0, 0);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);

@@ -83,10 +83,10 @@ protected:
 
 TEST_F(RoomShareTest, APermittedScreenShareFramesTheDisplayAndMinimisesTheRoom)
 {
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
 
     ShareManager& share = ShareManager::GetInstance();
-    EXPECT_EQ(share.GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(share.GetShareStatus(), ShareManager::ShareScreen);
     int type = -1, index = -1;
     share.GetShareTypeAndIndex(type, index);
     EXPECT_EQ(type, 1);
@@ -107,10 +107,10 @@ TEST_F(RoomShareTest, ConfirmationToastsByShareType)
         int type;
         const char* tip; // null: none
     } cases[] = {
-        {ShareManager::SHARE_WINDOW, "正在共享窗口给全部参会者，您可以通过菜单栏取消共享"},
-        {ShareManager::SHARE_WHITEBOARD, "正在共享白板，如需取消请退出白板并点击关闭共享按钮"},
-        {ShareManager::SHARE_CAPTURE_DEVICE, nullptr},
-        {ShareManager::SHARE_HDMI, nullptr},
+        {ShareManager::ShareWindow, "正在共享窗口给全部参会者，您可以通过菜单栏取消共享"},
+        {ShareManager::ShareWhiteboard, "正在共享白板，如需取消请退出白板并点击关闭共享按钮"},
+        {ShareManager::ShareCaptureDevice, nullptr},
+        {ShareManager::ShareHdmiInput, nullptr},
     };
     for (const auto& c : cases) {
         TipHook::Clear();
@@ -125,14 +125,14 @@ TEST_F(RoomShareTest, ConfirmationToastsByShareType)
 TEST_F(RoomShareTest, EndingOwnScreenShareTellsTheServerAndRestoresTheRoom)
 {
     CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     TipHook::Clear();
 
     room->share_slotCloseShare();
 
     EXPECT_EQ(EngineCalls("StopDisplayShare"), 1);
     EXPECT_EQ(Events("030500"), 1);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_FALSE(room->ShareFrame()->isVisible());
     EXPECT_FALSE(room->isMinimized());
@@ -159,7 +159,7 @@ TEST_F(RoomShareTest, EndsByRoleWithOrWithoutToast)
         CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
         (c.window ? signal.m_cur_meeting_info.window_share : signal.m_cur_meeting_info.screen_share) = Me();
         room->SetExitMessage(QStringLiteral("before"));
-        room->share_slotSelectShareSourceConfirm(c.window ? ShareManager::SHARE_WINDOW : ShareManager::SHARE_SCREEN, 0);
+        room->share_slotSelectShareSourceConfirm(c.window ? ShareManager::ShareWindow : ShareManager::ShareScreen, 0);
         adapter.events.clear();
         rtc->engine->ClearCalls();
         TipHook::Clear();
@@ -172,7 +172,7 @@ TEST_F(RoomShareTest, EndsByRoleWithOrWithoutToast)
         EXPECT_EQ(EngineCalls(c.window ? "StopWindowShare" : "StopDisplayShare"), 1) << label;
         EXPECT_EQ(Events(c.window ? "030600" : "030500"), 1) << label;
         EXPECT_FALSE(hub->IsMySelfShare()) << label;
-        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << label;
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << label;
         EXPECT_FALSE(room->isMinimized()) << label;
         EXPECT_EQ(Tips(), c.tip ? QStringList{QString::fromUtf8(c.tip)} : QStringList()) << label;
         // Only a screen share's end text becomes the exit message.
@@ -186,7 +186,7 @@ TEST_F(RoomShareTest, EndsByRoleWithOrWithoutToast)
 TEST_F(RoomShareTest, TheServerIsToldOnlyWhenItsRecordNamesThisClient)
 {
     CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Someone();
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     room->share_closeMyShareScreen(0, 0);
     EXPECT_EQ(EngineCalls("StopDisplayShare"), 1);
     EXPECT_EQ(Events("030500"), 0);
@@ -206,7 +206,7 @@ TEST_F(RoomShareTest, WithoutAnOwnShareTheEndsDoNothing)
 TEST_F(RoomShareTest, AShareCodeJoinLeavesTheMeetingWithItsShare)
 {
     EnterMeetingManager::GetInstance().SetEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE);
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     TipHook::Clear();
     room->share_closeMyShareScreen(1, 0);
     EXPECT_EQ(room->ExitReason(), 65566);
@@ -218,7 +218,7 @@ TEST_F(RoomShareTest, EndingAShareLeavesFullScreen)
 {
     room->FullScreenUI(true);
     ASSERT_TRUE(room->IsFullScreenState());
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     room->share_slotCloseShare();
     EXPECT_FALSE(room->IsFullScreenState());
     EXPECT_FALSE(hub->IsMySelfShare());
@@ -228,10 +228,10 @@ TEST_F(RoomShareTest, EndingOwnWhiteboardShareClosesItAtTheServer)
 {
     CKoSignalHelper::GetInstance().m_cur_meeting_info.board_share = Me();
     CGlobal::Instance().SetOtherShareBoard(true);
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareWhiteboard, 0);
     room->share_slotCloseShare();
     EXPECT_EQ(Events("030700"), 1);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_FALSE(CGlobal::Instance().IsOtherShareBoard());
     EXPECT_FALSE(room->isMinimized());
@@ -244,23 +244,23 @@ TEST_F(RoomShareTest, AnOwnBoardShareEndedWhileItsShowWaitsStaysEnded)
     CKoSignalHelper::GetInstance().m_cur_meeting_info.board_share = Me();
     MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
     const QString me = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId(Me()));
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareWhiteboard, 0);
     ASSERT_TRUE(hub->IsMySelfShare());
     record->SetOtherShareRtcFirst(true);
     room->share_ShowTORWhiteBoard(me, QStringLiteral("Me"), true, false);
     room->share_slotCloseShare();
-    ASSERT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    ASSERT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     ASSERT_FALSE(room->form().toolbarWidget->IsShareStatus());
     record->Reset();
     // Past the wait of the show.
     SpinUntil([] { return false; }, 2800);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus()) << "the tool bar stays out of sharing";
     EXPECT_EQ(record->GetShareType(), 0) << "no board share comes back on record";
     record->SetOtherShareRtcFirst(false);
 
     // A share that is not ended is shown when its wait is over.
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareWhiteboard, 0);
     record->SetOtherShareRtcFirst(true);
     room->share_ShowTORWhiteBoard(me, QStringLiteral("Me"), true, false);
     EXPECT_TRUE(SpinUntil([&] { return record->GetShareType() == 4; }, 4000));
@@ -299,7 +299,7 @@ TEST_F(RoomShareTest, RefusalsBringTheRoomBack)
         bool toast;
     } cases[] = {{0, true}, {1, true}, {2, false}};
     for (const auto& c : cases) {
-        room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+        room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
         TipHook::Clear();
         if (c.which == 0)
             room->share_OnRefuseShareScreen();
@@ -307,7 +307,7 @@ TEST_F(RoomShareTest, RefusalsBringTheRoomBack)
             room->share_OnRefuseShareWindow();
         else
             room->share_OnRefuseShareBoard();
-        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << c.which;
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << c.which;
         EXPECT_FALSE(room->isMinimized()) << c.which;
         EXPECT_FALSE(room->ShareFrame()->isVisible()) << c.which;
         EXPECT_EQ(Tips(), c.toast ? QStringList{QStringLiteral("共享请求被拒绝")} : QStringList()) << c.which;
@@ -356,11 +356,11 @@ TEST_F(RoomShareTest, TheAnswerToAShareRequestIsToldByTheAnswerersRole)
 
 TEST_F(RoomShareTest, ARoomHiddenByLeavingStaysHidden)
 {
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     room->hide();
     room->ResetShareState();
     EXPECT_FALSE(room->isVisible());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
 }
 
@@ -386,7 +386,7 @@ TEST_F(RoomShareTest, TheShareButtonCentresThePickerAndAsksBeforeEnding)
     picker->hide();
 
     CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     ASSERT_TRUE(hub->IsMySelfShare());
     DlgTORMsgBox::CloseAll();
     emit ToolBar()->sigToolbarClickShareScreen(false, false);
@@ -398,7 +398,7 @@ TEST_F(RoomShareTest, TheShareButtonCentresThePickerAndAsksBeforeEnding)
     ASSERT_NE(ok, nullptr);
     ok->click();
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_EQ(Events("030500"), 1);
 }
 

@@ -691,7 +691,7 @@ protected:
 
 TEST_F(MeetingRoomControllerTest, AJoinedMeetingShowsARealRoomUntilTheMeetingEnds)
 {
-    CGlobal::Instance().m_strRoomMeetingId = "912345678";
+    CGlobal::Instance().m_strACurGlobalMeetingID = "912345678";
     CGlobal::Instance().m_strACurMeetingID = "912345678";
     auto* joined = new SignalEventRecord;
     // The local user (this account on this device) and two others.

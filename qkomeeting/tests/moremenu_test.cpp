@@ -121,8 +121,8 @@ TEST_F(MoreMenuTest, ItemsOrderAndHeightFollowTheRecord)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CGlobal::Instance().m_bInMainRoom = c.inMainRoom;
-        ShareManager::GetInstance().SetShareStatus(c.shareRuns ? ShareManager::SHARE_SCREEN
-                                                               : ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(c.shareRuns ? ShareManager::ShareScreen
+                                                               : ShareManager::NoShare);
         menu.SetHasViewer(c.hasViewer);
         MORE_MENU_CONTACT_INFO info = c.info;
         menu.SetContactInfo(info);

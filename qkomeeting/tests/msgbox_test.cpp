@@ -276,8 +276,8 @@ TEST_F(MsgBoxTest, ShowingAndHidingAreAnnouncedToTheHub)
         std::vector<bool> onShow; // the flag change hides and re-shows the box
     };
     const Case cases[] = {
-        {ShareManager::SHARE_NONE, {true, true}},
-        {ShareManager::SHARE_SCREEN, {true, false, true, true, true}},
+        {ShareManager::NoShare, {true, true}},
+        {ShareManager::ShareScreen, {true, false, true, true, true}},
     };
     ShareManager& share = ShareManager::GetInstance();
     const ShareManager::ShareStatus was = share.GetShareStatus();
@@ -304,7 +304,7 @@ TEST_F(MsgBoxTest, StaysOnTopWhileTheDesktopIsShared)
     DlgTORMsgBox* quiet = DlgTORMsgBox::ShowSingleMsgBoxOn(QStringLiteral("t"), QStringLiteral("m"), {}, nullptr, true,
                                                            QStringLiteral("确定"), QString());
     EXPECT_FALSE(quiet->windowFlags() & Qt::WindowStaysOnTopHint);
-    share.SetShareStatus(ShareManager::SHARE_SCREEN);
+    share.SetShareStatus(ShareManager::ShareScreen);
     DlgTORMsgBox* shared = DlgTORMsgBox::ShowSingleMsgBoxOn(QStringLiteral("t"), QStringLiteral("m"), {}, nullptr, true,
                                                             QStringLiteral("确定"), QString());
     const bool onTop = shared->windowFlags() & Qt::WindowStaysOnTopHint;

@@ -61,13 +61,13 @@ protected:
 TEST_F(RoomAnnotationTest, OwnShareAnnotateButtonStartsOneLayerAndTipsOnce)
 {
     MeetingRoomDialog r;
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WINDOW);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWindow);
     r.OnClickOpenComments();
     EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("当前共享不支持批注")});
     EXPECT_FALSE(r.IsWhiteboardRunning()) << "a window share gets no layer";
 
     TipHook::Clear();
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     r.OnClickOpenComments();
     EXPECT_EQ(TipHook::Texts(),
               (QStringList{QStringLiteral("开始请求共享批注..."), QStringLiteral("参会者可以看到您的批注内容")}));
@@ -159,7 +159,7 @@ TEST_F(RoomAnnotationTest, InTheSmallWindowTheLayerHidesAfterTheContinueSignal)
 
 TEST_F(RoomAnnotationTest, NoContinueSignalWithoutRoomCodeOrForBadRoomJson)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     MeetingRoomDialog r;
     r.StartupBoardNote();
     ASSERT_TRUE(WaitHostWindow(r));
@@ -177,7 +177,7 @@ TEST_F(RoomAnnotationTest, NoContinueSignalWithoutRoomCodeOrForBadRoomJson)
 
 TEST_F(RoomAnnotationTest, RightsChangeTipsAndSwitchesTheLayer)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     MeetingRoomDialog r;
     r.StartupBoardNote();
     ASSERT_TRUE(WaitHostWindow(r));

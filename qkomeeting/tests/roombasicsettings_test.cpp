@@ -685,7 +685,7 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
 TEST_F(BasicSettingsTest, OverAShareTheSettingsStayOnTopAndGoWithTheRoom)
 {
     struct NoShareAfter {
-        ~NoShareAfter() { ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE); }
+        ~NoShareAfter() { ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare); }
     } noShareAfter;
     me.SetRole(1);
     using Open = void (MeetingRoomDialog::*)();
@@ -699,7 +699,7 @@ TEST_F(BasicSettingsTest, OverAShareTheSettingsStayOnTopAndGoWithTheRoom)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         auto room = std::make_unique<MeetingRoomDialog>();
         (room.get()->*c.open)();
         QPointer<QWidget> window = c.window(*room);
@@ -708,7 +708,7 @@ TEST_F(BasicSettingsTest, OverAShareTheSettingsStayOnTopAndGoWithTheRoom)
         EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
         window->hide();
 
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
         (room.get()->*c.open)();
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->parentWidget(), nullptr);

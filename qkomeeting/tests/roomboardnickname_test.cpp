@@ -35,7 +35,7 @@ TEST_F(RoomBoardNicknameTest, RenamingOneselfTellsTheOlderWhiteboardHostTheNewNa
     r.OnModifyOtherNickName(Self(), Self(), QStringLiteral("张三"), 1);
     EXPECT_EQ(r.WhiteboardLink(), nullptr);
 
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     r.OnClickOpenComments();
     ASSERT_TRUE(SpinUntil([&] { return r.WhiteboardLink() && r.WhiteboardLink()->HostWindow() != nullptr; }));
     ASSERT_TRUE(CKoSignalHelper::GetInstance().IsBoadSDKTor());

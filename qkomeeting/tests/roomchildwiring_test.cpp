@@ -81,7 +81,7 @@ protected:
     {
         DualScreenSource::SetCurrent(wired == &displays ? nullptr : wired);
         DlgTORMsgBox::CloseAll();
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         QGlobalData::Instance()->SetMySelfShare(false);
         room.reset();
         ControllerTest::TearDown();
@@ -274,13 +274,13 @@ TEST_F(RoomChildWiringTest, AMeetingTimeRunningBeforeTheRoomCountsOnItsTag)
     QGlobalData* hub = QGlobalData::Instance();
     for (bool running : {false, true}) {
         SCOPED_TRACE(running);
-        hub->m_bMeetingTimeRunning = running;
+        hub->m_bTimingStarted = running;
         MeetingRoomDialog other;
         other.InitChildDlg();
         EXPECT_EQ(other.ScreenTimeTag()->IsTimerRunning(), running);
         EXPECT_EQ(other.ScreenTimeTag()->isHidden(), !running);
     }
-    hub->m_bMeetingTimeRunning = false;
+    hub->m_bTimingStarted = false;
 }
 
 TEST_F(RoomChildWiringTest, TheFullScreenSwitchPlacesTheAnnotationLayerAgain300MsLater)
@@ -389,9 +389,9 @@ TEST_F(RoomChildWiringTest, AShareButtonShowsTheToolBarAboveItAndHigherOverABoar
         bool show;
         int above;
     };
-    const Case cases[] = {{"a screen share", ShareManager::SHARE_SCREEN, true, 0},
-                          {"a board share", ShareManager::SHARE_WHITEBOARD, true, 70},
-                          {"hidden", ShareManager::SHARE_SCREEN, false, 0}};
+    const Case cases[] = {{"a screen share", ShareManager::ShareScreen, true, 0},
+                          {"a board share", ShareManager::ShareWhiteboard, true, 70},
+                          {"hidden", ShareManager::ShareScreen, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ShareManager::GetInstance().SetShareStatus(c.status);
@@ -488,7 +488,7 @@ TEST_F(RoomChildWiringTest, TheBoardsEndButtonsAskFirstAndOnlyTheConfirmationEnd
         SCOPED_TRACE(c.what);
         TipHook::Clear();
         DlgTORMsgBox::CloseAll();
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
         QGlobalData::Instance()->SetMySelfShare(true);
         c.press();
         const TipRecord* box = FindBox(question);
@@ -500,11 +500,11 @@ TEST_F(RoomChildWiringTest, TheBoardsEndButtonsAskFirstAndOnlyTheConfirmationEnd
         answer->click();
         if (c.ends) {
             EXPECT_TRUE(SpinUntil([] { return !QGlobalData::Instance()->IsMySelfShare(); }));
-            EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+            EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
         } else {
             SpinUntil([] { return false; }, 50);
             EXPECT_TRUE(QGlobalData::Instance()->IsMySelfShare());
-            EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_WHITEBOARD));
+            EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::ShareWhiteboard));
         }
     }
 }
@@ -514,14 +514,14 @@ TEST_F(RoomChildWiringTest, ReturningToTheMainMeetingForgetsTheGroupsCallForHelp
     QGlobalData* hub = QGlobalData::Instance();
     ToolBarWidget* bar = room->form().toolbarWidget;
     hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
-    hub->m_strHelpGroupId = QStringLiteral("g-1");
+    hub->m_qstrHelpGroupID = QStringLiteral("g-1");
     bar->SetHelpRequested(true);
     ToolbarButton* help = bar->Button("toolButtonHelp");
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(help->isChecked());
     room->ReturnToMainMeeting();
     EXPECT_TRUE(hub->m_strHelpRequestId.isEmpty());
-    EXPECT_TRUE(hub->m_strHelpGroupId.isEmpty());
+    EXPECT_TRUE(hub->m_qstrHelpGroupID.isEmpty());
     EXPECT_FALSE(help->isChecked()) << "the next press asks for help again";
 }
 
@@ -550,12 +550,12 @@ TEST_F(RoomChildWiringTest, TheDiscussionsEndDropsTheOwnCallForHelpAndTheHelpBut
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        hub->m_strHelpGroupId = QStringLiteral("g-1");
+        hub->m_qstrHelpGroupID = QStringLiteral("g-1");
         hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
         bar->SetHelpRequested(true);
         ASSERT_EQ(help->Caption(), QStringLiteral("取消请求"));
         c.run();
-        EXPECT_EQ(hub->m_strHelpGroupId.isEmpty(), c.drops);
+        EXPECT_EQ(hub->m_qstrHelpGroupID.isEmpty(), c.drops);
         EXPECT_EQ(hub->m_strHelpRequestId.isEmpty(), c.drops);
         EXPECT_EQ(help->isChecked(), !c.drops);
         EXPECT_EQ(help->Caption(), c.drops ? QStringLiteral("请求帮助") : QStringLiteral("取消请求"));
@@ -579,11 +579,11 @@ TEST_F(RoomChildWiringTest, ReturningIntoTheGroupAskedForHelpDropsThatCallOnly)
     for (const char* asked : {"g-2", "g-1"}) {
         SCOPED_TRACE(asked);
         const bool same = QLatin1String(asked) == QLatin1String("g-1");
-        hub->m_strHelpGroupId = QString::fromLatin1(asked);
+        hub->m_qstrHelpGroupID = QString::fromLatin1(asked);
         hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
         room->form().toolbarWidget->SetHelpRequested(true);
         room->GroupDiscussionRejoined("global-g-1");
-        EXPECT_EQ(hub->m_strHelpGroupId.isEmpty(), same);
+        EXPECT_EQ(hub->m_qstrHelpGroupID.isEmpty(), same);
         EXPECT_EQ(hub->m_strHelpRequestId.isEmpty(), same);
         EXPECT_EQ(help->Caption(), same ? QStringLiteral("请求帮助") : QStringLiteral("取消请求"));
     }

@@ -180,9 +180,9 @@ TEST_F(RoomTwoDisplaysTest, AClickOnTheSecondScreenWindowInDualModeBringsTheRoom
         bool roomBack;
         bool windowShown;
     };
-    const Case cases[] = {{"not in dual mode", false, ShareManager::SHARE_NONE, false, false},
-                          {"dual, no share", true, ShareManager::SHARE_NONE, true, true},
-                          {"dual, a share runs", true, ShareManager::SHARE_SCREEN, true, false}};
+    const Case cases[] = {{"not in dual mode", false, ShareManager::NoShare, false, false},
+                          {"dual, no share", true, ShareManager::NoShare, true, true},
+                          {"dual, a share runs", true, ShareManager::ShareScreen, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         manager->SetUserDualMode(c.dual);
@@ -194,7 +194,7 @@ TEST_F(RoomTwoDisplaysTest, AClickOnTheSecondScreenWindowInDualModeBringsTheRoom
         EXPECT_EQ(window->isVisible(), c.windowShown);
     }
     manager->SetUserDualMode(false);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     window->hide();
 }
 

@@ -84,11 +84,13 @@ TEST_F(RoomMsgBoxTest, AnswersCarryTheEndTypeAndTheQuestionsId)
 
 TEST_F(RoomMsgBoxTest, UserDataAndParticipantAreOnlyCarried)
 {
-    int requestId = 14;
-    box->setUserDataPtr(&requestId);
-    EXPECT_EQ(box->getUserDataPtr(), &requestId);
-    box->setUserDataPtr(nullptr);
-    EXPECT_EQ(box->getUserDataPtr(), nullptr);
+    CCustomerInfo inviter;
+    box->SetUserData(&inviter);
+    box->SetRequestID(QStringLiteral("req-14"));
+    EXPECT_EQ(box->GetUserData(), &inviter);
+    EXPECT_EQ(box->GetRequestID(), QStringLiteral("req-14"));
+    box->SetUserData(nullptr);
+    EXPECT_EQ(box->GetUserData(), nullptr);
     EXPECT_EQ(box->GetCustomerInfo().customer_id, 0);
     CCustomerInfo info;
     info.customer_id = 42;

@@ -43,7 +43,7 @@ protected:
         room.reset();
         hub->DeleteAllVideoCtrls();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
-        hub->m_bSameDeviceId = false;
+        hub->m_bRecreateDeviceID = false;
         ControllerTest::TearDown();
     }
     static ParticipantRecord Self()

@@ -227,19 +227,19 @@ TEST_F(RoomShareHooksTest, ShareErrorsEndTheOwnShare)
 
 TEST_F(RoomShareHooksTest, AClosedSharedWindowEndsOnlyAWindowShare)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     hub->SetMySelfShare(true);
     PostError(3016);
     EXPECT_TRUE(Tips().isEmpty()) << Tips().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(hub->IsMySelfShare()) << "a display share goes on";
 
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WINDOW);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWindow);
     media->engine->ClearCalls();
     PostError(3016);
     ASSERT_FALSE(Tips().isEmpty());
     EXPECT_EQ(Tips().first(), QStringLiteral("由于共享的窗口被关闭，屏幕共享已结束"));
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(media->engine->CallsStartingWith("StopWindowShare").empty());
 }
 

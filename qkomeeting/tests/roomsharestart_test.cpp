@@ -108,7 +108,7 @@ TEST_F(RoomShareStartTest, ShareCodeStartByMeetingAndOtherShares)
             EXPECT_EQ(requests, 0) << label;
             EXPECT_EQ(Tips(), QStringList{QStringLiteral("当前会议已关闭共享功能，如需共享请联系主持人")}) << label;
             EXPECT_EQ(room->ExitReason(), 0) << label << ": the user stays";
-            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << label;
+            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << label;
             break;
         case Left:
             EXPECT_EQ(requests, 0) << label;
@@ -117,7 +117,7 @@ TEST_F(RoomShareStartTest, ShareCodeStartByMeetingAndOtherShares)
             break;
         case Shared: {
             EXPECT_EQ(requests, 1) << label;
-            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN) << label;
+            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen) << label;
             int type = -1, index = -1;
             ShareManager::GetInstance().GetShareTypeAndIndex(type, index);
             EXPECT_EQ(type, 1) << label;
@@ -129,7 +129,7 @@ TEST_F(RoomShareStartTest, ShareCodeStartByMeetingAndOtherShares)
         }
         case Asked:
             EXPECT_EQ(requests, 0) << label << ": nothing is asked of the server before the answer";
-            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << label;
+            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << label;
             EXPECT_EQ(room->ExitReason(), 0) << label;
             break;
         }
@@ -160,7 +160,7 @@ TEST_F(RoomShareStartTest, ThePrivateNetworkAsksBeforeEndingAnothersShare)
 
     room->onEndDlgMsg(QDlgMessageBox::MsgBoxEnd_Accept, MsgDlgBox_IsEndOtherShare);
     EXPECT_EQ(Events("030501"), 1);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen);
     EXPECT_TRUE(hub->IsMySelfShare());
     EXPECT_EQ(room->ExitReason(), 0);
 }
@@ -182,7 +182,7 @@ TEST_F(RoomShareStartTest, AFailedShareCodeRequestClaimsNoShare)
     room->share_slotShareScreenForShareCode();
     EXPECT_EQ(Events("030501"), 1);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("请求共享屏幕接口失败")});
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_FALSE(room->isMinimized());
 }
@@ -202,7 +202,7 @@ TEST_F(RoomShareStartTest, EnteringTheRtcRoomStartsTheShareCodeShareLater)
         return Events("030501") == 1;
     }));
     EXPECT_TRUE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen);
     EXPECT_TRUE(km::test::waitUntil([&] {
         QCoreApplication::processEvents();
         return !hub->m_bShareCodeSharing;
@@ -233,14 +233,14 @@ TEST_F(RoomShareStartTest, AFullScreenPermitGivesTheRoomItsSharingLook)
         ASSERT_EQ(MeetingRoomShareManager::Instance()->IsWhiteboardShare(), c.board) << label;
         rtc->engine->answer = c.started;
         rtc->engine->ClearCalls();
-        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareStatus(6));
+        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareFullScreen);
         TipHook::Clear();
 
         EXPECT_EQ(room->share_OnApplyShareScreen(), c.started) << label;
 
         EXPECT_EQ(rtc->engine->CallsStartingWith("StartDisplayShare").size(), 1u) << label;
         if (c.started) {
-            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN) << label;
+            EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen) << label;
             EXPECT_TRUE(room->isMinimized()) << label;
             EXPECT_TRUE(room->form().toolbarWidget->IsShareStatus()) << label;
             EXPECT_EQ(room->ShareFrame()->isVisible(), !c.board) << label;
@@ -333,7 +333,7 @@ protected:
     void OwnBoardShare()
     {
         CKoSignalHelper::GetInstance().m_cur_meeting_info.board_share = Me();
-        room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
+        room->share_slotSelectShareSourceConfirm(ShareManager::ShareWhiteboard, 0);
         ASSERT_TRUE(hub->IsMySelfShare());
         adapter.events.clear();
         TipHook::Clear();
@@ -358,7 +358,7 @@ TEST_F(RoomBoardEndTest, AHostThatDiesEndsTheOwnBoardShareAtTheServer)
 
     EXPECT_EQ(Events("030700"), 1) << "the server hears the board share is over";
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(room->isMinimized());
     EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus());
 }
@@ -378,7 +378,7 @@ TEST_F(RoomBoardEndTest, ABoardLeftInTheHostEndsTheOwnShareAtTheServer)
 
     EXPECT_EQ(Events("030700"), 1) << "the others' boards end too";
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus());
     EXPECT_EQ(endedShares, 1);
 }
@@ -386,7 +386,7 @@ TEST_F(RoomBoardEndTest, ABoardLeftInTheHostEndsTheOwnShareAtTheServer)
 TEST_F(RoomBoardEndTest, AnAnnotationHostThatDiesLeavesTheShareRunning)
 {
     CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     adapter.events.clear();
     room->StartupWhiteBoard(true);
     ASSERT_TRUE(room->IsWhiteboardRunning());
@@ -396,7 +396,7 @@ TEST_F(RoomBoardEndTest, AnAnnotationHostThatDiesLeavesTheShareRunning)
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen);
     EXPECT_EQ(Events("030500"), 0);
     EXPECT_EQ(Events("030700"), 0);
 }
@@ -414,7 +414,7 @@ TEST_F(RoomBoardEndTest, AnOwnBoardWhoseHostCannotStartIsEnded)
     EXPECT_TRUE(Tips().contains(QStringLiteral("白板功能启动失败"))) << Tips().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Events("030700"), 1);
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ protected:
         g.m_bForbidScreenShot = false;
         g.SetOtherShareScreen(false);
         CKoSignalHelper::GetInstance().SetForbidSceenShot(false);
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         hub->SetMySelfShare(false);
         RoomFocusTest::TearDown();
     }
@@ -117,7 +117,7 @@ TEST_F(RoomSwitchRowsTest, TheEndOfAWhiteboardShareIsToldByTheEndersRoleAndReset
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TipHook::Clear();
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
         CGlobal::Instance().SetOtherShareBoard(true);
         hub->SetMySelfShare(true);
         PostBoardEnd(c.ender, c.sharer, c.remind);
@@ -125,16 +125,16 @@ TEST_F(RoomSwitchRowsTest, TheEndOfAWhiteboardShareIsToldByTheEndersRoleAndReset
             EXPECT_TRUE(Tips().isEmpty()) << Tips().join('|').toStdString();
         else
             EXPECT_EQ(Tips(), QStringList{c.notice});
-        EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+        EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
         EXPECT_FALSE(CGlobal::Instance().IsOtherShareBoard());
         EXPECT_FALSE(hub->IsMySelfShare());
     }
     // The own share ended at the server is told in the first person.
     TipHook::Clear();
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     PostBoardEnd(Self().customer, Self().customer, 0);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("我 结束共享")});
-    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
 }
 
 TEST_F(RoomSwitchRowsTest, TheSetAdministratorEntryIsOfferedOnlyWhileNoDiscussionRuns)

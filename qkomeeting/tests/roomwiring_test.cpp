@@ -32,15 +32,15 @@ protected:
         DlgTORMsgBox::CloseAll();
         DlgTORMsgBox::EdnDlgCheckInTip();
         TipHook::Clear();
-        hub->m_bSignStatus = false;
+        hub->m_bLocalSignedIn = false;
         hub->m_bStartCheckIn = true;
-        hub->m_strSignInCreatorId.clear();
+        hub->m_strAStartSignInUserID.clear();
     }
     void TearDown() override
     {
         DlgTORMsgBox::CloseAll();
         DlgTORMsgBox::EdnDlgCheckInTip();
-        hub->m_bSignStatus = false;
+        hub->m_bLocalSignedIn = false;
         hub->m_bStartCheckIn = true;
         RoomPeopleTest::TearDown();
     }
@@ -228,7 +228,7 @@ TEST_F(RoomWiringTest, TheSignInTagShowsWhileASignInRunsAndAnswersClicks)
 
     // Signed in: an attendee who did not start it gets nothing, a host the window.
     MeetingRoomCheckInDialog* dialog = MeetingController::GetCheckInDialog();
-    hub->m_bSignStatus = true;
+    hub->m_bLocalSignedIn = true;
     hub->GetMyVideoCtrl()->SetRole(3);
     QTest::mouseClick(tag, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());

@@ -173,7 +173,7 @@ TEST_F(SecondScreenCaptionsTest, TheOwnSharesTipBarLeavesItsCaptionWindowToTheSe
     QSignalSpy localShare(hub, &QGlobalData::sigLocalShare);
     CGlobalSubtitleData::bOpenV2Subtitle = true;
     CGlobalSubtitleData::iShowScreenType = 1;
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     hub->SetMySelfShare(true);
     emit tip->sigShowShareTipBar(true);
     ASSERT_TRUE(tip->isVisible());

@@ -70,7 +70,7 @@ protected:
     void SetRole(int role) { hub->GetMyVideoCtrl()->m_iRole = role; }
     void StartOwnShare()
     {
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
         hub->SetMySelfShare(true);
         emit tip->sigShowShareTipBar(true);
         ASSERT_TRUE(tip->isVisible());
@@ -420,11 +420,11 @@ TEST_F(ShareBarsTest, AnnotateButtonOnlyOnADesktopShare)
     StartOwnShare();
     emit tool->sigShowToolBar(true);
     QSignalSpy open(hub, &QGlobalData::sigClickOpenComments);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WINDOW);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWindow);
     ClickTool(Centre(Bar::AreaAnnotate));
     EXPECT_EQ(open.count(), 0);
     EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("共享屏幕后才能打开批注")});
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     ClickTool(Centre(Bar::AreaAnnotate));
     EXPECT_EQ(open.count(), 1);
 }
@@ -609,7 +609,7 @@ TEST_F(RoomShareBarsTest, OwnShareShowsTheTipBarAndItsEndHidesBothBars)
 {
     DlgShareTipBar* tip = DlgShareTipBar::GetInstance();
     ASSERT_FALSE(tip->isVisible());
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->TipText(), QStringLiteral("您当前正在共享"));
     emit room->GetChatWidget()->sigHadRecvMessage();
@@ -623,7 +623,7 @@ TEST_F(RoomShareBarsTest, OwnShareShowsTheTipBarAndItsEndHidesBothBars)
 
 TEST_F(RoomShareBarsTest, ARoomThatGoesLeavesNoBars)
 {
-    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     ASSERT_TRUE(DlgShareTipBar::GetInstance()->isVisible());
     room.reset();
     EXPECT_FALSE(DlgShareTipBar::GetInstance()->isVisible());

@@ -134,7 +134,7 @@ TEST_F(ShareRecordTest, ShareSourceTypesTranslate)
         emit QGlobalData::Instance()->sigShareSelectConfirm(other, 0);
         EXPECT_EQ(record->GetShareType(), 8) << other;
     }
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     emit QGlobalData::Instance()->sigLocalShareStatusChange();
     EXPECT_EQ(record->GetShareType(), 0);
 }
@@ -169,7 +169,7 @@ TEST_F(ShareRecordTest, SameRoomCodeNeedsARememberedCode)
     signal.m_cur_meeting_info.board_sdk.clear();
     signal.m_strBoardRoomCode.clear();
     signal.m_strCommentRoomCode.clear();
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
 }
 
 TEST_F(ShareRecordTest, RemoteWhiteboardAndRestoreAfterJoin)

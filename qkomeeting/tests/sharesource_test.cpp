@@ -338,7 +338,7 @@ TEST_F(ShareSourceTest, APermittedDisplayStartsBeforeTheShareIsConfirmed)
     ASSERT_EQ(confirm.count(), 1);
     EXPECT_EQ(confirm[0][0].toInt(), ShareSource_Screen);
     EXPECT_EQ(confirm[0][1].toInt(), 1);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen);
     EXPECT_TRUE(hub->IsMySelfShare());
 }
 
@@ -365,7 +365,7 @@ TEST_F(ShareSourceTest, ACaptureThatDoesNotStartIsTakenBack)
         EXPECT_EQ(confirm.count(), 0) << c.item;
         EXPECT_EQ(Events(c.close).size(), 1u) << c.item;
         EXPECT_FALSE(hub->IsMySelfShare()) << c.item;
-        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << c.item;
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << c.item;
         EXPECT_TRUE(Tips().contains(QString::fromUtf8(c.tip))) << c.item;
         EXPECT_FALSE(room->isMinimized()) << c.item;
     }
@@ -379,7 +379,7 @@ TEST_F(ShareSourceTest, PermitsForWindowAndBoardConfirmTheirChoice)
     Deliver(WM_APPLY_SHARE_WINDOW);
     EXPECT_EQ(rtc->engine->CallsStartingWith("StartWindowShare").size(), 1u);
     EXPECT_NE(rtc->engine->LastCall("StartWindowShare").find(std::to_string(0x4200002)), std::string::npos);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_WINDOW);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareWindow);
     EXPECT_TRUE(hub->IsMySelfShare());
     room->OnShareEndedRelayout();
     hub->SetMySelfShare(false);
@@ -388,7 +388,7 @@ TEST_F(ShareSourceTest, PermitsForWindowAndBoardConfirmTheirChoice)
     Pick(QStringLiteral("白板"));
     Button(QStringLiteral("确定"))->click();
     Deliver(WM_APPLY_SHARE_BOARD);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_WHITEBOARD);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareWhiteboard);
     EXPECT_TRUE(hub->IsMySelfShare());
 }
 
@@ -424,7 +424,7 @@ TEST_F(ShareSourceTest, ABoardBroadcastOfNobodyKnownChangesNothing)
     record->acting.device_type = 3;
     Deliver(WM_SHARE_BOARD_BROADCAST, reinterpret_cast<uintptr_t>(record), 0);
     Deliver(WM_SHARE_BOARD_BROADCAST, 0, 0);
-    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(room->IsWhiteboardRunning());
     EXPECT_TRUE(Tips().isEmpty());
 }
@@ -549,13 +549,13 @@ TEST(ScreenGeometryTest, ThePlacementForEachShareSituation)
         {false, false, false, false, 0, true, P::NoShareOneScreen},
         {false, true, false, false, 0, true, P::NoShareTwoScreen},
         // One display: another's share leaves the room, an own share minimises it.
-        {true, false, true, false, 0, true, P::NoShareOneScreen},
-        {true, false, true, true, 0, true, P::NoShareOneScreen},
-        {true, false, false, false, 1, true, P::OwnShareOneScreen},
-        {true, false, false, false, 3, true, P::OwnShareOneScreen},
+        {true, false, true, false, 0, true, P::OtherShareOneScreen},
+        {true, false, true, true, 0, true, P::OtherShareOneScreen},
+        {true, false, false, false, 1, true, P::MeShareOneScreen},
+        {true, false, false, false, 3, true, P::MeShareOneScreen},
         // Two displays: another's screen share is placed as no share, any
         // board puts the room on the second display.
-        {true, true, true, false, 0, true, P::NoShareTwoScreen},
+        {true, true, true, false, 0, true, P::OtherShareTwoScreen},
         {true, true, true, true, 0, true, P::RoomToSecond},
         {true, true, false, false, 3, true, P::RoomToSecond},
         // An own desktop or window share: the room goes where the content is not.

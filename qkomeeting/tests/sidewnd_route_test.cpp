@@ -29,7 +29,7 @@ protected:
     {
         room.reset();
         QGlobalData::Instance()->SetMySelfShare(false);
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         CGlobal::Instance().SetOtherShareBoard(false);
         ControllerTest::TearDown();
     }
@@ -49,8 +49,8 @@ TEST_F(SummaryRouteTest, ASharingRoomFloatsTheSummaryAnIdleOneDocksIt)
         {"nothing shared", [] {}, [] {}, false},
         {"this client shares", [hub] { hub->SetMySelfShare(true); }, [hub] { hub->SetMySelfShare(false); }, true},
         {"this client's whiteboard",
-         [] { ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD); },
-         [] { ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE); }, true},
+         [] { ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard); },
+         [] { ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare); }, true},
         {"another's whiteboard", [] { CGlobal::Instance().SetOtherShareBoard(true); },
          [] { CGlobal::Instance().SetOtherShareBoard(false); }, true},
     };

@@ -41,8 +41,8 @@ protected:
     void SetUp() override
     {
         TickTest::SetUp();
-        QGlobalData::Instance()->m_i64MeetingSyncTick = -1;
-        QGlobalData::Instance()->m_i64MeetingElapsedMs = 0;
+        QGlobalData::Instance()->m_i64FreeMeetingTick = -1;
+        QGlobalData::Instance()->m_i64FreeMeetingElapsed = 0;
         CKoSignalHelper::GetInstance().m_bInGroupDiscussion = false;
         bar = std::make_unique<WindowTitleWidget>();
     }
@@ -54,7 +54,7 @@ protected:
         g.m_iDiscussRemainSeconds = -1;
         g.m_iDiscussSecondRemainSeconds = -1;
         g.m_iDiscussSeconds = 0;
-        QGlobalData::Instance()->m_i64MeetingSyncTick = -1;
+        QGlobalData::Instance()->m_i64FreeMeetingTick = -1;
         TickTest::TearDown();
     }
     std::unique_ptr<WindowTitleWidget> bar;
@@ -78,8 +78,8 @@ TEST_F(TitleBarTest, ClockCountsFromTheMeetingsRunTimeAtEntry)
         {0, (uint64_t(1) << 32) - 2000, 5000, "00:00:05"},
     };
     for (const Case& c : cases) {
-        QGlobalData::Instance()->m_i64MeetingSyncTick = -1;
-        QGlobalData::Instance()->m_i64MeetingElapsedMs = c.runTimeMs;
+        QGlobalData::Instance()->m_i64FreeMeetingTick = -1;
+        QGlobalData::Instance()->m_i64FreeMeetingElapsed = c.runTimeMs;
         tick = c.baseTick;
         bar->slotTimeout(); // no time base yet: this tick becomes it
         tick = c.baseTick + c.later;
@@ -231,18 +231,18 @@ protected:
     {
         TickTest::SetUp();
         QGlobalData* hub = QGlobalData::Instance();
-        hub->m_u64MeetingTimeStart = 1000000;
-        hub->m_iRealCountdown = 30 * 60 * 1000;
-        hub->m_bMeetingTimeRunning = true;
+        hub->m_i64TimingStartTick = 1000000;
+        hub->m_iCountdown = 30 * 60 * 1000;
+        hub->m_bTimingStarted = true;
         tag = std::make_unique<MeetingRoomScreenTimeTag>();
     }
     void TearDown() override
     {
         tag.reset();
         QGlobalData* hub = QGlobalData::Instance();
-        hub->m_bMeetingTimeRunning = false;
-        hub->m_iRealCountdown = -1;
-        hub->m_u64MeetingTimeStart = 0;
+        hub->m_bTimingStarted = false;
+        hub->m_iCountdown = -1;
+        hub->m_i64TimingStartTick = 0;
         TickTest::TearDown();
     }
     std::unique_ptr<MeetingRoomScreenTimeTag> tag;
@@ -312,7 +312,7 @@ TEST_F(TimeTagTest, StartShowsStopHidesAndTheTimerEnds)
     tick = 1000000 + 30 * 60 * 1000 + 1000;
     EXPECT_TRUE(SpinUntil([&] { return tag->IsOvertime(); }));
     EXPECT_EQ(tag->width(), 169);
-    QGlobalData::Instance()->m_bMeetingTimeRunning = false;
+    QGlobalData::Instance()->m_bTimingStarted = false;
     emit QGlobalData::Instance()->sigMeetingTimeStop();
     EXPECT_FALSE(tag->isVisible());
     EXPECT_TRUE(SpinUntil([&] { return !tag->IsTimerRunning(); }));
@@ -399,7 +399,7 @@ protected:
     void TearDown() override
     {
         delete room.data();
-        QGlobalData::Instance()->m_bMeetingLocked = false;
+        QGlobalData::Instance()->m_bMeetingLock = false;
     }
     QPointer<MeetingRoomDialog> room;
 };
@@ -408,7 +408,7 @@ TEST_F(RoomSideTest, LockIconsFollowTheLockAndTheTexts)
 {
     const MeetingRoomDialog::Form& f = room->form();
     room->show();
-    QGlobalData::Instance()->m_bMeetingLocked = true;
+    QGlobalData::Instance()->m_bMeetingLock = true;
     emit SDKSignal::GetInstance()->sigMeetingLock(true);
     QLabel* tab = room->TabLockIcon();
     QLabel* title = room->TitleLockIcon();
@@ -418,7 +418,7 @@ TEST_F(RoomSideTest, LockIconsFollowTheLockAndTheTexts)
     const QFontMetrics m(f.pushButtonAttendee->font());
     EXPECT_EQ(tab->x(), m.horizontalAdvance(f.pushButtonAttendee->text()) - m.horizontalAdvance(QStringLiteral("  ")) + 4);
     EXPECT_EQ(tab->y(), f.pushButtonAttendee->height() / 2 - 8 + 1);
-    QGlobalData::Instance()->m_bMeetingLocked = false;
+    QGlobalData::Instance()->m_bMeetingLock = false;
     emit SDKSignal::GetInstance()->sigMeetingLock(false);
     EXPECT_TRUE(tab->isHidden());
     EXPECT_TRUE(title->isHidden());

@@ -50,7 +50,7 @@ protected:
         CGlobal::Instance().SetOtherShareScreen(false);
         CGlobal::Instance().SetOtherShareBoard(false);
         CKoSignalHelper::GetInstance().m_cur_meeting_info.all_share_desktop = 0;
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         QGlobalData::Instance()->SetMySelfShare(false);
         hub->m_bShareCodeSharing = false;
         bar = std::make_unique<ToolBarWidget>();
@@ -295,12 +295,12 @@ TEST_F(ToolBarTest, ButtonsReachTheRoomAsSignals)
     EXPECT_EQ(layout.count(), 1);
     EXPECT_EQ(dual.count(), 1);
     // While this client shares, the dual-screen button only explains.
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     QGlobalData::Instance()->SetMySelfShare(true);
     B("toolButtonDoubleScreenMode")->click();
     EXPECT_EQ(dual.count(), 1);
     EXPECT_TRUE(TipTexts().contains(QStringLiteral("正在共享中,不能切换双屏模式。")));
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     QGlobalData::Instance()->SetMySelfShare(false);
     // Anyone may uncheck the attendee button through the bar's own signal.
     bar->SetAttendeeChecked(true);
@@ -489,7 +489,7 @@ TEST_F(ToolBarTest, ShareClickDecisionTable)
         QGlobalData::Instance()->GetMyVideoCtrl()->m_iRole = c.role;
         CGlobal::Instance().m_iNetType = c.netType;
         CKoSignalHelper::GetInstance().m_cur_meeting_info.all_share_desktop = c.allowed ? 1 : 0;
-        ShareManager::GetInstance().SetShareStatus(c.mine ? ShareManager::SHARE_SCREEN : ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(c.mine ? ShareManager::ShareScreen : ShareManager::NoShare);
         QGlobalData::Instance()->SetMySelfShare(c.mine);
         bar->OnToolbarShareStatus(c.shareStatus);
         QSignalSpy share(bar.get(), &ToolBarWidget::sigToolbarClickShareScreen);
@@ -503,7 +503,7 @@ TEST_F(ToolBarTest, ShareClickDecisionTable)
         EXPECT_EQ(TipTexts().contains(QString::fromUtf8(c.toast ? c.toast : "")), c.toast != nullptr);
     }
     QGlobalData::Instance()->m_bShareCodeSharing = false;
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     QGlobalData::Instance()->SetMySelfShare(false);
 }
 
@@ -539,10 +539,10 @@ TEST_F(ToolBarTest, ShareFaceFollowsTheStatus)
     EXPECT_FALSE(bar->IsShareStatus());
     // An attendee watching somebody else's share keeps the face.
     QGlobalData::Instance()->GetMyVideoCtrl()->m_iRole = 3;
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     QGlobalData::Instance()->SetMySelfShare(true);
     bar->OnToolbarShareStatus(true);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     QGlobalData::Instance()->SetMySelfShare(false);
     CGlobal::Instance().SetOtherShareScreen(true);
     bar->ResetShareButton();
@@ -552,19 +552,19 @@ TEST_F(ToolBarTest, ShareFaceFollowsTheStatus)
     QSignalSpy share(bar.get(), &ToolBarWidget::sigToolbarClickShareScreen);
     bar->StopOwnShare();
     EXPECT_EQ(share.count(), 0);
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     QGlobalData::Instance()->SetMySelfShare(true);
     bar->StopOwnShare();
     ASSERT_EQ(share.count(), 1);
     EXPECT_FALSE(share[0][0].toBool());
     EXPECT_TRUE(share[0][1].toBool());
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     QGlobalData::Instance()->SetMySelfShare(false);
 }
 
 TEST_F(ToolBarTest, CheckCanShareHasNoExceptionForAnOwnShare)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     QGlobalData::Instance()->SetMySelfShare(true);
     EXPECT_FALSE(bar->CanShareNow());
     EXPECT_EQ(QDlgMessageBox::GetInstance(nullptr, true)->GetMsgType(), 5);
@@ -572,7 +572,7 @@ TEST_F(ToolBarTest, CheckCanShareHasNoExceptionForAnOwnShare)
     EXPECT_TRUE(bar->CanShareNow());
     CGlobal::Instance().SetOtherShareScreen(true);
     EXPECT_FALSE(bar->CanShareNow());
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     QGlobalData::Instance()->SetMySelfShare(false);
 }
 

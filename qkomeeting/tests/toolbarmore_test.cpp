@@ -330,14 +330,14 @@ TEST(ToolBarMoreSwitchTest, CheckInCaptionsFollowTheMiddleLayer)
     ClientFixture client;
     QGlobalData* hub = QGlobalData::Instance();
     hub->m_bStartCheckIn = true;
-    hub->m_bSignStatus = false;
+    hub->m_bLocalSignedIn = false;
     ToolBarMoreWidget panel(1);
     panel.RefreshLayout(Host());
     EXPECT_EQ(panel.toolButtonCheckIn->text(), QStringLiteral("发起签到"));
     emit SDKSignal::GetInstance()->sigLaunchSignIn(QString());
     EXPECT_FALSE(hub->m_bStartCheckIn);
     EXPECT_EQ(panel.toolButtonCheckIn->text(), QStringLiteral("开始签到"));
-    hub->m_bSignStatus = true;
+    hub->m_bLocalSignedIn = true;
     emit SDKSignal::GetInstance()->sigLaunchSignIn(QString());
     EXPECT_EQ(panel.toolButtonCheckIn->text(), QStringLiteral("查看签到"));
     emit SDKSignal::GetInstance()->sigFinishSignIn(5);
@@ -345,7 +345,7 @@ TEST(ToolBarMoreSwitchTest, CheckInCaptionsFollowTheMiddleLayer)
     emit SDKSignal::GetInstance()->sigFinishSignIn(0);
     EXPECT_TRUE(hub->m_bStartCheckIn);
     EXPECT_EQ(panel.toolButtonCheckIn->text(), QStringLiteral("发起签到"));
-    hub->m_bSignStatus = false;
+    hub->m_bLocalSignedIn = false;
 }
 
 TEST(ToolBarMoreCloudTest, SwitchesSendTheirRequests)
@@ -383,7 +383,7 @@ TEST(ToolBarMoreCloudTest, SwitchesSendTheirRequests)
         {"launch a check-in", [&] { panel.toolButtonCheckIn->click(); }, -1, "011901"},
         {"sign in when reminded", [&] {
              hub->m_bStartCheckIn = false;
-             hub->m_bSignStatus = false;
+             hub->m_bLocalSignedIn = false;
              hub->m_strSignCode = "code-1";
              panel.toolButtonCheckIn->click();
          }, 1, "032000"},

@@ -317,7 +317,7 @@ protected:
         if (!MeetingRoomDialog::WhiteboardSaveFolderName().isEmpty())
             QDir(MeetingRoomDialog::WhiteboardSaveFolderName()).removeRecursively();
         MeetingRoomDialog::ClearWhiteboardSaveFolderName();
-        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         CKoSignalHelper::GetInstance().SetCommentRoomCode(std::string());
         SetKey("");
         unsetenv("KM_TESTHOST_SCRIPT");
@@ -353,7 +353,7 @@ void CaptureLog(QtMsgType, const QMessageLogContext&, const QString& text)
 
 TEST_F(RoomWhiteboardTest, BoardShareHostEndingByItselfEndsTheShare)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     QStringList logLines;
     g_logLines = &logLines;
     const QtMessageHandler previous = qInstallMessageHandler(CaptureLog);
@@ -377,7 +377,7 @@ TEST_F(RoomWhiteboardTest, BoardShareHostEndingByItselfEndsTheShare)
     ASSERT_EQ(::kill(pid_t(room.WhiteboardLink()->HostPid()), SIGKILL), 0);
     ASSERT_TRUE(SpinUntil([&] { return endedShares == 1; }, 3000));
     EXPECT_FALSE(room.IsWhiteboardRunning());
-    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
 }
 
 // Two rooms, each with a host of its own, side by side: the board helper
@@ -385,7 +385,7 @@ TEST_F(RoomWhiteboardTest, BoardShareHostEndingByItselfEndsTheShare)
 // its own, and a host that ends takes its window with it everywhere.
 TEST_F(RoomWhiteboardTest, TwoHostsSideBySideKeepOneWindowEach)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     MeetingRoomDialog first;
     first.StartupWhiteBoard(false);
@@ -413,7 +413,7 @@ TEST_F(RoomWhiteboardTest, TwoHostsSideBySideKeepOneWindowEach)
 
 TEST_F(RoomWhiteboardTest, AnnotationGetsItsContinueSignalAndEndsQuietly)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-55");
     MeetingRoomDialog room;
     int endedShares = 0;
@@ -438,12 +438,12 @@ TEST_F(RoomWhiteboardTest, AnnotationGetsItsContinueSignalAndEndsQuietly)
     EXPECT_FALSE(room.IsWhiteboardRunning());
     SpinUntil([] { return false; }, 300);
     EXPECT_EQ(endedShares, 0);
-    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_SCREEN));
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::ShareScreen));
 }
 
 TEST_F(RoomWhiteboardTest, BoardShareGetsNoContinueSignal)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-55");
     MeetingRoomDialog room;
     room.StartupWhiteBoard(false);
@@ -522,7 +522,7 @@ TEST_F(RoomWhiteboardTest, CaptureCursorOnlyForAnAnnotatingInitiator)
     };
     MeetingRoomDialog room;
     for (const Case& c : cases) {
-        ShareManager::GetInstance().SetShareStatus(c.sharing ? ShareManager::SHARE_SCREEN : ShareManager::SHARE_NONE);
+        ShareManager::GetInstance().SetShareStatus(c.sharing ? ShareManager::ShareScreen : ShareManager::NoShare);
         room.StartupWhiteBoard(c.annotate);
         ASSERT_FALSE(room.IsWhiteboardRunning());
         CKoBoardHelper::GetInstance().SetIsAnnotate(c.annotate);
@@ -541,7 +541,7 @@ namespace {
 // watch does not report the end the room made.
 TEST_F(RoomWhiteboardTest, BoardClosedByTheHostEndsHostAndShare)
 {
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     setenv("KM_TESTHOST_SCRIPT", "6:501,7:502,2:0", 1);
     MeetingRoomDialog room;
     int endedShares = 0;
@@ -557,7 +557,7 @@ TEST_F(RoomWhiteboardTest, BoardClosedByTheHostEndsHostAndShare)
     EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndCanvas, nullptr);
     EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndMenuBar, nullptr);
     EXPECT_TRUE(room.UnshareWhiteboardWndList().empty()) << "a whiteboard share keeps no window out of the capture";
-    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
 }
 
 } // namespace
@@ -570,7 +570,7 @@ TEST_F(RoomWhiteboardTest, EveryHostCodeReachesTheRoom)
 {
     RecordingRtc media;
     // An annotation layer over the own screen share: this client initiates it.
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     const std::string script =
         "6:77,6:0,7:82,8:83,5:81,5:0,3:0,9:1,4:" + std::to_string(room::PackMoveFloat(40, 600));
     setenv("KM_TESTHOST_SCRIPT", script.c_str(), 1);
@@ -608,7 +608,7 @@ TEST_F(RoomWhiteboardTest, EveryHostCodeReachesTheRoom)
     EXPECT_EQ(board.m_hwndMenuBar, nullptr);
     EXPECT_EQ(board.m_hwndCanvas, nullptr);
     EXPECT_EQ(endedShares, 0);
-    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_SCREEN));
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::ShareScreen));
 }
 
 } // namespace

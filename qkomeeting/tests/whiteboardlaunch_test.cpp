@@ -102,6 +102,8 @@ TEST(WhiteboardLaunchTest, NicknameIsUpperCaseHex)
     };
     for (const auto& c : cases)
         EXPECT_EQ(HexEncodeNickname(c.first), c.second) << c.second;
+    EXPECT_EQ(StringToHex(""), "") << "only the nickname has a stand-in for nothing";
+    EXPECT_EQ(StringToHex(std::string("\x00\xFF", 2)), "00FF");
 }
 
 TEST(WhiteboardLaunchTest, ProgramByKindAndBoardVersion)

@@ -496,7 +496,7 @@ public:
 
     // meeting state kept for the signalling controller and the client
     std::string m_strACurMeetingID;  // current meeting id (main meeting or discussion group)
-    std::string m_strRoomMeetingId;  // global meeting id whose room the client shows
+    std::string m_strACurGlobalMeetingID;  // global meeting id whose room the client shows
     bool m_bSpeechRecognition = false; // speech recognition on in the joined meeting
     // The last signalling user information (zero until the first arrives).
     MTGUserInfo m_stUserInfo{};
@@ -527,7 +527,7 @@ public:
 
     // Set by the client while a meeting opened by its companion link runs;
     // a token refresh then keeps the stored login data.
-    std::atomic<bool> m_bCompanionLinkMeeting{false};
+    std::atomic<bool> m_bCompanionStart{false};
 
     // Set once the client has begun to end; read from any thread.
     bool IsEndingApp() const { return m_bEndingApp.load(); }

@@ -6,13 +6,14 @@
 class KOMEETINGDLL_EXPORT ShareManager final {
 public:
     enum ShareStatus {
-        SHARE_NONE = 0,
-        SHARE_SCREEN = 1,
-        SHARE_WINDOW = 2,
-        SHARE_WHITEBOARD = 3,
-        SHARE_SCREEN_BY_CODE = 4, // requested for a meeting entered with a share code
-        SHARE_HDMI = 5,
-        SHARE_CAPTURE_DEVICE = 7,
+        NoShare = 0,
+        ShareScreen = 1,
+        ShareWindow = 2,
+        ShareWhiteboard = 3,
+        ShareScreenByCode = 4, // requested for a meeting entered with a share code
+        ShareHdmiInput = 5,
+        ShareFullScreen = 6,
+        ShareCaptureDevice = 7,
     };
     enum ShareDisplayStatus { DISPLAY_MAIN = 0, DISPLAY_EXTENDED = 1, DISPLAY_UNSET = 2 };
 
@@ -44,8 +45,8 @@ public:
 
 private:
     ShareManager() = default;
-    ShareStatus m_shareStatus = SHARE_NONE;
-    ShareStatus m_prepareShareStatus = SHARE_NONE;
+    ShareStatus m_shareStatus = NoShare;
+    ShareStatus m_prepareShareStatus = NoShare;
     ShareDisplayStatus m_displayStatus = DISPLAY_UNSET;
     int m_shareType = 0;
     int m_shareIndex = 0;

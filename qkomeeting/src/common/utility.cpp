@@ -18,6 +18,10 @@
 #include <atomic>
 
 namespace {
+
+// Settings group of the saved private-cloud accounts.
+const QString g_qstrPrivateAccountGroup = QStringLiteral("PrivateAccount");
+
 std::atomic<bool> g_lightSkin {false};
 
 QString Pick(const char* light, const char* dark)
@@ -335,12 +339,12 @@ QString LoadAccountHistory()
 
 bool SavePrivateAccount(const QString& account, const QString& password)
 {
-    return SaveAccountIn(QStringLiteral("PrivateAccount"), account, password);
+    return SaveAccountIn(g_qstrPrivateAccountGroup, account, password);
 }
 
 bool SaveLastPrivateAccount(const QString& account, const QString& password)
 {
-    return SaveLastIn(QStringLiteral("PrivateAccount"), account, password);
+    return SaveLastIn(g_qstrPrivateAccountGroup, account, password);
 }
 
 QString LoadLastPrivateAccount()
