@@ -1,6 +1,7 @@
 # Test registration shared by every deliverable.
 #
-#   km_add_gtest(<name> SOURCES ... [LIBS ...] [XVFB | TWO_SCREENS] [TIMEOUT s])
+#   km_add_gtest(<name> SOURCES ... [LIBS ...] [XVFB | TWO_SCREENS] [TIMEOUT s]
+#                [PROCESSORS n])
 #
 # Builds one GoogleTest executable and registers each of its tests with CTest,
 # and the whole program as one more test (label "whole").
@@ -32,9 +33,14 @@ function(km_add_gtest name)
   if(NOT KM_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "XVFB;TWO_SCREENS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;TWO_SCREENS" "TIMEOUT;PROCESSORS" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  # A test that runs several whole programs says how many cores it keeps
+  # busy, so that ctest -j counts it as that many tests.
+  if(NOT ARG_PROCESSORS)
+    set(ARG_PROCESSORS 1)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   km_target_defaults(${name})
@@ -78,7 +84,7 @@ function(km_add_gtest name)
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} FIXTURES_REQUIRED ${name}.home)
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} FIXTURES_REQUIRED ${name}.home)
   # The whole program in one run, as a developer starts it: its tests after
   # one another in one process. Labelled "whole"; it runs only with KM_WHOLE=1
   # in the environment (scripts/test.sh), and is skipped otherwise.
