@@ -285,11 +285,12 @@ void CTIMChannel::ParseVectorMessage(uint32_t from_uid, const IntermediateJsonVa
     if (!vectors || !vectors->IsArray())
         return;
     IntermediateActionList actions;
-    if (!Json2Action(*vectors, actions))
+    // A batch with no readable record says nothing to the board.
+    if (!Json2Action(*vectors, actions) || actions.empty())
         return;
     // The nickname belongs to who sent the message, whatever the records claim.
     if (const auto* nick = Member(d, "senderNick");
-        nick && nick->IsString() && nick->GetStringLength() > 0 && !actions.empty() && from_uid != 0)
+        nick && nick->IsString() && nick->GetStringLength() > 0 && from_uid != 0)
         PeerNick::Set(nick->GetString(), from_uid);
     if (_sink)
         _sink->OnTimNotifyNonSwitchPage(from_uid, sid, actions);
