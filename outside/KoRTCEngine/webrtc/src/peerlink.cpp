@@ -387,6 +387,7 @@ struct PeerLink::Impl {
     void askedForKeyFrame(Gen* gen, StreamKind kind);
     void sendKeyFrameRequest(StreamKind kind);
     void sendKeyFrameRequestOn(unsigned mline);
+    void sendKeyFrameRequestWhere(const std::function<bool(const RecvStream&)>& wanted);
 
     // GStreamer callbacks.
     static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data);
@@ -1102,27 +1103,15 @@ void PeerLink::Impl::askedForKeyFrame(Gen*, StreamKind kind)
 
 void PeerLink::Impl::sendKeyFrameRequestOn(unsigned mline)
 {
-    Gen* g;
-    {
-        std::lock_guard<std::mutex> lock(genMutex);
-        g = current;
-    }
-    if (!g)
-        return;
-    std::vector<GstElement*> depays;
-    {
-        std::lock_guard<std::mutex> lock(g->recvMutex);
-        for (const auto& r : g->recv)
-            if (r->mline == mline)
-                depays.push_back(GST_ELEMENT(gst_object_ref(r->depay)));
-    }
-    for (GstElement* d : depays) {
-        gst_element_send_event(d, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, 0));
-        gst_object_unref(d);
-    }
+    sendKeyFrameRequestWhere([mline](const RecvStream& r) { return r.mline == mline; });
 }
 
 void PeerLink::Impl::sendKeyFrameRequest(StreamKind kind)
+{
+    sendKeyFrameRequestWhere([kind](const RecvStream& r) { return r.kind == kind; });
+}
+
+void PeerLink::Impl::sendKeyFrameRequestWhere(const std::function<bool(const RecvStream&)>& wanted)
 {
     Gen* g;
     {
@@ -1135,7 +1124,7 @@ void PeerLink::Impl::sendKeyFrameRequest(StreamKind kind)
     {
         std::lock_guard<std::mutex> lock(g->recvMutex);
         for (const auto& r : g->recv)
-            if (r->kind == kind)
+            if (wanted(*r))
                 depays.push_back(GST_ELEMENT(gst_object_ref(r->depay)));
     }
     for (GstElement* d : depays) {
