@@ -19,6 +19,7 @@
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
 
+#include "KoRTCRoad/janusroad.h"
 #include "audiofile.h"
 #include "mediapacket.h"
 #include "roomoutbox.h"
@@ -375,6 +376,8 @@ bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
                             return;
                         m_inRoom = code == 0;
                     }
+                    if (code == 0 && MediaThroughSfu())
+                        StartRoad(m["janus"], entry);
                     if (code == 0)
                         SendStream();
                     Report_([code, ms, recovery](IKoCloudRTCEngineCallback* cb) {
@@ -406,7 +409,7 @@ bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
                 }
             });
         conn->setBinaryHandler([this, entry](const std::string& bytes) {
-            if (CurrentEntry(entry))
+            if (CurrentEntry(entry) && !MediaThroughSfu())
                 OnRoomPacket(bytes);
         });
         std::string error;
@@ -487,6 +490,7 @@ void Engine::StopRoom()
     }
     std::unique_ptr<localcloud::WsConnection> room;
     std::unique_ptr<RoomOutbox> outbox;
+    std::shared_ptr<road::JanusRoad> road;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         ++m_entry; // what the old connection still says is void
@@ -498,6 +502,7 @@ void Engine::StopRoom()
         }
         room = std::move(m_room);
         outbox = std::move(m_outbox);
+        road = std::move(m_road);
         m_inRoom = false;
         m_remotes.clear();
         m_frames = false;
@@ -525,7 +530,14 @@ void Engine::StopRoom()
         outbox->Stop(std::chrono::milliseconds(250), [&room] { room->abort(); });
     outbox.reset();
     room.reset(); // closes the socket and joins its reader
-    m_inbound.clear();
+    if (road)
+        road->Stop(); // its links' threads joined: no frame arrives after it
+    road.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_inboundMu);
+        m_inbound.clear();
+        m_roadClocks.clear();
+    }
     {
         std::lock_guard<std::mutex> lock(m_showMu);
         m_showing.clear();
@@ -559,7 +571,8 @@ void Engine::PostRoomLocked(const Json::Value& message)
 
 void Engine::PostMediaLocked(const MediaPacket& packet, MediaTag tag)
 {
-    if (!m_outbox)
+    // Media through the SFU never fall back to the relay.
+    if (!m_outbox || MediaThroughSfu())
         return;
     const std::vector<uint8_t> bytes = packet.Serialize();
     m_outbox->PostMedia(std::string(bytes.begin(), bytes.end()), tag);

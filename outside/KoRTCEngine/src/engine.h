@@ -23,6 +23,13 @@ namespace localcloud {
 class WsConnection;
 }
 
+namespace kortc::road {
+class JanusRoad;
+}
+namespace kortc::webrtc {
+struct ReceivedFrame;
+}
+
 namespace kortc {
 
 class RecordFile;
@@ -300,6 +307,22 @@ private:
     std::atomic<bool> m_keyShare{false};
     // Members' packets from the cloud, on the socket's reader thread.
     void OnRoomPacket(const std::string& bytes);
+    // The media through the SFU (the setting "KORTC_MEDIA_ROAD" = "janus"):
+    // the road started with the seat the cloud's entry named, its frames
+    // decoded like the relay's packets (src/mediaroad.cpp).
+    static bool MediaThroughSfu();
+    void StartRoad(const Json::Value& seat, uint64_t entry);
+    void OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& frame);
+    // A member's video frame, whole, to its decoder (the reader's or the road's thread).
+    // A lost frame before it makes the decoder wait for a key frame and asks
+    // the sender for one through the cloud.
+    void DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
+                       int64_t captureUs, bool lostBefore);
+    // With m_mu held: the road, when the media go through the SFU.
+    std::shared_ptr<road::JanusRoad> m_road;
+    std::mutex m_inboundMu; // m_inbound, between the cloud's reader and the road's delivery
+    struct RoadClock;
+    std::map<std::pair<std::string, int>, std::shared_ptr<RoadClock>> m_roadClocks; // under m_inboundMu
     void OnSoundPacket(const std::string& user, const struct MediaPacket& packet);
     // Counts a member's packet (and those found missing) for the statistics.
     void CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost);

@@ -66,11 +66,43 @@ void Engine::OnRoomPacket(const std::string& bytes)
         OnSoundPacket(user, packet);
         return;
     }
-    std::shared_ptr<Inbound>& in = m_inbound[user];
-    if (!in)
-        in = std::make_shared<Inbound>();
     const bool small = packet.kind == MediaKind::VideoSmall, share = packet.kind == MediaKind::Share;
+    std::vector<FrameAssembler::Frame> frames;
+    bool lost;
+    {
+        std::lock_guard<std::mutex> lock(m_inboundMu);
+        std::shared_ptr<Inbound>& in = m_inbound[user];
+        if (!in)
+            in = std::make_shared<Inbound>();
+        Inbound::Stream& stream = share ? in->share : small ? in->small : in->big;
+        stream.assembler.Add(packet, frames);
+        CountReceived(user, packet.kind, MediaPacket::kHeaderSize + packet.payload.size(),
+                      stream.assembler.PacketsLost() - stream.lostCounted);
+        stream.lostCounted = stream.assembler.PacketsLost();
+        lost = stream.assembler.TakeLosses() > 0;
+    }
+    if (lost && frames.empty())
+        DecodeInbound(user, packet.kind, {}, false, 0, true);
+    for (size_t i = 0; i < frames.size(); ++i)
+        DecodeInbound(user, packet.kind, frames[i].bytes, frames[i].keyFrame, frames[i].captureUs, lost && i == 0);
+}
+
+void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
+                           int64_t captureUs, bool lostBefore)
+{
+    const bool small = kind == MediaKind::VideoSmall, share = kind == MediaKind::Share;
+    std::shared_ptr<Inbound> in;
+    {
+        std::lock_guard<std::mutex> lock(m_inboundMu);
+        std::shared_ptr<Inbound>& held = m_inbound[user];
+        if (!held)
+            held = std::make_shared<Inbound>();
+        in = held;
+    }
+    // One thread feeds a member's streams at a time (the cloud's reader, or
+    // the road's delivery).
     Inbound::Stream& stream = share ? in->share : small ? in->small : in->big;
+    const char* kindName = share ? "share" : small ? "small" : "big";
     std::string error;
     if (!stream.opened) {
         stream.opened = stream.decoder.Open(&error);
@@ -84,52 +116,47 @@ void Engine::OnRoomPacket(const std::string& bytes)
             return;
         }
     }
-    std::vector<FrameAssembler::Frame> frames;
-    stream.assembler.Add(packet, frames);
-    CountReceived(user, packet.kind, MediaPacket::kHeaderSize + packet.payload.size(),
-                  stream.assembler.PacketsLost() - stream.lostCounted);
-    stream.lostCounted = stream.assembler.PacketsLost();
-    if (stream.assembler.TakeLosses() > 0) {
+    if (lostBefore) {
         stream.decoder.ReportLoss();
         Json::Value loss;
         loss["type"] = "loss";
         loss["userId"] = user;
-        loss["kind"] = share ? "share" : small ? "small" : "big";
+        loss["kind"] = kindName;
         SendRoom(loss);
     }
-    for (const FrameAssembler::Frame& f : frames) {
-        EncodedVideo encoded;
-        encoded.bytes = f.bytes;
-        encoded.keyFrame = f.keyFrame;
-        encoded.captureUs = f.captureUs;
-        std::vector<I420Picture> pictures;
-        if (!stream.decoder.Decode(encoded, pictures, &error)) {
-            Log("video frame not decoded: " + error);
-            // The stream ends here until a key frame starts it afresh; the
-            // caller hears of it once, not for every picture that follows.
-            if (!stream.broken) {
-                stream.broken = true;
-                const std::string text = "picture of " + user + " not decoded: " + error;
-                Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoDecoder, text.c_str()); });
-            }
-            Json::Value again;
-            again["type"] = "loss";
-            again["userId"] = user;
-            again["kind"] = share ? "share" : small ? "small" : "big";
-            SendRoom(again);
-            continue;
+    if (bytes.empty())
+        return;
+    EncodedVideo encoded;
+    encoded.bytes = bytes;
+    encoded.keyFrame = keyFrame;
+    encoded.captureUs = captureUs;
+    std::vector<I420Picture> pictures;
+    if (!stream.decoder.Decode(encoded, pictures, &error)) {
+        Log("video frame not decoded: " + error);
+        // The stream ends here until a key frame starts it afresh; the
+        // caller hears of it once, not for every picture that follows.
+        if (!stream.broken) {
+            stream.broken = true;
+            const std::string text = "picture of " + user + " not decoded: " + error;
+            Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoDecoder, text.c_str()); });
         }
-        if (!pictures.empty())
-            stream.broken = false;
-        // Shown when the member's sound reaches their capture time.
-        std::lock_guard<std::mutex> lock(m_showMu);
-        std::shared_ptr<Showing>& showing = m_showing[user];
-        if (!showing)
-            showing = std::make_shared<Showing>();
-        for (I420Picture& picture : pictures) {
-            picture.captureUs = f.captureUs;
-            (share ? showing->share : showing->camera).Push(std::move(picture), f.captureUs, SteadyNowUs());
-        }
+        Json::Value again;
+        again["type"] = "loss";
+        again["userId"] = user;
+        again["kind"] = kindName;
+        SendRoom(again);
+        return;
+    }
+    if (!pictures.empty())
+        stream.broken = false;
+    // Shown when the member's sound reaches their capture time.
+    std::lock_guard<std::mutex> lock(m_showMu);
+    std::shared_ptr<Showing>& showing = m_showing[user];
+    if (!showing)
+        showing = std::make_shared<Showing>();
+    for (I420Picture& picture : pictures) {
+        picture.captureUs = captureUs;
+        (share ? showing->share : showing->camera).Push(std::move(picture), captureUs, SteadyNowUs());
     }
 }
 
@@ -206,7 +233,12 @@ void Engine::CountReceived(const std::string& user, MediaKind kind, size_t bytes
 
 void Engine::ForgetInbound(const std::string& userId)
 {
-    m_inbound.erase(userId);
+    {
+        std::lock_guard<std::mutex> lock(m_inboundMu);
+        m_inbound.erase(userId);
+        for (auto it = m_roadClocks.begin(); it != m_roadClocks.end();)
+            it = it->first.first == userId ? m_roadClocks.erase(it) : std::next(it);
+    }
     {
         std::lock_guard<std::mutex> lock(m_showMu);
         m_showing.erase(userId);

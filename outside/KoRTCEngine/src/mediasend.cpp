@@ -4,6 +4,7 @@
 
 #include "engine.h"
 
+#include "KoRTCRoad/janusroad.h"
 #include "mediapacket.h"
 #include "v4l2camera.h"
 #include "videocodec.h"
@@ -30,8 +31,11 @@ struct OutStream {
     bool failed = false; // the encoder refused: the stream stays off until its size changes
     int width = 0, height = 0, fps = 0;
 
-    // Encodes one picture; the packets to send are appended to `out`.
-    bool Encode(const I420Picture& picture, int fps_, std::vector<MediaPacket>& out, std::string& error)
+    // Encodes one picture; the packets to send are appended to `out`, or
+    // with `whole` the encoded frames themselves (for the SFU's road, which
+    // packs and repairs them itself).
+    bool Encode(const I420Picture& picture, int fps_, std::vector<MediaPacket>& out, std::string& error,
+                std::vector<EncodedVideo>* whole = nullptr)
     {
         if (picture.width != width || picture.height != height || fps_ != fps) {
             width = picture.width;
@@ -47,6 +51,10 @@ struct OutStream {
         if (!encoder.Encode(picture, encoded, &error)) {
             failed = true;
             return false;
+        }
+        if (whole) {
+            whole->insert(whole->end(), encoded.begin(), encoded.end());
+            return true;
         }
         for (const EncodedVideo& e : encoded) {
             std::vector<MediaPacket> cut = packets.Cut(e.bytes, e.captureUs, e.keyFrame);
@@ -72,10 +80,12 @@ void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
     if (frame.videoFormat != KoPixel_I420 || frame.width % 2 != 0 || frame.height % 2 != 0 ||
         frame.length != I420Picture::Size(int(frame.width), int(frame.height)))
         return;
+    std::shared_ptr<road::JanusRoad> road;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_inRoom || !m_room)
             return;
+        road = m_road;
     }
     if (!m_shareOut)
         m_shareOut = std::make_shared<ShareOut>();
@@ -91,8 +101,15 @@ void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
     std::vector<MediaPacket> packets;
     std::string error;
     const bool wasFailed = out.failed;
-    if (!out.Encode(picture, kShareFps, packets, error) && !wasFailed)
+    std::vector<EncodedVideo> whole;
+    if (!out.Encode(picture, kShareFps, packets, error, road ? &whole : nullptr) && !wasFailed)
         EncoderFailed("share", error);
+    if (road) {
+        for (const EncodedVideo& e : whole)
+            if (road->PushFrame(webrtc::StreamKind::Share, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
+                CountSent(kTagShare, e.bytes.size());
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_mu);
     for (const MediaPacket& p : packets)
         PostMediaLocked(p, kTagShare);
@@ -123,6 +140,7 @@ void Engine::SendLoop()
         int fps, width, height;
         bool publishing;
         std::string self, node;
+        std::shared_ptr<road::JanusRoad> road;
         {
             std::unique_lock<std::mutex> lock(m_mu);
             fps = m_fps > 0 ? m_fps : 25;
@@ -134,6 +152,7 @@ void Engine::SendLoop()
             if (now - next > std::chrono::microseconds(1000000 / fps))
                 next = now; // held up: a camera skips the pictures it missed rather than rush
             publishing = CameraSendingLocked() && m_inRoom && m_room;
+            road = m_road;
             width = m_width;
             height = m_height;
             self = m_selfId;
@@ -182,7 +201,8 @@ void Engine::SendLoop()
         std::vector<MediaPacket> packets;
         std::string error;
         const bool wasFailed = big.failed || small.failed;
-        bool ok = big.Encode(picture, fps, packets, error);
+        std::vector<EncodedVideo> bigFrames, smallFrames;
+        bool ok = big.Encode(picture, fps, packets, error, road ? &bigFrames : nullptr);
         // Without the dual stream the small one is neither encoded nor sent;
         // switched on again it starts with a key frame.
         const bool dual = m_dualStream.load();
@@ -191,10 +211,25 @@ void Engine::SendLoop()
         smallRunning = dual;
         if (ok && dual && ScaleI420(picture, (width / 2) & ~1, (height / 2) & ~1, scaled)) {
             scaled.captureUs = picture.captureUs;
-            ok = small.Encode(scaled, fps, packets, error);
+            ok = small.Encode(scaled, fps, packets, error, road ? &smallFrames : nullptr);
         }
         if (!ok && !wasFailed)
             EncoderFailed("camera", error);
+        if (road) {
+            {
+                std::lock_guard<std::mutex> lock(m_mu);
+                if (!CameraSendingLocked())
+                    continue;
+            }
+            for (const EncodedVideo& e : bigFrames)
+                if (road->PushFrame(webrtc::StreamKind::CameraBig, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
+                    CountSent(kTagPicture, e.bytes.size());
+            for (const EncodedVideo& e : smallFrames)
+                if (road->PushFrame(webrtc::StreamKind::CameraSmall, e.bytes.data(), e.bytes.size(), e.keyFrame,
+                                    e.captureUs))
+                    CountSent(kTagVideo, e.bytes.size());
+            continue;
+        }
         // The picture counts as sent once its last big packet went out.
         size_t lastBig = packets.size();
         for (size_t i = 0; i < packets.size(); ++i)

@@ -8,6 +8,7 @@
 
 #include "engine.h"
 
+#include "KoRTCRoad/janusroad.h"
 #include "audiocodec.h"
 #include "jitterbuffer.h"
 #include "mediapacket.h"
@@ -411,6 +412,16 @@ void Engine::SoundLoop()
         if (!encoder.Encode(send, encoded, &why)) {
             encoderFailed = true;
             error(kErrCallEncoder, "sound encoder failed: " + why);
+            continue;
+        }
+        std::shared_ptr<road::JanusRoad> road;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            road = m_road;
+        }
+        if (road) {
+            if (road->PushFrame(webrtc::StreamKind::Audio, encoded.data(), encoded.size(), false, captureUs))
+                CountSent(kTagAudio, encoded.size());
             continue;
         }
         std::vector<MediaPacket> out = packets.Cut(encoded, captureUs, false);

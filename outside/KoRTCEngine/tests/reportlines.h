@@ -18,10 +18,10 @@ public:
         std::unique_lock<std::mutex> lock(m_mu);
         return m_cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return m_lines.size() >= n; });
     }
-    bool WaitForLine(const std::string& line)
+    bool WaitForLine(const std::string& line, int seconds = 10)
     {
         std::unique_lock<std::mutex> lock(m_mu);
-        return m_cv.wait_for(lock, std::chrono::seconds(10),
+        return m_cv.wait_for(lock, std::chrono::seconds(seconds),
                              [&] { return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end(); });
     }
     std::vector<std::string> Lines()

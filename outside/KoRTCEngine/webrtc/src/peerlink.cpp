@@ -4,6 +4,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
+#include <gst/rtp/gstrtcpbuffer.h>
 #include <gst/rtp/gstrtpbuffer.h>
 #include <gst/sdp/sdp.h>
 #include <gst/video/video-event.h>
@@ -35,6 +36,18 @@ int64_t NowUs()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// An NTP timestamp (RFC 3550: seconds since 1900, 32.32 fixed point) in
+// microseconds since 1970; 0 for one before 1970.
+int64_t NtpToUnixUs(uint64_t ntp)
+{
+    constexpr uint64_t kEpochOffset = 2208988800ull;
+    const uint64_t seconds = ntp >> 32;
+    if (seconds < kEpochOffset)
+        return 0;
+    const uint64_t fraction = ntp & 0xffffffffull;
+    return int64_t((seconds - kEpochOffset) * 1000000ull + ((fraction * 1000000ull) >> 32));
 }
 
 void EnsureGst()
@@ -252,6 +265,14 @@ struct Gen {
     std::mutex recvMutex;
     std::vector<std::unique_ptr<RecvStream>> recv;
     std::vector<std::unique_ptr<JitterProbe>> jitter;
+    // The far end's last sender report per stream: its wall clock (unix us)
+    // at an RTP timestamp.
+    struct SenderClock {
+        int64_t unixUs = 0;
+        uint32_t rtp = 0;
+    };
+    std::mutex srMutex;
+    std::map<uint32_t, SenderClock> senderClocks; // by ssrc
     // Control thread only.
     bool remoteSet = false;
     std::string remoteUfrag;
@@ -877,6 +898,15 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
     frame.rtpTimestamp = r->lastTs;
     frame.lostBefore = r->pendingLost;
     r->pendingLost = 0;
+    {
+        std::lock_guard<std::mutex> lock(r->gen->srMutex);
+        auto sr = r->gen->senderClocks.find(r->ssrc.load());
+        if (sr != r->gen->senderClocks.end()) {
+            const int64_t rate = IsVideo(r->kind) ? 90000 : 48000;
+            const int32_t ticks = int32_t(frame.rtpTimestamp - sr->second.rtp);
+            frame.senderUnixUs = sr->second.unixUs + int64_t(ticks) * 1000000 / rate;
+        }
+    }
     GstMapInfo map;
     if (buf && gst_buffer_map(buf, &map, GST_MAP_READ)) {
         frame.data.assign(map.data, map.data + map.size);
@@ -1136,7 +1166,7 @@ void PeerLink::Impl::sendKeyFrameRequestWhere(const std::function<bool(const Rec
 
 // ---- feedback and statistics --------------------------------------------------
 
-void PeerLink::Impl::onRtcp(GObject*, GstBuffer*, gpointer data)
+void PeerLink::Impl::onRtcp(GObject*, GstBuffer* buffer, gpointer data)
 {
     // A far end that gets nothing still sends its reports: they count only
     // where no better sign exists (a sender of sound alone; video brings
@@ -1144,6 +1174,26 @@ void PeerLink::Impl::onRtcp(GObject*, GstBuffer*, gpointer data)
     auto* g = static_cast<Gen*>(data);
     if (!g->dead.load() && g->owner->config.role == Role::Offerer && !g->sendsVideo)
         g->owner->activity(g);
+    // Sender reports tie each stream's RTP clock to the sender's wall clock:
+    // the receiver's capture times and its lip sync come from them.
+    GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
+    if (!buffer || g->dead.load() || !gst_rtcp_buffer_map(buffer, GST_MAP_READ, &rtcp))
+        return;
+    GstRTCPPacket packet;
+    for (gboolean more = gst_rtcp_buffer_get_first_packet(&rtcp, &packet); more;
+         more = gst_rtcp_packet_move_to_next(&packet)) {
+        if (gst_rtcp_packet_get_type(&packet) != GST_RTCP_TYPE_SR)
+            continue;
+        guint32 ssrc = 0, rtpTime = 0, packets = 0, octets = 0;
+        guint64 ntp = 0;
+        gst_rtcp_packet_sr_get_sender_info(&packet, &ssrc, &ntp, &rtpTime, &packets, &octets);
+        const int64_t unixUs = NtpToUnixUs(ntp);
+        if (unixUs <= 0)
+            continue;
+        std::lock_guard<std::mutex> lock(g->srMutex);
+        g->senderClocks[ssrc] = Gen::SenderClock{unixUs, rtpTime};
+    }
+    gst_rtcp_buffer_unmap(&rtcp);
 }
 
 void PeerLink::Impl::onTwccNotify(GObject*, GParamSpec*, gpointer data)

@@ -39,6 +39,10 @@ struct ReceivedFrame {
     // RTP packets of this stream that never came since the previous frame
     // handed out: for sound, the frames whose in-band FEC this packet holds.
     int lostBefore = 0;
+    // When the far end's clock says this frame was sent (its sender reports
+    // map the RTP timestamp onto its wall clock, microseconds since 1970);
+    // 0 before the first report.
+    int64_t senderUnixUs = 0;
 };
 
 struct PeerLinkConfig {

@@ -1,0 +1,179 @@
+// The room's media through the SFU: this end's encoded streams go out on
+// the road's publishing link, the members' frames come in on its
+// subscribing link and go to the same decoders, sound buffers and picture
+// schedulers as the relay's packets. Control (who is there, what is
+// published and wanted, key frames asked after a loss) stays on the cloud's
+// media socket.
+
+#include "engine.h"
+
+#include "KoRTCRoad/janusroad.h"
+#include "mediapacket.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace kortc {
+
+namespace {
+int64_t SteadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t UnixUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+MediaKind KindOf(webrtc::StreamKind kind)
+{
+    switch (kind) {
+    case webrtc::StreamKind::CameraBig: return MediaKind::VideoBig;
+    case webrtc::StreamKind::CameraSmall: return MediaKind::VideoSmall;
+    case webrtc::StreamKind::Share: return MediaKind::Share;
+    case webrtc::StreamKind::Audio: return MediaKind::Audio;
+    }
+    return MediaKind::Audio;
+}
+
+constexpr int64_t kOpusFrameTicks = 960; // 20 ms at 48 kHz
+// A timestamp this far from the last one is a stream started afresh (a new
+// subscription after a lost path), not a frame of the old one.
+constexpr int64_t kRestartUs = 10000000;
+} // namespace
+
+// One member's stream as it comes off the road: its RTP clock tied to this
+// end's steady clock, and the sound's frame numbering.
+struct Engine::RoadClock {
+    bool started = false;
+    uint32_t anchorRtp = 0;
+    int64_t anchorUs = 0;     // steady-clock time of anchorRtp
+    uint32_t lastRtp = 0;
+    uint32_t sequenceBase = 0; // the sound's frame number at the anchor
+    uint32_t lastSequence = 0;
+};
+
+bool Engine::MediaThroughSfu()
+{
+    const char* road = std::getenv("KORTC_MEDIA_ROAD");
+    return road && std::strcmp(road, "janus") == 0;
+}
+
+void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
+{
+    if (!seat.isObject() || !seat["url"].isString()) {
+        Log("the room's entry names no SFU seat: media stay off");
+        return;
+    }
+    janus::RoomEntry where{seat["url"].asString(), seat["room"].asString(), seat["token"].asString(),
+                           seat["feedId"].asString(), seat.get("display", "").asString()};
+    road::RoadCallbacks cb;
+    cb.frame = [this, entry](const std::string& user, const webrtc::ReceivedFrame& f) {
+        if (CurrentEntry(entry))
+            OnRoadFrame(user, f);
+    };
+    // The SFU asks for a key frame when a member starts taking a stream.
+    cb.keyFrameRequest = [this](webrtc::StreamKind kind) {
+        if (kind == webrtc::StreamKind::CameraBig)
+            m_keyBig = true;
+        else if (kind == webrtc::StreamKind::CameraSmall)
+            m_keySmall = true;
+        else if (kind == webrtc::StreamKind::Share)
+            m_keyShare = true;
+    };
+    cb.reconnecting = [this, entry] {
+        if (!CurrentEntry(entry))
+            return;
+        Log("media path lost: reconnecting");
+        Report_([](IKoCloudRTCEngineCallback* c) { c->OnTryToReconnect(); });
+    };
+    cb.recovered = [this, entry] {
+        if (!CurrentEntry(entry))
+            return;
+        Log("media path recovered");
+        Report_([](IKoCloudRTCEngineCallback* c) { c->OnConnectionRecovery(); });
+    };
+    cb.failed = [this](int code, const std::string& why) {
+        Log("SFU refused the room's media: " + std::to_string(code) + " " + why);
+    };
+    cb.log = [this](const std::string& line) { Log("road: " + line); };
+    auto road = std::make_shared<road::JanusRoad>(
+        std::vector<webrtc::StreamKind>{webrtc::StreamKind::CameraBig, webrtc::StreamKind::CameraSmall,
+                                        webrtc::StreamKind::Share, webrtc::StreamKind::Audio},
+        std::move(cb));
+    std::shared_ptr<road::JanusRoad> old;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (entry != m_entry)
+            return;
+        old = std::move(m_road);
+        m_road = road;
+    }
+    if (old)
+        old->Stop();
+    road->Start(where);
+    Log("media through the SFU at " + where.url + " room " + where.room);
+}
+
+void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f)
+{
+    const MediaKind kind = KindOf(f.kind);
+    const bool sound = kind == MediaKind::Audio;
+    int64_t captureUs;
+    uint32_t sequence = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_inboundMu);
+        std::shared_ptr<RoadClock>& clock = m_roadClocks[{user, int(kind)}];
+        if (!clock)
+            clock = std::make_shared<RoadClock>();
+        const int64_t rate = sound ? 48000 : 90000;
+        const int64_t nowUs = SteadyUs();
+        const int64_t sinceLast = int64_t(int32_t(f.rtpTimestamp - clock->lastRtp)) * 1000000 / rate;
+        if (!clock->started || sinceLast > kRestartUs || sinceLast < -kRestartUs) {
+            // The first frame, or a stream started afresh: its time is its arrival.
+            clock->sequenceBase = clock->started ? clock->lastSequence + 1 : 0;
+            clock->anchorRtp = f.rtpTimestamp;
+            clock->anchorUs = nowUs;
+            clock->started = true;
+        }
+        clock->lastRtp = f.rtpTimestamp;
+        const int64_t ticks = int64_t(int32_t(f.rtpTimestamp - clock->anchorRtp));
+        // The sender's report puts the frame on the sender's clock; until one
+        // came, the stream's own timestamps from its first arrival.
+        captureUs = f.senderUnixUs > 0 ? f.senderUnixUs - (UnixUs() - nowUs) : clock->anchorUs + ticks * 1000000 / rate;
+        if (sound) {
+            // Rounded: a sender's frame spacing a tick off must not fold two frames into one number.
+            const int64_t frames = (ticks >= 0 ? ticks + kOpusFrameTicks / 2 : ticks - kOpusFrameTicks / 2) / kOpusFrameTicks;
+            sequence = clock->sequenceBase + uint32_t(frames);
+            clock->lastSequence = sequence;
+        }
+    }
+    if (sound) {
+        MediaPacket packet;
+        packet.kind = MediaKind::Audio;
+        packet.sequence = sequence;
+        packet.captureUs = captureUs;
+        packet.payload = f.data;
+        OnSoundPacket(user, packet);
+        return;
+    }
+    // Only the camera stream this end asked for is decoded (big for the
+    // high quality, small otherwise).
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(user);
+        if (it == m_remotes.end())
+            return;
+        const bool wantSmall = it->second.quality != KoRemoteQuality_High;
+        if ((kind == MediaKind::VideoBig && wantSmall) || (kind == MediaKind::VideoSmall && !wantSmall))
+            return;
+    }
+    CountReceived(user, kind, f.data.size(), uint64_t(std::max(0, f.lostBefore)));
+    DecodeInbound(user, kind, f.data, f.keyFrame, captureUs, f.lostBefore > 0);
+}
+
+} // namespace kortc

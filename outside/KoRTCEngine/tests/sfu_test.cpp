@@ -1,0 +1,201 @@
+// The engine's media through the SFU ("KORTC_MEDIA_ROAD" = "janus"): a
+// second process's camera and sound reach this one over WebRTC through the
+// cloud's Janus, decoded by the engine's own codecs, the pictures stamped
+// with capture times from the sender reports.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <testsupport/childprocess.h>
+#include <testsupport/temphome.h>
+
+#include "KoRTCWebRtc/peerlink.h"
+#include "audiofile.h"
+#include "cloudlogin.h"
+#include "engine.h"
+#include "pictures.h"
+#include "reportlines.h"
+#include "sounddevices.h"
+#include "soundmeasure.h"
+
+namespace {
+
+using kortc::test::Identified;
+using kortc::test::Identify;
+using kortc::test::KeptFrames;
+
+class Reports final : public IKoCloudRTCEngineCallback, public kortc::test::ReportLines {
+public:
+    void OnEnterRoom(bool success, int64_t result) override
+    {
+        Add("enter " + std::to_string(success) + " " + std::to_string(result));
+    }
+    void OnError(int code, const char*) override { Add("error " + std::to_string(code)); }
+    void OnUserVideoAvailable(const char* id, bool available, int) override
+    {
+        Add("video " + std::string(id) + " " + std::to_string(available));
+    }
+    void OnTryToReconnect() override { Add("reconnecting"); }
+    void OnConnectionRecovery() override { Add("recovered"); }
+};
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class SfuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kortc::webrtc::PeerLink::MissingElements().empty())
+            GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
+        setenv("KORTC_MEDIA_ROAD", "janus", 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("KORTC_MEDIA_ROAD");
+        unsetenv("KORTC_DEVICE_TABLE");
+    }
+    km::test::ChildProcess::Options PeerOptions(const std::string& table)
+    {
+        km::test::ChildProcess::Options options;
+        options.environment.push_back({"KORTC_DEVICE_TABLE", table});
+        options.environment.push_back({"KORTC_MEDIA_ROAD", "janus"});
+        return options;
+    }
+    std::string Table(const std::string& name, const std::string& json)
+    {
+        const std::string path = dir.file(name);
+        std::ofstream(path) << json;
+        return path;
+    }
+    km::test::TempDir dir;
+    std::string room = "sfu-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(std::hash<std::string>()(
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+};
+
+// Big for the high quality, small otherwise, each picture a whole one of
+// the sender's, in capture order, stamped with a capture time that is
+// neither in the future nor long past.
+TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
+{
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
+    engine.EnterRoom(room.c_str(), "viewer", 0, "viewer");
+    ASSERT_TRUE(reports.WaitFor(1, 20));
+    ASSERT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u) << reports.Lines()[0];
+    const std::string peerTable = Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})");
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "40000", "video", "108", "15"},
+                                PeerOptions(peerTable));
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(reports.WaitForLine("video cam 1", 20));
+    KeptFrames frames;
+    engine.SetRemoteVideoRenderCallback("cam", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteStream("cam", KoSubscribe_Video, 0));
+
+    struct Case {
+        const char* name;
+        TagKoCloudRemoteVideoStreamQualityType quality;
+        int width, height;
+    };
+    for (const Case& c : {Case{"big", KoRemoteQuality_High, 640, 360}, Case{"small", KoRemoteQuality_Low, 320, 180}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(engine.SetRemoteVideoStreamType("cam", c.quality));
+        // What was shown before the switch is of the other size (and the
+        // road's connections may still be coming up).
+        for (int i = 0; i < 1500; ++i) {
+            std::vector<KeptFrames::Kept> seen = frames.Take();
+            if (!seen.empty() && seen.back().picture.width == c.width)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int i = 0; i < 1000 && frames.Count() < 15; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int64_t takenMs = SteadyMs();
+        const std::vector<KeptFrames::Kept> shown = frames.Take();
+        ASSERT_GE(shown.size(), 15u);
+        std::optional<KeptFrames::Kept> last;
+        uint32_t lastFrame = 0;
+        for (const KeptFrames::Kept& k : shown) {
+            ASSERT_EQ(k.picture.width, c.width);
+            ASSERT_EQ(k.picture.height, c.height);
+            const Identified id = Identify("cam", k.picture, 640, 360);
+            EXPECT_GE(id.psnr, 30.0) << "picture captured at " << k.captureMs;
+            EXPECT_LE(int64_t(k.captureMs), takenMs) << "a capture time in the future";
+            EXPECT_GT(int64_t(k.captureMs), takenMs - 15000) << "a capture time long past";
+            if (last) {
+                EXPECT_GT(k.captureMs, last->captureMs) << "shown in capture order";
+                const uint32_t step = (id.frame + 64 - lastFrame) % 64;
+                EXPECT_TRUE(step >= 1 && step < 32) << "the counter goes on: " << lastFrame << " then " << id.frame;
+            }
+            last = k;
+            lastFrame = id.frame;
+        }
+    }
+    engine.Shutdown();
+}
+
+// One process's speech, through Voxtri, Opus, the SFU, the other's buffer
+// and decoder, to its speaker file: alike at one lag over the whole stretch.
+TEST_F(SfuTest, SpeechReachesTheOtherMembersSpeaker)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sound quality is not measured under ThreadSanitizer";
+#endif
+    constexpr size_t kRate = 48000;
+    const std::vector<int16_t> speech =
+        kortc::test::Speech("the quick brown fox jumps over the lazy dog", dir.file("speech.wav"));
+    if (speech.empty())
+        GTEST_SKIP() << "espeak-ng not installed";
+    // The speech starts after a lead of silence: the microphone plays from
+    // the moment the speaker's engine is in the room, while its publishing
+    // connection and the listener's subscription are still coming up.
+    constexpr int kLeadMs = 4000;
+    std::vector<int16_t> micSound(kRate * kLeadMs / 1000, 0);
+    micSound.insert(micSound.end(), speech.begin(), speech.end());
+    kortc::PlaybackFile mic;
+    ASSERT_TRUE(mic.Open(dir.file("mic.wav"), int(kRate), nullptr));
+    ASSERT_TRUE(mic.Write(micSound.data(), micSound.size()));
+    const std::string tableA =
+        Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + dir.file("mic.wav") + R"("}]})");
+    const std::string tableB =
+        Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("played.wav") + R"("}]})");
+    const int speechMs = int(speech.size() * 1000 / kRate);
+    auto start = [&](const std::string& user, const std::string& table, int stayMs) {
+        auto peer = std::make_unique<km::test::ChildProcess>(
+            km::test::binDir() + "/kortc_peer", std::vector<std::string>{room, user, std::to_string(stayMs), "audio"},
+            PeerOptions(table));
+        std::string line;
+        EXPECT_TRUE(peer->started() && peer->readLine(line, 20000)) << user << " did not start";
+        EXPECT_EQ(line, "ready") << user;
+        return peer;
+    };
+    auto b = start("b", tableB, kLeadMs + speechMs + 6000);
+    auto a = start("a", tableA, kLeadMs + speechMs + 2000);
+    EXPECT_EQ(a->wait(speechMs + 30000), 0);
+    EXPECT_EQ(b->wait(30000), 0);
+
+    std::vector<int16_t> played;
+    std::string error;
+    ASSERT_TRUE(kortc::DecodeSoundFile(dir.file("played.wav"), int(kRate), played, &error)) << error;
+    ASSERT_GT(played.size(), speech.size());
+    const kortc::test::Match m = kortc::test::BestLag(speech, played);
+    std::printf("speech correlation %.3f at one lag (%.1f ms into the playback)\n", m.correlation,
+                m.lag * 1000.0 / kRate);
+    EXPECT_GE(m.correlation, 0.8);
+}
+
+} // namespace
