@@ -5,7 +5,8 @@
 // and the receiving process used per second and per picture shown, and
 // beside them a bare libavcodec loop over the same pictures (encode big and
 // small, decode big: the codec's own cost per picture), so the engine's
-// overhead shows as a ratio.
+// overhead shows as a ratio. Each size runs over the cloud's websocket relay
+// and then through its SFU (WebRTC), in the same run.
 
 #include "engine.h"
 #include "videocodec.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -125,8 +127,17 @@ int main()
     };
     const int fps = 30, seconds = 6;
     std::printf("loopback, %d pictures a second, %d s per size; CPU in %% of one core\n", fps, seconds);
+    std::printf("through the SFU the capture time is the sender report's (the SFU's clock when it forwarded the\n"
+                "picture): the sender's encoding and its leg to the SFU are not in that latency\n");
+    std::map<std::string, long long> relayMedian;
+    for (const char* road : {"relay", "janus"})
     for (const Size& size : {Size{108, 640, 360}, Size{112, 1280, 720}}) {
-        const std::string room = "bench-" + std::to_string(::getpid()) + "-" + std::to_string(size.code);
+        const bool sfu = std::strcmp(road, "janus") == 0;
+        if (sfu)
+            setenv("KORTC_MEDIA_ROAD", "janus", 1);
+        else
+            unsetenv("KORTC_MEDIA_ROAD");
+        const std::string room = "bench-" + std::to_string(::getpid()) + "-" + road + "-" + std::to_string(size.code);
         Receiver receiver;
         kortc::Engine engine;
         engine.SetCallback(&receiver);
@@ -142,6 +153,7 @@ int main()
         km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"cam"}]})");
         km::test::ChildProcess::Options options;
         options.environment.push_back({"KORTC_DEVICE_TABLE", table});
+        options.environment.push_back({"KORTC_MEDIA_ROAD", sfu ? "janus" : ""});
         km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer",
                                     {room, "u2", std::to_string((seconds + 4) * 1000), "video",
                                      std::to_string(size.code), std::to_string(fps)},
@@ -153,7 +165,9 @@ int main()
         }
         engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &receiver);
         engine.StartRemoteStream("u2", KoSubscribe_Video, 0);
-        std::this_thread::sleep_for(std::chrono::seconds(1)); // the first key frame and the encoder's start
+        // The first key frame and the encoder's start (through the SFU: its connections too).
+        WaitUntil([&] { std::lock_guard<std::mutex> lock(receiver.mu); return receiver.frames > 0; }, 15000);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         const double senderBefore = ProcessCpuSeconds(peer.pid()), receiverBefore = ProcessCpuSeconds(0);
         long framesBefore;
         {
@@ -177,7 +191,7 @@ int main()
         engine.Shutdown();
         peer.wait(20000);
         if (latencies.empty()) {
-            std::printf("%dx%d: no picture arrived\n", size.width, size.height);
+            std::printf("%s %dx%d: no picture arrived\n", road, size.width, size.height);
             continue;
         }
         std::sort(latencies.begin(), latencies.end());
@@ -185,12 +199,18 @@ int main()
         const double shown = double(frames) / wall;
         // Per picture shown, both processes together, against the codec's own cost per picture.
         const double enginePerPicture = frames > 0 ? (senderCpu + receiverCpu) / double(frames) : 0;
-        std::printf("%dx%d: %.1f pictures/s shown; latency median %lld ms, 95th %lld ms; CPU sender %.1f %%, "
+        const long long median = latencies[latencies.size() / 2];
+        const std::string key = std::to_string(size.code);
+        if (!sfu)
+            relayMedian[key] = median;
+        std::printf("%s %dx%d: %.1f pictures/s shown; latency median %lld ms, 95th %lld ms; CPU sender %.1f %%, "
                     "receiver %.1f %%; per picture %.2f ms, bare codec %.2f ms; engine / codec %.2f\n",
-                    size.width, size.height, shown, static_cast<long long>(latencies[latencies.size() / 2]),
+                    road, size.width, size.height, shown, static_cast<long long>(latencies[latencies.size() / 2]),
                     static_cast<long long>(latencies[latencies.size() * 95 / 100]), 100 * senderCpu / wall,
                     100 * receiverCpu / wall, 1000 * enginePerPicture, 1000 * bare,
                     bare > 0 ? enginePerPicture / bare : 0);
+        if (sfu && relayMedian.count(key) && relayMedian[key] > 0)
+            std::printf("  median latency SFU / relay %.2f\n", double(median) / double(relayMedian[key]));
     }
     return 0;
 }

@@ -1419,6 +1419,20 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
     const CpuTimes cpu = ReadCpuTimes();
     uint32_t appCpu, systemCpu;
     std::map<std::string, int> soundDelay = SoundDelays();
+    // Through the SFU the figures are the links' own, from RTCP and the
+    // receive side: read outside the engine's lock.
+    std::shared_ptr<road::JanusRoad> road;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        road = m_road;
+    }
+    webrtc::LinkStats pub, sub;
+    std::map<std::string, std::vector<webrtc::ReceiveStreamStats>> members;
+    if (road) {
+        pub = road->PublishStats();
+        sub = road->SubscribeStats();
+        members = road->MemberStats();
+    }
     {
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_inRoom)
@@ -1430,6 +1444,15 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         rtt = lost ? waited : std::max(m_rtt, waited);
         upLoss = m_upLoss;
         downLoss = m_downLoss;
+        if (road) {
+            // The media path's round trip where RTCP measured one (the
+            // probe crosses the cloud's socket, not the media's road).
+            const double mediaRtt = std::max(pub.rttMs, sub.rttMs);
+            if (mediaRtt > 0 && !lost)
+                rtt = int(mediaRtt + 0.5);
+            upLoss = std::max(upLoss, pub.remoteLossPct);
+            downLoss = std::max(downLoss, sub.lossAfterRepairPct);
+        }
         up = lost ? KoNetQuality_Down : LinkQuality(upLoss, rtt);
         down = lost ? KoNetQuality_Down : LinkQuality(downLoss, rtt);
         m_netLevel = std::max(up, down);
@@ -1485,12 +1508,25 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             const double lossPercent = r.packets + r.lost > 0 ? 100.0 * double(r.lost) / double(r.packets + r.lost) : 0;
             e.finalLoss = int(std::max(downLoss, lossPercent) + 0.5);
             e.jitterBufferDelay = rtt / 2;
+            double linkWaitMs = 0; // what the link's own buffer holds the member's sound back
+            if (road) {
+                // The member's streams after repair, over the last reading.
+                uint64_t got = 0, gone = 0;
+                for (const webrtc::ReceiveStreamStats& st : members[user]) {
+                    got += st.recentReceived;
+                    gone += st.recentLost;
+                    if (st.kind == webrtc::StreamKind::Audio)
+                        linkWaitMs = st.jitterBufferDelayMs;
+                }
+                const double memberLoss = got + gone > 0 ? 100.0 * double(gone) / double(got + gone) : 0;
+                e.finalLoss = int(std::max(m_downLoss, std::max(memberLoss, lossPercent)) + 0.5);
+            }
             if (r.audio) {
                 e.audioSampleRate = 48000;
                 e.audioBitrate = kbps(r.audioBytes);
                 e.audioLevel = uint32_t(r.level);
                 if (soundDelay.count(user))
-                    e.jitterBufferDelay = soundDelay[user];
+                    e.jitterBufferDelay = soundDelay[user] + int(linkWaitMs + 0.5);
             }
             if (r.video && r.videoWanted()) {
                 e.videoBitrate = kbps(r.videoBytes); // what arrived, shown or not
@@ -1530,6 +1566,14 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         CpuShares(m_cpu, cpu, appCpu, systemCpu);
         m_cpu = cpu;
     }
+    if (road)
+        Log("media link: rtt " + std::to_string(rtt) + " ms, sent " + std::to_string(int(pub.sendKbps)) +
+            " kbps (target " + std::to_string(pub.targetBps / 1000) + "), far loss " + std::to_string(pub.remoteLossPct) +
+            " %; received " + std::to_string(int(sub.receiveKbps)) + " kbps, loss " +
+            std::to_string(sub.lossBeforeRepairPct) + " % before repair, " + std::to_string(sub.lossAfterRepairPct) +
+            " % after, jitter " + std::to_string(sub.jitterMs) + " ms, buffer " + std::to_string(sub.jitterBufferDelayMs) +
+            " ms, frames " + std::to_string(sub.framesReceived) + " received " + std::to_string(sub.framesDropped) +
+            " dropped");
     // The members learn how this end's link is, for their weak-link reports.
     Json::Value quality;
     quality["type"] = "quality";

@@ -10,6 +10,7 @@
 #include "KoRTCRoad/janusroad.h"
 #include "mediapacket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +146,9 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
         // The sender's report puts the frame on the sender's clock; until one
         // came, the stream's own timestamps from its first arrival.
         captureUs = f.senderUnixUs > 0 ? f.senderUnixUs - (UnixUs() - nowUs) : clock->anchorUs + ticks * 1000000 / rate;
+        // Nothing was captured after it arrived (a report of a clock that
+        // runs ahead, or a first frame held up before the anchor).
+        captureUs = std::min(captureUs, nowUs);
         if (sound) {
             // Rounded: a sender's frame spacing a tick off must not fold two frames into one number.
             const int64_t frames = (ticks >= 0 ? ticks + kOpusFrameTicks / 2 : ticks - kOpusFrameTicks / 2) / kOpusFrameTicks;

@@ -539,6 +539,20 @@ webrtc::LinkStats JanusRoad::SubscribeStats() const
     return m->sub ? m->sub->Stats() : webrtc::LinkStats{};
 }
 
+std::map<std::string, std::vector<webrtc::ReceiveStreamStats>> JanusRoad::MemberStats() const
+{
+    std::map<std::string, std::vector<webrtc::ReceiveStreamStats>> out;
+    std::lock_guard<std::mutex> lock(m->mutex);
+    if (!m->sub)
+        return out;
+    for (const webrtc::ReceiveStreamStats& r : m->sub->Stats().received) {
+        auto line = m->lines.find(r.mline);
+        if (line != m->lines.end())
+            out[line->second.feed].push_back(r);
+    }
+    return out;
+}
+
 void JanusRoad::Stop()
 {
     std::unique_ptr<PeerLink> pub, sub;

@@ -38,6 +38,9 @@ int64_t NowUs()
         .count();
 }
 
+// How long the earliest sender report is kept as the stream's clock.
+constexpr int64_t kSenderClockWindowUs = 30000000;
+
 // An NTP timestamp (RFC 3550: seconds since 1900, 32.32 fixed point) in
 // microseconds since 1970; 0 for one before 1970.
 int64_t NtpToUnixUs(uint64_t ntp)
@@ -270,6 +273,14 @@ struct Gen {
     struct SenderClock {
         int64_t unixUs = 0;
         uint32_t rtp = 0;
+        bool fresh = false; // not yet weighed against `best`
+        // Of the reports over the last half minute, the one that puts the
+        // stream earliest: a forwarder's report ties its clock to the last
+        // packet it sent, which a pacer or a queue may have held back, so
+        // later ones only ever run late.
+        int64_t bestUnixUs = 0, bestAtUs = 0;
+        uint32_t bestRtp = 0;
+        bool haveBest = false;
     };
     std::mutex srMutex;
     std::map<uint32_t, SenderClock> senderClocks; // by ssrc
@@ -902,9 +913,25 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
         std::lock_guard<std::mutex> lock(r->gen->srMutex);
         auto sr = r->gen->senderClocks.find(r->ssrc.load());
         if (sr != r->gen->senderClocks.end()) {
+            Gen::SenderClock& c = sr->second;
             const int64_t rate = IsVideo(r->kind) ? 90000 : 48000;
-            const int32_t ticks = int32_t(frame.rtpTimestamp - sr->second.rtp);
-            frame.senderUnixUs = sr->second.unixUs + int64_t(ticks) * 1000000 / rate;
+            const int64_t nowUs = NowUs();
+            if (c.fresh) {
+                c.fresh = false;
+                // Earlier than the best when it maps the best's timestamp to an earlier time.
+                const int64_t shift =
+                    c.unixUs - c.bestUnixUs - int64_t(int32_t(c.rtp - c.bestRtp)) * 1000000 / rate;
+                if (!c.haveBest || shift < 0 || nowUs - c.bestAtUs > kSenderClockWindowUs) {
+                    c.bestUnixUs = c.unixUs;
+                    c.bestRtp = c.rtp;
+                    c.bestAtUs = nowUs;
+                    c.haveBest = true;
+                }
+            }
+            if (c.haveBest) {
+                const int32_t ticks = int32_t(frame.rtpTimestamp - c.bestRtp);
+                frame.senderUnixUs = c.bestUnixUs + int64_t(ticks) * 1000000 / rate;
+            }
         }
     }
     GstMapInfo map;
@@ -1191,7 +1218,10 @@ void PeerLink::Impl::onRtcp(GObject*, GstBuffer* buffer, gpointer data)
         if (unixUs <= 0)
             continue;
         std::lock_guard<std::mutex> lock(g->srMutex);
-        g->senderClocks[ssrc] = Gen::SenderClock{unixUs, rtpTime};
+        Gen::SenderClock& clock = g->senderClocks[ssrc];
+        clock.unixUs = unixUs;
+        clock.rtp = rtpTime;
+        clock.fresh = true;
     }
     gst_rtcp_buffer_unmap(&rtcp);
 }

@@ -11,6 +11,7 @@
 #include "KoRTCWebRtc/peerlink.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     void RequestKeyFrame(const std::string& user, StreamKind kind);
     webrtc::LinkStats PublishStats() const;
     webrtc::LinkStats SubscribeStats() const;
+    // The subscription's streams by the member they come from.
+    std::map<std::string, std::vector<webrtc::ReceiveStreamStats>> MemberStats() const;
     // Ends both links and the session; nothing is reported after it.
     void Stop();
 
