@@ -320,10 +320,11 @@ private:
                        int64_t captureUs, bool lostBefore);
     // With m_mu held: the road, when the media go through the SFU.
     std::shared_ptr<road::JanusRoad> m_road;
+    std::atomic<int> m_roadTargetKbps{0}; // the road's word on what the uplink takes for video, 0 none
     std::mutex m_inboundMu; // m_inbound, between the cloud's reader and the road's delivery
     struct RoadClock;
     std::map<std::pair<std::string, int>, std::shared_ptr<RoadClock>> m_roadClocks; // under m_inboundMu
-    void OnSoundPacket(const std::string& user, const struct MediaPacket& packet);
+    void OnSoundPacket(const std::string& user, const struct MediaPacket& packet, int64_t clockOffsetUs = 0);
     // Counts a member's packet (and those found missing) for the statistics.
     void CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost);
     // Decoded pictures wait per member until the member's sound playing here

@@ -86,6 +86,11 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         else if (kind == webrtc::StreamKind::Share)
             m_keyShare = true;
     };
+    // The uplink's estimate, which the camera's encoders follow.
+    cb.targetBitrate = [this, entry](int bps, const webrtc::VideoStep&) {
+        if (CurrentEntry(entry))
+            m_roadTargetKbps = std::max(1, bps / 1000);
+    };
     cb.reconnecting = [this, entry] {
         if (!CurrentEntry(entry))
             return;
@@ -111,6 +116,7 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         std::lock_guard<std::mutex> lock(m_mu);
         if (entry != m_entry)
             return;
+        m_roadTargetKbps = 0;
         old = std::move(m_road);
         m_road = road;
     }
@@ -124,7 +130,7 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
 {
     const MediaKind kind = KindOf(f.kind);
     const bool sound = kind == MediaKind::Audio;
-    int64_t captureUs;
+    int64_t captureUs, clockOffsetUs = 0;
     uint32_t sequence = 0;
     {
         std::lock_guard<std::mutex> lock(m_inboundMu);
@@ -145,11 +151,18 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
         const int64_t ticks = int64_t(int32_t(f.rtpTimestamp - clock->anchorRtp));
         // The sender's report puts the frame on the sender's clock; until one
         // came, the stream's own timestamps from its first arrival.
-        captureUs = f.senderUnixUs > 0 ? f.senderUnixUs - (UnixUs() - nowUs) : clock->anchorUs + ticks * 1000000 / rate;
+        const int64_t ownUs = clock->anchorUs + ticks * 1000000 / rate;
+        captureUs = f.senderUnixUs > 0 ? f.senderUnixUs - (UnixUs() - nowUs) : ownUs;
         // Nothing was captured after it arrived (a report of a clock that
         // runs ahead, or a first frame held up before the anchor).
         captureUs = std::min(captureUs, nowUs);
         if (sound) {
+            // The sound buffer keeps the stream's own clock, which never
+            // jumps (a better sender report moves the other, and a buffer
+            // would take the step for jitter and play later from then on);
+            // the pictures follow the sound by the reports' clock.
+            clockOffsetUs = captureUs - ownUs;
+            captureUs = ownUs;
             // Rounded: a sender's frame spacing a tick off must not fold two frames into one number.
             const int64_t frames = (ticks >= 0 ? ticks + kOpusFrameTicks / 2 : ticks - kOpusFrameTicks / 2) / kOpusFrameTicks;
             sequence = clock->sequenceBase + uint32_t(frames);
@@ -162,7 +175,7 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
         packet.sequence = sequence;
         packet.captureUs = captureUs;
         packet.payload = f.data;
-        OnSoundPacket(user, packet);
+        OnSoundPacket(user, packet, clockOffsetUs);
         return;
     }
     // Only the camera stream this end asked for is decoded (big for the

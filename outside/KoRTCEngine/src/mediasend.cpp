@@ -11,11 +11,13 @@
 
 #include <localcloud/cloudhttp.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace kortc {
 
 namespace {
+constexpr int kLeastKbps = 50; // an encoder asked for less still makes pictures
 int64_t NowUs()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -201,6 +203,16 @@ void Engine::SendLoop()
         std::vector<MediaPacket> packets;
         std::string error;
         const bool wasFailed = big.failed || small.failed;
+        // Through the SFU the camera's two streams share what the uplink
+        // takes: the small one a quarter at most, neither above its own rate.
+        const bool dualNow = m_dualStream.load();
+        if (const int target = road ? m_roadTargetKbps.load() : 0; target > 0) {
+            const int smallKbps = dualNow ? std::min(VideoKbps(width / 2, height / 2, fps), target / 4) : 0;
+            const int bigKbps = std::min(VideoKbps(width, height, fps), target - smallKbps);
+            big.encoder.SetBitrate(std::max(kLeastKbps, bigKbps));
+            if (dualNow)
+                small.encoder.SetBitrate(std::max(kLeastKbps, smallKbps));
+        }
         std::vector<EncodedVideo> bigFrames, smallFrames;
         bool ok = big.Encode(picture, fps, packets, error, road ? &bigFrames : nullptr);
         // Without the dual stream the small one is neither encoded nor sent;

@@ -101,12 +101,16 @@ private:
 
 struct Engine::SoundIn {
     AudioJitterBuffer buffer;
+    // What the buffer's capture times lack of the sender's clock (through
+    // the SFU the buffer runs on the stream's own steady timestamps, the
+    // pictures on the sender reports'); added to the clock pictures follow.
+    int64_t clockOffsetUs = 0;
     bool started = false;
     uint32_t highest = 0; // the highest sequence number seen
     int64_t playedUs = -1; // when the sound loop last took a frame out
 };
 
-void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet)
+void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet, int64_t clockOffsetUs)
 {
     uint64_t lost = 0;
     {
@@ -114,6 +118,7 @@ void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet)
         std::shared_ptr<SoundIn>& in = m_soundIn[user];
         if (!in)
             in = std::make_shared<SoundIn>();
+        in->clockOffsetUs = clockOffsetUs;
         // Numbers skipped over are packets that never came (a late one is not counted back).
         const uint32_t ahead = packet.sequence - in->highest;
         if (!in->started || (ahead != 0 && ahead < 0x80000000u)) {
@@ -136,7 +141,7 @@ std::map<std::string, int64_t> Engine::SoundClocks()
         // Only sound that plays is a clock: a muted member's buffer stands still.
         const int64_t at = in->buffer.PlayoutCaptureUs();
         if (at >= 0 && in->playedUs >= 0 && now - in->playedUs < 100000)
-            clocks[user] = at;
+            clocks[user] = at + in->clockOffsetUs;
     }
     return clocks;
 }

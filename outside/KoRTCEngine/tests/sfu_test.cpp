@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -193,8 +194,15 @@ TEST_F(SfuTest, SpeechReachesTheOtherMembersSpeaker)
     ASSERT_TRUE(kortc::DecodeSoundFile(dir.file("played.wav"), int(kRate), played, &error)) << error;
     ASSERT_GT(played.size(), speech.size());
     const kortc::test::Match m = kortc::test::BestLag(speech, played);
-    std::printf("speech correlation %.3f at one lag (%.1f ms into the playback)\n", m.correlation,
-                m.lag * 1000.0 / kRate);
+    const kortc::test::Match pieces = kortc::test::BestLagPiecewise(speech, played, kRate / 4, kRate / 20);
+    std::printf("speech correlation %.3f at one lag (%.1f ms into the playback), %.3f piece by piece\n",
+                m.correlation, m.lag * 1000.0 / kRate, pieces.correlation);
+    for (size_t at = 0; at + kRate / 4 <= speech.size(); at += kRate / 4) {
+        const size_t from = size_t(std::max(0L, m.lag)) + at;
+        std::printf("  %.2f s: speech %.0f played %.0f\n", double(at) / kRate,
+                    std::sqrt(kortc::test::Energy(speech, at, at + kRate / 4)),
+                    std::sqrt(kortc::test::Energy(played, from, std::min(played.size(), from + kRate / 4))));
+    }
     EXPECT_GE(m.correlation, 0.8);
 }
 
