@@ -8,6 +8,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <csignal>
+#include <sys/types.h>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -26,6 +29,8 @@
 #include "reportlines.h"
 #include "sounddevices.h"
 #include "soundmeasure.h"
+
+#include <localcloud/cloudhttp.h>
 
 namespace {
 
@@ -86,6 +91,7 @@ protected:
                            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
 };
 
+#if !defined(KORTC_SFU_OUTAGE)
 // Big for the high quality, small otherwise, each picture a whole one of
 // the sender's, in capture order, stamped with a capture time that is
 // neither in the future nor long past.
@@ -206,4 +212,93 @@ TEST_F(SfuTest, SpeechReachesTheOtherMembersSpeaker)
     EXPECT_GE(m.correlation, 0.8);
 }
 
+#endif
+
 } // namespace
+
+#if defined(KORTC_SFU_OUTAGE)
+// A program of its own: it stops the SFU of its suite's cloud, which no
+// other test may share meanwhile.
+namespace {
+
+// The SFU's process (the cloud's child), stopped and continued; never left
+// stopped.
+class SfuProcess {
+public:
+    explicit SfuProcess(pid_t cloud)
+    {
+        namespace fs = std::filesystem;
+        for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+            std::ifstream stat(e.path() / "stat");
+            std::string text;
+            if (!std::getline(stat, text))
+                continue;
+            const size_t open = text.find('('), close = text.rfind(')');
+            if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size())
+                continue;
+            const std::string name = text.substr(open + 1, close - open - 1);
+            const int parent = std::atoi(text.c_str() + close + 4);
+            if (name == "janus" && parent == cloud)
+                m_pid = std::atoi(text.c_str());
+        }
+    }
+    ~SfuProcess() { Continue(); }
+    pid_t pid() const { return m_pid; }
+    void Freeze() { m_frozen = m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0; }
+    void Continue()
+    {
+        if (m_frozen)
+            ::kill(m_pid, SIGCONT);
+        m_frozen = false;
+    }
+
+private:
+    pid_t m_pid = 0;
+    bool m_frozen = false;
+};
+
+// A media path that goes dark (the SFU's process stopped for four seconds)
+// raises the reconnection and, once the SFU goes on, the recovery, and the
+// pictures come back by themselves.
+TEST_F(SfuTest, AStoppedSfuIsReconnectedAndThePicturesComeBack)
+{
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
+    engine.EnterRoom(room.c_str(), "viewer", 0, "viewer");
+    ASSERT_TRUE(reports.WaitFor(1, 20));
+    ASSERT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u) << reports.Lines()[0];
+    const std::string peerTable = Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})");
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "60000", "video", "108", "15"},
+                                PeerOptions(peerTable));
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(reports.WaitForLine("video cam 1", 20));
+    KeptFrames frames;
+    engine.SetRemoteVideoRenderCallback("cam", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteStream("cam", KoSubscribe_Video, 0));
+    auto waitPictures = [&frames](size_t n, int seconds) {
+        for (int i = 0; i < seconds * 100 && frames.Count() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return frames.Count() >= n;
+    };
+    ASSERT_TRUE(waitPictures(10, 20)) << "no pictures before the SFU stopped";
+
+    Json::Value health;
+    ASSERT_EQ(localcloud::GetJson("/_health", health, 5000), 200);
+    SfuProcess sfu(pid_t(health.get("pid", 0).asInt()));
+    ASSERT_GT(sfu.pid(), 0) << "the cloud runs no SFU";
+    sfu.Freeze();
+    EXPECT_TRUE(reports.WaitForLine("reconnecting", 15)) << "no reconnection while the SFU is stopped";
+    std::this_thread::sleep_for(std::chrono::seconds(4)); // the outage itself
+    frames.Take();
+    sfu.Continue();
+    EXPECT_TRUE(reports.WaitForLine("recovered", 20)) << "no recovery after the SFU went on";
+    EXPECT_TRUE(waitPictures(15, 20)) << "the pictures did not come back";
+    for (const KeptFrames::Kept& k : frames.Take())
+        EXPECT_GE(Identify("cam", k.picture, 640, 360).psnr, 30.0);
+    engine.Shutdown();
+}
+
+} // namespace
+#endif
