@@ -98,6 +98,17 @@ bool AudioDecoder::Conceal(std::vector<int16_t>& pcm)
     return opus_decode(m_dec, nullptr, 0, pcm.data(), kAudioFrame, 0) == kAudioFrame;
 }
 
+bool AudioDecoder::Recover(const uint8_t* nextPacket, size_t size, std::vector<int16_t>& pcm)
+{
+    if (!m_dec || !nextPacket || size == 0)
+        return Conceal(pcm);
+    pcm.assign(kAudioFrame, 0);
+    // Without FEC data in the packet the decoder conceals by itself.
+    if (opus_decode(m_dec, nextPacket, opus_int32(size), pcm.data(), kAudioFrame, 1) == kAudioFrame)
+        return true;
+    return Conceal(pcm);
+}
+
 void AudioDecoder::Close()
 {
     if (m_dec)

@@ -44,6 +44,9 @@ public:
     bool Decode(const uint8_t* data, size_t size, std::vector<int16_t>& pcm, std::string* error = nullptr);
     // The frame of a packet that never arrived, from the codec's concealment.
     bool Conceal(std::vector<int16_t>& pcm);
+    // The frame of a packet that never arrived, from the in-band FEC the
+    // packet after it carries; concealed when that packet holds none.
+    bool Recover(const uint8_t* nextPacket, size_t size, std::vector<int16_t>& pcm);
     void Close();
 
 private:

@@ -91,6 +91,9 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
             return f;
         }
         f.kind = Out::Conceal;
+        auto following = m_packets.find(m_nextSeq + 1);
+        if (following != m_packets.end())
+            f.next = following->second.payload;
         m_playCapture += kFrameUs;
         f.captureUs = m_playCapture;
         ++m_concealed;

@@ -25,6 +25,9 @@ public:
         Out kind = Out::Silence;
         std::vector<uint8_t> payload; // for Packet
         int64_t captureUs = 0;        // of what plays (Packet, Conceal)
+        // For Conceal: the next packet when it is already here, whose
+        // in-band FEC rebuilds the missing frame (it stays held for its turn).
+        std::vector<uint8_t> next;
     };
 
     // A packet arrived at `arrivalUs` (receiver's steady clock).

@@ -305,6 +305,8 @@ void Engine::SoundLoop()
             }
             if (f.kind == AudioJitterBuffer::Out::Packet)
                 member.decoder.Decode(f.payload.data(), f.payload.size(), pcm); // a damaged packet is concealed
+            else if (!f.next.empty())
+                member.decoder.Recover(f.next.data(), f.next.size(), pcm); // from the next packet's FEC
             else
                 member.decoder.Conceal(pcm);
             if (pcm.size() == kSoundFrame)

@@ -366,6 +366,59 @@ TEST(AudioCodec, SoundSurvivesAndLostFramesAreConcealed)
     EXPECT_GT(concealedRms, 0.1 * around);
 }
 
+// A lost frame rebuilt from the next packet's in-band FEC is far closer to
+// what was sent than the codec's concealment of it; a packet without FEC
+// (the first of a stream) still gives a concealed frame.
+TEST(AudioCodec, ALostFrameComesBackFromTheNextPacketsFec)
+{
+    kortc::AudioEncoder enc;
+    std::string error;
+    ASSERT_TRUE(enc.Open(32000, &error)) << error;
+    const int frames = 80;
+    const auto in = voiced(frames);
+    std::vector<std::vector<uint8_t>> packets(frames);
+    for (int f = 0; f < frames; ++f)
+        ASSERT_TRUE(enc.Encode(in.data() + size_t(f) * kortc::kAudioFrame, packets[size_t(f)], &error)) << error;
+    // The clean decode is the reference: the codec's own loss is not the point.
+    auto decodeWith = [&](int lost, bool recover) {
+        kortc::AudioDecoder dec;
+        EXPECT_TRUE(dec.Open());
+        std::vector<int16_t> pcm, out;
+        for (int f = 0; f < frames; ++f) {
+            if (f == lost) {
+                if (recover)
+                    EXPECT_TRUE(dec.Recover(packets[size_t(f + 1)].data(), packets[size_t(f + 1)].size(), pcm));
+                else
+                    EXPECT_TRUE(dec.Conceal(pcm));
+            } else {
+                EXPECT_TRUE(dec.Decode(packets[size_t(f)].data(), packets[size_t(f)].size(), pcm));
+            }
+            out.insert(out.end(), pcm.begin(), pcm.end());
+        }
+        return out;
+    };
+    const std::vector<int16_t> clean = decodeWith(-1, false);
+    auto errorDb = [&](const std::vector<int16_t>& got, int frame) {
+        double signal = 0, noise = 0;
+        for (size_t i = size_t(frame) * kortc::kAudioFrame; i < size_t(frame + 1) * kortc::kAudioFrame; ++i) {
+            signal += double(clean[i]) * clean[i];
+            noise += (double(got[i]) - clean[i]) * (double(got[i]) - clean[i]);
+        }
+        return 10 * std::log10(signal / std::max(noise, 1.0));
+    };
+    for (int lost : {30, 51, 66}) {
+        SCOPED_TRACE(lost);
+        const double fec = errorDb(decodeWith(lost, true), lost), concealed = errorDb(decodeWith(lost, false), lost);
+        std::printf("frame %d: FEC %.1f dB, concealed %.1f dB from the clean decode\n", lost, fec, concealed);
+        EXPECT_GT(fec, concealed + 6.0);
+    }
+    kortc::AudioDecoder fresh;
+    ASSERT_TRUE(fresh.Open());
+    std::vector<int16_t> pcm;
+    EXPECT_TRUE(fresh.Recover(nullptr, 0, pcm));
+    EXPECT_EQ(pcm.size(), size_t(kortc::kAudioFrame));
+}
+
 TEST(AudioCodec, DamagedPacketsAreErrorsWithConcealedSound)
 {
     kortc::AudioDecoder dec;

@@ -413,6 +413,35 @@ TEST(AudioJitterBuffer, LossIsConcealedLateAndDuplicatePacketsAreDropped)
     EXPECT_EQ(jb.Concealed(), 1u);
 }
 
+// A frame missing when due comes with the packet after it, when that one is
+// here already (its in-band FEC rebuilds the frame), and that packet still
+// plays in its own turn; with the next one missing too there is none.
+TEST(AudioJitterBuffer, AMissingFrameComesWithTheNextPacketForItsRepair)
+{
+    AudioJitterBuffer jb;
+    int64_t now = 0;
+    std::vector<AudioJitterBuffer::Frame> played;
+    // 5 lost alone, 11 and 12 lost together.
+    for (uint32_t i = 0; i < 20; ++i) {
+        if (i != 5 && i != 11 && i != 12)
+            jb.Put(i, int64_t(i) * 20000, {uint8_t(i)}, now);
+        played.push_back(jb.Get(now));
+        now += 20000;
+    }
+    std::vector<std::pair<int, int>> got; // payload (or -1) and the next packet's (or -1)
+    for (const auto& f : played) {
+        if (f.kind == AudioJitterBuffer::Out::Packet)
+            got.push_back({f.payload[0], -1});
+        else if (f.kind == AudioJitterBuffer::Out::Conceal)
+            got.push_back({-1, f.next.empty() ? -1 : f.next[0]});
+    }
+    const std::vector<std::pair<int, int>> expected = {{0, -1},  {1, -1},  {2, -1},  {3, -1},  {4, -1},
+                                                       {-1, 6},  {6, -1},  {7, -1},  {8, -1},  {9, -1},
+                                                       {10, -1}, {-1, -1}, {-1, 13}, {13, -1}, {14, -1},
+                                                       {15, -1}, {16, -1}, {17, -1}};
+    EXPECT_EQ(got, expected);
+}
+
 TEST(AudioJitterBuffer, ASilentSenderEndsPlaybackAndTheNextPacketStartsAgain)
 {
     AudioJitterBuffer jb;
