@@ -13,6 +13,8 @@
 #include <sys/types.h>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,6 +53,28 @@ public:
     }
     void OnTryToReconnect() override { Add("reconnecting"); }
     void OnConnectionRecovery() override { Add("recovered"); }
+    // The latest figures of each member's main stream, and the round trip.
+    void OnRTCStatistics(const KoCloudRTCStatistics& s) override
+    {
+        std::lock_guard<std::mutex> lock(m_statsMu);
+        m_rtt = s.rtt;
+        for (uint32_t i = 0; i < s.remoteStatisticsArraySize; ++i)
+            if (s.remoteStatisticsArray[i].streamType == KoStream_Main)
+                m_remote[s.remoteStatisticsArray[i].userId] = s.remoteStatisticsArray[i];
+    }
+    std::optional<KoCloudRTCRemoteStatistics> Remote(const std::string& user, uint32_t* rtt = nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_statsMu);
+        if (rtt)
+            *rtt = m_rtt;
+        auto it = m_remote.find(user);
+        return it == m_remote.end() ? std::nullopt : std::optional<KoCloudRTCRemoteStatistics>(it->second);
+    }
+
+private:
+    std::mutex m_statsMu;
+    std::map<std::string, KoCloudRTCRemoteStatistics> m_remote;
+    uint32_t m_rtt = 0;
 };
 
 int64_t SteadyMs()
@@ -98,7 +122,7 @@ protected:
 TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
 {
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine(200); // figures every 200 ms
     engine.SetCallback(&reports);
     ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
     engine.EnterRoom(room.c_str(), "viewer", 0, "viewer");
@@ -151,7 +175,25 @@ TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
             last = k;
             lastFrame = id.frame;
         }
+        // The figures count what came through the SFU: the size and rate
+        // shown and the bit rate that arrived, nothing lost on loopback.
+        std::optional<KoCloudRTCRemoteStatistics> e;
+        for (int i = 0; i < 300; ++i) {
+            e = reports.Remote("cam");
+            if (e && e->width == c.width && e->frameRate > 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(e.has_value()) << "no figures of the member";
+        EXPECT_EQ(e->width, c.width);
+        EXPECT_EQ(e->height, c.height);
+        EXPECT_GE(e->frameRate, 5);
+        EXPECT_GT(e->videoBitrate, 0);
+        EXPECT_LE(e->finalLoss, 2);
     }
+    uint32_t rtt = 0;
+    reports.Remote("cam", &rtt);
+    EXPECT_LT(rtt, 1000u) << "a loopback round trip";
     engine.Shutdown();
 }
 
