@@ -63,9 +63,34 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
         m_playCapture = first->second.captureUs;
         m_missesInARow = 0;
     }
+    auto it = m_packets.find(m_nextSeq);
+    if (it == m_packets.end() && !m_packets.empty()) {
+        // The next frame is missing while later ones wait: after a stall of
+        // this side (the buffer filled and lost its oldest), a burst, or a
+        // sender whose numbers jumped ahead, the numbers never meet again by
+        // counting up. Far behind, play on from what is held, keeping no more
+        // than the target's worth.
+        auto first = m_packets.begin();
+        for (auto i = m_packets.begin(); i != m_packets.end(); ++i)
+            if (after(first->first, i->first))
+                first = i;
+        const uint32_t gap = first->first - m_nextSeq;
+        if (gap < 0x80000000u && (gap > uint32_t(kMissesBeforeRestart) || m_missesInARow >= kMissesBeforeRestart)) {
+            const size_t keep = size_t(std::max<int64_t>(1, m_target / kFrameUs));
+            while (m_packets.size() > keep) {
+                m_packets.erase(first);
+                ++m_dropped;
+                first = m_packets.begin();
+                for (auto i = m_packets.begin(); i != m_packets.end(); ++i)
+                    if (after(first->first, i->first))
+                        first = i;
+            }
+            m_nextSeq = first->first;
+            it = first;
+        }
+    }
     // Held back too much (the jitter went down, or a burst arrived): let
     // one frame go to come closer to the target.
-    auto it = m_packets.find(m_nextSeq);
     if (it != m_packets.end() && m_packets.size() > 2) {
         const int64_t held = int64_t(m_packets.size()) * kFrameUs;
         if (held > m_target + 2 * kFrameUs) {

@@ -413,6 +413,58 @@ TEST(AudioJitterBuffer, LossIsConcealedLateAndDuplicatePacketsAreDropped)
     EXPECT_EQ(jb.Concealed(), 1u);
 }
 
+// After whatever broke the flow, the sound plays on within a second: this
+// side not taking frames for 1.5 s while packets keep coming (the buffer
+// overflows), a burst after 500 ms without packets, a sender whose numbers
+// jump far ahead, and the numbers wrapping.
+TEST(AudioJitterBuffer, AfterAStallABurstOrAFarJumpTheSoundPlaysOnWithinASecond)
+{
+    struct Case {
+        const char* name;
+        int stallGets;       // frames of playback this side misses
+        int silentPackets;   // frames no packet comes, then all at once
+        uint32_t jump;       // added to the sender's numbers halfway
+        uint32_t start;      // the first number
+    };
+    for (const Case& c : {Case{"this side stalls", 75, 0, 0, 0}, Case{"a burst", 0, 25, 0, 0},
+                          Case{"far-ahead numbers", 0, 0, 100000, 0}, Case{"numbers wrap", 0, 0, 0, 0xffffffe0u}}) {
+        SCOPED_TRACE(c.name);
+        AudioJitterBuffer jb;
+        int64_t now = 0;
+        uint32_t seq = c.start;
+        std::vector<std::pair<uint32_t, int64_t>> late; // a burst's packets, held back
+        int lastPlayed = -1;                            // the step whose frame last was a packet
+        int firstAfter = -1;                            // the first packet played after the break
+        const int breakAt = 100;
+        for (int step = 0; step < 300; ++step, now += 20000, ++seq) {
+            if (step == breakAt)
+                seq += c.jump;
+            const bool silent = step >= breakAt && step < breakAt + c.silentPackets;
+            if (silent)
+                late.push_back({seq, int64_t(step) * 20000});
+            else {
+                for (const auto& [s, at] : late)
+                    jb.Put(s, at, {1}, now);
+                late.clear();
+                jb.Put(seq, int64_t(step) * 20000, {1}, now);
+            }
+            if (step >= breakAt && step < breakAt + c.stallGets)
+                continue; // this side took no frame
+            const AudioJitterBuffer::Frame f = jb.Get(now);
+            if (f.kind == AudioJitterBuffer::Out::Packet) {
+                lastPlayed = step;
+                if (step >= breakAt + std::max(c.stallGets, c.silentPackets) && firstAfter < 0)
+                    firstAfter = step;
+            }
+        }
+        const int resumed = breakAt + std::max(c.stallGets, c.silentPackets);
+        ASSERT_GE(firstAfter, 0) << "silent from the break on";
+        EXPECT_LE(firstAfter - resumed, 50) << "more than a second to play again";
+        EXPECT_EQ(lastPlayed, 299) << "the sound did not go on";
+        EXPECT_LE(jb.Buffered() * 20000, size_t(AudioJitterBuffer::kMaxDelayUs + 2 * 20000)) << "held back too much";
+    }
+}
+
 // A frame missing when due comes with the packet after it, when that one is
 // here already (its in-band FEC rebuilds the frame), and that packet still
 // plays in its own turn; with the next one missing too there is none.
