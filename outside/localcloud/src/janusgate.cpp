@@ -168,6 +168,7 @@ struct Gate {
     void readUpstream()
     {
         Poco::Buffer<char> buffer(0);
+        std::string text; // a message may come in fragments
         for (;;) {
             int flags = 0;
             int n = 0;
@@ -180,11 +181,19 @@ struct Gate {
                 break;
             }
             const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
-            if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE || (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING))
+            // 0 bytes with no flags: the connection ended.
+            if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE || (n <= 0 && flags == 0))
                 break;
-            if (opcode != Poco::Net::WebSocket::FRAME_OP_TEXT)
+            if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT)
+                text.assign(buffer.begin(), buffer.size());
+            else if (opcode == Poco::Net::WebSocket::FRAME_OP_CONT)
+                text.append(buffer.begin(), buffer.size());
+            else
                 continue;
-            const std::string text(buffer.begin(), buffer.size());
+            if (text.size() > size_t(kMaxFrame) * 4)
+                break;
+            if (!(flags & Poco::Net::WebSocket::FRAME_FLAG_FIN))
+                continue;
             Json::Value m;
             if (parseJson(text, m) && m.isObject() && m.get("janus", "").asString() == "success" &&
                 m["transaction"].isString()) {
@@ -194,6 +203,7 @@ struct Gate {
             }
             if (!sendMember(text))
                 break;
+            text.clear();
         }
         CloseWebSocket(member, memberSend);
     }
@@ -279,6 +289,7 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
     gate->member.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
     std::thread reader;
     Poco::Buffer<char> buffer(0);
+    std::string text; // a message may come in fragments
     for (;;) {
         int flags = 0;
         int n = 0;
@@ -303,12 +314,24 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
             CloseWebSocket(gate->member, gate->memberSend);
             break;
         }
-        if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING)
+        if (n <= 0 && flags == 0) // the connection ended
             break;
-        if (opcode != Poco::Net::WebSocket::FRAME_OP_TEXT)
+        if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT)
+            text.assign(buffer.begin(), buffer.size());
+        else if (opcode == Poco::Net::WebSocket::FRAME_OP_CONT)
+            text.append(buffer.begin(), buffer.size());
+        else
+            continue;
+        if (text.size() > size_t(kMaxFrame)) {
+            RefuseWebSocket(gate->member, gate->memberSend, kCloseTooBig, "message too big");
+            break;
+        }
+        if (!(flags & Poco::Net::WebSocket::FRAME_FLAG_FIN))
             continue;
         Json::Value m;
-        if (!parseJson(std::string(buffer.begin(), buffer.size()), m)) {
+        const bool parsed = parseJson(text, m);
+        text.clear();
+        if (!parsed) {
             gate->refuse(Json::Value(), "not JSON");
             continue;
         }

@@ -833,10 +833,13 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     }
     if (event == "030401")
         reply["message_url"] = m_cloud.wsUrl("/channel");
+    // Kept before the sharer hears the answer: its board host, started from
+    // it, leads the board at once.
+    if (reply["result_code"].asString() == kOk)
+        recordShare(conn, gid, event);
     send(conn, "info_update_resp", reply);
     if (reply["result_code"].asString() != kOk)
         return;
-    recordShare(conn, gid, event);
     if (event == "030501" || event == "030500")
         closeAnnotation(gid); // a new screen share is annotated on a board of its own
     if (event == "031401" || event == "031400" || event == "031301" || event == "031300") {
