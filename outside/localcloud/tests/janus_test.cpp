@@ -7,9 +7,11 @@
 
 #include "KoRTCJanus/videoroomclient.h"
 
+#include <Poco/Buffer.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/WebSocket.h>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -429,6 +431,40 @@ TEST(JanusRooms, AMemberPublishesOnlyAsItsOwnFeed)
     ASSERT_FALSE(sa.isError()) << sa.reason;
     const kj::Incoming swap = localcloud::CallJanusSync(alices, kj::CreateSessionRequest("", b.token));
     EXPECT_TRUE(swap.isError()) << "one socket, one member";
+}
+
+// A message may cross the gate in fragments: it reaches the SFU whole, and
+// the answer comes back whole.
+TEST(JanusRooms, AMessageInFragmentsCrossesTheGateWhole)
+{
+    Cloud cloud;
+    Member alice(cloud.port());
+    const kj::RoomEntry a = EntryOf(alice.enter("room-a", "alice"));
+    ASSERT_FALSE(a.token.empty());
+    Poco::Net::HTTPClientSession session("127.0.0.1", Poco::UInt16(cloud.port()));
+    session.setTimeout(Poco::Timespan(5, 0));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/janus", Poco::Net::HTTPMessage::HTTP_1_1);
+    request.set("Sec-WebSocket-Protocol", kj::kApiProtocol);
+    Poco::Net::HTTPResponse response;
+    Poco::Net::WebSocket ws(session, request, response);
+    EXPECT_EQ(response.get("Sec-WebSocket-Protocol", ""), kj::kApiProtocol);
+    ws.setReceiveTimeout(Poco::Timespan(5, 0));
+    const std::string create = R"({"janus":"create","transaction":"frag-1","token":")" + a.token + R"("})";
+    const size_t half = create.size() / 2;
+    ws.sendFrame(create.data(), int(half), Poco::Net::WebSocket::FRAME_OP_TEXT);
+    ws.sendFrame(create.data() + half, int(create.size() - half),
+                 Poco::Net::WebSocket::FRAME_OP_CONT | Poco::Net::WebSocket::FRAME_FLAG_FIN);
+    std::string answer;
+    for (int i = 0; i < 5 && answer.find("frag-1") == std::string::npos; ++i) {
+        Poco::Buffer<char> buffer(0);
+        int flags = 0;
+        ws.receiveFrame(buffer, flags);
+        answer.assign(buffer.begin(), buffer.size());
+    }
+    Json::Value m;
+    ASSERT_TRUE(localcloud::ParseJsonText(answer, m)) << answer;
+    EXPECT_EQ(m["janus"].asString(), "success") << answer;
+    EXPECT_TRUE(m["data"]["id"].isUInt64()) << answer;
 }
 
 TEST(JanusRooms, AnSfuThatDiesIsReportedAndTheNextEntryStartsAnother)
