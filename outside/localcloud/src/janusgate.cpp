@@ -13,6 +13,7 @@
 #include <Poco/Net/WebSocket.h>
 #include <Poco/URI.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,7 @@ struct Gate {
     std::mutex upstreamSend;
     std::set<std::string> createTransactions;
     std::set<uint64_t> sessions; // made on this socket
+    std::atomic<bool> upstreamEnded{false};
 
     bool sendMember(const std::string& text)
     {
@@ -205,6 +207,7 @@ struct Gate {
                 break;
             text.clear();
         }
+        upstreamEnded = true;
         CloseWebSocket(member, memberSend);
     }
 
@@ -297,6 +300,8 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
             buffer.resize(0);
             n = gate->member.receiveFrame(buffer, flags);
         } catch (const Poco::TimeoutException&) {
+            if (gate->upstreamEnded)
+                break; // the SFU's side went: the member was told with a close frame
             if (gate->deadline.passed()) {
                 RefuseWebSocket(gate->member, gate->memberSend, kClosePolicy, "not authenticated");
                 break;
