@@ -134,7 +134,7 @@ struct Gate {
             return std::string();
         if (!sessions.count(SessionOf(m["session_id"])))
             return "not a session of this socket";
-        if (janus == "attach" && m.get("plugin", "").asString() != "janus.plugin.videoroom")
+        if (janus == "attach" && !(m["plugin"].isString() && m["plugin"].asString() == "janus.plugin.videoroom"))
             return "only the VideoRoom";
         if (janus != "message")
             return std::string();
@@ -152,7 +152,7 @@ struct Gate {
         if (request == "join" || request == "joinandconfigure") {
             if (IdText(body["room"]) != seat.room)
                 return "another room";
-            const std::string ptype = body.get("ptype", "").asString();
+            const std::string ptype = body["ptype"].isString() ? body["ptype"].asString() : std::string();
             if (ptype == "publisher") {
                 if (body.isMember("id") && IdText(body["id"]) != seat.feedId)
                     return "another member's feed";
@@ -197,10 +197,11 @@ struct Gate {
             if (!(flags & Poco::Net::WebSocket::FRAME_FLAG_FIN))
                 continue;
             Json::Value m;
-            if (parseJson(text, m) && m.isObject() && m.get("janus", "").asString() == "success" &&
+            if (parseJson(text, m) && m.isObject() && m["janus"].isString() && m["janus"].asString() == "success" &&
                 m["transaction"].isString()) {
                 std::lock_guard<std::mutex> lock(mutex);
-                if (createTransactions.erase(m["transaction"].asString()) && m["data"]["id"].isUInt64())
+                if (createTransactions.erase(m["transaction"].asString()) && m["data"].isObject() &&
+                    m["data"]["id"].isUInt64())
                     sessions.insert(m["data"]["id"].asUInt64());
             }
             if (!sendMember(text))
@@ -340,7 +341,12 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
             gate->refuse(Json::Value(), "not JSON");
             continue;
         }
-        const std::string why = gate->admit(m);
+        std::string why;
+        try {
+            why = gate->admit(m);
+        } catch (const std::exception&) {
+            why = "malformed request"; // a member of the wrong type
+        }
         if (!why.empty()) {
             gate->refuse(m, why);
             continue;

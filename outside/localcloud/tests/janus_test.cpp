@@ -434,7 +434,8 @@ TEST(JanusRooms, AMemberPublishesOnlyAsItsOwnFeed)
 }
 
 // A message may cross the gate in fragments: it reaches the SFU whole, and
-// the answer comes back whole.
+// the answer comes back whole. A request of the wrong shape is refused and
+// the socket goes on.
 TEST(JanusRooms, AMessageInFragmentsCrossesTheGateWhole)
 {
     Cloud cloud;
@@ -464,7 +465,32 @@ TEST(JanusRooms, AMessageInFragmentsCrossesTheGateWhole)
     Json::Value m;
     ASSERT_TRUE(localcloud::ParseJsonText(answer, m)) << answer;
     EXPECT_EQ(m["janus"].asString(), "success") << answer;
-    EXPECT_TRUE(m["data"]["id"].isUInt64()) << answer;
+    ASSERT_TRUE(m["data"]["id"].isUInt64()) << answer;
+    const std::string sessionId = std::to_string(m["data"]["id"].asUInt64());
+
+    // Members of the wrong type are refused, and the socket goes on.
+    auto ask = [&](const std::string& request, const std::string& transaction) {
+        ws.sendFrame(request.data(), int(request.size()));
+        for (int i = 0; i < 5; ++i) {
+            Poco::Buffer<char> buffer(0);
+            int flags = 0;
+            ws.receiveFrame(buffer, flags);
+            Json::Value a;
+            if (localcloud::ParseJsonText(std::string(buffer.begin(), buffer.size()), a) &&
+                a["transaction"].asString() == transaction)
+                return a;
+        }
+        return Json::Value();
+    };
+    const Json::Value odd = ask(R"({"janus":"attach","transaction":"odd","session_id":)" + sessionId +
+                                    R"(,"token":")" + a.token + R"(","plugin":{"name":1}})",
+                                "odd");
+    EXPECT_EQ(odd["janus"].asString(), "error") << odd;
+    EXPECT_EQ(odd["error"]["code"].asInt(), 403) << odd;
+    const Json::Value attached = ask(R"({"janus":"attach","transaction":"ok","session_id":)" + sessionId +
+                                         R"(,"token":")" + a.token + R"(","plugin":"janus.plugin.videoroom"})",
+                                     "ok");
+    EXPECT_EQ(attached["janus"].asString(), "success") << attached;
 }
 
 TEST(JanusRooms, AnSfuThatDiesIsReportedAndTheNextEntryStartsAnother)
