@@ -6,6 +6,7 @@
 #include "imhub.h"
 #include "imservice.h"
 #include "jsonsocket.h"
+#include "signalhub.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPServerRequest.h>
@@ -25,6 +26,8 @@ struct BoardConnection {
     std::mutex sendMutex;
     // Guarded by the hub's mutex.
     std::string userId; // authenticated by the token of "connect" / "reconnect"
+    int64_t customer = 0; // the attendee whose board key signed the login (0: none)
+    std::string meeting;  // the meeting number of the login's board service
     std::string room;
     AuthDeadline deadline;
 };
@@ -34,7 +37,16 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kBadToken = 1001;   // login refused
 constexpr int kLoginAgain = 1005; // a relogin the service cannot resume: log in afresh
+constexpr int kNoRight = 1004;   // the user's meeting role does not let it lead the board
 constexpr size_t kRoomLogLimit = 2000;
+
+// The room commands that change who holds the board or what the others may do.
+bool LeadsBoard(const std::string& cmd)
+{
+    return cmd == "room.board.start" || cmd == "room.board.stop" || cmd == "room.board.lock" ||
+           cmd == "room.board.unlock" || cmd == "room.board.preview.change" || cmd == "room.board.edit.change" ||
+           cmd == "room.share.stop";
+}
 
 int64_t int64Of(const Json::Value& v)
 {
@@ -119,23 +131,38 @@ void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTT
 
 std::string BoardHub::authenticate(const ConnPtr& conn, const std::string& token)
 {
-    const std::string user = userOfToken(token);
+    if (token.empty())
+        return {};
+    auto session = m_cloud.store().get("boardtoken", token);
+    const std::string user = session ? (*session)["user_id"].asString() : std::string();
     if (user.empty())
         return user;
+    const std::string service = (*session).get("service", "").asString();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!conn->userId.empty() && conn->userId != user)
         return {}; // a socket speaks for one board user for its life
     conn->userId = user;
+    conn->customer = (*session).get("customer_id", 0).asInt64();
+    conn->meeting = service.rfind("board-", 0) == 0 ? service.substr(6) : std::string();
     conn->deadline.clear();
     return user;
 }
 
-std::string BoardHub::userOfToken(const std::string& token)
+bool BoardHub::mayLead(const std::string& room, int64_t customer, const std::string& meeting)
 {
-    if (token.empty())
-        return {};
-    auto session = m_cloud.store().get("boardtoken", token);
-    return session ? (*session)["user_id"].asString() : std::string();
+    switch (m_cloud.hub().boardLead(room, customer)) {
+    case SignalHub::BoardLead::Allowed:
+        return true;
+    case SignalHub::BoardLead::Refused:
+        return false;
+    case SignalHub::BoardLead::NoMeeting:
+        break;
+    }
+    // A board of no live meeting: while the login's meeting runs, its roles
+    // say who leads, and they name nobody here; otherwise the board is one
+    // of its own, led as its users go.
+    auto doc = m_cloud.store().get("meeting", meeting);
+    return !(doc && (*doc).get("running", false).asBool());
 }
 
 void BoardHub::handle(const ConnPtr& conn, const std::string& text)
@@ -259,9 +286,15 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
     }
     if (RoomService::Handles(cmd)) {
         const std::string roomCode = conn->room, user = conn->userId;
+        const int64_t customer = conn->customer;
+        const std::string meeting = conn->meeting;
         if (cmd == "room.leave")
             conn->room.clear();
         lock.unlock();
+        if (LeadsBoard(cmd) && !roomCode.empty() && !mayLead(roomCode, customer, meeting)) {
+            reply["Result"] = kNoRight;
+            return reply;
+        }
         std::string notifyCmd;
         Json::Value notify;
         m_roomService.Answer(roomCode, user, cmd, data, reply, notifyCmd, notify);

@@ -1,4 +1,5 @@
 #include "localcloud/boardservice.h"
+#include "localcloud/boardsignature.h"
 
 #include "cloudserver.h"
 #include "imservice.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <vector>
 
 namespace localcloud {
 
@@ -57,11 +59,34 @@ int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value
     auto meeting = cloud.store().get("meeting", service.substr(6));
     if (!meeting || (*meeting)["meeting_key"].asString().empty())
         return kCodeBadSign;
-    const std::string expected = BoardSignature(rawBody, (*meeting)["meeting_key"].asString());
-    if (expected.empty() || !ConstantTimeEqual(expected, Header(headers, "sign")))
+    const std::string meetingKey = (*meeting)["meeting_key"].asString();
+    const std::string sign = Header(headers, "sign");
+    // The key that signed names the attendee: each one's board key is its
+    // own (the meeting's key itself names nobody).
+    int64_t customer = 0;
+    bool signedOk = ConstantTimeEqual(BoardSignature(rawBody, meetingKey), sign);
+    if (!signedOk) {
+        std::vector<int64_t> candidates;
+        if ((*meeting)["host_customer_id"].isIntegral())
+            candidates.push_back((*meeting)["host_customer_id"].asInt64());
+        for (const auto& seen : (*meeting)["members_seen"])
+            if (seen.isObject() && seen["customer_id"].isIntegral())
+                candidates.push_back(seen["customer_id"].asInt64());
+        for (const int64_t c : candidates) {
+            const std::string key = BoardUserKey(meetingKey, c);
+            if (!key.empty() && ConstantTimeEqual(BoardSignature(rawBody, key), sign)) {
+                signedOk = true;
+                customer = c;
+                break;
+            }
+        }
+    }
+    if (!signedOk)
         return kCodeBadSign;
-    // One guest user per device and board service.
-    const std::string guestKey = service + "/" + guid;
+    // One guest user per device, attendee and board service: a device id
+    // another attendee claims is a board user of its own.
+    const std::string guestKey =
+        customer > 0 ? service + "/" + std::to_string(customer) + "/" + guid : service + "/" + guid;
     auto guest = cloud.store().get("boardguest", guestKey);
     Json::Value user;
     if (guest) {
@@ -77,6 +102,7 @@ int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value
     Json::Value session;
     session["user_id"] = user["user_id"];
     session["service"] = service;
+    session["customer_id"] = static_cast<Json::Int64>(customer);
     cloud.store().put("boardtoken", token, session);
     Json::Value data;
     data["user_id"] = user["user_id"];

@@ -170,6 +170,28 @@ WsConnection::~WsConnection()
     join();
 }
 
+std::unique_ptr<Poco::Net::HTTPClientSession> OpenCloudSession(const Poco::URI& uri, std::string* error)
+{
+    const bool secure = uri.getScheme() == "wss" || uri.getScheme() == "https";
+    if (!secure)
+        return std::make_unique<Poco::Net::HTTPClientSession>(uri.getHost(), uri.getPort());
+    // Only the cloud the settings name, with its certificate checked.
+    CloudTarget target;
+    std::string why;
+    if (!CurrentCloud(target, &why) || !target.remote || !target.tls || !target.names(uri.getHost(), uri.getPort())) {
+        if (error)
+            *error = why.empty() ? "no certificate known for " + uri.getAuthority() : why;
+        return nullptr;
+    }
+    Poco::Net::Context::Ptr context = ClientContext(target);
+    if (!context) {
+        if (error)
+            *error = "no certificate known for " + uri.getAuthority();
+        return nullptr;
+    }
+    return std::make_unique<Poco::Net::HTTPSClientSession>(uri.getHost(), uri.getPort(), context);
+}
+
 bool WsConnection::open(const std::string& url, int timeoutMs, std::string* error, int readTimeoutMs,
                         const HttpHeaders& headers)
 {
@@ -187,27 +209,9 @@ bool WsConnection::open(const std::string& url, int timeoutMs, std::string* erro
                 *error = "not a ws:// or wss:// address";
             return false;
         }
-        std::unique_ptr<Poco::Net::HTTPClientSession> session;
-        if (secure) {
-            // Only the cloud the settings name, with its certificate checked.
-            CloudTarget target;
-            std::string why;
-            if (!CurrentCloud(target, &why) || !target.remote || !target.tls ||
-                !target.names(uri.getHost(), uri.getPort())) {
-                if (error)
-                    *error = why.empty() ? "no certificate known for " + uri.getAuthority() : why;
-                return false;
-            }
-            Poco::Net::Context::Ptr context = ClientContext(target);
-            if (!context) {
-                if (error)
-                    *error = "no certificate known for " + uri.getAuthority();
-                return false;
-            }
-            session = std::make_unique<Poco::Net::HTTPSClientSession>(uri.getHost(), uri.getPort(), context);
-        } else {
-            session = std::make_unique<Poco::Net::HTTPClientSession>(uri.getHost(), uri.getPort());
-        }
+        std::unique_ptr<Poco::Net::HTTPClientSession> session = OpenCloudSession(uri, error);
+        if (!session)
+            return false;
         session->setTimeout(Poco::Timespan(static_cast<long>(timeoutMs / 1000), (timeoutMs % 1000) * 1000));
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, uri.getPathAndQuery(),
                                        Poco::Net::HTTPMessage::HTTP_1_1);

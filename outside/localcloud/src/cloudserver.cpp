@@ -1,5 +1,6 @@
 #include "cloudserver.h"
 #include "cloudnet.h"
+#include "janusgate.h"
 #include "localcloud/boardservice.h"
 
 #include "localcloud/cloudlocator.h"
@@ -695,6 +696,11 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         if (path == "/media") {
             touch();
             m_media->serve(request, response);
+            return;
+        }
+        if (path == "/janus") {
+            touch();
+            ServeJanusGate(request, response);
             return;
         }
         if (path == "/speech/recognition") {

@@ -76,10 +76,6 @@ int FreeTcpPort(const std::string& address)
     return port;
 }
 
-std::string UrlHost(const std::string& address)
-{
-    return address.find(':') == std::string::npos ? address : "[" + address + "]";
-}
 
 std::string LogTail(const std::string& path)
 {
@@ -197,7 +193,7 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
     std::ostringstream ws;
     ws << "general: {\n"
        << "\tjson = \"plain\"\n"
-       << "\tws = true\n\tws_port = " << apiPort << "\n\tws_ip = " << Quote(address) << "\n"
+       << "\tws = true\n\tws_port = " << apiPort << "\n\tws_ip = \"127.0.0.1\"\n"
        << "\twss = false\n\tws_logging = \"err\"\n"
        << "}\n"
        << "admin: {\n"
@@ -251,7 +247,9 @@ bool JanusProcess::start(std::string* error)
 
 bool JanusProcess::startOnce(const std::string& program, const std::string& libraries, std::string* error)
 {
-    const int apiPort = FreeTcpPort(m_options.address);
+    // Members reach the API through the cloud's gate: it listens on loopback
+    // alone, whatever address the media take.
+    const int apiPort = FreeTcpPort("127.0.0.1");
     const int adminPort = FreeTcpPort("127.0.0.1");
     if (apiPort == 0 || adminPort == 0) {
         if (error)
@@ -261,7 +259,7 @@ bool JanusProcess::startOnce(const std::string& program, const std::string& libr
     m_endpoints.adminSecret = m_options.randomHex(16);
     m_endpoints.roomKey = m_options.randomHex(16);
     m_endpoints.cloudToken = m_options.randomHex(16);
-    m_endpoints.apiUrl = "ws://" + UrlHost(m_options.address) + ":" + std::to_string(apiPort) + "/";
+    m_endpoints.apiUrl = "ws://127.0.0.1:" + std::to_string(apiPort) + "/";
     m_endpoints.adminUrl = "ws://127.0.0.1:" + std::to_string(adminPort) + "/";
     if (!writeConfiguration(libraries, apiPort, adminPort, error))
         return false;

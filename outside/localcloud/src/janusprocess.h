@@ -18,12 +18,12 @@ class JanusProcess final {
 public:
     struct Options {
         std::string folder;  // the cloud's data folder; the configuration goes to <folder>/janus
-        std::string address; // where members reach it: loopback or the cloud's network listener
+        std::string address; // where members' media reach it: loopback or the cloud's network listener
         std::function<std::string(int bytes)> randomHex;
     };
     // What the cloud knows of a running instance.
     struct Endpoints {
-        std::string apiUrl;   // ws://<address>:<port>/ (members and the cloud)
+        std::string apiUrl;   // ws://127.0.0.1:<port>/ (the cloud, and members through its gate)
         std::string adminUrl; // ws://127.0.0.1:<port>/ (the cloud only)
         std::string adminSecret;
         std::string roomKey;  // the VideoRoom's admin_key: only the cloud creates rooms

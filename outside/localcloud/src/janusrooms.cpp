@@ -1,5 +1,6 @@
 #include "janusrooms.h"
 
+#include "janusgate.h"
 #include "janussync.h"
 
 #include <vector>
@@ -28,6 +29,9 @@ JanusRooms::~JanusRooms()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     disconnect();
+    for (const auto& [name, room] : m_rooms)
+        for (const auto& [key, member] : room.members)
+            RemoveJanusSeat(key);
     m_process.reset();
 }
 
@@ -43,6 +47,9 @@ bool JanusRooms::ensureRunning(std::string* error)
         return connect(error);
     // A program that ended took its rooms and tokens with it.
     disconnect();
+    for (const auto& [name, room] : m_rooms)
+        for (const auto& [key, member] : room.members)
+            RemoveJanusSeat(key);
     m_rooms.clear();
     m_process.reset();
     JanusProcess::Options o;
@@ -195,27 +202,34 @@ bool JanusRooms::admit(const std::string& rtcRoom, const std::string& userId, Js
         *error = why;
         return false;
     }
-    it->second.members[token] = userId;
+    // Through the gate the member holds a key of its own; the SFU's token,
+    // which would let it join as anyone, stays here.
+    const std::string key = m_options.gateUrl ? m_options.randomHex(16) : token;
+    it->second.members[key] = Room::Member{userId, token};
+    if (m_options.gateUrl)
+        AddJanusSeat(key, JanusSeat{ep.apiUrl, token, it->second.id, userId});
     entry = Json::Value(Json::objectValue);
-    entry["url"] = ep.apiUrl;
+    entry["url"] = m_options.gateUrl ? m_options.gateUrl() : ep.apiUrl;
     entry["room"] = it->second.id;
-    entry["token"] = token;
+    entry["token"] = key;
     entry["feedId"] = userId;
     entry["display"] = userId;
     return true;
 }
 
-void JanusRooms::release(const std::string& rtcRoom, const std::string& userId, const std::string& token)
+void JanusRooms::release(const std::string& rtcRoom, const std::string& userId, const std::string& key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    RemoveJanusSeat(key);
     auto it = m_rooms.find(rtcRoom);
-    if (!m_process || !m_process->running() || it == m_rooms.end() || !it->second.members.count(token))
+    if (!m_process || !m_process->running() || it == m_rooms.end() || !it->second.members.count(key))
         return;
     Room& room = it->second;
-    room.members.erase(token);
+    const std::string token = room.members[key].janusToken;
+    room.members.erase(key);
     bool again = false; // the same member entered once more (a new socket before the old one went)
-    for (const auto& [t, user] : room.members)
-        again = again || user == userId;
+    for (const auto& [k, member] : room.members)
+        again = again || member.userId == userId;
     const JanusProcess::Endpoints& ep = m_process->endpoints();
     std::string why;
     if (room.members.empty()) {

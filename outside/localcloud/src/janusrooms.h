@@ -29,8 +29,11 @@ public:
     struct Options {
         std::string folder;
         std::function<std::string(int bytes)> randomHex;
-        // Where members reach the SFU: the cloud's network listener, else loopback.
+        // Where members' media reach the SFU: the cloud's network listener, else loopback.
         std::function<std::string()> address;
+        // The cloud's gate to the SFU's API, handed to members with a gate
+        // key in place of their SFU token (janusgate.h).
+        std::function<std::string()> gateUrl;
     };
     explicit JanusRooms(Options options);
     ~JanusRooms(); // the SFU ends with it
@@ -41,8 +44,9 @@ public:
     // room, a fresh token and the feed id and display to use. False with
     // the reason when the SFU cannot be had or refuses.
     bool admit(const std::string& rtcRoom, const std::string& userId, Json::Value& entry, std::string* error);
-    // The member's token leaves the room (and the SFU); the last one ends the room.
-    void release(const std::string& rtcRoom, const std::string& userId, const std::string& token);
+    // The member's seat (`token`: the entry's) leaves the room and the SFU;
+    // the last one ends the room.
+    void release(const std::string& rtcRoom, const std::string& userId, const std::string& key);
 
     pid_t pid() const;
 
@@ -50,7 +54,11 @@ private:
     struct Room {
         std::string id;     // the VideoRoom's
         std::string secret;
-        std::map<std::string, std::string> members; // token -> user id
+        struct Member {
+            std::string userId;
+            std::string janusToken; // the SFU's; the member holds only the gate key
+        };
+        std::map<std::string, Member> members; // by gate key
     };
     bool ensureRunning(std::string* error);
     bool connect(std::string* error);

@@ -3,6 +3,7 @@
 #include "mediahub.h"
 
 #include "cloudserver.h"
+#include "janusgate.h"
 #include "janusrooms.h"
 
 #include <mutex>
@@ -34,6 +35,7 @@ MediaHub::MediaHub(CloudServer& cloud) : m_cloud(cloud)
     options.folder = cloud.folder();
     options.randomHex = [this](int bytes) { return m_cloud.randomHex(bytes); };
     options.address = [this] { return SfuAddress(m_cloud); };
+    options.gateUrl = [this] { return JanusGateUrl(m_cloud); };
     m_janus = std::make_unique<JanusRooms>(options);
 }
 

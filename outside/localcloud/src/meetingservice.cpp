@@ -3,6 +3,7 @@
 // short links, meeting notes and log uploads.
 
 #include "cloudserver.h"
+#include "localcloud/boardsignature.h"
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>
@@ -129,7 +130,7 @@ Json::Value defaultSysConfig(CloudServer& cloud)
     return c;
 }
 
-Json::Value meetingAnswer(CloudServer& cloud, const Json::Value& m)
+Json::Value meetingAnswer(CloudServer& cloud, const Json::Value& m, int64_t customer)
 {
     Json::Value d;
     d["global_meeting_id"] = m["global_meeting_id"];
@@ -144,7 +145,9 @@ Json::Value meetingAnswer(CloudServer& cloud, const Json::Value& m)
     d["meeting_state"] = m["running"].asBool() ? 1 : 0;
     d["roles"] = roleTable();
     d["board_service_id"] = "board-" + m["meeting_id"].asString();
-    d["board_service_key"] = m["meeting_key"];
+    // Each attendee's board key is its own: the board service knows from a
+    // login's signature whose meeting roles its board user has.
+    d["board_service_key"] = BoardUserKey(m["meeting_key"].asString(), customer);
     d["rtc_area_code"] = "local";
     d["rtc_room_server"] = cloud.hostPort();
     d["rtc_room_use_https"] = cloud.secureRequest() ? 1 : 0;
@@ -243,7 +246,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
             applyAppointment(m, appointmentOf(cloud, meetingId, asId(body["appoint_id"])));
         }
         cloud.store().mustPut("meeting", meetingId, m);
-        data = meetingAnswer(cloud, m);
+        data = meetingAnswer(cloud, m, customer);
         return kOk;
     }
     if (!doc)
@@ -271,7 +274,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
             return kOnlyInternalMembers;
         }
     }
-    data = meetingAnswer(cloud, m);
+    data = meetingAnswer(cloud, m, customer);
     return kOk;
 }
 
@@ -287,7 +290,7 @@ int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Valu
     if (!doc || !(*doc)["running"].asBool() ||
         (*doc)["global_meeting_id"].asString() != (*share)["global_meeting_id"].asString())
         return kShareCodeInvalid;
-    data = meetingAnswer(cloud, *doc);
+    data = meetingAnswer(cloud, *doc, asId(body["customer_id"]));
     return kOk;
 }
 

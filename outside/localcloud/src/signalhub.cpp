@@ -833,10 +833,13 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     }
     if (event == "030401")
         reply["message_url"] = m_cloud.wsUrl("/channel");
+    // Kept before the sharer hears the answer: its board host, started from
+    // it, leads the board at once.
+    if (reply["result_code"].asString() == kOk)
+        recordShare(conn, gid, event);
     send(conn, "info_update_resp", reply);
     if (reply["result_code"].asString() != kOk)
         return;
-    recordShare(conn, gid, event);
     if (event == "030501" || event == "030500")
         closeAnnotation(gid); // a new screen share is annotated on a board of its own
     if (event == "031401" || event == "031400" || event == "031301" || event == "031300") {
@@ -1138,6 +1141,46 @@ Json::Value SignalHub::members(const std::string& gid)
         list.append(p);
     }
     return list;
+}
+
+SignalHub::BoardLead SignalHub::boardLead(const std::string& boardRoom, int64_t customer)
+{
+    std::string gid;
+    const char* shareKind = nullptr;
+    if (boardRoom.rfind("wb-", 0) == 0) {
+        gid = boardRoom.substr(3);
+        shareKind = "board_share";
+    } else if (boardRoom.rfind("cm-", 0) == 0) {
+        const size_t serial = boardRoom.rfind('-');
+        if (serial > 3)
+            gid = boardRoom.substr(3, serial - 3);
+        shareKind = "screen_share";
+    }
+    if (gid.empty())
+        return BoardLead::NoMeeting;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto meeting = m_meetings.find(gid);
+    if (meeting == m_meetings.end() || meeting->second.empty())
+        return BoardLead::NoMeeting;
+    if (customer <= 0)
+        return BoardLead::Refused;
+    bool present = false;
+    for (const auto& m : meeting->second) {
+        if (m->customerId != customer)
+            continue;
+        present = true;
+        if (m->role == "HOST" || m->role == "ADMIN")
+            return BoardLead::Allowed;
+    }
+    if (!present)
+        return BoardLead::Refused;
+    const auto shares = m_shares.find(gid);
+    if (shares != m_shares.end()) {
+        const auto share = shares->second.find(shareKind);
+        if (share != shares->second.end() && share->second["customer_id"].asInt64() == customer)
+            return BoardLead::Allowed;
+    }
+    return BoardLead::Refused;
 }
 
 void SignalHub::closeAll()

@@ -40,6 +40,14 @@ public:
     Json::Value members(const std::string& globalMeetingId);
     // Whether `roomNumber` is a discussion group room of that main meeting.
     bool isGroupRoomOf(const std::string& roomNumber, const std::string& mainGlobalId);
+    // Whether `customer` may lead the board of `boardRoom` ("wb-<meeting>",
+    // "cm-<meeting>-<n>"): start, stop, lock it, change its switches, end its
+    // share. Hosts and administrators of that meeting may, and the sharer of
+    // the share the board belongs to (the whiteboard share; the screen share
+    // an annotation board covers). NoMeeting: the room is no board of a
+    // meeting with attendees here.
+    enum class BoardLead { NoMeeting, Allowed, Refused };
+    BoardLead boardLead(const std::string& boardRoom, int64_t customer);
     void closeAll();
     // The roles attendees had in a meeting an earlier instance left running
     // ("customer/device" -> role): each one's role when it comes back.

@@ -58,6 +58,7 @@ protected:
         ASSERT_EQ(reply["code"].asInt(), 0);
         gid = reply["data"]["global_meeting_id"].asString();
         key = reply["data"]["meeting_key"].asString();
+        ownerBoardKey = reply["data"]["board_service_key"].asString();
         ASSERT_FALSE(gid.empty());
         ASSERT_EQ(key.size(), 32u);
     }
@@ -75,6 +76,7 @@ protected:
     CloudLogin owner;
     std::string gid;
     std::string key;
+    std::string ownerBoardKey;
 };
 
 // Runs the intruder as user "nobody" when this process may switch to it,
@@ -388,7 +390,11 @@ private:
 TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender)
 {
     const std::string room = "wb-" + gid;
-    BoardUser presenter(m_server.port(), kNumber, key, "guid-presenter");
+    // The host leads the board; the member's login (the meeting's own key)
+    // names no attendee.
+    Attendee host(m_server.port(), owner, "dev-owner");
+    ASSERT_EQ(host.join(gid, key, 1)["result_code"].asString(), "0");
+    BoardUser presenter(m_server.port(), kNumber, ownerBoardKey, "guid-presenter");
     BoardUser member(m_server.port(), kNumber, key, "guid-member");
     ASSERT_FALSE(presenter.user.empty());
     ASSERT_FALSE(member.user.empty());
@@ -528,6 +534,110 @@ TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender
     EXPECT_EQ(member.operation(other, "switchpage", R"({"page":8})", now), 1004);
     EXPECT_EQ(member.operation(other, "vector", clearAll, now), 1004);
     EXPECT_EQ(presenter.operation(other, "snapshot", "[]", now), 0);
+}
+
+// Who leads a meeting's board follows the meeting: its hosts and
+// administrators, and the sharer of the share the board belongs to. A plain
+// attendee's lock, switches, stop and share end are refused and change
+// nothing, whatever key or device id its login used.
+TEST_F(CloudIdentity, OnlyTheHostsAndTheSharerLeadTheMeetingsBoard)
+{
+    const CloudLogin guest = SignInForReal("13900000003", "成员");
+    ASSERT_TRUE(guest.ok());
+    Json::Value look;
+    look["meeting_id"] = kNumber;
+    look["meeting_password"] = kPassword;
+    Json::Value reply;
+    ASSERT_EQ(MeetingCall(guest, "getMeetingInfo", look, reply), 200);
+    ASSERT_EQ(reply["code"].asInt(), 0);
+    const std::string guestBoardKey = reply["data"]["board_service_key"].asString();
+    ASSERT_EQ(guestBoardKey.size(), 32u);
+    EXPECT_NE(guestBoardKey, ownerBoardKey) << "each attendee's board key is its own";
+    EXPECT_NE(guestBoardKey, key);
+    Attendee host(m_server.port(), owner, "dev-owner");
+    Attendee viewer(m_server.port(), guest, "dev-guest");
+    ASSERT_EQ(host.join(gid, key, 1)["result_code"].asString(), "0");
+    ASSERT_EQ(viewer.join(gid, reply["data"]["meeting_key"].asString(), 1)["result_code"].asString(), "0");
+
+    const std::string room = "wb-" + gid;
+    BoardUser hostBoard(m_server.port(), kNumber, ownerBoardKey, "guid-host");
+    BoardUser memberBoard(m_server.port(), kNumber, guestBoardKey, "guid-member");
+    BoardUser nobodyBoard(m_server.port(), kNumber, key, "guid-nobody");
+    BoardUser impostor(m_server.port(), kNumber, guestBoardKey, "guid-host"); // the host's device id
+    for (BoardUser* u : {&hostBoard, &memberBoard, &nobodyBoard, &impostor}) {
+        ASSERT_FALSE(u->user.empty());
+        Json::Value connect;
+        connect["CMDNO"] = "connect";
+        connect["Token"] = u->token;
+        ASSERT_EQ(u->command(connect)["Result"].asInt(), 0);
+        Json::Value join;
+        join["CMDNO"] = "room.join";
+        join["RoomCode"] = room;
+        ASSERT_EQ(u->command(join)["Result"].asInt(), 0);
+    }
+    EXPECT_NE(impostor.user, hostBoard.user) << "a device id names no other attendee's board user";
+    auto command = [&](BoardUser& u, const char* cmd, const char* member = nullptr, bool value = true) {
+        Json::Value d;
+        d["CMDNO"] = cmd;
+        d["RoomCode"] = room;
+        if (member)
+            d[member] = value;
+        return u.command(d).get("Result", -1).asInt();
+    };
+    ASSERT_EQ(command(hostBoard, "room.board.start"), 0);
+
+    struct Case {
+        const char* what;
+        BoardUser* who;
+        const char* cmd;
+        const char* member;
+    } refused[] = {
+        {"a viewer's lock", &memberBoard, "room.board.lock", nullptr},
+        {"a viewer's unlock", &memberBoard, "room.board.unlock", nullptr},
+        {"a viewer opening editing", &memberBoard, "room.board.edit.change", "OpenEdit"},
+        {"a viewer opening the preview", &memberBoard, "room.board.preview.change", "OpenPreview"},
+        {"a viewer's share end", &memberBoard, "room.share.stop", nullptr},
+        {"a viewer's board stop", &memberBoard, "room.board.stop", nullptr},
+        {"a viewer's board start (taking the holder)", &memberBoard, "room.board.start", nullptr},
+        {"a lock by a login with the meeting's own key", &nobodyBoard, "room.board.lock", nullptr},
+        {"a share end by a login with the meeting's own key", &nobodyBoard, "room.share.stop", nullptr},
+        {"a lock by a viewer claiming the host's device", &impostor, "room.board.lock", nullptr},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(command(*c.who, c.cmd, c.member), 1004) << c.what;
+    Json::Value status;
+    status["CMDNO"] = "room.board.status";
+    status["RoomCode"] = room;
+    Json::Value state = memberBoard.command(status);
+    EXPECT_EQ(state["BoardStarted"].asInt(), 1) << "the board still runs";
+    EXPECT_EQ(state["Locked"].asInt(), 0);
+    EXPECT_FALSE(state["OpenEdit"].asBool());
+    EXPECT_FALSE(state["OpenPreview"].asBool());
+    EXPECT_EQ(state["HolderID"].asString(), hostBoard.user) << "nobody took the board from its holder";
+    // Editing never opened: the viewer still cannot draw.
+    EXPECT_EQ(memberBoard.operation(room, "vector", R"([{"t":3}])", NowMs()), 1004);
+
+    // The host's own still work.
+    EXPECT_EQ(command(hostBoard, "room.board.edit.change", "OpenEdit"), 0);
+    EXPECT_EQ(command(hostBoard, "room.board.lock"), 0);
+    EXPECT_EQ(command(hostBoard, "room.board.unlock"), 0);
+    state = memberBoard.command(status);
+    EXPECT_TRUE(state["OpenEdit"].asBool());
+
+    // Once the viewer shares the whiteboard, it leads the board too (the
+    // material upload locks it), and ends its share.
+    Json::Value share;
+    share["request_id"] = "share-board";
+    share["global_meeting_id"] = gid;
+    share["customer_info_event"] = "030701";
+    ASSERT_EQ(viewer.request("info_update", share, "info_update_resp")["result_code"].asString(), "0");
+    EXPECT_EQ(command(memberBoard, "room.board.lock"), 0);
+    EXPECT_EQ(command(nobodyBoard, "room.board.unlock"), 1004) << "the meeting's own key still names nobody";
+    state = hostBoard.command(status);
+    EXPECT_EQ(state["Locked"].asInt(), 1);
+    EXPECT_EQ(state["HolderID"].asString(), memberBoard.user);
+    EXPECT_EQ(command(memberBoard, "room.share.stop"), 0);
+    EXPECT_EQ(hostBoard.command(status)["BoardStarted"].asInt(), 0);
 }
 
 TEST_F(CloudIdentity, AnImSocketOpensOnlyForASignatureTheCloudIssuedAndLogsInOnlyAsItsUser)

@@ -7,9 +7,11 @@
 
 #include "KoRTCJanus/videoroomclient.h"
 
+#include <Poco/Buffer.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/WebSocket.h>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -184,19 +186,21 @@ TEST(JanusRooms, TokensAndRoomGoWithTheirMembers)
     ASSERT_FALSE(b.token.empty());
     Backdoor sfu(cloud.folder());
     EXPECT_TRUE(sfu.roomExists(a.room));
-    EXPECT_TRUE(sfu.tokens().count(a.token));
+    // The members hold gate keys; their SFU tokens stay in the cloud.
+    EXPECT_FALSE(sfu.tokens().count(a.token));
+    const size_t seated = sfu.tokens().size();
 
     ASSERT_TRUE(alice.exit());
-    EXPECT_FALSE(sfu.tokens().count(a.token));
-    EXPECT_TRUE(sfu.tokens().count(b.token));
+    EXPECT_EQ(sfu.tokens().size(), seated - 1) << "alice's SFU token went with her";
     EXPECT_TRUE(sfu.roomExists(a.room));
+    EXPECT_TRUE(JoinWith(a).isError()) << "her gate key went too";
 
     bob.drop(); // a lost socket leaves like an exit
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (sfu.roomExists(a.room) && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(sfu.roomExists(a.room));
-    EXPECT_FALSE(sfu.tokens().count(b.token));
+    EXPECT_EQ(sfu.tokens().size(), seated - 2);
 
     // The next entry makes the room afresh.
     Member again(cloud.port());
@@ -260,7 +264,7 @@ TEST(JanusRooms, OnlyTwoWebSocketPortsOnLoopback)
     const int adminPort = std::stoi(ConfigValue(dir + "/janus.transport.websockets.jcfg", "admin_ws_port"));
     const std::set<Listening> expected = {{"127.0.0.1", apiPort}, {"127.0.0.1", adminPort}};
     EXPECT_EQ(ListeningSockets(janus), expected);
-    EXPECT_EQ(a.url, "ws://127.0.0.1:" + std::to_string(apiPort) + "/");
+    EXPECT_EQ(a.url, "ws://127.0.0.1:" + std::to_string(cloud.port()) + "/janus") << "members come through the cloud";
 
     // Plain HTTP on either port finds no API and no demo pages.
     for (const int port : {apiPort, adminPort}) {
@@ -315,7 +319,7 @@ TEST(JanusRooms, OnTheNetworkListenersAddress)
         GTEST_SKIP() << "network namespaces need root";
     // A network namespace of the test's own, with one address of its own.
     km::test::NetLab::Options options;
-    options.hosts = "c";
+    options.hosts = "cm";
     options.prefix = "ks";
     options.subnet = 215;
     km::test::NetLab lab(options);
@@ -332,14 +336,161 @@ TEST(JanusRooms, OnTheNetworkListenersAddress)
     const std::string dir = cloud.folder() + "/janus";
     const int apiPort = std::stoi(ConfigValue(dir + "/janus.transport.websockets.jcfg", "ws_port"));
     const int adminPort = std::stoi(ConfigValue(dir + "/janus.transport.websockets.jcfg", "admin_ws_port"));
-    EXPECT_EQ(a.url, "ws://" + address + ":" + std::to_string(apiPort) + "/");
-    // The API on the listener's address, the admin API on loopback alone.
+    // Members reach the API through the cloud's TLS listener; the SFU's two
+    // ports stay on loopback, its media on the listener's address.
+    ASSERT_EQ(a.url.rfind("wss://" + address + ":", 0), 0u) << a.url;
+    EXPECT_EQ(a.url.substr(a.url.size() - 6), "/janus") << a.url;
     const pid_t janus = JanusChildOf(cloud.pid());
     ASSERT_GT(janus, 0);
-    const std::set<Listening> expected = {{address, apiPort}, {"127.0.0.1", adminPort}};
+    const std::set<Listening> expected = {{"127.0.0.1", apiPort}, {"127.0.0.1", adminPort}};
     EXPECT_EQ(ListeningSockets(janus), expected);
     EXPECT_EQ(ConfigValue(dir + "/janus.jcfg", "ice_enforce_list"), address);
-    EXPECT_FALSE(JoinWith(a).isError());
+
+    // A member in another namespace, with the cloud's certificate in its
+    // settings, joins over TLS; one with a wrong fingerprint reaches nothing.
+    const std::string fingerprint = km::test::readFile(cloud.folder() + "/localcloud.fingerprint");
+    ASSERT_FALSE(fingerprint.empty());
+    const std::string base = "https://" + a.url.substr(6, a.url.size() - 6 - 6);
+    km::test::TempDir settings;
+    ::mkdir((settings.path() + "/user_data").c_str(), 0700);
+    InNamespace member(lab.ns('m'));
+    ASSERT_TRUE(member.ok());
+    for (const bool right : {false, true}) {
+        std::string pin = fingerprint.substr(0, fingerprint.find('\n'));
+        if (!right)
+            pin = std::string(pin.size(), 'A');
+        km::test::writeFile(settings.path() + "/user_data/sys_cfg.ini",
+                            "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" + base + "\nenv2_fingerprint=" + pin + "\n");
+        ::setenv("KM_USER_DATA", settings.path().c_str(), 1);
+        const kj::Incoming in = JoinWith(a);
+        ::unsetenv("KM_USER_DATA");
+        EXPECT_EQ(in.isError(), !right) << (right ? "the right" : "a wrong") << " certificate: " << in.reason;
+        if (right) {
+            EXPECT_EQ(in.data["id"].asString(), "alice");
+        }
+    }
+}
+
+// Through the gate a member publishes only as the feed the cloud assigned
+// it, in its own room, on sessions its own socket made; the key it holds is
+// no token of the SFU.
+TEST(JanusRooms, AMemberPublishesOnlyAsItsOwnFeed)
+{
+    Cloud cloud;
+    Member alice(cloud.port()), bob(cloud.port()), carol(cloud.port());
+    const kj::RoomEntry a = EntryOf(alice.enter("room-a", "alice"));
+    const kj::RoomEntry b = EntryOf(bob.enter("room-a", "bob"));
+    const kj::RoomEntry c = EntryOf(carol.enter("room-c", "carol"));
+    ASSERT_FALSE(a.token.empty());
+    ASSERT_FALSE(b.token.empty());
+    ASSERT_FALSE(c.token.empty());
+    struct Case {
+        const char* name;
+        kj::RoomEntry entry;
+        bool admitted;
+    } cases[] = {
+        {"alice as bob", {a.url, a.room, a.token, "bob", "bob"}, false},
+        {"alice as a feed nobody has", {a.url, a.room, a.token, "mallory", "mallory"}, false},
+        {"carol in alice's room as alice", {a.url, a.room, c.token, "alice", "alice"}, false},
+        {"bob as himself", b, true},
+        {"alice as herself", a, true},
+    };
+    for (const Case& k : cases) {
+        const kj::Incoming in = JoinWith(k.entry);
+        EXPECT_EQ(!in.isError(), k.admitted) << k.name << ": " << in.errorCode << " " << in.reason;
+        if (k.admitted) {
+            EXPECT_EQ(in.data["id"].asString(), k.entry.feedId) << k.name;
+        } else {
+            EXPECT_GT(in.errorCode, 0) << k.name;
+        }
+    }
+
+    // The gate key opens nothing at the SFU itself.
+    Backdoor sfu(cloud.folder());
+    {
+        kj::JanusSocket direct(kj::kApiProtocol);
+        std::string error;
+        ASSERT_TRUE(localcloud::OpenJanusSync(direct, sfu.apiUrl(), &error)) << error;
+        const kj::Incoming s = localcloud::CallJanusSync(direct, kj::CreateSessionRequest("", a.token));
+        EXPECT_TRUE(s.isError()) << "a gate key is no SFU token";
+    }
+
+    // Bob's session, named on alice's socket, is not hers to use.
+    kj::JanusSocket bobs(kj::kApiProtocol), alices(kj::kApiProtocol);
+    std::string error;
+    ASSERT_TRUE(localcloud::OpenJanusSync(bobs, b.url, &error)) << error;
+    ASSERT_TRUE(localcloud::OpenJanusSync(alices, a.url, &error)) << error;
+    const kj::Incoming sb = localcloud::CallJanusSync(bobs, kj::CreateSessionRequest("", b.token));
+    ASSERT_FALSE(sb.isError()) << sb.reason;
+    const uint64_t bobSession = sb.data["id"].asUInt64();
+    const kj::Incoming stolen =
+        localcloud::CallJanusSync(alices, kj::AttachRequest("", bobSession, kj::kVideoRoomPlugin, a.token));
+    EXPECT_TRUE(stolen.isError()) << "attached on another socket's session";
+    // Nor does a socket that spoke for alice speak for bob afterwards.
+    const kj::Incoming sa = localcloud::CallJanusSync(alices, kj::CreateSessionRequest("", a.token));
+    ASSERT_FALSE(sa.isError()) << sa.reason;
+    const kj::Incoming swap = localcloud::CallJanusSync(alices, kj::CreateSessionRequest("", b.token));
+    EXPECT_TRUE(swap.isError()) << "one socket, one member";
+}
+
+// A message may cross the gate in fragments: it reaches the SFU whole, and
+// the answer comes back whole. A request of the wrong shape is refused and
+// the socket goes on.
+TEST(JanusRooms, AMessageInFragmentsCrossesTheGateWhole)
+{
+    Cloud cloud;
+    Member alice(cloud.port());
+    const kj::RoomEntry a = EntryOf(alice.enter("room-a", "alice"));
+    ASSERT_FALSE(a.token.empty());
+    Poco::Net::HTTPClientSession session("127.0.0.1", Poco::UInt16(cloud.port()));
+    session.setTimeout(Poco::Timespan(5, 0));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/janus", Poco::Net::HTTPMessage::HTTP_1_1);
+    request.set("Sec-WebSocket-Protocol", kj::kApiProtocol);
+    Poco::Net::HTTPResponse response;
+    Poco::Net::WebSocket ws(session, request, response);
+    EXPECT_EQ(response.get("Sec-WebSocket-Protocol", ""), kj::kApiProtocol);
+    ws.setReceiveTimeout(Poco::Timespan(5, 0));
+    const std::string create = R"({"janus":"create","transaction":"frag-1","token":")" + a.token + R"("})";
+    const size_t half = create.size() / 2;
+    ws.sendFrame(create.data(), int(half), Poco::Net::WebSocket::FRAME_OP_TEXT);
+    ws.sendFrame(create.data() + half, int(create.size() - half),
+                 Poco::Net::WebSocket::FRAME_OP_CONT | Poco::Net::WebSocket::FRAME_FLAG_FIN);
+    std::string answer;
+    for (int i = 0; i < 5 && answer.find("frag-1") == std::string::npos; ++i) {
+        Poco::Buffer<char> buffer(0);
+        int flags = 0;
+        ws.receiveFrame(buffer, flags);
+        answer.assign(buffer.begin(), buffer.size());
+    }
+    Json::Value m;
+    ASSERT_TRUE(localcloud::ParseJsonText(answer, m)) << answer;
+    EXPECT_EQ(m["janus"].asString(), "success") << answer;
+    ASSERT_TRUE(m["data"]["id"].isUInt64()) << answer;
+    const std::string sessionId = std::to_string(m["data"]["id"].asUInt64());
+
+    // Members of the wrong type are refused, and the socket goes on.
+    auto ask = [&](const std::string& request, const std::string& transaction) {
+        ws.sendFrame(request.data(), int(request.size()));
+        for (int i = 0; i < 5; ++i) {
+            Poco::Buffer<char> buffer(0);
+            int flags = 0;
+            ws.receiveFrame(buffer, flags);
+            Json::Value a;
+            if (localcloud::ParseJsonText(std::string(buffer.begin(), buffer.size()), a) &&
+                a["transaction"].asString() == transaction)
+                return a;
+        }
+        return Json::Value();
+    };
+    const Json::Value odd = ask(R"({"janus":"attach","transaction":"odd","session_id":)" + sessionId +
+                                    R"(,"token":")" + a.token + R"(","plugin":{"name":1}})",
+                                "odd");
+    EXPECT_EQ(odd["janus"].asString(), "error") << odd;
+    EXPECT_EQ(odd["error"]["code"].asInt(), 403) << odd;
+    const Json::Value attached = ask(R"({"janus":"attach","transaction":"ok","session_id":)" + sessionId +
+                                         R"(,"token":")" + a.token + R"(","plugin":"janus.plugin.videoroom"})",
+                                     "ok");
+    EXPECT_EQ(attached["janus"].asString(), "success") << attached;
 }
 
 TEST(JanusRooms, AnSfuThatDiesIsReportedAndTheNextEntryStartsAnother)

@@ -1,5 +1,7 @@
 #include "KoRTCJanus/janussocket.h"
 
+#include "localcloud/cloudhttp.h"
+
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -200,9 +202,11 @@ struct JanusSocket::Impl {
         std::string error;
         try {
             Poco::URI uri(url);
-            if (uri.getScheme() != "ws" || uri.getHost().empty())
+            if ((uri.getScheme() != "ws" && uri.getScheme() != "wss") || uri.getHost().empty())
                 throw Poco::InvalidArgumentException("not a ws:// address: " + url);
-            auto s = std::make_unique<Poco::Net::HTTPClientSession>(uri.getHost(), uri.getPort());
+            auto s = localcloud::OpenCloudSession(uri, &error); // wss: the cloud's own certificate
+            if (!s)
+                throw Poco::Net::NetException(error);
             s->setTimeout(Span(timeoutMs));
             Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET,
                                            uri.getPathAndQuery().empty() ? "/" : uri.getPathAndQuery(),

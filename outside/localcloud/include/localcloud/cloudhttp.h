@@ -13,6 +13,13 @@
 #include <utility>
 #include <vector>
 
+namespace Poco {
+class URI;
+namespace Net {
+class HTTPClientSession;
+}
+} // namespace Poco
+
 namespace localcloud {
 
 // Extra request headers, as (name, value) pairs.
@@ -32,6 +39,11 @@ int GetJson(const std::string& pathAndQuery, Json::Value& reply, int timeoutMs =
 // GET of raw bytes into `out`; HTTP status or -1.
 int GetBytes(const std::string& pathAndQuery, std::string& out, int timeoutMs = 30000,
              const HttpHeaders& headers = {});
+
+// A client session for a "ws://" address, or for a "wss://" (or "https://")
+// one of the cloud the settings name, its certificate checked in the
+// handshake. Null with the reason for a secure address of any other host.
+std::unique_ptr<Poco::Net::HTTPClientSession> OpenCloudSession(const Poco::URI& uri, std::string* error = nullptr);
 
 std::string ToJsonText(const Json::Value& value);
 bool ParseJsonText(const std::string& text, Json::Value& out);
