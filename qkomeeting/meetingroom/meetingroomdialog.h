@@ -534,8 +534,12 @@ private:
     AttendeeWidget* m_pMuteAttendeeWidget = nullptr;
     MyBlueToolTip* m_pToolTip = nullptr;
     bool m_bExtendWidgetForAttendeeOrChat = false;
-    // The frame of attendee page `page` (all, not muted, requests).
-    ResizeableWindowWidget* AttendeePageFrame(int page) const;
+    // The text last searched on attendee page `page` (all, not muted,
+    // requests); null for any other page.
+    QString* AttendeePageSearch(int page);
+    QString m_qstrSearchAll;
+    QString m_qstrSearchNotMute;
+    QString m_qstrSearchApply;
     QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
     QPointer<DlgLayoutSelection> m_pDlgLayoutSelection;
     QPointer<MultiDisplayConfigDlg> m_pMultiDisplayConfigDlg;
