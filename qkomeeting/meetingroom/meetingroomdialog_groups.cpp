@@ -74,7 +74,7 @@ void MeetingRoomDialog::OnGroupDiscussionAuth(QString param)
     m_iDiscussStatus = record.discuss_status;
     m_iMaxGroups = record.max_grs;
     // "设为管理员" is offered only while no discussion runs.
-    CGlobal::Instance().m_bInMainRoom = m_iDiscussStatus != 2;
+    CGlobal::Instance().m_bCanSetAdmin = m_iDiscussStatus != 2;
     if (!isObject)
         return;
     if (maxGiven) {

@@ -155,9 +155,9 @@ TEST_F(RoomSwitchRowsTest, TheSetAdministratorEntryIsOfferedOnlyWhileNoDiscussio
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         room->OnGroupDiscussionAuth(QString::fromUtf8(c.text));
-        EXPECT_EQ(g.m_bInMainRoom, c.offered);
+        EXPECT_EQ(g.m_bCanSetAdmin, c.offered);
     }
-    g.m_bInMainRoom = true;
+    g.m_bCanSetAdmin = true;
 }
 
 TEST_F(RoomSwitchRowsTest, ANewMeetingThemeReachesTheSignallingsMeetingRecord)
