@@ -60,6 +60,8 @@ public:
     // The one sign-in window, made without a parent on first use; the room
     // it is given to owns it, and the next use after that room makes a new one.
     static MeetingRoomCheckInDialog* GetCheckInDialog();
+    // Deletes the sign-in window if there is one; its room calls it as it goes.
+    static void ReleaseCheckInDialog();
 
     // The meeting password prompt: true with the typed password, false when
     // cancelled. Without one set, the meeting password dialog asks over the

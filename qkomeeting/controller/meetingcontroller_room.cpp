@@ -155,10 +155,23 @@ void MeetingController::slotCloseMeetingRoom(int iExitCode)
     }
 }
 
-MeetingRoomCheckInDialog* MeetingController::GetCheckInDialog()
+namespace {
+QPointer<MeetingRoomCheckInDialog>& CheckInDialogSlot()
 {
     static QPointer<MeetingRoomCheckInDialog> dialog;
+    return dialog;
+}
+} // namespace
+
+MeetingRoomCheckInDialog* MeetingController::GetCheckInDialog()
+{
+    QPointer<MeetingRoomCheckInDialog>& dialog = CheckInDialogSlot();
     if (!dialog)
         dialog = new MeetingRoomCheckInDialog();
     return dialog;
+}
+
+void MeetingController::ReleaseCheckInDialog()
+{
+    delete CheckInDialogSlot().data();
 }

@@ -271,6 +271,10 @@ public:
     // The destructor's step for the windows the room made that are not its
     // children (or may have been re-parented above a share).
     void DeleteChildWindows();
+    // The destructor's later step for the share windows: the invitation
+    // dialog, which may hang above a share; the share-source picker and the
+    // annotation-rights dialog stay children and go with the room.
+    void DeleteShareWindows();
     QMargins LayoutMargins() const;
 
     // Makes every room of `controller` a MeetingRoomDialog.
@@ -1309,6 +1313,10 @@ public:
     // The quality monitor, made on the first request.
     DlgQosMonitor* QosMonitor() const;
     VideoSettingPopWindow* VideoSettingPop() const;
+    // The video settings pop-up, made hidden on the first call; released
+    // with the room so that the next meeting makes a new one.
+    VideoSettingPopWindow* GetVideoSettingPop();
+    void ReleaseVideoSettingPop();
     // The centre of a display's area for a window of `size` (the fraction cut).
     static QPoint CentredOnDisplay(const QRect& display, const QSize& size);
     static constexpr int kDisplayMoveMs = 1000;
