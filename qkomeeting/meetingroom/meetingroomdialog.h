@@ -109,10 +109,6 @@ struct RoomResizeEdge {
 };
 constexpr int kRoomResizeMargin = 12;
 RoomResizeEdge RoomResizeEdgeAt(const QPoint& pos, const QSize& room);
-// Whether dragging `edge` may take the room to the new size: it never grows
-// while the cursor (global) has not passed the moving edge. 0 for a
-// dimension the edge does not change.
-bool RoomCanResizeTo(int edge, const QRect& geometry, const QPoint& cursor, int newWidth, int newHeight);
 // The room's geometry after the cursor moved by `delta` while dragging
 // `edge`; the unchanged geometry when the step would reach the minimum
 // size or is refused.
@@ -443,6 +439,10 @@ public:
     // Edge resize of the frameless room; the form's widgets are filtered.
     void UpdateResizeCursor(const QPoint& globalPos);
     void ResizeByCursor(const QPoint& globalPos);
+    // Whether dragging `edge` may take the room from `geometry` to the new
+    // size: it never grows while the cursor (global) has not passed the
+    // moving edge. 0 for a dimension the edge does not change.
+    static bool CanResizeTo(int edge, const QRect& geometry, const QPoint& cursor, int newWidth, int newHeight);
     bool GetChildDragLock() const { return m_bChildDragLock; }
     int ResizeEdge() const { return m_iResizeEdge; }
     // The title band moves the frameless room; a click in its body shows or
