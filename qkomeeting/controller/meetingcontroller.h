@@ -172,7 +172,7 @@ public:
     void OnOpenSpeechRecognition(uintptr_t wParam, uintptr_t lParam);
     void OnCloseSpeechRecognition();
     // The meeting's elapsed time and free-meeting length (2232).
-    void OnFreeMeetingTime(const SignalEventRecord& record);
+    void OnFreeMeetingTime(const stMsgContent& record);
 
     // ---- quality reports (meetingcontroller_quality.cpp) --------------------
     // A quality query from `requester` through `group`: a series of
@@ -274,15 +274,15 @@ private:
     void OnNoRightToSetAll();
     void OnMeetingFull(uint64_t wParam, uint64_t lParam);
     void OnTokenInvalid();
-    void OnDiscussionAllMsg(const SignalEventRecord& record);
-    void OnDurationReminder(const SignalEventRecord& record);
-    void OnAssistantJoined(const SignalEventRecord& record);
+    void OnDiscussionAllMsg(const stMsgContent& record);
+    void OnDurationReminder(const stMsgContent& record);
+    void OnAssistantJoined(const stMsgContent& record);
     // the assistant's groups
     void OnAssistantConnected();
     void PollSummaryJoined(unsigned generation);
     void EndSummaryRefresh();
-    void OnReceiveQualityGroup(const SignalEventRecord& record);
-    void OnQualityGroupSummary(const SignalEventRecord& record);
+    void OnReceiveQualityGroup(const stMsgContent& record);
+    void OnQualityGroupSummary(const stMsgContent& record);
     // The local participant's microphone is open.
     bool IsMyMicOpen() const;
 

@@ -20,7 +20,7 @@
 
 void MeetingController::OnJoinedMeeting(uint64_t wParam)
 {
-    const auto* joined = reinterpret_cast<const SignalEventRecord*>(wParam);
+    const auto* joined = reinterpret_cast<const stMsgContent*>(wParam);
     if (!joined)
         return;
     CGlobal& g = CGlobal::Instance();

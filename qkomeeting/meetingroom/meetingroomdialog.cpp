@@ -435,7 +435,7 @@ void MeetingRoomDialog::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScreen)
+void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
     m_bDualScreen = dualScreen;
     m_bRecording = false;
@@ -490,7 +490,7 @@ int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
     return 0;
 }
 
-void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
+void MeetingRoomDialog::OnModifyMeetingTheme(const stMsgContent& record)
 {
     m_strMeetingTheme = record.new_theme;
     // The signalling keeps the meeting's theme for whoever asks later.

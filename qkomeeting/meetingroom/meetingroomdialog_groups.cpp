@@ -104,7 +104,7 @@ void MeetingRoomDialog::GroupDiscussionRejoined(const std::string& globalId)
                                         QString::fromStdString(globalId));
 }
 
-void MeetingRoomDialog::OnGroupHelpBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnGroupHelpBroadcast(const stMsgContent* record)
 {
     if (!record || !m_pGroupDiscussionIn)
         return;

@@ -97,7 +97,7 @@ AttendeeVideoLayout* MeetingRoomDialog::VideoLayout() const
     return ui->widgetAttendeeVideoLayout;
 }
 
-void MeetingRoomDialog::RunJoinMeeting(const SignalEventRecord* joined)
+void MeetingRoomDialog::RunJoinMeeting(const stMsgContent* joined)
 {
     QGlobalData* hub = QGlobalData::Instance();
     hub->m_bJoinListApplied = false;
@@ -157,7 +157,7 @@ void MeetingRoomDialog::ApplyJoinedParticipant(const ParticipantRecord& p)
     ctrl->SetCustomerInfo(p);
 }
 
-void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
+void MeetingRoomDialog::JoinMeeting(const stMsgContent& joined)
 {
     qInfo() << "[APP]JoinMeeting begin.";
     CGlobal& g = CGlobal::Instance();
@@ -293,7 +293,7 @@ void MeetingRoomDialog::onScreenModAddPersonFinish()
     emit SDKSignal::GetInstance()->sigMeetingLock(CKoSignalHelper::GetInstance().IsMeetingLock());
 }
 
-void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
+void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
 {
     qInfo() << "[APP]ReJoinMeeting begin";
     QGlobalData* hub = QGlobalData::Instance();

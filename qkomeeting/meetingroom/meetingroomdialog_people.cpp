@@ -722,7 +722,7 @@ int PollingPeriodMs(const QString& json, bool* ok)
     return static_cast<int>(std::max(0.0, std::min(seconds, limit))) * 1000;
 }
 
-void MeetingRoomDialog::OnSignalSetPublisher(const SignalEventRecord* record)
+void MeetingRoomDialog::OnSignalSetPublisher(const stMsgContent* record)
 {
     if (!record)
         return;

@@ -85,7 +85,7 @@ protected:
     }
     void Join(const std::vector<ParticipantRecord>& list)
     {
-        SignalEventRecord record;
+        stMsgContent record;
         record.participants = list;
         record.event_param = "g-912345678";
         room->RunJoinMeeting(&record);
@@ -109,7 +109,7 @@ protected:
     CVideoCtrl* Ctrl(int id) { return hub->GetVideoCtrlByUserID(IdOf(Other(id))); }
     void Broadcast(int msg, const CCustomerInfo& acting, const CCustomerInfo& target)
     {
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->acting = acting;
         record->target = target;
         Post(msg, reinterpret_cast<uintptr_t>(record), 0);

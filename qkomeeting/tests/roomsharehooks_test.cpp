@@ -91,7 +91,7 @@ protected:
     void PostError(int code) { Post(WM_RTC_ERROR, uintptr_t(code), 0); }
     void PostRights(const ParticipantRecord& who, bool enable)
     {
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->acting = who.customer;
         Post(WM_COMMENT_RIGHT_CHANGED, reinterpret_cast<uintptr_t>(record), enable ? 1 : 0);
     }

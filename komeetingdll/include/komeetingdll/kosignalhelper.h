@@ -33,8 +33,8 @@ using ParticipantRecord = MTGParticipant;
 
 // The heap record most participant and meeting-event messages carry in
 // wParam. Each message fills only the fields it needs; the rest stay empty.
-// The receiver frees it (DeleteSignalEventRecord or plain delete).
-struct KOMEETINGDLL_EXPORT SignalEventRecord {
+// The receiver frees it (DeleteMsgContent or plain delete).
+struct KOMEETINGDLL_EXPORT stMsgContent {
     CCustomerInfo acting;                        // who acted
     CCustomerInfo target;                        // who was acted on
     ParticipantRecord joined;                    // participant of a join broadcast
@@ -56,7 +56,7 @@ struct KOMEETINGDLL_EXPORT SignalEventRecord {
     std::string event_param;
     std::string request_uuid;
 };
-KOMEETINGDLL_EXPORT void DeleteSignalEventRecord(void* record);
+KOMEETINGDLL_EXPORT void DeleteMsgContent(void* record);
 // The pages 2178 and 2179 carry: copies the receiver frees with these.
 KOMEETINGDLL_EXPORT MeetingHistoryInfo* CopyHistoryPage(const MeetingHistoryInfo& page);
 KOMEETINGDLL_EXPORT void DeleteHistoryPage(void* record);
