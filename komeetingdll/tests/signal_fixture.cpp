@@ -121,7 +121,7 @@ void SignalTest::SetUp()
     // The controller lives for the whole process: start each test from an
     // empty meeting state.
     h->m_cur_meeting_info = MeetingInfoRecord();
-    h->m_selfInfo = ParticipantRecord();
+    h->m_selfInfo = FullCustomerInfo();
     h->m_strCurMeetingId.clear();
     h->m_strRequestMeetingId.clear();
     h->m_strMeetingPwd.clear();

@@ -40,7 +40,7 @@ public:
     // discussion state came).
     virtual QString GetDiscussAuth() const = 0;
     // Meeting-information changes, forwarded by the controller.
-    virtual void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) = 0;
+    virtual void OnJoinedMeetingBroadcast(const FullCustomerInfo& joined) = 0;
     virtual void OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo, CCustomerInfo target_customerinfo,
                                        const QString& nickname, bool isModifiedBySelf) = 0;
     virtual void OnSetHost(const CCustomerInfo& applying, CCustomerInfo target, bool retrieve) = 0;

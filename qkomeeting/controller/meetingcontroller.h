@@ -168,7 +168,7 @@ public:
     static int ForwardWaitMs(int msg);
 
     // ---- meeting-information changes ---------------------------------------
-    void OnJoinedMeetingBroadcast(ParticipantRecord joined, int attempt, std::string meetingId);
+    void OnJoinedMeetingBroadcast(FullCustomerInfo joined, int attempt, std::string meetingId);
     void OnOpenSpeechRecognition(uintptr_t wParam, uintptr_t lParam);
     void OnCloseSpeechRecognition();
     // The meeting's elapsed time and free-meeting length (2232).

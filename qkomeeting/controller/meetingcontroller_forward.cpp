@@ -103,7 +103,7 @@ void MeetingController::ForwardOrDefer(const KoMsgPayload& payload)
     Schedule(ForwardWaitMs(msg), [this, payload] { ForwardToRoom(GetMeetingRoom(), payload); });
 }
 
-void MeetingController::OnJoinedMeetingBroadcast(ParticipantRecord joined, int attempt, std::string meetingId)
+void MeetingController::OnJoinedMeetingBroadcast(FullCustomerInfo joined, int attempt, std::string meetingId)
 {
     if (IMeetingRoom* room = GetMeetingRoom()) {
         const std::string& current = CGlobal::Instance().m_strACurGlobalMeetingID;

@@ -224,7 +224,7 @@ public:
     QString GetExitNotice() const override { return m_qstrExitNotice; }
     // Asked by name too (the tool bar's discussion-viewer test).
     Q_INVOKABLE QString GetDiscussAuth() const override { return m_qstrGroupAuth; }
-    void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
+    void OnJoinedMeetingBroadcast(const FullCustomerInfo& joined) override;
     void OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo, CCustomerInfo target_customerinfo,
                                const QString& nickname, bool isModifiedBySelf) override;
     void OnSetHost(const CCustomerInfo& applying, CCustomerInfo target, bool retrieve) override;
@@ -1148,8 +1148,8 @@ private:
     // The room's screen: screen 0 when the room is on none of the screens.
     QRect RoomScreenGeometry() const;
     void SetNormalMargins();
-    void ApplyJoinedParticipant(const ParticipantRecord& p);
-    CVideoCtrl* MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId, bool defaultHead = false);
+    void ApplyJoinedParticipant(const FullCustomerInfo& p);
+    CVideoCtrl* MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId, bool defaultHead = false);
     void FillNextTile(std::vector<std::string> order, size_t next);
     // Counts the devices at the RTC room's entry and tells what is missing.
     void NoticeMissingDevicesAtRtcEntry();
@@ -1210,7 +1210,7 @@ private:
     // the order they came.
     struct HeldMsg {
         KoMsgPayload payload;
-        std::optional<ParticipantRecord> joined;
+        std::optional<FullCustomerInfo> joined;
     };
     QList<HeldMsg> m_listHeldMsgs;
     std::string m_strOwnDeviceId;

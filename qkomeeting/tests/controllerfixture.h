@@ -53,7 +53,7 @@ public:
     QString GetDiscussAuth() const override { return discussAuth; }
     // Forwarded calls, one line each: "<call>:<detail>".
     std::vector<std::string> forwarded;
-    void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override
+    void OnJoinedMeetingBroadcast(const FullCustomerInfo& joined) override
     {
         forwarded.push_back("joined:" + std::to_string(joined.customer.customer_id));
     }

@@ -166,8 +166,8 @@ TEST_F(RoomPeopleTest, AChatApplicationJoinShowsTheDefaultHeadUntilThePictureArr
         hub->DeleteAllVideoCtrls();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         CGlobal::m_startType = c.startType;
-        ParticipantRecord self = Self();
-        ParticipantRecord other = Other(1);
+        FullCustomerInfo self = Self();
+        FullCustomerInfo other = Other(1);
         self.avatar_url = other.avatar_url = c.avatar;
         stMsgContent record;
         record.participants = {self, other};
@@ -229,7 +229,7 @@ TEST_F(RoomPeopleTest, TheDiscussionsEndClearsTheChat)
 TEST_F(RoomPeopleTest, ACameraReportedBeforeTheJoinIsAttachedAtTheJoin)
 {
     Join({Self()});
-    const ParticipantRecord bob = Other(7);
+    const FullCustomerInfo bob = Other(7);
     PostVideo(IdOf(bob), true);
     EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(bob)), nullptr);
     room->OnJoinedMeetingBroadcast(bob);
@@ -248,12 +248,12 @@ TEST_F(RoomPeopleTest, ACameraReportedBeforeTheJoinIsAttachedAtTheJoin)
 
 TEST_F(RoomPeopleTest, AttendeeRowsShowTheDevicesTheSignallingReportsForEachParticipant)
 {
-    ParticipantRecord both = Other(1);
+    FullCustomerInfo both = Other(1);
     both.has_camera = 1;
     both.has_mic = 1;
-    ParticipantRecord noCamera = Other(2);
+    FullCustomerInfo noCamera = Other(2);
     noCamera.has_mic = 1;
-    ParticipantRecord noMic = Other(3);
+    FullCustomerInfo noMic = Other(3);
     noMic.has_camera = 1;
     Join({Self(), both, noCamera, noMic});
     hub->UpdateUserVectorSort();
@@ -262,7 +262,7 @@ TEST_F(RoomPeopleTest, AttendeeRowsShowTheDevicesTheSignallingReportsForEachPart
     list.resize(300, 480);
     list.slotUpdateAttendeeWidget();
     // Whether a press on a participant's button asks the room for that device.
-    auto asks = [&](const ParticipantRecord& p, bool camera) {
+    auto asks = [&](const FullCustomerInfo& p, bool camera) {
         list.grab();
         QPoint at(-1, -1);
         for (const AttendeeItemButton* b : list.Buttons())
@@ -274,7 +274,7 @@ TEST_F(RoomPeopleTest, AttendeeRowsShowTheDevicesTheSignallingReportsForEachPart
         QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, at);
         return (camera ? cameraAsked : micAsked).count() == 1;
     };
-    auto row = [&](const ParticipantRecord& p) {
+    auto row = [&](const FullCustomerInfo& p) {
         for (const AttendeeRow& r : HubAttendeeRows().Rows(IAttendeeRowSource::List::Attendees))
             if (r.userId == IdOf(p))
                 return r;
@@ -282,7 +282,7 @@ TEST_F(RoomPeopleTest, AttendeeRowsShowTheDevicesTheSignallingReportsForEachPart
         return AttendeeRow();
     };
     struct Case {
-        const ParticipantRecord* who;
+        const FullCustomerInfo* who;
         bool camera, mic;
     };
     for (const Case& c : {Case{&both, true, true}, Case{&noCamera, false, true}, Case{&noMic, true, false}}) {
@@ -294,7 +294,7 @@ TEST_F(RoomPeopleTest, AttendeeRowsShowTheDevicesTheSignallingReportsForEachPart
     }
 
     // Devices reported later through the signalling's broadcasts.
-    auto about = [](const ParticipantRecord& p) {
+    auto about = [](const FullCustomerInfo& p) {
         auto record = std::make_shared<stMsgContent>();
         record->acting = p.customer;
         return SharedEventRecord(record);
@@ -334,7 +334,7 @@ TEST_F(RoomPeopleTest, TheToolBarCountsANewcomerAndALeaver)
 TEST_F(RoomPeopleTest, AnAudienceCameraIsNeitherDrawnNorRemembered)
 {
     Join({Self()});
-    const ParticipantRecord viewer = Other(8, 0);
+    const FullCustomerInfo viewer = Other(8, 0);
     room->OnJoinedMeetingBroadcast(viewer);
     PostVideo(IdOf(viewer), true);
     CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(IdOf(viewer));
@@ -766,7 +766,7 @@ TEST(MeetingRoomRulesTest, PollingPeriodsAreSecondsClampedForTheTimer)
 
 TEST_F(RoomPeopleTest, OverlappingPollingPeriodsEndWithOneReport)
 {
-    ParticipantRecord viewer = Self();
+    FullCustomerInfo viewer = Self();
     viewer.identity = 0;
     viewer.role = 3;
     Join({viewer});

@@ -930,7 +930,7 @@ protected:
     std::shared_ptr<stMsgContent> GroupRoom()
     {
         auto record = std::make_shared<stMsgContent>();
-        ParticipantRecord me = Self();
+        FullCustomerInfo me = Self();
         me.camera_state = 2; // joined the group room with the camera open
         me.mic_state = 1;
         record->participants = {me, Other(2), Other(4)};
@@ -1006,7 +1006,7 @@ TEST_F(RoomGroupSwitchTest, ALeaveDuringTheSwitchClosesTheRoomInsteadOfEnteringT
             room->show();
             hub->DeleteAllVideoCtrls();
             *hub->GetMyVideoCtrl() = CVideoCtrl();
-            ParticipantRecord host = Other(1);
+            FullCustomerInfo host = Other(1);
             host.role = 1;
             Join({Self(), host, Other(2), Other(3)});
         }

@@ -89,7 +89,7 @@ protected:
         TipHook::Clear();
     }
     void PostError(int code) { Post(WM_RTC_ERROR, uintptr_t(code), 0); }
-    void PostRights(const ParticipantRecord& who, bool enable)
+    void PostRights(const FullCustomerInfo& who, bool enable)
     {
         auto* record = new stMsgContent;
         record->acting = who.customer;
@@ -104,7 +104,7 @@ protected:
 TEST_F(RoomShareHooksTest, RightsChangesReachTheRoomOnlyForParticipantsItHolds)
 {
     const struct {
-        ParticipantRecord who;
+        FullCustomerInfo who;
         bool enable;
         const char* tip; // none: nothing happens
     } cases[] = {
