@@ -841,12 +841,17 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     }
     if (event == "030401")
         reply["message_url"] = m_cloud.wsUrl("/channel");
+    // The share is recorded (and kept) before it is answered: a request the
+    // answer lets another attendee make finds it.
+    if (reply["result_code"].asString() == kOk) {
+        recordShare(conn, gid, event);
+        if (event == "030501" || event == "030500")
+            closeAnnotation(gid); // a new screen share is annotated on a board of its own
+        persistLive(gid);
+    }
     send(conn, "info_update_resp", reply);
     if (reply["result_code"].asString() != kOk)
         return;
-    recordShare(conn, gid, event);
-    if (event == "030501" || event == "030500")
-        closeAnnotation(gid); // a new screen share is annotated on a board of its own
     if (event == "031401" || event == "031400" || event == "031301" || event == "031300") {
         std::lock_guard<std::mutex> lock(m_mutex);
         conn->participant[event.compare(0, 4, "0314") == 0 ? "has_camera" : "has_mic"] = event.back() == '1' ? 1 : 0;
@@ -900,6 +905,7 @@ void SignalHub::onAnnotate(const ConnPtr& conn, const Json::Value& body, const s
         send(conn, "info_update_resp", response(body, kNotAnnotatable));
         return;
     }
+    persistLive(gid);
     send(conn, "info_update_resp", response(body, kOk));
     Json::Value param;
     param["board_room_code"] = code;
