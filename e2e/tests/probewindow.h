@@ -112,6 +112,48 @@ inline double ColourShare(const QImage& image, uint32_t rgb, const std::vector<Q
     return all ? double(hit) / all : 0.0;
 }
 
+// The desktop's own background in one colour, as a desktop program sets it
+// (the root window's background and the root pixmap a compositing manager
+// paints, "_XROOTPMAP_ID"): what a desktop share shows where no window
+// lies, whatever a window manager does with new windows.
+class DesktopBackground {
+public:
+    DesktopBackground(const std::string& display, uint32_t rgb) : m_display(XOpenDisplay(display.c_str()))
+    {
+        if (!m_display)
+            return;
+        const int screen = DefaultScreen(m_display);
+        const ::Window root = RootWindow(m_display, screen);
+        m_pixmap = XCreatePixmap(m_display, root, 8, 8, unsigned(DefaultDepth(m_display, screen)));
+        GC gc = XCreateGC(m_display, m_pixmap, 0, nullptr);
+        XSetForeground(m_display, gc, rgb);
+        XFillRectangle(m_display, m_pixmap, gc, 0, 0, 8, 8);
+        XFreeGC(m_display, gc);
+        XSetWindowBackgroundPixmap(m_display, root, m_pixmap);
+        XClearWindow(m_display, root);
+        const ::Pixmap id = m_pixmap;
+        for (const char* name : {"_XROOTPMAP_ID", "_XSETROOT_ID"})
+            XChangeProperty(m_display, root, XInternAtom(m_display, name, False), XA_PIXMAP, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&id), 1);
+        XSync(m_display, False);
+    }
+    ~DesktopBackground()
+    {
+        if (m_display) {
+            if (m_pixmap)
+                XFreePixmap(m_display, m_pixmap);
+            XCloseDisplay(m_display);
+        }
+    }
+    DesktopBackground(const DesktopBackground&) = delete;
+    DesktopBackground& operator=(const DesktopBackground&) = delete;
+    bool ok() const { return m_display && m_pixmap; }
+
+private:
+    Display* m_display = nullptr;
+    ::Pixmap m_pixmap = 0;
+};
+
 // The annotation pen's ink as it shows: its red (a camera's stripes and the
 // grey field are no such red).
 inline bool Ink(QRgb p) { return qRed(p) > 180 && qGreen(p) < 110 && qBlue(p) < 110; }

@@ -304,18 +304,13 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
         ASSERT_TRUE(EndOwnShare(b));
     }
 
-    // 6. B shares its desktop (a grey field) and A annotates over it: B and
+    // 6. B shares its desktop (a grey background) and A annotates over it: B and
     //    C see A's stroke; nobody's screen is blank or a plain board.
     {
-        ProbeWindow field(b.display->name(), QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), kField,
-                          "Grey field");
+        DesktopBackground field(b.display->name(), kField);
         ASSERT_TRUE(field.ok());
-        ASSERT_TRUE(Eventually([&] {
-            if (ColourShare(b.screen(), kField) > 0.3)
-                return true;
-            field.raise();
-            return Eventually([&] { return ColourShare(b.screen(), kField) > 0.3; }, std::chrono::seconds(2));
-        })) << "the grey field does not show on B's desktop";
+        ASSERT_TRUE(Eventually([&] { return ColourShare(b.screen(), kField) > 0.3; }))
+            << "the grey field does not show on B's desktop";
         ASSERT_TRUE(b.activateRoom());
         ASSERT_TRUE(PressToolBar(b, "共享屏幕", RoleAndName("push button", "确定")));
         std::optional<A11yNode> desktop = b.find([](const A11yNode& n) {
