@@ -4,10 +4,7 @@
 // step is checked in the windows and in the cloud, and pictures of every
 // step are kept in build/e2e-artifacts/ as "<step>-<client>-<window>.png".
 
-#include "a11ytree.h"
-#include "e2efixture.h"
-#include "pictures.h"
-#include "xinput.h"
+#include "meetingfixture.h"
 
 #include <sqlite3.h>
 
@@ -20,29 +17,6 @@ namespace fs = std::filesystem;
 using namespace e2e;
 
 namespace {
-
-struct Account {
-    std::string phone;
-    std::string password;
-    std::string nickname;
-};
-
-const Account kAccounts[] = {
-    {"13800000001", "Ab123456", "张晓明"},
-    {"13800000002", "Cd654321", "李华"},
-};
-
-// A tool bar button by its caption: a push button, or a check box where
-// the button stays down while its panel is open.
-std::function<bool(const A11yNode&)> ToolBarButton(const std::string& caption)
-{
-    return [caption](const A11yNode& n) {
-        if (n.name() != caption)
-            return false;
-        const std::string role = n.role();
-        return role == "push button" || role == "check box";
-    };
-}
 
 // Every access and refresh token the cloud's store holds.
 std::vector<std::string> CloudTokens(const std::string& database)
@@ -60,22 +34,6 @@ std::vector<std::string> CloudTokens(const std::string& database)
     }
     sqlite3_close(db);
     return tokens;
-}
-
-// The digits of a text, in order ("（会议号：910000001）" → "910000001").
-std::string Digits(const std::string& text)
-{
-    std::string digits;
-    for (char c : text)
-        if (c >= '0' && c <= '9')
-            digits += c;
-    return digits;
-}
-
-// The room's title bar: the meeting's number behind its label.
-std::string RoomTitle(const std::string& number)
-{
-    return "会议号：" + number;
 }
 
 // Requests of `path` whose body member `key` is `value`.
@@ -136,113 +94,17 @@ std::vector<StrokeRecord> StrokeRecords(localcloud::LocalCloudScript& script, lo
     return found;
 }
 
-// One client with what drives it.
-struct Seat {
-    ClientProcess* client = nullptr;
-    VirtualDisplay* display = nullptr;
-    std::unique_ptr<XInput> input;
-    Account account;
-
-    std::optional<A11yNode> app() const { return client->application(); }
-    std::optional<A11yNode> find(const std::function<bool(const A11yNode&)>& match) const
-    {
-        std::optional<A11yNode> root = app();
-        return root ? FindFirst(*root, match) : std::nullopt;
-    }
-    // The showing top-level window holding a widget `match` accepts.
-    std::optional<A11yNode> windowWith(const std::function<bool(const A11yNode&)>& match) const
-    {
-        std::optional<A11yNode> root = app();
-        if (!root)
-            return std::nullopt;
-        for (const A11yNode& w : TopWindows(*root))
-            if (FindFirst(w, match))
-                return w;
-        return std::nullopt;
-    }
-    // The client's whiteboard hosts: its children running Slatehost.
-    std::vector<pid_t> hosts() const { return ChildrenNamed(client->pid(), "Slatehost"); }
-    // The host's board window ("共享白板") once it is shown at a usable size.
-    std::optional<QRect> board(pid_t host) const
-    {
-        for (const VirtualDisplay::Window& w : display->windowsOf(host))
-            if (w.title == "共享白板" && w.rect.width() > 400 && w.rect.height() > 300)
-                return w.rect.intersected(QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight));
-        return std::nullopt;
-    }
-    std::string dump() const
-    {
-        std::optional<A11yNode> root = app();
-        return root ? root->dump() : std::string("(no accessible application)\n");
-    }
-};
-
-class KoMeetingScenario : public EndToEndFixture {
+class KoMeetingScenario : public MeetingFixture {
 protected:
-    void SetUp() override
+    // Without a window manager: what a user does where one is missing is
+    // said where the test does it.
+    bool WithWindowManager() const override { return false; }
+    std::vector<Account> Accounts() const override
     {
-        EndToEndFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        for (size_t i = 0; i < 2; ++i) {
-            m_seats[i].client = m_clients[i].get();
-            m_seats[i].display = m_displays[i].get();
-            m_seats[i].input = std::make_unique<XInput>(m_displays[i]->name());
-            ASSERT_TRUE(m_seats[i].input->ok());
-            m_seats[i].account = kAccounts[i];
-            const Json::Value created =
-                script().createAccount(kAccounts[i].phone, kAccounts[i].password, kAccounts[i].nickname);
-            ASSERT_FALSE(created.isNull());
-        }
+        return {{"13800000001", "Ab123456", "张晓明"}, {"13800000002", "Cd654321", "李华"}};
     }
+    std::string EvidencePrefix() const override { return "scenario"; }
 
-    void TearDown() override
-    {
-        // Input connections go before their servers do (a lost server ends
-        // the process through Xlib's I/O error handler).
-        for (Seat& seat : m_seats)
-            seat.input.reset();
-        EndToEndFixture::TearDown();
-    }
-
-    void KeepEvidence() override
-    {
-        EndToEndFixture::KeepEvidence();
-        for (const Seat& seat : m_seats)
-            if (seat.client && m_accessible)
-                km::test::writeFile(ArtifactFolder() + "/failure/tree-" + seat.client->label() + ".txt", seat.dump());
-    }
-
-    // Starts both clients, then the accessibility bus (see InitAccessibility).
-    void StartClients()
-    {
-        for (Seat& seat : m_seats)
-            ASSERT_TRUE(seat.client->start()) << seat.client->label();
-        for (Seat& seat : m_seats)
-            ASSERT_TRUE(Eventually([&] { return !seat.display->windowsOf(seat.client->pid()).empty(); }))
-                << seat.client->label() << " showed no window";
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().c_str(), 1);
-        ::unsetenv("AT_SPI_BUS_ADDRESS");
-        ASSERT_TRUE(InitAccessibility());
-        m_accessible = true;
-        for (Seat& seat : m_seats)
-            ASSERT_TRUE(Eventually([&] { return seat.app().has_value(); }))
-                << seat.client->label() << " never registered for accessibility";
-    }
-
-    // Presses the showing widget `match` finds (at the centre of its extents).
-    bool Press(Seat& seat, const std::function<bool(const A11yNode&)>& match)
-    {
-        std::optional<A11yNode> node;
-        if (!Eventually([&] { return (node = seat.find(match)) && !node->extents().isEmpty(); }))
-            return false;
-        return seat.input->click(node->extents());
-    }
-    bool PressButton(Seat& seat, const std::string& name) { return Press(seat, RoleAndName("push button", name)); }
-    bool TypeInto(Seat& seat, const std::function<bool(const A11yNode&)>& field, const std::string& text)
-    {
-        return Press(seat, field) && seat.input->type(text);
-    }
     // The room's tool bar hides while the pointer rests: a user moves the
     // mouse over the room to bring it back.
     bool WakeToolBar(Seat& seat, const A11yNode& room, const std::string& button,
@@ -286,32 +148,6 @@ protected:
             return Eventually([&] { return seat.find(opened).has_value(); }, std::chrono::seconds(5));
         }, 2 * kStepLimit);
     }
-    // Ticks a check box unless it is ticked already.
-    bool Tick(Seat& seat, const std::function<bool(const A11yNode&)>& box)
-    {
-        std::optional<A11yNode> node;
-        if (!Eventually([&] { return (node = seat.find(box)).has_value(); }))
-            return false;
-        if (!node->checked() && !seat.input->click(node->extents()))
-            return false;
-        return Eventually([&] {
-            auto now = seat.find(box);
-            return now && now->checked();
-        });
-    }
-    // Presses the button `name` of the showing window that holds `marker`
-    // (a box's question), not a button of the same name elsewhere.
-    bool PressInWindowWith(Seat& seat, const std::function<bool(const A11yNode&)>& marker, const std::string& name)
-    {
-        std::optional<A11yNode> button;
-        if (!Eventually([&] {
-                std::optional<A11yNode> window = seat.windowWith(marker);
-                return window && (button = FindFirst(*window, RoleAndName("push button", name)))
-                    && !button->extents().isEmpty();
-            }))
-            return false;
-        return seat.input->click(button->extents());
-    }
     bool Shows(Seat& seat, const std::function<bool(const A11yNode&)>& match)
     {
         return Eventually([&] { return seat.find(match).has_value(); });
@@ -348,8 +184,6 @@ protected:
         });
     }
 
-    Seat m_seats[2];
-    bool m_accessible = false;
 };
 
 TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
@@ -671,7 +505,7 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     //    holds a password, a token or the board service key.
     std::vector<std::string> secrets = CloudTokens(m_cloudFolder + "/localcloud.db");
     EXPECT_FALSE(secrets.empty()) << "the cloud handed out no tokens";
-    for (const Account& account : kAccounts)
+    for (const Account& account : Accounts())
         secrets.push_back(account.password);
     if (!boardKey.empty())
         secrets.push_back(boardKey);

@@ -79,7 +79,9 @@ const AttendeeBroadcastRow kAttendeeBroadcasts[] = {
          QJsonDocument doc;
          OutsideJson::Parse(QByteArray::fromStdString(b.event_param), doc);
          const QJsonValue retrieve = doc.isObject() ? doc.object().value(QStringLiteral("retrieve")) : QJsonValue();
-         lParam = (retrieve.isDouble() && retrieve.toDouble() != 0) ? 1 : 0;
+         // The creator taking the role back sends 1; a plain hand-over sends
+         // 3, which is no take-back (its old host would be told otherwise).
+         lParam = (retrieve.isDouble() && retrieve.toDouble() == 1) ? 1 : 0;
          return int(WM_SIGNAL_ASSIGN_HOST);
      }},
     {"020101", WM_SET_ADMIN_BROADCAST, nullptr},

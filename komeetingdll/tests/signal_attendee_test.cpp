@@ -137,6 +137,7 @@ TEST_F(SignalTest, AttendeeBroadcastsPostTheirMessage)
     } cases[] = {
         {"020100", "{\"retrieve\":1}", &other, WM_SIGNAL_ASSIGN_HOST, 1, false},
         {"020100", "{\"retrieve\":0}", &other, WM_SIGNAL_ASSIGN_HOST, 0, false},
+        {"020100", "{\"retrieve\":3}", &other, WM_SIGNAL_ASSIGN_HOST, 0, false}, // a hand-over
         {"020100", "{\"retrieve\":null}", &other, WM_SIGNAL_ASSIGN_HOST, 0, false},
         {"020100", "not json", &other, WM_SIGNAL_ASSIGN_HOST, 0, false},
         {"020101", "", &other, WM_SET_ADMIN_BROADCAST, 0, false},

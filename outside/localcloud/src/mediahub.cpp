@@ -334,24 +334,7 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         room.push_back(conn);
         Json::Value r;
         r["type"] = "relayStats";
-        r["members"] = Json::Value(Json::objectValue);
-        for (const ConnPtr& c : room) {
-            std::string id;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                id = c->userId;
-            }
-            Json::Value m;
-            m["forwarded"] = Json::Value(Json::objectValue);
-            std::lock_guard<std::mutex> lock(c->queueMutex);
-            for (const auto& [sender, counts] : c->forwarded) {
-                for (size_t kind = 1; kind < kKindNames.size(); ++kind)
-                    m["forwarded"][sender][kKindNames[kind]] = Json::UInt64(counts[kind]);
-            }
-            m["dropped"] = Json::UInt64(c->dropped);
-            m["queued"] = Json::UInt64(c->queue.size());
-            r["members"][id] = m;
-        }
+        r["members"] = relayRecord(room);
         send(conn, r);
     } else if (type == "exit") {
         leave(conn);
@@ -359,6 +342,41 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         r["type"] = "exited";
         send(conn, r);
     }
+}
+
+Json::Value MediaHub::relayRecord(const std::vector<ConnPtr>& members)
+{
+    Json::Value out(Json::objectValue);
+    for (const ConnPtr& c : members) {
+        std::string id;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            id = c->userId;
+        }
+        Json::Value m;
+        m["forwarded"] = Json::Value(Json::objectValue);
+        std::lock_guard<std::mutex> lock(c->queueMutex);
+        for (const auto& [sender, counts] : c->forwarded) {
+            for (size_t kind = 1; kind < kKindNames.size(); ++kind)
+                m["forwarded"][sender][kKindNames[kind]] = Json::UInt64(counts[kind]);
+        }
+        m["dropped"] = Json::UInt64(c->dropped);
+        m["queued"] = Json::UInt64(c->queue.size());
+        out[id] = m;
+    }
+    return out;
+}
+
+Json::Value MediaHub::relayStatsOf(const std::string& room)
+{
+    std::vector<ConnPtr> members;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const ConnPtr& c : m_connections)
+            if (!c->room.empty() && c->room == room)
+                members.push_back(c);
+    }
+    return relayRecord(members);
 }
 
 void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)

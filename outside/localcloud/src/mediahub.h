@@ -31,6 +31,9 @@ public:
     ~MediaHub();
     void serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
     int closeAll(bool requested);
+    // What the forwarder passed to each member of a room, by sender and
+    // stream (the scripting interface's look from outside the room).
+    Json::Value relayStatsOf(const std::string& room);
 
 private:
     using ConnPtr = std::shared_ptr<MediaConnection>;
@@ -41,6 +44,7 @@ private:
     // of its group rooms). Marks the socket authenticated.
     bool authenticate(const ConnPtr& conn, const std::string& room);
     void leave(const ConnPtr& conn);
+    Json::Value relayRecord(const std::vector<ConnPtr>& members);
     void send(const ConnPtr& conn, const Json::Value& message);
     std::vector<ConnPtr> roomMates(const ConnPtr& conn);
     void forward(const ConnPtr& from, const char* data, size_t size);

@@ -255,6 +255,8 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
         onHello(conn, body);
     else if (type == "heartbeat")
         send(conn, "pong", response(body, kOk));
+    if (type == "meeting_event" || type == "info_update" || type == "discuss_apply")
+        persistLiveOf(conn); // shares, check-ins and discussions outlive a restart
 }
 
 int SignalHub::authenticate(const ConnPtr& conn, const std::string& token, int64_t namedCustomer)
@@ -464,6 +466,10 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     settings["share_code_refresh_interval"] = 59000;
     settings["board_sdk"] = "tor";
     settings["board_version"] = "v2"; // the current board service
+    // Board editing is on for the meeting: a non-sharer's board over a
+    // whiteboard or a screen share takes strokes only with it (its host's
+    // start value 9), and an annotation's start carries no value of its own.
+    settings["en_board_edit"] = 1;
     {
         // A joiner learns of the shares already running.
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -473,7 +479,6 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
                 settings[share.first] = share.second;
         if (settings.isMember("board_share")) {
             settings["board_room_code"] = boardRoomCode(gid);
-            settings["en_board_edit"] = 1;
             settings["edit_control_limit"] = 0;
             settings["current_edit_control"] = 2;
         }
@@ -509,6 +514,7 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
 
 void SignalHub::adoptRoles(const std::string& globalMeetingId, const Json::Value& roles)
 {
+    adoptLive(globalMeetingId);
     if (!roles.isObject())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -614,6 +620,8 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, 
     } else {
         persistRoles(gid);
     }
+    persistLive(gid);
+    persistLive(mainGid);
 }
 
 // Answers go out after the state changed, so that a client acting on an
@@ -833,15 +841,17 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     }
     if (event == "030401")
         reply["message_url"] = m_cloud.wsUrl("/channel");
-    // Kept before the sharer hears the answer: its board host, started from
-    // it, leads the board at once.
-    if (reply["result_code"].asString() == kOk)
+    // The share is recorded (and kept) before it is answered: a request the
+    // answer lets another attendee make finds it.
+    if (reply["result_code"].asString() == kOk) {
         recordShare(conn, gid, event);
+        if (event == "030501" || event == "030500")
+            closeAnnotation(gid); // a new screen share is annotated on a board of its own
+        persistLive(gid);
+    }
     send(conn, "info_update_resp", reply);
     if (reply["result_code"].asString() != kOk)
         return;
-    if (event == "030501" || event == "030500")
-        closeAnnotation(gid); // a new screen share is annotated on a board of its own
     if (event == "031401" || event == "031400" || event == "031301" || event == "031300") {
         std::lock_guard<std::mutex> lock(m_mutex);
         conn->participant[event.compare(0, 4, "0314") == 0 ? "has_camera" : "has_mic"] = event.back() == '1' ? 1 : 0;
@@ -895,6 +905,7 @@ void SignalHub::onAnnotate(const ConnPtr& conn, const Json::Value& body, const s
         send(conn, "info_update_resp", response(body, kNotAnnotatable));
         return;
     }
+    persistLive(gid);
     send(conn, "info_update_resp", response(body, kOk));
     Json::Value param;
     param["board_room_code"] = code;

@@ -106,7 +106,7 @@ private:
 
     // Discussion groups and check-ins (signalhub_discuss.cpp). A group room
     // is a meeting of its own whose attendees still belong to the main
-    // meeting's discussion; both are kept in memory only.
+    // meeting's discussion; both are kept in the store as they change.
     struct DiscussGroup {
         std::string id;       // the group room's meeting number
         std::string name;
@@ -149,6 +149,12 @@ private:
     bool onHelpApply(const ConnPtr& conn, const Json::Value& body);
     // What a joiner is told of a running discussion or check-in (after its answer).
     void greetJoiner(const ConnPtr& conn);
+    // Writes what the meeting holds beside its attendees (shares, its
+    // annotation board, a check-in, a discussion) into the store, or drops
+    // the record when nothing runs; takes it back after a restart.
+    void persistLive(const std::string& gid);
+    void persistLiveOf(const ConnPtr& conn);
+    void adoptLive(const std::string& gid);
     // Keeps the running shares from a share's start and end.
     void recordShare(const ConnPtr& conn, const std::string& gid, const std::string& event);
     void onAnnotate(const ConnPtr& conn, const Json::Value& body, const std::string& gid);

@@ -364,6 +364,7 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
         if (d.status == 0 && d.groups.empty())
             m_discussions.erase(mainGid);
     }
+    persistLiveOf(conn); // kept before anybody hears of the change
     send(conn, "meeting_event_resp", response(body, code));
     sendAll(out);
     return true;
@@ -415,6 +416,7 @@ bool SignalHub::onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body
             }
         }
     }
+    persistLiveOf(conn); // kept before anybody hears of the change
     send(conn, "info_update_resp", response(body, code));
     if (code != kOk)
         return true;
@@ -520,6 +522,7 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
                     out.push_back({m, "meeting_event_bc", eventBody(conn, m, "013630", list)});
         }
     }
+    persistLiveOf(conn); // kept before anybody hears of the change
     send(conn, "discuss_apply_resp", response(body, code == kOk ? "000000" : code));
     sendAll(out);
     return true;
@@ -578,6 +581,7 @@ bool SignalHub::onCheckInEvent(const ConnPtr& conn, const Json::Value& body, con
                 out.push_back({m, "meeting_event_bc", eventBody(conn, m, "011902", list)});
         }
     }
+    persistLiveOf(conn); // kept before anybody hears of the change
     send(conn, "meeting_event_resp", response(body, code));
     sendAll(out);
     return true;
@@ -626,6 +630,7 @@ bool SignalHub::onCheckInUpdate(const ConnPtr& conn, const Json::Value& body, co
             }
         }
     }
+    persistLiveOf(conn); // kept before anybody hears of the change
     send(conn, "info_update_resp", response(body, code));
     sendAll(out);
     return true;
@@ -684,6 +689,174 @@ bool SignalHub::isGroupRoomOf(const std::string& roomNumber, const std::string& 
         if (g.id == roomNumber)
             return true;
     return false;
+}
+
+} // namespace localcloud
+
+namespace localcloud {
+
+// What a meeting holds beside its attendees (its shares and annotation
+// board, a main meeting's check-in and discussion) is kept in the store as
+// it changes, so that a restarted cloud takes its attendees back into the
+// same state.
+void SignalHub::persistLive(const std::string& gid)
+{
+    if (gid.empty())
+        return;
+    std::lock_guard<std::recursive_mutex> meetingGuard(m_cloud.meetingLock());
+    Json::Value live(Json::objectValue);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (auto s = m_shares.find(gid); s != m_shares.end() && !s->second.empty())
+            for (const auto& [kind, sharer] : s->second)
+                live["shares"][kind] = sharer;
+        if (auto a = m_annotations.find(gid); a != m_annotations.end() && !a->second.empty()) {
+            live["annotation"] = a->second;
+            live["annotation_serial"] = m_annotationSerial;
+        }
+        if (auto c = m_checkIns.find(gid); c != m_checkIns.end()) {
+            Json::Value& ci = live["checkin"];
+            ci["creator"] = c->second.creator;
+            ci["code"] = c->second.code;
+            ci["short_url"] = c->second.shortUrl;
+            ci["start_time"] = Json::Int64(c->second.startTime);
+            ci["list"] = c->second.list;
+        }
+        if (auto d = m_discussions.find(gid); d != m_discussions.end()) {
+            const Discussion& from = d->second;
+            Json::Value& dj = live["discussion"];
+            dj["status"] = from.status;
+            dj["create_groups"] = from.createGroups;
+            dj["allocate_type"] = from.allocateType;
+            dj["next_group"] = from.nextGroup;
+            dj["options"] = from.options;
+            dj["start_time"] = Json::Int64(from.startTime);
+            dj["count_start_time"] = Json::Int64(from.countStartTime);
+            dj["groups"] = Json::Value(Json::arrayValue);
+            for (const DiscussGroup& g : from.groups) {
+                Json::Value gj;
+                gj["id"] = g.id;
+                gj["name"] = g.name;
+                gj["global_id"] = g.globalId;
+                dj["groups"].append(gj);
+            }
+            dj["members"] = Json::Value(Json::objectValue);
+            for (const auto& [uuid, m] : from.members) {
+                Json::Value mj;
+                mj["group_id"] = m.groupId;
+                mj["name"] = m.name;
+                mj["state"] = m.state;
+                dj["members"][uuid] = mj;
+            }
+            dj["helps"] = Json::Value(Json::objectValue);
+            for (const auto& [group, asks] : from.helps) {
+                Json::Value list(Json::arrayValue);
+                for (const auto& [uuid, apply] : asks) {
+                    Json::Value pair(Json::arrayValue);
+                    pair.append(uuid);
+                    pair.append(apply);
+                    list.append(pair);
+                }
+                dj["helps"][group] = list;
+            }
+        }
+    }
+    const auto kept = m_cloud.store().get("live", gid);
+    if (live.empty()) {
+        if (kept)
+            m_cloud.store().remove("live", gid);
+        return;
+    }
+    if (!kept || *kept != live)
+        m_cloud.store().put("live", gid, live);
+}
+
+void SignalHub::persistLiveOf(const ConnPtr& conn)
+{
+    std::string gid, mainGid;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!conn->joined)
+            return;
+        gid = conn->gid;
+        mainGid = mainOfLocked(gid);
+    }
+    persistLive(gid);
+    if (mainGid != gid)
+        persistLive(mainGid);
+}
+
+void SignalHub::adoptLive(const std::string& gid)
+{
+    const auto kept = m_cloud.store().get("live", gid);
+    if (!kept || !kept->isObject())
+        return;
+    const Json::Value& live = *kept;
+    std::vector<std::string> groupRooms;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (live["shares"].isObject())
+            for (const auto& kind : live["shares"].getMemberNames())
+                m_shares[gid][kind] = live["shares"][kind];
+        if (live["annotation"].isString() && !live["annotation"].asString().empty()) {
+            m_annotations[gid] = live["annotation"].asString();
+            // A later board gets a code of its own, never the kept one again.
+            m_annotationSerial = std::max(m_annotationSerial, intOf(live, "annotation_serial"));
+        }
+        if (const Json::Value& ci = live["checkin"]; ci.isObject()) {
+            CheckIn c;
+            c.creator = textOf(ci, "creator");
+            c.code = textOf(ci, "code");
+            c.shortUrl = textOf(ci, "short_url");
+            c.startTime = ci["start_time"].isNumeric() ? ci["start_time"].asInt64() : 0;
+            if (ci["list"].isArray())
+                c.list = ci["list"];
+            m_checkIns[gid] = c;
+        }
+        if (const Json::Value& dj = live["discussion"]; dj.isObject()) {
+            Discussion d;
+            d.status = intOf(dj, "status");
+            d.createGroups = intOf(dj, "create_groups");
+            d.allocateType = intOf(dj, "allocate_type");
+            d.nextGroup = intOf(dj, "next_group", 1);
+            if (dj["options"].isObject())
+                d.options = dj["options"];
+            d.startTime = dj["start_time"].isNumeric() ? dj["start_time"].asInt64() : 0;
+            d.countStartTime = dj["count_start_time"].isNumeric() ? dj["count_start_time"].asInt64() : 0;
+            for (const Json::Value& gj : dj["groups"]) {
+                if (!gj.isObject())
+                    continue;
+                DiscussGroup g;
+                g.id = textOf(gj, "id");
+                g.name = textOf(gj, "name");
+                g.globalId = textOf(gj, "global_id");
+                if (!g.globalId.empty()) {
+                    m_groupRooms[g.globalId] = gid;
+                    groupRooms.push_back(g.globalId);
+                }
+                d.groups.push_back(g);
+            }
+            if (dj["members"].isObject())
+                for (const auto& uuid : dj["members"].getMemberNames()) {
+                    const Json::Value& mj = dj["members"][uuid];
+                    DiscussMember m;
+                    m.groupId = mj["group_id"].isString() ? mj["group_id"].asString() : std::string(kDefaultGroup);
+                    m.name = textOf(mj, "name");
+                    m.state = intOf(mj, "state");
+                    d.members[uuid] = m;
+                }
+            if (dj["helps"].isObject())
+                for (const auto& group : dj["helps"].getMemberNames())
+                    for (const Json::Value& pair : dj["helps"][group])
+                        if (pair.isArray() && pair.size() == 2 && pair[0].isString() && pair[1].isString())
+                            d.helps[group].emplace_back(pair[0].asString(), pair[1].asString());
+            m_discussions[gid] = d;
+        }
+    }
+    // A group room's own shares are kept under its id.
+    for (const std::string& room : groupRooms)
+        if (room != gid)
+            adoptLive(room);
 }
 
 } // namespace localcloud

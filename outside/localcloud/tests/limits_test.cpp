@@ -650,6 +650,85 @@ TEST(LocalCloudRestart, AMeetingNobodyReturnsToEndsWhenTheReconnectTimeRunsOut)
     EXPECT_EQ(b.join(leftMeeting.globalId, 4), "100007");
 }
 
+// A crash under a meeting with a running screen share and its annotation
+// board, a check-in two have signed and discussion groups: the restarted
+// cloud has them all again. A late joiner's answer names the sharer and it
+// is told the check-in with both entries and the same groups; a second
+// signing is "signed already"; an annotation request is told the same board.
+TEST(LocalCloudRestart, SharesCheckInsAndDiscussionsOfAMeetingLeftRunningAreThereAgain)
+{
+    km::test::TempHome home;
+    const std::string number = "800000064";
+    CloudMeeting started;
+    std::string board;
+    std::vector<std::string> groups;
+    Json::Value sign;
+    sign["nick"] = "乙";
+    sign["contact"] = "13800000002";
+    sign["time"] = static_cast<Json::Int64>(1704412805000);
+    {
+        CrashingCloud server;
+        ASSERT_GT(server.port(), 0) << "the cloud did not start";
+        SignalAttendee host(server.port(), 5311, "dev-host", "甲");
+        SignalAttendee guest(server.port(), 5312, "dev-guest", "乙");
+        started = StartMeetingForReal(host.login, number);
+        ASSERT_EQ(started.code, 0);
+        host.meetingKey = guest.meetingKey = started.key;
+        ASSERT_EQ(host.join(started.globalId), "0");
+        ASSERT_EQ(guest.join(started.globalId), "0");
+        ASSERT_EQ(guest.info("030501"), "0");
+        size_t from = host.mark();
+        ASSERT_EQ(host.info("030721"), "0");
+        board = host.waitEvent("012801", from)["board_room_code"].asString();
+        ASSERT_FALSE(board.empty());
+
+        Json::Value own;
+        own["nick"] = "甲";
+        own["contact"] = "13800000001";
+        own["time"] = static_cast<Json::Int64>(1704412800000);
+        from = guest.mark();
+        ASSERT_EQ(host.event("011901", own), "0");
+        sign["sign_code"] = guest.waitEvent("011902", from)["sign_code"].asString();
+        ASSERT_EQ(guest.info("032000", sign), "0");
+
+        Json::Value create;
+        create["create_grs"] = 2;
+        create["allocate_type"] = 1;
+        from = guest.mark();
+        ASSERT_EQ(host.event("013500", create), "0");
+        const Json::Value made = guest.waitEvent("013610", from);
+        for (const auto& g : made["grs_list"])
+            groups.push_back(g["gr_id"].asString());
+        ASSERT_EQ(groups.size(), 2u);
+        server.crash(); // under its attendees
+    }
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    SignalAttendee host(server.port(), 5311, "dev-host", "甲");
+    SignalAttendee guest(server.port(), 5312, "dev-guest", "乙");
+    host.meetingKey = guest.meetingKey = started.key;
+    ASSERT_EQ(host.join(started.globalId, 4), "0");
+    ASSERT_EQ(guest.join(started.globalId, 4), "0");
+
+    SignalAttendee late(server.port(), 5313, "dev-late", "丙");
+    late.meetingKey = started.key;
+    ASSERT_EQ(late.join(started.globalId), "0");
+    const Json::Value settings = late.waitType("join_resp", 0)["settings"];
+    EXPECT_EQ(settings["screen_share"]["customer_id"].asInt64(), guest.customer) << "the share is lost";
+    const Json::Value list = late.waitEvent("011902", 0);
+    EXPECT_EQ(list["sign_code"].asString(), sign["sign_code"].asString());
+    EXPECT_EQ(list["sign_list"].size(), 2u) << "the check-in's entries are lost";
+    std::vector<std::string> told;
+    const Json::Value discussion = late.waitEvent("013610", 0);
+    for (const auto& g : discussion["grs_list"])
+        told.push_back(g["gr_id"].asString());
+    EXPECT_EQ(told, groups) << "the discussion's groups are lost";
+    EXPECT_EQ(guest.info("032000", sign), "100056") << "the signing is forgotten";
+    const size_t from = late.mark();
+    EXPECT_EQ(late.info("030721"), "0");
+    EXPECT_EQ(late.waitEvent("012801", from)["board_room_code"].asString(), board) << "another annotation board";
+}
+
 // --- the request log ---------------------------------------------------------
 
 TEST_F(LimitsTest, TheRequestLogKeepsTheHeadOfALongTextAndItsLength)

@@ -82,6 +82,9 @@ TEST_P(ShareJoinCloudTest, TheJoinAnswerCarriesTheRunningShares)
     const size_t from = late.mark();
     ASSERT_EQ(late.join(kRoom), "0");
     const Json::Value settings = late.waitType("join_resp", from)["settings"];
+    // Board editing is on whatever runs: a watcher's annotation board over a
+    // screen share takes strokes only with it.
+    EXPECT_EQ(settings["en_board_edit"].asInt(), 1);
     EXPECT_EQ(SharerOf(settings, "screen_share"), customerOf(c.screen));
     EXPECT_EQ(SharerOf(settings, "window_share"), customerOf(c.window));
     EXPECT_EQ(SharerOf(settings, "board_share"), customerOf(c.board));

@@ -12,6 +12,7 @@
 #include "selectbutton.h"
 #include "ckosignallistener.h"
 #include "mainuidlg.h"
+#include "mainuimeetingplannedwgt.h"
 #include "mainuimeetingwgt.h"
 #include "mainuinavwgt.h"
 #include "mainuisettingwgt.h"
@@ -22,10 +23,13 @@
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <localcloud/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 
 #include <QApplication>
+#include <QDateTime>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,6 +124,65 @@ TEST_F(ScreensTest, SettingsPagesAfterRealClicks)
     // Back to the meetings: the navigation bar and left column come back whole.
     ASSERT_TRUE(screens::Click(static_cast<QWidget*>(main->NavBar()->MeetingButton())));
     Picture(main, QStringLiteral("main-after-settings"), NavPictures(main));
+}
+
+// A recurring series reached from the list by real clicks: its detail page
+// shows the series' rule with the link to its occurrences beside it, and
+// the occurrences page shows the rule in its header and the occurrences.
+TEST_F(ScreensTest, RecurringAppointmentPagesAfterRealClicks)
+{
+    SignIn();
+    const int64_t self = CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID();
+    const int64_t week = 7LL * 24 * 3600 * 1000;
+    const int64_t first = (QDateTime::currentMSecsSinceEpoch() / 60000 + 2 * 24 * 60) * 60000;
+    const QString rule = QStringLiteral("每周（周一）");
+    for (int i = 0; i < 3; ++i) {
+        Json::Value body, reply;
+        body["customer_id"] = static_cast<Json::Int64>(self);
+        body["theme"] = "周例会";
+        body["start_time"] = static_cast<Json::Int64>(first + i * week);
+        body["end_time"] = static_cast<Json::Int64>(first + i * week + 3600000);
+        body["meeting_id_type"] = 1;
+        body["recurrence"] = rule.toStdString();
+        body["recurrence_end_time"] = static_cast<Json::Int64>(first + 2 * week + 86400000);
+        body["extra_text"] = "series-screens";
+        ASSERT_EQ(localcloud::PostJson("/meeting/addAppointment", body, reply, 15000,
+                                       localcloud::BearerHeader(CKoAccountHelper::GetInstance().GetAppToken())),
+                  200);
+        ASSERT_EQ(reply["code"].asInt(), 0);
+    }
+    Present(main);
+    MainUiMeetingWgt* home = main->HomePage();
+    // The list is fetched when the page comes up: another page first.
+    ASSERT_TRUE(screens::Click(static_cast<QWidget*>(home->Button(1))));
+    ASSERT_TRUE(screens::Click(static_cast<QWidget*>(home->Button(0))));
+    MainUiMeetingPlannedWgt* row = nullptr;
+    ASSERT_TRUE(SpinUntil([&] {
+                    for (auto* r : main->findChildren<MainUiMeetingPlannedWgt*>())
+                        if (r->isVisible())
+                            row = r;
+                    return row != nullptr;
+                }, 15000)) << "the series is not listed";
+    ASSERT_TRUE(screens::Click(row));
+    QLabel* shownRule = nullptr;
+    ASSERT_TRUE(SpinUntil([&] { return (shownRule = Shown<QLabel>(main, "lbCycleInfo")) != nullptr; }, 15000))
+        << "the detail page shows no recurrence";
+    EXPECT_EQ(shownRule->text(), rule);
+    QPushButton* link = Shown<QPushButton>(main, "pbOpenCycleInfo");
+    ASSERT_NE(link, nullptr) << "no link to the occurrences";
+    EXPECT_GE(link->x(), shownRule->x() + shownRule->width()) << "the link lies over the rule";
+    Picture(main, QStringLiteral("main-schedule-detail-recurring"), NavPictures(main));
+
+    ASSERT_TRUE(screens::Click(link));
+    QListWidget* list = nullptr;
+    ASSERT_TRUE(SpinUntil([&] { return (list = Shown<QListWidget>(main, "listContent")) && list->count() >= 2; },
+                          15000))
+        << "the occurrences page lists nothing";
+    bool ruleShown = false;
+    for (QLabel* label : main->findChildren<QLabel*>())
+        ruleShown = ruleShown || (label->isVisible() && label->text() == rule);
+    EXPECT_TRUE(ruleShown) << "the occurrences page does not show the rule";
+    Picture(main, QStringLiteral("main-meeting-cycle"), NavPictures(main));
 }
 
 } // namespace

@@ -54,6 +54,10 @@ public:
     // The connections the cloud holds open, in all or from one peer address;
     // -1 when it cannot be asked.
     int connections(const std::string& peer = {});
+    // The media forwarder's record of a room: by member, the packets it
+    // passed on of each sender and stream ({"<member>": {"forwarded":
+    // {"<sender>": {"audio", "big", "small", "share"}}}}); null on failure.
+    Json::Value relayStats(const std::string& room);
     // Board service: closes the board sockets of one board user (every
     // board socket for an empty id); returns how many, -1 on failure.
     int disconnectBoard(const std::string& boardUserId, bool requested);

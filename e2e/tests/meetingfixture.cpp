@@ -1,0 +1,440 @@
+#include "meetingfixture.h"
+
+#include <csignal>
+#include <fstream>
+
+namespace e2e {
+
+std::string Digits(const std::string& text)
+{
+    std::string digits;
+    for (char c : text)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    return digits;
+}
+
+std::string RoomTitle(const std::string& number) { return "会议号：" + number; }
+
+std::function<bool(const A11yNode&)> ToolBarButton(const std::string& caption)
+{
+    return [caption](const A11yNode& n) {
+        if (n.name() != caption)
+            return false;
+        const std::string role = n.role();
+        return role == "push button" || role == "check box";
+    };
+}
+
+std::optional<A11yNode> Seat::find(const std::function<bool(const A11yNode&)>& match) const
+{
+    std::optional<A11yNode> root = app();
+    return root ? FindFirst(*root, match) : std::nullopt;
+}
+
+std::optional<A11yNode> Seat::windowWith(const std::function<bool(const A11yNode&)>& match) const
+{
+    std::optional<A11yNode> root = app();
+    if (!root)
+        return std::nullopt;
+    for (const A11yNode& w : TopWindows(*root))
+        if (FindFirst(w, match))
+            return w;
+    return std::nullopt;
+}
+
+std::vector<pid_t> Seat::hosts() const { return ChildrenNamed(client->pid(), "Slatehost"); }
+
+std::vector<VirtualDisplay::Window> Seat::hostWindows() const
+{
+    std::vector<VirtualDisplay::Window> all;
+    for (pid_t host : hosts())
+        for (const VirtualDisplay::Window& w : display->windowsOf(host))
+            all.push_back(w);
+    return all;
+}
+
+std::optional<QRect> Seat::board(pid_t host) const
+{
+    for (const VirtualDisplay::Window& w : display->windowsOf(host))
+        if (w.title == "共享白板" && w.rect.width() > 400 && w.rect.height() > 300)
+            return w.rect.intersected(QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight));
+    return std::nullopt;
+}
+
+bool Seat::showsWindowAt(const QRect& place) const
+{
+    for (const VirtualDisplay::Window& w : display->windowsOf(client->pid()))
+        if (w.rect == place)
+            return true;
+    return false;
+}
+
+QRect Seat::place(const A11yNode& node) const
+{
+    const QRect e = node.extents();
+    std::optional<A11yNode> root = app();
+    if (!root || e.isEmpty())
+        return e;
+    std::optional<QRect> best;
+    for (const A11yNode& w : TopWindows(*root)) {
+        const QRect r = w.extents();
+        if (r.contains(e) && (!best || r.width() * r.height() < best->width() * best->height()))
+            best = r;
+    }
+    if (!best)
+        return e;
+    std::optional<QPoint> shift;
+    for (const VirtualDisplay::Window& x : display->windowsOf(client->pid()))
+        if (x.rect.size() == best->size()) {
+            const QPoint d = x.rect.topLeft() - best->topLeft();
+            if (!shift || d.manhattanLength() < shift->manhattanLength())
+                shift = d;
+        }
+    return shift ? e.translated(*shift) : e;
+}
+
+std::vector<QRect> Seat::windowsButRoom() const
+{
+    std::vector<QRect> out;
+    for (const VirtualDisplay::Window& w : display->windowsOf(client->pid()))
+        if (w.id != roomWindow)
+            out.push_back(w.rect);
+    return out;
+}
+
+bool Seat::roomShowsEverybody(const std::string& number, const std::vector<Account>& accounts) const
+{
+    std::optional<A11yNode> shown = windowWith(RoleAndName("label", RoomTitle(number)));
+    if (!shown)
+        return false;
+    for (const Account& a : accounts)
+        if (!FindFirst(*shown, RoleAndName("filler", a.nickname)))
+            return false;
+    return true;
+}
+
+std::string Seat::dump() const
+{
+    std::optional<A11yNode> root = app();
+    return root ? root->dump() : std::string("(no accessible application)\n");
+}
+
+namespace {
+
+// The port and pid the cloud folder's port file names (0 when none).
+std::pair<int, int> PortFileOf(const std::string& folder)
+{
+    std::ifstream in(folder + "/localcloud.port");
+    int port = 0;
+    int pid = 0;
+    in >> port >> pid;
+    return {port, pid};
+}
+
+} // namespace
+
+std::pair<int, int> MeetingFixture::CloudNow() const { return PortFileOf(m_cloudFolder); }
+
+void MeetingFixture::SetUp()
+{
+    EndToEndFixture::SetUp();
+    if (HasFatalFailure())
+        return;
+    const std::vector<Account> accounts = Accounts();
+    ASSERT_GE(accounts.size(), m_clients.size());
+    m_seats.resize(m_clients.size());
+    for (size_t i = 0; i < m_clients.size(); ++i) {
+        m_seats[i].client = m_clients[i].get();
+        m_seats[i].display = m_displays[i].get();
+        m_seats[i].input = std::make_unique<XInput>(m_displays[i]->name());
+        ASSERT_TRUE(m_seats[i].input->ok());
+        m_seats[i].account = accounts[i];
+        ASSERT_FALSE(script().createAccount(accounts[i].phone, accounts[i].password, accounts[i].nickname).isNull());
+    }
+    m_firstCloudPid = CloudNow().second;
+}
+
+void MeetingFixture::TearDown()
+{
+    // Input connections go before their servers do (a lost server ends the
+    // process through Xlib's I/O error handler).
+    for (Seat& seat : m_seats)
+        seat.input.reset();
+    EndToEndFixture::TearDown();
+    // A cloud the clients started again is no child of ours: it goes by its pid.
+    const int pid = CloudNow().second;
+    if (pid > 0 && pid != m_firstCloudPid && ::kill(pid, SIGTERM) == 0 &&
+        !km::test::waitUntil([&] { return ::kill(pid, 0) != 0; }, std::chrono::seconds(10)))
+        ::kill(pid, SIGKILL);
+}
+
+void MeetingFixture::KeepEvidence()
+{
+    EndToEndFixture::KeepEvidence();
+    for (const Seat& seat : m_seats)
+        if (seat.client && m_accessible)
+            km::test::writeFile(ArtifactFolder() + "/failure/" + EvidencePrefix() + "-tree-" + seat.client->label() +
+                                    ".txt",
+                                seat.dump());
+}
+
+bool MeetingFixture::Press(Seat& seat, const std::function<bool(const A11yNode&)>& match)
+{
+    std::optional<A11yNode> node;
+    if (!Eventually([&] { return (node = seat.find(match)) && !node->extents().isEmpty(); }))
+        return false;
+    return seat.input->click(seat.place(*node));
+}
+
+bool MeetingFixture::PressButton(Seat& seat, const std::string& name)
+{
+    return Press(seat, RoleAndName("push button", name));
+}
+
+bool MeetingFixture::PressInWindowWith(Seat& seat, const std::function<bool(const A11yNode&)>& marker,
+                                       const std::string& name)
+{
+    std::optional<A11yNode> button;
+    if (!Eventually([&] {
+            std::optional<A11yNode> window = seat.windowWith(marker);
+            return window && (button = FindFirst(*window, RoleAndName("push button", name))) &&
+                   !button->extents().isEmpty();
+        }))
+        return false;
+    return seat.input->click(seat.place(*button));
+}
+
+bool MeetingFixture::TypeInto(Seat& seat, const std::function<bool(const A11yNode&)>& field, const std::string& text)
+{
+    if (!Press(seat, field))
+        return false;
+    if (!Eventually([&] {
+            auto now = seat.find(field);
+            return now && now->focused();
+        }))
+        return false;
+    return seat.input->type(text);
+}
+
+bool MeetingFixture::Tick(Seat& seat, const std::function<bool(const A11yNode&)>& box, bool on)
+{
+    std::optional<A11yNode> node;
+    if (!Eventually([&] { return (node = seat.find(box)).has_value(); }))
+        return false;
+    if (node->checked() != on && !seat.input->click(seat.place(*node)))
+        return false;
+    return Eventually([&] {
+        auto now = seat.find(box);
+        return now && now->checked() == on;
+    });
+}
+
+bool MeetingFixture::PressToolBar(Seat& seat, const std::string& caption,
+                                  const std::function<bool(const A11yNode&)>& opened)
+{
+    return Eventually([&] {
+        if (seat.find(opened))
+            return true;
+        const QRect r = seat.place(*seat.room);
+        constexpr auto kHold = std::chrono::milliseconds(600);
+        seat.input->move(r.center());
+        std::this_thread::sleep_for(kHold);
+        seat.input->move(r.center() + QPoint(40, 40));
+        std::this_thread::sleep_for(kHold);
+        std::optional<A11yNode> button = seat.find(ToolBarButton(caption));
+        if (!button || button->extents().isEmpty())
+            return false;
+        const QRect place = seat.place(*button);
+        seat.input->move(place.center());
+        std::this_thread::sleep_for(kHold);
+        if (!seat.input->click(place))
+            return false;
+        return Eventually([&] { return seat.find(opened).has_value(); }, std::chrono::seconds(5));
+    }, 2 * kStepLimit);
+}
+
+void MeetingFixture::StartClients()
+{
+    for (Seat& seat : m_seats)
+        ASSERT_TRUE(seat.client->start()) << seat.client->label();
+    for (Seat& seat : m_seats)
+        ASSERT_TRUE(Eventually([&] { return !seat.display->windowsOf(seat.client->pid()).empty(); }))
+            << seat.client->label() << " showed no window";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().c_str(), 1);
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    ASSERT_TRUE(InitAccessibility());
+    m_accessible = true;
+    for (Seat& seat : m_seats)
+        ASSERT_TRUE(Eventually([&] { return seat.app().has_value(); }))
+            << seat.client->label() << " never registered for accessibility";
+}
+
+void MeetingFixture::SignIn(Seat& seat)
+{
+    SCOPED_TRACE("sign-in of " + seat.client->label());
+    ASSERT_TRUE(PressButton(seat, "同意"));
+    ASSERT_TRUE(PressButton(seat, "登录/注册"));
+    ASSERT_TRUE(PressButton(seat, "账号登录"));
+    ASSERT_TRUE(TypeInto(seat, RoleAndName("text", "请输入账号"), seat.account.phone));
+    ASSERT_TRUE(TypeInto(seat, RoleAndName("password text", "请输入密码"), seat.account.password));
+    ASSERT_TRUE(Tick(seat, RoleAndName("check box", "我已阅读并同意服务协议和隐私政策")));
+    ASSERT_TRUE(PressButton(seat, "登录"));
+}
+
+void MeetingFixture::StartMeeting(Seat& host, std::optional<bool> camera)
+{
+    ASSERT_TRUE(Press(host, RoleAndName("label", "发起会议")));
+    ASSERT_TRUE(Eventually([&] {
+        auto label = host.find(NameContains("（会议号："));
+        m_number = label ? Digits(label->name()) : std::string();
+        return !m_number.empty();
+    }));
+    if (camera)
+        ASSERT_TRUE(Tick(host, RoleAndName("check box", "摄像头"), *camera));
+    ASSERT_TRUE(PressButton(host, "发起会议"));
+    ASSERT_TRUE(Eventually([&] { return host.windowWith(RoleAndName("label", RoomTitle(m_number))).has_value(); }));
+}
+
+void MeetingFixture::Join(Seat& seat, bool camera)
+{
+    SCOPED_TRACE("join of " + seat.client->label());
+    ASSERT_TRUE(Press(seat, RoleAndName("label", "加入会议")));
+    // A join page shown before keeps the last number it joined.
+    std::optional<A11yNode> field;
+    ASSERT_TRUE(Eventually([&] { return (field = seat.find(RoleAndName("text", "请输入会议号"))).has_value(); }));
+    if (field->text() != m_number)
+        ASSERT_TRUE(TypeInto(seat, RoleAndName("text", "请输入会议号"), m_number));
+    ASSERT_TRUE(Tick(seat, RoleAndName("check box", "摄像头"), camera));
+    ASSERT_TRUE(PressButton(seat, "加入会议"));
+}
+
+void MeetingFixture::FindRoom(Seat& seat, const std::vector<Account>& accounts)
+{
+    SCOPED_TRACE("room of " + seat.client->label());
+    ASSERT_TRUE(Eventually([&] {
+        return (seat.room = seat.windowWith(RoleAndName("label", RoomTitle(m_number)))).has_value();
+    })) << "no room";
+    for (const Account& other : accounts)
+        EXPECT_TRUE(Eventually([&] { return seat.find(RoleAndName("filler", other.nickname)).has_value(); }))
+            << "no tile of " << other.nickname;
+    seat.roomWindow = 0;
+    for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
+        if (w.rect == seat.place(*seat.room))
+            seat.roomWindow = w.id;
+    EXPECT_NE(seat.roomWindow, 0u) << "the room's X window is not found";
+}
+
+void MeetingFixture::LogInAndMeet(const std::vector<std::string>& cameraOff)
+{
+    StartClients();
+    if (HasFatalFailure())
+        return;
+    for (Seat& seat : m_seats) {
+        SignIn(seat);
+        if (HasFatalFailure())
+            return;
+    }
+    for (Seat& seat : m_seats)
+        ASSERT_TRUE(Eventually([&] { return seat.windowWith(RoleAndName("label", "发起会议")).has_value(); }))
+            << seat.client->label() << " shows no main window";
+    StartMeeting(m_seats.front());
+    if (HasFatalFailure())
+        return;
+    for (size_t i = 1; i < m_seats.size(); ++i) {
+        const std::string& label = m_seats[i].client->label();
+        Join(m_seats[i], std::find(cameraOff.begin(), cameraOff.end(), label) == cameraOff.end());
+        if (HasFatalFailure())
+            return;
+    }
+    for (Seat& seat : m_seats) {
+        FindRoom(seat, Everybody());
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+std::vector<Account> MeetingFixture::Everybody() const
+{
+    std::vector<Account> all;
+    for (const Seat& seat : m_seats)
+        all.push_back(seat.account);
+    return all;
+}
+
+// Ends the own share as a user does: the pointer over the share tip bar
+// at the top of the screen brings the share tool bar, whose end button
+// ("结束共享", its second area from the right) ends the share, after
+// "确定" when the room asks.
+void MeetingFixture::CrashCloudAndAwaitMembers(const std::string& gid, size_t members, std::chrono::seconds limit)
+{
+    // The cloud crashes. Nobody but the clients starts it again.
+    m_script.reset();
+    const auto before = CloudNow();
+    ASSERT_EQ(before.second, m_cloud->pid());
+    m_cloud->kill(SIGKILL);
+    m_cloud->wait(5000);
+    const auto crashed = std::chrono::steady_clock::now();
+    const auto restarted = [&] {
+        const auto now = CloudNow();
+        return now.second > 0 && now.second != before.second && ::kill(now.second, 0) == 0;
+    };
+    ASSERT_TRUE(Eventually(restarted, limit)) << "no cloud came back";
+    // Within the limit all are in the meeting again, as the cloud has it.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limit - (std::chrono::steady_clock::now() - crashed));
+    ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == members; }, left))
+        << "the cloud has " << script().members(gid).size() << " of " << members << " back";
+}
+
+bool MeetingFixture::EndOwnShare(Seat& seat)
+{
+    constexpr int kToolWidth = 606, kToolHeight = 76;
+    const QRect endArea(512, 8, 60, 60); // in the tool bar
+    const auto asked = [](const A11yNode& n) { return n.name() == "确认结束共享？"; };
+    // The room comes back at its place and the share's tool bar is gone.
+    const auto roomBack = [&] {
+        bool room = false, tool = false;
+        for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid())) {
+            room = room || w.id == seat.roomWindow;
+            tool = tool || w.rect.size() == QSize(kToolWidth, kToolHeight);
+        }
+        return room && !tool;
+    };
+    const bool pressed = Eventually([&] {
+        if (seat.windowWith(asked))
+            return true;
+        std::optional<QRect> tip, tool;
+        for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid())) {
+            if (w.rect.size() == QSize(kToolWidth, kToolHeight))
+                tool = w.rect;
+            else if (w.rect.top() <= 2 && w.rect.height() <= 40 && w.rect.width() < 400)
+                tip = w.rect;
+        }
+        if (!tool) {
+            if (tip) {
+                seat.input->move(tip->center());
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                seat.input->move(tip->center() + QPoint(4, 0));
+            }
+            return false;
+        }
+        seat.input->move(tool->topLeft() + endArea.center());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!seat.input->click(endArea.translated(tool->topLeft())))
+            return false;
+        return Eventually([&] { return seat.windowWith(asked).has_value() || roomBack(); },
+                          std::chrono::seconds(3));
+    });
+    if (!pressed)
+        return false;
+    if (std::optional<A11yNode> box = seat.windowWith(asked)) {
+        std::optional<A11yNode> ok = FindFirst(*box, RoleAndName("push button", "确定"));
+        if (!ok || !seat.input->click(seat.place(*ok)))
+            return false;
+    }
+    return Eventually(roomBack);
+}
+
+
+} // namespace e2e

@@ -1,0 +1,131 @@
+#pragma once
+// The opening the meeting tests share: whole clients on displays with a
+// window manager sign in by real input, the first starts a meeting and the
+// others join it by its number; each room shows everybody's tile. A seat is
+// one client with its display, its input and its account.
+
+#include "a11ytree.h"
+#include "e2efixture.h"
+#include "pictures.h"
+#include "xinput.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Account {
+    std::string phone;
+    std::string password;
+    std::string nickname;
+};
+
+// The digits of a text, in order ("（会议号：910000001）" → "910000001").
+std::string Digits(const std::string& text);
+// The room's title bar: the meeting's number behind its label.
+std::string RoomTitle(const std::string& number);
+// A tool bar button by its caption: a push button, or a check box where the
+// button stays down while its panel is open.
+std::function<bool(const A11yNode&)> ToolBarButton(const std::string& caption);
+
+struct Seat {
+    ClientProcess* client = nullptr;
+    VirtualDisplay* display = nullptr;
+    std::unique_ptr<XInput> input;
+    Account account;
+    std::optional<A11yNode> room;
+    unsigned long roomWindow = 0; // the room's X window
+
+    std::optional<A11yNode> app() const { return client->application(); }
+    std::optional<A11yNode> find(const std::function<bool(const A11yNode&)>& match) const;
+    // The showing top-level window holding a widget `match` accepts.
+    std::optional<A11yNode> windowWith(const std::function<bool(const A11yNode&)>& match) const;
+    // The client's whiteboard hosts and their mapped windows.
+    std::vector<pid_t> hosts() const;
+    std::vector<VirtualDisplay::Window> hostWindows() const;
+    // The host's board window ("共享白板") once it is shown at a usable size.
+    std::optional<QRect> board(pid_t host) const;
+    // Whether one of the client's own X windows covers `place` exactly.
+    bool showsWindowAt(const QRect& place) const;
+    QImage screen() const { return display->grab(); }
+    // Where a widget is on the screen. Its accessible extents are where the
+    // program believes its window is; a window manager may have placed the
+    // window elsewhere: the X server's place of the window holding it wins.
+    QRect place(const A11yNode& node) const;
+    // The client's windows but its room (the floating video window, bars):
+    // their pictures of people may hold any colour.
+    std::vector<QRect> windowsButRoom() const;
+    // Brings the room forward (from the task bar, as a user would).
+    bool activateRoom() const { return roomWindow != 0 && display->activate(roomWindow); }
+    // The room shows its title and a tile of each of `accounts`.
+    bool roomShowsEverybody(const std::string& number, const std::vector<Account>& accounts) const;
+    std::string dump() const;
+};
+
+class MeetingFixture : public EndToEndFixture {
+protected:
+    bool WithWindowManager() const override { return true; }
+    // The accounts of the labels, in their order (the first ones are taken
+    // when fewer clients run).
+    virtual std::vector<Account> Accounts() const = 0;
+    // The name the widget trees get after a failure ("<prefix>-tree-A.txt").
+    virtual std::string EvidencePrefix() const = 0;
+
+    void SetUp() override;
+    void TearDown() override;
+    void KeepEvidence() override;
+
+    bool Press(Seat& seat, const std::function<bool(const A11yNode&)>& match);
+    bool PressButton(Seat& seat, const std::string& name);
+    // Presses the button `name` of the showing window that holds `marker`
+    // (a box's question), not a button of the same name elsewhere.
+    bool PressInWindowWith(Seat& seat, const std::function<bool(const A11yNode&)>& marker, const std::string& name);
+    // A window manager gives the keyboard to the pressed field a moment
+    // after the click: the text goes in once the field has it.
+    bool TypeInto(Seat& seat, const std::function<bool(const A11yNode&)>& field, const std::string& text);
+    // Sets a check box to `on` unless it is so already.
+    bool Tick(Seat& seat, const std::function<bool(const A11yNode&)>& box, bool on = true);
+    // The room's tool bar hides while the pointer rests: the pointer moves
+    // over the room (each place held for one of the room's looks) to bring
+    // it back, then rests on the button before the click, until what the
+    // press opens (`opened`) shows.
+    bool PressToolBar(Seat& seat, const std::string& caption, const std::function<bool(const A11yNode&)>& opened);
+
+    // Ends the own share as a user does: the pointer over the share tip bar
+    // at the top of the screen brings the share tool bar, whose end button
+    // ends the share, after "确定" when the room asks.
+    bool EndOwnShare(Seat& seat);
+
+    // Starts the clients, then the accessibility bus (see InitAccessibility).
+    void StartClients();
+    void SignIn(Seat& seat);
+    // The host starts a meeting and reads its number; its camera as the
+    // start page has it unless told.
+    void StartMeeting(Seat& host, std::optional<bool> camera = std::nullopt);
+    // The seat joins the meeting by its number, its camera on or off.
+    void Join(Seat& seat, bool camera = true);
+    // Waits for the seat's room with a tile of each of `accounts`; keeps the
+    // room's X window.
+    void FindRoom(Seat& seat, const std::vector<Account>& accounts);
+    // Every client signs in; the first starts a meeting, the others join it
+    // (the cameras of the seats `cameraOff` names stay off); each room shows
+    // everybody's tile.
+    void LogInAndMeet(const std::vector<std::string>& cameraOff = {});
+    std::vector<Account> Everybody() const;
+    // The cloud crashes (SIGKILL) and nobody but the clients starts it
+    // again: within `limit` a new instance answers the folder and lists
+    // `members` attendees of the meeting `gid` again.
+    void CrashCloudAndAwaitMembers(const std::string& gid, size_t members, std::chrono::seconds limit);
+    // The cloud that answers the cloud folder now (a restarted one is no
+    // child of ours): its port and pid, zero when none.
+    std::pair<int, int> CloudNow() const;
+
+    std::vector<Seat> m_seats;
+    std::string m_number;
+    bool m_accessible = false;
+    int m_firstCloudPid = 0;
+};
+
+} // namespace e2e

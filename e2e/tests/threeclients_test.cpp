@@ -1,0 +1,392 @@
+// Three users in one meeting, each on a display of its own with a window
+// manager and a compositor, whole clients driven by real X input: a member
+// who joins with the camera off, a removal and a return, the host role
+// handed over, one window shared, an annotation over a shared screen, the
+// cloud crashing under the meeting, and the new host ending it. What is
+// checked is read from the X servers and the cloud. Pictures go to
+// build/e2e-artifacts/ as "three-<step>-<client>-screen.png".
+
+#include "meetingfixture.h"
+#include "probewindow.h"
+
+#include <iostream>
+#include <set>
+
+using namespace e2e;
+
+namespace {
+
+constexpr uint32_t kRed = 0xd02828, kBlue = 0x2850d0;
+constexpr uint32_t kField = 0xb0b0b0; // a grey desktop to annotate on
+// The host's menu of an attendee's tile: its microphone and camera rows,
+// "发消息", "转让主持人", ...; "请出会议" last.
+constexpr int kTransferItem = 3, kLastItem = -1;
+
+class ThreeClientsTest : public MeetingFixture {
+protected:
+    std::vector<std::string> Labels() const override { return {"A", "B", "C"}; }
+    std::vector<Account> Accounts() const override
+    {
+        return {{"13800000031", "Ab123456", "郑洁"}, {"13800000032", "Cd654321", "冯涛"}, {"13800000033", "Ef112233", "蒋悦"}};
+    }
+    std::string EvidencePrefix() const override { return "three"; }
+    bool WithCompositor() const override { return true; }
+
+    void Keep(Seat& seat, const std::string& step)
+    {
+        const QImage shot = seat.screen();
+        SavePicture(shot, ArtifactFolder(), "three-" + step, seat.client->label(), "screen");
+        EXPECT_TRUE(NotBlank(shot)) << seat.client->label() << "'s screen is blank at step " << step;
+    }
+    void KeepAll(const std::string& step)
+    {
+        for (Seat& seat : m_seats)
+            Keep(seat, step);
+    }
+
+    // The tile of `account` in the seat's room, where the X server shows it.
+    std::optional<QRect> TileOf(Seat& seat, const Account& account)
+    {
+        std::optional<A11yNode> tile;
+        if (!Eventually([&] { return (tile = seat.find(RoleAndName("filler", account.nickname))) &&
+                                     !tile->extents().isEmpty(); }))
+            return std::nullopt;
+        return seat.place(*tile);
+    }
+    // Whether the tile shows a moving picture: it changes within a few
+    // looks a second apart.
+    bool TileMoves(Seat& seat, const Account& account)
+    {
+        std::optional<QRect> r = TileOf(seat, account);
+        if (!r)
+            return false;
+        const QImage first = seat.screen().copy(*r);
+        return Eventually([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            return ChangedShare(first, seat.screen().copy(*r)) > 0.01;
+        }, std::chrono::seconds(10));
+    }
+    // A still picture (an avatar): the tile is the same over three seconds
+    // of looks, while the room itself keeps drawing (checked by the caller
+    // on a moving tile).
+    bool TileStill(Seat& seat, const Account& account)
+    {
+        std::optional<QRect> r = TileOf(seat, account);
+        if (!r)
+            return false;
+        const QImage first = seat.screen().copy(*r);
+        if (!NotBlank(first))
+            return false; // an avatar on its background, not an empty tile
+        for (int look = 0; look < 6; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (ChangedShare(first, seat.screen().copy(*r)) > 0.002)
+                return false;
+        }
+        return true;
+    }
+    // The attendee count on the room's tool bar ("参会者(n)").
+    bool CountsAttendees(Seat& seat, int n)
+    {
+        const std::string caption = "参会者(" + std::to_string(n) + ")";
+        return Eventually([&] {
+            const QRect r = seat.place(*seat.room);
+            seat.input->move(r.center());
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            seat.input->move(r.center() + QPoint(40, 40));
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            return seat.find(ToolBarButton(caption)).has_value();
+        });
+    }
+    // The host opens the more menu of `account`'s tile (its button at the
+    // tile's bottom right) and presses its item `index` (from the top; -1
+    // the last one). The menu is a pop-up, which the accessibility tree
+    // leaves out: its items are found on the screen, one row of 35 pixels
+    // each below a margin of 12, in a panel inside a 16 pixel shadow.
+    bool PressTileMenu(Seat& seat, const Account& account, int index)
+    {
+        constexpr int kShadow = 16, kTop = 12, kRow = 35;
+        return Eventually([&] {
+            std::optional<QRect> tile = TileOf(seat, account);
+            if (!tile)
+                return false;
+            std::set<unsigned long> before;
+            for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
+                before.insert(w.id);
+            seat.input->move(tile->center());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (!seat.input->click(QRect(tile->right() - 36, tile->bottom() - 28, 32, 24)))
+                return false;
+            std::optional<QRect> menu;
+            if (!Eventually([&] {
+                    for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
+                        if (!before.count(w.id) && w.rect.width() > 150 && w.rect.width() < 220 &&
+                            w.rect.height() > 2 * kShadow + kTop + kRow)
+                            menu = w.rect;
+                    return menu.has_value();
+                }, std::chrono::seconds(5)))
+                return false;
+            const QRect panel = menu->adjusted(kShadow, kShadow, -kShadow, -kShadow);
+            const int rows = (panel.height() - kTop) / kRow;
+            const int row = index < 0 ? rows - 1 : index;
+            if (row < 0 || row >= rows)
+                return false;
+            const QRect item(panel.left() + 10, panel.top() + kTop + row * kRow + 5, panel.width() - 20, kRow - 10);
+            seat.input->move(item.center());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return seat.input->click(item);
+        });
+    }
+    // The seat's attendee panel shows the host's buttons ("全体静音").
+    bool ShowsHostButtons(Seat& seat)
+    {
+        return seat.find(RoleAndName("push button", "全体静音")).has_value();
+    }
+    bool OpenAttendeePanel(Seat& seat)
+    {
+        return PressToolBar(seat, "参会者(" + std::to_string(m_inMeeting) + ")",
+                            [](const A11yNode& n) { return n.role() == "push button" &&
+                                                           (n.name() == "全体静音" || n.name() == "申请发言" ||
+                                                            n.name() == "收回主持人"); });
+    }
+
+    int m_inMeeting = 0;
+};
+
+TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
+{
+    Seat& a = m_seats[0];
+    Seat& b = m_seats[1];
+    Seat& c = m_seats[2];
+    StartClients();
+    if (HasFatalFailure())
+        return;
+    for (Seat& seat : m_seats) {
+        SignIn(seat);
+        if (HasFatalFailure())
+            return;
+    }
+    for (Seat& seat : m_seats)
+        ASSERT_TRUE(Eventually([&] { return seat.windowWith(RoleAndName("label", "发起会议")).has_value(); }))
+            << seat.client->label() << " shows no main window";
+
+    // 1. A starts with the camera on, B joins with it off: A sees B's
+    //    avatar, still, where B's own camera would move.
+    StartMeeting(a, true);
+    if (HasFatalFailure())
+        return;
+    Join(b, false);
+    if (HasFatalFailure())
+        return;
+    std::optional<Json::Value> meeting;
+    ASSERT_TRUE(Eventually([&] { return (meeting = script().get("meeting", m_number)).has_value(); }));
+    const std::string gid = (*meeting)["global_meeting_id"].asString();
+    ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == 2u; }));
+    FindRoom(a, {a.account, b.account});
+    FindRoom(b, {a.account, b.account});
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(TileMoves(b, a.account)) << "B does not see A's camera";
+    EXPECT_TRUE(TileStill(a, b.account)) << "A sees a moving picture of B, whose camera is off";
+    KeepAll("01");
+
+    // 2. C joins: it sees A's camera and B's avatar; every room has three.
+    Join(c, true);
+    if (HasFatalFailure())
+        return;
+    m_inMeeting = 3;
+    for (Seat& seat : m_seats) {
+        FindRoom(seat, Everybody());
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_TRUE(TileMoves(c, a.account)) << "C does not see A's camera";
+    EXPECT_TRUE(TileStill(c, b.account)) << "C sees a moving picture of B, whose camera is off";
+    EXPECT_TRUE(CountsAttendees(a, 3));
+    // No picture of B reached the cloud's forwarder, while A's reach the
+    // others (the media go through the forwarder: with an SFU in its place
+    // the forwarder carries nothing and there is nothing to count).
+    {
+        std::string room, bUser, aUser;
+        for (const Json::Value& r : script().requests("media:enter")) {
+            const Json::Value& body = r["body"];
+            if (body["userName"].asString() == b.account.nickname)
+                bUser = body["userId"].asString(), room = body["room"].asString();
+            if (body["userName"].asString() == a.account.nickname)
+                aUser = body["userId"].asString();
+        }
+        EXPECT_FALSE(bUser.empty()) << "B never entered the media room";
+        const auto pictures = [](const Json::Value& from) { return from["big"].asUInt64() + from["small"].asUInt64(); };
+        Json::Value relay;
+        uint64_t ofA = 0;
+        // A's pictures reach both others a moment after C entered.
+        Eventually([&] {
+            relay = script().relayStats(room);
+            ofA = 0;
+            for (const auto& member : relay.getMemberNames())
+                ofA += pictures(relay[member]["forwarded"][aUser]);
+            return ofA > 0;
+        }, std::chrono::seconds(10));
+        uint64_t ofB = 0;
+        for (const auto& member : relay.getMemberNames())
+            ofB += pictures(relay[member]["forwarded"][bUser]);
+        EXPECT_EQ(ofB, 0u) << "pictures of B, whose camera is off, went through the cloud";
+        if (ofA == 0)
+            std::cout << "[ NOTE ] the cloud's forwarder carried no pictures: media go through the SFU\n";
+    }
+    KeepAll("02");
+
+    // 3. A removes C: C's room closes, A's own room drops C's tile and
+    //    count as B's does; C joins again and is shown again by its name.
+    ASSERT_TRUE(PressTileMenu(a, c.account, kLastItem));
+    if (Eventually([&] { return a.windowWith(NameContains("请出会议")).has_value() &&
+                                a.windowWith(RoleAndName("push button", "确定")).has_value(); },
+                   std::chrono::seconds(3)))
+        PressInWindowWith(a, NameContains("请出会议"), "确定");
+    ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == 2u; })) << "the cloud still lists C";
+    EXPECT_TRUE(Eventually([&] { return !c.windowWith(RoleAndName("label", RoomTitle(m_number))).has_value(); }))
+        << "C's room stays";
+    m_inMeeting = 2;
+    for (Seat* seat : {&a, &b})
+        EXPECT_TRUE(Eventually([&] { return !seat->find(RoleAndName("filler", c.account.nickname)).has_value(); }))
+            << seat->client->label() << "'s room keeps C's tile";
+    EXPECT_TRUE(CountsAttendees(a, 2)) << "A's room does not count two";
+    KeepAll("03");
+    // C is back on its main window, which asks how the meeting was.
+    ASSERT_TRUE(PressInWindowWith(c, NameIs("您的会议体验如何？"), "关闭"));
+    ASSERT_TRUE(Eventually([&] { return !c.find(NameIs("您的会议体验如何？")).has_value(); }));
+    Join(c, true);
+    if (HasFatalFailure())
+        return;
+    m_inMeeting = 3;
+    for (Seat& seat : m_seats) {
+        FindRoom(seat, Everybody());
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_TRUE(CountsAttendees(a, 3));
+    KeepAll("04");
+
+    // 4. A hands the host role to B: A's host buttons go, B's come.
+    ASSERT_TRUE(OpenAttendeePanel(a));
+    EXPECT_TRUE(ShowsHostButtons(a)) << "A, the host, has no host buttons";
+    ASSERT_TRUE(OpenAttendeePanel(b));
+    EXPECT_FALSE(ShowsHostButtons(b)) << "B has host buttons before the hand-over";
+    ASSERT_TRUE(PressTileMenu(a, b.account, kTransferItem));
+    EXPECT_TRUE(Eventually([&] { return ShowsHostButtons(b); })) << "B's host buttons do not come";
+    EXPECT_TRUE(Eventually([&] { return !ShowsHostButtons(a); })) << "A keeps the host buttons";
+    // A handed the role over: nobody took it back from A.
+    EXPECT_FALSE(a.windowWith(NameIs("会议发起人收回主持人权限")).has_value())
+        << "A is told the creator took the host role back";
+    EXPECT_TRUE(Eventually([&] {
+        for (const Json::Value& m : script().members(gid))
+            if (m["userName"].asString() == b.account.nickname)
+                return m["role"].asString() == "HOST" || m["role"].asInt() == 1;
+        return false;
+    })) << "the cloud does not have B as host";
+    KeepAll("05");
+
+    // 5. B shares one window of another program: A sees its colour as it is now.
+    {
+        ProbeWindow probe(b.display->name(), QRect(1300, 560, 480, 360), kRed, "Colour probe");
+        ASSERT_TRUE(probe.ok());
+        ASSERT_TRUE(b.activateRoom());
+        ASSERT_TRUE(PressToolBar(b, "共享屏幕", RoleAndName("push button", "Colour probe")));
+        std::optional<A11yNode> item = b.find(RoleAndName("push button", "Colour probe"));
+        ASSERT_TRUE(item.has_value());
+        ASSERT_TRUE(b.input->click(b.place(*item)));
+        ASSERT_TRUE(PressButton(b, "确定"));
+        const auto onA = [&](uint32_t rgb) { return ColourShare(a.screen(), rgb, a.windowsButRoom()); };
+        EXPECT_TRUE(Eventually([&] { return onA(kRed) > 0.05; })) << "A does not show B's window";
+        probe.paint(kBlue);
+        EXPECT_TRUE(Eventually([&] { return onA(kBlue) > 0.05 && onA(kRed) < 0.005; }))
+            << "A does not show B's window as it is now";
+        KeepAll("06");
+        ASSERT_TRUE(EndOwnShare(b));
+    }
+
+    // 6. B shares its desktop (a grey background) and A annotates over it: B and
+    //    C see A's stroke; nobody's screen is blank or a plain board.
+    {
+        DesktopBackground field(b.display->name(), kField);
+        ASSERT_TRUE(field.ok());
+        ASSERT_TRUE(Eventually([&] { return ColourShare(b.screen(), kField) > 0.3; }))
+            << "the grey field does not show on B's desktop";
+        ASSERT_TRUE(b.activateRoom());
+        ASSERT_TRUE(PressToolBar(b, "共享屏幕", RoleAndName("push button", "确定")));
+        std::optional<A11yNode> desktop = b.find([](const A11yNode& n) {
+            return n.role() == "push button" && n.name().rfind("桌面", 0) == 0;
+        });
+        ASSERT_TRUE(desktop.has_value());
+        ASSERT_TRUE(b.input->click(b.place(*desktop)));
+        ASSERT_TRUE(PressButton(b, "确定"));
+        for (Seat* watcher : {&a, &c})
+            ASSERT_TRUE(Eventually([&] { return watcher->find(NameContains("您正在观看")).has_value(); }))
+                << watcher->client->label() << " does not watch B's share";
+        std::optional<A11yNode> bar = a.find(NameContains("您正在观看"));
+        ASSERT_TRUE(bar.has_value());
+        const QRect barPlace = a.place(*bar);
+        ASSERT_TRUE(a.input->click(QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height())));
+        ASSERT_TRUE(Eventually([&] { return !a.hostWindows().empty(); })) << "A's room shows no annotation board";
+        const QRect aRoom = a.place(*a.room);
+        const QPoint from = aRoom.topLeft() + QPoint(aRoom.width() * 35 / 100, aRoom.height() * 45 / 100);
+        const QPoint to = aRoom.topLeft() + QPoint(aRoom.width() * 65 / 100, aRoom.height() * 55 / 100);
+        // The share shows through A's layer before anything is drawn.
+        EXPECT_TRUE(Eventually([&] { return ColourShare(a.screen().copy(QRect(from, to)), kField) > 0.8; }))
+            << "A's view of the share is covered";
+        const QRect middle(VirtualDisplay::kWidth / 4, VirtualDisplay::kHeight / 4, VirtualDisplay::kWidth / 2,
+                           VirtualDisplay::kHeight / 2);
+        const long inkOnB = InkCount(b.screen().copy(middle));
+        const QRect cRoom = c.place(*c.room);
+        const long inkOnC = InkCount(c.screen().copy(cRoom));
+        // The layer takes the stroke once its tool bar is up: drawn again
+        // until A's own screen shows it.
+        ASSERT_TRUE(Eventually([&] {
+            a.input->drag(from, to);
+            return Eventually([&] { return InkAlongPath(a.screen(), from, to, 5) > 0.6; }, std::chrono::seconds(3));
+        })) << "A's stroke is not shown";
+        EXPECT_TRUE(Eventually([&] { return InkCount(b.screen().copy(middle)) > inkOnB + 50; }))
+            << "B, the sharer, does not show A's stroke";
+        // C's view of the share shows it (where B's desktop has it).
+        EXPECT_TRUE(Eventually([&] { return InkCount(c.screen().copy(cRoom)) > inkOnC + 50; }))
+            << "C does not show A's stroke";
+        for (Seat& seat : m_seats)
+            for (const VirtualDisplay::Window& w : seat.hostWindows())
+                EXPECT_FALSE(w.title == "共享白板" && w.rect.width() >= VirtualDisplay::kWidth - 20)
+                    << seat.client->label() << " shows a plain full-screen board";
+        KeepAll("07");
+        ASSERT_TRUE(EndOwnShare(b));
+        for (Seat* watcher : {&a, &c})
+            EXPECT_TRUE(Eventually([&] { return !watcher->find(NameContains("您正在观看")).has_value(); }))
+                << watcher->client->label() << " still watches";
+        for (Seat& seat : m_seats)
+            EXPECT_TRUE(Eventually([&] { return seat.hostWindows().empty(); }))
+                << seat.client->label() << "'s annotation board stays";
+    }
+
+    // 7. The cloud crashes: within 20 s all three are in the meeting again,
+    //    each room with everybody's tile.
+    CrashCloudAndAwaitMembers(gid, 3, std::chrono::seconds(20));
+    if (HasFatalFailure())
+        return;
+    for (Seat& seat : m_seats) {
+        SCOPED_TRACE("room of " + seat.client->label());
+        EXPECT_TRUE(Eventually([&] { return seat.roomShowsEverybody(m_number, Everybody()); }))
+            << "the room does not show all three again";
+        EXPECT_FALSE(seat.windowWith(NameContains("网络异常，请检查网络")).has_value()) << "the room gave up";
+    }
+    KeepAll("08");
+
+    // 8. B, the host now, ends the meeting: every room closes and the cloud
+    //    lists nobody.
+    ASSERT_TRUE(b.activateRoom());
+    const auto endBox = NameIs("如果您不想中断会议，请在离开前指定一个主持人");
+    ASSERT_TRUE(PressToolBar(b, "结束会议", endBox));
+    ASSERT_TRUE(PressInWindowWith(b, endBox, "结束会议"));
+    for (Seat& seat : m_seats)
+        EXPECT_TRUE(Eventually([&] { return !seat.windowWith(RoleAndName("label", RoomTitle(m_number))).has_value(); }))
+            << seat.client->label() << "'s room stays";
+    EXPECT_TRUE(Eventually([&] { return script().members(gid).empty(); })) << "the cloud still lists attendees";
+    KeepAll("09");
+}
+
+} // namespace
