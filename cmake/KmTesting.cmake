@@ -91,7 +91,7 @@ function(km_add_gtest name)
   add_test(NAME ${name}.whole
     COMMAND ${KM_WHOLE_RUNNER} ${CMAKE_COMMAND} -E env ${env} ${runner} $<TARGET_FILE:${name}>)
   set_tests_properties(${name}.whole PROPERTIES LABELS whole TIMEOUT 2400 SKIP_RETURN_CODE 77
-    FIXTURES_REQUIRED ${name}.home)
+    PROCESSORS ${ARG_PROCESSORS} FIXTURES_REQUIRED ${name}.home)
   # A client library starts the local cloud of the suite's home when it finds
   # none; the cloud ends when its data folder goes, so removing that folder
   # after the suite's last test ends the cloud too.

@@ -573,6 +573,9 @@ bool MTGSignalManage::JoinDiscussGroup(std::string meetingId, std::string global
                                 ",join_type:" + str(j.join_type);
     if (r != 0) {
         ExchangeStateIf({STATE_JOINING}, previous);
+        // Never sent, so never answered: left in the table it would refuse
+        // every later join as still out.
+        DeleteSignalItem(REQ_JOIN_MTG, requestId);
         Log(3, "MTGSignalManage JoinDiscussGroup error, ret:" + str(r) + details + ",meeting_id:" + j.meeting_id);
         return false;
     }

@@ -295,6 +295,16 @@ TEST_F(AdapterTest, JoinTimeoutLetsTheNextJoinThrough)
     EXPECT_TRUE(m_sink.logged("MTGSignalManage JoinDiscussGroup IsReqExecuting REQ_JOIN_MTG"));
 }
 
+TEST_F(AdapterTest, AGroupJoinThatCannotGoOutLeavesNoJoinOutstanding)
+{
+    // No meeting socket yet: the group join fails at once, and the meeting's
+    // own join is not refused afterwards as if that one were still out.
+    EXPECT_FALSE(m_adapter->JoinDiscussGroup("g-1", "group-gid-1", "room", true, 1, 2, ""));
+    EXPECT_EQ(mtgsignal::Instance()->RequestCount(mtgsignal::REQ_JOIN_MTG), 0);
+    EXPECT_TRUE(startAsHost());
+    EXPECT_FALSE(m_sink.logged("MTGSignalManage JoinMeetingWithPassword IsReqExecuting REQ_JOIN_MTG"));
+}
+
 TEST_F(AdapterTest, DiscussionGroupJoinCarriesCameraAndMicrophone)
 {
     ASSERT_TRUE(startAsHost());

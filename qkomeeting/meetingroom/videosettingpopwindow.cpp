@@ -125,6 +125,13 @@ void VideoSettingPopWindow::LayOut()
     checkBoxVideoClarity->move(previewRight - checkBoxVideoClarity->width(), checkBoxVideoClarity->y());
 }
 
+#ifdef KOMEETING_TEST_HOOKS
+void VideoSettingPopWindow::ForgetFirstShowForTesting()
+{
+    g_firstShow = true;
+}
+#endif
+
 VideoSettingPopWindow::~VideoSettingPopWindow()
 {
     // Deleted while shown (with its room), the window gets no hide event:

@@ -25,6 +25,11 @@ public:
     void RefreshCameraCombo();
     // Presses and moves forwarded by the room: the frameless window drags.
     void DragMove(QMouseEvent* event);
+#ifdef KOMEETING_TEST_HOOKS
+    // Test builds only: the next showing counts as the process's first (a
+    // test that made a new engine needs the callback registered with it).
+    static void ForgetFirstShowForTesting();
+#endif
 
     QFrame* frmFrame = nullptr;
     QPushButton* pbClose = nullptr;

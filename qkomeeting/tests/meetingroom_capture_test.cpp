@@ -30,10 +30,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -90,7 +92,19 @@ protected:
         CKoSignalHelper::GetInstance().m_cur_meeting_info.window_share = Me();
     }
     // Runs the room's deferred steps (all set to 0 ms).
-    static void Settle() { SpinUntil([] { return false; }, 50); }
+    // The room's steps here are 0 ms timers, each starting the next (device
+    // step, announcement, tip): they have all run once a chain of more such
+    // timers, started after them, has, however slowly the loop turns.
+    static void Settle()
+    {
+        int hops = 0;
+        std::function<void()> hop = [&] {
+            if (++hops < 4)
+                QTimer::singleShot(0, qApp, hop);
+        };
+        QTimer::singleShot(0, qApp, hop);
+        SpinUntil([&] { return hops >= 4; }, 10000);
+    }
 
     RecordingCaptureDevice vcd;
     std::unique_ptr<RecordingRtc> rtc;

@@ -28,6 +28,9 @@ protected:
                                    R"("speakers":[{"name":"Spk","id":"spk-1"},{"name":"Phones","id":"spk-2"}],)"
                                    R"("defaultMic":"mic-1","defaultSpeaker":"spk-1"})");
         setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+        // An engine an earlier test made read another table (the default
+        // devices differ): this one is made from the table above.
+        CKoRTCHelper::Release();
         RoomFocusTest::SetUp();
         room->SetRtcExitTimeoutForTesting(10);
         CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
@@ -51,6 +54,7 @@ protected:
         rtc.ResetCurSpeaker();
         CGlobal::Instance().SetOpenAutoDownloadUpgrade(false);
         RoomFocusTest::TearDown();
+        CKoRTCHelper::Release();
         unsetenv("KORTC_DEVICE_TABLE");
     }
     bool LeaveAndWait()

@@ -59,6 +59,10 @@ protected:
         me->SetName(QStringLiteral("Me"));
         me->SetRole(3);
         me->SetIsSelf(true);
+        // The signalling's own record of the local user agrees with the
+        // tile, whatever role an earlier test's meeting gave it.
+        savedSignalRole = signal->m_selfInfo.role;
+        signal->SetSelfRole(3);
         host = AddOther(1, QStringLiteral("P1"), 1);
         attendee = AddOther(2, QStringLiteral("P2"), 3);
         admin = AddOther(3, QStringLiteral("P3"), 2);
@@ -76,8 +80,10 @@ protected:
         ShareManager::GetInstance().Reset();
         MeetingRoomShareManager::Instance()->Reset();
         CGlobal::Instance().m_bOpenSubtitles = false;
+        signal->SetSelfRole(savedSignalRole);
         ControllerTest::TearDown();
     }
+    int savedSignalRole = 0;
     static std::string IdOf(const CCustomerInfo& c) { return CKoAccountHelper::GetInstance().GetMeetingUserId(c); }
     CCustomerInfo AddOther(int n, const QString& name, int role)
     {

@@ -5,6 +5,7 @@
 
 #include "meetingroomdialog_form.h"
 #include "toolbarwidget.h"
+#include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/sharemanager.h>
@@ -48,6 +49,22 @@ TEST(MeetingRoomRulesTest, TheBottomToolBarEndsWithTheContentAndTakesTheFrameWid
 
 class RoomLayoutTest : public RoomPeopleTest {
 protected:
+    // The room is the application's meeting room, as in the client: where
+    // the dual-screen manager exists (an earlier test made it), the layout
+    // measures the application's room, not its own.
+    void SetUp() override
+    {
+        RoomPeopleTest::SetUp();
+        app.SetMeetingRoomWidget(room.get());
+        QGlobalData::Instance()->m_pAppManager = &app;
+    }
+    void TearDown() override
+    {
+        QGlobalData::Instance()->m_pAppManager = nullptr;
+        app.SetMeetingRoomWidget(nullptr);
+        RoomPeopleTest::TearDown();
+    }
+    VelmoraAppManager app;
     const MeetingRoomDialog::Form& f() const { return room->form(); }
     ToolBarWidget* Bar() const { return room->form().toolbarWidget; }
     QRect Bottom() const

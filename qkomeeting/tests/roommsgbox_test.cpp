@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,11 @@ TEST_F(RoomMsgBoxTest, ShowMessageCentresOnTheScreenAndOverParentOverTheParent)
     const QPoint overParent(parent.x() + (parent.width() - over->width()) / 2,
                             parent.y() + (parent.height() - over->height()) / 2);
     EXPECT_TRUE(SpinUntil([&] { return over->pos() == overParent; }, 2000));
-    SpinUntil([] { return false; }, 80);
+    // Both later steps are due within 50 ms (coarse: at most 5 % late); a
+    // precise timer due after them fires after them, however late the loop.
+    bool stepsRan = false;
+    QTimer::singleShot(100, Qt::PreciseTimer, over, [&] { stepsRan = true; });
+    ASSERT_TRUE(SpinUntil([&] { return stepsRan; }, 10000));
     EXPECT_EQ(over->pos(), overParent) << "the screen-centre step does not win";
     QDlgMessageBox::GetInstance(nullptr, true);
 }

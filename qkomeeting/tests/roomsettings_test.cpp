@@ -622,6 +622,9 @@ TEST(VideoSettingsPreviewTest, TheCameraTestReachesThePreviewWhileShown)
     km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"c1","caps":[[640,360,15]]}]})");
     setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
     CKoRTCHelper::Release();
+    // The new engine has not had the preview's callback yet, whichever
+    // window of the process was shown before.
+    VideoSettingPopWindow::ForgetFirstShowForTesting();
     {
         ClientFixture client;
         QGlobalData* hub = QGlobalData::Instance();

@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTest>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -49,6 +51,25 @@ public:
 // middle layer's messages still queued. The report
 // queue, opened once in the runtime folder of the test that first wrote to
 // it, is opened again in the next test's.
+// Takes the release of a button a test pressed and never let go.
+class ReleaseSink : public QWidget {
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+// A widget press by QTest sets the application's button state until its
+// release: a test that presses without releasing would turn the next tests'
+// pointer moves into drags that no widget receives.
+void ReleaseHeldButtons()
+{
+    const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+    if (held != Qt::NoButton) {
+        ReleaseSink sink;
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            if (held & button)
+                QTest::mouseRelease(&sink, button);
+    }
+}
+
 class DropProcessController : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override
     {
@@ -67,6 +88,13 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
         // Windows the test let go (a closed room, its caption bar) go now,
         // not while the next test builds its own.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A window the test left showing (a process-wide box or bar) would
+        // take the pointer meant for the next test's: the offscreen cursor
+        // moves into the first shown window under it.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->hide();
+        ReleaseHeldButtons();
         if (QGlobalData* hub = QGlobalData::Instance())
             qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appExitTimer")));
     }
