@@ -2,6 +2,7 @@
 
 #include "canvas.h"
 #include "clearmenu.h"
+#include "conferencefill.h"
 #include "globals.h"
 #include "guiloop.h"
 #include "guithread.h"
@@ -1140,8 +1141,11 @@ void CMainControl::onUpdateUI(int32_t isCanChgRight, int32_t isEditble, int32_t 
     }
     if (changed)
         UpdateWhiteBoardToolBarUI();
-    if (!commentUserId.IsEmpty() && !commentUserName.IsEmpty())
+    if (!commentUserId.IsEmpty() && !commentUserName.IsEmpty()) {
+        // The board reads the name from the model.
+        kowb::conference::SetMemberName(commentUserId, commentUserName);
         m_canvas->UpdateParticipantName(kowb::UserIdHash(commentUserId), commentUserName.GetString());
+    }
 }
 
 void CMainControl::onUpdateSettings(bool, int nBottom)
