@@ -8,6 +8,7 @@ const EngineBuild kCurrentEngine{
     /*clearKeepsLaser*/ false,
     /*storesTextSize*/ true,
     /*reportsPopupsToRoom*/ true,
+    /*shapesTakeReplayedTicks*/ true,
 };
 
 const EngineBuild kOlderEngine{
@@ -16,6 +17,7 @@ const EngineBuild kOlderEngine{
     /*clearKeepsLaser*/ true,
     /*storesTextSize*/ false,
     /*reportsPopupsToRoom*/ false,
+    /*shapesTakeReplayedTicks*/ false,
 };
 
 const EngineBuild& ThisEngineBuild()

@@ -22,6 +22,9 @@ struct EngineBuild {
     // The engine's pop-ups over a share are reported to the meeting room, which
     // leaves them out of what it shares.
     bool reportsPopupsToRoom;
+    // A shape takes a record older than its last while the role applies
+    // real-time records again (else a shape never goes back in time).
+    bool shapesTakeReplayedTicks;
 };
 
 extern const EngineBuild kCurrentEngine;

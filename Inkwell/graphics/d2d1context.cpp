@@ -15,7 +15,6 @@
 namespace {
 constexpr uint32_t kMaxCanvasSide = 5000;
 // Side of the tiles in which the line pad's base is saved.
-constexpr int kPadTile = 32;
 
 int64_t NowMs()
 {
@@ -603,7 +602,7 @@ QRegion RegionOf(const std::vector<RECT>& rects)
 void CD2D1Context::NewLayerGeneration()
 {
     ++_layer_generation;
-    std::fill(_pad_base_tiles.begin(), _pad_base_tiles.end(), 0);
+    _pad_base_saved = QRegion();
 }
 
 bool CD2D1Context::SurfaceBounds(const Rect3D& box, const AxisWidthValue* width, const float& margin, RECT& out)
@@ -662,16 +661,10 @@ int32_t CD2D1Context::BeginLinePadIn(const std::vector<RECT>& region, const int3
         return WB_E_NO_TARGET;
     const QRegion pixels = RegionOf(region);
     kmdraw::RenderTarget& pad = *_line_rtm.render_target;
-    // Only saved tiles go back: the rest never held what is taken away.
-    if (start == PAD_RESTORE && _pad_base.size() == pad.PixelSize() && !_pad_base_tiles.empty()) {
-        const int cols = (pad.PixelSize().width() + kPadTile - 1) / kPadTile;
-        for (const QRect& r : pixels) {
-            const QRect in = r & pad.Image().rect();
-            for (int row = in.top() / kPadTile; row <= in.bottom() / kPadTile; ++row)
-                for (int col = in.left() / kPadTile; col <= in.right() / kPadTile; ++col)
-                    if (_pad_base_tiles[static_cast<size_t>(row) * static_cast<size_t>(cols) + col])
-                        pad.CopyFrom(_pad_base, in & QRect(col * kPadTile, row * kPadTile, kPadTile, kPadTile));
-        }
+    // Only saved pixels go back: the rest never held what is taken away.
+    if (start == PAD_RESTORE && _pad_base.size() == pad.PixelSize() && !_pad_base_saved.isEmpty()) {
+        for (const QRect& r : pixels & _pad_base_saved)
+            pad.CopyFrom(_pad_base, r & pad.Image().rect());
     }
     _line_rtm.draw_lock = 1;
     pad.BeginDraw();
@@ -686,25 +679,19 @@ void CD2D1Context::SaveLinePadBase(const std::vector<RECT>& region)
     if (!_line_rtm.render_target || _line_rtm.draw_lock)
         return;
     const QImage& pad = _line_rtm.render_target->Image();
-    const int cols = (pad.width() + kPadTile - 1) / kPadTile, rows = (pad.height() + kPadTile - 1) / kPadTile;
     if (_pad_base.size() != pad.size() || _pad_base.format() != pad.format()) {
         _pad_base = QImage(pad.size(), pad.format());
-        _pad_base_tiles.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+        _pad_base_saved = QRegion();
     }
-    for (const QRect& r : RegionOf(region)) {
-        const QRect in = r & pad.rect();
-        for (int row = in.top() / kPadTile; row <= in.bottom() / kPadTile; ++row)
-            for (int col = in.left() / kPadTile; col <= in.right() / kPadTile; ++col) {
-                uint8_t& saved = _pad_base_tiles[static_cast<size_t>(row) * static_cast<size_t>(cols) + col];
-                if (saved)
-                    continue;
-                kmdraw::CopyPixels(pad, _pad_base, QRect(col * kPadTile, row * kPadTile, kPadTile, kPadTile));
-                saved = 1;
-            }
-    }
+    // Exactly the pixels not saved yet: a stroke's boxes are far smaller than
+    // the blocks around them.
+    const QRegion need = (RegionOf(region) & pad.rect()) - _pad_base_saved;
+    for (const QRect& r : need)
+        kmdraw::CopyPixels(pad, _pad_base, r);
+    _pad_base_saved += need;
 }
 
 void CD2D1Context::DropLinePadBase()
 {
-    std::fill(_pad_base_tiles.begin(), _pad_base_tiles.end(), 0);
+    _pad_base_saved = QRegion();
 }

@@ -190,7 +190,8 @@ private:
     uint64_t _layer_generation = 1;
     // The line pad's saved base, valid by tiles.
     QImage _pad_base;
-    std::vector<uint8_t> _pad_base_tiles;
+    // The pad pixels _pad_base holds, in pad pixels.
+    QRegion _pad_base_saved;
     // The back buffer halved, for presents that scale it down by more than half.
     QImage _present_half;
 };

@@ -1,5 +1,6 @@
 #include "model/diagrambase.h"
 
+#include "engine/enginebuild.h"
 #include "graphics/geometryfuncs.h"
 #include "graphics/graphcontext.h"
 #include "model/authortips.h"
@@ -37,13 +38,8 @@ CDiagramBase::~CDiagramBase()
 
 bool CDiagramBase::AcceptTick(const int64_t& tick)
 {
-#if defined(KM_WB_V1) // the older shapes never take a record out of order
-    if (tick <= _last_tick)
+    if (tick <= _last_tick && !(inkwell::ThisEngineBuild().shapesTakeReplayedTicks && IsApplyingRealActions()))
         return false;
-#else
-    if (tick <= _last_tick && !IsApplyingRealActions())
-        return false;
-#endif
     _last_tick = std::max(_last_tick, tick);
     return true;
 }

@@ -15,6 +15,7 @@
 #include <Common/log.h>
 #include <Common/xdata/recordops.h>
 #include <Service/conference.h>
+#include <platform/text.h>
 #if defined(KM_WB_V1)
 #include <ZedUdidudOre/zedudidudore.h>
 #endif
@@ -149,7 +150,7 @@ int CRolePartnerHandler::Start(const HWND& parent, const RECT& rect, const Sketc
         if (position == before)
             break;
         uint32_t role = kRoleMember;
-        if (static_cast<int64_t>(id) == property.main_speaker_id)
+        if (id != 0 && static_cast<int64_t>(id) == property.host_id)
             role = kRolePresenter;
         else if (static_cast<int64_t>(id) == property.assistant_id)
             role = kRoleAssistant;
@@ -377,6 +378,18 @@ void CRolePartnerHandler::UndoRedo(bool redo)
     CheckCommonFileDownload(_current_sid);
 }
 
+void CRolePartnerHandler::SetPresenterId(const uint64_t& id)
+{
+    _presenter_id = id;
+    for (auto& e : _member_roles) {
+        const uint32_t role = e.second & 0xFFFF0000u;
+        if (e.first == id && role != kRolePresenter)
+            e.second = kRolePresenter | (e.second & 0xFFFFu);
+        else if (e.first != id && role == kRolePresenter)
+            e.second = kRoleMember | (e.second & 0xFFFFu);
+    }
+}
+
 bool CRolePartnerHandler::IsPrivileged(uint32_t uid) const
 {
     if (uid != 0 && uid == static_cast<uint32_t>(_presenter_id))
@@ -582,6 +595,10 @@ void CRolePartnerHandler::RefreshMemberRoles()
             it = _member_roles.erase(it);
         }
     }
+    std::wstring table;
+    for (const auto& e : _member_roles)
+        table += platform::FormatW(L" %llu=0x%x", static_cast<unsigned long long>(e.first), e.second);
+    Util::Log::Info(kTag, L"RefreshMemberRoles, members:%s", table.c_str());
     if (_host_work)
         Board().OnMemberRoles(_member_roles);
 }

@@ -79,7 +79,9 @@ public:
     void CheckMaterialFileDownload(const wid_t& sid);
 
     // The presenter the role follows (switch pages are taken from it only).
-    void SetPresenterId(const uint64_t& id) { _presenter_id = id; }
+    // The member role table follows: the one who handed over keeps no
+    // presenter's rights.
+    void SetPresenterId(const uint64_t& id);
     // Replaces the board the role drives (the worker adapter by default).
     void SetRoleBoard(std::shared_ptr<IRoleBoard> board) { _board = std::move(board); }
     IRoleBoard& Board() { return *_board; }

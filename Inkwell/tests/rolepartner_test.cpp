@@ -13,6 +13,7 @@
 
 #include <Common/clockmeter.h>
 #include <Common/xdata/recordjson.h>
+#include <Service/conference.h>
 
 #include <gtest/gtest.h>
 
@@ -430,6 +431,43 @@ TEST_F(PartnerTest, TheBoardAppliesLiveRecordsWithTheirSenderAndItsRight)
     EXPECT_TRUE(board->senders[before + 1].role_allows) << "the presenter";
     EXPECT_EQ(GetRecordSender().uid, 0u) << "no sender outside the live records";
     partner->Stop();
+}
+
+// The role table is the room's members at the start, the host as the
+// presenter (not the main speaker); when the presenter moves on, the one who
+// handed over keeps no presenter's rights over others' records.
+TEST_F(PartnerTest, TheRoleTableComesFromTheRoomAndFollowsThePresenter)
+{
+    AuxConference::OverallProperty room;
+    room.login_text_1 = L"100001";
+    room.login_text_2 = L"room-1";
+    room.login_text_3 = L"svc";
+    room.login_text_5 = L"board";
+    room.host_id = 900;
+    room.main_speaker_id = 200;
+    AuxConference::SetOverallProperty(room);
+    AuxConference::MemberAttr::EnableOnline(900, 1);
+    AuxConference::MemberAttr::EnableOnline(200, 1);
+    AuxConference::MemberAttr::SetName(300, L"offline");
+    const wid_t sid{7, 9};
+    partner->SetStartBoardIdAndPageNo(7, 9);
+    partner->SetPresenterId(900);
+    cache->CreateSketchpadData(sid, 1);
+    ASSERT_EQ(partner->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+    const std::map<uint64_t, uint32_t> started{{200, 0x10001}, {300, 0x10000}, {900, 0x20001}};
+    EXPECT_EQ(partner->MemberRoles(), started);
+
+    partner->SetPresenterId(200);
+    const std::map<uint64_t, uint32_t> moved{{200, 0x20001}, {300, 0x10000}, {900, 0x10001}};
+    EXPECT_EQ(partner->MemberRoles(), moved);
+    const size_t before = board->senders.size();
+    partner->OnTimNotifyNonSwitchPage(900, sid, {Stroke(900, 1, 4)});
+    partner->OnTimNotifyNonSwitchPage(200, sid, {Stroke(200, 2, 4)});
+    ASSERT_EQ(board->senders.size(), before + 2);
+    EXPECT_FALSE(board->senders[before].role_allows) << "the presenter that was";
+    EXPECT_TRUE(board->senders[before + 1].role_allows) << "the presenter now";
+    partner->Stop();
+    AuxConference::QuitRoom();
 }
 
 TEST_F(PartnerTest, MemberSignalsHopHereAndRestoreListensAgain)

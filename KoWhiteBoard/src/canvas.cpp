@@ -1,5 +1,6 @@
 #include "canvas.h"
 #include "boardbuild.h"
+#include "conferencefill.h"
 
 #include "globals.h"
 #include "logindelegate.h"
@@ -181,6 +182,8 @@ void Slatehost::StartWhiteBoard(const wchar_t* roomCode, const wchar_t* operator
     }
     m_pMeetingHub->SetPresenter(presenter);
 #endif
+    // The role handler reads its member roles from the model when it starts.
+    kowb::conference::SetPresenter(presenter);
     HWND board = nullptr;
     m_pMeetingHub->Start(quality ? SQT_HIGH : SQT_NORMAL, board);
     const uint64_t boardWnd = NativeIdOfEngineWindow(board);

@@ -2,6 +2,7 @@
 
 #include "canvas.h"
 #include "clearmenu.h"
+#include "conferencefill.h"
 #include "globals.h"
 #include "guiloop.h"
 #include "guithread.h"
@@ -180,15 +181,24 @@ void CMainControl::init()
     connect(m_menuBar, &MenuBar::exit, this, &CMainControl::OnClose);
     connect(m_menuBar, &MenuBar::fold, this, &CMainControl::onFold);
     connect(m_menuBar, &MenuBar::undo, this, &CMainControl::onUndo);
+#if defined(KM_WB_V1) // the older controller has no redo, and its clean takes no type
+    connect(m_menuBar, &MenuBar::clean, this, [this](int clearType) { onClean(clearType); });
+#else
     connect(m_menuBar, &MenuBar::redo, this, &CMainControl::onRedo);
     connect(m_menuBar, &MenuBar::clean, this, &CMainControl::onClean);
+#endif
     connect(m_menuBar, &MenuBar::setComments, this, &CMainControl::onSetComments);
     connect(m_menuBar, &MenuBar::saveCurPage, this, &CMainControl::captureWb);
     connect(m_canvas, &Slatehost::resize, m_menuBar, &MenuBar::hideMenu);
     m_trayBtn = new DraggableWgt(parent);
     m_trayBtn->setMenubar(m_menuBar);
     m_trayBtn->hide();
+#if defined(KM_WB_V1)
+    connect(m_trayBtn, &DraggableWgt::clicked, this, &CMainControl::onTrayClicked);
+    connect(m_menuBar, &MenuBar::fold, this, &CMainControl::toFoldToolBar);
+#else
     connect(m_trayBtn, &DraggableWgt::clicked, this, &CMainControl::onUnfold);
+#endif
     Globals::UnShareWindow(static_cast<uint64_t>(m_trayBtn->winId()), L"TrayBtn", slatehost::room::WB2MT_TRAYBTN_WND);
     m_tab = new Tab(parent);
     m_tab->setEnabled(false);
@@ -1076,11 +1086,30 @@ void CMainControl::onUndo()
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::onUndo");
     m_canvas->Undo();
 }
+#if defined(KM_WB_V1)
+void CMainControl::onClean()
+{
+    // The older tool bar clears the whole page.
+    onClean(0);
+}
+
+void CMainControl::onTrayClicked()
+{
+    onUnfold();
+}
+
+void CMainControl::onUpdateUI(int32_t isCommentable, int32_t isSharable, int32_t isExitable,
+                              int32_t isExternalConsole)
+{
+    onUpdateUI(isCommentable, isSharable, isExitable, isExternalConsole, 0, CString(), CString());
+}
+#else
 void CMainControl::onRedo()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::onRedo");
     m_canvas->Redo();
 }
+#endif
 void CMainControl::onClean(int clearType)
 {
     Util::Log::Info(L"KoWhiteBoard", L"clearType=%d", clearType);
@@ -1140,8 +1169,11 @@ void CMainControl::onUpdateUI(int32_t isCanChgRight, int32_t isEditble, int32_t 
     }
     if (changed)
         UpdateWhiteBoardToolBarUI();
-    if (!commentUserId.IsEmpty() && !commentUserName.IsEmpty())
+    if (!commentUserId.IsEmpty() && !commentUserName.IsEmpty()) {
+        // The board reads the name from the model.
+        kowb::conference::SetMemberName(commentUserId, commentUserName);
         m_canvas->UpdateParticipantName(kowb::UserIdHash(commentUserId), commentUserName.GetString());
+    }
 }
 
 void CMainControl::onUpdateSettings(bool, int nBottom)

@@ -128,25 +128,36 @@ Q_SIGNALS:
     void sgNetOverallAppraiseChange(NetOverallAppraise noa);
 #endif
 
+#if defined(KM_WB_V1)
+    // The tool bar's fold button, handed on.
+    void toFoldToolBar();
+#endif
+
 public Q_SLOTS:
+#if defined(KM_WB_V1) // the older controller's own forms: four rights, a clean of the page, the tray's click
+    void onUpdateUI(int32_t isCommentable, int32_t isSharable, int32_t isExitable, int32_t isExternalConsole);
+    void onClean();
+    void onTrayClicked();
+#else
     void onUpdateUI(int32_t isCanChgRight, int32_t isEditble, int32_t isExitable, int32_t isExternalConsole,
                     int32_t isHiddenToolBar, CString commentUserId, CString commentUserName) override;
     void onUpdateSettings(bool bShowNickname, int nBottom) override;
     void onShow(bool bIsShow) override;
+    void SelectTextColor(uint nColor);
+    void onUnfold();
+    void onRedo();
+    void onClean(int clearType);
+#endif
     void UpdateWhiteBoardUI();
     void UpdateWhiteBoardToolBarUI();
     void SelectOpType(WhiteBoardOpType type);
     void SelectFontSize(int nFontSize);
-    void SelectTextColor(uint nColor);
     void SelectPenSize(int nPenSize);
     void SelectColor(uint nColor);
     void SetZoomValue(float value, bool bIsManual);
     void OnClose();
     void onFold();
-    void onUnfold();
     void onUndo();
-    void onRedo();
-    void onClean(int clearType);
     void onSetComments();
     void toSwitchPage(int newPage);
     void captureWb();
@@ -155,6 +166,21 @@ public Q_SLOTS:
     void OnWebsocketLoginResult(int32_t nCode);
     void OnNetWsTimAppraiseChange(NetOverallAppraise noa);
     void OnNetOverallAppraiseChange(NetOverallAppraise noa);
+
+#if defined(KM_WB_V1)
+public:
+    // What the session asks of every controller, and the unfold behind the
+    // tray's click: plain calls in the older build, not slots of its own.
+    void onUpdateUI(int32_t isCommentable, int32_t isSharable, int32_t isExitable, int32_t isExternalConsole,
+                    int32_t isHiddenToolBar, CString commentUserId, CString commentUserName) override;
+    void onUpdateSettings(bool bShowNickname, int nBottom) override;
+    void onShow(bool bIsShow) override;
+    void onUnfold();
+
+private:
+    void SelectTextColor(uint nColor);
+    void onClean(int clearType);
+#endif
 
 protected:
     void timerEvent(QTimerEvent* event) override;

@@ -1,5 +1,6 @@
 #include "whiteboarddelegate.h"
 
+#include "conferencefill.h"
 #include "startup.h"
 
 #include <Common/log.h>
@@ -123,10 +124,12 @@ CWhiteBoardDelegate::CWhiteBoardDelegate(const wchar_t* roomCode, IXData* loginR
             Ansi(Text(loginResult, L"business_tag")).c_str(), Ansi(Text(loginResult, L"group_token")).c_str(),
             Ansi(Text(loginResult, L"guid")).c_str());
     }
+    m_conferenceTicket = kowb::conference::Enter(m_roomCode, loginResult);
 }
 
 CWhiteBoardDelegate::~CWhiteBoardDelegate()
 {
+    kowb::conference::Leave(m_conferenceTicket);
     for (const wchar_t* cmd : kNotifications)
         Aux::S2CCenter::UnRegSink(cmd, this);
     MaterialUploadApi::RemoveMaterialUploadCallback(this);
@@ -379,6 +382,8 @@ void CWhiteBoardDelegate::OnMsgCome(IXData* n)
     // Every notification names its room; another room's news is not ours.
     if (Text(n, L"RoomCode") != m_roomCode)
         return;
+    // The board service stamps who sent it: a member of the room.
+    kowb::conference::SeeMember(Text(n, L"SenderID"));
     for (const auto& h : kHandlers)
         if (cmd == h.cmd) {
             (this->*h.handler)(n);

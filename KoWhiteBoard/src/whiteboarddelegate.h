@@ -126,6 +126,7 @@ private:
     int m_bCanExit = 0;
     int m_bCanComment = 0;
     CString m_holderId;
+    uint64_t m_conferenceTicket = 0;
     int32_t m_curPage = 1;
     std::vector<std::shared_ptr<WhiteBoard>> m_boards;
     std::shared_ptr<MaterialUploadApi::IMaterialUploadTask> m_pendingUpload;

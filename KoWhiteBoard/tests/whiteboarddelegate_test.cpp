@@ -3,11 +3,15 @@
 // cloud's room commands and a second participant on its own board socket.
 
 #include "cloudfixture.h"
+#include "conferencefill.h"
+#include "globals.h"
 #include "logindelegate.h"
 #include "startup.h"
 #include "whiteboarddelegate.h"
 
+#include <Common/path.h>
 #include <Common/xdata/xdatavalue.h>
+#include <Service/conference.h>
 #include <localcloud/cloudhttp.h>
 
 #include <gtest/gtest.h>
@@ -142,6 +146,49 @@ TEST(BoardNotices, HoldersRoomFilterAndStops)
     EXPECT_TRUE(d.GetBoardHolderId().IsEmpty());
     EXPECT_TRUE(d.getCanExit()); // rights of the participant stay
     Util::Path::SetIsKoIMChannel(false);
+}
+
+// The session's room in the conference model: valid from the join answer,
+// this user and every sender the board service stamps are online members,
+// the holder is the host; only the session that entered last leaves it.
+TEST(ConferenceFill, TheSessionsRoomAndItsMembersFillTheModel)
+{
+    Util::Path::SetCurrentUID(L"100031");
+    Util::Path::SetCurrentUIDInt(100031);
+    const std::string service = Globals::GetStartParam().strServiceId;
+    Globals::GetStartParam().strServiceId = "svc-1";
+    AuxConference::QuitRoom();
+    ASSERT_FALSE(AuxConference::IsValidRoom());
+    const uint64_t self = 100031, peer = 100032, other = 100033;
+    Value join = Tree({{L"user_id", "100031"}, {L"group_id", "room-5"}, {L"business_tag", "board"}});
+    {
+        auto first = std::make_unique<Delegate>(L"room-5", join);
+        EXPECT_TRUE(AuxConference::IsValidRoom());
+        EXPECT_TRUE(AuxConference::MemberRole::IsOnline(self));
+        EXPECT_FALSE(AuxConference::MemberSummary::ExistMember(peer));
+        // A notice stamped by another member of the room; another room's is not ours.
+        first->OnMsgCome(Tree({{L"CMDNO", "room.board.edit.change"}, {L"RoomCode", "room-5"},
+                               {L"SenderID", "100032"}, {L"OpenEdit", true}}));
+        first->OnMsgCome(Tree({{L"CMDNO", "room.board.edit.change"}, {L"RoomCode", "room-6"},
+                               {L"SenderID", "100033"}, {L"OpenEdit", true}}));
+        EXPECT_TRUE(AuxConference::MemberRole::IsOnline(peer));
+        EXPECT_FALSE(AuxConference::MemberSummary::ExistMember(other));
+        kowb::conference::SetPresenter(peer);
+        EXPECT_TRUE(AuxConference::MemberRole::IsPresenter(peer));
+        EXPECT_FALSE(AuxConference::MemberRole::IsPresenter(self));
+        kowb::conference::SetMemberName(L"100032", L"王五");
+        EXPECT_EQ(std::wstring(AuxConference::MemberAttr::GetName(peer).GetString()), L"王五");
+        // A restored session's delegate comes before the old one goes.
+        auto second = std::make_unique<Delegate>(L"room-5", join);
+        first.reset();
+        EXPECT_TRUE(AuxConference::IsValidRoom());
+        second.reset();
+    }
+    EXPECT_FALSE(AuxConference::IsValidRoom());
+    EXPECT_FALSE(AuxConference::MemberSummary::ExistMember(peer));
+    Util::Path::SetCurrentUIDInt(0);
+    Util::Path::SetCurrentUID(L"");
+    Globals::GetStartParam().strServiceId = service;
 }
 
 TEST(BoardNotices, ResourceAppendFillsPagesFromItsStart)

@@ -107,6 +107,18 @@ int32_t FormInt(const QPlainTextEdit* edit)
     return ok ? v : 0;
 }
 
+// The older library does not export the question; its host never asks it
+// (it does not watch the client).
+bool HoldsNoController(KoWhiteBoard& board)
+{
+#if defined(KM_WB_V1)
+    (void)board;
+    return false;
+#else
+    return board.IsMainControlEmpty();
+#endif
+}
+
 } // namespace
 
 int ScreenOfCentre(const QRect& primary, const room::ShareRect& r)
@@ -433,25 +445,20 @@ void DemoWidget::onNotify(const OnBoardNotifyParm& parm)
 
 void DemoWidget::commonTimer()
 {
-#if defined(KM_WB_V1)
-    // The older library watches the client's mutex itself.
-    return;
-#else
-    if (!m_started || m_started->strClientMutex.empty())
+    if (!m_build.watchesClient || !m_started || ClientMutexOf(*m_started).empty())
         return;
-    const std::wstring name = platform::Utf8ToWide(m_started->strClientMutex);
+    const std::wstring name = platform::Utf8ToWide(ClientMutexOf(*m_started));
     HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
     if (h) {
         CloseHandle(h);
         return;
     }
     // While a controller exists it watches the client itself.
-    if (m_board->IsMainControlEmpty()) {
+    if (HoldsNoController(*m_board)) {
         Util::Log::Info(L"DemoWidget::commonTimer", L"client mutex gone, exit");
         Util::Log::Flush();
         std::exit(0);
     }
-#endif
 }
 
 void DemoWidget::slRefreshCanvas()

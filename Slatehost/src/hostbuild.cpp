@@ -12,6 +12,7 @@ const HostBuild kCurrentHost{
     /*takesRecords*/ true,
     /*logsCommands*/ true,
     /*endsOnExitNotice*/ false,
+    /*watchesClient*/ true,
 };
 
 // Seven values or fewer show the test window, with no log; 18 values are
@@ -26,6 +27,7 @@ const HostBuild kOlderHost{
     /*takesRecords*/ false,
     /*logsCommands*/ false,
     /*endsOnExitNotice*/ true,
+    /*watchesClient*/ false,
 };
 
 const HostBuild& ThisHostBuild()

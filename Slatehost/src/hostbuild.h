@@ -6,7 +6,10 @@
 // fields, the records only the newer library takes), the code keeps its
 // build blocks.
 
+#include <KoWhiteBoard/kowhiteboard.h>
+
 #include <cstddef>
+#include <string>
 
 namespace slatehost {
 
@@ -29,7 +32,21 @@ struct HostBuild {
     bool logsCommands;
     // The host's loop ends on the library's exit notice (else the library ends the process).
     bool endsOnExitNotice;
+    // The host ends itself once the client's mutex is gone while the library
+    // holds no controller (else the library watches the client itself).
+    bool watchesClient;
 };
+
+// The start record's name of the client's mutex: the field is named
+// differently in the two builds' records.
+inline const std::string& ClientMutexOf(const KoBoardStartParm& p)
+{
+#if defined(KM_WB_V1)
+    return p.strAppName;
+#else
+    return p.strClientMutex;
+#endif
+}
 
 // The newer host and the older one.
 extern const HostBuild kCurrentHost;

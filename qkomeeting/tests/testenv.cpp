@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // The tests run inside one Qt application object for the whole program.
@@ -43,6 +45,29 @@ public:
 };
 
 ::testing::Environment* const g_qtEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// The program folder of this test program: the client keeps its data and
+// log folders beside its program, and every test program of a build folder
+// is in the same one. A test without a fixture of its own that reaches the
+// client's folders writes here; a fixture's folder gives way to it again.
+class OwnProgramFolder : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_programDir = std::make_unique<km::test::TempDir>();
+        komeeting_test::SetProgramPath(ProcessProgramDir());
+    }
+    void TearDown() override
+    {
+        CGlobal::FlushSettings();
+        komeeting_test::SetProgramPath(QString());
+        g_programDir.reset();
+    }
+    static std::unique_ptr<km::test::TempDir> g_programDir;
+};
+std::unique_ptr<km::test::TempDir> OwnProgramFolder::g_programDir;
+
+::testing::Environment* const g_programEnv = ::testing::AddGlobalTestEnvironment(new OwnProgramFolder);
 
 // The process-wide controller that production code made during a test
 // would otherwise take the next tests' messages beside their own controller.
@@ -119,7 +144,13 @@ ClientFixture::~ClientFixture()
 {
     CGlobal::FlushSettings();
     komeeting_test::ResetGlobal();
-    komeeting_test::SetProgramPath(QString());
+    komeeting_test::SetProgramPath(ProcessProgramDir());
+}
+
+QString ProcessProgramDir()
+{
+    return OwnProgramFolder::g_programDir ? QString::fromStdString(OwnProgramFolder::g_programDir->path())
+                                          : QString();
 }
 
 QString ClientFixture::ProgramDir() const

@@ -18,6 +18,10 @@ private:
     km::test::TempDir m_program;
 };
 
+// The test program's own program folder, where tests without a ClientFixture
+// (and every test between two fixtures) find the client's folders.
+QString ProcessProgramDir();
+
 // Runs the event loop until done() holds or limitMs passes.
 bool SpinUntil(const std::function<bool()>& done, int limitMs = 5000);
 

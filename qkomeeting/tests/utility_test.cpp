@@ -8,6 +8,7 @@
 
 #include <testsupport/temphome.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,22 @@ public:
     explicit SkinGuard(bool light) { SetIsNewSkin(light); }
     ~SkinGuard() { SetIsNewSkin(false); }
 };
+
+// The client keeps its data and logs beside its program: a test program's
+// own folder stands for it, before, between and after the tests' fixtures,
+// never the build's bin folder that every test program shares.
+TEST(ProgramFolder, TestsWithoutAFixtureUseTheTestProgramsOwnFolder)
+{
+    const QString own = ProcessProgramDir();
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_NE(own, QCoreApplication::applicationDirPath());
+    EXPECT_EQ(CGlobal::GetProgramPath(), own);
+    {
+        ClientFixture fixture;
+        EXPECT_EQ(CGlobal::GetProgramPath(), fixture.ProgramDir());
+    }
+    EXPECT_EQ(CGlobal::GetProgramPath(), own);
+}
 
 TEST(Theme, KeysReplacedBySkin)
 {

@@ -4,6 +4,7 @@
 // The session ends from the controller's timer with the exit notice, never
 // by ending the process.
 #include "sessionendrecorder.h"
+#include "clearmenu.h"
 #include "globals.h"
 #include "guiloop.h"
 #include "mainctrl.h"
@@ -357,6 +358,44 @@ TEST(MainCtrlV1Interface, HasNoSignalsOfItsOwnForServiceOrImEvents)
     for (const char* slot : {"OnWebsocketLoginResult(int32_t)", "OnNetWsTimAppraiseChange(NetOverallAppraise)",
                              "OnNetOverallAppraiseChange(NetOverallAppraise)"})
         EXPECT_GE(meta.indexOfSlot(slot), 0) << slot;
+}
+
+// The older controller's own slots and signals: the restore button's click
+// and the fold relay, four rights, a clean without a type; none of the
+// newer controller's tool, settings or show slots.
+TEST(MainCtrlV1Interface, ItsSlotsAndSignalsAreTheOlderOnes)
+{
+    const QMetaObject& meta = CMainControl::staticMetaObject;
+    for (const char* name : {"SelectTextColor", "onUnfold", "onRedo", "onUpdateSettings", "onShow", "toKoToolBar"}) {
+        SCOPED_TRACE(name);
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+            EXPECT_NE(meta.method(i).name(), QByteArray(name));
+    }
+    EXPECT_GE(meta.indexOfSlot("onTrayClicked()"), 0);
+    EXPECT_GE(meta.indexOfSignal("toFoldToolBar()"), 0);
+    EXPECT_GE(meta.indexOfSlot("onClean()"), 0);
+    EXPECT_LT(meta.indexOfSlot("onClean(int)"), 0);
+    EXPECT_GE(meta.indexOfSlot("onUpdateUI(int32_t,int32_t,int32_t,int32_t)"), meta.methodOffset());
+    EXPECT_LT(meta.indexOfSlot("onUpdateUI(int32_t,int32_t,int32_t,int32_t,int32_t,CString,CString)"),
+              meta.methodOffset());
+}
+
+// The fold button hides the tool bar and says so; the restore button's
+// click brings the tool bar back and hides itself.
+TEST_F(MainCtrlV1, TheFoldIsHandedOnAndTheTrayClickUnfolds)
+{
+    auto ctrl = Make();
+    QSignalSpy folded(ctrl.get(), &CMainControl::toFoldToolBar);
+    ctrl->onTrayClicked();
+    ASSERT_TRUE(ctrl->menuBar()->isVisible());
+    Q_EMIT ctrl->menuBar()->fold();
+    EXPECT_EQ(folded.count(), 1);
+    EXPECT_FALSE(ctrl->menuBar()->isVisible());
+    EXPECT_TRUE(ctrl->trayBtn()->isVisible());
+    Q_EMIT ctrl->trayBtn()->clicked();
+    EXPECT_TRUE(ctrl->menuBar()->isVisible());
+    EXPECT_FALSE(ctrl->trayBtn()->isVisible());
+    EXPECT_EQ(folded.count(), 1);
 }
 
 TEST_F(MainCtrlV1, ServiceEventsRaisedOnAnotherThreadAreHandledOnTheGuiThread)

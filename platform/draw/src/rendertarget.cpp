@@ -250,16 +250,15 @@ void HalvePixels(const QImage& from, QImage& to, const QRect& rect)
         const auto* a = reinterpret_cast<const uint32_t*>(from.constScanLine(2 * y));
         const auto* b = reinterpret_cast<const uint32_t*>(from.constScanLine(2 * y + 1));
         auto* out = reinterpret_cast<uint32_t*>(to.scanLine(y));
+        // Two channels at a time in 16-bit lanes: four bytes and the
+        // rounding add up to at most 1022, which stays in its lane.
+        constexpr uint32_t kLanes = 0x00FF00FFu;
         for (int x = r.left(); x <= r.right(); ++x) {
-            const uint32_t p[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
-            uint32_t v = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                uint32_t sum = 2;
-                for (uint32_t q : p)
-                    sum += (q >> shift) & 0xFFu;
-                v |= (sum / 4) << shift;
-            }
-            out[x] = v;
+            const uint32_t p0 = a[2 * x], p1 = a[2 * x + 1], p2 = b[2 * x], p3 = b[2 * x + 1];
+            const uint32_t even = (p0 & kLanes) + (p1 & kLanes) + (p2 & kLanes) + (p3 & kLanes) + 0x00020002u;
+            const uint32_t odd = ((p0 >> 8) & kLanes) + ((p1 >> 8) & kLanes) + ((p2 >> 8) & kLanes) +
+                                 ((p3 >> 8) & kLanes) + 0x00020002u;
+            out[x] = ((even >> 2) & kLanes) | (((odd >> 2) & kLanes) << 8);
         }
     }
 }

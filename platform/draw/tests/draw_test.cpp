@@ -141,10 +141,25 @@ TEST(RenderTarget, HalvingAPartGivesThePixelsOfHalvingTheWhole)
     HalvePixels(big, parts, QRect(13, 0, 19, 10));
     HalvePixels(big, parts, QRect(13, 10, 40, 40)); // past the edge: cut to it
     EXPECT_EQ(parts, whole);
-    // Each pixel is the rounded mean of its block.
-    const QRgb a = big.pixel(10, 6), b = big.pixel(11, 6), c = big.pixel(10, 7), d = big.pixel(11, 7);
-    EXPECT_EQ(qRed(whole.pixel(5, 3)), (qRed(a) + qRed(b) + qRed(c) + qRed(d) + 2) / 4);
-    EXPECT_EQ(qAlpha(whole.pixel(5, 3)), (qAlpha(a) + qAlpha(b) + qAlpha(c) + qAlpha(d) + 2) / 4);
+    // Each byte is the rounded mean of its block's bytes, white and the
+    // largest sums included.
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            big.setPixel(x, y, x < 2 && y < 2 ? 0xFFFFFFFFu : 0xFEFFFDFFu);
+    HalvePixels(big, whole, whole.rect());
+    const auto* in = reinterpret_cast<const uint8_t*>(big.constBits());
+    const auto* out = reinterpret_cast<const uint8_t*>(whole.constBits());
+    int wrong = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            for (int k = 0; k < 4; ++k) {
+                auto at = [&](int bx, int by) { return int(in[by * big.bytesPerLine() + bx * 4 + k]); };
+                const int mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                                  at(2 * x + 1, 2 * y + 1) + 2) / 4;
+                wrong += out[y * whole.bytesPerLine() + x * 4 + k] != mean;
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(whole.pixel(0, 0), 0xFFFFFFFFu);
 }
 
 TEST(TextLayout, LinesBreakOnlyAtLineFeeds)
