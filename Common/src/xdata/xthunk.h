@@ -13,7 +13,12 @@
 class CXThunk {
 public:
     CXThunk() { Clear(); }
-    ~CXThunk() { Release(); }
+    // A scalar owns nothing and is not cleared on the way out.
+    ~CXThunk()
+    {
+        if (m_type >= IXDATA_TYPE_STRING)
+            ReleaseOwned();
+    }
     CXThunk(const CXThunk&) = delete;
     CXThunk& operator=(const CXThunk&) = delete;
 
@@ -24,6 +29,14 @@ public:
     // type must be NONE or already the cell's type, and a failed store leaves
     // the cell as it was.
     bool StoreScalar(IXDATA_TYPE type, const wchar_t* name, bool nameRequired, const void* value, size_t width);
+    // An unnamed element's scalar into a cell still empty (a stream read's
+    // new array): what StoreScalar admits there, without its checks.
+    void StoreElementScalar(IXDATA_TYPE type, const void* value, size_t width)
+    {
+        m_value.raw = 0;
+        std::memcpy(&m_value.raw, value, width);
+        m_type = type;
+    }
     // takeOver: the cell keeps the given string instead of copying it.
     bool StoreString(const wchar_t* name, bool nameRequired, BSTR value, bool takeOver);
     bool StoreBuffer(const wchar_t* name, bool nameRequired, uint32_t length, const uint8_t* bytes);
