@@ -34,6 +34,8 @@ public:
     // the start-up window's first paint), not before the start-up window.
     QWidget* GetMainWindow() const { return const_cast<VelmoraAppManager*>(this)->MainWindow(); }
     QWidget* MainWindow();
+    // The main window if it was made already; null otherwise.
+    QWidget* ExistingMainWindow() const { return m_mainWindow; }
     // The window most recently brought forward; parent of the manager's boxes.
     QWidget* GetCurrentWindow() const { return m_currentWindow; }
     // The after-meeting rating window and its detail form (children of the
@@ -162,6 +164,10 @@ private:
 
     QPointer<QWidget> m_mainWindow;
     bool m_initialized = false; // velmoraInitialize ran: the main window may be made
+    bool m_devicesListed = false; // the camera, microphone and speaker lists were read
+    // Reads the device lists once: at start-up after the first frame, or
+    // earlier when the main window is needed first.
+    void ListDevicesOnce();
     QPointer<QWidget> m_startWindow;
     QPointer<QWidget> m_experience;
     QPointer<QWidget> m_experienceInfo;
