@@ -164,10 +164,6 @@ private:
 
     QPointer<QWidget> m_mainWindow;
     bool m_initialized = false; // velmoraInitialize ran: the main window may be made
-    bool m_devicesListed = false; // the camera, microphone and speaker lists were read
-    // Reads the device lists once: at start-up after the first frame, or
-    // earlier when the main window is needed first.
-    void ListDevicesOnce();
     QPointer<QWidget> m_startWindow;
     QPointer<QWidget> m_experience;
     QPointer<QWidget> m_experienceInfo;

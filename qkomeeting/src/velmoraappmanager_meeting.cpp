@@ -60,25 +60,13 @@ void OpenSavedFolder(QString& folder)
 
 // ---- windows --------------------------------------------------------------
 
-void VelmoraAppManager::ListDevicesOnce()
+void VelmoraAppManager::velmoraInitialize()
 {
-    if (m_devicesListed)
-        return;
-    m_devicesListed = true;
     CKoRTCHelper::GetInstance().RefreshCameraListInfo();
+
     RefreshMicDevicesInfo();
     RefreshSpeakerDevicesInfo();
     CGlobal::Instance().LoadAudioDevInfoFromMfcVer();
-}
-
-void VelmoraAppManager::velmoraInitialize()
-{
-    const int startType = CGlobal::m_startType;
-    // A chat start goes straight to a meeting: its devices are read first.
-    // Otherwise the sign-in window comes first and the device lists after
-    // its first frame (or when the main window is made, if sooner).
-    if (startType != 0)
-        ListDevicesOnce();
     m_initialized = true;
 
     auto* window = new AppDlgBase(this);
@@ -98,6 +86,7 @@ void VelmoraAppManager::velmoraInitialize()
             self->MainWindow();
     });
 
+    const int startType = CGlobal::m_startType;
     if (startType == 0) {
         CKoAccountHelper::GetInstance().ProcessLogin(Restore);
     } else if (startType == 1 || startType == 2) {
@@ -117,8 +106,6 @@ QWidget* VelmoraAppManager::MainWindow()
 {
     if (m_mainWindow || !m_initialized)
         return m_mainWindow;
-    // Its settings pages read the device lists as they are built.
-    ListDevicesOnce();
     auto* main = new MainUiDlg();
     main->setWindowTitle(CGlobal::Instance().GetAppName());
     main->setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
