@@ -444,7 +444,7 @@ bool ReadObjectStream(const uint8_t* buffer, uint32_t available, uint32_t* taken
         // The value is read within its record and fills it.
         byteios record(members[i].end, const_cast<uint8_t*>(buffer));
         record.rpos(members[i].valueAt);
-        CXThunk& cell = cells.cells[cells.count++];
+        CXThunk& cell = cells.Next();
         if (!ReadValue(record, cell, static_cast<IXDATA_TYPE>(members[i].type), names[i].interned, depth) ||
             record.rpos() != members[i].end)
             return false;
@@ -481,7 +481,7 @@ bool ReadArrayStream(const uint8_t* buffer, uint32_t available, uint32_t* taken,
         for (uint32_t i = 0; i < n; ++i, p += w + 2) {
             if (p[0] != p[w + 1])
                 return false;
-            cells.cells[cells.count++].StoreElementScalar(t, p + 1, w);
+            cells.Next().StoreElementScalar(t, p + 1, w);
         }
         bs.read(n * (w + 2));
         return ReadTrailer(bs, n, cells, taken, out);
@@ -489,7 +489,7 @@ bool ReadArrayStream(const uint8_t* buffer, uint32_t available, uint32_t* taken,
     if (!CXCells::Allocate(n, cells))
         return false;
     for (uint32_t i = 0; i < n; ++i) {
-        CXThunk& cell = cells.cells[cells.count++];
+        CXThunk& cell = cells.Next();
         if (!ReadValue(bs, cell, t, nullptr, depth) || !bs.good())
             return false;
     }
