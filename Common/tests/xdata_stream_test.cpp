@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <random>
 #include <vector>
 
@@ -398,6 +401,91 @@ TEST(XDataStream, DuplicateMemberNamesAreRefused)
         o->Get_ElementCount(&count);
         EXPECT_EQ(count, c.reads ? 2u : 1u) << c.what;
     }
+}
+
+// One object's names are checked against each other only: a nested object
+// may use its parent's names, a name met first in this stream counts as a
+// repeat too, and names cut at a NUL repeat the name they become.
+TEST(XDataStream, RepeatsAreCountedPerObject)
+{
+    const Bytes inner = ObjectStream(1, Record(IXDATA_TYPE_I32, u"a", B().u8(4).u32(7).u8(4).b));
+    const Bytes a1 = Record(IXDATA_TYPE_I32, u"a", B().u8(4).u32(1).u8(4).b);
+    const Bytes nested = Record(IXDATA_TYPE_IXDATA, u"a", inner);
+    const Bytes other = Record(IXDATA_TYPE_IXDATA, u"x", inner);
+    const Bytes fresh = Record(IXDATA_TYPE_I32, u"neverSeenBeforeRepeat", B().u8(4).u32(2).u8(4).b);
+    const Bytes cut = Record(IXDATA_TYPE_I32, std::u16string(u"cutHere\0one", 11), B().u8(4).u32(3).u8(4).b);
+    const Bytes cut2 = Record(IXDATA_TYPE_I32, std::u16string(u"cutHere\0two", 11), B().u8(4).u32(4).u8(4).b);
+    struct Case {
+        const char* what;
+        Bytes stream;
+        bool reads;
+    } cases[] = {
+        {"the parent's name inside a nested object", ObjectStream(1, nested), true},
+        {"a name after a nested object that uses it", ObjectStream(2, B().raw(other).raw(a1).b), true},
+        {"a repeat after a nested object", ObjectStream(3, B().raw(a1).raw(other).raw(a1).b), false},
+        {"a repeat of a name new to the table", ObjectStream(2, B().raw(fresh).raw(fresh).b), false},
+        {"two names cut to the same one", ObjectStream(2, B().raw(cut).raw(cut2).b), false},
+    };
+    for (const auto& c : cases) {
+        XPtr o = NewObject();
+        uint32_t len = static_cast<uint32_t>(c.stream.size());
+        EXPECT_EQ(o->From_Stream(&len, c.stream.data()), c.reads ? S_OK : E_FAIL) << c.what;
+    }
+    // Read again, the same streams give the same answers.
+    for (const auto& c : cases) {
+        XPtr o = NewObject();
+        uint32_t len = static_cast<uint32_t>(c.stream.size());
+        EXPECT_EQ(o->From_Stream(&len, c.stream.data()), c.reads ? S_OK : E_FAIL) << c.what << ", again";
+    }
+}
+
+// Threads reading objects with the same names at once see no repeat that
+// is not in their own stream, and each finds its repeat.
+TEST(XDataStream, ReadsOnSeveralThreadsKeepTheirOwnRepeats)
+{
+    Bytes records;
+    for (int i = 0; i < 300; ++i) {
+        std::u16string name = u"shared";
+        for (char c : std::to_string(i))
+            name += char16_t(c);
+        records = B().raw(records).raw(Record(IXDATA_TYPE_I32, name, B().u8(4).u32(uint32_t(i)).u8(4).b)).b;
+    }
+    const Bytes good = ObjectStream(300, records);
+    const Bytes repeated = ObjectStream(301, B().raw(records).raw(Record(IXDATA_TYPE_I32, u"shared0", B().u8(4).u32(0).u8(4).b)).b);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                const bool bad = (round + t) % 3 == 0;
+                const Bytes& stream = bad ? repeated : good;
+                XPtr o = NewObject();
+                uint32_t len = static_cast<uint32_t>(stream.size());
+                if (o->From_Stream(&len, stream.data()) != (bad ? E_FAIL : S_OK))
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// A member's value fills its record: bytes left between the value and the
+// record's closing length make the stream malformed.
+TEST(XDataStream, AValueShorterThanItsRecordIsRefused)
+{
+    const Bytes value = B().u8(4).u32(5).u8(4).b;
+    const Bytes padded = B().raw(value).u8(0).u8(0).b;
+    const uint32_t r = 2 + 2 + 2 + uint32_t(padded.size()) + 1; // type, lengths, one unit, value
+    const Bytes record = B().u32(r).u8(IXDATA_TYPE_I32).u16(2).utf16(u"p").u16(2).raw(padded).u32(r).b;
+    const Bytes stream = ObjectStream(1, record);
+    XPtr o = NewObject();
+    uint32_t len = static_cast<uint32_t>(stream.size());
+    EXPECT_EQ(o->From_Stream(&len, stream.data()), E_FAIL);
+    const Bytes exact = ObjectStream(1, Record(IXDATA_TYPE_I32, u"p", value));
+    len = static_cast<uint32_t>(exact.size());
+    EXPECT_EQ(o->From_Stream(&len, exact.data()), S_OK);
 }
 
 // A member read from a stream is found by the name the program spells, for

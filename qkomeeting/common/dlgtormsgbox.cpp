@@ -310,7 +310,7 @@ void DlgTORMsgBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     emit QGlobalData::Instance()->sigWBDialogShow(this, true);
-    MoveToAppCenter(this, CurrentTipWindows());
+    MoveToAppCenter(this, CurrentTipWindows(false));
 
     if (!g_flagsKept) {
         g_firstFlags = windowFlags();

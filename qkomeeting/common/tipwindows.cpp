@@ -7,13 +7,13 @@
 #include <QScreen>
 #include <QWidget>
 
-TipWindows CurrentTipWindows()
+TipWindows CurrentTipWindows(bool makeMain)
 {
     TipWindows w;
     QGlobalData* hub = QGlobalData::Instance();
     if (hub && hub->m_pAppManager) {
         w.meetingRoom = hub->m_pAppManager->GetMeetingRoomWidget();
-        w.mainWindow = hub->m_pAppManager->GetMainWindow();
+        w.mainWindow = makeMain ? hub->m_pAppManager->GetMainWindow() : hub->m_pAppManager->ExistingMainWindow();
         w.startWindow = hub->m_pAppManager->startWindow();
     }
     return w;

@@ -11,8 +11,10 @@ struct TipWindows {
 };
 
 // The client's windows as they stand now, as the application manager knows
-// them (the controller tells it the meeting room).
-TipWindows CurrentTipWindows();
+// them (the controller tells it the meeting room). With makeMain false a
+// main window not made yet stays null: callers that only look at visible
+// windows would otherwise build it (a costly window) for nothing.
+TipWindows CurrentTipWindows(bool makeMain = true);
 
 // The first visible window of the order; the start-up window (visible or
 // not) when neither of the others is visible; null when none exists.

@@ -99,7 +99,7 @@ Toast* Toast::OpenCentred(const QString& opener, const QString& text, QWidget* p
         if (screen)
             centre = screen->geometry().center();
     } else {
-        over = PickTipWindow(CurrentTipWindows());
+        over = PickTipWindow(CurrentTipWindows(false));
         if (over) {
             area = QRect(over->pos(), over->rect().size());
         } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -253,5 +253,5 @@ void Toast::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (m_centreOnShow)
-        MoveToAppCenter(this, CurrentTipWindows());
+        MoveToAppCenter(this, CurrentTipWindows(false));
 }

@@ -34,6 +34,8 @@ public:
     // the start-up window's first paint), not before the start-up window.
     QWidget* GetMainWindow() const { return const_cast<VelmoraAppManager*>(this)->MainWindow(); }
     QWidget* MainWindow();
+    // The main window if it was made already; null otherwise.
+    QWidget* ExistingMainWindow() const { return m_mainWindow; }
     // The window most recently brought forward; parent of the manager's boxes.
     QWidget* GetCurrentWindow() const { return m_currentWindow; }
     // The after-meeting rating window and its detail form (children of the

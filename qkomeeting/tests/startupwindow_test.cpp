@@ -17,6 +17,7 @@
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
+#include "toast.h"
 #include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
@@ -26,6 +27,7 @@
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -500,3 +502,35 @@ TEST_F(StartupWindowCloudTest, ShareAfterLoginKeepsTheStartupWindow)
 }
 
 } // namespace
+
+// A tip shown while the start-up window is still the only window (a sign-in
+// failure toast, before the first frame) goes over that window and leaves the
+// main window unmade; the main window is made when it is asked for.
+TEST(StartupWindowInManager, AStartUpToastLeavesTheMainWindowUnmade)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    CGlobal::m_startType = 0;
+    VelmoraAppManager manager;
+    QGlobalData* hub = QGlobalData::Instance();
+    VelmoraAppManager* before = hub->m_pAppManager;
+    hub->m_pAppManager = &manager;
+    manager.velmoraInitialize();
+    ASSERT_EQ(manager.ExistingMainWindow(), nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&manager, "on_middleLayerToastSignal", Qt::DirectConnection,
+                                          Q_ARG(QString, QStringLiteral("start-up tip")), Q_ARG(int, 3000),
+                                          Q_ARG(int, 0)));
+    bool shown = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        shown = shown || (qobject_cast<Toast*>(w) && w->isVisible());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(manager.ExistingMainWindow(), nullptr);
+    QWidget* main = manager.GetMainWindow();
+    EXPECT_NE(main, nullptr);
+    EXPECT_EQ(manager.ExistingMainWindow(), main);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<Toast*>(w))
+            w->close();
+    hub->m_pAppManager = before;
+    EXPECT_TRUE(SettleAccountClient(true));
+}

@@ -4,6 +4,8 @@
 
 #include <cwchar>
 #include <new>
+#include <string>
+#include <unordered_set>
 
 namespace {
 constexpr size_t kBucketStep = 400; // the bucket array grows by this many at a time
@@ -38,40 +40,45 @@ size_t slotOf(uint32_t hash, size_t mask)
 }
 } // namespace
 
-const wchar_t* CXNameTable::FindIndexed(uint32_t hash, const wchar_t* name, size_t len) const
+CXNameTable::Slot* CXNameTable::FindIndexed(uint32_t hash, const wchar_t* name, size_t len)
 {
     if (m_index.empty())
         return nullptr;
     const size_t mask = m_index.size() - 1;
-    for (size_t at = slotOf(hash, mask); m_index[at]; at = (at + 1) & mask) {
-        const wchar_t* stored = m_index[at];
-        if (std::wcsncmp(stored, name, len) == 0 && stored[len] == L'\0')
-            return stored;
+    for (size_t at = slotOf(hash, mask); m_index[at].name; at = (at + 1) & mask) {
+        Slot& slot = m_index[at];
+        if (slot.hash == hash && std::wcsncmp(slot.name, name, len) == 0 && slot.name[len] == L'\0')
+            return &slot;
     }
     return nullptr;
 }
 
-void CXNameTable::AddIndexed(uint32_t hash, const wchar_t* stored)
+CXNameTable::Slot* CXNameTable::AddIndexed(uint32_t hash, const wchar_t* stored)
 {
-    if ((m_indexed + 1) * 2 > m_index.size()) {
-        std::vector<const wchar_t*> grown(m_index.empty() ? 1024 : m_index.size() * 2, nullptr);
-        const size_t mask = grown.size() - 1;
-        for (const wchar_t* p : m_index) {
-            if (!p)
-                continue;
-            size_t at = slotOf(Hash(p), mask);
-            while (grown[at])
-                at = (at + 1) & mask;
-            grown[at] = p;
+    try {
+        if ((m_indexed + 1) * 2 > m_index.size()) {
+            std::vector<Slot> grown(m_index.empty() ? 1024 : m_index.size() * 2, Slot{nullptr, 0, 0});
+            const size_t mask = grown.size() - 1;
+            for (const Slot& s : m_index) {
+                if (!s.name)
+                    continue;
+                size_t at = slotOf(s.hash, mask);
+                while (grown[at].name)
+                    at = (at + 1) & mask;
+                grown[at] = s;
+            }
+            m_index.swap(grown);
         }
-        m_index.swap(grown);
+    } catch (const std::bad_alloc&) {
+        return nullptr; // left out of the index, the name is still found in the buckets
     }
     const size_t mask = m_index.size() - 1;
     size_t at = slotOf(hash, mask);
-    while (m_index[at])
+    while (m_index[at].name)
         at = (at + 1) & mask;
-    m_index[at] = stored;
+    m_index[at] = Slot{stored, hash, 0};
     ++m_indexed;
+    return &m_index[at];
 }
 
 const wchar_t* CXNameTable::FindOrAdd(const wchar_t* name, int add)
@@ -85,11 +92,18 @@ const wchar_t* CXNameTable::FindOrAdd(const wchar_t* name, size_t len, uint32_t 
 {
     if (!name)
         return nullptr;
+    std::lock_guard<std::mutex> guard(m_lock);
+    Slot* slot = nullptr;
+    return FindOrAddLocked(name, len, h, add, &slot);
+}
+
+const wchar_t* CXNameTable::FindOrAddLocked(const wchar_t* name, size_t len, uint32_t h, int add, Slot** slot)
+{
     auto same = [&](const wchar_t* stored) { return std::wcslen(stored) == len && std::wmemcmp(stored, name, len) == 0; };
 
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (const wchar_t* known = FindIndexed(h, name, len))
-        return known;
+    *slot = FindIndexed(h, name, len);
+    if (*slot)
+        return (*slot)->name;
     const size_t count = m_buckets.size();
     Bucket* candidate = nullptr;
     size_t insertAt = 0;
@@ -141,15 +155,115 @@ const wchar_t* CXNameTable::FindOrAdd(const wchar_t* name, size_t len, uint32_t 
             m_buckets.insert(m_buckets.begin() + static_cast<std::ptrdiff_t>(insertAt),
                              Bucket{h, std::move(copy), {}});
         }
-        try {
-            AddIndexed(h, result);
-        } catch (const std::bad_alloc&) {
-            // Left out of the index, the name is still found in the buckets.
-        }
+        *slot = AddIndexed(h, result);
         return result;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+namespace {
+
+// The unit at i of a little-endian UTF-16 name.
+char16_t UnitAt(const unsigned char* bytes, size_t i)
+{
+    return static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+}
+
+// The stored name equals the stream's units decoded as Utf16ToWide does (a
+// pair to one character, a lone surrogate kept as it is).
+bool SameAsStream(const wchar_t* stored, const unsigned char* bytes, size_t units)
+{
+    size_t j = 0;
+    for (size_t i = 0; i < units; ++i, ++j) {
+        const char16_t c = UnitAt(bytes, i);
+        wchar_t w = static_cast<wchar_t>(c);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
+            const char16_t d = UnitAt(bytes, i + 1);
+            if (d >= 0xDC00 && d <= 0xDFFF) {
+                w = static_cast<wchar_t>(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (d - 0xDC00));
+                ++i;
+            }
+        }
+        if (stored[j] != w)
+            return false;
+    }
+    return stored[j] == L'\0';
+}
+
+void DecodeStreamName(const unsigned char* bytes, size_t units, std::wstring& out)
+{
+    out.clear();
+    for (size_t i = 0; i < units; ++i) {
+        const char16_t c = UnitAt(bytes, i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
+            const char16_t d = UnitAt(bytes, i + 1);
+            if (d >= 0xDC00 && d <= 0xDFFF) {
+                out += static_cast<wchar_t>(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (d - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        out += static_cast<wchar_t>(c);
+    }
+}
+
+} // namespace
+
+bool CXNameTable::InternStream(StreamName* names, size_t count)
+{
+    std::wstring decoded;
+    bool unstamped = false;
+    std::lock_guard<std::mutex> guard(m_lock);
+    const uint64_t stamp = ++m_stamp;
+    // Slots are far apart in a large table: the ones a few names ahead are
+    // asked for while this one is compared.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < count; ++i) {
+        StreamName& n = names[i];
+        if (i + kAhead < count && !m_index.empty())
+            __builtin_prefetch(&m_index[slotOf(names[i + kAhead].hash, m_index.size() - 1)]);
+        Slot* slot = nullptr;
+        if (!m_index.empty()) {
+            const size_t mask = m_index.size() - 1;
+            for (size_t at = slotOf(n.hash, mask); m_index[at].name; at = (at + 1) & mask) {
+                if (m_index[at].hash == n.hash && SameAsStream(m_index[at].name, n.bytes, n.units)) {
+                    slot = &m_index[at];
+                    break;
+                }
+            }
+        }
+        if (slot) {
+            n.interned = slot->name;
+        } else {
+            try {
+                DecodeStreamName(n.bytes, n.units, decoded);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            n.interned = FindOrAddLocked(decoded.c_str(), decoded.size(), n.hash, 1, &slot);
+            if (!n.interned)
+                return false;
+        }
+        if (!slot) {
+            unstamped = true; // in the buckets only: checked below
+            continue;
+        }
+        if (slot->stamp == stamp)
+            return false;
+        slot->stamp = stamp;
+    }
+    if (!unstamped)
+        return true;
+    try {
+        std::unordered_set<const wchar_t*> seen;
+        for (size_t i = 0; i < count; ++i)
+            if (!seen.insert(names[i].interned).second)
+                return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 CXAllocPolicyMgr& CXAllocPolicyMgr::GetInstance()

@@ -8,7 +8,9 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,64 +73,6 @@ uint32_t TextUnits(const wchar_t* text)
 {
     return text ? static_cast<uint32_t>(platform::Utf16Length(text, std::wcslen(text))) : 0;
 }
-
-// count little-endian UTF-16 units at bytes (the layout's order, which is
-// also this machine's).
-// The same decoding as platform::Utf16ToWide (a lone surrogate kept as
-// it is), straight from the stream's little-endian bytes into out, whose
-// storage is kept from one name to the next. Also gives the name table's
-// hash of the units and whether one of them is a NUL.
-void FromUtf16LeInto(const unsigned char* bytes, size_t count, std::wstring& out, uint32_t& hash, bool& nul)
-{
-    out.clear();
-    hash = 0;
-    nul = false;
-    for (size_t i = 0; i < count; ++i) {
-        hash = ((hash >> 13) | (hash << 19)) + static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const char16_t c = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        nul = nul || c == 0;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count) {
-            const char16_t d = static_cast<char16_t>(bytes[2 * i + 2] | (bytes[2 * i + 3] << 8));
-            if (d >= 0xDC00 && d <= 0xDFFF) {
-                out += static_cast<wchar_t>(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (d - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        out += static_cast<wchar_t>(c);
-    }
-}
-
-// Members already named in one object's stream: interned pointers in an open
-// table (no allocation per member, as a node set would make).
-class SeenNames {
-public:
-    explicit SeenNames(uint32_t expected)
-    {
-        size_t size = 16;
-        while (size < size_t(expected) * 2)
-            size *= 2;
-        m_slots.assign(size, nullptr);
-    }
-    // False when p was there already.
-    bool Insert(const wchar_t* p)
-    {
-        const size_t mask = m_slots.size() - 1;
-        size_t at = (reinterpret_cast<uintptr_t>(p) >> 3) * 0x9E3779B97F4A7C15ull >> 20 & mask;
-        while (m_slots[at]) {
-            if (m_slots[at] == p)
-                return false;
-            at = (at + 1) & mask;
-        }
-        m_slots[at] = p;
-        return true;
-    }
-
-private:
-    std::vector<const wchar_t*> m_slots;
-};
 
 std::wstring FromUtf16Le(const unsigned char* bytes, size_t count)
 {
@@ -421,6 +365,29 @@ bool ReadTrailer(byteios& bs, uint32_t n, CXCells& cells, uint32_t* taken, CXCel
     return true;
 }
 
+// Where one member record of an object's stream sits.
+struct MemberAt {
+    uint32_t valueAt; // first byte behind the name's trailing length
+    uint32_t end;     // the record's trailing length
+    uint8_t type;
+};
+
+// The hash of the name's units up to the first NUL (a NUL inside ends the
+// name, as it always has) and that count.
+uint32_t StreamNameUnits(const unsigned char* bytes, uint32_t count, uint32_t* hash)
+{
+    uint32_t h = 0;
+    uint32_t i = 0;
+    for (; i < count; ++i) {
+        const char16_t c = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (c == 0)
+            break;
+        h = ((h >> 13) | (h << 19)) + c;
+    }
+    *hash = h;
+    return i;
+}
+
 bool ReadObjectStream(const uint8_t* buffer, uint32_t available, uint32_t* taken, CXCells& out, int depth)
 {
     if (depth > CXBaseSerialize::kMaxDepth || !buffer)
@@ -435,37 +402,54 @@ bool ReadObjectStream(const uint8_t* buffer, uint32_t available, uint32_t* taken
     // cannot fit is refused before anything is allocated for it.
     if (n > (l - 8) / kRecordFrame)
         return false;
-    CXCells cells;
-    if (!CXCells::Allocate(n, cells))
+    // First the records' frames and names: all names are interned (and a
+    // repeated one refused) under one hold of the name table, before any
+    // nested container is read.
+    std::vector<CXNameTable::StreamName> names;
+    std::vector<MemberAt> members;
+    try {
+        names.resize(n);
+        members.resize(n);
+    } catch (const std::bad_alloc&) {
         return false;
-    CXNameTable& names = CXNameTable::GetInstance();
-    std::wstring name;
-    // Names are interned: one name, one pointer. A stream naming a member
-    // twice is refused, as an object holds one member per name.
-    SeenNames seen(n);
+    }
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t r = 0, b = 0;
         uint8_t type = 0;
-        if (!VerifyFrame(bs, &r) || !bs.read_u8(type).good() || !IsKnownType(type) ||
-            type == IXDATA_TYPE_NONE || !VerifyFrameOf<uint16_t>(bs, &b))
+        if (!VerifyFrame(bs, &r))
             return false;
-        uint32_t hash = 0;
-        bool nul = false;
-        FromUtf16LeInto(bs.data() + bs.rpos(), b / 2, name, hash, nul);
-        bs.read(b).read(2);
-        if (!bs.good())
+        const uint32_t end = bs.rpos() + r;
+        if (!bs.read_u8(type).good() || !IsKnownType(type) || type == IXDATA_TYPE_NONE ||
+            !VerifyFrameOf<uint16_t>(bs, &b))
             return false;
-        // A NUL inside ends the name, as it always has.
-        const wchar_t* interned =
-            nul ? names.FindOrAdd(name.c_str(), 1) : names.FindOrAdd(name.c_str(), name.size(), hash, 1);
-        if (!interned || !seen.Insert(interned))
+        // The name and its trailing length lie within the record.
+        if (uint64_t(bs.rpos()) + b + 2 > end)
             return false;
-        CXThunk& cell = cells.cells[cells.count++];
-        if (!ReadValue(bs, cell, static_cast<IXDATA_TYPE>(type), interned, depth))
-            return false;
+        CXNameTable::StreamName& name = names[i];
+        name.bytes = bs.data() + bs.rpos();
+        name.units = StreamNameUnits(name.bytes, b / 2, &name.hash);
+        name.interned = nullptr;
+        members[i] = MemberAt{bs.rpos() + b + 2, end, type};
+        bs.rpos(end);
         if (!bs.read(4).good())
             return false;
     }
+    const uint32_t trailerAt = bs.rpos();
+    if (!CXNameTable::GetInstance().InternStream(names.data(), names.size()))
+        return false;
+    CXCells cells;
+    if (!CXCells::Allocate(n, cells))
+        return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        // The value is read within its record and fills it.
+        byteios record(members[i].end, const_cast<uint8_t*>(buffer));
+        record.rpos(members[i].valueAt);
+        CXThunk& cell = cells.Next();
+        if (!ReadValue(record, cell, static_cast<IXDATA_TYPE>(members[i].type), names[i].interned, depth) ||
+            record.rpos() != members[i].end)
+            return false;
+    }
+    bs.rpos(trailerAt);
     return ReadTrailer(bs, n, cells, taken, out);
 }
 
@@ -488,10 +472,24 @@ bool ReadArrayStream(const uint8_t* buffer, uint32_t available, uint32_t* taken,
             return false;
     }
     CXCells cells;
+    if (const uint32_t w = FixedWidth(t)) {
+        // Every element is its width between two equal size bytes: the whole
+        // run is checked to fit once, then taken element by element.
+        if (uint64_t(n) * (w + 2) > bs.available() || !CXCells::Allocate(n, cells))
+            return false;
+        const uint8_t* p = bs.data() + bs.rpos();
+        for (uint32_t i = 0; i < n; ++i, p += w + 2) {
+            if (p[0] != p[w + 1])
+                return false;
+            cells.Next().StoreElementScalar(t, p + 1, w);
+        }
+        bs.read(n * (w + 2));
+        return ReadTrailer(bs, n, cells, taken, out);
+    }
     if (!CXCells::Allocate(n, cells))
         return false;
     for (uint32_t i = 0; i < n; ++i) {
-        CXThunk& cell = cells.cells[cells.count++];
+        CXThunk& cell = cells.Next();
         if (!ReadValue(bs, cell, t, nullptr, depth) || !bs.good())
             return false;
     }

@@ -146,6 +146,15 @@ uint32_t CXAllocPolicy::Grow(uint32_t capacity)
     return grown > capacity ? grown : 0;
 }
 
+namespace {
+
+CXThunk* RawCells(uint32_t n)
+{
+    return static_cast<CXThunk*>(::operator new(sizeof(CXThunk) * size_t(n), std::nothrow));
+}
+
+} // namespace
+
 bool CXCells::Reserve()
 {
     if (count < capacity)
@@ -153,12 +162,18 @@ bool CXCells::Reserve()
     const uint32_t grown = CXAllocPolicy::Grow(capacity);
     if (grown <= capacity)
         return false;
-    std::unique_ptr<CXThunk[]> fresh(new (std::nothrow) CXThunk[grown]);
+    CXThunk* fresh = RawCells(grown);
     if (!fresh)
         return false;
-    for (uint32_t i = 0; i < count; ++i)
-        fresh[i].TakeFrom(cells[i]);
-    cells = std::move(fresh);
+    for (uint32_t i = 0; i < count; ++i) {
+        new (&fresh[i]) CXThunk();
+        fresh[i].TakeFrom(cells.m_cells[i]);
+    }
+    const uint32_t kept = count;
+    Clear();
+    cells.m_cells = fresh;
+    count = kept;
+    m_made = kept;
     capacity = grown;
     return true;
 }
@@ -167,7 +182,7 @@ CXThunk* CXCells::Append()
 {
     if (!Reserve())
         return nullptr;
-    return &cells[count++];
+    return &Next();
 }
 
 void CXCells::DropLast()
@@ -180,18 +195,28 @@ void CXCells::DropLast()
 
 void CXCells::Clear()
 {
-    cells.reset();
+    for (uint32_t i = 0; i < m_made; ++i)
+        cells.m_cells[i].~CXThunk();
+    ::operator delete(cells.m_cells);
+    cells.m_cells = nullptr;
     count = 0;
     capacity = 0;
+    m_made = 0;
 }
 
 void CXCells::Adopt(CXCells& other)
 {
+    if (&other == this)
+        return;
     Clear();
-    cells = std::move(other.cells);
+    cells.m_cells = other.cells.m_cells;
     count = other.count;
     capacity = other.capacity;
-    other.Clear();
+    m_made = other.m_made;
+    other.cells.m_cells = nullptr;
+    other.count = 0;
+    other.capacity = 0;
+    other.m_made = 0;
 }
 
 bool CXCells::Allocate(uint32_t n, CXCells& out)
@@ -202,7 +227,7 @@ bool CXCells::Allocate(uint32_t n, CXCells& out)
     const uint32_t capacity = CXAllocPolicy::Grow(n - 1);
     if (capacity < n)
         return false;
-    out.cells.reset(new (std::nothrow) CXThunk[capacity]);
+    out.cells.m_cells = RawCells(capacity);
     if (!out.cells)
         return false;
     out.capacity = capacity;

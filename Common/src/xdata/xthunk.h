@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 // One member or element: interned name (null for elements), type and value.
 // A cell owns what its value refers to; moving a cell is a field copy of the
@@ -13,7 +14,12 @@
 class CXThunk {
 public:
     CXThunk() { Clear(); }
-    ~CXThunk() { Release(); }
+    // A scalar owns nothing and is not cleared on the way out.
+    ~CXThunk()
+    {
+        if (m_type >= IXDATA_TYPE_STRING)
+            ReleaseOwned();
+    }
     CXThunk(const CXThunk&) = delete;
     CXThunk& operator=(const CXThunk&) = delete;
 
@@ -24,6 +30,14 @@ public:
     // type must be NONE or already the cell's type, and a failed store leaves
     // the cell as it was.
     bool StoreScalar(IXDATA_TYPE type, const wchar_t* name, bool nameRequired, const void* value, size_t width);
+    // An unnamed element's scalar into a cell still empty (a stream read's
+    // new array): what StoreScalar admits there, without its checks.
+    void StoreElementScalar(IXDATA_TYPE type, const void* value, size_t width)
+    {
+        m_value.raw = 0;
+        std::memcpy(&m_value.raw, value, width);
+        m_type = type;
+    }
     // takeOver: the cell keeps the given string instead of copying it.
     bool StoreString(const wchar_t* name, bool nameRequired, BSTR value, bool takeOver);
     bool StoreBuffer(const wchar_t* name, bool nameRequired, uint32_t length, const uint8_t* bytes);
@@ -97,11 +111,39 @@ private:
     uint32_t m_serial;
 };
 
-// The cells of one container: count used cells at the front of capacity.
+// Storage for capacity cells of which only the front ones are made: a large
+// array read from a stream touches no memory beyond the cells it fills.
+class CXCellStore {
+public:
+    CXThunk& operator[](size_t i) const { return m_cells[i]; }
+    explicit operator bool() const { return m_cells != nullptr; }
+    CXThunk* data() const { return m_cells; }
+
+private:
+    friend struct CXCells;
+    CXThunk* m_cells = nullptr;
+};
+
+// The cells of one container: count used cells at the front of capacity
+// (cells from count up to the made ones are empty).
 struct CXCells {
-    std::unique_ptr<CXThunk[]> cells;
+    CXCellStore cells;
     uint32_t count = 0;
     uint32_t capacity = 0;
+
+    CXCells() = default;
+    ~CXCells() { Clear(); }
+    CXCells(const CXCells&) = delete;
+    CXCells& operator=(const CXCells&) = delete;
+
+    // The next cell of an array made by Allocate, empty; the caller has
+    // checked that count is below capacity.
+    CXThunk& Next()
+    {
+        if (count == m_made)
+            new (&cells.m_cells[m_made++]) CXThunk();
+        return cells.m_cells[count++];
+    }
 
     // Makes room for one more cell; false when out of memory.
     bool Reserve();
@@ -114,4 +156,7 @@ struct CXCells {
     void Adopt(CXCells& other);
     // Allocates a new array for n cells of capacity grow(n - 1), or nothing for 0.
     static bool Allocate(uint32_t n, CXCells& out);
+
+private:
+    uint32_t m_made = 0; // cells constructed at the front of the storage
 };

@@ -22,6 +22,19 @@ public:
 
     uint32_t Serial() const { return m_serial; }
 
+    // One member name as a stream holds it: units little-endian UTF-16 code
+    // units at bytes (up to a NUL, which ends a name) and their Hash.
+    struct StreamName {
+        const unsigned char* bytes;
+        uint32_t units;
+        uint32_t hash;
+        const wchar_t* interned; // set by InternStream
+    };
+    // Finds or adds every name of one object's stream under one hold of the
+    // lock. False when memory runs out or a name comes twice (an object holds
+    // one member per name).
+    bool InternStream(StreamName* names, size_t count);
+
 private:
     CXNameTable();
     struct Bucket {
@@ -32,10 +45,22 @@ private:
     std::vector<Bucket> m_buckets; // ascending by hash, one per distinct hash
     // Every stored name again, in an open table by hash: a lookup touches a
     // slot or two instead of a binary search's walk over the buckets.
-    std::vector<const wchar_t*> m_index;
+    // The stamp is the last stream read that named the slot's name: a second
+    // use within one read is a repeated member, found in the same slot the
+    // lookup touches anyway.
+    struct Slot {
+        const wchar_t* name;
+        uint32_t hash;
+        uint64_t stamp;
+    };
+    std::vector<Slot> m_index;
     size_t m_indexed = 0;
-    const wchar_t* FindIndexed(uint32_t hash, const wchar_t* name, size_t len) const;
-    void AddIndexed(uint32_t hash, const wchar_t* stored);
+    uint64_t m_stamp = 0;
+    Slot* FindIndexed(uint32_t hash, const wchar_t* name, size_t len);
+    // Null when the index could not grow (the name is still in the buckets).
+    Slot* AddIndexed(uint32_t hash, const wchar_t* stored);
+    // The lookup and insertion of FindOrAdd, lock held; *slot its index slot or null.
+    const wchar_t* FindOrAddLocked(const wchar_t* name, size_t len, uint32_t h, int add, Slot** slot);
     std::mutex m_lock;
     uint32_t m_serial;
 };

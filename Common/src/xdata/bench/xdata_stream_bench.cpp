@@ -107,9 +107,14 @@ void BM_ObjectRead100k(benchmark::State& state)
     o.attach(p);
     for (auto _ : state) {
         uint32_t len = static_cast<uint32_t>(in.size());
-        if (FAILED(o->From_Stream(&len, in.data())))
+        uint32_t count = 0;
+        // As the peer's loop checks its map: the whole tree came back.
+        if (FAILED(o->From_Stream(&len, in.data())) || FAILED(o->Get_ElementCount(&count)) || count != 100000)
             state.SkipWithError("read failed");
     }
+    int32_t last = 0;
+    if (FAILED(o->Get_Int32(L"member99999", &last)) || last != 99999)
+        state.SkipWithError("the last member read wrong");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
 }
 
@@ -135,7 +140,8 @@ void BM_ArrayRead1M(benchmark::State& state)
     a.attach(p);
     for (auto _ : state) {
         uint32_t len = static_cast<uint32_t>(in.size());
-        if (FAILED(a->From_Stream(&len, in.data())))
+        uint32_t count = 0;
+        if (FAILED(a->From_Stream(&len, in.data())) || FAILED(a->Get_ElementCount(&count)) || count != 1000000)
             state.SkipWithError("read failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
