@@ -1223,7 +1223,10 @@ public:
     }
 
 private:
-    km::test::TempHome* m_home = nullptr; // kept: its destructor would set the environment back
+    // Kept, and held by a static so that it is not lost when the test
+    // framework frees its environments at exit: its destructor would set
+    // the environment back.
+    static inline km::test::TempHome* m_home = nullptr;
 };
 ::testing::Environment* const kProgramHome = ::testing::AddGlobalTestEnvironment(new ProgramHome);
 
