@@ -13,7 +13,13 @@ sanitize=OFF
 if [ "${KM_SANITIZE:-0}" = "1" ]; then sanitize=ON; fi
 tsan=OFF
 if [ "${KM_TSAN:-0}" = "1" ]; then tsan=ON; fi
-cmake -S "$root" -B "$build" -G Ninja -DKM_SANITIZE=$sanitize -DKM_TSAN=$tsan ${KM_CMAKE_ARGS:-} >/dev/null
+# Sanitizer builds keep line tables only (-g1): their reports still name
+# file and line, and the folder stays a fraction of the size.
+debug=()
+if [ $sanitize = ON ] || [ $tsan = ON ]; then
+  debug=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+fi
+cmake -S "$root" -B "$build" -G Ninja -DKM_SANITIZE=$sanitize -DKM_TSAN=$tsan "${debug[@]}" ${KM_CMAKE_ARGS:-} >/dev/null
 # KM_BUILD_TARGETS: only these targets (and what they need), e.g. the
 # suites of a ThreadSanitizer run; else everything.
 targets=()

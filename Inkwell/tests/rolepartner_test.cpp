@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -503,13 +508,53 @@ TEST_F(PartnerTest, AnOfflineAppraisalStopsAndMarksEveryPage)
     EXPECT_TRUE(handler.errors.empty()); // a stop, not an error
 }
 
+// A server that takes one connection and never answers, so that a download
+// from it is still running whenever the test looks.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(m_listener, 4);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            char buf[512];
+            while (client >= 0 && ::recv(client, buf, sizeof buf, 0) > 0) {
+            }
+            if (client >= 0)
+                ::close(client);
+        });
+    }
+    ~SilentServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR); // wakes an accept still waiting
+        m_thread.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
 TEST_F(PartnerTest, DownloadsFollowThePageAndTheirResultsMarkTheUrls)
 {
-    ASSERT_TRUE(m_script->putFile("m1.jpg", "page-one"));
     ASSERT_TRUE(m_script->putFile("m2.jpg", "page-two"));
     ASSERT_TRUE(m_script->putFile("pic.png", "picture"));
     const std::string base = "http://127.0.0.1:" + std::to_string(m_server.port()) + "/files/";
-    const std::wstring url1(std::wstring(base.begin(), base.end()) + L"m1.jpg");
+    // Page 1's material never arrives before the page switch below.
+    SilentServer silent;
+    const std::string held = "http://127.0.0.1:" + std::to_string(silent.port()) + "/files/m1.jpg";
+    const std::wstring url1(held.begin(), held.end());
     const std::wstring url2(std::wstring(base.begin(), base.end()) + L"m2.jpg");
     const std::wstring pic(std::wstring(base.begin(), base.end()) + L"pic.png");
     sketchpad_meta meta;

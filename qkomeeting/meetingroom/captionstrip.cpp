@@ -8,10 +8,11 @@
 
 CaptionStripHost::CaptionStripHost(QWidget* layout, QWidget* room) : m_layout(layout), m_room(room)
 {
-    m_strip = new DlgV2SubtitleArea(layout, false);
+    m_area = new DlgV2SubtitleArea(layout, false);
+    m_strip = m_area;
     m_strip->setObjectName(QStringLiteral("captionStrip"));
     m_strip->setGeometry(StripGeometry(layout->size()));
-    setParent(m_strip);
+    setParent(m_area);
     layout->installEventFilter(this);
     // Presses over the video tiles land on the screen module's widgets, so
     // the whole application is watched and only the room's events count.
@@ -42,8 +43,8 @@ bool CaptionStripHost::eventFilter(QObject* watched, QEvent* event)
         return false;
     const QPoint point = m_strip->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPos());
     if (type == QEvent::MouseMove) {
-        m_strip->OnHostMouseMove(point);
+        m_area->OnHostMouseMove(point);
         return false;
     }
-    return m_strip->HitTest(point);
+    return m_area->HitTest(point);
 }

@@ -20,7 +20,7 @@ public:
     CaptionStripHost(QWidget* layout, QWidget* room);
     ~CaptionStripHost() override;
 
-    DlgV2SubtitleArea* Strip() const { return m_strip; }
+    DlgV2SubtitleArea* Strip() const { return m_strip ? m_area : nullptr; }
 
     // The strip below the area's top 50 px.
     static QRect StripGeometry(const QSize& area) { return QRect(0, 50, area.width(), area.height() - 50); }
@@ -31,5 +31,9 @@ protected:
 private:
     QPointer<QWidget> m_layout;
     QPointer<QWidget> m_room;
-    QPointer<DlgV2SubtitleArea> m_strip;
+    // Watched as a plain widget: events still come while the strip's base
+    // class ends, when it is no longer a strip; the typed pointer is used
+    // only for pointer events to a visible strip.
+    QPointer<QWidget> m_strip;
+    DlgV2SubtitleArea* m_area = nullptr;
 };

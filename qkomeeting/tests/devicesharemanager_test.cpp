@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -125,7 +127,9 @@ TEST(DeviceShareNames, CaptureLikeNamesAreCaseSensitiveSubstrings)
 
 TEST_F(DeviceShareManagerTest, EachOperationsResultAndEngineCallsFollowTheEngine)
 {
-    using Op = bool (DeviceShareManager::*)();
+    // Calls through std::function: GCC's sanitizer build misreads a member
+    // pointer called straight out of this table.
+    using Op = std::function<bool(DeviceShareManager*)>;
     const struct {
         const char* name;
         Op op;
@@ -164,7 +168,7 @@ TEST_F(DeviceShareManagerTest, EachOperationsResultAndEngineCallsFollowTheEngine
     };
     for (const auto& c : cases) {
         Use(c.engine);
-        EXPECT_EQ((manager->*c.op)(), c.result) << c.name << " engine " << int(c.engine);
+        EXPECT_EQ(c.op(manager), c.result) << c.name << " engine " << int(c.engine);
         EXPECT_EQ(hdmi.calls, c.hdmiCalls) << c.name << " engine " << int(c.engine);
         EXPECT_EQ(vcd.calls, c.vcdCalls) << c.name << " engine " << int(c.engine);
     }

@@ -445,14 +445,18 @@ TEST_F(ShareSourceTest, TheSecondScreenShowsTheParticipantOfHighestPriority)
                               &ExtendScreenManager::SetLockLookPerson, &ExtendScreenManager::SetFocusPerson,
                               &ExtendScreenManager::SetHostPerson, &ExtendScreenManager::SetDefaultPerson};
     // Filled from the lowest priority up, each one takes over.
+    // Each setter is taken out of the table before the call: GCC's bounds
+    // check misreads an index into a table of member pointers in the call.
     for (int i = 5; i >= 0; --i) {
-        (manager->*setters[i])(ctrls[i]);
+        const Setter set = setters[i];
+        (manager->*set)(ctrls[i]);
         EXPECT_EQ(manager->GetExtendPerson(), ctrls[i]) << i;
         EXPECT_TRUE(manager->IsExtendPerson(ctrls[i]));
     }
     // Emptied from the top, the next set slot shows at once.
     for (int i = 0; i < 5; ++i) {
-        (manager->*setters[i])(nullptr);
+        const Setter set = setters[i];
+        (manager->*set)(nullptr);
         EXPECT_EQ(manager->GetExtendPerson(), ctrls[i + 1]) << i;
     }
 

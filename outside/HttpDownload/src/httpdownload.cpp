@@ -111,13 +111,28 @@ private:
         auto* t = static_cast<Transfer*>(user);
         if (t->abort)
             return 1;
-        CHttpDownloadEvent* sink = t->sink;
-        if (sink && total > 0) {
-            curl_off_t speed = 0;
-            curl_easy_getinfo(t->curl, CURLINFO_SPEED_DOWNLOAD_T, &speed);
-            sink->OnHttpDownProgress(t->id, static_cast<uint64_t>(done), static_cast<uint64_t>(total),
-                                     static_cast<uint64_t>(speed));
+        if (total <= 0)
+            return 0;
+        // A progress call is a delivery like the result: a Stop meanwhile
+        // waits for it, so the sink is never called once Stop returned.
+        Library& library = Get();
+        CHttpDownloadEvent* sink = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(library.m_mutex);
+            sink = t->sink;
+            if (!sink)
+                return 0;
+            t->delivering = std::this_thread::get_id();
         }
+        curl_off_t speed = 0;
+        curl_easy_getinfo(t->curl, CURLINFO_SPEED_DOWNLOAD_T, &speed);
+        sink->OnHttpDownProgress(t->id, static_cast<uint64_t>(done), static_cast<uint64_t>(total),
+                                 static_cast<uint64_t>(speed));
+        {
+            std::lock_guard<std::mutex> lock(library.m_mutex);
+            t->delivering = std::thread::id();
+        }
+        library.m_delivered.notify_all();
         return 0;
     }
 

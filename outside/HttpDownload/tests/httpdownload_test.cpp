@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <thread>
 #include <map>
@@ -144,6 +146,82 @@ TEST_F(HttpDownloadTest, RefusedStartsAndStoppedDownloads)
     // The transfer thread removes its partial file once curl has given up.
     EXPECT_TRUE(km::test::waitUntil([&] { return !std::filesystem::exists(m_dir.file("x.png.part")); }));
     EXPECT_TRUE(sink.codes().empty());
+}
+
+// A sink whose progress call waits, inside the call, until the Stop it
+// races with has returned or a second has passed.
+class HeldProgressSink final : public CHttpDownloadEvent {
+public:
+    void OnHttpDownResult(const uint64_t&, const int&) override {}
+    int OnHttpDownProgress(const uint64_t&, const uint64_t&, const uint64_t&, const uint64_t&) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++calls;
+        inside = true;
+        changed.notify_all();
+        if (calls == 1) {
+            changed.wait_for(lock, std::chrono::seconds(1), [this] { return stopReturned; });
+            stopReturnedWhileInside = stopReturned;
+        }
+        inside = false;
+        return 0;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int calls = 0;
+    bool inside = false;
+    bool stopReturned = false;
+    bool stopReturnedWhileInside = false;
+};
+
+TEST_F(HttpDownloadTest, StopReturnsOnlyAfterARunningProgressCallAndNoneFollows)
+{
+    // A server that announces 1000 bytes, sends 100 and holds the rest.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::thread server([listener] {
+        const int client = ::accept(listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char buf[512];
+        ::recv(client, buf, sizeof buf, 0);
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 'x');
+        ::send(client, head.data(), head.size(), MSG_NOSIGNAL);
+        while (::recv(client, buf, sizeof buf, 0) > 0) {
+        }
+        ::close(client);
+    });
+    HeldProgressSink sink;
+    uint64_t id = 0;
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/part.png";
+    ASSERT_EQ(Download(DownFileTypePicture, W(url).c_str(), W(m_dir.file("part.png")).c_str(), &sink, &id,
+                       FileSaveReplace, 0, 0, nullptr),
+              0u);
+    {
+        std::unique_lock<std::mutex> lock(sink.mutex);
+        ASSERT_TRUE(sink.changed.wait_for(lock, std::chrono::seconds(20), [&] { return sink.inside; }));
+    }
+    EXPECT_EQ(Stop(id), 0u);
+    int callsAtStop = 0;
+    {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        sink.stopReturned = true;
+        EXPECT_FALSE(sink.inside) << "Stop returned while the sink was being called";
+        callsAtStop = sink.calls;
+        sink.changed.notify_all();
+    }
+    server.join();
+    ::close(listener);
+    EXPECT_TRUE(km::test::waitUntil([&] { return !std::filesystem::exists(m_dir.file("part.png.part")); }));
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    EXPECT_FALSE(sink.stopReturnedWhileInside);
+    EXPECT_EQ(sink.calls, callsAtStop) << "no progress after Stop";
 }
 
 TEST_F(HttpDownloadTest, RefusedAfterExitUntilTheNextInit)

@@ -348,7 +348,9 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
     kortc::Engine engine;
     ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
 
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"}, CameraPeer());
+    // The peer outlives every wait below (it is killed at the end): under a
+    // slow checker its pictures come late, not never.
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "120000"}, CameraPeer());
     ASSERT_TRUE(peer.started());
     std::string line;
     ASSERT_TRUE(peer.readLine(line));
@@ -360,7 +362,8 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
     RemoteFrames frames;
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
     ASSERT_TRUE(engine.StartRemoteStream("u2", KoSubscribe_Video, 0));
-    for (int i = 0; i < 1000 && frames.good < 3; ++i)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (frames.good < 3 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(frames.good.load(), 3);
     EXPECT_EQ(frames.bad.load(), 0);
@@ -729,16 +732,18 @@ TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
     Reports reports;
     kortc::Engine engine;
     ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "30000"}, CameraPeer());
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "120000"}, CameraPeer());
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(reports.WaitForLine("video u2 1"));
     RemoteFrames frames;
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
     ASSERT_TRUE(engine.StartRemoteStream("u2", KoSubscribe_Video, 0));
     // Until ten pictures came through and a loss was noticed (a busy
-    // machine makes far fewer than the peer's 25 a second).
+    // machine, or the thread checker, makes far fewer than the peer's 25 a
+    // second); the peer outlives the wait.
     std::vector<Json::Value> losses;
-    for (int i = 0; i < 400 && (frames.good < 10 || losses.empty()); ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while ((frames.good < 10 || losses.empty()) && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         losses = script.requests("media:loss", since);
     }
@@ -1126,7 +1131,10 @@ public:
     }
 
 private:
-    km::test::TempHome* m_home = nullptr; // kept: its destructor would set the environment back
+    // Kept, and held by a static so that it is not lost when the test
+    // framework frees its environments at exit: its destructor would set
+    // the environment back.
+    static inline km::test::TempHome* m_home = nullptr;
 };
 ::testing::Environment* const kProgramHome = ::testing::AddGlobalTestEnvironment(new ProgramHome);
 

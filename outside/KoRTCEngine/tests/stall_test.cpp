@@ -126,8 +126,9 @@ TEST(RoomOutboxTest, AHeldSocketKeepsTheLatestStateAndTheNewestMedia)
                                                "b:m3",    "b:m4",      "b:m5"};
     ASSERT_TRUE(socket.WaitWritten(expected.size()));
     EXPECT_EQ(socket.Written(), expected);
-    EXPECT_EQ(countedBytes.load(), 6);
+    // The count follows each write's return: read once the writer ended.
     outbox.Stop(1s, [] {});
+    EXPECT_EQ(countedBytes.load(), 6);
 
     // Only a backed-up queue merges: a brief hold still carries every change.
     HeldSocket brief;
@@ -206,7 +207,7 @@ public:
         std::lock_guard<std::mutex> lock(m_statsMu);
         m_lastStats = std::chrono::steady_clock::now();
         m_zeroRun = kbps == 0 ? m_zeroRun + 1 : 0;
-        m_sentRun = kbps > 0 ? m_sentRun + 1 : 0;
+        m_sent += kbps > 0 ? 1 : 0;
         m_statsCv.notify_all();
     }
     // The socket no longer takes the camera's packets: the statistics say
@@ -222,18 +223,21 @@ public:
         }
         return false;
     }
+    // The camera's media goes out: `reports` periods from now on sent some.
+    // Not in a row: a slow encoder (a 1080p picture under the thread
+    // checker) leaves periods between its pictures empty.
     bool WaitSending(std::chrono::seconds bound, int reports)
     {
         std::unique_lock<std::mutex> lock(m_statsMu);
-        m_sentRun = 0;
-        return m_statsCv.wait_for(lock, bound, [&] { return m_sentRun >= reports; });
+        m_sent = 0;
+        return m_statsCv.wait_for(lock, bound, [&] { return m_sent >= reports; });
     }
 
 private:
     std::mutex m_statsMu;
     std::condition_variable m_statsCv;
     std::chrono::steady_clock::time_point m_lastStats = std::chrono::steady_clock::now();
-    int m_zeroRun = 0, m_sentRun = 0;
+    int m_zeroRun = 0, m_sent = 0;
 };
 
 // The local cloud's process, stopped and continued; never left stopped.

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <thread>
 
 namespace timtunnel {
 namespace {
@@ -308,32 +310,46 @@ private:
         if (s && std::find(list.begin(), list.end(), s) == list.end())
             list.push_back(s);
     }
+    // Once removed, a sink is called no more: the removal waits for a call
+    // to it running on another thread (its owner may delete it next).
     template <class T> void rem(std::vector<T*>& list, T* s)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         list.erase(std::remove(list.begin(), list.end(), s), list.end());
+        const auto self = std::this_thread::get_id();
+        m_called.wait(lock, [&] {
+            return std::none_of(m_calls.begin(), m_calls.end(),
+                                [&](const Call& c) { return c.sink == s && c.thread != self; });
+        });
     }
-    // Sinks are called without the lock, so that they may call the tunnel.
-    template <class F> void forLoginSinks(F f)
+    // Sinks are called without the lock, so that they may call the tunnel;
+    // one removed since the list was copied is left out.
+    template <class T, class F> void forEach(const std::vector<T*>& list, F f)
     {
-        std::vector<Util::TIMLogin::ILoginSink*> sinks;
+        std::vector<T*> sinks;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            sinks = m_loginSinks;
+            sinks = list;
         }
-        for (auto* s : sinks)
+        const auto self = std::this_thread::get_id();
+        for (T* s : sinks) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (std::find(list.begin(), list.end(), s) == list.end())
+                    continue;
+                m_calls.push_back({s, self});
+            }
             f(s);
-    }
-    template <class F> void forSinks(bool board, F f)
-    {
-        std::vector<Util::TIMSession::IMessageSink*> sinks;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            sinks = board ? m_boardSinks : m_normalSinks;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_calls.erase(std::find_if(m_calls.begin(), m_calls.end(),
+                                           [&](const Call& c) { return c.sink == s && c.thread == self; }));
+            }
+            m_called.notify_all();
         }
-        for (auto* s : sinks)
-            f(s);
     }
+    template <class F> void forLoginSinks(F f) { forEach(m_loginSinks, f); }
+    template <class F> void forSinks(bool board, F f) { forEach(board ? m_boardSinks : m_normalSinks, f); }
 
     void reportLogin(bool reconnect, bool ok, const std::wstring& reason)
     {
@@ -452,7 +468,13 @@ private:
         });
     }
 
+    struct Call {
+        const void* sink;
+        std::thread::id thread;
+    };
     std::mutex m_mutex;
+    std::condition_variable m_called;
+    std::vector<Call> m_calls; // sinks being called now, and by which thread
     std::vector<Util::TIMLogin::ILoginSink*> m_loginSinks;
     std::vector<Util::TIMSession::IMessageSink*> m_boardSinks;
     std::vector<Util::TIMSession::IMessageSink*> m_normalSinks;

@@ -271,6 +271,57 @@ TEST_F(TimTunnelTest, GroupMessageIsRelayedStampedWithTheSender)
     EXPECT_FALSE(m_rec.anyOnCallerThread());
 }
 
+// A message sink whose first reply waits, inside the call, until the
+// removal it races with has returned or a second has passed.
+class HeldReplySink final : public Util::TIMSession::IMessageSink {
+public:
+    void OnNewMessage(Util::TIMSession::MessagePtr) override {}
+    void OnReply(int, Util::TIMSession::MessagePtr, int) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++calls;
+        inside = true;
+        changed.notify_all();
+        if (calls == 1) {
+            changed.wait_for(lock, 1s, [this] { return removed; });
+            removedWhileInside = removed;
+        }
+        inside = false;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int calls = 0;
+    bool inside = false;
+    bool removed = false;
+    bool removedWhileInside = false;
+};
+
+TEST_F(TimTunnelTest, ARemovedSinkIsNoLongerBeingCalledWhenTheRemovalReturns)
+{
+    loginAndJoin("1001", "room-7");
+    HeldReplySink sink;
+    Util::TIMSession::AddWhiteboardMsgSink(&sink);
+    ASSERT_EQ(Util::TIMSession::SendMessageW(BoardMessage({"{\"type\":\"vector\"}"})), 0);
+    {
+        std::unique_lock<std::mutex> lock(sink.mutex);
+        ASSERT_TRUE(sink.changed.wait_for(lock, 10s, [&] { return sink.inside; }));
+    }
+    // Its owner could delete it as soon as this returns.
+    Util::TIMSession::RemWhiteboardMsgSink(&sink);
+    {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        sink.removed = true;
+        EXPECT_FALSE(sink.inside) << "the removal returned while the sink was being called";
+        sink.changed.notify_all();
+    }
+    ASSERT_TRUE(m_rec.waitFor("reply 1 0"));
+    ASSERT_EQ(Util::TIMSession::SendMessageW(BoardMessage({"{\"type\":\"vector\"}"})), 0);
+    ASSERT_TRUE(m_rec.waitFor("reply 1 0"));
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    EXPECT_FALSE(sink.removedWhileInside);
+    EXPECT_EQ(sink.calls, 1) << "nothing reaches a removed sink";
+}
+
 TEST_F(TimTunnelTest, LengthLimitIs7500Utf8Bytes)
 {
     std::string han;

@@ -155,7 +155,14 @@ TEST_P(BodyLimitTest, A300MiBBodyIsRefusedWith413WhileItArrives)
     ::close(fd);
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 200);
     EXPECT_LT(sent, 300 * kMiB) << "the cloud read the whole body";
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+    // Under a sanitizer the process's size also holds the shadow of every
+    // page the allocator touched and the freed blocks the address checker
+    // keeps in quarantine, whether the body is kept or not.
     EXPECT_LT(grown, c.rssBound) << "grown by " << grown / kMiB << " MiB";
+#else
+    static_cast<void>(grown);
+#endif
 
     // Everyone else is still served.
     Json::Value health;

@@ -282,6 +282,13 @@ JanusSocket::~JanusSocket()
         else
             t->join();
     }
+    // Tasks never run (time-outs not yet due) hold the state themselves:
+    // dropped here, or the state would keep itself alive.
+    decltype(m_impl->tasks) left;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        left.swap(m_impl->tasks);
+    }
 }
 
 void JanusSocket::setHandlers(EventHandler onEvent, ClosedHandler onClosed)

@@ -1,6 +1,7 @@
 // The client's calls return before the network answers, and every failure
 // reaches the caller: a server that accepts and never speaks stands in
 // for a frozen SFU.
+#include "KoRTCJanus/janussocket.h"
 #include "KoRTCJanus/videoroomclient.h"
 
 #include <gtest/gtest.h>
@@ -129,4 +130,24 @@ TEST(VideoRoomClient, NoServerIsAnErrorNotASilence)
     auto ef = errors->get_future();
     ASSERT_EQ(ef.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(ef.get().errorCode, kErrorClosed);
+}
+
+TEST(JanusSocketLife, ASocketGoneWithACallsTimeOutStillToComeLeavesNothingBehind)
+{
+    // Everything the socket was given goes with it, also while a call's
+    // time-out is still waiting to run.
+    auto held = std::make_shared<int>(0);
+    {
+        JanusSocket socket("janus-protocol");
+        socket.setHandlers([held](const Incoming&) {}, [held](const std::string&) {});
+        auto answered = std::make_shared<std::promise<Incoming>>();
+        Json::Value request;
+        request["janus"] = "info";
+        socket.call(request, [answered](const Incoming& in) { answered->set_value(in); }, false, 600000);
+        // Never connected: the send fails at once; the time-out is ten minutes off.
+        auto f = answered->get_future();
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(f.get().errorCode, kErrorClosed);
+    }
+    EXPECT_EQ(held.use_count(), 1) << "the socket's state outlived it";
 }
