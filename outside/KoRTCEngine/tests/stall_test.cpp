@@ -126,8 +126,10 @@ TEST(RoomOutboxTest, AHeldSocketKeepsTheLatestStateAndTheNewestMedia)
                                                "b:m3",    "b:m4",      "b:m5"};
     ASSERT_TRUE(socket.WaitWritten(expected.size()));
     EXPECT_EQ(socket.Written(), expected);
-    EXPECT_EQ(countedBytes.load(), 6);
+    // The count runs on the writer after the socket took the frame: only a
+    // stopped writer has made its last one.
     outbox.Stop(1s, [] {});
+    EXPECT_EQ(countedBytes.load(), 6);
 
     // Only a backed-up queue merges: a brief hold still carries every change.
     HeldSocket brief;
