@@ -12,9 +12,9 @@
 #include "komeetingdll/komsgpayload.h"
 #include "komeetingdll/sdksignal.h"
 
-void DeleteSignalEventRecord(void* record)
+void DeleteMsgContent(void* record)
 {
-    delete static_cast<SignalEventRecord*>(record);
+    delete static_cast<stMsgContent*>(record);
 }
 
 namespace kosignal {
@@ -68,7 +68,7 @@ CKoSignalHelper::CKoSignalHelper()
     m_sysConfig.service_report_interval = 5;
     m_sysConfig.reconnect_timeout = 60;
     m_sysConfig.heartbeat_time = 5;
-    RegisterMsgRecordDeleter(KoMsgPayloadKind::EventRecord, &DeleteSignalEventRecord);
+    RegisterMsgRecordDeleter(KoMsgPayloadKind::EventRecord, &DeleteMsgContent);
     RegisterMsgRecordDeleter(KoMsgPayloadKind::HistoryPage, &DeleteHistoryPage);
     RegisterMsgRecordDeleter(KoMsgPayloadKind::AppointmentPage, &DeleteAppointmentPage);
     InitWebRecords();

@@ -114,7 +114,7 @@ void CKoSignalHelper::OnCustomerPrivilegeApply(CustPrivilegeApply* apply)
              << " ,apply_customer_id:" << apply->customer.customer_id
              << " ,apply_device_id:" << apply->customer.device_id.c_str()
              << " ,apply_device_type:" << apply->customer.device_type;
-    auto* record = new SignalEventRecord;
+    auto* record = new stMsgContent;
     record->request_id = apply->request_id;
     record->event_code = apply->event_code;
     record->acting = apply->customer;
@@ -135,7 +135,7 @@ void CKoSignalHelper::OnCustomerPrivilegeApplyResponse(PrivilegeResponse* resp, 
         qDebug() << "[SIG]OnCustomerPrivilegeApplyResponse reply_customer==nullptr";
         return;
     }
-    std::unique_ptr<SignalEventRecord> record(new SignalEventRecord);
+    std::unique_ptr<stMsgContent> record(new stMsgContent);
     record->event_code = resp->event_code;
     record->acting = *reply;
     const bool granted = resp->result_code == kGranted;
@@ -169,7 +169,7 @@ void CKoSignalHelper::OnCustomerPrivilegeApplyBroadcast(PrivilegeBroadcast* bc, 
              << " ,event_param:" << bc->event_param.c_str() << " ,apply_customer_id:" << bc->customer.customer_id
              << " ,apply_device_id:" << bc->customer.device_id.c_str()
              << " ,apply_device_type:" << bc->customer.device_type;
-    auto* record = new SignalEventRecord;
+    auto* record = new stMsgContent;
     record->event_code = bc->event_code;
     record->event_param = bc->event_param;
     if (reply) {

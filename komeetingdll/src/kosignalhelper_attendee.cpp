@@ -14,7 +14,7 @@
 
 namespace {
 
-using Record = std::unique_ptr<SignalEventRecord>;
+using Record = std::unique_ptr<stMsgContent>;
 
 // ---- answers: one row per code and result --------------------------------------------
 
@@ -227,7 +227,7 @@ void CKoSignalHelper::OnCustomerPrivilegeManageResponse(CustomerPrivilegeRespons
              << " ,result_detail:" << resp->result_detail.c_str();
     LogCustomer("replyCustomer", reply);
 
-    Record record(new SignalEventRecord);
+    Record record(new stMsgContent);
     if (reply)
         record->acting = *reply;
     const int result = std::atoi(resp->result_code.c_str());
@@ -271,7 +271,7 @@ void CKoSignalHelper::OnCustomerPrivilegeManageBroadcast(CustomerPrivilegeBroadc
     else
         LogCustomer("targetCustomer", target);
 
-    Record record(new SignalEventRecord);
+    Record record(new stMsgContent);
     record->acting = bc->customer;
     record->request_id = bc->request_id;
     if (target)

@@ -150,7 +150,7 @@ const ResponseRow kResponseRows[] = {
 
 // ---- broadcasts about any participant -------------------------------------------
 
-using Record = std::unique_ptr<SignalEventRecord>;
+using Record = std::unique_ptr<stMsgContent>;
 
 struct BroadcastRow {
     const char* code;
@@ -427,7 +427,7 @@ void CKoSignalHelper::OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast*
     qDebug() << "[SIG]OnCustomerInfoUpdateBroadcast eventCode:" << bc->event_code.c_str()
              << ",eventParam:" << bc->event_param.c_str() << ",applyCustomerID:" << bc->customer.customer_id
              << ",applyDevID:" << bc->customer.device_id.c_str() << ",applyDevType:" << bc->customer.device_type;
-    Record record(new SignalEventRecord);
+    Record record(new stMsgContent);
     record->acting = bc->customer;
     for (const BroadcastRow& row : kBroadcastRows) {
         if (bc->event_code == row.code) {

@@ -47,7 +47,7 @@ bool ReadText(const Json::Value& root, const char* key, std::string& out)
 
 namespace {
 
-using Record = std::unique_ptr<SignalEventRecord>;
+using Record = std::unique_ptr<stMsgContent>;
 // Runs the row's state change; false: stop, nothing is posted.
 using BroadcastAction = bool (*)(CKoSignalHelper&, const MeetingPrivilegeBroadcast&, Record&);
 
@@ -346,7 +346,7 @@ void CKoSignalHelper::OnMeetingPrivilegeManageBroadcast(MeetingPrivilegeBroadcas
              << " ,apply_device_id:" << bc->customer.device_id.c_str()
              << " ,apply_device_type:" << bc->customer.device_type;
 
-    Record record(new SignalEventRecord);
+    Record record(new stMsgContent);
     record->acting = bc->customer;
     for (const BroadcastRow& row : kBroadcastRows) {
         if (bc->event_code != row.code)

@@ -385,7 +385,7 @@ void CKoSignalHelper::HandleOnJoinMeeting(void* pResponse)
     qDebug() << "[SIG]use_meeting_minutes:" << m_iUseMeetingMinutes;
     global.SetCurrentEnableMeetingMinutes(m_iUseMeetingMinutes);
 
-    auto* record = new SignalEventRecord;
+    auto* record = new stMsgContent;
     record->participants = resp->participants;
     for (const MTGParticipant& participant : resp->participants) {
         if (IsTargetCustomer(participant.customer)) {
@@ -461,7 +461,7 @@ void CKoSignalHelper::HandleOnJoinMeetingBroadcast(void* pBroadcast)
     }
     qDebug() << "[SIG]OnJoinedMTGBroadcast userName:" << QString::fromUtf8(bc->participant.userName.c_str())
              << ",callType:" << bc->participant.callType;
-    auto* record = new SignalEventRecord;
+    auto* record = new stMsgContent;
     record->joined = bc->participant;
     record->event_param = bc->global_meeting_id;
     PostMsg(WM_SIGNAL_USER_JOINED, reinterpret_cast<uintptr_t>(record), 0);
@@ -476,7 +476,7 @@ void CKoSignalHelper::OnLeftMTGBroadcast(LeftMTGBroadcast* bc)
     }
     qDebug() << "[SIG]OnLeftMTGBroadcast, customerID:" << bc->customer_id << ",devID:" << bc->device_id.c_str()
              << ",devType:" << bc->device_type << ",leaveType:" << bc->leaveType;
-    auto* record = new SignalEventRecord;
+    auto* record = new stMsgContent;
     record->leave_type = bc->leaveType;
     record->target.customer_id = bc->customer_id;
     record->target.device_id = bc->device_id;

@@ -86,7 +86,7 @@ void CKoSignalHelper::OnCustomerMessageBroadcast(MTGCustomerMessageBroadcast* bc
         Toast(QStringLiteral("OnCustomerMessageBroadcast信令返回为空!"), 3000);
         return;
     }
-    auto* record = new SignalEventRecord;
+    auto* record = new stMsgContent;
     record->message_sender = bc->customer;
     record->message_id = bc->message_id;
     record->message_timestamp = bc->timestamp;

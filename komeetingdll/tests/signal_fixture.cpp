@@ -21,7 +21,7 @@ void SignalRecordingListener::PostMsg(int msg, uintptr_t wParam, uintptr_t lPara
     m.lParam = lParam;
     const KoMsgPayloadKind kind = KoMsgPayloadKindOf(msg);
     if (kind == KoMsgPayloadKind::EventRecord && wParam)
-        m.record = std::make_shared<SignalEventRecord>(*reinterpret_cast<SignalEventRecord*>(wParam));
+        m.record = std::make_shared<stMsgContent>(*reinterpret_cast<stMsgContent*>(wParam));
     if (kind == KoMsgPayloadKind::HistoryPage && wParam) {
         const auto* info = reinterpret_cast<const MeetingHistoryInfo*>(wParam);
         for (int i = 0; info->items && i < info->count; ++i)
@@ -121,7 +121,7 @@ void SignalTest::SetUp()
     // The controller lives for the whole process: start each test from an
     // empty meeting state.
     h->m_cur_meeting_info = MeetingInfoRecord();
-    h->m_selfInfo = ParticipantRecord();
+    h->m_selfInfo = FullCustomerInfo();
     h->m_strCurMeetingId.clear();
     h->m_strRequestMeetingId.clear();
     h->m_strMeetingPwd.clear();

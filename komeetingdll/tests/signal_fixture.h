@@ -36,7 +36,7 @@ class SignalRecordingListener final : public IKoMsgListener {
 public:
     struct Msg {
         int id = 0;
-        std::shared_ptr<SignalEventRecord> record;
+        std::shared_ptr<stMsgContent> record;
         std::string text1, text2; // 2148: meeting id, theme
         std::vector<int64_t> page;  // 2178: history ids; 2179: appointment ids
         uintptr_t wParam = 0, lParam = 0;

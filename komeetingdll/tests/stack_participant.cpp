@@ -87,7 +87,7 @@ std::string Who(const CCustomerInfo& c)
     return std::to_string(c.customer_id) + "/" + c.device_id + "/" + std::to_string(c.device_type);
 }
 
-std::string Describe(const SignalEventRecord& r)
+std::string Describe(const stMsgContent& r)
 {
     std::string s = "acting=" + Who(r.acting) + " target=" + Who(r.target) + " joined=" + Who(r.joined.customer) +
                     " participants=" + std::to_string(r.participants.size()) + " param=" + r.event_param;
@@ -119,7 +119,7 @@ public:
         std::string line = "MSG " + std::to_string(msg);
         const KoMsgPayloadKind kind = KoMsgPayloadKindOf(msg);
         if (kind == KoMsgPayloadKind::EventRecord && wParam)
-            line += " record 0 " + Describe(*reinterpret_cast<const SignalEventRecord*>(wParam));
+            line += " record 0 " + Describe(*reinterpret_cast<const stMsgContent*>(wParam));
         else if (kind == KoMsgPayloadKind::None)
             line += " " + std::to_string(wParam) + " " + std::to_string(lParam);
         else

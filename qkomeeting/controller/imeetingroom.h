@@ -20,9 +20,9 @@ public:
 
     // A new meeting. The joined-meeting record is valid during the call only;
     // the room copies what it keeps.
-    virtual void InitRoom(const SignalEventRecord& joined, bool dualScreen) = 0;
+    virtual void InitRoom(const stMsgContent& joined, bool dualScreen) = 0;
     // The signalling connection came back: the same window joins again.
-    virtual void ReJoinMeeting(const SignalEventRecord& joined) = 0;
+    virtual void ReJoinMeeting(const stMsgContent& joined) = 0;
 
     // Set 2000 ms after the room was created; forwarded notices wait for it.
     virtual bool IsRoomReady() const = 0;
@@ -40,12 +40,12 @@ public:
     // discussion state came).
     virtual QString GetDiscussAuth() const = 0;
     // Meeting-information changes, forwarded by the controller.
-    virtual void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) = 0;
+    virtual void OnJoinedMeetingBroadcast(const FullCustomerInfo& joined) = 0;
     virtual void OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo, CCustomerInfo target_customerinfo,
                                        const QString& nickname, bool isModifiedBySelf) = 0;
     virtual void OnSetHost(const CCustomerInfo& applying, CCustomerInfo target, bool retrieve) = 0;
     // The record is valid during the call only.
-    virtual void OnModifyMeetingTheme(const SignalEventRecord& record) = 0;
+    virtual void OnModifyMeetingTheme(const stMsgContent& record) = 0;
     virtual void OnGroupDiscussionAuth(QString param) = 0;
     virtual void OnGroupDiscussionInfo(QString param) = 0;
     virtual void OnGroupDiscussionMembers(QString param) = 0;

@@ -60,6 +60,8 @@ public:
     // The one sign-in window, made without a parent on first use; the room
     // it is given to owns it, and the next use after that room makes a new one.
     static MeetingRoomCheckInDialog* GetCheckInDialog();
+    // Deletes the sign-in window if there is one; its room calls it as it goes.
+    static void ReleaseCheckInDialog();
 
     // The meeting password prompt: true with the typed password, false when
     // cancelled. Without one set, the meeting password dialog asks over the
@@ -166,11 +168,11 @@ public:
     static int ForwardWaitMs(int msg);
 
     // ---- meeting-information changes ---------------------------------------
-    void OnJoinedMeetingBroadcast(ParticipantRecord joined, int attempt, std::string meetingId);
+    void OnJoinedMeetingBroadcast(FullCustomerInfo joined, int attempt, std::string meetingId);
     void OnOpenSpeechRecognition(uintptr_t wParam, uintptr_t lParam);
     void OnCloseSpeechRecognition();
     // The meeting's elapsed time and free-meeting length (2232).
-    void OnFreeMeetingTime(const SignalEventRecord& record);
+    void OnFreeMeetingTime(const stMsgContent& record);
 
     // ---- quality reports (meetingcontroller_quality.cpp) --------------------
     // A quality query from `requester` through `group`: a series of
@@ -272,15 +274,15 @@ private:
     void OnNoRightToSetAll();
     void OnMeetingFull(uint64_t wParam, uint64_t lParam);
     void OnTokenInvalid();
-    void OnDiscussionAllMsg(const SignalEventRecord& record);
-    void OnDurationReminder(const SignalEventRecord& record);
-    void OnAssistantJoined(const SignalEventRecord& record);
+    void OnDiscussionAllMsg(const stMsgContent& record);
+    void OnDurationReminder(const stMsgContent& record);
+    void OnAssistantJoined(const stMsgContent& record);
     // the assistant's groups
     void OnAssistantConnected();
     void PollSummaryJoined(unsigned generation);
     void EndSummaryRefresh();
-    void OnReceiveQualityGroup(const SignalEventRecord& record);
-    void OnQualityGroupSummary(const SignalEventRecord& record);
+    void OnReceiveQualityGroup(const stMsgContent& record);
+    void OnQualityGroupSummary(const stMsgContent& record);
     // The local participant's microphone is open.
     bool IsMyMicOpen() const;
 

@@ -17,12 +17,12 @@
 
 namespace {
 
-const SignalEventRecord* RecordOf(const KoMsgPayload& payload)
+const stMsgContent* RecordOf(const KoMsgPayload& payload)
 {
-    return reinterpret_cast<const SignalEventRecord*>(payload.wParam());
+    return reinterpret_cast<const stMsgContent*>(payload.wParam());
 }
 
-QString ParamOf(const SignalEventRecord& r)
+QString ParamOf(const stMsgContent& r)
 {
     return QString::fromStdString(r.event_param);
 }
@@ -50,7 +50,7 @@ int MeetingController::ForwardWaitMs(int msg)
 
 bool MeetingController::ForwardToRoom(IMeetingRoom* room, const KoMsgPayload& payload)
 {
-    const SignalEventRecord* r = RecordOf(payload);
+    const stMsgContent* r = RecordOf(payload);
     if (!room || !r)
         return false;
     switch (payload.msg()) {
@@ -103,7 +103,7 @@ void MeetingController::ForwardOrDefer(const KoMsgPayload& payload)
     Schedule(ForwardWaitMs(msg), [this, payload] { ForwardToRoom(GetMeetingRoom(), payload); });
 }
 
-void MeetingController::OnJoinedMeetingBroadcast(ParticipantRecord joined, int attempt, std::string meetingId)
+void MeetingController::OnJoinedMeetingBroadcast(FullCustomerInfo joined, int attempt, std::string meetingId)
 {
     if (IMeetingRoom* room = GetMeetingRoom()) {
         const std::string& current = CGlobal::Instance().m_strACurGlobalMeetingID;
@@ -136,7 +136,7 @@ void MeetingController::OnCloseSpeechRecognition()
         room->StopSpeechRecognize();
 }
 
-void MeetingController::OnFreeMeetingTime(const SignalEventRecord& record)
+void MeetingController::OnFreeMeetingTime(const stMsgContent& record)
 {
     QJsonDocument doc;
     if (!OutsideJson::Parse(QByteArray::fromStdString(record.event_param), doc))

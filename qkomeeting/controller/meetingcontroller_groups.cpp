@@ -20,7 +20,7 @@ namespace {
 
 // The parameters' object; false when the text does not parse. A valid text
 // that is not an object gives an empty object (every key absent).
-bool ParamObject(const SignalEventRecord& record, QJsonObject& object)
+bool ParamObject(const stMsgContent& record, QJsonObject& object)
 {
     QJsonDocument doc;
     if (!OutsideJson::Parse(QByteArray::fromStdString(record.event_param), doc))
@@ -82,7 +82,7 @@ void MeetingController::EndSummaryRefresh()
     ++m_summaryRefreshGeneration;
 }
 
-void MeetingController::OnReceiveQualityGroup(const SignalEventRecord& record)
+void MeetingController::OnReceiveQualityGroup(const stMsgContent& record)
 {
     QJsonObject object;
     if (!ParamObject(record, object))
@@ -97,7 +97,7 @@ void MeetingController::OnReceiveQualityGroup(const SignalEventRecord& record)
     QGlobalFunc::AssistJoinGroup(groupId, e_im_group_quality);
 }
 
-void MeetingController::OnQualityGroupSummary(const SignalEventRecord& record)
+void MeetingController::OnQualityGroupSummary(const stMsgContent& record)
 {
     QJsonObject object;
     if (!ParamObject(record, object))

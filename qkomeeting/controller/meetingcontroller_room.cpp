@@ -20,7 +20,7 @@
 
 void MeetingController::OnJoinedMeeting(uint64_t wParam)
 {
-    const auto* joined = reinterpret_cast<const SignalEventRecord*>(wParam);
+    const auto* joined = reinterpret_cast<const stMsgContent*>(wParam);
     if (!joined)
         return;
     CGlobal& g = CGlobal::Instance();
@@ -155,10 +155,23 @@ void MeetingController::slotCloseMeetingRoom(int iExitCode)
     }
 }
 
-MeetingRoomCheckInDialog* MeetingController::GetCheckInDialog()
+namespace {
+QPointer<MeetingRoomCheckInDialog>& CheckInDialogSlot()
 {
     static QPointer<MeetingRoomCheckInDialog> dialog;
+    return dialog;
+}
+} // namespace
+
+MeetingRoomCheckInDialog* MeetingController::GetCheckInDialog()
+{
+    QPointer<MeetingRoomCheckInDialog>& dialog = CheckInDialogSlot();
     if (!dialog)
         dialog = new MeetingRoomCheckInDialog();
     return dialog;
+}
+
+void MeetingController::ReleaseCheckInDialog()
+{
+    delete CheckInDialogSlot().data();
 }

@@ -33,9 +33,9 @@ namespace {
 
 const QString kTipIcon = QStringLiteral(":/Image/video/tishi_2x.png");
 
-const SignalEventRecord* RecordOf(const KoMsgPayload& payload)
+const stMsgContent* RecordOf(const KoMsgPayload& payload)
 {
-    return reinterpret_cast<const SignalEventRecord*>(payload.wParam());
+    return reinterpret_cast<const stMsgContent*>(payload.wParam());
 }
 
 } // namespace
@@ -53,7 +53,7 @@ void MeetingController::on_middleLayerPostMsg(KoMsgPayload payload)
         OnSignalNeedpwd(wParam, lParam);
         break;
     case WM_SIGNAL_USER_JOINED:
-        if (const SignalEventRecord* record = RecordOf(payload))
+        if (const stMsgContent* record = RecordOf(payload))
             OnJoinedMeetingBroadcast(record->joined, 0, record->event_param);
         break;
     case WM_SIGNAL_NICKNAME_CHANGED:
@@ -115,7 +115,7 @@ void MeetingController::on_middleLayerPostMsg(KoMsgPayload payload)
                                     QStringLiteral("确定"), QString(), 0, QStringLiteral("提示"));
         break;
     case WM_SIGNAL_NOTIFY_CONNECT_NMAI:
-        if (const SignalEventRecord* record = RecordOf(payload))
+        if (const stMsgContent* record = RecordOf(payload))
             OnAssistantJoined(*record);
         break;
     case WM_SIGNAL_NOTIFY_DISCONNECT_NMAI: {
@@ -128,11 +128,11 @@ void MeetingController::on_middleLayerPostMsg(KoMsgPayload payload)
         OnAssistantConnected();
         break;
     case WM_SIGNAL_DISCUSS_014100:
-        if (const SignalEventRecord* record = RecordOf(payload))
+        if (const stMsgContent* record = RecordOf(payload))
             OnReceiveQualityGroup(*record);
         break;
     case WM_SIGNAL_NOTIFY_TRANSLATION_GROUP:
-        if (const SignalEventRecord* record = RecordOf(payload))
+        if (const stMsgContent* record = RecordOf(payload))
             OnQualityGroupSummary(*record);
         break;
     case IM_CONNECT_FAIL:
@@ -142,15 +142,15 @@ void MeetingController::on_middleLayerPostMsg(KoMsgPayload payload)
         OnTokenInvalid();
         break;
     case WM_SIGNAL_DISCUSSION_ALL_MSG:
-        if (const SignalEventRecord* record = RecordOf(payload))
+        if (const stMsgContent* record = RecordOf(payload))
             OnDiscussionAllMsg(*record);
         break;
     case WM_SIGNAL_SYNC_MEETING_TIME:
-        if (const SignalEventRecord* record = RecordOf(payload))
+        if (const stMsgContent* record = RecordOf(payload))
             OnFreeMeetingTime(*record);
         break;
     case WM_SIGNAL_DURATION_REMINDER:
-        if (const SignalEventRecord* record = RecordOf(payload))
+        if (const stMsgContent* record = RecordOf(payload))
             OnDurationReminder(*record);
         break;
     default:
@@ -280,7 +280,7 @@ void MeetingController::OnTokenInvalid()
         Schedule(3000, [this] { AppExit(); });
 }
 
-void MeetingController::OnDiscussionAllMsg(const SignalEventRecord& record)
+void MeetingController::OnDiscussionAllMsg(const stMsgContent& record)
 {
     QJsonDocument doc;
     const bool parsed = OutsideJson::Parse(QByteArray::fromStdString(record.event_param), doc);
@@ -319,7 +319,7 @@ bool MeetingController::IsMyMicOpen() const
     return me && me->m_bMicOpen;
 }
 
-void MeetingController::OnAssistantJoined(const SignalEventRecord& record)
+void MeetingController::OnAssistantJoined(const stMsgContent& record)
 {
     QJsonDocument doc;
     const bool parsed = OutsideJson::Parse(QByteArray::fromStdString(record.event_param), doc);
@@ -340,7 +340,7 @@ void MeetingController::OnAssistantJoined(const SignalEventRecord& record)
         assistant.TestConnectAudio();
 }
 
-void MeetingController::OnDurationReminder(const SignalEventRecord& record)
+void MeetingController::OnDurationReminder(const stMsgContent& record)
 {
     bool ok = false;
     const int seconds = QString::fromStdString(record.event_param).trimmed().toInt(&ok);

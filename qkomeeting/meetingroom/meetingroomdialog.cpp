@@ -397,6 +397,7 @@ MeetingRoomDialog::~MeetingRoomDialog()
         if (child)
             disconnect(child, nullptr, this, nullptr);
     DeleteChildWindows();
+    DeleteShareWindows();
     delete ui;
     ui = nullptr;
     m_timerWaterMarker.stop();
@@ -408,12 +409,19 @@ void MeetingRoomDialog::DeleteChildWindows()
     m_pMinDialog = nullptr;
     // Attached above a share these are no children of the room any more.
     delete m_pDlgQosMonitor.data();
-    delete m_pVideoSettingPop.data();
-    delete m_pMeetingShareDlg.data();
     delete m_pBasicSettingDlg;
     m_pBasicSettingDlg = nullptr;
     delete m_pAudioSettingDlg;
     m_pAudioSettingDlg = nullptr;
+    // The sign-in window was given to this room; it goes before the form
+    // its signals reach, and the next meeting makes a new one.
+    MeetingController::ReleaseCheckInDialog();
+    ReleaseVideoSettingPop();
+}
+
+void MeetingRoomDialog::DeleteShareWindows()
+{
+    delete m_pMeetingShareDlg.data();
 }
 
 void MeetingRoomDialog::RegisterMeetingRoomFactory(MeetingController* controller)
@@ -427,7 +435,7 @@ void MeetingRoomDialog::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScreen)
+void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
     m_bDualScreen = dualScreen;
     m_bRecording = false;
@@ -482,7 +490,7 @@ int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
     return 0;
 }
 
-void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
+void MeetingRoomDialog::OnModifyMeetingTheme(const stMsgContent& record)
 {
     m_strMeetingTheme = record.new_theme;
     // The signalling keeps the meeting's theme for whoever asks later.

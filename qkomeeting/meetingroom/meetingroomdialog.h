@@ -109,10 +109,6 @@ struct RoomResizeEdge {
 };
 constexpr int kRoomResizeMargin = 12;
 RoomResizeEdge RoomResizeEdgeAt(const QPoint& pos, const QSize& room);
-// Whether dragging `edge` may take the room to the new size: it never grows
-// while the cursor (global) has not passed the moving edge. 0 for a
-// dimension the edge does not change.
-bool RoomCanResizeTo(int edge, const QRect& geometry, const QPoint& cursor, int newWidth, int newHeight);
 // The room's geometry after the cursor moved by `delta` while dragging
 // `edge`; the unchanged geometry when the step would reach the minimum
 // size or is refused.
@@ -219,8 +215,8 @@ public:
 
     // IMeetingRoom
     QWidget* Widget() override { return this; }
-    void InitRoom(const SignalEventRecord& joined, bool dualScreen) override;
-    void ReJoinMeeting(const SignalEventRecord& joined) override;
+    void InitRoom(const stMsgContent& joined, bool dualScreen) override;
+    void ReJoinMeeting(const stMsgContent& joined) override;
     bool IsRoomReady() const override { return m_bRoomReady; }
     void SetRoomReady(bool ready) override { m_bRoomReady = ready; }
     QString GetEndMessage() const override { return m_qstrExitMsg; }
@@ -228,11 +224,11 @@ public:
     QString GetExitNotice() const override { return m_qstrExitNotice; }
     // Asked by name too (the tool bar's discussion-viewer test).
     Q_INVOKABLE QString GetDiscussAuth() const override { return m_qstrGroupAuth; }
-    void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
+    void OnJoinedMeetingBroadcast(const FullCustomerInfo& joined) override;
     void OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo, CCustomerInfo target_customerinfo,
                                const QString& nickname, bool isModifiedBySelf) override;
     void OnSetHost(const CCustomerInfo& applying, CCustomerInfo target, bool retrieve) override;
-    void OnModifyMeetingTheme(const SignalEventRecord& record) override;
+    void OnModifyMeetingTheme(const stMsgContent& record) override;
     void OnGroupDiscussionAuth(QString param) override;
     void OnGroupDiscussionInfo(QString param) override;
     void OnGroupDiscussionMembers(QString param) override;
@@ -271,6 +267,10 @@ public:
     // The destructor's step for the windows the room made that are not its
     // children (or may have been re-parented above a share).
     void DeleteChildWindows();
+    // The destructor's later step for the share windows: the invitation
+    // dialog, which may hang above a share; the share-source picker and the
+    // annotation-rights dialog stay children and go with the room.
+    void DeleteShareWindows();
     QMargins LayoutMargins() const;
 
     // Makes every room of `controller` a MeetingRoomDialog.
@@ -288,7 +288,7 @@ public:
     GroupDiscussAuth RoomDiscussAuth() const { return DiscussAuthRecord(); }
     // A group's call for help (2064 "050101") and its withdrawal ("050100"),
     // on the host side: one answer box per group.
-    void OnGroupHelpBroadcast(const SignalEventRecord* record);
+    void OnGroupHelpBroadcast(const stMsgContent* record);
     void OnHelpBoxAnswer(const QString& groupId, int result);
     DlgTORMsgBox* HelpBox(const QString& groupId) const;
 
@@ -322,8 +322,8 @@ public:
     // ---- joining, participants and the message switch ----------------------
     // Runs the first join with identity changes holding back their tiles;
     // the tiles are added afterwards, one by one, on the UI thread.
-    void RunJoinMeeting(const SignalEventRecord* joined);
-    void JoinMeeting(const SignalEventRecord& joined);
+    void RunJoinMeeting(const stMsgContent* joined);
+    void JoinMeeting(const stMsgContent& joined);
     // Sets the title and enters the RTC room on a worker thread.
     void EnterRtcRoom(const QString& userName);
     // Tells the meeting whether this computer has a camera and a microphone.
@@ -361,7 +361,7 @@ public:
     static bool IsManualFocusSwitch();
     // An audience member made a video publisher for a polling period (2138);
     // the server hears when the last running period has ended.
-    void OnSignalSetPublisher(const SignalEventRecord* record);
+    void OnSignalSetPublisher(const stMsgContent* record);
     int PollingPeriodsRunning() const { return m_iRefPoolVideoCount; }
     // The place of a device pop-up over the tool bar's button at `ixPos`.
     QRect GetToolPopupRect(int ixPos, int width, int height) const;
@@ -439,6 +439,10 @@ public:
     // Edge resize of the frameless room; the form's widgets are filtered.
     void UpdateResizeCursor(const QPoint& globalPos);
     void ResizeByCursor(const QPoint& globalPos);
+    // Whether dragging `edge` may take the room from `geometry` to the new
+    // size: it never grows while the cursor (global) has not passed the
+    // moving edge. 0 for a dimension the edge does not change.
+    static bool CanResizeTo(int edge, const QRect& geometry, const QPoint& cursor, int newWidth, int newHeight);
     bool GetChildDragLock() const { return m_bChildDragLock; }
     int ResizeEdge() const { return m_iResizeEdge; }
     // The title band moves the frameless room; a click in its body shows or
@@ -534,8 +538,12 @@ private:
     AttendeeWidget* m_pMuteAttendeeWidget = nullptr;
     MyBlueToolTip* m_pToolTip = nullptr;
     bool m_bExtendWidgetForAttendeeOrChat = false;
-    // The frame of attendee page `page` (all, not muted, requests).
-    ResizeableWindowWidget* AttendeePageFrame(int page) const;
+    // The text last searched on attendee page `page` (all, not muted,
+    // requests); null for any other page.
+    QString* AttendeePageSearch(int page);
+    QString m_qstrSearchAll;
+    QString m_qstrSearchNotMute;
+    QString m_qstrSearchApply;
     QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
     QPointer<DlgLayoutSelection> m_pDlgLayoutSelection;
     QPointer<MultiDisplayConfigDlg> m_pMultiDisplayConfigDlg;
@@ -628,13 +636,13 @@ private:
 public:
     // 2063: a request for this host (listed, the notice button shown), or
     // the answer to this client's own call for help.
-    void OnPrivilegeApply(const SignalEventRecord* record);
+    void OnPrivilegeApply(const stMsgContent* record);
     // 2064: a request dealt with elsewhere, a group's call for help and its
     // answers.
-    void OnPrivilegeApplyBroadcast(const SignalEventRecord* record);
+    void OnPrivilegeApplyBroadcast(const stMsgContent* record);
     // 2161 / 2163: the answer to this client's record or speak request.
-    void OnRecordApplyResult(const SignalEventRecord* record, bool refused);
-    void OnSpeakApplyResult(const SignalEventRecord* record, bool refused);
+    void OnRecordApplyResult(const stMsgContent* record, bool refused);
+    void OnSpeakApplyResult(const stMsgContent* record, bool refused);
     // 2106: the host asks everybody to open the camera.
     void OnHostRequestOpenCamera();
     QString GetApplyUserName(const CCustomerInfo& info) const;
@@ -665,44 +673,44 @@ private:
 public:
     // The notices of a host's or administrator's change of a meeting-wide
     // setting; each takes the listener record.
-    void OnForbidShareBroadcast(const SignalEventRecord* record);
-    void OnAllowShareBroadcast(const SignalEventRecord* record);
-    void OnCloseAllowCancelMuteBroadcast(const SignalEventRecord* record);
-    void OnOpenAllowCancelMuteBroadcast(const SignalEventRecord* record);
-    void OnCloseMeetingTipsBroadcast(const SignalEventRecord* record);
-    void OnOpenMeetingTipsBroadcast(const SignalEventRecord* record);
+    void OnForbidShareBroadcast(const stMsgContent* record);
+    void OnAllowShareBroadcast(const stMsgContent* record);
+    void OnCloseAllowCancelMuteBroadcast(const stMsgContent* record);
+    void OnOpenAllowCancelMuteBroadcast(const stMsgContent* record);
+    void OnCloseMeetingTipsBroadcast(const stMsgContent* record);
+    void OnOpenMeetingTipsBroadcast(const stMsgContent* record);
     // 2125, 2126: the host or an administrator ended this client's share.
     void share_OnAdminCloseMyShare(const KoMsgPayload& payload);
-    void OnCloseJoinMuteBroadcast(const SignalEventRecord* record);
-    void OnOpenJoinMuteBroadcast(const SignalEventRecord* record);
-    void OnOpenAutoMuteBroadcast(const SignalEventRecord* record);
-    void OnCloseAllowCameraBroadcast(const SignalEventRecord* record);
-    void OnOpenAllowCameraBroadcast(const SignalEventRecord* record);
-    void OnModifyMeetingPwdBroadcast(const SignalEventRecord* record, const QString& password);
-    void OnCancelMeetingPwdBroadcast(const SignalEventRecord* record);
+    void OnCloseJoinMuteBroadcast(const stMsgContent* record);
+    void OnOpenJoinMuteBroadcast(const stMsgContent* record);
+    void OnOpenAutoMuteBroadcast(const stMsgContent* record);
+    void OnCloseAllowCameraBroadcast(const stMsgContent* record);
+    void OnOpenAllowCameraBroadcast(const stMsgContent* record);
+    void OnModifyMeetingPwdBroadcast(const stMsgContent* record, const QString& password);
+    void OnCancelMeetingPwdBroadcast(const stMsgContent* record);
     // The host acts on this client's devices.
     void OnHostCloseCamera();
-    void OnHostOpenCamera(const SignalEventRecord* record);
-    void OnHostOpenMic(const SignalEventRecord* record);
+    void OnHostOpenCamera(const stMsgContent* record);
+    void OnHostOpenMic(const stMsgContent* record);
     // The meeting was ended; this client leaves it.
     void OnOverMeetingBroadcast(const CCustomerInfo& actor);
     void OnSingalOwnerForceClose(int reason);
     // Ends this client's own share on a host's or administrator's word.
-    void CloseMyShareByHost(const SignalEventRecord* record, int iNotRemindTip);
+    void CloseMyShareByHost(const stMsgContent* record, int iNotRemindTip);
     bool HasAllLookUser();
     void ApplyMeetingPasswordToInvite(const QString& password);
     QString InvitePassword() const { return m_qstrInvitePassword; }
 
     // Another participant's share started or ended.
-    void share_OpenSharescreenBroadcast(const SignalEventRecord* record, qint64 iSwitchShare);
-    void share_OpenSharewindowBroadcast(const SignalEventRecord* record, qint64 iSwitchShare);
-    void share_CloseSharewindowBroadcast(const SignalEventRecord* record, qint64 iNotRemindTip);
-    void share_AdminCloseShareScreenOrWindowBroadcast(const SignalEventRecord* record);
+    void share_OpenSharescreenBroadcast(const stMsgContent* record, qint64 iSwitchShare);
+    void share_OpenSharewindowBroadcast(const stMsgContent* record, qint64 iSwitchShare);
+    void share_CloseSharewindowBroadcast(const stMsgContent* record, qint64 iNotRemindTip);
+    void share_AdminCloseShareScreenOrWindowBroadcast(const stMsgContent* record);
     bool OnUserShareAvaliable(const std::string& userId, bool bSubStreamAvail);
     void share_localCloseOtherShareScreen();
 
     // Captions: remote sentences (2139) and the local one (2189).
-    void OnCustomerMessageBroadcast(const SignalEventRecord* record);
+    void OnCustomerMessageBroadcast(const stMsgContent* record);
     void OnSubtitleSentence(const char16_t* text, int key);
     Q_INVOKABLE void ShowCaptionPanel(bool show, bool unused = false);
     void UpdateCaptionPanel();
@@ -733,7 +741,7 @@ public:
 private:
     void OnShareWndPause();
     void OnShareWndResume();
-    void OnHasDeviceBroadcast(bool present, const SignalEventRecord* record, bool camera);
+    void OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera);
     void OnScreenTagSignal();
     void OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level);
     void OnMeetingNotStartOrEnd();
@@ -950,11 +958,11 @@ public:
     void OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType);
     void OnOpenMicApply(const CCustomerInfo& applying, int nApplyType);
     void OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType);
-    void OnApplayOpenLocalCamera(const SignalEventRecord* record, bool agreed);
+    void OnApplayOpenLocalCamera(const stMsgContent* record, bool agreed);
     // Who ended this client's own share: 0 none, 1 host, 2 administrator.
-    int share_GetCloseSharescreenRole(const SignalEventRecord* record, QString& name);
+    int share_GetCloseSharescreenRole(const stMsgContent* record, QString& name);
     // Another participant's screen share ended; a non-zero noTip shows no tip.
-    void share_CloseSharescreenBroadcast(const SignalEventRecord* record, uintptr_t noTip);
+    void share_CloseSharescreenBroadcast(const stMsgContent* record, uintptr_t noTip);
     void OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnOpenUserMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
     void OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
@@ -1140,8 +1148,8 @@ private:
     // The room's screen: screen 0 when the room is on none of the screens.
     QRect RoomScreenGeometry() const;
     void SetNormalMargins();
-    void ApplyJoinedParticipant(const ParticipantRecord& p);
-    CVideoCtrl* MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId, bool defaultHead = false);
+    void ApplyJoinedParticipant(const FullCustomerInfo& p);
+    CVideoCtrl* MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId, bool defaultHead = false);
     void FillNextTile(std::vector<std::string> order, size_t next);
     // Counts the devices at the RTC room's entry and tells what is missing.
     void NoticeMissingDevicesAtRtcEntry();
@@ -1202,7 +1210,7 @@ private:
     // the order they came.
     struct HeldMsg {
         KoMsgPayload payload;
-        std::optional<ParticipantRecord> joined;
+        std::optional<FullCustomerInfo> joined;
     };
     QList<HeldMsg> m_listHeldMsgs;
     std::string m_strOwnDeviceId;
@@ -1305,6 +1313,10 @@ public:
     // The quality monitor, made on the first request.
     DlgQosMonitor* QosMonitor() const;
     VideoSettingPopWindow* VideoSettingPop() const;
+    // The video settings pop-up, made hidden on the first call; released
+    // with the room so that the next meeting makes a new one.
+    VideoSettingPopWindow* GetVideoSettingPop();
+    void ReleaseVideoSettingPop();
     // The centre of a display's area for a window of `size` (the fraction cut).
     static QPoint CentredOnDisplay(const QRect& display, const QSize& size);
     static constexpr int kDisplayMoveMs = 1000;
@@ -1319,7 +1331,7 @@ public:
     bool IsProtectionNoticeLogged() const { return m_bProtectionNoticeLogged; }
     // 2118: a whiteboard share ended at the server (the record is read
     // during the call); `remind` 0 shows the notice.
-    void share_CloseShareBoardBroadcast(const SignalEventRecord* record, uintptr_t remind);
+    void share_CloseShareBoardBroadcast(const stMsgContent* record, uintptr_t remind);
     void OnShareBoardEnded(const KoMsgPayload& payload);
 
 public slots:
@@ -1421,7 +1433,7 @@ public:
     static void SetWhiteboardProgramFolderForTesting(const QString& folder);
     static void SetBoardStep2DelayForTesting(int ms);
     void SetHandUpNoticeForTesting(int ms) { m_iHandUpNoticeMs = ms; }
-    const SignalEventRecord* PendingGroupJoin() const { return m_pGroupJoinMsg.get(); }
+    const stMsgContent* PendingGroupJoin() const { return m_pGroupJoinMsg.get(); }
     bool IsJoinAfterRtcExit() const { return m_exit.IsSwitching(); }
     void SetStatsClockForTesting(std::function<qint64()> clock) { m_statsClock = std::move(clock); }
     void SetRenameAnswerDelayForTesting(int ms) { m_iRenameAnswerMs = ms; }

@@ -55,7 +55,7 @@ CVideoCtrl* OwnOrOtherCtrl(const CCustomerInfo& info)
 
 // The actor of a setting broadcast: among the others only, or the local
 // participant as well.
-CVideoCtrl* Actor(const SignalEventRecord* record, bool ownToo)
+CVideoCtrl* Actor(const stMsgContent* record, bool ownToo)
 {
     if (!record)
         return nullptr;
@@ -89,7 +89,7 @@ int RoleOf(const CCustomerInfo& info)
 }
 
 // A host's or administrator's request about this client's own device.
-bool ManagerAsksThisClient(const SignalEventRecord* record)
+bool ManagerAsksThisClient(const stMsgContent* record)
 {
     if (!record || !CKoSignalHelper::GetInstance().IsTargetCustomer(record->target))
         return false;
@@ -113,7 +113,7 @@ constexpr int kCaptionSideWidth = 319;
 
 // ---- meeting-wide settings ---------------------------------------------------
 
-void MeetingRoomDialog::OnForbidShareBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnForbidShareBroadcast(const stMsgContent* record)
 {
     CVideoCtrl* actor = Actor(record, false);
     if (!actor)
@@ -121,7 +121,7 @@ void MeetingRoomDialog::OnForbidShareBroadcast(const SignalEventRecord* record)
     ShowRoomTip(Tr("%1 %2 禁止共享桌面").arg(RoleWord(actor->GetRole()), actor->GetName()));
 }
 
-void MeetingRoomDialog::OnAllowShareBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnAllowShareBroadcast(const stMsgContent* record)
 {
     CVideoCtrl* actor = Actor(record, false);
     if (!actor)
@@ -129,7 +129,7 @@ void MeetingRoomDialog::OnAllowShareBroadcast(const SignalEventRecord* record)
     ShowRoomTip(Tr("%1 %2 取消共享桌面限制").arg(RoleWord(actor->GetRole()), actor->GetName()));
 }
 
-void MeetingRoomDialog::OnCloseAllowCancelMuteBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnCloseAllowCancelMuteBroadcast(const stMsgContent* record)
 {
     CVideoCtrl* actor = Actor(record, true);
     if (!actor || IsLocal(actor))
@@ -138,7 +138,7 @@ void MeetingRoomDialog::OnCloseAllowCancelMuteBroadcast(const SignalEventRecord*
     emit QGlobalData::Instance()->sigApplySpeechVisible();
 }
 
-void MeetingRoomDialog::OnOpenAllowCancelMuteBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnOpenAllowCancelMuteBroadcast(const stMsgContent* record)
 {
     CVideoCtrl* actor = Actor(record, true);
     if (!actor || IsLocal(actor))
@@ -149,21 +149,21 @@ void MeetingRoomDialog::OnOpenAllowCancelMuteBroadcast(const SignalEventRecord* 
 
 // Only the settings dialog shows the reminder options; it reads them from
 // the signalling controller when it opens.
-void MeetingRoomDialog::OnCloseMeetingTipsBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnCloseMeetingTipsBroadcast(const stMsgContent* record)
 {
     CVideoCtrl* actor = Actor(record, true);
     if (actor && !IsLocal(actor))
         qInfo() << "[APP]OnCloseMeetingTipsBroadcast by" << actor->GetName();
 }
 
-void MeetingRoomDialog::OnOpenMeetingTipsBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnOpenMeetingTipsBroadcast(const stMsgContent* record)
 {
     CVideoCtrl* actor = Actor(record, true);
     if (actor && !IsLocal(actor))
         qInfo() << "[APP]OnOpenMeetingTipsBroadcast by" << actor->GetName();
 }
 
-void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const stMsgContent* record)
 {
     CVideoCtrl* actor = Actor(record, false);
     if (!actor)
@@ -172,7 +172,7 @@ void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const SignalEventRecord* record
     CGlobal::Instance().SetTempEnterMeetingMode(0);
 }
 
-void MeetingRoomDialog::OnOpenJoinMuteBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnOpenJoinMuteBroadcast(const stMsgContent* record)
 {
     CVideoCtrl* actor = Actor(record, false);
     if (!actor)
@@ -181,7 +181,7 @@ void MeetingRoomDialog::OnOpenJoinMuteBroadcast(const SignalEventRecord* record)
     CGlobal::Instance().SetTempEnterMeetingMode(1);
 }
 
-void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const stMsgContent* record)
 {
     CVideoCtrl* actor = Actor(record, false);
     if (!actor)
@@ -190,7 +190,7 @@ void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const SignalEventRecord* record)
     CGlobal::Instance().SetTempEnterMeetingMode(2);
 }
 
-void MeetingRoomDialog::OnCloseAllowCameraBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnCloseAllowCameraBroadcast(const stMsgContent* record)
 {
     CVideoCtrl* actor = Actor(record, true);
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
@@ -199,7 +199,7 @@ void MeetingRoomDialog::OnCloseAllowCameraBroadcast(const SignalEventRecord* rec
     ShowRoomTip(RoleWord(actor->GetRole()) + actor->GetName() + Tr("关闭了允许参会者开启摄像头"));
 }
 
-void MeetingRoomDialog::OnOpenAllowCameraBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnOpenAllowCameraBroadcast(const stMsgContent* record)
 {
     CVideoCtrl* actor = Actor(record, true);
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
@@ -208,7 +208,7 @@ void MeetingRoomDialog::OnOpenAllowCameraBroadcast(const SignalEventRecord* reco
     ShowRoomTip(RoleWord(actor->GetRole()) + actor->GetName() + Tr("打开了允许参会者开启摄像头"));
 }
 
-void MeetingRoomDialog::OnModifyMeetingPwdBroadcast(const SignalEventRecord* record, const QString& password)
+void MeetingRoomDialog::OnModifyMeetingPwdBroadcast(const stMsgContent* record, const QString& password)
 {
     if (CVideoCtrl* actor = Actor(record, false)) {
         const bool hadOne = CKoSignalHelper::GetInstance().Guarded(
@@ -219,7 +219,7 @@ void MeetingRoomDialog::OnModifyMeetingPwdBroadcast(const SignalEventRecord* rec
     ApplyMeetingPasswordToInvite(password);
 }
 
-void MeetingRoomDialog::OnCancelMeetingPwdBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnCancelMeetingPwdBroadcast(const stMsgContent* record)
 {
     if (CVideoCtrl* actor = Actor(record, false))
         ShowRoomTip(Tr("%1取消入会密码").arg(actor->GetName()));
@@ -260,7 +260,7 @@ void MeetingRoomDialog::OnHostCloseCamera()
 
 // A device of this client is switched on only with its user's consent and
 // only at a host's or administrator's request, as for the request to all.
-void MeetingRoomDialog::OnHostOpenCamera(const SignalEventRecord* record)
+void MeetingRoomDialog::OnHostOpenCamera(const stMsgContent* record)
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me || me->IsOpenCamera() || !ManagerAsksThisClient(record))
@@ -269,7 +269,7 @@ void MeetingRoomDialog::OnHostOpenCamera(const SignalEventRecord* record)
     AskToOpenDevice(Tr("主持人请求打开您的摄像头"), true);
 }
 
-void MeetingRoomDialog::OnHostOpenMic(const SignalEventRecord* record)
+void MeetingRoomDialog::OnHostOpenMic(const stMsgContent* record)
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me || me->IsOpenMic() || !ManagerAsksThisClient(record))
@@ -310,7 +310,7 @@ void MeetingRoomDialog::share_OnAdminCloseMyShare(const KoMsgPayload& payload)
 {
     const bool screen = payload.msg() == WM_ADMIN_CLOSE_MY_SHARESCREEN;
     qInfo() << (screen ? "WM_ADMIN_CLOSE_MY_SHARESCREEN" : "WM_ADMIN_CLOSE_MY_SHAREWINDOW");
-    const auto* record = reinterpret_cast<const SignalEventRecord*>(payload.wParam());
+    const auto* record = reinterpret_cast<const stMsgContent*>(payload.wParam());
     if (!record)
         return;
     CloseMyShareByHost(record, static_cast<int>(payload.lParam()));
@@ -319,7 +319,7 @@ void MeetingRoomDialog::share_OnAdminCloseMyShare(const KoMsgPayload& payload)
         ShareManager::GetInstance().SetShareDisplayStatus(ShareManager::DISPLAY_UNSET);
 }
 
-void MeetingRoomDialog::CloseMyShareByHost(const SignalEventRecord* record, int iNotRemindTip)
+void MeetingRoomDialog::CloseMyShareByHost(const stMsgContent* record, int iNotRemindTip)
 {
     int role = 0;
     if (record) {
@@ -336,7 +336,7 @@ void MeetingRoomDialog::CloseMyShareByHost(const SignalEventRecord* record, int 
 
 // ---- other participants' shares ------------------------------------------------
 
-void MeetingRoomDialog::share_OpenSharescreenBroadcast(const SignalEventRecord* record, qint64 iSwitchShare)
+void MeetingRoomDialog::share_OpenSharescreenBroadcast(const stMsgContent* record, qint64 iSwitchShare)
 {
     qInfo() << "[APP]share_OpenSharescreenBroadcast iSwitchShare:" << iSwitchShare;
     QGlobalData* hub = QGlobalData::Instance();
@@ -359,7 +359,7 @@ void MeetingRoomDialog::share_OpenSharescreenBroadcast(const SignalEventRecord* 
     emit sigStartChangeWaterMarker();
 }
 
-void MeetingRoomDialog::share_OpenSharewindowBroadcast(const SignalEventRecord* record, qint64 iSwitchShare)
+void MeetingRoomDialog::share_OpenSharewindowBroadcast(const stMsgContent* record, qint64 iSwitchShare)
 {
     qInfo() << "[APP]share_OpenSharewindowBroadcast iSwitchShare:" << iSwitchShare;
     QGlobalData* hub = QGlobalData::Instance();
@@ -380,7 +380,7 @@ void MeetingRoomDialog::share_OpenSharewindowBroadcast(const SignalEventRecord* 
     ShowRoomTip(text);
 }
 
-void MeetingRoomDialog::share_CloseSharewindowBroadcast(const SignalEventRecord* record, qint64 iNotRemindTip)
+void MeetingRoomDialog::share_CloseSharewindowBroadcast(const stMsgContent* record, qint64 iNotRemindTip)
 {
     if (record) {
         if (iNotRemindTip == 0)
@@ -393,7 +393,7 @@ void MeetingRoomDialog::share_CloseSharewindowBroadcast(const SignalEventRecord*
     TerminateProcessShareBoard();
 }
 
-void MeetingRoomDialog::share_AdminCloseShareScreenOrWindowBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::share_AdminCloseShareScreenOrWindowBroadcast(const stMsgContent* record)
 {
     if (record) {
         const int role = RoleOf(record->acting);
@@ -433,7 +433,7 @@ void MeetingRoomDialog::share_localCloseOtherShareScreen()
 
 // ---- captions ----------------------------------------------------------------------
 
-void MeetingRoomDialog::OnCustomerMessageBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnCustomerMessageBroadcast(const stMsgContent* record)
 {
     CGlobal& g = CGlobal::Instance();
     if (!record || !g.m_bOpenSubtitles)

@@ -241,17 +241,29 @@ void MeetingRoomDialog::onClickBtnQosMonitor()
     m_pDlgQosMonitor->updateQosInfo();
 }
 
-void MeetingRoomDialog::onMoreVideoSetting()
+VideoSettingPopWindow* MeetingRoomDialog::GetVideoSettingPop()
 {
     if (!m_pVideoSettingPop) {
         m_pVideoSettingPop = new VideoSettingPopWindow(this);
         m_pVideoSettingPop->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         m_pVideoSettingPop->hide();
     }
-    AttachPopupToShare(m_pVideoSettingPop);
-    m_pVideoSettingPop->showNormal();
-    m_pVideoSettingPop->raise();
-    QGlobalFunc::MoveToAppCenter(m_pVideoSettingPop);
+    return m_pVideoSettingPop;
+}
+
+void MeetingRoomDialog::ReleaseVideoSettingPop()
+{
+    // Attached above a share it is no child of the room any more.
+    delete m_pVideoSettingPop.data();
+}
+
+void MeetingRoomDialog::onMoreVideoSetting()
+{
+    VideoSettingPopWindow* pop = GetVideoSettingPop();
+    AttachPopupToShare(pop);
+    pop->showNormal();
+    pop->raise();
+    QGlobalFunc::MoveToAppCenter(pop);
 }
 
 void MeetingRoomDialog::AskToEndBoardShare(QWidget* over)

@@ -30,9 +30,9 @@ namespace {
 using R = MeetingRoomDialog;
 using P = KoMsgPayload;
 
-const SignalEventRecord* Record(const P& p)
+const stMsgContent* Record(const P& p)
 {
-    return reinterpret_cast<const SignalEventRecord*>(p.wParam());
+    return reinterpret_cast<const stMsgContent*>(p.wParam());
 }
 
 // The user id a 2183/2184/2185 buffer carries (at most 63 characters).
@@ -52,7 +52,7 @@ int ApplyType(const P& p)
 // nothing to the window).
 bool ToDiscussionWindow(R& r, const P& payload, void (*handler)(MeetingRoomGroupDiscussionIn&, const QString&))
 {
-    const SignalEventRecord* record = Record(payload);
+    const stMsgContent* record = Record(payload);
     MeetingRoomGroupDiscussionIn* window = r.GroupDiscussionWindow();
     if (!record || !window)
         return false;
@@ -298,7 +298,7 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
          [](R& r, const P& p) {
              // The payload's holder keeps its record: the handler gets a copy of its own.
              const auto* m = Record(p);
-             r.share_ApplyShareAgree(m ? quint64(uintptr_t(new SignalEventRecord(*m))) : 0, p.lParam());
+             r.share_ApplyShareAgree(m ? quint64(uintptr_t(new stMsgContent(*m))) : 0, p.lParam());
          }},
         {WM_SPEAK_APPLY_RESULT, [](R& r, const P& p) { r.OnSpeakApplyResult(Record(p), p.lParam() != 0); }},
         {WM_OPEN_MIC_APPLY_RESULT,

@@ -74,7 +74,7 @@ void MeetingRoomDialog::OnGroupDiscussionAuth(QString param)
     m_iDiscussStatus = record.discuss_status;
     m_iMaxGroups = record.max_grs;
     // "设为管理员" is offered only while no discussion runs.
-    CGlobal::Instance().m_bInMainRoom = m_iDiscussStatus != 2;
+    CGlobal::Instance().m_bCanSetAdmin = m_iDiscussStatus != 2;
     if (!isObject)
         return;
     if (maxGiven) {
@@ -104,7 +104,7 @@ void MeetingRoomDialog::GroupDiscussionRejoined(const std::string& globalId)
                                         QString::fromStdString(globalId));
 }
 
-void MeetingRoomDialog::OnGroupHelpBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnGroupHelpBroadcast(const stMsgContent* record)
 {
     if (!record || !m_pGroupDiscussionIn)
         return;

@@ -60,7 +60,7 @@ RoomResizeEdge RoomResizeEdgeAt(const QPoint& p, const QSize& room)
     return {0, Qt::ArrowCursor};
 }
 
-bool RoomCanResizeTo(int edge, const QRect& g, const QPoint& c, int newWidth, int newHeight)
+bool MeetingRoomDialog::CanResizeTo(int edge, const QRect& g, const QPoint& c, int newWidth, int newHeight)
 {
     const bool topEdge = edge == 1 || edge == 2 || edge == 3;
     const bool bottomEdge = edge == 7 || edge == 8 || edge == 9;
@@ -96,7 +96,7 @@ QRect RoomResizedGeometry(int edge, const QRect& g, const QPoint& d, const QPoin
     case 8: h += d.y(); changesW = false; break;
     default: return g;
     }
-    if (!RoomCanResizeTo(edge, g, cursor, changesW ? w : 0, changesH ? h : 0))
+    if (!MeetingRoomDialog::CanResizeTo(edge, g, cursor, changesW ? w : 0, changesH ? h : 0))
         return g;
     if ((changesW && w <= min.width()) || (changesH && h <= min.height()))
         return g;

@@ -60,7 +60,7 @@ int ColourIndexOf(const CCustomerInfo& info)
 }
 
 // The local control takes the participant record of the local user.
-void ApplyToLocalCtrl(CVideoCtrl* me, const ParticipantRecord& p, const std::string& userId)
+void ApplyToLocalCtrl(CVideoCtrl* me, const FullCustomerInfo& p, const std::string& userId)
 {
     me->SetName(QString::fromStdString(p.userName));
     me->SetIsSelf(true);
@@ -73,7 +73,7 @@ void ApplyToLocalCtrl(CVideoCtrl* me, const ParticipantRecord& p, const std::str
     me->m_strOpenId = p.open_id;
 }
 
-void RequestAvatar(CVideoCtrl* ctrl, const ParticipantRecord& p)
+void RequestAvatar(CVideoCtrl* ctrl, const FullCustomerInfo& p)
 {
     if (!p.avatar_url.empty())
         QGlobalData::Instance()->RequestHeadImg(ctrl, QString::fromStdString(p.avatar_url));
@@ -81,7 +81,7 @@ void RequestAvatar(CVideoCtrl* ctrl, const ParticipantRecord& p)
 
 // A chat-application meeting shows the default head until the participant's
 // own picture has come.
-void PlaceDefaultHead(CVideoCtrl* ctrl, const ParticipantRecord& p)
+void PlaceDefaultHead(CVideoCtrl* ctrl, const FullCustomerInfo& p)
 {
     if (CGlobal::m_startType == 0 || p.avatar_url.empty())
         return;
@@ -97,7 +97,7 @@ AttendeeVideoLayout* MeetingRoomDialog::VideoLayout() const
     return ui->widgetAttendeeVideoLayout;
 }
 
-void MeetingRoomDialog::RunJoinMeeting(const SignalEventRecord* joined)
+void MeetingRoomDialog::RunJoinMeeting(const stMsgContent* joined)
 {
     QGlobalData* hub = QGlobalData::Instance();
     hub->m_bJoinListApplied = false;
@@ -106,7 +106,7 @@ void MeetingRoomDialog::RunJoinMeeting(const SignalEventRecord* joined)
     hub->m_bJoinListApplied = true;
 }
 
-CVideoCtrl* MeetingRoomDialog::MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId,
+CVideoCtrl* MeetingRoomDialog::MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId,
                                               bool defaultHead)
 {
     auto* ctrl = new CVideoCtrl();
@@ -122,7 +122,7 @@ CVideoCtrl* MeetingRoomDialog::MakeRemoteCtrl(const ParticipantRecord& p, const 
     return ctrl;
 }
 
-void MeetingRoomDialog::ApplyJoinedParticipant(const ParticipantRecord& p)
+void MeetingRoomDialog::ApplyJoinedParticipant(const FullCustomerInfo& p)
 {
     QGlobalData* hub = QGlobalData::Instance();
     const std::string userId = UserIdOf(p.customer);
@@ -157,7 +157,7 @@ void MeetingRoomDialog::ApplyJoinedParticipant(const ParticipantRecord& p)
     ctrl->SetCustomerInfo(p);
 }
 
-void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
+void MeetingRoomDialog::JoinMeeting(const stMsgContent& joined)
 {
     qInfo() << "[APP]JoinMeeting begin.";
     CGlobal& g = CGlobal::Instance();
@@ -167,7 +167,7 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
     m_strCurGlobalMeetingId = joined.event_param;
     g.m_strACurGlobalMeetingID = joined.event_param;
     m_setOtherDeviceIds.clear();
-    for (const ParticipantRecord& p : joined.participants)
+    for (const FullCustomerInfo& p : joined.participants)
         ApplyJoinedParticipant(p);
 
     // The tiles are added on the UI thread (the screen module's calls belong
@@ -293,7 +293,7 @@ void MeetingRoomDialog::onScreenModAddPersonFinish()
     emit SDKSignal::GetInstance()->sigMeetingLock(CKoSignalHelper::GetInstance().IsMeetingLock());
 }
 
-void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
+void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
 {
     qInfo() << "[APP]ReJoinMeeting begin";
     QGlobalData* hub = QGlobalData::Instance();
@@ -302,7 +302,7 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
     RejoinGroupState(roomId);
     RejoinForgetRoomState();
     std::set<std::string> present;
-    for (const ParticipantRecord& p : joined.participants) {
+    for (const FullCustomerInfo& p : joined.participants) {
         const std::string userId = UserIdOf(p.customer);
         const QString name = QString::fromStdString(p.userName);
         if (CKoSignalHelper::GetInstance().IsTargetCustomer(p.customer)) {

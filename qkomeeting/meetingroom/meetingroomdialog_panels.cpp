@@ -317,8 +317,8 @@ void MeetingRoomDialog::slotAttendeeListPageBtnClick(int page)
     ui->stackedWidgetAllAttendee->setCurrentIndex(page);
     MoveAttendeeTabLine(page);
     // Each page keeps the text last searched on it.
-    if (const ResizeableWindowWidget* frame = AttendeePageFrame(page))
-        ui->searchLineEdit->setText(frame->SearchText());
+    if (const QString* search = AttendeePageSearch(page))
+        ui->searchLineEdit->setText(*search);
 }
 
 void MeetingRoomDialog::slotToolbarAttendeeclicked(bool checked)
@@ -379,8 +379,8 @@ void MeetingRoomDialog::on_searchLineEdit_textChanged(const QString& text)
 {
     qInfo() << "[APP]on_searchLineEdit_textChanged arg1:" << text;
     const int page = ui->stackedWidgetAllAttendee->currentIndex();
-    if (ResizeableWindowWidget* frame = AttendeePageFrame(page))
-        frame->SetSearchText(text);
+    if (QString* search = AttendeePageSearch(page))
+        *search = text;
     SearchCurrentPage(text);
 }
 
@@ -455,12 +455,12 @@ void MeetingRoomDialog::showToolTip(QString tip, int x)
     m_pToolTip->raise();
 }
 
-ResizeableWindowWidget* MeetingRoomDialog::AttendeePageFrame(int page) const
+QString* MeetingRoomDialog::AttendeePageSearch(int page)
 {
     switch (page) {
-    case 0: return ui->widgetAttendee;
-    case 1: return ui->widgetMicOn;
-    case 2: return ui->widgetApply;
+    case 0: return &m_qstrSearchAll;
+    case 1: return &m_qstrSearchNotMute;
+    case 2: return &m_qstrSearchApply;
     default: return nullptr;
     }
 }

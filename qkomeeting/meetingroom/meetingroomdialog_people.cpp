@@ -112,7 +112,7 @@ void MeetingRoomDialog::InitSDKSlotMap()
     });
 }
 
-void MeetingRoomDialog::OnJoinedMeetingBroadcast(const ParticipantRecord& joined)
+void MeetingRoomDialog::OnJoinedMeetingBroadcast(const FullCustomerInfo& joined)
 {
     // A join after held messages waits behind them: a leave held before it
     // must not replay over the newer join.
@@ -697,7 +697,7 @@ void MeetingRoomDialog::ReEnterRtcRoomAfterSwitch()
         ReJoinMeeting(*record);
     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
         // The states the local user joined the new room with (2 open).
-        const ParticipantRecord joined = me->GetFullCustomerInfo();
+        const FullCustomerInfo joined = me->GetFullCustomerInfo();
         on_ClickCamera(joined.camera_state == 2, true);
         slotToolbarClickMic(joined.mic_state == 2, false);
         EnterRtcRoom(me->GetName());
@@ -722,7 +722,7 @@ int PollingPeriodMs(const QString& json, bool* ok)
     return static_cast<int>(std::max(0.0, std::min(seconds, limit))) * 1000;
 }
 
-void MeetingRoomDialog::OnSignalSetPublisher(const SignalEventRecord* record)
+void MeetingRoomDialog::OnSignalSetPublisher(const stMsgContent* record)
 {
     if (!record)
         return;

@@ -149,7 +149,7 @@ void MeetingRoomDialog::PlaceHandUpNotice()
     }
 }
 
-void MeetingRoomDialog::OnPrivilegeApply(const SignalEventRecord* record)
+void MeetingRoomDialog::OnPrivilegeApply(const stMsgContent* record)
 {
     if (!record)
         return;
@@ -189,7 +189,7 @@ void MeetingRoomDialog::OnPrivilegeApply(const SignalEventRecord* record)
     m_timerHandUp.start(m_iHandUpNoticeMs);
 }
 
-void MeetingRoomDialog::OnPrivilegeApplyBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnPrivilegeApplyBroadcast(const stMsgContent* record)
 {
     if (!record)
         return;
@@ -228,7 +228,7 @@ void MeetingRoomDialog::OnPrivilegeApplyBroadcast(const SignalEventRecord* recor
     }
 }
 
-void MeetingRoomDialog::OnRecordApplyResult(const SignalEventRecord* record, bool refused)
+void MeetingRoomDialog::OnRecordApplyResult(const stMsgContent* record, bool refused)
 {
     if (!record)
         return;
@@ -259,7 +259,7 @@ void MeetingRoomDialog::OnRecordApplyResult(const SignalEventRecord* record, boo
     StartOrStopLocalRecording(text);
 }
 
-void MeetingRoomDialog::OnSpeakApplyResult(const SignalEventRecord* record, bool refused)
+void MeetingRoomDialog::OnSpeakApplyResult(const stMsgContent* record, bool refused)
 {
     if (!record)
         return;

@@ -296,7 +296,7 @@ void MeetingRoomDialog::OnOpenOtherCameraApply(const CCustomerInfo& applying, in
     ShowApplyAnswer(this, applying, nApplyType, "已打开摄像头", "拒绝打开摄像头");
 }
 
-void MeetingRoomDialog::OnApplayOpenLocalCamera(const SignalEventRecord* record, bool agreed)
+void MeetingRoomDialog::OnApplayOpenLocalCamera(const stMsgContent* record, bool agreed)
 {
     if (!record)
         return;
@@ -311,7 +311,7 @@ void MeetingRoomDialog::OnApplayOpenLocalCamera(const SignalEventRecord* record,
     }
 }
 
-int MeetingRoomDialog::share_GetCloseSharescreenRole(const SignalEventRecord* record, QString&)
+int MeetingRoomDialog::share_GetCloseSharescreenRole(const stMsgContent* record, QString&)
 {
     if (!record)
         return 0;
@@ -321,7 +321,7 @@ int MeetingRoomDialog::share_GetCloseSharescreenRole(const SignalEventRecord* re
     return GetUserRoleByUserID(userId);
 }
 
-void MeetingRoomDialog::share_CloseSharescreenBroadcast(const SignalEventRecord* record, uintptr_t noTip)
+void MeetingRoomDialog::share_CloseSharescreenBroadcast(const stMsgContent* record, uintptr_t noTip)
 {
     if (!record)
         return;
@@ -345,7 +345,7 @@ void MeetingRoomDialog::OnShareScreenEnded(const KoMsgPayload& payload)
     // Another's screen share ending does not end this client's own share.
     ShareManager& share = ShareManager::GetInstance();
     const ShareManager::ShareStatus before = share.GetShareStatus();
-    share_CloseSharescreenBroadcast(reinterpret_cast<const SignalEventRecord*>(payload.wParam()), payload.lParam());
+    share_CloseSharescreenBroadcast(reinterpret_cast<const stMsgContent*>(payload.wParam()), payload.lParam());
     TerminateProcessShareBoard();
     QGlobalData* hub = QGlobalData::Instance();
     if (hub->IsMySelfShare()) {

@@ -270,7 +270,7 @@ void MeetingRoomDialog::share_OnRefuseShareBoard() { OnShareUpdateRoomUi(false);
 
 void MeetingRoomDialog::share_ApplyShareAgree(quint64 wParam, quint64 lParam)
 {
-    std::unique_ptr<SignalEventRecord> record(reinterpret_cast<SignalEventRecord*>(uintptr_t(wParam)));
+    std::unique_ptr<stMsgContent> record(reinterpret_cast<stMsgContent*>(uintptr_t(wParam)));
     const bool granted = lParam != 0;
     int role = 0;
     if (record) {

@@ -113,7 +113,7 @@ void MeetingRoomDialog::InitRoomSignalMap()
 
 void MeetingRoomDialog::OnCommentRightChangedMsg(const KoMsgPayload& payload)
 {
-    const auto* record = reinterpret_cast<const SignalEventRecord*>(payload.wParam());
+    const auto* record = reinterpret_cast<const stMsgContent*>(payload.wParam());
     if (!record)
         return;
     // Only for a participant the room holds, the local user included.
@@ -145,7 +145,7 @@ void MeetingRoomDialog::OnShareWndResume()
     QtVideoHelper::SetSharePause(false);
 }
 
-void MeetingRoomDialog::OnHasDeviceBroadcast(bool present, const SignalEventRecord* record, bool camera)
+void MeetingRoomDialog::OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera)
 {
     if (!record)
         return;

@@ -78,7 +78,7 @@ void MeetingRoomDialog::ApplyForbidScreenShot()
     }
 }
 
-void MeetingRoomDialog::share_CloseShareBoardBroadcast(const SignalEventRecord* record, uintptr_t remind)
+void MeetingRoomDialog::share_CloseShareBoardBroadcast(const stMsgContent* record, uintptr_t remind)
 {
     qInfo() << "[APP]share_CloseShareBoardBroadcast record:" << (record != nullptr) << "iRemind:" << remind;
     if (!record)
@@ -110,7 +110,7 @@ void MeetingRoomDialog::share_CloseShareBoardBroadcast(const SignalEventRecord* 
 
 void MeetingRoomDialog::OnShareBoardEnded(const KoMsgPayload& payload)
 {
-    share_CloseShareBoardBroadcast(reinterpret_cast<const SignalEventRecord*>(payload.wParam()), payload.lParam());
+    share_CloseShareBoardBroadcast(reinterpret_cast<const stMsgContent*>(payload.wParam()), payload.lParam());
     QGlobalData::Instance()->SetMySelfShare(false);
     m_timerWaterMarker.stop();
 }

@@ -209,7 +209,7 @@ void MoreMenuWidget::UpdateMenuItems()
         place(toolButtonSendMessage);
     if (c.nSelfRole == 1 && !c.bIsSelf)
         place(toolButtonTransferModerator);
-    if (c.nSelfRole == 1 && c.nUserRole == 3 && !c.bIsSelf && CGlobal::Instance().m_bInMainRoom)
+    if (c.nSelfRole == 1 && c.nUserRole == 3 && !c.bIsSelf && CGlobal::Instance().m_bCanSetAdmin)
         place(toolButtonSetAdminstrator);
     if (c.bCanSetIdentity && !c.bIsSelf && manager && c.nUserRole == 3 && m_bHasViewer &&
         (c.nIdentity == 0 || c.nIdentity == 1)) {

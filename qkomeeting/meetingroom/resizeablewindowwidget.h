@@ -22,9 +22,6 @@ public:
     void SetPopupStyle(int style) { m_iPopupStyle = style; }
     void ShowPopup();
     void HidePopup();
-    // The text last searched in the list this frame holds.
-    const QString& SearchText() const { return m_qstrSearch; }
-    void SetSearchText(const QString& text) { m_qstrSearch = text; }
 
     QFrame* frame = nullptr;
     QWidget* widgetTitle = nullptr;
@@ -57,7 +54,6 @@ protected:
 private:
     int m_iPopupStyle = 2;
     QWidget* m_pContent = nullptr;
-    QString m_qstrSearch;
 };
 
 // The container of the attendee and chat panels: one colour, 8 px corners,

@@ -242,7 +242,7 @@ TEST_F(CheckInDialogTest, FinishNoticesFollowTheRoles)
     admin->SetRole(2);
     hub->InsertVideoCtrl(adminId, admin);
     auto finish = [&] {
-        auto record = std::make_shared<SignalEventRecord>();
+        auto record = std::make_shared<stMsgContent>();
         record->acting = who;
         emit SDKSignal::GetInstance()->sigFinishSignInBroadcast(record);
     };

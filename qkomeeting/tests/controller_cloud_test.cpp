@@ -250,7 +250,7 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
     ASSERT_TRUE(SpinUntil([&] { return !assistant.IsConnected(); }, 5000));
     const bool captionsBefore = CGlobalSubtitleData::bOpenV2Subtitle;
     auto post = [](int msg, const std::string& param) {
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->event_param = param;
         CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, reinterpret_cast<uintptr_t>(record), 0);
         // The hop to the UI thread, where the controller handles it.

@@ -25,7 +25,7 @@ protected:
         ControllerTest::SetUp();
         GiveAnonymousSession();
     }
-    void Post(int msg, SignalEventRecord* r, uintptr_t lParam = 0)
+    void Post(int msg, stMsgContent* r, uintptr_t lParam = 0)
     {
         CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, reinterpret_cast<uintptr_t>(r), lParam);
         QCoreApplication::processEvents();
@@ -33,7 +33,7 @@ protected:
     }
     RecordingRoom* OpenRoom(bool ready)
     {
-        auto* joined = new SignalEventRecord;
+        auto* joined = new stMsgContent;
         const size_t before = scheduled.size();
         mc->OnJoinedMeeting(reinterpret_cast<uint64_t>(joined));
         delete joined;
@@ -42,9 +42,9 @@ protected:
         room->ready = ready;
         return room;
     }
-    static SignalEventRecord* Record(const std::string& param)
+    static stMsgContent* Record(const std::string& param)
     {
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->event_param = param;
         r->acting = CCustomerInfo{11, "dev-11", 2};
         r->target = CCustomerInfo{22, "dev-22", 2};
@@ -223,7 +223,7 @@ std::mutex g_freedLock;
 std::map<std::string, int> g_freed;
 void CountingEventRecordDelete(void* p)
 {
-    auto* record = static_cast<SignalEventRecord*>(p);
+    auto* record = static_cast<stMsgContent*>(p);
     {
         std::lock_guard<std::mutex> lock(g_freedLock);
         ++g_freed[record->request_id];
@@ -232,7 +232,7 @@ void CountingEventRecordDelete(void* p)
 }
 void PlainEventRecordDelete(void* p)
 {
-    delete static_cast<SignalEventRecord*>(p);
+    delete static_cast<stMsgContent*>(p);
 }
 int FreedCount(const std::string& tag)
 {
@@ -240,7 +240,7 @@ int FreedCount(const std::string& tag)
     auto it = g_freed.find(tag);
     return it == g_freed.end() ? 0 : it->second;
 }
-SignalEventRecord* Tagged(SignalEventRecord* r, const char* tag)
+stMsgContent* Tagged(stMsgContent* r, const char* tag)
 {
     r->request_id = tag;
     return r;

@@ -33,9 +33,9 @@
 
 namespace {
 
-SignalEventRecord* JoinRecord(const std::string& id)
+stMsgContent* JoinRecord(const std::string& id)
 {
-    auto* r = new SignalEventRecord;
+    auto* r = new stMsgContent;
     r->request_id = id;
     return r;
 }
@@ -404,7 +404,7 @@ TEST_F(ControllerRoomTest, DurationReminderTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.param);
         TipHook::Clear();
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->event_param = c.param;
         Post(WM_SIGNAL_DURATION_REMINDER, reinterpret_cast<uintptr_t>(r));
         if (c.text.isEmpty())
@@ -470,7 +470,7 @@ TEST_F(ControllerRoomTest, AllGroupsChatTrustsTheSignallingSender)
         SCOPED_TRACE(c.name);
         room->chats.clear();
         room->discussAuth = c.auth;
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->acting = c.sender;
         r->event_param = c.json;
         Post(WM_SIGNAL_DISCUSSION_ALL_MSG, reinterpret_cast<uintptr_t>(r));
@@ -485,7 +485,7 @@ TEST_F(ControllerRoomTest, AllGroupsChatTrustsTheSignallingSender)
     // Before the room is ready nothing is shown.
     room->ready = false;
     room->chats.clear();
-    auto* r = new SignalEventRecord;
+    auto* r = new stMsgContent;
     r->acting = stranger;
     r->event_param = R"({"msg":"early","u_n":"x"})";
     Post(WM_SIGNAL_DISCUSSION_ALL_MSG, reinterpret_cast<uintptr_t>(r));
@@ -508,7 +508,7 @@ TEST_F(ControllerRoomTest, EveryMessageIdIsSafe)
             w = msg == WM_EXIT_MEETING ? 100006 : 0;
             break;
         case KoMsgPayloadKind::EventRecord: {
-            auto* r = new SignalEventRecord;
+            auto* r = new stMsgContent;
             r->event_param = R"({"msg":"m","u_n":"n"})";
             w = reinterpret_cast<uintptr_t>(r);
             break;
@@ -579,7 +579,7 @@ TEST_F(ControllerRoomTest, RecordingFinishedAndAssistantRoom)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->event_param = c.json;
         Post(WM_SIGNAL_NOTIFY_CONNECT_NMAI, reinterpret_cast<uintptr_t>(r));
         EXPECT_EQ(assistant.IsAudioRoomExist(), c.roomAfter);

@@ -182,7 +182,7 @@ TEST_F(ControllerSignalsTest, AnnotationRoomOpensTheBoardOverTheShare)
     emit sdk()->sigCommentsCreateRoom(QStringLiteral("{}"));
     EXPECT_TRUE(QGlobalData::Instance()->m_bCommentsRoomCreated);
 
-    auto* record = new SignalEventRecord;
+    auto* record = new stMsgContent;
     mc->OnJoinedMeeting(reinterpret_cast<uint64_t>(record));
     delete record;
     auto* room = dynamic_cast<RecordingRoom*>(mc->GetMeetingRoomWidget());

@@ -16,14 +16,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-void RecordingRoom::InitRoom(const SignalEventRecord& joined, bool dual)
+void RecordingRoom::InitRoom(const stMsgContent& joined, bool dual)
 {
     ++inits;
     dualScreen = dual;
     joinedMeetingId = joined.request_id;
 }
 
-void RecordingRoom::ReJoinMeeting(const SignalEventRecord& joined)
+void RecordingRoom::ReJoinMeeting(const stMsgContent& joined)
 {
     ++rejoins;
     joinedMeetingId = joined.request_id;

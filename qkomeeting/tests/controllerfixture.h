@@ -44,8 +44,8 @@ public:
     std::vector<Chat> chats;
 
     QWidget* Widget() override { return this; }
-    void InitRoom(const SignalEventRecord& joined, bool dual) override;
-    void ReJoinMeeting(const SignalEventRecord& joined) override;
+    void InitRoom(const stMsgContent& joined, bool dual) override;
+    void ReJoinMeeting(const stMsgContent& joined) override;
     bool IsRoomReady() const override { return ready; }
     void SetRoomReady(bool r) override { ready = r; }
     QString GetEndMessage() const override { return endMessage; }
@@ -53,7 +53,7 @@ public:
     QString GetDiscussAuth() const override { return discussAuth; }
     // Forwarded calls, one line each: "<call>:<detail>".
     std::vector<std::string> forwarded;
-    void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override
+    void OnJoinedMeetingBroadcast(const FullCustomerInfo& joined) override
     {
         forwarded.push_back("joined:" + std::to_string(joined.customer.customer_id));
     }
@@ -68,7 +68,7 @@ public:
     {
         forwarded.push_back("host:" + std::to_string(target.customer_id) + (retrieve ? "/retrieve" : "/give"));
     }
-    void OnModifyMeetingTheme(const SignalEventRecord& r) override { forwarded.push_back("theme:" + r.new_theme); }
+    void OnModifyMeetingTheme(const stMsgContent& r) override { forwarded.push_back("theme:" + r.new_theme); }
     void OnGroupDiscussionAuth(QString p) override { forwarded.push_back("auth:" + p.toStdString()); }
     void OnGroupDiscussionInfo(QString p) override { forwarded.push_back("info:" + p.toStdString()); }
     void OnGroupDiscussionMembers(QString p) override { forwarded.push_back("members:" + p.toStdString()); }

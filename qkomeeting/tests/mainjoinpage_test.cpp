@@ -233,7 +233,7 @@ TEST_F(MainJoinPageTest, LocksAndMessages)
         TipHook::Clear();
         page->setVisible(c.shown);
         join->setEnabled(false);
-        const uintptr_t record = c.record ? reinterpret_cast<uintptr_t>(new SignalEventRecord) : 0;
+        const uintptr_t record = c.record ? reinterpret_cast<uintptr_t>(new stMsgContent) : 0;
         emit listener->PostMsg(KoMsgPayload::Adopt(c.msg, record, 0));
         EXPECT_EQ(join->isEnabled(), c.enabled);
         EXPECT_EQ(TipTexts().contains(QStringLiteral("会议未开始，请与会议发起人确认")), c.tip);

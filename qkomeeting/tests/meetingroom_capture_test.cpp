@@ -130,7 +130,7 @@ TEST_F(RoomCaptureTest, InitRoomAppliesTheClarityChoiceTellsTheDevicesAndTheDual
         displays.asked.clear();
 
         auto fresh = std::make_unique<MeetingRoomDialog>();
-        fresh->InitRoom(SignalEventRecord(), c.dual);
+        fresh->InitRoom(stMsgContent(), c.dual);
         EXPECT_EQ(rtc->engine->LastCall("SetVideoOption"),
                   c.clarity ? "SetVideoOption(3,<null>,1)" : "SetVideoOption(3,<null>,0)");
         EXPECT_EQ(Events(c.camera ? "031401" : "031400"), 1);

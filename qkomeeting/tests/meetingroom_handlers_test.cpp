@@ -103,7 +103,7 @@ protected:
     void PostRecord(int msg, const CCustomerInfo& acting, const std::string& code = {}, uintptr_t lParam = 0,
                     const CCustomerInfo& target = {})
     {
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->acting = acting;
         r->target = target;
         r->event_code = code;
@@ -152,7 +152,7 @@ TEST_F(RoomHandlersTest, EachRequestKindIsListedAndAnnouncedOverTheToolBar)
     EXPECT_EQ(MeetingRoomDialog::kHandUpNoticeMs, 3000);
     const char* codes[] = {"040200", "040300", "040400", "040500"};
     for (int type = 0; type < 4; ++type) {
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->acting = attendee;
         r->event_code = codes[type];
         r->request_id = "req-" + std::to_string(type);
@@ -179,7 +179,7 @@ TEST_F(RoomHandlersTest, EachRequestKindIsListedAndAnnouncedOverTheToolBar)
 TEST_F(RoomHandlersTest, AnAnsweredRequestLeavesTheListAndTheLastShowsTheEmptyPage)
 {
     for (const char* code : {"040400", "040500"}) {
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->acting = attendee;
         r->event_code = code;
         r->request_id = std::string("id-") + code;
@@ -208,7 +208,7 @@ TEST_F(RoomHandlersTest, AnAnsweredRequestLeavesTheListAndTheLastShowsTheEmptyPa
 TEST_F(RoomHandlersTest, TheHostsAnswerFromTheListCarriesTheRequestId)
 {
     for (const char* id : {"r-agree", "r-refuse"}) {
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->acting = id[2] == 'a' ? attendee : admin;
         r->event_code = "040400";
         r->request_id = id;
@@ -331,7 +331,7 @@ TEST_F(RoomHandlersTest, RecordingFromTheMoreMenuAsksForPermissionFirst)
 
     // With permission the recording starts at once; pressing again while it
     // runs changes nothing (the bar's own button ends it).
-    Post(WM_RECORD_APPLY_RESULT, reinterpret_cast<uintptr_t>(new SignalEventRecord), 1); // refused
+    Post(WM_RECORD_APPLY_RESULT, reinterpret_cast<uintptr_t>(new stMsgContent), 1); // refused
     ASSERT_FALSE(room->HasRecordPermission());
     hub->GetMyVideoCtrl()->SetRole(1);
     const int savedRole = signal->m_selfInfo.role;
@@ -351,7 +351,7 @@ TEST_F(RoomHandlersTest, OwnCallForHelpAnswersSwitchTheHelpButton)
 {
     auto help = [this] { return room->form().toolbarWidget->Button("toolButtonHelp"); };
     ASSERT_NE(help(), nullptr);
-    auto* ok = new SignalEventRecord;
+    auto* ok = new stMsgContent;
     ok->event_code = "050101";
     ok->on = true;
     Post(WM_PRIVILEGE_APPLY, reinterpret_cast<uintptr_t>(ok), 0);
@@ -368,7 +368,7 @@ TEST_F(RoomHandlersTest, OwnCallForHelpAnswersSwitchTheHelpButton)
 
     // The host is busy: told only for the group this client asked in.
     const auto busy = [this](const std::string& param) {
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->event_code = "050000";
         r->event_param = param;
         Post(WM_PRIVILEGE_APPLY_BROADCAST, reinterpret_cast<uintptr_t>(r), 0);
@@ -455,7 +455,7 @@ TEST_F(RoomHandlersTest, PasswordChangesReachTheInvitationWhoeverActed)
     CKoSignalHelper& sig = CKoSignalHelper::GetInstance();
     const auto modify = [&](const CCustomerInfo& who, bool hadOne, const std::string& pwd) {
         sig.Guarded([&] { sig.m_bPwdChanged = hadOne; });
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->acting = who;
         r->new_password = pwd;
         Post(WM_SINGAL_MODIFY_MEETING_PWD, reinterpret_cast<uintptr_t>(r), 0);
@@ -479,10 +479,10 @@ TEST_F(RoomHandlersTest, PasswordChangesReachTheInvitationWhoeverActed)
 
 TEST_F(RoomHandlersTest, TheHostClosingAllCamerasClosesOnlyAnOpenOne)
 {
-    Post(WM_HOST_CLOSE_CAMERA, reinterpret_cast<uintptr_t>(new SignalEventRecord), 0);
+    Post(WM_HOST_CLOSE_CAMERA, reinterpret_cast<uintptr_t>(new stMsgContent), 0);
     EXPECT_TRUE(Tips().isEmpty());
     hub->GetMyVideoCtrl()->SetOpenCamera(true);
-    Post(WM_HOST_CLOSE_CAMERA, reinterpret_cast<uintptr_t>(new SignalEventRecord), 0);
+    Post(WM_HOST_CLOSE_CAMERA, reinterpret_cast<uintptr_t>(new stMsgContent), 0);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("主持人关闭了您的摄像头")});
     EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenCamera());
 }
@@ -641,7 +641,7 @@ protected:
     void Sentence(const std::string& messageId, const std::vector<std::pair<int, std::string>>& entries,
                   const CCustomerInfo& sender)
     {
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->message_sender = sender;
         r->message_id = messageId;
         for (const auto& e : entries) {
@@ -785,7 +785,7 @@ TEST_F(RoomHandlersTest, WeakNetworkLevelsOutsideOneToFiveCountAsNone)
 TEST_F(RoomHandlersTest, DeviceBroadcastsAboutThisClientTrustItsOwnDevices)
 {
     const auto broadcast = [](bool camera, bool present, const CCustomerInfo& who) {
-        auto record = std::make_shared<SignalEventRecord>();
+        auto record = std::make_shared<stMsgContent>();
         record->acting = who;
         if (camera)
             emit SDKSignal::GetInstance()->sigHasCameraBroadcast(present, record);

@@ -147,7 +147,7 @@ TEST_F(RoomInviteTest, ABoardShareOfAKnownParticipantIsToldAndAnUnknownOneIgnore
 {
     ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
     auto post = [this](const CCustomerInfo& sharer) {
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->acting = sharer;
         Post(WM_SHARE_BOARD_BROADCAST, reinterpret_cast<uintptr_t>(record), 0);
     };
@@ -270,7 +270,7 @@ TEST_F(RoomInviteTest, APasswordChangeRebuildsTheInvitationLink)
         SCOPED_TRACE(c.msg);
         signal->Guarded([&] { signal->m_strMeetingPwd = c.password; });
         const size_t asked = adapter.shortUrls.size();
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->acting = Other(1).customer;
         record->new_password = c.password;
         Post(c.msg, reinterpret_cast<uintptr_t>(record), 0);

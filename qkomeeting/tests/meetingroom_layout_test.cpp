@@ -120,7 +120,7 @@ TEST_F(RoomLayoutTest, AFloatingBarStaysInsideANormalRoom)
 
 TEST_F(RoomLayoutTest, DisplaySwitchesPutAFloatingBarBackAtTheBottom)
 {
-    room->InitRoom(SignalEventRecord(), false);
+    room->InitRoom(stMsgContent(), false);
     room->resize(1100, 700);
     Settle();
     const std::function<void()> switches[] = {
@@ -153,7 +153,7 @@ TEST_F(RoomLayoutTest, ABoardRunningAtTheJoinKeepsTheBarFloatingAndHidden)
         room = std::make_unique<MeetingRoomDialog>();
         room->show();
         ShareManager::GetInstance().SetShareStatus(c.status);
-        room->InitRoom(SignalEventRecord(), false);
+        room->InitRoom(stMsgContent(), false);
         Settle();
         ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         EXPECT_EQ(Bar()->IsFloatStyle(), c.floating);

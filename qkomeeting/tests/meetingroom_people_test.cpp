@@ -77,7 +77,7 @@ TEST(MeetingRoomRulesTest, JoinAndLeaveNoticesFollowTheReminderSettings)
 TEST_F(RoomPeopleTest, AJoinAddsGuestTilesAfterwardsAndAudienceWithoutOne)
 {
     QSignalSpy finished(hub, &QGlobalData::sigScreenModAddPersonFinish);
-    SignalEventRecord record;
+    stMsgContent record;
     record.participants = {Self(), Other(2), Other(1), Other(3, 0)};
     record.event_param = "g-912345678";
     room->RunJoinMeeting(&record);
@@ -166,10 +166,10 @@ TEST_F(RoomPeopleTest, AChatApplicationJoinShowsTheDefaultHeadUntilThePictureArr
         hub->DeleteAllVideoCtrls();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         CGlobal::m_startType = c.startType;
-        ParticipantRecord self = Self();
-        ParticipantRecord other = Other(1);
+        FullCustomerInfo self = Self();
+        FullCustomerInfo other = Other(1);
         self.avatar_url = other.avatar_url = c.avatar;
-        SignalEventRecord record;
+        stMsgContent record;
         record.participants = {self, other};
         record.event_param = "g-912345678";
         room->RunJoinMeeting(&record);
@@ -199,7 +199,7 @@ TEST_F(RoomPeopleTest, TheJoinLaysTheInviteButtonOutForTheJoinedRole)
     ToolbarButton* invite = bar->Button("toolButtonInvite");
     ASSERT_NE(invite, nullptr);
     ASSERT_EQ(invite->width(), 72) << "no role yet";
-    SignalEventRecord record;
+    stMsgContent record;
     record.participants = {Self(), Other(1)};
     record.event_param = "g-912345678";
     room->RunJoinMeeting(&record);
@@ -220,7 +220,7 @@ TEST_F(RoomPeopleTest, TheDiscussionsEndClearsTheChat)
         QString from = QStringLiteral("P1"), to = QStringLiteral("所有人");
         chat->SetDiscussAllMessage(QStringLiteral("aGVsbG8="), from, to, 1);
         ASSERT_FALSE(chat->History().isEmpty());
-        Post(WM_SIGNAL_END_DISCUSSION, withRecord ? reinterpret_cast<uintptr_t>(new SignalEventRecord) : 0, 0);
+        Post(WM_SIGNAL_END_DISCUSSION, withRecord ? reinterpret_cast<uintptr_t>(new stMsgContent) : 0, 0);
         EXPECT_EQ(chat->History().isEmpty(), withRecord);
         DlgTORMsgBox::CloseAll();
     }
@@ -229,7 +229,7 @@ TEST_F(RoomPeopleTest, TheDiscussionsEndClearsTheChat)
 TEST_F(RoomPeopleTest, ACameraReportedBeforeTheJoinIsAttachedAtTheJoin)
 {
     Join({Self()});
-    const ParticipantRecord bob = Other(7);
+    const FullCustomerInfo bob = Other(7);
     PostVideo(IdOf(bob), true);
     EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(bob)), nullptr);
     room->OnJoinedMeetingBroadcast(bob);
@@ -248,12 +248,12 @@ TEST_F(RoomPeopleTest, ACameraReportedBeforeTheJoinIsAttachedAtTheJoin)
 
 TEST_F(RoomPeopleTest, AttendeeRowsShowTheDevicesTheSignallingReportsForEachParticipant)
 {
-    ParticipantRecord both = Other(1);
+    FullCustomerInfo both = Other(1);
     both.has_camera = 1;
     both.has_mic = 1;
-    ParticipantRecord noCamera = Other(2);
+    FullCustomerInfo noCamera = Other(2);
     noCamera.has_mic = 1;
-    ParticipantRecord noMic = Other(3);
+    FullCustomerInfo noMic = Other(3);
     noMic.has_camera = 1;
     Join({Self(), both, noCamera, noMic});
     hub->UpdateUserVectorSort();
@@ -262,7 +262,7 @@ TEST_F(RoomPeopleTest, AttendeeRowsShowTheDevicesTheSignallingReportsForEachPart
     list.resize(300, 480);
     list.slotUpdateAttendeeWidget();
     // Whether a press on a participant's button asks the room for that device.
-    auto asks = [&](const ParticipantRecord& p, bool camera) {
+    auto asks = [&](const FullCustomerInfo& p, bool camera) {
         list.grab();
         QPoint at(-1, -1);
         for (const AttendeeItemButton* b : list.Buttons())
@@ -274,7 +274,7 @@ TEST_F(RoomPeopleTest, AttendeeRowsShowTheDevicesTheSignallingReportsForEachPart
         QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, at);
         return (camera ? cameraAsked : micAsked).count() == 1;
     };
-    auto row = [&](const ParticipantRecord& p) {
+    auto row = [&](const FullCustomerInfo& p) {
         for (const AttendeeRow& r : HubAttendeeRows().Rows(IAttendeeRowSource::List::Attendees))
             if (r.userId == IdOf(p))
                 return r;
@@ -282,7 +282,7 @@ TEST_F(RoomPeopleTest, AttendeeRowsShowTheDevicesTheSignallingReportsForEachPart
         return AttendeeRow();
     };
     struct Case {
-        const ParticipantRecord* who;
+        const FullCustomerInfo* who;
         bool camera, mic;
     };
     for (const Case& c : {Case{&both, true, true}, Case{&noCamera, false, true}, Case{&noMic, true, false}}) {
@@ -294,8 +294,8 @@ TEST_F(RoomPeopleTest, AttendeeRowsShowTheDevicesTheSignallingReportsForEachPart
     }
 
     // Devices reported later through the signalling's broadcasts.
-    auto about = [](const ParticipantRecord& p) {
-        auto record = std::make_shared<SignalEventRecord>();
+    auto about = [](const FullCustomerInfo& p) {
+        auto record = std::make_shared<stMsgContent>();
         record->acting = p.customer;
         return SharedEventRecord(record);
     };
@@ -324,7 +324,7 @@ TEST_F(RoomPeopleTest, TheToolBarCountsANewcomerAndALeaver)
     room->OnJoinedMeetingBroadcast(Other(7));
     EXPECT_TRUE(SpinUntil([&] { return countShown(QStringLiteral("参会者(2)")); }))
         << "the tool bar does not count the newcomer";
-    auto* left = new SignalEventRecord;
+    auto* left = new stMsgContent;
     left->target = Other(7).customer;
     Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
     EXPECT_TRUE(SpinUntil([&] { return countShown(QStringLiteral("参会者(1)")); }))
@@ -334,7 +334,7 @@ TEST_F(RoomPeopleTest, TheToolBarCountsANewcomerAndALeaver)
 TEST_F(RoomPeopleTest, AnAudienceCameraIsNeitherDrawnNorRemembered)
 {
     Join({Self()});
-    const ParticipantRecord viewer = Other(8, 0);
+    const FullCustomerInfo viewer = Other(8, 0);
     room->OnJoinedMeetingBroadcast(viewer);
     PostVideo(IdOf(viewer), true);
     CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(IdOf(viewer));
@@ -353,7 +353,7 @@ TEST_F(RoomPeopleTest, ALeaverTakesItsTileAndItsShareWithIt)
     QtVideoHelper::AddOnePerson("sharescreen_" + id, "", QStringLiteral("P1"), 0, 0, share, 1);
     ASSERT_TRUE(QtVideoHelper::HasTile(id));
 
-    auto* left = new SignalEventRecord;
+    auto* left = new stMsgContent;
     left->target = Other(1).customer;
     Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
     EXPECT_EQ(hub->GetVideoCtrlByUserID(id), nullptr);
@@ -362,7 +362,7 @@ TEST_F(RoomPeopleTest, ALeaverTakesItsTileAndItsShareWithIt)
     EXPECT_FALSE(QtVideoHelper::HasTile("sharescreen_" + id));
     EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Self())));
     // An unknown leaver is ignored.
-    auto* unknown = new SignalEventRecord;
+    auto* unknown = new stMsgContent;
     unknown->target = Other(9).customer;
     Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(unknown), 0);
     EXPECT_EQ(QtVideoHelper::TileCount(), 1u);
@@ -389,13 +389,13 @@ TEST_F(RoomPeopleTest, ALeaveAndAJoinWhileHiddenKeepTheirOrder)
 {
     Join({Self(), Other(1), Other(2)});
     room->hide();
-    auto* left = new SignalEventRecord;
+    auto* left = new stMsgContent;
     left->target = Other(1).customer;
     Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
     room->OnJoinedMeetingBroadcast(Other(1));
     // And the other way round: a join, then its leave.
     room->OnJoinedMeetingBroadcast(Other(3));
-    auto* gone = new SignalEventRecord;
+    auto* gone = new stMsgContent;
     gone->target = Other(3).customer;
     Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(gone), 0);
     EXPECT_EQ(room->HeldMessageCount(), 4);
@@ -412,7 +412,7 @@ TEST_F(RoomPeopleTest, ALeaveAndAJoinWhileHiddenKeepTheirOrder)
 TEST_F(RoomPeopleTest, ReJoinKeepsThePresentAndRemovesTheGone)
 {
     Join({Self(), Other(1), Other(2)});
-    SignalEventRecord again;
+    stMsgContent again;
     again.participants = {Self(), Other(2), Other(4)};
     again.event_param = "g-912345678";
     room->ReJoinMeeting(again);
@@ -766,12 +766,12 @@ TEST(MeetingRoomRulesTest, PollingPeriodsAreSecondsClampedForTheTimer)
 
 TEST_F(RoomPeopleTest, OverlappingPollingPeriodsEndWithOneReport)
 {
-    ParticipantRecord viewer = Self();
+    FullCustomerInfo viewer = Self();
     viewer.identity = 0;
     viewer.role = 3;
     Join({viewer});
     const auto publisher = [](const CCustomerInfo& who, const std::string& json) {
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->acting = who;
         record->publisher_param = json;
         return reinterpret_cast<uintptr_t>(record);
@@ -787,8 +787,8 @@ TEST_F(RoomPeopleTest, OverlappingPollingPeriodsEndWithOneReport)
     EXPECT_EQ(room->PollingPeriodsRunning(), 0) << "another's record and bad text start nothing";
     room->OnSignalSetPublisher(nullptr);
 
-    auto* first = reinterpret_cast<SignalEventRecord*>(publisher(viewer.customer, R"({"polling_duration":0})"));
-    auto* second = reinterpret_cast<SignalEventRecord*>(publisher(viewer.customer, R"({"polling_duration":0})"));
+    auto* first = reinterpret_cast<stMsgContent*>(publisher(viewer.customer, R"({"polling_duration":0})"));
+    auto* second = reinterpret_cast<stMsgContent*>(publisher(viewer.customer, R"({"polling_duration":0})"));
     room->OnSignalSetPublisher(first);
     room->OnSignalSetPublisher(second);
     delete first;
@@ -862,7 +862,7 @@ class RoomQosMonitorTest : public RoomPeopleTest {
 protected:
     DlgQosMonitor* OpenMonitorOnOthersCamera()
     {
-        room->InitRoom(SignalEventRecord(), false);
+        room->InitRoom(stMsgContent(), false);
         Join({Self(), Other(2)});
         emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
         DlgQosMonitor* monitor = room->QosMonitor();
@@ -931,7 +931,7 @@ TEST_F(RoomPeopleTest, JoinAndLeaveNoticesReachOnlyTheRolesTheSettingsName)
         hub->GetMyVideoCtrl()->SetRole(c.role);
         TipHook::Clear();
         room->OnJoinedMeetingBroadcast(Other(7));
-        auto* left = new SignalEventRecord;
+        auto* left = new stMsgContent;
         left->target = Other(7).customer;
         Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
         ASSERT_EQ(hub->GetVideoCtrlByUserID(IdOf(Other(7))), nullptr);
@@ -954,7 +954,7 @@ TEST_F(RoomQosMonitorTest, ALeaversFiguresLeaveTheQualityMonitor)
     ASSERT_NE(monitor, nullptr);
     ASSERT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("640*360"));
 
-    auto* left = new SignalEventRecord;
+    auto* left = new stMsgContent;
     left->target = Other(2).customer;
     Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
     EXPECT_EQ(hub->m_mapRemoteStats.count(id), 0u);

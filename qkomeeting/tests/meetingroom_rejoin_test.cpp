@@ -74,7 +74,7 @@ TEST_F(RoomPeopleTest, AJoinCountsTheOpenMicrophonesOrTheInviteesOnTheTab)
             person->qstrOpenID = QStringLiteral("o-9");
             hub->m_listKoChatUnJoin.append(person);
         }
-        SignalEventRecord record;
+        stMsgContent record;
         record.participants = {Self(), Other(1)};
         record.event_param = "g-912345678";
         room->RunJoinMeeting(&record);
@@ -141,7 +141,7 @@ protected:
     }
     void Rejoin()
     {
-        SignalEventRecord again;
+        stMsgContent again;
         again.participants = {Self(), Other(1), Other(2)};
         again.event_param = "g-912345678";
         room->ReJoinMeeting(again);
@@ -244,7 +244,7 @@ TEST_F(RoomRejoinTest, ARejoinSetsTheGroupStateOfTheBarTheRecordingAndTheCaption
         CVideoCtrl* shown = hub->GetVideoCtrlByUserID(IdOf(Other(1)));
         ExtendScreenManager::GetInstance()->SetLockLookPerson(shown);
         adapter.events.clear();
-        SignalEventRecord again;
+        stMsgContent again;
         again.participants = {Self(), Other(1), Other(2)};
         again.event_param = c.room;
         room->ReJoinMeeting(again);

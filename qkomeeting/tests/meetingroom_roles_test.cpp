@@ -88,7 +88,7 @@ protected:
     void PostRecord(int msg, const CCustomerInfo& acting, const CCustomerInfo& target, uintptr_t lParam = 0,
                     bool on = false, const std::string& requestId = {})
     {
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->acting = acting;
         record->target = target;
         record->on = on;
@@ -507,7 +507,7 @@ TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDev
     ASSERT_NE(ask, nullptr);
     EXPECT_TRUE(ask->isVisible());
     ask->hide();
-    SignalEventRecord agreed;
+    stMsgContent agreed;
     agreed.acting = Other(1).customer;
     room->OnApplayOpenLocalCamera(&agreed, true);
     EXPECT_TRUE(me->IsOpenCamera());
@@ -795,7 +795,7 @@ TEST_F(RoomRolesTest, AnothersShareEndIsToldUnlessAskedNotAndKeepsTheOwnShare)
 
     QString name;
     EXPECT_EQ(room->share_GetCloseSharescreenRole(nullptr, name), 0);
-    SignalEventRecord byHost;
+    stMsgContent byHost;
     byHost.acting = Other(1).customer;
     EXPECT_EQ(room->share_GetCloseSharescreenRole(&byHost, name), 1);
 }
@@ -927,10 +927,10 @@ TEST(LeaveBoxRulesTest, TheBoxFollowsTheGroupAndTheRole)
 // new room asks the room to leave the RTC room and come back with it.
 class RoomGroupSwitchTest : public RoomRolesTest {
 protected:
-    std::shared_ptr<SignalEventRecord> GroupRoom()
+    std::shared_ptr<stMsgContent> GroupRoom()
     {
-        auto record = std::make_shared<SignalEventRecord>();
-        ParticipantRecord me = Self();
+        auto record = std::make_shared<stMsgContent>();
+        FullCustomerInfo me = Self();
         me.camera_state = 2; // joined the group room with the camera open
         me.mic_state = 1;
         record->participants = {me, Other(2), Other(4)};
@@ -1006,7 +1006,7 @@ TEST_F(RoomGroupSwitchTest, ALeaveDuringTheSwitchClosesTheRoomInsteadOfEnteringT
             room->show();
             hub->DeleteAllVideoCtrls();
             *hub->GetMyVideoCtrl() = CVideoCtrl();
-            ParticipantRecord host = Other(1);
+            FullCustomerInfo host = Other(1);
             host.role = 1;
             Join({Self(), host, Other(2), Other(3)});
         }
@@ -1014,7 +1014,7 @@ TEST_F(RoomGroupSwitchTest, ALeaveDuringTheSwitchClosesTheRoomInsteadOfEnteringT
         hub->GetMyVideoCtrl()->SetOpenCamera(false);
         emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(GroupRoom());
         if (c.hostEnds) {
-            auto* over = new SignalEventRecord;
+            auto* over = new stMsgContent;
             over->acting = Other(1).customer;
             Post(WM_OVER_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(over), 0);
         } else {

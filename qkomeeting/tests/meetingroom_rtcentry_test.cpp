@@ -233,9 +233,9 @@ TEST_F(RoomRtcEntryTest, TheStartsMicrophoneFollowsTheMuteOnJoinMode)
         g.SetCurKeepCameraOff(false);
         MeetingController::GetInstance()->SetJoinMicOn(c.joinMic);
         MeetingController::GetInstance()->SetJoinCamOn(false);
-        ParticipantRecord self = Self();
+        FullCustomerInfo self = Self();
         self.role = c.role;
-        std::vector<ParticipantRecord> list{self};
+        std::vector<FullCustomerInfo> list{self};
         for (int i = 1; i <= c.others; ++i)
             list.push_back(Other(i));
         TipHook::Clear();

@@ -338,7 +338,7 @@ TEST_F(RoomShareTest, TheAnswerToAShareRequestIsToldByTheAnswerersRole)
         ctrl->m_iRole = c.role;
         ToolBar()->SetShareApplyFlag(!c.granted);
         TipHook::Clear();
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->acting = answerer;
         room->share_ApplyShareAgree(reinterpret_cast<uintptr_t>(record), c.granted ? 1 : 0);
         const QList<TipRecord> tips = TipHook::Records();

@@ -166,7 +166,7 @@ TEST(MeetingRoomStatesTest, LeavingFullScreenFromMaximisedEndsNormalAndCentred)
 {
     MeetingRoomDialog room;
     room.show();
-    room.InitRoom(SignalEventRecord(), false);
+    room.InitRoom(stMsgContent(), false);
     const QRect normal = room.NormalGeometry();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
@@ -202,7 +202,7 @@ TEST(MeetingRoomStatesTest, TheRoomsShowCallsSetTheMarginsOfTheStateAndKeepTheRe
 {
     MeetingRoomDialog room;
     room.show();
-    room.InitRoom(SignalEventRecord(), false);
+    room.InitRoom(stMsgContent(), false);
     ASSERT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
     room.showMaximized();
     EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
@@ -276,7 +276,7 @@ TEST(MeetingRoomStatesTest, ARoomMaximisedRightAfterItsStartComesBackCentred)
 {
     MeetingRoomDialog room;
     room.move(0, 0);
-    room.InitRoom(SignalEventRecord(), false);
+    room.InitRoom(stMsgContent(), false);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(room.NormalGeometry(), CentredGeometry(screen, room.size()));
     room.show();
@@ -693,7 +693,7 @@ TEST_F(MeetingRoomControllerTest, AJoinedMeetingShowsARealRoomUntilTheMeetingEnd
 {
     CGlobal::Instance().m_strACurGlobalMeetingID = "912345678";
     CGlobal::Instance().m_strACurMeetingID = "912345678";
-    auto* joined = new SignalEventRecord;
+    auto* joined = new stMsgContent;
     // The local user (this account on this device) and two others.
     joined->participants.resize(3);
     joined->participants[0].customer.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());

@@ -44,7 +44,7 @@ protected:
         GiveAnonymousSession();
         room = std::make_unique<MeetingRoomDialog>();
         room->show();
-        room->InitRoom(SignalEventRecord(), false);
+        room->InitRoom(stMsgContent(), false);
         room->SetPopMenuCloseDelayForTesting(0);
     }
     void TearDown() override

@@ -54,12 +54,12 @@ MORE_MENU_CONTACT_INFO Record(int myRole, int userRole, bool self, int identity)
 struct MoreMenuTest : ::testing::Test {
     void SetUp() override
     {
-        CGlobal::Instance().m_bInMainRoom = true;
+        CGlobal::Instance().m_bCanSetAdmin = true;
         ShareManager::GetInstance().Reset();
     }
     void TearDown() override
     {
-        CGlobal::Instance().m_bInMainRoom = true;
+        CGlobal::Instance().m_bCanSetAdmin = true;
         ShareManager::GetInstance().Reset();
     }
 };
@@ -72,7 +72,7 @@ TEST_F(MoreMenuTest, ItemsOrderAndHeightFollowTheRecord)
         const char* what;
         MORE_MENU_CONTACT_INFO info;
         bool hasViewer;
-        bool inMainRoom;
+        bool canSetAdmin;
         bool shareRuns;
         QStringList texts;
     };
@@ -120,7 +120,7 @@ TEST_F(MoreMenuTest, ItemsOrderAndHeightFollowTheRecord)
     MoreMenuWidget menu;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CGlobal::Instance().m_bInMainRoom = c.inMainRoom;
+        CGlobal::Instance().m_bCanSetAdmin = c.canSetAdmin;
         ShareManager::GetInstance().SetShareStatus(c.shareRuns ? ShareManager::ShareScreen
                                                                : ShareManager::NoShare);
         menu.SetHasViewer(c.hasViewer);

@@ -295,7 +295,7 @@ TEST_F(NetCheckMeetingEndTest, TheMeetingsEndHidesTheRoomsDialogOnly)
 {
     QWidget start;
     auto* host = new NetCheckHost(&start, nullptr, mc.get());
-    auto* joined = new SignalEventRecord;
+    auto* joined = new stMsgContent;
     joined->request_id = "m-net";
     Post(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(joined));
     ASSERT_NE(mc->GetMeetingRoomWidget(), nullptr);

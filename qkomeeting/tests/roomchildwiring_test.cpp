@@ -73,7 +73,7 @@ protected:
         DlgTORMsgBox::CloseAll();
         room = std::make_unique<MeetingRoomDialog>();
         room->show();
-        room->InitRoom(SignalEventRecord(), false);
+        room->InitRoom(stMsgContent(), false);
         room->SetDisplayChangeDelaysForTesting(0, 0);
         wired = DualScreenSource::Current();
     }
@@ -299,7 +299,7 @@ TEST_F(RoomChildWiringTest, TheRecordingBarStandsAboveTheToolBarAndOnTopWhileThi
     QGlobalData* hub = QGlobalData::Instance();
     room->slotShowNormal();
     CGlobal::Instance().SetStoreMinFreeSpace(0);
-    SignalEventRecord agreed;
+    stMsgContent agreed;
     room->OnRecordApplyResult(&agreed, false);
     CGlobal::Instance().SetStoreMinFreeSpace(5120);
     ASSERT_TRUE(room->IsRecording());
@@ -532,7 +532,7 @@ TEST_F(RoomChildWiringTest, TheDiscussionsEndDropsTheOwnCallForHelpAndTheHelpBut
     ToolbarButton* help = bar->Button("toolButtonHelp");
     ASSERT_NE(help, nullptr);
     auto post = [](int msg) {
-        CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, reinterpret_cast<uintptr_t>(new SignalEventRecord),
+        CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, reinterpret_cast<uintptr_t>(new stMsgContent),
                                                               0);
         Settle();
     };

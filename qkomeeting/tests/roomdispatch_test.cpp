@@ -39,7 +39,7 @@ protected:
     // A broadcast with its parameter text, as the discussion ids carry it.
     void PostText(int msg, const QString& text)
     {
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->event_param = text.toStdString();
         Post(msg, reinterpret_cast<uintptr_t>(record), 0);
     }

@@ -50,7 +50,7 @@ protected:
         TipHook::Clear();
         room = std::make_unique<MeetingRoomDialog>();
         room->show();
-        room->InitRoom(SignalEventRecord(), false);
+        room->InitRoom(stMsgContent(), false);
         room->SetDisplayChangeDelaysForTesting(50, 100);
         wired = DualScreenSource::Current();
         displays.second = second->availableGeometry();
@@ -159,7 +159,7 @@ TEST_F(RoomTwoDisplaysTest, TheNextMeetingsRoomDoesNotTakeTheLastRoomsMonitorFor
     // moved there: nothing to fit.
     room = std::make_unique<MeetingRoomDialog>();
     room->show();
-    room->InitRoom(SignalEventRecord(), false);
+    room->InitRoom(stMsgContent(), false);
     room->slotShowNormal();
     const QSize grown = GrowOnThePrimary();
     room->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 40));

@@ -46,9 +46,9 @@ protected:
         hub->m_bRecreateDeviceID = false;
         ControllerTest::TearDown();
     }
-    static ParticipantRecord Self()
+    static FullCustomerInfo Self()
     {
-        ParticipantRecord p;
+        FullCustomerInfo p;
         p.customer.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
         p.customer.device_id = CKoAccountHelper::GetInstance().DeviceId();
         p.customer.device_type = CGlobal::Instance().GetDeviceType();
@@ -57,9 +57,9 @@ protected:
         p.role = 1;
         return p;
     }
-    static ParticipantRecord Other(int id, int identity = 1, const std::string& device = {})
+    static FullCustomerInfo Other(int id, int identity = 1, const std::string& device = {})
     {
-        ParticipantRecord p;
+        FullCustomerInfo p;
         p.customer.customer_id = 500 + id;
         p.customer.device_id = device.empty() ? "dev-" + std::to_string(id) : device;
         p.customer.device_type = 3;
@@ -69,7 +69,7 @@ protected:
         p.join_time = 1000 + id;
         return p;
     }
-    static std::string IdOf(const ParticipantRecord& p)
+    static std::string IdOf(const FullCustomerInfo& p)
     {
         return CKoAccountHelper::GetInstance().GetMeetingUserId(p.customer);
     }
@@ -83,9 +83,9 @@ protected:
     {
         Post(WM_USER_VIDEO_AVAILABLE, reinterpret_cast<uintptr_t>(NewUserIdArray(userId)), open ? 1 : 0);
     }
-    void Join(const std::vector<ParticipantRecord>& list)
+    void Join(const std::vector<FullCustomerInfo>& list)
     {
-        SignalEventRecord record;
+        stMsgContent record;
         record.participants = list;
         record.event_param = "g-912345678";
         room->RunJoinMeeting(&record);
@@ -101,7 +101,7 @@ protected:
     void SetUp() override
     {
         RoomPeopleTest::SetUp();
-        ParticipantRecord host = Other(1);
+        FullCustomerInfo host = Other(1);
         host.role = 1;
         Join({Self(), host, Other(2), Other(3)});
         TipHook::Clear();
@@ -109,7 +109,7 @@ protected:
     CVideoCtrl* Ctrl(int id) { return hub->GetVideoCtrlByUserID(IdOf(Other(id))); }
     void Broadcast(int msg, const CCustomerInfo& acting, const CCustomerInfo& target)
     {
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->acting = acting;
         record->target = target;
         Post(msg, reinterpret_cast<uintptr_t>(record), 0);

@@ -40,7 +40,7 @@ protected:
         process->SetScheduleForTesting([](int, std::function<void()>) {});
         process->StopTimerForTesting();
         MeetingRoomDialog::RegisterMeetingRoomFactory(process);
-        SignalEventRecord joined;
+        stMsgContent joined;
         joined.participants.resize(2);
         joined.participants[0].customer = ThisClient();
         joined.participants[1].customer = AnotherClient();
@@ -82,7 +82,7 @@ protected:
     }
     void ShareEnds()
     {
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->acting = AnotherClient();
         CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_CLOSE_SHARESCREEN_BROADCAST,
                                                               reinterpret_cast<uintptr_t>(record), 1);

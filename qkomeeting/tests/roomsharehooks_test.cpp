@@ -89,9 +89,9 @@ protected:
         TipHook::Clear();
     }
     void PostError(int code) { Post(WM_RTC_ERROR, uintptr_t(code), 0); }
-    void PostRights(const ParticipantRecord& who, bool enable)
+    void PostRights(const FullCustomerInfo& who, bool enable)
     {
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->acting = who.customer;
         Post(WM_COMMENT_RIGHT_CHANGED, reinterpret_cast<uintptr_t>(record), enable ? 1 : 0);
     }
@@ -104,7 +104,7 @@ protected:
 TEST_F(RoomShareHooksTest, RightsChangesReachTheRoomOnlyForParticipantsItHolds)
 {
     const struct {
-        ParticipantRecord who;
+        FullCustomerInfo who;
         bool enable;
         const char* tip; // none: nothing happens
     } cases[] = {

@@ -38,10 +38,10 @@ protected:
         hub->SetMySelfShare(false);
         RoomFocusTest::TearDown();
     }
-    void PostSwitch(int msg, bool on) { Post(msg, reinterpret_cast<uintptr_t>(new SignalEventRecord), on ? 1 : 0); }
+    void PostSwitch(int msg, bool on) { Post(msg, reinterpret_cast<uintptr_t>(new stMsgContent), on ? 1 : 0); }
     void PostBoardEnd(const CCustomerInfo& ender, const CCustomerInfo& sharer, uintptr_t remind)
     {
-        auto* record = new SignalEventRecord;
+        auto* record = new stMsgContent;
         record->acting = ender;
         record->target = sharer;
         Post(WM_CLOSE_SHARE_BOARD_BROADCAST, reinterpret_cast<uintptr_t>(record), remind);
@@ -155,15 +155,15 @@ TEST_F(RoomSwitchRowsTest, TheSetAdministratorEntryIsOfferedOnlyWhileNoDiscussio
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         room->OnGroupDiscussionAuth(QString::fromUtf8(c.text));
-        EXPECT_EQ(g.m_bInMainRoom, c.offered);
+        EXPECT_EQ(g.m_bCanSetAdmin, c.offered);
     }
-    g.m_bInMainRoom = true;
+    g.m_bCanSetAdmin = true;
 }
 
 TEST_F(RoomSwitchRowsTest, ANewMeetingThemeReachesTheSignallingsMeetingRecord)
 {
     CKoSignalHelper::GetInstance().SetCurrentMeetingTheme("old");
-    SignalEventRecord record;
+    stMsgContent record;
     record.new_theme = "周会";
     room->OnModifyMeetingTheme(record);
     EXPECT_EQ(CKoSignalHelper::GetInstance().GetCurrentMeetingTheme(), "周会");
@@ -190,7 +190,7 @@ TEST_F(RoomSwitchRowsTest, TheRequestPageSearchTellsAnEmptyListFromNoMatch)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.request && !asked) {
-            auto* r = new SignalEventRecord;
+            auto* r = new stMsgContent;
             r->acting = Other(2).customer;
             r->event_code = "040400";
             r->request_id = "id-speak";

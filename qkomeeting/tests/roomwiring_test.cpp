@@ -54,7 +54,7 @@ protected:
     }
     void Help(const char* code, const char* group, const char* apply)
     {
-        auto* r = new SignalEventRecord;
+        auto* r = new stMsgContent;
         r->event_code = code;
         r->event_param = std::string(R"({"gr_id":")") + group + R"(","apply_id":")" + apply + R"("})";
         r->target.customer_id = 777;

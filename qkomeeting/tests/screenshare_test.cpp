@@ -31,7 +31,7 @@ namespace {
 // A joined-meeting record as the middle layer posts it (the payload frees it).
 uintptr_t Record()
 {
-    return reinterpret_cast<uintptr_t>(new SignalEventRecord);
+    return reinterpret_cast<uintptr_t>(new stMsgContent);
 }
 
 class ScreenShareTest : public ::testing::Test {

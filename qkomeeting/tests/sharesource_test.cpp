@@ -411,14 +411,14 @@ TEST_F(ShareSourceTest, RefusalsAndAnswersToAnApplication)
     }
     // The answer to an application carries a record the payload keeps; the
     // handler reads its own copy (the sanitizer run would see a double free).
-    auto* record = new SignalEventRecord();
+    auto* record = new stMsgContent();
     Deliver(WM_SHARE_APPLY_RESULT, reinterpret_cast<uintptr_t>(record), 1);
     EXPECT_FALSE(RoomMessageTable::IsRoomMessage(WM_REFUSE_SHARE_SCREEN + 1000));
 }
 
 TEST_F(ShareSourceTest, ABoardBroadcastOfNobodyKnownChangesNothing)
 {
-    auto* record = new SignalEventRecord();
+    auto* record = new stMsgContent();
     record->acting.customer_id = 4711;
     record->acting.device_id = "dev-unknown";
     record->acting.device_type = 3;

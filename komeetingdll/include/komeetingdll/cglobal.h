@@ -365,7 +365,7 @@ public:
     std::string m_strLoginDatas;
     int m_iUserType = 0;
     int m_iNetType = 1;
-    bool m_bInMainRoom = true;    // false while a discussion group holds the local user
+    bool m_bCanSetAdmin = true;   // "设为管理员" is offered; false while a discussion runs
     bool m_bLocalMicMuted = false;
     int m_iDiscussRemainSeconds = -1;       // discussion countdown, -1 when none runs
     int m_iDiscussSecondRemainSeconds = -1; // second discussion phase, -1 when none runs

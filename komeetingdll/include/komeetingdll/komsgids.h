@@ -180,7 +180,7 @@ constexpr int WM_SIGNAL_DURATION_REMINDER = 2233;
 // message; once PostMsg has been called they belong to the listener.
 enum class KoMsgPayloadKind {
     None,               // wParam and lParam are plain values (or 0)
-    EventRecord,        // wParam: new SignalEventRecord; receiver frees
+    EventRecord,        // wParam: new stMsgContent; receiver frees
     MeetingOngoing,     // 2148: wParam id, lParam theme, both new char[]; receiver frees both
     HistoryPage,        // 2178: wParam new MeetingHistoryInfo page (own copy); receiver frees
     AppointmentPage,    // 2179: wParam new AttendListInfo page (own copy); receiver frees

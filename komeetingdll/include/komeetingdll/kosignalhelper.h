@@ -29,17 +29,17 @@ class IKoMsgListener;
 // The meeting information record and the participant record are the
 // adapter's own records; the controller keeps copies of them.
 using MeetingInfoRecord = MTGSettings;
-using ParticipantRecord = MTGParticipant;
+using FullCustomerInfo = MTGParticipant;
 
 // The heap record most participant and meeting-event messages carry in
 // wParam. Each message fills only the fields it needs; the rest stay empty.
-// The receiver frees it (DeleteSignalEventRecord or plain delete).
-struct KOMEETINGDLL_EXPORT SignalEventRecord {
+// The receiver frees it (DeleteMsgContent or plain delete).
+struct KOMEETINGDLL_EXPORT stMsgContent {
     CCustomerInfo acting;                        // who acted
     CCustomerInfo target;                        // who was acted on
-    ParticipantRecord joined;                    // participant of a join broadcast
-    std::vector<ParticipantRecord> participants; // participants of a join response
-    std::vector<ParticipantRecord> second_list;  // not filled by the controller
+    FullCustomerInfo joined;                     // participant of a join broadcast
+    std::vector<FullCustomerInfo> participants;  // participants of a join response
+    std::vector<FullCustomerInfo> second_list;   // not filled by the controller
     bool on = false;                             // open (true) or close request
     int32_t leave_type = 0;
     std::string request_id;
@@ -56,7 +56,7 @@ struct KOMEETINGDLL_EXPORT SignalEventRecord {
     std::string event_param;
     std::string request_uuid;
 };
-KOMEETINGDLL_EXPORT void DeleteSignalEventRecord(void* record);
+KOMEETINGDLL_EXPORT void DeleteMsgContent(void* record);
 // The pages 2178 and 2179 carry: copies the receiver frees with these.
 KOMEETINGDLL_EXPORT MeetingHistoryInfo* CopyHistoryPage(const MeetingHistoryInfo& page);
 KOMEETINGDLL_EXPORT void DeleteHistoryPage(void* record);
@@ -543,7 +543,7 @@ public:
     MTGSysConfig m_sysConfig{};
     // The web API's configuration record (made on the first fetch).
     std::shared_ptr<MeetingSysConfiguration> m_webSysConfig;
-    ParticipantRecord m_selfInfo;
+    FullCustomerInfo m_selfInfo;
     std::string m_strNickName;
     QString m_qstrNickName;
     std::string m_strUserRoomId;

@@ -9,10 +9,10 @@
 #include "komeetingdll/komeetingdll_global.h"
 #include "komeetingdll/kortchelper.h"
 
-struct SignalEventRecord;
+struct stMsgContent;
 // An event record that any number of receivers read: it is freed once,
 // after the last receiver let go of it (none connected: at once).
-using SharedEventRecord = std::shared_ptr<const SignalEventRecord>;
+using SharedEventRecord = std::shared_ptr<const stMsgContent>;
 Q_DECLARE_METATYPE(SharedEventRecord)
 
 // The process-wide event object of the middle layer. The signals keep this
