@@ -218,6 +218,12 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
     Json::Value reply;
     reply["CMDNO"] = cmd;
     reply["Result"] = kOk;
+    // A login enters the board rooms of its own meeting and rooms of no
+    // meeting; another meeting's boards are not its to read or write.
+    const bool namesRoom = data["RoomCode"].isString();
+    const std::string namedRoom = namesRoom ? data["RoomCode"].asString() : std::string();
+    const std::string roomMeeting = namesRoom ? m_cloud.hub().boardRoomMeeting(namedRoom) : std::string();
+    auto mayEnter = [&] { return roomMeeting.empty() || roomMeeting == conn->meeting; };
     if (cmd == "connect" || cmd == "reconnect") {
         const std::string user = authenticate(conn, data.get("Token", "").asString());
         if (user.empty()) {
@@ -226,8 +232,13 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         conn->deadline.clear();
-        if (cmd == "reconnect" && data["RoomCode"].isString())
-            conn->room = data["RoomCode"].asString();
+        if (cmd == "reconnect" && namesRoom) {
+            if (!mayEnter()) {
+                reply["Result"] = kNoRight;
+                return reply;
+            }
+            conn->room = namedRoom;
+        }
         reply["UserID"] = static_cast<Json::UInt>(std::strtoul(user.c_str(), nullptr, 10));
         return reply;
     }
@@ -240,8 +251,13 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         closeAfter = true;
         return reply;
     }
-    if (data["RoomCode"].isString())
-        conn->room = data["RoomCode"].asString();
+    if (namesRoom) {
+        if (!mayEnter()) {
+            reply["Result"] = kNoRight;
+            return reply;
+        }
+        conn->room = namedRoom;
+    }
     if (IsBoardPageCommand(cmd)) {
         const std::string roomCode = conn->room;
         const std::string user = conn->userId;

@@ -1154,19 +1154,45 @@ Json::Value SignalHub::members(const std::string& gid)
     return list;
 }
 
-SignalHub::BoardLead SignalHub::boardLead(const std::string& boardRoom, int64_t customer)
+namespace {
+
+// The meeting run a board room belongs to: "wb-<gid>" is its whiteboard,
+// "cm-<gid>-<n>" an annotation of its screen share.
+std::string BoardRoomGid(const std::string& boardRoom, const char** shareKind)
 {
-    std::string gid;
-    const char* shareKind = nullptr;
     if (boardRoom.rfind("wb-", 0) == 0) {
-        gid = boardRoom.substr(3);
-        shareKind = "board_share";
-    } else if (boardRoom.rfind("cm-", 0) == 0) {
+        *shareKind = "board_share";
+        return boardRoom.substr(3);
+    }
+    if (boardRoom.rfind("cm-", 0) == 0) {
+        *shareKind = "screen_share";
         const size_t serial = boardRoom.rfind('-');
         if (serial > 3)
-            gid = boardRoom.substr(3, serial - 3);
-        shareKind = "screen_share";
+            return boardRoom.substr(3, serial - 3);
     }
+    return {};
+}
+
+} // namespace
+
+std::string SignalHub::boardRoomMeeting(const std::string& boardRoom)
+{
+    const char* shareKind = nullptr;
+    std::string gid = BoardRoomGid(boardRoom, &shareKind);
+    if (gid.empty())
+        return {};
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        gid = mainOfLocked(gid);
+    }
+    auto run = m_cloud.store().get("run", gid);
+    return run ? run->asString() : std::string();
+}
+
+SignalHub::BoardLead SignalHub::boardLead(const std::string& boardRoom, int64_t customer)
+{
+    const char* shareKind = nullptr;
+    const std::string gid = BoardRoomGid(boardRoom, &shareKind);
     if (gid.empty())
         return BoardLead::NoMeeting;
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -640,6 +640,108 @@ TEST_F(CloudIdentity, OnlyTheHostsAndTheSharerLeadTheMeetingsBoard)
     EXPECT_EQ(hostBoard.command(status)["BoardStarted"].asInt(), 0);
 }
 
+// A board login belongs to the meeting whose key signed it: another
+// meeting's board rooms are closed to it, however it names them, and it
+// reads and joins nothing there; its own meeting's rooms and rooms of no
+// meeting stay open.
+TEST_F(CloudIdentity, ABoardLoginEntersOnlyTheBoardRoomsOfItsOwnMeeting)
+{
+    const CloudLogin stranger = SignInForReal("13900000004", "外人");
+    ASSERT_TRUE(stranger.ok());
+    const char* const otherNumber = "800100300";
+    Json::Value start;
+    start["meeting_id"] = otherNumber;
+    start["join_type"] = 1;
+    start["meeting_password"] = "pw-other";
+    Json::Value reply;
+    ASSERT_EQ(MeetingCall(stranger, "getMeetingInfo", start, reply), 200);
+    ASSERT_EQ(reply["code"].asInt(), 0);
+    const std::string otherGid = reply["data"]["global_meeting_id"].asString();
+    ASSERT_FALSE(otherGid.empty());
+    ASSERT_NE(otherGid, gid);
+
+    Attendee host(m_server.port(), owner, "dev-owner");
+    ASSERT_EQ(host.join(gid, key, 1)["result_code"].asString(), "0");
+    BoardUser insider(m_server.port(), kNumber, ownerBoardKey, "guid-insider");
+    BoardUser outsider(m_server.port(), otherNumber, reply["data"]["board_service_key"].asString(), "guid-outsider");
+    for (BoardUser* u : {&insider, &outsider}) {
+        ASSERT_FALSE(u->user.empty());
+        Json::Value connect;
+        connect["CMDNO"] = "connect";
+        connect["Token"] = u->token;
+        ASSERT_EQ(u->command(connect)["Result"].asInt(), 0);
+    }
+    auto inRoom = [](BoardUser& u, const std::string& cmd, const std::string& room) {
+        Json::Value d;
+        d["CMDNO"] = cmd;
+        d["RoomCode"] = room;
+        if (cmd == "reconnect")
+            d["Token"] = u.token;
+        if (cmd == "pull.msg") {
+            d["StartSeq"] = 1;
+            d["EndSeq"] = 100;
+        }
+        return u.command(d);
+    };
+    const std::string board = "wb-" + gid;
+    const std::string annotation = "cm-" + gid + "-1";
+    ASSERT_EQ(inRoom(insider, "room.join", board)["Result"].asInt(), 0);
+    const Json::Value sent = inRoom(insider, "board.custom.note", board);
+    ASSERT_EQ(sent["Result"].asInt(), 0);
+    ASSERT_GT(sent["MsgSeq"].asInt64(), 0) << "the meeting's board room holds a message";
+
+    struct Case {
+        const char* what;
+        const char* cmd;
+        std::string room;
+    } refused[] = {
+        {"joining another meeting's whiteboard", "room.join", board},
+        {"joining another meeting's annotation", "room.join", annotation},
+        {"a relogin into another meeting's board", "reconnect", board},
+        {"pulling another meeting's board messages", "pull.msg", board},
+        {"a board status of another meeting", "room.board.status", board},
+    };
+    for (const Case& c : refused) {
+        const Json::Value answer = inRoom(outsider, c.cmd, c.room);
+        EXPECT_EQ(answer["Result"].asInt(), 1004) << c.what;
+        EXPECT_FALSE(answer.isMember("MsgList")) << c.what;
+        EXPECT_FALSE(answer.isMember("group_token")) << c.what;
+    }
+    // None of it put the outsider in the room: it sees nothing of it, and
+    // the room's next message does not reach it.
+    Json::Value ping;
+    ping["CMDNO"] = "ping";
+    EXPECT_EQ(outsider.command(ping)["LastMsgSeq"].asInt64(), 0);
+    Json::Value pull;
+    pull["CMDNO"] = "pull.msg";
+    pull["StartSeq"] = 1;
+    pull["EndSeq"] = 100;
+    EXPECT_EQ(outsider.command(pull)["MsgList"].size(), 0u);
+    const std::string freeRoom = "room-of-no-meeting";
+    ASSERT_EQ(inRoom(outsider, "room.join", freeRoom)["Result"].asInt(), 0);
+    ASSERT_GT(inRoom(insider, "board.custom.note", board)["MsgSeq"].asInt64(), sent["MsgSeq"].asInt64());
+    EXPECT_EQ(inRoom(outsider, "pull.msg", freeRoom)["MsgList"].size(), 0u) << "its room is not the meeting's";
+
+    // What stays open: the login's own meeting's rooms, and rooms of none.
+    struct Open {
+        const char* what;
+        BoardUser* who;
+        const char* cmd;
+        std::string room;
+    } open[] = {
+        {"the own meeting's whiteboard", &outsider, "room.join", "wb-" + otherGid},
+        {"the own meeting's annotation", &outsider, "room.join", "cm-" + otherGid + "-3"},
+        {"a relogin into the own meeting's board", &outsider, "reconnect", "wb-" + otherGid},
+        {"the own meeting's annotation, for the first meeting", &insider, "room.join", annotation},
+        {"the first meeting's whiteboard again", &insider, "room.join", board},
+        {"a room of no meeting", &insider, "room.join", freeRoom},
+        {"a board-like room of no meeting", &outsider, "room.join", "wb-g0-none"},
+    };
+    for (const Open& c : open)
+        EXPECT_EQ(inRoom(*c.who, c.cmd, c.room)["Result"].asInt(), 0) << c.what;
+    EXPECT_EQ(inRoom(insider, "pull.msg", board)["MsgList"].size(), 2u) << "the meeting's own login reads its board";
+}
+
 TEST_F(CloudIdentity, AnImSocketOpensOnlyForASignatureTheCloudIssuedAndLogsInOnlyAsItsUser)
 {
     const std::string sigA = ImSignatureForReal("700001");
