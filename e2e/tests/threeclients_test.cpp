@@ -60,6 +60,9 @@ protected:
         std::optional<QRect> r = TileOf(seat, account);
         if (!r)
             return false;
+        // The name strip at the tile's foot is left out: its microphone
+        // shows the member's sound level, which moves while it speaks.
+        r->setBottom(r->bottom() - r->height() / 6);
         const QImage first = seat.screen().copy(*r);
         return Eventually([&] {
             std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -74,6 +77,9 @@ protected:
         std::optional<QRect> r = TileOf(seat, account);
         if (!r)
             return false;
+        // The name strip at the tile's foot is left out: its microphone
+        // shows the member's sound level, which moves while it speaks.
+        r->setBottom(r->bottom() - r->height() / 6);
         const QImage first = seat.screen().copy(*r);
         if (!NotBlank(first))
             return false; // an avatar on its background, not an empty tile
