@@ -186,15 +186,10 @@ struct Gate {
             // 0 bytes with no flags: the connection ended.
             if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE || (n <= 0 && flags == 0))
                 break;
-            if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT)
-                text.assign(buffer.begin(), buffer.size());
-            else if (opcode == Poco::Net::WebSocket::FRAME_OP_CONT)
-                text.append(buffer.begin(), buffer.size());
-            else
-                continue;
+            const bool whole = AddTextFrame(flags, buffer.begin(), buffer.size(), text);
             if (text.size() > size_t(kMaxFrame) * 4)
                 break;
-            if (!(flags & Poco::Net::WebSocket::FRAME_FLAG_FIN))
+            if (!whole)
                 continue;
             Json::Value m;
             if (parseJson(text, m) && m.isObject() && m["janus"].isString() && m["janus"].asString() == "success" &&
@@ -322,17 +317,12 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
         }
         if (n <= 0 && flags == 0) // the connection ended
             break;
-        if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT)
-            text.assign(buffer.begin(), buffer.size());
-        else if (opcode == Poco::Net::WebSocket::FRAME_OP_CONT)
-            text.append(buffer.begin(), buffer.size());
-        else
-            continue;
+        const bool whole = AddTextFrame(flags, buffer.begin(), buffer.size(), text);
         if (text.size() > size_t(kMaxFrame)) {
             RefuseWebSocket(gate->member, gate->memberSend, kCloseTooBig, "message too big");
             break;
         }
-        if (!(flags & Poco::Net::WebSocket::FRAME_FLAG_FIN))
+        if (!whole)
             continue;
         Json::Value m;
         const bool parsed = parseJson(text, m);

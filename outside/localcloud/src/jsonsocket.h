@@ -68,6 +68,10 @@ void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::f
 void DrainAndShutdown(int fd);
 // Whether a receive failed on a frame above the socket's limit.
 bool FrameTooBig(const std::exception& e);
+// Adds one received frame (`flags` as receiveFrame gave them) to a text
+// message that may come in fragments; true once the message is whole.
+// Frames that are neither text nor its continuation leave it as it was.
+bool AddTextFrame(int flags, const char* data, size_t size, std::string& message);
 // Sends a close frame with `status` and ends the connection.
 void RefuseWebSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, int status, const std::string& reason);
 void SendJson(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const Json::Value& message);
