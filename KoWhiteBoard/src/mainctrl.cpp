@@ -182,7 +182,7 @@ void CMainControl::init()
     connect(m_menuBar, &MenuBar::fold, this, &CMainControl::onFold);
     connect(m_menuBar, &MenuBar::undo, this, &CMainControl::onUndo);
 #if defined(KM_WB_V1) // the older controller has no redo, and its clean takes no type
-    connect(m_menuBar, &MenuBar::clean, this, [this](int clearType) { onClean(clearType); });
+    connect(m_menuBar, &MenuBar::clean, this, qOverload<>(&CMainControl::onClean));
 #else
     connect(m_menuBar, &MenuBar::redo, this, &CMainControl::onRedo);
     connect(m_menuBar, &MenuBar::clean, this, &CMainControl::onClean);
@@ -1363,7 +1363,9 @@ void CMainControl::UpdateWhiteBoardToolBarUI()
     m_menuBar->setVisible(v.showMenuBar);
     m_menuBar->raiseTopmost();
     m_menuBar->setUndoEnabled((undoRedoFlag & 1) != 0);
+#if !defined(KM_WB_V1) // the older bar has no redo button
     m_menuBar->setRedoEnabled((undoRedoFlag & 2) != 0);
+#endif
     m_tab->setEnabled(isHost);
     m_trayBtn->setVisible(v.showTrayBtn);
     if (m_firstToolBarUpdate || v.showMenuBar != m_lastShouldShowMenuBar) {
@@ -1379,8 +1381,10 @@ void CMainControl::UpdateWhiteBoardToolBarUI()
             Util::Log::Error(L"KoWhiteBoard", L"call OperateUnderlayDesktop fail");
     }
     m_lastShouldShowMenuBar = v.showMenuBar;
+#if !defined(KM_WB_V1) // the first update above has placed the older bar
     if (Globals::HasUnderlayDesktop() && m_firstToolBarUpdate)
         m_menuBar->move2CurScreen();
+#endif
     // An annotation draws in its own layer window over the share; the
     // canvas is only the engine's host there and stays unmapped (opaque, it
     // would cover the shared picture).
