@@ -7,6 +7,8 @@
 #include <testsupport/temphome.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -146,4 +148,21 @@ TEST_F(MenuBarV1, ItsButtonsAreNotDragged)
     Send(save, QEvent::MouseMove, start + QPoint(40, 20), Qt::NoButton, Qt::LeftButton);
     Send(save, QEvent::MouseButtonRelease, start + QPoint(40, 20), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(bar.pos(), QPoint(400, 400));
+}
+
+// The bar never places itself: it stays where it was put until its
+// controller places it at the bottom centre of the session's display.
+TEST_F(MenuBarV1, OnlyItsControllerPlacesIt)
+{
+    Start(1, 1);
+    MenuBar bar(nullptr);
+    bar.move(7, 7);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(bar.pos(), QPoint(7, 7));
+    bar.move2CurScreenIfNotMoved();
+    const QRect r = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(bar.pos(), QPoint((r.left() + r.right()) / 2 - bar.width() / 2, r.bottom() - bar.height()));
 }
