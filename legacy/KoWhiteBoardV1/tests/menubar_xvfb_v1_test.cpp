@@ -9,9 +9,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -190,9 +191,10 @@ TEST_F(MenuBarV1OnScreen, ADragOnTheBackgroundCarriesTheBar)
     const platform::x11::Image before = Picture(at, bar->size());
     // Inside the frame, above the row of buttons.
     const QPoint background = bar->mapToGlobal(QPoint(bar->frameMargin() + 3, 3));
-    ASSERT_EQ(QApplication::widgetAt(background) == nullptr ? nullptr : QApplication::widgetAt(background)->window(),
-              bar.get());
-    ASSERT_EQ(qobject_cast<QToolButton*>(QApplication::widgetAt(background)), nullptr) << "not on a button";
+    QWidget* under = QApplication::widgetAt(background);
+    ASSERT_NE(under, nullptr);
+    ASSERT_EQ(under->window(), bar.get());
+    ASSERT_EQ(qobject_cast<QToolButton*>(under), nullptr) << "not on a button";
 
     const QPoint by(160, 240);
     ASSERT_TRUE(RealDrag(background, background + by, 16));
