@@ -28,29 +28,11 @@
 #include <platform/text.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QTimerEvent>
 
 #include <thread>
-
-namespace kowb {
-std::function<void(const QString&)>& CriticalBox()
-{
-    static std::function<void(const QString&)> box = [](const QString& text) {
-        QMessageBox::critical(nullptr, QStringLiteral("提示"), text, QMessageBox::Ok);
-    };
-    return box;
-}
-std::function<void(const QString&)>& InfoBox()
-{
-    static std::function<void(const QString&)> box = [](const QString& text) {
-        QMessageBox::information(nullptr, QStringLiteral("提示"), text, QMessageBox::Ok);
-    };
-    return box;
-}
-} // namespace kowb
 
 namespace {
 CMainControl* g_live = nullptr;
@@ -646,8 +628,7 @@ void CMainControl::StartRoomBoard()
 
 void CMainControl::Fail(const QString& text, int exitCode)
 {
-    if (kowb::CriticalBox())
-        kowb::CriticalBox()(text);
+    kowb::ShowCriticalBox(text);
     if (exitCode != 0)
         kowb::EndProcess(exitCode);
 }
@@ -1410,7 +1391,7 @@ void CMainControl::OnImageUploadResult(unsigned code, const std::wstring&, const
     }
     if (Aux::UserCache::GetUserIDStr() == GetBoardHolderId() || getOpenEdit()) {
         m_canvas->AddImage(url.c_str(), local.c_str());
-    } else if (kowb::InfoBox()) {
-        kowb::InfoBox()(QStringLiteral("插入图片失败，没有权限"));
+    } else {
+        kowb::ShowInfoBox(QStringLiteral("插入图片失败，没有权限"));
     }
 }

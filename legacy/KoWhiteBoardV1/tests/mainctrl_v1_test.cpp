@@ -49,7 +49,7 @@ class MainCtrlV1 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kowb::CriticalBox() = [this](const QString& t) {
+        kowbtest::CriticalBoxHook() = [this](const QString& t) {
             boxes.push_back(t);
             boxThreads.push_back(QThread::currentThread());
         };
