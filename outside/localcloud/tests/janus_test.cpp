@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <map>
 
 namespace {
 
@@ -346,27 +347,60 @@ TEST(JanusRooms, OnTheNetworkListenersAddress)
     EXPECT_EQ(ListeningSockets(janus), expected);
     EXPECT_EQ(ConfigValue(dir + "/janus.jcfg", "ice_enforce_list"), address);
 
-    // A member in another namespace, with the cloud's certificate in its
-    // settings, joins over TLS; one with a wrong fingerprint reaches nothing.
-    const std::string fingerprint = km::test::readFile(cloud.folder() + "/localcloud.fingerprint");
+    const std::string fingerprintFile = cloud.folder() + "/localcloud.fingerprint";
+    const std::string fingerprint = km::test::readFile(fingerprintFile);
     ASSERT_FALSE(fingerprint.empty());
-    const std::string base = "https://" + a.url.substr(6, a.url.size() - 6 - 6);
+    const std::string pinned = fingerprint.substr(0, fingerprint.find('\n'));
+
+    // A member on the cloud's own machine, with no row in its settings (the
+    // local cloud), is handed the listener's address too: it knows the cloud
+    // by the certificate the cloud wrote in its folder, and by nothing else.
+    {
+        Member bob(cloud.port());
+        const Json::Value bobEntered = bob.enter("room-n", "bob");
+        ASSERT_EQ(bobEntered["code"].asInt(), 0) << bobEntered;
+        const kj::RoomEntry b = EntryOf(bobEntered);
+        ASSERT_EQ(b.url, a.url);
+        ::unsetenv("KM_USER_DATA");
+        km::test::writeFile(fingerprintFile, std::string(pinned.size(), 'A') + "\n");
+        const kj::Incoming forged = JoinWith(b);
+        EXPECT_TRUE(forged.isError()) << "the folder names another certificate";
+        km::test::writeFile(fingerprintFile, fingerprint);
+        const kj::Incoming own = JoinWith(b);
+        EXPECT_FALSE(own.isError()) << own.reason;
+        EXPECT_EQ(own.data["id"].asString(), "bob");
+    }
+
+    // A member in another namespace, with the cloud's certificate in its
+    // settings, joins over TLS, also when its row names the cloud otherwise
+    // than the address the cloud hands out (here the same listener as an
+    // IPv4-mapped IPv6 address): the certificate is what it trusts. One with
+    // a wrong fingerprint reaches nothing, under either name.
+    const std::string port = a.url.substr(a.url.rfind(':') + 1, a.url.size() - 6 - a.url.rfind(':') - 1);
+    const std::string byAddress = "https://" + address + ":" + port;
+    const std::string byOtherName = "https://[::ffff:" + address + "]:" + port;
+    // Each name has a member of its own (a feed joins once).
+    Member carol(cloud.port());
+    const Json::Value carolEntered = carol.enter("room-n", "carol");
+    ASSERT_EQ(carolEntered["code"].asInt(), 0) << carolEntered;
+    const std::map<std::string, kj::RoomEntry> entries = {{byAddress, a}, {byOtherName, EntryOf(carolEntered)}};
     km::test::TempDir settings;
     ::mkdir((settings.path() + "/user_data").c_str(), 0700);
     InNamespace member(lab.ns('m'));
     ASSERT_TRUE(member.ok());
-    for (const bool right : {false, true}) {
-        std::string pin = fingerprint.substr(0, fingerprint.find('\n'));
-        if (!right)
-            pin = std::string(pin.size(), 'A');
-        km::test::writeFile(settings.path() + "/user_data/sys_cfg.ini",
-                            "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" + base + "\nenv2_fingerprint=" + pin + "\n");
-        ::setenv("KM_USER_DATA", settings.path().c_str(), 1);
-        const kj::Incoming in = JoinWith(a);
-        ::unsetenv("KM_USER_DATA");
-        EXPECT_EQ(in.isError(), !right) << (right ? "the right" : "a wrong") << " certificate: " << in.reason;
-        if (right) {
-            EXPECT_EQ(in.data["id"].asString(), "alice");
+    for (const auto& [base, entry] : entries) {
+        for (const bool right : {false, true}) {
+            const std::string pin = right ? pinned : std::string(pinned.size(), 'A');
+            km::test::writeFile(settings.path() + "/user_data/sys_cfg.ini",
+                                "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" + base + "\nenv2_fingerprint=" + pin + "\n");
+            ::setenv("KM_USER_DATA", settings.path().c_str(), 1);
+            const kj::Incoming in = JoinWith(entry);
+            ::unsetenv("KM_USER_DATA");
+            EXPECT_EQ(in.isError(), !right)
+                << base << ", " << (right ? "the right" : "a wrong") << " certificate: " << in.reason;
+            if (right && !in.isError()) {
+                EXPECT_EQ(in.data["id"].asString(), entry.feedId);
+            }
         }
     }
 }

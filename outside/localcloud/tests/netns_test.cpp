@@ -4,6 +4,9 @@
 
 #include "stack_fixture.h"
 
+#include "boardroom.h"
+#include "boardscreen.h"
+
 #include "cloudlogin.h"
 
 #include "localcloud/cloudhttp.h"
@@ -36,10 +39,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -459,6 +467,269 @@ TEST_F(NetnsTest, OneAddressGetsItsShareOfConnectionsAndTheOthersAreStillServed)
     for (int fd : held)
         ::close(fd);
     ::unsetenv("KM_USER_DATA");
+}
+
+// What a plain (not TLS) request to a port gets back: the first bytes of the
+// answer, empty when the server closed or said nothing within 5 s.
+std::string PlainAnswer(const std::string& host, int port, const std::string& request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return "no socket";
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        char buffer[512];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, static_cast<size_t>(n));
+        }
+    } else {
+        answer = std::string("not connected: ") + std::strerror(errno);
+    }
+    ::close(fd);
+    return answer;
+}
+
+// Two whiteboard hosts, each started by a meeting room of its own in a
+// namespace of its own, on the one virtual X server the test runs under.
+class NetnsBoardTest : public NetnsTest {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X server (the suite runs under its own virtual one)";
+        NetnsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The board meeting the hosts' rooms name, with the key the rooms hand them.
+        Json::Value meeting;
+        meeting["meeting_id"] = hosttest::kMeeting;
+        meeting["meeting_key"] = hosttest::kBoardKey;
+        ASSERT_TRUE(m_script->put("meeting", hosttest::kMeeting, meeting));
+    }
+
+    void TearDown() override
+    {
+        for (int64_t pid : m_hosts)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        m_rooms.clear();
+        NetnsTest::TearDown();
+    }
+
+    // The room in `host`'s namespace, with a home, runtime folder and
+    // settings of its own (the cloud's row with its fingerprint); the host
+    // it starts logs beside its own copy of the program.
+    km::test::ChildProcess& StartRoom(char host, const std::vector<std::string>& values)
+    {
+        const std::string home = m_root.file(std::string("room-") + host);
+        for (const char* sub : {"", "/user_data", "/run", "/bin"})
+            ::mkdir((home + sub).c_str(), 0700);
+        std::ofstream(home + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
+        const std::string exe = home + "/bin/Slatehost";
+        std::filesystem::copy_file(km::test::binDir() + "/Slatehost", exe);
+        m_logs[host] = home + "/bin/Log/WhiteBoard/slatehost.log";
+        km::test::ChildProcess::Options options;
+        options.environment = {{"HOME", home},
+                               {"XDG_CONFIG_HOME", home + "/.config"},
+                               {"XDG_DATA_HOME", home + "/.local/share"},
+                               {"XDG_CACHE_HOME", home + "/.cache"},
+                               {"XDG_STATE_HOME", home + "/.local/state"},
+                               {"XDG_RUNTIME_DIR", home + "/run"},
+                               {"KM_USER_DATA", home},
+                               {"KM_LOCALCLOUD_DIR", home + "/localcloud"},
+                               {"LD_LIBRARY_PATH", km::test::binDir()},
+                               {"QT_QPA_PLATFORM", "xcb"}};
+        options.pipeInput = true;
+        std::vector<std::string> args = {"netns", "exec", m_lab.ns(host), km::test::binDir() + "/slatehost_test_room",
+                                         "150", exe};
+        args.insert(args.end(), values.begin(), values.end());
+        m_rooms.push_back(std::make_unique<km::test::ChildProcess>("/usr/sbin/ip", args, options));
+        m_rooms.back()->writeLine(hosttest::kBoardKey);
+        return *m_rooms.back();
+    }
+
+    // A host's log as plain text, for failure messages.
+    std::string HostLog(char host) const
+    {
+        const std::string bytes = ReadFile(m_logs.at(host));
+        std::string text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
+        return text;
+    }
+
+    template <typename Pred>
+    static bool WaitFor(Pred pred, int limitMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return pred();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    std::vector<std::unique_ptr<km::test::ChildProcess>> m_rooms;
+    std::map<char, std::string> m_logs;
+    std::set<int64_t> m_hosts;
+};
+
+TEST_F(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
+{
+    using namespace hosttest;
+    std::string error;
+    auto grabber = platform::x11::Grabber::Open(nullptr, &error);
+    ASSERT_TRUE(grabber) << error;
+
+    // The presenter's room in a, on the board socket (value 20 "1").
+    std::vector<std::string> presenterValues = RoomLine("ROOM");
+    presenterValues[19] = "1";
+    presenterValues[20] = "31";
+    StartRoom('a', presenterValues);
+    uintptr_t pWnd = 0;
+    int64_t presenter = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            pWnd = BoardWindowOf(*grabber, 0);
+            return pWnd != 0 && grabber->IsViewable(pWnd) && !m_script->requests("board:room.board.start").empty();
+        },
+        60000))
+        << HostLog('a');
+    presenter = PidOf(*grabber, pWnd);
+    ASSERT_GT(presenter, 0);
+    m_hosts.insert(presenter);
+    std::string presenterUser;
+    for (const auto& r : m_script->requests("board:room.board.start"))
+        presenterUser = r["body"]["sender"].asString();
+    ASSERT_FALSE(presenterUser.empty());
+
+    // The audience's room in b.
+    const long long audienceSince = m_script->lastSeq();
+    std::vector<std::string> audienceValues = presenterValues;
+    audienceValues[6] = "0";
+    audienceValues[24] = "ROOM";
+    StartRoom('b', audienceValues);
+    uintptr_t aWnd = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            aWnd = BoardWindowOf(*grabber, 0, {presenter});
+            return aWnd != 0 && grabber->IsViewable(aWnd) && m_script->requests("board:room.join").size() >= 2;
+        },
+        60000))
+        << HostLog('b');
+    const int64_t audience = PidOf(*grabber, aWnd);
+    ASSERT_GT(audience, 0);
+    m_hosts.insert(audience);
+    // Its own first page, after its group join: a stroke drawn before would
+    // reach it only through the store.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const auto& r : m_script->requests("board:room.board.page.get", audienceSince)) {
+                const std::string sender = r["body"]["sender"].asString();
+                if (!sender.empty() && sender != presenterUser)
+                    return true;
+            }
+            return false;
+        },
+        30000))
+        << HostLog('b');
+    // And laid it out: its answer crosses the delayed links, and a board
+    // resized before its first page arrives lays that page out at the
+    // page's own size, not the window's.
+    ASSERT_TRUE(WaitFor(
+        [&] { return HostLog('b').find("_current_state: AWT_INIT_GETSNAP, page_count=") != std::string::npos; },
+        30000))
+        << HostLog('b');
+
+    // Both hosts hold their links to the cloud over the network, from their
+    // own namespaces: the network listener is the only way there.
+    EXPECT_GT(m_script->connections(m_lab.address('a')), 0);
+    EXPECT_GT(m_script->connections(m_lab.address('b')), 0);
+
+    ASSERT_TRUE(PlaceTopLevel(pWnd, 0, 0, 900, 700));
+    ASSERT_TRUE(PlaceTopLevel(aWnd, 960, 0, 900, 700));
+    Area p, a;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return grabber->WindowArea(pWnd, p.x, p.y, p.w, p.h) && grabber->WindowArea(aWnd, a.x, a.y, a.w, a.h) &&
+                   a.x >= p.x + p.w && p.w == 900 && a.w == 900 && p.h == a.h;
+        },
+        15000))
+        << p.x << "," << p.w << " / " << a.x << "," << a.w;
+    // The boards lay themselves out anew at their size before the stroke.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+
+    const int rowOff = p.h / 3, fromOff = p.w / 8, toOff = p.w / 2;
+    std::vector<std::pair<int, int>> path;
+    for (int x = fromOff; x <= toOff; x += 12)
+        path.push_back({p.x + x, p.y + rowOff});
+    const long long since = m_script->lastSeq();
+    ASSERT_TRUE(FakeDrag(path));
+    // The presenter sent it as a "line" record.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (const auto& r : m_script->requests("board:room.board.operation", since))
+                if (r["body"].toStyledString().find("line\\\"") != std::string::npos &&
+                    r["body"]["sender"].asString() == presenterUser)
+                    return true;
+            return false;
+        },
+        20000))
+        << HostLog('a');
+
+    // Both screens show it along the path, and nothing well away from it.
+    platform::x11::Image pShot, aShot;
+    int pDark = 0, aDark = 0, samples = 0, awayDark = 0;
+    WaitFor(
+        [&] {
+            if (!grabber->GrabArea(p.x, p.y, p.w, p.h, pShot) || !grabber->GrabArea(a.x, a.y, a.w, a.h, aShot))
+                return false;
+            pDark = DarkAlong(pShot, IsBlackish, fromOff + 10, toOff - 10, rowOff, samples);
+            aDark = DarkAlong(aShot, IsBlackish, fromOff + 10, toOff - 10, rowOff, samples);
+            int away = 0;
+            awayDark = DarkAlong(aShot, IsBlackish, fromOff + 10, toOff - 10, rowOff + 90, away);
+            return pDark >= samples * 9 / 10 && aDark >= samples * 9 / 10 && awayDark == 0;
+        },
+        20000);
+    EXPECT_TRUE(NotBlank(pShot));
+    EXPECT_TRUE(NotBlank(aShot));
+    EXPECT_GE(pDark, samples * 9 / 10) << pDark << " of " << samples << "\n" << HostLog('a');
+    EXPECT_GE(aDark, samples * 9 / 10) << aDark << " of " << samples << " on the audience's board\n" << HostLog('b');
+    EXPECT_EQ(awayDark, 0) << "the audience's board is dark away from the stroke";
+
+    // Nothing plain is served on the cloud's network address: neither the
+    // board socket nor its IM socket nor the board service answer in clear.
+    {
+        InNamespace in(m_lab.ns('a'));
+        ASSERT_TRUE(in.ok());
+        const std::string upgrade = " HTTP/1.1\r\nHost: " + m_url.substr(8) +
+                                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        for (const std::string& request : {"GET /v2/ws" + upgrade, "GET /im/ws" + upgrade,
+                                          std::string("POST /v1/account/guest HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}")}) {
+            const std::string answer = PlainAnswer(m_lab.address('c'), m_port, request);
+            EXPECT_EQ(answer.rfind("HTTP/", 0), std::string::npos) << request.substr(0, 20) << ": " << answer;
+        }
+    }
+    // No host fell back to a cloud of its own.
+    for (char host : {'a', 'b'}) {
+        struct stat st {};
+        EXPECT_NE(::stat((m_root.file(std::string("room-") + host) + "/localcloud/localcloud.port").c_str(), &st), 0)
+            << host;
+    }
 }
 
 } // namespace
