@@ -503,8 +503,9 @@ std::string PlainAnswer(const std::string& host, int port, const std::string& re
 }
 
 // Two whiteboard hosts, each started by a meeting room of its own in a
-// namespace of its own, on the one virtual X server the test runs under.
-class NetnsBoardTest : public NetnsTest {
+// namespace of its own, on the one virtual X server the test runs under;
+// the board's records go over the board socket ("1") or the IM group ("0").
+class NetnsBoardTest : public NetnsTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
@@ -587,16 +588,16 @@ protected:
     std::set<int64_t> m_hosts;
 };
 
-TEST_F(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
+TEST_P(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
 {
     using namespace hosttest;
     std::string error;
     auto grabber = platform::x11::Grabber::Open(nullptr, &error);
     ASSERT_TRUE(grabber) << error;
 
-    // The presenter's room in a, on the board socket (value 20 "1").
+    // The presenter's room in a (value 20: the channel).
     std::vector<std::string> presenterValues = RoomLine("ROOM");
-    presenterValues[19] = "1";
+    presenterValues[19] = GetParam();
     presenterValues[20] = "31";
     StartRoom('a', presenterValues);
     uintptr_t pWnd = 0;
@@ -678,11 +679,13 @@ TEST_F(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
         path.push_back({p.x + x, p.y + rowOff});
     const long long since = m_script->lastSeq();
     ASSERT_TRUE(FakeDrag(path));
-    // The presenter sent it as a "line" record.
+    // The presenter sent it as a "line" record, on its board socket or to its IM group.
     EXPECT_TRUE(WaitFor(
         [&] {
-            for (const auto& r : m_script->requests("board:room.board.operation", since))
-                if (r["body"].toStyledString().find("line\\\"") != std::string::npos &&
+            const std::string channel = std::string(GetParam()) == "1" ? "board:room.board.operation" : "im:send";
+            for (const auto& r : m_script->requests("", since))
+                if (r["path"].asString() == channel &&
+                    r["body"].toStyledString().find("line\\\"") != std::string::npos &&
                     r["body"]["sender"].asString() == presenterUser)
                     return true;
             return false;
@@ -731,5 +734,10 @@ TEST_F(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
             << host;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Channels, NetnsBoardTest, ::testing::Values("1", "0"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "1" ? "WebsocketChannel" : "ImGroup";
+                         });
 
 } // namespace
