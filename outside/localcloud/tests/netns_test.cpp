@@ -523,6 +523,10 @@ protected:
 
     void TearDown() override
     {
+        // The hosts the rooms started, also those whose window never showed.
+        for (const auto& room : m_rooms)
+            for (pid_t child : ChildrenOf(room->pid()))
+                m_hosts.insert(child);
         for (int64_t pid : m_hosts)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
         m_rooms.clear();
@@ -559,6 +563,27 @@ protected:
         m_rooms.push_back(std::make_unique<km::test::ChildProcess>("/usr/sbin/ip", args, options));
         m_rooms.back()->writeLine(hosttest::kBoardKey);
         return *m_rooms.back();
+    }
+
+    static std::vector<pid_t> ChildrenOf(pid_t parent)
+    {
+        std::vector<pid_t> children;
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
+             it.increment(ec)) {
+            const auto& entry = *it;
+            const pid_t pid = std::atoi(entry.path().filename().c_str());
+            if (pid <= 0)
+                continue;
+            const std::string stat = ReadFile(entry.path().string() + "/stat");
+            const size_t close = stat.rfind(')');
+            int ppid = 0;
+            char state = 0;
+            if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+                ppid == parent)
+                children.push_back(pid);
+        }
+        return children;
     }
 
     // A host's log as plain text, for failure messages.
