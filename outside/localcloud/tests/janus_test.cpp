@@ -405,6 +405,57 @@ TEST(JanusRooms, OnTheNetworkListenersAddress)
     }
 }
 
+// A cloud on two networks: each member is handed the gate on the listener
+// it reached the cloud by, not the first one (which its network may not
+// reach), and joins there.
+TEST(JanusRooms, AMemberIsHandedTheGateOfTheListenerItCameBy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    km::test::NetLab::Options options;
+    options.hosts = "cm";
+    options.prefix = "kg";
+    options.subnet = 216;
+    km::test::NetLab lab(options);
+    std::string why;
+    ASSERT_TRUE(lab.setUp(&why)) << why;
+    const std::string address = lab.address('c');
+    // Two network listeners, here two ports of one address.
+    Cloud cloud({}, {"--listen", address + ":0", "--listen", address + ":0"},
+                {"/usr/sbin/ip", "netns", "exec", lab.ns('c')});
+    std::vector<std::string> listeners;
+    std::string line;
+    while (cloud.process().readLine(line, 10000) && line.rfind("certificate sha256 ", 0) != 0)
+        if (line.rfind("listening https://", 0) == 0)
+            listeners.push_back(line.substr(std::string("listening https://").size()));
+    ASSERT_EQ(listeners.size(), 2u);
+    ASSERT_EQ(line.rfind("certificate sha256 ", 0), 0u) << line;
+    const std::string fingerprint = line.substr(std::string("certificate sha256 ").size());
+    InNamespace inside(lab.ns('c'));
+    ASSERT_TRUE(inside.ok());
+    const std::string key = MediaRoomKey("room-g");
+    ASSERT_FALSE(key.empty());
+    km::test::TempDir settings;
+    ::mkdir((settings.path() + "/user_data").c_str(), 0700);
+    InNamespace member(lab.ns('m'));
+    ASSERT_TRUE(member.ok());
+    int n = 0;
+    for (const std::string& hostPort : listeners) {
+        SCOPED_TRACE(hostPort);
+        km::test::writeFile(settings.path() + "/user_data/sys_cfg.ini",
+                            "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=https://" + hostPort +
+                                "\nenv2_fingerprint=" + fingerprint + "\n");
+        km::test::ScopedEnv env;
+        env.set("KM_USER_DATA", settings.path());
+        Member m("wss://" + hostPort + "/media", key);
+        const Json::Value entered = m.enter("room-g", "m" + std::to_string(n++));
+        ASSERT_EQ(entered["code"].asInt(), 0) << entered;
+        EXPECT_EQ(entered["janus"]["url"].asString(), "wss://" + hostPort + "/janus");
+        const kj::Incoming in = JoinWith(EntryOf(entered));
+        EXPECT_FALSE(in.isError()) << in.reason;
+    }
+}
+
 // Through the gate a member publishes only as the feed the cloud assigned
 // it, in its own room, on sessions its own socket made; the key it holds is
 // no token of the SFU.
