@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -392,6 +393,172 @@ TEST_F(NetnsTest, TwoEnginesOnOtherHostsExchangePicturesThroughTheCloud)
         EXPECT_NE(::stat((m_root.file(host) + "/localcloud/localcloud.port").c_str(), &st), 0) << host;
     }
 }
+
+// A 16-bit mono WAV file at 48 kHz holding `seconds` of bursts of a sine of
+// `hz`, a quarter second on and a quarter off (a steady tone is what a
+// noise suppressor takes away).
+void WriteTone(const std::string& path, double hz, int seconds)
+{
+    const uint32_t rate = 48000, count = rate * static_cast<uint32_t>(seconds);
+    std::string bytes;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        bytes.push_back(static_cast<char>(v));
+        bytes.push_back(static_cast<char>(v >> 8));
+    };
+    bytes += "RIFF";
+    u32(36 + count * 2);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    bytes += "data";
+    u32(count * 2);
+    for (uint32_t i = 0; i < count; ++i)
+        u16(static_cast<uint16_t>(
+            static_cast<int16_t>(i % (rate / 2) < rate / 4 ? 8000 * std::sin(2 * M_PI * hz * i / rate) : 0)));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The samples of a 16-bit mono WAV file (its "data" chunk).
+std::vector<int16_t> ReadWav(const std::string& path)
+{
+    const std::string bytes = ReadFile(path);
+    std::vector<int16_t> samples;
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        uint32_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size |= uint32_t(static_cast<unsigned char>(bytes[at + 4 + i])) << (8 * i);
+        if (bytes.compare(at, 4, "data") == 0) {
+            const size_t end = std::min(bytes.size(), at + 8 + size);
+            for (size_t i = at + 8; i + 1 < end; i += 2)
+                samples.push_back(static_cast<int16_t>(uint16_t(static_cast<unsigned char>(bytes[i])) |
+                                                       uint16_t(static_cast<unsigned char>(bytes[i + 1])) << 8));
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return samples;
+}
+
+// The amplitude of the `hz` component of samples [from, to) (Goertzel).
+double AmplitudeAt(const std::vector<int16_t>& s, size_t from, size_t to, double hz)
+{
+    const double coeff = 2 * std::cos(2 * M_PI * hz / 48000);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double s0 = s[i] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return to > from ? 2 * std::sqrt(std::max(0.0, power)) / double(to - from) : 0;
+}
+
+// Over the cloud's own forwarder ("relay") or its SFU ("janus", reached
+// through the gate on the network listener).
+class NetnsSoundTest : public NetnsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NetnsSoundTest, TwoEnginesOnOtherHostsHearEachOtherThroughTheCloud)
+{
+    const std::string road = GetParam();
+    if (road == "janus" && Shell("command -v janus"))
+        GTEST_SKIP() << "needs Debian's janus (scripts/install-deps.sh)";
+    const std::string room = "netns-sound-" + road + "-" + std::to_string(::getpid());
+    const std::string key = MediaRoomKey(room);
+    ASSERT_FALSE(key.empty());
+    // Each microphone plays a tone of its own; each speaker is a file.
+    auto start = [&](char host, const std::string& user, double hz) {
+        const std::string home = m_root.file(std::string("sound-") + host);
+        ::mkdir(home.c_str(), 0700);
+        ::mkdir((home + "/user_data").c_str(), 0700);
+        std::ofstream(home + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
+        WriteTone(home + "/mic.wav", hz, 14);
+        const std::string table = home + "/devices.json";
+        std::ofstream(table) << R"({"mics":[{"name":"Mic","id":"mic","file":")" << home
+                             << R"(/mic.wav"}],"speakers":[{"name":"Speaker","id":"spk","file":")" << home
+                             << R"(/played.wav"}]})";
+        km::test::ChildProcess::Options options;
+        options.environment = {{"HOME", home},
+                               {"KORTC_DEVICE_TABLE", table},
+                               {"KM_USER_DATA", home},
+                               {"KM_LOCALCLOUD_DIR", home + "/localcloud"},
+                               {"KORTC_PEER_SERVICE_KEY", key}};
+        if (road == "janus")
+            options.environment.push_back({"KORTC_MEDIA_ROAD", "janus"});
+        return std::make_unique<km::test::ChildProcess>(
+            "/usr/sbin/ip",
+            std::vector<std::string>{"netns", "exec", m_lab.ns(host), km::test::binDir() + "/kortc_peer", room, user,
+                                     "12000", "audio"},
+            options);
+    };
+    auto a = start('a', "ua", 440);
+    std::string line;
+    ASSERT_TRUE(a->readLine(line, 20000));
+    ASSERT_EQ(line, "ready");
+    auto b = start('b', "ub", 660);
+    ASSERT_TRUE(b->readLine(line, 20000));
+    ASSERT_EQ(line, "ready");
+    // Which road the sound takes: the cloud's forwarder counts what it
+    // passes; with the SFU carrying it, it passes nothing.
+    Json::UInt64 forwarded = 0;
+    const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (std::chrono::steady_clock::now() < watchUntil && (road == "janus" || forwarded == 0)) {
+        const Json::Value stats = m_script->relayStats(room);
+        forwarded = stats["ua"]["forwarded"]["ub"]["audio"].asUInt64() + stats["ub"]["forwarded"]["ua"]["audio"].asUInt64();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (road == "janus") {
+        EXPECT_EQ(forwarded, 0u) << "the sound went through the cloud's forwarder";
+    } else {
+        EXPECT_GT(forwarded, 0u) << "the cloud's forwarder passed no sound";
+    }
+    auto errors = [](km::test::ChildProcess& p) {
+        std::string l;
+        while (p.readLine(l, 30000))
+            if (l.rfind("errors", 0) == 0)
+                return l.substr(6);
+        return std::string("(no report)");
+    };
+    EXPECT_EQ(errors(*a), "");
+    EXPECT_EQ(errors(*b), "");
+    EXPECT_EQ(a->wait(10000), 0);
+    EXPECT_EQ(b->wait(10000), 0);
+    // Each speaker played the other's tone, and not its own: in its
+    // clearest second the other's tone stands well above its own.
+    const struct {
+        char host;
+        double other, own;
+    } ears[] = {{'a', 660, 440}, {'b', 440, 660}};
+    for (const auto& ear : ears) {
+        const std::vector<int16_t> played = ReadWav(m_root.file(std::string("sound-") + ear.host) + "/played.wav");
+        double bestOther = 0, ownThere = 0;
+        for (size_t from = 0; from + 48000 <= played.size(); from += 24000) {
+            const double other = AmplitudeAt(played, from, from + 48000, ear.other);
+            if (other > bestOther) {
+                bestOther = other;
+                ownThere = AmplitudeAt(played, from, from + 48000, ear.own);
+            }
+        }
+        std::printf("at %c: %.1f s played, the other's tone %.0f, its own %.0f (of 8000 sent)\n", ear.host,
+                    played.size() / 48000.0, bestOther, ownThere);
+        EXPECT_GT(bestOther, 1000) << ear.host << " did not hear the other";
+        EXPECT_GT(bestOther, 5 * ownThere) << ear.host << " heard its own tone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, NetnsSoundTest, ::testing::Values("relay", "janus"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "relay" ? "CloudRelay" : "Sfu";
+                         });
 
 // Opens `count` TCP connections from the calling thread's namespace at once
 // (the links are slow: one after another they would take seconds).
