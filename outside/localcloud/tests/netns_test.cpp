@@ -791,18 +791,19 @@ TEST_P(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
     std::vector<std::string> presenterValues = RoomLine("ROOM");
     presenterValues[19] = GetParam();
     presenterValues[20] = "31";
-    StartRoom('a', presenterValues);
+    km::test::ChildProcess& presenterRoom = StartRoom('a', presenterValues);
+    // Each board window is known by its process, the host its room started.
     uintptr_t pWnd = 0;
     int64_t presenter = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
-            pWnd = BoardWindowOf(*grabber, 0);
+            const std::vector<pid_t> hosts = ChildrenOf(presenterRoom.pid());
+            presenter = hosts.empty() ? 0 : hosts.front();
+            pWnd = presenter > 0 ? BoardWindowOf(*grabber, presenter) : 0;
             return pWnd != 0 && grabber->IsViewable(pWnd) && !m_script->requests("board:room.board.start").empty();
         },
         60000))
         << HostLog('a');
-    presenter = PidOf(*grabber, pWnd);
-    ASSERT_GT(presenter, 0);
     m_hosts.insert(presenter);
     std::string presenterUser;
     for (const auto& r : m_script->requests("board:room.board.start"))
@@ -814,17 +815,19 @@ TEST_P(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
     std::vector<std::string> audienceValues = presenterValues;
     audienceValues[6] = "0";
     audienceValues[24] = "ROOM";
-    StartRoom('b', audienceValues);
+    km::test::ChildProcess& audienceRoom = StartRoom('b', audienceValues);
     uintptr_t aWnd = 0;
+    int64_t audience = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
-            aWnd = BoardWindowOf(*grabber, 0, {presenter});
+            const std::vector<pid_t> hosts = ChildrenOf(audienceRoom.pid());
+            audience = hosts.empty() ? 0 : hosts.front();
+            aWnd = audience > 0 ? BoardWindowOf(*grabber, audience) : 0;
             return aWnd != 0 && grabber->IsViewable(aWnd) && m_script->requests("board:room.join").size() >= 2;
         },
         60000))
         << HostLog('b');
-    const int64_t audience = PidOf(*grabber, aWnd);
-    ASSERT_GT(audience, 0);
+    ASSERT_NE(audience, presenter);
     m_hosts.insert(audience);
     // Its own first page, after its group join: a stroke drawn before would
     // reach it only through the store.
