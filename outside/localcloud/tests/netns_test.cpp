@@ -463,96 +463,121 @@ double AmplitudeAt(const std::vector<int16_t>& s, size_t from, size_t to, double
     return to > from ? 2 * std::sqrt(std::max(0.0, power)) / double(to - from) : 0;
 }
 
-// Over the cloud's own forwarder ("relay") or its SFU ("janus", reached
-// through the gate on the network listener).
-class NetnsSoundTest : public NetnsTest, public ::testing::WithParamInterface<const char*> {};
+// Two engines, in host a and in `second`, each microphone playing a tone of
+// its own and each speaker a file, over the cloud's own forwarder ("relay")
+// or its SFU ("janus", reached through the gate on the network listener):
+// each speaker plays the other's tone, not its own. The member on the
+// cloud's own host ('c') has no row in its settings: its cloud is the local
+// one, the folder the cloud serves.
+class SoundExchange : public NetnsTest {
+protected:
+    void Exchange(const std::string& road, char second)
+    {
+        if (road == "janus" && Shell("command -v janus"))
+            GTEST_SKIP() << "needs Debian's janus (scripts/install-deps.sh)";
+        const std::string room = "netns-sound-" + road + "-" + second + "-" + std::to_string(::getpid());
+        const std::string key = MediaRoomKey(room);
+        ASSERT_FALSE(key.empty());
+        auto start = [&](char host, double hz) {
+            const std::string home = m_root.file(std::string("sound-") + host);
+            ::mkdir(home.c_str(), 0700);
+            ::mkdir((home + "/user_data").c_str(), 0700);
+            if (host != 'c')
+                std::ofstream(home + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
+            WriteTone(home + "/mic.wav", hz, 14);
+            const std::string table = home + "/devices.json";
+            std::ofstream(table) << R"({"mics":[{"name":"Mic","id":"mic","file":")" << home
+                                 << R"(/mic.wav"}],"speakers":[{"name":"Speaker","id":"spk","file":")" << home
+                                 << R"(/played.wav"}]})";
+            km::test::ChildProcess::Options options;
+            options.environment = {{"HOME", home},
+                                   {"KORTC_DEVICE_TABLE", table},
+                                   {"KM_USER_DATA", home},
+                                   {"KM_LOCALCLOUD_DIR", host == 'c' ? m_cloudDir : home + "/localcloud"},
+                                   {"KORTC_PEER_SERVICE_KEY", key}};
+            if (road == "janus")
+                options.environment.push_back({"KORTC_MEDIA_ROAD", "janus"});
+            return std::make_unique<km::test::ChildProcess>(
+                "/usr/sbin/ip",
+                std::vector<std::string>{"netns", "exec", m_lab.ns(host), km::test::binDir() + "/kortc_peer", room,
+                                         std::string("u") + host, "12000", "audio"},
+                options);
+        };
+        const std::string firstUser = "ua", secondUser = std::string("u") + second;
+        auto a = start('a', 440);
+        std::string line;
+        ASSERT_TRUE(a->readLine(line, 20000));
+        ASSERT_EQ(line, "ready");
+        auto b = start(second, 660);
+        ASSERT_TRUE(b->readLine(line, 20000));
+        ASSERT_EQ(line, "ready");
+        // Which road the sound takes: the cloud's forwarder counts what it
+        // passes; with the SFU carrying it, it passes nothing.
+        Json::UInt64 forwarded = 0;
+        const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        while (std::chrono::steady_clock::now() < watchUntil && (road == "janus" || forwarded == 0)) {
+            const Json::Value stats = m_script->relayStats(room);
+            forwarded = stats[firstUser]["forwarded"][secondUser]["audio"].asUInt64() +
+                        stats[secondUser]["forwarded"][firstUser]["audio"].asUInt64();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (road == "janus") {
+            EXPECT_EQ(forwarded, 0u) << "the sound went through the cloud's forwarder";
+        } else {
+            EXPECT_GT(forwarded, 0u) << "the cloud's forwarder passed no sound";
+        }
+        auto errors = [](km::test::ChildProcess& p) {
+            std::string l;
+            while (p.readLine(l, 30000))
+                if (l.rfind("errors", 0) == 0)
+                    return l.substr(6);
+            return std::string("(no report)");
+        };
+        EXPECT_EQ(errors(*a), "");
+        EXPECT_EQ(errors(*b), "");
+        EXPECT_EQ(a->wait(10000), 0);
+        EXPECT_EQ(b->wait(10000), 0);
+        // In its clearest second the other's tone stands well above its own.
+        const struct {
+            char host;
+            double other, own;
+        } ears[] = {{'a', 660, 440}, {second, 440, 660}};
+        for (const auto& ear : ears) {
+            const std::vector<int16_t> played = ReadWav(m_root.file(std::string("sound-") + ear.host) + "/played.wav");
+            double bestOther = 0, ownThere = 0;
+            for (size_t from = 0; from + 48000 <= played.size(); from += 24000) {
+                const double other = AmplitudeAt(played, from, from + 48000, ear.other);
+                if (other > bestOther) {
+                    bestOther = other;
+                    ownThere = AmplitudeAt(played, from, from + 48000, ear.own);
+                }
+            }
+            std::printf("at %c: %.1f s played, the other's tone %.0f, its own %.0f (of 8000 sent)\n", ear.host,
+                        played.size() / 48000.0, bestOther, ownThere);
+            EXPECT_GT(bestOther, 1000) << ear.host << " did not hear the other";
+            EXPECT_GT(bestOther, 5 * ownThere) << ear.host << " heard its own tone";
+        }
+        // Nobody started a cloud of its own.
+        for (char host : {'a', second}) {
+            struct stat st {};
+            EXPECT_NE(::stat((m_root.file(std::string("sound-") + host) + "/localcloud/localcloud.port").c_str(), &st), 0)
+                << host;
+        }
+    }
+};
+
+class NetnsSoundTest : public SoundExchange, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(NetnsSoundTest, TwoEnginesOnOtherHostsHearEachOtherThroughTheCloud)
 {
-    const std::string road = GetParam();
-    if (road == "janus" && Shell("command -v janus"))
-        GTEST_SKIP() << "needs Debian's janus (scripts/install-deps.sh)";
-    const std::string room = "netns-sound-" + road + "-" + std::to_string(::getpid());
-    const std::string key = MediaRoomKey(room);
-    ASSERT_FALSE(key.empty());
-    // Each microphone plays a tone of its own; each speaker is a file.
-    auto start = [&](char host, const std::string& user, double hz) {
-        const std::string home = m_root.file(std::string("sound-") + host);
-        ::mkdir(home.c_str(), 0700);
-        ::mkdir((home + "/user_data").c_str(), 0700);
-        std::ofstream(home + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
-        WriteTone(home + "/mic.wav", hz, 14);
-        const std::string table = home + "/devices.json";
-        std::ofstream(table) << R"({"mics":[{"name":"Mic","id":"mic","file":")" << home
-                             << R"(/mic.wav"}],"speakers":[{"name":"Speaker","id":"spk","file":")" << home
-                             << R"(/played.wav"}]})";
-        km::test::ChildProcess::Options options;
-        options.environment = {{"HOME", home},
-                               {"KORTC_DEVICE_TABLE", table},
-                               {"KM_USER_DATA", home},
-                               {"KM_LOCALCLOUD_DIR", home + "/localcloud"},
-                               {"KORTC_PEER_SERVICE_KEY", key}};
-        if (road == "janus")
-            options.environment.push_back({"KORTC_MEDIA_ROAD", "janus"});
-        return std::make_unique<km::test::ChildProcess>(
-            "/usr/sbin/ip",
-            std::vector<std::string>{"netns", "exec", m_lab.ns(host), km::test::binDir() + "/kortc_peer", room, user,
-                                     "12000", "audio"},
-            options);
-    };
-    auto a = start('a', "ua", 440);
-    std::string line;
-    ASSERT_TRUE(a->readLine(line, 20000));
-    ASSERT_EQ(line, "ready");
-    auto b = start('b', "ub", 660);
-    ASSERT_TRUE(b->readLine(line, 20000));
-    ASSERT_EQ(line, "ready");
-    // Which road the sound takes: the cloud's forwarder counts what it
-    // passes; with the SFU carrying it, it passes nothing.
-    Json::UInt64 forwarded = 0;
-    const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-    while (std::chrono::steady_clock::now() < watchUntil && (road == "janus" || forwarded == 0)) {
-        const Json::Value stats = m_script->relayStats(room);
-        forwarded = stats["ua"]["forwarded"]["ub"]["audio"].asUInt64() + stats["ub"]["forwarded"]["ua"]["audio"].asUInt64();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (road == "janus") {
-        EXPECT_EQ(forwarded, 0u) << "the sound went through the cloud's forwarder";
-    } else {
-        EXPECT_GT(forwarded, 0u) << "the cloud's forwarder passed no sound";
-    }
-    auto errors = [](km::test::ChildProcess& p) {
-        std::string l;
-        while (p.readLine(l, 30000))
-            if (l.rfind("errors", 0) == 0)
-                return l.substr(6);
-        return std::string("(no report)");
-    };
-    EXPECT_EQ(errors(*a), "");
-    EXPECT_EQ(errors(*b), "");
-    EXPECT_EQ(a->wait(10000), 0);
-    EXPECT_EQ(b->wait(10000), 0);
-    // Each speaker played the other's tone, and not its own: in its
-    // clearest second the other's tone stands well above its own.
-    const struct {
-        char host;
-        double other, own;
-    } ears[] = {{'a', 660, 440}, {'b', 440, 660}};
-    for (const auto& ear : ears) {
-        const std::vector<int16_t> played = ReadWav(m_root.file(std::string("sound-") + ear.host) + "/played.wav");
-        double bestOther = 0, ownThere = 0;
-        for (size_t from = 0; from + 48000 <= played.size(); from += 24000) {
-            const double other = AmplitudeAt(played, from, from + 48000, ear.other);
-            if (other > bestOther) {
-                bestOther = other;
-                ownThere = AmplitudeAt(played, from, from + 48000, ear.own);
-            }
-        }
-        std::printf("at %c: %.1f s played, the other's tone %.0f, its own %.0f (of 8000 sent)\n", ear.host,
-                    played.size() / 48000.0, bestOther, ownThere);
-        EXPECT_GT(bestOther, 1000) << ear.host << " did not hear the other";
-        EXPECT_GT(bestOther, 5 * ownThere) << ear.host << " heard its own tone";
-    }
+    Exchange(GetParam(), 'b');
+}
+
+// A member on the cloud's own host is handed the gate on the network
+// listener too, and reaches it without a row, by its cloud's certificate.
+TEST_F(SoundExchange, AnEngineOnTheCloudsOwnHostWithoutARowHearsAndIsHeardThroughTheSfu)
+{
+    Exchange("janus", 'c');
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, NetnsSoundTest, ::testing::Values("relay", "janus"),
