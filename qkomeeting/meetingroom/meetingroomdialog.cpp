@@ -242,6 +242,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
             QStringLiteral("#frameAttendeeAndChat{border-bottom-right-radius:4px;border:none;}"));
     connect(QGlobalData::Instance(), &QGlobalData::sigWBShowForJoinMeeting, this,
             &MeetingRoomDialog::OnWBShowForJoinMeeting);
+    connect(QGlobalData::Instance(), &QGlobalData::sigWBInitFailedRetry, this,
+            &MeetingRoomDialog::OnWBInitFailedRetry, Qt::QueuedConnection);
     InitDisplaySnapshot();
 
     qInfo() << "[APP]MeetingRoomDialog::MeetingRoomDialog";

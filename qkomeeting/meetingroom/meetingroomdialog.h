@@ -869,6 +869,9 @@ public:
     void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
     // A whiteboard share already running when this client joined.
     void OnWBShowForJoinMeeting(QString& userId, QString& name);
+    // The board host could not start: hides the board, then leaves the
+    // meeting, or with bRetry shows the current sharer's board again.
+    void OnWBInitFailedRetry(bool bAnnonate, bool bRetry);
 
 private:
 
