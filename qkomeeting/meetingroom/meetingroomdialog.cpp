@@ -378,10 +378,14 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     InitCheckIn();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
+    WatchVideoAreaWidgets();
 }
 
 MeetingRoomDialog::~MeetingRoomDialog()
 {
+    // Application-wide: it must not reach the room once it is going.
+    delete m_pVideoAreaWatch;
+    m_pVideoAreaWatch = nullptr;
     ReleaseDisplaySnapshot();
     ForgetRoomScreen();
     m_mapAudioAvailable.clear();
