@@ -57,9 +57,6 @@ public:
 
     // Rebuild the RTC helper's microphone and speaker lists from the engine.
     void RefreshMicDevicesInfo();
-    // The camera, microphone and speaker lists and the chosen sound devices,
-    // the first time only (later changes come as device events).
-    void RefreshDevicesOnce();
     void RefreshSpeakerDevicesInfo();
     // 2082: wParam is the device-change record, read only.
     void OnDeviceChange(quint64 wParam, quint64 lParam);
@@ -166,7 +163,6 @@ private:
     int RunDownload(QWidget* parent, const QString& lastVersion, QString* path);
 
     QPointer<QWidget> m_mainWindow;
-    bool m_devicesRefreshed = false;
     bool m_initialized = false; // velmoraInitialize ran: the main window may be made
     QPointer<QWidget> m_startWindow;
     QPointer<QWidget> m_experience;

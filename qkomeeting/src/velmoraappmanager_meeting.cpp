@@ -60,23 +60,13 @@ void OpenSavedFolder(QString& folder)
 
 // ---- windows --------------------------------------------------------------
 
-void VelmoraAppManager::RefreshDevicesOnce()
+void VelmoraAppManager::velmoraInitialize()
 {
-    if (m_devicesRefreshed)
-        return;
-    m_devicesRefreshed = true;
     CKoRTCHelper::GetInstance().RefreshCameraListInfo();
 
     RefreshMicDevicesInfo();
     RefreshSpeakerDevicesInfo();
     CGlobal::Instance().LoadAudioDevInfoFromMfcVer();
-}
-
-void VelmoraAppManager::velmoraInitialize()
-{
-    // The device lists come from the media engine, which is loaded when it
-    // is first asked for: after the start-up window's first frame, before
-    // the main window (nothing before them shows a device).
     m_initialized = true;
 
     auto* window = new AppDlgBase(this);
@@ -91,11 +81,9 @@ void VelmoraAppManager::velmoraInitialize()
     QPointer<VelmoraAppManager> self(this);
     FirstPaintNotice::Watch(window, [self] {
         qDebug() << "[APP]start-up window painted";
-        // Ready before they are asked for, but after the first frame.
-        if (self) {
-            self->RefreshDevicesOnce();
+        // Ready before it is asked for, but after the first frame.
+        if (self)
             self->MainWindow();
-        }
     });
 
     const int startType = CGlobal::m_startType;
@@ -118,7 +106,6 @@ QWidget* VelmoraAppManager::MainWindow()
 {
     if (m_mainWindow || !m_initialized)
         return m_mainWindow;
-    RefreshDevicesOnce();
     auto* main = new MainUiDlg();
     main->setWindowTitle(CGlobal::Instance().GetAppName());
     main->setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));

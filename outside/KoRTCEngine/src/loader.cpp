@@ -4,6 +4,7 @@
 // file, so a program starts and shows its first window without them.
 #include "KoRTCEngine/IKoCloudRTCDisplaySnapshot.h"
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
+#include "KoRTCEngine/loader.h"
 
 #include <dlfcn.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -73,6 +75,12 @@ const EngineApi* Engine()
 }
 
 } // namespace
+
+void KoRTCEngineLoadInBackground()
+{
+    // Detached: a call that needs the engine meanwhile waits for this load.
+    std::thread([] { Engine(); }).detach();
+}
 
 extern "C" IKoCloudRTCEngine* GetKoRTCShareInstance()
 {
