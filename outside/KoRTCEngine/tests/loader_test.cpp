@@ -1,10 +1,14 @@
 // The entry points the meeting client links: the engine library comes in on
 // the first call that needs it, and only then.
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
+#include <KoRTCEngine/loader.h>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -31,6 +35,20 @@ TEST(EngineLoader, TheEngineComesInWithTheFirstCallThatNeedsItAndStaysOne)
     DestroyKoRTCShareInstance();
     IKoCloudRTCEngine* again = GetKoRTCShareInstance();
     ASSERT_NE(again, nullptr);
+    DestroyKoRTCShareInstance();
+}
+
+// After the test above in a whole run, the engine is in already; alone,
+// the load happens on the helper thread without any call asking for it.
+TEST(EngineLoader, ALoadStartedInTheBackgroundBringsTheEngineWithoutACall)
+{
+    KoRTCEngineLoadInBackground();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!EngineLoaded() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(EngineLoaded());
+    IKoCloudRTCEngine* engine = GetKoRTCShareInstance();
+    ASSERT_NE(engine, nullptr);
     DestroyKoRTCShareInstance();
 }
 
