@@ -102,6 +102,8 @@ struct Board {
             ApplyStroke(*table, line, tick);
         ok = table->GetPage(kSid, 0)->GetObjCountByGroup(ELEM_LINE) == static_cast<size_t>(strokes) && ok;
         ok = table->Render(WOT_PEN, 1) && ok;
+        // The peers' sizes: the back buffer at 2×, nothing scaled by the screen.
+        ok = context->BackBufferImage().size() == QSize(kWidth * 2, kHeight * 2) && ok;
     }
     ~Board()
     {
@@ -232,6 +234,10 @@ inline int RunMain(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The board at 2× of its 1920 × 1080 window, as the peers draw it: the
+    // offscreen screen's 100 DPI would scale the board's buffers by 100/96.
+    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
+        qputenv("QT_FONT_DPI", "96");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

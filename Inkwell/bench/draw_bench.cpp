@@ -48,26 +48,25 @@ struct KeptImage {
           window(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied)
     {
         back.fill(QColor(0xEF, 0xF0, 0xF5));
-        QPainter painter(&back);
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (const auto& line : PageStrokes(strokes)) {
-            QPainterPath path(BackBufferPoint(line.dots[0]));
-            for (size_t i = 1; i < line.dots.size(); ++i)
-                path.quadTo(BackBufferPoint(line.dots[i - 1]),
-                            (BackBufferPoint(line.dots[i - 1]) + BackBufferPoint(line.dots[i])) / 2);
-            painter.setPen(StrokePen(line));
-            painter.drawPath(path);
-        }
-        painter.end();
+        for (const auto& line : PageStrokes(strokes))
+            Stroke(line, 0, line.dots.size());
         window.fill(QColor(0xF7, 0xF7, 0xF7));
         Present(back.rect());
     }
     // Draws what the dots [from, to) add to the line, as the board smooths
     // it (a quadratic segment per dot, from the last segment's end through
-    // the dot before to the middle of the two), and presents that region.
-    void Draw(const Polyline& line, size_t from, size_t to)
+    // the dot before to the middle of the two); gives the region it drew.
+    QRectF Stroke(const Polyline& line, size_t from, size_t to)
     {
-        auto mid = [&](size_t i) { return (BackBufferPoint(line.dots[i - 1]) + BackBufferPoint(line.dots[i])) / 2; };
+        // The board's segment ends: the middle of two dots taken in board
+        // units, then mapped. The same middle taken in pixels differs in the
+        // last bits, which gives other joins and other pixels (and a cheaper
+        // stroke: the exactly smooth joins need no round join).
+        auto mid = [&](size_t i) {
+            const Point3D& a = line.dots[i - 1];
+            const Point3D& b = line.dots[i];
+            return BackBufferPoint(Point3D((a.x + b.x) / 2, (a.y + b.y) / 2, 0.0f));
+        };
         const size_t first = std::max<size_t>(from, 1);
         QPainterPath path(first >= 2 ? mid(first - 1) : BackBufferPoint(line.dots[0]));
         for (size_t i = first; i < to; ++i)
@@ -78,9 +77,11 @@ struct KeptImage {
         painter.setPen(pen);
         painter.drawPath(path);
         painter.end();
-        const qreal m = pen.widthF() / 2 + 2;
-        Present(path.controlPointRect().adjusted(-m, -m, m, m).toAlignedRect());
+        return path.controlPointRect().adjusted(-pen.widthF() / 2 - 2, -pen.widthF() / 2 - 2, pen.widthF() / 2 + 2,
+                                                pen.widthF() / 2 + 2);
     }
+    // The same, and that region presented.
+    void Draw(const Polyline& line, size_t from, size_t to) { Present(Stroke(line, from, to).toAlignedRect()); }
     void Present(QRect region)
     {
         region &= back.rect();

@@ -96,30 +96,14 @@ AppDlgBase::AppDlgBase(VelmoraAppManager* manager)
     KeepWindowShapeToBody(this, m_pFrame, 8);
 
     m_pStartupDlg = new AppStartupDlg(m_pFrame);
-    m_pLoginDlg = new AppLoginDlg(m_pFrame);
-    m_pAuthCodeLoginDlg = new AppAuthCodeLoginDlg(m_pFrame);
-    m_pRegisterDlg = new AppRegisterDlg(m_pFrame);
-    m_pJoinMeetingDlg = new AppJoinMeetingDlg(m_pFrame);
-    m_pFetchPasswordDlg = new AppFetchPasswordDlg(m_pFrame);
-    m_pEnterpriseDlg = new AppEnterpriseDlg(m_pFrame);
-    for (QWidget* page : {static_cast<QWidget*>(m_pStartupDlg), static_cast<QWidget*>(m_pLoginDlg),
-                          static_cast<QWidget*>(m_pAuthCodeLoginDlg), static_cast<QWidget*>(m_pRegisterDlg),
-                          static_cast<QWidget*>(m_pJoinMeetingDlg), static_cast<QWidget*>(m_pFetchPasswordDlg),
-                          static_cast<QWidget*>(m_pEnterpriseDlg)}) {
-        // The pages are dialogs of their own elsewhere; here they sit in the card.
-        page->setWindowFlags(Qt::Widget);
-        page->move(0, 0);
-    }
-    const auto route = [this](int message, uintptr_t param) { slotDlgManage(message, param); };
+    AddPage(m_pStartupDlg);
     connect(m_pStartupDlg, &AppStartupDlg::appStartupDlgManageSignal, this,
-            [route](int message, uint param) { route(message, param); });
-    connect(m_pLoginDlg, &AppLoginDlg::appLoginDlgManageSignal, this, route);
-    connect(m_pAuthCodeLoginDlg, &AppAuthCodeLoginDlg::appAuthCodeLoginDlgManageSignal, this, route);
-    connect(m_pRegisterDlg, &AppRegisterDlg::appRegisterDlgManageSignal, this,
-            [route](int message, uint param) { route(message, param); });
-    connect(m_pJoinMeetingDlg, &AppJoinMeetingDlg::appJoinMeetingDlgManageSignal, this, route);
-    connect(m_pFetchPasswordDlg, &AppFetchPasswordDlg::appFetchPasswordDlgManageSignal, this,
-            [route](int message, uint param) { route(message, param); });
+            [this](int message, uint param) { slotDlgManage(message, param); });
+    // The join page takes meetings into its history from its making on.
+    connect(QGlobalData::Instance(), &QGlobalData::sigAddMeetingIdToHistory, this, [this](const QString& id) {
+        if (!m_pJoinMeetingDlg && !m_pendingHistory.contains(id))
+            m_pendingHistory.append(id);
+    });
 
     QGlobalData* hub = QGlobalData::Instance();
     connect(hub, &QGlobalData::sigAppUIMsg, this, &AppDlgBase::slotAppUIMsg);
@@ -132,16 +116,91 @@ AppDlgBase::AppDlgBase(VelmoraAppManager* manager)
 
 AppDlgBase::~AppDlgBase() = default;
 
+void AppDlgBase::AddPage(QWidget* page)
+{
+    // The pages are dialogs of their own elsewhere; here they sit in the card.
+    page->setWindowFlags(Qt::Widget);
+    page->move(0, 0);
+    page->hide();
+}
+
+AppLoginDlg* AppDlgBase::LoginPage()
+{
+    if (!m_pLoginDlg) {
+        m_pLoginDlg = new AppLoginDlg(m_pFrame);
+        AddPage(m_pLoginDlg);
+        connect(m_pLoginDlg, &AppLoginDlg::appLoginDlgManageSignal, this, &AppDlgBase::slotDlgManage);
+    }
+    return m_pLoginDlg;
+}
+
+AppAuthCodeLoginDlg* AppDlgBase::AuthCodePage()
+{
+    if (!m_pAuthCodeLoginDlg) {
+        m_pAuthCodeLoginDlg = new AppAuthCodeLoginDlg(m_pFrame);
+        AddPage(m_pAuthCodeLoginDlg);
+        connect(m_pAuthCodeLoginDlg, &AppAuthCodeLoginDlg::appAuthCodeLoginDlgManageSignal, this,
+                &AppDlgBase::slotDlgManage);
+    }
+    return m_pAuthCodeLoginDlg;
+}
+
+AppRegisterDlg* AppDlgBase::RegisterPage()
+{
+    if (!m_pRegisterDlg) {
+        m_pRegisterDlg = new AppRegisterDlg(m_pFrame);
+        AddPage(m_pRegisterDlg);
+        connect(m_pRegisterDlg, &AppRegisterDlg::appRegisterDlgManageSignal, this,
+                [this](int message, uint param) { slotDlgManage(message, param); });
+    }
+    return m_pRegisterDlg;
+}
+
+AppJoinMeetingDlg* AppDlgBase::JoinPage()
+{
+    if (!m_pJoinMeetingDlg) {
+        m_pJoinMeetingDlg = new AppJoinMeetingDlg(m_pFrame);
+        AddPage(m_pJoinMeetingDlg);
+        connect(m_pJoinMeetingDlg, &AppJoinMeetingDlg::appJoinMeetingDlgManageSignal, this,
+                &AppDlgBase::slotDlgManage);
+        for (const QString& id : m_pendingHistory)
+            m_pJoinMeetingDlg->AddToHistory(id);
+        m_pendingHistory.clear();
+    }
+    return m_pJoinMeetingDlg;
+}
+
+AppFetchPasswordDlg* AppDlgBase::FetchPasswordPage()
+{
+    if (!m_pFetchPasswordDlg) {
+        m_pFetchPasswordDlg = new AppFetchPasswordDlg(m_pFrame);
+        AddPage(m_pFetchPasswordDlg);
+        connect(m_pFetchPasswordDlg, &AppFetchPasswordDlg::appFetchPasswordDlgManageSignal, this,
+                [this](int message, uint param) { slotDlgManage(message, param); });
+    }
+    return m_pFetchPasswordDlg;
+}
+
+AppEnterpriseDlg* AppDlgBase::EnterprisePage()
+{
+    if (!m_pEnterpriseDlg) {
+        m_pEnterpriseDlg = new AppEnterpriseDlg(m_pFrame);
+        AddPage(m_pEnterpriseDlg);
+    }
+    return m_pEnterpriseDlg;
+}
+
 void AppDlgBase::hideAllPages()
 {
-    m_pStartupDlg->hide();
-    m_pLoginDlg->hide();
-    m_pAuthCodeLoginDlg->hide();
-    m_pRegisterDlg->hide();
-    m_pJoinMeetingDlg->hide();
-    m_pFetchPasswordDlg->hide();
-    m_pJoinMeetingDlg->ClearMeetingNumber();
-    m_pEnterpriseDlg->hide();
+    // A page not made yet shows nothing and holds no number.
+    for (QWidget* page : {static_cast<QWidget*>(m_pStartupDlg), static_cast<QWidget*>(m_pLoginDlg),
+                          static_cast<QWidget*>(m_pAuthCodeLoginDlg), static_cast<QWidget*>(m_pRegisterDlg),
+                          static_cast<QWidget*>(m_pJoinMeetingDlg), static_cast<QWidget*>(m_pFetchPasswordDlg),
+                          static_cast<QWidget*>(m_pEnterpriseDlg)})
+        if (page)
+            page->hide();
+    if (m_pJoinMeetingDlg)
+        m_pJoinMeetingDlg->ClearMeetingNumber();
 }
 
 void AppDlgBase::showStartOrExit(bool normal)
@@ -157,11 +216,11 @@ void AppDlgBase::showStartOrExit(bool normal)
 
 void AppDlgBase::showFetchPassword(const QString& typed)
 {
-    m_pFetchPasswordDlg->ResetInput();
+    FetchPasswordPage()->ResetInput();
     static const QRegularExpression phone(QStringLiteral("^1[0-9]{10}$"));
-    m_pFetchPasswordDlg->SetPhoneNumber(phone.match(typed).hasMatch() ? typed : QString());
-    m_pFetchPasswordDlg->showNormal();
-    m_pFetchPasswordDlg->raise();
+    FetchPasswordPage()->SetPhoneNumber(phone.match(typed).hasMatch() ? typed : QString());
+    FetchPasswordPage()->showNormal();
+    FetchPasswordPage()->raise();
 }
 
 void AppDlgBase::slotAppUIMsg(int iMsgVal, void* pParam)
@@ -182,13 +241,13 @@ void AppDlgBase::slotAppUIMsg(int iMsgVal, void* pParam)
             CGlobal::Instance().m_iUserType = 2;
             LoginPurpose::Set(1);
         }
-        m_pLoginDlg->showNormal();
+        LoginPage()->showNormal();
         break;
     case APP_MSG_SHOW_AUTHCODE_LOGIN: {
-        m_pAuthCodeLoginDlg->showNormal();
+        AuthCodePage()->showNormal();
         const QString phone = Latin1At(reinterpret_cast<uintptr_t>(pParam));
         if (!phone.isEmpty())
-            m_pAuthCodeLoginDlg->SetPhoneNumber(phone);
+            AuthCodePage()->SetPhoneNumber(phone);
         break;
     }
     case APP_MSG_BACK_STARTUP:
@@ -198,39 +257,39 @@ void AppDlgBase::slotAppUIMsg(int iMsgVal, void* pParam)
         showStartOrExit(true);
         break;
     case APP_MSG_SHOW_REGISTER:
-        m_pRegisterDlg->ResetInput();
-        m_pRegisterDlg->showNormal();
+        RegisterPage()->ResetInput();
+        RegisterPage()->showNormal();
         break;
     case APP_MSG_SHOW_FETCH_PASSWORD:
-        showFetchPassword(m_pAuthCodeLoginDlg->AuthCodeForm()->GetPhoneNumber());
+        showFetchPassword(AuthCodePage()->AuthCodeForm()->GetPhoneNumber());
         break;
     case APP_MSG_SHOW_FETCH_PASSWORD_FROM_LOGIN: {
-        auto* account = m_pLoginDlg->LoginForm()->findChild<QLineEdit*>(QStringLiteral("accountEdit"));
+        auto* account = LoginPage()->LoginForm()->findChild<QLineEdit*>(QStringLiteral("accountEdit"));
         showFetchPassword(account ? account->text() : QString());
         break;
     }
     case APP_MSG_SHOW_ENTERPRISE_LOGIN:
-        m_pEnterpriseDlg->showNormal();
+        EnterprisePage()->showNormal();
         break;
     case APP_MSG_SHOW_ENTERPRISE_LOGIN_SMS:
-        m_pEnterpriseDlg->showNormal();
-        m_pEnterpriseDlg->SetFromAuthCodeLogin(true);
+        EnterprisePage()->showNormal();
+        EnterprisePage()->SetFromAuthCodeLogin(true);
         break;
     case APP_MSG_BACK_TO_AUTHCODE_LOGIN:
-        m_pAuthCodeLoginDlg->showNormal();
+        AuthCodePage()->showNormal();
         break;
     case APP_MSG_LOGIN_PRI_ACCOUNT:
         qInfo() << "[APP]slotAppUIMsg APP_MSG_LOGIN_PRI_ACCOUNT";
-        m_pEnterpriseDlg->showNormal();
-        m_pEnterpriseDlg->SetLoginForJoin(pParam != nullptr);
+        EnterprisePage()->showNormal();
+        EnterprisePage()->SetLoginForJoin(pParam != nullptr);
         break;
     case APP_MSG_LOGIN_ENTERPRISE_ACCOUNT:
-        m_pEnterpriseDlg->showNormal();
-        m_pEnterpriseDlg->SetLoginForShare(pParam != nullptr);
+        EnterprisePage()->showNormal();
+        EnterprisePage()->SetLoginForShare(pParam != nullptr);
         break;
     case APP_MSG_LOGIN_INTER_ACCOUNT:
         qInfo() << "[APP]slotAppUIMsg APP_MSG_LOGIN_INTER_ACCOUNT";
-        m_pLoginDlg->showNormal();
+        LoginPage()->showNormal();
         if (pParam)
             LoginPurpose::Set(1);
         break;
@@ -255,23 +314,23 @@ void AppDlgBase::slotDlgManage(int message, uintptr_t param)
         showStartOrExit(false);
         break;
     case APP_MSG_SHOW_LOGIN:
-        m_pLoginDlg->ResetLoginPage();
+        LoginPage()->ResetLoginPage();
         if (param)
-            m_pLoginDlg->SetAccount(Latin1At(param));
-        m_pLoginDlg->show();
+            LoginPage()->SetAccount(Latin1At(param));
+        LoginPage()->show();
         break;
     case APP_MSG_SHOW_AUTHCODE_LOGIN:
-        m_pAuthCodeLoginDlg->ShowAuthCodeForm();
-        m_pAuthCodeLoginDlg->SetPhoneNumber(Latin1At(param));
-        m_pAuthCodeLoginDlg->show();
+        AuthCodePage()->ShowAuthCodeForm();
+        AuthCodePage()->SetPhoneNumber(Latin1At(param));
+        AuthCodePage()->show();
         break;
     case APP_MSG_SHOW_REGISTER:
-        m_pRegisterDlg->ResetInput();
-        m_pRegisterDlg->show();
+        RegisterPage()->ResetInput();
+        RegisterPage()->show();
         break;
     case APP_MSG_SHOW_JOIN:
-        m_pJoinMeetingDlg->ResetInput();
-        m_pJoinMeetingDlg->show();
+        JoinPage()->ResetInput();
+        JoinPage()->show();
         break;
     case APP_MSG_SHOW_MAINUI:
         emit appStartupTo(APP_MSG_SHOW_MAINUI, 0);
@@ -283,12 +342,12 @@ void AppDlgBase::slotDlgManage(int message, uintptr_t param)
 
 void AppDlgBase::finishVisibleLogin()
 {
-    if (m_pLoginDlg->isVisible())
-        m_pLoginDlg->OnLoginSucceeded();
-    else if (m_pEnterpriseDlg->isVisible())
-        m_pEnterpriseDlg->OnLoginFinished();
-    else if (m_pAuthCodeLoginDlg->isVisible())
-        m_pAuthCodeLoginDlg->OnLoginFinished();
+    if (m_pLoginDlg && m_pLoginDlg->isVisible())
+        LoginPage()->OnLoginSucceeded();
+    else if (m_pEnterpriseDlg && m_pEnterpriseDlg->isVisible())
+        EnterprisePage()->OnLoginFinished();
+    else if (m_pAuthCodeLoginDlg && m_pAuthCodeLoginDlg->isVisible())
+        AuthCodePage()->OnLoginFinished();
 }
 
 void AppDlgBase::onLoginSucceeded(int msg)
@@ -383,8 +442,10 @@ void AppDlgBase::on_middleLayerPostMsg(const KoMsgPayload& payload)
         onLoginSucceeded(msg);
         break;
     case WM_STARTUP_SHOW_LOGIN_ENTRIES:
-        m_pLoginDlg->LoginForm()->ShowLoading(false);
-        m_pEnterpriseDlg->ShowLoading(false);
+        if (m_pLoginDlg)
+            m_pLoginDlg->LoginForm()->ShowLoading(false);
+        if (m_pEnterpriseDlg)
+            m_pEnterpriseDlg->ShowLoading(false);
         m_pStartupDlg->ShowLoginEntries();
         break;
     case WM_STARTUP_HIDE_LOGIN_ENTRIES:
@@ -392,8 +453,10 @@ void AppDlgBase::on_middleLayerPostMsg(const KoMsgPayload& payload)
         break;
     case WM_LOGIN_NETWORK_ERROR:
         // The middle layer has shown its own tip already.
-        m_pLoginDlg->LoginForm()->ShowLoading(false);
-        m_pEnterpriseDlg->ShowLoading(false);
+        if (m_pLoginDlg)
+            m_pLoginDlg->LoginForm()->ShowLoading(false);
+        if (m_pEnterpriseDlg)
+            m_pEnterpriseDlg->ShowLoading(false);
         break;
     case WM_SIGNAL_GETUSERINFO_SUCCESS:
         runJoinAfterUserInfo();

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -42,13 +43,15 @@ public:
 
     void ShowStartupOrHide();
 
+    // The start page is made with the window, every other page when it is
+    // first asked for (shown, filled or looked at).
     AppStartupDlg* StartupPage() const { return m_pStartupDlg; }
-    AppLoginDlg* LoginPage() const { return m_pLoginDlg; }
-    AppAuthCodeLoginDlg* AuthCodePage() const { return m_pAuthCodeLoginDlg; }
-    AppRegisterDlg* RegisterPage() const { return m_pRegisterDlg; }
-    AppJoinMeetingDlg* JoinPage() const { return m_pJoinMeetingDlg; }
-    AppFetchPasswordDlg* FetchPasswordPage() const { return m_pFetchPasswordDlg; }
-    AppEnterpriseDlg* EnterprisePage() const { return m_pEnterpriseDlg; }
+    AppLoginDlg* LoginPage();
+    AppAuthCodeLoginDlg* AuthCodePage();
+    AppRegisterDlg* RegisterPage();
+    AppJoinMeetingDlg* JoinPage();
+    AppFetchPasswordDlg* FetchPasswordPage();
+    AppEnterpriseDlg* EnterprisePage();
     DlgEnvSelect* EnvSelectDialog() const { return m_pEnvSelect; }
 
 signals:
@@ -70,6 +73,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A page made now: in the card, hidden.
+    void AddPage(QWidget* page);
     void hideAllPages();
     void finishVisibleLogin();
     void onLoginSucceeded(int msg);
@@ -88,6 +93,8 @@ private:
     AppFetchPasswordDlg* m_pFetchPasswordDlg = nullptr;
     AppEnterpriseDlg* m_pEnterpriseDlg = nullptr;
     DlgEnvSelect* m_pEnvSelect = nullptr;
+    // Meetings added to the history before the join page was made.
+    QStringList m_pendingHistory;
     bool m_bDragging = false;
     QPoint m_dragOffset;
 

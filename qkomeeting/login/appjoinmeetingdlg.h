@@ -25,6 +25,8 @@ public:
     // Back to a fresh page: no number, no spinner, the stored choices.
     void ResetInput();
     bool IsLoading() const;
+    // A meeting number into the history list (once).
+    void AddToHistory(const QString& meetingId);
 
 signals:
     void appJoinMeetingDlgManageSignal(int message, uintptr_t wParam = 0);
@@ -47,7 +49,6 @@ private:
     void showLoading(bool on);
     void backToStartup();
     void initMeetingHistory();
-    void AddToHistory(const QString& meetingId);
     void NameFilter(const QString& text);
     void Tip(const QString& text);
 

@@ -66,8 +66,8 @@ protected:
         TipHook::Clear();
         DropExitTimers();
     }
-    // Every page the window holds, by a short name.
-    QList<QPair<QString, QWidget*>> Pages() const
+    // Every page the window holds, by a short name (each made if not yet).
+    QList<QPair<QString, QWidget*>> Pages()
     {
         return {{QStringLiteral("start"), window->StartupPage()},
                 {QStringLiteral("login"), window->LoginPage()},
@@ -78,7 +78,7 @@ protected:
                 {QStringLiteral("enterprise"), window->EnterprisePage()}};
     }
     // The names of the visible pages, joined; empty when none shows.
-    QString Visible() const
+    QString Visible()
     {
         QStringList shown;
         for (const auto& page : Pages())
@@ -122,6 +122,37 @@ TEST_F(StartupWindowTest, StartsOnTheStartPageInsideTheCard)
         EXPECT_EQ(page.second->parentWidget(), card);
         EXPECT_EQ(page.second->pos(), QPoint(0, 0));
     }
+}
+
+TEST_F(StartupWindowTest, OnlyTheStartPageIsMadeWithTheWindowAndTheJoinPageKeepsMeetingsJoinedBefore)
+{
+    EXPECT_EQ(window->findChildren<AppLoginDlg*>().size(), 0);
+    EXPECT_EQ(window->findChildren<AppAuthCodeLoginDlg*>().size(), 0);
+    EXPECT_EQ(window->findChildren<AppRegisterDlg*>().size(), 0);
+    EXPECT_EQ(window->findChildren<AppJoinMeetingDlg*>().size(), 0);
+    EXPECT_EQ(window->findChildren<AppFetchPasswordDlg*>().size(), 0);
+    EXPECT_EQ(window->findChildren<AppEnterpriseDlg*>().size(), 0);
+
+    // Joined (from the main window) while the join page did not exist yet.
+    emit QGlobalData::Instance()->sigAddMeetingIdToHistory(QStringLiteral("777888999"));
+    emit QGlobalData::Instance()->sigAddMeetingIdToHistory(QStringLiteral("777888999"));
+    emit QGlobalData::Instance()->sigAppUIMsg(65542, nullptr); // back to the start page: still unmade
+    EXPECT_EQ(window->findChildren<AppJoinMeetingDlg*>().size(), 0);
+    AppJoinMeetingDlg* join = window->JoinPage();
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(window->JoinPage(), join);
+    auto* box = join->findChild<QComboBox*>(QStringLiteral("comboBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->findText(QStringLiteral("777888999"), Qt::MatchExactly), box->count() - 2);
+    int copies = 0;
+    for (int i = 0; i < box->count(); ++i)
+        copies += box->itemText(i) == QStringLiteral("777888999");
+    EXPECT_EQ(copies, 1);
+    // Made now, it sits in the card, hidden, and answers like one made with the window.
+    EXPECT_FALSE(join->isVisible());
+    EXPECT_EQ(join->parentWidget(), window->findChild<QWidget*>(QStringLiteral("appDlgBaseFrame")));
+    emit QGlobalData::Instance()->sigAddMeetingIdToHistory(QStringLiteral("123123123"));
+    EXPECT_GE(box->findText(QStringLiteral("123123123"), Qt::MatchExactly), 0);
 }
 
 TEST_F(StartupWindowTest, ClientRequestsShowTheirPage)

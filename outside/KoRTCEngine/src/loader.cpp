@@ -1,0 +1,113 @@
+// The engine's entry points for programs that link this loader instead of the
+// engine: the engine and its media libraries (FFmpeg, SDL, PulseAudio,
+// GStreamer, ...) are loaded on the first call, from beside the loader's own
+// file, so a program starts and shows its first window without them.
+#include "KoRTCEngine/IKoCloudRTCDisplaySnapshot.h"
+#include "KoRTCEngine/IKoCloudRTCEngine.h"
+#include "KoRTCEngine/loader.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct EngineApi {
+    IKoCloudRTCEngine* (*get)() = nullptr;
+    void (*destroy)() = nullptr;
+    IKoCloudRTCDisplaySnapshot* (*createSnapshot)() = nullptr;
+    void (*releaseSnapshot)(IKoCloudRTCDisplaySnapshot*) = nullptr;
+};
+
+std::string OwnFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname)
+        return std::string();
+    const std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+template <typename F>
+bool Find(void* library, const char* name, F& out)
+{
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+
+std::atomic<bool> g_asked{false};
+
+// Null when the engine cannot be loaded (said once on stderr): every entry
+// point then answers as the engine does when it has nothing to give.
+const EngineApi* Engine()
+{
+    static std::once_flag once;
+    static EngineApi api;
+    static bool loaded = false;
+    g_asked = true;
+    std::call_once(once, [] {
+        void* library = nullptr;
+        const std::string folder = OwnFolder();
+        if (!folder.empty())
+            library = dlopen((folder + "libKoRTCEngine.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            library = dlopen("libKoRTCEngine.so", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* e = dlerror();
+            std::fprintf(stderr, "libKoRTCEngine.so not loaded: %s\n", e ? e : "");
+            return;
+        }
+        // Looked up in the engine's own library: this file defines the same names.
+        loaded = Find(library, "GetKoRTCShareInstance", api.get) &&
+                 Find(library, "DestroyKoRTCShareInstance", api.destroy) &&
+                 Find(library, "CreateKoCloudRTCDisplaySnapshot", api.createSnapshot) &&
+                 Find(library, "ReleaseKoCloudRTCDisplaySnapshot", api.releaseSnapshot) &&
+                 reinterpret_cast<void*>(api.get) != reinterpret_cast<void*>(&GetKoRTCShareInstance);
+        if (!loaded)
+            std::fprintf(stderr, "libKoRTCEngine.so lacks an entry point of the engine\n");
+    });
+    return loaded ? &api : nullptr;
+}
+
+} // namespace
+
+void KoRTCEngineLoadInBackground()
+{
+    // Detached: a call that needs the engine meanwhile waits for this load.
+    std::thread([] { Engine(); }).detach();
+}
+
+extern "C" IKoCloudRTCEngine* GetKoRTCShareInstance()
+{
+    const EngineApi* api = Engine();
+    return api ? api->get() : nullptr;
+}
+
+extern "C" void DestroyKoRTCShareInstance()
+{
+    // Nothing to destroy before the engine was ever asked for: it is not
+    // loaded for that.
+    if (!g_asked)
+        return;
+    if (const EngineApi* api = Engine())
+        api->destroy();
+}
+
+extern "C" IKoCloudRTCDisplaySnapshot* CreateKoCloudRTCDisplaySnapshot()
+{
+    const EngineApi* api = Engine();
+    return api ? api->createSnapshot() : nullptr;
+}
+
+extern "C" void ReleaseKoCloudRTCDisplaySnapshot(IKoCloudRTCDisplaySnapshot* snapshot)
+{
+    if (!snapshot)
+        return;
+    if (const EngineApi* api = Engine())
+        api->releaseSnapshot(snapshot);
+}
