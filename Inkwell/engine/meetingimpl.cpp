@@ -275,6 +275,7 @@ void CMeetingImpl::SetAnnotateRgn(const RECT& r)
     const int width = static_cast<int>(r.right) - static_cast<int>(r.left);
     const int height = static_cast<int>(r.bottom) - static_cast<int>(r.top);
     if (width > 0 && height > 0) {
+        const QSize before = layer->size();
         layer->setGeometry(static_cast<int>(r.left), static_cast<int>(r.top), width, height);
         // The region is the whole window: a clipped window shows it all.
         layer->clearMask();
@@ -282,7 +283,7 @@ void CMeetingImpl::SetAnnotateRgn(const RECT& r)
         // through keeps the input area of its size then: a grown layer took
         // strokes only in its old corner. The area is made anew.
         QWindow* window = layer->windowHandle();
-        if (window && !(window->flags() & Qt::WindowTransparentForInput)) {
+        if (window && layer->size() != before && !(window->flags() & Qt::WindowTransparentForInput)) {
             window->setFlag(Qt::WindowTransparentForInput, true);
             window->setFlag(Qt::WindowTransparentForInput, false);
         }
