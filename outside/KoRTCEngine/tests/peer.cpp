@@ -14,6 +14,10 @@
 // well-formed pictures and of custom messages from that member); with
 // KORTC_PEER_SERVICE_KEY it enters with that key (a cloud whose scripting
 // interface it cannot reach) instead of starting the room's meeting itself.
+// With KORTC_PEER_TALK_AFTER=<user> its microphone starts (its sound file
+// from the beginning) once that member has entered, and it stays the given
+// milliseconds from then: a busy machine that starts the other late shifts
+// both speakers alike.
 
 #include "engine.h"
 
@@ -49,6 +53,18 @@ public:
         std::lock_guard<std::mutex> lock(mu);
         errors += " " + std::to_string(code);
     }
+    void OnUserEnter(const char* userId, const char*) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (!talkAfter.empty() && talkAfter == (userId ? userId : ""))
+            arrived = true;
+        cv.notify_all();
+    }
+    bool WaitArrival()
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(60), [this] { return arrived; });
+    }
     void OnUserVideoAvailable(const char* userId, bool available, int) override
     {
         if (available && !watched.empty() && watched == (userId ? userId : "") && engine) {
@@ -75,6 +91,8 @@ public:
     int entered = 0;
     std::string errors;
     std::string watched;
+    std::string talkAfter;
+    bool arrived = false;
     std::atomic<int> messages{0};
     kortc::Engine* engine = nullptr;
 };
@@ -93,6 +111,8 @@ int main(int argc, char** argv)
     kortc::Engine* engine = owned.get();
     const char* watch = std::getenv("KORTC_PEER_WATCH");
     peer.watched = watch ? watch : "";
+    const char* talkAfter = std::getenv("KORTC_PEER_TALK_AFTER");
+    peer.talkAfter = talkAfter ? talkAfter : "";
     peer.engine = engine;
     engine->SetCallback(&peer);
     // The room's meeting is started (or found running) by its owner: the
@@ -113,7 +133,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 4 ? argv[4] : "";
     if (mode == "audio-noaec")
         engine->EnableAudioAEC(false);
-    if (mode != "video")
+    const bool talks = mode != "video";
+    if (talks && peer.talkAfter.empty())
         engine->StartLocalAudio();
     const bool camera = mode.rfind("audio", 0) != 0 && mode != "mic";
     if (camera)
@@ -127,6 +148,14 @@ int main(int argc, char** argv)
     }
     std::printf("ready\n");
     std::fflush(stdout);
+    if (!peer.talkAfter.empty()) {
+        if (!peer.WaitArrival()) {
+            std::printf("nobody came\n");
+            std::fflush(stdout);
+        }
+        if (talks)
+            engine->StartLocalAudio();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));
     engine->ExitRoom(0);
     owned.reset();

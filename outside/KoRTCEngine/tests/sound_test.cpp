@@ -192,7 +192,7 @@ class EchoTest : public SoundTest, public ::testing::WithParamInterface<EchoCase
 TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
 {
     // A talks first; B's microphone hears only B's speaker (60 ms later, at
-    // half the level) until B itself talks, after `lead`.
+    // half the level) until B itself talks, `lead` after A came.
     const size_t lead = 4 * kRate;
     std::vector<int16_t> nearB(lead, 0);
     nearB.insert(nearB.end(), speechB.begin(), speechB.end());
@@ -205,7 +205,8 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
                             R"(","echoDelayMs":60,"echoGain":0.5}],"speakers":[{"name":"file","id":"sb","file":")" +
                             dir.file("playedB.wav") + R"("}]})");
     const int nearMs = int(nearB.size() * 1000 / kRate);
-    auto b = Peer("b", tableB, nearMs + 2500, GetParam().mode);
+    // B's microphone starts as A enters, however late a busy machine starts A.
+    auto b = Peer("b", tableB, nearMs + 2500, GetParam().mode, {{"KORTC_PEER_TALK_AFTER", "a"}});
     auto a = Peer("a", tableA, nearMs + 1500);
     EXPECT_EQ(a->wait(nearMs + 20000), 0);
     EXPECT_EQ(b->wait(20000), 0);
