@@ -14,10 +14,12 @@
 // well-formed pictures and of custom messages from that member); with
 // KORTC_PEER_SERVICE_KEY it enters with that key (a cloud whose scripting
 // interface it cannot reach) instead of starting the room's meeting itself.
-// With KORTC_PEER_TALK_AFTER=<user> its microphone starts (its sound file
-// from the beginning) once that member has entered, and it stays the given
-// milliseconds from then: a busy machine that starts the other late shifts
-// both speakers alike.
+// With KORTC_PEER_TALK_AFTER=<user> and KORTC_PEER_TALK_MIC=<id> it
+// switches to that microphone of its table (its sound file from the start)
+// once that member has entered, and stays the given milliseconds from then:
+// a busy machine that starts the other late shifts both speakers alike, and
+// the sound processing has run since the entry. Leaving, it then prints
+// "talked <ms>" before the errors: how long after its entry it switched.
 
 #include "engine.h"
 
@@ -39,6 +41,7 @@ public:
     void OnEnterRoom(bool success, int64_t) override
     {
         std::lock_guard<std::mutex> lock(mu);
+        enteredAt = std::chrono::steady_clock::now();
         entered = success ? 1 : -1;
         cv.notify_all();
     }
@@ -89,6 +92,7 @@ public:
     std::mutex mu;
     std::condition_variable cv;
     int entered = 0;
+    std::chrono::steady_clock::time_point enteredAt;
     std::string errors;
     std::string watched;
     std::string talkAfter;
@@ -112,7 +116,8 @@ int main(int argc, char** argv)
     const char* watch = std::getenv("KORTC_PEER_WATCH");
     peer.watched = watch ? watch : "";
     const char* talkAfter = std::getenv("KORTC_PEER_TALK_AFTER");
-    peer.talkAfter = talkAfter ? talkAfter : "";
+    const char* talkMic = std::getenv("KORTC_PEER_TALK_MIC");
+    peer.talkAfter = talkAfter && talkMic ? talkAfter : "";
     peer.engine = engine;
     engine->SetCallback(&peer);
     // The room's meeting is started (or found running) by its owner: the
@@ -133,8 +138,7 @@ int main(int argc, char** argv)
     const std::string mode = argc > 4 ? argv[4] : "";
     if (mode == "audio-noaec")
         engine->EnableAudioAEC(false);
-    const bool talks = mode != "video";
-    if (talks && peer.talkAfter.empty())
+    if (mode != "video")
         engine->StartLocalAudio();
     const bool camera = mode.rfind("audio", 0) != 0 && mode != "mic";
     if (camera)
@@ -148,19 +152,27 @@ int main(int argc, char** argv)
     }
     std::printf("ready\n");
     std::fflush(stdout);
+    long long talkedMs = -1;
     if (!peer.talkAfter.empty()) {
         if (!peer.WaitArrival()) {
             std::printf("nobody came\n");
             std::fflush(stdout);
         }
-        if (talks)
-            engine->StartLocalAudio();
+        {
+            std::lock_guard<std::mutex> lock(peer.mu);
+            talkedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                             peer.enteredAt)
+                           .count();
+        }
+        engine->SetCurrentMicDevice(talkMic);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));
     engine->ExitRoom(0);
     owned.reset();
     if (!peer.watched.empty())
         std::printf("watched %d %d\n", peer.pictures.good.load(), peer.messages.load());
+    if (talkedMs >= 0)
+        std::printf("talked %lld\n", talkedMs);
     std::printf("errors%s\n", peer.errors.c_str());
     std::fflush(stdout);
     return 0;

@@ -200,16 +200,26 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
     const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA +
                                                    R"("}],"speakers":[{"name":"file","id":"sa","file":")" +
                                                    dir.file("playedA.wav") + R"("}]})");
+    // B starts on a silent microphone with the same echo path and takes its
+    // own as A enters, however late a busy machine starts A.
+    const std::string quiet = WriteSound("quiet.wav", std::vector<int16_t>(kRate / 10, 0));
+    const std::string echoPath = R"(","echoDelayMs":60,"echoGain":0.5})";
     const std::string tableB =
-        Table("b.json", R"({"mics":[{"name":"file","id":"mb","file":")" + micB +
-                            R"(","echoDelayMs":60,"echoGain":0.5}],"speakers":[{"name":"file","id":"sb","file":")" +
+        Table("b.json", R"({"mics":[{"name":"quiet","id":"mq","file":")" + quiet + echoPath +
+                            R"(,{"name":"file","id":"mb","file":")" + micB + echoPath +
+                            R"(],"defaultMic":"mq","speakers":[{"name":"file","id":"sb","file":")" +
                             dir.file("playedB.wav") + R"("}]})");
     const int nearMs = int(nearB.size() * 1000 / kRate);
-    // B's microphone starts as A enters, however late a busy machine starts A.
-    auto b = Peer("b", tableB, nearMs + 2500, GetParam().mode, {{"KORTC_PEER_TALK_AFTER", "a"}});
+    auto b = Peer("b", tableB, nearMs + 2500, GetParam().mode, {{"KORTC_PEER_TALK_AFTER", "a"}, {"KORTC_PEER_TALK_MIC", "mb"}});
     auto a = Peer("a", tableA, nearMs + 1500);
     EXPECT_EQ(a->wait(nearMs + 20000), 0);
     EXPECT_EQ(b->wait(20000), 0);
+    // B's speaker file runs from B's entry, its own microphone from A's.
+    std::string line;
+    ASSERT_TRUE(b->readLine(line, 1000));
+    long long talkedMs = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "talked %lld", &talkedMs), 1) << line;
+    const size_t micStart = size_t(talkedMs) * kRate / 1000;
 
     const std::vector<int16_t> playedA = Played("playedA.wav"), playedB = Played("playedB.wav");
     // A's speech reached B and was over before B talked, so the two spans can
@@ -217,7 +227,7 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
     // canceller then takes some of A's speech for echo: the match is weaker.)
     const Match atB = BestLagPiecewise(speechA, playedB, kRate / 4, kRate / 20);
     ASSERT_GE(atB.correlation, 0.6);
-    ASSERT_LT(size_t(atB.lag) + speechA.size() + kRate / 5, lead) << "A's speech came too late for the test";
+    ASSERT_LT(size_t(atB.lag) + speechA.size() + kRate / 5, micStart + lead) << "A's speech came too late for the test";
     // B's own speech reached A, at a level it can be heard: the sending side is not simply muted.
     const Match atA = BestLagPiecewise(speechB, playedA, kRate / 4, kRate / 20);
     std::printf("B's speech at A: correlation %.3f, %.1f dB against its source\n", atA.correlation,
