@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,34 @@ INSTANTIATE_TEST_SUITE_P(Canceller, EchoTest,
 namespace {
 
 // The file-backed devices themselves.
+// The measure itself: a recording that loses a frame now and then (a loop
+// held up, a device slower than the clock) drifts further from the source
+// with every loss, beyond any one slack; each piece is found after the one
+// before it. Another sound stays unlike the source.
+TEST(SoundMeasure, PiecesFollowLossesThatAddUpAndAnotherSoundStaysUnlike)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> sample(-8000, 8000);
+    auto noise = [&](size_t n) {
+        std::vector<int16_t> s(n);
+        for (int16_t& v : s)
+            v = int16_t(sample(random));
+        return s;
+    };
+    const std::vector<int16_t> source = noise(4 * kRate), other = noise(4 * kRate);
+    const size_t frame = kRate / 50;
+    std::vector<int16_t> recording(kRate / 2, 0);
+    for (size_t at = 0; at < source.size(); at += frame)
+        if ((at / frame) % 40 < 38) // 40 ms lost every 0.8 s: 200 ms by the end
+            recording.insert(recording.end(), source.begin() + long(at), source.begin() + long(std::min(at + frame, source.size())));
+    recording.resize(recording.size() + kRate / 2, 0);
+
+    const Match m = BestLagPiecewise(source, recording, kRate / 4, kRate / 20);
+    std::printf("correlation %.3f across the losses\n", m.correlation);
+    EXPECT_GE(m.correlation, 0.8);
+    EXPECT_LT(BestLagPiecewise(other, recording, kRate / 4, kRate / 20).correlation, 0.2);
+}
+
 TEST(SoundDevices, TheMicrophonePlaysItsFileOnceThenSilenceAndRefusesWhatItCannotOpen)
 {
     km::test::TempDir dir;
