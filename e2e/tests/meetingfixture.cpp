@@ -220,7 +220,7 @@ bool MeetingFixture::ClickWhenReady(Seat& seat, const std::function<std::optiona
 {
     std::optional<QRect> last;
     QRect place;
-    std::string why = "not found";
+    std::string why = "not found", covered;
     const bool ready = Eventually([&] {
         std::optional<A11yNode> node = look();
         const QRect now = node && node->enabled() ? seat.place(*node) : QRect();
@@ -232,8 +232,17 @@ bool MeetingFixture::ClickWhenReady(Seat& seat, const std::function<std::optiona
             return false;
         }
         why = "\"" + node->name() + "\" at " + Describe(now) + (still ? "" : " moving");
-        return still && seat.reaches(now);
+        if (!still)
+            return false;
+        if (seat.reaches(now))
+            return true;
+        // Shown in the tree, still, and yet covered: a click now would be lost.
+        if (covered.empty())
+            covered = why + ", " + seat.at(now);
+        return false;
     }, limit);
+    if (ready && !covered.empty())
+        std::cout << "[ CLICK    ] " << seat.client->label() << ": waited, " << covered << std::endl;
     if (!ready) {
         std::cout << "[ CLICK    ] " << seat.client->label() << ": no click, " << why << "; " << seat.at(place)
                   << std::endl;
@@ -319,6 +328,14 @@ bool MeetingFixture::PressToolBar(Seat& seat, const std::string& caption,
         return button;
     }, 2 * kStepLimit);
     return clicked && Eventually([&] { return seat.find(opened).has_value(); });
+}
+
+bool MeetingFixture::LayerArmedAt(Seat& seat, const QRect& room, QPoint at)
+{
+    seat.input->move(room.topLeft() + QPoint(room.width() / 10, 10));
+    const QImage arrow = seat.display->cursor();
+    seat.input->move(at);
+    return !arrow.isNull() && Eventually([&] { return seat.display->cursor() != arrow; });
 }
 
 void MeetingFixture::StartClients()

@@ -116,6 +116,12 @@ protected:
     // press opens (`opened`) shows.
     bool PressToolBar(Seat& seat, const std::string& caption, const std::function<bool(const A11yNode&)>& opened);
 
+    // An annotation layer takes strokes once its pen is armed, as a user
+    // sees by the cursor over it: another than the arrow the room's title
+    // shows. `room` is the room's place, `at` a point on the layer; the
+    // pointer is left there.
+    bool LayerArmedAt(Seat& seat, const QRect& room, QPoint at);
+
     // Ends the own share as a user does: the pointer over the share tip bar
     // at the top of the screen brings the share tool bar, whose end button
     // ends the share, after "确定" when the room asks.

@@ -246,6 +246,7 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
         const long inkBefore = InkCount(a.screen().copy(middle));
         EXPECT_LT(InkAlongPath(c.screen(), from, to, 5), 0.3) << "C's share shows ink before the stroke";
         EXPECT_LT(InkAlongPath(b.screen(), bPath(from), bPath(to), 12), 0.3) << "B's share shows ink before the stroke";
+        ASSERT_TRUE(LayerArmedAt(c, cRoom, from)) << "C's layer keeps the arrow cursor: its pen never takes a stroke";
         ASSERT_TRUE(c.input->drag(from, to));
         EXPECT_TRUE(Eventually([&] { return InkAlongPath(c.screen(), from, to, 5) > 0.6; }))
             << "C's stroke is not shown";

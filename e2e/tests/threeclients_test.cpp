@@ -348,13 +348,7 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
         };
         ASSERT_TRUE(Eventually([&] { return layerAt(from) && layerAt(to); }))
             << "A's annotation layer does not lie under the path: " << a.at(QRect(from, QSize(1, 1)));
-        // The layer takes strokes once its pen is armed, as a user sees by
-        // the cursor over it: the pen's, where the room shows the arrow.
-        a.input->move(aRoom.topLeft() + QPoint(aRoom.width() / 10, 10));
-        const QImage arrow = a.display->cursor();
-        a.input->move(from);
-        ASSERT_TRUE(Eventually([&] { return !arrow.isNull() && a.display->cursor() != arrow; }))
-            << "A's layer keeps the arrow cursor: its pen never takes a stroke";
+        ASSERT_TRUE(LayerArmedAt(a, aRoom, from)) << "A's layer keeps the arrow cursor: its pen never takes a stroke";
         ASSERT_TRUE(a.input->drag(from, to));
         ASSERT_TRUE(Eventually([&] { return InkAlongPath(a.screen(), from, to, 5) > 0.6; }))
             << "A's stroke is not shown";
