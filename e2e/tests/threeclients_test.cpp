@@ -323,10 +323,16 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
         for (Seat* watcher : {&a, &c})
             ASSERT_TRUE(Eventually([&] { return watcher->find(NameContains("您正在观看")).has_value(); }))
                 << watcher->client->label() << " does not watch B's share";
-        std::optional<A11yNode> bar = a.find(NameContains("您正在观看"));
-        ASSERT_TRUE(bar.has_value());
-        const QRect barPlace = a.place(*bar);
-        ASSERT_TRUE(ClickPlaceWhenReady(a, QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height())));
+        // The bar is laid out again as the share's picture comes: its place
+        // once it held over two looks.
+        std::optional<QRect> barPlace, last;
+        ASSERT_TRUE(Eventually([&] {
+            last = barPlace;
+            std::optional<A11yNode> bar = a.find(NameContains("您正在观看"));
+            barPlace = bar ? std::optional<QRect>(a.place(*bar)) : std::nullopt;
+            return barPlace && !barPlace->isEmpty() && barPlace == last;
+        })) << "A's watching bar does not settle";
+        ASSERT_TRUE(ClickPlaceWhenReady(a, QRect(barPlace->right() - 40, barPlace->top(), 30, barPlace->height())));
         ASSERT_TRUE(Eventually([&] { return !a.hostWindows().empty(); })) << "A's room shows no annotation board";
         const QRect aRoom = a.place(*a.room);
         const QPoint from = aRoom.topLeft() + QPoint(aRoom.width() * 35 / 100, aRoom.height() * 45 / 100);
