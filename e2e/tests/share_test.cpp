@@ -198,7 +198,7 @@ void WindowShareTest::ShareOneWindow(bool reopen)
     for (const A11yNode& offered : FindAll(*picker, [](const A11yNode& n) { return n.role() == "push button"; }))
         EXPECT_EQ(own.count(offered.name()), 0u) << "A's own window \"" << offered.name() << "\" is offered";
 
-    ASSERT_TRUE(a.input->click(a.place(*item)));
+    ASSERT_TRUE(Press(a, RoleAndName("push button", "Colour probe")));
     ASSERT_TRUE(PressButton(a, "确定"));
     // B sees the window's red, and then its blue.
     // On B the shared window shows in the room; B's other windows show people.
@@ -498,11 +498,7 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
     ASSERT_TRUE(a.activateRoom());
 
     ASSERT_TRUE(PressToolBar(a, "共享屏幕", RoleAndName("push button", "确定")));
-    std::optional<A11yNode> desktop = a.find([](const A11yNode& n) {
-        return n.role() == "push button" && n.name().rfind("桌面", 0) == 0;
-    });
-    ASSERT_TRUE(desktop.has_value());
-    ASSERT_TRUE(a.input->click(a.place(*desktop)));
+    ASSERT_TRUE(Press(a, [](const A11yNode& n) { return n.role() == "push button" && n.name().rfind("桌面", 0) == 0; }));
     ASSERT_TRUE(PressButton(a, "确定"));
     for (Seat* watcher : {&b, &c})
         ASSERT_TRUE(Eventually([&] { return watcher->find(NameContains("您正在观看")).has_value(); }))
@@ -511,7 +507,7 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
     ASSERT_TRUE(bar.has_value());
     // 批注 is the bar's right end.
     const QRect barPlace = c.place(*bar);
-    ASSERT_TRUE(c.input->click(QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height())));
+    ASSERT_TRUE(ClickPlaceWhenReady(c, QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height())));
 
     // C's board: a host of C's shows its layer over the share.
     ASSERT_TRUE(Eventually([&] { return !c.hostWindows().empty(); })) << "C's room shows no annotation board";
@@ -541,6 +537,7 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
         const long inkBefore = InkCount(a.screen().copy(middle));
         EXPECT_LT(InkAlongPath(c.screen(), from, to, 5), 0.3) << "C's share shows ink before the stroke";
         EXPECT_LT(InkAlongPath(b.screen(), bPath(from), bPath(to), 12), 0.3) << "B's share shows ink before the stroke";
+        ASSERT_TRUE(LayerArmedAt(c, cRoom, from)) << "C's layer keeps the arrow cursor: its pen never takes a stroke";
         ASSERT_TRUE(c.input->drag(from, to));
         EXPECT_TRUE(Eventually([&] { return InkAlongPath(c.screen(), from, to, 5) > 0.6; }))
             << "C's stroke is not shown";
