@@ -5,6 +5,7 @@
 #include "KoRTCEngine/IKoCloudRTCDisplaySnapshot.h"
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "KoRTCEngine/loader.h"
+#include "besideload.h"
 
 #include <dlfcn.h>
 
@@ -23,23 +24,6 @@ struct EngineApi {
     void (*releaseSnapshot)(IKoCloudRTCDisplaySnapshot*) = nullptr;
 };
 
-std::string OwnFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname)
-        return std::string();
-    const std::string path = info.dli_fname;
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-template <typename F>
-bool Find(void* library, const char* name, F& out)
-{
-    out = reinterpret_cast<F>(dlsym(library, name));
-    return out != nullptr;
-}
-
 std::atomic<bool> g_asked{false};
 
 // Null when the engine cannot be loaded (said once on stderr): every entry
@@ -52,7 +36,7 @@ const EngineApi* Engine()
     g_asked = true;
     std::call_once(once, [] {
         void* library = nullptr;
-        const std::string folder = OwnFolder();
+        const std::string folder = kortc::ModuleFolderOf(reinterpret_cast<const void*>(&Engine));
         if (!folder.empty())
             library = dlopen((folder + "libKoRTCEngine.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library)
@@ -63,10 +47,10 @@ const EngineApi* Engine()
             return;
         }
         // Looked up in the engine's own library: this file defines the same names.
-        loaded = Find(library, "GetKoRTCShareInstance", api.get) &&
-                 Find(library, "DestroyKoRTCShareInstance", api.destroy) &&
-                 Find(library, "CreateKoCloudRTCDisplaySnapshot", api.createSnapshot) &&
-                 Find(library, "ReleaseKoCloudRTCDisplaySnapshot", api.releaseSnapshot) &&
+        loaded = kortc::FindSymbol(library, "GetKoRTCShareInstance", api.get) &&
+                 kortc::FindSymbol(library, "DestroyKoRTCShareInstance", api.destroy) &&
+                 kortc::FindSymbol(library, "CreateKoCloudRTCDisplaySnapshot", api.createSnapshot) &&
+                 kortc::FindSymbol(library, "ReleaseKoCloudRTCDisplaySnapshot", api.releaseSnapshot) &&
                  reinterpret_cast<void*>(api.get) != reinterpret_cast<void*>(&GetKoRTCShareInstance);
         if (!loaded)
             std::fprintf(stderr, "libKoRTCEngine.so lacks an entry point of the engine\n");

@@ -1,29 +1,12 @@
 #include "voxtrilib.h"
 
+#include "besideload.h"
+
 #include <dlfcn.h>
 
 #include <mutex>
 
 namespace kortc {
-
-namespace {
-std::string OwnFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&LoadVoxtri), &info) == 0 || !info.dli_fname)
-        return std::string();
-    const std::string path = info.dli_fname;
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-template <typename F>
-bool Find(void* library, const char* name, F& out)
-{
-    out = reinterpret_cast<F>(dlsym(library, name));
-    return out != nullptr;
-}
-} // namespace
 
 const VoxtriApi* LoadVoxtri(std::string* error)
 {
@@ -33,7 +16,7 @@ const VoxtriApi* LoadVoxtri(std::string* error)
     static std::string why;
     std::call_once(once, [] {
         void* library = nullptr;
-        const std::string beside = OwnFolder() + "libVoxtri.so";
+        const std::string beside = ModuleFolderOf(reinterpret_cast<const void*>(&LoadVoxtri)) + "libVoxtri.so";
         if (beside != "libVoxtri.so")
             library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library)
@@ -43,12 +26,12 @@ const VoxtriApi* LoadVoxtri(std::string* error)
             why = std::string("libVoxtri.so not loaded: ") + (e ? e : "");
             return;
         }
-        loaded = Find(library, "aecQnToKvInit", api.init) && Find(library, "aecQnToKvInitProc", api.process) &&
-                 Find(library, "aecQnToKvRelease", api.release) &&
-                 Find(library, "aecQnToKvSetEchoCancel", api.setEchoCancel) &&
-                 Find(library, "aecQnToKvSetAgc", api.setAgc) && Find(library, "aecQnToKvSetAns", api.setAns) &&
-                 Find(library, "aecQnToKvSetNoiseS", api.setNoiseS) &&
-                 Find(library, "aecQnToKvSetAiDenoise", api.setAiDenoise);
+        loaded = FindSymbol(library, "aecQnToKvInit", api.init) && FindSymbol(library, "aecQnToKvInitProc", api.process) &&
+                 FindSymbol(library, "aecQnToKvRelease", api.release) &&
+                 FindSymbol(library, "aecQnToKvSetEchoCancel", api.setEchoCancel) &&
+                 FindSymbol(library, "aecQnToKvSetAgc", api.setAgc) && FindSymbol(library, "aecQnToKvSetAns", api.setAns) &&
+                 FindSymbol(library, "aecQnToKvSetNoiseS", api.setNoiseS) &&
+                 FindSymbol(library, "aecQnToKvSetAiDenoise", api.setAiDenoise);
         if (!loaded)
             why = "libVoxtri.so lacks a function of its interface";
     });
