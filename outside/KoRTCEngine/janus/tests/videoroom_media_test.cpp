@@ -56,7 +56,8 @@ public:
         };
         l.hangup = [this](kj::Leg leg, const std::string& reason) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_errors.push_back(std::string(leg == kj::Leg::Publisher ? "publisher" : "subscriber") + " hung up: " + reason);
+            m_hangups.push_back(std::string(leg == kj::Leg::Publisher ? "publisher" : "subscriber") + " hung up: " + reason);
+            m_cond.notify_all();
         };
         l.error = [this](const kj::Incoming& e) {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -99,7 +100,25 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_cond.wait_for(lock, std::chrono::seconds(seconds), [&] { return m_up[leg == kj::Leg::Publisher ? 0 : 1]; });
     }
+    // Error events and, unless a hang-up was asked for, hang-ups.
     std::vector<std::string> errors()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> all = m_errors;
+        all.insert(all.end(), m_hangups.begin(), m_hangups.end());
+        return all;
+    }
+    // A leg's own unpublish or leave closes its connection: the SFU says so.
+    bool waitHangup(kj::Leg leg, int seconds)
+    {
+        const std::string prefix = leg == kj::Leg::Publisher ? "publisher hung up" : "subscriber hung up";
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(seconds), [&] {
+            return std::any_of(m_hangups.begin(), m_hangups.end(),
+                               [&](const std::string& h) { return h.rfind(prefix, 0) == 0; });
+        });
+    }
+    std::vector<std::string> errorsOnly()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_errors;
@@ -108,6 +127,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_cond;
+    std::vector<std::string> m_hangups;
     std::map<std::string, kj::Publisher> m_publishers;
     std::vector<std::string> m_gone;
     std::vector<std::string> m_errors;
@@ -222,7 +242,11 @@ TEST(VideoRoomMedia, AnAdmittedMemberPublishesAnotherReceives)
     EXPECT_GE(receiver->videoFrames(), 15);
     EXPECT_GE(receiver->audioFrames(), 25);
 
-    // She stops: bob hears it.
+    // Nothing went wrong while she sent.
+    EXPECT_TRUE(aliceView.errors().empty()) << aliceView.errors().front();
+    EXPECT_TRUE(bobView.errors().empty()) << bobView.errors().front();
+
+    // She stops: bob hears it, and her connection to the SFU is closed.
     auto unpublished = std::make_shared<std::promise<kj::Incoming>>();
     aliceClient.unpublish([unpublished](const kj::Incoming& in) { unpublished->set_value(in); });
     auto uf = unpublished->get_future();
@@ -230,8 +254,10 @@ TEST(VideoRoomMedia, AnAdmittedMemberPublishesAnotherReceives)
     EXPECT_FALSE(uf.get().isError());
     EXPECT_TRUE(bobView.waitGone("alice", 10));
 
+    EXPECT_TRUE(aliceView.waitHangup(kj::Leg::Publisher, 10)) << "the unpublish left her connection open";
+
     EXPECT_TRUE(failures->empty()) << failures->front();
-    EXPECT_TRUE(aliceView.errors().empty()) << aliceView.errors().front();
+    EXPECT_TRUE(aliceView.errorsOnly().empty()) << aliceView.errorsOnly().front();
     EXPECT_TRUE(bobView.errors().empty()) << bobView.errors().front();
     aliceClient.close();
     bobClient.close();
