@@ -80,6 +80,7 @@ struct ElemPageSlots {
     bool indexed = false; // in the hit index, over the cells below
     int cells[4]{};       // first column, first row, last column, last row
     Rect3D rect;          // the box the index holds
+    double area = -1;     // the stroke's area when indexed; below 0: ask the element
     PixelRational width;  // the stroke width the index counted
     uint64_t stamp = 0;   // the index's last visit
 };

@@ -26,6 +26,17 @@ public:
     {
         int c[4];
         CellsOf(rect, c);
+        // An element is either wide or listed in its cells, once in each: one
+        // cell can give no element twice.
+        if (c[0] == c[2] && c[1] == c[3]) {
+            for (CElementBase* elem : _wide)
+                fn(elem);
+            const auto it = _cells.find(Key(c[0], c[1]));
+            if (it != _cells.end())
+                for (CElementBase* elem : it->second)
+                    fn(elem);
+            return;
+        }
         const uint64_t stamp = ++_stamp;
         auto once = [&](CElementBase* elem) {
             ElemPageSlots& marks = elem->Slots();
