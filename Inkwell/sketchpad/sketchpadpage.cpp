@@ -651,12 +651,14 @@ void CSketchpadPage::IndexLine(CElementBase& elem)
     marks.width = width;
     // Held grown by as far as a hit test in this view may reach from the
     // dots: a point's own cell then holds every stroke that may hit it.
-    // The area as GetArea gives it, taken from the same box.
-    marks.area = line ? std::max(static_cast<double>(std::fabs(rect.Width()) * std::fabs(rect.Height())), 1e-10) : -1;
+    // The area as GetArea gives it, taken from the same box; another class
+    // is asked at the query.
+    const double area =
+        line ? std::max(static_cast<double>(std::fabs(rect.Width()) * std::fabs(rect.Height())), 1e-10) : -1;
     if (line)
         rect.Inflate(StrokeReach(width), StrokeReach(width));
     marks.rect = rect;
-    _line_index.Place(&elem, rect);
+    _line_index.Place(&elem, rect, area);
 }
 
 void CSketchpadPage::UnindexLine(CElementBase& elem)
@@ -1088,12 +1090,11 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
             // for none never win.
             std::vector<HitCandidate>& near = _hit_candidates;
             near.clear();
-            _line_index.Visit(around, [&](CElementBase* elem) {
-                const ElemPageSlots& marks = elem->Slots();
-                const Rect3D& r = marks.rect;
+            _line_index.Visit(around, [&](CElementBase* elem, const Rect3D& r, double area) {
                 if (r.right < around.left || r.left > around.right || r.bottom < around.top || r.top > around.bottom)
                     return;
-                const double area = marks.area >= 0 ? marks.area : elem->GetArea();
+                if (area < 0)
+                    area = elem->GetArea();
                 if (area >= kMinHitArea)
                     near.push_back({area, elem->GetOrder(), elem});
             });
