@@ -65,6 +65,9 @@ function(km_add_gtest name)
     XDG_RUNTIME_DIR=/tmp/km-rt-${runtime_hash}
     KM_TEST_DATA_DIR=${CMAKE_SOURCE_DIR}
     KM_BIN_DIR=${CMAKE_BINARY_DIR}/bin)
+  if(KM_SANITIZE)
+    list(APPEND env KM_KEEP_GL_DRIVER=1) # cmake/keep-gl-driver.sh
+  endif()
   set(runner)
   if(ARG_XVFB)
     set(runner ${KM_XVFB_RUNNER})

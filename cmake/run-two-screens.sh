@@ -37,6 +37,7 @@ else
   fi
 fi
 
+. "$here/keep-gl-driver.sh"
 if [ -n "$reason" ]; then
   KM_TWO_SCREENS_UNAVAILABLE="$reason" QT_QPA_PLATFORM=offscreen "$@"
 else

@@ -33,4 +33,5 @@ if [ -z "$display" ]; then
   echo "Xvfb did not start: $(tail -n 3 "$work/xvfb.out" | tr '\n' ' ')" >&2
   exit 1
 fi
+. "$(dirname "$0")/keep-gl-driver.sh"
 DISPLAY=":$display" "$@"

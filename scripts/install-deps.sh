@@ -20,6 +20,7 @@ PACKAGES=(
   libavcodec-dev libavdevice-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libopus-dev libvpx-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libxfixes-dev  # the end-to-end tests read the pointer's cursor
   clang libclang-rt-14-dev
   libwebrtc-audio-processing-dev libspeexdsp-dev espeak-ng sox
   lldb  # the crash dump tests open dumps with it

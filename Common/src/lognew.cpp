@@ -94,7 +94,7 @@ size_t CLogNew::PendingCommands()
 void CLogNew::SetLevel(Util::Log::EnumRawLogLevel level)
 {
     LogCommand c;
-    c.u32Cmd = LogCmdSetLevel;
+    c.u32Cmd = uint32_t(LogCommandType::SetLevel);
     c.u32Level = static_cast<uint32_t>(level);
     Queue(std::move(c));
 }
@@ -102,7 +102,7 @@ void CLogNew::SetLevel(Util::Log::EnumRawLogLevel level)
 int CLogNew::Change(const wchar_t*, uint32_t userId)
 {
     LogCommand c;
-    c.u32Cmd = LogCmdChange;
+    c.u32Cmd = uint32_t(LogCommandType::Change);
     c.u32UserID = userId;
     Queue(std::move(c));
     return 1;
@@ -127,7 +127,7 @@ std::wstring CLogNew::StampText(const wchar_t* text)
 void CLogNew::Write(Util::Log::EnumRawLogLevel level, const wchar_t* module, const wchar_t* format, va_list args)
 {
     LogCommand c;
-    c.u32Cmd = LogCmdLine;
+    c.u32Cmd = uint32_t(LogCommandType::Line);
     c.u32Level = static_cast<uint32_t>(level);
     c.u32Type = Util::Log::LogUploadTypeLog;
     c.strText = FormatLine(level, module, Util::Format::VFormatW(format, args));
@@ -137,7 +137,7 @@ void CLogNew::Write(Util::Log::EnumRawLogLevel level, const wchar_t* module, con
 void CLogNew::Report(Util::Log::EnumRawLogLevel level, const wchar_t* module, const wchar_t* format, va_list args)
 {
     LogCommand c;
-    c.u32Cmd = LogCmdLine;
+    c.u32Cmd = uint32_t(LogCommandType::Line);
     c.u32Level = static_cast<uint32_t>(level);
     c.u32Type = Util::Log::LogUploadTypeReport;
     c.strText = FormatLine(level, module, Util::Format::VFormatW(format, args));
@@ -147,7 +147,7 @@ void CLogNew::Report(Util::Log::EnumRawLogLevel level, const wchar_t* module, co
 void CLogNew::DoTimLog(const wchar_t* text)
 {
     LogCommand c;
-    c.u32Cmd = LogCmdTimLog;
+    c.u32Cmd = uint32_t(LogCommandType::TimLog);
     c.strText = text ? text : L"";
     Queue(std::move(c));
 }
@@ -155,7 +155,7 @@ void CLogNew::DoTimLog(const wchar_t* text)
 void CLogNew::DoTrtcLog(const wchar_t* text)
 {
     LogCommand c;
-    c.u32Cmd = LogCmdTrtcLog;
+    c.u32Cmd = uint32_t(LogCommandType::TrtcLog);
     c.strText = StampText(text);
     Queue(std::move(c));
 }
@@ -163,7 +163,7 @@ void CLogNew::DoTrtcLog(const wchar_t* text)
 void CLogNew::DoWebLog(const wchar_t* text)
 {
     LogCommand c;
-    c.u32Cmd = LogCmdWebLog;
+    c.u32Cmd = uint32_t(LogCommandType::WebLog);
     c.strText = StampText(text);
     Queue(std::move(c));
 }
@@ -171,7 +171,7 @@ void CLogNew::DoWebLog(const wchar_t* text)
 void CLogNew::UploadFile(const uint32_t& beginTime, const uint32_t& endTime)
 {
     LogCommand c;
-    c.u32Cmd = LogCmdUploadFile;
+    c.u32Cmd = uint32_t(LogCommandType::UploadFile);
     c.u32BeginTime = beginTime;
     c.u32EndTime = endTime;
     Queue(std::move(c));
@@ -181,7 +181,7 @@ void CLogNew::NotifyUploadFileResult(const wchar_t* path, const Util::Log::LogUp
                                      const int32_t& result)
 {
     LogCommand c;
-    c.u32Cmd = LogCmdUploadResult;
+    c.u32Cmd = uint32_t(LogCommandType::UploadResult);
     c.strPath = path ? path : L"";
     c.nResult = result;
     c.u32Type = static_cast<uint32_t>(type);
@@ -191,7 +191,7 @@ void CLogNew::NotifyUploadFileResult(const wchar_t* path, const Util::Log::LogUp
 void CLogNew::Flush()
 {
     LogCommand c;
-    c.u32Cmd = LogCmdFlush;
+    c.u32Cmd = uint32_t(LogCommandType::Flush);
     c.strText = L"Flush";
     Queue(std::move(c));
 }
@@ -199,7 +199,7 @@ void CLogNew::Flush()
 void CLogNew::AddUploadTask(const std::wstring& path, const Util::Log::LogUploadType& type)
 {
     LogCommand c;
-    c.u32Cmd = LogCmdUploadTask;
+    c.u32Cmd = uint32_t(LogCommandType::UploadTask);
     c.strPath = path;
     c.u32Type = static_cast<uint32_t>(type);
     std::lock_guard<std::mutex> g(m_csLock);
@@ -210,7 +210,7 @@ int CLogNew::QueryUploadTask(std::wstring& path, Util::Log::LogUploadType& type)
 {
     std::lock_guard<std::mutex> g(m_csLock);
     for (auto it = m_vecUploadTask.begin(); it != m_vecUploadTask.end(); ++it) {
-        if (it->u32Cmd == LogCmdUploadTask) {
+        if (it->u32Cmd == uint32_t(LogCommandType::UploadTask)) {
             path = it->strPath;
             type = static_cast<Util::Log::LogUploadType>(it->u32Type);
             m_vecUploadTask.erase(it);
@@ -233,16 +233,16 @@ void CLogNew::ThreadProc()
         }
         bool flush = false;
         for (const LogCommand& c : batch) {
-            switch (c.u32Cmd) {
-            case LogCmdUploadFile: worker.UploadFile(c.u32BeginTime, c.u32EndTime); break;
-            case LogCmdUploadResult: worker.NotifyUploadFileResult(c.strPath, c.nResult, c.u32Type); break;
-            case LogCmdChange: worker.Change(c.u32UserID); break;
-            case LogCmdSetLevel: worker.SetLevel(static_cast<int32_t>(c.u32Level)); break;
-            case LogCmdLine: worker.WriteLine(c.strText, c.u32Level, c.u32Type); break;
-            case LogCmdTimLog: worker.DoTimLog(c.strText); break;
-            case LogCmdTrtcLog: worker.DoTrtcLog(c.strText); break;
-            case LogCmdFlush: flush = true; break;
-            case LogCmdWebLog: worker.DoWebLog(c.strText); break;
+            switch (static_cast<LogCommandType>(c.u32Cmd)) {
+            case LogCommandType::UploadFile: worker.UploadFile(c.u32BeginTime, c.u32EndTime); break;
+            case LogCommandType::UploadResult: worker.NotifyUploadFileResult(c.strPath, c.nResult, c.u32Type); break;
+            case LogCommandType::Change: worker.Change(c.u32UserID); break;
+            case LogCommandType::SetLevel: worker.SetLevel(static_cast<int32_t>(c.u32Level)); break;
+            case LogCommandType::Line: worker.WriteLine(c.strText, c.u32Level, c.u32Type); break;
+            case LogCommandType::TimLog: worker.DoTimLog(c.strText); break;
+            case LogCommandType::TrtcLog: worker.DoTrtcLog(c.strText); break;
+            case LogCommandType::Flush: flush = true; break;
+            case LogCommandType::WebLog: worker.DoWebLog(c.strText); break;
             default: break;
             }
         }

@@ -15,6 +15,7 @@
 #include <platform/msgbus.h>
 
 #include <QWidget>
+#include <QRegion>
 #include <QWindow>
 
 #include <cstdlib>
@@ -265,9 +266,37 @@ void CMeetingImpl::SetAnnotateRgn(const RECT& r)
         Util::Log::Error(kRgnTag, L"shareRect is not correct");
         return;
     }
-    // Moving and clipping the board window is the host window's; until it
-    // can, the rectangle is refused rather than reported as applied.
-    Util::Log::Error(kRgnTag, L"hWndCanvas=0x%p cannot be moved and clipped", static_cast<void*>(canvas));
+    QWidget* layer = kmdraw::WindowWidget(canvas);
+    if (!layer) {
+        // A handle of no window of this process: nothing to move.
+        Util::Log::Error(kRgnTag, L"hWndCanvas is null");
+        return;
+    }
+    const int width = static_cast<int>(r.right) - static_cast<int>(r.left);
+    const int height = static_cast<int>(r.bottom) - static_cast<int>(r.top);
+    if (width > 0 && height > 0) {
+        const QSize before = layer->size();
+        layer->setGeometry(static_cast<int>(r.left), static_cast<int>(r.top), width, height);
+        // The region is the whole window: a clipped window shows it all.
+        layer->clearMask();
+        // On X11 a window that took the pointer back after letting it
+        // through keeps the input area of its size then: a grown layer took
+        // strokes only in its old corner. The area is made anew.
+        QWindow* window = layer->windowHandle();
+        if (window && layer->size() != before && !(window->flags() & Qt::WindowTransparentForInput)) {
+            window->setFlag(Qt::WindowTransparentForInput, true);
+            window->setFlag(Qt::WindowTransparentForInput, false);
+        }
+    } else {
+        // An empty share (minimised, in the small window) leaves nothing of
+        // the layer on the screen; its drawing keeps its size. Qt takes an
+        // empty mask for "no mask": the shape is one pixel outside it.
+        layer->move(static_cast<int>(r.left), static_cast<int>(r.top));
+        layer->setMask(QRegion(-1, -1, 1, 1));
+    }
+    layer->update();
+    Util::Log::Info(kRgnTag, L"hWndCanvas=0x%p, setrgn ret=%d, err=%d", static_cast<void*>(canvas), 1, 0);
+    RequestSketchpadRefresh(1);
 }
 
 #if !defined(KM_WB_V1) // the older settings name no underlay window

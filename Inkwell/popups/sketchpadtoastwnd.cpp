@@ -81,7 +81,13 @@ QImage CSketchpadToastWnd::Render() const
     kmdraw::RenderTarget target;
     if (!target.Create(width(), height()) || !target.BeginDraw())
         return QImage();
-    const QRectF box(0, 0, width(), height());
+    DrawContent(target, QRectF(0, 0, width(), height()));
+    target.EndDraw();
+    return target.Image();
+}
+
+void CSketchpadToastWnd::DrawContent(kmdraw::RenderTarget& target, const QRectF& box) const
+{
 #if defined(KM_WB_V1) // the older toasts have one look
     const bool tint = false;
 #else
@@ -95,9 +101,7 @@ QImage CSketchpadToastWnd::Render() const
     format.paragraphAlign = kmdraw::ParagraphAlign::Center;
     format.ellipsis = true;
     const kmdraw::TextLayout layout(_text, format, static_cast<float>(box.width()), static_cast<float>(box.height()));
-    target.DrawTextLayout(QPointF(0, 0), layout, kWhite);
-    target.EndDraw();
-    return target.Image();
+    target.DrawTextLayout(box.topLeft(), layout, kWhite);
 }
 
 void CSketchpadToastWnd::paintEvent(QPaintEvent*)

@@ -4,10 +4,15 @@
 // translucent tool window that never takes the focus.
 
 #include <QImage>
+#include <QRectF>
 #include <QTimer>
 #include <QWidget>
 
 #include <string>
+
+namespace kmdraw {
+class RenderTarget;
+}
 
 class CSketchpadToastWnd final : public QWidget {
 public:
@@ -34,6 +39,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The pill and its text into the box of a target being drawn.
+    void DrawContent(kmdraw::RenderTarget& target, const QRectF& box) const;
+
     std::wstring _text;
     QTimer _timer;
     int _ticks_left = 0;

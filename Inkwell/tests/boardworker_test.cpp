@@ -1,5 +1,6 @@
 // The board worker with its input entry, page table, host window and drawing
 // context, driven by a test role as the role handlers drive it.
+#include "engine/meetingimpl.h"
 #include "graphics/graphcontext.h"
 #include "model/freehandlines.h"
 #include "boardrole.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace modeltest;
@@ -706,6 +708,90 @@ TEST_F(BoardTest, LayerModeMakesATopLevelClickThroughWindow)
     EXPECT_TRUE(wnd->testAttribute(Qt::WA_TransparentForMouseEvents)) << "the pointer passes through";
     layer.OnEnableLayerWindow(1);
     EXPECT_FALSE(wnd->testAttribute(Qt::WA_TransparentForMouseEvents));
+    SetSettings(true, false);
+}
+
+// A viewer's layer over a share: each share rectangle moves and sizes the
+// layer (an empty one leaves nothing of it on the screen), and a stroke
+// leaves as shares of the view it lies over, also after the view changed
+// place and size (a side panel opened beside the share).
+TEST_F(BoardTest, AViewersLayerFollowsTheShareRectangleAndStrokesAreSharesOfTheView)
+{
+    work.reset(); // one board per thread
+    SetSettings(false, true);
+    SetAxisWidth(1920);
+    SetAxisHeight(1080);
+    work = std::make_unique<CSketchpadHostWork>(&role);
+    const RECT start{0, 0, 1920, 1080};
+    work->OnInit(kmdraw::WindowHandle(&canvas), &start, 1, 1);
+    work->OnAddPage(kSid, L"", L"", 0, 0.0f, 0.0f, 0);
+    work->OnState(2);
+    Wnd()->ForceRedraw();
+    CMeetingImpl impl(kmdraw::WindowHandle(&canvas), L"room", nullptr);
+
+    const struct {
+        const char* name;
+        RECT share;
+        QRect want;
+        bool shown;
+    } cases[] = {
+        {"the view", {370, 232, 1420, 823}, QRect(370, 232, 1050, 591), true},
+        {"beyond the limit", {10001, 232, 11051, 823}, QRect(370, 232, 1050, 591), true},
+        {"at the limit", {-10000, 0, -9000, 500}, QRect(-10000, 0, 1000, 500), true},
+        {"minimised", {0, 0, 0, 0}, QRect(0, 0, 1000, 500), false},
+        {"back", {370, 232, 1420, 823}, QRect(370, 232, 1050, 591), true},
+    };
+    for (const auto& c : cases) {
+        impl.SetAnnotateRgn(c.share);
+        EXPECT_EQ(Wnd()->geometry(), c.want) << c.name;
+        if (c.shown)
+            EXPECT_TRUE(Wnd()->mask().isEmpty()) << c.name << ": the whole layer shows";
+        else
+            EXPECT_FALSE(Wnd()->mask().intersects(Wnd()->rect())) << c.name << ": nothing of the layer shows";
+    }
+
+    work->OnSetOpType(WOT_PEN);
+    // Draws from one place of the view to another, both as shares of the
+    // view's width and height; the stroke's first and last points.
+    const auto stroke = [&](QPointF from, QPointF to) {
+        Pass(100); // the context takes the layer's new size
+        role.actions.clear();
+        const QSize size = Wnd()->size();
+        const auto pixel = [&](QPointF share) {
+            return QPoint(int(share.x() * size.width()), int(share.y() * size.height()));
+        };
+        QTest::mousePress(Wnd(), Qt::LeftButton, Qt::NoModifier, pixel(from));
+        for (int i = 1; i <= 10; ++i) {
+            QMouseEvent move(QEvent::MouseMove, pixel(from + (to - from) * (i / 10.0)), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Wnd(), &move);
+        }
+        QTest::mouseRelease(Wnd(), Qt::LeftButton, Qt::NoModifier, pixel(to));
+        Page()->FlushActions();
+        Pass(500);
+        const auto strokes = role.Of<IntermediateActionStroke>(IT_LINE);
+        EXPECT_FALSE(strokes.empty());
+        if (strokes.empty())
+            return std::make_pair(PointOpt(), PointOpt());
+        return std::make_pair(strokes.front()->path.begin()->second, strokes.back()->path.rbegin()->second);
+    };
+    // Protocol units: x from -0.5 (left) to 0.5, y from 0.5 (top) to -0.5.
+    const auto expectShares = [](const PointOpt& p, QPointF share, const char* what) {
+        EXPECT_NEAR(p.x, share.x() - 0.5, 0.01) << what;
+        EXPECT_NEAR(p.y, 0.5 - share.y(), 0.01) << what;
+    };
+    const QPointF from(0.2, 0.3), to(0.8, 0.7);
+    auto [first, last] = stroke(from, to);
+    expectShares(first, from, "start in the view");
+    expectShares(last, to, "end in the view");
+
+    // The panel opens: the view is narrower, lower and further left.
+    impl.SetAnnotateRgn(RECT{120, 300, 960, 773});
+    EXPECT_EQ(Wnd()->geometry(), QRect(120, 300, 840, 473));
+    std::tie(first, last) = stroke(from, to);
+    expectShares(first, from, "start in the narrower view");
+    expectShares(last, to, "end in the narrower view");
+    work.reset();
     SetSettings(true, false);
 }
 

@@ -38,9 +38,6 @@ struct BoardBuild {
     // The start is logged with the one line " start" (else the banner and
     // the library's version).
     bool shortStartLog;
-    // The clean button opens the clear menu (else one question clears the
-    // whole page).
-    bool clearMenu;
     // The library's windows are reported to the meeting room (else only the
     // canvas's place, which the canvas posts itself).
     bool reportsWindowsToRoom;

@@ -28,29 +28,11 @@
 #include <platform/text.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QTimerEvent>
 
 #include <thread>
-
-namespace kowb {
-std::function<void(const QString&)>& CriticalBox()
-{
-    static std::function<void(const QString&)> box = [](const QString& text) {
-        QMessageBox::critical(nullptr, QStringLiteral("提示"), text, QMessageBox::Ok);
-    };
-    return box;
-}
-std::function<void(const QString&)>& InfoBox()
-{
-    static std::function<void(const QString&)> box = [](const QString& text) {
-        QMessageBox::information(nullptr, QStringLiteral("提示"), text, QMessageBox::Ok);
-    };
-    return box;
-}
-} // namespace kowb
 
 namespace {
 CMainControl* g_live = nullptr;
@@ -182,7 +164,7 @@ void CMainControl::init()
     connect(m_menuBar, &MenuBar::fold, this, &CMainControl::onFold);
     connect(m_menuBar, &MenuBar::undo, this, &CMainControl::onUndo);
 #if defined(KM_WB_V1) // the older controller has no redo, and its clean takes no type
-    connect(m_menuBar, &MenuBar::clean, this, [this](int clearType) { onClean(clearType); });
+    connect(m_menuBar, &MenuBar::clean, this, qOverload<>(&CMainControl::onClean));
 #else
     connect(m_menuBar, &MenuBar::redo, this, &CMainControl::onRedo);
     connect(m_menuBar, &MenuBar::clean, this, &CMainControl::onClean);
@@ -646,8 +628,7 @@ void CMainControl::StartRoomBoard()
 
 void CMainControl::Fail(const QString& text, int exitCode)
 {
-    if (kowb::CriticalBox())
-        kowb::CriticalBox()(text);
+    kowb::ShowCriticalBox(text);
     if (exitCode != 0)
         kowb::EndProcess(exitCode);
 }
@@ -1363,7 +1344,9 @@ void CMainControl::UpdateWhiteBoardToolBarUI()
     m_menuBar->setVisible(v.showMenuBar);
     m_menuBar->raiseTopmost();
     m_menuBar->setUndoEnabled((undoRedoFlag & 1) != 0);
+#if !defined(KM_WB_V1) // the older bar has no redo button
     m_menuBar->setRedoEnabled((undoRedoFlag & 2) != 0);
+#endif
     m_tab->setEnabled(isHost);
     m_trayBtn->setVisible(v.showTrayBtn);
     if (m_firstToolBarUpdate || v.showMenuBar != m_lastShouldShowMenuBar) {
@@ -1379,8 +1362,10 @@ void CMainControl::UpdateWhiteBoardToolBarUI()
             Util::Log::Error(L"KoWhiteBoard", L"call OperateUnderlayDesktop fail");
     }
     m_lastShouldShowMenuBar = v.showMenuBar;
+#if !defined(KM_WB_V1) // the first update above has placed the older bar
     if (Globals::HasUnderlayDesktop() && m_firstToolBarUpdate)
         m_menuBar->move2CurScreen();
+#endif
     // An annotation draws in its own layer window over the share; the
     // canvas is only the engine's host there and stays unmapped (opaque, it
     // would cover the shared picture).
@@ -1406,7 +1391,7 @@ void CMainControl::OnImageUploadResult(unsigned code, const std::wstring&, const
     }
     if (Aux::UserCache::GetUserIDStr() == GetBoardHolderId() || getOpenEdit()) {
         m_canvas->AddImage(url.c_str(), local.c_str());
-    } else if (kowb::InfoBox()) {
-        kowb::InfoBox()(QStringLiteral("插入图片失败，没有权限"));
+    } else {
+        kowb::ShowInfoBox(QStringLiteral("插入图片失败，没有权限"));
     }
 }

@@ -30,14 +30,6 @@ class Tab;
 
 Q_DECLARE_METATYPE(NetOverallAppraise)
 
-namespace kowb {
-// Shows a critical box ("提示", OK) and returns once it is closed; tests put
-// a recorder in its place.
-std::function<void(const QString& text)>& CriticalBox();
-// Shows an information box ("提示", OK); tests record it.
-std::function<void(const QString& text)>& InfoBox();
-} // namespace kowb
-
 class CMainControl : public SessionController,
                      public CMeetingHandler,
                      public CWhiteBoardDelegate,

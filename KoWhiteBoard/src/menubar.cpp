@@ -1,5 +1,4 @@
 #include "menubar.h"
-#include "boardbuild.h"
 
 #include "clearmenu.h"
 #include "floating.h"
@@ -182,8 +181,11 @@ MenuBar::MenuBar(QWidget* parent)
     : QWidget(parent),
       m_texts{QStringLiteral("收起"),   QStringLiteral("选择"), QStringLiteral("画笔"), QStringLiteral("荧光笔"),
               QStringLiteral("激光笔"), QStringLiteral("文字"), QStringLiteral("形状"), QStringLiteral("擦除"),
-              QStringLiteral("撤销"),   QStringLiteral("重做"), QStringLiteral("清屏"), QStringLiteral("保存"),
-              QStringLiteral("批注权限"), QStringLiteral("退出")},
+              QStringLiteral("撤销"),
+#if !defined(KM_WB_V1)
+              QStringLiteral("重做"),
+#endif
+              QStringLiteral("清屏"),   QStringLiteral("保存"), QStringLiteral("批注权限"), QStringLiteral("退出")},
       m_group(new QButtonGroup(this))
 {
     for (auto& b : m_btns)
@@ -199,8 +201,10 @@ MenuBar::MenuBar(QWidget* parent)
     const KoBoardStartParm& start = Globals::GetStartParam();
     const bool annotate = start.isAnnotate != 0;
     for (int i = 0; i < kButtonCount; ++i) {
+#if !defined(KM_WB_V1)
         if (i == kRedo && !Util::Path::GetIsKoIMChannel())
             continue;
+#endif
         if (i == kText && Globals::IsTVVersion())
             continue;
         if (i == kComment && (start.isInitiator == 0 || annotate))
@@ -217,7 +221,9 @@ MenuBar::MenuBar(QWidget* parent)
     }
     m_btns[kPen]->setChecked(true);
     setUndoEnabled(false);
+#if !defined(KM_WB_V1)
     setRedoEnabled(false);
+#endif
     setAttribute(Qt::WA_TranslucentBackground);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0, 4);
@@ -242,25 +248,33 @@ MenuBar::MenuBar(QWidget* parent)
     }
     using Slot = void (MenuBar::*)(bool);
     static const struct {
+        Button index;
         const char* name;
         Slot slot;
-    } kSlots[kButtonCount] = {
-        {"btnFold", &MenuBar::on_btnFold},   {"btnSelect", &MenuBar::on_btnSelect},
-        {"btnPen", &MenuBar::on_btnPen},     {"btnEpointer", &MenuBar::on_btnEpointer},
-        {"btnLaserPen", &MenuBar::on_btnLaserPen}, {"btnText", &MenuBar::on_btnText},
-        {"btnShape", &MenuBar::on_btnShape}, {"btnErase", &MenuBar::on_btnErase},
-        {"btnUndo", &MenuBar::on_btnUndo},   {"btnRedo", &MenuBar::on_btnRedo},
-        {"btnClean", &MenuBar::on_btnClean}, {"btnSave", &MenuBar::on_btnSave},
-        {"btnComment", &MenuBar::on_btnComment}, {"btnExit", &MenuBar::on_btnExit},
-    };
-    for (int i = 0; i < kButtonCount; ++i) {
-        m_btns[i]->setObjectName(QLatin1String(kSlots[i].name));
-        connect(m_btns[i], &QToolButton::clicked, this, kSlots[i].slot);
+    } kSlots[] = {
+        {kFold, "btnFold", &MenuBar::on_btnFold},       {kSelect, "btnSelect", &MenuBar::on_btnSelect},
+        {kPen, "btnPen", &MenuBar::on_btnPen},          {kEpointer, "btnEpointer", &MenuBar::on_btnEpointer},
+        {kLaserPen, "btnLaserPen", &MenuBar::on_btnLaserPen}, {kText, "btnText", &MenuBar::on_btnText},
+        {kShape, "btnShape", &MenuBar::on_btnShape},    {kErase, "btnErase", &MenuBar::on_btnErase},
+        {kUndo, "btnUndo", &MenuBar::on_btnUndo},
 #if !defined(KM_WB_V1)
-        connect(m_btns[i], &MenuBarBtn::sgPressAndMove, this, &MenuBar::slMove);
+        {kRedo, "btnRedo", &MenuBar::on_btnRedo},
+#endif
+        {kClean, "btnClean", &MenuBar::on_btnClean},    {kSave, "btnSave", &MenuBar::on_btnSave},
+        {kComment, "btnComment", &MenuBar::on_btnComment}, {kExit, "btnExit", &MenuBar::on_btnExit},
+    };
+    static_assert(sizeof(kSlots) / sizeof(kSlots[0]) == kButtonCount, "one slot per button");
+    for (const auto& entry : kSlots) {
+        MenuBarButton* b = m_btns[entry.index];
+        b->setObjectName(QLatin1String(entry.name));
+        connect(b, &QToolButton::clicked, this, entry.slot);
+#if !defined(KM_WB_V1)
+        connect(b, &MenuBarBtn::sgPressAndMove, this, &MenuBar::slMove);
 #endif
     }
+#if !defined(KM_WB_V1)
     QTimer::singleShot(100, this, &MenuBar::move2CurScreen);
+#endif
 }
 
 MenuBar::~MenuBar()
@@ -369,7 +383,9 @@ void MenuBar::on_btnText(bool) { onButton(kText); }
 void MenuBar::on_btnShape(bool) { onButton(kShape); }
 void MenuBar::on_btnErase(bool) { onButton(kErase); }
 void MenuBar::on_btnUndo(bool) { onButton(kUndo); }
+#if !defined(KM_WB_V1)
 void MenuBar::on_btnRedo(bool) { onButton(kRedo); }
+#endif
 void MenuBar::on_btnClean(bool) { onButton(kClean); }
 void MenuBar::on_btnSave(bool) { onButton(kSave); }
 void MenuBar::on_btnComment(bool) { onButton(kComment); }
@@ -385,9 +401,19 @@ void MenuBar::onButton(int index)
         m_nCurIndex = index;
         if (index != kPen && index != kEpointer && index != kShape)
             hideMenu();
-        static const int kTool[kButtonCount] = {0, 1, 2, 3, 6, 5, -1, 4, -1, -1, -1, -1, -1, -1};
-        if (kTool[index] >= 0)
-            Q_EMIT setOpType(static_cast<WhiteBoardOpType>(kTool[index]));
+        int tool = -1;
+        switch (index) {
+        case kFold: tool = 0; break;
+        case kSelect: tool = 1; break;
+        case kPen: tool = 2; break;
+        case kEpointer: tool = 3; break;
+        case kLaserPen: tool = 6; break;
+        case kText: tool = 5; break;
+        case kErase: tool = 4; break;
+        default: break;
+        }
+        if (tool >= 0)
+            Q_EMIT setOpType(static_cast<WhiteBoardOpType>(tool));
     }
     switch (index) {
     case kFold:
@@ -401,9 +427,11 @@ void MenuBar::onButton(int index)
     case kUndo:
         Q_EMIT undo();
         break;
+#if !defined(KM_WB_V1)
     case kRedo:
         Q_EMIT redo();
         break;
+#endif
     case kClean:
         askClean();
         break;
@@ -452,14 +480,12 @@ void MenuBar::placePopup(QWidget* popup, QWidget* button)
 
 void MenuBar::askClean()
 {
-    if (!kowb::ThisBoardBuild().clearMenu) {
-        // One question clears the whole page.
-        hideMenu();
-        if (ConfirmByMsgBox(parentWidget(),
-                            QStringLiteral("是否要清除当前%1上的所有批注？").arg(Globals::GetBoardTypeName())))
-            Q_EMIT clean(0);
-        return;
-    }
+#if defined(KM_WB_V1)
+    // One question clears the whole page (the older bar has no clear menu).
+    hideMenu();
+    if (ConfirmByMsgBox(parentWidget(), QStringLiteral("是否要清除当前%1上的所有批注？").arg(Globals::GetBoardTypeName())))
+        Q_EMIT clean();
+#else
     const QString question = QStringLiteral("是否要%1？").arg(QStringLiteral("清除本端批注"));
     if (Globals::GetStartParam().isInitiator != 0) {
         hideMenu();
@@ -484,6 +510,7 @@ void MenuBar::askClean()
                              Q_EMIT clean(1);
                      },
                      parentWidget(), QStringLiteral("确定"), QStringLiteral("取消"));
+#endif
 }
 
 void MenuBar::onSetShape(WhiteBoardOpType type)
@@ -536,11 +563,13 @@ void MenuBar::setUndoEnabled(bool enabled)
     m_btns[kUndo]->setStyleSheet(enabled ? normalSheet() : greyedSheet());
 }
 
+#if !defined(KM_WB_V1)
 void MenuBar::setRedoEnabled(bool enabled)
 {
     m_btns[kRedo]->setEnabled(enabled);
     m_btns[kRedo]->setStyleSheet(enabled ? normalSheet() : greyedSheet());
 }
+#endif
 
 void MenuBar::resetToPen()
 {
@@ -596,7 +625,14 @@ void MenuBar::paintEvent(QPaintEvent*)
 
 // ---- placement and dragging ----
 
+#if !defined(KM_WB_V1)
 void MenuBar::move2CurScreen()
+{
+    placeAtBottom();
+}
+#endif
+
+void MenuBar::placeAtBottom()
 {
     const KoBoardStartParm& start = Globals::GetStartParam();
     QRect r;
@@ -626,7 +662,7 @@ void MenuBar::move2CurScreen()
 void MenuBar::move2CurScreenIfNotMoved()
 {
     if (!m_bUserMoved)
-        move2CurScreen();
+        placeAtBottom();
 }
 
 void MenuBar::move2Pos(int bottom)

@@ -106,17 +106,26 @@ bool ConfirmByMsgBox(QWidget* parent, const QString& text);
 class MenuBar : public QWidget, public Ratio {
     Q_OBJECT
 public:
+#if defined(KM_WB_V1) // the older bar has no redo button
+    enum Button {
+        kFold = 0, kSelect, kPen, kEpointer, kLaserPen, kText, kShape, kErase,
+        kUndo, kClean, kSave, kComment, kExit, kButtonCount
+    };
+#else
     enum Button {
         kFold = 0, kSelect, kPen, kEpointer, kLaserPen, kText, kShape, kErase,
         kUndo, kRedo, kClean, kSave, kComment, kExit, kButtonCount
     };
+#endif
 
     explicit MenuBar(QWidget* parent);
     ~MenuBar() override;
 
     void checkOpTypeButton(int type);
     void setUndoEnabled(bool enabled);
+#if !defined(KM_WB_V1)
     void setRedoEnabled(bool enabled);
+#endif
     void resetToPen();
     void setExitVisible(bool show);
     void setIMDisConnect(bool value);
@@ -147,13 +156,21 @@ Q_SIGNALS:
     void exit();
     void fold();
     void undo();
+#if defined(KM_WB_V1) // the older bar has no redo and clears the whole page only
+    void clean();
+#else
     void redo();
+#endif
     void setComments();
     void saveCurPage();
+#if !defined(KM_WB_V1)
     void clean(int clearType);
+#endif
 
 public Q_SLOTS:
+#if !defined(KM_WB_V1) // the older bar is placed by its controller only
     void move2CurScreen();
+#endif
     void onSetShape(WhiteBoardOpType type);
     void onSetLine(int nPenSize);
     void onSetColor(uint nColor);
@@ -171,7 +188,9 @@ private Q_SLOTS:
     void on_btnShape(bool clicked);
     void on_btnErase(bool clicked);
     void on_btnUndo(bool clicked);
+#if !defined(KM_WB_V1)
     void on_btnRedo(bool clicked);
+#endif
     void on_btnClean(bool clicked);
     void on_btnSave(bool clicked);
     void on_btnComment(bool clicked);
@@ -189,6 +208,9 @@ private:
     void openPopup(int index);
     void placePopup(QWidget* popup, QWidget* button);
     void askClean();
+    // At the bottom centre of the underlay window's screen, the parent or the
+    // session's display (the nBottom setting, unless pressed).
+    void placeAtBottom();
     void setIcons(QToolButton* b, const QString& plain, const QString& checked);
     // A button picture at side × side, tinted with the theme when asked.
     static QPixmap loadIcon(const QString& path, int side, bool tint);

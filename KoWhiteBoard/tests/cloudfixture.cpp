@@ -11,6 +11,7 @@ km::test::FakeClock& Clock()
 } // namespace kowbtest
 
 #include "mainctrl.h"
+#include "sessionendrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ namespace {
 class NoModalBoxes : public ::testing::Environment {
     void SetUp() override
     {
-        kowb::CriticalBox() = [](const QString& text) { ADD_FAILURE() << "critical box: " << text.toStdString(); };
-        kowb::InfoBox() = [](const QString& text) { ADD_FAILURE() << "information box: " << text.toStdString(); };
+        kowbtest::CriticalBoxHook() = [](const QString& text) { ADD_FAILURE() << "critical box: " << text.toStdString(); };
+        kowbtest::InfoBoxHook() = [](const QString& text) { ADD_FAILURE() << "information box: " << text.toStdString(); };
     }
 };
 

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         Util::Path::SetIsKoIMChannel(true); // no IM group information: the connect goes nowhere
-        kowb::CriticalBox() = [this](const QString& t) { boxes.push_back(t); };
+        kowbtest::CriticalBoxHook() = [this](const QString& t) { boxes.push_back(t); };
         kowbtest::EndProcessHook() = [this](int code) { exits.push_back(code); };
         Session(1, 0);
     }

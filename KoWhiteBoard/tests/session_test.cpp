@@ -138,7 +138,7 @@ void SessionTest::RunSession()
     };
     // Shorter than the real 3000 ms, long enough for the leave request to go out.
     kowbtest::ProcessEndDelayHook() = 1000;
-    kowb::CriticalBox() = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
+    kowbtest::CriticalBoxHook() = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
 
     KoBoardStartParm p;
     p.strRoomCode = "888000111";

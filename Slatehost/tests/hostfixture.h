@@ -3,6 +3,8 @@
 // the board meeting, a bus window playing the meeting room, the meeting
 // client's lock, and the host started from its own copy.
 
+#include "boardroom.h"
+
 #include <Slatehost/roomprotocol.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
@@ -36,13 +38,6 @@ namespace hosttest {
 
 namespace room = slatehost::room;
 
-constexpr char kMeeting[] = "725001";
-constexpr char kBoardKey[] = "5e1f0c2d3b4a69788796a5b4c3d2e1f0";
-
-inline std::wstring W(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
 
 inline std::string ReadAll(const std::string& path)
 {
@@ -120,9 +115,7 @@ protected:
 
     std::vector<std::string> roomLine(const std::string& roomCode = kMeeting)
     {
-        return {"record/whiteboard", "0", std::to_string(reinterpret_cast<uintptr_t>(m_room)), roomCode,
-                std::string("board-") + kMeeting, "-", "1", "1", "1", "1", "706331", "0", "0", "no", "guid", "5.2.1",
-                "5021", "KoMeeting", "0", "0", "2", "dev-9", "cust-3", "2", "0"};
+        return RoomLine(std::to_string(reinterpret_cast<uintptr_t>(m_room)), roomCode);
     }
 
     // The host logs beside its program file: each test runs its own copy.

@@ -5,10 +5,9 @@
 // along its path, and nowhere well away from it. The newer and the older
 // host run the same check, each with its own room program and pen.
 
+#include "boardscreen.h"
 #include "hostfixture.h"
-#include "xtestdrag.h"
 
-#include <platform/x11grab.h>
 #include <testsupport/scopedenv.h>
 
 #include <QDir>
@@ -24,58 +23,6 @@
 #include <vector>
 
 namespace hosttest {
-
-constexpr char kBoardTitle[] = "共享白板";
-
-struct Area {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-// Whether a pixel of a screenshot is the pen's.
-using PenPixel = std::function<bool(const platform::x11::Image&, int x, int y)>;
-
-// The board window (top level, the board's title) of a process other than
-// the ones given; 0 when none shows yet.
-inline uintptr_t BoardWindowOf(platform::x11::Grabber& g, int64_t pid, const std::set<int64_t>& notThese = {})
-{
-    for (const auto& w : g.Windows()) {
-        if (w.title != kBoardTitle || w.pid == 0)
-            continue;
-        if (pid != 0 ? w.pid == pid : !notThese.count(w.pid))
-            return w.window;
-    }
-    return 0;
-}
-
-inline int64_t PidOf(platform::x11::Grabber& g, uintptr_t window)
-{
-    for (const auto& w : g.Windows())
-        if (w.window == window)
-            return w.pid;
-    return 0;
-}
-
-// Drawn samples along a row of an area's picture, each within dy of the row.
-inline int DarkAlong(const platform::x11::Image& shot, const PenPixel& pen, int fromX, int toX, int row, int& samples)
-{
-    int dark = 0;
-    samples = 0;
-    for (int x = fromX; x <= toX; x += 10, ++samples)
-        for (int dy = -6; dy <= 6; ++dy)
-            if (pen(shot, x, row + dy)) {
-                ++dark;
-                break;
-            }
-    return dark;
-}
-
-inline bool NotBlank(const platform::x11::Image& shot)
-{
-    std::set<uint32_t> colours;
-    for (size_t i = 0; i + 3 < shot.bgra.size() && colours.size() < 3; i += 4 * 97)
-        colours.insert(uint32_t(shot.bgra[i]) | uint32_t(shot.bgra[i + 1]) << 8 | uint32_t(shot.bgra[i + 2]) << 16);
-    return colours.size() >= 2;
-}
 
 inline void Save(const platform::x11::Image& shot, const std::string& name)
 {

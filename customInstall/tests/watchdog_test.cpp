@@ -118,6 +118,12 @@ TEST_F(WatchdogTest, AnotherProcessGivenTheSetupsIdMeanwhileIsNotEnded)
             km::test::writeFile(lastPid, std::to_string(setup - 1));
             impostor = sleeper();
         }
+        // A last try that missed the id ends here: left waiting, it would
+        // hold the run's output open.
+        if (impostor > 0 && impostor != setup) {
+            ::kill(impostor, SIGKILL);
+            ::waitpid(impostor, nullptr, 0);
+        }
         frontEnd->kill(SIGKILL);
         frontEnd->wait();
     };

@@ -131,6 +131,10 @@ pid_t A11yNode::processId() const
 bool A11yNode::showing() const { return HasState(m_acc, ATSPI_STATE_SHOWING); }
 bool A11yNode::checked() const { return HasState(m_acc, ATSPI_STATE_CHECKED); }
 bool A11yNode::focused() const { return HasState(m_acc, ATSPI_STATE_FOCUSED); }
+bool A11yNode::enabled() const
+{
+    return HasState(m_acc, ATSPI_STATE_ENABLED) && HasState(m_acc, ATSPI_STATE_SENSITIVE);
+}
 
 std::vector<A11yNode> A11yNode::children() const
 {
@@ -190,29 +194,39 @@ std::optional<A11yNode> FindApplication(pid_t pid)
     return std::nullopt;
 }
 
+// Every question is a round trip to the program's GUI thread, which a
+// loaded machine answers slowly: a search for one widget stops at it.
 static void Collect(const A11yNode& node, const std::function<bool(const A11yNode&)>& match,
-                    std::vector<A11yNode>& found, int depth)
+                    std::vector<A11yNode>& found, int depth, bool firstOnly)
 {
-    if (match(node))
+    if (match(node)) {
         found.push_back(node);
+        if (firstOnly)
+            return;
+    }
     if (depth >= 40)
         return;
-    for (const A11yNode& child : node.children())
+    for (const A11yNode& child : node.children()) {
+        if (firstOnly && !found.empty())
+            return;
         if (child.showing())
-            Collect(child, match, found, depth + 1);
+            Collect(child, match, found, depth + 1, firstOnly);
+    }
 }
 
 std::vector<A11yNode> FindAll(const A11yNode& root, const std::function<bool(const A11yNode&)>& match)
 {
     std::vector<A11yNode> found;
     if (root.valid())
-        Collect(root, match, found, 0);
+        Collect(root, match, found, 0, false);
     return found;
 }
 
 std::optional<A11yNode> FindFirst(const A11yNode& root, const std::function<bool(const A11yNode&)>& match)
 {
-    std::vector<A11yNode> found = FindAll(root, match);
+    std::vector<A11yNode> found;
+    if (root.valid())
+        Collect(root, match, found, 0, true);
     if (found.empty())
         return std::nullopt;
     return found.front();

@@ -38,6 +38,8 @@ public:
     pid_t processId() const;
     bool showing() const;
     bool checked() const;
+    // Takes input (enabled and sensitive).
+    bool enabled() const;
     // Holds the keyboard focus.
     bool focused() const;
     std::vector<A11yNode> children() const;

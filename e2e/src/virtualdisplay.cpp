@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <csignal>
 #include <cstring>
@@ -142,6 +143,69 @@ bool VirtualDisplay::activate(unsigned long id) const
     XSync(display, False);
     XCloseDisplay(display);
     return true;
+}
+
+VirtualDisplay::Hit VirtualDisplay::windowAt(QPoint point) const
+{
+    Hit hit;
+    if (!ok())
+        return hit;
+    Display* display = XOpenDisplay(m_name.c_str());
+    if (!display)
+        return hit;
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    const ::Window root = DefaultRootWindow(display);
+    ::Window at = root;
+    // Down from the root through the mapped windows that hold the point
+    // (a frame, then the program's window in it) to the first that names
+    // its program.
+    for (int depth = 0; depth < 8 && pidAtom != 0; ++depth) {
+        int x = 0, y = 0;
+        ::Window child = 0;
+        if (!XTranslateCoordinates(display, root, at, point.x(), point.y(), &x, &y, &child) || child == 0)
+            break;
+        at = child;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, at, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success && data && items == 1 && format == 32) {
+            hit.id = at;
+            hit.pid = pid_t(*reinterpret_cast<long*>(data));
+        }
+        if (data)
+            XFree(data);
+        if (hit.id != 0)
+            break;
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return hit;
+}
+
+QImage VirtualDisplay::cursor() const
+{
+    if (!ok())
+        return {};
+    Display* display = XOpenDisplay(m_name.c_str());
+    if (!display)
+        return {};
+    QImage image;
+    int event = 0, error = 0;
+    if (XFixesQueryExtension(display, &event, &error)) {
+        if (XFixesCursorImage* c = XFixesGetCursorImage(display)) {
+            image = QImage(c->width, c->height, QImage::Format_ARGB32);
+            for (int y = 0; y < c->height; ++y)
+                for (int x = 0; x < c->width; ++x)
+                    image.setPixel(x, y, uint32_t(c->pixels[size_t(y) * c->width + x]));
+            XFree(c);
+        }
+    }
+    XCloseDisplay(display);
+    return image;
 }
 
 namespace {

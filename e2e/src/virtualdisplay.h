@@ -47,6 +47,18 @@ public:
     // bottom to top; under a window manager the clients inside its frames,
     // in root coordinates.
     std::vector<Window> windowsOf(pid_t pid) const;
+    // The top-level window of a program (one with a _NET_WM_PID) that a
+    // click at `point` reaches now: the topmost mapped window there, inside
+    // a window manager's frame. `pid` is its owner; id 0 when the point
+    // lies on no such window (the desktop, a frame's border).
+    struct Hit {
+        unsigned long id = 0;
+        pid_t pid = -1;
+    };
+    Hit windowAt(QPoint point) const;
+    // The pointer's cursor as the server shows it now (ARGB); a null image
+    // when the server is gone.
+    QImage cursor() const;
     // What a window manager does for a click on a task bar entry (no window
     // manager runs here): raises the mapped top-level window of process
     // `pid` that covers `place` above the others and gives it the keyboard.

@@ -7,6 +7,7 @@
 
 #include "e2efixture.h"
 #include "pictures.h"
+#include "probewindow.h"
 #include "xinput.h"
 
 #include <QVector>
@@ -43,6 +44,54 @@ TEST(VirtualDisplayTest, EachServerPicksItsOwnDisplayAndEndsWithItsObject)
     }
     EXPECT_FALSE(IsRunning(firstServer)) << "the server outlived its object";
     EXPECT_TRUE(ChildrenNamed(::getpid(), "Xvfb").empty());
+}
+
+// What a click at a point reaches is the topmost program window there: a
+// window of this process (by its _NET_WM_PID), the one stacked over it where
+// they overlap, nothing on the bare desktop. The cursor the server shows is
+// the one of the window under the pointer.
+TEST(VirtualDisplayTest, AClickReachesTheTopmostWindowAndTheCursorFollowsThePointer)
+{
+    km::test::TempDir logs;
+    VirtualDisplay display(logs.file("xvfb.txt"));
+    ASSERT_TRUE(display.ok());
+    ProbeWindow below(display.name(), QRect(100, 100, 400, 300), 0x2850d0, "Below");
+    ASSERT_TRUE(below.ok());
+    ProbeWindow above(display.name(), QRect(300, 200, 400, 300), 0xd02828, "Above");
+    ASSERT_TRUE(above.ok());
+    unsigned long belowId = 0, aboveId = 0;
+    ASSERT_TRUE(Eventually([&] {
+        for (const VirtualDisplay::Window& w : display.windowsOf(::getpid()))
+            (w.title == "Below" ? belowId : aboveId) = w.id;
+        return belowId != 0 && aboveId != 0;
+    }));
+    const VirtualDisplay::Hit onBelow = display.windowAt(QPoint(150, 150));
+    EXPECT_EQ(onBelow.id, belowId);
+    EXPECT_EQ(onBelow.pid, ::getpid());
+    EXPECT_EQ(display.windowAt(QPoint(400, 250)).id, aboveId) << "where both lie, the upper one takes the click";
+    EXPECT_EQ(display.windowAt(QPoint(1500, 900)).id, 0u) << "the bare desktop is no program's window";
+    below.raise();
+    EXPECT_TRUE(Eventually([&] { return display.windowAt(QPoint(400, 250)).id == belowId; }))
+        << "a window raised above the other takes the click";
+
+    // The lower window gets a cursor of its own: over it the server shows
+    // that one, over the other window the server's default.
+    {
+        Display* x = XOpenDisplay(display.name().c_str());
+        ASSERT_NE(x, nullptr);
+        XDefineCursor(x, ::Window(belowId), XCreateFontCursor(x, 34 /* XC_crosshair */));
+        XSync(x, False);
+        XCloseDisplay(x);
+    }
+    XInput input(display.name());
+    ASSERT_TRUE(input.ok());
+    ASSERT_TRUE(input.move(QPoint(1500, 900)));
+    const QImage plain = display.cursor();
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_TRUE(input.move(QPoint(150, 150)));
+    EXPECT_TRUE(Eventually([&] { return display.cursor() != plain; })) << "the window's own cursor does not show";
+    ASSERT_TRUE(input.move(QPoint(1500, 900)));
+    EXPECT_TRUE(Eventually([&] { return display.cursor() == plain; }));
 }
 
 // A plain X window that records the input it receives.

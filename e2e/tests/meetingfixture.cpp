@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <fstream>
+#include <iostream>
+#include <set>
 
 namespace e2e {
 
@@ -12,6 +14,12 @@ std::string Digits(const std::string& text)
         if (c >= '0' && c <= '9')
             digits += c;
     return digits;
+}
+
+std::string Describe(const QRect& r)
+{
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+           std::to_string(r.y());
 }
 
 std::string RoomTitle(const std::string& number) { return "会议号：" + number; }
@@ -94,6 +102,29 @@ QRect Seat::place(const A11yNode& node) const
     return shift ? e.translated(*shift) : e;
 }
 
+bool Seat::reaches(const QRect& place) const
+{
+    const VirtualDisplay::Hit hit = display->windowAt(place.center());
+    if (hit.id == 0 || hit.pid != client->pid())
+        return false;
+    for (const VirtualDisplay::Window& w : display->windowsOf(client->pid()))
+        if (w.id == hit.id)
+            return w.rect.contains(place);
+    return false;
+}
+
+std::string Seat::at(const QRect& place) const
+{
+    const VirtualDisplay::Hit hit = display->windowAt(place.center());
+    if (hit.id == 0)
+        return "no program's window there";
+    std::string text = "there lies window " + std::to_string(hit.id) + " of pid " + std::to_string(hit.pid);
+    for (const VirtualDisplay::Window& w : display->windowsOf(hit.pid))
+        if (w.id == hit.id)
+            text += " \"" + w.title + "\" at " + Describe(w.rect);
+    return text + (hit.pid == client->pid() ? " (the client's)" : "");
+}
+
 std::vector<QRect> Seat::windowsButRoom() const
 {
     std::vector<QRect> out;
@@ -103,15 +134,20 @@ std::vector<QRect> Seat::windowsButRoom() const
     return out;
 }
 
-bool Seat::roomShowsEverybody(const std::string& number, const std::vector<Account>& accounts) const
+std::string Seat::roomLacks(const std::string& number, const std::vector<Account>& accounts) const
 {
     std::optional<A11yNode> shown = windowWith(RoleAndName("label", RoomTitle(number)));
     if (!shown)
-        return false;
+        return "no room";
+    // One walk through the room for all tiles.
+    std::set<std::string> tiles;
+    for (const A11yNode& tile : FindAll(*shown, [](const A11yNode& n) { return n.role() == "filler"; }))
+        tiles.insert(tile.name());
+    std::string lacking;
     for (const Account& a : accounts)
-        if (!FindFirst(*shown, RoleAndName("filler", a.nickname)))
-            return false;
-    return true;
+        if (!tiles.count(a.nickname))
+            lacking += (lacking.empty() ? "no tile of " : ", ") + a.nickname;
+    return lacking;
 }
 
 std::string Seat::dump() const
@@ -179,12 +215,55 @@ void MeetingFixture::KeepEvidence()
                                 seat.dump());
 }
 
+bool MeetingFixture::ClickWhenReady(Seat& seat, const std::function<std::optional<A11yNode>()>& look,
+                                    std::chrono::milliseconds limit)
+{
+    std::optional<QRect> last;
+    QRect place;
+    std::string why = "not found", covered;
+    const bool ready = Eventually([&] {
+        std::optional<A11yNode> node = look();
+        const QRect now = node && node->enabled() ? seat.place(*node) : QRect();
+        const bool still = !now.isEmpty() && last && *last == now;
+        last = now.isEmpty() ? std::nullopt : std::optional<QRect>(now);
+        place = now;
+        if (!node || now.isEmpty()) {
+            why = !node ? "not found" : !node->enabled() ? "\"" + node->name() + "\" disabled" : "no place";
+            return false;
+        }
+        why = "\"" + node->name() + "\" at " + Describe(now) + (still ? "" : " moving");
+        if (!still)
+            return false;
+        if (seat.reaches(now))
+            return true;
+        // Shown in the tree, still, and yet covered: a click now would be lost.
+        if (covered.empty())
+            covered = why + ", " + seat.at(now);
+        return false;
+    }, limit);
+    if (ready && !covered.empty())
+        std::cout << "[ CLICK    ] " << seat.client->label() << ": waited, " << covered << std::endl;
+    if (!ready) {
+        std::cout << "[ CLICK    ] " << seat.client->label() << ": no click, " << why << "; " << seat.at(place)
+                  << std::endl;
+        return false;
+    }
+    return seat.input->click(place);
+}
+
+bool MeetingFixture::ClickPlaceWhenReady(Seat& seat, const QRect& place, std::chrono::milliseconds limit)
+{
+    if (!Eventually([&] { return seat.reaches(place); }, limit)) {
+        std::cout << "[ CLICK    ] " << seat.client->label() << ": no click at " << Describe(place) << "; "
+                  << seat.at(place) << std::endl;
+        return false;
+    }
+    return seat.input->click(place);
+}
+
 bool MeetingFixture::Press(Seat& seat, const std::function<bool(const A11yNode&)>& match)
 {
-    std::optional<A11yNode> node;
-    if (!Eventually([&] { return (node = seat.find(match)) && !node->extents().isEmpty(); }))
-        return false;
-    return seat.input->click(seat.place(*node));
+    return ClickWhenReady(seat, [&] { return seat.find(match); });
 }
 
 bool MeetingFixture::PressButton(Seat& seat, const std::string& name)
@@ -195,14 +274,10 @@ bool MeetingFixture::PressButton(Seat& seat, const std::string& name)
 bool MeetingFixture::PressInWindowWith(Seat& seat, const std::function<bool(const A11yNode&)>& marker,
                                        const std::string& name)
 {
-    std::optional<A11yNode> button;
-    if (!Eventually([&] {
-            std::optional<A11yNode> window = seat.windowWith(marker);
-            return window && (button = FindFirst(*window, RoleAndName("push button", name))) &&
-                   !button->extents().isEmpty();
-        }))
-        return false;
-    return seat.input->click(seat.place(*button));
+    return ClickWhenReady(seat, [&]() -> std::optional<A11yNode> {
+        std::optional<A11yNode> window = seat.windowWith(marker);
+        return window ? FindFirst(*window, RoleAndName("push button", name)) : std::nullopt;
+    });
 }
 
 bool MeetingFixture::TypeInto(Seat& seat, const std::function<bool(const A11yNode&)>& field, const std::string& text)
@@ -222,7 +297,7 @@ bool MeetingFixture::Tick(Seat& seat, const std::function<bool(const A11yNode&)>
     std::optional<A11yNode> node;
     if (!Eventually([&] { return (node = seat.find(box)).has_value(); }))
         return false;
-    if (node->checked() != on && !seat.input->click(seat.place(*node)))
+    if (node->checked() != on && !ClickWhenReady(seat, [&] { return seat.find(box); }))
         return false;
     return Eventually([&] {
         auto now = seat.find(box);
@@ -233,25 +308,34 @@ bool MeetingFixture::Tick(Seat& seat, const std::function<bool(const A11yNode&)>
 bool MeetingFixture::PressToolBar(Seat& seat, const std::string& caption,
                                   const std::function<bool(const A11yNode&)>& opened)
 {
-    return Eventually([&] {
-        if (seat.find(opened))
-            return true;
-        const QRect r = seat.place(*seat.room);
-        constexpr auto kHold = std::chrono::milliseconds(600);
-        seat.input->move(r.center());
-        std::this_thread::sleep_for(kHold);
-        seat.input->move(r.center() + QPoint(40, 40));
-        std::this_thread::sleep_for(kHold);
+    if (seat.find(opened))
+        return true;
+    // The pointer moves as a user's hand does: to and fro over the room
+    // until the bar shows (each place held for one of the room's looks),
+    // then to and fro on the button, which keeps the bar up until the
+    // click (it hides after five seconds without a move).
+    bool aside = false;
+    const bool clicked = ClickWhenReady(seat, [&]() -> std::optional<A11yNode> {
+        aside = !aside;
         std::optional<A11yNode> button = seat.find(ToolBarButton(caption));
-        if (!button || button->extents().isEmpty())
-            return false;
-        const QRect place = seat.place(*button);
-        seat.input->move(place.center());
-        std::this_thread::sleep_for(kHold);
-        if (!seat.input->click(place))
-            return false;
-        return Eventually([&] { return seat.find(opened).has_value(); }, std::chrono::seconds(5));
+        if (!button || button->extents().isEmpty()) {
+            const QRect r = seat.place(*seat.room);
+            seat.input->move(r.center() + (aside ? QPoint(40, 40) : QPoint()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            return std::nullopt;
+        }
+        seat.input->move(seat.place(*button).center() + QPoint(aside ? 3 : -3, 0));
+        return button;
     }, 2 * kStepLimit);
+    return clicked && Eventually([&] { return seat.find(opened).has_value(); });
+}
+
+bool MeetingFixture::LayerArmedAt(Seat& seat, const QRect& room, QPoint at)
+{
+    seat.input->move(room.topLeft() + QPoint(room.width() / 10, 10));
+    const QImage arrow = seat.display->cursor();
+    seat.input->move(at);
+    return !arrow.isNull() && Eventually([&] { return seat.display->cursor() != arrow; });
 }
 
 void MeetingFixture::StartClients()
@@ -290,8 +374,9 @@ void MeetingFixture::StartMeeting(Seat& host, std::optional<bool> camera)
         m_number = label ? Digits(label->name()) : std::string();
         return !m_number.empty();
     }));
-    if (camera)
+    if (camera) {
         ASSERT_TRUE(Tick(host, RoleAndName("check box", "摄像头"), *camera));
+    }
     ASSERT_TRUE(PressButton(host, "发起会议"));
     ASSERT_TRUE(Eventually([&] { return host.windowWith(RoleAndName("label", RoomTitle(m_number))).has_value(); }));
 }
@@ -303,8 +388,9 @@ void MeetingFixture::Join(Seat& seat, bool camera)
     // A join page shown before keeps the last number it joined.
     std::optional<A11yNode> field;
     ASSERT_TRUE(Eventually([&] { return (field = seat.find(RoleAndName("text", "请输入会议号"))).has_value(); }));
-    if (field->text() != m_number)
+    if (field->text() != m_number) {
         ASSERT_TRUE(TypeInto(seat, RoleAndName("text", "请输入会议号"), m_number));
+    }
     ASSERT_TRUE(Tick(seat, RoleAndName("check box", "摄像头"), camera));
     ASSERT_TRUE(PressButton(seat, "加入会议"));
 }
@@ -362,10 +448,6 @@ std::vector<Account> MeetingFixture::Everybody() const
     return all;
 }
 
-// Ends the own share as a user does: the pointer over the share tip bar
-// at the top of the screen brings the share tool bar, whose end button
-// ("结束共享", its second area from the right) ends the share, after
-// "确定" when the room asks.
 void MeetingFixture::CrashCloudAndAwaitMembers(const std::string& gid, size_t members, std::chrono::seconds limit)
 {
     // The cloud crashes. Nobody but the clients starts it again.
@@ -380,13 +462,22 @@ void MeetingFixture::CrashCloudAndAwaitMembers(const std::string& gid, size_t me
         return now.second > 0 && now.second != before.second && ::kill(now.second, 0) == 0;
     };
     ASSERT_TRUE(Eventually(restarted, limit)) << "no cloud came back";
+    m_crashedAt = crashed;
+    std::cout << "[ CLOUD    ] a new cloud answers " << SinceCrash() << " s after the crash" << std::endl;
     // Within the limit all are in the meeting again, as the cloud has it.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         limit - (std::chrono::steady_clock::now() - crashed));
     ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == members; }, left))
         << "the cloud has " << script().members(gid).size() << " of " << members << " back";
+    std::cout << "[ CLOUD    ] it lists all " << members << " " << SinceCrash() << " s after the crash" << std::endl;
 }
 
+double MeetingFixture::SinceCrash() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_crashedAt).count();
+}
+
+// The end button ("结束共享") is the share tool bar's second area from the right.
 bool MeetingFixture::EndOwnShare(Seat& seat)
 {
     constexpr int kToolWidth = 606, kToolHeight = 76;
@@ -401,10 +492,14 @@ bool MeetingFixture::EndOwnShare(Seat& seat)
         }
         return room && !tool;
     };
-    const bool pressed = Eventually([&] {
-        if (seat.windowWith(asked))
-            return true;
-        std::optional<QRect> tip, tool;
+    // The share tool bar comes down while the pointer rests on the tip bar;
+    // the pointer then stays on the bar's end area until its place held
+    // over two looks.
+    std::optional<QRect> tool;
+    const bool shown = Eventually([&] {
+        const std::optional<QRect> last = tool;
+        std::optional<QRect> tip;
+        tool.reset();
         for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid())) {
             if (w.rect.size() == QSize(kToolWidth, kToolHeight))
                 tool = w.rect;
@@ -420,21 +515,15 @@ bool MeetingFixture::EndOwnShare(Seat& seat)
             return false;
         }
         seat.input->move(tool->topLeft() + endArea.center());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (!seat.input->click(endArea.translated(tool->topLeft())))
-            return false;
-        return Eventually([&] { return seat.windowWith(asked).has_value() || roomBack(); },
-                          std::chrono::seconds(3));
+        return tool == last;
     });
-    if (!pressed)
+    if (!shown || !ClickPlaceWhenReady(seat, endArea.translated(tool->topLeft())))
         return false;
-    if (std::optional<A11yNode> box = seat.windowWith(asked)) {
-        std::optional<A11yNode> ok = FindFirst(*box, RoleAndName("push button", "确定"));
-        if (!ok || !seat.input->click(seat.place(*ok)))
-            return false;
-    }
+    if (!Eventually([&] { return seat.windowWith(asked).has_value() || roomBack(); }))
+        return false;
+    if (seat.windowWith(asked) && !PressInWindowWith(seat, asked, "确定"))
+        return false;
     return Eventually(roomBack);
 }
-
 
 } // namespace e2e

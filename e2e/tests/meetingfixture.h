@@ -24,6 +24,8 @@ struct Account {
 
 // The digits of a text, in order ("（会议号：910000001）" → "910000001").
 std::string Digits(const std::string& text);
+// "WxH+X+Y", for messages.
+std::string Describe(const QRect& r);
 // The room's title bar: the meeting's number behind its label.
 std::string RoomTitle(const std::string& number);
 // A tool bar button by its caption: a push button, or a check box where the
@@ -54,13 +56,25 @@ struct Seat {
     // program believes its window is; a window manager may have placed the
     // window elsewhere: the X server's place of the window holding it wins.
     QRect place(const A11yNode& node) const;
+    // Whether a click at `place` reaches the client now: the X server has
+    // one of the client's windows topmost there, holding all of `place`
+    // (not another program's window, a frame or the desktop).
+    bool reaches(const QRect& place) const;
+    // What the X server shows at `place`, for messages.
+    std::string at(const QRect& place) const;
     // The client's windows but its room (the floating video window, bars):
     // their pictures of people may hold any colour.
     std::vector<QRect> windowsButRoom() const;
     // Brings the room forward (from the task bar, as a user would).
     bool activateRoom() const { return roomWindow != 0 && display->activate(roomWindow); }
     // The room shows its title and a tile of each of `accounts`.
-    bool roomShowsEverybody(const std::string& number, const std::vector<Account>& accounts) const;
+    bool roomShowsEverybody(const std::string& number, const std::vector<Account>& accounts) const
+    {
+        return roomLacks(number, accounts).empty();
+    }
+    // What the room lacks of that ("no room", "no tile of …"); empty when
+    // it shows it all.
+    std::string roomLacks(const std::string& number, const std::vector<Account>& accounts) const;
     std::string dump() const;
 };
 
@@ -77,6 +91,15 @@ protected:
     void TearDown() override;
     void KeepEvidence() override;
 
+    // Clicks the widget `look` finds once a click lands on it: it takes
+    // input, its place held still over two looks (a window being mapped,
+    // placed or laid out moves it) and the X server shows the client's
+    // window there. A click sent earlier goes to whatever lay there before.
+    bool ClickWhenReady(Seat& seat, const std::function<std::optional<A11yNode>()>& look,
+                        std::chrono::milliseconds limit = kStepLimit);
+    // The same for a place the screen shows (a pop-up the widget tree
+    // leaves out): clicked once the client's window holds it.
+    bool ClickPlaceWhenReady(Seat& seat, const QRect& place, std::chrono::milliseconds limit = kStepLimit);
     bool Press(Seat& seat, const std::function<bool(const A11yNode&)>& match);
     bool PressButton(Seat& seat, const std::string& name);
     // Presses the button `name` of the showing window that holds `marker`
@@ -92,6 +115,12 @@ protected:
     // it back, then rests on the button before the click, until what the
     // press opens (`opened`) shows.
     bool PressToolBar(Seat& seat, const std::string& caption, const std::function<bool(const A11yNode&)>& opened);
+
+    // An annotation layer takes strokes once its pen is armed, as a user
+    // sees by the cursor over it: another than the arrow the room's title
+    // shows. `room` is the room's place, `at` a point on the layer; the
+    // pointer is left there.
+    bool LayerArmedAt(Seat& seat, const QRect& room, QPoint at);
 
     // Ends the own share as a user does: the pointer over the share tip bar
     // at the top of the screen brings the share tool bar, whose end button
@@ -121,11 +150,14 @@ protected:
     // The cloud that answers the cloud folder now (a restarted one is no
     // child of ours): its port and pid, zero when none.
     std::pair<int, int> CloudNow() const;
+    // Seconds since the last crash CrashCloudAndAwaitMembers made.
+    double SinceCrash() const;
 
     std::vector<Seat> m_seats;
     std::string m_number;
     bool m_accessible = false;
     int m_firstCloudPid = 0;
+    std::chrono::steady_clock::time_point m_crashedAt;
 };
 
 } // namespace e2e

@@ -122,31 +122,13 @@ protected:
             return seat.find(ToolBarButton(button)).has_value();
         }, limit);
     }
-    // Presses a tool bar button, bringing the bar back first, until what
-    // the press opens (`opened`) shows: the bar may hide again between the
-    // look and the click on a loaded machine.
+    // Presses a tool bar button of `room` (the room the test holds now),
+    // bringing the bar back first.
     bool PressToolBar(Seat& seat, const A11yNode& room, const std::string& caption,
                       const std::function<bool(const A11yNode&)>& opened)
     {
-        return Eventually([&] {
-            if (seat.find(opened))
-                return true;
-            if (!WakeToolBar(seat, room, caption, std::chrono::seconds(10)))
-                return false;
-            std::optional<A11yNode> button = seat.find(ToolBarButton(caption));
-            if (!button || button->extents().isEmpty())
-                return false;
-            // The bar hides after five seconds of rest, which a slow look
-            // through the tree may take: as a user does, the pointer goes
-            // onto the button and stays for one of the room's looks (which
-            // brings a bar that hid meanwhile back) before the click.
-            const QRect place = button->extents();
-            seat.input->move(place.center());
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            if (!seat.input->click(place))
-                return false;
-            return Eventually([&] { return seat.find(opened).has_value(); }, std::chrono::seconds(5));
-        }, 2 * kStepLimit);
+        seat.room = room;
+        return MeetingFixture::PressToolBar(seat, caption, opened);
     }
     bool Shows(Seat& seat, const std::function<bool(const A11yNode&)>& match)
     {
@@ -491,11 +473,7 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     EXPECT_TRUE(Eventually([&] { return script().members(gid).empty(); })) << "the cloud still lists attendees";
     for (Seat& seat : m_seats) {
         SCOPED_TRACE("step 8, client " + seat.client->label());
-        std::optional<A11yNode> main = seat.windowWith(RoleAndName("label", "发起会议"));
-        ASSERT_TRUE(main.has_value());
-        std::optional<A11yNode> close = FindFirst(*main, RoleAndName("push button", "关闭"));
-        ASSERT_TRUE(close.has_value()) << "the main window has no close button";
-        ASSERT_TRUE(seat.input->click(close->extents()));
+        ASSERT_TRUE(PressInWindowWith(seat, RoleAndName("label", "发起会议"), "关闭")) << "the main window's close button";
         ASSERT_TRUE(PressInWindowWith(seat, NameIs("您确定要退出Kolo会议吗？"), "退出程序"));
     }
     for (Seat& seat : m_seats)

@@ -8,6 +8,9 @@
 #include "meetingfixture.h"
 #include "probewindow.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <set>
 
 using namespace e2e;
@@ -15,6 +18,115 @@ using namespace e2e;
 namespace {
 
 constexpr uint32_t kRed = 0xd02828, kBlue = 0x2850d0, kGreen = 0x28b040;
+
+// The box of the largest patch of pixels near `rgb` within `area` of the
+// picture, beside the rectangles `outside` leaves out (people's tiles, whose
+// stripes may hold the colour); empty when the patch is under `minimum`
+// pixels.
+QRect ColourBox(const QImage& shot, uint32_t rgb, const QRect& area, const std::vector<QRect>& outside = {},
+                int minimum = 400)
+{
+    const QRect within = area.intersected(shot.rect());
+    const int w = within.width(), h = within.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    std::vector<char> near(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QPoint p = within.topLeft() + QPoint(x, y);
+            if (std::none_of(outside.begin(), outside.end(), [&](const QRect& r) { return r.contains(p); }))
+                near[size_t(y) * w + x] = Near(shot.pixel(p), rgb, 40);
+        }
+    QRect best;
+    int bestCount = 0;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (near[size_t(start)] != 1)
+            continue;
+        int count = 0, left = w, top = h, right = -1, bottom = -1;
+        stack.assign(1, start);
+        near[size_t(start)] = 2;
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            const int x = i % w, y = i / w;
+            ++count;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            for (const auto& [dx, dy] : {std::pair<int, int>{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && near[size_t(ny) * w + nx] == 1) {
+                    near[size_t(ny) * w + nx] = 2;
+                    stack.push_back(ny * w + nx);
+                }
+            }
+        }
+        if (count > bestCount) {
+            bestCount = count;
+            best = QRect(QPoint(left, top), QPoint(right, bottom)).translated(within.topLeft());
+        }
+    }
+    return bestCount >= minimum ? best : QRect();
+}
+
+// Asks the window manager to maximise a client window, as a double click on
+// its title does.
+bool Maximise(const std::string& display, unsigned long window)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1; // add
+    e.xclient.data.l[1] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;
+    const Status sent = XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return sent != 0;
+}
+
+// The place within a box at the given shares of its width and height.
+QPoint At(const QRect& box, double x, double y)
+{
+    return box.topLeft() + QPoint(int(box.width() * x + 0.5), int(box.height() * y + 0.5));
+}
+
+// Whether the picture shows ink within `radius` of the point.
+bool InkNear(const QImage& shot, QPoint p, int radius)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            if (shot.rect().contains(p + QPoint(dx, dy)) && Ink(shot.pixel(p + QPoint(dx, dy))))
+                return true;
+    return false;
+}
+
+// Ink pixels within `area` farther than `band` from the segment; `outside`
+// leaves rectangles out (people's tiles, whose pictures may be red).
+long InkOffPath(const QImage& shot, const QRect& area, QPointF from, QPointF to, double band,
+                const std::vector<QRect>& outside)
+{
+    const QPointF d = to - from;
+    const double length2 = QPointF::dotProduct(d, d);
+    long off = 0;
+    const QRect within = area.intersected(shot.rect());
+    for (int y = within.top(); y <= within.bottom(); y += 2)
+        for (int x = within.left(); x <= within.right(); x += 2) {
+            if (!Ink(shot.pixel(x, y)) ||
+                std::any_of(outside.begin(), outside.end(), [&](const QRect& r) { return r.contains(x, y); }))
+                continue;
+            const QPointF p(x, y);
+            const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - from, d) / length2, 0.0, 1.0) : 0.0;
+            const QPointF q = from + d * t - p;
+            off += std::sqrt(QPointF::dotProduct(q, q)) > band;
+        }
+    return off;
+}
 
 class ShareFixture : public MeetingFixture {
 protected:
@@ -86,7 +198,7 @@ void WindowShareTest::ShareOneWindow(bool reopen)
     for (const A11yNode& offered : FindAll(*picker, [](const A11yNode& n) { return n.role() == "push button"; }))
         EXPECT_EQ(own.count(offered.name()), 0u) << "A's own window \"" << offered.name() << "\" is offered";
 
-    ASSERT_TRUE(a.input->click(a.place(*item)));
+    ASSERT_TRUE(Press(a, RoleAndName("push button", "Colour probe")));
     ASSERT_TRUE(PressButton(a, "确定"));
     // B sees the window's red, and then its blue.
     // On B the shared window shows in the room; B's other windows show people.
@@ -169,6 +281,12 @@ protected:
     // With `draw`, C also draws over the share and the stroke is looked for
     // on every screen.
     void AnnotateOverTheShare(bool draw);
+    // A shares the desktop, on which a blue block lies; B (its attendee
+    // panel open when told) draws across its view of the block, and the ink
+    // is looked for over the block on A's desktop and in C's view.
+    void StrokeOverTheBlock(bool panelOpen);
+    // Presses 批注 at the right end of the seat's watching bar.
+    bool PressAnnotate(Seat& seat);
 };
 
 // A shares the desktop (a grey field); C presses 批注. C's layer lies over
@@ -190,6 +308,179 @@ TEST_F(AnnotationTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
     AnnotateOverTheShare(true);
 }
 
+// B draws across its view of a block on A's desktop: the ink lies over the
+// block on A's desktop, start, middle and end within a few pixels, and over
+// the block in C's view of the share (and nowhere else there).
+TEST_F(AnnotationTest, AWatchersStrokeLandsOnTheSameContentForEveryone)
+{
+    StrokeOverTheBlock(false);
+}
+
+// The same while B's attendee panel is open: B's view of the share is
+// narrower and elsewhere, and its layer and its strokes follow it.
+TEST_F(AnnotationTest, WithTheAttendeePanelOpenTheStrokeStillLandsOnTheSameContent)
+{
+    StrokeOverTheBlock(true);
+}
+
+bool AnnotationTest::PressAnnotate(Seat& seat)
+{
+    std::optional<A11yNode> bar = seat.find(NameContains("您正在观看"));
+    if (!bar)
+        return false;
+    const QRect barPlace = seat.place(*bar);
+    return seat.input->click(QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height()));
+}
+
+void AnnotationTest::StrokeOverTheBlock(bool panelOpen)
+{
+    LogInAndMeet();
+    if (HasFatalFailure())
+        return;
+    Seat& a = m_seats[0];
+    Seat& b = m_seats[1];
+    Seat& c = m_seats[2];
+    constexpr uint32_t kField = 0xb0b0b0, kBlock = 0x2020b0;
+    ProbeWindow field(a.display->name(), QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), kField,
+                      "Grey field");
+    ASSERT_TRUE(field.ok());
+    // Clear of A's floating video window (top right) and the share bars.
+    ProbeWindow block(a.display->name(), QRect(1000, 600, 480, 280), kBlock, "Blue block");
+    ASSERT_TRUE(block.ok());
+    ASSERT_TRUE(Eventually([&] { return ColourShare(a.screen().copy(block.place()), kBlock) > 0.95; }))
+        << "the block does not show on A's desktop";
+    ASSERT_TRUE(a.activateRoom());
+
+    ASSERT_TRUE(PressToolBar(a, "共享屏幕", RoleAndName("push button", "确定")));
+    std::optional<A11yNode> desktop = a.find([](const A11yNode& n) {
+        return n.role() == "push button" && n.name().rfind("桌面", 0) == 0;
+    });
+    ASSERT_TRUE(desktop.has_value());
+    ASSERT_TRUE(a.input->click(a.place(*desktop)));
+    ASSERT_TRUE(PressButton(a, "确定"));
+    for (Seat* watcher : {&b, &c})
+        ASSERT_TRUE(Eventually([&] { return watcher->find(NameContains("您正在观看")).has_value(); }))
+            << watcher->client->label() << " does not watch A's share";
+    ASSERT_TRUE(PressAnnotate(b));
+    ASSERT_TRUE(Eventually([&] { return !b.hostWindows().empty(); })) << "B's room shows no annotation board";
+
+    // Where a watcher shows the block, once its layer lies over its view of
+    // the share (the block within the layer where it lies on A's desktop),
+    // not over its whole desktop.
+    const QRect blockOnA = block.place();
+    const QRectF blockShares(double(blockOnA.x()) / VirtualDisplay::kWidth, double(blockOnA.y()) / VirtualDisplay::kHeight,
+                             double(blockOnA.width()) / VirtualDisplay::kWidth,
+                             double(blockOnA.height()) / VirtualDisplay::kHeight);
+    std::map<Seat*, QRect> seen;
+    const auto layerOverView = [&](Seat* watcher) {
+        const QRect room = watcher->place(*watcher->room);
+        QRect box, layer;
+        const bool placed = Eventually([&] {
+            box = ColourBox(watcher->screen(), kBlock, room, watcher->windowsButRoom());
+            if (box.width() < 40 || box.height() < 20)
+                return false;
+            layer = QRect();
+            for (const VirtualDisplay::Window& w : watcher->hostWindows())
+                if (w.title == "LayerSketchpadWnd")
+                    layer = w.rect;
+            if (layer.isEmpty() || !room.contains(layer))
+                return false;
+            const QRectF within(double(box.x() - layer.x()) / layer.width(), double(box.y() - layer.y()) / layer.height(),
+                                double(box.width()) / layer.width(), double(box.height()) / layer.height());
+            constexpr double kSlack = 0.008;
+            return std::abs(within.left() - blockShares.left()) < kSlack &&
+                   std::abs(within.top() - blockShares.top()) < kSlack &&
+                   std::abs(within.right() - blockShares.right()) < kSlack &&
+                   std::abs(within.bottom() - blockShares.bottom()) < kSlack;
+        });
+        EXPECT_TRUE(placed) << watcher->client->label() << "'s layer (" << layer.x() << ", " << layer.y() << ", "
+                            << layer.width() << " x " << layer.height() << ") does not lie over its view of the block ("
+                            << box.x() << ", " << box.y() << ", " << box.width() << " x " << box.height() << ")";
+        seen[watcher] = box;
+    };
+    layerOverView(&b);
+    if (panelOpen) {
+        // While B annotates, its attendee panel opens and its room then
+        // fills the screen: B's view of the share moves and changes size,
+        // narrower than the room by the panel, and B's layer follows it.
+        // (Maximised first, the board's tool bar would lie over the room's.)
+        const QRect before = seen[&b];
+        ASSERT_TRUE(PressToolBar(b, "参会者(3)", [](const A11yNode& n) {
+            return n.role() == "push button" && (n.name() == "全体静音" || n.name() == "申请发言");
+        })) << "B's attendee panel does not open";
+        ASSERT_TRUE(Maximise(b.display->name(), b.roomWindow));
+        ASSERT_TRUE(Eventually([&] { return b.place(*b.room).width() > VirtualDisplay::kWidth - 40; }))
+            << "B's room is not maximised";
+        ASSERT_TRUE(Eventually([&] {
+            const QRect now = ColourBox(b.screen(), kBlock, b.place(*b.room), b.windowsButRoom());
+            return !now.isEmpty() && (std::abs(now.x() - before.x()) > 10 || std::abs(now.width() - before.width()) > 10);
+        })) << "B's view of the share stays as it was";
+        EXPECT_TRUE(b.find([](const A11yNode& n) {
+            return n.role() == "push button" && (n.name() == "全体静音" || n.name() == "申请发言");
+        }).has_value()) << "B's attendee panel is not open any more";
+        Keep(b, "20", "panel");
+        layerOverView(&b);
+    }
+    layerOverView(&c);
+    if (HasFailure()) {
+        Keep(b, "20", "placed");
+        Keep(c, "20", "placed");
+        return;
+    }
+    // Across the block from its upper left to its lower right.
+    constexpr double kFrom[2] = {0.15, 0.3}, kTo[2] = {0.85, 0.7};
+    const auto path = [&](const QRect& box, double t) {
+        return At(box, kFrom[0] + (kTo[0] - kFrom[0]) * t, kFrom[1] + (kTo[1] - kFrom[1]) * t);
+    };
+    EXPECT_EQ(InkCount(a.screen().copy(block.place())), 0) << "A shows ink over the block before the stroke";
+    ASSERT_TRUE(b.input->drag(path(seen[&b], 0), path(seen[&b], 1)));
+    EXPECT_TRUE(Eventually([&] { return InkAlongPath(b.screen(), path(seen[&b], 0), path(seen[&b], 1), 5) > 0.8; }))
+        << "B's stroke is not shown where B drew";
+    Keep(b, "21", "stroke");
+
+    // A few pixels on the sharer's desktop: the watcher's view is about half
+    // its size, and the block's edges in a watcher's picture are a pixel or
+    // two soft.
+    constexpr int kFew = 8;
+    const QRect onA = block.place();
+    std::string missing;
+    const bool landedOnA = Eventually([&] {
+        const QImage shot = a.screen();
+        missing.clear();
+        for (const auto& [t, name] : {std::pair<double, const char*>{0.0, "start"}, {0.5, "middle"}, {1.0, "end"}})
+            if (!InkNear(shot, path(onA, t), kFew))
+                missing += std::string(missing.empty() ? "" : ", ") + name;
+        return missing.empty() && InkAlongPath(shot, path(onA, 0), path(onA, 1), kFew) > 0.9;
+    });
+    const QImage shotA = Keep(a, "21", "stroke");
+    EXPECT_TRUE(landedOnA) << "A does not show B's stroke over the block where B drew it (missing: " << missing << ")";
+    EXPECT_LT(InkOffPath(shotA, QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), path(onA, 0),
+                         path(onA, 1), 3 * kFew, a.windowsButRoom()),
+              40)
+        << "A shows ink away from the stroke's place";
+
+    // C shows it over its own view of the block, and nowhere else in its
+    // room but the people's tiles (its layer drew it there, not at A's
+    // desktop places).
+    const QRect onC = seen[&c];
+    const QRect cRoom = c.place(*c.room);
+    bool landedOnC = false;
+    long offC = 0;
+    Eventually([&] {
+        const QImage shot = c.screen();
+        landedOnC = InkAlongPath(shot, path(onC, 0), path(onC, 1), 5) > 0.9 && InkNear(shot, path(onC, 0), 5) &&
+                    InkNear(shot, path(onC, 1), 5);
+        // The tool bar at the room's foot holds red of its own.
+        offC = InkOffPath(shot, cRoom.adjusted(0, 0, 0, -80), path(onC, 0), path(onC, 1), 16, c.windowsButRoom());
+        return landedOnC && offC < 40;
+    });
+    Keep(c, "21", "stroke");
+    EXPECT_TRUE(landedOnC) << "C does not show B's stroke over its view of the block";
+    EXPECT_LT(offC, 40) << "C shows ink away from its view of the block";
+
+    ASSERT_TRUE(EndOwnShare(a));
+}
+
 void AnnotationTest::AnnotateOverTheShare(bool draw)
 {
     LogInAndMeet();
@@ -207,11 +498,7 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
     ASSERT_TRUE(a.activateRoom());
 
     ASSERT_TRUE(PressToolBar(a, "共享屏幕", RoleAndName("push button", "确定")));
-    std::optional<A11yNode> desktop = a.find([](const A11yNode& n) {
-        return n.role() == "push button" && n.name().rfind("桌面", 0) == 0;
-    });
-    ASSERT_TRUE(desktop.has_value());
-    ASSERT_TRUE(a.input->click(a.place(*desktop)));
+    ASSERT_TRUE(Press(a, [](const A11yNode& n) { return n.role() == "push button" && n.name().rfind("桌面", 0) == 0; }));
     ASSERT_TRUE(PressButton(a, "确定"));
     for (Seat* watcher : {&b, &c})
         ASSERT_TRUE(Eventually([&] { return watcher->find(NameContains("您正在观看")).has_value(); }))
@@ -220,7 +507,7 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
     ASSERT_TRUE(bar.has_value());
     // 批注 is the bar's right end.
     const QRect barPlace = c.place(*bar);
-    ASSERT_TRUE(c.input->click(QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height())));
+    ASSERT_TRUE(ClickPlaceWhenReady(c, QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height())));
 
     // C's board: a host of C's shows its layer over the share.
     ASSERT_TRUE(Eventually([&] { return !c.hostWindows().empty(); })) << "C's room shows no annotation board";
@@ -250,6 +537,7 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
         const long inkBefore = InkCount(a.screen().copy(middle));
         EXPECT_LT(InkAlongPath(c.screen(), from, to, 5), 0.3) << "C's share shows ink before the stroke";
         EXPECT_LT(InkAlongPath(b.screen(), bPath(from), bPath(to), 12), 0.3) << "B's share shows ink before the stroke";
+        ASSERT_TRUE(LayerArmedAt(c, cRoom, from)) << "C's layer keeps the arrow cursor: its pen never takes a stroke";
         ASSERT_TRUE(c.input->drag(from, to));
         EXPECT_TRUE(Eventually([&] { return InkAlongPath(c.screen(), from, to, 5) > 0.6; }))
             << "C's stroke is not shown";

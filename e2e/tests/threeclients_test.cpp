@@ -9,6 +9,7 @@
 #include "meetingfixture.h"
 #include "probewindow.h"
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -111,36 +112,36 @@ protected:
     bool PressTileMenu(Seat& seat, const Account& account, int index)
     {
         constexpr int kShadow = 16, kTop = 12, kRow = 35;
-        return Eventually([&] {
-            std::optional<QRect> tile = TileOf(seat, account);
-            if (!tile)
-                return false;
-            std::set<unsigned long> before;
-            for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
-                before.insert(w.id);
-            seat.input->move(tile->center());
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (!seat.input->click(QRect(tile->right() - 36, tile->bottom() - 28, 32, 24)))
-                return false;
-            std::optional<QRect> menu;
-            if (!Eventually([&] {
-                    for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
-                        if (!before.count(w.id) && w.rect.width() > 150 && w.rect.width() < 220 &&
-                            w.rect.height() > 2 * kShadow + kTop + kRow)
-                            menu = w.rect;
-                    return menu.has_value();
-                }, std::chrono::seconds(5)))
-                return false;
-            const QRect panel = menu->adjusted(kShadow, kShadow, -kShadow, -kShadow);
-            const int rows = (panel.height() - kTop) / kRow;
-            const int row = index < 0 ? rows - 1 : index;
-            if (row < 0 || row >= rows)
-                return false;
-            const QRect item(panel.left() + 10, panel.top() + kTop + row * kRow + 5, panel.width() - 20, kRow - 10);
-            seat.input->move(item.center());
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            return seat.input->click(item);
-        });
+        std::optional<QRect> tile = TileOf(seat, account);
+        if (!tile)
+            return false;
+        std::set<unsigned long> before;
+        for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
+            before.insert(w.id);
+        if (!ClickPlaceWhenReady(seat, QRect(tile->right() - 36, tile->bottom() - 28, 32, 24)))
+            return false;
+        // The menu's new window, at the same place over two looks.
+        std::optional<QRect> menu;
+        if (!Eventually([&] {
+                const std::optional<QRect> last = menu;
+                menu.reset();
+                for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
+                    if (!before.count(w.id) && w.rect.width() > 150 && w.rect.width() < 220 &&
+                        w.rect.height() > 2 * kShadow + kTop + kRow)
+                        menu = w.rect;
+                return menu && menu == last;
+            })) {
+            std::cout << "[ CLICK    ] no menu came on " << seat.client->label() << "'s tile of " << account.nickname
+                      << std::endl;
+            return false;
+        }
+        const QRect panel = menu->adjusted(kShadow, kShadow, -kShadow, -kShadow);
+        const int rows = (panel.height() - kTop) / kRow;
+        const int row = index < 0 ? rows - 1 : index;
+        if (row < 0 || row >= rows)
+            return false;
+        const QRect item(panel.left() + 10, panel.top() + kTop + row * kRow + 5, panel.width() - 20, kRow - 10);
+        return ClickPlaceWhenReady(seat, item);
     }
     // The seat's attendee panel shows the host's buttons ("全体静音").
     bool ShowsHostButtons(Seat& seat)
@@ -158,7 +159,7 @@ protected:
     int m_inMeeting = 0;
 };
 
-TEST_F(ThreeClientsTest, DISABLED_ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
+TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
 {
     Seat& a = m_seats[0];
     Seat& b = m_seats[1];
@@ -297,9 +298,7 @@ TEST_F(ThreeClientsTest, DISABLED_ThreeClientsMeetRemoveHandOverShareAnnotateSur
         ASSERT_TRUE(probe.ok());
         ASSERT_TRUE(b.activateRoom());
         ASSERT_TRUE(PressToolBar(b, "共享屏幕", RoleAndName("push button", "Colour probe")));
-        std::optional<A11yNode> item = b.find(RoleAndName("push button", "Colour probe"));
-        ASSERT_TRUE(item.has_value());
-        ASSERT_TRUE(b.input->click(b.place(*item)));
+        ASSERT_TRUE(Press(b, RoleAndName("push button", "Colour probe")));
         ASSERT_TRUE(PressButton(b, "确定"));
         const auto onA = [&](uint32_t rgb) { return ColourShare(a.screen(), rgb, a.windowsButRoom()); };
         EXPECT_TRUE(Eventually([&] { return onA(kRed) > 0.05; })) << "A does not show B's window";
@@ -319,19 +318,21 @@ TEST_F(ThreeClientsTest, DISABLED_ThreeClientsMeetRemoveHandOverShareAnnotateSur
             << "the grey field does not show on B's desktop";
         ASSERT_TRUE(b.activateRoom());
         ASSERT_TRUE(PressToolBar(b, "共享屏幕", RoleAndName("push button", "确定")));
-        std::optional<A11yNode> desktop = b.find([](const A11yNode& n) {
-            return n.role() == "push button" && n.name().rfind("桌面", 0) == 0;
-        });
-        ASSERT_TRUE(desktop.has_value());
-        ASSERT_TRUE(b.input->click(b.place(*desktop)));
+        ASSERT_TRUE(Press(b, [](const A11yNode& n) { return n.role() == "push button" && n.name().rfind("桌面", 0) == 0; }));
         ASSERT_TRUE(PressButton(b, "确定"));
         for (Seat* watcher : {&a, &c})
             ASSERT_TRUE(Eventually([&] { return watcher->find(NameContains("您正在观看")).has_value(); }))
                 << watcher->client->label() << " does not watch B's share";
-        std::optional<A11yNode> bar = a.find(NameContains("您正在观看"));
-        ASSERT_TRUE(bar.has_value());
-        const QRect barPlace = a.place(*bar);
-        ASSERT_TRUE(a.input->click(QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height())));
+        // The bar is laid out again as the share's picture comes: its place
+        // once it held over two looks.
+        std::optional<QRect> barPlace, last;
+        ASSERT_TRUE(Eventually([&] {
+            last = barPlace;
+            std::optional<A11yNode> bar = a.find(NameContains("您正在观看"));
+            barPlace = bar ? std::optional<QRect>(a.place(*bar)) : std::nullopt;
+            return barPlace && !barPlace->isEmpty() && barPlace == last;
+        })) << "A's watching bar does not settle";
+        ASSERT_TRUE(ClickPlaceWhenReady(a, QRect(barPlace->right() - 40, barPlace->top(), 30, barPlace->height())));
         ASSERT_TRUE(Eventually([&] { return !a.hostWindows().empty(); })) << "A's room shows no annotation board";
         const QRect aRoom = a.place(*a.room);
         const QPoint from = aRoom.topLeft() + QPoint(aRoom.width() * 35 / 100, aRoom.height() * 45 / 100);
@@ -344,12 +345,19 @@ TEST_F(ThreeClientsTest, DISABLED_ThreeClientsMeetRemoveHandOverShareAnnotateSur
         const long inkOnB = InkCount(b.screen().copy(middle));
         const QRect cRoom = c.place(*c.room);
         const long inkOnC = InkCount(c.screen().copy(cRoom));
-        // The layer takes the stroke once its tool bar is up: drawn again
-        // until A's own screen shows it.
-        ASSERT_TRUE(Eventually([&] {
-            a.input->drag(from, to);
-            return Eventually([&] { return InkAlongPath(a.screen(), from, to, 5) > 0.6; }, std::chrono::seconds(3));
-        })) << "A's stroke is not shown";
+        // The drag reaches A's layer once the X server has a window of A's
+        // host under both ends of the path.
+        const auto layerAt = [&](QPoint p) {
+            const pid_t owner = a.display->windowAt(p).pid;
+            const std::vector<pid_t> hosts = a.hosts();
+            return std::find(hosts.begin(), hosts.end(), owner) != hosts.end();
+        };
+        ASSERT_TRUE(Eventually([&] { return layerAt(from) && layerAt(to); }))
+            << "A's annotation layer does not lie under the path: " << a.at(QRect(from, QSize(1, 1)));
+        ASSERT_TRUE(LayerArmedAt(a, aRoom, from)) << "A's layer keeps the arrow cursor: its pen never takes a stroke";
+        ASSERT_TRUE(a.input->drag(from, to));
+        ASSERT_TRUE(Eventually([&] { return InkAlongPath(a.screen(), from, to, 5) > 0.6; }))
+            << "A's stroke is not shown";
         EXPECT_TRUE(Eventually([&] { return InkCount(b.screen().copy(middle)) > inkOnB + 50; }))
             << "B, the sharer, does not show A's stroke";
         // C's view of the share shows it (where B's desktop has it).
@@ -376,8 +384,12 @@ TEST_F(ThreeClientsTest, DISABLED_ThreeClientsMeetRemoveHandOverShareAnnotateSur
         return;
     for (Seat& seat : m_seats) {
         SCOPED_TRACE("room of " + seat.client->label());
-        EXPECT_TRUE(Eventually([&] { return seat.roomShowsEverybody(m_number, Everybody()); }))
-            << "the room does not show all three again";
+        std::string lacks;
+        EXPECT_TRUE(Eventually([&] { return (lacks = seat.roomLacks(m_number, Everybody())).empty(); }))
+            << "the room does not show all three again: " << lacks;
+        if (lacks.empty())
+            std::cout << "[ CLOUD    ] " << seat.client->label() << "'s room shows all three " << SinceCrash()
+                      << " s after the crash" << std::endl;
         EXPECT_FALSE(seat.windowWith(NameContains("网络异常，请检查网络")).has_value()) << "the room gave up";
     }
     KeepAll("08");

@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -376,7 +375,12 @@ CycleItemInfo MeetingCycleWgt::formatCycleItem(int64_t startTime, int64_t endTim
     CycleItemInfo item;
     item.month = start.toString(QStringLiteral("yyyy年MM月"));
     item.day = start.toString(QStringLiteral("MM月dd日"));
-    item.weekday = QLocale::system().toString(start, QStringLiteral("ddd"));
+    // The page is Chinese whatever the system's locale: a locale's own
+    // abbreviation ("Mon" under C) would stand among Chinese texts.
+    static const char* const kWeekdays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+    const int weekday = start.date().dayOfWeek(); // 1 Monday .. 7 Sunday
+    if (weekday >= 1 && weekday <= 7)
+        item.weekday = QString::fromUtf8(kWeekdays[weekday - 1]);
     item.time = start.toString(QStringLiteral("hh:mm"));
     if (endTime > 0)
         item.time += QStringLiteral("-") + QDateTime::fromMSecsSinceEpoch(endTime).toString(QStringLiteral("hh:mm"));

@@ -26,7 +26,7 @@ struct RelateAttendListInfo;
 struct CycleItemInfo {
     QString month;   // "yyyy年MM月"
     QString day;     // "MM月dd日"
-    QString weekday; // "ddd" of the system locale
+    QString weekday; // "周一" .. "周日"
     QString time;    // "hh:mm" or "hh:mm-hh:mm"
 };
 

@@ -1,12 +1,14 @@
 // The video area hosting the screen module.
 #include "attendeevideolayout.h"
 
+#include "captionfloatbar.h"
 #include "common/utility.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/kosignalhelper.h>
 
 #include <KOScreenMod2/koscreenwin32.h>
 #include <KOScreenMod2/qdlgmain.h>
@@ -33,6 +35,8 @@ AttendeeVideoLayout::AttendeeVideoLayout(QWidget* parent) : QWidget(parent)
 
 AttendeeVideoLayout::~AttendeeVideoLayout()
 {
+    delete m_pSubtitleArea;
+    m_pSubtitleArea = nullptr;
     CGlobal& g = CGlobal::Instance();
     void* module = nullptr;
     {
@@ -79,6 +83,31 @@ void AttendeeVideoLayout::InitGL()
     qInfo() << "[APP]InitGL rect:" << rect();
     m_rcModule = rect();
     KOScreen_MoveWindow(module, m_rcModule, 1);
+    if (CKoSignalHelper::GetInstance().IsMeetingTranslationRight())
+        CreateSubtitleArea();
+}
+
+void AttendeeVideoLayout::CreateSubtitleArea()
+{
+    if (m_pSubtitleArea)
+        return;
+    m_pSubtitleArea = new DlgV2SubtitleArea(this, false);
+    m_pSubtitleArea->setObjectName(QStringLiteral("captionStrip"));
+    m_pSubtitleArea->setGeometry(SubtitleAreaRect(size()));
+}
+
+void AttendeeVideoLayout::HoverSubtitleArea(const QPoint& ptGlobal)
+{
+    if (m_pSubtitleArea && m_pSubtitleArea->isVisible())
+        m_pSubtitleArea->OnHostMouseMove(m_pSubtitleArea->mapFromGlobal(ptGlobal));
+}
+
+bool AttendeeVideoLayout::PressSubtitleArea(const QPoint& ptGlobal)
+{
+    if (!m_pSubtitleArea || !m_pSubtitleArea->isVisible())
+        return false;
+    const QPoint point = m_pSubtitleArea->mapFromGlobal(ptGlobal);
+    return m_pSubtitleArea->rect().contains(point) && m_pSubtitleArea->HitTest(point);
 }
 
 void AttendeeVideoLayout::resizeEvent(QResizeEvent* event)
@@ -90,4 +119,6 @@ void AttendeeVideoLayout::resizeEvent(QResizeEvent* event)
     m_rcModule = rc;
     KOScreen_MoveWindow(CGlobal::Instance().m_hScreenMod, rc, 1);
     emit sigVideoLayoutResize();
+    if (m_pSubtitleArea)
+        m_pSubtitleArea->setGeometry(SubtitleAreaRect(size()));
 }

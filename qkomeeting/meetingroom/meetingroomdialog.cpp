@@ -242,6 +242,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
             QStringLiteral("#frameAttendeeAndChat{border-bottom-right-radius:4px;border:none;}"));
     connect(QGlobalData::Instance(), &QGlobalData::sigWBShowForJoinMeeting, this,
             &MeetingRoomDialog::OnWBShowForJoinMeeting);
+    connect(QGlobalData::Instance(), &QGlobalData::sigWBInitFailedRetry, this,
+            &MeetingRoomDialog::OnWBInitFailedRetry, Qt::QueuedConnection);
     InitDisplaySnapshot();
 
     qInfo() << "[APP]MeetingRoomDialog::MeetingRoomDialog";
@@ -376,10 +378,14 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     InitCheckIn();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
+    WatchVideoAreaWidgets();
 }
 
 MeetingRoomDialog::~MeetingRoomDialog()
 {
+    // Application-wide: it must not reach the room once it is going.
+    delete m_pVideoAreaWatch;
+    m_pVideoAreaWatch = nullptr;
     ReleaseDisplaySnapshot();
     ForgetRoomScreen();
     m_mapAudioAvailable.clear();

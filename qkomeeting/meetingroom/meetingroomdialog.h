@@ -55,7 +55,6 @@ class PopMenuCameraList;
 class ChatWidget;
 class ApplyListWidget;
 class Caption_Right_Wgt;
-class CaptionStripHost;
 class MeetingRoomScreenTag;
 class DlgV2SubtitleArea;
 class ToolBarWidget;
@@ -458,6 +457,11 @@ protected:
 private:
     void ClosePopupsOnPress(QObject* watched, const QPoint& global);
     bool RouteChildDrag(QObject* watched, QEvent* event);
+    // The pointer over the screen module's widgets inside the video area
+    // goes to the caption strip too (true: a strip button took the press).
+    void WatchVideoAreaWidgets();
+    bool FilterVideoAreaWidget(QObject* watched, QEvent* event);
+    QObject* m_pVideoAreaWatch = nullptr;
     void DragFloatingPanel(QMouseEvent* event);
     QPoint m_ptAttendeeDrag;
     QPoint m_ptChatDrag;
@@ -717,7 +721,6 @@ public:
     Caption_Right_Wgt* CaptionPanel() const { return m_pCaptionPanel; }
     // The assistant captions' strip over the video area (meetingroomdialog_captions.cpp).
     void InitCaptionStrip();
-    void CreateCaptionStrip();
     DlgV2SubtitleArea* CaptionStrip() const;
     ToolBarWidget* GetToolBar() const;
     // The room's rectangle when the caption panel opens (319 wider, 159 to
@@ -728,7 +731,6 @@ private:
     void ExitMeetingWithMessage(const QString& text, int reason);
 
     Caption_Right_Wgt* m_pCaptionPanel = nullptr;
-    QPointer<CaptionStripHost> m_pCaptionStripHost;
     QString m_qstrInvitePassword;
 
     // ---- the middle layer's signals (meetingroomdialog_signalmap.cpp) ----
@@ -869,6 +871,9 @@ public:
     void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
     // A whiteboard share already running when this client joined.
     void OnWBShowForJoinMeeting(QString& userId, QString& name);
+    // The board host could not start: hides the board, then leaves the
+    // meeting, or with bRetry shows the current sharer's board again.
+    void OnWBInitFailedRetry(bool bAnnonate, bool bRetry);
 
 private:
 

@@ -15,6 +15,7 @@
 #include "extendscreenmanager.h"
 #include "meetingroomsharemanager.h"
 #include "qtvideohelper.h"
+#include "videoctrl.h"
 
 #include <KOScreenMod2/koscreenmodextscreen.h>
 #include <KOScreenMod2/koscreenwin32.h>
@@ -33,6 +34,7 @@
 #include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -212,6 +214,29 @@ void MeetingRoomDialog::share_HideTORWhiteBoard()
     record->HideWhiteboard();
     if (board)
         QtVideoHelper::ShareWhiteBoard(std::string(), false, false);
+}
+
+void MeetingRoomDialog::OnWBInitFailedRetry(bool bAnnonate, bool bRetry)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    // Hiding the board clears the annotation click; a retry wants it back.
+    hub->m_bClickAnnonate1 = hub->m_bClickAnnonate;
+    QTimer::singleShot(15, this, [this, bAnnonate, bRetry] {
+        share_HideTORWhiteBoard();
+        if (!bRetry) {
+            on_ExitMeeting(EXIT_CODE_LEAVE);
+            return;
+        }
+        QGlobalData* hub = QGlobalData::Instance();
+        const std::string userId =
+            CKoAccountHelper::GetInstance().GetMeetingUserId(CKoSignalHelper::GetInstance().GetCurrentShareSource());
+        CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(userId);
+        hub->m_bClickAnnonate = hub->m_bClickAnnonate1;
+        qInfo() << "m_bClickAnnonate1:" << hub->m_bClickAnnonate1;
+        if (sharer)
+            share_ShowTORWhiteBoard(QString::fromStdString(userId), sharer->GetName(), sharer == hub->GetMyVideoCtrl(),
+                                    bAnnonate);
+    });
 }
 
 void MeetingRoomDialog::clearWhiteboardStatus()

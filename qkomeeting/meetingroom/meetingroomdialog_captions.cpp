@@ -4,7 +4,6 @@
 
 #include "attendeevideolayout.h"
 #include "captionfloatbar.h"
-#include "captionstrip.h"
 #include "meetingroomdialog_form.h"
 #include "qglobaldata.h"
 
@@ -14,26 +13,18 @@ ToolBarWidget* MeetingRoomDialog::GetToolBar() const { return ui ? ui->toolbarWi
 
 DlgV2SubtitleArea* MeetingRoomDialog::CaptionStrip() const
 {
-    return m_pCaptionStripHost ? m_pCaptionStripHost->Strip() : nullptr;
-}
-
-void MeetingRoomDialog::CreateCaptionStrip()
-{
-    if (m_pCaptionStripHost || !ui || !ui->widgetAttendeeVideoLayout)
-        return;
-    m_pCaptionStripHost = new CaptionStripHost(ui->widgetAttendeeVideoLayout, this);
+    return ui && ui->widgetAttendeeVideoLayout ? ui->widgetAttendeeVideoLayout->SubtitleArea() : nullptr;
 }
 
 void MeetingRoomDialog::InitCaptionStrip()
 {
-    // Only a meeting with the translation right has assistant captions; the
-    // right is known once joined, so the strip is made when they open.
-    if (CKoSignalHelper::GetInstance().IsMeetingTranslationRight())
-        CreateCaptionStrip();
+    // Only a meeting with the translation right has assistant captions. The
+    // video area makes its strip when the right is known at its start; the
+    // right usually comes with the join, so the strip is made when they open.
     connect(QGlobalData::Instance(), &QGlobalData::sigOpenV2Subtitle, this, [this](bool open, bool tip) {
-        if (!open || m_pCaptionStripHost || !CKoSignalHelper::GetInstance().IsMeetingTranslationRight())
+        if (!open || CaptionStrip() || !CKoSignalHelper::GetInstance().IsMeetingTranslationRight())
             return;
-        CreateCaptionStrip();
+        ui->widgetAttendeeVideoLayout->CreateSubtitleArea();
         // Made while the switch is being sent: its own connection misses it.
         if (DlgV2SubtitleArea* strip = CaptionStrip())
             strip->OnOpenV2Subtitle(open, tip);

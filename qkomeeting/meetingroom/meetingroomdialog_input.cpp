@@ -3,6 +3,7 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "attendeevideolayout.h"
 #include "chatwidget.h"
 #include "dlgaisummary.h"
 #include "dlglayoutselection.h"
@@ -23,6 +24,8 @@
 #include <QDebug>
 #include <QLineEdit>
 #include <QMouseEvent>
+
+#include <functional>
 
 namespace {
 
@@ -195,6 +198,10 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     if (watched == ui->MeetingRoomDialogFrame && event->type() == QEvent::Resize)
         PlaceToolBar();
+    AttendeeVideoLayout* video = ui->widgetAttendeeVideoLayout;
+    // Pointer events of the room's own window only: a child dialog lying
+    // over the video keeps its presses.
+    const bool inRoom = watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this;
     switch (event->type()) {
     case QEvent::MouseMove: {
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();
@@ -209,6 +216,8 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
             UpdateResizeCursor(global);
             m_ptResizeLast = global;
         }
+        if (inRoom)
+            video->HoverSubtitleArea(global);
         break;
     }
     case QEvent::MouseButtonPress:
@@ -216,6 +225,8 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
             m_bChildDragLock = true;
             m_bMoving = false;
             m_ptResizeLast = static_cast<QMouseEvent*>(event)->globalPos();
+        } else if (inRoom && video->PressSubtitleArea(static_cast<QMouseEvent*>(event)->globalPos())) {
+            return true;
         }
         ClosePopupsOnPress(watched, static_cast<QMouseEvent*>(event)->globalPos());
         break;
@@ -232,6 +243,59 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+namespace {
+
+// Sees the pointer over the screen module's widgets before they do: moves
+// over a widget without mouse tracking reach no widget's filter at all.
+class VideoAreaWatch final : public QObject {
+public:
+    VideoAreaWatch(MeetingRoomDialog* room, std::function<bool(QObject*, QEvent*)> filter)
+        : QObject(room), m_filter(std::move(filter))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress)
+            return false;
+        return m_filter(watched, event);
+    }
+
+private:
+    std::function<bool(QObject*, QEvent*)> m_filter;
+};
+
+} // namespace
+
+void MeetingRoomDialog::WatchVideoAreaWidgets()
+{
+    if (!m_pVideoAreaWatch)
+        m_pVideoAreaWatch = new VideoAreaWatch(this, [this](QObject* watched, QEvent* event) {
+            return FilterVideoAreaWidget(watched, event);
+        });
+}
+
+bool MeetingRoomDialog::FilterVideoAreaWidget(QObject* watched, QEvent* event)
+{
+    if (!ui || !watched->isWidgetType())
+        return false;
+    AttendeeVideoLayout* video = ui->widgetAttendeeVideoLayout;
+    auto* widget = static_cast<QWidget*>(watched);
+    // The area itself is the room's own filter's; a child dialog of the
+    // room lying over the video keeps its presses.
+    if (widget == video || widget->window() != this || !video->isAncestorOf(widget))
+        return false;
+    const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();
+    if (event->type() == QEvent::MouseMove) {
+        video->HoverSubtitleArea(global);
+        return false;
+    }
+    return cursor().shape() == Qt::ArrowCursor && video->PressSubtitleArea(global);
 }
 
 // A press elsewhere closes the side panel's drop menu (a window of its own)

@@ -236,6 +236,7 @@ void MeetingRoomShareManager::HideWhiteboard()
 {
     if (m_iOtherShareType == 4 || m_iShareType == 4)
         ClearWhiteboardShare();
+    QGlobalData::Instance()->m_bClickAnnonate = false;
 }
 
 void MeetingRoomShareManager::RestoreSharesAtJoin()

@@ -223,6 +223,11 @@ public:
     // Meeting-wide state kept from the middle layer's signals.
     bool m_bMeetingLock = false;
     bool m_bCommentsRoomCreated = false;
+    // The user asked to annotate; cleared when the whiteboard ends. The
+    // board's start-failure retry keeps it in m_bClickAnnonate1 while it
+    // hides the board, and puts it back before showing it again.
+    bool m_bClickAnnonate = false;
+    bool m_bClickAnnonate1 = false;
     int m_iEditControl = 2; // annotation rights: edit control, editor name, board edit
     int m_iEditorName = 1;
     int m_iEnBoardEdit = 1;

@@ -5,7 +5,6 @@
 #include "captionfloatbar.h"
 
 #include "attendeevideolayout.h"
-#include "captionstrip.h"
 #include "extendscreenmanager.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
@@ -24,6 +23,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -487,32 +487,49 @@ TEST_F(CaptionBarTest, TheRoomsStripFollowsTheVideoAreaAndTakesPressesOnItsButto
         EXPECT_EQ(bar->GetBottomReserve(), 32 + toolBar->height());
     }
 
-    // The pointer over the video area reaches the strip through the room.
-    const QPoint overBubble = bar->mapTo(area, bubble.center());
-    QMouseEvent move(QEvent::MouseMove, overBubble, area->mapToGlobal(overBubble), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(area, &move);
+    // Real pointer input on the room's window lands on the screen module's
+    // widgets under the strip; the room's filter hands it to the strip.
+    QWindow* window = room->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint overBubble = bar->mapTo(room.get(), bubble.center());
+    QWidget* tile = room->childAt(overBubble);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(area->isAncestorOf(tile)) << "a module widget lies under the strip";
+    QTest::mouseMove(window, overBubble);
     EXPECT_EQ(bar->HoverIndex(), 0);
     bar->grab();
     ASSERT_FALSE(bar->SettingRect().isEmpty());
-    const QPoint onSettings = bar->mapTo(area, bar->SettingRect().center());
+    const QPoint onSettings = bar->mapTo(room.get(), bar->SettingRect().center());
+    QWidget* under = room->childAt(onSettings);
+    ASSERT_NE(under, nullptr);
+    ASSERT_TRUE(area->isAncestorOf(under));
     QSignalSpy clicks(hub, &QGlobalData::sigClickSubtitleItemBtn);
+    // Counts the presses that get past the room to the module's widget.
     PressCounter reached;
-    area->installEventFilter(&reached);
-    QMouseEvent press(QEvent::MouseButtonPress, onSettings, area->mapToGlobal(onSettings), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &press);
+    under->installEventFilter(&reached);
+    QTest::mouseMove(window, onSettings);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, onSettings);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, onSettings);
     ASSERT_EQ(clicks.count(), 1);
     EXPECT_EQ(clicks[0][0].toInt(), 1);
     EXPECT_EQ(reached.presses, 0) << "a press on a button is swallowed";
-    // Elsewhere the press goes on to the video.
-    const QPoint elsewhere(5, 60);
-    QMouseEvent other(QEvent::MouseButtonPress, elsewhere, area->mapToGlobal(elsewhere), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &other);
+    // Elsewhere on the strip the press goes on to the video.
+    const QPoint elsewhere = under->mapTo(room.get(), under->rect().center());
+    ASSERT_EQ(room->childAt(elsewhere), under);
+    ASSERT_TRUE(strip->geometry().contains(area->mapFrom(room.get(), elsewhere)));
+    QTest::mouseMove(window, elsewhere);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, elsewhere);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, elsewhere);
     EXPECT_EQ(reached.presses, 1);
     EXPECT_EQ(clicks.count(), 1);
-    area->removeEventFilter(&reached);
+    // A hidden strip takes nothing.
+    strip->hide();
+    QTest::mouseMove(window, onSettings);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, onSettings);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, onSettings);
+    EXPECT_EQ(reached.presses, 2);
+    EXPECT_EQ(clicks.count(), 1);
+    under->removeEventFilter(&reached);
 
     room.reset();
     signal.m_cur_meeting_info.translation_right = right;

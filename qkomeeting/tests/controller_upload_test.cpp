@@ -8,10 +8,14 @@
 #include <platform/sync.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <cstdlib>
+
+#include <unistd.h>
 
 TEST(ControllerInviteList, KeysAreRenamedValuesStay)
 {
@@ -96,8 +100,19 @@ TEST_F(ControllerTest, StartReportIsQueuedASecondAfterStartUp)
 TEST_F(ControllerTest, UploadProgramIsRestartedWhileItsMutexIsFree)
 {
     const QString program = mc->UploadProgramPath();
-    ASSERT_TRUE(QFile::link(QCoreApplication::applicationDirPath() + QStringLiteral("/KoMeetingSvc_testbuild"),
-                            program));
+    const QString folder = QFileInfo(program).absolutePath();
+    const QString bin = QCoreApplication::applicationDirPath();
+    ASSERT_NE(QFileInfo(folder).canonicalFilePath(), QFileInfo(bin).canonicalFilePath());
+    // The program keeps its data and logs in the folder it runs from, which
+    // it reads from /proc/self/exe: a symbolic link would run it from the
+    // build's folder. A hard link (a copy across file systems) runs it from
+    // the test's, beside links to the libraries its search path finds there.
+    const QString built = bin + QStringLiteral("/KoMeetingSvc_testbuild");
+    if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) != 0)
+        ASSERT_TRUE(QFile::copy(built, program));
+    for (const QFileInfo& library : QDir(bin).entryInfoList({QStringLiteral("lib*.so*")}, QDir::Files))
+        ASSERT_TRUE(QFile::link(library.absoluteFilePath(), folder + QLatin1Char('/') + library.fileName()));
+    const bool binLogBefore = QFileInfo::exists(bin + QStringLiteral("/log/uploadfile"));
     setenv("KOMEETINGSVC_TIME_DIVISOR", "50", 1);
     CGlobal::m_startType = 2;
     CGlobal::Instance().SetAppEnv(1);
@@ -124,6 +139,10 @@ TEST_F(ControllerTest, UploadProgramIsRestartedWhileItsMutexIsFree)
     mc->KillUpLoadLogFileApp();
     EXPECT_TRUE(SpinUntil([] { return !MeetingController::IsUpLoadLogFileAppRunning(); }, 10000));
     unsetenv("KOMEETINGSVC_TIME_DIVISOR");
+    // It ran from the test's folder and wrote only there.
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/log/uploadfile")).isDir());
+    if (!binLogBefore)
+        EXPECT_FALSE(QFileInfo::exists(bin + QStringLiteral("/log/uploadfile")));
 }
 
 TEST_F(ControllerTest, SystemInformationDump)

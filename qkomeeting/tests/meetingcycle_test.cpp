@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -116,20 +115,27 @@ TEST_F(CycleTest, OccurrenceTexts)
 {
     struct Case {
         int64_t start, end;
-        const char *month, *day, *time;
+        const char *month, *day, *weekday, *time;
     };
     const Case cases[] = {
-        {At(2026, 3, 5, 9, 30), At(2026, 3, 5, 10, 15), "2026年03月", "03月05日", "09:30-10:15"},
-        {At(2026, 12, 31, 23, 0), At(2027, 1, 1, 0, 30), "2026年12月", "12月31日", "23:00-00:30"},
-        {At(2027, 1, 2, 8, 5), 0, "2027年01月", "01月02日", "08:05"},
-        {At(2027, 1, 2, 8, 5), -1, "2027年01月", "01月02日", "08:05"},
+        {At(2026, 3, 5, 9, 30), At(2026, 3, 5, 10, 15), "2026年03月", "03月05日", "周四", "09:30-10:15"},
+        {At(2026, 12, 31, 23, 0), At(2027, 1, 1, 0, 30), "2026年12月", "12月31日", "周四", "23:00-00:30"},
+        {At(2027, 1, 2, 8, 5), 0, "2027年01月", "01月02日", "周六", "08:05"},
+        {At(2027, 1, 2, 8, 5), -1, "2027年01月", "01月02日", "周六", "08:05"},
+        {At(2027, 1, 3, 0, 0), 0, "2027年01月", "01月03日", "周日", "00:00"},
+        {At(2027, 1, 4, 23, 59), 0, "2027年01月", "01月04日", "周一", "23:59"},
+        {At(2026, 3, 3, 12, 0), 0, "2026年03月", "03月03日", "周二", "12:00"},
+        {At(2026, 3, 4, 12, 0), 0, "2026年03月", "03月04日", "周三", "12:00"},
+        {At(2026, 3, 6, 12, 0), 0, "2026年03月", "03月06日", "周五", "12:00"},
     };
+    // The day names are the page's own whatever the system's locale (under
+    // the C locale the system's abbreviation put "Thu" among Chinese texts).
     for (const Case& c : cases) {
         const CycleItemInfo item = MeetingCycleWgt::formatCycleItem(c.start, c.end);
         EXPECT_EQ(item.month, QString::fromUtf8(c.month));
         EXPECT_EQ(item.day, QString::fromUtf8(c.day));
+        EXPECT_EQ(item.weekday, QString::fromUtf8(c.weekday)) << c.day;
         EXPECT_EQ(item.time, QString::fromUtf8(c.time));
-        EXPECT_EQ(item.weekday, QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(c.start), "ddd"));
     }
 }
 

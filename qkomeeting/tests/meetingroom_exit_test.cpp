@@ -1,5 +1,6 @@
 // Leaving a meeting keeps what the next one needs: the audio devices in
 // use, the upgrade check the user asked for, and the return-to-main mark.
+#include "logcatcher.h"
 #include "roompeoplefixture.h"
 
 #include "velmoraappmanager.h"
@@ -99,45 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"the default device chosen by name", 1, 2, "mic-1", "spk-2"},
                       DeviceCase{"nothing taken keeps the stored choice", -1, -1, "stored-mic", "stored-spk"}),
     [](const ::testing::TestParamInfo<DeviceCase>& info) { return "case" + std::to_string(info.index); });
-
-// The log lines of the process while a test runs.
-class LogCatcher {
-public:
-    LogCatcher()
-    {
-        s_self = this;
-        m_previous = qInstallMessageHandler(&LogCatcher::Handle);
-    }
-    ~LogCatcher()
-    {
-        qInstallMessageHandler(m_previous);
-        s_self = nullptr;
-    }
-    int Count(const QString& start) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        int n = 0;
-        for (const QString& line : m_lines)
-            n += line.startsWith(start);
-        return n;
-    }
-
-private:
-    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (LogCatcher* self = s_self) {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            self->m_lines << text;
-        }
-        Q_UNUSED(type);
-        Q_UNUSED(context);
-    }
-    static LogCatcher* s_self;
-    QtMessageHandler m_previous = nullptr;
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-};
-LogCatcher* LogCatcher::s_self = nullptr;
 
 TEST_F(RoomExitTest, TheUpgradeCheckFollowsLeavingOnlyWhenTheUserAskedForIt)
 {

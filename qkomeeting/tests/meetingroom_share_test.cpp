@@ -2,6 +2,7 @@
 // and toasts, and every end path (self, host, admin, share-code join,
 // refusals, whiteboard) tells the server and brings the room back.
 #include "roomsharefixture.h"
+#include "logcatcher.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "dlgselectsharesource.h"
@@ -288,6 +289,69 @@ TEST_F(RoomShareTest, ABoardRunningAtTheJoinIsShownAsAnothersShare)
     EXPECT_EQ(record->GetShareType(), 0) << "not this client's own board";
     EXPECT_TRUE(CGlobal::Instance().IsOtherShareBoard());
     record->HideWhiteboard();
+    CGlobal::Instance().SetOtherShareBoard(false);
+    hub->DeleteVideoCtrlByUserID(userId);
+}
+
+// The board host failed to start: the board is hidden first; without a
+// retry the room leaves, with one the current sharer's board comes back
+// with the annotation click it had.
+TEST_F(RoomShareTest, ABoardStartFailureLeavesOrShowsTheSharersBoardAgain)
+{
+    const CCustomerInfo sharer = Someone();
+    const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(sharer);
+    const QString id = QString::fromStdString(userId);
+    auto* ctrl = new CVideoCtrl;
+    ctrl->m_stCustomerInfo = sharer;
+    ctrl->m_strUserId = userId;
+    hub->InsertVideoCtrl(userId, ctrl);
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    const auto boardShown = [&] {
+        room->share_ShowTORWhiteBoard(id, QStringLiteral("Ann"), false, false);
+        return SpinUntil([&] { return record->GetOtherShareType() == 4; }, 3000);
+    };
+
+    // Retried for the sharer on record: hidden, then shown again.
+    ASSERT_TRUE(boardShown());
+    CKoSignalHelper::GetInstance().m_shareCustomer = sharer;
+    hub->m_bClickAnnonate = true;
+    {
+        LogCatcher log;
+        emit hub->sigWBInitFailedRetry(false, true);
+        EXPECT_EQ(log.Count(QStringLiteral("[APP]share_HideTORWhiteBoard")), 0) << "queued: nothing runs inside the emit";
+        EXPECT_TRUE(SpinUntil([&] { return log.Count(QStringLiteral("m_bClickAnnonate1: true")) == 1; }, 3000));
+        EXPECT_TRUE(SpinUntil([&] { return record->GetOtherShareType() == 4; }, 3000)) << "the board did not come back";
+        const QStringList lines = log.Lines();
+        const auto at = [&](const char* start) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].startsWith(QLatin1String(start)))
+                    return i;
+            return -1;
+        };
+        EXPECT_GE(at("[APP]share_HideTORWhiteBoard"), 0);
+        EXPECT_LT(at("[APP]share_HideTORWhiteBoard"), at("[APP]share_ShowTORWhiteBoard")) << "hidden, then shown";
+    }
+    EXPECT_TRUE(record->IsShareUser(userId));
+    EXPECT_TRUE(hub->m_bClickAnnonate) << "the annotation click survives the hiding";
+    EXPECT_EQ(room->ExitReason(), 0);
+    record->HideWhiteboard();
+    EXPECT_FALSE(hub->m_bClickAnnonate) << "the board's end clears the click";
+
+    // Retried, but the sharer on record is not in the meeting: hidden only.
+    ASSERT_TRUE(boardShown());
+    CKoSignalHelper::GetInstance().m_shareCustomer = CCustomerInfo();
+    emit hub->sigWBInitFailedRetry(false, true);
+    EXPECT_TRUE(SpinUntil([&] { return record->GetOtherShareType() != 4; }, 3000));
+    SpinUntil([] { return false; }, 100);
+    EXPECT_NE(record->GetOtherShareType(), 4) << "nobody to show it for";
+    EXPECT_EQ(room->ExitReason(), 0);
+
+    // Not retried: hidden, and the room leaves as the user leaves it.
+    ASSERT_TRUE(boardShown());
+    emit hub->sigWBInitFailedRetry(false, false);
+    EXPECT_EQ(room->ExitReason(), 0);
+    EXPECT_TRUE(SpinUntil([&] { return room->ExitReason() == EXIT_CODE_LEAVE; }, 3000));
+    EXPECT_NE(record->GetOtherShareType(), 4);
     CGlobal::Instance().SetOtherShareBoard(false);
     hub->DeleteVideoCtrlByUserID(userId);
 }

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -96,8 +97,21 @@ void ReleaseHeldButtons()
 }
 
 class DropProcessController : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override
+    void OnTestStart(const ::testing::TestInfo&) override
     {
+        QGlobalData* hub = QGlobalData::Instance();
+        m_appManager = hub ? hub->m_pAppManager : nullptr;
+    }
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        // A test that points the hub at a manager of its own and stops
+        // before it clears it (a failed assertion) would leave the next
+        // tests' windows a freed manager: the one from before comes back.
+        if (QGlobalData* hub = QGlobalData::Instance(); hub && hub->m_pAppManager != m_appManager) {
+            std::fprintf(stderr, "%s.%s left the hub's application manager set: put back\n", test.test_suite_name(),
+                         test.name());
+            hub->m_pAppManager = m_appManager;
+        }
         MeetingController::DropInstanceForTesting();
         IPCHelper::GetInstance().Close();
         // A late answer of this test's account work, queued for the UI
@@ -123,6 +137,7 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
         if (QGlobalData* hub = QGlobalData::Instance())
             qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appExitTimer")));
     }
+    VelmoraAppManager* m_appManager = nullptr;
 };
 
 const bool g_dropsController = [] {

@@ -1,6 +1,7 @@
 // Participant controls, the frame road into the real screen module, the
 // video helper's rules and the video area that hosts the module.
 #include "attendeevideolayout.h"
+#include "captionfloatbar.h"
 #include "extendscreenmanager.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
@@ -8,6 +9,7 @@
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/kosignalhelper.h>
 
 #include <KOScreenMod2/koscreentypes.h>
 
@@ -56,11 +58,16 @@ protected:
         layout = new AttendeeVideoLayout(host.get());
         layout->resize(640, 360);
         host->show();
+        // The caption strip comes only with the meeting's translation right.
+        CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+        m_translationRight = signal.m_cur_meeting_info.translation_right;
+        signal.m_cur_meeting_info.translation_right = 0;
         layout->InitGL();
         ASSERT_NE(CGlobal::Instance().m_hScreenMod, nullptr);
     }
     void TearDown() override
     {
+        CKoSignalHelper::GetInstance().m_cur_meeting_info.translation_right = m_translationRight;
         QtVideoHelper::ExitMeeting();
         hub->DeleteAllVideoCtrls();
         host.reset();
@@ -89,6 +96,7 @@ protected:
     QGlobalData* hub = nullptr;
     std::unique_ptr<QWidget> host;
     AttendeeVideoLayout* layout = nullptr;
+    int m_translationRight = 0;
     I420Picture picture;
 };
 
@@ -408,7 +416,37 @@ TEST_F(FrameRoadTest, TheModuleCoversTheAreaAndThenItsInsideAfterEachResize)
     layout->resize(800, 450);
     EXPECT_EQ(resized.size(), 1);
     EXPECT_EQ(layout->ModuleRect(), QRect(1, 0, 798, 450));
-    EXPECT_FALSE(layout->PressSubtitleArea());
+    // Without the translation right at the start there is no caption strip.
+    EXPECT_EQ(layout->SubtitleArea(), nullptr);
+    layout->HoverSubtitleArea(layout->mapToGlobal(QPoint(20, 100)));
+    EXPECT_FALSE(layout->PressSubtitleArea(layout->mapToGlobal(QPoint(20, 100))));
+}
+
+TEST_F(FrameRoadTest, WithTheTranslationRightTheCaptionStripCoversTheVideoBelowItsTop)
+{
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.translation_right = 1;
+    delete layout;
+    layout = new AttendeeVideoLayout(host.get());
+    layout->resize(640, 360);
+    layout->show();
+    layout->InitGL();
+    DlgV2SubtitleArea* strip = layout->SubtitleArea();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->parentWidget(), layout);
+    EXPECT_TRUE(strip->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const struct {
+        QSize area;
+        QRect strip;
+    } cases[] = {{{800, 450}, {0, 50, 800, 400}}, {{300, 50}, {0, 50, 300, 0}}, {{300, 40}, {0, 50, 300, 0}}};
+    // A widget has no negative height: 50 px or less leaves the strip none.
+    for (const auto& c : cases) {
+        layout->resize(c.area);
+        EXPECT_EQ(strip->geometry(), c.strip) << c.area.width() << "x" << c.area.height();
+    }
+    // A hidden strip takes no press.
+    layout->resize(800, 450);
+    ASSERT_FALSE(strip->isVisible());
+    EXPECT_FALSE(layout->PressSubtitleArea(strip->mapToGlobal(QPoint(10, 10))));
 }
 
 } // namespace

@@ -13,17 +13,17 @@
 #include <thread>
 #include <deque>
 
-enum LogCommandType : uint32_t {
-    LogCmdUploadFile = 1,
-    LogCmdUploadTask = 2,
-    LogCmdUploadResult = 3,
-    LogCmdChange = 4,
-    LogCmdSetLevel = 5,
-    LogCmdLine = 6,
-    LogCmdTimLog = 7,
-    LogCmdTrtcLog = 8,
-    LogCmdFlush = 9,
-    LogCmdWebLog = 10,
+enum class LogCommandType : uint32_t {
+    UploadFile = 1,
+    UploadTask = 2,
+    UploadResult = 3,
+    Change = 4,
+    SetLevel = 5,
+    Line = 6,
+    TimLog = 7,
+    TrtcLog = 8,
+    Flush = 9,
+    WebLog = 10,
 };
 
 struct LogCommand {

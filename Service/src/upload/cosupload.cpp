@@ -20,6 +20,12 @@ constexpr uint64_t kRecvTimeoutMs = 60000;
 constexpr int kSdkLogToProgramLog = 2;
 constexpr int kSdkLogWarning = 2; // the SDK's logs may carry signed headers: warnings only
 
+} // namespace
+
+// The worker's own types: a task's payload carries the commands from the
+// requesting side.
+namespace CosUploadThread {
+
 enum L2PCode : int32_t { L2P_Pause = 1, L2P_Resume = 2, L2P_Cancel = 3 };
 
 struct L2P_Node {
@@ -46,11 +52,27 @@ public:
     CL2PChannel l2p;
 };
 
+namespace Detail {
+
+// The running transfer of one worker task.
 struct UploadTask {
     uint64_t taskId = 0;
     uint64_t owner = 0;
     Poco::SharedPtr<qcloud_cos::TransferHandler> handle;
 };
+
+} // namespace Detail
+
+} // namespace CosUploadThread
+
+namespace {
+
+using CosUploadThread::CThreadParam;
+using CosUploadThread::L2P_Cancel;
+using CosUploadThread::L2P_Node;
+using CosUploadThread::L2P_Pause;
+using CosUploadThread::L2P_Resume;
+using CosUploadThread::Detail::UploadTask;
 
 std::mutex g_paramMutex;
 std::map<uint64_t, std::shared_ptr<CThreadParam>> g_params;

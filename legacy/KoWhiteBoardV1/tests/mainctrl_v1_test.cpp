@@ -49,7 +49,7 @@ class MainCtrlV1 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kowb::CriticalBox() = [this](const QString& t) {
+        kowbtest::CriticalBoxHook() = [this](const QString& t) {
             boxes.push_back(t);
             boxThreads.push_back(QThread::currentThread());
         };
@@ -439,5 +439,29 @@ TEST_F(MainCtrlV1, ServiceEventsStillQueuedWhenTheControllerLetGoAreDropped)
         RaiseOnAnotherThread([] { ServiceEvent::LoginResult().emit(1003); });
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         EXPECT_TRUE(boxes.empty());
+    }
+}
+
+// The engine's undo and redo availability: the undo button follows its undo
+// bit, the redo bit reaches no button (the bar has none).
+TEST_F(MainCtrlV1, UndoFollowsTheEngineAndRedoHasNoButton)
+{
+    auto ctrl = Make();
+    ctrl->onTrayClicked();
+    MenuBar* bar = ctrl->menuBar();
+    ASSERT_TRUE(bar->isVisible());
+    const struct {
+        unsigned flags;
+        bool undo;
+    } cases[] = {{1, true}, {2, false}, {3, true}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ctrl->OnActionCmdAvailable(c.flags);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ctrl->undoRedo(), c.flags);
+        EXPECT_EQ(bar->button(MenuBar::kUndo)->isEnabled(), c.undo);
+        for (int i = 0; i < MenuBar::kButtonCount; ++i)
+            if (i != MenuBar::kUndo && bar->isPresent(i))
+                EXPECT_TRUE(bar->button(i)->isEnabled()) << bar->button(i)->text().toStdString();
     }
 }

@@ -7,12 +7,16 @@
 #include <testsupport/temphome.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "ownboardfolders.h"
 
@@ -43,6 +47,8 @@ protected:
 
 } // namespace
 
+// Thirteen buttons, no redo among them in any session; the bar has no
+// redo, no placement slot of its own and no typed clean in its interface.
 TEST_F(MenuBarV1, NoRedoButtonInAnySession)
 {
     for (int initiator : {0, 1})
@@ -50,10 +56,31 @@ TEST_F(MenuBarV1, NoRedoButtonInAnySession)
             SCOPED_TRACE(::testing::Message() << initiator << annotate);
             Start(initiator, annotate);
             MenuBar bar(nullptr);
-            EXPECT_FALSE(bar.isPresent(MenuBar::kRedo));
+            EXPECT_EQ(bar.findChild<QToolButton*>(QStringLiteral("btnRedo")), nullptr);
+            for (QToolButton* b : bar.findChildren<QToolButton*>())
+                EXPECT_NE(b->text(), QStringLiteral("重做"));
             EXPECT_TRUE(bar.isPresent(MenuBar::kUndo));
             EXPECT_TRUE(bar.isPresent(MenuBar::kClean));
         }
+    Start(1, 0);
+    MenuBar bar(nullptr);
+    QStringList texts;
+    for (int i = 0; i < MenuBar::kButtonCount; ++i)
+        texts << bar.button(i)->text();
+    EXPECT_EQ(texts.join(QLatin1Char(' ')),
+              QStringLiteral("收起 选择 画笔 荧光笔 激光笔 文字 形状 擦除 撤销 清屏 保存 批注权限 退出"));
+
+    const QMetaObject& meta = MenuBar::staticMetaObject;
+    for (const char* name : {"redo", "on_btnRedo", "move2CurScreen"}) {
+        SCOPED_TRACE(name);
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+            EXPECT_NE(meta.method(i).name(), QByteArray(name));
+    }
+    EXPECT_GE(meta.indexOfSignal("clean()"), 0);
+    EXPECT_LT(meta.indexOfSignal("clean(int)"), 0);
+    for (const char* signal : {"setOpType(WhiteBoardOpType)", "setLine(int)", "selectColor(uint)", "exit()", "fold()",
+                               "undo()", "setComments()", "saveCurPage()"})
+        EXPECT_GE(meta.indexOfSignal(signal), 0) << signal;
 }
 
 TEST_F(MenuBarV1, CleanAsksForTheWholePage)
@@ -121,4 +148,21 @@ TEST_F(MenuBarV1, ItsButtonsAreNotDragged)
     Send(save, QEvent::MouseMove, start + QPoint(40, 20), Qt::NoButton, Qt::LeftButton);
     Send(save, QEvent::MouseButtonRelease, start + QPoint(40, 20), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(bar.pos(), QPoint(400, 400));
+}
+
+// The bar never places itself: it stays where it was put until its
+// controller places it at the bottom centre of the session's display.
+TEST_F(MenuBarV1, OnlyItsControllerPlacesIt)
+{
+    Start(1, 1);
+    MenuBar bar(nullptr);
+    bar.move(7, 7);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(bar.pos(), QPoint(7, 7));
+    bar.move2CurScreenIfNotMoved();
+    const QRect r = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(bar.pos(), QPoint((r.left() + r.right()) / 2 - bar.width() / 2, r.bottom() - bar.height()));
 }

@@ -1,10 +1,14 @@
 // Leaks of outside libraries that the leak checker would otherwise report for
 // the test programs: D-Bus keeps a buffer for the process once SDL's sound
 // drivers have probed for a sound server (freed only by a D-Bus shutdown,
-// which a library may not do behind its host's back), and SDL keeps a
-// little of a device its driver failed to open.
+// which a library may not do behind its host's back), SDL keeps a little of
+// a device its driver failed to open, and glib (libglib-2.0, under the SFU
+// road's GStreamer) keeps its first quark array, made in its library
+// constructor, on purpose once GStreamer's types outgrow it (readers look
+// quarks up without a lock).
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n"
-           "leak:libSDL2-2.0.so\n";
+           "leak:libSDL2-2.0.so\n"
+           "leak:libglib-2.0.so\n";
 }

@@ -14,6 +14,12 @@
 // well-formed pictures and of custom messages from that member); with
 // KORTC_PEER_SERVICE_KEY it enters with that key (a cloud whose scripting
 // interface it cannot reach) instead of starting the room's meeting itself.
+// With KORTC_PEER_TALK_AFTER=<user> and KORTC_PEER_TALK_MIC=<id> it
+// switches to that microphone of its table (its sound file from the start)
+// once that member has entered, and stays the given milliseconds from then:
+// a busy machine that starts the other late shifts both speakers alike, and
+// the sound processing has run since the entry. Leaving, it then prints
+// "talked <ms>" before the errors: how long after its entry it switched.
 
 #include "engine.h"
 
@@ -35,6 +41,7 @@ public:
     void OnEnterRoom(bool success, int64_t) override
     {
         std::lock_guard<std::mutex> lock(mu);
+        enteredAt = std::chrono::steady_clock::now();
         entered = success ? 1 : -1;
         cv.notify_all();
     }
@@ -48,6 +55,18 @@ public:
     {
         std::lock_guard<std::mutex> lock(mu);
         errors += " " + std::to_string(code);
+    }
+    void OnUserEnter(const char* userId, const char*) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (!talkAfter.empty() && talkAfter == (userId ? userId : ""))
+            arrived = true;
+        cv.notify_all();
+    }
+    bool WaitArrival()
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(60), [this] { return arrived; });
     }
     void OnUserVideoAvailable(const char* userId, bool available, int) override
     {
@@ -73,8 +92,11 @@ public:
     std::mutex mu;
     std::condition_variable cv;
     int entered = 0;
+    std::chrono::steady_clock::time_point enteredAt;
     std::string errors;
     std::string watched;
+    std::string talkAfter;
+    bool arrived = false;
     std::atomic<int> messages{0};
     kortc::Engine* engine = nullptr;
 };
@@ -93,6 +115,9 @@ int main(int argc, char** argv)
     kortc::Engine* engine = owned.get();
     const char* watch = std::getenv("KORTC_PEER_WATCH");
     peer.watched = watch ? watch : "";
+    const char* talkAfter = std::getenv("KORTC_PEER_TALK_AFTER");
+    const char* talkMic = std::getenv("KORTC_PEER_TALK_MIC");
+    peer.talkAfter = talkAfter && talkMic ? talkAfter : "";
     peer.engine = engine;
     engine->SetCallback(&peer);
     // The room's meeting is started (or found running) by its owner: the
@@ -127,11 +152,27 @@ int main(int argc, char** argv)
     }
     std::printf("ready\n");
     std::fflush(stdout);
+    long long talkedMs = -1;
+    if (!peer.talkAfter.empty()) {
+        if (!peer.WaitArrival()) {
+            std::printf("nobody came\n");
+            std::fflush(stdout);
+        }
+        {
+            std::lock_guard<std::mutex> lock(peer.mu);
+            talkedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                             peer.enteredAt)
+                           .count();
+        }
+        engine->SetCurrentMicDevice(talkMic);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));
     engine->ExitRoom(0);
     owned.reset();
     if (!peer.watched.empty())
         std::printf("watched %d %d\n", peer.pictures.good.load(), peer.messages.load());
+    if (talkedMs >= 0)
+        std::printf("talked %lld\n", talkedMs);
     std::printf("errors%s\n", peer.errors.c_str());
     std::fflush(stdout);
     return 0;

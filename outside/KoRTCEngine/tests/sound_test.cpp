@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,7 @@ class EchoTest : public SoundTest, public ::testing::WithParamInterface<EchoCase
 TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
 {
     // A talks first; B's microphone hears only B's speaker (60 ms later, at
-    // half the level) until B itself talks, after `lead`.
+    // half the level) until B itself talks, `lead` after A came.
     const size_t lead = 4 * kRate;
     std::vector<int16_t> nearB(lead, 0);
     nearB.insert(nearB.end(), speechB.begin(), speechB.end());
@@ -200,15 +201,26 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
     const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA +
                                                    R"("}],"speakers":[{"name":"file","id":"sa","file":")" +
                                                    dir.file("playedA.wav") + R"("}]})");
+    // B starts on a silent microphone with the same echo path and takes its
+    // own as A enters, however late a busy machine starts A.
+    const std::string quiet = WriteSound("quiet.wav", std::vector<int16_t>(kRate / 10, 0));
+    const std::string echoPath = R"(","echoDelayMs":60,"echoGain":0.5})";
     const std::string tableB =
-        Table("b.json", R"({"mics":[{"name":"file","id":"mb","file":")" + micB +
-                            R"(","echoDelayMs":60,"echoGain":0.5}],"speakers":[{"name":"file","id":"sb","file":")" +
+        Table("b.json", R"({"mics":[{"name":"quiet","id":"mq","file":")" + quiet + echoPath +
+                            R"(,{"name":"file","id":"mb","file":")" + micB + echoPath +
+                            R"(],"defaultMic":"mq","speakers":[{"name":"file","id":"sb","file":")" +
                             dir.file("playedB.wav") + R"("}]})");
     const int nearMs = int(nearB.size() * 1000 / kRate);
-    auto b = Peer("b", tableB, nearMs + 2500, GetParam().mode);
+    auto b = Peer("b", tableB, nearMs + 2500, GetParam().mode, {{"KORTC_PEER_TALK_AFTER", "a"}, {"KORTC_PEER_TALK_MIC", "mb"}});
     auto a = Peer("a", tableA, nearMs + 1500);
     EXPECT_EQ(a->wait(nearMs + 20000), 0);
     EXPECT_EQ(b->wait(20000), 0);
+    // B's speaker file runs from B's entry, its own microphone from A's.
+    std::string line;
+    ASSERT_TRUE(b->readLine(line, 1000));
+    long long talkedMs = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "talked %lld", &talkedMs), 1) << line;
+    const size_t micStart = size_t(talkedMs) * kRate / 1000;
 
     const std::vector<int16_t> playedA = Played("playedA.wav"), playedB = Played("playedB.wav");
     // A's speech reached B and was over before B talked, so the two spans can
@@ -216,7 +228,7 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
     // canceller then takes some of A's speech for echo: the match is weaker.)
     const Match atB = BestLagPiecewise(speechA, playedB, kRate / 4, kRate / 20);
     ASSERT_GE(atB.correlation, 0.6);
-    ASSERT_LT(size_t(atB.lag) + speechA.size() + kRate / 5, lead) << "A's speech came too late for the test";
+    ASSERT_LT(size_t(atB.lag) + speechA.size() + kRate / 5, micStart + lead) << "A's speech came too late for the test";
     // B's own speech reached A, at a level it can be heard: the sending side is not simply muted.
     const Match atA = BestLagPiecewise(speechB, playedA, kRate / 4, kRate / 20);
     std::printf("B's speech at A: correlation %.3f, %.1f dB against its source\n", atA.correlation,
@@ -246,6 +258,34 @@ INSTANTIATE_TEST_SUITE_P(Canceller, EchoTest,
 namespace {
 
 // The file-backed devices themselves.
+// The measure itself: a recording that loses a frame now and then (a loop
+// held up, a device slower than the clock) drifts further from the source
+// with every loss, beyond any one slack; each piece is found after the one
+// before it. Another sound stays unlike the source.
+TEST(SoundMeasure, PiecesFollowLossesThatAddUpAndAnotherSoundStaysUnlike)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> sample(-8000, 8000);
+    auto noise = [&](size_t n) {
+        std::vector<int16_t> s(n);
+        for (int16_t& v : s)
+            v = int16_t(sample(random));
+        return s;
+    };
+    const std::vector<int16_t> source = noise(4 * kRate), other = noise(4 * kRate);
+    const size_t frame = kRate / 50;
+    std::vector<int16_t> recording(kRate / 2, 0);
+    for (size_t at = 0; at < source.size(); at += frame)
+        if ((at / frame) % 40 < 38) // 40 ms lost every 0.8 s: 200 ms by the end
+            recording.insert(recording.end(), source.begin() + long(at), source.begin() + long(std::min(at + frame, source.size())));
+    recording.resize(recording.size() + kRate / 2, 0);
+
+    const Match m = BestLagPiecewise(source, recording, kRate / 4, kRate / 20);
+    std::printf("correlation %.3f across the losses\n", m.correlation);
+    EXPECT_GE(m.correlation, 0.8);
+    EXPECT_LT(BestLagPiecewise(other, recording, kRate / 4, kRate / 20).correlation, 0.2);
+}
+
 TEST(SoundDevices, TheMicrophonePlaysItsFileOnceThenSilenceAndRefusesWhatItCannotOpen)
 {
     km::test::TempDir dir;

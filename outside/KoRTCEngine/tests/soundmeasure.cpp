@@ -99,29 +99,44 @@ Match BestLagPiecewise(const std::vector<int16_t>& source, const std::vector<int
     if (whole.lag < 0 || piece == 0)
         return whole;
     double weighted = 0, weights = 0;
+    // Where the next piece should lie: after the piece before it, as found.
+    long expected = whole.lag;
     for (size_t at = 0; at < source.size(); at += piece) {
         const size_t n = std::min(piece, source.size() - at);
         double sourceEnergy = 0;
         for (size_t i = 0; i < n; ++i)
             sourceEnergy += double(source[at + i]) * source[at + i];
-        if (sourceEnergy <= 0)
+        if (sourceEnergy <= 0) {
+            expected += long(n);
             continue;
+        }
         double best = 0;
-        const long center = whole.lag + long(at);
-        for (long lag = std::max(0L, center - long(slack)); lag <= center + long(slack); ++lag) {
-            if (size_t(lag) + n > recording.size())
-                break;
-            double dot = 0, energy = 0;
-            for (size_t i = 0; i < n; ++i) {
-                const double r = recording[size_t(lag) + i];
-                dot += r * source[at + i];
-                energy += r * r;
+        long bestLag = expected;
+        // Near the whole's place for it, and near where the piece before
+        // it ended.
+        for (const long center : {whole.lag + long(at), expected}) {
+            for (long lag = std::max(0L, center - long(slack)); lag <= center + long(slack); ++lag) {
+                if (size_t(lag) + n > recording.size())
+                    break;
+                double dot = 0, energy = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    const double r = recording[size_t(lag) + i];
+                    dot += r * source[at + i];
+                    energy += r * r;
+                }
+                if (energy > 0 && dot / std::sqrt(sourceEnergy * energy) > best) {
+                    best = dot / std::sqrt(sourceEnergy * energy);
+                    bestLag = lag;
+                }
             }
-            if (energy > 0)
-                best = std::max(best, dot / std::sqrt(sourceEnergy * energy));
+            if (expected == whole.lag + long(at))
+                break; // one place: looked at once
         }
         weighted += best * sourceEnergy;
         weights += sourceEnergy;
+        // A piece that was not heard (lost, or nothing like it) leaves the
+        // place where the next one is looked for as it was.
+        expected = (best >= 0.5 ? bestLag : expected) + long(n);
     }
     whole.correlation = weights > 0 ? weighted / weights : 0;
     return whole;

@@ -21,10 +21,11 @@ struct Match {
 Match BestLag(const std::vector<int16_t>& source, const std::vector<int16_t>& recording);
 
 // Like BestLag, then piece by piece (`piece` samples) each at its own best
-// lag within `slack` samples of the whole's: a receiver that stretched or
-// skipped a frame under load shifts what follows, which one lag for the
-// whole would count as a mismatch. The correlation is the pieces',
-// weighted by their energy; the lag the whole's.
+// lag within `slack` samples of the whole's or of where the piece before it
+// ended: a receiver that stretched or skipped a frame under load shifts
+// what follows, and shifts add up (a device that plays slower than the
+// clock), which one lag for the whole would count as a mismatch. The
+// correlation is the pieces', weighted by their energy; the lag the whole's.
 Match BestLagPiecewise(const std::vector<int16_t>& source, const std::vector<int16_t>& recording, size_t piece,
                        size_t slack);
 

@@ -294,6 +294,22 @@ private:
 constexpr auto kBound = 1000ms;
 constexpr int kStatsMs = 50;
 
+// Fills the engine's socket, and the stopped cloud's side of it, with custom
+// messages, which go before the media: the socket is held up at once, at
+// whatever rate the camera's encoder keeps. Twice the largest send buffer
+// the kernel grows (the third figure of its setting) and a few MiB for the
+// cloud's receive buffer, which does not grow while the cloud reads nothing.
+void FillTheSocket(kortc::Engine& engine)
+{
+    std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
+    size_t least = 0, initial = 0, most = 0;
+    in >> least >> initial >> most;
+    const size_t total = 2 * std::max<size_t>(most, 4 << 20) + (4 << 20);
+    const std::string filler(32 << 10, 'x'); // well below the cloud's largest media frame
+    for (size_t posted = 0; posted < total; posted += filler.size())
+        engine.SendMessage(filler.c_str(), "", false);
+}
+
 TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
 {
     km::test::TempDir dir;
@@ -309,7 +325,7 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     // The room's meeting, started by its owner: its key is the member's.
     ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
     KoCloudRTCVideoEncodeParam p{};
-    p.resolution = 114; // 1920x1080: the socket's buffers fill within seconds
+    p.resolution = 108; // 640x360
     p.fps = 30;
     engine.SetVideoEncoderParam(p);
     engine.EnterRoom(room.c_str(), "u1", 0, "u1");
@@ -323,6 +339,7 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     ASSERT_GT(cloud.pid(), 0);
     ASSERT_NE(cloud.pid(), ::getpid());
     cloud.Freeze();
+    FillTheSocket(engine);
     ASSERT_TRUE(reports.WaitStalled(40s, 10));
 
     struct Row {
@@ -360,6 +377,7 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
 
     // Leaving while the cloud is stopped again does not wait on it either.
     cloud.Freeze();
+    FillTheSocket(engine);
     ASSERT_TRUE(reports.WaitStalled(40s, 10));
     EXPECT_TRUE(calls.ReturnsWithin([&] { engine.ExitRoom(0); }, kBound)) << "ExitRoom waited on the stopped cloud";
     cloud.Continue();

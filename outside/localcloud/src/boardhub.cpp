@@ -77,7 +77,7 @@ void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTT
     if (!ws)
         return;
     auto conn = std::make_shared<BoardConnection>(std::move(*ws));
-    conn->ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
+    conn->ws.setReceiveTimeout(Poco::Timespan(kInFrameTimeout.count(), 0));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
@@ -90,15 +90,10 @@ void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTT
     for (;;) {
         int flags = 0;
         int n = 0;
+        std::optional<int> received;
         try {
             buffer.resize(0);
-            n = conn->ws.receiveFrame(buffer, flags);
-        } catch (const Poco::TimeoutException&) {
-            if (conn->deadline.passed()) {
-                RefuseWebSocket(conn->ws, conn->sendMutex, kClosePolicy, "not authenticated");
-                break;
-            }
-            continue;
+            received = ReceiveFrame(conn->ws, buffer, flags, std::chrono::milliseconds(250));
         } catch (const std::exception& e) {
             if (FrameTooBig(e))
                 RefuseWebSocket(conn->ws, conn->sendMutex, kCloseTooBig, "frame too big");
@@ -106,6 +101,14 @@ void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTT
         } catch (...) {
             break;
         }
+        if (!received) {
+            if (conn->deadline.passed()) {
+                RefuseWebSocket(conn->ws, conn->sendMutex, kClosePolicy, "not authenticated");
+                break;
+            }
+            continue;
+        }
+        n = *received;
         if (conn->deadline.passed()) {
             RefuseWebSocket(conn->ws, conn->sendMutex, kClosePolicy, "not authenticated");
             break;

@@ -175,10 +175,20 @@ std::unique_ptr<Poco::Net::HTTPClientSession> OpenCloudSession(const Poco::URI& 
     const bool secure = uri.getScheme() == "wss" || uri.getScheme() == "https";
     if (!secure)
         return std::make_unique<Poco::Net::HTTPClientSession>(uri.getHost(), uri.getPort());
-    // Only the cloud the settings name, with its certificate checked.
+    // Only the cloud the settings name, with its certificate checked. A
+    // pinned certificate is the cloud whatever name or address reaches it;
+    // with a CA file the address must be the row's.
     CloudTarget target;
     std::string why;
-    if (!CurrentCloud(target, &why) || !target.remote || !target.tls || !target.names(uri.getHost(), uri.getPort())) {
+    bool known = CurrentCloud(target, &why);
+    if (known && !target.remote) {
+        // This machine's cloud hands out its network listener too; its
+        // members know it by the certificate it wrote beside its state.
+        target.fingerprint = LocalCloudFingerprint();
+        target.tls = true;
+        known = !target.fingerprint.empty();
+    }
+    if (!known || !target.tls || (target.fingerprint.empty() && !target.names(uri.getHost(), uri.getPort()))) {
         if (error)
             *error = why.empty() ? "no certificate known for " + uri.getAuthority() : why;
         return nullptr;

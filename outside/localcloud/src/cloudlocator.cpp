@@ -281,6 +281,24 @@ bool CurrentCloud(CloudTarget& target, std::string* error)
     return true;
 }
 
+std::string LocalCloudFingerprint()
+{
+    const std::string folder = DefaultDataFolder();
+    const std::string path = folder + "/localcloud.fingerprint";
+    // Only what this user's cloud wrote: another user could not have
+    // placed or changed it.
+    struct stat dir {}, file {};
+    if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || dir.st_uid != ::geteuid() ||
+        (dir.st_mode & 022) != 0 || ::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_uid != ::geteuid())
+        return {};
+    std::ifstream in(path);
+    std::string fingerprint;
+    std::getline(in, fingerprint);
+    fingerprint = trim(fingerprint);
+    return fingerprint;
+}
+
 std::string CloudWsUrl(const std::string& path, std::string* error)
 {
     CloudTarget target;

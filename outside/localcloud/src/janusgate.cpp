@@ -285,24 +285,17 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
     if (!ws)
         return;
     auto gate = std::make_shared<Gate>(std::move(*ws));
-    gate->member.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
+    gate->member.setReceiveTimeout(Poco::Timespan(kInFrameTimeout.count(), 0));
     std::thread reader;
     Poco::Buffer<char> buffer(0);
     std::string text; // a message may come in fragments
     for (;;) {
         int flags = 0;
         int n = 0;
+        std::optional<int> received;
         try {
             buffer.resize(0);
-            n = gate->member.receiveFrame(buffer, flags);
-        } catch (const Poco::TimeoutException&) {
-            if (gate->upstreamEnded)
-                break; // the SFU's side went: the member was told with a close frame
-            if (gate->deadline.passed()) {
-                RefuseWebSocket(gate->member, gate->memberSend, kClosePolicy, "not authenticated");
-                break;
-            }
-            continue;
+            received = ReceiveFrame(gate->member, buffer, flags, std::chrono::milliseconds(250));
         } catch (const std::exception& e) {
             if (FrameTooBig(e))
                 RefuseWebSocket(gate->member, gate->memberSend, kCloseTooBig, "frame too big");
@@ -310,6 +303,16 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
         } catch (...) {
             break;
         }
+        if (!received) {
+            if (gate->upstreamEnded)
+                break; // the SFU's side went: the member was told with a close frame
+            if (gate->deadline.passed()) {
+                RefuseWebSocket(gate->member, gate->memberSend, kClosePolicy, "not authenticated");
+                break;
+            }
+            continue;
+        }
+        n = *received;
         const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
         if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
             CloseWebSocket(gate->member, gate->memberSend);

@@ -86,23 +86,31 @@ void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::f
     RunJsonSocket(ws, sendMutex, onMessage, nullptr, deadline);
 }
 
+std::optional<int> ReceiveFrame(Poco::Net::WebSocket& ws, Poco::Buffer<char>& buffer, int& flags,
+                                std::chrono::milliseconds wait)
+{
+    // Bytes the upgrade read ahead count as well as the socket's own.
+    if (ws.available() <= 0 &&
+        !ws.poll(Poco::Timespan(wait.count() * 1000), Poco::Net::Socket::SELECT_READ | Poco::Net::Socket::SELECT_ERROR))
+        return std::nullopt;
+    try {
+        return ws.receiveFrame(buffer, flags);
+    } catch (const Poco::TimeoutException&) {
+        throw Poco::Net::WebSocketException("frame left incomplete", Poco::Net::WebSocket::WS_ERR_INCOMPLETE_FRAME);
+    }
+}
+
 void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
                    const std::function<void(const char*, size_t)>& onBinary, const AuthDeadline* deadline)
 {
-    ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
+    ws.setReceiveTimeout(Poco::Timespan(kInFrameTimeout.count(), 0));
     Poco::Buffer<char> buffer(0);
     for (;;) {
         int flags = 0;
-        int n = 0;
+        std::optional<int> received;
         try {
             buffer.resize(0);
-            n = ws.receiveFrame(buffer, flags);
-        } catch (const Poco::TimeoutException&) {
-            if (deadline && deadline->passed()) {
-                RefuseWebSocket(ws, sendMutex, kClosePolicy, "not authenticated");
-                return;
-            }
-            continue;
+            received = ReceiveFrame(ws, buffer, flags, std::chrono::milliseconds(250));
         } catch (const std::exception& e) {
             if (FrameTooBig(e))
                 RefuseWebSocket(ws, sendMutex, kCloseTooBig, "frame too big");
@@ -110,6 +118,14 @@ void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::f
         } catch (...) {
             return;
         }
+        if (!received) {
+            if (deadline && deadline->passed()) {
+                RefuseWebSocket(ws, sendMutex, kClosePolicy, "not authenticated");
+                return;
+            }
+            continue;
+        }
+        const int n = *received;
         if (deadline && deadline->passed()) {
             RefuseWebSocket(ws, sendMutex, kClosePolicy, "not authenticated");
             return;

@@ -4,6 +4,8 @@
 
 #include <json/json.h>
 
+#include <Poco/Buffer.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -48,6 +50,16 @@ private:
     const std::chrono::steady_clock::time_point m_until;
     std::atomic<bool> m_met{false};
 };
+
+// How long a peer may pause inside a frame: the sockets' receive time-out.
+constexpr std::chrono::seconds kInFrameTimeout{10};
+
+// Receives one frame: waits at most `wait` for one to begin (nothing: none
+// did), then reads it whole. A frame is never left half read, which would
+// lose the stream's place; a peer silent for the socket's receive time-out
+// inside a frame ends the connection (throws WS_ERR_INCOMPLETE_FRAME).
+std::optional<int> ReceiveFrame(Poco::Net::WebSocket& ws, Poco::Buffer<char>& buffer, int& flags,
+                                std::chrono::milliseconds wait);
 
 // Upgrades the request to a WebSocket that takes frames of at most
 // `maxFrameBytes`; a request that is no upgrade is answered 400 (unless a

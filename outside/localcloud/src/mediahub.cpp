@@ -59,6 +59,7 @@ struct MediaConnection {
     std::mutex sendMutex;
     std::string room, userId, userName; // set by "enter" (under the hub's lock)
     std::string serviceKey;             // the upgrade's bearer: the meeting's service key
+    std::string gateUrl;                // the SFU gate on the network listener it came by (else empty)
     std::atomic<bool> authenticated{false};
     bool audio = false, video = false;
     int level = 0; // the member's microphone loudness, 0..100
@@ -185,6 +186,10 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
         return;
     auto conn = std::make_shared<MediaConnection>(std::move(*ws));
     conn->serviceKey = CloudServer::BearerToken(request);
+    // Its entry is admitted on a thread of its own, which no longer knows
+    // the address the member reached the cloud by.
+    if (m_cloud.secureRequest())
+        conn->gateUrl = m_cloud.wsUrl("/janus");
     conn->ws.setSendTimeout(Poco::Timespan(kSendTimeoutSeconds, 0));
     conn->startWriter();
     {
@@ -388,6 +393,9 @@ void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
     r["code"] = room.empty() || userId.empty() ? 1003 : 0;
     // In the room only once the SFU has taken it: nobody hears of it before.
     const bool admitted = r["code"].asInt() == 0 && admitToSfu(conn.get(), room, userId, r);
+    // A member of a network listener reaches the gate where it reached the cloud.
+    if (admitted && !conn->gateUrl.empty())
+        r["janus"]["url"] = conn->gateUrl;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         conn->room = admitted || r["code"].asInt() == 1003 ? room : std::string();

@@ -111,7 +111,7 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
         return;
     auto conn = std::make_shared<SignalConnection>(std::move(*ws), messageChannel);
     conn->bearer = CloudServer::BearerToken(request);
-    conn->ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
+    conn->ws.setReceiveTimeout(Poco::Timespan(kInFrameTimeout.count(), 0));
     conn->startWriter();
     // Heartbeat: a ping every "hb" seconds when the client asked for one.
     int heartbeatS = 0;
@@ -134,9 +134,9 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
         bool quiet = false;
         try {
             buffer.resize(0);
-            n = conn->ws.receiveFrame(buffer, flags);
-        } catch (const Poco::TimeoutException&) {
-            quiet = true;
+            const std::optional<int> received = ReceiveFrame(conn->ws, buffer, flags, std::chrono::milliseconds(250));
+            quiet = !received;
+            n = received.value_or(0);
         } catch (const std::exception& e) {
             if (FrameTooBig(e))
                 RefuseWebSocket(conn->ws, conn->sendMutex, kCloseTooBig, "frame too big");
@@ -375,6 +375,11 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     }
     if (moving)
         removeMember(conn, 0, true, true);
+    // From taking the list to sending the answer and the broadcast, one join
+    // at a time: a later joiner's broadcast can then never reach this
+    // joiner before the answer whose list lacks it (the client takes that
+    // list as the room and would drop the later joiner's tile).
+    std::lock_guard<std::mutex> order(m_joinOrder);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto& members = m_meetings[gid];

@@ -95,14 +95,22 @@ public:
         : m_port(port), m_conn([this](const std::string& text) { onText(text); }, [](bool) {})
     {
     }
+    // A member that reaches the cloud at `url` (its media socket's address)
+    // and knows the room's key already (it cannot reach the scripting
+    // interface there).
+    Member(const std::string& url, const std::string& key) : Member(0)
+    {
+        m_url = url;
+        m_key = key;
+    }
     // The entry's answer (empty when none came). The socket opens with the
     // key of the room's meeting, started for real by its owner's sign-in.
     Json::Value enter(const std::string& room, const std::string& userId, int timeoutMs = 30000)
     {
         if (!m_opened) {
             std::string error;
-            m_opened = m_conn.open("ws://127.0.0.1:" + std::to_string(m_port) + "/media", 5000, &error, 0,
-                                   localcloud::BearerHeader(MediaRoomKey(room)));
+            m_opened = m_conn.open(m_url.empty() ? "ws://127.0.0.1:" + std::to_string(m_port) + "/media" : m_url,
+                                   5000, &error, 0, localcloud::BearerHeader(m_key.empty() ? MediaRoomKey(room) : m_key));
             EXPECT_TRUE(m_opened) << error;
         }
         Json::Value m;
@@ -155,6 +163,7 @@ private:
     std::condition_variable m_cond;
     std::deque<Json::Value> m_messages;
     int m_port;
+    std::string m_url, m_key;
     localcloud::WsConnection m_conn;
     bool m_opened = false;
 };

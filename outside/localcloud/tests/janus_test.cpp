@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <map>
 
 namespace {
 
@@ -346,28 +347,112 @@ TEST(JanusRooms, OnTheNetworkListenersAddress)
     EXPECT_EQ(ListeningSockets(janus), expected);
     EXPECT_EQ(ConfigValue(dir + "/janus.jcfg", "ice_enforce_list"), address);
 
-    // A member in another namespace, with the cloud's certificate in its
-    // settings, joins over TLS; one with a wrong fingerprint reaches nothing.
-    const std::string fingerprint = km::test::readFile(cloud.folder() + "/localcloud.fingerprint");
+    const std::string fingerprintFile = cloud.folder() + "/localcloud.fingerprint";
+    const std::string fingerprint = km::test::readFile(fingerprintFile);
     ASSERT_FALSE(fingerprint.empty());
-    const std::string base = "https://" + a.url.substr(6, a.url.size() - 6 - 6);
+    const std::string pinned = fingerprint.substr(0, fingerprint.find('\n'));
+
+    // A member on the cloud's own machine, with no row in its settings (the
+    // local cloud), is handed the listener's address too: it knows the cloud
+    // by the certificate the cloud wrote in its folder, and by nothing else.
+    {
+        Member bob(cloud.port());
+        const Json::Value bobEntered = bob.enter("room-n", "bob");
+        ASSERT_EQ(bobEntered["code"].asInt(), 0) << bobEntered;
+        const kj::RoomEntry b = EntryOf(bobEntered);
+        ASSERT_EQ(b.url, a.url);
+        ::unsetenv("KM_USER_DATA");
+        km::test::writeFile(fingerprintFile, std::string(pinned.size(), 'A') + "\n");
+        const kj::Incoming forged = JoinWith(b);
+        EXPECT_TRUE(forged.isError()) << "the folder names another certificate";
+        km::test::writeFile(fingerprintFile, fingerprint);
+        const kj::Incoming own = JoinWith(b);
+        EXPECT_FALSE(own.isError()) << own.reason;
+        EXPECT_EQ(own.data["id"].asString(), "bob");
+    }
+
+    // A member in another namespace, with the cloud's certificate in its
+    // settings, joins over TLS, also when its row names the cloud otherwise
+    // than the address the cloud hands out (here the same listener as an
+    // IPv4-mapped IPv6 address): the certificate is what it trusts. One with
+    // a wrong fingerprint reaches nothing, under either name.
+    const std::string port = a.url.substr(a.url.rfind(':') + 1, a.url.size() - 6 - a.url.rfind(':') - 1);
+    const std::string byAddress = "https://" + address + ":" + port;
+    const std::string byOtherName = "https://[::ffff:" + address + "]:" + port;
+    // Each name has a member of its own (a feed joins once).
+    Member carol(cloud.port());
+    const Json::Value carolEntered = carol.enter("room-n", "carol");
+    ASSERT_EQ(carolEntered["code"].asInt(), 0) << carolEntered;
+    const std::map<std::string, kj::RoomEntry> entries = {{byAddress, a}, {byOtherName, EntryOf(carolEntered)}};
     km::test::TempDir settings;
     ::mkdir((settings.path() + "/user_data").c_str(), 0700);
     InNamespace member(lab.ns('m'));
     ASSERT_TRUE(member.ok());
-    for (const bool right : {false, true}) {
-        std::string pin = fingerprint.substr(0, fingerprint.find('\n'));
-        if (!right)
-            pin = std::string(pin.size(), 'A');
-        km::test::writeFile(settings.path() + "/user_data/sys_cfg.ini",
-                            "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" + base + "\nenv2_fingerprint=" + pin + "\n");
-        ::setenv("KM_USER_DATA", settings.path().c_str(), 1);
-        const kj::Incoming in = JoinWith(a);
-        ::unsetenv("KM_USER_DATA");
-        EXPECT_EQ(in.isError(), !right) << (right ? "the right" : "a wrong") << " certificate: " << in.reason;
-        if (right) {
-            EXPECT_EQ(in.data["id"].asString(), "alice");
+    for (const auto& [base, entry] : entries) {
+        for (const bool right : {false, true}) {
+            const std::string pin = right ? pinned : std::string(pinned.size(), 'A');
+            km::test::writeFile(settings.path() + "/user_data/sys_cfg.ini",
+                                "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" + base + "\nenv2_fingerprint=" + pin + "\n");
+            ::setenv("KM_USER_DATA", settings.path().c_str(), 1);
+            const kj::Incoming in = JoinWith(entry);
+            ::unsetenv("KM_USER_DATA");
+            EXPECT_EQ(in.isError(), !right)
+                << base << ", " << (right ? "the right" : "a wrong") << " certificate: " << in.reason;
+            if (right && !in.isError()) {
+                EXPECT_EQ(in.data["id"].asString(), entry.feedId);
+            }
         }
+    }
+}
+
+// A cloud on two networks: each member is handed the gate on the listener
+// it reached the cloud by, not the first one (which its network may not
+// reach), and joins there.
+TEST(JanusRooms, AMemberIsHandedTheGateOfTheListenerItCameBy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    km::test::NetLab::Options options;
+    options.hosts = "cm";
+    options.prefix = "kg";
+    options.subnet = 216;
+    km::test::NetLab lab(options);
+    std::string why;
+    ASSERT_TRUE(lab.setUp(&why)) << why;
+    const std::string address = lab.address('c');
+    // Two network listeners, here two ports of one address.
+    Cloud cloud({}, {"--listen", address + ":0", "--listen", address + ":0"},
+                {"/usr/sbin/ip", "netns", "exec", lab.ns('c')});
+    std::vector<std::string> listeners;
+    std::string line;
+    while (cloud.process().readLine(line, 10000) && line.rfind("certificate sha256 ", 0) != 0)
+        if (line.rfind("listening https://", 0) == 0)
+            listeners.push_back(line.substr(std::string("listening https://").size()));
+    ASSERT_EQ(listeners.size(), 2u);
+    ASSERT_EQ(line.rfind("certificate sha256 ", 0), 0u) << line;
+    const std::string fingerprint = line.substr(std::string("certificate sha256 ").size());
+    InNamespace inside(lab.ns('c'));
+    ASSERT_TRUE(inside.ok());
+    const std::string key = MediaRoomKey("room-g");
+    ASSERT_FALSE(key.empty());
+    km::test::TempDir settings;
+    ::mkdir((settings.path() + "/user_data").c_str(), 0700);
+    InNamespace member(lab.ns('m'));
+    ASSERT_TRUE(member.ok());
+    int n = 0;
+    for (const std::string& hostPort : listeners) {
+        SCOPED_TRACE(hostPort);
+        km::test::writeFile(settings.path() + "/user_data/sys_cfg.ini",
+                            "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=https://" + hostPort +
+                                "\nenv2_fingerprint=" + fingerprint + "\n");
+        km::test::ScopedEnv env;
+        env.set("KM_USER_DATA", settings.path());
+        Member m("wss://" + hostPort + "/media", key);
+        const Json::Value entered = m.enter("room-g", "m" + std::to_string(n++));
+        ASSERT_EQ(entered["code"].asInt(), 0) << entered;
+        EXPECT_EQ(entered["janus"]["url"].asString(), "wss://" + hostPort + "/janus");
+        const kj::Incoming in = JoinWith(EntryOf(entered));
+        EXPECT_FALSE(in.isError()) << in.reason;
     }
 }
 

@@ -25,7 +25,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -461,4 +464,63 @@ TEST_F(MediaRelay, AMemberThatStopsReadingSlowsNobodyElse)
     for (size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i].packet, Packet(kBig, uint32_t(i), payloadSized.size())) << i;
     c.reset(); // its socket ends; the cloud's writer for it ends too
+}
+
+// A member whose frames reach the cloud in pieces, a second apart (a
+// congested or paused link): each is read whole, and the stream goes on.
+TEST_F(MediaRelay, AFrameThatArrivesInPiecesIsReadWholeAndTheSocketGoesOn)
+{
+    Member b(port(), "room1", "B");
+    ASSERT_TRUE(b.opened());
+    Poco::Net::HTTPClientSession session("127.0.0.1", Poco::UInt16(port()));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/media", Poco::Net::HTTPMessage::HTTP_1_1);
+    request.set("Authorization", "Bearer " + MediaRoomKey(port(), "room1"));
+    Poco::Net::HTTPResponse response;
+    Poco::Net::WebSocket a(session, request, response);
+    a.setReceiveTimeout(Poco::Timespan(5, 0));
+    const std::string enter = R"({"type":"enter","room":"room1","userId":"A","userName":"A"})";
+    a.sendFrame(enter.data(), int(enter.size()));
+    bool entered = false;
+    for (int i = 0; i < 10 && !entered; ++i) {
+        Poco::Buffer<char> buffer(0);
+        int flags = 0;
+        a.receiveFrame(buffer, flags);
+        entered = std::string(buffer.begin(), buffer.size()).find("entered") != std::string::npos;
+    }
+    ASSERT_TRUE(entered);
+
+    // A masked binary frame with a 16-bit length, as a client writes it.
+    auto frame = [](const std::string& payload) {
+        std::string f;
+        f.push_back(char(0x82));
+        f.push_back(char(0x80 | 126));
+        f.push_back(char(payload.size() >> 8));
+        f.push_back(char(payload.size() & 0xff));
+        const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+        f.append(mask, 4);
+        for (size_t i = 0; i < payload.size(); ++i)
+            f.push_back(char(payload[i] ^ mask[i % 4]));
+        return f;
+    };
+    const struct {
+        const char* where;
+        size_t cut;
+    } cuts[] = {{"inside the first two bytes", 1}, {"inside the length", 3}, {"inside the mask", 6}, {"inside the payload", 40}};
+    uint32_t sequence = 0;
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.where);
+        const std::string bytes = frame(Packet(kAudio, ++sequence, 300));
+        ASSERT_EQ(::send(a.impl()->sockfd(), bytes.data(), c.cut, MSG_NOSIGNAL), ssize_t(c.cut));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_EQ(::send(a.impl()->sockfd(), bytes.data() + c.cut, bytes.size() - c.cut, MSG_NOSIGNAL),
+                  ssize_t(bytes.size() - c.cut));
+        ASSERT_TRUE(b.waitPackets(sequence)) << "B got " << b.packets().size();
+        EXPECT_EQ(b.packets().back().packet, Packet(kAudio, sequence, 300));
+    }
+    // The socket still reads whole frames afterwards.
+    const std::string last = Packet(kAudio, ++sequence, 300);
+    a.sendFrame(last.data(), int(last.size()), Poco::Net::WebSocket::FRAME_BINARY);
+    ASSERT_TRUE(b.waitPackets(sequence));
+    EXPECT_EQ(b.packets().back().packet, last);
+    EXPECT_EQ(b.packets().size(), size_t(sequence));
 }

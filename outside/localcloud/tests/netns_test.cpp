@@ -4,6 +4,9 @@
 
 #include "stack_fixture.h"
 
+#include "boardroom.h"
+#include "boardscreen.h"
+
 #include "cloudlogin.h"
 
 #include "localcloud/cloudhttp.h"
@@ -36,10 +39,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <set>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -385,6 +394,197 @@ TEST_F(NetnsTest, TwoEnginesOnOtherHostsExchangePicturesThroughTheCloud)
     }
 }
 
+// A 16-bit mono WAV file at 48 kHz holding `seconds` of bursts of a sine of
+// `hz`, a quarter second on and a quarter off (a steady tone is what a
+// noise suppressor takes away).
+void WriteTone(const std::string& path, double hz, int seconds)
+{
+    const uint32_t rate = 48000, count = rate * static_cast<uint32_t>(seconds);
+    std::string bytes;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        bytes.push_back(static_cast<char>(v));
+        bytes.push_back(static_cast<char>(v >> 8));
+    };
+    bytes += "RIFF";
+    u32(36 + count * 2);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    bytes += "data";
+    u32(count * 2);
+    for (uint32_t i = 0; i < count; ++i)
+        u16(static_cast<uint16_t>(
+            static_cast<int16_t>(i % (rate / 2) < rate / 4 ? 8000 * std::sin(2 * M_PI * hz * i / rate) : 0)));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The samples of a 16-bit mono WAV file (its "data" chunk).
+std::vector<int16_t> ReadWav(const std::string& path)
+{
+    const std::string bytes = ReadFile(path);
+    std::vector<int16_t> samples;
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        uint32_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size |= uint32_t(static_cast<unsigned char>(bytes[at + 4 + i])) << (8 * i);
+        if (bytes.compare(at, 4, "data") == 0) {
+            const size_t end = std::min(bytes.size(), at + 8 + size);
+            for (size_t i = at + 8; i + 1 < end; i += 2)
+                samples.push_back(static_cast<int16_t>(uint16_t(static_cast<unsigned char>(bytes[i])) |
+                                                       uint16_t(static_cast<unsigned char>(bytes[i + 1])) << 8));
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return samples;
+}
+
+// The amplitude of the `hz` component of samples [from, to) (Goertzel).
+double AmplitudeAt(const std::vector<int16_t>& s, size_t from, size_t to, double hz)
+{
+    const double coeff = 2 * std::cos(2 * M_PI * hz / 48000);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double s0 = s[i] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return to > from ? 2 * std::sqrt(std::max(0.0, power)) / double(to - from) : 0;
+}
+
+// Two engines, in host a and in `second`, each microphone playing a tone of
+// its own and each speaker a file, over the cloud's own forwarder ("relay")
+// or its SFU ("janus", reached through the gate on the network listener):
+// each speaker plays the other's tone, not its own. The member on the
+// cloud's own host ('c') has no row in its settings: its cloud is the local
+// one, the folder the cloud serves.
+class SoundExchange : public NetnsTest {
+protected:
+    void Exchange(const std::string& road, char second)
+    {
+        if (road == "janus" && Shell("command -v janus"))
+            GTEST_SKIP() << "needs Debian's janus (scripts/install-deps.sh)";
+        const std::string room = "netns-sound-" + road + "-" + second + "-" + std::to_string(::getpid());
+        const std::string key = MediaRoomKey(room);
+        ASSERT_FALSE(key.empty());
+        auto start = [&](char host, double hz) {
+            const std::string home = m_root.file(std::string("sound-") + host);
+            ::mkdir(home.c_str(), 0700);
+            ::mkdir((home + "/user_data").c_str(), 0700);
+            if (host != 'c')
+                std::ofstream(home + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
+            WriteTone(home + "/mic.wav", hz, 14);
+            const std::string table = home + "/devices.json";
+            std::ofstream(table) << R"({"mics":[{"name":"Mic","id":"mic","file":")" << home
+                                 << R"(/mic.wav"}],"speakers":[{"name":"Speaker","id":"spk","file":")" << home
+                                 << R"(/played.wav"}]})";
+            km::test::ChildProcess::Options options;
+            options.environment = {{"HOME", home},
+                                   {"KORTC_DEVICE_TABLE", table},
+                                   {"KM_USER_DATA", home},
+                                   {"KM_LOCALCLOUD_DIR", host == 'c' ? m_cloudDir : home + "/localcloud"},
+                                   {"KORTC_PEER_SERVICE_KEY", key}};
+            if (road == "janus")
+                options.environment.push_back({"KORTC_MEDIA_ROAD", "janus"});
+            return std::make_unique<km::test::ChildProcess>(
+                "/usr/sbin/ip",
+                std::vector<std::string>{"netns", "exec", m_lab.ns(host), km::test::binDir() + "/kortc_peer", room,
+                                         std::string("u") + host, "12000", "audio"},
+                options);
+        };
+        const std::string firstUser = "ua", secondUser = std::string("u") + second;
+        auto a = start('a', 440);
+        std::string line;
+        ASSERT_TRUE(a->readLine(line, 20000));
+        ASSERT_EQ(line, "ready");
+        auto b = start(second, 660);
+        ASSERT_TRUE(b->readLine(line, 20000));
+        ASSERT_EQ(line, "ready");
+        // Which road the sound takes: the cloud's forwarder counts what it
+        // passes; with the SFU carrying it, it passes nothing.
+        Json::UInt64 forwarded = 0;
+        const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        while (std::chrono::steady_clock::now() < watchUntil && (road == "janus" || forwarded == 0)) {
+            const Json::Value stats = m_script->relayStats(room);
+            forwarded = stats[firstUser]["forwarded"][secondUser]["audio"].asUInt64() +
+                        stats[secondUser]["forwarded"][firstUser]["audio"].asUInt64();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (road == "janus") {
+            EXPECT_EQ(forwarded, 0u) << "the sound went through the cloud's forwarder";
+        } else {
+            EXPECT_GT(forwarded, 0u) << "the cloud's forwarder passed no sound";
+        }
+        auto errors = [](km::test::ChildProcess& p) {
+            std::string l;
+            while (p.readLine(l, 30000))
+                if (l.rfind("errors", 0) == 0)
+                    return l.substr(6);
+            return std::string("(no report)");
+        };
+        EXPECT_EQ(errors(*a), "");
+        EXPECT_EQ(errors(*b), "");
+        EXPECT_EQ(a->wait(10000), 0);
+        EXPECT_EQ(b->wait(10000), 0);
+        // In its clearest second the other's tone stands well above its own.
+        const struct {
+            char host;
+            double other, own;
+        } ears[] = {{'a', 660, 440}, {second, 440, 660}};
+        for (const auto& ear : ears) {
+            const std::vector<int16_t> played = ReadWav(m_root.file(std::string("sound-") + ear.host) + "/played.wav");
+            double bestOther = 0, ownThere = 0;
+            for (size_t from = 0; from + 48000 <= played.size(); from += 24000) {
+                const double other = AmplitudeAt(played, from, from + 48000, ear.other);
+                if (other > bestOther) {
+                    bestOther = other;
+                    ownThere = AmplitudeAt(played, from, from + 48000, ear.own);
+                }
+            }
+            std::printf("at %c: %.1f s played, the other's tone %.0f, its own %.0f (of 8000 sent)\n", ear.host,
+                        played.size() / 48000.0, bestOther, ownThere);
+            EXPECT_GT(bestOther, 1000) << ear.host << " did not hear the other";
+            EXPECT_GT(bestOther, 5 * ownThere) << ear.host << " heard its own tone";
+        }
+        // Nobody started a cloud of its own.
+        for (char host : {'a', second}) {
+            struct stat st {};
+            EXPECT_NE(::stat((m_root.file(std::string("sound-") + host) + "/localcloud/localcloud.port").c_str(), &st), 0)
+                << host;
+        }
+    }
+};
+
+class NetnsSoundTest : public SoundExchange, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NetnsSoundTest, TwoEnginesOnOtherHostsHearEachOtherThroughTheCloud)
+{
+    Exchange(GetParam(), 'b');
+}
+
+// A member on the cloud's own host is handed the gate on the network
+// listener too, and reaches it without a row, by its cloud's certificate.
+TEST_F(SoundExchange, AnEngineOnTheCloudsOwnHostWithoutARowHearsAndIsHeardThroughTheSfu)
+{
+    Exchange("janus", 'c');
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, NetnsSoundTest, ::testing::Values("relay", "janus"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "relay" ? "CloudRelay" : "Sfu";
+                         });
+
 // Opens `count` TCP connections from the calling thread's namespace at once
 // (the links are slow: one after another they would take seconds).
 std::vector<int> OpenConnections(const std::string& host, int port, int count)
@@ -460,5 +660,304 @@ TEST_F(NetnsTest, OneAddressGetsItsShareOfConnectionsAndTheOthersAreStillServed)
         ::close(fd);
     ::unsetenv("KM_USER_DATA");
 }
+
+// What a plain (not TLS) request to a port gets back: the first bytes of the
+// answer, empty when the server closed or said nothing within 5 s.
+std::string PlainAnswer(const std::string& host, int port, const std::string& request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return "no socket";
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        char buffer[512];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, static_cast<size_t>(n));
+        }
+    } else {
+        answer = std::string("not connected: ") + std::strerror(errno);
+    }
+    ::close(fd);
+    return answer;
+}
+
+// Two whiteboard hosts, each started by a meeting room of its own in a
+// namespace of its own, on the one virtual X server the test runs under;
+// the board's records go over the board socket ("1") or the IM group ("0").
+class NetnsBoardTest : public NetnsTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X server (the suite runs under its own virtual one)";
+        NetnsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The board meeting the hosts' rooms name, with the key the rooms hand them.
+        Json::Value meeting;
+        meeting["meeting_id"] = hosttest::kMeeting;
+        meeting["meeting_key"] = hosttest::kBoardKey;
+        ASSERT_TRUE(m_script->put("meeting", hosttest::kMeeting, meeting));
+    }
+
+    void TearDown() override
+    {
+        // The hosts the rooms started, also those whose window never showed.
+        for (const auto& room : m_rooms)
+            for (pid_t child : ChildrenOf(room->pid()))
+                m_hosts.insert(child);
+        for (int64_t pid : m_hosts)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        m_rooms.clear();
+        NetnsTest::TearDown();
+    }
+
+    // The room in `host`'s namespace, with a home, runtime folder and
+    // settings of its own (the cloud's row with its fingerprint); the host
+    // it starts logs beside its own copy of the program.
+    km::test::ChildProcess& StartRoom(char host, const std::vector<std::string>& values)
+    {
+        const std::string home = m_root.file(std::string("room-") + host);
+        for (const char* sub : {"", "/user_data", "/run", "/bin"})
+            ::mkdir((home + sub).c_str(), 0700);
+        std::ofstream(home + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
+        const std::string exe = home + "/bin/Slatehost";
+        std::filesystem::copy_file(km::test::binDir() + "/Slatehost", exe);
+        m_logs[host] = home + "/bin/Log/WhiteBoard/slatehost.log";
+        km::test::ChildProcess::Options options;
+        options.environment = {{"HOME", home},
+                               {"XDG_CONFIG_HOME", home + "/.config"},
+                               {"XDG_DATA_HOME", home + "/.local/share"},
+                               {"XDG_CACHE_HOME", home + "/.cache"},
+                               {"XDG_STATE_HOME", home + "/.local/state"},
+                               {"XDG_RUNTIME_DIR", home + "/run"},
+                               {"KM_USER_DATA", home},
+                               {"KM_LOCALCLOUD_DIR", home + "/localcloud"},
+                               {"LD_LIBRARY_PATH", km::test::binDir()},
+                               {"QT_QPA_PLATFORM", "xcb"}};
+        options.pipeInput = true;
+        std::vector<std::string> args = {"netns", "exec", m_lab.ns(host), km::test::binDir() + "/slatehost_test_room",
+                                         "150", exe};
+        args.insert(args.end(), values.begin(), values.end());
+        m_rooms.push_back(std::make_unique<km::test::ChildProcess>("/usr/sbin/ip", args, options));
+        m_rooms.back()->writeLine(hosttest::kBoardKey);
+        return *m_rooms.back();
+    }
+
+    static std::vector<pid_t> ChildrenOf(pid_t parent)
+    {
+        std::vector<pid_t> children;
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
+             it.increment(ec)) {
+            const auto& entry = *it;
+            const pid_t pid = std::atoi(entry.path().filename().c_str());
+            if (pid <= 0)
+                continue;
+            const std::string stat = ReadFile(entry.path().string() + "/stat");
+            const size_t close = stat.rfind(')');
+            int ppid = 0;
+            char state = 0;
+            if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+                ppid == parent)
+                children.push_back(pid);
+        }
+        return children;
+    }
+
+    // A host's log as plain text, for failure messages.
+    std::string HostLog(char host) const
+    {
+        const std::string bytes = ReadFile(m_logs.at(host));
+        std::string text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
+        return text;
+    }
+
+    template <typename Pred>
+    static bool WaitFor(Pred pred, int limitMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return pred();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    std::vector<std::unique_ptr<km::test::ChildProcess>> m_rooms;
+    std::map<char, std::string> m_logs;
+    std::set<int64_t> m_hosts;
+};
+
+TEST_P(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
+{
+    using namespace hosttest;
+    std::string error;
+    auto grabber = platform::x11::Grabber::Open(nullptr, &error);
+    ASSERT_TRUE(grabber) << error;
+
+    // The presenter's room in a (value 20: the channel).
+    std::vector<std::string> presenterValues = RoomLine("ROOM");
+    presenterValues[19] = GetParam();
+    presenterValues[20] = "31";
+    km::test::ChildProcess& presenterRoom = StartRoom('a', presenterValues);
+    // Each board window is known by its process, the host its room started.
+    uintptr_t pWnd = 0;
+    int64_t presenter = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::vector<pid_t> hosts = ChildrenOf(presenterRoom.pid());
+            presenter = hosts.empty() ? 0 : hosts.front();
+            pWnd = presenter > 0 ? BoardWindowOf(*grabber, presenter) : 0;
+            return pWnd != 0 && grabber->IsViewable(pWnd) && !m_script->requests("board:room.board.start").empty();
+        },
+        60000))
+        << HostLog('a');
+    m_hosts.insert(presenter);
+    std::string presenterUser;
+    for (const auto& r : m_script->requests("board:room.board.start"))
+        presenterUser = r["body"]["sender"].asString();
+    ASSERT_FALSE(presenterUser.empty());
+
+    // The audience's room in b.
+    const long long audienceSince = m_script->lastSeq();
+    std::vector<std::string> audienceValues = presenterValues;
+    audienceValues[6] = "0";
+    audienceValues[24] = "ROOM";
+    km::test::ChildProcess& audienceRoom = StartRoom('b', audienceValues);
+    uintptr_t aWnd = 0;
+    int64_t audience = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::vector<pid_t> hosts = ChildrenOf(audienceRoom.pid());
+            audience = hosts.empty() ? 0 : hosts.front();
+            aWnd = audience > 0 ? BoardWindowOf(*grabber, audience) : 0;
+            return aWnd != 0 && grabber->IsViewable(aWnd) && m_script->requests("board:room.join").size() >= 2;
+        },
+        60000))
+        << HostLog('b');
+    ASSERT_NE(audience, presenter);
+    m_hosts.insert(audience);
+    // Its own first page, after its group join: a stroke drawn before would
+    // reach it only through the store.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const auto& r : m_script->requests("board:room.board.page.get", audienceSince)) {
+                const std::string sender = r["body"]["sender"].asString();
+                if (!sender.empty() && sender != presenterUser)
+                    return true;
+            }
+            return false;
+        },
+        30000))
+        << HostLog('b');
+    // And laid it out: its answer crosses the delayed links, and a board
+    // resized before its first page arrives lays that page out at the
+    // page's own size, not the window's.
+    ASSERT_TRUE(WaitFor(
+        [&] { return HostLog('b').find("_current_state: AWT_INIT_GETSNAP, page_count=") != std::string::npos; },
+        30000))
+        << HostLog('b');
+
+    // Both hosts hold their links to the cloud over the network, from their
+    // own namespaces: the network listener is the only way there.
+    EXPECT_GT(m_script->connections(m_lab.address('a')), 0);
+    EXPECT_GT(m_script->connections(m_lab.address('b')), 0);
+
+    ASSERT_TRUE(PlaceTopLevel(pWnd, 0, 0, 900, 700));
+    ASSERT_TRUE(PlaceTopLevel(aWnd, 960, 0, 900, 700));
+    Area p, a;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return grabber->WindowArea(pWnd, p.x, p.y, p.w, p.h) && grabber->WindowArea(aWnd, a.x, a.y, a.w, a.h) &&
+                   a.x >= p.x + p.w && p.w == 900 && a.w == 900 && p.h == a.h;
+        },
+        15000))
+        << p.x << "," << p.w << " / " << a.x << "," << a.w;
+    // The boards lay themselves out anew at their size before the stroke.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+
+    const int rowOff = p.h / 3, fromOff = p.w / 8, toOff = p.w / 2;
+    std::vector<std::pair<int, int>> path;
+    for (int x = fromOff; x <= toOff; x += 12)
+        path.push_back({p.x + x, p.y + rowOff});
+    const long long since = m_script->lastSeq();
+    ASSERT_TRUE(FakeDrag(path));
+    // The presenter sent it as a "line" record, on its board socket or to its IM group.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string channel = std::string(GetParam()) == "1" ? "board:room.board.operation" : "im:send";
+            for (const auto& r : m_script->requests("", since))
+                if (r["path"].asString() == channel &&
+                    r["body"].toStyledString().find("line\\\"") != std::string::npos &&
+                    r["body"]["sender"].asString() == presenterUser)
+                    return true;
+            return false;
+        },
+        20000))
+        << HostLog('a');
+
+    // Both screens show it along the path, and nothing well away from it.
+    platform::x11::Image pShot, aShot;
+    int pDark = 0, aDark = 0, samples = 0, awayDark = 0;
+    WaitFor(
+        [&] {
+            if (!grabber->GrabArea(p.x, p.y, p.w, p.h, pShot) || !grabber->GrabArea(a.x, a.y, a.w, a.h, aShot))
+                return false;
+            pDark = DarkAlong(pShot, IsBlackish, fromOff + 10, toOff - 10, rowOff, samples);
+            aDark = DarkAlong(aShot, IsBlackish, fromOff + 10, toOff - 10, rowOff, samples);
+            int away = 0;
+            awayDark = DarkAlong(aShot, IsBlackish, fromOff + 10, toOff - 10, rowOff + 90, away);
+            return pDark >= samples * 9 / 10 && aDark >= samples * 9 / 10 && awayDark == 0;
+        },
+        20000);
+    EXPECT_TRUE(NotBlank(pShot));
+    EXPECT_TRUE(NotBlank(aShot));
+    EXPECT_GE(pDark, samples * 9 / 10) << pDark << " of " << samples << "\n" << HostLog('a');
+    EXPECT_GE(aDark, samples * 9 / 10) << aDark << " of " << samples << " on the audience's board\n" << HostLog('b');
+    EXPECT_EQ(awayDark, 0) << "the audience's board is dark away from the stroke";
+
+    // Nothing plain is served on the cloud's network address: neither the
+    // board socket nor its IM socket nor the board service answer in clear.
+    {
+        InNamespace in(m_lab.ns('a'));
+        ASSERT_TRUE(in.ok());
+        const std::string upgrade = " HTTP/1.1\r\nHost: " + m_url.substr(8) +
+                                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        for (const std::string& request : {"GET /v2/ws" + upgrade, "GET /im/ws" + upgrade,
+                                          std::string("POST /v1/account/guest HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}")}) {
+            const std::string answer = PlainAnswer(m_lab.address('c'), m_port, request);
+            EXPECT_EQ(answer.rfind("HTTP/", 0), std::string::npos) << request.substr(0, 20) << ": " << answer;
+        }
+    }
+    // No host fell back to a cloud of its own.
+    for (char host : {'a', 'b'}) {
+        struct stat st {};
+        EXPECT_NE(::stat((m_root.file(std::string("room-") + host) + "/localcloud/localcloud.port").c_str(), &st), 0)
+            << host;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, NetnsBoardTest, ::testing::Values("1", "0"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "1" ? "WebsocketChannel" : "ImGroup";
+                         });
 
 } // namespace

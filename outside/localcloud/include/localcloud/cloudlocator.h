@@ -63,6 +63,10 @@ struct CloudTarget {
 // false with a reason when the local cloud cannot be found or started, or
 // the settings' row is unusable (a remote cloud is not contacted here).
 bool CurrentCloud(CloudTarget& target, std::string* error = nullptr);
+// The certificate fingerprint the local cloud wrote in its data folder
+// ("localcloud.fingerprint", when it serves a network listener); empty when
+// there is none or the file or folder is not this user's alone.
+std::string LocalCloudFingerprint();
 // The settings file read for the table.
 std::string CloudSettingsFile();
 // The current cloud's "ws(s)://host:port<path>", empty with a reason when
