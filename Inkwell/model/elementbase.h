@@ -80,8 +80,8 @@ struct ElemPageSlots {
     bool indexed = false; // in the hit index, over the cells below
     int cells[4]{};       // first column, first row, last column, last row
     Rect3D rect;          // the box the index holds
+    uint32_t slot = 0;    // its entry in the index
     PixelRational width;  // the stroke width the index counted
-    uint64_t stamp = 0;   // the index's last visit
 };
 
 struct ElemDrawParam {

@@ -19,9 +19,9 @@ int CellIndex(float v)
     return static_cast<int>(c);
 }
 
-void EraseOne(std::vector<CElementBase*>& list, CElementBase* elem)
+void EraseOne(std::vector<uint32_t>& list, uint32_t slot)
 {
-    const auto it = std::find(list.begin(), list.end(), elem);
+    const auto it = std::find(list.begin(), list.end(), slot);
     if (it != list.end()) {
         *it = list.back();
         list.pop_back();
@@ -47,41 +47,61 @@ void CHitGrid::Take(CElementBase* elem)
     ElemPageSlots& marks = elem->Slots();
     if (!marks.indexed)
         return;
+    const uint32_t slot = marks.slot;
     if (IsWide(marks.cells)) {
-        EraseOne(_wide, elem);
+        EraseOne(_wide, slot);
     } else {
         for (int row = marks.cells[1]; row <= marks.cells[3]; ++row)
             for (int col = marks.cells[0]; col <= marks.cells[2]; ++col) {
                 const auto it = _cells.find(Key(col, row));
                 if (it == _cells.end())
                     continue;
-                EraseOne(it->second, elem);
+                EraseOne(it->second, slot);
                 if (it->second.empty())
                     _cells.erase(it);
             }
     }
+    _entries[slot] = Entry();
+    _free.push_back(slot);
     marks.indexed = false;
     --_count;
 }
 
-void CHitGrid::Place(CElementBase* elem, const Rect3D& rect)
+void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area)
 {
     if (!elem)
         return;
     int cells[4];
     CellsOf(rect, cells);
     ElemPageSlots& marks = elem->Slots();
-    // A growing stroke mostly stays in its cells.
-    if (marks.indexed && std::equal(cells, cells + 4, marks.cells))
+    // A growing stroke mostly stays in its cells: only its entry changes.
+    if (marks.indexed && std::equal(cells, cells + 4, marks.cells)) {
+        Entry& entry = _entries[marks.slot];
+        entry.rect = rect;
+        entry.area = area;
         return;
+    }
     Take(elem);
+    uint32_t slot;
+    if (!_free.empty()) {
+        slot = _free.back();
+        _free.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(_entries.size());
+        _entries.emplace_back();
+    }
+    Entry& entry = _entries[slot];
+    entry.rect = rect;
+    entry.area = area;
+    entry.elem = elem;
+    marks.slot = slot;
     std::copy(cells, cells + 4, marks.cells);
     if (IsWide(cells)) {
-        _wide.push_back(elem);
+        _wide.push_back(slot);
     } else {
         for (int row = cells[1]; row <= cells[3]; ++row)
             for (int col = cells[0]; col <= cells[2]; ++col)
-                _cells[Key(col, row)].push_back(elem);
+                _cells[Key(col, row)].push_back(slot);
     }
     marks.indexed = true;
     ++_count;

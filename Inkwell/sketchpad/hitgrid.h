@@ -15,33 +15,47 @@ public:
     // Side of a cell in axis units (the board is one unit high).
     static constexpr float kCell = 1.0f / 32;
 
-    // Puts the element in (or moves it to) the cells of rect.
-    void Place(CElementBase* elem, const Rect3D& rect);
+    // Puts the element in (or moves it to) the cells of rect; area is kept
+    // beside it for the query.
+    void Place(CElementBase* elem, const Rect3D& rect, double area);
     void Remove(CElementBase* elem);
     size_t Size() const { return _count; }
 
-    // Every element whose cells meet rect, once each, in no set order.
+    // Every element whose cells meet rect, once each, in no set order, with
+    // the box and area it was placed with: fn(elem, box, area). The boxes
+    // sit in one array, so a query reads no element it then passes over.
     template <typename Fn>
     void Visit(const Rect3D& rect, Fn&& fn)
     {
         int c[4];
         CellsOf(rect, c);
+        // An element is either wide or listed in its cells, once in each: one
+        // cell can give no element twice.
+        if (c[0] == c[2] && c[1] == c[3]) {
+            for (const uint32_t slot : _wide)
+                Give(slot, fn);
+            const auto it = _cells.find(Key(c[0], c[1]));
+            if (it != _cells.end())
+                for (const uint32_t slot : it->second)
+                    Give(slot, fn);
+            return;
+        }
         const uint64_t stamp = ++_stamp;
-        auto once = [&](CElementBase* elem) {
-            ElemPageSlots& marks = elem->Slots();
-            if (marks.stamp == stamp)
+        auto once = [&](uint32_t slot) {
+            Entry& entry = _entries[slot];
+            if (entry.stamp == stamp)
                 return;
-            marks.stamp = stamp;
-            fn(elem);
+            entry.stamp = stamp;
+            Give(slot, fn);
         };
-        for (CElementBase* elem : _wide)
-            once(elem);
+        for (const uint32_t slot : _wide)
+            once(slot);
         for (int row = c[1]; row <= c[3]; ++row)
             for (int col = c[0]; col <= c[2]; ++col) {
                 const auto it = _cells.find(Key(col, row));
                 if (it != _cells.end())
-                    for (CElementBase* elem : it->second)
-                        once(elem);
+                    for (const uint32_t slot : it->second)
+                        once(slot);
             }
     }
 
@@ -53,10 +67,24 @@ private:
     static void CellsOf(const Rect3D& rect, int cells[4]);
     static bool IsWide(const int cells[4]);
     void Take(CElementBase* elem);
+    template <typename Fn>
+    void Give(uint32_t slot, Fn& fn)
+    {
+        const Entry& entry = _entries[slot];
+        fn(entry.elem, entry.rect, entry.area);
+    }
 
-    std::unordered_map<uint64_t, std::vector<CElementBase*>> _cells;
+    struct Entry {
+        Rect3D rect;
+        double area = 0;
+        CElementBase* elem = nullptr;
+        uint64_t stamp = 0;
+    };
+    std::vector<Entry> _entries; // by slot; a free slot holds no element
+    std::vector<uint32_t> _free;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> _cells;
     // Elements over too many cells to list in each: visited on every query.
-    std::vector<CElementBase*> _wide;
+    std::vector<uint32_t> _wide;
     size_t _count = 0;
     uint64_t _stamp = 0;
 };

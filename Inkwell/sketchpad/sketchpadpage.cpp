@@ -651,10 +651,14 @@ void CSketchpadPage::IndexLine(CElementBase& elem)
     marks.width = width;
     // Held grown by as far as a hit test in this view may reach from the
     // dots: a point's own cell then holds every stroke that may hit it.
+    // The area as GetArea gives it, taken from the same box; another class
+    // is asked at the query.
+    const double area =
+        line ? std::max(static_cast<double>(std::fabs(rect.Width()) * std::fabs(rect.Height())), 1e-10) : -1;
     if (line)
         rect.Inflate(StrokeReach(width), StrokeReach(width));
     marks.rect = rect;
-    _line_index.Place(&elem, rect);
+    _line_index.Place(&elem, rect, area);
 }
 
 void CSketchpadPage::UnindexLine(CElementBase& elem)
@@ -1065,9 +1069,9 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
             // The index gives the strokes that can be near the point; they
             // are asked in the group's order, from the top down.
             // The boxes were grown for one view; another view grows them anew.
-            std::vector<double> view = HitViewKey();
+            const std::array<double, 6> view = HitViewKey();
             if (view != _hit_view) {
-                _hit_view = std::move(view);
+                _hit_view = view;
                 for (const auto& entry : *group)
                     if (entry.second && entry.second->Slots().indexed)
                         IndexLine(*entry.second);
@@ -1079,34 +1083,35 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
                 button = std::fabs(icon.width) + std::fabs(icon.height);
             }
             const Rect3D around(point.x - button, point.y - button, point.x + button, point.y + button);
-            std::vector<CElementBase*> near;
-            _line_index.Visit(around, [&](CElementBase* elem) {
-                const Rect3D& r = elem->Slots().rect;
-                if (r.right >= around.left && r.left <= around.right && r.bottom >= around.top && r.top <= around.bottom)
-                    near.push_back(elem);
-            });
             // Of the strokes only the hit of the smallest area can win (of
             // equal areas the lowest in the group, which the walk from the
             // top sets last): they are asked in that order up to the first
-            // hit. Areas taken for none never win.
-            std::vector<std::pair<double, CElementBase*>> by_size;
-            by_size.reserve(near.size());
-            for (CElementBase* elem : near) {
-                const double area = elem->GetArea();
+            // hit, taken off a heap so the rest are never sorted. Areas taken
+            // for none never win.
+            std::vector<HitCandidate>& near = _hit_candidates;
+            near.clear();
+            _line_index.Visit(around, [&](CElementBase* elem, const Rect3D& r, double area) {
+                if (r.right < around.left || r.left > around.right || r.bottom < around.top || r.top > around.bottom)
+                    return;
+                if (area < 0)
+                    area = elem->GetArea();
                 if (area >= kMinHitArea)
-                    by_size.emplace_back(area, elem);
-            }
-            std::sort(by_size.begin(), by_size.end(), [](const auto& a, const auto& b) {
-                return a.first != b.first ? a.first < b.first : a.second->GetOrder() < b.second->GetOrder();
+                    near.push_back({area, elem->GetOrder(), elem});
             });
-            for (const auto& candidate : by_size) {
-                CElementBase* elem = candidate.second;
+            // A heap's top is its largest: the comparison is turned round.
+            const auto later = [](const HitCandidate& a, const HitCandidate& b) {
+                return a.area != b.area ? a.area > b.area : a.order > b.order;
+            };
+            std::make_heap(near.begin(), near.end(), later);
+            for (auto end = near.end(); end != near.begin(); --end) {
+                std::pop_heap(near.begin(), end, later);
+                CElementBase* elem = (end - 1)->elem;
                 ElemActiveDesc hit = NoElement();
                 if (!elem->HitTest(op_type, point, hit) || (!edit_others && !elem->IsOwnedBySelf()))
                     continue;
-                const auto entry = group->find(elem->GetOrder());
+                const auto entry = group->find((end - 1)->order);
                 if (entry != group->end() && entry->second.get() == elem) {
-                    by_area[candidate.first] = {hit, entry->second};
+                    by_area[(end - 1)->area] = {hit, entry->second};
                     break;
                 }
             }
@@ -1133,7 +1138,7 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
     return nullptr;
 }
 
-std::vector<double> CSketchpadPage::HitViewKey() const
+std::array<double, 6> CSketchpadPage::HitViewKey() const
 {
     CGraphContext* context = GetCurGraphContext();
     if (!context)

@@ -17,12 +17,14 @@
 #include <Common/xdata/records.h>
 #include <Inkwell/meetinghub.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CAuthorTips;
 class CDiagramBase;
@@ -219,7 +221,7 @@ private:
     };
     void TrackLayerChange(CElementBase& elem, bool removed);
     // The view a stroke's hit reach depends on, and that reach in it.
-    std::vector<double> HitViewKey() const;
+    std::array<double, 6> HitViewKey() const;
     float StrokeReach(const PixelRational& width) const;
     void IndexLine(CElementBase& elem);
     void UnindexLine(CElementBase& elem);
@@ -243,7 +245,13 @@ private:
     CAuthorTips* _author_tips;
     // Strokes by where they lie; only strokes take the hit index.
     CHitGrid _line_index;
-    std::vector<double> _hit_view; // the view the index's boxes were grown for
+    std::array<double, 6> _hit_view{}; // the view the index's boxes were grown for
+    struct HitCandidate {
+        double area;
+        uint64_t order;
+        CElementBase* elem;
+    };
+    std::vector<HitCandidate> _hit_candidates; // kept between hit tests for its room
     LayerChanges _layer;
     CElementBase* _live = nullptr; // drawn over the context's saved pad base
     bool _drawing_whole = false;

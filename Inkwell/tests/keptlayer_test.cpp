@@ -441,6 +441,19 @@ TEST_F(HitIndexTest, FindsWhatAskingEveryStrokeFinds)
         t.RemoveElem(ids[static_cast<size_t>(i) * 5 + 1], kMe);
     Compare(random, "after removes");
 
+    // New strokes take the room the removed ones left in the index.
+    for (int i = 0; i < 20; ++i) {
+        const IntermediateObjectID ioi(kMe, 400 + i);
+        ids.push_back(ioi);
+        t.SetLineAttr(kA, ioi, "#336699", PixelRational(width(random), 0));
+        Point3D at(x(random), y(random), 0.0f);
+        for (int n = dots(random); n > 0; --n) {
+            t.AddD3DLine(kA, ioi, ++tick, at, 1, EOT_APPLIED);
+            at = Point3D(at.x + step(random), at.y + step(random), 0.0f);
+        }
+    }
+    Compare(random, "new strokes after removes");
+
     for (int i = 0; i < 20; ++i) {
         const IntermediateObjectID& ioi = ids[static_cast<size_t>(i) * 4 + 2];
         t.SetLineAttr(kA, ioi, "#336699", PixelRational(width(random) * 2, 0));
