@@ -79,7 +79,6 @@ struct ElemPageSlots {
     RECT box{};           // back-buffer pixels it covers in the kept layer
     bool indexed = false; // in the hit index, over the cells below
     int cells[4]{};       // first column, first row, last column, last row
-    Rect3D rect;          // the box the index holds
     uint32_t slot = 0;    // its entry in the index
     PixelRational width;  // the stroke width the index counted
 };

@@ -657,7 +657,6 @@ void CSketchpadPage::IndexLine(CElementBase& elem)
         line ? std::max(static_cast<double>(std::fabs(rect.Width()) * std::fabs(rect.Height())), 1e-10) : -1;
     if (line)
         rect.Inflate(StrokeReach(width), StrokeReach(width));
-    marks.rect = rect;
     _line_index.Place(&elem, rect, area);
 }
 
