@@ -375,11 +375,6 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     }
     if (moving)
         removeMember(conn, 0, true, true);
-    // From taking the list to sending the answer and the broadcast, one join
-    // at a time: a later joiner's broadcast can then never reach this
-    // joiner before the answer whose list lacks it (the client takes that
-    // list as the room and would drop the later joiner's tile).
-    std::lock_guard<std::mutex> order(m_joinOrder);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto& members = m_meetings[gid];

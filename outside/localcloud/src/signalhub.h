@@ -175,7 +175,6 @@ private:
     static std::string meetingUserId(const SignalConnection& c);
 
     CloudServer& m_cloud;
-    std::mutex m_joinOrder; // taken before m_mutex and the meeting lock, never under them
     std::mutex m_mutex;
     std::vector<ConnPtr> m_connections;
     std::map<std::string, std::vector<ConnPtr>> m_meetings; // joined signalling sockets by meeting
