@@ -99,6 +99,8 @@ CSketchpadPage::~CSketchpadPage()
             entry.second->Slots() = ElemPageSlots();
         }
     _objs.clear();
+    _group_of.fill(nullptr);
+    _group_bits = 0;
     _groups.clear();
 }
 
@@ -110,6 +112,8 @@ size_t CSketchpadPage::GetObjCountByGroup(const uint32_t& type) const
 
 const CSketchpadPage::Group* CSketchpadPage::FindGroup(const uint32_t& type) const
 {
+    if (type < kDirectGroups)
+        return _group_of[type];
     const auto it = _groups.find(type);
     return it == _groups.end() ? nullptr : &it->second;
 }
@@ -129,7 +133,13 @@ int CSketchpadPage::AddElementHelper(std::shared_ptr<CElementBase> elem)
     const uint64_t seq = NextElemOrder();
     elem->SetOrder(seq);
     _objs.emplace(elem->GetId(), elem);
-    _groups[static_cast<uint32_t>(elem->GetType())].emplace(seq, elem);
+    const auto type = static_cast<uint32_t>(elem->GetType());
+    Group& group = _groups[type];
+    group.emplace(seq, elem);
+    if (type < kDirectGroups) {
+        _group_of[type] = &group;
+        _group_bits |= 1u << type;
+    }
     // The placeholder is shared by every page and never drawn.
     if (elem->GetType() != ELEM_THICK_BORDER) {
         elem->SetObserver(this);
@@ -167,8 +177,13 @@ void CSketchpadPage::DelElementHelper(ObjMap::iterator& it)
         }
     }
     const auto group = _groups.find(type);
-    if (group != _groups.end() && group->second.erase(seq) && group->second.empty())
+    if (group != _groups.end() && group->second.erase(seq) && group->second.empty()) {
         _groups.erase(group);
+        if (type < kDirectGroups) {
+            _group_of[type] = nullptr;
+            _group_bits &= ~(1u << type);
+        }
+    }
     Util::Log::Info(L"CSketchpadPage::DelElementHelper", L"Del obj: ioi=%s, elem_type=%d, seq=%llu",
                     FormatObjID(ioi).c_str(), static_cast<int>(type), static_cast<unsigned long long>(seq));
 }
@@ -1051,10 +1066,10 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
     const bool edit_others = EditOthers();
     std::map<double, std::pair<ElemActiveDesc, std::shared_ptr<CElementBase>>> by_area;
     for (const uint32_t type : order) {
-        if (check_tool && !ToolMatchesElemType(static_cast<int32_t>(type), op_type))
-            continue;
         const Group* group = FindGroup(type);
         if (!group)
+            continue;
+        if (check_tool && !ToolMatchesElemType(static_cast<int32_t>(type), op_type))
             continue;
         auto test = [&](const std::shared_ptr<CElementBase>& elem) {
             ElemActiveDesc hit = NoElement();
@@ -1165,6 +1180,11 @@ float CSketchpadPage::StrokeReach(const PixelRational& width) const
 
 int CSketchpadPage::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
 {
+    // A page with nothing of these types answers at once: the pointer moves
+    // over empty boards most of the time.
+    constexpr uint32_t kBits = GroupBits({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE});
+    if (!(_group_bits & kBits))
+        return 0;
     return FindHit({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE}, op_type, true, true,
                    point, desc)
                ? 1
@@ -1182,6 +1202,9 @@ int CSketchpadPage::HitTestElem(const uint32_t& op_type, const IntermediateObjec
 
 IntermediateObjectID CSketchpadPage::HitTestEditable(const uint32_t& op_type, const Point3D& point)
 {
+    constexpr uint32_t kBits = GroupBits({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT});
+    if (!(_group_bits & kBits))
+        return IntermediateObjectID();
     ElemActiveDesc desc;
     const auto elem = FindHit({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT}, op_type, false, false, point, desc);
     return elem ? elem->GetId() : IntermediateObjectID();

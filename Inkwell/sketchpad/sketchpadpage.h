@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <memory>
@@ -104,7 +105,7 @@ public:
     void RenderGroup(const uint32_t& type, const uint32_t& op_type, CGraphContext* context, const int32_t& pass,
                      const int32_t& defer_active);
     void DoDump(std::wstring& text);
-    // The group of an element type, or null.
+    // The group of an element type, or null (an empty group is taken away).
     const Group* FindGroup(const uint32_t& type) const;
 
     // Element access; null when missing and not made, or of another class.
@@ -237,6 +238,19 @@ private:
     wid_t _sid;
     ObjMap _objs;
     std::map<uint32_t, Group> _groups;
+    // The groups of the small type numbers by number, null when empty, and
+    // a bit for each held: a hit test asks for up to six groups on every
+    // pointer move, most of them absent.
+    static constexpr uint32_t kDirectGroups = 32;
+    std::array<Group*, kDirectGroups> _group_of{};
+    uint32_t _group_bits = 0;
+    static constexpr uint32_t GroupBits(std::initializer_list<uint32_t> types)
+    {
+        uint32_t bits = 0;
+        for (const uint32_t type : types)
+            bits |= type < kDirectGroups ? 1u << type : 0u;
+        return bits;
+    }
     ObjMap _removed_objs;
     std::map<IntermediateObjectID, std::list<std::shared_ptr<CElementBase>>> _cleared_objs;
     ElemActiveDesc _hover_desc;
