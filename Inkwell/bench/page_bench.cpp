@@ -11,7 +11,9 @@
 // stroke's bounds, then the distance to its segments, smallest area wins
 // (the hit tests); the dots copied into plain vectors with their bounds and
 // bucket entries (the load). The counters give the case's ms, the peer's (median of timed
-// batches in the same run) and their ratio.
+// batches in the same run) and their ratio; the hit tests time the board and
+// the peer in turns (per 1,000 points, medians of the batches) and give both
+// hit counts.
 #include "benchpages.h"
 
 namespace {
@@ -98,23 +100,22 @@ struct BucketPage {
     }
 };
 
-double PeerHitMs(int strokes)
+// The peer of a page size, made once and kept, as the boards are.
+const BucketPage& PeerPage(int strokes)
 {
-    static std::map<int, double> cache;
-    auto it = cache.find(strokes);
-    if (it != cache.end())
-        return it->second;
-    const BucketPage page(PageStrokes(strokes));
-    const std::vector<Point3D> points = HitPoints();
-    size_t hits = 0;
-    const double ms = MedianMs(
-        [&] {
-            for (const auto& p : points)
-                hits += page.Hit(p) >= 0 ? 1 : 0;
-        },
-        20);
-    benchmark::DoNotOptimize(hits);
-    return cache[strokes] = ms;
+    static std::map<int, std::unique_ptr<BucketPage>> pages;
+    auto& page = pages[strokes];
+    if (!page)
+        page = std::make_unique<BucketPage>(PageStrokes(strokes));
+    return *page;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 double PeerLoadMs(int strokes)
@@ -141,11 +142,10 @@ void BM_HitTest(benchmark::State& state)
         state.SkipWithError("no board");
         return;
     }
+    const BucketPage& peer = PeerPage(strokes);
     const std::vector<Point3D> points = HitPoints();
-    size_t hits = 0;
-    RatioClock clock;
-    for (auto _ : state) {
-        hits = 0;
+    auto board_pass = [&] {
+        size_t hits = 0;
         for (const auto& p : points) {
             if (tool == WOT_ERASER) {
                 hits += board.table->EraserHit(tool, p).IsZero() ? 0 : 1;
@@ -154,14 +154,47 @@ void BM_HitTest(benchmark::State& state)
                 hits += static_cast<size_t>(board.table->HitTest(tool, p, desc));
             }
         }
+        return hits;
+    };
+    auto peer_pass = [&] {
+        size_t hits = 0;
+        for (const auto& p : points)
+            hits += peer.Hit(p) >= 0 ? 1 : 0;
+        return hits;
+    };
+    // The board and the peer take turns, one batch each per iteration, so
+    // that both are timed under the same load on a shared machine; a batch
+    // holds enough passes over the points to dwarf reading the clock.
+    const double one = CpuMs();
+    benchmark::DoNotOptimize(peer_pass());
+    const int passes = std::max(1, static_cast<int>(std::ceil(0.5 / std::max(CpuMs() - one, 1e-4))));
+    size_t hits = 0, peer_hits = 0;
+    std::vector<double> own_ms, peer_ms, ratios;
+    for (auto _ : state) {
+        const double t0 = CpuMs();
+        // Each pass is made (the peer's inline passes would fold into one).
+        for (int i = 0; i < passes; ++i)
+            benchmark::DoNotOptimize(hits = board_pass());
+        const double t1 = CpuMs();
+        for (int i = 0; i < passes; ++i)
+            benchmark::DoNotOptimize(peer_hits = peer_pass());
+        const double t2 = CpuMs();
+        own_ms.push_back((t1 - t0) / passes);
+        peer_ms.push_back((t2 - t1) / passes);
+        if (t2 > t1)
+            ratios.push_back((t1 - t0) / (t2 - t1));
     }
-    clock.Stop(state);
-    clock.Report(state, PeerHitMs(strokes));
+    // Medians: a batch that another program's burst slowed moves no figure.
+    state.counters["ms"] = Median(own_ms);
+    state.counters["peer_ms"] = Median(peer_ms);
+    state.counters["ratio"] = Median(ratios);
     // Random points on a full page hit something most of the time; no hit
     // at all would mean the test measured nothing.
     if (strokes >= 300 && hits == 0)
         state.SkipWithError("no point hit a stroke");
     state.counters["hits"] = static_cast<double>(hits);
+    state.counters["peer_hits"] = static_cast<double>(peer_hits);
+    state.counters["passes"] = passes;
     state.counters["strokes"] = strokes;
 }
 
