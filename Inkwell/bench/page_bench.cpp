@@ -46,10 +46,15 @@ double SegmentDistSq(const Point3D& p, const Point3D& a, const Point3D& b)
 struct BucketPage {
     static constexpr double kCell = 1.0 / 32, kLeft = -1.0, kTop = -0.625;
     static constexpr int kCols = 64, kRows = 40;
+    struct Run {
+        size_t first, last;
+        double l, t, r, b;
+    };
     struct Stroke {
         const Polyline* line;
         std::vector<Point3D> dots;
         double l, t, r, b, area, tol;
+        std::vector<Run> runs;
     };
     std::vector<Stroke> strokes;
     std::vector<std::vector<uint32_t>> cells = std::vector<std::vector<uint32_t>>(kCols * kRows);
@@ -62,7 +67,7 @@ struct BucketPage {
         const double axis_per_pixel = 1.0 / kHeight;
         strokes.reserve(lines.size());
         for (const auto& line : lines) {
-            Stroke s{&line, {}, 1e9, 1e9, -1e9, -1e9, 0, axis_per_pixel * (kPickPixels + line.width / 2.0)};
+            Stroke s{&line, {}, 1e9, 1e9, -1e9, -1e9, 0, axis_per_pixel * (kPickPixels + line.width / 2.0), {}};
             s.dots.reserve(line.dots.size());
             for (const auto& d : line.dots) {
                 s.dots.push_back(d);
@@ -72,6 +77,16 @@ struct BucketPage {
                 s.b = std::max<double>(s.b, d.y);
             }
             s.area = std::max((s.r - s.l) * (s.b - s.t), 1e-10);
+            for (size_t first = 0; first + 1 < s.dots.size(); first += 8) {
+                Run run{first, std::min(first + 8, s.dots.size() - 1), 1e9, 1e9, -1e9, -1e9};
+                for (size_t k = run.first; k <= run.last; ++k) {
+                    run.l = std::min<double>(run.l, s.dots[k].x);
+                    run.t = std::min<double>(run.t, s.dots[k].y);
+                    run.r = std::max<double>(run.r, s.dots[k].x);
+                    run.b = std::max<double>(run.b, s.dots[k].y);
+                }
+                s.runs.push_back(run);
+            }
             const auto index = static_cast<uint32_t>(strokes.size());
             for (int row = Row(s.t - s.tol); row <= Row(s.b + s.tol); ++row)
                 for (int col = Col(s.l - s.tol); col <= Col(s.r + s.tol); ++col)
@@ -90,11 +105,19 @@ struct BucketPage {
             if (best >= 0 && strokes[static_cast<size_t>(best)].area <= s.area)
                 continue;
             const double limit = s.tol * s.tol;
-            for (size_t k = 1; k < s.dots.size(); ++k)
-                if (SegmentDistSq(p, s.dots[k - 1], s.dots[k]) < limit) {
-                    best = static_cast<int>(i);
-                    break;
-                }
+            bool hit = false;
+            for (size_t c = 0; c < s.runs.size() && !hit; ++c) {
+                const Run& run = s.runs[c];
+                if (p.x < run.l - s.tol || p.x > run.r + s.tol || p.y < run.t - s.tol || p.y > run.b + s.tol)
+                    continue;
+                for (size_t k = run.first + 1; k <= run.last; ++k)
+                    if (SegmentDistSq(p, s.dots[k - 1], s.dots[k]) < limit) {
+                        hit = true;
+                        break;
+                    }
+            }
+            if (hit)
+                best = static_cast<int>(i);
         }
         return best;
     }

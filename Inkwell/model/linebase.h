@@ -70,8 +70,14 @@ protected:
     std::vector<Point3D> _path;
     // Boxes of runs of kHitChunk segments of _path, made again on the first
     // hit test after the path changed: the test skips the runs far away.
+    // detour: how far beyond its box a run's segments still count a point as
+    // on them (see HitTest).
     static constexpr size_t kHitChunk = 8;
-    std::vector<Rect3D> _path_chunks;
+    struct HitRun {
+        Rect3D box;
+        double detour;
+    };
+    std::vector<HitRun> _path_chunks;
     bool _chunks_stale = true;
     Rect3D _bounds;
     std::vector<QuadSegment> _segments;

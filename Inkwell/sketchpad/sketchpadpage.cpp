@@ -1058,13 +1058,24 @@ std::shared_ptr<CDiagramBase> CSketchpadPage::GetDiagram(const IntermediateObjec
 
 // Hit tests.
 
-std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& order,
-                                                      const uint32_t& op_type, const bool& check_tool,
-                                                      const bool& media_first, const Point3D& point,
-                                                      ElemActiveDesc& desc)
+CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& order, const uint32_t& op_type,
+                                      const bool& check_tool, const bool& media_first, const Point3D& point,
+                                      ElemActiveDesc& desc)
 {
     const bool edit_others = EditOthers();
-    std::map<double, std::pair<ElemActiveDesc, std::shared_ptr<CElementBase>>> by_area;
+    // One hit per area, a later one replacing an earlier of the same area;
+    // kept between hit tests for its room.
+    std::vector<FoundHit>& by_area = _hit_found;
+    by_area.clear();
+    auto keep = [&](double area, const ElemActiveDesc& hit, CElementBase* elem) {
+        for (FoundHit& found : by_area)
+            if (found.area == area) {
+                found.desc = hit;
+                found.elem = elem;
+                return;
+            }
+        by_area.push_back({area, hit, elem});
+    };
     for (const uint32_t type : order) {
         const Group* group = FindGroup(type);
         if (!group)
@@ -1077,7 +1088,7 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
                 return;
             if (!edit_others && !elem->IsOwnedBySelf())
                 return;
-            by_area[elem->GetArea()] = {hit, elem};
+            keep(elem->GetArea(), hit, elem.get());
         };
         if (type == ELEM_LINE && group->size() > 1) {
             // The index gives the strokes that can be near the point; they
@@ -1123,33 +1134,29 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
                 ElemActiveDesc hit = NoElement();
                 if (!elem->HitTest(op_type, point, hit) || (!edit_others && !elem->IsOwnedBySelf()))
                     continue;
-                const auto entry = group->find((end - 1)->order);
-                if (entry != group->end() && entry->second.get() == elem) {
-                    by_area[(end - 1)->area] = {hit, entry->second};
-                    break;
-                }
+                keep((end - 1)->area, hit, elem);
+                break;
             }
             continue;
         }
         for (auto it = group->rbegin(); it != group->rend(); ++it)
             test(it->second);
     }
-    if (media_first) {
-        for (const auto& entry : by_area) {
-            const int32_t kind = entry.second.first.kind;
-            if (kind == ELEM_MOIVE || kind == ELEM_MUSIC) {
-                desc = entry.second.first;
-                return entry.second.second;
-            }
-        }
-    }
-    for (const auto& entry : by_area) {
-        if (entry.first >= kMinHitArea) {
-            desc = entry.second.first;
-            return entry.second.second;
-        }
-    }
-    return nullptr;
+    // The smallest area wins: first among media when asked, then among
+    // areas not too small.
+    const FoundHit* best = nullptr;
+    if (media_first)
+        for (const FoundHit& found : by_area)
+            if ((found.desc.kind == ELEM_MOIVE || found.desc.kind == ELEM_MUSIC) && (!best || found.area < best->area))
+                best = &found;
+    if (!best)
+        for (const FoundHit& found : by_area)
+            if (found.area >= kMinHitArea && (!best || found.area < best->area))
+                best = &found;
+    if (!best)
+        return nullptr;
+    desc = best->desc;
+    return best->elem;
 }
 
 std::array<double, 6> CSketchpadPage::HitViewKey() const

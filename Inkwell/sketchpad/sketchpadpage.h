@@ -206,9 +206,10 @@ private:
     void ClearLinePad();
     // The smallest-area hit of the given groups (first found among equals
     // replaced by a later one of the same area), media first when asked.
-    std::shared_ptr<CElementBase> FindHit(const std::initializer_list<uint32_t>& order, const uint32_t& op_type,
-                                          const bool& check_tool, const bool& media_first, const Point3D& point,
-                                          ElemActiveDesc& desc);
+    // Nothing on the page goes during the search: the winner is held by its group.
+    CElementBase* FindHit(const std::initializer_list<uint32_t>& order, const uint32_t& op_type,
+                          const bool& check_tool, const bool& media_first, const Point3D& point,
+                          ElemActiveDesc& desc);
 
     // The kept line layer: what changed in it since the last frame.
     struct LayerChanges {
@@ -266,6 +267,12 @@ private:
         CElementBase* elem;
     };
     std::vector<HitCandidate> _hit_candidates; // kept between hit tests for its room
+    struct FoundHit {
+        double area;
+        ElemActiveDesc desc;
+        CElementBase* elem;
+    };
+    std::vector<FoundHit> _hit_found; // the same
     LayerChanges _layer;
     CElementBase* _live = nullptr; // drawn over the context's saved pad base
     bool _drawing_whole = false;
