@@ -270,20 +270,44 @@ void CLineBase::DrawRemoveButton(const ElemDrawParam& param)
     param.context->DrawImage2(1, kRemoveButtonImage, box, kStretch, nullptr);
 }
 
+bool CLineBase::TakeHitView(HitView& view)
+{
+    view.context = GetCurGraphContext();
+    if (!view.context)
+        return false;
+    view.unit = view.context->GetUnitSize();
+    view.scale_ratio = GetCurrentScaleRatio(0);
+    view.clip = view.context->GetClipRect();
+    return true;
+}
+
 bool CLineBase::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
 {
-    CGraphContext* context = GetCurGraphContext();
+    HitView view;
+    return TakeHitView(view) && HitTestIn(view, op_type, point, desc);
+}
+
+bool CLineBase::HitTestIn(const HitView& view, const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
+{
+    // The bounds as GetBoundRectWith gives them, in this view.
     Rect3D bound;
-    if (!context || !GetBoundRectWith(context, bound))
+    if (!view.context || !GetRect(bound))
         return false;
-    const float w = pixel_rescale2(_width, GetCurrentScaleRatio(0));
+    const Size3D& unit = view.unit;
+    const float px = view.context->WidthToPixel(_width);
+    bound.Inflate(unit.width * px / 2, unit.height * px / 2);
+    Intersect(bound, view.clip);
+    const float w = pixel_rescale2(_width, view.scale_ratio);
     if (op_type == 7) {
         Rect3D button;
         if (RemoveButtonBox(button) && IsInRect(point, button))
             return MakeActiveDesc(desc, 1, point);
     }
-    const Size3D unit = context->GetUnitSize();
-    if (!IsNearRect(point, bound, unit, w))
+    // IsNearRect's test, its context checked above.
+    Rect3D near = bound;
+    const float grow = unit.width * (kPickPixels + w / 2);
+    near.Inflate(grow, grow);
+    if (!IsInRect(point, near))
         return false;
     const Point3D pos = GetPosition();
     const Point3D rel(point.x - pos.x, point.y - pos.y, 0.0f);

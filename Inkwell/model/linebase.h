@@ -29,6 +29,17 @@ public:
     bool MouseMove_Focus(const int32_t& button, const Point3D& point, const int32_t& state, const Size3D& delta) override;
     void SetCursor(const uint32_t& op_type, const int32_t& state) override;
     bool HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc) override;
+    // What a line's hit test reads of the view, the same for every line a
+    // search asks: taken once per search. False without a drawing context.
+    struct HitView {
+        CGraphContext* context = nullptr;
+        Size3D unit;
+        float scale_ratio = 1.0f; // GetCurrentScaleRatio(0)
+        Rect3D clip;
+    };
+    static bool TakeHitView(HitView& view);
+    // HitTest in a view TakeHitView took.
+    bool HitTestIn(const HitView& view, const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc);
     void Draw(const ElemDrawParam& param, const int32_t& focus_state, const int32_t& hover_state) override;
     double GetArea() override;
 

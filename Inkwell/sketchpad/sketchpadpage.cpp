@@ -1094,7 +1094,10 @@ CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& ord
             // The index gives the strokes that can be near the point; they
             // are asked in the group's order, from the top down.
             // The boxes were grown for one view; another view grows them anew.
-            const std::array<double, 6> view = HitViewKey();
+            // The view every stroke's test reads, taken once.
+            CLineBase::HitView line_view;
+            const bool in_view = CLineBase::TakeHitView(line_view);
+            const std::array<double, 6> view = HitViewKey(in_view ? &line_view : nullptr);
             if (view != _hit_view) {
                 _hit_view = view;
                 for (const auto& entry : *group)
@@ -1118,10 +1121,12 @@ CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& ord
             _line_index.Visit(around, [&](CElementBase* elem, const Rect3D& r, double area) {
                 if (r.right < around.left || r.left > around.right || r.bottom < around.top || r.top > around.bottom)
                     return;
-                if (area < 0)
+                // Only strokes were indexed with their area.
+                const bool line = area >= 0;
+                if (!line)
                     area = elem->GetArea();
                 if (area >= kMinHitArea)
-                    near.push_back({area, elem->GetOrder(), elem});
+                    near.push_back({area, elem->GetOrder(), elem, line});
             });
             // A heap's top is its largest: the comparison is turned round.
             const auto later = [](const HitCandidate& a, const HitCandidate& b) {
@@ -1132,7 +1137,10 @@ CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& ord
                 std::pop_heap(near.begin(), end, later);
                 CElementBase* elem = (end - 1)->elem;
                 ElemActiveDesc hit = NoElement();
-                if (!elem->HitTest(op_type, point, hit) || (!edit_others && !elem->IsOwnedBySelf()))
+                const bool hits = (end - 1)->line
+                                      ? in_view && static_cast<CLineBase*>(elem)->HitTestIn(line_view, op_type, point, hit)
+                                      : elem->HitTest(op_type, point, hit);
+                if (!hits || (!edit_others && !elem->IsOwnedBySelf()))
                     continue;
                 keep((end - 1)->area, hit, elem);
                 break;
@@ -1159,16 +1167,14 @@ CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& ord
     return best->elem;
 }
 
-std::array<double, 6> CSketchpadPage::HitViewKey() const
+std::array<double, 6> CSketchpadPage::HitViewKey(const CLineBase::HitView* view) const
 {
-    CGraphContext* context = GetCurGraphContext();
-    if (!context)
+    if (!view || !view->context)
         return {};
     ScaleParam scale;
-    context->GetScaleParam(scale);
-    const Size3D unit = context->GetUnitSize();
-    return {unit.width, unit.height, scale.scale, static_cast<double>(GetAxisWidth()),
-            static_cast<double>(GetAxisHeight()), GetCurrentScaleRatio(0)};
+    view->context->GetScaleParam(scale);
+    return {view->unit.width, view->unit.height, scale.scale, static_cast<double>(GetAxisWidth()),
+            static_cast<double>(GetAxisHeight()), view->scale_ratio};
 }
 
 float CSketchpadPage::StrokeReach(const PixelRational& width) const

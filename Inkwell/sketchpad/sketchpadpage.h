@@ -223,7 +223,7 @@ private:
     };
     void TrackLayerChange(CElementBase& elem, bool removed);
     // The view a stroke's hit reach depends on, and that reach in it.
-    std::array<double, 6> HitViewKey() const;
+    std::array<double, 6> HitViewKey(const CLineBase::HitView* view) const;
     float StrokeReach(const PixelRational& width) const;
     void IndexLine(CElementBase& elem);
     void UnindexLine(CElementBase& elem);
@@ -265,6 +265,7 @@ private:
         double area;
         uint64_t order;
         CElementBase* elem;
+        bool line; // a CLineBase, asked in the search's view
     };
     std::vector<HitCandidate> _hit_candidates; // kept between hit tests for its room
     struct FoundHit {
