@@ -8,8 +8,9 @@
 //   records); the page is drawn once afterwards, untimed, to check it.
 //
 // Peers over the same dots in plain data: a grid of buckets holding each
-// stroke's bounds, then the distance to its segments, smallest area wins
-// (the hit tests); the dots copied into plain vectors with their bounds and
+// stroke's bounds, then the distance to its segments (runs of eight segments
+// whose box is out of reach passed over, as the board does), smallest area
+// wins (the hit tests); the dots copied into plain vectors with their bounds and
 // bucket entries (the load). The counters give the case's ms, the peer's (median of timed
 // batches in the same run) and their ratio; the hit tests time the board and
 // the peer in turns (per 1,000 points, medians of the batches) and give both
