@@ -85,7 +85,7 @@ void CHitGrid::Take(CElementBase* elem)
     --_count;
 }
 
-void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area)
+void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area, uint64_t order)
 {
     if (!elem)
         return;
@@ -97,6 +97,7 @@ void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area)
         Entry& entry = _entries[marks.slot];
         entry.rect = rect;
         entry.area = area;
+        entry.order = order;
         return;
     }
     Take(elem);
@@ -111,6 +112,7 @@ void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area)
     Entry& entry = _entries[slot];
     entry.rect = rect;
     entry.area = area;
+    entry.order = order;
     entry.elem = elem;
     marks.slot = slot;
     std::copy(cells, cells + 4, marks.cells);

@@ -15,15 +15,16 @@ public:
     // Side of a cell in axis units (the board is one unit high).
     static constexpr float kCell = 1.0f / 32;
 
-    // Puts the element in (or moves it to) the cells of rect; area is kept
-    // beside it for the query.
-    void Place(CElementBase* elem, const Rect3D& rect, double area);
+    // Puts the element in (or moves it to) the cells of rect; area and its
+    // stacking order are kept beside it for the query.
+    void Place(CElementBase* elem, const Rect3D& rect, double area, uint64_t order);
     void Remove(CElementBase* elem);
     size_t Size() const { return _count; }
 
     // Every element whose cells meet rect, once each, in no set order, with
-    // the box and area it was placed with: fn(elem, box, area). The boxes
-    // sit in one array, so a query reads no element it then passes over.
+    // the box, area and order it was placed with: fn(elem, box, area, order).
+    // The boxes sit in one array, so a query reads no element it then passes
+    // over.
     template <typename Fn>
     void Visit(const Rect3D& rect, Fn&& fn)
     {
@@ -85,12 +86,13 @@ private:
     void Give(uint32_t slot, Fn& fn)
     {
         const Entry& entry = _entries[slot];
-        fn(entry.elem, entry.rect, entry.area);
+        fn(entry.elem, entry.rect, entry.area, entry.order);
     }
 
     struct Entry {
         Rect3D rect;
         double area = 0;
+        uint64_t order = 0;
         CElementBase* elem = nullptr;
         uint64_t stamp = 0;
     };

@@ -672,7 +672,7 @@ void CSketchpadPage::IndexLine(CElementBase& elem)
         line ? std::max(static_cast<double>(std::fabs(rect.Width()) * std::fabs(rect.Height())), 1e-10) : -1;
     if (line)
         rect.Inflate(StrokeReach(width), StrokeReach(width));
-    _line_index.Place(&elem, rect, area);
+    _line_index.Place(&elem, rect, area, elem.GetOrder());
 }
 
 void CSketchpadPage::UnindexLine(CElementBase& elem)
@@ -1118,7 +1118,7 @@ CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& ord
             // for none never win.
             std::vector<HitCandidate>& near = _hit_candidates;
             near.clear();
-            _line_index.Visit(around, [&](CElementBase* elem, const Rect3D& r, double area) {
+            _line_index.Visit(around, [&](CElementBase* elem, const Rect3D& r, double area, uint64_t order) {
                 if (r.right < around.left || r.left > around.right || r.bottom < around.top || r.top > around.bottom)
                     return;
                 // Only strokes were indexed with their area.
@@ -1126,7 +1126,7 @@ CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& ord
                 if (!line)
                     area = elem->GetArea();
                 if (area >= kMinHitArea)
-                    near.push_back({area, elem->GetOrder(), elem, line});
+                    near.push_back({area, order, elem, line});
             });
             // A heap's top is its largest: the comparison is turned round.
             const auto later = [](const HitCandidate& a, const HitCandidate& b) {

@@ -478,6 +478,22 @@ TEST_F(HitIndexTest, FindsWhatAskingEveryStrokeFinds)
     }
     EXPECT_GT(Compare(random, "after strokes grew far and wide"), 10);
 
+    // Twins of equal area: the lowest in the group wins, also after the
+    // stacking changed.
+    CSketchpadPage& page = *t.GetPage(kA, 0);
+    std::vector<IntermediateObjectID> lower;
+    for (int i = 0; i < 12; ++i) {
+        const uint32_t w = width(random);
+        std::mt19937 same = random;
+        AddRandomStroke(same, IntermediateObjectID(kMe, 500 + i), w);
+        lower.push_back(ids.back());
+        AddRandomStroke(random, IntermediateObjectID(kMe, 520 + i), w);
+    }
+    EXPECT_GT(Compare(random, "twin strokes"), 10);
+    for (const auto& ioi : lower)
+        ASSERT_EQ(page.BringElement2TopInGroup(ELEM_LINE, page.FindElem(ioi)), 1);
+    EXPECT_GT(Compare(random, "the lower twins brought to the top"), 10);
+
     ScaleParam zoom;
     zoom.scale = 3.0f;
     zoom.origin = Point3D(0.2f, 0.1f, 0.0f);
