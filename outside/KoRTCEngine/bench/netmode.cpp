@@ -223,10 +223,10 @@ struct Lab {
     std::string why, data, user;
 };
 
-bool StartLab(Lab& lab)
+bool StartLab(Lab& lab, int extraPeers)
 {
     km::test::NetLab::Options o;
-    o.hosts = "cab";
+    o.hosts = std::string("cab") + std::string("defghijk").substr(0, size_t(extraPeers));
     o.prefix = "kb";
     o.subnet = 218;
     o.firstAddress = 1;
@@ -270,27 +270,37 @@ bool StartLab(Lab& lab)
     return true;
 }
 
-// Sound back after each impairment: how long the speaker file stayed quiet
-// past the impairment's own length, from the silent run of 20 ms frames
-// that holds the impairment's end (the sender's tone never pauses).
-std::vector<double> SoundGaps(const std::vector<int16_t>& played)
+// Sound back after each impairment: runs of 20 ms frames missing from what
+// the speaker played (quiet there while the speech, at the whole's best
+// lag, is loud within 100 ms of it: the buffer's delay moves a little).
+// A run that holds an impairment is its length and the time to recover.
+std::vector<double> MissingSoundRuns(const std::vector<int16_t>& source, const std::vector<int16_t>& played)
 {
-    std::vector<double> gaps;
-    const size_t frame = kRate / 50;
-    size_t run = 0;
-    bool heard = false;
-    for (size_t at = 0; at + frame <= played.size(); at += frame) {
-        const double rms = std::sqrt(kortc::test::Energy(played, at, at + frame) / double(frame));
-        if (rms < 200) {
+    std::vector<double> runs;
+    const kortc::test::Match m = kortc::test::BestLag(source, played);
+    if (m.lag < 0)
+        return runs;
+    const long frame = kRate / 50, slack = kRate / 10;
+    auto rms = [&](const std::vector<int16_t>& s, long begin) {
+        return begin < 0 ? 0.0 : std::sqrt(kortc::test::Energy(s, size_t(begin), size_t(begin + frame)) / double(frame));
+    };
+    long run = 0;
+    for (long at = m.lag; at + frame <= long(played.size()) && at - m.lag + frame <= long(source.size()); at += frame) {
+        bool loud = false;
+        for (long d = -slack; d <= slack && !loud; d += frame)
+            loud = rms(source, at - m.lag + d) > 300;
+        const bool missing = loud && rms(played, at) < 30;
+        if (missing) {
             ++run;
-        } else {
-            if (heard && run >= 5)
-                gaps.push_back(double(run) * 0.02);
-            heard = true;
+        } else if (loud || at - m.lag > long(source.size())) {
+            if (run >= 5)
+                runs.push_back(double(run) * 0.02);
             run = 0;
         }
     }
-    return gaps;
+    if (run >= 5)
+        runs.push_back(double(run) * 0.02);
+    return runs;
 }
 
 struct Result {
@@ -300,14 +310,19 @@ struct Result {
     Percentiles latency;
     std::vector<double> sentKbps; // each second
     std::vector<double> picturesBack, soundGaps, endedLength;
+    std::vector<double> othersCpu; // the further participants'
+    int width = 0, height = 0;
     int reconnecting = 0, recovered = 0;
 };
 
-Result RunOne(const Scenario& sc, bool sfu, bool tone, int code, int width, int height, const std::vector<int16_t>& speech)
+Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, const std::vector<int16_t>& speech,
+              int extraPeers = 0)
 {
     Result r;
+    r.width = width;
+    r.height = height;
     Lab lab;
-    if (!StartLab(lab)) {
+    if (!StartLab(lab, extraPeers)) {
         std::printf("  %s: %s\n", sfu ? "SFU" : "relay", lab.why.c_str());
         return r;
     }
@@ -343,18 +358,17 @@ Result RunOne(const Scenario& sc, bool sfu, bool tone, int code, int width, int 
     const std::string receiverTable = lab.folder.file("receiver.json");
     km::test::writeFile(receiverTable, R"({"speakers":[{"name":"file","id":"sp","file":")" + played + R"("}]})");
     ::setenv("KORTC_DEVICE_TABLE", receiverTable.c_str(), 1);
-    std::string mic;
-    if (!tone) {
+    const std::string mic = lab.folder.file("speech.wav");
+    {
         kortc::PlaybackFile f;
-        mic = lab.folder.file("speech.wav");
         std::vector<int16_t> padded(size_t(kRate) * 2, 0); // the subscription's start
         padded.insert(padded.end(), speech.begin(), speech.end());
         if (!f.Open(mic, kRate, nullptr) || !f.Write(padded.data(), padded.size()))
             return r;
     }
     const std::string senderTable = lab.folder.file("sender.json");
-    km::test::writeFile(senderTable, std::string(R"({"cameras":[{"name":"Cam","id":"cam"}],"mics":[{"name":"m","id":"m")") +
-                                         (tone ? std::string("}],\"micLevel\":60}") : R"(,"file":")" + mic + "\"}]}"));
+    km::test::writeFile(senderTable,
+                        R"({"cameras":[{"name":"Cam","id":"cam"}],"mics":[{"name":"m","id":"m","file":")" + mic + R"("}]})");
 
     Receiver receiver(width, height);
     auto engine = std::make_unique<kortc::Engine>();
@@ -378,12 +392,34 @@ Result RunOne(const Scenario& sc, bool sfu, bool tone, int code, int width, int 
         std::printf("  the sender did not start (%s)\n", line.c_str());
         return r;
     }
+    // Further participants, each in a namespace of its own, each sending its
+    // camera and sound and watching the one before it.
+    std::vector<std::unique_ptr<km::test::ChildProcess>> others;
+    for (int i = 0; i < extraPeers; ++i) {
+        const char host = "defghijk"[i];
+        km::test::ChildProcess::Options o = options;
+        o.environment.push_back({"KORTC_PEER_WATCH", "u" + std::to_string(i + 2)});
+        o.errorFile = lab.folder.file("peer-" + std::string(1, host) + ".log");
+        others.push_back(std::make_unique<km::test::ChildProcess>(
+            "/usr/sbin/ip",
+            std::vector<std::string>{"netns", "exec", lab.net->ns(host), km::test::binDir() + "/kortc_peer", room,
+                                     "u" + std::to_string(i + 3), std::to_string((sc.seconds + 8) * 1000), "av",
+                                     std::to_string(code), "30"},
+            o));
+        if (!others.back()->readLine(line, 30000) || line != "ready") {
+            std::printf("  participant %d did not start (%s)\n", i + 3, line.c_str());
+            return r;
+        }
+    }
     engine->SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &receiver);
     engine->StartRemoteStream("u2", TagKoCloudRTCSubscribeStreamType(KoSubscribe_Video | KoSubscribe_Audio), 0);
     WaitUntil([&] { std::lock_guard<std::mutex> lock(receiver.mu); return !receiver.shown.empty(); }, 20000);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const pid_t janus = ChildNamed(lab.cloud->pid(), "janus");
     const double s0 = ProcessCpuSeconds(peer.pid()), r0 = ProcessCpuSeconds(0), j0 = janus > 0 ? ProcessCpuSeconds(janus) : 0;
+    std::vector<double> o0;
+    for (const auto& o : others)
+        o0.push_back(ProcessCpuSeconds(o->pid()));
     size_t shownBefore;
     {
         std::lock_guard<std::mutex> lock(receiver.mu);
@@ -415,6 +451,8 @@ Result RunOne(const Scenario& sc, bool sfu, bool tone, int code, int width, int 
     r.senderCpu = 100 * (ProcessCpuSeconds(peer.pid()) - s0) / wall;
     r.receiverCpu = 100 * (ProcessCpuSeconds(0) - r0) / wall;
     r.janusCpu = janus > 0 ? 100 * (ProcessCpuSeconds(janus) - j0) / wall : -1;
+    for (size_t i = 0; i < others.size(); ++i)
+        r.othersCpu.push_back(100 * (ProcessCpuSeconds(others[i]->pid()) - o0[i]) / wall);
     {
         std::lock_guard<std::mutex> lock(receiver.mu);
         r.shownPerSecond = double(receiver.shown.size() - shownBefore) / wall;
@@ -449,13 +487,15 @@ Result RunOne(const Scenario& sc, bool sfu, bool tone, int code, int width, int 
     engine->ExitRoom(0);
     engine.reset();
     peer.wait(20000);
+    for (const auto& o : others)
+        o->wait(20000);
     std::vector<int16_t> heard;
     std::string error;
     if (kortc::DecodeSoundFile(played, kRate, heard, &error)) {
-        if (tone)
-            r.soundGaps = SoundGaps(heard);
-        else
-            r.speech = kortc::test::BestLag(speech, heard).correlation;
+        std::vector<int16_t> sent(size_t(kRate) * 2, 0);
+        sent.insert(sent.end(), speech.begin(), speech.end());
+        r.speech = kortc::test::BestLag(speech, heard).correlation;
+        r.soundGaps = MissingSoundRuns(sent, heard);
     }
     r.ran = true;
     return r;
@@ -471,6 +511,8 @@ void Print(const Result& r, const char* road)
     if (r.speech > 0)
         std::printf("; speech at one lag %.2f", r.speech);
     std::printf("\n        CPU sender %.1f %%, receiver %.1f %%", r.senderCpu, r.receiverCpu);
+    for (double c : r.othersCpu)
+        std::printf(", participant %.1f %%", c);
     if (r.janusCpu >= 0)
         std::printf(", SFU %.1f %%", r.janusCpu);
     std::printf("; sender kbit/s each second:");
@@ -484,7 +526,7 @@ void Print(const Result& r, const char* road)
         std::printf("; events: reconnecting %d, recovered %d\n", r.reconnecting, r.recovered);
     }
     if (!r.soundGaps.empty()) {
-        std::printf("        sound gaps (impairments of");
+        std::printf("        speech missing for (impairments of");
         for (double l : r.endedLength)
             std::printf(" %.1f", l);
         std::printf(" s):");
@@ -538,14 +580,14 @@ int RunNetworkMode(const std::vector<std::string>& only)
                              net.shape('a', "chanbufsize LR62500");
                              net.shape('a', "bandwidth LR125000");
                          }});
-    scenarios.push_back({"loss", "5 % random loss both ways on the receiver's link and the sender's: >= 24 of 25 pictures/s "
-                                 "(here of 30), PSNR >= 30 dB, speech >= 0.8",
+    // On one link of the path alone: on both, the media would lose nearly 10 %.
+    scenarios.push_back({"loss", "5 % random loss both ways on the receiver's link: >= 24 of 25 pictures/s (here of 30), "
+                                 "PSNR >= 30 dB, speech >= 0.8",
                          speechSeconds, [](km::test::NetLab& net, bool sfu, std::vector<Clock::time_point>&, std::vector<double>&) {
-                             Drop(net.ns('a'), 5, !sfu);
                              Drop(net.ns('b'), 5, !sfu);
                          }});
     scenarios.push_back({"stalls", "300 ms stall of the receiver's link every 2 s (4), then one of 3 s: sound back within 1 s",
-                         20, [](km::test::NetLab& net, bool sfu, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
+                         std::max(20, speechSeconds), [](km::test::NetLab& net, bool sfu, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
                              for (int i = 0; i < 4; ++i) {
                                  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
                                  Stall(net, 'b', !sfu, 0.3, ended, lengths);
@@ -553,7 +595,7 @@ int RunNetworkMode(const std::vector<std::string>& only)
                              std::this_thread::sleep_for(std::chrono::seconds(2));
                              Stall(net, 'b', !sfu, 3.0, ended, lengths);
                          }});
-    scenarios.push_back({"blackout", "3 s blackout of the media path (both ends; the SFU: UDP): back within 5 s, events raised", 16,
+    scenarios.push_back({"blackout", "3 s blackout of the media path (both ends; the SFU: UDP): back within 5 s, events raised", std::max(16, speechSeconds),
                          [](km::test::NetLab& net, bool sfu, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
                              std::this_thread::sleep_for(std::chrono::seconds(3));
                              Drop(net.ns('a'), 100, !sfu);
@@ -565,6 +607,10 @@ int RunNetworkMode(const std::vector<std::string>& only)
                              lengths.push_back(3);
                          }});
 
+    scenarios.push_back({"six", "6 participants at 640x360 (this one and five kortc_peer, each watching one other, all "
+                                "hearing all): CPU per client and of the SFU",
+                         12, nullptr});
+
     std::printf("network mode: sender and receiver in namespaces of their own, the cloud and its SFU in a third; each wire "
                 "5 +- 1 ms each way (40 ms round trip end to end); 1280x720 at 30 pictures a second and sound; CPU in %% of one core\n"
                 "PSNR is against the sender's drawn pattern (a moving ramp), not a camera-like clip\n");
@@ -573,9 +619,9 @@ int RunNetworkMode(const std::vector<std::string>& only)
             continue;
         std::printf("%s — %s\n", sc.name.c_str(), sc.target.c_str());
         std::fflush(stdout);
-        const bool tone = sc.name == "stalls" || sc.name == "blackout";
+        const bool six = sc.name == "six";
         for (const bool sfu : {true, false}) {
-            const Result r = RunOne(sc, sfu, tone, 112, 1280, 720, speech);
+            const Result r = six ? RunOne(sc, sfu, 108, 640, 360, speech, 4) : RunOne(sc, sfu, 112, 1280, 720, speech);
             Print(r, sfu ? "SFU" : "relay");
             std::fflush(stdout);
         }
