@@ -305,7 +305,7 @@ std::vector<double> MissingSoundRuns(const std::vector<int16_t>& source, const s
 
 struct Result {
     bool ran = false;
-    double shownPerSecond = 0, longestFreeze = 0, psnr = 0, psnrLow = 0, speech = 0, senderCpu = 0, receiverCpu = 0,
+    double shownPerSecond = 0, longestFreeze = 0, psnr = 0, psnrLow = 0, speech = 0, speechPieces = 0, senderCpu = 0, receiverCpu = 0,
            janusCpu = 0;
     Percentiles latency;
     std::vector<double> sentKbps; // each second
@@ -495,6 +495,9 @@ Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, con
         std::vector<int16_t> sent(size_t(kRate) * 2, 0);
         sent.insert(sent.end(), speech.begin(), speech.end());
         r.speech = kortc::test::BestLag(speech, heard).correlation;
+        // Piece by piece (each quarter second at its own lag near the last):
+        // far above the one lag when the buffer's delay moved midway.
+        r.speechPieces = kortc::test::BestLagPiecewise(speech, heard, kRate / 4, kRate / 5).correlation;
         r.soundGaps = MissingSoundRuns(sent, heard);
     }
     r.ran = true;
@@ -509,7 +512,7 @@ void Print(const Result& r, const char* road)
                 "PSNR on the pattern mean %.1f dB (5th percentile %.1f)",
                 road, r.latency.median, r.latency.p95, r.shownPerSecond, r.longestFreeze, r.psnr, r.psnrLow);
     if (r.speech > 0)
-        std::printf("; speech at one lag %.2f", r.speech);
+        std::printf("; speech at one lag %.2f (piece by piece %.2f)", r.speech, r.speechPieces);
     std::printf("\n        CPU sender %.1f %%, receiver %.1f %%", r.senderCpu, r.receiverCpu);
     for (double c : r.othersCpu)
         std::printf(", participant %.1f %%", c);
