@@ -373,7 +373,9 @@ Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, con
     Receiver receiver(width, height);
     auto engine = std::make_unique<kortc::Engine>();
     engine->SetCallback(&receiver);
-    engine->Init("bench", key.c_str(), 3, "");
+    // The receiving engine's log (its link figures each period) where asked.
+    const char* logDir = std::getenv("KORTC_BENCH_LOG_DIR");
+    engine->Init("bench", key.c_str(), 3, logDir ? logDir : "");
     engine->EnterRoom(room.c_str(), "u1", 0, "u1");
     if (!WaitUntil([&] { return receiver.entered != 0; }, 20000) || receiver.entered != 1) {
         std::printf("  the cloud was not reached from the receiver's namespace\n");
