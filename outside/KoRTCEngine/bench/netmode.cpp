@@ -33,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -176,6 +177,9 @@ public:
             psnr = kortc::test::Identify("u2", got, m_width, m_height).psnr;
         }
         std::lock_guard<std::mutex> lock(mu);
+        sizes[std::to_string(frame->width) + "x" + std::to_string(frame->height)]++;
+        if (psnr >= 0 && psnr < 25)
+            poor++;
         shown.push_back(now);
         latencies.push_back(latency);
         if (psnr >= 0)
@@ -192,6 +196,8 @@ public:
     std::mutex mu;
     std::vector<Clock::time_point> shown, reconnecting, recovered;
     std::vector<double> latencies, psnrs;
+    std::map<std::string, int> sizes; // pictures shown by size
+    int poor = 0;                     // compared pictures under 25 dB
 
 private:
     int m_width, m_height;
@@ -311,6 +317,8 @@ struct Result {
     std::vector<double> sentKbps; // each second
     std::vector<double> picturesBack, soundGaps, endedLength;
     std::vector<double> othersCpu; // the further participants'
+    std::map<std::string, int> sizes;
+    int poor = 0, compared = 0;
     int width = 0, height = 0;
     int reconnecting = 0, recovered = 0;
 };
@@ -428,6 +436,8 @@ Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, con
         shownBefore = receiver.shown.size();
         receiver.latencies.clear();
         receiver.psnrs.clear();
+        receiver.sizes.clear();
+        receiver.poor = 0;
         receiver.reconnecting.clear();
         receiver.recovered.clear();
     }
@@ -483,6 +493,9 @@ Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, con
                 }
             r.picturesBack.push_back(back);
         }
+        r.sizes = receiver.sizes;
+        r.poor = receiver.poor;
+        r.compared = int(receiver.psnrs.size());
         r.reconnecting = int(receiver.reconnecting.size());
         r.recovered = int(receiver.recovered.size());
     }
@@ -515,6 +528,10 @@ void Print(const Result& r, const char* road)
                 road, r.latency.median, r.latency.p95, r.shownPerSecond, r.longestFreeze, r.psnr, r.psnrLow);
     if (r.speech > 0)
         std::printf("; speech at one lag %.2f (piece by piece %.2f)", r.speech, r.speechPieces);
+    std::printf("\n        shown:");
+    for (const auto& [size, n] : r.sizes)
+        std::printf(" %s %d", size.c_str(), n);
+    std::printf("; %d of %d compared under 25 dB", r.poor, r.compared);
     std::printf("\n        CPU sender %.1f %%, receiver %.1f %%", r.senderCpu, r.receiverCpu);
     for (double c : r.othersCpu)
         std::printf(", participant %.1f %%", c);
