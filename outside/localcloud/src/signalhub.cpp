@@ -363,6 +363,29 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     participant["has_camera"] = 1;
     participant["has_mic"] = 1;
 
+    if (meeting.isObject()) {
+        // Remember who attended, for the meeting's history entry and the
+        // attendee's board key (its board may sign in as soon as the answer
+        // came); read again under the lock, so no change made since the
+        // lookup is lost.
+        std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
+        const std::string number = meeting["meeting_id"].asString();
+        if (auto fresh = m_cloud.store().get("meeting", number); fresh && (*fresh)["global_meeting_id"] == gid) {
+            meeting = *fresh;
+            Json::Value seen = meeting.get("members_seen", Json::Value(Json::arrayValue));
+            bool known = false;
+            for (const auto& s : seen)
+                known = known || s["customer_id"].asInt64() == customer;
+            if (!known) {
+                Json::Value s;
+                s["customer_id"] = static_cast<Json::Int64>(customer);
+                s["nickname"] = participant["userName"];
+                seen.append(s);
+                meeting["members_seen"] = seen;
+                m_cloud.store().put("meeting", number, meeting);
+            }
+        }
+    }
     // What the answer says of the meeting, read before the attendee is
     // added: nothing slow may come between taking the member list and
     // queueing the answer.
@@ -489,26 +512,6 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
         for (const auto& m : members)
             if (m != conn)
                 send(m, "join_bc", bc);
-    }
-    if (meeting.isObject()) {
-        // Remember who attended, for the meeting's history entry; read again
-        // under the lock, so no change made since the lookup is lost.
-        std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
-        const std::string number = meeting["meeting_id"].asString();
-        if (auto fresh = m_cloud.store().get("meeting", number); fresh && (*fresh)["global_meeting_id"] == gid) {
-            Json::Value seen = (*fresh).get("members_seen", Json::Value(Json::arrayValue));
-            bool known = false;
-            for (const auto& s : seen)
-                known = known || s["customer_id"].asInt64() == customer;
-            if (!known) {
-                Json::Value s;
-                s["customer_id"] = static_cast<Json::Int64>(customer);
-                s["nickname"] = participant["userName"];
-                seen.append(s);
-                (*fresh)["members_seen"] = seen;
-                m_cloud.store().put("meeting", number, *fresh);
-            }
-        }
     }
     persistRoles(gid);
     greetJoiner(conn);
