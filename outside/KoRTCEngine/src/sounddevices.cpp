@@ -6,6 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace kortc {
 
 bool MicSource::Open(const DeviceEntry& device, int level, std::string* error)
@@ -175,8 +180,8 @@ Decimator::Decimator()
 
 void Decimator::Run(const int16_t* in, size_t count, std::vector<int16_t>& out)
 {
-    std::vector<float> x(m_history);
-    x.reserve(m_history.size() + count);
+    std::vector<float>& x = m_window;
+    x.assign(m_history.begin(), m_history.end());
     for (size_t i = 0; i < count; ++i)
         x.push_back(float(in[i]));
     out.clear();
@@ -186,7 +191,20 @@ void Decimator::Run(const int16_t* in, size_t count, std::vector<int16_t>& out)
             acc += m_taps[k] * x[i + k];
         out.push_back(int16_t(std::clamp(std::lround(acc), -32768L, 32767L)));
     }
-    m_history.assign(x.end() - long(m_history.size()), x.end());
+    std::copy(x.end() - long(m_history.size()), x.end(), m_history.begin());
+}
+
+SoundPrecedence PreferForSound(int nice)
+{
+    // Both calls act on the calling thread alone. Refused without the right
+    // (root or CAP_SYS_NICE, or an RLIMIT_RTPRIO / RLIMIT_NICE that allows it).
+    sched_param param{};
+    param.sched_priority = kSoundRealTimePriority;
+    if (sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0)
+        return SoundPrecedence::RealTime;
+    if (nice < 0 && setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), nice) == 0)
+        return SoundPrecedence::RaisedNice;
+    return SoundPrecedence::Ordinary;
 }
 
 void MixInto(int32_t* mix, const int16_t* add, size_t count)
