@@ -6,11 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace kortc {
 
 bool MicSource::Open(const DeviceEntry& device, int level, std::string* error)
@@ -192,19 +187,6 @@ void Decimator::Run(const int16_t* in, size_t count, std::vector<int16_t>& out)
         out.push_back(int16_t(std::clamp(std::lround(acc), -32768L, 32767L)));
     }
     std::copy(x.end() - long(m_history.size()), x.end(), m_history.begin());
-}
-
-SoundPrecedence PreferForSound(int nice)
-{
-    // Both calls act on the calling thread alone. Refused without the right
-    // (root or CAP_SYS_NICE, or an RLIMIT_RTPRIO / RLIMIT_NICE that allows it).
-    sched_param param{};
-    param.sched_priority = kSoundRealTimePriority;
-    if (sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0)
-        return SoundPrecedence::RealTime;
-    if (nice < 0 && setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), nice) == 0)
-        return SoundPrecedence::RaisedNice;
-    return SoundPrecedence::Ordinary;
 }
 
 void MixInto(int32_t* mix, const int16_t* add, size_t count)

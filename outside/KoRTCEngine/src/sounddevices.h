@@ -87,16 +87,6 @@ private:
     std::vector<float> m_window;  // the history and this frame, kept to spare an allocation per frame
 };
 
-// How the calling thread was put ahead of ordinary work for sound.
-enum class SoundPrecedence { RealTime, RaisedNice, Ordinary };
-// Sound is due every 20 ms, and a busy machine otherwise holds its thread up
-// long enough for frames to go missing: like a sound server's, the thread
-// asks for round-robin real time at a low priority (above every ordinary
-// thread, below the system's own), else for the nice value `nice`, else it
-// stays as it is. Threads it starts afterwards are ordinary again.
-SoundPrecedence PreferForSound(int nice);
-constexpr int kSoundRealTimePriority = 5;
-
 // Sums `add` into `mix` with clipping.
 void MixInto(int32_t* mix, const int16_t* add, size_t count);
 void ClipScaled(const int32_t* mix, size_t count, int volumePercent, int16_t* out);

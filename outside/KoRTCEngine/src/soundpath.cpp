@@ -21,6 +21,9 @@
 
 #include <algorithm>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <chrono>
 #include <optional>
 
@@ -155,18 +158,14 @@ std::map<std::string, int> Engine::SoundDelays()
 
 void Engine::SoundLoop()
 {
+    // Sound is due every 20 ms: like a sound server's threads, this one asks
+    // for a higher share of the processor (nice -11) where it may; a busy
+    // machine otherwise holds it up long enough for frames to go missing.
+    // (Round-robin real time kept it on time, but at a load above 110 on 15
+    // cores the sound it handed the WebRTC road then never reached the
+    // other member.) Named for the tools that list threads.
     pthread_setname_np(pthread_self(), "kortc-sound");
-    switch (PreferForSound(kSoundNice)) {
-    case SoundPrecedence::RealTime:
-        Log("sound thread: real time (round-robin " + std::to_string(kSoundRealTimePriority) + ")");
-        break;
-    case SoundPrecedence::RaisedNice:
-        Log("sound thread: nice " + std::to_string(kSoundNice));
-        break;
-    case SoundPrecedence::Ordinary:
-        Log("sound thread: ordinary priority (no right to raise it)");
-        break;
-    }
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kSoundNice);
     struct Member {
         AudioDecoder decoder;
         bool opened = false, failed = false;

@@ -23,8 +23,6 @@
 
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <testsupport/childprocess.h>
@@ -294,76 +292,16 @@ TEST(SoundMeasure, PiecesFollowLossesThatAddUpAndAnotherSoundStaysUnlike)
     EXPECT_LT(BestLagPiecewise(other, recording, kRate / 4, kRate / 20).correlation, 0.2);
 }
 
-// The calling thread's scheduling, as the kernel reports it: "RR 5", "nice -11".
+// A thread's scheduling, as the kernel reports it: "RR 5", "nice -11".
 std::string Scheduling(pid_t tid)
 {
-    const int policy = sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK;
+    const int policy = sched_getscheduler(tid);
     sched_param param{};
     sched_getparam(tid, &param);
     if (policy == SCHED_RR || policy == SCHED_FIFO)
         return std::string(policy == SCHED_RR ? "RR " : "FIFO ") + std::to_string(param.sched_priority);
     errno = 0;
     return "nice " + std::to_string(getpriority(PRIO_PROCESS, id_t(tid)));
-}
-
-// The sound thread's precedence for a user with and without the right to it:
-// each case in a child process with its limits (and, but for root, an
-// ordinary user). A thread started afterwards is ordinary again.
-TEST(SoundDevices, TheSoundThreadRunsAheadOfOrdinaryWorkWhereItMayAndWhatItStartsDoesNot)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "the cases need root to set another user's limits";
-    struct Case {
-        const char* who;
-        bool plainUser;
-        rlim_t rtprio, nice; // RLIMIT_RTPRIO, RLIMIT_NICE (20 − the lowest nice allowed)
-        kortc::SoundPrecedence expected;
-        const char* scheduling;
-    };
-    const Case cases[] = {
-        {"root", false, 0, 0, kortc::SoundPrecedence::RealTime, "RR 5"},
-        {"a plain user", true, 0, 0, kortc::SoundPrecedence::Ordinary, "nice 0"},
-        {"a user allowed nice -11", true, 0, 31, kortc::SoundPrecedence::RaisedNice, "nice -11"},
-        {"a user allowed real time", true, 5, 0, kortc::SoundPrecedence::RealTime, "RR 5"},
-    };
-    for (const Case& c : cases) {
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(out[0]);
-            const rlimit rt{c.rtprio, c.rtprio}, nice{c.nice, c.nice};
-            bool ok = true;
-            if (c.plainUser)
-                ok = setrlimit(RLIMIT_RTPRIO, &rt) == 0 && setrlimit(RLIMIT_NICE, &nice) == 0 && setgid(65534) == 0 &&
-                     setuid(65534) == 0;
-            std::string report = ok ? "" : "limits not set";
-            if (ok) {
-                const kortc::SoundPrecedence got = kortc::PreferForSound(-11);
-                report = std::to_string(int(got)) + " " + Scheduling(0);
-                std::string started;
-                std::thread([&started] { started = Scheduling(pid_t(syscall(SYS_gettid))); }).join();
-                report += " / " + started;
-            }
-            (void)!write(out[1], report.data(), report.size());
-            _exit(0);
-        }
-        close(out[1]);
-        std::string report;
-        char buffer[256];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof(buffer))) > 0;)
-            report.append(buffer, size_t(n));
-        close(out[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (report == "limits not set") {
-            // Raising a hard limit needs CAP_SYS_RESOURCE, which a container may lack.
-            std::printf("%s: not checked (these limits cannot be set here)\n", c.who);
-            continue;
-        }
-        EXPECT_EQ(report, std::to_string(int(c.expected)) + " " + c.scheduling + " / nice 0") << c.who;
-    }
 }
 
 TEST(SoundDevices, TheMicrophonePlaysItsFileOnceThenSilenceAndRefusesWhatItCannotOpen)
@@ -514,7 +452,7 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
     ASSERT_TRUE(reports.WaitForLine("entered"));
     auto a = Peer("a", tableA, 4500);
     ASSERT_TRUE(reports.WaitForLine("audio a 1"));
-    // The engine's sound thread asked for its precedence (as root: real time).
+    // The engine's sound thread asked for its share of the processor (granted to root).
     std::string sound;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::string name;
@@ -524,7 +462,7 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
     }
     EXPECT_FALSE(sound.empty()) << "the sound thread, by its name";
     if (geteuid() == 0) {
-        EXPECT_EQ(sound, "RR 5");
+        EXPECT_EQ(sound, "nice -11");
     }
     // Listen for a second, muted for a second, then again.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
