@@ -194,7 +194,7 @@ void Engine::SoundLoop()
         Report_([code, text](IKoCloudRTCEngineCallback* cb) { cb->OnError(code, text.c_str()); });
     };
 
-    // Kept across frames, so that a frame allocates nothing once they have grown.
+    // Kept across frames: not allocated again for every frame.
     std::vector<std::string> listening, micIds, speakerIds;
     DeviceEntry micEntry, speakerEntry;
     auto next = std::chrono::steady_clock::now();
