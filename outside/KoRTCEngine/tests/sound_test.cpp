@@ -19,6 +19,12 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
 
@@ -286,6 +292,18 @@ TEST(SoundMeasure, PiecesFollowLossesThatAddUpAndAnotherSoundStaysUnlike)
     EXPECT_LT(BestLagPiecewise(other, recording, kRate / 4, kRate / 20).correlation, 0.2);
 }
 
+// A thread's scheduling, as the kernel reports it: "RR 5", "nice -11".
+std::string Scheduling(pid_t tid)
+{
+    const int policy = sched_getscheduler(tid);
+    sched_param param{};
+    sched_getparam(tid, &param);
+    if (policy == SCHED_RR || policy == SCHED_FIFO)
+        return std::string(policy == SCHED_RR ? "RR " : "FIFO ") + std::to_string(param.sched_priority);
+    errno = 0;
+    return "nice " + std::to_string(getpriority(PRIO_PROCESS, id_t(tid)));
+}
+
 TEST(SoundDevices, TheMicrophonePlaysItsFileOnceThenSilenceAndRefusesWhatItCannotOpen)
 {
     km::test::TempDir dir;
@@ -434,6 +452,18 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
     ASSERT_TRUE(reports.WaitForLine("entered"));
     auto a = Peer("a", tableA, 4500);
     ASSERT_TRUE(reports.WaitForLine("audio a 1"));
+    // The engine's sound thread asked for its share of the processor (granted to root).
+    std::string sound;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name == "kortc-sound")
+            sound = Scheduling(pid_t(std::stol(task.path().filename().string())));
+    }
+    EXPECT_FALSE(sound.empty()) << "the sound thread, by its name";
+    if (geteuid() == 0) {
+        EXPECT_EQ(sound, "nice -11");
+    }
     // Listen for a second, muted for a second, then again.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     auto playedSoFar = [this] { return Played("playedB.wav").size(); };
