@@ -10,6 +10,7 @@
 #include "jsontext.h"
 #include "koboardhelper.h"
 #include "qglobaldata.h"
+#include "toolbarwidget.h"
 #include "whiteboardhostlink.h"
 
 #include <KOScreenMod2/koscreenmodextscreen.h>
@@ -179,6 +180,16 @@ void MeetingRoomDialog::OnSysCreateComments(QString strJson)
     CKoBoardHelper::GetInstance().ApplyShowNickName();
 }
 
+KORect MeetingRoomDialog::ShareWidgetRect() const
+{
+    const CGlobal& global = CGlobal::Instance();
+    if (global.m_hScreenModExt != nullptr && ExtendScreenManager::GetInstance()->IsExtendWndVisible())
+        return KOScreenExt_GetShareWgtPos(global.m_hScreenModExt);
+    if (global.m_hScreenMod != nullptr)
+        return KOScreen_GetShareWgtPos(global.m_hScreenMod);
+    return KORect{0, 0, 0, 0};
+}
+
 void MeetingRoomDialog::KeepNoteBoardPos()
 {
 #ifdef KOMEETING_TEST_HOOKS
@@ -188,11 +199,7 @@ void MeetingRoomDialog::KeepNoteBoardPos()
         return;
     CGlobal& global = CGlobal::Instance();
     ShareManager& share = ShareManager::GetInstance();
-    KORect r{0, 0, 0, 0};
-    if (global.m_hScreenModExt != nullptr && ExtendScreenManager::GetInstance()->IsExtendWndVisible())
-        r = KOScreenExt_GetShareWgtPos(global.m_hScreenModExt);
-    else if (global.m_hScreenMod != nullptr)
-        r = KOScreen_GetShareWgtPos(global.m_hScreenMod);
+    const KORect r = ShareWidgetRect();
     if (r.left == r.right || r.top == r.bottom)
         return;
     const bool iconic = global.m_hScreenMod != nullptr && KOScreen_IsIconic(global.m_hScreenMod) != 0;
@@ -206,6 +213,15 @@ void MeetingRoomDialog::KeepNoteBoardPos()
                              .arg(rect.bottom);
     if (!m_pBoardLink->SendRecord(room::CPDATA_MOVE_WB, room::EncodeMoveRecord(rect)))
         qWarning() << "[APP]the share rectangle did not reach the whiteboard host";
+    // Unless told a bottom, the board's tool bar stands at the foot of the
+    // screen, where a room filling the screen has its own tool bar: it is
+    // kept just above the room's.
+    const ToolBarWidget* bar = GetToolBar();
+    if (bar != nullptr && bar->isVisible() && !isMinimized()) {
+        const int top = bar->mapToGlobal(QPoint(0, 0)).y();
+        if (top > 0 && top != m_nBoardToolBarBottom)
+            KoBoard_MoveToolBar(top);
+    }
 }
 
 void MeetingRoomDialog::slKeepNotePosTmr()
