@@ -25,6 +25,8 @@
 #include <json/json.h>
 
 #include <QDebug>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -116,8 +118,24 @@ bool MeetingRoomDialog::OpenCommentsCommon(const QString& startTip)
     // desktop is no annotation layer of this meeting.
     if (IsWhiteboardRunning()) {
         signal.RequestpermissionComments();
-        if (m_pBoardLink->HostWindow() != nullptr)
+        if (m_pBoardLink->HostWindow() != nullptr) {
             m_pBoardLink->Post(room::WP_REQ_FOLD_TOOLBAR, 0);
+        } else {
+            // A host still starting has no window to post to yet: the
+            // unfold waits for it, or the layer stays folded and lets the
+            // pen through.
+            QPointer<WhiteboardHostLink> link(m_pBoardLink);
+            auto tries = std::make_shared<int>(0);
+            auto timer = new QTimer(this);
+            timer->setInterval(100);
+            connect(timer, &QTimer::timeout, this, [link, tries, timer] {
+                if (link && link->HostWindow() != nullptr)
+                    link->Post(room::WP_REQ_FOLD_TOOLBAR, 0);
+                if (!link || link->HostWindow() != nullptr || ++*tries >= 100)
+                    timer->deleteLater();
+            });
+            timer->start();
+        }
     } else {
         CentredTip(startTip);
         StartupBoardNote();
