@@ -331,10 +331,7 @@ TEST_F(AnnotationTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
 // B draws across its view of a block on A's desktop: the ink lies over the
 // block on A's desktop, start, middle and end within a few pixels, and over
 // the block in C's view of the share (and nowhere else there).
-// Set aside until it holds: B's drag can start while its layer shows an
-// arrow of its own before the pen is on (the cursor check takes that arrow
-// for the pen), and the stroke is then a tap.
-TEST_F(AnnotationTest, DISABLED_AWatchersStrokeLandsOnTheSameContentForEveryone)
+TEST_F(AnnotationTest, AWatchersStrokeLandsOnTheSameContentForEveryone)
 {
     StrokeOverTheBlock(false);
 }
