@@ -9,14 +9,18 @@ constexpr int kCellLimit = 1 << 16;
 // Boxes over more cells than this go to the list every query visits.
 constexpr int64_t kMaxCellsPerElem = 4096;
 
+// floor(v / kCell) clamped to the limits. The floor is taken from the
+// truncation: a library call for floor costs more than the rest of a query.
 int CellIndex(float v)
 {
-    const float c = std::floor(v / CHitGrid::kCell);
-    if (!(c > -kCellLimit))
+    const float q = v / CHitGrid::kCell;
+    // floor(q) > -limit exactly when q >= 1 - limit, floor(q) < limit when q < limit.
+    if (!(q >= 1 - kCellLimit))
         return -kCellLimit;
-    if (!(c < kCellLimit))
+    if (!(q < kCellLimit))
         return kCellLimit;
-    return static_cast<int>(c);
+    const int t = static_cast<int>(q);
+    return static_cast<float>(t) > q ? t - 1 : t;
 }
 
 void EraseOne(std::vector<uint32_t>& list, uint32_t slot)
@@ -85,7 +89,7 @@ void CHitGrid::Take(CElementBase* elem)
     --_count;
 }
 
-void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area, uint64_t order)
+void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, const Rect3D& reach, double area, uint64_t order)
 {
     if (!elem)
         return;
@@ -95,7 +99,8 @@ void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area, uint64
     // A growing stroke mostly stays in its cells: only its entry changes.
     if (marks.indexed && std::equal(cells, cells + 4, marks.cells)) {
         Entry& entry = _entries[marks.slot];
-        entry.rect = rect;
+        entry.rect = Box(rect);
+        entry.reach = Box(reach);
         entry.area = area;
         entry.order = order;
         return;
@@ -110,7 +115,8 @@ void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area, uint64
         _entries.emplace_back();
     }
     Entry& entry = _entries[slot];
-    entry.rect = rect;
+    entry.rect = Box(rect);
+    entry.reach = Box(reach);
     entry.area = area;
     entry.order = order;
     entry.elem = elem;

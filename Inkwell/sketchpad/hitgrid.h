@@ -12,17 +12,25 @@
 
 class CHitGrid {
 public:
+    // A box as the query reads it (a Rect3D carries a table pointer).
+    struct Box {
+        float left = 0, top = 0, right = 0, bottom = 0;
+        Box() = default;
+        explicit Box(const Rect3D& r) : left(r.left), top(r.top), right(r.right), bottom(r.bottom) {}
+    };
     // Side of a cell in axis units (the board is one unit high).
     static constexpr float kCell = 1.0f / 32;
 
-    // Puts the element in (or moves it to) the cells of rect; area and its
+    // Puts the element in (or moves it to) the cells of rect; reach (a box
+    // within rect the query may pass the element over by), area and its
     // stacking order are kept beside it for the query.
-    void Place(CElementBase* elem, const Rect3D& rect, double area, uint64_t order);
+    void Place(CElementBase* elem, const Rect3D& rect, const Rect3D& reach, double area, uint64_t order);
     void Remove(CElementBase* elem);
     size_t Size() const { return _count; }
 
     // Every element whose cells meet rect, once each, in no set order, with
-    // the box, area and order it was placed with: fn(elem, box, area, order).
+    // the boxes, area and order it was placed with:
+    // fn(elem, box, reach, area, order).
     // The boxes sit in one array, so a query reads no element it then passes
     // over.
     template <typename Fn>
@@ -86,11 +94,12 @@ private:
     void Give(uint32_t slot, Fn& fn)
     {
         const Entry& entry = _entries[slot];
-        fn(entry.elem, entry.rect, entry.area, entry.order);
+        fn(entry.elem, entry.rect, entry.reach, entry.area, entry.order);
     }
 
     struct Entry {
-        Rect3D rect;
+        Box rect;
+        Box reach;
         double area = 0;
         uint64_t order = 0;
         CElementBase* elem = nullptr;
