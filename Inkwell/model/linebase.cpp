@@ -410,16 +410,20 @@ bool CLineBase::HitTestIn(const HitView& view, const uint32_t& op_type, const Po
     // only far inside that.
     const double x = rel.x, y = rel.y;
     const double x_lo = x + reach, x_hi = x - reach, y_lo = y + reach, y_hi = y - reach;
-    for (size_t k = 0; k < _path_chunks.size(); ++k) {
-        const HitRun& run = _path_chunks[k];
+    const Point3D* const path = _path.data();
+    const size_t last_dot = _path.size() - 1;
+    const HitRun* const runs = _path_chunks.data();
+    const size_t run_count = _path_chunks.size();
+    for (size_t k = 0; k < run_count; ++k) {
+        const HitRun& run = runs[k];
         if (x_lo < run.left || x_hi > run.right || y_lo < run.top || y_hi > run.bottom)
             continue;
         const double m = reach + run.detour;
         const double sx_lo = x + m, sx_hi = x - m, sy_lo = y + m, sy_hi = y - m;
-        const size_t last = std::min((k + 1) * kHitChunk, _path.size() - 1);
+        const size_t last = std::min((k + 1) * kHitChunk, last_dot);
         for (size_t i = k * kHitChunk + 1; i <= last; ++i) {
-            const Point3D& a = _path[i - 1];
-            const Point3D& b = _path[i];
+            const Point3D& a = path[i - 1];
+            const Point3D& b = path[i];
             if (sx_lo < std::min(a.x, b.x) || sx_hi > std::max(a.x, b.x) || sy_lo < std::min(a.y, b.y) ||
                 sy_hi > std::max(a.y, b.y))
                 continue;
