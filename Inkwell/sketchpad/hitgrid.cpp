@@ -46,7 +46,29 @@ bool CHitGrid::IsWide(const int cells[4])
     return static_cast<int64_t>(cells[2] - cells[0] + 1) * (cells[3] - cells[1] + 1) > kMaxCellsPerElem;
 }
 
-std::vector<uint32_t>& CHitGrid::MakeCell(int col, int row)
+void CHitGrid::SlotList::EraseOne(uint32_t slot)
+{
+    const uint32_t here = _n < kInline ? _n : kInline;
+    uint32_t* at = std::find(_inline, _inline + here, slot);
+    if (at == _inline + here) {
+        const auto it = std::find(_more.begin(), _more.end(), slot);
+        if (it == _more.end())
+            return;
+        *it = _more.back();
+        _more.pop_back();
+        --_n;
+        return;
+    }
+    if (!_more.empty()) {
+        *at = _more.back();
+        _more.pop_back();
+    } else {
+        *at = _inline[here - 1];
+    }
+    --_n;
+}
+
+CHitGrid::SlotList& CHitGrid::MakeCell(int col, int row)
 {
     if (!IsDense(col, row))
         return _cells[Key(col, row)];
@@ -59,13 +81,13 @@ void CHitGrid::DropCell(int col, int row, uint32_t slot)
 {
     if (IsDense(col, row)) {
         if (!_dense.empty())
-            EraseOne(_dense[static_cast<size_t>((row - kDenseTop) * kDenseCols + (col - kDenseLeft))], slot);
+            _dense[static_cast<size_t>((row - kDenseTop) * kDenseCols + (col - kDenseLeft))].EraseOne(slot);
         return;
     }
     const auto it = _cells.find(Key(col, row));
     if (it == _cells.end())
         return;
-    EraseOne(it->second, slot);
+    it->second.EraseOne(slot);
     if (it->second.empty())
         _cells.erase(it);
 }

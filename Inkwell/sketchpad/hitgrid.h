@@ -43,9 +43,8 @@ public:
         if (c[0] == c[2] && c[1] == c[3]) {
             for (const uint32_t slot : _wide)
                 Give(slot, fn);
-            if (const std::vector<uint32_t>* cell = Cell(c[0], c[1]))
-                for (const uint32_t slot : *cell)
-                    Give(slot, fn);
+            if (const SlotList* cell = Cell(c[0], c[1]))
+                cell->ForEach([&](uint32_t slot) { Give(slot, fn); });
             return;
         }
         const uint64_t stamp = ++_stamp;
@@ -60,10 +59,43 @@ public:
             once(slot);
         for (int row = c[1]; row <= c[3]; ++row)
             for (int col = c[0]; col <= c[2]; ++col)
-                if (const std::vector<uint32_t>* cell = Cell(col, row))
-                    for (const uint32_t slot : *cell)
-                        once(slot);
+                if (const SlotList* cell = Cell(col, row))
+                    cell->ForEach(once);
     }
+
+    // A cell's slots: the first few inside the cell itself, so that a query
+    // of a cell with few strokes follows no pointer to reach them.
+    class SlotList {
+    public:
+        size_t size() const { return _n; }
+        bool empty() const { return _n == 0; }
+        void push_back(uint32_t slot)
+        {
+            if (_n < kInline)
+                _inline[_n] = slot;
+            else
+                _more.push_back(slot);
+            ++_n;
+        }
+        // Takes one copy of slot out (the last one moves into its place).
+        void EraseOne(uint32_t slot);
+        template <typename Fn>
+        void ForEach(Fn&& fn) const
+        {
+            const uint32_t here = _n < kInline ? _n : kInline;
+            for (uint32_t i = 0; i < here; ++i)
+                fn(_inline[i]);
+            if (_n > kInline)
+                for (const uint32_t slot : _more)
+                    fn(slot);
+        }
+
+    private:
+        static constexpr uint32_t kInline = 7;
+        uint32_t _n = 0;
+        uint32_t _inline[kInline] = {};
+        std::vector<uint32_t> _more;
+    };
 
 private:
     static uint64_t Key(int col, int row)
@@ -77,7 +109,7 @@ private:
     {
         return col >= kDenseLeft && col < kDenseLeft + kDenseCols && row >= kDenseTop && row < kDenseTop + kDenseRows;
     }
-    const std::vector<uint32_t>* Cell(int col, int row) const
+    const SlotList* Cell(int col, int row) const
     {
         if (IsDense(col, row))
             return _dense.empty() ? nullptr
@@ -85,7 +117,7 @@ private:
         const auto it = _cells.find(Key(col, row));
         return it == _cells.end() ? nullptr : &it->second;
     }
-    std::vector<uint32_t>& MakeCell(int col, int row);
+    SlotList& MakeCell(int col, int row);
     void DropCell(int col, int row, uint32_t slot);
     static void CellsOf(const Rect3D& rect, int cells[4]);
     static bool IsWide(const int cells[4]);
@@ -107,8 +139,8 @@ private:
     };
     std::vector<Entry> _entries; // by slot; a free slot holds no element
     std::vector<uint32_t> _free;
-    std::vector<std::vector<uint32_t>> _dense;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> _cells;
+    std::vector<SlotList> _dense;
+    std::unordered_map<uint64_t, SlotList> _cells;
     // Elements over too many cells to list in each: visited on every query.
     std::vector<uint32_t> _wide;
     size_t _count = 0;
