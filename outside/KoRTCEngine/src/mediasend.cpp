@@ -32,6 +32,12 @@ struct OutStream {
     Packetizer packets;
     bool failed = false; // the encoder refused: the stream stays off until its size changes
     int width = 0, height = 0, fps = 0;
+    int kbps = 0; // the bitrate asked last (0: the encoder's own for its size)
+    void SetBitrate(int k)
+    {
+        kbps = k;
+        encoder.SetBitrate(k);
+    }
 
     // Encodes one picture; the packets to send are appended to `out`, or
     // with `whole` the encoded frames themselves (for the SFU's road, which
@@ -46,6 +52,9 @@ struct OutStream {
             failed = !encoder.Open(width, height, fps, Engine::VideoKbps(width, height, fps), &error);
             if (failed)
                 return false;
+            // Reopened at another size: the key frame that starts it keeps to the link's rate too.
+            if (kbps > 0)
+                encoder.SetBitrate(kbps);
         }
         if (failed)
             return true; // reported when it failed
@@ -247,12 +256,17 @@ void Engine::SendLoop()
         if (const int target = road ? m_roadTargetKbps.load() : 0; target > 0) {
             const int smallKbps = dualNow ? std::min(VideoKbps(smallWidth, smallHeight, sendFps), target / 4) : 0;
             const int bigKbps = std::min(VideoKbps(picture.width, picture.height, sendFps), target - smallKbps);
-            big.encoder.SetBitrate(std::max(kLeastKbps, bigKbps));
+            // The encoders keep the camera's clock (a step of the rate alone
+            // costs no key frame, which a link just found short can least
+            // afford): each picture they get stands for fps / sendFps of
+            // theirs, so they are given that much more to spend.
+            const double clockScale = double(fps) / double(sendFps);
+            big.SetBitrate(std::max(kLeastKbps, int(bigKbps * clockScale)));
             if (dualNow)
-                small.encoder.SetBitrate(std::max(kLeastKbps, smallKbps));
+                small.SetBitrate(std::max(kLeastKbps, int(smallKbps * clockScale)));
         }
         std::vector<EncodedVideo> bigFrames, smallFrames;
-        bool ok = big.Encode(picture, sendFps, packets, error, road ? &bigFrames : nullptr);
+        bool ok = big.Encode(picture, fps, packets, error, road ? &bigFrames : nullptr);
         m_sentSize = PackStep(picture.width, picture.height, 0);
         // Without the dual stream the small one is neither encoded nor sent;
         // switched on again it starts with a key frame.
@@ -262,7 +276,7 @@ void Engine::SendLoop()
         smallRunning = dual;
         if (ok && dual && ScaleI420(picture, smallWidth, smallHeight, scaled)) {
             scaled.captureUs = picture.captureUs;
-            ok = small.Encode(scaled, sendFps, packets, error, road ? &smallFrames : nullptr);
+            ok = small.Encode(scaled, fps, packets, error, road ? &smallFrames : nullptr);
         }
         if (!ok && !wasFailed)
             EncoderFailed("camera", error);

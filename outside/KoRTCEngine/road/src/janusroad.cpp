@@ -90,10 +90,12 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     std::optional<webrtc::VideoStep> source;
 
     // The camera stream taken of each member: the one the engine wants, the
-    // small one while the downlink is poor. Poor: two seconds in a row with
-    // a tenth or more of the camera's packets missing before repair; then
-    // the big streams are tried again after a hold that doubles each time
-    // they fail within their first seconds.
+    // small one while the downlink is poor. Poor: four seconds in a row with
+    // a tenth or more of the camera's packets missing before repair (a
+    // publisher's own short uplink loses packets before the SFU too, which
+    // this end cannot tell apart, but its sender answers that within
+    // seconds); then the big streams are tried again after a hold that
+    // doubles each time they fail within their first seconds.
     std::map<std::string, StreamKind> wanted;        // by feed
     std::map<std::string, int64_t> noSmallUntilMs;   // a small stream that never came: big until then
     bool downPoor = false;
@@ -103,6 +105,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     std::map<unsigned, std::array<uint64_t, 3>> lastCounts; // received, missed, lost per line
     static constexpr int64_t kFirstHoldMs = 15000, kMaxHoldMs = 120000, kProbeMs = 10000;
     static constexpr double kPoorLossPct = 10.0, kCleanLossPct = 2.0;
+    static constexpr int kPoorPeriods = 4;
     static constexpr int64_t kSmallWaitMs = 4000; // a switched stream silent this long did not come
     static constexpr int64_t kNoSmallMs = 60000;
     // The subscription's lost path: the SFU is asked to offer it afresh at
@@ -542,7 +545,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                     poorPeriods = 0;
                     cleanPeriods = lossPct < kCleanLossPct ? cleanPeriods + 1 : 0;
                 }
-                if (!downPoor && poorPeriods >= 2) {
+                if (!downPoor && poorPeriods >= kPoorPeriods) {
                     // The big streams just tried again failed at once: wait longer next time.
                     if (probeSinceMs >= 0 && now - probeSinceMs < kProbeMs)
                         holdMs = std::min(2 * holdMs, kMaxHoldMs);
