@@ -365,6 +365,11 @@ void VideoRoomClient::update(const std::vector<StreamChoice>& add, const std::ve
     m_impl->message(Leg::Subscriber, UpdateSubscriptionBody(add, remove), Jsep(), std::move(done));
 }
 
+void VideoRoomClient::switchStreams(const std::vector<StreamSwitch>& switches, Done done)
+{
+    m_impl->message(Leg::Subscriber, SwitchBody(switches), Jsep(), std::move(done));
+}
+
 void VideoRoomClient::start(const Jsep& answer, Done done)
 {
     m_impl->message(Leg::Subscriber, SimpleBody("start"), answer, std::move(done));

@@ -61,6 +61,8 @@ struct Peer {
     std::condition_variable cv;
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> events;
     std::vector<std::pair<std::chrono::steady_clock::time_point, int>> targets;
+    // The step of each target line: width, height, fps.
+    std::vector<std::pair<std::chrono::steady_clock::time_point, kortc::webrtc::VideoStep>> steps;
     std::vector<Report> stats;
     bool ended = false;
 
@@ -120,7 +122,8 @@ protected:
     }
 
     // Both ends up on the shaped wire and connected.
-    void start(const std::map<char, std::string>& shape, int seconds)
+    // `publisherArgs` follow the seconds on the publisher's command line.
+    void start(const std::map<char, std::string>& shape, int seconds, const std::vector<std::string>& publisherArgs = {})
     {
         km::test::NetLab::Options lab;
         lab.hosts = "ab";
@@ -136,12 +139,14 @@ protected:
         options.environment = {{"GST_DEBUG", "0"}};
         for (char host : {'a', 'b'}) {
             Peer& p = host == 'a' ? m_a : m_b;
-            options.errorFile = m_errorFolder + "/linkpeer-" + ::testing::UnitTest::GetInstance()->current_test_info()->name()
-                + "-" + host + ".log";
-            p.child = std::make_unique<km::test::ChildProcess>(
-                "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", m_lab->ns(host), m_peerProgram,
-                                                         host == 'a' ? "offer" : "answer", std::to_string(seconds)},
-                options);
+            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::replace(name.begin(), name.end(), '/', '-'); // a parameterised test's
+            options.errorFile = m_errorFolder + "/linkpeer-" + name + "-" + host + ".log";
+            std::vector<std::string> args{"netns", "exec", m_lab->ns(host), m_peerProgram, host == 'a' ? "offer" : "answer",
+                                          std::to_string(seconds)};
+            if (host == 'a')
+                args.insert(args.end(), publisherArgs.begin(), publisherArgs.end());
+            p.child = std::make_unique<km::test::ChildProcess>("/usr/sbin/ip", args, options);
             ASSERT_TRUE(p.child->started());
         }
         m_a.reader = std::thread([this] { relay(m_a, m_b); });
@@ -171,6 +176,11 @@ protected:
                 from.events.emplace_back(now, line.substr(6));
             } else if (line.rfind("target ", 0) == 0) {
                 from.targets.emplace_back(now, std::atoi(line.c_str() + 7));
+                kortc::webrtc::VideoStep step;
+                const auto sp = line.find(' ', 7);
+                if (sp != std::string::npos
+                    && std::sscanf(line.c_str() + sp + 1, "%dx%d@%d", &step.width, &step.height, &step.fps) == 3)
+                    from.steps.emplace_back(now, step);
             } else if (line.rfind("stats ", 0) == 0) {
                 Report r;
                 r.at = now;
@@ -377,5 +387,80 @@ TEST_F(WireTest, ABlackoutReconnectsAndPicturesComeBack)
                 bBack);
     EXPECT_LT(bBack, 12.0);
 }
+
+// A 720p sender on an uplink capped at 1 Mbit/s: before its quality
+// collapses the controller steps down, in the order the preference gives
+// (clarity: the frame rate first, keeping the size; smoothness: the size
+// first, keeping the rate), and what the sender really pushes follows the
+// step; once the cap is lifted it climbs back to the camera's own format.
+struct StepCase {
+    const char* name;
+    const char* preference;
+    // What the sender pushes, some time under the cap: the size kept and the rate halved, or the other way round.
+    int cappedWidth;
+    bool cappedRateHalved;
+};
+
+class StepTest : public WireTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(StepTest, ACappedUplinkStepsDownInThePreferencesOrderAndBackUpWhenLifted)
+{
+    const StepCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 90, {"1280x720@25", c.preference}));
+    // First the open wire carries the camera's own format.
+    ASSERT_TRUE(waitUntil(m_a, 20s, [&] {
+        return m_a.last("sentWidth") == 1280 && m_a.last("sentFps") >= 18 && !m_a.targets.empty()
+            && m_a.targets.back().second >= 1000000;
+    })) << "never sent 720p25 above 1 Mbit/s: " << m_a.last("sentWidth") << " wide at " << m_a.last("sentFps") << "/s";
+    ASSERT_TRUE(m_lab->shape('a', "chanbufsize LR62500"));
+    ASSERT_TRUE(m_lab->shape('a', "bandwidth LR125000"));
+    const auto capped = std::chrono::steady_clock::now();
+    // The first step taken below the camera's format is the preference's.
+    kortc::webrtc::VideoStep first;
+    std::chrono::steady_clock::time_point firstAt{};
+    ASSERT_TRUE(waitUntil(m_a, 20s, [&] {
+        for (const auto& [t, step] : m_a.steps)
+            if (t >= capped && step != kortc::webrtc::VideoStep{1280, 720, 25}) {
+                first = step;
+                firstAt = t;
+                return true;
+            }
+        return false;
+    })) << "no step down under the cap";
+    // What the sender pushes follows: the size and rate of a capped step.
+    const bool pushed = waitUntil(m_a, 15s, [&] {
+        return m_a.stats.back().at > firstAt + 1s && m_a.last("sentWidth") == c.cappedWidth
+            && (c.cappedRateHalved ? m_a.last("sentFps") <= 16 : m_a.last("sentFps") >= 18);
+    });
+    const double stepAfter = Seconds(capped, firstAt);
+    // Then the cap goes: back to 720p25 (a step at a time, each after the link held 3 s).
+    ASSERT_TRUE(m_lab->shape('a', "bandwidth LR0"));
+    const auto lifted = std::chrono::steady_clock::now();
+    const bool back = waitUntil(m_a, 45s, [&] {
+        return m_a.stats.back().at > lifted && m_a.last("sentWidth") == 1280 && m_a.last("sentFps") >= 18 && !m_a.steps.empty()
+            && m_a.steps.back().second == kortc::webrtc::VideoStep{1280, 720, 25};
+    });
+    std::lock_guard<std::mutex> la(m_a.mutex), lb(m_b.mutex);
+    std::string seen;
+    for (const auto& [t, step] : m_a.steps)
+        if (t >= capped)
+            seen += " " + std::to_string(step.width) + "x" + std::to_string(step.height) + "@" + std::to_string(step.fps) + "+"
+                + std::to_string(Seconds(capped, t)).substr(0, 4);
+    std::printf("%s: first step %dx%d@%d %.1f s after the 1 Mbit/s cap; back at 720p25 %.1f s after it was lifted; steps%s\n",
+                c.name, first.width, first.height, first.fps, stepAfter, Seconds(lifted, std::chrono::steady_clock::now()),
+                seen.c_str());
+    // Bounds wider than a meeting needs (a few seconds): a loaded machine stretches them.
+    EXPECT_LT(stepAfter, 10.0);
+    EXPECT_EQ(first.width, c.cappedWidth) << c.name;
+    EXPECT_EQ(first.fps < 25, c.cappedRateHalved) << c.name;
+    EXPECT_TRUE(pushed) << "the sender pushed " << m_a.last("sentWidth") << " wide at " << m_a.last("sentFps") << "/s";
+    EXPECT_TRUE(back) << "not back at 720p25: " << m_a.last("sentWidth") << " wide at " << m_a.last("sentFps") << "/s";
+    // The subscriber's pictures kept coming throughout.
+    EXPECT_GT(m_b.last("decoded") - m_b.at("decoded", capped), 5.0 * Seconds(capped, std::chrono::steady_clock::now()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Preferences, StepTest,
+                         ::testing::Values(StepCase{"clarity", "clarity", 1280, true}, StepCase{"smooth", "smooth", 640, false}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 } // namespace
