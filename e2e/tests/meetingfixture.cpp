@@ -348,11 +348,19 @@ bool MeetingFixture::LayerArmedAt(Seat& seat, const QRect& room, QPoint at)
     seat.input->move(at);
     // Neither the room's arrow nor another: a layer not yet taking input
     // shows an arrow of its own, which differs from the room's.
-    return !arrow.isNull() && Eventually([&] {
+    bool otherArrow = false;
+    const bool armed = !arrow.isNull() && Eventually([&] {
         QPoint hot;
         const QImage now = seat.display->cursor(&hot);
-        return !now.isNull() && now != arrow && !PointsFromItsCorner(now, hot);
+        if (now.isNull() || now == arrow)
+            return false;
+        otherArrow = otherArrow || PointsFromItsCorner(now, hot);
+        return !PointsFromItsCorner(now, hot);
     });
+    if (otherArrow)
+        std::cout << "[ LAYER    ] " << seat.client->label() << "'s layer showed an arrow of its own before its pen"
+                  << std::endl;
+    return armed;
 }
 
 void MeetingFixture::StartClients()
