@@ -165,7 +165,7 @@ protected:
     int m_inMeeting = 0;
 };
 
-TEST_F(ThreeClientsTest, DISABLED_ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
+TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
 {
     Seat& a = m_seats[0];
     Seat& b = m_seats[1];

@@ -304,6 +304,8 @@ private:
     void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
     struct ShareOut;
     std::shared_ptr<ShareOut> m_shareOut; // the share thread's own
+    // A new share: a fresh encoding, packets numbered on (under m_renderMu).
+    void StartShareStream();
     std::atomic<bool> m_keyShare{false};
     // Members' packets from the cloud, on the socket's reader thread.
     void OnRoomPacket(const std::string& bytes);

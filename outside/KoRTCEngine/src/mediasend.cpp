@@ -86,6 +86,19 @@ struct Engine::ShareOut {
     OutStream stream{MediaKind::Share, 3};
 };
 
+void Engine::StartShareStream()
+{
+    // The encoder opens afresh on the next picture, its first frame a key
+    // frame; the packets' numbering carries on from the last share, since a
+    // receiver takes a frame numbered behind the last it delivered for a
+    // late one and drops it.
+    if (!m_shareOut)
+        return;
+    OutStream& out = m_shareOut->stream;
+    out.width = out.height = out.fps = 0;
+    out.failed = false;
+}
+
 void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
 {
     if (frame.videoFormat != KoPixel_I420 || frame.width % 2 != 0 || frame.height % 2 != 0 ||
