@@ -10,6 +10,7 @@
 #include <gst/sdp/sdp.h>
 #include <gst/video/video-event.h>
 #include <gst/webrtc/webrtc.h>
+#include <opus/opus.h>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -274,6 +275,11 @@ struct RecvStream {
     int pendingLost = 0;
     uint32_t lastTs = 0;
     std::atomic<uint32_t> ssrc{0};
+    // The sound's timeline as handed out (streaming thread only): see onSample.
+    bool soundStarted = false;
+    uint32_t soundRtp = 0, soundOut = 0; // the last packet's RTP timestamp, and the one handed out
+    int soundSamples = 0;                // what that packet held
+    bool soundPause = false;             // it was a pause frame (DTX)
 };
 
 struct Gen {
@@ -1047,6 +1053,28 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
         gst_buffer_unmap(buf, &map);
     }
     gst_sample_unref(sample);
+    if (frame.kind == StreamKind::Audio && !frame.data.empty()) {
+        // A sender stamps its sound with when each frame was due; held up
+        // for a while, it goes on from the time it got to, and the stamps
+        // jump while the sound itself goes on whole. Numbered by the
+        // stamps, the receiver made the jump up (or folded it away) and
+        // the speech's delay moved by it for the rest of the meeting. A
+        // packet that follows a full one with none missing continues it;
+        // a jump is a pause only after a pause frame (DTX, two bytes at
+        // most) or a loss. The sender reports keep the stamps as sent.
+        const int samples = opus_packet_get_nb_samples(frame.data.data(), opus_int32(frame.data.size()), 48000);
+        if (!r->soundStarted)
+            r->soundOut = frame.rtpTimestamp;
+        else if (frame.lostBefore == 0 && !r->soundPause && r->soundSamples > 0)
+            r->soundOut += uint32_t(r->soundSamples);
+        else
+            r->soundOut += frame.rtpTimestamp - r->soundRtp;
+        r->soundStarted = true;
+        r->soundRtp = frame.rtpTimestamp;
+        r->soundSamples = samples > 0 ? samples : 0;
+        r->soundPause = frame.data.size() <= 2;
+        frame.rtpTimestamp = r->soundOut;
+    }
     // VP8's frame tag: bit 0 clear on a key frame.
     frame.keyFrame = IsVideo(frame.kind) && !frame.data.empty() && (frame.data[0] & 1) == 0;
     if (!r->gen->dead.load() && !frame.data.empty())
