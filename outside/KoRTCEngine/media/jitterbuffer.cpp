@@ -96,13 +96,14 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
     // target. Each step moves the sound's delay; a playback side late for a
     // moment catches up by itself, and letting a frame go for it (or going
     // down a frame at a time) moved the delay of a meeting's speech again
-    // and again. Beyond the largest delay, at once.
+    // and again. (Letting a large excess go at once cost a loaded machine's
+    // sound loop whole pieces of speech after each hold-up.)
     if (it != m_packets.end() && m_packets.size() > 2) {
         const int64_t held = int64_t(m_packets.size()) * kFrameUs;
         if (held > m_target + 2 * kFrameUs) {
             if (m_excessSinceUs < 0)
                 m_excessSinceUs = nowUs;
-            if (nowUs - m_excessSinceUs >= kExcessHoldUs || held > kMaxDelayUs + 2 * kFrameUs) {
+            if (nowUs - m_excessSinceUs >= kExcessHoldUs) {
                 while (it != m_packets.end() && int64_t(m_packets.size()) * kFrameUs > m_target + kFrameUs) {
                     m_packets.erase(it);
                     ++m_dropped;
