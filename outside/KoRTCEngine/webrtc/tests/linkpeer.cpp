@@ -13,7 +13,9 @@
 //   event connected|reconnecting|recovered
 //   target <bps> <width>x<height>@<fps>
 //   stats <name>=<value> ...       (every 500 ms; the publisher's sentWidth,
-//                                   sentHeight and sentFps: what it pushed)
+//                                   sentHeight and sentFps: what it pushed;
+//                                   `poor` counts decoded pictures under
+//                                   25 dB from what was drawn)
 
 #include "KoRTCWebRtc/peerlink.h"
 #include "mediasource.h"
@@ -116,6 +118,10 @@ int main(int argc, char** argv)
     std::atomic<bool> reconfigure{false};
     std::atomic<bool> keyFrame{false};
     std::atomic<uint64_t> decoded{0}, audioFrames{0}, videoFrames{0};
+    // Each decoded picture against what the publisher drew for its number:
+    // a picture built on a packet of another stream, or shown without one
+    // it needed, is far from it.
+    std::atomic<uint64_t> compared{0}, poor{0};
 
     PeerLinkConfig config;
     config.role = publisher ? Role::Offerer : Role::Answerer;
@@ -165,6 +171,14 @@ int main(int argc, char** argv)
         const bool ok = decoder.Decode(v, out);
         if (ok && !out.empty()) {
             decoded += out.size();
+            for (const auto& picture : out) {
+                const double psnr = test::PsnrAgainstSource(picture);
+                if (psnr < 0)
+                    continue;
+                compared++;
+                if (psnr < 25)
+                    poor++;
+            }
             link->ReportDecoded(f.kind, true);
         } else {
             link->ReportDecoded(f.kind, false);
@@ -247,14 +261,15 @@ int main(int argc, char** argv)
               << " lossBefore=" << s.lossBeforeRepairPct << " lossAfter=" << s.lossAfterRepairPct
               << " remoteLoss=" << s.remoteLossPct << " jitter=" << s.jitterMs << " jbDelay=" << s.jitterBufferDelayMs
               << " target=" << s.targetBps << " frames=" << videoFrames.load() << " decoded=" << decoded.load()
-              << " audio=" << audioFrames.load() << " dropped=" << s.framesDropped << " reconnects=" << link->Reconnects();
+              << " audio=" << audioFrames.load() << " compared=" << compared.load() << " poor=" << poor.load()
+              << " dropped=" << s.framesDropped << " reconnects=" << link->Reconnects();
             if (publisher)
                 o << " sentWidth=" << video.Width() << " sentHeight=" << video.Height()
                   << " sentFps=" << double(pushed - pushedAtStats) * 2.0;
             pushedAtStats = pushed;
             for (const auto& r : s.received)
                 if (IsVideo(r.kind))
-                    o << " repaired=" << r.packetsRepaired << " missed=" << r.packetsMissed << " lost=" << r.packetsLost
+                    o << " repaired=" << r.packetsRepaired << " missed=" << r.packetsMissed << " lost=" << r.packetsLost << " late=" << r.packetsLate
                       << " packets=" << r.packetsReceived;
             Say(o.str());
         }

@@ -283,6 +283,9 @@ TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
     const double missed = m_b.last("missed") - m_b.at("missed", from);
     const double repaired = m_b.last("repaired") - m_b.at("repaired", from);
     const double lost = m_b.last("lost") - m_b.at("lost", from);
+    const double late = m_b.last("late") - m_b.at("late", from);
+    const double compared = m_b.last("compared") - m_b.at("compared", from);
+    const double poor = m_b.last("poor") - m_b.at("poor", from);
     const double packets = m_b.last("packets") - m_b.at("packets", from);
     const double lossBefore = packets > 0 ? 100.0 * missed / (packets + lost) : 0;
     const double lossAfter = packets > 0 ? 100.0 * lost / (packets + lost) : 0;
@@ -295,11 +298,11 @@ TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
     }
     for (size_t i = m_a.stats.size() >= 8 ? m_a.stats.size() - 8 : 0; i < m_a.stats.size(); ++i)
         remote += m_a.stats[i].values["remoteLoss"] / 8.0;
-    std::printf("5 %% loss: %.1f pictures/s arrived, %.1f decoded (25 sent); video packets missed %.1f %%, %d of %d repaired, "
-                "after repair %.2f %%; the link reports %.1f %% before and %.2f %% after repair, the publisher %.1f %% "
-                "of what it sends; target %d bps\n",
-                arrivedRate, decodedRate, lossBefore, int(repaired), int(missed), lossAfter, reportedBefore / n, reportedAfter / n,
-                remote, m_a.targets.empty() ? 0 : m_a.targets.back().second);
+    std::printf("5 %% loss: %.1f pictures/s arrived, %.1f decoded (25 sent); video packets missed %.1f %%, %d of %d repaired "
+                "(%d came after their wait), after repair %.2f %%; the link reports %.1f %% before and %.2f %% after repair, the "
+                "publisher %.1f %% of what it sends; target %d bps; %d of %d decoded pictures under 25 dB from what was drawn\n",
+                arrivedRate, decodedRate, lossBefore, int(repaired), int(missed), int(late), lossAfter, reportedBefore / n,
+                reportedAfter / n, remote, m_a.targets.empty() ? 0 : m_a.targets.back().second, int(poor), int(compared));
     // Pictures keep coming whole; how many the decoder shows is the
     // engine's (each picture lost for good waits for a key frame, asked at
     // most once a second), and a loaded machine repairs later.
@@ -308,7 +311,14 @@ TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
     // The loss that was injected shows before repair, and repair hides most of it.
     EXPECT_GT(lossBefore, 2.0);
     EXPECT_LT(lossBefore, 12.0);
-    EXPECT_GT(repaired, missed * 0.5) << "retransmission repaired little";
+    // Repair is asked for what the wire lost. A packet that came after its
+    // wait was over (a subscriber held up on a loaded machine) counts as
+    // missed too, but was never the wire's to repair.
+    EXPECT_GT(repaired, (missed - late) * 0.5) << "retransmission repaired little (" << late << " came late)";
+    // What is decoded is whole: a picture built on a missing or foreign
+    // packet is far from what was drawn.
+    EXPECT_GT(compared, 50.0);
+    EXPECT_LE(poor, compared * 0.02) << poor << " of " << compared << " decoded pictures damaged";
     EXPECT_GT(reportedBefore / n, 2.0);
     EXPECT_LT(reportedAfter / n, reportedBefore / n);
     EXPECT_GT(remote, 1.0);
