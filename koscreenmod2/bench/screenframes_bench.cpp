@@ -223,9 +223,18 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
         std::atomic<long> delivered{0};
         std::atomic<long> accepted{0};
         std::atomic<bool> stop{false};
+        // How long each call keeps its render thread: the copy plus any wait
+        // for a lock the GUI thread holds.
+        std::vector<std::vector<float>> callUs{size_t(kParticipants)};
+        for (auto& v : callUs)
+            v.reserve(size_t(seconds() + 2) * kFps);
         auto feeders = startFeeders(stop, fed, [&](int p, KoCloudRTCVideoFrameQT* frame) {
             ++delivered;
-            if (KOScreen_PlayFrame(screen, handles[size_t(p)], frame) == 1)
+            const auto t0 = std::chrono::steady_clock::now();
+            const int r = KOScreen_PlayFrame(screen, handles[size_t(p)], frame);
+            callUs[size_t(p)].push_back(
+                std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            if (r == 1)
                 ++accepted;
         });
         counter.paints = 0;
@@ -234,6 +243,15 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
         f.accepted = accepted;
         f.drawn = counter.paints;
         report(state, f);
+        std::vector<float> all;
+        for (const auto& v : callUs)
+            all.insert(all.end(), v.begin(), v.end());
+        std::sort(all.begin(), all.end());
+        if (!all.empty()) {
+            state.counters["play_call_us_p50"] = all[all.size() / 2];
+            state.counters["play_call_us_p99"] = all[all.size() * 99 / 100];
+            state.counters["play_call_us_max"] = all.back();
+        }
         state.counters["cells"] = double(fed.size());
         int showing = 0;
         for (QOpenGLWidget* tile : host.findChildren<QOpenGLWidget*>())

@@ -244,7 +244,8 @@ void CPlayWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
     m_pClickTimer->stop();
     if (event->button() == Qt::RightButton) {
-        if (tagPersonInfo* person = boundPerson())
+        tagPersonInfo* person = boundPerson();
+        if (person && !QKOScreenConfig::GetInstance()->testDelPerson(person, false))
             person->frames->saveNext = true;
         return;
     }
