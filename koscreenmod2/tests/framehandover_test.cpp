@@ -37,21 +37,27 @@ TEST(FrameSlot, ThePainterSeesWholePicturesOnlyAndGetsTheLastOne)
         SCOPED_TRACE(c.writers);
         FrameSlot slot;
         std::atomic<int> running{c.writers};
+        std::atomic<bool> go{false};
+        std::atomic<int> taken{0};
         std::vector<std::thread> writers;
         for (int w = 0; w < c.writers; ++w) {
             writers.emplace_back([&, w] {
+                while (!go)
+                    std::this_thread::yield();
                 // Each frame one value throughout; writers use disjoint values,
-                // and each writer's values only rise.
-                for (int i = 0; i < c.framesEach; ++i) {
-                    const uint8_t v = uint8_t(1 + w * 80 + (i * 79) / c.framesEach);
+                // and each writer's values only rise. A writer goes on with
+                // its last value until the painter has taken a few pictures.
+                for (int i = 0; i < c.framesEach || (taken < 50 && i < 50 * c.framesEach); ++i) {
+                    const int step = std::min(i, c.framesEach - 1);
+                    const uint8_t v = uint8_t(1 + w * 80 + (step * 79) / c.framesEach);
                     SolidFrame f(64, 36, v, v, v);
                     EXPECT_EQ(handOver(slot, f.rec), CopyResult::Copied);
                 }
                 --running;
             });
         }
-        int taken = 0;
         std::vector<int> lastOf(size_t(c.writers), 0);
+        go = true;
         while (running > 0) {
             if (!slot.takeNewest())
                 continue;
@@ -71,7 +77,7 @@ TEST(FrameSlot, ThePainterSeesWholePicturesOnlyAndGetsTheLastOne)
         }
         for (std::thread& t : writers)
             t.join();
-        EXPECT_GT(taken, 0);
+        EXPECT_GT(taken.load(), 0);
         // Whatever the painter skipped, the newest picture is still there.
         SolidFrame last(64, 36, 250, 250, 250);
         ASSERT_EQ(handOver(slot, last.rec), CopyResult::Copied);

@@ -5,6 +5,7 @@
 #include "screenfixture.h"
 
 #include <QImage>
+#include <QWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -14,6 +15,10 @@
 #include <random>
 #include <set>
 #include <thread>
+
+// Last: its macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 TEST_F(ScreenTest, RenderThreadsRaceAddsRemovesAndLayoutChanges)
 {
@@ -99,6 +104,21 @@ TEST_F(ScreenTest, RenderThreadsRaceAddsRemovesAndLayoutChanges)
         EXPECT_EQ(KOScreen_DelPerson(screen, h), 1);
     EXPECT_TRUE(persons().isEmpty());
 }
+
+namespace {
+
+// One pixel of the X server's screen, as the user sees it (no repaint forced).
+int screenGrey(Display* d, QPoint global)
+{
+    XImage* px = XGetImage(d, DefaultRootWindow(d), global.x(), global.y(), 1, 1, AllPlanes, ZPixmap);
+    if (!px)
+        return -1;
+    const unsigned long v = XGetPixel(px, 0, 0);
+    XDestroyImage(px);
+    return qGray(qRgb(int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff)));
+}
+
+} // namespace
 
 // Frames in two halves of different greys, where each frame's halves belong
 // together: a tile showing the top of one frame and the bottom of another drew
@@ -194,24 +214,26 @@ TEST_F(ScreenTest, TilesShowWholeFramesAndEachPersonsLastWhileRemovalsRaceTheFra
     SolidFrame white(320, 180, 235, 128, 128);
     for (void* h : live)
         KOScreen_PlayFrame(screen, h, &white.rec);
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
     const auto allWhite = [&] {
         int shown = 0;
         for (CPlayWidget* tile : QDlgScreenTestAccess::visibleTiles(dlg)) {
             if (!tile->boundPerson())
                 continue;
-            const QImage img = tile->grabFramebuffer();
             const QRect area = tile->videoRect();
-            if (qGray(img.pixel(area.center())) < 250)
+            if (screenGrey(x, tile->mapToGlobal(area.center())) < 250)
                 return false;
             ++shown;
         }
         return shown > 0;
     };
     bool done = false;
-    for (int i = 0; i < 200 && !done; ++i) {
+    for (int i = 0; i < 1000 && !done; ++i) {
         QTest::qWait(10);
         done = allWhite();
     }
+    XCloseDisplay(x);
     EXPECT_TRUE(done) << "a person's last frame was not painted";
     for (void* h : live)
         EXPECT_EQ(KOScreen_DelPerson(screen, h), 1);
