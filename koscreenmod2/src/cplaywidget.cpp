@@ -219,8 +219,12 @@ void CPlayWidget::onViewCenter(int, int)
 void CPlayWidget::delayResetChangeTag()
 {
     m_bChangeTag = false;
-    if (isVisible())
+    if (isVisible()) {
         m_pPlayInfo->updateDisplay();
+        // A picture that came while the tag held back the repaint is drawn
+        // now: otherwise a person's last picture could stay unpainted.
+        update();
+    }
 }
 
 void CPlayWidget::mousePressEvent(QMouseEvent* event)

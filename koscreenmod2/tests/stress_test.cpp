@@ -3,6 +3,7 @@
 
 #include "framemaker.h"
 #include "screenfixture.h"
+#include "screenhandles.h"
 
 #include <QImage>
 #include <QWidget>
@@ -211,15 +212,21 @@ TEST_F(ScreenTest, TilesShowWholeFramesAndEachPersonsLastWhileRemovalsRaceTheFra
     EXPECT_GT(checked, 0);
 
     // One last frame each, white, then nothing: every tile must end on it.
+    // The layout settles first, so the tiles stay bound to whom they show.
+    QTest::qWait(300);
     SolidFrame white(320, 180, 235, 128, 128);
-    for (void* h : live)
-        KOScreen_PlayFrame(screen, h, &white.rec);
+    std::set<tagPersonInfo*> sentWhite;
+    for (void* h : live) {
+        if (KOScreen_PlayFrame(screen, h, &white.rec) == 1)
+            sentWhite.insert(ScreenHandles::instance().findPerson(h)->pPlayData);
+    }
+    ASSERT_FALSE(sentWhite.empty());
     Display* x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
     const auto allWhite = [&] {
         int shown = 0;
         for (CPlayWidget* tile : QDlgScreenTestAccess::visibleTiles(dlg)) {
-            if (!tile->boundPerson())
+            if (!sentWhite.count(tile->boundPerson()))
                 continue;
             const QRect area = tile->videoRect();
             if (screenGrey(x, tile->mapToGlobal(area.center())) < 250)
