@@ -70,8 +70,7 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         Log("the room's entry names no SFU seat: media stay off");
         return;
     }
-    janus::RoomEntry where{seat["url"].asString(), seat["room"].asString(), seat["token"].asString(),
-                           seat["feedId"].asString(), seat.get("display", "").asString()};
+    const janus::RoomEntry where = janus::RoomEntryOf(seat);
     road::RoadCallbacks cb;
     cb.frame = [this, entry](const std::string& user, const webrtc::ReceivedFrame& f) {
         if (CurrentEntry(entry))

@@ -85,6 +85,18 @@ protected:
         engine.SetCallback(&reports);
     }
     void TearDown() override { engine.Shutdown(); }
+    // This engine enters `room` as u1, once a window `colour` shows at
+    // (40, 30); the window's id.
+    xcb_window_t EnterBeside(const std::string& room, uint32_t colour, const char* name)
+    {
+        const xcb_window_t w = windows.Make(40, 30, 200, 120, colour, name);
+        windows.Sync();
+        if (engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()) != 0)
+            return 0;
+        engine.EnterRoom(room.c_str(), "u1", 0, "first");
+        return reports.WaitForLine("enter 1") ? w : 0;
+    }
+    km::test::TempDir dir;
     km::test::TestWindows windows;
     std::unique_ptr<platform::x11::Grabber> grabber;
     ShareReports reports;
@@ -321,14 +333,10 @@ TEST_F(ShareTest, AWindowSharePausesWhileHiddenAndFailsWhenTheWindowGoes)
 // A member's share arrives encoded: what the member's screen shows, at its size.
 TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
 {
-    km::test::TempDir dir;
     const std::string room = "share-room-" + std::to_string(::getpid());
     // Blue (Y 32) where the receiver looks.
-    const xcb_window_t w = windows.Make(40, 30, 200, 120, 0x0000ff, "seen");
-    windows.Sync();
-    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
-    engine.EnterRoom(room.c_str(), "u1", 0, "first");
-    ASSERT_TRUE(reports.WaitForLine("enter 1"));
+    const xcb_window_t w = EnterBeside(room, 0x0000ff, "seen");
+    ASSERT_NE(w, 0u);
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000", "share"});
     ASSERT_TRUE(peer.started());
     std::string line;
@@ -379,13 +387,9 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
 // and those numbered past the first share's were decoded on its picture).
 TEST_F(ShareTest, AMembersSecondShareShowsTheScreenAsItIsNow)
 {
-    km::test::TempDir dir;
     const std::string room = "share-again-" + std::to_string(::getpid());
-    const xcb_window_t first = windows.Make(40, 30, 200, 120, 0x0000ff, "first");
-    windows.Sync();
-    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
-    engine.EnterRoom(room.c_str(), "u1", 0, "first");
-    ASSERT_TRUE(reports.WaitForLine("enter 1"));
+    const xcb_window_t first = EnterBeside(room, 0x0000ff, "first");
+    ASSERT_NE(first, 0u);
     km::test::ChildProcess::Options options;
     options.pipeInput = true;
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "3000", "share-twice"}, options);

@@ -24,6 +24,12 @@ std::string VideoRoomText(const Incoming& in)
 }
 } // namespace
 
+RoomEntry RoomEntryOf(const Json::Value& seat)
+{
+    return RoomEntry{seat["url"].asString(), seat["room"].asString(), seat["token"].asString(),
+                     seat["feedId"].asString(), seat.get("display", "").asString()};
+}
+
 struct VideoRoomClient::Impl {
     explicit Impl(Listener l) : listener(std::move(l)), socket(kApiProtocol) {}
 

@@ -70,12 +70,6 @@ int64_t NowUs()
         .count();
 }
 
-kj::RoomEntry EntryOf(const Json::Value& entered)
-{
-    const Json::Value& j = entered["janus"];
-    return kj::RoomEntry{j["url"].asString(), j["room"].asString(), j["token"].asString(), j["feedId"].asString(),
-                         j["display"].asString()};
-}
 
 // Alice publishes her camera big (640x360, 900 kbps) and small (320x180,
 // 120 kbps) and a tone; Bob takes them and decodes what comes.
@@ -104,8 +98,8 @@ public:
     }
     bool start(std::string* why)
     {
-        const kj::RoomEntry ea = EntryOf(m_aliceMedia.enter("room-downlink", "alice"));
-        const kj::RoomEntry eb = EntryOf(m_bobMedia.enter("room-downlink", "bob"));
+        const kj::RoomEntry ea = kj::RoomEntryOf(m_aliceMedia.enter("room-downlink", "alice")["janus"]);
+        const kj::RoomEntry eb = kj::RoomEntryOf(m_bobMedia.enter("room-downlink", "bob")["janus"]);
         if (ea.token.empty() || eb.token.empty()) {
             *why = "no entry";
             return false;

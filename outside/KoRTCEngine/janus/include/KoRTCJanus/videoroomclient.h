@@ -28,6 +28,9 @@ struct RoomEntry {
     std::string display;
 };
 
+// The entry a member is handed in the cloud's "janus" seat of its room entry.
+RoomEntry RoomEntryOf(const Json::Value& seat);
+
 enum class Leg { Publisher, Subscriber };
 
 class VideoRoomClient final {
