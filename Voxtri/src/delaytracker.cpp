@@ -786,6 +786,18 @@ inline void updatePreferredPair(DelayTracker* t, int blockBest, float smallest, 
     }
 }
 
+// Whether a sub-filter's smoothed residual in bins 4..19 is under a fifth of
+// the near-end power there (the same margin as a trusted delay estimate).
+inline bool pathExplained(const SubFilter& sf)
+{
+    float r = 0.f, d = 0.f;
+    for (int k = 4; k < 20; ++k) {
+        r += std::min(sf.powerSmooth.ef[k], sf.powerSmooth.eb[k]);
+        d += sf.powerSmooth.d[k];
+    }
+    return r < 0.2f * d;
+}
+
 // 8. The two output blocks from sub-filter m: error and echo estimate.
 inline void synthesiseOutputs(DelayTracker* t, int m, float* t1Block, float* t2Block)
 {
@@ -829,6 +841,12 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
     analyse(s0.transform, t->nearTime, s0.nearRe, s0.nearIm);
     const float* nN = t->bandTracker.binNoise;
 
+    // Once the delay is known and the filter in use explains the echo, the
+    // sub-filters that neither give the outputs nor stand by for them only
+    // watch for an echo path under another delay: they filter and adapt on
+    // every kDtWatchStride-th block. As soon as the filter in use stops
+    // explaining the echo (a path change, double talk) all run every block.
+    const bool watchSlowly = g.estimateMade && pathExplained(t->subFilters[t->preferredSubFilter]);
     for (int si = 0; si < S; ++si) {
         SubFilter& sf = t->subFilters[si];
         if (si > 0) {
@@ -837,6 +855,12 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         }
         const bool on = sf.switchA || sf.switchB;
         const BinRange range = binRange(sf);
+        const bool watcher = si != t->preferredSubFilter && !(S > 3 && si == t->secondSubFilter);
+        if (watchSlowly && watcher && (t->blockCount + si) % kDtWatchStride != 0) {
+            // Its last errors stand for this block's.
+            updateSubFilterStatistics(t, sf, farTotal, range);
+            continue;
+        }
         filterSubFilter(t, sf, pos, on, range);
         updateSubFilterStatistics(t, sf, farTotal, range);
         if (on)

@@ -18,6 +18,7 @@ constexpr int kDtBins = 65;
 constexpr int kDtPartitions = 76;
 constexpr int kDtHistory = 286;      // far-end slots (1144 ms)
 constexpr int kDtMaxSubFilters = 6;
+constexpr int kDtWatchStride = 4;    // blocks per step of a watching sub-filter
 constexpr int kDtStride = 64;         // bins per row of the weight and history tables (0..63)
 
 // Rows of the weight and history tables start on cache lines, so a chunk of

@@ -33,6 +33,14 @@ struct EchoCanceller {
     // 1 where far-end block j of X is all zeros (a silent far end): its
     // products add nothing and are skipped.
     uint8_t silentBlock[64] = {};
+    // The constraint is spread over frames: partition j is projected in the
+    // frames where (frame + j) % kConstraintStride == 0, and only if its
+    // gradient has moved it since its last projection. Between its turns a
+    // partition may hold taps beyond F; the next turn removes them.
+    static constexpr int kConstraintStride = 4;
+    uint8_t unconstrained[64] = {};
+    uint8_t foregroundUnconstrained[64] = {};
+    int32_t constraintPhase = 0;
 };
 
 EchoCanceller* echoCancellerCreate();
