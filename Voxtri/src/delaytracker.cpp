@@ -379,6 +379,22 @@ inline BinRange binRange(const SubFilter& sf)
     }
 }
 
+// 2b'. A sub-filter that skips a block: its errors against the new near
+// end from the echo estimates it made last.
+[[gnu::always_inline]] inline void holdSubFilterEstimates(SubFilter& sf, const BinRange& r)
+{
+    for (int k = 0; k < kDtBins; ++k) {
+        sf.foregroundError.re[k] = sf.backgroundError.re[k] = sf.nearRe[k];
+        sf.foregroundError.im[k] = sf.backgroundError.im[k] = sf.nearIm[k];
+    }
+    for (int k = r.kLo; k < r.kHi; ++k) {
+        sf.foregroundError.re[k] = sf.nearRe[k] - sf.foregroundEstimate.re[k];
+        sf.foregroundError.im[k] = sf.nearIm[k] - sf.foregroundEstimate.im[k];
+        sf.backgroundError.re[k] = sf.nearRe[k] - sf.backgroundEstimate.re[k];
+        sf.backgroundError.im[k] = sf.nearIm[k] - sf.backgroundEstimate.im[k];
+    }
+}
+
 // 2c. Smoothed powers, excitation count and leakage of one sub-filter.
 [[gnu::always_inline]] inline void updateSubFilterStatistics(const DelayTracker* t, SubFilter& sf, float farTotal,
                                                              const BinRange& r)
@@ -415,7 +431,7 @@ inline BinRange binRange(const SubFilter& sf)
         }
     }
     if (sf.switchA) {
-        if (farTotal > 1600.f) {
+        if (farTotal > kDtFarActive) {
             float under = 0.f;
             int at = (t->farHistoryIndex - sf.bulkDelay + 2 * H) % H;
             for (int j = 0; j < kDtPartitions; ++j) {
@@ -841,12 +857,16 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
     analyse(s0.transform, t->nearTime, s0.nearRe, s0.nearIm);
     const float* nN = t->bandTracker.binNoise;
 
-    // Once the delay is known and the filter in use explains the echo, the
-    // sub-filters that neither give the outputs nor stand by for them only
-    // watch for an echo path under another delay: they filter and adapt on
-    // every kDtWatchStride-th block. As soon as the filter in use stops
-    // explaining the echo (a path change, double talk) all run every block.
-    const bool watchSlowly = g.estimateMade && pathExplained(t->subFilters[t->preferredSubFilter]);
+    // Once the delay is known and the filter in use explains the echo (or
+    // the far end has been quiet for the whole history), the sub-filters
+    // that do not give the outputs filter and adapt only on every
+    // kDtWatchStride-th block (watching for a path under another delay),
+    // the one standing by on every kDtStandbyStride-th. As soon as the
+    // filter in use stops explaining an excited path (a path change,
+    // double talk) all run every block again.
+    t->blocksSinceFarActive = farTotal > kDtFarActive ? 0 : std::min(t->blocksSinceFarActive + 1, 2 * kDtHistory);
+    const bool farHistoryQuiet = t->blocksSinceFarActive > kDtHistory;
+    const bool watchSlowly = g.estimateMade && (farHistoryQuiet || pathExplained(t->subFilters[t->preferredSubFilter]));
     for (int si = 0; si < S; ++si) {
         SubFilter& sf = t->subFilters[si];
         if (si > 0) {
@@ -855,9 +875,13 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         }
         const bool on = sf.switchA || sf.switchB;
         const BinRange range = binRange(sf);
-        const bool watcher = si != t->preferredSubFilter && !(S > 3 && si == t->secondSubFilter);
-        if (watchSlowly && watcher && (t->blockCount + si) % kDtWatchStride != 0) {
-            // Its last errors stand for this block's.
+        const bool standby = S > 3 && si == t->secondSubFilter && si != t->preferredSubFilter;
+        const bool watcher = si != t->preferredSubFilter && !standby;
+        const int stride = watcher ? kDtWatchStride : standby ? kDtStandbyStride : 1;
+        if (watchSlowly && (t->blockCount + si) % stride != 0) {
+            // Its last echo estimates stand for this block's; the errors
+            // are taken against this block's near end.
+            holdSubFilterEstimates(sf, range);
             updateSubFilterStatistics(t, sf, farTotal, range);
             continue;
         }

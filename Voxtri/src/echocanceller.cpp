@@ -302,7 +302,8 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
     for (int j = 0; j < M; ++j) {
         if (moved[j])
             st->unconstrained[j] = 1;
-        if (!st->unconstrained[j] || (j >= 8 && (st->constraintPhase + j) % stride != 0))
+        if (!st->unconstrained[j]
+            || (j >= EchoCanceller::kEveryFrameConstrained && (st->constraintPhase + j) % stride != 0))
             continue;
         float* Wj = W + size_t(j) * N;
         rfftBackward(st->fft, Wj, wtmp);
