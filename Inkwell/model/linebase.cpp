@@ -369,26 +369,36 @@ bool CLineBase::HitTestIn(const HitView& view, const uint32_t& op_type, const Po
         if (RemoveButtonBox(button) && IsInRect(point, button))
             return MakeActiveDesc(desc, 1, point);
     }
+    // The grown bounds of the near box take in the whole stroke width, which
+    // on a board is far wider than the pick tolerance. No dot or segment can
+    // be nearer a point than the dots' own box is: a box farther off than
+    // the tolerance plus the thin ellipse SegmentDistanceSq counts as on a
+    // segment (held a little wider against rounding) is passed over, for
+    // the whole line here, and for each run of segments and each segment in
+    // PreparedHit. This test goes first: it reads nothing of the view.
     if (_chunks_stale)
         RebuildChunks();
     const Point3D pos = GetPosition();
     const Point3D rel(point.x - pos.x, point.y - pos.y, 0.0f);
-    const double tolerance = ToleranceOf(view, _width);
-    const double limit = tolerance * tolerance;
-    // The grown bounds below take in the whole stroke width, which on a
-    // board is far wider than the pick tolerance. No dot or segment can be
-    // nearer a point than the dots' own box is: a box farther off than the
-    // tolerance plus the thin ellipse SegmentDistanceSq counts as on a
-    // segment (held a little wider against rounding) is passed over, for the
-    // whole line, each run of segments and each segment. This test goes
-    // first: it reads nothing of the view.
-    const double reach = std::fabs(tolerance) * (1 + 1e-3) + 1e-9;
-    const double margin = reach + _bounds_detour;
+    const double margin = std::fabs(ToleranceOf(view, _width)) * (1 + 1e-3) + 1e-9 + _bounds_detour;
     if (rel.x < _bounds.left - margin || rel.x > _bounds.right + margin || rel.y < _bounds.top - margin ||
         rel.y > _bounds.bottom + margin)
         return false;
+    HitPrep prep;
+    if (!PrepareHit(view, prep))
+        return false;
+    const int state = PreparedHit(prep, point);
+    return state >= 0 && MakeActiveDesc(desc, state, point);
+}
+
+bool CLineBase::PrepareHit(const HitView& view, HitPrep& prep)
+{
+    if (!view.context || _path.empty())
+        return false;
+    if (_chunks_stale)
+        RebuildChunks();
     // The bounds as GetBoundRectWith gives them, in this view, grown as
-    // IsNearRect grows them (its context checked above).
+    // IsNearRect grows them.
     Rect3D near;
     CLineBase::GetRect(near);
     const Size3D& unit = view.unit;
@@ -398,22 +408,41 @@ bool CLineBase::HitTestIn(const HitView& view, const uint32_t& op_type, const Po
     const float w = pixel_rescale2(_width, view.scale_ratio);
     const float grow = unit.width * (kPickPixels + w / 2);
     near.Inflate(grow, grow);
-    if (!IsInRect(point, near))
-        return false;
+    prep.left = near.left;
+    prep.top = near.top;
+    prep.right = near.right;
+    prep.bottom = near.bottom;
+    prep.pos = GetPosition();
+    prep.tolerance = ToleranceOf(view, _width);
+    prep.path = _path.data();
+    prep.dots = static_cast<uint32_t>(_path.size());
+    prep.runs = _path_chunks.data();
+    prep.run_count = static_cast<uint32_t>(_path_chunks.size());
+    prep.owner = _id.ioi.uid; // as IsOwnedBySelf reads it
+    return true;
+}
+
+int CLineBase::PreparedHit(const HitPrep& prep, const Point3D& point)
+{
+    if (!(prep.left <= point.x && point.x <= prep.right && prep.top <= point.y && point.y <= prep.bottom))
+        return -1;
+    const Point3D rel(point.x - prep.pos.x, point.y - prep.pos.y, 0.0f);
+    const double limit = prep.tolerance * prep.tolerance;
     auto near_point = [&](const Point3D& dot) { return DistanceSq(dot, rel) < limit; };
-    if (near_point(_path.front()))
-        return MakeActiveDesc(desc, 0, point);
+    const Point3D* const path = prep.path;
+    if (near_point(path[0]))
+        return 0;
     // The segment rule is the one IsNearSegment applies. A segment's own span
     // is within its run's, so the run's margin and detour serve its segments.
     // The margins are thousandths of the tolerance wide: comparing the point
     // moved by them rather than the boxes grown by them rounds differently
     // only far inside that.
+    const double reach = std::fabs(prep.tolerance) * (1 + 1e-3) + 1e-9;
     const double x = rel.x, y = rel.y;
     const double x_lo = x + reach, x_hi = x - reach, y_lo = y + reach, y_hi = y - reach;
-    const Point3D* const path = _path.data();
-    const size_t last_dot = _path.size() - 1;
-    const HitRun* const runs = _path_chunks.data();
-    const size_t run_count = _path_chunks.size();
+    const size_t last_dot = prep.dots - 1;
+    const HitRun* const runs = prep.runs;
+    const size_t run_count = prep.run_count;
     for (size_t k = 0; k < run_count; ++k) {
         const HitRun& run = runs[k];
         if (x_lo < run.left || x_hi > run.right || y_lo < run.top || y_hi > run.bottom)
@@ -428,12 +457,10 @@ bool CLineBase::HitTestIn(const HitView& view, const uint32_t& op_type, const Po
                 sy_hi > std::max(a.y, b.y))
                 continue;
             if (SegmentWithin(rel, a, b, limit, run.detour))
-                return MakeActiveDesc(desc, 0, point);
+                return 0;
         }
     }
-    if (near_point(_path.back()))
-        return MakeActiveDesc(desc, 0, point);
-    return false;
+    return near_point(path[last_dot]) ? 0 : -1;
 }
 
 bool CLineBase::MouseMove_Focus(const int32_t&, const Point3D&, const int32_t&, const Size3D& delta)

@@ -207,9 +207,14 @@ private:
     // The smallest-area hit of the given groups (first found among equals
     // replaced by a later one of the same area), media first when asked.
     // Nothing on the page goes during the search: the winner is held by its group.
-    CElementBase* FindHit(const std::initializer_list<uint32_t>& order, const uint32_t& op_type,
+    // kinds: GroupBits of order (every type of it below kDirectGroups).
+    CElementBase* FindHit(const std::initializer_list<uint32_t>& order, const uint32_t kinds, const uint32_t& op_type,
                           const bool& check_tool, const bool& media_first, const Point3D& point,
                           ElemActiveDesc& desc);
+    // The stroke group's hit of the smallest area (of equal areas the lowest
+    // in the group), or null; hit and hit_area as it was found.
+    CElementBase* SearchLines(const Group& lines, const uint32_t& op_type, const Point3D& point,
+                              const bool edit_others, ElemActiveDesc& hit, double& hit_area);
 
     // The kept line layer: what changed in it since the last frame.
     struct LayerChanges {
@@ -224,6 +229,10 @@ private:
     void TrackLayerChange(CElementBase& elem, bool removed);
     // The view a stroke's hit reach depends on, and that reach in it.
     std::array<double, 6> HitViewKey(const CLineBase::HitView* view) const;
+    // The view of this search (null: no drawing context), read again only
+    // when the axis stamp or the axis size moved; a new view regrows the
+    // index when the reach changed and makes every kept stroke test stale.
+    const CLineBase::HitView* SearchView(const Group& lines);
     float StrokeReach(const PixelRational& width) const;
     void IndexLine(CElementBase& elem);
     void UnindexLine(CElementBase& elem);
@@ -261,11 +270,26 @@ private:
     // Strokes by where they lie; only strokes take the hit index.
     CHitGrid _line_index;
     std::array<double, 6> _hit_view{}; // the view the index's boxes were grown for
+    // The last search's view and what it was read under.
+    CLineBase::HitView _search_view;
+    bool _search_view_ok = false;
+    uint64_t _search_stamp = 0;
+    uint32_t _search_axis_w = 0, _search_axis_h = 0;
+    uint64_t _search_serial = 0; // moves with every view read
+    // Each indexed stroke's test as prepared in the view of serial (by index
+    // slot; 0: to be prepared), made again after the stroke changed.
+    struct KeptHitPrep {
+        CLineBase::HitPrep prep;
+        uint64_t serial = 0;
+        bool ok = false;
+    };
+    std::vector<KeptHitPrep> _hit_preps;
     struct HitCandidate {
         double area;
         uint64_t order;
         CElementBase* elem;
-        uint64_t line; // 1: a CLineBase, asked in the search's view (a whole word: filled by plain stores)
+        uint32_t slot;
+        uint32_t line; // 1: a CLineBase, asked in the search's view
     };
     std::vector<HitCandidate> _hit_candidates; // kept between hit tests for its room
     struct FoundHit {
