@@ -291,24 +291,40 @@ namespace {
 
 // SegmentDistanceSq(p, a, b) < limit. The plain projection gives the same
 // distance up to rounding, so away from the limit it decides without square
-// roots; near the limit, on a segment too short to project on, or inside the
-// thin ellipse SegmentDistanceSq counts as on the segment (within detour of
-// it), the rule itself decides.
+// roots or a division (across the segment, the squared cross product against
+// the limit times the squared length); near the limit, on a segment too short
+// to project on, or inside the thin ellipse SegmentDistanceSq counts as on the
+// segment (within detour of it), the rule itself decides.
 bool SegmentWithin(const Point3D& p, const Point3D& a, const Point3D& b, double limit, double detour)
 {
     const double vx = static_cast<double>(b.x) - a.x, vy = static_cast<double>(b.y) - a.y;
     const double wx = static_cast<double>(p.x) - a.x, wy = static_cast<double>(p.y) - a.y;
     const double len = vx * vx + vy * vy;
     if (len > kOnSegmentDetour * kOnSegmentDetour * 4) {
-        const double t = std::max(0.0, std::min(1.0, (wx * vx + wy * vy) / len));
-        const double dx = wx - t * vx, dy = wy - t * vy;
-        const double d2 = dx * dx + dy * dy;
-        if (d2 < limit * (1 - 1e-6))
+        const double along = wx * vx + wy * vy;
+        double d2, scale = 1.0;
+        if (along <= 0) {
+            d2 = wx * wx + wy * wy;
+        } else if (along >= len) {
+            const double ux = wx - vx, uy = wy - vy;
+            d2 = ux * ux + uy * uy;
+        } else {
+            const double cross = wx * vy - wy * vx;
+            d2 = cross * cross;
+            scale = len;
+        }
+        if (d2 < limit * (1 - 1e-6) * scale)
             return true;
-        if (d2 > limit * (1 + 1e-6) && d2 > detour * detour)
+        if (d2 > limit * (1 + 1e-6) * scale && d2 > detour * detour * scale)
             return false;
     }
     return SegmentDistanceSq(p, a, b) < limit;
+}
+
+// DistanceSq, here where the loops can take it in.
+inline float DotDistanceSq(const Point3D& a, const Point3D& p)
+{
+    return (p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y);
 }
 
 double DetourOf(double span) { return std::sqrt(kOnSegmentDetour * (2 * span + kOnSegmentDetour)); }
@@ -428,7 +444,7 @@ int CLineBase::PreparedHit(const HitPrep& prep, const Point3D& point)
         return -1;
     const Point3D rel(point.x - prep.pos.x, point.y - prep.pos.y, 0.0f);
     const double limit = prep.tolerance * prep.tolerance;
-    auto near_point = [&](const Point3D& dot) { return DistanceSq(dot, rel) < limit; };
+    auto near_point = [&](const Point3D& dot) { return DotDistanceSq(dot, rel) < limit; };
     const Point3D* const path = prep.path;
     if (near_point(path[0]))
         return 0;

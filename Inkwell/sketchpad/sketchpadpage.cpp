@@ -682,6 +682,8 @@ void CSketchpadPage::IndexLine(CElementBase& elem)
         view.unit.width = static_cast<float>(_hit_view[0]);
         view.scale_ratio = static_cast<float>(_hit_view[5]);
         line->HitReachBox(view, reach);
+        // A search by reach asks only this box: it lies within the cells too.
+        Intersect(reach, rect);
     }
     _line_index.Place(&elem, rect, reach, area, elem.GetOrder());
     // The stroke changed (or came): its kept test is made again.
@@ -1172,10 +1174,10 @@ CElementBase* CSketchpadPage::SearchLines(const Group& lines, const uint32_t& op
     const bool by_reach = op_type != WOT_ELEMENT;
     auto take = [&](CElementBase* elem, const CHitGrid::Box& r, const CHitGrid::Box& reach, double area,
                     uint64_t order, uint32_t slot) {
-        if (r.right < around.left || r.left > around.right || r.bottom < around.top || r.top > around.bottom)
-            return;
-        if (by_reach &&
-            (point.x < reach.left || point.x > reach.right || point.y < reach.top || point.y > reach.bottom))
+        // The reach box lies within the cells' box.
+        if (by_reach ? (point.x < reach.left || point.x > reach.right || point.y < reach.top || point.y > reach.bottom)
+                     : (r.right < around.left || r.left > around.right || r.bottom < around.top ||
+                        r.top > around.bottom))
             return;
         // Only strokes were indexed with their area.
         const bool line = area >= 0;
@@ -1201,7 +1203,6 @@ CElementBase* CSketchpadPage::SearchLines(const Group& lines, const uint32_t& op
     // its kept test, but for the element tool's button.
     auto ask = [&](const HitCandidate& c) {
         CElementBase* elem = c.elem;
-        hit = NoElement();
         if (c.line && op_type != WOT_ELEMENT) {
             if (!line_view)
                 return false;
@@ -1217,6 +1218,7 @@ CElementBase* CSketchpadPage::SearchLines(const Group& lines, const uint32_t& op
                 return false;
             elem->MakeActiveDesc(hit, state, point);
         } else {
+            hit = NoElement();
             const bool hits = c.line ? line_view && static_cast<CLineBase*>(elem)->HitTestIn(*line_view, op_type,
                                                                                                point, hit)
                                      : elem->HitTest(op_type, point, hit);
