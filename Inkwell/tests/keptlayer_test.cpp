@@ -500,8 +500,13 @@ TEST_F(HitIndexTest, FindsWhatAskingEveryStrokeFinds)
     GetCurGraphContext()->SetScaleParam(zoom);
     EXPECT_GT(Compare(random, "zoomed in"), 10);
 
-    // A smaller window, then another axis width alone: a stroke's reach in
-    // board units follows both, between one search and the next.
+    // A narrow page in the window (its clip cuts the strokes off either
+    // side), a smaller window, then another axis width alone: each between
+    // one search and the next.
+    const float wide = board->context->GetClipRect().AbsWidth();
+    board->context->SetClipRatio(0, 0, 300.0f, 600.0f);
+    ASSERT_LT(board->context->GetClipRect().AbsWidth(), wide * 0.75f);
+    EXPECT_GT(Compare(random, "a narrow page"), 10);
     const Size3D unit = board->context->GetUnitSize();
     uint32_t w = kW / 2, h = kH / 2;
     board->context->Resize(w, h);
