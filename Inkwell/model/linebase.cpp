@@ -24,6 +24,15 @@ constexpr uint32_t kStretch = 3;
 // The detour through a point under which SegmentDistanceSq takes it as on the segment.
 constexpr double kOnSegmentDetour = 1e-5;
 
+// The width comes back rescaled to this window, in pixels (px): the unit
+// size turns it into axis units (taken as axis units, it grew the box by
+// thousands of pixels, beyond the board). Half of it each side, in the clip.
+void GrowByStroke(Rect3D& rect, const Size3D& unit, float px, const Rect3D& clip)
+{
+    rect.Inflate(unit.width * px / 2, unit.height * px / 2);
+    Intersect(rect, clip);
+}
+
 } // namespace
 
 AxisWidthValue LineWidthValue(const PixelRational& width)
@@ -70,13 +79,7 @@ bool CLineBase::GetBoundRectWith(CGraphContext* context, Rect3D& rect)
 {
     if (!context || !GetRect(rect))
         return false;
-    // The width comes back rescaled to this window, in pixels: the unit size
-    // turns it into axis units (taken as axis units, it grew the box by
-    // thousands of pixels, beyond the board).
-    const float px = context->WidthToPixel(_width);
-    const Size3D unit = context->GetUnitSize();
-    rect.Inflate(unit.width * px / 2, unit.height * px / 2);
-    Intersect(rect, context->GetClipRect());
+    GrowByStroke(rect, context->GetUnitSize(), context->WidthToPixel(_width), context->GetClipRect());
     return true;
 }
 
@@ -327,6 +330,10 @@ inline float DotDistanceSq(const Point3D& a, const Point3D& p)
     return (p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y);
 }
 
+// How far off a box of dots a point may lie and still be within tolerance
+// of them, held a little wide against rounding (the detour not included).
+double PassReach(double tolerance) { return std::fabs(tolerance) * (1 + 1e-3) + 1e-9; }
+
 double DetourOf(double span) { return std::sqrt(kOnSegmentDetour * (2 * span + kOnSegmentDetour)); }
 
 // The reach of a line's hit test beyond its dots' box, without the detour:
@@ -364,8 +371,7 @@ bool CLineBase::HitReachBox(const HitView& view, Rect3D& box)
     // The margin HitTestIn passes over the line by, grown by far more than
     // the float rounding of the point's offset and of the box below.
     const double tolerance = ToleranceOf(view, _width);
-    const double margin = std::fabs(tolerance) * (1 + 1e-3) + 1e-9 +
-                          DetourOf(std::fabs(_bounds.Width()) + std::fabs(_bounds.Height()));
+    const double margin = PassReach(tolerance) + DetourOf(std::fabs(_bounds.Width()) + std::fabs(_bounds.Height()));
     const double slack = margin * 1e-4 + 1e-5;
     const Point3D pos = GetPosition();
     box = Rect3D(static_cast<float>(pos.x + _bounds.left - margin - slack),
@@ -396,7 +402,7 @@ bool CLineBase::HitTestIn(const HitView& view, const uint32_t& op_type, const Po
         RebuildChunks();
     const Point3D pos = GetPosition();
     const Point3D rel(point.x - pos.x, point.y - pos.y, 0.0f);
-    const double margin = std::fabs(ToleranceOf(view, _width)) * (1 + 1e-3) + 1e-9 + _bounds_detour;
+    const double margin = PassReach(ToleranceOf(view, _width)) + _bounds_detour;
     if (rel.x < _bounds.left - margin || rel.x > _bounds.right + margin || rel.y < _bounds.top - margin ||
         rel.y > _bounds.bottom + margin)
         return false;
@@ -417,12 +423,9 @@ bool CLineBase::PrepareHit(const HitView& view, HitPrep& prep)
     // IsNearRect grows them.
     Rect3D near;
     CLineBase::GetRect(near);
-    const Size3D& unit = view.unit;
-    const float px = view.context->WidthToPixel(_width);
-    near.Inflate(unit.width * px / 2, unit.height * px / 2);
-    Intersect(near, view.clip);
+    GrowByStroke(near, view.unit, view.context->WidthToPixel(_width), view.clip);
     const float w = pixel_rescale2(_width, view.scale_ratio);
-    const float grow = unit.width * (kPickPixels + w / 2);
+    const float grow = view.unit.width * (kPickPixels + w / 2);
     near.Inflate(grow, grow);
     prep.left = near.left;
     prep.top = near.top;
@@ -453,7 +456,7 @@ int CLineBase::PreparedHit(const HitPrep& prep, const Point3D& point)
     // The margins are thousandths of the tolerance wide: comparing the point
     // moved by them rather than the boxes grown by them rounds differently
     // only far inside that.
-    const double reach = std::fabs(prep.tolerance) * (1 + 1e-3) + 1e-9;
+    const double reach = PassReach(prep.tolerance);
     const double x = rel.x, y = rel.y;
     const double x_lo = x + reach, x_hi = x - reach, y_lo = y + reach, y_hi = y - reach;
     const size_t last_dot = prep.dots - 1;

@@ -1300,15 +1300,10 @@ float CSketchpadPage::StrokeReach(const PixelRational& width) const
     return per_pixel * (kPickPixels + widest) * 1.01f + 1e-5f;
 }
 
-int CSketchpadPage::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
+int CSketchpadPage::HitTestKinds(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
 {
-    // A page with nothing of these types answers at once: the pointer moves
-    // over empty boards most of the time.
-    constexpr uint32_t kBits = GroupBits({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE});
-    if (!(_group_bits & kBits))
-        return 0;
-    return FindHit({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE}, kBits, op_type, true,
-                   true, point, desc)
+    return FindHit({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE}, HitKinds(), op_type,
+                   true, true, point, desc)
                ? 1
                : 0;
 }
@@ -1322,13 +1317,10 @@ int CSketchpadPage::HitTestElem(const uint32_t& op_type, const IntermediateObjec
     return elem->HitTest(op_type, point, hit) ? hit.state : -1;
 }
 
-IntermediateObjectID CSketchpadPage::HitTestEditable(const uint32_t& op_type, const Point3D& point)
+IntermediateObjectID CSketchpadPage::HitTestEditableKinds(const uint32_t& op_type, const Point3D& point)
 {
-    constexpr uint32_t kBits = GroupBits({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT});
-    if (!(_group_bits & kBits))
-        return IntermediateObjectID();
     ElemActiveDesc desc;
-    const auto elem = FindHit({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT}, kBits, op_type, false, false, point, desc);
+    const auto elem = FindHit({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT}, EditableKinds(), op_type, false, false, point, desc);
     return elem ? elem->GetId() : IntermediateObjectID();
 }
 

@@ -125,10 +125,18 @@ public:
     std::shared_ptr<CElementBase> GetMoive(const IntermediateObjectID& ioi, const int32_t& create);
     std::shared_ptr<CElementBase> GetMusic(const IntermediateObjectID& ioi, const int32_t& create);
 
-    // Hit tests.
-    int HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc);
+    // Hit tests. A page with nothing of the kinds asked answers at once,
+    // where the caller stands: the pointer moves over empty boards most of
+    // the time.
+    int HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
+    {
+        return (_group_bits & HitKinds()) ? HitTestKinds(op_type, point, desc) : 0;
+    }
     int HitTestElem(const uint32_t& op_type, const IntermediateObjectID& ioi, const Point3D& point);
-    IntermediateObjectID HitTestEditable(const uint32_t& op_type, const Point3D& point);
+    IntermediateObjectID HitTestEditable(const uint32_t& op_type, const Point3D& point)
+    {
+        return (_group_bits & EditableKinds()) ? HitTestEditableKinds(op_type, point) : IntermediateObjectID();
+    }
 
     // Descriptors.
     void SetActiveDesc(const ElemActiveDesc& desc);
@@ -207,6 +215,8 @@ private:
     // The smallest-area hit of the given groups (first found among equals
     // replaced by a later one of the same area), media first when asked.
     // Nothing on the page goes during the search: the winner is held by its group.
+    int HitTestKinds(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc);
+    IntermediateObjectID HitTestEditableKinds(const uint32_t& op_type, const Point3D& point);
     // kinds: GroupBits of order (every type of it below kDirectGroups).
     CElementBase* FindHit(const std::initializer_list<uint32_t>& order, const uint32_t kinds, const uint32_t& op_type,
                           const bool& check_tool, const bool& media_first, const Point3D& point,
@@ -261,6 +271,11 @@ private:
             bits |= type < kDirectGroups ? 1u << type : 0u;
         return bits;
     }
+    static constexpr uint32_t HitKinds()
+    {
+        return GroupBits({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE});
+    }
+    static constexpr uint32_t EditableKinds() { return GroupBits({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT}); }
     ObjMap _removed_objs;
     std::map<IntermediateObjectID, std::list<std::shared_ptr<CElementBase>>> _cleared_objs;
     ElemActiveDesc _hover_desc;
