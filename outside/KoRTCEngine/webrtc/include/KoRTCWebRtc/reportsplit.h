@@ -19,7 +19,6 @@
 
 namespace kortc::webrtc {
 
-//
 // The SFU takes the round trip from each block (the last sender report's
 // time and the delay since). Under loss the session's regular reports come
 // seconds apart (feedback going early puts them off), so a block carried
