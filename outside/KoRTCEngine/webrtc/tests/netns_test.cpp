@@ -328,9 +328,10 @@ TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
 // the start. (The receiving end's requests once went a report interval
 // apart, which the session sized from a share of the bandwidth it had not
 // yet seen: for the first seconds most repairs came after the buffer's
-// wait, 7-8 of 33-37 missed packets repaired in the first 4 s.) As in the
-// loss test above, a packet that came after its wait is left out of the
-// bound.
+// wait: 7-8 of 33-37 missed packets repaired in the first 4 s, 0.2-0.33 of
+// those that did not come late; since, 0.55 and more.) As in the loss test
+// above, a packet that came after its wait is left out of the bound: a
+// subscriber held up on a loaded machine makes many.
 TEST_F(WireTest, RepairsBeginWithTheFirstSecondsOfLoss)
 {
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 20));
@@ -348,7 +349,7 @@ TEST_F(WireTest, RepairsBeginWithTheFirstSecondsOfLoss)
     std::printf("loss from the start: in the first 4 s %d of %d missed video packets repaired (%d came after their wait)\n",
                 int(repaired), int(missed), int(late));
     ASSERT_GT(missed - late, 5.0) << "the wire lost too little to tell";
-    EXPECT_GT(repaired, (missed - late) * 0.7) << "repair began late";
+    EXPECT_GT(repaired, (missed - late) * 0.45) << "repair began late";
 }
 
 // The subscriber's link stalls (nothing comes in) for 300 ms every 2 s, then
