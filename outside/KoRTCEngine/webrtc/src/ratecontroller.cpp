@@ -14,7 +14,10 @@ constexpr double kBitsPerPixel = 0.04;
 // past its least (ms) and is still growing, before the link counts as overused.
 // Loss and jitter alone leave the smoothed growth well below it.
 constexpr double kOveruseDeltaMs = 1.0;
-constexpr double kDeltaWeight = 0.2;       // of the newest feedback in the smoothed growth
+// The smoothed growth forgets by packets, not by feedbacks: a feedback on
+// a few packets weighs little (a loaded host's late reads come as such), one
+// on many (the SFU's, some 30 packets) tells a growing queue at once.
+constexpr double kDeltaPackets = 40.0;
 constexpr double kQueueOverMs = 80.0;
 constexpr double kDrainingDeltaMs = 0.3;   // the smoothed growth below minus this: the queue drains
 constexpr double kQueueFullMs = 250.0;     // past this a grown queue counts even when steady
@@ -105,20 +108,9 @@ int RateController::TargetBps() const
 
 void RateController::OnTransportFeedback(const TransportFeedback& f)
 {
-    if (f.packets > 0)
-        m_deltaOfDeltaMs = kDeltaWeight * f.deltaOfDeltaMs + (1.0 - kDeltaWeight) * m_deltaOfDeltaMs;
-    const bool queueOver = queueOverused(f.atMs);
-    const Usage raw = m_deltaOfDeltaMs > kOveruseDeltaMs || queueOver ? Usage::Over
-        : m_deltaOfDeltaMs < -kOveruseDeltaMs                         ? Usage::Under
-                                                                      : Usage::Normal;
-    // Overuse counts once it lasts: one late burst is jitter.
-    if (raw == Usage::Over) {
-        if (m_overSinceMs < 0)
-            m_overSinceMs = f.atMs;
-        m_usage = f.atMs - m_overSinceMs >= kOveruseForMs ? Usage::Over : Usage::Normal;
-    } else {
-        m_overSinceMs = -1;
-        m_usage = raw;
+    if (f.packets > 0) {
+        const double w = double(f.packets) / (double(f.packets) + kDeltaPackets);
+        m_deltaOfDeltaMs = w * f.deltaOfDeltaMs + (1.0 - w) * m_deltaOfDeltaMs;
     }
     double receivedBps = 0;
     if (f.packets > 0) {
@@ -141,6 +133,19 @@ void RateController::OnTransportFeedback(const TransportFeedback& f)
         if (m_sentBps > 0)
             receivedBps = std::min(receivedBps, m_sentBps);
         m_receivedBps = receivedBps;
+    }
+    const bool queueOver = queueOverused(f.atMs);
+    const Usage raw = m_deltaOfDeltaMs > kOveruseDeltaMs || queueOver ? Usage::Over
+        : m_deltaOfDeltaMs < -kOveruseDeltaMs                         ? Usage::Under
+                                                                      : Usage::Normal;
+    // Overuse counts once it lasts: one late burst is jitter.
+    if (raw == Usage::Over) {
+        if (m_overSinceMs < 0)
+            m_overSinceMs = f.atMs;
+        m_usage = f.atMs - m_overSinceMs >= kOveruseForMs ? Usage::Over : Usage::Normal;
+    } else {
+        m_overSinceMs = -1;
+        m_usage = raw;
     }
     update(f.atMs, receivedBps);
 }
