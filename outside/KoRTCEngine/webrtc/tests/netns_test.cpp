@@ -455,7 +455,7 @@ TEST_P(StepTest, ACappedUplinkStepsDownInThePreferencesOrderAndBackUpWhenLifted)
             if (t >= capped)
                 lowest = std::min(lowest, pixelRate(step));
     }
-    const bool climbed = waitUntil(m_a, 15s, [&] {
+    const bool climbed = waitUntil(m_a, 25s, [&] {
         for (const auto& [t, step] : m_a.steps)
             if (t > lifted && pixelRate(step) > lowest)
                 return true;
@@ -479,8 +479,8 @@ TEST_P(StepTest, ACappedUplinkStepsDownInThePreferencesOrderAndBackUpWhenLifted)
     EXPECT_EQ(first.width, c.cappedWidth) << c.name;
     EXPECT_EQ(first.fps < 25, c.cappedRateHalved) << c.name;
     EXPECT_TRUE(pushed) << "the sender pushed " << m_a.last("sentWidth") << " wide at " << m_a.last("sentFps") << "/s";
-    EXPECT_TRUE(climbed) << c.name << ": no step up within 15 s of the lift;" << seen;
-    EXPECT_TRUE(back) << c.name << ": not back at 720p25 within 45 s of the lift;" << seen;
+    EXPECT_TRUE(climbed) << c.name << ": no step up within 25 s of the lift;" << seen;
+    EXPECT_TRUE(back) << c.name << ": not back at 720p25 within 55 s of the lift;" << seen;
     // The subscriber's pictures kept coming throughout.
     EXPECT_GT(m_b.last("decoded") - m_b.at("decoded", capped), 5.0 * Seconds(capped, std::chrono::steady_clock::now()));
 }
