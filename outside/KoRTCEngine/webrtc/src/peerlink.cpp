@@ -41,9 +41,6 @@ namespace {
 constexpr const char* kTwccUri = "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
 constexpr int64_t kKeyFrameIntervalUs = 1000000; // one request a second per stream
 constexpr size_t kDeliveryQueueMax = 400;        // frames waiting for the caller
-constexpr int64_t kDrainMs = 1000;               // the pictures' slower pace after a delay cut
-constexpr double kDrainShare = 0.6;              // of the target
-constexpr double kBacklogDrainS = 1.0;           // what waits to go out leaves within this
 
 int64_t NowUs()
 {
@@ -163,17 +160,13 @@ struct KeyThrottle {
 
 struct Gen;
 
-// Spreads the pictures' packets over time at a little more than the video
-// target, so a key frame does not leave in one burst that a narrow link's
-// queue drops or that reads as overuse. The wait is kept here, not in the
-// link's queue: the sound is not paced and goes ahead of it, where a burst
-// at a multiple of the target queued on a capped link moved every sound
-// packet behind it (and the speech's delay with it) by a quarter second.
-// Shared by a connection's video tracks; each track's packets wait on the
-// track's own streaming thread (appsrc queues the frames before it, so the
-// caller never waits).
+// Spreads the pictures' packets over time at a multiple of the target, so a
+// key frame does not leave in one burst that a narrow link's queue drops or
+// that reads as overuse. Shared by a connection's video tracks; each track's
+// packets wait on the track's own streaming thread (appsrc queues the
+// frames before it, so the caller never waits). Sound is not paced.
 struct Pacer {
-    static constexpr double kFactor = 1.15;
+    static constexpr double kFactor = 2.5;
     static constexpr int64_t kMostDelayUs = 250000; // a packet waits no longer
     std::mutex mutex;
     std::condition_variable cv;
@@ -195,12 +188,6 @@ struct Pacer {
         nextUs = std::min(slot, nowUs + kMostDelayUs) + spanUs;
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(std::min(slot - nowUs, kMostDelayUs));
         cv.wait_until(lock, until, [this] { return stopped; });
-    }
-    // How far ahead of now the next packet's slot is.
-    int64_t DebtUs(int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return std::max<int64_t>(0, nextUs - nowUs);
     }
     void Stop()
     {
@@ -1869,33 +1856,10 @@ void PeerLink::Impl::tick()
         // The estimate covers all that goes out: what retransmissions take
         // of it is not the encoders'.
         const int estimate = rate.TargetBps();
-        int target = g ? std::max(config.rate.minBps, estimate - g->rtx.RecentBps(now)) : estimate;
+        const int target = g ? std::max(config.rate.minBps, estimate - g->rtx.RecentBps(now)) : estimate;
         const VideoStep step = rate.Step();
-        int paceBps = target;
-        if (g) {
-            // The pictures' pace leaves what retransmissions take to them.
-            // Just after the delay cut the estimate, the link's queue is at
-            // its longest: for a second the pictures go slower still, so
-            // that queue drains into the pacer's, which the sound passes,
-            // instead of holding every sound packet for seconds.
-            const bool draining = now / 1000 - rate.LastDelayCutMs() < kDrainMs;
-            paceBps = draining ? int(target * kDrainShare) : target;
-            g->pacer.targetBps = paceBps;
-            // What waits here (the tracks' frames, the pacer's debt) is
-            // latency too: the encoders leave room to send it within a
-            // second, or a key frame's backlog would hold every later
-            // picture for as long as it took.
-            uint64_t waiting = 0;
-            for (const auto& t : g->tracks)
-                if (t->kind != StreamKind::Audio && t->appsrc) {
-                    guint64 bytes = 0;
-                    g_object_get(t->appsrc, "current-level-bytes", &bytes, nullptr);
-                    waiting += bytes;
-                }
-            const double backlogBits = double(waiting) * 8.0
-                + double(g->pacer.DebtUs(now)) * Pacer::kFactor * double(paceBps) / 1e6;
-            target = std::max({config.rate.minBps, target / 2, target - int(backlogBits / kBacklogDrainS)});
-        }
+        if (g)
+            g->pacer.targetBps = estimate;
         const bool moved = lastTargetBps < 0 || step != lastStep
             || std::abs(target - lastTargetBps) > lastTargetBps / 20;
         if (moved && now - lastTargetUs >= 200000) {
