@@ -77,9 +77,6 @@ public:
 
     enum class Usage { Normal, Over, Under };
     Usage DelayUsage() const { return m_usage; }
-    // When the delay last cut the estimate (the time of its inputs), or a
-    // time long past.
-    int64_t LastDelayCutMs() const { return m_lastDecreaseMs; }
 
 private:
     void rebuildSteps();
