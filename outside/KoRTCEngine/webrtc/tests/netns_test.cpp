@@ -472,10 +472,7 @@ TEST_P(StepTest, ACappedUplinkStepsDownInThePreferencesOrderAndBackUpWhenLifted)
     });
     const double stepAfter = Seconds(capped, firstAt);
     // Then the cap goes: back up a step at a time, each after the link held
-    // 3 s. On a busy machine the estimate may stay low or fall further once
-    // the cap is gone (the sender's own scheduling looks like queueing), so
-    // the climb is printed here; the steps' rule on a rising estimate is the
-    // rate controller's table.
+    // 3 s, on a busy machine too.
     ASSERT_TRUE(m_lab->shape('a', "bandwidth LR0"));
     const auto lifted = std::chrono::steady_clock::now();
     const auto pixelRate = [](const kortc::webrtc::VideoStep& v) { return int64_t(v.width) * v.height * v.fps; };
@@ -486,7 +483,7 @@ TEST_P(StepTest, ACappedUplinkStepsDownInThePreferencesOrderAndBackUpWhenLifted)
             if (t >= capped)
                 lowest = std::min(lowest, pixelRate(step));
     }
-    const bool climbed = waitUntil(m_a, 15s, [&] {
+    const bool climbed = waitUntil(m_a, 25s, [&] {
         for (const auto& [t, step] : m_a.steps)
             if (t > lifted && pixelRate(step) > lowest)
                 return true;
@@ -510,10 +507,8 @@ TEST_P(StepTest, ACappedUplinkStepsDownInThePreferencesOrderAndBackUpWhenLifted)
     EXPECT_EQ(first.width, c.cappedWidth) << c.name;
     EXPECT_EQ(first.fps < 25, c.cappedRateHalved) << c.name;
     EXPECT_TRUE(pushed) << "the sender pushed " << m_a.last("sentWidth") << " wide at " << m_a.last("sentFps") << "/s";
-    if (!climbed)
-        std::printf("%s: no step up within 15 s of the lift\n", c.name);
-    else if (!back)
-        std::printf("%s: not back at 720p25 within 45 s of the lift\n", c.name);
+    EXPECT_TRUE(climbed) << c.name << ": no step up within 25 s of the lift;" << seen;
+    EXPECT_TRUE(back) << c.name << ": not back at 720p25 within 55 s of the lift;" << seen;
     // The subscriber's pictures kept coming throughout.
     EXPECT_GT(m_b.last("decoded") - m_b.at("decoded", capped), 5.0 * Seconds(capped, std::chrono::steady_clock::now()));
 }
