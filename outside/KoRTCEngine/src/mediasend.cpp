@@ -109,7 +109,7 @@ void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
     if (road) {
         for (const EncodedVideo& e : whole)
             if (road->PushFrame(webrtc::StreamKind::Share, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
-                CountSent(kTagShare, e.bytes.size());
+                CountSent(kTagShare, RoadWireBytes(e.bytes.size(), true));
         return;
     }
     std::lock_guard<std::mutex> lock(m_mu);
@@ -235,11 +235,11 @@ void Engine::SendLoop()
             }
             for (const EncodedVideo& e : bigFrames)
                 if (road->PushFrame(webrtc::StreamKind::CameraBig, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
-                    CountSent(kTagPicture, e.bytes.size());
+                    CountSent(kTagPicture, RoadWireBytes(e.bytes.size(), true));
             for (const EncodedVideo& e : smallFrames)
                 if (road->PushFrame(webrtc::StreamKind::CameraSmall, e.bytes.data(), e.bytes.size(), e.keyFrame,
                                     e.captureUs))
-                    CountSent(kTagVideo, e.bytes.size());
+                    CountSent(kTagVideo, RoadWireBytes(e.bytes.size(), true));
             continue;
         }
         // The picture counts as sent once its last big packet went out.

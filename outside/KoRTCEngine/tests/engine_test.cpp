@@ -31,6 +31,7 @@
 #include "mediapacket.h"
 #include "pictures.h"
 #include "reportlines.h"
+#include "relayroad.h"
 #include "soundmeasure.h"
 #include "audiofile.h"
 #include "sounddevices.h"
@@ -648,6 +649,7 @@ private:
 
 TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
 {
+    const kortc::test::RelayRoad relay;
     const std::string room = "pictures-" + std::to_string(::getpid());
     const std::string self = "cam" + std::to_string(::getpid());
     Reports reports;
@@ -723,6 +725,7 @@ bool DropVideo(localcloud::LocalCloudScript& script, const std::string& room, in
 
 TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
 {
+    const kortc::test::RelayRoad relay;
     const std::string room = "lossy-" + std::to_string(::getpid());
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
@@ -831,6 +834,7 @@ TEST_P(LossTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows)
     // the checker's. The same paths run under it in the other engine tests.
     GTEST_SKIP() << "real-time recovery is not measured under ThreadSanitizer";
 #endif
+    const kortc::test::RelayRoad relay;
     const CameraSize size = GetParam();
     const std::string room = "recover-" + std::string(size.name) + "-" + std::to_string(::getpid());
     const std::vector<int16_t> speech = kortc::test::Speech("the quick brown fox jumps over the lazy dog",
@@ -922,6 +926,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LossTest,
 // for a key frame, and shows the member's pictures again once one decodes.
 TEST_F(EngineTest, PicturesThatCannotBeDecodedEndInTheCodecErrorAndTheStreamComesBack)
 {
+    const kortc::test::RelayRoad relay;
     const std::string room = "undecodable-" + std::to_string(::getpid());
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
@@ -1350,6 +1355,7 @@ TEST_F(StatisticsTest, PeriodsBeforeTheFirstAnswerAddToTheFirstFigures)
 
 TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
 {
+    const kortc::test::RelayRoad relay;
     const std::string room = "counted-" + std::to_string(::getpid());
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
@@ -1868,6 +1874,7 @@ private:
 
 TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
 {
+    const kortc::test::RelayRoad relay;
     constexpr uint8_t kBig = 2, kSmall = 3;
     const struct {
         const char* name;
@@ -1909,6 +1916,7 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
 // it has none; once it opens the camera the pictures flow.
 TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
 {
+    const kortc::test::RelayRoad relay;
     constexpr uint8_t kAudio = 1, kBig = 2, kSmall = 3;
     const struct {
         const char* name;
@@ -1962,6 +1970,7 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
 // publication; closing the camera ends it and tells the room.
 TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
 {
+    const kortc::test::RelayRoad relay;
     constexpr uint8_t kBig = 2;
     WriteTable(std::string("{") + kCamera + "}");
     const std::string room = "camera-follows-" + std::to_string(::getpid());

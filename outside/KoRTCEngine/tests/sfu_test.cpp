@@ -1,4 +1,4 @@
-// The engine's media through the SFU ("KORTC_MEDIA_ROAD" = "janus"): a
+// The engine's media through the SFU (its road): a
 // second process's camera and sound reach this one over WebRTC through the
 // cloud's Janus, decoded by the engine's own codecs, the pictures stamped
 // with capture times from the sender reports.
@@ -89,18 +89,15 @@ protected:
     {
         if (!kortc::webrtc::PeerLink::MissingElements().empty())
             GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
-        setenv("KORTC_MEDIA_ROAD", "janus", 1);
     }
     void TearDown() override
     {
-        unsetenv("KORTC_MEDIA_ROAD");
         unsetenv("KORTC_DEVICE_TABLE");
     }
     km::test::ChildProcess::Options PeerOptions(const std::string& table)
     {
         km::test::ChildProcess::Options options;
         options.environment.push_back({"KORTC_DEVICE_TABLE", table});
-        options.environment.push_back({"KORTC_MEDIA_ROAD", "janus"});
         return options;
     }
     std::string Table(const std::string& name, const std::string& json)

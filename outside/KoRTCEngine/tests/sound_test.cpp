@@ -26,6 +26,7 @@
 #include "sounddevices.h"
 #include "engine.h"
 #include "reportlines.h"
+#include "relayroad.h"
 #include "soundmeasure.h"
 #include "cloudlogin.h"
 
@@ -100,12 +101,18 @@ protected:
 TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
 {
     const std::string micA = WriteSound("micA.wav", speechA);
-    const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA + R"("}]})");
+    // A starts on a silent microphone and takes the speaking one once B
+    // hears it: sound sent before its media path is up is lost.
+    const std::string quiet = WriteSound("quiet.wav", std::vector<int16_t>(kRate / 10, 0));
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"quiet","id":"mq","file":")" + quiet +
+                                                   R"("},{"name":"file","id":"ma","file":")" + micA +
+                                                   R"("}],"defaultMic":"mq"})");
     const std::string tableB =
         Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("playedB.wav") + R"("}]})");
     const int speechMs = int(speechA.size() * 1000 / kRate);
-    auto b = Peer("b", tableB, speechMs + 4000);
-    auto a = Peer("a", tableA, speechMs + 1500);
+    auto b = Peer("b", tableB, speechMs + 10000, "audio", {{"KORTC_PEER_TELL_HEARD", "1"}});
+    auto a = Peer("a", tableA, speechMs + 1500, "audio",
+                  {{"KORTC_PEER_TALK_AFTER", "b"}, {"KORTC_PEER_TALK_MIC", "ma"}, {"KORTC_PEER_TALK_WHEN_HEARD", "1"}});
     EXPECT_EQ(a->wait(speechMs + 20000), 0);
     EXPECT_EQ(b->wait(20000), 0);
 
@@ -124,6 +131,7 @@ TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
 // so it lists and opens the system's devices; B has file-backed ones.
 TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
 {
+    const kortc::test::RelayRoad relay;
     auto raw = [this](const std::string& name, const std::vector<int16_t>& samples) {
         std::ofstream(dir.file(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(int16_t)));
@@ -192,6 +200,7 @@ class EchoTest : public SoundTest, public ::testing::WithParamInterface<EchoCase
 
 TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
 {
+    const kortc::test::RelayRoad relay;
     // A talks first; B's microphone hears only B's speaker (60 ms later, at
     // half the level) until B itself talks, `lead` after A came.
     const size_t lead = 4 * kRate;
@@ -411,6 +420,7 @@ public:
     {
         Add("audio " + std::string(user) + " " + std::to_string(available));
     }
+    void OnFirstRemoteAudioFrame(const char* user) override { Add("heard " + std::string(user)); }
 };
 
 // What is played follows what the user listens to: a member's sound stops
@@ -432,8 +442,9 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
     ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     engine.EnterRoom(room.c_str(), "b", 0, "b");
     ASSERT_TRUE(reports.WaitForLine("entered"));
-    auto a = Peer("a", tableA, 4500);
+    auto a = Peer("a", tableA, 9000);
     ASSERT_TRUE(reports.WaitForLine("audio a 1"));
+    ASSERT_TRUE(reports.WaitForLine("heard a")) << "A's media path came up";
     // Listen for a second, muted for a second, then again.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     auto playedSoFar = [this] { return Played("playedB.wav").size(); };

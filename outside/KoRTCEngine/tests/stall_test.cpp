@@ -27,6 +27,7 @@
 #include "cloudlogin.h"
 #include "engine.h"
 #include "reportlines.h"
+#include "relayroad.h"
 #include "roomoutbox.h"
 
 namespace {
@@ -312,6 +313,7 @@ void FillTheSocket(kortc::Engine& engine)
 
 TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
 {
+    const kortc::test::RelayRoad relay;
     km::test::TempDir dir;
     const std::string table = dir.file("devices.json");
     std::ofstream(table) << R"({"cameras":[{"name":"Cam","id":"c","caps":[[1920,1080,30]]}],
