@@ -66,4 +66,30 @@ inline bool NotBlank(const platform::x11::Image& shot)
     return colours.size() >= 2;
 }
 
+// One look at a stroke drawn along a row on the presenter's board and shown
+// on the audience's: the pen's samples along it on each, and on the
+// audience's board 90 px below it (where nothing was drawn).
+struct StrokeOnBoards {
+    platform::x11::Image presenterShot, audienceShot;
+    int presenterDark = 0, audienceDark = 0, samples = 0, awayDark = 0;
+    bool shown() const
+    {
+        return presenterDark >= samples * 9 / 10 && audienceDark >= samples * 9 / 10 && awayDark == 0;
+    }
+};
+
+// False when either area could not be grabbed.
+inline bool LookAtStroke(platform::x11::Grabber& g, const Area& presenter, const Area& audience, const PenPixel& pen,
+                         int fromX, int toX, int row, StrokeOnBoards& seen)
+{
+    if (!g.GrabArea(presenter.x, presenter.y, presenter.w, presenter.h, seen.presenterShot) ||
+        !g.GrabArea(audience.x, audience.y, audience.w, audience.h, seen.audienceShot))
+        return false;
+    seen.presenterDark = DarkAlong(seen.presenterShot, pen, fromX, toX, row, seen.samples);
+    seen.audienceDark = DarkAlong(seen.audienceShot, pen, fromX, toX, row, seen.samples);
+    int away = 0;
+    seen.awayDark = DarkAlong(seen.audienceShot, pen, fromX, toX, row + 90, away);
+    return true;
+}
+
 } // namespace hosttest

@@ -207,27 +207,21 @@ protected:
         }
 
         // Both screens show it along the path, and nothing well away from it.
-        platform::x11::Image pShot, aShot;
-        int pDark = 0, aDark = 0, samples = 0, awayDark = 0;
+        StrokeOnBoards seen;
         pumpUntil(
             [&] {
-                if (!grabber->GrabArea(p.x, p.y, p.w, p.h, pShot) || !grabber->GrabArea(a.x, a.y, a.w, a.h, aShot))
-                    return false;
-                pDark = DarkAlong(pShot, run.pen, fromOff + 10, toOff - 10, rowOff, samples);
-                aDark = DarkAlong(aShot, run.pen, fromOff + 10, toOff - 10, rowOff, samples);
-                int s2 = 0;
-                awayDark = DarkAlong(aShot, run.pen, fromOff + 10, toOff - 10, rowOff + 90, s2);
-                return pDark >= samples * 9 / 10 && aDark >= samples * 9 / 10 && awayDark == 0;
+                return LookAtStroke(*grabber, p, a, run.pen, fromOff + 10, toOff - 10, rowOff, seen) && seen.shown();
             },
             10000);
-        Save(pShot, "twohosts_presenter" + run.pictureSuffix + ".png");
-        Save(aShot, "twohosts_audience" + run.pictureSuffix + ".png");
-        EXPECT_TRUE(NotBlank(pShot));
-        EXPECT_TRUE(NotBlank(aShot));
-        EXPECT_GE(pDark, samples * 9 / 10) << pDark << " of " << samples << "\n" << hostLog();
-        EXPECT_GE(aDark, samples * 9 / 10) << aDark << " of " << samples << " on the audience's board\n"
-                                             << audienceLog();
-        EXPECT_EQ(awayDark, 0) << "the audience's board is dark away from the stroke\n" << audienceLog();
+        Save(seen.presenterShot, "twohosts_presenter" + run.pictureSuffix + ".png");
+        Save(seen.audienceShot, "twohosts_audience" + run.pictureSuffix + ".png");
+        EXPECT_TRUE(NotBlank(seen.presenterShot));
+        EXPECT_TRUE(NotBlank(seen.audienceShot));
+        EXPECT_GE(seen.presenterDark, seen.samples * 9 / 10)
+            << seen.presenterDark << " of " << seen.samples << "\n" << hostLog();
+        EXPECT_GE(seen.audienceDark, seen.samples * 9 / 10)
+            << seen.audienceDark << " of " << seen.samples << " on the audience's board\n" << audienceLog();
+        EXPECT_EQ(seen.awayDark, 0) << "the audience's board is dark away from the stroke\n" << audienceLog();
 
         if (run.attack) {
             std::string presenterUser;
@@ -249,11 +243,9 @@ protected:
                 },
                 15000));
             settle(300);
-            ASSERT_TRUE(grabber->GrabArea(p.x, p.y, p.w, p.h, pShot));
-            ASSERT_TRUE(grabber->GrabArea(a.x, a.y, a.w, a.h, aShot));
-            EXPECT_GE(DarkAlong(pShot, run.pen, fromOff + 10, toOff - 10, rowOff, samples), samples * 9 / 10)
-                << "the presenter's board lost the stroke\n" << hostLog();
-            EXPECT_GE(DarkAlong(aShot, run.pen, fromOff + 10, toOff - 10, rowOff, samples), samples * 9 / 10)
+            ASSERT_TRUE(LookAtStroke(*grabber, p, a, run.pen, fromOff + 10, toOff - 10, rowOff, seen));
+            EXPECT_GE(seen.presenterDark, seen.samples * 9 / 10) << "the presenter's board lost the stroke\n" << hostLog();
+            EXPECT_GE(seen.audienceDark, seen.samples * 9 / 10)
                 << "the audience's board lost the stroke\n" << audienceLog();
         }
 

@@ -3,6 +3,7 @@
 #include "testsupport/ports.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/temphome.h"
+#include "testsupport/wavfile.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -196,4 +197,29 @@ TEST(FreeUdpPort, NamesAPortThatCanBeBoundOnLoopback)
     if (low > 10001) {
         EXPECT_LT(port, low);
     }
+}
+
+TEST(WavFile, SamplesComeBackAndChunksBeforeTheDataArePassedOver)
+{
+    TempDir dir;
+    const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
+    const std::string plain = dir.file("plain.wav");
+    WriteWav(plain, 48000, samples);
+    EXPECT_EQ(ReadWav(plain), samples);
+
+    std::ifstream in(plain, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 44u + samples.size() * 2);
+    // The RIFF size counts everything after its own field; the rate is 48 kHz.
+    EXPECT_EQ(static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8, 36 + 12);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[24]) | static_cast<unsigned char>(bytes[25]) << 8 |
+                  static_cast<unsigned char>(bytes[26]) << 16,
+              48000);
+
+    // An odd-sized chunk (padded to even) between "fmt " and "data".
+    bytes.insert(36, std::string("LIST\x03\x00\x00\x00" "abc\x00", 12));
+    const std::string listed = dir.file("listed.wav");
+    std::ofstream(listed, std::ios::binary) << bytes;
+    EXPECT_EQ(ReadWav(listed), samples);
+    EXPECT_TRUE(ReadWav(dir.file("missing.wav")).empty());
 }

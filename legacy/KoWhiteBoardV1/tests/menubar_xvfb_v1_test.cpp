@@ -16,6 +16,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "buttonwatch.h"
 #include "ownboardfolders.h"
 
 #include <gtest/gtest.h>
@@ -28,23 +29,7 @@
 
 namespace {
 
-// Counts the buttons the server sent to this application's windows.
-class ButtonWatch : public QObject {
-public:
-    ButtonWatch() { QCoreApplication::instance()->installEventFilter(this); }
-    ~ButtonWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->spontaneous() && watched->isWindowType()) {
-            if (event->type() == QEvent::MouseButtonPress)
-                ++presses;
-            else if (event->type() == QEvent::MouseButtonRelease)
-                ++releases;
-        }
-        return false;
-    }
-    int presses = 0, releases = 0;
-};
+using km::test::ButtonWatch;
 
 bool SpinUntil(const std::function<bool()>& done, int limitMs = 10000)
 {

@@ -23,6 +23,7 @@
 #include <testsupport/childprocess.h>
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
+#include <testsupport/wavfile.h>
 #include <localcloud/localcloudscript.h>
 #include "cloudlogin.h"
 
@@ -1611,22 +1612,7 @@ TEST_F(EngineTest, TheSpeakerTestReportsTheLevelOfWhatItPlays)
         std::vector<int16_t> samples(n);
         for (uint32_t i = 0; i < n; ++i)
             samples[i] = int16_t(0.6 * 32767 * std::sin(2 * M_PI * 440 * i / rate));
-        std::ofstream f(wav, std::ios::binary);
-        auto u32 = [&f](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&f](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-        f.write("RIFF", 4);
-        u32(36 + n * 2);
-        f.write("WAVEfmt ", 8);
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(rate);
-        u32(rate * 2);
-        u16(2);
-        u16(16);
-        f.write("data", 4);
-        u32(n * 2);
-        f.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(n * 2));
+        km::test::WriteWav(wav, rate, samples);
     }
     const std::string text = dir.file("notes.txt");
     std::ofstream(text) << "no sound here";

@@ -16,6 +16,7 @@
 #include "testsupport/childprocess.h"
 #include "testsupport/netlab.h"
 #include "testsupport/temphome.h"
+#include "testsupport/wavfile.h"
 
 #include "komeetingdll/komsgids.h"
 
@@ -48,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -400,53 +402,10 @@ TEST_F(NetnsTest, TwoEnginesOnOtherHostsExchangePicturesThroughTheCloud)
 void WriteTone(const std::string& path, double hz, int seconds)
 {
     const uint32_t rate = 48000, count = rate * static_cast<uint32_t>(seconds);
-    std::string bytes;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        bytes.push_back(static_cast<char>(v));
-        bytes.push_back(static_cast<char>(v >> 8));
-    };
-    bytes += "RIFF";
-    u32(36 + count * 2);
-    bytes += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    bytes += "data";
-    u32(count * 2);
+    std::vector<int16_t> samples(count);
     for (uint32_t i = 0; i < count; ++i)
-        u16(static_cast<uint16_t>(
-            static_cast<int16_t>(i % (rate / 2) < rate / 4 ? 8000 * std::sin(2 * M_PI * hz * i / rate) : 0)));
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The samples of a 16-bit mono WAV file (its "data" chunk).
-std::vector<int16_t> ReadWav(const std::string& path)
-{
-    const std::string bytes = ReadFile(path);
-    std::vector<int16_t> samples;
-    size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        uint32_t size = 0;
-        for (int i = 0; i < 4; ++i)
-            size |= uint32_t(static_cast<unsigned char>(bytes[at + 4 + i])) << (8 * i);
-        if (bytes.compare(at, 4, "data") == 0) {
-            const size_t end = std::min(bytes.size(), at + 8 + size);
-            for (size_t i = at + 8; i + 1 < end; i += 2)
-                samples.push_back(static_cast<int16_t>(uint16_t(static_cast<unsigned char>(bytes[i])) |
-                                                       uint16_t(static_cast<unsigned char>(bytes[i + 1])) << 8));
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return samples;
+        samples[i] = static_cast<int16_t>(i % (rate / 2) < rate / 4 ? 8000 * std::sin(2 * M_PI * hz * i / rate) : 0);
+    km::test::WriteWav(path, rate, samples);
 }
 
 // The amplitude of the `hz` component of samples [from, to) (Goertzel).
@@ -543,7 +502,7 @@ protected:
             double other, own;
         } ears[] = {{'a', 660, 440}, {second, 440, 660}};
         for (const auto& ear : ears) {
-            const std::vector<int16_t> played = ReadWav(m_root.file(std::string("sound-") + ear.host) + "/played.wav");
+            const std::vector<int16_t> played = km::test::ReadWav(m_root.file(std::string("sound-") + ear.host) + "/played.wav");
             double bestOther = 0, ownThere = 0;
             for (size_t from = 0; from + 48000 <= played.size(); from += 24000) {
                 const double other = AmplitudeAt(played, from, from + 48000, ear.other);
@@ -757,6 +716,21 @@ protected:
         return *m_rooms.back();
     }
 
+    // The host a room started and its board window, once the window shows
+    // and `ready` holds.
+    bool WaitForHost(platform::x11::Grabber& g, const km::test::ChildProcess& room, const std::function<bool()>& ready,
+                     int64_t& host, uintptr_t& window)
+    {
+        return WaitFor(
+            [&] {
+                const std::vector<pid_t> hosts = ChildrenOf(room.pid());
+                host = hosts.empty() ? 0 : hosts.front();
+                window = host > 0 ? hosttest::BoardWindowOf(g, host) : 0;
+                return window != 0 && g.IsViewable(window) && ready();
+            },
+            60000);
+    }
+
     static std::vector<pid_t> ChildrenOf(pid_t parent)
     {
         std::vector<pid_t> children;
@@ -820,14 +794,8 @@ TEST_P(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
     // Each board window is known by its process, the host its room started.
     uintptr_t pWnd = 0;
     int64_t presenter = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const std::vector<pid_t> hosts = ChildrenOf(presenterRoom.pid());
-            presenter = hosts.empty() ? 0 : hosts.front();
-            pWnd = presenter > 0 ? BoardWindowOf(*grabber, presenter) : 0;
-            return pWnd != 0 && grabber->IsViewable(pWnd) && !m_script->requests("board:room.board.start").empty();
-        },
-        60000))
+    ASSERT_TRUE(WaitForHost(
+        *grabber, presenterRoom, [&] { return !m_script->requests("board:room.board.start").empty(); }, presenter, pWnd))
         << HostLog('a');
     m_hosts.insert(presenter);
     std::string presenterUser;
@@ -843,14 +811,8 @@ TEST_P(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
     km::test::ChildProcess& audienceRoom = StartRoom('b', audienceValues);
     uintptr_t aWnd = 0;
     int64_t audience = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const std::vector<pid_t> hosts = ChildrenOf(audienceRoom.pid());
-            audience = hosts.empty() ? 0 : hosts.front();
-            aWnd = audience > 0 ? BoardWindowOf(*grabber, audience) : 0;
-            return aWnd != 0 && grabber->IsViewable(aWnd) && m_script->requests("board:room.join").size() >= 2;
-        },
-        60000))
+    ASSERT_TRUE(WaitForHost(
+        *grabber, audienceRoom, [&] { return m_script->requests("board:room.join").size() >= 2; }, audience, aWnd))
         << HostLog('b');
     ASSERT_NE(audience, presenter);
     m_hosts.insert(audience);
@@ -914,24 +876,18 @@ TEST_P(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
         << HostLog('a');
 
     // Both screens show it along the path, and nothing well away from it.
-    platform::x11::Image pShot, aShot;
-    int pDark = 0, aDark = 0, samples = 0, awayDark = 0;
+    StrokeOnBoards seen;
     WaitFor(
         [&] {
-            if (!grabber->GrabArea(p.x, p.y, p.w, p.h, pShot) || !grabber->GrabArea(a.x, a.y, a.w, a.h, aShot))
-                return false;
-            pDark = DarkAlong(pShot, IsBlackish, fromOff + 10, toOff - 10, rowOff, samples);
-            aDark = DarkAlong(aShot, IsBlackish, fromOff + 10, toOff - 10, rowOff, samples);
-            int away = 0;
-            awayDark = DarkAlong(aShot, IsBlackish, fromOff + 10, toOff - 10, rowOff + 90, away);
-            return pDark >= samples * 9 / 10 && aDark >= samples * 9 / 10 && awayDark == 0;
+            return LookAtStroke(*grabber, p, a, IsBlackish, fromOff + 10, toOff - 10, rowOff, seen) && seen.shown();
         },
         20000);
-    EXPECT_TRUE(NotBlank(pShot));
-    EXPECT_TRUE(NotBlank(aShot));
-    EXPECT_GE(pDark, samples * 9 / 10) << pDark << " of " << samples << "\n" << HostLog('a');
-    EXPECT_GE(aDark, samples * 9 / 10) << aDark << " of " << samples << " on the audience's board\n" << HostLog('b');
-    EXPECT_EQ(awayDark, 0) << "the audience's board is dark away from the stroke";
+    EXPECT_TRUE(NotBlank(seen.presenterShot));
+    EXPECT_TRUE(NotBlank(seen.audienceShot));
+    EXPECT_GE(seen.presenterDark, seen.samples * 9 / 10) << seen.presenterDark << " of " << seen.samples << "\n" << HostLog('a');
+    EXPECT_GE(seen.audienceDark, seen.samples * 9 / 10)
+        << seen.audienceDark << " of " << seen.samples << " on the audience's board\n" << HostLog('b');
+    EXPECT_EQ(seen.awayDark, 0) << "the audience's board is dark away from the stroke";
 
     // Nothing plain is served on the cloud's network address: neither the
     // board socket nor its IM socket nor the board service answer in clear.

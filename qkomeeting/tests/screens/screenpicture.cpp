@@ -1,4 +1,5 @@
 #include "screenpicture.h"
+#include "buttonwatch.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -271,27 +272,7 @@ void Deliver()
 } // namespace
 
 namespace {
-// Counts the mouse buttons this application's widgets were sent by the
-// server. Qt reads its X connection on a thread of its own: on a loaded
-// machine a button may reach the widgets many turns of the loop after the
-// server sent it.
-class ButtonWatch : public QObject {
-public:
-    ButtonWatch() { QCoreApplication::instance()->installEventFilter(this); }
-    ~ButtonWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // Each button reaches the window first, then its widget: the window's counts.
-        if (event->spontaneous() && watched->isWindowType()) {
-            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-                ++presses;
-            else if (event->type() == QEvent::MouseButtonRelease)
-                ++releases;
-        }
-        return false;
-    }
-    int presses = 0, releases = 0;
-};
+using km::test::ButtonWatch;
 
 // Until the application's windows have been sent the button (a click on
 // none of them is never seen: false after the limit).
