@@ -33,6 +33,7 @@
 #include "pictures.h"
 #include "reportlines.h"
 #include "relayroad.h"
+#include "KoRTCRoad/janusroad.h"
 #include "soundmeasure.h"
 #include "audiofile.h"
 #include "sounddevices.h"
@@ -1776,22 +1777,22 @@ TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
 
 namespace {
 
-// A member of a room on its own media socket, counting the packets the
-// cloud forwards to it by kind (byte 1 of a packet).
-class MediaMember {
+// A member of the room on a road of its own through the SFU: counts the
+// frames of the member it watches by stream (the media kinds' numbers: 1
+// sound, 2 camera big, 3 camera small, 4 share).
+class RoadMember {
 public:
-    MediaMember(const std::string& room, const std::string& userId)
+    RoadMember(const std::string& room, const std::string& userId)
         : m_conn([this](const std::string& text) { OnText(text); }, [](bool) {})
     {
-        // A forwarded frame: the sender id's length (16 bits) and the id,
-        // then the packet, whose byte 1 is its kind.
-        m_conn.setBinaryHandler([this](const std::string& bytes) {
-            if (bytes.size() < 2)
-                return;
-            const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
-            if (bytes.size() > 2 + n + 1 && uint8_t(bytes[2 + n + 1]) < m_counts.size())
-                ++m_counts[uint8_t(bytes[2 + n + 1])];
-        });
+        kortc::road::RoadCallbacks cb;
+        cb.frame = [this](const std::string& user, const kortc::webrtc::ReceivedFrame& f) {
+            std::lock_guard<std::mutex> lock(m_mu);
+            if (user == m_watched)
+                ++m_counts[KindNumber(f.kind)];
+        };
+        // It only takes: no publishing link.
+        m_road = std::make_unique<kortc::road::JanusRoad>(std::vector<kortc::webrtc::StreamKind>{}, std::move(cb));
         std::string error;
         const int port = localcloud::EnsureRunning(&error);
         // It enters with the room's key, as the engine does.
@@ -1805,54 +1806,54 @@ public:
         enter["userName"] = userId;
         m_conn.send(localcloud::ToJsonText(enter));
     }
-    bool Subscribe(const std::string& sender, const std::string& video, bool audio = false)
+    ~RoadMember() { m_road->Stop(); }
+    // Entered, and its road started with the seat the cloud named.
+    bool open()
     {
-        Json::Value s;
-        s["type"] = "subscribe";
-        s["userId"] = sender;
-        s["video"] = video;
-        s["audio"] = audio;
-        m_conn.send(localcloud::ToJsonText(s));
         std::unique_lock<std::mutex> lock(m_mu);
-        return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_subscribed; });
+        return m_open && m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_started; });
     }
-    uint64_t Count(uint8_t kind) const { return m_counts[kind].load(); }
-    bool open() const { return m_open; }
-    // The cloud's own record of what it forwarded to each member of the
-    // room, by sender and kind; null when it does not answer.
-    Json::Value RelayStats()
+    void Watch(const std::string& member)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mu);
-            m_relayStats = Json::Value();
-        }
-        Json::Value ask;
-        ask["type"] = "relayStats";
-        m_conn.send(localcloud::ToJsonText(ask));
-        std::unique_lock<std::mutex> lock(m_mu);
-        m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return !m_relayStats.isNull(); });
-        return m_relayStats;
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_watched = member;
+    }
+    uint64_t Count(uint8_t kind)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return kind < m_counts.size() ? m_counts[kind] : 0;
     }
 
 private:
+    static uint8_t KindNumber(kortc::webrtc::StreamKind kind)
+    {
+        switch (kind) {
+        case kortc::webrtc::StreamKind::Audio: return 1;
+        case kortc::webrtc::StreamKind::CameraBig: return 2;
+        case kortc::webrtc::StreamKind::CameraSmall: return 3;
+        case kortc::webrtc::StreamKind::Share: return 4;
+        }
+        return 0;
+    }
     void OnText(const std::string& text)
     {
         Json::Value m;
-        if (!localcloud::ParseJsonText(text, m))
+        if (!localcloud::ParseJsonText(text, m) || m["type"].asString() != "entered" || m["code"].asInt() != 0)
             return;
+        const Json::Value& seat = m["janus"];
+        m_road->Start(kortc::janus::RoomEntry{seat["url"].asString(), seat["room"].asString(), seat["token"].asString(),
+                                              seat["feedId"].asString(), seat.get("display", "").asString()});
         std::lock_guard<std::mutex> lock(m_mu);
-        if (m["type"].asString() == "relayStats")
-            m_relayStats = m;
-        else if (m["type"].asString() == "subscribed")
-            m_subscribed = m["code"].asInt() == 0;
+        m_started = true;
         m_cv.notify_all();
     }
-    Json::Value m_relayStats;
-    std::array<std::atomic<uint64_t>, 5> m_counts{};
     std::mutex m_mu;
     std::condition_variable m_cv;
-    bool m_subscribed = false;
+    std::string m_watched;
+    std::array<uint64_t, 5> m_counts{};
+    bool m_started = false;
     bool m_open = false;
+    std::unique_ptr<kortc::road::JanusRoad> m_road;
     localcloud::WsConnection m_conn;
 };
 
@@ -1860,7 +1861,6 @@ private:
 
 TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
 {
-    const kortc::test::RelayRoad relay;
     constexpr uint8_t kBig = 2, kSmall = 3;
     const struct {
         const char* name;
@@ -1876,10 +1876,10 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
         }
         WriteTable(std::string("{") + kCamera + "}");
         ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
-        MediaMember wantsBig(room, "big"), wantsSmall(room, "small");
+        RoadMember wantsBig(room, "big"), wantsSmall(room, "small");
         ASSERT_TRUE(wantsBig.open() && wantsSmall.open());
-        ASSERT_TRUE(wantsBig.Subscribe("sender", "big"));
-        ASSERT_TRUE(wantsSmall.Subscribe("sender", "small"));
+        wantsBig.Watch("sender");
+        wantsSmall.Watch("sender");
         ASSERT_TRUE(engine.StartLocalPreview(0));
         ASSERT_TRUE(engine.StartPublishVideoStream());
         // A second of pictures reached the member that asked for the big one.
@@ -1898,11 +1898,10 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
 
 // A member in its own process with a camera it has not opened: its
 // microphone runs and its video is published (as a client's microphone
-// button does), yet the cloud forwards no picture of it and the room is told
+// button does), yet the SFU forwards no picture of it and the room is told
 // it has none; once it opens the camera the pictures flow.
 TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
 {
-    const kortc::test::RelayRoad relay;
     constexpr uint8_t kAudio = 1, kBig = 2, kSmall = 3;
     const struct {
         const char* name;
@@ -1916,7 +1915,7 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
         Reports reports;
         kortc::Engine engine;
         ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 25));
-        MediaMember watcher(room, "watcher");
+        RoadMember watcher(room, "watcher");
         ASSERT_TRUE(watcher.open());
         // A camera and a microphone are there; only the mode tells whether
         // the camera is opened.
@@ -1927,22 +1926,16 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
         ASSERT_TRUE(peer.readLine(line, 20000));
         ASSERT_EQ(line, "ready");
         ASSERT_TRUE(reports.WaitForLine("user " + peerId + " " + peerId));
-        ASSERT_TRUE(watcher.Subscribe(peerId, "big", true));
+        watcher.Watch(peerId);
         // Half a second of sound arrived: the member is live and subscribed.
         ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Count(kAudio) >= 25; }, std::chrono::seconds(20)));
         if (c.pictures) {
             EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)));
         }
-        const Json::Value forwarded = watcher.RelayStats()["members"]["watcher"]["forwarded"][peerId];
-        ASSERT_TRUE(forwarded.isObject()) << "the cloud names what it forwarded";
-        EXPECT_GT(forwarded["audio"].asUInt64(), 0u);
         if (c.pictures) {
-            EXPECT_GT(forwarded["big"].asUInt64(), 0u);
             EXPECT_TRUE(reports.WaitForLine("video " + peerId + " 1"));
         } else {
-            EXPECT_EQ(forwarded["big"].asUInt64(), 0u) << "the cloud forwarded pictures of a closed camera";
-            EXPECT_EQ(forwarded["small"].asUInt64(), 0u);
-            EXPECT_EQ(watcher.Count(kBig) + watcher.Count(kSmall), 0u);
+            EXPECT_EQ(watcher.Count(kBig) + watcher.Count(kSmall), 0u) << "the SFU forwarded pictures of a closed camera";
             const std::vector<std::string> lines = reports.Lines();
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "video " + peerId + " 1"), 0)
                 << "the room was told of a picture";
@@ -1956,7 +1949,6 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
 // publication; closing the camera ends it and tells the room.
 TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
 {
-    const kortc::test::RelayRoad relay;
     constexpr uint8_t kBig = 2;
     WriteTable(std::string("{") + kCamera + "}");
     const std::string room = "camera-follows-" + std::to_string(::getpid());
@@ -1964,9 +1956,9 @@ TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
     kortc::Engine engine, viewer;
     ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
     ASSERT_TRUE(Enter(viewer, seen, room, "viewer", "viewer", 25));
-    MediaMember watcher(room, "watcher");
+    RoadMember watcher(room, "watcher");
     ASSERT_TRUE(watcher.open());
-    ASSERT_TRUE(watcher.Subscribe("sender", "big"));
+    watcher.Watch("sender");
     ASSERT_TRUE(engine.StartPublishVideoStream());
     engine.SendMessage("published", "", false);
     ASSERT_TRUE(seen.WaitForLine("message sender published"));
