@@ -142,7 +142,7 @@ TEST_F(HotplugTest, AShareCarriesTheComputersSoundOnlyWhenAsked)
         const std::string room = "sharesound-" + std::to_string(::getpid()) + (wanted ? "-on" : "-off");
         const int speechMs = int(speech.size() * 1000 / kRate);
         km::test::ChildProcess::Options peerOptions;
-        peerOptions.environment = {{"KORTC_DEVICE_TABLE", tableB}};
+        peerOptions.environment = {{"KORTC_DEVICE_TABLE", tableB}, {"KORTC_PEER_TELL_HEARD", "1"}};
         km::test::ChildProcess b(km::test::binDir() + "/kortc_peer",
                                  {room, "b", std::to_string(speechMs + 6000), "audio"}, peerOptions);
         std::string line;
@@ -153,6 +153,10 @@ TEST_F(HotplugTest, AShareCarriesTheComputersSoundOnlyWhenAsked)
         struct Errors final : IKoCloudRTCEngineCallback, kortc::test::ReportLines {
             void OnEnterRoom(bool ok, int64_t) override { Add(std::string("enter ") + (ok ? "1" : "0")); }
             void OnError(int code, const char*) override { Add("error " + std::to_string(code)); }
+            void OnReceivedMessage(const char* message, const char* sender, const char*, bool) override
+            {
+                Add(std::string(sender) + " " + message);
+            }
         } reports;
         kortc::Engine a;
         a.SetCallback(&reports);
@@ -166,6 +170,11 @@ TEST_F(HotplugTest, AShareCarriesTheComputersSoundOnlyWhenAsked)
         vcd->SetCaptureDevice("grab", "VCDShare");
         vcd->EnableShare(true);
         ASSERT_TRUE(vcd->StartCapture());
+        // With its sound the share sends (silence) at once: the speech starts
+        // once B hears it, as what goes before the media path is up is lost.
+        if (wanted) {
+            ASSERT_TRUE(reports.WaitForLine("b heard")) << "B never heard the share";
+        }
         // The server's output plays the speech while the share runs.
         km::test::ChildProcess::Options playOptions;
         playOptions.environment = Environment();
