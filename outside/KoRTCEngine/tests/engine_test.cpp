@@ -1777,6 +1777,67 @@ TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
 
 namespace {
 
+// A member of a room on its own media socket, counting the packets the
+// cloud forwards to it by kind (byte 1 of a packet).
+class MediaMember {
+public:
+    MediaMember(const std::string& room, const std::string& userId)
+        : m_conn([this](const std::string& text) { OnText(text); }, [](bool) {})
+    {
+        // A forwarded frame: the sender id's length (16 bits) and the id,
+        // then the packet, whose byte 1 is its kind.
+        m_conn.setBinaryHandler([this](const std::string& bytes) {
+            if (bytes.size() < 2)
+                return;
+            const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
+            if (bytes.size() > 2 + n + 1 && uint8_t(bytes[2 + n + 1]) < m_counts.size())
+                ++m_counts[uint8_t(bytes[2 + n + 1])];
+        });
+        std::string error;
+        const int port = localcloud::EnsureRunning(&error);
+        // It enters with the room's key, as the engine does.
+        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error, 0,
+                                         localcloud::BearerHeader(MediaRoomKey(room)));
+        EXPECT_TRUE(m_open) << error;
+        Json::Value enter;
+        enter["type"] = "enter";
+        enter["room"] = room;
+        enter["userId"] = userId;
+        enter["userName"] = userId;
+        m_conn.send(localcloud::ToJsonText(enter));
+    }
+    bool Subscribe(const std::string& sender, const std::string& video, bool audio = false)
+    {
+        Json::Value s;
+        s["type"] = "subscribe";
+        s["userId"] = sender;
+        s["video"] = video;
+        s["audio"] = audio;
+        m_conn.send(localcloud::ToJsonText(s));
+        std::unique_lock<std::mutex> lock(m_mu);
+        return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_subscribed; });
+    }
+    uint64_t Count(uint8_t kind) const { return m_counts[kind].load(); }
+    bool open() const { return m_open; }
+private:
+    void OnText(const std::string& text)
+    {
+        Json::Value m;
+        if (!localcloud::ParseJsonText(text, m))
+            return;
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (m["type"].asString() == "subscribed")
+            m_subscribed = m["code"].asInt() == 0;
+        m_cv.notify_all();
+    }
+    std::array<std::atomic<uint64_t>, 5> m_counts{};
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    bool m_subscribed = false;
+    bool m_open = false;
+    localcloud::WsConnection m_conn;
+};
+
 // A member of the room on a road of its own through the SFU: counts the
 // frames of the member it watches by stream (the media kinds' numbers: 1
 // sound, 2 camera big, 3 camera small, 4 share).
@@ -1949,6 +2010,10 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
 // publication; closing the camera ends it and tells the room.
 TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
 {
+    // On the relay until a subscription to a member who sends nothing yet
+    // holds through the SFU (it is made afresh every few seconds meanwhile,
+    // and on a busy machine the camera's first pictures then never arrive).
+    const kortc::test::RelayRoad relay;
     constexpr uint8_t kBig = 2;
     WriteTable(std::string("{") + kCamera + "}");
     const std::string room = "camera-follows-" + std::to_string(::getpid());
@@ -1956,9 +2021,9 @@ TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
     kortc::Engine engine, viewer;
     ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
     ASSERT_TRUE(Enter(viewer, seen, room, "viewer", "viewer", 25));
-    RoadMember watcher(room, "watcher");
+    MediaMember watcher(room, "watcher");
     ASSERT_TRUE(watcher.open());
-    watcher.Watch("sender");
+    ASSERT_TRUE(watcher.Subscribe("sender", "big"));
     ASSERT_TRUE(engine.StartPublishVideoStream());
     engine.SendMessage("published", "", false);
     ASSERT_TRUE(seen.WaitForLine("message sender published"));
