@@ -18,6 +18,16 @@ using webrtc::Role;
 
 namespace {
 
+// The host of a "ws://host:port/" address, without an IPv6 literal's brackets.
+std::string HostOf(const std::string& url)
+{
+    std::string rest = url.substr(url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
+    rest = rest.substr(0, rest.find('/'));
+    if (!rest.empty() && rest.front() == '[')
+        return rest.substr(1, rest.find(']') - 1);
+    return rest.substr(0, rest.find(':'));
+}
+
 // The mids of an SDP's media lines, in order.
 std::vector<std::string> Mids(const std::string& sdp)
 {
@@ -54,6 +64,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     std::unique_ptr<PeerLink> pub, sub;
     bool stopped = false, published = false;
     std::string self;
+    std::string sfuHost; // where the SFU is: ICE gathers on the address reaching it
     std::map<std::string, kj::Publisher> publishers;  // by feed (the member's user id)
     std::set<std::string> subscribed;
     bool subscribing = false, resync = false;          // one subscribe or update at a time
@@ -266,6 +277,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     {
         PeerLinkConfig config;
         config.role = Role::Answerer;
+        config.farHost = sfuHost;
         PeerLinkCallbacks c;
         std::weak_ptr<Impl> weak = shared_from_this();
         c.localDescription = [weak](const std::string& type, const std::string& sdp) {
@@ -445,6 +457,7 @@ void JanusRoad::Start(const janus::RoomEntry& entry)
     {
         std::lock_guard<std::mutex> lock(m->mutex);
         m->self = entry.feedId;
+        m->sfuHost = HostOf(entry.url);
     }
     std::weak_ptr<Impl> weak = m;
     m->client->join(entry, [weak](const kj::Incoming& in, const std::vector<kj::Publisher>& list) {
@@ -461,6 +474,10 @@ void JanusRoad::Start(const janus::RoomEntry& entry)
             PeerLinkConfig config;
             config.role = Role::Offerer;
             config.send = self->sends;
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                config.farHost = self->sfuHost;
+            }
             PeerLinkCallbacks c;
             c.localDescription = [weak](const std::string& type, const std::string& sdp) {
                 if (auto s = weak.lock(); s && type == "offer")

@@ -6,6 +6,7 @@
 #include "janus_fixture.h"
 #include "mediasource.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 using namespace kortc::road;
@@ -109,6 +111,11 @@ public:
             std::vector<uint8_t> packet;
             while (m_sending) {
                 const int64_t now = NowUs();
+                if (m_silent) {
+                    nextVideo = nextAudio = now;
+                    std::this_thread::sleep_for(2ms);
+                    continue;
+                }
                 if (now >= nextVideo) {
                     std::lock_guard<std::mutex> lock(m_sourceMutex);
                     if (m_video.Next(pictures))
@@ -125,6 +132,13 @@ public:
             }
         });
         return true;
+    }
+    // Camera and microphone off: the road stays, nothing more is sent.
+    void silence() { m_silent = true; }
+    size_t events(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return size_t(std::count(m_events.begin(), m_events.end(), name));
     }
     void leave()
     {
@@ -210,6 +224,7 @@ private:
     kortc::AudioDecoder m_audio;
     std::vector<std::string> m_gone, m_failures, m_events;
     std::atomic<bool> m_sending{true};
+    std::atomic<bool> m_silent{false};
     std::thread m_thread;
     std::unique_ptr<JanusRoad> m_road; // last: its callbacks use the rest
 };
@@ -295,6 +310,91 @@ TEST(JanusRoad, ABlackoutReconnectsBothPathsAndTheMediaComesBack)
     std::printf("blackout of 3 s: alice's pictures back at bob %.1f s after it ended\n", back);
     EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
     EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
+}
+
+// A member who published and then sends nothing leaves the others'
+// subscription alive: silence is not a lost path.
+TEST(JanusRoad, ASilentMemberKeepsTheSubscriptionUp)
+{
+    if (!kortc::webrtc::PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
+    janustest::Cloud cloud;
+    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
+    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-quiet", "alice"));
+    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-quiet", "bob"));
+    ASSERT_FALSE(ea.token.empty() || eb.token.empty());
+    Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
+    Participant bob({StreamKind::Audio}, 320);
+    ASSERT_TRUE(alice.start(ea));
+    ASSERT_TRUE(bob.start(eb));
+    ASSERT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20));
+    ASSERT_TRUE(bob.waitFor("alice", StreamKind::Audio, 25));
+    alice.silence();
+    bob.silence();
+    EXPECT_FALSE(bob.waitEvent("reconnecting", 1, 8s)) << "bob's subscription taken for lost while alice is silent";
+    EXPECT_EQ(alice.events("reconnecting"), 0u) << "alice's publication taken for lost";
+    EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
+    EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
+}
+
+// The ICE library's word that it left addresses out (past its limit it
+// drops some, and ranks by place among all the machine's addresses, which
+// aborts the process when a candidate's place is past the limit).
+std::atomic<int> g_tooManyAddresses{0};
+void OnNiceWarning(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data)
+{
+    if (message && std::strstr(message, "local addresses"))
+        g_tooManyAddresses++;
+    g_log_default_handler(domain, level, message, data);
+}
+
+// An interface (a veth pair: this kernel has no dummy links) with more
+// addresses than the ICE agent takes on its own, gone with the test.
+class ManyAddresses {
+public:
+    explicit ManyAddresses(int count)
+    {
+        std::string cmd = "ip link add krd8 type veth peer name krd9 && ip link set krd8 up && ip link set krd9 up";
+        // Both families, as a machine with VPNs and containers has them.
+        for (int i = 0; i < count; ++i)
+            cmd += i % 2 ? " && ip addr add fd00:217::" + std::to_string(i + 1) + "/128 dev krd8 nodad"
+                         : " && ip addr add 10.217." + std::to_string(i / 200) + "." + std::to_string(1 + i % 200) + "/32 dev krd8";
+        const int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
+        m_ok = WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+    }
+    ~ManyAddresses() { (void)std::system("ip link del krd8 >/dev/null 2>&1"); }
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+};
+
+TEST(JanusRoad, AMachineWithManyAddressesConnectsThroughTheSfu)
+{
+    if (!kortc::webrtc::PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
+    if (!g_ownNetwork)
+        GTEST_SKIP() << "needs root for a network namespace of its own (the many addresses)";
+    const ManyAddresses many(80);
+    ASSERT_TRUE(many.ok());
+    const guint handler = g_log_set_handler("libnice", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL), OnNiceWarning, nullptr);
+    janustest::Cloud cloud;
+    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
+    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-many", "alice"));
+    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-many", "bob"));
+    ASSERT_FALSE(ea.token.empty() || eb.token.empty());
+    Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
+    Participant bob({StreamKind::Audio}, 320);
+    ASSERT_TRUE(alice.start(ea));
+    ASSERT_TRUE(bob.start(eb));
+    EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20)) << "bob sees alice";
+    EXPECT_TRUE(alice.waitFor("bob", StreamKind::Audio, 25)) << "alice hears bob";
+    EXPECT_EQ(g_tooManyAddresses.load(), 0) << "the ICE agents were handed every address of the machine";
+    EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
+    EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
+    alice.leave();
+    bob.leave();
+    g_log_remove_handler("libnice", handler);
 }
 
 } // namespace

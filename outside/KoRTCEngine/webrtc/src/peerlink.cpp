@@ -10,6 +10,13 @@
 #include <gst/video/video-event.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <array>
@@ -68,6 +75,71 @@ unsigned PayloadType(StreamKind kind)
     case StreamKind::Audio: return 111;
     }
     return 96;
+}
+
+std::string NumericHost(const sockaddr* a, socklen_t len)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    return getnameinfo(a, len, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0 ? text : "";
+}
+
+bool IsLoopback(const sockaddr* a)
+{
+    if (a->sa_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr) >> 24) == 127;
+    return a->sa_family == AF_INET6 && IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr);
+}
+
+// The local addresses the kernel sends from towards `host` (a connected UDP
+// socket sends nothing; its bound name is the route's source). A forwarder
+// on loopback offers the machine's own addresses, not loopback ones: then
+// the machine's first address, which the agent also ranks first (it ranks
+// by place among all the machine's addresses, loopback last, and aborts
+// past 64).
+std::vector<std::string> LocalAddressesTowards(const std::string& host)
+{
+    std::vector<std::string> out;
+    bool loopback = false;
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), "9", &hints, &found) != 0)
+        return out;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        sockaddr_storage local{};
+        socklen_t len = sizeof local;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0) {
+            const std::string text = NumericHost(reinterpret_cast<sockaddr*>(&local), len);
+            if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end())
+                out.push_back(text);
+            loopback = loopback || IsLoopback(a->ai_addr);
+        }
+        ::close(fd);
+    }
+    freeaddrinfo(found);
+    ifaddrs* list = nullptr;
+    if (loopback && getifaddrs(&list) == 0) {
+        for (ifaddrs* i = list; i; i = i->ifa_next) {
+            const sockaddr* a = i->ifa_addr;
+            if (!a || !(i->ifa_flags & IFF_UP) || IsLoopback(a))
+                continue;
+            const bool v4 = a->sa_family == AF_INET;
+            // A link-local address needs its scope, which no candidate carries.
+            const bool v6 = a->sa_family == AF_INET6
+                && !IN6_IS_ADDR_LINKLOCAL(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr);
+            const std::string text = v4 || v6 ? NumericHost(a, v4 ? sizeof(sockaddr_in) : sizeof(sockaddr_in6)) : "";
+            if (!text.empty()) {
+                out.assign(1, text);
+                break;
+            }
+        }
+        freeifaddrs(list);
+    }
+    return out;
 }
 
 // The ICE user fragment of a description: a new one means a new connection.
@@ -289,6 +361,7 @@ struct Gen {
     std::string remoteUfrag;
     std::vector<std::pair<unsigned, std::string>> pendingCandidates;
     std::atomic<int> pcState{0};
+    std::atomic<int> iceState{0};
     bool sendsVideo = false;         // set while building
     Pacer pacer;
     RtxBudget rtx;
@@ -340,6 +413,9 @@ struct PeerLink::Impl {
     // Any thread: the latest sign of the far end, and of which generation.
     std::atomic<int64_t> lastActivityUs{0};
     std::atomic<int> activityGen{0};
+    // When the caller last handed a picture to send: without pictures no
+    // transport feedback comes back for them.
+    std::atomic<int64_t> lastVideoPushUs{0};
 
     // Key frames: asked of us (send side) and by us (receive side).
     std::mutex keyMutex;
@@ -426,6 +502,7 @@ struct PeerLink::Impl {
     static void onIceCandidate(GstElement* webrtc, guint mline, gchar* candidate, gpointer data);
     static void onNewTransceiver(GstElement* webrtc, GstWebRTCRTPTransceiver* trans, gpointer data);
     static void onStateNotify(GObject* webrtc, GParamSpec*, gpointer data);
+    static void onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer data);
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* jb, guint session, guint ssrc, gpointer data);
     static GstPadProbeReturn onDepayIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data);
@@ -495,6 +572,19 @@ bool PeerLink::Impl::build(std::string* error)
             g_object_set(ice, "ice-tcp", gboolean(config.iceTcp), nullptr);
         if (config.iceMaxPort && g_object_class_find_property(klass, "min-rtp-port"))
             g_object_set(ice, "min-rtp-port", guint(config.iceMinPort), "max-rtp-port", guint(config.iceMaxPort), nullptr);
+        // Left to itself the agent takes every address of the machine, and
+        // aborts the process past 64 of them.
+        if (!config.farHost.empty()) {
+            const auto addresses = LocalAddressesTowards(config.farHost);
+            if (addresses.empty())
+                log("no local address reaches " + config.farHost + ": ICE gathers on all");
+            for (const std::string& address : addresses) {
+                gboolean added = FALSE;
+                g_signal_emit_by_name(ice, "add-local-ip-address", address.c_str(), &added);
+                if (!added)
+                    log("ICE refused the local address " + address);
+            }
+        }
         g_object_unref(ice);
     }
 
@@ -509,6 +599,7 @@ bool PeerLink::Impl::build(std::string* error)
     g_signal_connect(g->webrtc, "pad-added", G_CALLBACK(onPadAdded), g);
     g_signal_connect(g->webrtc, "on-new-transceiver", G_CALLBACK(onNewTransceiver), g);
     g_signal_connect(g->webrtc, "notify::connection-state", G_CALLBACK(onStateNotify), g);
+    g_signal_connect(g->webrtc, "notify::ice-connection-state", G_CALLBACK(onIceStateNotify), g);
 
     if (config.role == Role::Offerer) {
         std::random_device rd;
@@ -810,6 +901,14 @@ void PeerLink::Impl::onStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
     GstWebRTCPeerConnectionState s = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &s, nullptr);
     g->pcState.store(int(s));
+}
+
+void PeerLink::Impl::onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    GstWebRTCICEConnectionState s = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
+    g_object_get(webrtc, "ice-connection-state", &s, nullptr);
+    g->iceState.store(int(s));
 }
 
 // ---- receiving ----------------------------------------------------------------
@@ -1195,12 +1294,17 @@ void PeerLink::Impl::sendKeyFrameRequestWhere(const std::function<bool(const Rec
 
 void PeerLink::Impl::onRtcp(GObject*, GstBuffer* buffer, gpointer data)
 {
-    // A far end that gets nothing still sends its reports: they count only
-    // where no better sign exists (a sender of sound alone; video brings
-    // transport feedback, a receiver counts packets).
+    // A far end that gets nothing still sends its reports: for a sender they
+    // count only where no better sign exists (sound alone, or no pictures of
+    // late; pictures bring transport feedback). A receiver counts them beside
+    // the media: a member who sends nothing leaves the path alive, and the
+    // forwarder goes on reporting.
     auto* g = static_cast<Gen*>(data);
-    if (!g->dead.load() && g->owner->config.role == Role::Offerer && !g->sendsVideo)
-        g->owner->activity(g);
+    Impl* self = g->owner;
+    const bool noPictures = !g->sendsVideo
+        || NowUs() - self->lastVideoPushUs.load() > int64_t(self->config.stallMs) * 1000 / 2;
+    if (!g->dead.load() && (self->config.role == Role::Answerer || noPictures))
+        self->activity(g);
     // Sender reports tie each stream's RTP clock to the sender's wall clock:
     // the receiver's capture times and its lip sync come from them.
     GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
@@ -1556,7 +1660,11 @@ void PeerLink::Impl::tick()
         return;
     // Media of this connection, and since the path was last found lost.
     const bool fresh = activityGen.load() == g->id && lastActivityUs.load() >= std::max(g->startUs, reconnectingSinceUs);
-    const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED);
+    const int ice = g->iceState.load();
+    const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
+        || (st == LinkState::Connected
+            && (ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED)
+                || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED)));
     if (st == LinkState::Connecting || st == LinkState::Reconnecting) {
         if (fresh && !failed) {
             setState(LinkState::Connected);
@@ -1737,6 +1845,8 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
 {
     if (!data || !size)
         return false;
+    if (IsVideo(kind))
+        m->lastVideoPushUs.store(NowUs());
     GstElement* src = nullptr;
     GstClockTime pts = GST_CLOCK_TIME_NONE;
     {

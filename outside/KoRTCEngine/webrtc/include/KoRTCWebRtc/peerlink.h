@@ -56,7 +56,11 @@ struct PeerLinkConfig {
     unsigned jitterLatencyMs = 250; // most a packet waits for a repair (in order, none waits)
     bool iceTcp = true;             // TCP candidates beside UDP
     unsigned iceMinPort = 0, iceMaxPort = 0;
-    int stallMs = 2000;             // nothing from the far end this long: reconnect
+    // The far end's host: ICE gathers only on the local address that reaches
+    // it (a machine with many addresses has more than the ICE agent takes).
+    // Empty: every address of the machine.
+    std::string farHost;
+    int stallMs = 2000;             // nothing from the far end this long (media, feedback, reports): reconnect
     int firstRetryMs = 2000;        // a new connection not up by then: another,
     int maxRetryMs = 8000;          // doubling to this
     int statsIntervalMs = 1000;
