@@ -416,6 +416,7 @@ struct PeerLink::Impl {
     // When the caller last handed a picture to send: without pictures no
     // transport feedback comes back for them.
     std::atomic<int64_t> lastVideoPushUs{0};
+    std::atomic<int64_t> lastReportUs{0};
 
     // Key frames: asked of us (send side) and by us (receive side).
     std::mutex keyMutex;
@@ -1303,8 +1304,11 @@ void PeerLink::Impl::onRtcp(GObject*, GstBuffer* buffer, gpointer data)
     Impl* self = g->owner;
     const bool noPictures = !g->sendsVideo
         || NowUs() - self->lastVideoPushUs.load() > int64_t(self->config.stallMs) * 1000 / 2;
-    if (!g->dead.load() && (self->config.role == Role::Answerer || noPictures))
+    if (!g->dead.load() && (self->config.role == Role::Answerer || !g->sendsVideo))
         self->activity(g);
+    else if (!g->dead.load() && noPictures && self->activityGen.load() == g->id)
+        self->lastReportUs.store(NowUs()); // keeps a path up, never brings one back
+
     // Sender reports tie each stream's RTP clock to the sender's wall clock:
     // the receiver's capture times and its lip sync come from them.
     GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
@@ -1691,7 +1695,7 @@ void PeerLink::Impl::tick()
         return;
     }
     // Connected: the far end gone quiet, or the connection failed.
-    if (failed || now - lastActivityUs.load() > int64_t(config.stallMs) * 1000) {
+    if (failed || now - std::max(lastActivityUs.load(), lastReportUs.load()) > int64_t(config.stallMs) * 1000) {
         setState(LinkState::Reconnecting);
         reconnectingSinceUs = now;
         {
