@@ -1,6 +1,8 @@
 // Task pool throughput and timer lateness, beside a plain mutex +
-// condition-variable queue doing the same work. The two run in turn (their
-// repetitions interleaved), and the medians' ratios are printed at the end.
+// condition-variable queue (a pointer per entry, no stamp, no checks) and the
+// same queue carrying what the pool must carry and check per message. They
+// run in turn (their repetitions interleaved), and the medians' ratios are
+// printed at the end.
 
 #include "Common/threadpool.h"
 
@@ -140,6 +142,100 @@ private:
     std::thread m_thread;
 };
 
+// The same queue doing what the pool must do per message: each entry carries
+// the pool's fields (a millisecond stamp from the same coarse clock, sender,
+// receiver, command and payload: 48 bytes), a post checks that the poster is
+// still registered and the receiver's inbox open, and delivery looks up the
+// command's sink (once per run of equal commands) and calls it with the
+// sink's four arguments.
+struct PeerMessage {
+    uint64_t stamp = 0;
+    uint64_t sender = 0;
+    uint64_t receiver = 0;
+    uint16_t cmd = 0;
+    task_data_ptr payload;
+};
+static_assert(sizeof(PeerMessage) == 48, "the pool's entry size");
+
+uint64_t CoarseMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+class CvTaskQueue {
+public:
+    CvTaskQueue() : m_thread([this] { run(); }) {}
+    ~CvTaskQueue()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_stop = true;
+        }
+        m_cv.notify_one();
+        m_thread.join();
+    }
+    // Before any post.
+    void sink(uint16_t cmd, msg_sink_fn fn) { m_sinks[cmd] = std::move(fn); }
+    void push(uint64_t sender, uint16_t cmd, task_data_ptr payload)
+    {
+        if (!m_posterRegistered.load(std::memory_order_acquire))
+            return;
+        PeerMessage m;
+        m.stamp = CoarseMs();
+        m.sender = sender;
+        m.receiver = kReceiver;
+        m.cmd = cmd;
+        m.payload = std::move(payload);
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (!m_open)
+                return;
+            m_queue.push_back(std::move(m));
+        }
+        m_cv.notify_one();
+    }
+
+private:
+    static constexpr uint64_t kReceiver = 2;
+    void run()
+    {
+        std::unique_lock<std::mutex> lk(m_lock);
+        std::vector<PeerMessage> batch;
+        for (;;) {
+            m_cv.wait(lk, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            batch.swap(m_queue);
+            lk.unlock();
+            uint16_t seen = 0;
+            const msg_sink_fn* fn = nullptr;
+            for (const PeerMessage& m : batch) {
+                if (!fn || m.cmd != seen) {
+                    auto it = m_sinks.find(m.cmd);
+                    fn = it != m_sinks.end() ? &it->second : nullptr;
+                    seen = m.cmd;
+                }
+                if (fn && *fn)
+                    (*fn)(m.sender, m.cmd, m.payload, m_data);
+            }
+            batch.clear();
+            lk.lock();
+        }
+    }
+
+    std::map<uint16_t, msg_sink_fn> m_sinks;
+    task_data_ptr m_data;
+    std::atomic<bool> m_posterRegistered{true};
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    bool m_open = true;
+    std::vector<PeerMessage> m_queue;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 void BM_PoolMessages(benchmark::State& state)
 {
     std::atomic<int64_t> received{0};
@@ -177,6 +273,26 @@ void BM_CvQueueMessages(benchmark::State& state)
     state.SetItemsProcessed(sent);
 }
 BENCHMARK(BM_CvQueueMessages)->UseRealTime()->Repetitions(9)->Unit(benchmark::kMillisecond);
+
+void BM_CvTaskQueueMessages(benchmark::State& state)
+{
+    std::atomic<int64_t> received{0};
+    CvTaskQueue consumer;
+    consumer.sink(kCount, [&](auto&, auto&, auto&, auto&) { ++received; });
+    auto payload = std::make_shared<Payload>();
+    int64_t sent = 0;
+    const double cpu0 = ProcessCpuNs();
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i)
+            consumer.push(1, kCount, payload);
+        sent += kBatch;
+        while (received.load() < sent)
+            std::this_thread::yield();
+    }
+    state.counters["cpu_ns_per_msg"] = sent ? (ProcessCpuNs() - cpu0) / static_cast<double>(sent) : 0;
+    state.SetItemsProcessed(sent);
+}
+BENCHMARK(BM_CvTaskQueueMessages)->UseRealTime()->Repetitions(9)->Unit(benchmark::kMillisecond);
 
 // The work per message without the scheduler: one thread posts a batch to
 // itself and delivers it, against the same queue driven the same way. Steady
@@ -344,6 +460,10 @@ public:
         ConsoleReporter::Finalize();
         ratio("pool / queue, time per message", "BM_PoolMessages time", "BM_CvQueueMessages time");
         ratio("pool / queue, process CPU per message", "BM_PoolMessages cpu", "BM_CvQueueMessages cpu");
+        ratio("pool / queue carrying the pool's message, time per message", "BM_PoolMessages time",
+              "BM_CvTaskQueueMessages time");
+        ratio("pool / queue carrying the pool's message, process CPU per message", "BM_PoolMessages cpu",
+              "BM_CvTaskQueueMessages cpu");
         ratio("pool / queue, one thread, time per message", "BM_PoolMessagesOneThread time",
               "BM_CvQueueMessagesOneThread time");
         ratio("pool / queue, mean timer lateness", "BM_PoolTimerLatenessUnderLoad late",

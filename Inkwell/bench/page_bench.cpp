@@ -8,10 +8,13 @@
 //   records); the page is drawn once afterwards, untimed, to check it.
 //
 // Peers over the same dots in plain data: a grid of buckets holding each
-// stroke's bounds, then the distance to its segments, smallest area wins
-// (the hit tests); the dots copied into plain vectors with their bounds and
+// stroke's bounds, then the distance to its segments (runs of eight segments
+// whose box is out of reach passed over, as the board does), smallest area
+// wins (the hit tests); the dots copied into plain vectors with their bounds and
 // bucket entries (the load). The counters give the case's ms, the peer's (median of timed
-// batches in the same run) and their ratio.
+// batches in the same run) and their ratio; the hit tests time the board and
+// the peer in turns (per 1,000 points, medians of the batches) and give both
+// hit counts.
 #include "benchpages.h"
 
 namespace {
@@ -44,10 +47,15 @@ double SegmentDistSq(const Point3D& p, const Point3D& a, const Point3D& b)
 struct BucketPage {
     static constexpr double kCell = 1.0 / 32, kLeft = -1.0, kTop = -0.625;
     static constexpr int kCols = 64, kRows = 40;
+    struct Run {
+        size_t first, last;
+        double l, t, r, b;
+    };
     struct Stroke {
         const Polyline* line;
         std::vector<Point3D> dots;
         double l, t, r, b, area, tol;
+        std::vector<Run> runs;
     };
     std::vector<Stroke> strokes;
     std::vector<std::vector<uint32_t>> cells = std::vector<std::vector<uint32_t>>(kCols * kRows);
@@ -60,7 +68,7 @@ struct BucketPage {
         const double axis_per_pixel = 1.0 / kHeight;
         strokes.reserve(lines.size());
         for (const auto& line : lines) {
-            Stroke s{&line, {}, 1e9, 1e9, -1e9, -1e9, 0, axis_per_pixel * (kPickPixels + line.width / 2.0)};
+            Stroke s{&line, {}, 1e9, 1e9, -1e9, -1e9, 0, axis_per_pixel * (kPickPixels + line.width / 2.0), {}};
             s.dots.reserve(line.dots.size());
             for (const auto& d : line.dots) {
                 s.dots.push_back(d);
@@ -70,6 +78,16 @@ struct BucketPage {
                 s.b = std::max<double>(s.b, d.y);
             }
             s.area = std::max((s.r - s.l) * (s.b - s.t), 1e-10);
+            for (size_t first = 0; first + 1 < s.dots.size(); first += 8) {
+                Run run{first, std::min(first + 8, s.dots.size() - 1), 1e9, 1e9, -1e9, -1e9};
+                for (size_t k = run.first; k <= run.last; ++k) {
+                    run.l = std::min<double>(run.l, s.dots[k].x);
+                    run.t = std::min<double>(run.t, s.dots[k].y);
+                    run.r = std::max<double>(run.r, s.dots[k].x);
+                    run.b = std::max<double>(run.b, s.dots[k].y);
+                }
+                s.runs.push_back(run);
+            }
             const auto index = static_cast<uint32_t>(strokes.size());
             for (int row = Row(s.t - s.tol); row <= Row(s.b + s.tol); ++row)
                 for (int col = Col(s.l - s.tol); col <= Col(s.r + s.tol); ++col)
@@ -88,33 +106,40 @@ struct BucketPage {
             if (best >= 0 && strokes[static_cast<size_t>(best)].area <= s.area)
                 continue;
             const double limit = s.tol * s.tol;
-            for (size_t k = 1; k < s.dots.size(); ++k)
-                if (SegmentDistSq(p, s.dots[k - 1], s.dots[k]) < limit) {
-                    best = static_cast<int>(i);
-                    break;
-                }
+            bool hit = false;
+            for (size_t c = 0; c < s.runs.size() && !hit; ++c) {
+                const Run& run = s.runs[c];
+                if (p.x < run.l - s.tol || p.x > run.r + s.tol || p.y < run.t - s.tol || p.y > run.b + s.tol)
+                    continue;
+                for (size_t k = run.first + 1; k <= run.last; ++k)
+                    if (SegmentDistSq(p, s.dots[k - 1], s.dots[k]) < limit) {
+                        hit = true;
+                        break;
+                    }
+            }
+            if (hit)
+                best = static_cast<int>(i);
         }
         return best;
     }
 };
 
-double PeerHitMs(int strokes)
+// The peer of a page size, made once and kept, as the boards are.
+const BucketPage& PeerPage(int strokes)
 {
-    static std::map<int, double> cache;
-    auto it = cache.find(strokes);
-    if (it != cache.end())
-        return it->second;
-    const BucketPage page(PageStrokes(strokes));
-    const std::vector<Point3D> points = HitPoints();
-    size_t hits = 0;
-    const double ms = MedianMs(
-        [&] {
-            for (const auto& p : points)
-                hits += page.Hit(p) >= 0 ? 1 : 0;
-        },
-        20);
-    benchmark::DoNotOptimize(hits);
-    return cache[strokes] = ms;
+    static std::map<int, std::unique_ptr<BucketPage>> pages;
+    auto& page = pages[strokes];
+    if (!page)
+        page = std::make_unique<BucketPage>(PageStrokes(strokes));
+    return *page;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 double PeerLoadMs(int strokes)
@@ -141,11 +166,10 @@ void BM_HitTest(benchmark::State& state)
         state.SkipWithError("no board");
         return;
     }
+    const BucketPage& peer = PeerPage(strokes);
     const std::vector<Point3D> points = HitPoints();
-    size_t hits = 0;
-    RatioClock clock;
-    for (auto _ : state) {
-        hits = 0;
+    auto board_pass = [&] {
+        size_t hits = 0;
         for (const auto& p : points) {
             if (tool == WOT_ERASER) {
                 hits += board.table->EraserHit(tool, p).IsZero() ? 0 : 1;
@@ -154,14 +178,47 @@ void BM_HitTest(benchmark::State& state)
                 hits += static_cast<size_t>(board.table->HitTest(tool, p, desc));
             }
         }
+        return hits;
+    };
+    auto peer_pass = [&] {
+        size_t hits = 0;
+        for (const auto& p : points)
+            hits += peer.Hit(p) >= 0 ? 1 : 0;
+        return hits;
+    };
+    // The board and the peer take turns, one batch each per iteration, so
+    // that both are timed under the same load on a shared machine; a batch
+    // holds enough passes over the points to dwarf reading the clock.
+    const double one = CpuMs();
+    benchmark::DoNotOptimize(peer_pass());
+    const int passes = std::max(1, static_cast<int>(std::ceil(0.5 / std::max(CpuMs() - one, 1e-4))));
+    size_t hits = 0, peer_hits = 0;
+    std::vector<double> own_ms, peer_ms, ratios;
+    for (auto _ : state) {
+        const double t0 = CpuMs();
+        // Each pass is made (the peer's inline passes would fold into one).
+        for (int i = 0; i < passes; ++i)
+            benchmark::DoNotOptimize(hits = board_pass());
+        const double t1 = CpuMs();
+        for (int i = 0; i < passes; ++i)
+            benchmark::DoNotOptimize(peer_hits = peer_pass());
+        const double t2 = CpuMs();
+        own_ms.push_back((t1 - t0) / passes);
+        peer_ms.push_back((t2 - t1) / passes);
+        if (t2 > t1)
+            ratios.push_back((t1 - t0) / (t2 - t1));
     }
-    clock.Stop(state);
-    clock.Report(state, PeerHitMs(strokes));
+    // Medians: a batch that another program's burst slowed moves no figure.
+    state.counters["ms"] = Median(own_ms);
+    state.counters["peer_ms"] = Median(peer_ms);
+    state.counters["ratio"] = Median(ratios);
     // Random points on a full page hit something most of the time; no hit
     // at all would mean the test measured nothing.
     if (strokes >= 300 && hits == 0)
         state.SkipWithError("no point hit a stroke");
     state.counters["hits"] = static_cast<double>(hits);
+    state.counters["peer_hits"] = static_cast<double>(peer_hits);
+    state.counters["passes"] = passes;
     state.counters["strokes"] = strokes;
 }
 

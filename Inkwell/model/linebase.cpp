@@ -270,32 +270,58 @@ void CLineBase::DrawRemoveButton(const ElemDrawParam& param)
     param.context->DrawImage2(1, kRemoveButtonImage, box, kStretch, nullptr);
 }
 
+bool CLineBase::TakeHitView(HitView& view)
+{
+    view.context = GetCurGraphContext();
+    if (!view.context)
+        return false;
+    view.unit = view.context->GetUnitSize();
+    view.scale_ratio = GetCurrentScaleRatio(0);
+    view.clip = view.context->GetClipRect();
+    return true;
+}
+
 bool CLineBase::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
 {
-    CGraphContext* context = GetCurGraphContext();
+    HitView view;
+    return TakeHitView(view) && HitTestIn(view, op_type, point, desc);
+}
+
+bool CLineBase::HitTestIn(const HitView& view, const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
+{
+    // The bounds as GetBoundRectWith gives them, in this view.
     Rect3D bound;
-    if (!context || !GetBoundRectWith(context, bound))
+    if (!view.context || !GetRect(bound))
         return false;
-    const float w = pixel_rescale2(_width, GetCurrentScaleRatio(0));
+    const Size3D& unit = view.unit;
+    const float px = view.context->WidthToPixel(_width);
+    bound.Inflate(unit.width * px / 2, unit.height * px / 2);
+    Intersect(bound, view.clip);
+    const float w = pixel_rescale2(_width, view.scale_ratio);
     if (op_type == 7) {
         Rect3D button;
         if (RemoveButtonBox(button) && IsInRect(point, button))
             return MakeActiveDesc(desc, 1, point);
     }
-    const Size3D unit = context->GetUnitSize();
-    if (!IsNearRect(point, bound, unit, w))
+    // IsNearRect's test, its context checked above.
+    Rect3D near = bound;
+    const float grow = unit.width * (kPickPixels + w / 2);
+    near.Inflate(grow, grow);
+    if (!IsInRect(point, near))
         return false;
     const Point3D pos = GetPosition();
     const Point3D rel(point.x - pos.x, point.y - pos.y, 0.0f);
     const double tolerance = unit.width * (kPickPixels + w / 2);
     const double limit = tolerance * tolerance;
     // The grown bounds above take in the whole stroke width, which on a
-    // board is far wider than the pick tolerance; no dot or segment can be
-    // near a point well outside the dots' own box. The margin is generous:
-    // twice the tolerance plus the thin ellipse SegmentDistanceSq already
-    // counts as on a segment.
-    const double span = std::fabs(_bounds.Width()) + std::fabs(_bounds.Height());
-    const double margin = 2 * tolerance + std::sqrt(kOnSegmentDetour * (2 * span + kOnSegmentDetour));
+    // board is far wider than the pick tolerance. No dot or segment can be
+    // nearer a point than the dots' own box is: a box farther off than the
+    // tolerance plus the thin ellipse SegmentDistanceSq counts as on a
+    // segment (held a little wider against rounding) is passed over, for the
+    // whole line, each run of segments and each segment.
+    const double reach = std::fabs(tolerance) * (1 + 1e-3) + 1e-9;
+    auto detour_of = [](double span) { return std::sqrt(kOnSegmentDetour * (2 * span + kOnSegmentDetour)); };
+    const double margin = reach + detour_of(std::fabs(_bounds.Width()) + std::fabs(_bounds.Height()));
     if (rel.x < _bounds.left - margin || rel.x > _bounds.right + margin || rel.y < _bounds.top - margin ||
         rel.y > _bounds.bottom + margin)
         return false;
@@ -312,23 +338,29 @@ bool CLineBase::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiv
                 box.right = std::max(box.right, _path[i].x);
                 box.bottom = std::max(box.bottom, _path[i].y);
             }
-            _path_chunks.push_back(box);
+            _path_chunks.push_back({box, detour_of(std::fabs(box.Width()) + std::fabs(box.Height()))});
         }
         _chunks_stale = false;
     }
     // The context was checked above; the segment rule is the one IsNearSegment
-    // applies. A run of segments is skipped when the point is beyond its box
-    // by the same generous margin as the whole line's above.
+    // applies. A segment's own span is within its run's, so the run's margin
+    // serves its segments.
+    const double x = rel.x, y = rel.y;
     for (size_t k = 0; k < _path_chunks.size(); ++k) {
-        const Rect3D& box = _path_chunks[k];
-        const double run = std::fabs(box.Width()) + std::fabs(box.Height());
-        const double m = 2 * tolerance + std::sqrt(kOnSegmentDetour * (2 * run + kOnSegmentDetour));
-        if (rel.x < box.left - m || rel.x > box.right + m || rel.y < box.top - m || rel.y > box.bottom + m)
+        const Rect3D& box = _path_chunks[k].box;
+        const double m = reach + _path_chunks[k].detour;
+        if (x < box.left - m || x > box.right + m || y < box.top - m || y > box.bottom + m)
             continue;
         const size_t last = std::min((k + 1) * kHitChunk, _path.size() - 1);
-        for (size_t i = k * kHitChunk + 1; i <= last; ++i)
-            if (SegmentDistanceSq(rel, _path[i - 1], _path[i]) < limit)
+        for (size_t i = k * kHitChunk + 1; i <= last; ++i) {
+            const Point3D& a = _path[i - 1];
+            const Point3D& b = _path[i];
+            if (x < std::min(a.x, b.x) - m || x > std::max(a.x, b.x) + m || y < std::min(a.y, b.y) - m ||
+                y > std::max(a.y, b.y) + m)
+                continue;
+            if (SegmentDistanceSq(rel, a, b) < limit)
                 return MakeActiveDesc(desc, 0, point);
+        }
     }
     if (near_point(_path.back()))
         return MakeActiveDesc(desc, 0, point);

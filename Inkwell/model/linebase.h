@@ -29,6 +29,17 @@ public:
     bool MouseMove_Focus(const int32_t& button, const Point3D& point, const int32_t& state, const Size3D& delta) override;
     void SetCursor(const uint32_t& op_type, const int32_t& state) override;
     bool HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc) override;
+    // What a line's hit test reads of the view, the same for every line a
+    // search asks: taken once per search. False without a drawing context.
+    struct HitView {
+        CGraphContext* context = nullptr;
+        Size3D unit;
+        float scale_ratio = 1.0f; // GetCurrentScaleRatio(0)
+        Rect3D clip;
+    };
+    static bool TakeHitView(HitView& view);
+    // HitTest in a view TakeHitView took.
+    bool HitTestIn(const HitView& view, const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc);
     void Draw(const ElemDrawParam& param, const int32_t& focus_state, const int32_t& hover_state) override;
     double GetArea() override;
 
@@ -70,8 +81,14 @@ protected:
     std::vector<Point3D> _path;
     // Boxes of runs of kHitChunk segments of _path, made again on the first
     // hit test after the path changed: the test skips the runs far away.
+    // detour: how far beyond its box a run's segments still count a point as
+    // on them (see HitTest).
     static constexpr size_t kHitChunk = 8;
-    std::vector<Rect3D> _path_chunks;
+    struct HitRun {
+        Rect3D box;
+        double detour;
+    };
+    std::vector<HitRun> _path_chunks;
     bool _chunks_stale = true;
     Rect3D _bounds;
     std::vector<QuadSegment> _segments;

@@ -468,10 +468,15 @@ void CAudienceHandler::DoSwitchPage()
         // No page reply comes to such a start, so no catch-up ever turns
         // painting on: the page is painted from what the cache holds and
         // the IM group adds to it.
+        // Nor does anything else make the board take input: the shown page
+        // is ready for strokes (a watcher's layer drew nothing otherwise).
         sketchpad_meta meta;
         if (target != _refreshed_sid && _cache->GetMeta(target, meta) && meta.clip_width > 0
-            && meta.clip_height > 0 && DoRreshUI(target))
+            && meta.clip_height > 0 && DoRreshUI(target)) {
             ForceRedrawBoard();
+            if (_host_work)
+                Board().OnState(2);
+        }
         return;
     }
     _current_sid = target;

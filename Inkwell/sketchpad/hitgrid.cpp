@@ -42,6 +42,30 @@ bool CHitGrid::IsWide(const int cells[4])
     return static_cast<int64_t>(cells[2] - cells[0] + 1) * (cells[3] - cells[1] + 1) > kMaxCellsPerElem;
 }
 
+std::vector<uint32_t>& CHitGrid::MakeCell(int col, int row)
+{
+    if (!IsDense(col, row))
+        return _cells[Key(col, row)];
+    if (_dense.empty())
+        _dense.resize(static_cast<size_t>(kDenseCols * kDenseRows));
+    return _dense[static_cast<size_t>((row - kDenseTop) * kDenseCols + (col - kDenseLeft))];
+}
+
+void CHitGrid::DropCell(int col, int row, uint32_t slot)
+{
+    if (IsDense(col, row)) {
+        if (!_dense.empty())
+            EraseOne(_dense[static_cast<size_t>((row - kDenseTop) * kDenseCols + (col - kDenseLeft))], slot);
+        return;
+    }
+    const auto it = _cells.find(Key(col, row));
+    if (it == _cells.end())
+        return;
+    EraseOne(it->second, slot);
+    if (it->second.empty())
+        _cells.erase(it);
+}
+
 void CHitGrid::Take(CElementBase* elem)
 {
     ElemPageSlots& marks = elem->Slots();
@@ -52,14 +76,8 @@ void CHitGrid::Take(CElementBase* elem)
         EraseOne(_wide, slot);
     } else {
         for (int row = marks.cells[1]; row <= marks.cells[3]; ++row)
-            for (int col = marks.cells[0]; col <= marks.cells[2]; ++col) {
-                const auto it = _cells.find(Key(col, row));
-                if (it == _cells.end())
-                    continue;
-                EraseOne(it->second, slot);
-                if (it->second.empty())
-                    _cells.erase(it);
-            }
+            for (int col = marks.cells[0]; col <= marks.cells[2]; ++col)
+                DropCell(col, row, slot);
     }
     _entries[slot] = Entry();
     _free.push_back(slot);
@@ -67,7 +85,7 @@ void CHitGrid::Take(CElementBase* elem)
     --_count;
 }
 
-void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area)
+void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area, uint64_t order)
 {
     if (!elem)
         return;
@@ -79,6 +97,7 @@ void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area)
         Entry& entry = _entries[marks.slot];
         entry.rect = rect;
         entry.area = area;
+        entry.order = order;
         return;
     }
     Take(elem);
@@ -93,6 +112,7 @@ void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area)
     Entry& entry = _entries[slot];
     entry.rect = rect;
     entry.area = area;
+    entry.order = order;
     entry.elem = elem;
     marks.slot = slot;
     std::copy(cells, cells + 4, marks.cells);
@@ -101,7 +121,7 @@ void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area)
     } else {
         for (int row = cells[1]; row <= cells[3]; ++row)
             for (int col = cells[0]; col <= cells[2]; ++col)
-                _cells[Key(col, row)].push_back(slot);
+                MakeCell(col, row).push_back(slot);
     }
     marks.indexed = true;
     ++_count;

@@ -15,15 +15,16 @@ public:
     // Side of a cell in axis units (the board is one unit high).
     static constexpr float kCell = 1.0f / 32;
 
-    // Puts the element in (or moves it to) the cells of rect; area is kept
-    // beside it for the query.
-    void Place(CElementBase* elem, const Rect3D& rect, double area);
+    // Puts the element in (or moves it to) the cells of rect; area and its
+    // stacking order are kept beside it for the query.
+    void Place(CElementBase* elem, const Rect3D& rect, double area, uint64_t order);
     void Remove(CElementBase* elem);
     size_t Size() const { return _count; }
 
     // Every element whose cells meet rect, once each, in no set order, with
-    // the box and area it was placed with: fn(elem, box, area). The boxes
-    // sit in one array, so a query reads no element it then passes over.
+    // the box, area and order it was placed with: fn(elem, box, area, order).
+    // The boxes sit in one array, so a query reads no element it then passes
+    // over.
     template <typename Fn>
     void Visit(const Rect3D& rect, Fn&& fn)
     {
@@ -34,9 +35,8 @@ public:
         if (c[0] == c[2] && c[1] == c[3]) {
             for (const uint32_t slot : _wide)
                 Give(slot, fn);
-            const auto it = _cells.find(Key(c[0], c[1]));
-            if (it != _cells.end())
-                for (const uint32_t slot : it->second)
+            if (const std::vector<uint32_t>* cell = Cell(c[0], c[1]))
+                for (const uint32_t slot : *cell)
                     Give(slot, fn);
             return;
         }
@@ -51,12 +51,10 @@ public:
         for (const uint32_t slot : _wide)
             once(slot);
         for (int row = c[1]; row <= c[3]; ++row)
-            for (int col = c[0]; col <= c[2]; ++col) {
-                const auto it = _cells.find(Key(col, row));
-                if (it != _cells.end())
-                    for (const uint32_t slot : it->second)
+            for (int col = c[0]; col <= c[2]; ++col)
+                if (const std::vector<uint32_t>* cell = Cell(col, row))
+                    for (const uint32_t slot : *cell)
                         once(slot);
-            }
     }
 
 private:
@@ -64,6 +62,23 @@ private:
     {
         return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col);
     }
+    // The cells over the board and a little around it sit in one array (made
+    // with the first element); the rest, by key in a map.
+    static constexpr int kDenseLeft = -32, kDenseTop = -20, kDenseCols = 64, kDenseRows = 40;
+    static bool IsDense(int col, int row)
+    {
+        return col >= kDenseLeft && col < kDenseLeft + kDenseCols && row >= kDenseTop && row < kDenseTop + kDenseRows;
+    }
+    const std::vector<uint32_t>* Cell(int col, int row) const
+    {
+        if (IsDense(col, row))
+            return _dense.empty() ? nullptr
+                                  : &_dense[static_cast<size_t>((row - kDenseTop) * kDenseCols + (col - kDenseLeft))];
+        const auto it = _cells.find(Key(col, row));
+        return it == _cells.end() ? nullptr : &it->second;
+    }
+    std::vector<uint32_t>& MakeCell(int col, int row);
+    void DropCell(int col, int row, uint32_t slot);
     static void CellsOf(const Rect3D& rect, int cells[4]);
     static bool IsWide(const int cells[4]);
     void Take(CElementBase* elem);
@@ -71,17 +86,19 @@ private:
     void Give(uint32_t slot, Fn& fn)
     {
         const Entry& entry = _entries[slot];
-        fn(entry.elem, entry.rect, entry.area);
+        fn(entry.elem, entry.rect, entry.area, entry.order);
     }
 
     struct Entry {
         Rect3D rect;
         double area = 0;
+        uint64_t order = 0;
         CElementBase* elem = nullptr;
         uint64_t stamp = 0;
     };
     std::vector<Entry> _entries; // by slot; a free slot holds no element
     std::vector<uint32_t> _free;
+    std::vector<std::vector<uint32_t>> _dense;
     std::unordered_map<uint64_t, std::vector<uint32_t>> _cells;
     // Elements over too many cells to list in each: visited on every query.
     std::vector<uint32_t> _wide;

@@ -99,6 +99,8 @@ CSketchpadPage::~CSketchpadPage()
             entry.second->Slots() = ElemPageSlots();
         }
     _objs.clear();
+    _group_of.fill(nullptr);
+    _group_bits = 0;
     _groups.clear();
 }
 
@@ -110,6 +112,8 @@ size_t CSketchpadPage::GetObjCountByGroup(const uint32_t& type) const
 
 const CSketchpadPage::Group* CSketchpadPage::FindGroup(const uint32_t& type) const
 {
+    if (type < kDirectGroups)
+        return _group_of[type];
     const auto it = _groups.find(type);
     return it == _groups.end() ? nullptr : &it->second;
 }
@@ -129,7 +133,13 @@ int CSketchpadPage::AddElementHelper(std::shared_ptr<CElementBase> elem)
     const uint64_t seq = NextElemOrder();
     elem->SetOrder(seq);
     _objs.emplace(elem->GetId(), elem);
-    _groups[static_cast<uint32_t>(elem->GetType())].emplace(seq, elem);
+    const auto type = static_cast<uint32_t>(elem->GetType());
+    Group& group = _groups[type];
+    group.emplace(seq, elem);
+    if (type < kDirectGroups) {
+        _group_of[type] = &group;
+        _group_bits |= 1u << type;
+    }
     // The placeholder is shared by every page and never drawn.
     if (elem->GetType() != ELEM_THICK_BORDER) {
         elem->SetObserver(this);
@@ -167,8 +177,13 @@ void CSketchpadPage::DelElementHelper(ObjMap::iterator& it)
         }
     }
     const auto group = _groups.find(type);
-    if (group != _groups.end() && group->second.erase(seq) && group->second.empty())
+    if (group != _groups.end() && group->second.erase(seq) && group->second.empty()) {
         _groups.erase(group);
+        if (type < kDirectGroups) {
+            _group_of[type] = nullptr;
+            _group_bits &= ~(1u << type);
+        }
+    }
     Util::Log::Info(L"CSketchpadPage::DelElementHelper", L"Del obj: ioi=%s, elem_type=%d, seq=%llu",
                     FormatObjID(ioi).c_str(), static_cast<int>(type), static_cast<unsigned long long>(seq));
 }
@@ -657,7 +672,7 @@ void CSketchpadPage::IndexLine(CElementBase& elem)
         line ? std::max(static_cast<double>(std::fabs(rect.Width()) * std::fabs(rect.Height())), 1e-10) : -1;
     if (line)
         rect.Inflate(StrokeReach(width), StrokeReach(width));
-    _line_index.Place(&elem, rect, area);
+    _line_index.Place(&elem, rect, area, elem.GetOrder());
 }
 
 void CSketchpadPage::UnindexLine(CElementBase& elem)
@@ -1043,18 +1058,29 @@ std::shared_ptr<CDiagramBase> CSketchpadPage::GetDiagram(const IntermediateObjec
 
 // Hit tests.
 
-std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& order,
-                                                      const uint32_t& op_type, const bool& check_tool,
-                                                      const bool& media_first, const Point3D& point,
-                                                      ElemActiveDesc& desc)
+CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& order, const uint32_t& op_type,
+                                      const bool& check_tool, const bool& media_first, const Point3D& point,
+                                      ElemActiveDesc& desc)
 {
     const bool edit_others = EditOthers();
-    std::map<double, std::pair<ElemActiveDesc, std::shared_ptr<CElementBase>>> by_area;
+    // One hit per area, a later one replacing an earlier of the same area;
+    // kept between hit tests for its room.
+    std::vector<FoundHit>& by_area = _hit_found;
+    by_area.clear();
+    auto keep = [&](double area, const ElemActiveDesc& hit, CElementBase* elem) {
+        for (FoundHit& found : by_area)
+            if (found.area == area) {
+                found.desc = hit;
+                found.elem = elem;
+                return;
+            }
+        by_area.push_back({area, hit, elem});
+    };
     for (const uint32_t type : order) {
-        if (check_tool && !ToolMatchesElemType(static_cast<int32_t>(type), op_type))
-            continue;
         const Group* group = FindGroup(type);
         if (!group)
+            continue;
+        if (check_tool && !ToolMatchesElemType(static_cast<int32_t>(type), op_type))
             continue;
         auto test = [&](const std::shared_ptr<CElementBase>& elem) {
             ElemActiveDesc hit = NoElement();
@@ -1062,13 +1088,16 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
                 return;
             if (!edit_others && !elem->IsOwnedBySelf())
                 return;
-            by_area[elem->GetArea()] = {hit, elem};
+            keep(elem->GetArea(), hit, elem.get());
         };
         if (type == ELEM_LINE && group->size() > 1) {
             // The index gives the strokes that can be near the point; they
             // are asked in the group's order, from the top down.
             // The boxes were grown for one view; another view grows them anew.
-            const std::array<double, 6> view = HitViewKey();
+            // The view every stroke's test reads, taken once.
+            CLineBase::HitView line_view;
+            const bool in_view = CLineBase::TakeHitView(line_view);
+            const std::array<double, 6> view = HitViewKey(in_view ? &line_view : nullptr);
             if (view != _hit_view) {
                 _hit_view = view;
                 for (const auto& entry : *group)
@@ -1089,13 +1118,15 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
             // for none never win.
             std::vector<HitCandidate>& near = _hit_candidates;
             near.clear();
-            _line_index.Visit(around, [&](CElementBase* elem, const Rect3D& r, double area) {
+            _line_index.Visit(around, [&](CElementBase* elem, const Rect3D& r, double area, uint64_t order) {
                 if (r.right < around.left || r.left > around.right || r.bottom < around.top || r.top > around.bottom)
                     return;
-                if (area < 0)
+                // Only strokes were indexed with their area.
+                const bool line = area >= 0;
+                if (!line)
                     area = elem->GetArea();
                 if (area >= kMinHitArea)
-                    near.push_back({area, elem->GetOrder(), elem});
+                    near.push_back({area, order, elem, line});
             });
             // A heap's top is its largest: the comparison is turned round.
             const auto later = [](const HitCandidate& a, const HitCandidate& b) {
@@ -1106,47 +1137,44 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
                 std::pop_heap(near.begin(), end, later);
                 CElementBase* elem = (end - 1)->elem;
                 ElemActiveDesc hit = NoElement();
-                if (!elem->HitTest(op_type, point, hit) || (!edit_others && !elem->IsOwnedBySelf()))
+                const bool hits = (end - 1)->line
+                                      ? in_view && static_cast<CLineBase*>(elem)->HitTestIn(line_view, op_type, point, hit)
+                                      : elem->HitTest(op_type, point, hit);
+                if (!hits || (!edit_others && !elem->IsOwnedBySelf()))
                     continue;
-                const auto entry = group->find((end - 1)->order);
-                if (entry != group->end() && entry->second.get() == elem) {
-                    by_area[(end - 1)->area] = {hit, entry->second};
-                    break;
-                }
+                keep((end - 1)->area, hit, elem);
+                break;
             }
             continue;
         }
         for (auto it = group->rbegin(); it != group->rend(); ++it)
             test(it->second);
     }
-    if (media_first) {
-        for (const auto& entry : by_area) {
-            const int32_t kind = entry.second.first.kind;
-            if (kind == ELEM_MOIVE || kind == ELEM_MUSIC) {
-                desc = entry.second.first;
-                return entry.second.second;
-            }
-        }
-    }
-    for (const auto& entry : by_area) {
-        if (entry.first >= kMinHitArea) {
-            desc = entry.second.first;
-            return entry.second.second;
-        }
-    }
-    return nullptr;
+    // The smallest area wins: first among media when asked, then among
+    // areas not too small.
+    const FoundHit* best = nullptr;
+    if (media_first)
+        for (const FoundHit& found : by_area)
+            if ((found.desc.kind == ELEM_MOIVE || found.desc.kind == ELEM_MUSIC) && (!best || found.area < best->area))
+                best = &found;
+    if (!best)
+        for (const FoundHit& found : by_area)
+            if (found.area >= kMinHitArea && (!best || found.area < best->area))
+                best = &found;
+    if (!best)
+        return nullptr;
+    desc = best->desc;
+    return best->elem;
 }
 
-std::array<double, 6> CSketchpadPage::HitViewKey() const
+std::array<double, 6> CSketchpadPage::HitViewKey(const CLineBase::HitView* view) const
 {
-    CGraphContext* context = GetCurGraphContext();
-    if (!context)
+    if (!view || !view->context)
         return {};
     ScaleParam scale;
-    context->GetScaleParam(scale);
-    const Size3D unit = context->GetUnitSize();
-    return {unit.width, unit.height, scale.scale, static_cast<double>(GetAxisWidth()),
-            static_cast<double>(GetAxisHeight()), GetCurrentScaleRatio(0)};
+    view->context->GetScaleParam(scale);
+    return {view->unit.width, view->unit.height, scale.scale, static_cast<double>(GetAxisWidth()),
+            static_cast<double>(GetAxisHeight()), view->scale_ratio};
 }
 
 float CSketchpadPage::StrokeReach(const PixelRational& width) const
@@ -1165,6 +1193,11 @@ float CSketchpadPage::StrokeReach(const PixelRational& width) const
 
 int CSketchpadPage::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
 {
+    // A page with nothing of these types answers at once: the pointer moves
+    // over empty boards most of the time.
+    constexpr uint32_t kBits = GroupBits({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE});
+    if (!(_group_bits & kBits))
+        return 0;
     return FindHit({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE}, op_type, true, true,
                    point, desc)
                ? 1
@@ -1182,6 +1215,9 @@ int CSketchpadPage::HitTestElem(const uint32_t& op_type, const IntermediateObjec
 
 IntermediateObjectID CSketchpadPage::HitTestEditable(const uint32_t& op_type, const Point3D& point)
 {
+    constexpr uint32_t kBits = GroupBits({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT});
+    if (!(_group_bits & kBits))
+        return IntermediateObjectID();
     ElemActiveDesc desc;
     const auto elem = FindHit({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT}, op_type, false, false, point, desc);
     return elem ? elem->GetId() : IntermediateObjectID();

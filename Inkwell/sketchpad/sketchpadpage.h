@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <memory>
@@ -104,7 +105,7 @@ public:
     void RenderGroup(const uint32_t& type, const uint32_t& op_type, CGraphContext* context, const int32_t& pass,
                      const int32_t& defer_active);
     void DoDump(std::wstring& text);
-    // The group of an element type, or null.
+    // The group of an element type, or null (an empty group is taken away).
     const Group* FindGroup(const uint32_t& type) const;
 
     // Element access; null when missing and not made, or of another class.
@@ -205,9 +206,10 @@ private:
     void ClearLinePad();
     // The smallest-area hit of the given groups (first found among equals
     // replaced by a later one of the same area), media first when asked.
-    std::shared_ptr<CElementBase> FindHit(const std::initializer_list<uint32_t>& order, const uint32_t& op_type,
-                                          const bool& check_tool, const bool& media_first, const Point3D& point,
-                                          ElemActiveDesc& desc);
+    // Nothing on the page goes during the search: the winner is held by its group.
+    CElementBase* FindHit(const std::initializer_list<uint32_t>& order, const uint32_t& op_type,
+                          const bool& check_tool, const bool& media_first, const Point3D& point,
+                          ElemActiveDesc& desc);
 
     // The kept line layer: what changed in it since the last frame.
     struct LayerChanges {
@@ -221,7 +223,7 @@ private:
     };
     void TrackLayerChange(CElementBase& elem, bool removed);
     // The view a stroke's hit reach depends on, and that reach in it.
-    std::array<double, 6> HitViewKey() const;
+    std::array<double, 6> HitViewKey(const CLineBase::HitView* view) const;
     float StrokeReach(const PixelRational& width) const;
     void IndexLine(CElementBase& elem);
     void UnindexLine(CElementBase& elem);
@@ -237,6 +239,19 @@ private:
     wid_t _sid;
     ObjMap _objs;
     std::map<uint32_t, Group> _groups;
+    // The groups of the small type numbers by number, null when empty, and
+    // a bit for each held: a hit test asks for up to six groups on every
+    // pointer move, most of them absent.
+    static constexpr uint32_t kDirectGroups = 32;
+    std::array<Group*, kDirectGroups> _group_of{};
+    uint32_t _group_bits = 0;
+    static constexpr uint32_t GroupBits(std::initializer_list<uint32_t> types)
+    {
+        uint32_t bits = 0;
+        for (const uint32_t type : types)
+            bits |= type < kDirectGroups ? 1u << type : 0u;
+        return bits;
+    }
     ObjMap _removed_objs;
     std::map<IntermediateObjectID, std::list<std::shared_ptr<CElementBase>>> _cleared_objs;
     ElemActiveDesc _hover_desc;
@@ -250,8 +265,15 @@ private:
         double area;
         uint64_t order;
         CElementBase* elem;
+        bool line; // a CLineBase, asked in the search's view
     };
     std::vector<HitCandidate> _hit_candidates; // kept between hit tests for its room
+    struct FoundHit {
+        double area;
+        ElemActiveDesc desc;
+        CElementBase* elem;
+    };
+    std::vector<FoundHit> _hit_found; // the same
     LayerChanges _layer;
     CElementBase* _live = nullptr; // drawn over the context's saved pad base
     bool _drawing_whole = false;

@@ -45,6 +45,7 @@ CSketchpadTable::~CSketchpadTable()
     if (GetCurSketchpadTable() == this)
         SetCurSketchpadTable(nullptr);
     // Elements end their author tips as they go: the pages go before the tips.
+    _cur_page = nullptr;
     _pages.clear();
     _obj_pages.clear();
     _thick_border.reset();
@@ -174,6 +175,7 @@ long CSketchpadTable::SelectPage(const wid_t& sid, const uint32_t& mft, const fl
         result = WB_S_PAGE_CREATED;
     }
     _cur_page_id = sid;
+    _cur_page = page.get();
     page->OnSelected();
     if (result == 1) {
         SetClipRatio(mft, image_mode, clip_width, clip_height);
@@ -330,7 +332,7 @@ void CSketchpadTable::WheelActive(const float& delta)
 
 int CSketchpadTable::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
 {
-    const auto page = CurrentPage(L"HitTest", false);
+    CSketchpadPage* page = CurrentPageHere();
     return page ? page->HitTest(op_type, point, desc) : 0;
 }
 
@@ -342,7 +344,7 @@ int CSketchpadTable::HitTestElem(const uint32_t& op_type, const IntermediateObje
 
 IntermediateObjectID CSketchpadTable::EraserHit(const uint32_t& op_type, const Point3D& point)
 {
-    const auto page = CurrentPage(L"EraserHit", false);
+    CSketchpadPage* page = CurrentPageHere();
     return page ? page->HitTestEditable(op_type, point) : IntermediateObjectID();
 }
 

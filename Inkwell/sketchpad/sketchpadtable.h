@@ -122,6 +122,9 @@ public:
 
 private:
     std::shared_ptr<CSketchpadPage> CurrentPage(const wchar_t* op, const bool& log_wid);
+    // The current page for a call that neither keeps it nor can end it (the
+    // hit tests, asked on every pointer move): no look-up, no shared pointer.
+    CSketchpadPage* CurrentPageHere() const { return _cur_page; }
     std::shared_ptr<CSketchpadPage> Attach(const wchar_t* op, const wid_t& sid, const IntermediateObjectID& ioi,
                                            const wchar_t* sep = L":");
     void SetClipRatio(const uint32_t& mft, const uint32_t& image_mode, const float& clip_width,
@@ -131,6 +134,8 @@ private:
     std::vector<double> ViewKey(CGraphContext* context, bool layered) const;
 
     wid_t _cur_page_id;
+    // The page of _cur_page_id; pages live as long as the table.
+    CSketchpadPage* _cur_page = nullptr;
     bool _kept = false;
     wid_t _kept_page;
     uint64_t _kept_generation = 0;

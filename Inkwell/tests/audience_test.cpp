@@ -561,7 +561,7 @@ std::unique_ptr<QApplication> OffscreenApplication()
 
 // The same start on the real board: an announced start page that no page
 // reply ever caught up must still be painted, or the presenter's strokes land
-// on a page nobody sees.
+// on a page nobody sees, and take strokes, or a watcher's pen draws nothing.
 TEST_F(AudienceTest, AnImStartWithoutAPageRequestPaintsTheAnnouncedStartPage)
 {
     auto app = OffscreenApplication();
@@ -578,6 +578,7 @@ TEST_F(AudienceTest, AnImStartWithoutAPageRequestPaintsTheAnnouncedStartPage)
     EXPECT_FALSE(wnd->IsPaintEnabled()) << "painted before the page was known";
     real->OnTimNotifySwitchPage(kA, 1000, 0, 3, L"", 1920, 1080, 0, 0);
     EXPECT_TRUE(wnd->IsPaintEnabled()) << "the shown start page is never painted";
+    EXPECT_TRUE(wnd->IsOperateEnabled()) << "the shown start page never takes strokes";
     real->Stop();
     real.reset();
 }

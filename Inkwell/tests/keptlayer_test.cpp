@@ -367,27 +367,44 @@ protected:
         seams.reset();
         Util::Tick::SetTickSourceForTesting(nullptr);
     }
-    // The page's rule over the whole stroke group: from the top down, only
-    // the user's own strokes, the smallest area wins, a later one of the
-    // same area replaces an earlier.
-    static IntermediateObjectID BruteForce(CSketchpadPage& page, uint32_t op_type, const Point3D& p, bool check_tool)
+    // The page's rule, asked of every element the test put on the page that
+    // is still there (found by id, not through the page's groups): the
+    // groups in the hit test's order, each from the top down, only the
+    // user's own elements, the smallest area wins, a later one of the same
+    // area replaces an earlier.
+    IntermediateObjectID BruteForce(CSketchpadPage& page, uint32_t op_type, const Point3D& p, bool check_tool) const
     {
-        const CSketchpadPage::Group* group = page.FindGroup(ELEM_LINE);
+        const std::vector<int32_t> order = check_tool ? std::vector<int32_t>{ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM,
+                                                                             ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE}
+                                                      : std::vector<int32_t>{ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT};
         std::map<double, IntermediateObjectID> by_area;
-        if (group && (!check_tool || ToolMatchesElemType(ELEM_LINE, op_type)))
-            for (auto it = group->rbegin(); it != group->rend(); ++it) {
+        for (const int32_t type : order) {
+            if (check_tool && !ToolMatchesElemType(type, op_type))
+                continue;
+            std::vector<std::shared_ptr<CElementBase>> group;
+            for (const IntermediateObjectID& ioi : ids)
+                if (const auto elem = page.FindElem(ioi))
+                    if (elem->GetType() == type)
+                        group.push_back(elem);
+            std::sort(group.begin(), group.end(),
+                      [](const auto& a, const auto& b) { return a->GetOrder() > b->GetOrder(); });
+            for (const auto& elem : group) {
                 ElemActiveDesc hit;
-                if (it->second->HitTest(op_type, p, hit) && it->second->IsOwnedBySelf())
-                    by_area[it->second->GetArea()] = it->second->GetId();
+                if (elem->HitTest(op_type, p, hit) && elem->IsOwnedBySelf())
+                    by_area[elem->GetArea()] = elem->GetId();
             }
+        }
         for (const auto& entry : by_area)
             if (entry.first >= 9.999999439624929e-11)
                 return entry.second;
         return IntermediateObjectID();
     }
-    void Compare(std::mt19937& random, const char* what)
+    // Random points with every tool through the page table, against the
+    // rule; the number of points that hit something the eraser may take.
+    int Compare(std::mt19937& random, const char* what)
     {
-        CSketchpadPage& page = *board->table->GetPage(kA, 0);
+        CSketchpadTable& t = *board->table;
+        CSketchpadPage& page = *t.GetPage(wid_t(), 0);
         std::uniform_real_distribution<float> x(-0.9f, 0.9f), y(-0.55f, 0.55f);
         int hits = 0;
         for (int i = 0; i < 80; ++i) {
@@ -395,16 +412,34 @@ protected:
             for (uint32_t tool : {uint32_t(WOT_SELECT), uint32_t(WOT_ERASER), uint32_t(WOT_ELEMENT)}) {
                 const IntermediateObjectID want = BruteForce(page, tool, p, true);
                 ElemActiveDesc desc;
-                const int got = page.HitTest(tool, p, desc);
+                const int got = t.HitTest(tool, p, desc);
                 const IntermediateObjectID got_id = got ? desc.key : IntermediateObjectID();
-                ASSERT_TRUE(got_id == want) << what << ", tool " << tool << " at " << p.x << ", " << p.y;
+                EXPECT_TRUE(got_id == want) << what << ", tool " << tool << " at " << p.x << ", " << p.y;
                 const IntermediateObjectID editable = BruteForce(page, tool, p, false);
-                ASSERT_TRUE(page.HitTestEditable(tool, p) == editable) << what << ", editable, tool " << tool;
+                EXPECT_TRUE(t.EraserHit(tool, p) == editable) << what << ", editable, tool " << tool;
+                if (::testing::Test::HasFailure())
+                    return hits;
                 hits += editable.IsZero() ? 0 : 1;
             }
         }
-        EXPECT_GT(hits, 10) << what << ": the points should hit strokes often";
+        return hits;
     }
+    // A stroke of random dots from a random start, as records bring it.
+    void AddRandomStroke(std::mt19937& random, const IntermediateObjectID& ioi, uint32_t width)
+    {
+        std::uniform_real_distribution<float> x(-0.8f, 0.8f), y(-0.45f, 0.45f), step(-0.05f, 0.05f);
+        std::uniform_int_distribution<int> dots(1, 25);
+        CSketchpadTable& t = *board->table;
+        ids.push_back(ioi);
+        t.SetLineAttr(kA, ioi, "#336699", PixelRational(width, 0));
+        Point3D at(x(random), y(random), 0.0f);
+        for (int n = dots(random); n > 0; --n) {
+            t.AddD3DLine(kA, ioi, ++tick, at, 1, EOT_APPLIED);
+            at = Point3D(at.x + step(random), at.y + step(random), 0.0f);
+        }
+    }
+    std::vector<IntermediateObjectID> ids; // every element put on a page, in order
+    int64_t tick = 0;
     RecordingHostWork work;
     RecordingHostWnd wnd;
     std::unique_ptr<InstalledSeams> seams;
@@ -415,58 +450,107 @@ TEST_F(HitIndexTest, FindsWhatAskingEveryStrokeFinds)
 {
     std::mt19937 random(99u);
     std::uniform_real_distribution<float> x(-0.8f, 0.8f), y(-0.45f, 0.45f), step(-0.05f, 0.05f);
-    std::uniform_int_distribution<int> dots(1, 25);
     std::uniform_int_distribution<uint32_t> width(1, 40);
     CSketchpadTable& t = *board->table;
-    int64_t tick = 0;
-    std::vector<IntermediateObjectID> ids;
-    for (int i = 0; i < 120; ++i) {
-        const IntermediateObjectID ioi(i % 3 ? kMe : 9, 200 + i);
-        ids.push_back(ioi);
-        t.SetLineAttr(kA, ioi, "#336699", PixelRational(width(random), 0));
-        Point3D at(x(random), y(random), 0.0f);
-        for (int n = dots(random); n > 0; --n) {
-            t.AddD3DLine(kA, ioi, ++tick, at, 1, EOT_APPLIED);
-            at = Point3D(at.x + step(random), at.y + step(random), 0.0f);
-        }
-    }
-    Compare(random, "a random page");
+    for (int i = 0; i < 120; ++i)
+        AddRandomStroke(random, IntermediateObjectID(i % 3 ? kMe : 9, 200 + i), width(random));
+    EXPECT_GT(Compare(random, "a random page"), 10);
 
     for (int i = 0; i < 30; ++i)
         t.SetLineOffset(kA, ids[static_cast<size_t>(i) * 3], 100 + i, kMe,
                         Point3D(step(random) * 8, step(random) * 8, 0.0f), 2, EOT_APPLIED);
-    Compare(random, "after moves");
+    EXPECT_GT(Compare(random, "after moves"), 10);
 
     for (int i = 0; i < 20; ++i)
         t.RemoveElem(ids[static_cast<size_t>(i) * 5 + 1], kMe);
-    Compare(random, "after removes");
+    EXPECT_GT(Compare(random, "after removes"), 10);
 
     // New strokes take the room the removed ones left in the index.
-    for (int i = 0; i < 20; ++i) {
-        const IntermediateObjectID ioi(kMe, 400 + i);
-        ids.push_back(ioi);
-        t.SetLineAttr(kA, ioi, "#336699", PixelRational(width(random), 0));
-        Point3D at(x(random), y(random), 0.0f);
-        for (int n = dots(random); n > 0; --n) {
-            t.AddD3DLine(kA, ioi, ++tick, at, 1, EOT_APPLIED);
-            at = Point3D(at.x + step(random), at.y + step(random), 0.0f);
-        }
-    }
-    Compare(random, "new strokes after removes");
+    for (int i = 0; i < 20; ++i)
+        AddRandomStroke(random, IntermediateObjectID(kMe, 400 + i), width(random));
+    EXPECT_GT(Compare(random, "new strokes after removes"), 10);
 
     for (int i = 0; i < 20; ++i) {
-        const IntermediateObjectID& ioi = ids[static_cast<size_t>(i) * 4 + 2];
+        const IntermediateObjectID ioi = ids[static_cast<size_t>(i) * 4 + 2];
         t.SetLineAttr(kA, ioi, "#336699", PixelRational(width(random) * 2, 0));
         for (int n = 0; n < 10; ++n)
             t.AddD3DLine(kA, ioi, ++tick, Point3D(x(random), y(random), 0.0f), 1, EOT_APPLIED);
     }
-    Compare(random, "after strokes grew far and wide");
+    EXPECT_GT(Compare(random, "after strokes grew far and wide"), 10);
+
+    // Twins of equal area: the lowest in the group wins, also after the
+    // stacking changed.
+    CSketchpadPage& page = *t.GetPage(kA, 0);
+    std::vector<IntermediateObjectID> lower;
+    for (int i = 0; i < 12; ++i) {
+        const uint32_t w = width(random);
+        std::mt19937 same = random;
+        AddRandomStroke(same, IntermediateObjectID(kMe, 500 + i), w);
+        lower.push_back(ids.back());
+        AddRandomStroke(random, IntermediateObjectID(kMe, 520 + i), w);
+    }
+    EXPECT_GT(Compare(random, "twin strokes"), 10);
+    for (const auto& ioi : lower)
+        ASSERT_EQ(page.BringElement2TopInGroup(ELEM_LINE, page.FindElem(ioi)), 1);
+    EXPECT_GT(Compare(random, "the lower twins brought to the top"), 10);
 
     ScaleParam zoom;
     zoom.scale = 3.0f;
     zoom.origin = Point3D(0.2f, 0.1f, 0.0f);
     GetCurGraphContext()->SetScaleParam(zoom);
-    Compare(random, "zoomed in");
+    EXPECT_GT(Compare(random, "zoomed in"), 10);
+}
+
+// A page with nothing a tool can hit answers before any group is asked: the
+// answer must follow every way the groups empty and fill again, and the page
+// in view.
+TEST_F(HitIndexTest, PagesThatEmptyAndFillAgainAnswerAsAskingEveryElement)
+{
+    std::mt19937 random(5u);
+    CSketchpadTable& t = *board->table;
+    CSketchpadPage& page = *t.GetPage(kA, 0);
+    EXPECT_EQ(Compare(random, "an empty page"), 0);
+
+    const IntermediateObjectID shape(kMe, 300);
+    ids.push_back(shape);
+    page.AddElementHelper(std::make_shared<BoxElem>(shape, Rect3D(-0.3f, -0.2f, 0.2f, 0.25f)));
+    EXPECT_GT(Compare(random, "a shape alone"), 5);
+    std::vector<IntermediateObjectID> strokes;
+    for (int i = 0; i < 6; ++i) {
+        AddRandomStroke(random, IntermediateObjectID(kMe, 310 + i), 30);
+        strokes.push_back(ids.back());
+    }
+    EXPECT_GT(Compare(random, "a shape and strokes"), 5);
+
+    for (const auto& ioi : strokes)
+        t.RemoveElem(ioi, kMe);
+    EXPECT_GT(Compare(random, "the strokes taken off"), 5);
+    page.RemoveElem(shape, &kMe);
+    EXPECT_EQ(Compare(random, "everything taken off"), 0);
+    for (const auto& ioi : strokes) {
+        auto redo = std::make_shared<IntermediateObjectRecover>(ioi, IT_LINE);
+        redo->op_uid = kMe;
+        t.RecoverElem(redo);
+    }
+    EXPECT_GT(Compare(random, "the strokes brought back"), 5);
+
+    auto clear = std::make_shared<IntermediateObjectClear>();
+    clear->ioi = IntermediateObjectID(kMe, 390);
+    clear->op_uid = kMe;
+    clear->clearType = 0;
+    clear->end_tick = 1 << 30;
+    t.ClearContent(kA, clear);
+    EXPECT_EQ(Compare(random, "the page cleared"), 0);
+    auto undo = std::make_shared<IntermediateObjectRecover>(clear->ioi, IT_CLEAR);
+    undo->op_uid = kMe;
+    t.RecoverElem(undo);
+    EXPECT_GT(Compare(random, "the clear undone"), 5);
+
+    // Another page in view: its own (empty) groups answer, then the first's again.
+    t.SelectPage(kB, 0, 0.0f, 0.0f, 0, L"", L"");
+    EXPECT_EQ(Compare(random, "another page"), 0);
+    t.SelectPage(kA, 0, 0.0f, 0.0f, 0, L"", L"");
+    EXPECT_GT(Compare(random, "back to the first page"), 5);
 }
 
 } // namespace

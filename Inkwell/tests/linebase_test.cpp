@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <utility>
 #include <vector>
@@ -370,11 +372,27 @@ TEST_F(LineOnBoard, HitAnswersMatchTheTreeWalkOnRandomStrokes)
                 line.AddDot(d.first, P(d.second.x, d.second.y), 1, EOT_APPLIED);
             if (c.moved)
                 line.Offset(1, 5, P(step(random) + 200, step(random) + 150), 2, EOT_APPLIED);
-            for (int n = 0; n < 200; ++n) {
-                // Half the points near a dot, half anywhere on the board.
+            const float reach = 15.0f + static_cast<float>(line.GetWidth().pixel) / 2;
+            for (int n = 0; n < 300; ++n) {
+                // A third of the points near a dot, a third anywhere on the
+                // board, a third about the reach of the tolerance beside a
+                // segment, where passing over far boxes must not cut in.
                 const auto& base = dots[static_cast<size_t>(n) % dots.size()].second;
-                const Point3D p = n % 2 ? P(coord(random), coord(random) * 0.75f)
-                                        : P(base.x + near(random), base.y + near(random));
+                Point3D p;
+                if (n % 3 == 1) {
+                    p = P(coord(random), coord(random) * 0.75f);
+                } else if (n % 3 == 0 || dots.size() < 2) {
+                    p = P(base.x + near(random), base.y + near(random));
+                } else {
+                    const size_t k = static_cast<size_t>(n) % (dots.size() - 1);
+                    const Point3D& a = dots[k].second;
+                    const Point3D& b = dots[k + 1].second;
+                    const float t = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+                    const float dx = b.x - a.x, dy = b.y - a.y, len = std::max(std::hypot(dx, dy), 1e-3f);
+                    const float d = reach * std::uniform_real_distribution<float>(0.97f, 1.03f)(random) *
+                                    (chance(random) < 0.5 ? 1.0f : -1.0f);
+                    p = P(a.x + t * dx - d * dy / len, a.y + t * dy + d * dx / len);
+                }
                 ElemActiveDesc desc;
                 const bool want = TreeWalkHit(line, p);
                 ASSERT_EQ(line.HitTest(1, p, desc), want) << c.name << " round " << round << " point " << n;

@@ -8,6 +8,8 @@
 #include "meetingfixture.h"
 #include "probewindow.h"
 
+#include <X11/extensions/shape.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -88,6 +90,24 @@ bool Maximise(const std::string& display, unsigned long window)
     XSync(d, False);
     XCloseDisplay(d);
     return sent != 0;
+}
+
+// Takes the window off the screen by an empty bounding shape, or gives it
+// its whole shape again: the test looks under a layer that way.
+bool ShapeAway(const std::string& display, unsigned long window, bool away)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    if (away) {
+        XRectangle none{};
+        XShapeCombineRectangles(d, window, ShapeBounding, 0, 0, &none, 0, ShapeSet, Unsorted);
+    } else {
+        XShapeCombineMask(d, window, ShapeBounding, 0, 0, None, ShapeSet);
+    }
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
 }
 
 // The place within a box at the given shares of its width and height.
@@ -311,9 +331,7 @@ TEST_F(AnnotationTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
 // B draws across its view of a block on A's desktop: the ink lies over the
 // block on A's desktop, start, middle and end within a few pixels, and over
 // the block in C's view of the share (and nowhere else there).
-// Set aside until it holds: in a quiet run B's stroke reached A without its end
-// and C showed ink away from its view of the block.
-TEST_F(AnnotationTest, DISABLED_AWatchersStrokeLandsOnTheSameContentForEveryone)
+TEST_F(AnnotationTest, AWatchersStrokeLandsOnTheSameContentForEveryone)
 {
     StrokeOverTheBlock(false);
 }
@@ -325,13 +343,75 @@ TEST_F(AnnotationTest, WithTheAttendeePanelOpenTheStrokeStillLandsOnTheSameConte
     StrokeOverTheBlock(true);
 }
 
+// B's room fills the screen when B presses 批注: the board's tool bar,
+// whose place is the screen's foot unless the room gives one, stands clear
+// of the room's tool bar there, and a press on 参会者 opens the attendee
+// panel (it selected the board's 激光笔 under it).
+TEST_F(AnnotationTest, InAFullScreenRoomTheBoardsToolBarLeavesTheRoomsToolBarFree)
+{
+    LogInAndMeet();
+    if (HasFatalFailure())
+        return;
+    Seat& a = m_seats[0];
+    Seat& b = m_seats[1];
+    ProbeWindow field(a.display->name(), QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), 0xb0b0b0,
+                      "Grey field");
+    ASSERT_TRUE(field.ok());
+    ASSERT_TRUE(a.activateRoom());
+    ASSERT_TRUE(PressToolBar(a, "共享屏幕", RoleAndName("push button", "确定")));
+    ASSERT_TRUE(Press(a, [](const A11yNode& n) { return n.role() == "push button" && n.name().rfind("桌面", 0) == 0; }));
+    ASSERT_TRUE(PressButton(a, "确定"));
+    ASSERT_TRUE(Eventually([&] { return b.find(NameContains("您正在观看")).has_value(); })) << "B does not watch A's share";
+    ASSERT_TRUE(Maximise(b.display->name(), b.roomWindow));
+    ASSERT_TRUE(Eventually([&] { return b.place(*b.room).width() > VirtualDisplay::kWidth - 40; }))
+        << "B's room is not maximised";
+    ASSERT_TRUE(Eventually([&] { return b.find(NameContains("您正在观看")).has_value(); }));
+    ASSERT_TRUE(PressAnnotate(b));
+    // The board's tool bar: the widest of the host's windows below the
+    // screen's middle (the layer lies over the share's view, above it).
+    const auto boardBar = [&]() -> QRect {
+        QRect best;
+        for (const VirtualDisplay::Window& w : b.hostWindows())
+            if (w.title != "LayerSketchpadWnd" && w.rect.top() > VirtualDisplay::kHeight / 2 && w.rect.height() < 200 &&
+                w.rect.width() > best.width())
+                best = w.rect;
+        return best;
+    };
+    // The room's tool bar shows while the pointer moves over the room.
+    const auto roomBar = [&]() -> QRect {
+        std::optional<A11yNode> attendees = b.find(ToolBarButton("参会者(3)"));
+        return attendees && !attendees->extents().isEmpty() ? b.place(*attendees) : QRect();
+    };
+    QRect board, attendees;
+    bool aside = false;
+    const bool clear = Eventually([&] {
+        aside = !aside;
+        b.input->move(b.place(*b.room).center() + (aside ? QPoint(40, 40) : QPoint()));
+        board = boardBar();
+        attendees = roomBar();
+        return !board.isEmpty() && !attendees.isEmpty() && !board.intersects(attendees) &&
+               board.bottom() < attendees.top();
+    });
+    Keep(b, "30", "full-screen");
+    EXPECT_TRUE(clear) << "the board's tool bar (" << board.x() << ", " << board.y() << ", " << board.width() << " x "
+                       << board.height() << ") is not above the room's 参会者 (" << attendees.x() << ", "
+                       << attendees.y() << ", " << attendees.width() << " x " << attendees.height() << ")";
+    EXPECT_TRUE(PressToolBar(b, "参会者(3)", [](const A11yNode& n) {
+        return n.role() == "push button" && (n.name() == "全体静音" || n.name() == "申请发言");
+    })) << "a press on 参会者 does not open B's attendee panel: " << b.at(attendees);
+    Keep(b, "31", "panel");
+    ASSERT_TRUE(EndOwnShare(a));
+}
+
 bool AnnotationTest::PressAnnotate(Seat& seat)
 {
     std::optional<A11yNode> bar = seat.find(NameContains("您正在观看"));
     if (!bar)
         return false;
     const QRect barPlace = seat.place(*bar);
-    return seat.input->click(QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height()));
+    // Once the room's window holds the place: a click sent earlier went to
+    // whatever lay there and no layer ever opened.
+    return ClickPlaceWhenReady(seat, QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height()));
 }
 
 void AnnotationTest::StrokeOverTheBlock(bool panelOpen)
@@ -435,6 +515,10 @@ void AnnotationTest::StrokeOverTheBlock(bool panelOpen)
         return At(box, kFrom[0] + (kTo[0] - kFrom[0]) * t, kFrom[1] + (kTo[1] - kFrom[1]) * t);
     };
     EXPECT_EQ(InkCount(a.screen().copy(block.place())), 0) << "A shows ink over the block before the stroke";
+    // As a user waits for the pen: a press before the board has its page
+    // and pen draws nothing.
+    ASSERT_TRUE(LayerArmedAt(b, b.place(*b.room), path(seen[&b], 0)))
+        << "B's layer keeps the arrow cursor: its pen never takes a stroke";
     ASSERT_TRUE(b.input->drag(path(seen[&b], 0), path(seen[&b], 1)));
     EXPECT_TRUE(Eventually([&] { return InkAlongPath(b.screen(), path(seen[&b], 0), path(seen[&b], 1), 5) > 0.8; }))
         << "B's stroke is not shown where B drew";
@@ -479,6 +563,28 @@ void AnnotationTest::StrokeOverTheBlock(bool panelOpen)
     Keep(c, "21", "stroke");
     EXPECT_TRUE(landedOnC) << "C does not show B's stroke over its view of the block";
     EXPECT_LT(offC, 40) << "C shows ink away from its view of the block";
+
+    // Under C's layer the shared picture holds no ink: the sharer's layer
+    // stays out of it, so C shows the stroke once, its own layer's copy
+    // (a second copy lay under it, off by the share's lag and scale).
+    unsigned long cLayer = 0;
+    for (const VirtualDisplay::Window& w : c.hostWindows())
+        if (w.title == "LayerSketchpadWnd")
+            cLayer = w.id;
+    ASSERT_NE(cLayer, 0ul);
+    ASSERT_TRUE(ShapeAway(c.display->name(), cLayer, true));
+    long underC = 0;
+    const bool clearUnder = Eventually([&] {
+        const QImage shot = c.screen();
+        underC = InkCount(shot.copy(onC.adjusted(-8, -8, 8, 8)));
+        return underC == 0 && !InkNear(shot, path(onC, 0.5), 5) && ColourShare(shot.copy(onC), kBlock) > 0.8;
+    });
+    Keep(c, "22", "under-layer");
+    EXPECT_TRUE(clearUnder) << "the shared picture holds the sharer's copy of the stroke (" << underC
+                            << " ink pixels over C's view of the block under its layer)";
+    ASSERT_TRUE(ShapeAway(c.display->name(), cLayer, false));
+    EXPECT_TRUE(Eventually([&] { return InkAlongPath(c.screen(), path(onC, 0), path(onC, 1), 5) > 0.9; }))
+        << "C's layer does not show the stroke again";
 
     ASSERT_TRUE(EndOwnShare(a));
 }

@@ -71,25 +71,31 @@ protected:
         }, std::chrono::seconds(10));
     }
     // A still picture (an avatar): the tile is the same over three seconds
-    // of looks, while the room itself keeps drawing (checked by the caller
-    // on a moving tile).
+    // of looks at a place that held, while the room itself keeps drawing
+    // (checked by the caller on a moving tile). A room that just took a
+    // member in lays its tiles out again and draws the avatar once it has
+    // it: the looks start again until that settled. A moving picture never
+    // holds for three seconds, however often it is looked at.
     bool TileStill(Seat& seat, const Account& account)
     {
-        std::optional<QRect> r = TileOf(seat, account);
-        if (!r)
-            return false;
-        // The name strip at the tile's foot is left out: its microphone
-        // shows the member's sound level, which moves while it speaks.
-        r->setBottom(r->bottom() - r->height() / 6);
-        const QImage first = seat.screen().copy(*r);
-        if (!NotBlank(first))
-            return false; // an avatar on its background, not an empty tile
-        for (int look = 0; look < 6; ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            if (ChangedShare(first, seat.screen().copy(*r)) > 0.002)
+        return Eventually([&] {
+            std::optional<QRect> r = TileOf(seat, account);
+            if (!r)
                 return false;
-        }
-        return true;
+            const QRect place = *r;
+            // The name strip at the tile's foot is left out: its microphone
+            // shows the member's sound level, which moves while it speaks.
+            r->setBottom(r->bottom() - r->height() / 6);
+            const QImage first = seat.screen().copy(*r);
+            if (!NotBlank(first))
+                return false; // an avatar on its background, not an empty tile
+            for (int look = 0; look < 6; ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                if (ChangedShare(first, seat.screen().copy(*r)) > 0.002)
+                    return false;
+            }
+            return TileOf(seat, account) == place;
+        });
     }
     // The attendee count on the room's tool bar ("参会者(n)").
     bool CountsAttendees(Seat& seat, int n)

@@ -40,6 +40,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cstddef>
+#include <type_traits>
+
 namespace {
 
 constexpr int kRightClickGapMs = 400;
@@ -124,70 +127,52 @@ void AppDlgBase::AddPage(QWidget* page)
     page->hide();
 }
 
+template <typename Page, typename Request, typename Made>
+Page* AppDlgBase::PageOnFirstUse(Page*& page, Request request, Made made)
+{
+    if (!page) {
+        page = new Page(m_pFrame);
+        AddPage(page);
+        if constexpr (!std::is_same_v<Request, std::nullptr_t>)
+            connect(page, request, this, [this](int message, auto param) { slotDlgManage(message, param); });
+        made(page);
+    }
+    return page;
+}
+
 AppLoginDlg* AppDlgBase::LoginPage()
 {
-    if (!m_pLoginDlg) {
-        m_pLoginDlg = new AppLoginDlg(m_pFrame);
-        AddPage(m_pLoginDlg);
-        connect(m_pLoginDlg, &AppLoginDlg::appLoginDlgManageSignal, this, &AppDlgBase::slotDlgManage);
-    }
-    return m_pLoginDlg;
+    return PageOnFirstUse(m_pLoginDlg, &AppLoginDlg::appLoginDlgManageSignal);
 }
 
 AppAuthCodeLoginDlg* AppDlgBase::AuthCodePage()
 {
-    if (!m_pAuthCodeLoginDlg) {
-        m_pAuthCodeLoginDlg = new AppAuthCodeLoginDlg(m_pFrame);
-        AddPage(m_pAuthCodeLoginDlg);
-        connect(m_pAuthCodeLoginDlg, &AppAuthCodeLoginDlg::appAuthCodeLoginDlgManageSignal, this,
-                &AppDlgBase::slotDlgManage);
-    }
-    return m_pAuthCodeLoginDlg;
+    return PageOnFirstUse(m_pAuthCodeLoginDlg, &AppAuthCodeLoginDlg::appAuthCodeLoginDlgManageSignal);
 }
 
 AppRegisterDlg* AppDlgBase::RegisterPage()
 {
-    if (!m_pRegisterDlg) {
-        m_pRegisterDlg = new AppRegisterDlg(m_pFrame);
-        AddPage(m_pRegisterDlg);
-        connect(m_pRegisterDlg, &AppRegisterDlg::appRegisterDlgManageSignal, this,
-                [this](int message, uint param) { slotDlgManage(message, param); });
-    }
-    return m_pRegisterDlg;
+    return PageOnFirstUse(m_pRegisterDlg, &AppRegisterDlg::appRegisterDlgManageSignal);
 }
 
 AppJoinMeetingDlg* AppDlgBase::JoinPage()
 {
-    if (!m_pJoinMeetingDlg) {
-        m_pJoinMeetingDlg = new AppJoinMeetingDlg(m_pFrame);
-        AddPage(m_pJoinMeetingDlg);
-        connect(m_pJoinMeetingDlg, &AppJoinMeetingDlg::appJoinMeetingDlgManageSignal, this,
-                &AppDlgBase::slotDlgManage);
-        for (const QString& id : m_pendingHistory)
-            m_pJoinMeetingDlg->AddToHistory(id);
-        m_pendingHistory.clear();
-    }
-    return m_pJoinMeetingDlg;
+    return PageOnFirstUse(m_pJoinMeetingDlg, &AppJoinMeetingDlg::appJoinMeetingDlgManageSignal,
+                          [this](AppJoinMeetingDlg* page) {
+                              for (const QString& id : m_pendingHistory)
+                                  page->AddToHistory(id);
+                              m_pendingHistory.clear();
+                          });
 }
 
 AppFetchPasswordDlg* AppDlgBase::FetchPasswordPage()
 {
-    if (!m_pFetchPasswordDlg) {
-        m_pFetchPasswordDlg = new AppFetchPasswordDlg(m_pFrame);
-        AddPage(m_pFetchPasswordDlg);
-        connect(m_pFetchPasswordDlg, &AppFetchPasswordDlg::appFetchPasswordDlgManageSignal, this,
-                [this](int message, uint param) { slotDlgManage(message, param); });
-    }
-    return m_pFetchPasswordDlg;
+    return PageOnFirstUse(m_pFetchPasswordDlg, &AppFetchPasswordDlg::appFetchPasswordDlgManageSignal);
 }
 
 AppEnterpriseDlg* AppDlgBase::EnterprisePage()
 {
-    if (!m_pEnterpriseDlg) {
-        m_pEnterpriseDlg = new AppEnterpriseDlg(m_pFrame);
-        AddPage(m_pEnterpriseDlg);
-    }
-    return m_pEnterpriseDlg;
+    return PageOnFirstUse(m_pEnterpriseDlg, nullptr);
 }
 
 void AppDlgBase::hideAllPages()

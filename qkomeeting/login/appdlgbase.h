@@ -75,6 +75,11 @@ protected:
 private:
     // A page made now: in the card, hidden.
     void AddPage(QWidget* page);
+    // The page, made on its first use: in the card, hidden, its page requests
+    // (a signal of the page, or nullptr for none) routed to slotDlgManage;
+    // `made` runs once on the new page.
+    template <typename Page, typename Request, typename Made = void (*)(Page*)>
+    Page* PageOnFirstUse(Page*& page, Request request, Made made = [](Page*) {});
     void hideAllPages();
     void finishVisibleLogin();
     void onLoginSucceeded(int msg);

@@ -10,6 +10,7 @@
 
 #include <komeetingdll/komsgpayload.h>
 #include <komeetingdll/sdksignal.h>
+#include <KOScreenMod2/koscreentypes.h>
 
 #include <QDialog>
 #include <QPointer>
@@ -1111,6 +1112,9 @@ public:
     void OnApplyShareComments();
     void OnSysCreateComments(QString strJson);
     void KeepNoteBoardPos();
+    // Where the share is shown: the extended-screen window's view while
+    // that window is visible, else the screen module's.
+    KORect ShareWidgetRect() const;
     void slKeepNotePosTmr();
     void OnScreenSharePosChanged();
     void OnCommentRightChanged(CVideoCtrl* participant, bool enable);

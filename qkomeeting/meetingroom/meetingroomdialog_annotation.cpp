@@ -10,6 +10,7 @@
 #include "jsontext.h"
 #include "koboardhelper.h"
 #include "qglobaldata.h"
+#include "toolbarwidget.h"
 #include "whiteboardhostlink.h"
 
 #include <KOScreenMod2/koscreenmodextscreen.h>
@@ -24,6 +25,8 @@
 #include <json/json.h>
 
 #include <QDebug>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -115,8 +118,24 @@ bool MeetingRoomDialog::OpenCommentsCommon(const QString& startTip)
     // desktop is no annotation layer of this meeting.
     if (IsWhiteboardRunning()) {
         signal.RequestpermissionComments();
-        if (m_pBoardLink->HostWindow() != nullptr)
+        if (m_pBoardLink->HostWindow() != nullptr) {
             m_pBoardLink->Post(room::WP_REQ_FOLD_TOOLBAR, 0);
+        } else {
+            // A host still starting has no window to post to yet: the
+            // unfold waits for it, or the layer stays folded and lets the
+            // pen through.
+            QPointer<WhiteboardHostLink> link(m_pBoardLink);
+            auto tries = std::make_shared<int>(0);
+            auto timer = new QTimer(this);
+            timer->setInterval(100);
+            connect(timer, &QTimer::timeout, this, [link, tries, timer] {
+                if (link && link->HostWindow() != nullptr)
+                    link->Post(room::WP_REQ_FOLD_TOOLBAR, 0);
+                if (!link || link->HostWindow() != nullptr || ++*tries >= 100)
+                    timer->deleteLater();
+            });
+            timer->start();
+        }
     } else {
         CentredTip(startTip);
         StartupBoardNote();
@@ -179,6 +198,16 @@ void MeetingRoomDialog::OnSysCreateComments(QString strJson)
     CKoBoardHelper::GetInstance().ApplyShowNickName();
 }
 
+KORect MeetingRoomDialog::ShareWidgetRect() const
+{
+    const CGlobal& global = CGlobal::Instance();
+    if (global.m_hScreenModExt != nullptr && ExtendScreenManager::GetInstance()->IsExtendWndVisible())
+        return KOScreenExt_GetShareWgtPos(global.m_hScreenModExt);
+    if (global.m_hScreenMod != nullptr)
+        return KOScreen_GetShareWgtPos(global.m_hScreenMod);
+    return KORect{0, 0, 0, 0};
+}
+
 void MeetingRoomDialog::KeepNoteBoardPos()
 {
 #ifdef KOMEETING_TEST_HOOKS
@@ -188,11 +217,7 @@ void MeetingRoomDialog::KeepNoteBoardPos()
         return;
     CGlobal& global = CGlobal::Instance();
     ShareManager& share = ShareManager::GetInstance();
-    KORect r{0, 0, 0, 0};
-    if (global.m_hScreenModExt != nullptr && ExtendScreenManager::GetInstance()->IsExtendWndVisible())
-        r = KOScreenExt_GetShareWgtPos(global.m_hScreenModExt);
-    else if (global.m_hScreenMod != nullptr)
-        r = KOScreen_GetShareWgtPos(global.m_hScreenMod);
+    const KORect r = ShareWidgetRect();
     if (r.left == r.right || r.top == r.bottom)
         return;
     const bool iconic = global.m_hScreenMod != nullptr && KOScreen_IsIconic(global.m_hScreenMod) != 0;
@@ -206,6 +231,15 @@ void MeetingRoomDialog::KeepNoteBoardPos()
                              .arg(rect.bottom);
     if (!m_pBoardLink->SendRecord(room::CPDATA_MOVE_WB, room::EncodeMoveRecord(rect)))
         qWarning() << "[APP]the share rectangle did not reach the whiteboard host";
+    // Unless told a bottom, the board's tool bar stands at the foot of the
+    // screen, where a room filling the screen has its own tool bar: it is
+    // kept just above the room's.
+    const ToolBarWidget* bar = GetToolBar();
+    if (bar != nullptr && bar->isVisible() && !isMinimized()) {
+        const int top = bar->mapToGlobal(QPoint(0, 0)).y();
+        if (top > 0 && top != m_nBoardToolBarBottom)
+            KoBoard_MoveToolBar(top);
+    }
 }
 
 void MeetingRoomDialog::slKeepNotePosTmr()

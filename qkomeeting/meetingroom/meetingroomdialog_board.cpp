@@ -365,12 +365,9 @@ bool MeetingRoomDialog::StartupWhiteBoardExeStep2()
         return true;
     }
     // The screen module reports Qt's logical pixels, the host's unit too.
-    CGlobal& global = CGlobal::Instance();
-    KORect r{0, 0, 0, 0};
-    if (global.m_hScreenModExt != nullptr && ShareManager::GetInstance().ShouldShowExtendWindow())
-        r = KOScreenExt_GetShareWgtPos(global.m_hScreenModExt);
-    else if (global.m_hScreenMod != nullptr)
-        r = KOScreen_GetShareWgtPos(global.m_hScreenMod);
+    // A hidden extended-screen window answers an empty place, which would
+    // shape the layer to nothing while it is being drawn on.
+    const KORect r = ShareWidgetRect();
     const room::ShareRect rect{r.left, r.top, r.right, r.bottom};
     qInfo().noquote() << QStringLiteral("send WM_COPYDATA to WhiteBoard: roomcode=%1, shareRect=(%2, %3, %4, %5)")
                              .arg(QString::fromStdString(code))

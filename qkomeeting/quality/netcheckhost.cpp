@@ -14,8 +14,6 @@ NetCheckHost::NetCheckHost(QWidget* startWindow, VelmoraAppManager* manager, Mee
     , m_pStartWindow(startWindow)
     , m_manager(manager)
 {
-    m_pCheck = new DlgNetCheck(false, startWindow);
-    m_pRoomCheck = new DlgNetCheck(true, startWindow);
     QGlobalData* hub = QGlobalData::Instance();
     connect(hub, &QGlobalData::sigNetCheck, this, [this](QWidget* w, QPoint) { OnNetCheck(w); });
     connect(hub, &QGlobalData::sigHideNetCheck, this, &NetCheckHost::OnHideNetCheck);
@@ -34,19 +32,27 @@ NetCheckHost::~NetCheckHost()
     disconnect(QGlobalData::Instance(), nullptr, this, nullptr);
 }
 
+DlgNetCheck* NetCheckHost::Dialog(bool room)
+{
+    // Made when first asked for: the start-up window shows sooner without
+    // two dialogs nobody may open.
+    DlgNetCheck*& dialog = room ? m_pRoomCheck : m_pCheck;
+    if (!dialog)
+        dialog = new DlgNetCheck(room, m_pStartWindow);
+    return dialog;
+}
+
 void NetCheckHost::OnNetCheck(QWidget* requester)
 {
-    if (!m_pCheck)
-        return;
     QWidget* room = m_manager ? m_manager->GetMeetingRoomWidget() : nullptr;
     QWidget* main = m_manager ? m_manager->GetMainWindow() : nullptr;
     DlgNetCheck* dialog = nullptr;
     QWidget* parent = nullptr;
     if (room && room->isVisible()) {
-        dialog = m_pRoomCheck;
+        dialog = Dialog(true);
         parent = room;
     } else {
-        dialog = m_pCheck;
+        dialog = Dialog(false);
         parent = main && main->isVisible() ? main : requester;
     }
     if (!dialog->isVisible()) {
@@ -68,7 +74,8 @@ void NetCheckHost::OnHideNetCheck(QWidget* dialog)
         current->hide();
         current->deleteLater();
     }
-    current = new DlgNetCheck(room, m_pStartWindow);
+    // A fresh hidden one is made when next asked for.
+    current = nullptr;
 }
 
 void NetCheckHost::OnShowSetupMenu(QWidget*, QPoint point)

@@ -1,8 +1,9 @@
 #pragma once
 // The start-up window's keeper of the network check: one hidden dialog of
-// each variant, shown on request over the meeting room (variant 1) or the
-// main window or the asking widget (variant 0), and replaced by a fresh
-// hidden one when it ends; the meeting's end hides the room's one. Also
+// each variant (made when first asked for), shown on request over the
+// meeting room (variant 1) or the main window or the asking widget (variant
+// 0), and replaced by a fresh hidden one when it ends; the meeting's end
+// hides the room's one. Also
 // opens the setup menu below a setup button.
 
 #include <QObject>
@@ -22,7 +23,8 @@ public:
     NetCheckHost(QWidget* startWindow, VelmoraAppManager* manager, MeetingController* controller);
     ~NetCheckHost() override;
 
-    DlgNetCheck* Dialog(bool room) const { return room ? m_pRoomCheck : m_pCheck; }
+    // The variant's dialog, made hidden if there is none.
+    DlgNetCheck* Dialog(bool room);
     DlgMenuSetup* Menu() const { return m_pMenu; }
 
 private:

@@ -55,6 +55,10 @@ public:
     void SetMeetingControl(AppMeetingControl* control) { m_meetingControl = control; }
     AppMeetingControl* GetMeetingControl() const { return m_meetingControl; }
 
+    // The camera, microphone and speaker lists of the start, once: after the
+    // start-up window's first frame, or earlier when a window or a join
+    // needs them.
+    void LoadDeviceLists();
     // Rebuild the RTC helper's microphone and speaker lists from the engine.
     void RefreshMicDevicesInfo();
     void RefreshSpeakerDevicesInfo();
@@ -164,6 +168,7 @@ private:
 
     QPointer<QWidget> m_mainWindow;
     bool m_initialized = false; // velmoraInitialize ran: the main window may be made
+    bool m_devicesListed = false; // LoadDeviceLists ran
     QPointer<QWidget> m_startWindow;
     QPointer<QWidget> m_experience;
     QPointer<QWidget> m_experienceInfo;

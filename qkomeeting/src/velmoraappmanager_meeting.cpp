@@ -60,13 +60,24 @@ void OpenSavedFolder(QString& folder)
 
 // ---- windows --------------------------------------------------------------
 
-void VelmoraAppManager::velmoraInitialize()
+void VelmoraAppManager::LoadDeviceLists()
 {
+    if (m_devicesListed)
+        return;
+    m_devicesListed = true;
     CKoRTCHelper::GetInstance().RefreshCameraListInfo();
-
     RefreshMicDevicesInfo();
     RefreshSpeakerDevicesInfo();
     CGlobal::Instance().LoadAudioDevInfoFromMfcVer();
+}
+
+void VelmoraAppManager::velmoraInitialize()
+{
+    // An ordinary start lists the devices after the start-up window's first
+    // frame (nothing on it shows them); a chat-app start shows the main
+    // window at once, which reads them.
+    if (CGlobal::m_startType != 0)
+        LoadDeviceLists();
     m_initialized = true;
 
     auto* window = new AppDlgBase(this);
@@ -106,6 +117,8 @@ QWidget* VelmoraAppManager::MainWindow()
 {
     if (m_mainWindow || !m_initialized)
         return m_mainWindow;
+    // Its settings pages read the device lists when they are made.
+    LoadDeviceLists();
     auto* main = new MainUiDlg();
     main->setWindowTitle(CGlobal::Instance().GetAppName());
     main->setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
@@ -192,6 +205,8 @@ void VelmoraAppManager::OnInvite(QString meetingId, QString pwd)
     Q_UNUSED(pwd);
     qDebug() << "[APP]OnInvite";
     qDebug() << "[APP]OnInvite, qstrMeetingID:" << meetingId;
+    // A meeting joined before the start-up window's first frame finds its devices.
+    LoadDeviceLists();
     if (m_bInMeeting) {
         ShowInMeetingRefusal();
         qDebug() << "[APP]m_bInMeeting==true";

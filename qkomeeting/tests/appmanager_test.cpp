@@ -404,8 +404,14 @@ TEST_F(AppDeviceTest, ListsStartWithTheSystemDefaultFollowedByTheEnginesDevices)
 {
     QSignalSpy micSpy(QGlobalData::Instance(), &QGlobalData::sigHadRefreshMicDevices);
     QSignalSpy speakerSpy(QGlobalData::Instance(), &QGlobalData::sigHadRefreshSpeakDevices);
-    manager->velmoraInitialize();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    rtc.m_vecMicDevices.clear();
+    rtc.m_vecSpeakerDevices.clear();
+    manager->velmoraInitialize();
+    // Listed after the start-up window's first frame, once.
+    EXPECT_TRUE(rtc.m_vecMicDevices.empty());
+    EXPECT_EQ(micSpy.count(), 0);
+    ASSERT_TRUE(SpinUntil([&] { return micSpy.count() > 0 && speakerSpy.count() > 0; }));
     ASSERT_EQ(rtc.m_vecMicDevices.size(), 4u);
     EXPECT_EQ(rtc.m_vecMicDevices[0].strName, "系统默认");
     EXPECT_EQ(rtc.m_vecMicDevices[0].strId, "mic-1");
@@ -429,6 +435,8 @@ TEST_F(AppDeviceTest, ListsStartWithTheSystemDefaultFollowedByTheEnginesDevices)
 TEST_F(AppDeviceTest, DeviceChangesRebuildTheirListAndTellTheMeeting)
 {
     manager->velmoraInitialize();
+    // The start's own listing (with the main window) comes first.
+    ASSERT_NE(manager->MainWindow(), nullptr);
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     QSignalSpy micSpy(QGlobalData::Instance(), &QGlobalData::sigHadRefreshMicDevices);
     QSignalSpy speakerSpy(QGlobalData::Instance(), &QGlobalData::sigHadRefreshSpeakDevices);

@@ -209,6 +209,7 @@ TEST_F(NetCheckTest, TheHostShowsTheLightVariantOverTheAskerAndReplacesEndedDial
     SetHosts({});
     QWidget start;
     auto* host = new NetCheckHost(&start, nullptr, nullptr);
+    EXPECT_TRUE(start.findChildren<DlgNetCheck*>().isEmpty()) << "no dialog before one is asked for";
     QWidget page;
     page.show();
     DlgNetCheck* light = host->Dialog(false);

@@ -143,6 +143,22 @@ TEST_F(RoomAnnotationTest, OverAnothersShareTheLayerIsKeptInPlaceFor21Ticks)
     r.TerminateProcessShareBoard();
 }
 
+// 批注 pressed over another's share while the layer's host is starting
+// (its window not known yet): the unfold reaches the host once its window
+// is there; it was dropped, and the layer stayed folded, letting the pen
+// through.
+TEST_F(RoomAnnotationTest, AnAnnotatePressWhileTheHostStartsUnfoldsItsToolBarOnceItIsThere)
+{
+    CGlobal::Instance().SetOtherShareScreen(true);
+    MeetingRoomDialog r;
+    r.StartupBoardNote();
+    ASSERT_TRUE(r.IsWhiteboardRunning());
+    ASSERT_EQ(r.WhiteboardLink()->HostWindow(), nullptr) << "the host's window came before the press";
+    r.OnClickOpenComments2();
+    EXPECT_TRUE(WaitReport("mt2wb " + std::to_string(room::WP_REQ_FOLD_TOOLBAR) + " 0\n")) << Report();
+    r.TerminateProcessShareBoard();
+}
+
 TEST_F(RoomAnnotationTest, InTheSmallWindowTheLayerHidesAfterTheContinueSignal)
 {
     CGlobal::Instance().SetOtherShareScreen(true);

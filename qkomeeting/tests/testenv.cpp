@@ -11,6 +11,7 @@
 #include "ipchelper.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
+#include "account_internal.h"
 #include "testhooks.h"
 #include "tiphook.h"
 
@@ -114,6 +115,10 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
         }
         MeetingController::DropInstanceForTesting();
         IPCHelper::GetInstance().Close();
+        // A sign-in this test started still answers on the account library's
+        // own threads, and its answer starts up the process-wide state that
+        // the next test's fixture deletes: it ends here, with this test.
+        komeeting_test::RestartAccountLibrary();
         // A late answer of this test's account work, queued for the UI
         // thread, would reach the next test's windows (a box waiting there).
         QThreadPool::globalInstance()->waitForDone();

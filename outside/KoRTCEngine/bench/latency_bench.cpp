@@ -7,8 +7,12 @@
 // small, decode big: the codec's own cost per picture), so the engine's
 // overhead shows as a ratio. Each size runs over the cloud's websocket relay
 // and then through its SFU (WebRTC), in the same run.
+//
+//   KoRTCEngine_bench                 the loopback run above
+//   KoRTCEngine_bench --net [names]   the network mode (bench/netmode.cpp)
 
 #include "engine.h"
+#include "netmode.h"
 #include "videocodec.h"
 
 #include <testsupport/childprocess.h>
@@ -120,8 +124,10 @@ double BareCodecSecondsPerPicture(int width, int height, int fps, int pictures)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--net") == 0)
+        return kortc::bench::RunNetworkMode(std::vector<std::string>(argv + 2, argv + argc));
     struct Size {
         int code, width, height;
     };

@@ -224,15 +224,21 @@ void Engine::ShareLoop(ShareSource source)
         Image shot;
         // A shared window goes out as it is, whatever lies over it.
         const bool own = source.window && grabber->HasOwnWindowContent() && grabber->GrabWindow(source.handle, shot);
-        if (!own && !grabber->GrabArea(area.x, area.y, area.width, area.height, shot))
+        // A translucent one (an annotation layer over the desktop) is left
+        // out by composing what lies beneath it again: the watchers draw
+        // their own copy of its strokes.
+        std::vector<uintptr_t> layers;
+        if (!own)
+            for (KoWindowHandle w : excluded)
+                if (w != source.handle && grabber->IsViewable(w) && grabber->IsTranslucent(w))
+                    layers.push_back(uintptr_t(w));
+        if (!own && !(layers.empty() ? grabber->GrabArea(area.x, area.y, area.width, area.height, shot)
+                                     : grabber->GrabAreaLeavingOut(area.x, area.y, area.width, area.height, layers, shot)))
             continue; // off the desktop for now
         // Where the picture's top-left corner lies on the desktop.
         const int left = own ? area.x : std::max(area.x, 0), top = own ? area.y : std::max(area.y, 0);
         for (KoWindowHandle w : own ? std::vector<KoWindowHandle>() : excluded) {
             // Kept out of the shared picture (a window's own content holds none of them).
-            // A translucent one (an annotation layer over the desktop) stays:
-            // blacking it out would black out what lies beneath, and the grab
-            // cannot see under it.
             int x, y, width, height;
             if (w != source.handle && grabber->IsViewable(w) && !grabber->IsTranslucent(w) &&
                 grabber->WindowArea(w, x, y, width, height))

@@ -175,8 +175,8 @@ Decimator::Decimator()
 
 void Decimator::Run(const int16_t* in, size_t count, std::vector<int16_t>& out)
 {
-    std::vector<float> x(m_history);
-    x.reserve(m_history.size() + count);
+    std::vector<float>& x = m_window;
+    x.assign(m_history.begin(), m_history.end());
     for (size_t i = 0; i < count; ++i)
         x.push_back(float(in[i]));
     out.clear();
@@ -186,7 +186,7 @@ void Decimator::Run(const int16_t* in, size_t count, std::vector<int16_t>& out)
             acc += m_taps[k] * x[i + k];
         out.push_back(int16_t(std::clamp(std::lround(acc), -32768L, 32767L)));
     }
-    m_history.assign(x.end() - long(m_history.size()), x.end());
+    std::copy(x.end() - long(m_history.size()), x.end(), m_history.begin());
 }
 
 void MixInto(int32_t* mix, const int16_t* add, size_t count)

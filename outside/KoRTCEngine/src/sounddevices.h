@@ -84,6 +84,7 @@ public:
 private:
     std::vector<float> m_taps;
     std::vector<float> m_history; // the last taps−1 inputs
+    std::vector<float> m_window;  // the history and this frame, kept to spare an allocation per frame
 };
 
 // Sums `add` into `mix` with clipping.

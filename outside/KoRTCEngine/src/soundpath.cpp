@@ -20,6 +20,7 @@
 #include <localcloud/cloudhttp.h>
 
 #include <algorithm>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -166,6 +167,10 @@ void Engine::SoundLoop()
     // Sound is due every 20 ms: like a sound server's threads, this one asks
     // for a higher share of the processor (nice -11) where it may; a busy
     // machine otherwise holds it up long enough for frames to go missing.
+    // (Round-robin real time kept it on time, but at a load above 110 on 15
+    // cores the sound it handed the WebRTC road then never reached the
+    // other member.) Named for the tools that list threads.
+    pthread_setname_np(pthread_self(), "kortc-sound");
     setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kSoundNice);
     struct Member {
         AudioDecoder decoder;
@@ -195,13 +200,13 @@ void Engine::SoundLoop()
         Report_([code, text](IKoCloudRTCEngineCallback* cb) { cb->OnError(code, text.c_str()); });
     };
 
+    // Kept across frames: not allocated again for every frame.
+    std::vector<std::string> listening, micIds, speakerIds;
+    DeviceEntry micEntry, speakerEntry;
     auto next = std::chrono::steady_clock::now();
     for (;;) {
-        std::vector<std::string> listening;
         bool capturing, recording, shareSoundWanted;
         int volume, level;
-        DeviceEntry micEntry, speakerEntry;
-        std::vector<std::string> micIds, speakerIds;
         bool haveMic, haveSpeaker;
         bool aec, agc, ns, aiNs;
         int enhancement;
@@ -226,10 +231,13 @@ void Engine::SoundLoop()
             const DeviceEntry* s = ChooseDevice(m_devices.speakers, m_speakerId, m_devices.defaultSpeaker);
             haveMic = m != nullptr;
             haveSpeaker = s != nullptr;
-            for (const DeviceEntry& e : m_devices.mics)
-                micIds.push_back(e.id);
-            for (const DeviceEntry& e : m_devices.speakers)
-                speakerIds.push_back(e.id);
+            auto ids = [](const std::vector<DeviceEntry>& entries, std::vector<std::string>& out) {
+                out.resize(entries.size());
+                for (size_t i = 0; i < entries.size(); ++i)
+                    out[i].assign(entries[i].id);
+            };
+            ids(m_devices.mics, micIds);
+            ids(m_devices.speakers, speakerIds);
             if (m)
                 micEntry = *m;
             if (s)
@@ -240,6 +248,7 @@ void Engine::SoundLoop()
             aiNs = m_aiNs;
             enhancement = m_enhancement;
             callback = m_audioCallback;
+            listening.clear();
             for (const auto& [user, r] : m_remotes) {
                 if (r.audio && !r.audioMuted && !m_allAudioMuted)
                     listening.push_back(user);

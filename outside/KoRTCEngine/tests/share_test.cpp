@@ -211,6 +211,39 @@ TEST_F(ShareTest, ADisplayShareGrabsTheScreenWithoutExcludedWindows)
     EXPECT_FALSE(engine.StopDisplayShare());
 }
 
+// An excluded translucent window (an annotation layer over the desktop)
+// is left out of the shared picture, ink and all: what lies beneath goes
+// out, not the ink and not a black cover.
+TEST_F(ShareTest, ADisplayShareLeavesOutAnExcludedLayerWithWhatItDraws)
+{
+    Sink sink;
+    engine.SetShareFrameSink(sink.Fn());
+    windows.Make(0, 0, 400, 300, 0xffffff, "white");
+    const xcb_window_t layer = windows.MakeTranslucent(0, 0, 400, 300);
+    ASSERT_NE(layer, 0u);
+    platform::x11::Image ink;
+    ink.width = 40;
+    ink.height = 40;
+    ink.bgra.assign(40 * 40 * 4, 0);
+    platform::x11::FillRect(ink, 0, 0, 40, 40, 0xff0000ffu);
+    ASSERT_TRUE(grabber->DrawPicture(layer, 100, 100, ink));
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 110, 110, 0xff0000ffu)) << "the screen shows the ink";
+    engine.AddExcludeShareWindow(layer);
+    ASSERT_TRUE(engine.StartDisplayShare(0));
+    // Its program draws the ink again once the server keeps its content.
+    EXPECT_TRUE(sink.WaitFor([&](const Sink::Frame& f) {
+        grabber->DrawPicture(layer, 100, 100, ink);
+        return f.Y(110, 110) == 235 && f.Y(300, 200) == 235;
+    })) << "the shared picture holds the layer's ink";
+    engine.RemoveExcludeShareWindow(layer);
+    EXPECT_TRUE(sink.WaitFor([&](const Sink::Frame& f) {
+        grabber->DrawPicture(layer, 100, 100, ink);
+        return f.Y(110, 110) < 100;
+    })) << "a layer no longer excluded does not show in the shared picture";
+    EXPECT_TRUE(engine.StopDisplayShare());
+    windows.Destroy(layer);
+}
+
 TEST_F(ShareTest, ThePointerIsInTheSharedPictureUnlessTurnedOff)
 {
     Sink sink;

@@ -38,14 +38,14 @@ void Transform(std::vector<std::complex<double>>& data, bool inverse)
         }
     }
 }
-} // namespace
 
-Match BestLag(const std::vector<int16_t>& source, const std::vector<int16_t>& recording)
+// dot[k] = Σ_i recording[k + i] · source[i] for every k with k + ns <= nr,
+// through the transform (n · log n rather than ns · nr).
+std::vector<double> SlidingDots(const int16_t* source, size_t ns, const int16_t* recording, size_t nr)
 {
-    Match best;
-    const size_t ns = source.size(), nr = recording.size();
+    std::vector<double> dots;
     if (ns == 0 || nr < ns)
-        return best;
+        return dots;
     size_t n = 1;
     while (n < nr + ns)
         n <<= 1;
@@ -59,6 +59,33 @@ Match BestLag(const std::vector<int16_t>& source, const std::vector<int16_t>& re
     for (size_t i = 0; i < n; ++i)
         a[i] *= std::conj(b[i]);
     Transform(a, true); // a[lag] = n · Σ recording[lag + i] · source[i]
+    dots.resize(nr - ns + 1);
+    for (size_t lag = 0; lag < dots.size(); ++lag)
+        dots[lag] = a[lag].real() / double(n);
+    return dots;
+}
+
+// The correlation of `source` with `recording` at `lag`, summed exactly.
+double CorrelationAt(const int16_t* source, size_t ns, const int16_t* recording)
+{
+    double dot = 0, sourceEnergy = 0, energy = 0;
+    for (size_t i = 0; i < ns; ++i) {
+        const double r = recording[i];
+        dot += r * source[i];
+        sourceEnergy += double(source[i]) * source[i];
+        energy += r * r;
+    }
+    return energy > 0 && sourceEnergy > 0 ? dot / std::sqrt(sourceEnergy * energy) : 0;
+}
+} // namespace
+
+Match BestLag(const std::vector<int16_t>& source, const std::vector<int16_t>& recording)
+{
+    Match best;
+    const size_t ns = source.size(), nr = recording.size();
+    if (ns == 0 || nr < ns)
+        return best;
+    const std::vector<double> dots = SlidingDots(source.data(), ns, recording.data(), nr);
     double sourceEnergy = 0;
     for (int16_t v : source)
         sourceEnergy += double(v) * v;
@@ -73,22 +100,14 @@ Match BestLag(const std::vector<int16_t>& source, const std::vector<int16_t>& re
         }
         if (window <= sourceEnergy * 1e-6)
             continue; // near silence: no correlation figure
-        const double c = a[lag].real() / double(n) / std::sqrt(sourceEnergy * window);
+        const double c = dots[lag] / std::sqrt(sourceEnergy * window);
         if (c > best.correlation) {
             best.correlation = c;
             best.lag = long(lag);
         }
     }
-    if (best.lag >= 0) {
-        // Once more, exactly, at the lag found.
-        double dot = 0, energy = 0;
-        for (size_t i = 0; i < ns; ++i) {
-            const double r = recording[size_t(best.lag) + i];
-            dot += r * source[i];
-            energy += r * r;
-        }
-        best.correlation = energy > 0 ? dot / std::sqrt(sourceEnergy * energy) : 0;
-    }
+    if (best.lag >= 0) // once more, exactly, at the lag found
+        best.correlation = CorrelationAt(source.data(), ns, recording.data() + best.lag);
     return best;
 }
 
@@ -98,6 +117,10 @@ Match BestLagPiecewise(const std::vector<int16_t>& source, const std::vector<int
     Match whole = BestLag(source, recording);
     if (whole.lag < 0 || piece == 0)
         return whole;
+    // Energies of the recording's spans from prefix sums (exact in integers).
+    std::vector<int64_t> prefix(recording.size() + 1, 0);
+    for (size_t i = 0; i < recording.size(); ++i)
+        prefix[i + 1] = prefix[i] + int64_t(recording[i]) * recording[i];
     double weighted = 0, weights = 0;
     // Where the next piece should lie: after the piece before it, as found.
     long expected = whole.lag;
@@ -115,23 +138,25 @@ Match BestLagPiecewise(const std::vector<int16_t>& source, const std::vector<int
         // Near the whole's place for it, and near where the piece before
         // it ended.
         for (const long center : {whole.lag + long(at), expected}) {
-            for (long lag = std::max(0L, center - long(slack)); lag <= center + long(slack); ++lag) {
-                if (size_t(lag) + n > recording.size())
-                    break;
-                double dot = 0, energy = 0;
-                for (size_t i = 0; i < n; ++i) {
-                    const double r = recording[size_t(lag) + i];
-                    dot += r * source[at + i];
-                    energy += r * r;
-                }
-                if (energy > 0 && dot / std::sqrt(sourceEnergy * energy) > best) {
-                    best = dot / std::sqrt(sourceEnergy * energy);
-                    bestLag = lag;
+            const long from = std::max(0L, center - long(slack));
+            const long to = std::min(center + long(slack), long(recording.size()) - long(n));
+            if (to >= from) {
+                const std::vector<double> dots =
+                    SlidingDots(source.data() + at, n, recording.data() + from, size_t(to - from) + n);
+                for (long lag = from; lag <= to; ++lag) {
+                    const double energy = double(prefix[size_t(lag) + n] - prefix[size_t(lag)]);
+                    const double c = energy > 0 ? dots[size_t(lag - from)] / std::sqrt(sourceEnergy * energy) : 0;
+                    if (c > best) {
+                        best = c;
+                        bestLag = lag;
+                    }
                 }
             }
             if (expected == whole.lag + long(at))
                 break; // one place: looked at once
         }
+        if (best > 0) // the figure at the lag found, summed exactly
+            best = CorrelationAt(source.data() + at, n, recording.data() + bestLag);
         weighted += best * sourceEnergy;
         weights += sourceEnergy;
         // A piece that was not heard (lost, or nothing like it) leaves the

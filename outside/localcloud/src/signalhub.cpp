@@ -363,9 +363,52 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     participant["has_camera"] = 1;
     participant["has_mic"] = 1;
 
-    Json::Value reply = response(body, kOk);
-    Json::Value participants(Json::arrayValue);
-    int session = 0;
+    if (meeting.isObject()) {
+        // Remember who attended, for the meeting's history entry and the
+        // attendee's board key (its board may sign in as soon as the answer
+        // came); read again under the lock, so no change made since the
+        // lookup is lost.
+        std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
+        const std::string number = meeting["meeting_id"].asString();
+        if (auto fresh = m_cloud.store().get("meeting", number); fresh && (*fresh)["global_meeting_id"] == gid) {
+            meeting = *fresh;
+            Json::Value seen = meeting.get("members_seen", Json::Value(Json::arrayValue));
+            bool known = false;
+            for (const auto& s : seen)
+                known = known || s["customer_id"].asInt64() == customer;
+            if (!known) {
+                Json::Value s;
+                s["customer_id"] = static_cast<Json::Int64>(customer);
+                s["nickname"] = participant["userName"];
+                seen.append(s);
+                meeting["members_seen"] = seen;
+                m_cloud.store().put("meeting", number, meeting);
+            }
+        }
+    }
+    // What the answer says of the meeting, read before the attendee is
+    // added: nothing slow may come between taking the member list and
+    // queueing the answer.
+    Json::Value settings;
+    settings["meeting_theme"] = meeting.get("theme", "").asString();
+    settings["meeting_pwd"] = meeting.get("password", "").asString();
+    settings["meeting_scope"] = meeting.get("scope", 0).asInt();
+    for (const char* key : {"use_speech_recognition", "temp_enter_meeting_mode", "all_share_desktop",
+                            "allow_cancel_mute", "allow_open_camera", "translation_right", "summary_right"})
+        settings[key] = meeting.get(key, 0).asInt();
+    if (meeting.get("all_muted", 0).asInt() == 1)
+        settings["temp_enter_meeting_mode"] = 1;
+    settings["share_code_refresh_interval"] = 59000;
+    settings["board_sdk"] = "tor";
+    settings["board_version"] = "v2"; // the current board service
+    // Board editing is on for the meeting: a non-sharer's board over a
+    // whiteboard or a screen share takes strokes only with it (its host's
+    // start value 9), and an annotation's start carries no value of its own.
+    settings["en_board_edit"] = 1;
+    Json::Value creater;
+    creater["customer_id"] = meeting.get("host_customer_id", Json::Int64(0));
+    settings["creater"] = creater;
+
     // Moving between a main meeting and its group rooms on the same socket:
     // the room left sees the attendee go, and its role waits for the return.
     bool moving = false;
@@ -376,6 +419,11 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     if (moving)
         removeMember(conn, 0, true, true);
     {
+        // One step from adding the attendee and taking the list to queueing
+        // the answer and the broadcast: every member's queue then holds its
+        // own answer before any join or leave of another that its list
+        // lacks (a client takes the answer's list as the room and would drop
+        // whoever is missing from it). Queueing never waits on a member.
         std::lock_guard<std::mutex> lock(m_mutex);
         auto& members = m_meetings[gid];
         std::string role;
@@ -422,57 +470,14 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
         conn->role = role;
         conn->participant = participant;
         members.push_back(conn);
+        Json::Value participants(Json::arrayValue);
         for (const auto& m : members) {
             Json::Value p = m->participant;
             p["role"] = m->role;
             participants.append(p);
         }
-        session = m_nextSession++;
-    }
-    if (meeting.isObject()) {
-        // Remember who attended, for the meeting's history entry; read again
-        // under the lock, so no change made since the lookup is lost.
-        std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
-        const std::string number = meeting["meeting_id"].asString();
-        if (auto fresh = m_cloud.store().get("meeting", number); fresh && (*fresh)["global_meeting_id"] == gid) {
-            meeting = *fresh;
-            Json::Value seen = meeting.get("members_seen", Json::Value(Json::arrayValue));
-            bool known = false;
-            for (const auto& s : seen)
-                known = known || s["customer_id"].asInt64() == customer;
-            if (!known) {
-                Json::Value s;
-                s["customer_id"] = static_cast<Json::Int64>(customer);
-                s["nickname"] = participant["userName"];
-                seen.append(s);
-                meeting["members_seen"] = seen;
-                m_cloud.store().put("meeting", number, meeting);
-            }
-        }
-    }
-    Json::Value settings;
-    settings["meeting_theme"] = meeting.get("theme", "").asString();
-    settings["meeting_pwd"] = meeting.get("password", "").asString();
-    settings["meeting_scope"] = meeting.get("scope", 0).asInt();
-    for (const char* key : {"use_speech_recognition", "temp_enter_meeting_mode", "all_share_desktop",
-                            "allow_cancel_mute", "allow_open_camera", "translation_right", "summary_right"})
-        settings[key] = meeting.get(key, 0).asInt();
-    if (meeting.get("all_muted", 0).asInt() == 1)
-        settings["temp_enter_meeting_mode"] = 1;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
         settings["in_group_discussion"] = m_groupRooms.count(gid) ? 1 : 0;
-    }
-    settings["share_code_refresh_interval"] = 59000;
-    settings["board_sdk"] = "tor";
-    settings["board_version"] = "v2"; // the current board service
-    // Board editing is on for the meeting: a non-sharer's board over a
-    // whiteboard or a screen share takes strokes only with it (its host's
-    // start value 9), and an annotation's start carries no value of its own.
-    settings["en_board_edit"] = 1;
-    {
         // A joiner learns of the shares already running.
-        std::lock_guard<std::mutex> lock(m_mutex);
         auto running = m_shares.find(gid);
         if (running != m_shares.end())
             for (const auto& share : running->second)
@@ -482,33 +487,33 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
             settings["edit_control_limit"] = 0;
             settings["current_edit_control"] = 2;
         }
-    }
-    Json::Value creater;
-    creater["customer_id"] = meeting.get("host_customer_id", Json::Int64(0));
-    settings["creater"] = creater;
-    reply["session_id"] = session;
-    reply["message_url"] = m_cloud.wsUrl("/channel");
-    reply["participant_scale"] = participants.size() > 6 ? 0 : 1;
-    reply["customer_ip"] = "127.0.0.1";
-    reply["settings"] = settings;
-    reply["participants"] = participants;
-    if (extra && extra->isObject()) {
-        // An object member (such as "settings") is merged member by member.
-        for (const auto& key : extra->getMemberNames()) {
-            const Json::Value& v = (*extra)[key];
-            if (v.isObject() && reply[key].isObject())
-                for (const auto& inner : v.getMemberNames())
-                    reply[key][inner] = v[inner];
-            else
-                reply[key] = v;
+        Json::Value reply = response(body, kOk);
+        reply["session_id"] = m_nextSession++;
+        reply["message_url"] = m_cloud.wsUrl("/channel");
+        reply["participant_scale"] = participants.size() > 6 ? 0 : 1;
+        reply["customer_ip"] = "127.0.0.1";
+        reply["settings"] = settings;
+        reply["participants"] = participants;
+        if (extra && extra->isObject()) {
+            // An object member (such as "settings") is merged member by member.
+            for (const auto& key : extra->getMemberNames()) {
+                const Json::Value& v = (*extra)[key];
+                if (v.isObject() && reply[key].isObject())
+                    for (const auto& inner : v.getMemberNames())
+                        reply[key][inner] = v[inner];
+                else
+                    reply[key] = v;
+            }
         }
+        send(conn, "join_resp", reply);
+        Json::Value bc;
+        bc["global_meeting_id"] = gid;
+        bc["participant"] = participant;
+        for (const auto& m : members)
+            if (m != conn)
+                send(m, "join_bc", bc);
     }
     persistRoles(gid);
-    send(conn, "join_resp", reply);
-    Json::Value bc;
-    bc["global_meeting_id"] = gid;
-    bc["participant"] = participant;
-    sendToOthers(conn, gid, "join_bc", bc);
     greetJoiner(conn);
 }
 
@@ -607,9 +612,13 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, 
         bc["device_id"] = conn->deviceId;
         bc["device_type"] = conn->deviceType;
         bc["leaveType"] = leaveType;
+        // Queued in the same step as the removal, as joins are: a leave can
+        // never reach a member after the leaver's next join.
+        if (announce)
+            if (auto left = m_meetings.find(gid); left != m_meetings.end())
+                for (const auto& m : left->second)
+                    send(m, "leave_bc", bc);
     }
-    if (announce)
-        sendToOthers(conn, gid, "leave_bc", bc);
     // A meeting ends when its last attendee leaves; a lost socket does not end
     // it, so the attendee can reconnect and re-join.
     if (empty && leaveType != 1) {

@@ -314,16 +314,38 @@ TEST(JanusRooms, OnlyTwoWebSocketPortsOnLoopback)
 
 using km::test::InNamespace;
 
+// Two network namespaces of the test's own: "c" for a cloud listening on the
+// network, "m" for a member on another machine.
+km::test::NetLab::Options MemberNetwork(const std::string& prefix, int subnet)
+{
+    km::test::NetLab::Options options;
+    options.hosts = "cm";
+    options.prefix = prefix;
+    options.subnet = subnet;
+    return options;
+}
+
+// A member's settings folder, its row naming the cloud at a base address by
+// a certificate's fingerprint; in effect (KM_USER_DATA) while `use` lives.
+class MemberSettings {
+public:
+    MemberSettings() { ::mkdir((m_dir.path() + "/user_data").c_str(), 0700); }
+    void name(const std::string& base, const std::string& fingerprint)
+    {
+        km::test::writeFile(m_dir.path() + "/user_data/sys_cfg.ini",
+                            "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" + base + "\nenv2_fingerprint=" + fingerprint + "\n");
+    }
+    void use(km::test::ScopedEnv& env) const { env.set("KM_USER_DATA", m_dir.path()); }
+
+private:
+    km::test::TempDir m_dir;
+};
+
 TEST(JanusRooms, OnTheNetworkListenersAddress)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "network namespaces need root";
-    // A network namespace of the test's own, with one address of its own.
-    km::test::NetLab::Options options;
-    options.hosts = "cm";
-    options.prefix = "ks";
-    options.subnet = 215;
-    km::test::NetLab lab(options);
+    km::test::NetLab lab(MemberNetwork("ks", 215));
     std::string why;
     ASSERT_TRUE(lab.setUp(&why)) << why;
     const std::string address = lab.address('c');
@@ -384,18 +406,18 @@ TEST(JanusRooms, OnTheNetworkListenersAddress)
     const Json::Value carolEntered = carol.enter("room-n", "carol");
     ASSERT_EQ(carolEntered["code"].asInt(), 0) << carolEntered;
     const std::map<std::string, kj::RoomEntry> entries = {{byAddress, a}, {byOtherName, EntryOf(carolEntered)}};
-    km::test::TempDir settings;
-    ::mkdir((settings.path() + "/user_data").c_str(), 0700);
+    MemberSettings settings;
     InNamespace member(lab.ns('m'));
     ASSERT_TRUE(member.ok());
     for (const auto& [base, entry] : entries) {
         for (const bool right : {false, true}) {
-            const std::string pin = right ? pinned : std::string(pinned.size(), 'A');
-            km::test::writeFile(settings.path() + "/user_data/sys_cfg.ini",
-                                "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" + base + "\nenv2_fingerprint=" + pin + "\n");
-            ::setenv("KM_USER_DATA", settings.path().c_str(), 1);
-            const kj::Incoming in = JoinWith(entry);
-            ::unsetenv("KM_USER_DATA");
+            settings.name(base, right ? pinned : std::string(pinned.size(), 'A'));
+            kj::Incoming in;
+            {
+                km::test::ScopedEnv env;
+                settings.use(env);
+                in = JoinWith(entry);
+            }
             EXPECT_EQ(in.isError(), !right)
                 << base << ", " << (right ? "the right" : "a wrong") << " certificate: " << in.reason;
             if (right && !in.isError()) {
@@ -412,11 +434,7 @@ TEST(JanusRooms, AMemberIsHandedTheGateOfTheListenerItCameBy)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "network namespaces need root";
-    km::test::NetLab::Options options;
-    options.hosts = "cm";
-    options.prefix = "kg";
-    options.subnet = 216;
-    km::test::NetLab lab(options);
+    km::test::NetLab lab(MemberNetwork("kg", 216));
     std::string why;
     ASSERT_TRUE(lab.setUp(&why)) << why;
     const std::string address = lab.address('c');
@@ -435,18 +453,15 @@ TEST(JanusRooms, AMemberIsHandedTheGateOfTheListenerItCameBy)
     ASSERT_TRUE(inside.ok());
     const std::string key = MediaRoomKey("room-g");
     ASSERT_FALSE(key.empty());
-    km::test::TempDir settings;
-    ::mkdir((settings.path() + "/user_data").c_str(), 0700);
+    MemberSettings settings;
     InNamespace member(lab.ns('m'));
     ASSERT_TRUE(member.ok());
     int n = 0;
     for (const std::string& hostPort : listeners) {
         SCOPED_TRACE(hostPort);
-        km::test::writeFile(settings.path() + "/user_data/sys_cfg.ini",
-                            "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=https://" + hostPort +
-                                "\nenv2_fingerprint=" + fingerprint + "\n");
+        settings.name("https://" + hostPort, fingerprint);
         km::test::ScopedEnv env;
-        env.set("KM_USER_DATA", settings.path());
+        settings.use(env);
         Member m("wss://" + hostPort + "/media", key);
         const Json::Value entered = m.enter("room-g", "m" + std::to_string(n++));
         ASSERT_EQ(entered["code"].asInt(), 0) << entered;

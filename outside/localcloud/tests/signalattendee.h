@@ -103,6 +103,14 @@ public:
         return wait ? waitType("discuss_apply_resp", from)["result_code"].asString() : std::string();
     }
 
+    // What came at or after `from`, in order.
+    std::vector<Json::Value> since(size_t from)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return from < m_got.size() ? std::vector<Json::Value>(m_got.begin() + long(from), m_got.end())
+                                   : std::vector<Json::Value>();
+    }
+
     size_t mark()
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -31,15 +31,16 @@ int receive(const QString& segment, const QString& event, DWORD timeoutMs)
         std::printf("timeout\n");
         return 2;
     }
+    // The raw frame, mapped before the read: reading tells the sender the
+    // text was taken, and it lets the segment go at once.
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, segment.toStdWString().c_str());
+    const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
     QString text;
     if (receiver.read(text) != platform::TextSegmentReceiver::Read::Text) {
         std::printf("unreadable\n");
         return 4;
     }
-    // The raw frame: the sender still holds the segment, so map it again.
     const QByteArray frame = platform::EncodeSegmentText(text);
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, segment.toStdWString().c_str());
-    const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
     const QByteArray raw = view ? QByteArray(static_cast<const char*>(view), frame.size()) : QByteArray();
     std::printf("text:%s\nraw:%s\n", text.toUtf8().constData(), raw.toHex().constData());
     return 0;

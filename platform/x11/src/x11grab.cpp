@@ -45,9 +45,22 @@ bool IsTrueColour32(const xcb_setup_t* setup, const xcb_screen_t* screen, uint8_
 
 } // namespace
 
+// A rectangle in root coordinates.
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool Empty() const { return width <= 0 || height <= 0; }
+    Box Intersected(const Box& o) const
+    {
+        const int l = std::max(x, o.x), t = std::max(y, o.y);
+        const int r = std::min(x + width, o.x + o.width), b = std::min(y + height, o.y + o.height);
+        return {l, t, std::max(0, r - l), std::max(0, b - t)};
+    }
+};
+
 struct Grabber::Impl {
     xcb_connection_t* conn = nullptr;
     xcb_screen_t* screen = nullptr;
+    int screenNumber = 0;
     std::mutex mu;
     bool shm = false;
     bool xfixes = false;
@@ -222,6 +235,57 @@ struct Grabber::Impl {
         return true;
     }
 
+    // Part of a window's own content (border included, as the server keeps
+    // it), alpha kept for a depth-32 window; false until the window has
+    // been redirected and drawn once (see GrabOwnContent).
+    bool OwnContentPart(xcb_window_t w, int sx, int sy, int width, int height, bool alpha, Image& out)
+    {
+        if (!composite || width <= 0 || height <= 0)
+            return false;
+        if (redirected.count(w) == 0) {
+            Image first;
+            GrabOwnContent(w, 1, 1, first); // starts the redirection
+            return false;
+        }
+        const xcb_pixmap_t pixmap = xcb_generate_id(conn);
+        Reply<xcb_generic_error_t> named(
+            xcb_request_check(conn, xcb_composite_name_window_pixmap_checked(conn, w, pixmap)));
+        if (named)
+            return false;
+        Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
+            conn,
+            xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, int16_t(sx), int16_t(sy), uint16_t(width),
+                          uint16_t(height), ~0u),
+            nullptr));
+        xcb_free_pixmap(conn, pixmap);
+        const size_t bytes = size_t(width) * size_t(height) * 4;
+        if (!r || size_t(xcb_get_image_data_length(r.get())) < bytes)
+            return false;
+        const uint8_t* pixels = xcb_get_image_data(r.get());
+        out.width = width;
+        out.height = height;
+        out.bgra.assign(pixels, pixels + bytes);
+        if (!alpha)
+            for (size_t i = 3; i < bytes; i += 4)
+                out.bgra[i] = 0xff;
+        return true;
+    }
+
+    // The root's child that holds `w` (w itself when it is one); 0 for the
+    // root or an unknown window.
+    xcb_window_t TopLevelOf(xcb_window_t w)
+    {
+        for (int depth = 0; depth < 32 && w != XCB_NONE; ++depth) {
+            Reply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(conn, xcb_query_tree(conn, w), nullptr));
+            if (!t || w == screen->root)
+                return XCB_NONE;
+            if (t->parent == screen->root)
+                return w;
+            w = t->parent;
+        }
+        return XCB_NONE;
+    }
+
     bool Area(xcb_window_t w, int& x, int& y, int& width, int& height)
     {
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn, xcb_get_geometry(conn, w), nullptr));
@@ -264,6 +328,7 @@ std::unique_ptr<Grabber> Grabber::Open(const char* display, std::string* error)
     if (!it.rem)
         return fail("X screen not found");
     impl->screen = it.data;
+    impl->screenNumber = screenNumber;
     if (!IsTrueColour32(setup, impl->screen, impl->screen->root_depth, impl->screen->root_visual))
         return fail("the X screen is not 32-bit true colour");
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(impl->conn, &xcb_shm_id);
@@ -433,6 +498,150 @@ bool Grabber::GrabArea(int x, int y, int width, int height, Image& out)
 {
     std::lock_guard<std::mutex> lock(d->mu);
     return d->Grab(x, y, width, height, out);
+}
+
+namespace {
+
+// Premultiplied `src` over `dst` (both BGRA, the same size), or copied when
+// it is opaque.
+void ComposeOver(Image& dst, int dx, int dy, const Image& src, bool alpha)
+{
+    for (int y = 0; y < src.height; ++y) {
+        const int ty = dy + y;
+        if (ty < 0 || ty >= dst.height)
+            continue;
+        for (int x = 0; x < src.width; ++x) {
+            const int tx = dx + x;
+            if (tx < 0 || tx >= dst.width)
+                continue;
+            const uint8_t* s = &src.bgra[(size_t(y) * size_t(src.width) + size_t(x)) * 4];
+            uint8_t* d = &dst.bgra[(size_t(ty) * size_t(dst.width) + size_t(tx)) * 4];
+            if (!alpha || s[3] == 0xff) {
+                d[0] = s[0], d[1] = s[1], d[2] = s[2];
+                continue;
+            }
+            const unsigned keep = 255u - s[3];
+            for (int c = 0; c < 3; ++c)
+                d[c] = uint8_t(std::min(255u, s[c] + (d[c] * keep + 127u) / 255u));
+        }
+    }
+    for (size_t i = 3; i < dst.bgra.size(); i += 4)
+        dst.bgra[i] = 0xff;
+}
+
+} // namespace
+
+bool Grabber::GrabAreaLeavingOut(int x, int y, int width, int height, const std::vector<uintptr_t>& leftOut, Image& out)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    if (!d->Grab(x, y, width, height, out))
+        return false;
+    if (!d->composite || leftOut.empty())
+        return true;
+    xcb_connection_t* c = d->conn;
+    const xcb_window_t root = d->screen->root;
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    std::set<xcb_window_t> tops;
+    for (uintptr_t w : leftOut)
+        if (const xcb_window_t t = d->TopLevelOf(xcb_window_t(w)))
+            tops.insert(t);
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree || tops.empty())
+        return true;
+    // The root's children, bottom first, with their places (borders
+    // included: the own content holds them).
+    struct Child {
+        xcb_window_t window;
+        int x, y, width, height;
+        bool alpha, out;
+    };
+    std::vector<Child> stack;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
+        if (!g)
+            continue;
+        stack.push_back({children[i], g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width,
+                         g->depth == 32, tops.count(children[i]) != 0});
+    }
+    // Without a compositing manager the screen shows a translucent window's
+    // clear parts black: all of it is composed again.
+    const std::string manager = "_NET_WM_CM_S" + std::to_string(d->screenNumber);
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, d->Atom(manager.c_str())), nullptr));
+    const bool composited = owner && owner->owner != XCB_WINDOW_NONE;
+    const Box whole{left, top, out.width, out.height};
+    for (const Child& gone : stack) {
+        if (!gone.out)
+            continue;
+        Box area = whole.Intersected({gone.x, gone.y, gone.width, gone.height});
+        if (area.Empty())
+            continue;
+        if (gone.alpha && composited) {
+            // Only where the window draws anything: mostly clear, a layer
+            // of ink need not have the whole desktop composed again.
+            Image own;
+            if (!d->OwnContentPart(gone.window, area.x - gone.x, area.y - gone.y, area.width, area.height, true, own))
+                continue;
+            int l = own.width, t = own.height, r = -1, b = -1;
+            for (int row = 0; row < own.height; ++row)
+                for (int col = 0; col < own.width; ++col)
+                    if (own.bgra[(size_t(row) * size_t(own.width) + size_t(col)) * 4 + 3] != 0) {
+                        l = std::min(l, col), r = std::max(r, col), t = std::min(t, row), b = std::max(b, row);
+                    }
+            if (r < 0)
+                continue; // nothing drawn: the screen shows what lies beneath
+            area = Box{area.x + l, area.y + t, r - l + 1, b - t + 1};
+        }
+        // Every window there but the ones left out, composed again over the
+        // background, bottom first.
+        Image patch;
+        patch.width = area.width;
+        patch.height = area.height;
+        patch.bgra.assign(size_t(area.width) * size_t(area.height) * 4, 0);
+        const std::string pixmap = d->Property(root, d->Atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP);
+        bool painted = false;
+        if (pixmap.size() >= 4) {
+            xcb_pixmap_t p;
+            std::memcpy(&p, pixmap.data(), 4);
+            Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
+                c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, p, int16_t(area.x), int16_t(area.y), uint16_t(area.width),
+                              uint16_t(area.height), ~0u),
+                nullptr));
+            const size_t bytes = size_t(area.width) * size_t(area.height) * 4;
+            if (r && size_t(xcb_get_image_data_length(r.get())) >= bytes) {
+                const uint8_t* pixels = xcb_get_image_data(r.get());
+                patch.bgra.assign(pixels, pixels + bytes);
+                painted = true;
+            }
+        }
+        if (!painted)
+            std::fill(patch.bgra.begin(), patch.bgra.end(), uint8_t(0));
+        bool whole_known = true;
+        for (const Child& w : stack) {
+            if (w.out)
+                continue;
+            const Box part = area.Intersected({w.x, w.y, w.width, w.height});
+            if (part.Empty())
+                continue;
+            Image own;
+            if (d->OwnContentPart(w.window, part.x - w.x, part.y - w.y, part.width, part.height, w.alpha, own))
+                ComposeOver(patch, part.x - area.x, part.y - area.y, own, w.alpha);
+            else
+                whole_known = false;
+        }
+        if (!whole_known)
+            continue; // the screen's picture stays until every window there has been read once
+        for (int row = 0; row < area.height; ++row)
+            std::memcpy(&out.bgra[(size_t(area.y - top + row) * size_t(out.width) + size_t(area.x - left)) * 4],
+                        &patch.bgra[size_t(row) * size_t(area.width) * 4], size_t(area.width) * 4);
+    }
+    return true;
 }
 
 bool Grabber::GrabWindow(uintptr_t window, Image& out)

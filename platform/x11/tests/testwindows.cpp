@@ -41,6 +41,27 @@ void TestWindows::WarpPointer(int x, int y)
     Sync();
 }
 
+xcb_window_t TestWindows::MakeTranslucent(int x, int y, int w, int h)
+{
+    xcb_visualid_t visual = 0;
+    for (auto d = xcb_screen_allowed_depths_iterator(m_screen); d.rem && !visual; xcb_depth_next(&d))
+        if (d.data->depth == 32)
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem && !visual; xcb_visualtype_next(&v))
+                visual = v.data->visual_id;
+    if (!visual)
+        return 0;
+    const xcb_colormap_t map = xcb_generate_id(m_conn);
+    xcb_create_colormap(m_conn, XCB_COLORMAP_ALLOC_NONE, map, m_screen->root, visual);
+    const xcb_window_t win = xcb_generate_id(m_conn);
+    const uint32_t values[] = {0, 0, 1, map}; // clear background and border, override-redirect
+    xcb_create_window(m_conn, 32, win, m_screen->root, int16_t(x), int16_t(y), uint16_t(w), uint16_t(h), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP, values);
+    xcb_map_window(m_conn, win);
+    Sync();
+    return win;
+}
+
 xcb_window_t TestWindows::Make(int x, int y, int w, int h, uint32_t rgb, const std::string& title, bool utf8, bool map,
                                uint32_t pid)
 {

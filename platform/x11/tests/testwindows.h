@@ -27,6 +27,9 @@ public:
     // `utf8`, else to WM_NAME; class "deskapp"/"DeskApp".
     xcb_window_t Make(int x, int y, int w, int h, uint32_t rgb, const std::string& title, bool utf8 = true,
                       bool map = true, uint32_t pid = 0);
+    // A translucent window (depth 32, override-redirect), clear until drawn
+    // into; 0 when the server has no such visual.
+    xcb_window_t MakeTranslucent(int x, int y, int w, int h);
     void Map(xcb_window_t w);
     void Unmap(xcb_window_t w);
     void Destroy(xcb_window_t w);

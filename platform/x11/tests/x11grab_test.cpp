@@ -131,6 +131,48 @@ TEST_F(Desk, GrabsWhatTheDesktopAndAWindowShow)
     EXPECT_FALSE(grabber->GrabWindow(0x7ffffff0, image));
 }
 
+// A layer of ink over a window, with another window over the layer: the
+// picture left without the layer shows the window beneath where the ink
+// lies (opaque or half clear) and the window over it where that lies; the
+// screen still shows the ink.
+TEST_F(Desk, ALayerLeftOutShowsWhatLiesBeneathAndOverIt)
+{
+    Make(100, 100, 300, 200, 0xff0000, "red beneath");
+    const xcb_window_t layer = windows.MakeTranslucent(150, 120, 200, 160);
+    ASSERT_NE(layer, 0u) << "Xvfb offers a depth-32 visual";
+    Make(205, 175, 10, 10, 0xffffff, "white over");
+    // Premultiplied: opaque blue at layer (50, 50), half green at (100, 50).
+    const auto ink = [&] {
+        Image blue = Solid(20, 20, 0xff0000ffu), green = Solid(20, 20, 0x80008000u);
+        return grabber->DrawPicture(layer, 50, 50, blue) && grabber->DrawPicture(layer, 100, 50, green);
+    };
+    ASSERT_TRUE(ink());
+    ASSERT_TRUE(Shows(201, 171, 0xff0000ffu)) << "the screen shows the ink";
+    Image shot;
+    bool clean = false;
+    for (int look = 0; look < 50 && !clean; ++look) {
+        // The first looks start each window's own content; the layer's is
+        // drawn again into it, as its program does when asked.
+        ASSERT_TRUE(grabber->GrabAreaLeavingOut(100, 100, 300, 200, {layer}, shot));
+        ASSERT_TRUE(ink());
+        windows.Sync();
+        clean = PixelAt(shot, 101, 71) == 0xffff0000u && PixelAt(shot, 160, 80) == 0xffff0000u;
+    }
+    ASSERT_TRUE(clean) << std::hex << PixelAt(shot, 101, 71) << " " << PixelAt(shot, 160, 80);
+    ASSERT_EQ(300, shot.width);
+    ASSERT_EQ(200, shot.height);
+    for (const auto& [x, y] : {std::pair{119, 89}, {100, 70}, {169, 89}, {0, 0}, {299, 199}, {160, 100}})
+        EXPECT_EQ(0xffff0000u, PixelAt(shot, x, y)) << x << "," << y;
+    EXPECT_EQ(0xffffffffu, PixelAt(shot, 107, 77)) << "the window over the layer stays";
+    EXPECT_TRUE(Shows(201, 171, 0xff0000ffu)) << "the screen still shows the ink";
+    // With nothing to leave out it is the screen's picture.
+    Image plain, same;
+    ASSERT_TRUE(grabber->GrabArea(100, 100, 300, 200, plain));
+    ASSERT_TRUE(grabber->GrabAreaLeavingOut(100, 100, 300, 200, {}, same));
+    EXPECT_EQ(plain.bgra, same.bgra);
+    windows.Destroy(layer);
+}
+
 TEST_F(Desk, AreasAreClippedToTheDesktop)
 {
     const int W = windows.screenWidth(), H = windows.screenHeight();

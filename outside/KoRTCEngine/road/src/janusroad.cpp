@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <thread>
 #include <set>
@@ -74,6 +75,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     };
     std::map<unsigned, Line> lines;
     bool pubDown = false, subDown = false;
+    std::optional<webrtc::QosPreference> preference;
     // The subscription's lost path: the SFU is asked to offer it afresh at
     // once, then every few seconds while media stays away.
     std::condition_variable restartCv;
@@ -511,6 +513,8 @@ void JanusRoad::Start(const janus::RoomEntry& entry)
             if (self->stopped)
                 return;
             self->pub = std::make_unique<PeerLink>(config, c);
+            if (self->preference)
+                self->pub->SetQosPreference(*self->preference);
         }
         // Started outside the lock: the offer comes back through it.
         PeerLink* pub;
@@ -542,6 +546,14 @@ void JanusRoad::RequestKeyFrame(const std::string& user, StreamKind kind)
     for (const auto& [mline, line] : m->lines)
         if (line.feed == user && line.kind == kind)
             m->sub->RequestKeyFrameOn(mline);
+}
+
+void JanusRoad::SetQosPreference(webrtc::QosPreference preference)
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    m->preference = preference;
+    if (m->pub)
+        m->pub->SetQosPreference(preference);
 }
 
 webrtc::LinkStats JanusRoad::PublishStats() const

@@ -1110,11 +1110,47 @@ void PeerLink::Impl::deliveryLoop()
     }
 }
 
+namespace {
+// Whether the remote description's ssrc lines put `ssrc` in an audio section.
+bool RemoteSsrcIsAudio(GstElement* webrtc, guint ssrc)
+{
+    GstWebRTCSessionDescription* remote = nullptr;
+    g_object_get(webrtc, "remote-description", &remote, nullptr);
+    if (!remote)
+        return false;
+    bool audio = false;
+    const std::string prefix = std::to_string(ssrc) + " ";
+    for (guint m = 0; remote->sdp && m < gst_sdp_message_medias_len(remote->sdp) && !audio; ++m) {
+        const GstSDPMedia* media = gst_sdp_message_get_media(remote->sdp, m);
+        const char* type = gst_sdp_media_get_media(media);
+        if (!type || std::strcmp(type, "audio") != 0)
+            continue;
+        for (guint a = 0; a < gst_sdp_media_attributes_len(media) && !audio; ++a) {
+            const GstSDPAttribute* attr = gst_sdp_media_get_attribute(media, a);
+            audio = attr->key && attr->value && std::strcmp(attr->key, "ssrc") == 0 &&
+                    std::string(attr->value).rfind(prefix, 0) == 0;
+        }
+    }
+    gst_webrtc_session_description_free(remote);
+    return audio;
+}
+} // namespace
+
 void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint ssrc, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
     if (g->dead.load())
         return;
+    // Sound is never retransmitted (its FEC covers a loss sooner), but
+    // webrtcbin asks for it when it maps the stream to a video transceiver
+    // (through the SFU all streams share one bundle): a lost sound packet then
+    // held the sound back for the whole latency. The remote description's
+    // ssrc lines name each stream's kind.
+    if (RemoteSsrcIsAudio(g->webrtc, ssrc))
+        g_object_set(jb, "do-retransmission", FALSE, nullptr);
+    gboolean nacks = FALSE;
+    g_object_get(jb, "do-retransmission", &nacks, nullptr);
+    g->owner->log("jitter buffer for ssrc " + std::to_string(ssrc) + ": retransmissions " + (nacks ? "asked" : "not asked"));
     auto probe = std::make_unique<JitterProbe>();
     probe->gen = g;
     probe->ssrc = ssrc;

@@ -154,6 +154,7 @@ struct Got {
     std::mutex mutex;
     std::condition_variable cv;
     std::map<unsigned, StreamKind> kinds;
+    std::vector<std::string> jitterBuffers; // the link's word on each stream's retransmissions
     std::map<unsigned, int> decoded;
     std::map<unsigned, std::unique_ptr<kortc::VideoDecoder>> video;
     kortc::AudioDecoder audio;
@@ -302,6 +303,11 @@ TEST(JanusRoad, APublishedLinkReachesASubscribedLinkThroughTheSfuStreamByStream)
         config.role = Role::Answerer;
         config.receive = receive;
         PeerLinkCallbacks cb;
+        cb.log = [&got](const std::string& text) {
+            std::lock_guard<std::mutex> lock(got.mutex);
+            if (text.find("jitter buffer for ssrc") != std::string::npos)
+                got.jitterBuffers.push_back(text);
+        };
         cb.localDescription = [&bob, startedP](const std::string& type, const std::string& sdp) {
             if (type == "answer")
                 bob.client->start(kj::Jsep{"answer", sdp}, [startedP](const kj::Incoming& in) { startedP->set_value(in); });
@@ -381,6 +387,16 @@ TEST(JanusRoad, APublishedLinkReachesASubscribedLinkThroughTheSfuStreamByStream)
     for (const ReceiveStreamStats& r : stats.received)
         EXPECT_GT(r.packetsReceived, 0u) << KindName(r.kind);
     EXPECT_GT(stats.receiveKbps, 0);
+    // Through the SFU's one bundle the pictures are repaired, the sound is
+    // not waited for (nothing retransmits it: a lost packet held it back).
+    {
+        std::lock_guard<std::mutex> lock(got.mutex);
+        int asked = 0, notAsked = 0;
+        for (const std::string& line : got.jitterBuffers)
+            (line.find("not asked") != std::string::npos ? notAsked : asked)++;
+        EXPECT_EQ(asked, 2) << "the big and the small picture";
+        EXPECT_EQ(notAsked, 1) << "the sound";
+    }
     std::lock_guard<std::mutex> la(alice.mutex), lb(bob.mutex);
     EXPECT_TRUE(alice.errors.empty()) << alice.errors.front();
     EXPECT_TRUE(bob.errors.empty()) << bob.errors.front();

@@ -304,6 +304,41 @@ TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
     EXPECT_GT(remote, 1.0);
 }
 
+// The subscriber's link stalls (nothing comes in) for 300 ms every 2 s, then
+// once for 3 s: after each the sound and the pictures come again.
+TEST_F(WireTest, AfterEachStallSoundAndPicturesComeBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 50));
+    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25 && m_b.last("audio") > 50; }));
+    struct Stall {
+        std::chrono::milliseconds length;
+        double boundS; // wider than the second a meeting needs: reports come every 500 ms, a loaded machine is later
+    };
+    for (const Stall& stall : {Stall{300ms, 3.0}, Stall{300ms, 3.0}, Stall{300ms, 3.0}, Stall{300ms, 3.0}, Stall{3000ms, 8.0}}) {
+        SCOPED_TRACE(std::to_string(stall.length.count()) + " ms stall");
+        std::this_thread::sleep_for(1700ms);
+        ASSERT_TRUE(m_lab->dropIncoming('b', 100));
+        std::this_thread::sleep_for(stall.length);
+        ASSERT_TRUE(m_lab->dropIncoming('b', 0));
+        const auto over = std::chrono::steady_clock::now();
+        double audioAt, decodedAt;
+        {
+            std::lock_guard<std::mutex> lock(m_b.mutex);
+            audioAt = m_b.last("audio");
+            decodedAt = m_b.last("decoded");
+        }
+        // Half a second of sound and a few pictures past the stall's end.
+        const bool back = waitUntil(m_b, std::chrono::milliseconds(int(stall.boundS * 1000)), [&] {
+            return m_b.last("audio") > audioAt + 25 && m_b.last("decoded") > decodedAt + 5;
+        });
+        std::lock_guard<std::mutex> lock(m_b.mutex);
+        std::printf("%lld ms stall: sound and pictures back %.1f s after it (reports every 0.5 s)\n",
+                    static_cast<long long>(stall.length.count()), Seconds(over, std::chrono::steady_clock::now()));
+        ASSERT_TRUE(back) << "sound " << m_b.last("audio") - audioAt << " frames, pictures " << m_b.last("decoded") - decodedAt
+                          << " since the stall ended";
+    }
+}
+
 TEST_F(WireTest, ABlackoutReconnectsAndPicturesComeBack)
 {
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 50));

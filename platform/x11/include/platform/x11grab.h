@@ -69,6 +69,13 @@ public:
     // What the desktop shows in the area, clipped to the root window; false
     // when nothing of it is on the desktop.
     bool GrabArea(int x, int y, int width, int height, Image& out);
+    // What the desktop shows in the area as if `leftOut` (windows, or
+    // windows inside top-level ones) were not there: where one lies, what
+    // lies under and over it is composed again from each window's own
+    // content (Composite) over the root's background picture (black
+    // without one). Without Composite, or for a window not yet read once,
+    // the screen's picture stands in there.
+    bool GrabAreaLeavingOut(int x, int y, int width, int height, const std::vector<uintptr_t>& leftOut, Image& out);
     // What the window shows, windows over it left out, where the server
     // can keep its content off screen (Composite; from the second grab of a
     // window on, the first starts that); else what the desktop shows where

@@ -48,6 +48,9 @@ public:
     bool PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs);
     // A key frame of that member's stream.
     void RequestKeyFrame(const std::string& user, StreamKind kind);
+    // SetNetworkQosParam's preference for the publishing link's steps down
+    // (frame rate or size first); kept for a link made later.
+    void SetQosPreference(webrtc::QosPreference preference);
     webrtc::LinkStats PublishStats() const;
     webrtc::LinkStats SubscribeStats() const;
     // The subscription's streams by the member they come from.

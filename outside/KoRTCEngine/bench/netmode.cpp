@@ -1,0 +1,654 @@
+// The benchmark's network mode (as root): the cloud and its SFU in one
+// network namespace, a sending kortc_peer in a second and this process's
+// engine (the receiver) in a third, each behind a shaped wire onto one bridge
+// (vde_switch + wirefilter: 5 ms +- 1 each way, so 40 ms round trip from
+// sender to receiver through the cloud). nftables in the namespaces gives
+// loss, stalls and the blackout; the wire filter's management socket the
+// uplink cap. Each scenario runs through the SFU and over the websocket
+// relay on a fresh wire, and prints its figures beside its target.
+
+#include "netmode.h"
+
+#include "engine.h"
+#include "soundmeasure.h"
+#include "pictures.h"
+#include "audiofile.h"
+#include "sounddevices.h"
+
+#include <testsupport/childprocess.h>
+#include <testsupport/netlab.h>
+#include <testsupport/temphome.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+#include "cloudlogin.h"
+#include "localcloud/cloudlocator.h"
+
+namespace kortc::bench {
+namespace {
+
+constexpr int kRate = 48000;
+using Clock = std::chrono::steady_clock;
+
+int Shell(const std::string& command)
+{
+    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+double Since(Clock::time_point from, Clock::time_point to = Clock::now())
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double ProcessCpuSeconds(pid_t pid)
+{
+    const std::string path = pid == 0 ? "/proc/self/stat" : "/proc/" + std::to_string(pid) + "/stat";
+    std::ifstream in(path);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto end = line.rfind(')');
+    unsigned long long utime = 0, stime = 0;
+    if (end == std::string::npos ||
+        std::sscanf(line.c_str() + end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+        return -1;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The first child of `parent` whose command is `comm`.
+pid_t ChildNamed(pid_t parent, const std::string& comm)
+{
+    DIR* d = ::opendir("/proc");
+    if (!d)
+        return -1;
+    pid_t found = -1;
+    while (dirent* e = ::readdir(d)) {
+        const pid_t pid = std::atoi(e->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 2, "%*c %d", &ppid) == 1 && ppid == parent &&
+            line.substr(open + 1, close - open - 1) == comm) {
+            found = pid;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+// Bytes a process's network namespace sent, all interfaces but loopback.
+long long SentBytes(pid_t inNamespace)
+{
+    std::ifstream in("/proc/" + std::to_string(inNamespace) + "/net/dev");
+    std::string line;
+    long long total = 0;
+    while (std::getline(in, line)) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string name = line.substr(0, colon);
+        name.erase(0, name.find_first_not_of(' '));
+        if (name == "lo")
+            continue;
+        std::istringstream f(line.substr(colon + 1));
+        long long v[9] = {};
+        for (long long& x : v)
+            f >> x;
+        total += v[8]; // transmitted bytes
+    }
+    return total;
+}
+
+// Rules of the benchmark's own in a namespace: drop `percent` of what comes
+// in and goes out (UDP alone, or TCP too), or nothing.
+bool Drop(const std::string& ns, int percent, bool tcpToo)
+{
+    const std::string nft = "ip netns exec " + ns + " nft ";
+    Shell(nft + "delete table inet kmbench");
+    if (percent <= 0)
+        return true;
+    if (Shell(nft + "add table inet kmbench") ||
+        Shell(nft + "'add chain inet kmbench in { type filter hook input priority -1 ; }'") ||
+        Shell(nft + "'add chain inet kmbench out { type filter hook output priority -1 ; }'"))
+        return false;
+    const std::string what = tcpToo ? "meta l4proto '{ udp, tcp }'" : "meta l4proto udp";
+    const std::string rule = percent >= 100 ? what + " drop" : what + " numgen random mod 100 lt " + std::to_string(percent) + " drop";
+    return Shell(nft + "add rule inet kmbench in " + rule) == 0 && Shell(nft + "add rule inet kmbench out " + rule) == 0;
+}
+
+struct Percentiles {
+    double median = 0, p95 = 0;
+};
+Percentiles Of(std::vector<double> v)
+{
+    Percentiles p;
+    if (v.empty())
+        return p;
+    std::sort(v.begin(), v.end());
+    p.median = v[v.size() / 2];
+    p.p95 = v[std::min(v.size() - 1, v.size() * 95 / 100)];
+    return p;
+}
+
+class Receiver final : public IKoCloudRTCEngineCallback, public IKoCloudRTCVideoRenderCallback {
+public:
+    Receiver(int width, int height) : m_width(width), m_height(height) {}
+    void OnEnterRoom(bool success, int64_t) override { entered = success ? 1 : -1; }
+    void OnUserVideoAvailable(const char*, bool available, int) override { video = available; }
+    void OnTryToReconnect() override { mark(reconnecting); }
+    void OnConnectionRecovery() override { mark(recovered); }
+    void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame* frame) override
+    {
+        const auto now = Clock::now();
+        const double latency =
+            double(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()) - double(frame->timestamp);
+        // Every fifth picture is compared with what the sender drew.
+        double psnr = -1;
+        if (frame->videoFormat == KoPixel_I420 && (m_count++ % 5) == 0) {
+            kortc::I420Picture got;
+            got.width = int(frame->width);
+            got.height = int(frame->height);
+            got.data.assign(reinterpret_cast<const uint8_t*>(frame->data),
+                            reinterpret_cast<const uint8_t*>(frame->data) + frame->length);
+            psnr = kortc::test::Identify("u2", got, m_width, m_height).psnr;
+        }
+        std::lock_guard<std::mutex> lock(mu);
+        sizes[std::to_string(frame->width) + "x" + std::to_string(frame->height)]++;
+        if (psnr >= 0 && psnr < 25)
+            poor++;
+        shown.push_back(now);
+        latencies.push_back(latency);
+        if (psnr >= 0)
+            psnrs.push_back(psnr);
+    }
+    void mark(std::vector<Clock::time_point>& into)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        into.push_back(Clock::now());
+    }
+
+    std::atomic<int> entered{0};
+    std::atomic<bool> video{false};
+    std::mutex mu;
+    std::vector<Clock::time_point> shown, reconnecting, recovered;
+    std::vector<double> latencies, psnrs;
+    std::map<std::string, int> sizes; // pictures shown by size
+    int poor = 0;                     // compared pictures under 25 dB
+
+private:
+    int m_width, m_height;
+    unsigned m_count = 0;
+};
+
+template <typename F>
+bool WaitUntil(F done, int ms)
+{
+    for (int i = 0; i < ms / 10 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+// One impairment's script, run while the pictures flow; its marks are the
+// times an impairment ended (recovery is counted from them).
+struct Scenario {
+    std::string name, target;
+    int seconds;
+    std::function<void(km::test::NetLab&, bool sfu, std::vector<Clock::time_point>& ended,
+                       std::vector<double>& endedLength)>
+        run;
+};
+
+struct Lab {
+    std::unique_ptr<km::test::NetLab> net;
+    std::unique_ptr<km::test::ChildProcess> cloud;
+    km::test::TempDir folder;
+    std::string why, data, user;
+};
+
+bool StartLab(Lab& lab, int extraPeers)
+{
+    km::test::NetLab::Options o;
+    o.hosts = std::string("cab") + std::string("defghijk").substr(0, size_t(extraPeers));
+    o.prefix = "kb";
+    o.subnet = 218;
+    o.firstAddress = 1;
+    o.wire = "-d 5+1";
+    o.management = true;
+    lab.net = std::make_unique<km::test::NetLab>(o);
+    if (!lab.net->setUp(&lab.why))
+        return false;
+    lab.data = lab.folder.file("cloud");
+    const std::string& data = lab.data;
+    ::mkdir(data.c_str(), 0700);
+    km::test::ChildProcess::Options options;
+    options.errorFile = lab.folder.file("cloud.log");
+    lab.cloud = std::make_unique<km::test::ChildProcess>(
+        "/usr/sbin/ip",
+        std::vector<std::string>{"netns", "exec", lab.net->ns('c'), km::test::binDir() + "/localcloud", "--data", data,
+                                 "--idle-exit", "300", "--listen", lab.net->address('c') + ":0"},
+        options);
+    std::string line, url, fingerprint;
+    for (int i = 0; i < 8 && fingerprint.empty(); ++i) {
+        if (!lab.cloud->readLine(line, 20000)) {
+            lab.why = "the cloud did not start";
+            return false;
+        }
+        if (line.rfind("listening https://", 0) == 0)
+            url = line.substr(10);
+        if (line.rfind("certificate sha256 ", 0) == 0)
+            fingerprint = line.substr(19);
+    }
+    if (url.empty() || fingerprint.empty()) {
+        lab.why = "the cloud named no network listener";
+        return false;
+    }
+    // The engines' settings: the cloud on the network, known by its certificate.
+    lab.user = lab.folder.file("user");
+    ::mkdir(lab.user.c_str(), 0700);
+    ::mkdir((lab.user + "/user_data").c_str(), 0700);
+    ::mkdir((lab.user + "/localcloud").c_str(), 0700);
+    km::test::writeFile(lab.user + "/user_data/sys_cfg.ini",
+                        "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" + url + "\nenv2_fingerprint=" + fingerprint + "\n");
+    return true;
+}
+
+// Sound back after each impairment: runs of 20 ms frames missing from what
+// the speaker played (quiet there while the speech, at the whole's best
+// lag, is loud within 100 ms of it: the buffer's delay moves a little).
+// A run that holds an impairment is its length and the time to recover.
+std::vector<double> MissingSoundRuns(const std::vector<int16_t>& source, const std::vector<int16_t>& played)
+{
+    std::vector<double> runs;
+    const kortc::test::Match m = kortc::test::BestLag(source, played);
+    if (m.lag < 0)
+        return runs;
+    const long frame = kRate / 50, slack = kRate / 10;
+    auto rms = [&](const std::vector<int16_t>& s, long begin) {
+        return begin < 0 ? 0.0 : std::sqrt(kortc::test::Energy(s, size_t(begin), size_t(begin + frame)) / double(frame));
+    };
+    long run = 0;
+    for (long at = m.lag; at + frame <= long(played.size()) && at - m.lag + frame <= long(source.size()); at += frame) {
+        bool loud = false;
+        for (long d = -slack; d <= slack && !loud; d += frame)
+            loud = rms(source, at - m.lag + d) > 300;
+        const bool missing = loud && rms(played, at) < 30;
+        if (missing) {
+            ++run;
+        } else if (loud || at - m.lag > long(source.size())) {
+            if (run >= 5)
+                runs.push_back(double(run) * 0.02);
+            run = 0;
+        }
+    }
+    if (run >= 5)
+        runs.push_back(double(run) * 0.02);
+    return runs;
+}
+
+struct Result {
+    bool ran = false;
+    double shownPerSecond = 0, longestFreeze = 0, psnr = 0, psnrLow = 0, speech = 0, speechPieces = 0, senderCpu = 0, receiverCpu = 0,
+           janusCpu = 0;
+    Percentiles latency;
+    std::vector<double> sentKbps; // each second
+    std::vector<double> picturesBack, soundGaps, endedLength;
+    std::vector<double> othersCpu; // the further participants'
+    std::map<std::string, int> sizes;
+    int poor = 0, compared = 0;
+    int width = 0, height = 0;
+    int reconnecting = 0, recovered = 0;
+};
+
+Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, const std::vector<int16_t>& speech,
+              int extraPeers = 0)
+{
+    Result r;
+    r.width = width;
+    r.height = height;
+    Lab lab;
+    if (!StartLab(lab, extraPeers)) {
+        std::printf("  %s: %s\n", sfu ? "SFU" : "relay", lab.why.c_str());
+        return r;
+    }
+    if (sfu)
+        ::setenv("KORTC_MEDIA_ROAD", "janus", 1);
+    else
+        ::unsetenv("KORTC_MEDIA_ROAD");
+    // The room's meeting is started on the cloud's own loopback (its
+    // scripting interface answers there alone); the engines take its key.
+    const std::string room = "net-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand() % 100000);
+    std::string key;
+    {
+        km::test::InNamespace inCloud(lab.net->ns('c'));
+        ::unsetenv("KM_USER_DATA");
+        ::setenv("KM_LOCALCLOUD_DIR", lab.data.c_str(), 1);
+        localcloud::ForgetKnownPort();
+        if (inCloud.ok())
+            key = MediaRoomKey(room);
+    }
+    if (key.empty()) {
+        std::printf("  the cloud gave no meeting key\n");
+        return r;
+    }
+    ::setenv("KM_USER_DATA", lab.user.c_str(), 1);
+    ::setenv("KM_LOCALCLOUD_DIR", (lab.user + "/localcloud").c_str(), 1);
+    localcloud::ForgetKnownPort();
+    km::test::InNamespace inside(lab.net->ns('b'));
+    if (!inside.ok()) {
+        std::printf("  could not enter the receiver's namespace\n");
+        return r;
+    }
+    const std::string played = lab.folder.file("played.wav");
+    const std::string receiverTable = lab.folder.file("receiver.json");
+    km::test::writeFile(receiverTable, R"({"speakers":[{"name":"file","id":"sp","file":")" + played + R"("}]})");
+    ::setenv("KORTC_DEVICE_TABLE", receiverTable.c_str(), 1);
+    const std::string mic = lab.folder.file("speech.wav");
+    {
+        kortc::PlaybackFile f;
+        std::vector<int16_t> padded(size_t(kRate) * 2, 0); // the subscription's start
+        padded.insert(padded.end(), speech.begin(), speech.end());
+        if (!f.Open(mic, kRate, nullptr) || !f.Write(padded.data(), padded.size()))
+            return r;
+    }
+    const std::string senderTable = lab.folder.file("sender.json");
+    km::test::writeFile(senderTable,
+                        R"({"cameras":[{"name":"Cam","id":"cam"}],"mics":[{"name":"m","id":"m","file":")" + mic + R"("}]})");
+
+    Receiver receiver(width, height);
+    auto engine = std::make_unique<kortc::Engine>();
+    engine->SetCallback(&receiver);
+    // The receiving engine's log (its link figures each period) where asked.
+    const char* logDir = std::getenv("KORTC_BENCH_LOG_DIR");
+    engine->Init("bench", key.c_str(), 3, logDir ? logDir : "");
+    engine->EnterRoom(room.c_str(), "u1", 0, "u1");
+    if (!WaitUntil([&] { return receiver.entered != 0; }, 20000) || receiver.entered != 1) {
+        std::printf("  the cloud was not reached from the receiver's namespace\n");
+        return r;
+    }
+    km::test::ChildProcess::Options options;
+    options.environment = {{"KORTC_DEVICE_TABLE", senderTable}, {"KORTC_MEDIA_ROAD", sfu ? "janus" : ""},
+                           {"KORTC_PEER_SERVICE_KEY", key}};
+    options.errorFile = lab.folder.file("sender.log");
+    km::test::ChildProcess peer("/usr/sbin/ip",
+                                {"netns", "exec", lab.net->ns('a'), km::test::binDir() + "/kortc_peer", room, "u2",
+                                 std::to_string((sc.seconds + 8) * 1000), "av", std::to_string(code), "30"},
+                                options);
+    std::string line;
+    if (!peer.readLine(line, 30000) || line != "ready" || !WaitUntil([&] { return receiver.video.load(); }, 15000)) {
+        std::printf("  the sender did not start (%s)\n", line.c_str());
+        return r;
+    }
+    // Further participants, each in a namespace of its own, each sending its
+    // camera and sound and watching the one before it.
+    std::vector<std::unique_ptr<km::test::ChildProcess>> others;
+    for (int i = 0; i < extraPeers; ++i) {
+        const char host = "defghijk"[i];
+        km::test::ChildProcess::Options o = options;
+        o.environment.push_back({"KORTC_PEER_WATCH", "u" + std::to_string(i + 2)});
+        o.errorFile = lab.folder.file("peer-" + std::string(1, host) + ".log");
+        others.push_back(std::make_unique<km::test::ChildProcess>(
+            "/usr/sbin/ip",
+            std::vector<std::string>{"netns", "exec", lab.net->ns(host), km::test::binDir() + "/kortc_peer", room,
+                                     "u" + std::to_string(i + 3), std::to_string((sc.seconds + 8) * 1000), "av",
+                                     std::to_string(code), "30"},
+            o));
+        if (!others.back()->readLine(line, 30000) || line != "ready") {
+            std::printf("  participant %d did not start (%s)\n", i + 3, line.c_str());
+            return r;
+        }
+    }
+    engine->SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &receiver);
+    engine->StartRemoteStream("u2", TagKoCloudRTCSubscribeStreamType(KoSubscribe_Video | KoSubscribe_Audio), 0);
+    WaitUntil([&] { std::lock_guard<std::mutex> lock(receiver.mu); return !receiver.shown.empty(); }, 20000);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const pid_t janus = ChildNamed(lab.cloud->pid(), "janus");
+    const double s0 = ProcessCpuSeconds(peer.pid()), r0 = ProcessCpuSeconds(0), j0 = janus > 0 ? ProcessCpuSeconds(janus) : 0;
+    std::vector<double> o0;
+    for (const auto& o : others)
+        o0.push_back(ProcessCpuSeconds(o->pid()));
+    size_t shownBefore;
+    {
+        std::lock_guard<std::mutex> lock(receiver.mu);
+        shownBefore = receiver.shown.size();
+        receiver.latencies.clear();
+        receiver.psnrs.clear();
+        receiver.sizes.clear();
+        receiver.poor = 0;
+        receiver.reconnecting.clear();
+        receiver.recovered.clear();
+    }
+    const auto start = Clock::now();
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+        long long last = SentBytes(peer.pid());
+        for (int s = 0; sampling; ++s) {
+            std::this_thread::sleep_until(start + std::chrono::seconds(s + 1));
+            const long long now = SentBytes(peer.pid());
+            r.sentKbps.push_back(double(now - last) * 8 / 1000);
+            last = now;
+        }
+    });
+    std::vector<Clock::time_point> ended;
+    if (sc.run)
+        sc.run(*lab.net, sfu, ended, r.endedLength);
+    const auto runEnd = start + std::chrono::seconds(sc.seconds);
+    std::this_thread::sleep_until(runEnd);
+    sampling = false;
+    sampler.join();
+    const double wall = Since(start);
+    r.senderCpu = 100 * (ProcessCpuSeconds(peer.pid()) - s0) / wall;
+    r.receiverCpu = 100 * (ProcessCpuSeconds(0) - r0) / wall;
+    r.janusCpu = janus > 0 ? 100 * (ProcessCpuSeconds(janus) - j0) / wall : -1;
+    for (size_t i = 0; i < others.size(); ++i)
+        r.othersCpu.push_back(100 * (ProcessCpuSeconds(others[i]->pid()) - o0[i]) / wall);
+    {
+        std::lock_guard<std::mutex> lock(receiver.mu);
+        r.shownPerSecond = double(receiver.shown.size() - shownBefore) / wall;
+        r.latency = Of(receiver.latencies);
+        Clock::time_point previous = start;
+        for (size_t i = shownBefore; i < receiver.shown.size(); ++i) {
+            r.longestFreeze = std::max(r.longestFreeze, Since(previous, receiver.shown[i]));
+            previous = receiver.shown[i];
+        }
+        r.longestFreeze = std::max(r.longestFreeze, Since(previous, runEnd));
+        if (!receiver.psnrs.empty()) {
+            std::vector<double> p = receiver.psnrs;
+            std::sort(p.begin(), p.end());
+            double sum = 0;
+            for (double x : p)
+                sum += x;
+            r.psnr = sum / double(p.size());
+            r.psnrLow = p[p.size() / 20];
+        }
+        for (const auto& e : ended) {
+            double back = -1;
+            for (const auto& t : receiver.shown)
+                if (t > e) {
+                    back = Since(e, t);
+                    break;
+                }
+            r.picturesBack.push_back(back);
+        }
+        r.sizes = receiver.sizes;
+        r.poor = receiver.poor;
+        r.compared = int(receiver.psnrs.size());
+        r.reconnecting = int(receiver.reconnecting.size());
+        r.recovered = int(receiver.recovered.size());
+    }
+    engine->ExitRoom(0);
+    engine.reset();
+    peer.wait(20000);
+    for (const auto& o : others)
+        o->wait(20000);
+    std::vector<int16_t> heard;
+    std::string error;
+    if (kortc::DecodeSoundFile(played, kRate, heard, &error)) {
+        std::vector<int16_t> sent(size_t(kRate) * 2, 0);
+        sent.insert(sent.end(), speech.begin(), speech.end());
+        r.speech = kortc::test::BestLag(speech, heard).correlation;
+        // Piece by piece (each quarter second at its own lag near the last):
+        // far above the one lag when the buffer's delay moved midway.
+        r.speechPieces = kortc::test::BestLagPiecewise(speech, heard, kRate / 4, kRate / 5).correlation;
+        r.soundGaps = MissingSoundRuns(sent, heard);
+    }
+    r.ran = true;
+    return r;
+}
+
+void Print(const Result& r, const char* road)
+{
+    if (!r.ran)
+        return;
+    std::printf("  %-5s capture->render median %.0f ms, p95 %.0f ms; %.1f pictures/s shown, longest freeze %.2f s; "
+                "PSNR on the pattern mean %.1f dB (5th percentile %.1f)",
+                road, r.latency.median, r.latency.p95, r.shownPerSecond, r.longestFreeze, r.psnr, r.psnrLow);
+    if (r.speech > 0)
+        std::printf("; speech at one lag %.2f (piece by piece %.2f)", r.speech, r.speechPieces);
+    std::printf("\n        shown:");
+    for (const auto& [size, n] : r.sizes)
+        std::printf(" %s %d", size.c_str(), n);
+    std::printf("; %d of %d compared under 25 dB", r.poor, r.compared);
+    std::printf("\n        CPU sender %.1f %%, receiver %.1f %%", r.senderCpu, r.receiverCpu);
+    for (double c : r.othersCpu)
+        std::printf(", participant %.1f %%", c);
+    if (r.janusCpu >= 0)
+        std::printf(", SFU %.1f %%", r.janusCpu);
+    std::printf("; sender kbit/s each second:");
+    for (double k : r.sentKbps)
+        std::printf(" %.0f", k);
+    std::printf("\n");
+    if (!r.picturesBack.empty()) {
+        std::printf("        pictures back after each impairment:");
+        for (double b : r.picturesBack)
+            std::printf(" %.2f s", b);
+        std::printf("; events: reconnecting %d, recovered %d\n", r.reconnecting, r.recovered);
+    }
+    if (!r.soundGaps.empty()) {
+        std::printf("        speech missing for (impairments of");
+        for (double l : r.endedLength)
+            std::printf(" %.1f", l);
+        std::printf(" s):");
+        for (double g : r.soundGaps)
+            std::printf(" %.2f s", g);
+        std::printf("\n");
+    }
+}
+
+void Stall(km::test::NetLab& net, char host, bool tcpToo, double seconds, std::vector<Clock::time_point>& ended,
+           std::vector<double>& lengths)
+{
+    Drop(net.ns(host), 100, tcpToo);
+    std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
+    Drop(net.ns(host), 0, tcpToo);
+    ended.push_back(Clock::now());
+    lengths.push_back(seconds);
+}
+
+} // namespace
+
+int RunNetworkMode(const std::vector<std::string>& only)
+{
+    if (::geteuid() != 0) {
+        std::printf("network mode skipped: network namespaces need root\n");
+        return 0;
+    }
+    for (const char* tool : {"vde_switch", "wirefilter", "nft", "ip"})
+        if (Shell(std::string("command -v ") + tool) != 0) {
+            std::printf("network mode skipped: %s is missing (scripts/install-deps.sh installs it)\n", tool);
+            return 0;
+        }
+    km::test::TempDir speechDir;
+    const std::vector<int16_t> speech = kortc::test::Speech(
+        "A meeting on a real network has to hold when the link gets worse. The sender measures what gets through and "
+        "sends no more than that, the receiver plays on after a pause, and lost packets are asked for again. "
+        "Seven silver spoons sing softly while the quick brown fox jumps over the lazy dog once more.",
+        speechDir.file("speech.wav"));
+    if (speech.empty()) {
+        std::printf("network mode skipped: espeak-ng is missing\n");
+        return 0;
+    }
+    const int speechSeconds = int(speech.size() / kRate) + 4;
+
+    std::vector<Scenario> scenarios;
+    scenarios.push_back({"clean", "40 ms RTT, no loss, 720p30 + sound: p95 <= 150 ms, speech >= 0.85", speechSeconds, nullptr});
+    scenarios.push_back({"cap", "uplink capped at 1 Mbit/s after 3 s: sender < 0.9 Mbit/s within 5 s, p95 <= 400 ms, speech >= 0.8, "
+                                "no freeze > 1 s",
+                         speechSeconds, [](km::test::NetLab& net, bool, std::vector<Clock::time_point>&, std::vector<double>&) {
+                             std::this_thread::sleep_for(std::chrono::seconds(3));
+                             net.shape('a', "chanbufsize LR62500");
+                             net.shape('a', "bandwidth LR125000");
+                         }});
+    // On one link of the path alone: on both, the media would lose nearly 10 %.
+    scenarios.push_back({"loss", "5 % random loss both ways on the receiver's link: >= 24 of 25 pictures/s (here of 30), "
+                                 "PSNR >= 30 dB, speech >= 0.8",
+                         speechSeconds, [](km::test::NetLab& net, bool sfu, std::vector<Clock::time_point>&, std::vector<double>&) {
+                             Drop(net.ns('b'), 5, !sfu);
+                         }});
+    scenarios.push_back({"stalls", "300 ms stall of the receiver's link every 2 s (4), then one of 3 s: sound back within 1 s",
+                         std::max(20, speechSeconds), [](km::test::NetLab& net, bool sfu, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
+                             for (int i = 0; i < 4; ++i) {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+                                 Stall(net, 'b', !sfu, 0.3, ended, lengths);
+                             }
+                             std::this_thread::sleep_for(std::chrono::seconds(2));
+                             Stall(net, 'b', !sfu, 3.0, ended, lengths);
+                         }});
+    scenarios.push_back({"blackout", "3 s blackout of the media path (both ends; the SFU: UDP): back within 5 s, events raised", std::max(16, speechSeconds),
+                         [](km::test::NetLab& net, bool sfu, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
+                             std::this_thread::sleep_for(std::chrono::seconds(3));
+                             Drop(net.ns('a'), 100, !sfu);
+                             Drop(net.ns('b'), 100, !sfu);
+                             std::this_thread::sleep_for(std::chrono::seconds(3));
+                             Drop(net.ns('a'), 0, !sfu);
+                             Drop(net.ns('b'), 0, !sfu);
+                             ended.push_back(Clock::now());
+                             lengths.push_back(3);
+                         }});
+
+    scenarios.push_back({"six", "6 participants at 640x360 (this one and five kortc_peer, each watching one other, all "
+                                "hearing all): CPU per client and of the SFU",
+                         12, nullptr});
+
+    std::printf("network mode: sender and receiver in namespaces of their own, the cloud and its SFU in a third; each wire "
+                "5 +- 1 ms each way (40 ms round trip end to end); 1280x720 at 30 pictures a second and sound; CPU in %% of one core\n"
+                "PSNR is against the sender's drawn pattern (a moving ramp), not a camera-like clip\n");
+    for (const Scenario& sc : scenarios) {
+        if (!only.empty() && std::find(only.begin(), only.end(), sc.name) == only.end())
+            continue;
+        std::printf("%s — %s\n", sc.name.c_str(), sc.target.c_str());
+        std::fflush(stdout);
+        const bool six = sc.name == "six";
+        for (const bool sfu : {true, false}) {
+            const Result r = six ? RunOne(sc, sfu, 108, 640, 360, speech, 4) : RunOne(sc, sfu, 112, 1280, 720, speech);
+            Print(r, sfu ? "SFU" : "relay");
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
+} // namespace kortc::bench
