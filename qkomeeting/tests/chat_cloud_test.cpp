@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <deque>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -192,9 +191,13 @@ protected:
 TEST_F(ChatCloudTest, MessagesToEveryoneAndPrivateOnesReachTheirReaders)
 {
     const std::string room = "chat-" + std::to_string(::getpid());
-    Peer bob(room, "2_bob"), carol(room, "3_carol");
-    ASSERT_TRUE(bob.child.started() && carol.child.started());
+    // One after the other: the first to ask has the cloud start the room's
+    // meeting, and the second finds it running.
+    Peer bob(room, "2_bob");
+    ASSERT_TRUE(bob.child.started());
     ASSERT_TRUE(bob.Ready());
+    Peer carol(room, "3_carol");
+    ASSERT_TRUE(carol.child.started());
     ASSERT_TRUE(carol.Ready());
     // The room is a meeting the cloud runs: the engine enters with the key
     // the meeting's lookup hands the middle layer.

@@ -360,6 +360,14 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
         // The message is handled from the event loop, after the settling
         // marker may already have gone out: wait for the joins first.
         SpinUntil([&] { return AssistGroupsOf(*script, "join", since, "u2-cc") == c.joined; }, 10000);
+        // Each join answered before the next notice: an answer still on its
+        // way marks its group joined again after the next notice cleared it.
+        ASSERT_TRUE(SpinUntil(
+            [&] {
+                return assistant.m_bSummaryJoined && (!c.joined.count("z-1") || assistant.m_bZhJoined) &&
+                       (!c.joined.count("e-1") || assistant.m_bEnJoined);
+            },
+            10000));
         ASSERT_TRUE(settle(since));
         std::multiset<std::string> left = AssistGroupsOf(*script, "leave", since, "u2-cc");
         left.erase("marker-cc");

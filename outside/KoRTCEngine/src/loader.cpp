@@ -24,7 +24,9 @@ struct EngineApi {
     void (*releaseSnapshot)(IKoCloudRTCDisplaySnapshot*) = nullptr;
 };
 
-std::atomic<bool> g_asked{false};
+// Set once the engine handed out its instance: only then is there anything
+// to destroy.
+std::atomic<bool> g_instanceGiven{false};
 
 // Null when the engine cannot be loaded (said once on stderr): every entry
 // point then answers as the engine does when it has nothing to give.
@@ -33,7 +35,6 @@ const EngineApi* Engine()
     static std::once_flag once;
     static EngineApi api;
     static bool loaded = false;
-    g_asked = true;
     std::call_once(once, [] {
         void* library = nullptr;
         const std::string folder = kortc::ModuleFolderOf(reinterpret_cast<const void*>(&Engine));
@@ -69,14 +70,19 @@ void KoRTCEngineLoadInBackground()
 extern "C" IKoCloudRTCEngine* GetKoRTCShareInstance()
 {
     const EngineApi* api = Engine();
-    return api ? api->get() : nullptr;
+    IKoCloudRTCEngine* engine = api ? api->get() : nullptr;
+    if (engine)
+        g_instanceGiven = true;
+    return engine;
 }
 
 extern "C" void DestroyKoRTCShareInstance()
 {
-    // Nothing to destroy before the engine was ever asked for: it is not
-    // loaded for that.
-    if (!g_asked)
+    // Nothing to destroy before the engine handed out its instance: it is
+    // not loaded for that, and a load still going on in the background is
+    // not waited for (a program ending meanwhile would wait on it from its
+    // exit handlers).
+    if (!g_instanceGiven)
         return;
     if (const EngineApi* api = Engine())
         api->destroy();

@@ -57,6 +57,9 @@ struct MediaConnection {
     explicit MediaConnection(Poco::Net::WebSocket socket) : ws(std::move(socket)) {}
     Poco::Net::WebSocket ws;
     std::mutex sendMutex;
+    // Set under sendMutex when its server thread is done with it: the server
+    // closes the socket next, so nobody else may touch it any more.
+    bool finished = false;
     std::string room, userId, userName; // set by "enter" (under the hub's lock)
     std::string serviceKey;             // the upgrade's bearer: the meeting's service key
     std::string gateUrl;                // the SFU gate on the network listener it came by (else empty)
@@ -204,6 +207,10 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
     leave(conn);
     DropWebSocket(conn->ws); // wakes a writer stuck on a member that stopped reading
     conn->stopWriter();
+    {
+        std::lock_guard<std::mutex> lock(conn->sendMutex);
+        conn->finished = true;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
 }
@@ -554,8 +561,21 @@ int MediaHub::closeAll(bool requested)
         std::lock_guard<std::mutex> lock(m_mutex);
         all = m_connections;
     }
-    for (const ConnPtr& c : all)
-        CloseJsonSocket(c->ws, c->sendMutex, requested);
+    for (const ConnPtr& c : all) {
+        // Checked and closed under one hold of its send lock: a connection
+        // whose server thread is done has its socket closed by the server.
+        std::lock_guard<std::mutex> lock(c->sendMutex);
+        if (c->finished)
+            continue;
+        if (!requested) {
+            DropWebSocket(c->ws);
+            continue;
+        }
+        try {
+            c->ws.shutdown();
+        } catch (...) {
+        }
+    }
     return int(all.size());
 }
 

@@ -214,39 +214,13 @@ struct Grabber::Impl {
             xcb_flush(conn);
             return false;
         }
-        const xcb_pixmap_t pixmap = xcb_generate_id(conn);
-        Reply<xcb_generic_error_t> named(
-            xcb_request_check(conn, xcb_composite_name_window_pixmap_checked(conn, w, pixmap)));
-        if (named)
-            return false;
-        Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
-            conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, uint16_t(width), uint16_t(height), ~0u),
-            nullptr));
-        xcb_free_pixmap(conn, pixmap);
-        const size_t bytes = size_t(width) * size_t(height) * 4;
-        if (!r || size_t(xcb_get_image_data_length(r.get())) < bytes)
-            return false;
-        const uint8_t* pixels = xcb_get_image_data(r.get());
-        out.width = width;
-        out.height = height;
-        out.bgra.assign(pixels, pixels + bytes);
-        for (size_t i = 3; i < bytes; i += 4)
-            out.bgra[i] = 0xff;
-        return true;
+        return NamedPixmapPart(w, 0, 0, width, height, false, out);
     }
 
-    // Part of a window's own content (border included, as the server keeps
-    // it), alpha kept for a depth-32 window; false until the window has
-    // been redirected and drawn once (see GrabOwnContent).
-    bool OwnContentPart(xcb_window_t w, int sx, int sy, int width, int height, bool alpha, Image& out)
+    // Part of the pixmap Composite keeps of a redirected window; alpha kept
+    // only when asked.
+    bool NamedPixmapPart(xcb_window_t w, int sx, int sy, int width, int height, bool alpha, Image& out)
     {
-        if (!composite || width <= 0 || height <= 0)
-            return false;
-        if (redirected.count(w) == 0) {
-            Image first;
-            GrabOwnContent(w, 1, 1, first); // starts the redirection
-            return false;
-        }
         const xcb_pixmap_t pixmap = xcb_generate_id(conn);
         Reply<xcb_generic_error_t> named(
             xcb_request_check(conn, xcb_composite_name_window_pixmap_checked(conn, w, pixmap)));
@@ -269,6 +243,21 @@ struct Grabber::Impl {
             for (size_t i = 3; i < bytes; i += 4)
                 out.bgra[i] = 0xff;
         return true;
+    }
+
+    // Part of a window's own content (border included, as the server keeps
+    // it), alpha kept for a depth-32 window; false until the window has
+    // been redirected and drawn once (see GrabOwnContent).
+    bool OwnContentPart(xcb_window_t w, int sx, int sy, int width, int height, bool alpha, Image& out)
+    {
+        if (!composite || width <= 0 || height <= 0)
+            return false;
+        if (redirected.count(w) == 0) {
+            Image first;
+            GrabOwnContent(w, 1, 1, first); // starts the redirection
+            return false;
+        }
+        return NamedPixmapPart(w, sx, sy, width, height, alpha, out);
     }
 
     // The root's child that holds `w` (w itself when it is one); 0 for the

@@ -5,8 +5,11 @@
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <KoRTCWebRtc/peerlink.h>
+
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace kortctest {
 
@@ -114,6 +117,19 @@ GstPeer::GstPeer(Role role, Handlers handlers) : m_role(role), m_handlers(std::m
         m_pipeline = pipeline;
     }
     m_webrtc = gst_bin_get_by_name(GST_BIN(m_pipeline), "w");
+    // The tests' Janus is on loopback. As the engine's links do, the ICE
+    // agent gathers only on the address that reaches it: left to itself it
+    // takes every address of the machine, and aborts past 64 of them (which
+    // the namespace tests running beside make).
+    GObject* ice = nullptr;
+    g_object_get(m_webrtc, "ice-agent", &ice, nullptr);
+    if (ice) {
+        for (const std::string& address : kortc::webrtc::LocalAddressesTowards("127.0.0.1")) {
+            gboolean added = FALSE;
+            g_signal_emit_by_name(ice, "add-local-ip-address", address.c_str(), &added);
+        }
+        g_object_unref(ice);
+    }
     if (role == Role::Publisher)
         g_signal_connect(m_webrtc, "on-negotiation-needed", G_CALLBACK(OnNegotiationNeeded), this);
     else

@@ -229,6 +229,27 @@ private:
     std::unique_ptr<JanusRoad> m_road; // last: its callbacks use the rest
 };
 
+// Alice sends her camera and her sound, Bob his sound, both in one room of
+// a cloud of their own.
+struct AliceAndBob {
+    explicit AliceAndBob(const std::string& room)
+        : aliceMedia(cloud.port())
+        , bobMedia(cloud.port())
+        , aliceEntry(EntryOf(aliceMedia.enter(room, "alice")))
+        , bobEntry(EntryOf(bobMedia.enter(room, "bob")))
+    {
+    }
+    bool start()
+    {
+        return !aliceEntry.token.empty() && !bobEntry.token.empty() && alice.start(aliceEntry) && bob.start(bobEntry);
+    }
+    janustest::Cloud cloud;
+    janustest::Member aliceMedia, bobMedia;
+    kj::RoomEntry aliceEntry, bobEntry;
+    Participant alice{{StreamKind::CameraBig, StreamKind::Audio}, 320};
+    Participant bob{{StreamKind::Audio}, 320};
+};
+
 TEST(JanusRoad, MembersGetEachOthersStreamsNamedByMemberAndKind)
 {
     if (!kortc::webrtc::PeerLink::MissingElements().empty())
@@ -281,15 +302,10 @@ TEST(JanusRoad, ABlackoutReconnectsBothPathsAndTheMediaComesBack)
         GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
     if (!g_ownNetwork)
         GTEST_SKIP() << "needs root for a network namespace of its own (the blackout's filter)";
-    janustest::Cloud cloud;
-    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
-    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-dark", "alice"));
-    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-dark", "bob"));
-    ASSERT_FALSE(ea.token.empty() || eb.token.empty());
-    Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
-    Participant bob({StreamKind::Audio}, 320);
-    ASSERT_TRUE(alice.start(ea));
-    ASSERT_TRUE(bob.start(eb));
+    AliceAndBob members("room-dark");
+    ASSERT_TRUE(members.start());
+    Participant& alice = members.alice;
+    Participant& bob = members.bob;
     ASSERT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20));
     ASSERT_TRUE(alice.waitFor("bob", StreamKind::Audio, 25));
 
@@ -318,15 +334,10 @@ TEST(JanusRoad, ASilentMemberKeepsTheSubscriptionUp)
 {
     if (!kortc::webrtc::PeerLink::MissingElements().empty())
         GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
-    janustest::Cloud cloud;
-    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
-    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-quiet", "alice"));
-    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-quiet", "bob"));
-    ASSERT_FALSE(ea.token.empty() || eb.token.empty());
-    Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
-    Participant bob({StreamKind::Audio}, 320);
-    ASSERT_TRUE(alice.start(ea));
-    ASSERT_TRUE(bob.start(eb));
+    AliceAndBob members("room-quiet");
+    ASSERT_TRUE(members.start());
+    Participant& alice = members.alice;
+    Participant& bob = members.bob;
     ASSERT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20));
     ASSERT_TRUE(bob.waitFor("alice", StreamKind::Audio, 25));
     alice.silence();
@@ -378,15 +389,10 @@ TEST(JanusRoad, AMachineWithManyAddressesConnectsThroughTheSfu)
     const ManyAddresses many(80);
     ASSERT_TRUE(many.ok());
     const guint handler = g_log_set_handler("libnice", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL), OnNiceWarning, nullptr);
-    janustest::Cloud cloud;
-    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
-    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-many", "alice"));
-    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-many", "bob"));
-    ASSERT_FALSE(ea.token.empty() || eb.token.empty());
-    Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
-    Participant bob({StreamKind::Audio}, 320);
-    ASSERT_TRUE(alice.start(ea));
-    ASSERT_TRUE(bob.start(eb));
+    AliceAndBob members("room-many");
+    ASSERT_TRUE(members.start());
+    Participant& alice = members.alice;
+    Participant& bob = members.bob;
     EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20)) << "bob sees alice";
     EXPECT_TRUE(alice.waitFor("bob", StreamKind::Audio, 25)) << "alice hears bob";
     EXPECT_EQ(g_tooManyAddresses.load(), 0) << "the ICE agents were handed every address of the machine";

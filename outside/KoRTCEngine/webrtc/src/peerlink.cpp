@@ -90,58 +90,6 @@ bool IsLoopback(const sockaddr* a)
     return a->sa_family == AF_INET6 && IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr);
 }
 
-// The local addresses the kernel sends from towards `host` (a connected UDP
-// socket sends nothing; its bound name is the route's source). A forwarder
-// on loopback offers the machine's own addresses, not loopback ones: then
-// the machine's first address, which the agent also ranks first (it ranks
-// by place among all the machine's addresses, loopback last, and aborts
-// past 64).
-std::vector<std::string> LocalAddressesTowards(const std::string& host)
-{
-    std::vector<std::string> out;
-    bool loopback = false;
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), "9", &hints, &found) != 0)
-        return out;
-    for (addrinfo* a = found; a; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            continue;
-        sockaddr_storage local{};
-        socklen_t len = sizeof local;
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0
-            && ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0) {
-            const std::string text = NumericHost(reinterpret_cast<sockaddr*>(&local), len);
-            if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end())
-                out.push_back(text);
-            loopback = loopback || IsLoopback(a->ai_addr);
-        }
-        ::close(fd);
-    }
-    freeaddrinfo(found);
-    ifaddrs* list = nullptr;
-    if (loopback && getifaddrs(&list) == 0) {
-        for (ifaddrs* i = list; i; i = i->ifa_next) {
-            const sockaddr* a = i->ifa_addr;
-            if (!a || !(i->ifa_flags & IFF_UP) || IsLoopback(a))
-                continue;
-            const bool v4 = a->sa_family == AF_INET;
-            // A link-local address needs its scope, which no candidate carries.
-            const bool v6 = a->sa_family == AF_INET6
-                && !IN6_IS_ADDR_LINKLOCAL(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr);
-            const std::string text = v4 || v6 ? NumericHost(a, v4 ? sizeof(sockaddr_in) : sizeof(sockaddr_in6)) : "";
-            if (!text.empty()) {
-                out.assign(1, text);
-                break;
-            }
-        }
-        freeifaddrs(list);
-    }
-    return out;
-}
-
 // The ICE user fragment of a description: a new one means a new connection.
 std::string IceUfrag(const std::string& sdp)
 {
@@ -375,6 +323,59 @@ struct StreamCounters {
 };
 
 } // namespace
+
+// The local addresses the kernel sends from towards `host` (a connected UDP
+// socket sends nothing; its bound name is the route's source). A forwarder
+// on loopback offers the machine's own addresses, not loopback ones: then
+// the machine's first address, which the agent also ranks first (it ranks
+// by place among all the machine's addresses, loopback last, and aborts
+// past 64).
+std::vector<std::string> LocalAddressesTowards(const std::string& host)
+{
+    std::vector<std::string> out;
+    bool loopback = false;
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), "9", &hints, &found) != 0)
+        return out;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        sockaddr_storage local{};
+        socklen_t len = sizeof local;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0) {
+            const std::string text = NumericHost(reinterpret_cast<sockaddr*>(&local), len);
+            if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end())
+                out.push_back(text);
+            loopback = loopback || IsLoopback(a->ai_addr);
+        }
+        ::close(fd);
+    }
+    freeaddrinfo(found);
+    ifaddrs* list = nullptr;
+    if (loopback && getifaddrs(&list) == 0) {
+        for (ifaddrs* i = list; i; i = i->ifa_next) {
+            const sockaddr* a = i->ifa_addr;
+            if (!a || !(i->ifa_flags & IFF_UP) || IsLoopback(a))
+                continue;
+            const bool v4 = a->sa_family == AF_INET;
+            // A link-local address needs its scope, which no candidate carries.
+            const bool v6 = a->sa_family == AF_INET6
+                && !IN6_IS_ADDR_LINKLOCAL(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr);
+            const std::string text = v4 || v6 ? NumericHost(a, v4 ? sizeof(sockaddr_in) : sizeof(sockaddr_in6)) : "";
+            if (!text.empty()) {
+                out.assign(1, text);
+                break;
+            }
+        }
+        freeifaddrs(list);
+    }
+    return out;
+}
+
 
 struct PeerLink::Impl {
     PeerLinkConfig config;

@@ -83,6 +83,11 @@ struct PeerLinkCallbacks {
     std::function<void(const std::string&)> log;
 };
 
+// The local addresses an ICE agent should gather on to reach `host` (the
+// route's source address; for a host on loopback the machine's first
+// address). Empty when nothing reaches it.
+std::vector<std::string> LocalAddressesTowards(const std::string& host);
+
 class PeerLink final {
 public:
     PeerLink(const PeerLinkConfig& config, PeerLinkCallbacks callbacks);
