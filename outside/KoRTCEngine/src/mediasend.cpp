@@ -9,6 +9,7 @@
 #include "v4l2camera.h"
 #include "videocodec.h"
 
+#include <cstdio>
 #include <localcloud/cloudhttp.h>
 
 #include <algorithm>
@@ -137,6 +138,7 @@ void Engine::SendLoop()
     V4l2Camera camera;
     std::string cameraOpened; // "node WxH@fps" of the camera open (or tried)
     bool cameraFailed = false;
+    bool resumed = true; // nothing sent since the camera last stopped
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         int fps, width, height;
@@ -181,8 +183,18 @@ void Engine::SendLoop()
             Log(why);
             Report_([why](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrCamera, why.c_str()); });
         }
-        if (!publishing || cameraFailed)
+        if (!publishing || cameraFailed) {
+            resumed = true;
             continue;
+        }
+        // The first picture after a pause is a key frame: the encoders go on
+        // from a picture they may have made without it being sent (the camera
+        // closed meanwhile), which the road's receivers never see missing.
+        if (resumed) {
+            resumed = false;
+            big.encoder.RequestKeyFrame();
+            small.encoder.RequestKeyFrame();
+        }
         if (m_keyBig.exchange(false))
             big.encoder.RequestKeyFrame();
         if (m_keySmall.exchange(false))

@@ -2013,34 +2013,39 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
 }
 
 // In this process: the picture goes with the camera, not with the
-// publication; closing the camera ends it and tells the room.
+// publication; closing the camera ends it and tells the room. The camera
+// opens only seconds after the publication (a member who joined with it
+// off): both members then see it, and after it closed and opened again the
+// viewer shows no damaged picture.
 TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
 {
-    // On the relay until a subscription to a member who sends nothing yet
-    // holds through the SFU (it is made afresh every few seconds meanwhile,
-    // and on a busy machine the camera's first pictures then never arrive).
-    const kortc::test::RelayRoad relay;
     constexpr uint8_t kBig = 2;
     WriteTable(std::string("{") + kCamera + "}");
-    const std::string room = "camera-follows-" + std::to_string(::getpid());
+    static int round = 0;
+    const std::string room = "camera-follows-" + std::to_string(::getpid()) + "-" + std::to_string(++round);
     Reports reports, seen;
     kortc::Engine engine, viewer;
     ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
     ASSERT_TRUE(Enter(viewer, seen, room, "viewer", "viewer", 25));
-    MediaMember watcher(room, "watcher");
+    RoadMember watcher(room, "watcher");
     ASSERT_TRUE(watcher.open());
-    ASSERT_TRUE(watcher.Subscribe("sender", "big"));
+    watcher.Watch("sender");
     ASSERT_TRUE(engine.StartPublishVideoStream());
     engine.SendMessage("published", "", false);
     ASSERT_TRUE(seen.WaitForLine("message sender published"));
     EXPECT_EQ(watcher.Count(kBig), 0u) << "published without a camera";
+    // The user keeps the camera off a while (longer than a link takes to
+    // call a silent path lost), then opens it.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_EQ(watcher.Count(kBig), 0u) << "published without a camera";
 
     ASSERT_TRUE(engine.StartLocalPreview(0));
     ASSERT_TRUE(seen.WaitForLine("video sender 1"));
-    ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)));
     RemoteFrames frames;
     viewer.SetRemoteVideoRenderCallback("sender", KoStream_Main, KoPixel_I420, &frames);
     ASSERT_TRUE(viewer.StartRemoteStream("sender", KoSubscribe_Video, 0));
+    EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)))
+        << "the SFU forwards no picture of the opened camera";
     ASSERT_TRUE(km::test::waitUntil([&] { return frames.good >= 3; }, std::chrono::seconds(20)));
 
     ASSERT_TRUE(engine.StopLocalPreview());
