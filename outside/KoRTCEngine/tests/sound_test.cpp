@@ -32,7 +32,6 @@
 #include "sounddevices.h"
 #include "engine.h"
 #include "reportlines.h"
-#include "relayroad.h"
 #include "soundmeasure.h"
 #include "cloudlogin.h"
 
@@ -149,7 +148,6 @@ TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
 // so it lists and opens the system's devices; B has file-backed ones.
 TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
 {
-    const kortc::test::RelayRoad relay;
     auto raw = [this](const std::string& name, const std::vector<int16_t>& samples) {
         std::ofstream(dir.file(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(int16_t)));
@@ -222,19 +220,21 @@ class EchoTest : public SoundTest, public ::testing::WithParamInterface<EchoCase
 
 TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
 {
-    const kortc::test::RelayRoad relay;
     // A talks first; B's microphone hears only B's speaker (60 ms later, at
     // half the level) until B itself talks, `lead` after A came.
     const size_t lead = 4 * kRate;
     std::vector<int16_t> nearB(lead, 0);
     nearB.insert(nearB.end(), speechB.begin(), speechB.end());
     const std::string micA = WriteSound("micA.wav", speechA), micB = WriteSound("micB.wav", nearB);
-    const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA +
-                                                   R"("}],"speakers":[{"name":"file","id":"sa","file":")" +
-                                                   dir.file("playedA.wav") + R"("}]})");
-    // B starts on a silent microphone with the same echo path and takes its
-    // own as A enters, however late a busy machine starts A.
     const std::string quiet = WriteSound("quiet.wav", std::vector<int16_t>(kRate / 10, 0));
+    // Both start on a silent microphone and take their own once the other
+    // hears them (sound sent before the media path is up is lost), however
+    // late a busy machine starts A.
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"quiet","id":"mq","file":")" + quiet +
+                                                   R"("},{"name":"file","id":"ma","file":")" + micA +
+                                                   R"("}],"defaultMic":"mq","speakers":[{"name":"file","id":"sa","file":")" +
+                                                   dir.file("playedA.wav") + R"("}]})");
+    // B's microphone has the echo path on either one.
     const std::string echoPath = R"(","echoDelayMs":60,"echoGain":0.5})";
     const std::string tableB =
         Table("b.json", R"({"mics":[{"name":"quiet","id":"mq","file":")" + quiet + echoPath +
@@ -242,8 +242,16 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
                             R"(],"defaultMic":"mq","speakers":[{"name":"file","id":"sb","file":")" +
                             dir.file("playedB.wav") + R"("}]})");
     const int nearMs = int(nearB.size() * 1000 / kRate);
-    auto b = Peer("b", tableB, nearMs + 2500, GetParam().mode, {{"KORTC_PEER_TALK_AFTER", "a"}, {"KORTC_PEER_TALK_MIC", "mb"}});
-    auto a = Peer("a", tableA, nearMs + 1500);
+    const std::vector<std::pair<std::string, std::string>> waitForTheOther = {{"KORTC_PEER_TALK_WHEN_HEARD", "1"},
+                                                                               {"KORTC_PEER_TELL_HEARD", "1"}};
+    auto with = [&](const char* other, const char* mic) {
+        auto e = waitForTheOther;
+        e.push_back({"KORTC_PEER_TALK_AFTER", other});
+        e.push_back({"KORTC_PEER_TALK_MIC", mic});
+        return e;
+    };
+    auto b = Peer("b", tableB, nearMs + 8000, GetParam().mode, with("a", "mb"));
+    auto a = Peer("a", tableA, nearMs + 7000, "audio", with("b", "ma"));
     EXPECT_EQ(a->wait(nearMs + 20000), 0);
     EXPECT_EQ(b->wait(20000), 0);
     // B's speaker file runs from B's entry, its own microphone from A's.

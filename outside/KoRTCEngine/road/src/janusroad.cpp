@@ -81,6 +81,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     std::condition_variable restartCv;
     std::thread restarter;
     static constexpr int kRestartEveryMs = 3000;
+    static constexpr int kNoSuchFeed = 428; // the VideoRoom's answer for a feed it does not have
 
     static int64_t nowMs()
     {
@@ -231,7 +232,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     void syncSubscription()
     {
         std::vector<kj::StreamChoice> add;
-        bool join;
+        bool join = false, nothingLeft = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopped)
@@ -243,16 +244,24 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             for (const auto& [feed, p] : publishers)
                 if (feed != self && !subscribed.count(feed) && !p.streams.empty())
                     add.push_back({feed, ""});
-            if (add.empty())
+            // Nothing to take: a subscription made afresh has no path to lose.
+            nothingLeft = add.empty() && !sub && subDown;
+            if (add.empty() && !nothingLeft)
                 return;
-            subscribing = true;
-            for (const auto& c : add)
-                subscribed.insert(c.feed);
-            join = !sub;
-            if (join && !startSubscriberLocked()) {
-                subscribing = false;
-                return;
+            if (!nothingLeft) {
+                subscribing = true;
+                for (const auto& c : add)
+                    subscribed.insert(c.feed);
+                join = !sub;
+                if (join && !startSubscriberLocked()) {
+                    subscribing = false;
+                    return;
+                }
             }
+        }
+        if (nothingLeft) {
+            linkState(false, false);
+            return;
         }
         std::weak_ptr<Impl> weak = shared_from_this();
         auto done = [weak, add](const kj::Incoming& in) {
@@ -261,10 +270,23 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 return;
             if (in.isError() || in.jsep.type != "offer") {
                 self->log("subscription refused: " + std::to_string(in.errorCode) + " " + in.reason);
-                std::lock_guard<std::mutex> lock(self->mutex);
-                for (const auto& c : add)
-                    self->subscribed.erase(c.feed);
-                self->subscribing = false;
+                bool gone = false;
+                {
+                    std::lock_guard<std::mutex> lock(self->mutex);
+                    for (const auto& c : add) {
+                        self->subscribed.erase(c.feed);
+                        // A member the SFU no longer has left the room, whether or
+                        // not its leave reached this end: the others are taken
+                        // without it, and it is never asked for again.
+                        if (in.errorCode == kNoSuchFeed && in.reason.find("(" + c.feed + ")") != std::string::npos) {
+                            self->publishers.erase(c.feed);
+                            gone = true;
+                        }
+                    }
+                    self->subscribing = false;
+                }
+                if (gone)
+                    self->syncSubscription();
                 return;
             }
             self->onSubscriberOffer(in); // the answer's "start" ends the step
