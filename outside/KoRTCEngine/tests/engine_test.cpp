@@ -649,71 +649,6 @@ private:
 };
 
 
-TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
-{
-    const kortc::test::RelayRoad relay;
-    const std::string room = "pictures-" + std::to_string(::getpid());
-    const std::string self = "cam" + std::to_string(::getpid());
-    Reports reports;
-    kortc::Engine engine;
-    WriteTable(std::string("{") + kCamera + "}");
-    ASSERT_TRUE(Enter(engine, reports, room, self, "camera", 15));
-    ASSERT_TRUE(engine.StartLocalPreview(0));
-    ASSERT_TRUE(engine.StartPublishVideoStream());
-
-    PictureWatcher watcher(room, "watcher");
-    ASSERT_TRUE(reports.WaitForLine("user watcher watcher"));
-    // Each size, and the picture it must show: the sender's pattern, scaled
-    // for the small stream.
-    struct Case {
-        const char* video;
-        kortc::MediaKind kind;
-        int width, height;
-    };
-    for (const Case& c : {Case{"big", kortc::MediaKind::VideoBig, 1280, 720},
-                          Case{"small", kortc::MediaKind::VideoSmall, 640, 360}}) {
-        SCOPED_TRACE(c.video);
-        watcher.Subscribe(self, c.video);
-        ASSERT_TRUE(watcher.WaitPictures(c.kind, 5));
-        const auto pictures = watcher.Pictures(c.kind);
-        uint32_t last = 0;
-        for (size_t i = 0; i < pictures.size(); ++i) {
-            const auto& got = pictures[i];
-            if (i > 0) {
-                EXPECT_GT(got.frameNumber, last) << "frames come in order";
-            }
-            last = got.frameNumber;
-            std::vector<char> drawn;
-            kortc::Engine::DrawPattern(self, 0, got.frameNumber, 1280, 720, drawn);
-            kortc::I420Picture source;
-            source.width = 1280;
-            source.height = 720;
-            source.data.assign(drawn.begin(), drawn.end());
-            kortc::I420Picture want = source;
-            if (c.width != 1280) {
-                ASSERT_TRUE(kortc::ScaleI420(source, c.width, c.height, want));
-            }
-            ASSERT_EQ(got.picture.width, c.width);
-            ASSERT_EQ(got.picture.height, c.height);
-            EXPECT_GE(Psnr(got.picture, want), 30.0) << "frame " << got.frameNumber;
-        }
-        // A key frame (asked for by the subscription) arrives twice, packet
-        // for packet; the pictures after it once.
-        const PictureWatcher::Copies copies = watcher.CopiesOf(c.kind);
-        EXPECT_GT(copies.keyTwice, 0u);
-        EXPECT_EQ(copies.keyOther, 0u);
-        EXPECT_GT(copies.deltaOnce, 0u);
-        EXPECT_EQ(copies.deltaOther, 0u);
-    }
-    // Nothing subscribed: no more pictures.
-    watcher.Subscribe(self, "none");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    watcher.Clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(watcher.Count(), 0u);
-    engine.Shutdown();
-}
-
 // The cloud drops `percent` of the room's video packets, at random.
 bool DropVideo(localcloud::LocalCloudScript& script, const std::string& room, int percent)
 {
@@ -1688,6 +1623,114 @@ TEST_F(EngineTest, WithoutAnXServerNothingIsListedSharedOrRecorded)
 }
 
 namespace {
+// A member of the room on a road of its own through the SFU: counts the
+// frames of the member it watches by stream (the media kinds' numbers: 1
+// sound, 2 camera big, 3 camera small, 4 share), and decodes its camera's
+// pictures when asked.
+class RoadMember {
+public:
+    RoadMember(const std::string& room, const std::string& userId)
+        : m_conn([this](const std::string& text) { OnText(text); }, [](bool) {})
+    {
+        kortc::road::RoadCallbacks cb;
+        cb.frame = [this](const std::string& user, const kortc::webrtc::ReceivedFrame& f) {
+            std::lock_guard<std::mutex> lock(m_mu);
+            if (user != m_watched)
+                return;
+            ++m_counts[KindNumber(f.kind)];
+            if (!m_decode || (f.kind != kortc::webrtc::StreamKind::CameraBig && f.kind != kortc::webrtc::StreamKind::CameraSmall))
+                return;
+            const int at = f.kind == kortc::webrtc::StreamKind::CameraSmall ? 1 : 0;
+            if (!m_decoders[at]) {
+                m_decoders[at] = std::make_unique<kortc::VideoDecoder>();
+                EXPECT_TRUE(m_decoders[at]->Open());
+            }
+            if (f.lostBefore > 0)
+                m_decoders[at]->ReportLoss();
+            kortc::EncodedVideo e;
+            e.bytes = f.data;
+            e.keyFrame = f.keyFrame;
+            std::vector<kortc::I420Picture> out;
+            if (m_decoders[at]->Decode(e, out))
+                for (auto& p : out)
+                    m_pictures[at].push_back(std::move(p));
+        };
+        // It only takes: no publishing link.
+        m_road = std::make_unique<kortc::road::JanusRoad>(std::vector<kortc::webrtc::StreamKind>{}, std::move(cb));
+        std::string error;
+        const int port = localcloud::EnsureRunning(&error);
+        // It enters with the room's key, as the engine does.
+        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error, 0,
+                                         localcloud::BearerHeader(MediaRoomKey(room)));
+        EXPECT_TRUE(m_open) << error;
+        Json::Value enter;
+        enter["type"] = "enter";
+        enter["room"] = room;
+        enter["userId"] = userId;
+        enter["userName"] = userId;
+        m_conn.send(localcloud::ToJsonText(enter));
+    }
+    ~RoadMember() { m_road->Stop(); }
+    // Entered, and its road started with the seat the cloud named.
+    bool open()
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        return m_open && m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_started; });
+    }
+    // `decode`: the watched member's camera pictures are also decoded and kept.
+    void Watch(const std::string& member, bool decode = false)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_watched = member;
+        m_decode = decode;
+    }
+    std::vector<kortc::I420Picture> Pictures(bool small)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_pictures[small ? 1 : 0];
+    }
+    uint64_t Count(uint8_t kind)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return kind < m_counts.size() ? m_counts[kind] : 0;
+    }
+
+private:
+    static uint8_t KindNumber(kortc::webrtc::StreamKind kind)
+    {
+        switch (kind) {
+        case kortc::webrtc::StreamKind::Audio: return 1;
+        case kortc::webrtc::StreamKind::CameraBig: return 2;
+        case kortc::webrtc::StreamKind::CameraSmall: return 3;
+        case kortc::webrtc::StreamKind::Share: return 4;
+        }
+        return 0;
+    }
+    void OnText(const std::string& text)
+    {
+        Json::Value m;
+        if (!localcloud::ParseJsonText(text, m) || m["type"].asString() != "entered" || m["code"].asInt() != 0)
+            return;
+        const Json::Value& seat = m["janus"];
+        m_road->Start(kortc::janus::RoomEntry{seat["url"].asString(), seat["room"].asString(), seat["token"].asString(),
+                                              seat["feedId"].asString(), seat.get("display", "").asString()});
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_started = true;
+        m_cv.notify_all();
+    }
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    std::string m_watched;
+    std::array<uint64_t, 5> m_counts{};
+    bool m_decode = false;
+    std::unique_ptr<kortc::VideoDecoder> m_decoders[2]; // big, small
+    std::vector<kortc::I420Picture> m_pictures[2];
+    bool m_started = false;
+    bool m_open = false;
+    std::unique_ptr<kortc::road::JanusRoad> m_road;
+    localcloud::WsConnection m_conn;
+};
+
 // A device that cannot open, or goes away, ends in the engine's error; the
 // room and the sound loop go on (the captured audio keeps coming, silent).
 // A camera read through V4L2 that cannot be opened (no such node, a node
@@ -1707,15 +1750,14 @@ TEST_F(EngineTest, ACameraThatCannotOpenEndsInTheCameraErrorAndSendsNothing)
         kortc::Engine engine;
         const std::string room = "camera-" + std::to_string(::getpid()) + "-" + std::to_string(&c - cases);
         ASSERT_TRUE(Enter(engine, reports, room, "cam", "cam", 15));
-        PictureWatcher watcher(room, "watcher");
-        ASSERT_TRUE(reports.WaitForLine("user watcher watcher"));
-        watcher.Subscribe("cam", "big");
+        RoadMember watcher(room, "watcher");
+        ASSERT_TRUE(watcher.open());
+        watcher.Watch("cam");
         ASSERT_TRUE(engine.StartLocalPreview(0));
         ASSERT_TRUE(engine.StartPublishVideoStream());
         ASSERT_TRUE(reports.WaitForLine("error 3000"));
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        const PictureWatcher::Copies sent = watcher.CopiesOf(kortc::MediaKind::VideoBig);
-        EXPECT_EQ(sent.keyTwice + sent.keyOther + sent.deltaOnce + sent.deltaOther, 0u) << "nothing sent without the camera";
+        EXPECT_EQ(watcher.Count(2) + watcher.Count(3), 0u) << "nothing sent without the camera";
         const std::vector<std::string> lines = reports.Lines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "error 3000"), 1) << "reported once";
         engine.Shutdown();
@@ -1783,148 +1825,48 @@ TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
 
 namespace {
 
-// A member of a room on its own media socket, counting the packets the
-// cloud forwards to it by kind (byte 1 of a packet).
-class MediaMember {
-public:
-    MediaMember(const std::string& room, const std::string& userId)
-        : m_conn([this](const std::string& text) { OnText(text); }, [](bool) {})
-    {
-        // A forwarded frame: the sender id's length (16 bits) and the id,
-        // then the packet, whose byte 1 is its kind.
-        m_conn.setBinaryHandler([this](const std::string& bytes) {
-            if (bytes.size() < 2)
-                return;
-            const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
-            if (bytes.size() > 2 + n + 1 && uint8_t(bytes[2 + n + 1]) < m_counts.size())
-                ++m_counts[uint8_t(bytes[2 + n + 1])];
-        });
-        std::string error;
-        const int port = localcloud::EnsureRunning(&error);
-        // It enters with the room's key, as the engine does.
-        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error, 0,
-                                         localcloud::BearerHeader(MediaRoomKey(room)));
-        EXPECT_TRUE(m_open) << error;
-        Json::Value enter;
-        enter["type"] = "enter";
-        enter["room"] = room;
-        enter["userId"] = userId;
-        enter["userName"] = userId;
-        m_conn.send(localcloud::ToJsonText(enter));
-    }
-    bool Subscribe(const std::string& sender, const std::string& video, bool audio = false)
-    {
-        Json::Value s;
-        s["type"] = "subscribe";
-        s["userId"] = sender;
-        s["video"] = video;
-        s["audio"] = audio;
-        m_conn.send(localcloud::ToJsonText(s));
-        std::unique_lock<std::mutex> lock(m_mu);
-        return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_subscribed; });
-    }
-    uint64_t Count(uint8_t kind) const { return m_counts[kind].load(); }
-    bool open() const { return m_open; }
-private:
-    void OnText(const std::string& text)
-    {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m))
-            return;
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (m["type"].asString() == "subscribed")
-            m_subscribed = m["code"].asInt() == 0;
-        m_cv.notify_all();
-    }
-    std::array<std::atomic<uint64_t>, 5> m_counts{};
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    bool m_subscribed = false;
-    bool m_open = false;
-    localcloud::WsConnection m_conn;
-};
-
-// A member of the room on a road of its own through the SFU: counts the
-// frames of the member it watches by stream (the media kinds' numbers: 1
-// sound, 2 camera big, 3 camera small, 4 share).
-class RoadMember {
-public:
-    RoadMember(const std::string& room, const std::string& userId)
-        : m_conn([this](const std::string& text) { OnText(text); }, [](bool) {})
-    {
-        kortc::road::RoadCallbacks cb;
-        cb.frame = [this](const std::string& user, const kortc::webrtc::ReceivedFrame& f) {
-            std::lock_guard<std::mutex> lock(m_mu);
-            if (user == m_watched)
-                ++m_counts[KindNumber(f.kind)];
-        };
-        // It only takes: no publishing link.
-        m_road = std::make_unique<kortc::road::JanusRoad>(std::vector<kortc::webrtc::StreamKind>{}, std::move(cb));
-        std::string error;
-        const int port = localcloud::EnsureRunning(&error);
-        // It enters with the room's key, as the engine does.
-        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error, 0,
-                                         localcloud::BearerHeader(MediaRoomKey(room)));
-        EXPECT_TRUE(m_open) << error;
-        Json::Value enter;
-        enter["type"] = "enter";
-        enter["room"] = room;
-        enter["userId"] = userId;
-        enter["userName"] = userId;
-        m_conn.send(localcloud::ToJsonText(enter));
-    }
-    ~RoadMember() { m_road->Stop(); }
-    // Entered, and its road started with the seat the cloud named.
-    bool open()
-    {
-        std::unique_lock<std::mutex> lock(m_mu);
-        return m_open && m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_started; });
-    }
-    void Watch(const std::string& member)
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_watched = member;
-    }
-    uint64_t Count(uint8_t kind)
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        return kind < m_counts.size() ? m_counts[kind] : 0;
-    }
-
-private:
-    static uint8_t KindNumber(kortc::webrtc::StreamKind kind)
-    {
-        switch (kind) {
-        case kortc::webrtc::StreamKind::Audio: return 1;
-        case kortc::webrtc::StreamKind::CameraBig: return 2;
-        case kortc::webrtc::StreamKind::CameraSmall: return 3;
-        case kortc::webrtc::StreamKind::Share: return 4;
-        }
-        return 0;
-    }
-    void OnText(const std::string& text)
-    {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m) || m["type"].asString() != "entered" || m["code"].asInt() != 0)
-            return;
-        const Json::Value& seat = m["janus"];
-        m_road->Start(kortc::janus::RoomEntry{seat["url"].asString(), seat["room"].asString(), seat["token"].asString(),
-                                              seat["feedId"].asString(), seat.get("display", "").asString()});
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_started = true;
-        m_cv.notify_all();
-    }
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    std::string m_watched;
-    std::array<uint64_t, 5> m_counts{};
-    bool m_started = false;
-    bool m_open = false;
-    std::unique_ptr<kortc::road::JanusRoad> m_road;
-    localcloud::WsConnection m_conn;
-};
-
 } // namespace
+
+// This end's camera, published, reaches a member through the SFU big and
+// small: pictures of the sender's pattern (scaled for the small stream), in
+// order, each a whole one.
+TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
+{
+    const std::string room = "pictures-" + std::to_string(::getpid());
+    const std::string self = "cam" + std::to_string(::getpid());
+    Reports reports;
+    kortc::Engine engine;
+    WriteTable(std::string("{") + kCamera + "}");
+    ASSERT_TRUE(Enter(engine, reports, room, self, "camera", 15));
+    RoadMember watcher(room, "watcher");
+    ASSERT_TRUE(watcher.open());
+    watcher.Watch(self, true);
+    ASSERT_TRUE(engine.StartLocalPreview(0));
+    ASSERT_TRUE(engine.StartPublishVideoStream());
+    struct Case {
+        const char* video;
+        bool small;
+        int width, height;
+    };
+    for (const Case& c : {Case{"big", false, 1280, 720}, Case{"small", true, 640, 360}}) {
+        SCOPED_TRACE(c.video);
+        ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Pictures(c.small).size() >= 10; }, std::chrono::seconds(20)));
+        const std::vector<kortc::I420Picture> pictures = watcher.Pictures(c.small);
+        uint32_t last = 0;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            ASSERT_EQ(pictures[i].width, c.width);
+            ASSERT_EQ(pictures[i].height, c.height);
+            const Identified id = Identify(self, pictures[i], 1280, 720);
+            EXPECT_GE(id.psnr, 30.0) << "picture " << i;
+            if (i > 0) {
+                const uint32_t step = (id.frame + 64 - last) % 64;
+                EXPECT_TRUE(step >= 1 && step < 32) << "in order: " << last << " then " << id.frame;
+            }
+            last = id.frame;
+        }
+    }
+    engine.Shutdown();
+}
 
 TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
 {
