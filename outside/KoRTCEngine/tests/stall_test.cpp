@@ -359,7 +359,7 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
         // path is up before the cloud and the SFU stop.
         km::test::ChildProcess::Options options;
         options.environment.push_back({"KORTC_PEER_WATCH", "u1"});
-        km::test::ChildProcess watcher(km::test::binDir() + "/kortc_peer", {room, "u2", "4000", "audio"}, options);
+        km::test::ChildProcess watcher(km::test::binDir() + "/kortc_peer", {room, "u2", "8000", "audio"}, options);
         ASSERT_TRUE(watcher.started());
         std::string line;
         ASSERT_TRUE(watcher.readLine(line, 20000));

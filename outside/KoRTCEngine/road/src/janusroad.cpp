@@ -67,6 +67,8 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     std::string self;
     std::string sfuHost; // where the SFU is: ICE gathers on the address reaching it
     std::map<std::string, kj::Publisher> publishers;  // by feed (the member's user id)
+    std::map<std::string, uint64_t> announced;        // each feed's last announcement, counted
+    uint64_t announcements = 0;
     std::set<std::string> subscribed;
     bool subscribing = false, resync = false;          // one subscribe or update at a time
     struct Line {
@@ -263,8 +265,14 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             linkState(false, false);
             return;
         }
+        std::map<std::string, uint64_t> asked; // which announcement of each feed was asked for
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const auto& c : add)
+                asked[c.feed] = announced[c.feed];
+        }
         std::weak_ptr<Impl> weak = shared_from_this();
-        auto done = [weak, add](const kj::Incoming& in) {
+        auto done = [weak, add, asked](const kj::Incoming& in) {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -278,7 +286,9 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                         // A member the SFU no longer has left the room, whether or
                         // not its leave reached this end: the others are taken
                         // without it, and it is never asked for again.
-                        if (in.errorCode == kNoSuchFeed && in.reason.find("(" + c.feed + ")") != std::string::npos) {
+                        // (A member who published again meanwhile is kept.)
+                        if (in.errorCode == kNoSuchFeed && in.reason.find("(" + c.feed + ")") != std::string::npos &&
+                            self->announced[c.feed] == asked.at(c.feed)) {
                             self->publishers.erase(c.feed);
                             gone = true;
                         }
@@ -401,6 +411,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 if (p.id == self)
                     continue;
                 publishers[p.id] = p;
+                announced[p.id] = ++announcements;
                 std::vector<StreamKind> kinds;
                 for (const kj::PublisherStream& s : p.streams) {
                     StreamKind k;
