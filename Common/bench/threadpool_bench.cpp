@@ -351,6 +351,64 @@ void BM_CvQueueMessagesOneThread(benchmark::State& state)
 }
 BENCHMARK(BM_CvQueueMessagesOneThread)->Repetitions(9)->Unit(benchmark::kMillisecond);
 
+// The same-work queue driven the same way by one thread: what the pool does
+// per message, without a scheduler in the figure.
+void BM_CvTaskQueueMessagesOneThread(benchmark::State& state)
+{
+    std::mutex lock;
+    std::condition_variable cv;
+    std::vector<PeerMessage> queue;
+    std::vector<PeerMessage> batch;
+    std::atomic<bool> posterRegistered{true};
+    bool open = true;
+    int64_t received = 0;
+    std::map<uint16_t, msg_sink_fn> sinks;
+    sinks[kCount] = [&](auto&, auto&, auto&, auto&) { ++received; };
+    task_data_ptr sinkData;
+    auto payload = std::make_shared<Payload>();
+    int64_t sent = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            if (!posterRegistered.load(std::memory_order_acquire))
+                continue;
+            PeerMessage m;
+            m.stamp = CoarseMs();
+            m.sender = 1;
+            m.receiver = 1;
+            m.cmd = kCount;
+            m.payload = payload;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                if (!open)
+                    continue;
+                queue.push_back(std::move(m));
+            }
+            cv.notify_one();
+        }
+        sent += kBatch;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            batch.swap(queue);
+        }
+        uint16_t seen = 0;
+        const msg_sink_fn* fn = nullptr;
+        for (const PeerMessage& m : batch) {
+            if (!fn || m.cmd != seen) {
+                auto it = sinks.find(m.cmd);
+                fn = it != sinks.end() ? &it->second : nullptr;
+                seen = m.cmd;
+            }
+            if (fn && *fn)
+                (*fn)(m.sender, m.cmd, m.payload, sinkData);
+        }
+        batch.clear();
+    }
+    if (received != sent)
+        state.SkipWithError("messages lost");
+    state.SetItemsProcessed(sent);
+}
+BENCHMARK(BM_CvTaskQueueMessagesOneThread)->Repetitions(9)->Unit(benchmark::kMillisecond);
+
 struct Lateness {
     std::mutex lock;
     double sumMs = 0;
@@ -466,6 +524,8 @@ public:
               "BM_CvTaskQueueMessages cpu");
         ratio("pool / queue, one thread, time per message", "BM_PoolMessagesOneThread time",
               "BM_CvQueueMessagesOneThread time");
+        ratio("pool / queue carrying the pool's message, one thread, time per message",
+              "BM_PoolMessagesOneThread time", "BM_CvTaskQueueMessagesOneThread time");
         ratio("pool / queue, mean timer lateness", "BM_PoolTimerLatenessUnderLoad late",
               "BM_CvQueueTimerLatenessUnderLoad late");
     }

@@ -35,25 +35,16 @@ inline void cpuRelax()
 #endif
 }
 
-// Poster and loop hold the inbox's lock for a few instructions each: a
-// short spin gets it without the system calls of a sleeping lock.
-std::unique_lock<std::mutex> lockSpinning(std::mutex& m)
-{
-    for (int i = 0; i < kSpinRounds; ++i) {
-        if (m.try_lock())
-            return std::unique_lock<std::mutex>(m, std::adopt_lock);
-        cpuRelax();
-    }
-    return std::unique_lock<std::mutex>(m);
-}
-
 } // namespace
 
 TaskErrorCode task_msgdepot_t::Push(task_msg_t&& msg)
 {
     bool wake = false;
     {
-        const std::unique_lock<std::mutex> g = lockSpinning(m_lock);
+        // One plain acquisition: the poster and the loop hold it for a few
+        // instructions each, and glibc's lock already tries once without
+        // sleeping; a loop of tries only pulled the line away from the holder.
+        const std::lock_guard<std::mutex> g(m_lock);
         if (!m_open.load(std::memory_order_relaxed))
             return TaskErrorDepotClosed;
         m_queue.push_back(std::move(msg));

@@ -52,7 +52,7 @@ Point3D CLineBase::GetPosition() const { return Point3D(_origin.x + _offset.x, _
 
 bool CLineBase::GetRect(Rect3D& rect)
 {
-    if (_dots.empty())
+    if (_path.empty())
         return false;
     const Point3D pos = GetPosition();
     rect = _bounds;
@@ -287,78 +287,147 @@ bool CLineBase::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiv
     return TakeHitView(view) && HitTestIn(view, op_type, point, desc);
 }
 
+namespace {
+
+// SegmentDistanceSq(p, a, b) < limit. The plain projection gives the same
+// distance up to rounding, so away from the limit it decides without square
+// roots; near the limit, on a segment too short to project on, or inside the
+// thin ellipse SegmentDistanceSq counts as on the segment (within detour of
+// it), the rule itself decides.
+bool SegmentWithin(const Point3D& p, const Point3D& a, const Point3D& b, double limit, double detour)
+{
+    const double vx = static_cast<double>(b.x) - a.x, vy = static_cast<double>(b.y) - a.y;
+    const double wx = static_cast<double>(p.x) - a.x, wy = static_cast<double>(p.y) - a.y;
+    const double len = vx * vx + vy * vy;
+    if (len > kOnSegmentDetour * kOnSegmentDetour * 4) {
+        const double t = std::max(0.0, std::min(1.0, (wx * vx + wy * vy) / len));
+        const double dx = wx - t * vx, dy = wy - t * vy;
+        const double d2 = dx * dx + dy * dy;
+        if (d2 < limit * (1 - 1e-6))
+            return true;
+        if (d2 > limit * (1 + 1e-6) && d2 > detour * detour)
+            return false;
+    }
+    return SegmentDistanceSq(p, a, b) < limit;
+}
+
+double DetourOf(double span) { return std::sqrt(kOnSegmentDetour * (2 * span + kOnSegmentDetour)); }
+
+// The reach of a line's hit test beyond its dots' box, without the detour:
+// the pick tolerance at this view and the line's half width.
+double ToleranceOf(const CLineBase::HitView& view, const PixelRational& width)
+{
+    const float w = pixel_rescale2(width, view.scale_ratio);
+    return view.unit.width * (kPickPixels + w / 2);
+}
+
+} // namespace
+
+void CLineBase::RebuildChunks()
+{
+    _path_chunks.clear();
+    for (size_t first = 0; first + 1 < _path.size(); first += kHitChunk) {
+        Rect3D box(_path[first].x, _path[first].y, _path[first].x, _path[first].y);
+        for (size_t i = first + 1; i <= std::min(first + kHitChunk, _path.size() - 1); ++i) {
+            box.left = std::min(box.left, _path[i].x);
+            box.top = std::min(box.top, _path[i].y);
+            box.right = std::max(box.right, _path[i].x);
+            box.bottom = std::max(box.bottom, _path[i].y);
+        }
+        const double detour = DetourOf(std::fabs(box.Width()) + std::fabs(box.Height()));
+        _path_chunks.push_back({box.left - detour, box.top - detour, box.right + detour, box.bottom + detour, detour});
+    }
+    _bounds_detour = DetourOf(std::fabs(_bounds.Width()) + std::fabs(_bounds.Height()));
+    _chunks_stale = false;
+}
+
+bool CLineBase::HitReachBox(const HitView& view, Rect3D& box)
+{
+    if (_path.empty())
+        return false;
+    // The margin HitTestIn passes over the line by, grown by far more than
+    // the float rounding of the point's offset and of the box below.
+    const double tolerance = ToleranceOf(view, _width);
+    const double margin = std::fabs(tolerance) * (1 + 1e-3) + 1e-9 +
+                          DetourOf(std::fabs(_bounds.Width()) + std::fabs(_bounds.Height()));
+    const double slack = margin * 1e-4 + 1e-5;
+    const Point3D pos = GetPosition();
+    box = Rect3D(static_cast<float>(pos.x + _bounds.left - margin - slack),
+                 static_cast<float>(pos.y + _bounds.top - margin - slack),
+                 static_cast<float>(pos.x + _bounds.right + margin + slack),
+                 static_cast<float>(pos.y + _bounds.bottom + margin + slack));
+    return true;
+}
+
 bool CLineBase::HitTestIn(const HitView& view, const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
 {
-    // The bounds as GetBoundRectWith gives them, in this view.
-    Rect3D bound;
-    if (!view.context || !GetRect(bound))
+    // GetRect has a box only with dots (_path holds the same dots).
+    if (!view.context || _path.empty())
         return false;
-    const Size3D& unit = view.unit;
-    const float px = view.context->WidthToPixel(_width);
-    bound.Inflate(unit.width * px / 2, unit.height * px / 2);
-    Intersect(bound, view.clip);
-    const float w = pixel_rescale2(_width, view.scale_ratio);
     if (op_type == 7) {
         Rect3D button;
         if (RemoveButtonBox(button) && IsInRect(point, button))
             return MakeActiveDesc(desc, 1, point);
     }
-    // IsNearRect's test, its context checked above.
-    Rect3D near = bound;
-    const float grow = unit.width * (kPickPixels + w / 2);
-    near.Inflate(grow, grow);
-    if (!IsInRect(point, near))
-        return false;
+    if (_chunks_stale)
+        RebuildChunks();
     const Point3D pos = GetPosition();
     const Point3D rel(point.x - pos.x, point.y - pos.y, 0.0f);
-    const double tolerance = unit.width * (kPickPixels + w / 2);
+    const double tolerance = ToleranceOf(view, _width);
     const double limit = tolerance * tolerance;
-    // The grown bounds above take in the whole stroke width, which on a
+    // The grown bounds below take in the whole stroke width, which on a
     // board is far wider than the pick tolerance. No dot or segment can be
     // nearer a point than the dots' own box is: a box farther off than the
     // tolerance plus the thin ellipse SegmentDistanceSq counts as on a
     // segment (held a little wider against rounding) is passed over, for the
-    // whole line, each run of segments and each segment.
+    // whole line, each run of segments and each segment. This test goes
+    // first: it reads nothing of the view.
     const double reach = std::fabs(tolerance) * (1 + 1e-3) + 1e-9;
-    auto detour_of = [](double span) { return std::sqrt(kOnSegmentDetour * (2 * span + kOnSegmentDetour)); };
-    const double margin = reach + detour_of(std::fabs(_bounds.Width()) + std::fabs(_bounds.Height()));
+    const double margin = reach + _bounds_detour;
     if (rel.x < _bounds.left - margin || rel.x > _bounds.right + margin || rel.y < _bounds.top - margin ||
         rel.y > _bounds.bottom + margin)
+        return false;
+    // The bounds as GetBoundRectWith gives them, in this view, grown as
+    // IsNearRect grows them (its context checked above).
+    Rect3D near;
+    CLineBase::GetRect(near);
+    const Size3D& unit = view.unit;
+    const float px = view.context->WidthToPixel(_width);
+    near.Inflate(unit.width * px / 2, unit.height * px / 2);
+    Intersect(near, view.clip);
+    const float w = pixel_rescale2(_width, view.scale_ratio);
+    const float grow = unit.width * (kPickPixels + w / 2);
+    near.Inflate(grow, grow);
+    if (!IsInRect(point, near))
         return false;
     auto near_point = [&](const Point3D& dot) { return DistanceSq(dot, rel) < limit; };
     if (near_point(_path.front()))
         return MakeActiveDesc(desc, 0, point);
-    if (_chunks_stale) {
-        _path_chunks.clear();
-        for (size_t first = 0; first + 1 < _path.size(); first += kHitChunk) {
-            Rect3D box(_path[first].x, _path[first].y, _path[first].x, _path[first].y);
-            for (size_t i = first + 1; i <= std::min(first + kHitChunk, _path.size() - 1); ++i) {
-                box.left = std::min(box.left, _path[i].x);
-                box.top = std::min(box.top, _path[i].y);
-                box.right = std::max(box.right, _path[i].x);
-                box.bottom = std::max(box.bottom, _path[i].y);
-            }
-            _path_chunks.push_back({box, detour_of(std::fabs(box.Width()) + std::fabs(box.Height()))});
-        }
-        _chunks_stale = false;
-    }
-    // The context was checked above; the segment rule is the one IsNearSegment
-    // applies. A segment's own span is within its run's, so the run's margin
-    // serves its segments.
+    // The segment rule is the one IsNearSegment applies. A segment's own span
+    // is within its run's, so the run's margin and detour serve its segments.
+    // The margins are thousandths of the tolerance wide: comparing the point
+    // moved by them rather than the boxes grown by them rounds differently
+    // only far inside that.
     const double x = rel.x, y = rel.y;
-    for (size_t k = 0; k < _path_chunks.size(); ++k) {
-        const Rect3D& box = _path_chunks[k].box;
-        const double m = reach + _path_chunks[k].detour;
-        if (x < box.left - m || x > box.right + m || y < box.top - m || y > box.bottom + m)
+    const double x_lo = x + reach, x_hi = x - reach, y_lo = y + reach, y_hi = y - reach;
+    const Point3D* const path = _path.data();
+    const size_t last_dot = _path.size() - 1;
+    const HitRun* const runs = _path_chunks.data();
+    const size_t run_count = _path_chunks.size();
+    for (size_t k = 0; k < run_count; ++k) {
+        const HitRun& run = runs[k];
+        if (x_lo < run.left || x_hi > run.right || y_lo < run.top || y_hi > run.bottom)
             continue;
-        const size_t last = std::min((k + 1) * kHitChunk, _path.size() - 1);
+        const double m = reach + run.detour;
+        const double sx_lo = x + m, sx_hi = x - m, sy_lo = y + m, sy_hi = y - m;
+        const size_t last = std::min((k + 1) * kHitChunk, last_dot);
         for (size_t i = k * kHitChunk + 1; i <= last; ++i) {
-            const Point3D& a = _path[i - 1];
-            const Point3D& b = _path[i];
-            if (x < std::min(a.x, b.x) - m || x > std::max(a.x, b.x) + m || y < std::min(a.y, b.y) - m ||
-                y > std::max(a.y, b.y) + m)
+            const Point3D& a = path[i - 1];
+            const Point3D& b = path[i];
+            if (sx_lo < std::min(a.x, b.x) || sx_hi > std::max(a.x, b.x) || sy_lo < std::min(a.y, b.y) ||
+                sy_hi > std::max(a.y, b.y))
                 continue;
-            if (SegmentDistanceSq(rel, a, b) < limit)
+            if (SegmentWithin(rel, a, b, limit, run.detour))
                 return MakeActiveDesc(desc, 0, point);
         }
     }

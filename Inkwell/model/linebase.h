@@ -40,6 +40,11 @@ public:
     static bool TakeHitView(HitView& view);
     // HitTest in a view TakeHitView took.
     bool HitTestIn(const HitView& view, const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc);
+    // The board box outside which HitTestIn in this view answers no for
+    // every tool but the element tool (its remove button may lie outside),
+    // held a little wide against rounding: an index can pass over the line
+    // without reading it. False without dots.
+    bool HitReachBox(const HitView& view, Rect3D& box);
     void Draw(const ElemDrawParam& param, const int32_t& focus_state, const int32_t& hover_state) override;
     double GetArea() override;
 
@@ -70,27 +75,31 @@ protected:
     void DrawRemoveButton(const ElemDrawParam& param);
     bool RemoveButtonBox(Rect3D& box);
 
+    // What a hit test reads of a line sits together, first: a test of a
+    // line far from the point reads one or two cache lines of it.
     PixelRational _width{1, 0};
-    uint32_t _color = 0xFF000000u;
-    uint32_t _op_uid = 0;
+    bool _chunks_stale = true;
     Point3D _origin;
     Point3D _offset;
-    std::map<int64_t, Point3D> _dots;
+    Rect3D _bounds;
+    double _bounds_detour = 0; // how far beyond _bounds a point still counts as on the line
     // The same dots in tick order, side by side: the hit test walks every
     // candidate line, and a tree walk per dot costs more than the distances.
     std::vector<Point3D> _path;
     // Boxes of runs of kHitChunk segments of _path, made again on the first
     // hit test after the path changed: the test skips the runs far away.
     // detour: how far beyond its box a run's segments still count a point as
-    // on them (see HitTest).
+    // on them (see HitTest); the box is kept grown by it.
     static constexpr size_t kHitChunk = 8;
     struct HitRun {
-        Rect3D box;
+        double left, top, right, bottom; // grown by detour
         double detour;
     };
     std::vector<HitRun> _path_chunks;
-    bool _chunks_stale = true;
-    Rect3D _bounds;
+    void RebuildChunks();
+    uint32_t _color = 0xFF000000u;
+    uint32_t _op_uid = 0;
+    std::map<int64_t, Point3D> _dots;
     std::vector<QuadSegment> _segments;
     int64_t _offset_tick = 0;
 };

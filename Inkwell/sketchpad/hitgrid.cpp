@@ -9,14 +9,18 @@ constexpr int kCellLimit = 1 << 16;
 // Boxes over more cells than this go to the list every query visits.
 constexpr int64_t kMaxCellsPerElem = 4096;
 
+// floor(v / kCell) clamped to the limits. The floor is taken from the
+// truncation: a library call for floor costs more than the rest of a query.
 int CellIndex(float v)
 {
-    const float c = std::floor(v / CHitGrid::kCell);
-    if (!(c > -kCellLimit))
+    const float q = v / CHitGrid::kCell;
+    // floor(q) > -limit exactly when q >= 1 - limit, floor(q) < limit when q < limit.
+    if (!(q >= 1 - kCellLimit))
         return -kCellLimit;
-    if (!(c < kCellLimit))
+    if (!(q < kCellLimit))
         return kCellLimit;
-    return static_cast<int>(c);
+    const int t = static_cast<int>(q);
+    return static_cast<float>(t) > q ? t - 1 : t;
 }
 
 void EraseOne(std::vector<uint32_t>& list, uint32_t slot)
@@ -42,7 +46,29 @@ bool CHitGrid::IsWide(const int cells[4])
     return static_cast<int64_t>(cells[2] - cells[0] + 1) * (cells[3] - cells[1] + 1) > kMaxCellsPerElem;
 }
 
-std::vector<uint32_t>& CHitGrid::MakeCell(int col, int row)
+void CHitGrid::SlotList::EraseOne(uint32_t slot)
+{
+    const uint32_t here = _n < kInline ? _n : kInline;
+    uint32_t* at = std::find(_inline, _inline + here, slot);
+    if (at == _inline + here) {
+        const auto it = std::find(_more.begin(), _more.end(), slot);
+        if (it == _more.end())
+            return;
+        *it = _more.back();
+        _more.pop_back();
+        --_n;
+        return;
+    }
+    if (!_more.empty()) {
+        *at = _more.back();
+        _more.pop_back();
+    } else {
+        *at = _inline[here - 1];
+    }
+    --_n;
+}
+
+CHitGrid::SlotList& CHitGrid::MakeCell(int col, int row)
 {
     if (!IsDense(col, row))
         return _cells[Key(col, row)];
@@ -55,13 +81,13 @@ void CHitGrid::DropCell(int col, int row, uint32_t slot)
 {
     if (IsDense(col, row)) {
         if (!_dense.empty())
-            EraseOne(_dense[static_cast<size_t>((row - kDenseTop) * kDenseCols + (col - kDenseLeft))], slot);
+            _dense[static_cast<size_t>((row - kDenseTop) * kDenseCols + (col - kDenseLeft))].EraseOne(slot);
         return;
     }
     const auto it = _cells.find(Key(col, row));
     if (it == _cells.end())
         return;
-    EraseOne(it->second, slot);
+    it->second.EraseOne(slot);
     if (it->second.empty())
         _cells.erase(it);
 }
@@ -85,7 +111,7 @@ void CHitGrid::Take(CElementBase* elem)
     --_count;
 }
 
-void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area, uint64_t order)
+void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, const Rect3D& reach, double area, uint64_t order)
 {
     if (!elem)
         return;
@@ -95,7 +121,8 @@ void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area, uint64
     // A growing stroke mostly stays in its cells: only its entry changes.
     if (marks.indexed && std::equal(cells, cells + 4, marks.cells)) {
         Entry& entry = _entries[marks.slot];
-        entry.rect = rect;
+        entry.rect = Box(rect);
+        entry.reach = Box(reach);
         entry.area = area;
         entry.order = order;
         return;
@@ -110,7 +137,8 @@ void CHitGrid::Place(CElementBase* elem, const Rect3D& rect, double area, uint64
         _entries.emplace_back();
     }
     Entry& entry = _entries[slot];
-    entry.rect = rect;
+    entry.rect = Box(rect);
+    entry.reach = Box(reach);
     entry.area = area;
     entry.order = order;
     entry.elem = elem;

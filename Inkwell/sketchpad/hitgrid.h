@@ -12,17 +12,25 @@
 
 class CHitGrid {
 public:
+    // A box as the query reads it (a Rect3D carries a table pointer).
+    struct Box {
+        float left = 0, top = 0, right = 0, bottom = 0;
+        Box() = default;
+        explicit Box(const Rect3D& r) : left(r.left), top(r.top), right(r.right), bottom(r.bottom) {}
+    };
     // Side of a cell in axis units (the board is one unit high).
     static constexpr float kCell = 1.0f / 32;
 
-    // Puts the element in (or moves it to) the cells of rect; area and its
+    // Puts the element in (or moves it to) the cells of rect; reach (a box
+    // within rect the query may pass the element over by), area and its
     // stacking order are kept beside it for the query.
-    void Place(CElementBase* elem, const Rect3D& rect, double area, uint64_t order);
+    void Place(CElementBase* elem, const Rect3D& rect, const Rect3D& reach, double area, uint64_t order);
     void Remove(CElementBase* elem);
     size_t Size() const { return _count; }
 
     // Every element whose cells meet rect, once each, in no set order, with
-    // the box, area and order it was placed with: fn(elem, box, area, order).
+    // the boxes, area and order it was placed with:
+    // fn(elem, box, reach, area, order).
     // The boxes sit in one array, so a query reads no element it then passes
     // over.
     template <typename Fn>
@@ -35,9 +43,8 @@ public:
         if (c[0] == c[2] && c[1] == c[3]) {
             for (const uint32_t slot : _wide)
                 Give(slot, fn);
-            if (const std::vector<uint32_t>* cell = Cell(c[0], c[1]))
-                for (const uint32_t slot : *cell)
-                    Give(slot, fn);
+            if (const SlotList* cell = Cell(c[0], c[1]))
+                cell->ForEach([&](uint32_t slot) { Give(slot, fn); });
             return;
         }
         const uint64_t stamp = ++_stamp;
@@ -52,10 +59,43 @@ public:
             once(slot);
         for (int row = c[1]; row <= c[3]; ++row)
             for (int col = c[0]; col <= c[2]; ++col)
-                if (const std::vector<uint32_t>* cell = Cell(col, row))
-                    for (const uint32_t slot : *cell)
-                        once(slot);
+                if (const SlotList* cell = Cell(col, row))
+                    cell->ForEach(once);
     }
+
+    // A cell's slots: the first few inside the cell itself, so that a query
+    // of a cell with few strokes follows no pointer to reach them.
+    class SlotList {
+    public:
+        size_t size() const { return _n; }
+        bool empty() const { return _n == 0; }
+        void push_back(uint32_t slot)
+        {
+            if (_n < kInline)
+                _inline[_n] = slot;
+            else
+                _more.push_back(slot);
+            ++_n;
+        }
+        // Takes one copy of slot out (the last one moves into its place).
+        void EraseOne(uint32_t slot);
+        template <typename Fn>
+        void ForEach(Fn&& fn) const
+        {
+            const uint32_t here = _n < kInline ? _n : kInline;
+            for (uint32_t i = 0; i < here; ++i)
+                fn(_inline[i]);
+            if (_n > kInline)
+                for (const uint32_t slot : _more)
+                    fn(slot);
+        }
+
+    private:
+        static constexpr uint32_t kInline = 7;
+        uint32_t _n = 0;
+        uint32_t _inline[kInline] = {};
+        std::vector<uint32_t> _more;
+    };
 
 private:
     static uint64_t Key(int col, int row)
@@ -69,7 +109,7 @@ private:
     {
         return col >= kDenseLeft && col < kDenseLeft + kDenseCols && row >= kDenseTop && row < kDenseTop + kDenseRows;
     }
-    const std::vector<uint32_t>* Cell(int col, int row) const
+    const SlotList* Cell(int col, int row) const
     {
         if (IsDense(col, row))
             return _dense.empty() ? nullptr
@@ -77,7 +117,7 @@ private:
         const auto it = _cells.find(Key(col, row));
         return it == _cells.end() ? nullptr : &it->second;
     }
-    std::vector<uint32_t>& MakeCell(int col, int row);
+    SlotList& MakeCell(int col, int row);
     void DropCell(int col, int row, uint32_t slot);
     static void CellsOf(const Rect3D& rect, int cells[4]);
     static bool IsWide(const int cells[4]);
@@ -86,11 +126,12 @@ private:
     void Give(uint32_t slot, Fn& fn)
     {
         const Entry& entry = _entries[slot];
-        fn(entry.elem, entry.rect, entry.area, entry.order);
+        fn(entry.elem, entry.rect, entry.reach, entry.area, entry.order);
     }
 
     struct Entry {
-        Rect3D rect;
+        Box rect;
+        Box reach;
         double area = 0;
         uint64_t order = 0;
         CElementBase* elem = nullptr;
@@ -98,8 +139,8 @@ private:
     };
     std::vector<Entry> _entries; // by slot; a free slot holds no element
     std::vector<uint32_t> _free;
-    std::vector<std::vector<uint32_t>> _dense;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> _cells;
+    std::vector<SlotList> _dense;
+    std::unordered_map<uint64_t, SlotList> _cells;
     // Elements over too many cells to list in each: visited on every query.
     std::vector<uint32_t> _wide;
     size_t _count = 0;

@@ -26,6 +26,8 @@ namespace {
 // The pick tolerance of strokes, in pixels.
 constexpr float kPickPixels = 15.0f;
 constexpr uint32_t kRemoveButton = 10;
+// Up to this many stroke candidates are ordered by picking, beyond it on a heap.
+constexpr size_t kPickedInTurn = 16;
 // Hits smaller than this (the float just below 1e-10) are taken for no area.
 constexpr double kMinHitArea = 9.999999439624929e-11;
 // Bring-to-top lines go out at Info at most once in this many ms; the rest at Debug.
@@ -672,7 +674,16 @@ void CSketchpadPage::IndexLine(CElementBase& elem)
         line ? std::max(static_cast<double>(std::fabs(rect.Width()) * std::fabs(rect.Height())), 1e-10) : -1;
     if (line)
         rect.Inflate(StrokeReach(width), StrokeReach(width));
-    _line_index.Place(&elem, rect, area, elem.GetOrder());
+    // Where the line's own test can answer yes, in the view the index was
+    // last grown for (a search in another view indexes every line again).
+    Rect3D reach = rect;
+    if (line) {
+        CLineBase::HitView view;
+        view.unit.width = static_cast<float>(_hit_view[0]);
+        view.scale_ratio = static_cast<float>(_hit_view[5]);
+        line->HitReachBox(view, reach);
+    }
+    _line_index.Place(&elem, rect, reach, area, elem.GetOrder());
 }
 
 void CSketchpadPage::UnindexLine(CElementBase& elem)
@@ -1118,32 +1129,61 @@ CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& ord
             // for none never win.
             std::vector<HitCandidate>& near = _hit_candidates;
             near.clear();
-            _line_index.Visit(around, [&](CElementBase* elem, const Rect3D& r, double area, uint64_t order) {
+            // But for the element tool's remove button, a stroke hits only
+            // within its reach box: the others are passed over unread.
+            const bool by_reach = op_type != WOT_ELEMENT;
+            _line_index.Visit(around, [&](CElementBase* elem, const CHitGrid::Box& r, const CHitGrid::Box& reach,
+                                          double area, uint64_t order) {
                 if (r.right < around.left || r.left > around.right || r.bottom < around.top || r.top > around.bottom)
+                    return;
+                if (by_reach && (point.x < reach.left || point.x > reach.right || point.y < reach.top ||
+                                 point.y > reach.bottom))
                     return;
                 // Only strokes were indexed with their area.
                 const bool line = area >= 0;
                 if (!line)
                     area = elem->GetArea();
-                if (area >= kMinHitArea)
-                    near.push_back({area, order, elem, line});
+                if (area >= kMinHitArea) {
+                    HitCandidate& c = near.emplace_back();
+                    c.area = area;
+                    c.order = order;
+                    c.elem = elem;
+                    c.line = line ? 1 : 0;
+                }
             });
-            // A heap's top is its largest: the comparison is turned round.
             const auto later = [](const HitCandidate& a, const HitCandidate& b) {
                 return a.area != b.area ? a.area > b.area : a.order > b.order;
             };
+            // Asks one candidate; true when it is the hit.
+            auto ask = [&](const HitCandidate& c) {
+                CElementBase* elem = c.elem;
+                ElemActiveDesc hit = NoElement();
+                const bool hits = c.line ? in_view && static_cast<CLineBase*>(elem)->HitTestIn(line_view, op_type, point, hit)
+                                         : elem->HitTest(op_type, point, hit);
+                if (!hits || (!edit_others && !elem->IsOwnedBySelf()))
+                    return false;
+                keep(c.area, hit, elem);
+                return true;
+            };
+            if (near.size() <= kPickedInTurn) {
+                // A few: the first in that order picked out each time.
+                for (size_t left = near.size(); left > 0; --left) {
+                    size_t first = 0;
+                    for (size_t i = 1; i < left; ++i)
+                        if (later(near[first], near[i]))
+                            first = i;
+                    if (ask(near[first]))
+                        break;
+                    near[first] = near[left - 1];
+                }
+                continue;
+            }
+            // A heap's top is its largest: the comparison is turned round.
             std::make_heap(near.begin(), near.end(), later);
             for (auto end = near.end(); end != near.begin(); --end) {
                 std::pop_heap(near.begin(), end, later);
-                CElementBase* elem = (end - 1)->elem;
-                ElemActiveDesc hit = NoElement();
-                const bool hits = (end - 1)->line
-                                      ? in_view && static_cast<CLineBase*>(elem)->HitTestIn(line_view, op_type, point, hit)
-                                      : elem->HitTest(op_type, point, hit);
-                if (!hits || (!edit_others && !elem->IsOwnedBySelf()))
-                    continue;
-                keep((end - 1)->area, hit, elem);
-                break;
+                if (ask(*(end - 1)))
+                    break;
             }
             continue;
         }

@@ -265,7 +265,7 @@ private:
         double area;
         uint64_t order;
         CElementBase* elem;
-        bool line; // a CLineBase, asked in the search's view
+        uint64_t line; // 1: a CLineBase, asked in the search's view (a whole word: filled by plain stores)
     };
     std::vector<HitCandidate> _hit_candidates; // kept between hit tests for its room
     struct FoundHit {

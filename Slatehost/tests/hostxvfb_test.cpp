@@ -17,6 +17,18 @@
 
 using namespace hosttest;
 
+// The host's log says the board shows its first page and the last change of
+// its operation state turned it on.
+bool BoardTakesInput(const std::string& log)
+{
+    const size_t operate = log.rfind("EnableOperate _enable:");
+    if (operate == std::string::npos || log.find("setCurPageNo: 1") == std::string::npos)
+        return false;
+    // "EnableOperate _enable: <before>, enable: <now>"
+    const size_t now = log.find(", enable: ", operate);
+    return now != std::string::npos && log.compare(now + 10, 1, "1") == 0;
+}
+
 // Value 20 of the command line: "1" a websocket-channel board, "0" one whose
 // strokes travel through the IM group.
 class HostDragTest : public HostProcessTest, public ::testing::WithParamInterface<const char*> {};
@@ -72,12 +84,12 @@ TEST_P(HostDragTest, MouseDragOverTheBoardWindowDrawsBlackOnTheScreen)
     by = vy;
     ASSERT_GT(bw, 400);
     ASSERT_GT(bh, 300);
-    // The board takes input once its first page came; then its first frames.
-    // (An IM-group board announces that page once more right after: the drag
-    // runs across that announcement, which must not cut it off.)
+    // The board takes input once its first page is shown and its operation
+    // is on again after the page switch (the host logs both). (An IM-group
+    // board announces that page once more right after: the drag runs across
+    // that announcement, which must not cut it off.)
     ASSERT_TRUE(pumpUntil([&] { return !m_script->requests("board:room.board.page.get").empty(); })) << hostLog();
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    pumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
+    ASSERT_TRUE(pumpUntil([&] { return BoardTakesInput(hostLog()); }, 30000)) << hostLog();
 
     const int row = by + bh / 3;
     const int from = bx + bw / 8;

@@ -125,7 +125,8 @@ bool VirtualDisplay::hasCompositor() const
     return owned;
 }
 
-bool VirtualDisplay::activate(unsigned long id) const
+bool VirtualDisplay::askWindowManager(unsigned long id, const char* request,
+                                      const std::function<void(Display*, long*)>& fill) const
 {
     if (!hasWindowManager())
         return false;
@@ -135,14 +136,32 @@ bool VirtualDisplay::activate(unsigned long id) const
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = id;
-    e.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.message_type = XInternAtom(display, request, False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = 2; // from a pager, as a task bar is
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    fill(display, e.xclient.data.l);
+    const Status sent =
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XSync(display, False);
     XCloseDisplay(display);
-    return true;
+    return sent != 0;
+}
+
+bool VirtualDisplay::activate(unsigned long id) const
+{
+    return askWindowManager(id, "_NET_ACTIVE_WINDOW", [](Display*, long* data) {
+        data[0] = 2; // from a pager, as a task bar is
+        data[1] = CurrentTime;
+    });
+}
+
+bool VirtualDisplay::maximise(unsigned long id) const
+{
+    return askWindowManager(id, "_NET_WM_STATE", [](Display* display, long* data) {
+        data[0] = 1; // add
+        data[1] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        data[2] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        data[3] = 1; // from a normal program
+    });
 }
 
 VirtualDisplay::Hit VirtualDisplay::windowAt(QPoint point) const
@@ -186,7 +205,81 @@ VirtualDisplay::Hit VirtualDisplay::windowAt(QPoint point) const
     return hit;
 }
 
-QImage VirtualDisplay::cursor() const
+std::string VirtualDisplay::stacking() const
+{
+    if (!ok())
+        return {};
+    Display* display = XOpenDisplay(m_name.c_str());
+    if (!display)
+        return {};
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    // The first window at or one level under `w` that names its program.
+    const auto named = [&](::Window w) -> std::pair<::Window, long> {
+        std::vector<::Window> candidates{w};
+        ::Window r = 0, p = 0, *inner = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, w, &r, &p, &inner, &count) && inner)
+            candidates.insert(candidates.end(), inner, inner + count);
+        if (inner)
+            XFree(inner);
+        for (::Window c : candidates) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            long pid = -1;
+            if (XGetWindowProperty(display, c, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                                   &data) == Success && data && items == 1 && format == 32)
+                pid = *reinterpret_cast<long*>(data);
+            if (data)
+                XFree(data);
+            if (pid >= 0)
+                return {c, pid};
+        }
+        return {w, -1};
+    };
+    std::string text;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes top{};
+            if (!XGetWindowAttributes(display, children[i], &top) || top.map_state == IsUnmapped)
+                continue;
+            const auto [client, pid] = named(children[i]);
+            XWindowAttributes a{};
+            XGetWindowAttributes(display, client, &a);
+            int x = 0, y = 0;
+            ::Window child = 0;
+            XTranslateCoordinates(display, client, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+            std::string title;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, client, nameAtom, 0, 256, False, utf8, &type, &format, &items, &after,
+                                   &data) == Success && data)
+                title.assign(reinterpret_cast<const char*>(data), items);
+            if (data)
+                XFree(data);
+            text += "  " + std::to_string(client) + " pid " + std::to_string(pid) +
+                    (a.map_state == IsViewable ? " viewable " : " not viewable ") + std::to_string(a.width) + "x" +
+                    std::to_string(a.height) + "+" + std::to_string(x) + "+" + std::to_string(y) + " \"" + title +
+                    "\"\n";
+        }
+    }
+    if (children)
+        XFree(children);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return text;
+}
+
+QImage VirtualDisplay::cursor(QPoint* hotSpot) const
 {
     if (!ok())
         return {};
@@ -198,6 +291,8 @@ QImage VirtualDisplay::cursor() const
     if (XFixesQueryExtension(display, &event, &error)) {
         if (XFixesCursorImage* c = XFixesGetCursorImage(display)) {
             image = QImage(c->width, c->height, QImage::Format_ARGB32);
+            if (hotSpot)
+                *hotSpot = QPoint(c->xhot, c->yhot);
             for (int y = 0; y < c->height; ++y)
                 for (int x = 0; x < c->width; ++x)
                     image.setPixel(x, y, uint32_t(c->pixels[size_t(y) * c->width + x]));
@@ -206,6 +301,11 @@ QImage VirtualDisplay::cursor() const
     }
     XCloseDisplay(display);
     return image;
+}
+
+bool PointsFromItsCorner(const QImage& cursor, QPoint hotSpot)
+{
+    return !cursor.isNull() && hotSpot.x() < cursor.width() / 4 && hotSpot.y() < cursor.height() / 4;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -56,9 +57,14 @@ public:
         pid_t pid = -1;
     };
     Hit windowAt(QPoint point) const;
-    // The pointer's cursor as the server shows it now (ARGB); a null image
-    // when the server is gone.
-    QImage cursor() const;
+    // The top-level windows as the X server stacks them now, bottom to top,
+    // one a line: id, owner's pid, map state, place and title (inside a
+    // window manager's frame, the client's). For a failed press's message.
+    std::string stacking() const;
+    // The pointer's cursor as the server shows it now (ARGB), and where in
+    // it the pointer's place is (`hotSpot`); a null image when the server is
+    // gone.
+    QImage cursor(QPoint* hotSpot = nullptr) const;
     // What a window manager does for a click on a task bar entry (no window
     // manager runs here): raises the mapped top-level window of process
     // `pid` that covers `place` above the others and gives it the keyboard.
@@ -69,12 +75,26 @@ public:
     // to activate the client window `id` (shown again when minimised, raised,
     // given the keyboard). False when no window manager runs.
     bool activate(unsigned long id) const;
+    // What a double click on a window's title does under a window manager:
+    // asks it to maximise the client window `id`. False when no window
+    // manager runs.
+    bool maximise(unsigned long id) const;
 
 private:
+    // Sends the window manager the request `request` about client window
+    // `id` through the root window, as a pager or a title bar does; `fill`
+    // sets the request's five data values.
+    bool askWindowManager(unsigned long id, const char* request,
+                          const std::function<void(Display*, long*)>& fill) const;
     static std::vector<Window> TopWindowsOf(Display* display, pid_t pid);
     static std::vector<Window> TopWindowsOfChecked(Display* display, pid_t pid);
     std::unique_ptr<km::test::ChildProcess> m_server;
     std::string m_name;
 };
+
+// Whether a cursor points with its top left corner, as every arrow does
+// (the pointer's place, its hot spot, within its first quarter both ways);
+// a cross, a hand's finger or a pen tip drawn in a cursor's middle do not.
+bool PointsFromItsCorner(const QImage& cursor, QPoint hotSpot);
 
 } // namespace e2e

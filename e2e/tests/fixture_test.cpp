@@ -74,12 +74,14 @@ TEST(VirtualDisplayTest, AClickReachesTheTopmostWindowAndTheCursorFollowsThePoin
     EXPECT_TRUE(Eventually([&] { return display.windowAt(QPoint(400, 250)).id == belowId; }))
         << "a window raised above the other takes the click";
 
-    // The lower window gets a cursor of its own: over it the server shows
-    // that one, over the other window the server's default.
+    // The lower window gets a cross for its cursor: over it the server shows
+    // that one, over the desktop the server's default. Over the upper one,
+    // given an arrow, the cursor points from its corner; the cross does not.
     {
         Display* x = XOpenDisplay(display.name().c_str());
         ASSERT_NE(x, nullptr);
         XDefineCursor(x, ::Window(belowId), XCreateFontCursor(x, 34 /* XC_crosshair */));
+        XDefineCursor(x, ::Window(aboveId), XCreateFontCursor(x, 68 /* XC_left_ptr */));
         XSync(x, False);
         XCloseDisplay(x);
     }
@@ -89,7 +91,20 @@ TEST(VirtualDisplayTest, AClickReachesTheTopmostWindowAndTheCursorFollowsThePoin
     const QImage plain = display.cursor();
     ASSERT_FALSE(plain.isNull());
     ASSERT_TRUE(input.move(QPoint(150, 150)));
-    EXPECT_TRUE(Eventually([&] { return display.cursor() != plain; })) << "the window's own cursor does not show";
+    QImage cross;
+    QPoint crossHot;
+    EXPECT_TRUE(Eventually([&] { return (cross = display.cursor(&crossHot)) != plain; }))
+        << "the window's own cursor does not show";
+    EXPECT_FALSE(PointsFromItsCorner(cross, crossHot))
+        << "the cross points from its corner (hot spot " << crossHot.x() << ", " << crossHot.y() << ")";
+    ASSERT_TRUE(input.move(QPoint(650, 450)));
+    QImage arrow;
+    QPoint arrowHot;
+    EXPECT_TRUE(Eventually([&] { return (arrow = display.cursor(&arrowHot)) != cross && arrow != plain; }))
+        << "the upper window's arrow does not show";
+    EXPECT_TRUE(PointsFromItsCorner(arrow, arrowHot))
+        << "the arrow does not point from its corner (hot spot " << arrowHot.x() << ", " << arrowHot.y() << " of "
+        << arrow.width() << " x " << arrow.height() << ")";
     ASSERT_TRUE(input.move(QPoint(1500, 900)));
     EXPECT_TRUE(Eventually([&] { return display.cursor() == plain; }));
 }

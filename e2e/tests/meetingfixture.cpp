@@ -215,6 +215,15 @@ void MeetingFixture::KeepEvidence()
                                 seat.dump());
 }
 
+void MeetingFixture::KeepUnclicked(Seat& seat)
+{
+    std::cout << "[ CLICK    ] " << seat.client->label() << "'s windows, bottom to top (the client is pid "
+              << seat.client->pid() << "):\n"
+              << seat.display->stacking() << std::flush;
+    SavePicture(seat.screen(), ArtifactFolder() + "/failure", EvidencePrefix() + "-unclicked", seat.client->label(),
+                "screen");
+}
+
 bool MeetingFixture::ClickWhenReady(Seat& seat, const std::function<std::optional<A11yNode>()>& look,
                                     std::chrono::milliseconds limit)
 {
@@ -246,6 +255,7 @@ bool MeetingFixture::ClickWhenReady(Seat& seat, const std::function<std::optiona
     if (!ready) {
         std::cout << "[ CLICK    ] " << seat.client->label() << ": no click, " << why << "; " << seat.at(place)
                   << std::endl;
+        KeepUnclicked(seat);
         return false;
     }
     return seat.input->click(place);
@@ -256,6 +266,7 @@ bool MeetingFixture::ClickPlaceWhenReady(Seat& seat, const QRect& place, std::ch
     if (!Eventually([&] { return seat.reaches(place); }, limit)) {
         std::cout << "[ CLICK    ] " << seat.client->label() << ": no click at " << Describe(place) << "; "
                   << seat.at(place) << std::endl;
+        KeepUnclicked(seat);
         return false;
     }
     return seat.input->click(place);
@@ -335,7 +346,21 @@ bool MeetingFixture::LayerArmedAt(Seat& seat, const QRect& room, QPoint at)
     seat.input->move(room.topLeft() + QPoint(room.width() / 10, 10));
     const QImage arrow = seat.display->cursor();
     seat.input->move(at);
-    return !arrow.isNull() && Eventually([&] { return seat.display->cursor() != arrow; });
+    // Neither the room's arrow nor another: a layer not yet taking input
+    // shows an arrow of its own, which differs from the room's.
+    bool otherArrow = false;
+    const bool armed = !arrow.isNull() && Eventually([&] {
+        QPoint hot;
+        const QImage now = seat.display->cursor(&hot);
+        if (now.isNull() || now == arrow)
+            return false;
+        otherArrow = otherArrow || PointsFromItsCorner(now, hot);
+        return !PointsFromItsCorner(now, hot);
+    });
+    if (otherArrow)
+        std::cout << "[ LAYER    ] " << seat.client->label() << "'s layer showed an arrow of its own before its pen"
+                  << std::endl;
+    return armed;
 }
 
 void MeetingFixture::StartClients()

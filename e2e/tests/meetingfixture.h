@@ -100,6 +100,9 @@ protected:
     // The same for a place the screen shows (a pop-up the widget tree
     // leaves out): clicked once the client's window holds it.
     bool ClickPlaceWhenReady(Seat& seat, const QRect& place, std::chrono::milliseconds limit = kStepLimit);
+    // After a press that never could be made: the display's windows as the
+    // X server stacks them, and a picture of the screen in the failure folder.
+    void KeepUnclicked(Seat& seat);
     bool Press(Seat& seat, const std::function<bool(const A11yNode&)>& match);
     bool PressButton(Seat& seat, const std::string& name);
     // Presses the button `name` of the showing window that holds `marker`

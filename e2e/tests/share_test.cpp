@@ -70,28 +70,6 @@ QRect ColourBox(const QImage& shot, uint32_t rgb, const QRect& area, const std::
     return bestCount >= minimum ? best : QRect();
 }
 
-// Asks the window manager to maximise a client window, as a double click on
-// its title does.
-bool Maximise(const std::string& display, unsigned long window)
-{
-    Display* d = XOpenDisplay(display.c_str());
-    if (!d)
-        return false;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1; // add
-    e.xclient.data.l[1] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    e.xclient.data.l[2] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    e.xclient.data.l[3] = 1;
-    const Status sent = XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(d, False);
-    XCloseDisplay(d);
-    return sent != 0;
-}
-
 // Takes the window off the screen by an empty bounding shape, or gives it
 // its whole shape again: the test looks under a layer that way.
 bool ShapeAway(const std::string& display, unsigned long window, bool away)
@@ -307,11 +285,61 @@ protected:
     void StrokeOverTheBlock(bool panelOpen);
     // Presses 批注 at the right end of the seat's watching bar.
     bool PressAnnotate(Seat& seat);
+    // Something for A to share: a grey field the size of the screen, a
+    // window of another program, once A's screen shows it beside A's own
+    // windows.
+    std::unique_ptr<ProbeWindow> ShowField();
+    // A brings its room forward over the desktop, shares the desktop from
+    // the source dialog, and every watcher watches it.
+    void ShareTheDesktop();
+
+    static constexpr uint32_t kField = 0xb0b0b0;
 };
 
+std::unique_ptr<ProbeWindow> AnnotationTest::ShowField()
+{
+    Seat& a = m_seats[0];
+    auto field = std::make_unique<ProbeWindow>(
+        a.display->name(), QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), kField, "Grey field");
+    if (!field->ok())
+        return nullptr;
+    double shown = 0;
+    const auto beside = [&] {
+        std::vector<QRect> own;
+        for (const VirtualDisplay::Window& w : a.display->windowsOf(a.client->pid()))
+            own.push_back(w.rect);
+        return own;
+    };
+    if (!Eventually([&] { return (shown = ColourShare(a.screen(), kField, beside())) > 0.9; })) {
+        ADD_FAILURE() << "the field does not show on A's desktop (" << shown << " of it beside A's windows)\n"
+                      << a.display->stacking();
+        return nullptr;
+    }
+    return field;
+}
+
+void AnnotationTest::ShareTheDesktop()
+{
+    Seat& a = m_seats[0];
+    // The room over the field where the window manager put it: a press on
+    // its tool bar before then reached the field.
+    ASSERT_TRUE(a.activateRoom());
+    ASSERT_TRUE(Eventually([&] { return a.display->windowAt(a.place(*a.room).center()).id == a.roomWindow; }))
+        << "A's room does not come forward over the field: " << a.at(a.place(*a.room)) << "\n"
+        << a.display->stacking();
+    ASSERT_TRUE(PressToolBar(a, "共享屏幕", RoleAndName("push button", "确定")));
+    ASSERT_TRUE(Press(a, [](const A11yNode& n) { return n.role() == "push button" && n.name().rfind("桌面", 0) == 0; }));
+    ASSERT_TRUE(PressButton(a, "确定"));
+    for (size_t i = 1; i < m_seats.size(); ++i)
+        ASSERT_TRUE(Eventually([&] { return m_seats[i].find(NameContains("您正在观看")).has_value(); }))
+            << m_seats[i].client->label() << " does not watch A's share";
+}
+
 // Set aside until they hold (run by name): the three tests that put a
-// full-screen field on A's desktop lose A's first "共享屏幕" press now and
-// then (the pointer finds no window of the client at the button).
+// full-screen field on A's desktop still lose A's "共享屏幕" press now and
+// then, with the room on top of the field (the pointer finds no window of
+// the client at the button).
+
 // A shares the desktop (a grey field); C presses 批注. C's layer lies over
 // the shared picture, clear where nothing is drawn: every screen still shows
 // the field where the share is (no blank, black or board-grey cover, no
@@ -357,15 +385,12 @@ TEST_F(AnnotationTest, DISABLED_InAFullScreenRoomTheBoardsToolBarLeavesTheRoomsT
         return;
     Seat& a = m_seats[0];
     Seat& b = m_seats[1];
-    ProbeWindow field(a.display->name(), QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), 0xb0b0b0,
-                      "Grey field");
-    ASSERT_TRUE(field.ok());
-    ASSERT_TRUE(a.activateRoom());
-    ASSERT_TRUE(PressToolBar(a, "共享屏幕", RoleAndName("push button", "确定")));
-    ASSERT_TRUE(Press(a, [](const A11yNode& n) { return n.role() == "push button" && n.name().rfind("桌面", 0) == 0; }));
-    ASSERT_TRUE(PressButton(a, "确定"));
-    ASSERT_TRUE(Eventually([&] { return b.find(NameContains("您正在观看")).has_value(); })) << "B does not watch A's share";
-    ASSERT_TRUE(Maximise(b.display->name(), b.roomWindow));
+    const std::unique_ptr<ProbeWindow> field = ShowField();
+    ASSERT_TRUE(field);
+    ShareTheDesktop();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(b.display->maximise(b.roomWindow));
     ASSERT_TRUE(Eventually([&] { return b.place(*b.room).width() > VirtualDisplay::kWidth - 40; }))
         << "B's room is not maximised";
     ASSERT_TRUE(Eventually([&] { return b.find(NameContains("您正在观看")).has_value(); }));
@@ -425,27 +450,17 @@ void AnnotationTest::StrokeOverTheBlock(bool panelOpen)
     Seat& a = m_seats[0];
     Seat& b = m_seats[1];
     Seat& c = m_seats[2];
-    constexpr uint32_t kField = 0xb0b0b0, kBlock = 0x2020b0;
-    ProbeWindow field(a.display->name(), QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), kField,
-                      "Grey field");
-    ASSERT_TRUE(field.ok());
+    constexpr uint32_t kBlock = 0x2020b0;
+    const std::unique_ptr<ProbeWindow> field = ShowField();
+    ASSERT_TRUE(field);
     // Clear of A's floating video window (top right) and the share bars.
     ProbeWindow block(a.display->name(), QRect(1000, 600, 480, 280), kBlock, "Blue block");
     ASSERT_TRUE(block.ok());
     ASSERT_TRUE(Eventually([&] { return ColourShare(a.screen().copy(block.place()), kBlock) > 0.95; }))
         << "the block does not show on A's desktop";
-    ASSERT_TRUE(a.activateRoom());
-
-    ASSERT_TRUE(PressToolBar(a, "共享屏幕", RoleAndName("push button", "确定")));
-    std::optional<A11yNode> desktop = a.find([](const A11yNode& n) {
-        return n.role() == "push button" && n.name().rfind("桌面", 0) == 0;
-    });
-    ASSERT_TRUE(desktop.has_value());
-    ASSERT_TRUE(a.input->click(a.place(*desktop)));
-    ASSERT_TRUE(PressButton(a, "确定"));
-    for (Seat* watcher : {&b, &c})
-        ASSERT_TRUE(Eventually([&] { return watcher->find(NameContains("您正在观看")).has_value(); }))
-            << watcher->client->label() << " does not watch A's share";
+    ShareTheDesktop();
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(PressAnnotate(b));
     ASSERT_TRUE(Eventually([&] { return !b.hostWindows().empty(); })) << "B's room shows no annotation board";
 
@@ -493,7 +508,7 @@ void AnnotationTest::StrokeOverTheBlock(bool panelOpen)
         ASSERT_TRUE(PressToolBar(b, "参会者(3)", [](const A11yNode& n) {
             return n.role() == "push button" && (n.name() == "全体静音" || n.name() == "申请发言");
         })) << "B's attendee panel does not open";
-        ASSERT_TRUE(Maximise(b.display->name(), b.roomWindow));
+        ASSERT_TRUE(b.display->maximise(b.roomWindow));
         ASSERT_TRUE(Eventually([&] { return b.place(*b.room).width() > VirtualDisplay::kWidth - 40; }))
             << "B's room is not maximised";
         ASSERT_TRUE(Eventually([&] {
@@ -601,19 +616,11 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
     Seat& b = m_seats[1];
     Seat& c = m_seats[2];
     // Something to share: a grey field on A's desktop under the room.
-    constexpr uint32_t kField = 0xb0b0b0;
-    ProbeWindow field(a.display->name(), QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), kField,
-                      "Grey field");
-    ASSERT_TRUE(field.ok());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(a.activateRoom());
-
-    ASSERT_TRUE(PressToolBar(a, "共享屏幕", RoleAndName("push button", "确定")));
-    ASSERT_TRUE(Press(a, [](const A11yNode& n) { return n.role() == "push button" && n.name().rfind("桌面", 0) == 0; }));
-    ASSERT_TRUE(PressButton(a, "确定"));
-    for (Seat* watcher : {&b, &c})
-        ASSERT_TRUE(Eventually([&] { return watcher->find(NameContains("您正在观看")).has_value(); }))
-            << watcher->client->label() << " does not watch A's share";
+    const std::unique_ptr<ProbeWindow> field = ShowField();
+    ASSERT_TRUE(field);
+    ShareTheDesktop();
+    if (HasFatalFailure())
+        return;
     std::optional<A11yNode> bar = c.find(NameContains("您正在观看"));
     ASSERT_TRUE(bar.has_value());
     // 批注 is the bar's right end.

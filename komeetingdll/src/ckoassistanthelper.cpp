@@ -142,7 +142,7 @@ bool CKoAssistantHelper::IsPrivateMeetingRoom()
     return g.IsPrivateRoom(QString::fromStdString(g.m_strRoomId));
 }
 
-std::atomic<bool>* CKoAssistantHelper::JoinedFlag(int group)
+AssistJoinedFlag* CKoAssistantHelper::JoinedFlag(int group)
 {
     switch (group) {
     case e_im_group_quality:
@@ -212,16 +212,17 @@ int CKoAssistantHelper::join(AssistJoinParamV2* param, e_im_group group)
     if (!param)
         return 0;
     int slot = e_im_group_other;
-    if (group == e_im_group_quality) {
+    if (group >= e_im_group_quality && group <= e_im_group_summary)
         slot = group;
-    } else if (group >= e_im_group_zh && group <= e_im_group_summary) {
-        if (*JoinedFlag(group))
-            return 0;
-        slot = group;
-    }
     {
+        // The test and the record under one lock with the answers' check:
+        // an answer to an earlier join never sees this one half stored.
         std::lock_guard<std::mutex> lock(m_mu);
+        AssistJoinedFlag* flag = JoinedFlag(slot);
+        if (slot >= e_im_group_zh && *flag)
+            return 0;
         std::memcpy(&m_joinParams[slot], param, sizeof(AssistJoinParamV2));
+        m_joinClears[slot] = flag ? flag->Clears() : 0;
     }
     qDebug().noquote() << "join param->message:" << QString::fromStdString(FieldText(param->message)) << ", group:" << int(group);
     if (!m_pAssist)
@@ -248,7 +249,7 @@ void CKoAssistantHelper::joinIMByGroupId(QString groupId)
     }
     if (found < 0)
         return;
-    if (std::atomic<bool>* flag = JoinedFlag(found))
+    if (AssistJoinedFlag* flag = JoinedFlag(found))
         *flag = false;
     join(&record, e_im_group(found));
 }
@@ -263,13 +264,23 @@ void CKoAssistantHelper::Rejoin(const std::string& message)
 void CKoAssistantHelper::CheckJoinedOrLeftGroup(const char* message, bool joined)
 {
     qDebug().noquote() << "CheckJoinedOrLeftGroup message:" << QString::fromUtf8(Text(message).c_str());
-    for (const std::string& id : GroupIds(Text(message))) {
+    const std::string text = Text(message);
+    for (const std::string& id : GroupIds(text)) {
         std::lock_guard<std::mutex> lock(m_mu);
         for (int g = 1; g <= 4; ++g) {
-            if (!id.empty() && FieldText(m_joinParams[g].message).find(id) != std::string::npos) {
-                *JoinedFlag(g) = joined;
+            const std::string sent = FieldText(m_joinParams[g].message);
+            if (id.empty() || sent.find(id) == std::string::npos)
+                continue;
+            AssistJoinedFlag& flag = *JoinedFlag(g);
+            // A join counts only by the answer to the group's latest join,
+            // sent after the flag was last cleared: an answer still on its
+            // way when a newer join was asked for is stale.
+            if (joined && (text != sent || m_joinClears[g] != flag.Clears())) {
+                qDebug() << "CheckJoinedOrLeftGroup: answer to a superseded join, group" << g;
                 break;
             }
+            flag = joined;
+            break;
         }
     }
 }

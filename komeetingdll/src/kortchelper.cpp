@@ -86,7 +86,8 @@ CKoRTCHelper::CKoRTCHelper()
 {
     rtc::RegisterRecordDeleters();
     qDebug() << "[RTC]CKoRTCHelper, thsi:" << static_cast<void*>(this);
-    Initialize();
+    // The engine and its libraries load when first needed (Engine()), not
+    // here: the settings load makes the helper before the first window.
 }
 
 CKoRTCHelper::~CKoRTCHelper()
@@ -114,12 +115,73 @@ void CKoRTCHelper::Initialize()
         return;
     rtc_engine_->SetCallback(this);
     rtc_engine_->Init(KM_RTC_APP_ID, KM_RTC_PRODUCT_ID, 3, folder.constData());
+    // Lines written before the engine came go first.
+    OpenEngineLog();
     const int layers = CGlobal::Instance().m_iLayerCount;
     qDebug() << "[RTC]EnableEncodeDualStreamModeL layerCount:" << layers;
     // Written without the version prefix: the helper is made while the
     // settings load, before the version may be read.
     WriteLog(("RTC EnableEncodeDualStreamMode layerCount:" + std::to_string(layers)).c_str());
     EnableEncodeDualStreamMode(layers);
+}
+
+IKoCloudRTCEngine* CKoRTCHelper::Engine()
+{
+    if (m_bEngineReady.load(std::memory_order_acquire))
+        return rtc_engine_;
+    std::lock_guard<std::recursive_mutex> attach(m_engineAttachMu);
+    // The attaching thread's own calls inside Initialize see the engine as
+    // it is being set up; other threads wait here until it is ready.
+    if (m_bEngineReady.load(std::memory_order_relaxed) || m_bEngineAttaching)
+        return rtc_engine_;
+    m_bEngineAttaching = true;
+    Initialize();
+    // Without an engine the lines kept have nowhere to go.
+    OpenEngineLog();
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMu);
+        if (m_iPendingEnhanceLevel >= 0)
+            ApplyAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel(m_iPendingEnhanceLevel));
+        m_iPendingEnhanceLevel = -1;
+        m_bLevelOpen = true;
+    }
+    m_bEngineAttaching = false;
+    qDebug() << "[RTC]engine ready:" << (rtc_engine_ != nullptr);
+    return rtc_engine_;
+}
+
+void CKoRTCHelper::OpenEngineLog()
+{
+    std::lock_guard<std::mutex> lock(m_pendingMu);
+    if (m_bEngineReady.load(std::memory_order_relaxed))
+        return;
+    // Written under the lock: a line of another thread that finds the engine
+    // ready goes after these.
+    if (rtc_engine_) {
+        for (const std::string& line : m_pendingLogLines)
+            rtc_engine_->WriteLog(line.c_str());
+        if (m_uDroppedLogLines)
+            rtc_engine_->WriteLog(
+                ("[RTC]log lines dropped before the engine came: " + std::to_string(m_uDroppedLogLines)).c_str());
+    }
+    m_pendingLogLines.clear();
+    m_pendingLogLines.shrink_to_fit();
+    m_uDroppedLogLines = 0;
+    m_bEngineReady.store(true, std::memory_order_release);
+}
+
+bool CKoRTCHelper::HoldUntilEngine(const char* text)
+{
+    if (m_bEngineReady.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::mutex> lock(m_pendingMu);
+    if (m_bEngineReady.load(std::memory_order_relaxed))
+        return false;
+    if (m_pendingLogLines.size() < kMaxPendingLogLines)
+        m_pendingLogLines.emplace_back(text ? text : "");
+    else
+        ++m_uDroppedLogLines;
+    return true;
 }
 
 void CKoRTCHelper::UnInitialize()
@@ -168,7 +230,7 @@ void CKoRTCHelper::ApplyServerEnv(int iNetType, bool log)
                            << ",loadBalance:" << QString::fromStdString(loadBalance);
     }
     const std::string netType = std::to_string(iNetType);
-    rtc_engine_->SetServerEnv(netType.c_str(), areaCode.c_str(), areaServer.c_str(), "", roomServer.c_str(), "", "", "",
+    Engine()->SetServerEnv(netType.c_str(), areaCode.c_str(), areaServer.c_str(), "", roomServer.c_str(), "", "", "",
                               loadBalance.c_str());
 }
 
@@ -178,7 +240,7 @@ void CKoRTCHelper::EnterMeeting(int iNetType, QString roomNO, QString userID, QS
     qDebug().noquote() << "[RTC]EnterMeeting iNetType:" << iNetType << ",userID:" << userID << ",roomNO:" << roomNO;
     qDebug().noquote() << "[RTC]EnterMeeting bIsInternet:" << g.m_bIsInternet << ",areaCode:" << g.m_qstrAreaCode
                        << ",AreaIP:" << g.m_qstrAreaIP << ",RoomIP:" << g.m_qstrRoomIP;
-    if (!rtc_engine_) {
+    if (!Engine()) {
         qWarning() << "[RTC]EnterMeeting without engine";
         return;
     }
@@ -200,34 +262,34 @@ void CKoRTCHelper::EnterMeeting(int iNetType, QString roomNO, QString userID, QS
         deviceType = 5;
     const std::string deviceId = CKoAccountHelper::GetInstance().DeviceId();
     const QByteArray name = userName.toUtf8();
-    rtc_engine_->SetLogReportItem(KoLogItem_Platform, 1, nullptr);
-    rtc_engine_->SetLogReportItem(KoLogItem_ReportId, 0, KM_RTC_LOG_REPORT_ID);
-    rtc_engine_->SetLogReportItem(KoLogItem_DeviceType, deviceType, nullptr);
-    rtc_engine_->SetLogReportItem(KoLogItem_DeviceId, 0, deviceId.c_str());
-    rtc_engine_->SetLogReportItem(KoLogItem_PrivateCloud, iNetType == 2 ? 1 : 0, "");
-    rtc_engine_->SetLogReportItem(KoLogItem_UserName, 0, name.constData());
+    Engine()->SetLogReportItem(KoLogItem_Platform, 1, nullptr);
+    Engine()->SetLogReportItem(KoLogItem_ReportId, 0, KM_RTC_LOG_REPORT_ID);
+    Engine()->SetLogReportItem(KoLogItem_DeviceType, deviceType, nullptr);
+    Engine()->SetLogReportItem(KoLogItem_DeviceId, 0, deviceId.c_str());
+    Engine()->SetLogReportItem(KoLogItem_PrivateCloud, iNetType == 2 ? 1 : 0, "");
+    Engine()->SetLogReportItem(KoLogItem_UserName, 0, name.constData());
 
     if (!m_bServiceInit) {
-        rtc_engine_->Init(serviceId.c_str(), serviceKey.c_str(), 3, folder.constData());
+        Engine()->Init(serviceId.c_str(), serviceKey.c_str(), 3, folder.constData());
         m_bServiceInit = true;
     }
     SetLocalRes();
-    rtc_engine_->EnterRoom(roomNO.toUtf8().constData(), userID.toUtf8().constData(), 0, name.constData());
+    Engine()->EnterRoom(roomNO.toUtf8().constData(), userID.toUtf8().constData(), 0, name.constData());
 }
 
 void CKoRTCHelper::ExitMeeting()
 {
     qDebug() << "[RTC]ExitMeeting";
     WriteLog(std::string("ExitRoom: ExitMeeting"));
-    if (rtc_engine_)
-        rtc_engine_->ExitRoom(0);
+    if (Engine())
+        Engine()->ExitRoom(0);
     m_bServiceInit = false;
 }
 
 bool CKoRTCHelper::EnableEncodeDualStreamMode(int layers)
 {
     m_iLayerCount = layers;
-    return rtc_engine_ ? rtc_engine_->EnableEncodeDualStreamMode(layers) : false;
+    return Engine() ? Engine()->EnableEncodeDualStreamMode(layers) : false;
 }
 
 void CKoRTCHelper::SetLocalRes()
@@ -244,47 +306,50 @@ void CKoRTCHelper::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& param)
 {
     qDebug() << "[RTC]SetVideoEncoderParam:" << param.resolution;
     WriteLog(std::string("SetVideoEncoderParam"));
-    if (rtc_engine_)
-        rtc_engine_->SetVideoEncoderParam(param);
+    if (Engine())
+        Engine()->SetVideoEncoderParam(param);
 }
 
 void CKoRTCHelper::SetLogReportItem(TagKoCloudRTCLogReportItem item, int value, const char* text)
 {
-    if (rtc_engine_)
-        rtc_engine_->SetLogReportItem(item, value, text);
+    if (Engine())
+        Engine()->SetLogReportItem(item, value, text);
 }
 
 void CKoRTCHelper::SetLogReportItem(QString userName)
 {
     if (userName.isEmpty())
         userName = CKoAccountHelper::GetInstance().GetNickName();
-    if (!rtc_engine_)
+    if (!Engine())
         return;
     CGlobal& g = CGlobal::Instance();
     const std::string deviceId = CKoAccountHelper::GetInstance().DeviceId();
-    rtc_engine_->SetLogReportItem(KoLogItem_Platform, 1, nullptr);
-    rtc_engine_->SetLogReportItem(KoLogItem_DeviceType, g.GetDeviceType(), nullptr);
-    rtc_engine_->SetLogReportItem(KoLogItem_DeviceId, 0, deviceId.c_str());
-    rtc_engine_->SetLogReportItem(KoLogItem_PrivateCloud, g.m_iNetType == 2 ? 1 : 0, nullptr);
-    rtc_engine_->SetLogReportItem(KoLogItem_UserName, 0, userName.toUtf8().constData());
+    Engine()->SetLogReportItem(KoLogItem_Platform, 1, nullptr);
+    Engine()->SetLogReportItem(KoLogItem_DeviceType, g.GetDeviceType(), nullptr);
+    Engine()->SetLogReportItem(KoLogItem_DeviceId, 0, deviceId.c_str());
+    Engine()->SetLogReportItem(KoLogItem_PrivateCloud, g.m_iNetType == 2 ? 1 : 0, nullptr);
+    Engine()->SetLogReportItem(KoLogItem_UserName, 0, userName.toUtf8().constData());
 }
 
 void CKoRTCHelper::UpdateUserName(const char* name)
 {
     qDebug() << "[RTC]UpdateUserName:" << (name ? name : "");
-    if (rtc_engine_)
-        rtc_engine_->UpdateUserName(name);
+    if (Engine())
+        Engine()->UpdateUserName(name);
 }
 
 void CKoRTCHelper::WriteLog(const char* text)
 {
+    // A line written before the engine came waits for it.
+    if (HoldUntilEngine(text))
+        return;
     if (rtc_engine_)
         rtc_engine_->WriteLog(text);
 }
 
 void CKoRTCHelper::WriteLog(std::string text)
 {
-    if (!rtc_engine_)
+    if (m_bEngineReady.load(std::memory_order_acquire) && !rtc_engine_)
         return;
     // The version is read from the settings on the application's thread
     // only; lines of other threads (libraries, the engine) use what it read,

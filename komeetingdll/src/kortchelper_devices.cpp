@@ -22,7 +22,7 @@ void ResetRecord(RTCDeviceRecord& r)
 
 IKoCloudRTCDeviceCollection* CKoRTCHelper::GetCameraDevicesList()
 {
-    IKoCloudRTCDeviceCollection* c = rtc_engine_ ? rtc_engine_->GetCameraDevices() : nullptr;
+    IKoCloudRTCDeviceCollection* c = Engine() ? Engine()->GetCameraDevices() : nullptr;
     if (c)
         m_bHasCamera = c->GetCount() != 0;
     return c;
@@ -30,7 +30,7 @@ IKoCloudRTCDeviceCollection* CKoRTCHelper::GetCameraDevicesList()
 
 IKoCloudRTCDeviceCollection* CKoRTCHelper::GetMicDevicesList()
 {
-    IKoCloudRTCDeviceCollection* c = rtc_engine_ ? rtc_engine_->GetMicDevices() : nullptr;
+    IKoCloudRTCDeviceCollection* c = Engine() ? Engine()->GetMicDevices() : nullptr;
     if (c)
         m_bHasMic = c->GetCount() != 0;
     return c;
@@ -38,7 +38,7 @@ IKoCloudRTCDeviceCollection* CKoRTCHelper::GetMicDevicesList()
 
 IKoCloudRTCDeviceCollection* CKoRTCHelper::GetSpeakerDevicesList()
 {
-    IKoCloudRTCDeviceCollection* c = rtc_engine_ ? rtc_engine_->GetSpeakerDevices() : nullptr;
+    IKoCloudRTCDeviceCollection* c = Engine() ? Engine()->GetSpeakerDevices() : nullptr;
     if (c)
         m_bHasSpeaker = c->GetCount() != 0;
     return c;
@@ -47,8 +47,8 @@ IKoCloudRTCDeviceCollection* CKoRTCHelper::GetSpeakerDevicesList()
 bool CKoRTCHelper::HasCamera()
 {
     qDebug() << "[RTC]CKoRTCHelper::HasCamera";
-    if (rtc_engine_) {
-        IKoCloudRTCDeviceCollection* c = rtc_engine_->GetCameraDevices();
+    if (Engine()) {
+        IKoCloudRTCDeviceCollection* c = Engine()->GetCameraDevices();
         if (!c) {
             qDebug() << "[RTC]HasCamera pCollection==nullptr";
             WriteLog(std::string("RTC HasCamera pCollection==nullptr"));
@@ -97,12 +97,12 @@ bool CKoRTCHelper::HasSpeaker()
 
 const char* CKoRTCHelper::GetDefaultMicID()
 {
-    return rtc_engine_ ? rtc_engine_->GetDefaultDeviceId(0) : "";
+    return Engine() ? Engine()->GetDefaultDeviceId(0) : "";
 }
 
 const char* CKoRTCHelper::GetDefaultSpeakerID()
 {
-    return rtc_engine_ ? rtc_engine_->GetDefaultDeviceId(1) : "";
+    return Engine() ? Engine()->GetDefaultDeviceId(1) : "";
 }
 
 static const char* NameById(const std::vector<RTCDeviceRecord>& list, const std::string& id, std::string& answer)
@@ -193,8 +193,8 @@ void CKoRTCHelper::RefreshCameraListInfo()
     }
     if (!m_bCameraApplied) {
         m_bCameraApplied = true;
-        if (rtc_engine_)
-            rtc_engine_->SetCurrentCameraDevice(chosen.c_str());
+        if (Engine())
+            Engine()->SetCurrentCameraDevice(chosen.c_str());
     }
 }
 
@@ -213,10 +213,10 @@ bool CKoRTCHelper::ReStartCameraIfNeeded(int index)
     if (entry.strId == m_curCamera.strId)
         return false;
     m_curCamera = entry;
-    if (!rtc_engine_)
+    if (!Engine())
         return false;
     qDebug().noquote() << "SetCurrentCameraDeviceID:" << QString::fromStdString(entry.strId);
-    rtc_engine_->SetCurrentCameraDevice(entry.strId.c_str());
+    Engine()->SetCurrentCameraDevice(entry.strId.c_str());
     return true;
 }
 
@@ -241,8 +241,8 @@ void CKoRTCHelper::RTCReStartMicIfNeeded(int index, bool bMute)
                            << ",curDevID:" << QString::fromStdString(m_curMic.strId);
         m_curMic = entry;
         qDebug().noquote() << "[APP]curDevID:" << QString::fromStdString(m_curMic.strId);
-        if (rtc_engine_) {
-            rtc_engine_->SetCurrentMicDevice(m_curMic.strId.c_str());
+        if (Engine()) {
+            Engine()->SetCurrentMicDevice(m_curMic.strId.c_str());
             StopLocalAudio();
             if (!bMute)
                 StartLocalAudio();
@@ -274,8 +274,8 @@ void CKoRTCHelper::ReStartSpeakerIfNeeded(int index, bool bClose)
         m_curSpeaker = entry;
         qDebug().noquote() << "[RTC]changeToSpeakName:" << QString::fromStdString(m_curSpeaker.strName)
                            << ",changeToSpeakID:" << QString::fromStdString(m_curSpeaker.strId);
-        if (rtc_engine_)
-            rtc_engine_->SetCurrentSpeakerDevice(m_curSpeaker.strId.c_str());
+        if (Engine())
+            Engine()->SetCurrentSpeakerDevice(m_curSpeaker.strId.c_str());
     } else if (entry.strName != m_curSpeaker.strName) {
         m_curSpeaker = entry;
     }
@@ -285,16 +285,16 @@ void CKoRTCHelper::ReStartSpeakerIfNeeded(int index, bool bClose)
 void CKoRTCHelper::SetDefaultMic()
 {
     m_bDefaultMic = true;
-    if (rtc_engine_)
-        rtc_engine_->UseDefaultMic();
+    if (Engine())
+        Engine()->UseDefaultMic();
     m_curMic.strId.clear();
 }
 
 void CKoRTCHelper::SetDefaultSpeaker()
 {
     m_bDefaultSpeaker = true;
-    if (rtc_engine_)
-        rtc_engine_->UseDefaultSpeaker();
+    if (Engine())
+        Engine()->UseDefaultSpeaker();
     m_curSpeaker.strId.clear();
 }
 
@@ -310,15 +310,15 @@ void CKoRTCHelper::ResetCurSpeaker() { ResetRecord(m_curSpeaker); }
 void CKoRTCHelper::StartMicDeviceTest()
 {
     qDebug() << "[RTC]StartMicDeviceTest";
-    if (rtc_engine_)
-        rtc_engine_->StartMicDeviceTest();
+    if (Engine())
+        Engine()->StartMicDeviceTest();
 }
 
 void CKoRTCHelper::StopMicDeviceTest()
 {
     qDebug() << "[RTC]StopMicDeviceTest";
-    if (rtc_engine_)
-        rtc_engine_->StopMicDeviceTest();
+    if (Engine())
+        Engine()->StopMicDeviceTest();
 }
 
 void CKoRTCHelper::StartSpeakerDeviceTest(QString audioFile)
@@ -328,54 +328,66 @@ void CKoRTCHelper::StartSpeakerDeviceTest(QString audioFile)
         qDebug() << "[RTC]StartSpeakerDeviceTest file not exist";
         return;
     }
-    if (rtc_engine_)
-        rtc_engine_->StartSpeakerDeviceTest(audioFile.toUtf8().constData());
+    if (Engine())
+        Engine()->StartSpeakerDeviceTest(audioFile.toUtf8().constData());
 }
 
 void CKoRTCHelper::StopSpeakerDeviceTest()
 {
     qDebug() << "[RTC]StopSpeakerDeviceTest";
-    if (rtc_engine_)
-        rtc_engine_->StopSpeakerDeviceTest();
+    if (Engine())
+        Engine()->StopSpeakerDeviceTest();
 }
 
 void CKoRTCHelper::OpenCameraPreviewTest(IKoCloudRTCVideoRenderCallback*)
 {
-    if (!rtc_engine_)
+    if (!Engine())
         return;
-    rtc_engine_->StartCameraDeviceTest(nullptr);
+    Engine()->StartCameraDeviceTest(nullptr);
     qDebug() << "[RTC]OpenCameraPreviewTest";
     WriteLog(std::string("OpenCameraPreviewTest"));
 }
 
 void CKoRTCHelper::CloseCameraPreviewTest()
 {
-    if (!rtc_engine_)
+    if (!Engine())
         return;
-    rtc_engine_->StopCameraDeviceTest();
+    Engine()->StopCameraDeviceTest();
     qDebug() << "[RTC]CloseCameraPreviewTest";
     WriteLog(std::string("CloseCameraPreviewTest"));
 }
 
 void CKoRTCHelper::NotifyDeviceChange(uint64_t wParam, int64_t lParam)
 {
-    if (rtc_engine_)
-        rtc_engine_->NotifyDeviceChange(wParam, lParam);
+    if (Engine())
+        Engine()->NotifyDeviceChange(wParam, lParam);
 }
 
-bool CKoRTCHelper::SetEnableAudioAEC(bool on) { return rtc_engine_ ? rtc_engine_->EnableAudioAEC(on) : false; }
-bool CKoRTCHelper::SetEnableAudioAGC(bool on) { return rtc_engine_ ? rtc_engine_->EnableAudioAGC(on) : false; }
-bool CKoRTCHelper::SetEnableAudioNS(bool on) { return rtc_engine_ ? rtc_engine_->EnableAudioNS(on) : false; }
+bool CKoRTCHelper::SetEnableAudioAEC(bool on) { return Engine() ? Engine()->EnableAudioAEC(on) : false; }
+bool CKoRTCHelper::SetEnableAudioAGC(bool on) { return Engine() ? Engine()->EnableAudioAGC(on) : false; }
+bool CKoRTCHelper::SetEnableAudioNS(bool on) { return Engine() ? Engine()->EnableAudioNS(on) : false; }
 
 bool CKoRTCHelper::SetEnableAudioAiNs(bool on)
 {
     qDebug() << "CKoRTCHelper::SetEnableAudioAiNs = " << on;
-    return rtc_engine_ ? rtc_engine_->EnableAudioAiNs(on) : false;
+    return Engine() ? Engine()->EnableAudioAiNs(on) : false;
 }
 
 void CKoRTCHelper::SetAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel level)
 {
     qDebug() << "CKoRTCHelper::SetAudioEnhancementLevel = " << int(level);
+    // Before the engine comes the level waits for it (the settings load
+    // hands it over before any window); the newest one is handed over.
+    std::lock_guard<std::mutex> lock(m_pendingMu);
+    if (!m_bLevelOpen) {
+        m_iPendingEnhanceLevel = int(level);
+        return;
+    }
+    ApplyAudioEnhancementLevel(level);
+}
+
+void CKoRTCHelper::ApplyAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel level)
+{
     if (!rtc_engine_)
         return;
     rtc_engine_->SetAudioEnhancementLevel(level);
@@ -385,22 +397,22 @@ void CKoRTCHelper::SetAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel leve
 bool CKoRTCHelper::EnableSysAudioEnhance(bool on)
 {
     qDebug() << "CKoRTCHelper::EnableSysAudioEnhance = " << on;
-    if (rtc_engine_)
-        rtc_engine_->EnableSysAudioEnhance(on);
+    if (Engine())
+        Engine()->EnableSysAudioEnhance(on);
     return true;
 }
 
 int CKoRTCHelper::SetAudioOption(TagKoCloudAudioOption option, char* text, int value)
 {
     qDebug() << "SetAudioOption option_key:" << int(option) << ",int_value:" << value;
-    if (rtc_engine_)
-        rtc_engine_->SetAudioOption(option, text, value);
+    if (Engine())
+        Engine()->SetAudioOption(option, text, value);
     return 0;
 }
 
 int CKoRTCHelper::SetVideoOption(TagKoCloudVideoOption option, char* text, int value)
 {
-    const int ret = rtc_engine_ ? rtc_engine_->SetVideoOption(option, text, value) : 0;
+    const int ret = Engine() ? Engine()->SetVideoOption(option, text, value) : 0;
     qDebug() << "[RTC]SetVideoOption, iVideoOpt:" << int(option) << ",pszAValue:" << (text ? text : "") << ",iValue:" << value;
     return ret;
 }

@@ -47,9 +47,9 @@ void CKoRTCHelper::StartLocalAudio()
     }
     qDebug() << "[RTC]StartLocalAudio";
     WriteLog(std::string("RTC StartLocalAudio"));
-    if (!rtc_engine_)
+    if (!Engine())
         return;
-    rtc_engine_->StartLocalAudio();
+    Engine()->StartLocalAudio();
     StartPublishVideoStream();
     CKoSignalHelper::GetInstance().UpdateMicStatus(true);
     CKoAssistantHelper::GetInstance().TestConnectAudio();
@@ -59,9 +59,9 @@ void CKoRTCHelper::StopLocalAudio()
 {
     qDebug() << "[RTC]StopLocalAudio";
     WriteLog(std::string("RTC StopLocalAudio"));
-    if (!rtc_engine_)
+    if (!Engine())
         return;
-    rtc_engine_->StopLocalAudio();
+    Engine()->StopLocalAudio();
     CKoSignalHelper::GetInstance().UpdateMicStatus(false);
     CKoAssistantHelper::GetInstance().DisconnectAudio();
 }
@@ -74,9 +74,9 @@ void CKoRTCHelper::StartLocalPreviewEx(IKoCloudRTCVideoRenderCallback* callback,
         return;
     }
     SetLocalPreviewCallback(callback);
-    if (!rtc_engine_)
+    if (!Engine())
         return;
-    const bool ret = rtc_engine_->StartLocalPreview(0);
+    const bool ret = Engine()->StartLocalPreview(0);
     WriteLog(std::string("StartLocalPreviewEx bRet:") + rtc::Flag(ret));
     // A camera that did not start is not told to the meeting as open.
     if (a && b && ret) {
@@ -87,9 +87,9 @@ void CKoRTCHelper::StartLocalPreviewEx(IKoCloudRTCVideoRenderCallback* callback,
 
 void CKoRTCHelper::StopLocalPreviewEx(bool report)
 {
-    if (!rtc_engine_)
+    if (!Engine())
         return;
-    const bool ret = rtc_engine_->StopLocalPreview();
+    const bool ret = Engine()->StopLocalPreview();
     qDebug() << "[RTC]StopLocalPreviewEx bRet:" << ret;
     WriteLog(std::string("RTC StopLocalPreviewEx, bRet:") + rtc::Flag(ret));
     if (report)
@@ -98,13 +98,13 @@ void CKoRTCHelper::StopLocalPreviewEx(bool report)
 
 void CKoRTCHelper::SetLocalPreviewCallback(IKoCloudRTCVideoRenderCallback* callback)
 {
-    if (rtc_engine_)
-        rtc_engine_->SetLocalVideoRenderCallback(RenderFormat(), callback);
+    if (Engine())
+        Engine()->SetLocalVideoRenderCallback(RenderFormat(), callback);
 }
 
 bool CKoRTCHelper::StartPublishVideoStream()
 {
-    const bool ret = rtc_engine_ ? rtc_engine_->StartPublishVideoStream() : false;
+    const bool ret = Engine() ? Engine()->StartPublishVideoStream() : false;
     qDebug() << "[RTC]StartPublishVideoStream bRet:" << ret;
     WriteLog(std::string("RTC StartPublishVideoStream bRet:") + rtc::Flag(ret));
     return ret;
@@ -112,7 +112,7 @@ bool CKoRTCHelper::StartPublishVideoStream()
 
 bool CKoRTCHelper::StopPublishVideoStream()
 {
-    const bool ret = rtc_engine_ ? rtc_engine_->StopPublishVideoStream() : false;
+    const bool ret = Engine() ? Engine()->StopPublishVideoStream() : false;
     qDebug() << "[RTC]StopPublishVideoStream bRet:" << ret;
     WriteLog(std::string("RTC StopPublishVideoStream bRet:") + rtc::Flag(ret));
     return ret;
@@ -122,58 +122,58 @@ void CKoRTCHelper::StartLocalSpeaker()
 {
     qDebug() << "[RTC]StartLocalSpeaker";
     WriteLog(std::string("RTC StartLocalSpeaker"));
-    if (rtc_engine_)
-        rtc_engine_->SetAudioPlayoutVolume(100);
+    if (Engine())
+        Engine()->SetAudioPlayoutVolume(100);
 }
 
 void CKoRTCHelper::StopLocalSpeaker()
 {
     qDebug() << "[RTC]StopLocalSpeaker";
     WriteLog(std::string("RTC StopLocalSpeaker"));
-    if (rtc_engine_)
-        rtc_engine_->SetAudioPlayoutVolume(0);
+    if (Engine())
+        Engine()->SetAudioPlayoutVolume(0);
 }
 
 int CKoRTCHelper::SetAudioFrameCallback(unsigned a, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback)
 {
-    return rtc_engine_ ? rtc_engine_->SetAudioFrameCallback(a, sampleRate, callback) : 0;
+    return Engine() ? Engine()->SetAudioFrameCallback(a, sampleRate, callback) : 0;
 }
 
 bool CKoRTCHelper::SendMessageW(const char* message, const char* receiver, bool flag)
 {
-    if (!rtc_engine_)
+    if (!Engine())
         return false;
-    rtc_engine_->SendMessage(message, receiver, flag);
+    Engine()->SendMessage(message, receiver, flag);
     return true;
 }
 
 void CKoRTCHelper::StartRecord(int screen, const wchar_t* path)
 {
-    if (rtc_engine_)
-        rtc_engine_->StartRecord(screen, path);
+    if (Engine())
+        Engine()->StartRecord(screen, path);
 }
 
 void CKoRTCHelper::PauseRecord()
 {
-    if (rtc_engine_)
-        rtc_engine_->PauseRecord();
+    if (Engine())
+        Engine()->PauseRecord();
 }
 
 void CKoRTCHelper::ResumeRecord()
 {
-    if (rtc_engine_)
-        rtc_engine_->ResumeRecord();
+    if (Engine())
+        Engine()->ResumeRecord();
 }
 
 void CKoRTCHelper::StopRecord()
 {
-    if (rtc_engine_)
-        rtc_engine_->StopRecord();
+    if (Engine())
+        Engine()->StopRecord();
 }
 
 bool CKoRTCHelper::StartRemoteStream(const char* userId, TagKoCloudRTCSubscribeStreamType type)
 {
-    const bool ret = rtc_engine_ ? rtc_engine_->StartRemoteStream(userId, type, 0) : false;
+    const bool ret = Engine() ? Engine()->StartRemoteStream(userId, type, 0) : false;
     qDebug().noquote() << "[RTC]StartRemoteStream, userID:" << QString::fromStdString(Id(userId)) << ",iSubType:" << int(type)
                        << ",bRet:" << ret;
     return ret;
@@ -185,18 +185,18 @@ void CKoRTCHelper::StartRemoteAudio(const char* userId)
         qDebug() << "strAUserID.empty()";
         return;
     }
-    if (!rtc_engine_)
+    if (!Engine())
         return;
-    const bool ret = rtc_engine_->StartRemoteStream(userId, KoSubscribe_Audio, 0);
+    const bool ret = Engine()->StartRemoteStream(userId, KoSubscribe_Audio, 0);
     qDebug().noquote() << "[RTC]StartRemoteAudio, userID:" << userId << ",bRet:" << ret;
     WriteLog("RTC StartRemoteAudio userID:" + Id(userId));
 }
 
 void CKoRTCHelper::StartRemoteViewEx(const char* userId)
 {
-    if (!UsableRemoteId(userId) || !rtc_engine_)
+    if (!UsableRemoteId(userId) || !Engine())
         return;
-    const bool ret = rtc_engine_->StartRemoteStream(userId, KoSubscribe_Video, 0);
+    const bool ret = Engine()->StartRemoteStream(userId, KoSubscribe_Video, 0);
     qDebug().noquote() << "[RTC]StartRemoteViewEx, userID:" << userId << ",bRet:" << ret;
     WriteLog("RTC StartRemoteViewEx userID:" + Id(userId));
 }
@@ -205,11 +205,11 @@ void CKoRTCHelper::StopRemoteViewEx(const char* userId)
 {
     qDebug().noquote() << "[RTC]StopRemoteViewEx userID:" << QString::fromStdString(Id(userId));
     WriteLog("RTC StopRemoteViewEx userID:" + Id(userId));
-    if (!UsableRemoteId(userId) || !rtc_engine_)
+    if (!UsableRemoteId(userId) || !Engine())
         return;
     // The callback goes first, so no frame reaches a view being torn down.
-    rtc_engine_->SetRemoteVideoRenderCallback(userId, KoStream_Main, KoPixel_I420, nullptr);
-    rtc_engine_->StopRemoteView(userId);
+    Engine()->SetRemoteVideoRenderCallback(userId, KoStream_Main, KoPixel_I420, nullptr);
+    Engine()->StopRemoteView(userId);
 }
 
 int CKoRTCHelper::SetRemoteVideoRenderCallback(const char* userId, IKoCloudRTCVideoRenderCallback* callback)
@@ -218,20 +218,20 @@ int CKoRTCHelper::SetRemoteVideoRenderCallback(const char* userId, IKoCloudRTCVi
         qDebug() << "trAUserID.empty";
         return 0;
     }
-    if (rtc::IsShareTileId(userId) || !rtc_engine_)
+    if (rtc::IsShareTileId(userId) || !Engine())
         return 0;
-    rtc_engine_->SetRemoteVideoRenderCallback(userId, KoStream_Main, RenderFormat(), callback);
+    Engine()->SetRemoteVideoRenderCallback(userId, KoStream_Main, RenderFormat(), callback);
     qDebug().noquote() << "[RTC]SetRemoteVideoRenderCallback userID:" << userId;
     return 0;
 }
 
 bool CKoRTCHelper::SetRemoteVideoStreamType(const char* userId, TagKoCloudRemoteVideoStreamQualityType quality)
 {
-    if (!UsableRemoteId(userId) || !rtc_engine_)
+    if (!UsableRemoteId(userId) || !Engine())
         return false;
     const TagKoCloudRemoteVideoStreamQualityType sent =
         (quality == KoRemoteQuality_High && m_iLayerCount == 2) ? KoRemoteQuality_Medium : quality;
-    const bool ret = rtc_engine_->SetRemoteVideoStreamType(userId, sent);
+    const bool ret = Engine()->SetRemoteVideoStreamType(userId, sent);
     qDebug().noquote() << "[RTC]SetRemoteVideoStreamType userID:" << userId << ",streamType:" << int(quality)
                        << ",n_stream_type:" << int(sent);
     WriteLog("RTC SetRemoteVideoStreamType useID:" + Id(userId) + ",streamType:" + std::to_string(int(quality)) +
@@ -243,8 +243,8 @@ void CKoRTCHelper::MuteRemoteAudio(const char* userId, bool mute)
 {
     qDebug().noquote() << "[RTC]MuteRemoteAudio userID:" << QString::fromStdString(Id(userId)) << ",mute:" << mute;
     WriteLog("RTC MuteRemoteAudio userID:" + Id(userId) + ",mute:" + rtc::Flag(mute));
-    if (UsableRemoteId(userId) && rtc_engine_)
-        rtc_engine_->MuteRemoteAudio(userId, mute);
+    if (UsableRemoteId(userId) && Engine())
+        Engine()->MuteRemoteAudio(userId, mute);
 }
 
 void CKoRTCHelper::MuteRemoteVideoStream(const char* userId, bool mute)
@@ -254,22 +254,22 @@ void CKoRTCHelper::MuteRemoteVideoStream(const char* userId, bool mute)
     if (!UsableRemoteId(userId))
         return;
     qDebug().noquote() << "xxxxx MuteRemoteVideoStream userID:" << userId;
-    if (rtc_engine_)
-        rtc_engine_->MuteRemoteVideoStream(userId, mute);
+    if (Engine())
+        Engine()->MuteRemoteVideoStream(userId, mute);
 }
 
 void CKoRTCHelper::MuteAllRemoteAudio(bool mute)
 {
     qDebug() << "[RTC]MuteAllRemoteAudio mute:" << mute;
     WriteLog(std::string("RTC MuteAllRemoteAudio mute:") + rtc::Flag(mute));
-    if (rtc_engine_)
-        rtc_engine_->MuteAllRemoteAudio(mute);
+    if (Engine())
+        Engine()->MuteAllRemoteAudio(mute);
 }
 
 bool CKoRTCHelper::StartRemoteSubStreamView(const char* userId, KoWindowHandle window)
 {
     qDebug().noquote() << "[RTC]StartRemoteSubStreamView userID:" << QString::fromStdString(Id(userId));
-    return rtc_engine_ ? rtc_engine_->StartRemoteSubStreamView(userId, window) : false;
+    return Engine() ? Engine()->StartRemoteSubStreamView(userId, window) : false;
 }
 
 struct CKoRTCHelper::SubStreamStart {
@@ -294,8 +294,8 @@ bool CKoRTCHelper::StartRemoteSubStreamViewEx(const char* userId, IKoCloudRTCVid
         }
     }
     start->thread = std::thread([this, id, callback, done = &start->done] {
-        if (UsableRemoteId(id.c_str()) && rtc_engine_) {
-            rtc_engine_->SetRemoteVideoRenderCallback(id.c_str(), KoStream_Sub, RenderFormat(), callback);
+        if (UsableRemoteId(id.c_str()) && Engine()) {
+            Engine()->SetRemoteVideoRenderCallback(id.c_str(), KoStream_Sub, RenderFormat(), callback);
             StartRemoteSubStreamView(id.c_str(), 0);
         }
         *done = true;
@@ -319,27 +319,27 @@ bool CKoRTCHelper::StopRemoteSubStreamView(const char* userId)
 {
     qDebug().noquote() << "[RTC]StopRemoteSubStreamView userID:" << QString::fromStdString(Id(userId));
     WriteLog("RTC StopRemoteSubStreamView userid:" + Id(userId));
-    if (!UsableRemoteId(userId) || !rtc_engine_)
+    if (!UsableRemoteId(userId) || !Engine())
         return false;
-    rtc_engine_->SetRemoteVideoRenderCallback(userId, KoStream_Sub, KoPixel_I420, nullptr);
-    return rtc_engine_->StopRemoteSubStreamView(userId);
+    Engine()->SetRemoteVideoRenderCallback(userId, KoStream_Sub, KoPixel_I420, nullptr);
+    return Engine()->StopRemoteSubStreamView(userId);
 }
 
 // sharing
 
 IKoCloudRTCDisplaySourceCollection* CKoRTCHelper::GetDisplaySourceCollection()
 {
-    return rtc_engine_ ? rtc_engine_->GetDisplaySources() : nullptr;
+    return Engine() ? Engine()->GetDisplaySources() : nullptr;
 }
 
 IKoCloudRTCWindowSourceCollection* CKoRTCHelper::GetWindowSourceCollection()
 {
-    return rtc_engine_ ? rtc_engine_->GetWindowSources() : nullptr;
+    return Engine() ? Engine()->GetWindowSources() : nullptr;
 }
 
 IKoCloudRTCThumbnailRenderer* CKoRTCHelper::GetThumbnailRenderer()
 {
-    return rtc_engine_ ? rtc_engine_->GetThumbnailRenderer() : nullptr;
+    return Engine() ? Engine()->GetThumbnailRenderer() : nullptr;
 }
 
 bool CKoRTCHelper::StartDisplayShare(int displayIndex, KoWindowHandle)
@@ -347,13 +347,13 @@ bool CKoRTCHelper::StartDisplayShare(int displayIndex, KoWindowHandle)
     qDebug() << "[RTC]StartDisplayShare, display_index:" << displayIndex;
     qDebug() << "thredID:" << QThread::currentThreadId();
     WriteLog(std::string("RTC StartDisplayShare"));
-    if (!rtc_engine_) {
-        qDebug() << "rtc_engine_ is null";
+    if (!Engine()) {
+        qDebug() << "Engine() is null";
         return false;
     }
     // The engine's answer is passed on as it stands: a refused capture is
     // reported as refused.
-    const bool ret = rtc_engine_->StartDisplayShare(displayIndex);
+    const bool ret = Engine()->StartDisplayShare(displayIndex);
     if (!ret)
         qDebug().noquote() << QStringLiteral("StartDisplayShare(%1) return false").arg(displayIndex);
     return ret;
@@ -363,65 +363,65 @@ bool CKoRTCHelper::StopDisplayShare()
 {
     qDebug() << "[RTC]StopDisplayShare";
     WriteLog(std::string("RTC StopDisplayShare"));
-    return rtc_engine_ ? rtc_engine_->StopDisplayShare() : false;
+    return Engine() ? Engine()->StopDisplayShare() : false;
 }
 
 bool CKoRTCHelper::StartWindowShare(KoWindowHandle window, KoWindowHandle)
 {
     qDebug() << "[RTC]StartWindowShare";
     WriteLog(std::string("RTC StartWindowShare"));
-    return rtc_engine_ ? rtc_engine_->StartWindowShare(window) : false;
+    return Engine() ? Engine()->StartWindowShare(window) : false;
 }
 
 bool CKoRTCHelper::StopWindowShare()
 {
     qDebug() << "[RTC]StopWindowShare";
     WriteLog(std::string("RTC StopWindowShare"));
-    return rtc_engine_ ? rtc_engine_->StopWindowShare() : false;
+    return Engine() ? Engine()->StopWindowShare() : false;
 }
 
 void CKoRTCHelper::EnableShareAudio(bool on)
 {
     qDebug() << "[RTC]EnableShareAudio";
-    if (rtc_engine_)
-        rtc_engine_->EnableShareAudio(on);
+    if (Engine())
+        Engine()->EnableShareAudio(on);
 }
 
 void CKoRTCHelper::SetCaptureCursor(bool on)
 {
-    if (rtc_engine_)
-        rtc_engine_->SetCaptureCursor(on);
+    if (Engine())
+        Engine()->SetCaptureCursor(on);
 }
 
 void CKoRTCHelper::SetQosPreference(bool flag)
 {
-    if (!rtc_engine_)
+    if (!Engine())
         return;
     KoCloudRTCNetworkQosParam p{};
     p.preference = flag ? 1 : 2;
-    rtc_engine_->SetNetworkQosParam(p);
+    Engine()->SetNetworkQosParam(p);
 }
 
 void CKoRTCHelper::ReduceScreenCastResoluion()
 {
     qDebug() << "[RTC]ReduceScreenCastResoluion";
     WriteLog(std::string("RTC ReduceScreenCastResoluion"));
-    if (rtc_engine_)
-        rtc_engine_->ReduceScreenCastResoluion();
+    if (Engine())
+        Engine()->ReduceScreenCastResoluion();
 }
 
 void CKoRTCHelper::SetWindowContentProtection(KoWindowHandle window, bool on)
 {
-    if (!rtc_engine_)
+    if (!Engine())
         return;
     // Switching the protection off takes the window out of the excluded set.
     if (!on) {
         qDebug().noquote() << QStringLiteral("call RemoveExcludeShareWindow(0x%1)").arg(qulonglong(window), 0, 16);
-        rtc_engine_->RemoveExcludeShareWindow(window);
+        Engine()->RemoveExcludeShareWindow(window);
         return;
     }
     qDebug().noquote() << QStringLiteral("call AddExcludeShareWindow(0x%1)").arg(qulonglong(window), 0, 16);
-    rtc_engine_->AddExcludeShareWindow(window);
+    Engine()->AddExcludeShareWindow(window);
 }
 
 bool CKoRTCHelper::CheckScreenRecordPermission()
@@ -433,26 +433,26 @@ bool CKoRTCHelper::CheckScreenRecordPermission()
 
 bool CKoRTCHelper::QueryInterface(KoCloudRTCInterfaceID id, void** out)
 {
-    return rtc_engine_ ? rtc_engine_->QueryInterface(id, out) : false;
+    return Engine() ? Engine()->QueryInterface(id, out) : false;
 }
 
 // statistics and the network check
 
 TagKoCloudRTCNetworkQuality CKoRTCHelper::GetNetLevelStatus()
 {
-    return rtc_engine_ ? rtc_engine_->GetNetLevelStatus() : KoNetQuality_Unknown;
+    return Engine() ? Engine()->GetNetLevelStatus() : KoNetQuality_Unknown;
 }
 
 void CKoRTCHelper::SetEnvForNetworkCheck()
 {
-    if (rtc_engine_)
+    if (Engine())
         ApplyServerEnv(CGlobal::Instance().m_iNetType, false);
 }
 
 unsigned CKoRTCHelper::TestNetworkReachable(const char* host, bool flag, int value)
 {
     qDebug().noquote() << "szAHost=" << QString::fromStdString(Id(host));
-    const unsigned id = rtc_engine_ ? rtc_engine_->TestNetworkReachable(host, flag, value) : 0;
+    const unsigned id = Engine() ? Engine()->TestNetworkReachable(host, flag, value) : 0;
     qDebug() << "iID=" << id << ",threadid:" << QThread::currentThreadId();
     return id;
 }

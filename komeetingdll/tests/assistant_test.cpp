@@ -178,26 +178,71 @@ TEST_F(AssistantTest, JoinFailuresRetryOrAskForTheUserAgain)
 
 TEST_F(AssistantTest, GroupsAreTrackedByTheIdsTheirJoinMessagesName)
 {
-    AssistJoinParamV2 quality = JoinRecord("client", "{\"groups\":[{\"groupId\":\"q-1\"}]}");
-    AssistJoinParamV2 zh = JoinRecord("client", "{\"groups\":[{\"groupId\":\"shared-7\"}]}");
+    const std::string qText = "{\"groups\":[{\"groupId\":\"q-1\"}]}";
+    const std::string zhText = "{\"groups\":[{\"groupId\":\"shared-7\"}]}";
+    AssistJoinParamV2 quality = JoinRecord("client", qText);
+    AssistJoinParamV2 zh = JoinRecord("client", zhText);
     AssistJoinParamV2 summary = JoinRecord("client", "{\"groups\":[{\"groupId\":\"shared-7x\"}]}");
     a->join(&quality, e_im_group_quality);
     a->join(&zh, e_im_group_zh);
     a->join(&summary, e_im_group_summary);
     // "shared-7" occurs in the Chinese and the summary records.
-    a->CheckJoinedOrLeftGroup("{\"groups\":[{\"groupId\":\"q-1\"},5,{\"groupId\":\"shared-7\"}]}", true);
+    a->CheckJoinedOrLeftGroup(qText.c_str(), true);
+    a->CheckJoinedOrLeftGroup(zhText.c_str(), true);
     EXPECT_TRUE(a->m_bQualityJoined);
     EXPECT_TRUE(a->m_bZhJoined) << "the first record naming the id, in group order";
     EXPECT_FALSE(a->m_bSummaryJoined);
     a->CheckJoinedOrLeftGroup("not json", false);
     EXPECT_TRUE(a->m_bQualityJoined);
+    // A leave names its groups in a text of its own; elements that are no object are passed over.
+    a->CheckJoinedOrLeftGroup("{\"groups\":[{\"groupId\":\"q-1\"},5,{\"groupId\":\"shared-7\"}]}", false);
+    EXPECT_FALSE(a->m_bQualityJoined || a->m_bZhJoined);
 
     // A joined caption group is not joined again; the quality group always is.
+    a->m_bZhJoined = true;
     a->m_bSummaryJoined = true;
     EXPECT_EQ(a->join(&summary, e_im_group_summary), 0);
     a->joinIMByGroupId(QStringLiteral("shared-7"));
     EXPECT_FALSE(a->m_bZhJoined) << "cleared before its join";
     EXPECT_TRUE(a->m_bSummaryJoined) << "only the first match";
+}
+
+// A join counts only by the answer to the group's latest join, sent after
+// its flag was last cleared; the answer echoes the join's message.
+TEST_F(AssistantTest, OnlyTheAnswerToAGroupsLatestJoinMarksItJoined)
+{
+    const std::string first = "{\"groups\":[{\"groupId\":\"s-4\",\"token\":\"tk-1\"}]}";
+    const std::string second = "{\"groups\":[{\"groupId\":\"s-4\",\"token\":\"tk-2\"}]}";
+    struct Case {
+        const char* what;
+        bool secondSent;    // a newer join of the group went out
+        bool clearedAfter;  // its flag was cleared after the last join went out
+        const std::string* answer;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"the answer to the only join", false, false, &first, true},
+        {"the first join's answer after a newer join", true, false, &first, false},
+        {"the newer join's answer", true, false, &second, true},
+        {"the answer after a clear for a join not sent yet", false, true, &first, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a->m_bSummaryJoined = false;
+        AssistJoinParamV2 one = JoinRecord("client", first);
+        AssistJoinParamV2 two = JoinRecord("client", second);
+        a->join(&one, e_im_group_summary);
+        if (c.secondSent) {
+            a->m_bSummaryJoined = false;
+            a->join(&two, e_im_group_summary);
+        }
+        if (c.clearedAfter)
+            a->m_bSummaryJoined = false;
+        a->OnJoin(0, "ok", c.answer->c_str());
+        EXPECT_EQ(a->m_bSummaryJoined.load(), c.joined);
+        EXPECT_TRUE(a->IsJoined());
+    }
+    a->m_bSummaryJoined = false;
 }
 
 TEST_F(AssistantTest, ConnectionJoinAndPushesThroughTheCloud)

@@ -134,6 +134,8 @@ protected:
         SignalTest::SetUp();
         CKoRTCHelper::Release();
         rtc = &CKoRTCHelper::GetInstance();
+        // The engine comes with the first call that needs it.
+        rtc->rtc_engine();
         engine = RecordingEngine::Current();
         if (UsesRecordingEngine()) {
             ASSERT_NE(engine, nullptr);

@@ -36,7 +36,8 @@ TEST_F(RtcTest, ConstructionInitialisesTheEngineWithTheBuiltInIds)
     // A chat-app start keeps its engine log apart.
     CGlobal::Instance().m_bChatAppStart = true;
     CKoRTCHelper::Release();
-    CKoRTCHelper::GetInstance();
+    CKoRTCHelper::GetInstance().rtc_engine();
+    ASSERT_NE(RecordingEngine::Current(), nullptr);
     EXPECT_NE(RecordingEngine::Current()->LastCall("Init(").find(folder + "/KoChat)"), std::string::npos);
     CGlobal::Instance().m_bChatAppStart = false;
 }
@@ -213,8 +214,10 @@ TEST_F(RtcTest, ReleaseEndsTheEngineAndANewHelperGetsANewOne)
     CKoRTCHelper::Release();
     EXPECT_EQ(RecordingEngine::Current(), nullptr) << "the engine was destroyed";
     CKoRTCHelper& again = CKoRTCHelper::GetInstance();
+    EXPECT_EQ(RecordingEngine::Current(), nullptr) << "a new helper brings no engine before it is needed";
+    IKoCloudRTCEngine* second = again.rtc_engine();
     ASSERT_NE(RecordingEngine::Current(), nullptr);
-    EXPECT_EQ(again.rtc_engine(), RecordingEngine::Current());
+    EXPECT_EQ(second, RecordingEngine::Current());
     EXPECT_EQ(RecordingEngine::Current()->CallsStartingWith("Init(").size(), 1u);
 }
 

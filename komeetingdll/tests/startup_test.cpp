@@ -8,10 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <optional>
+#include <thread>
+#include <vector>
+
 #include <testsupport/temphome.h>
 
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/globalsubtitledata.h"
+#include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/kortchelper.h"
 #include "rtcrecordingengine.h"
 #include "testenv.h"
@@ -38,9 +45,109 @@ TEST_F(StartupTest, FreshInstallationGivesTheDocumentedDefaults)
     EXPECT_TRUE(CGlobalSubtitleData::pMutexSubtitle->tryLock()) << "the subtitle lock is recursive";
     CGlobalSubtitleData::pMutexSubtitle->unlock();
     CGlobalSubtitleData::pMutexSubtitle->unlock();
-    // The enhancement level reached the media layer.
-    ASSERT_NE(RecordingEngine::Current(), nullptr);
-    EXPECT_EQ(RecordingEngine::Current()->LastCall("SetAudioEnhancementLevel"), "SetAudioEnhancementLevel(2)");
+}
+
+// The settings load makes the media helper but leaves the engine (and its
+// libraries) for the first call that needs it: the stored enhancement level,
+// the listener and the log lines written meanwhile (the account library's
+// among them) all reach the engine when it comes, the lines in their order.
+TEST_F(StartupTest, TheEngineComesOnFirstNeedWithTheLevelAndTheLinesWrittenBefore)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> stored; // "system/AudioEnhanceLevel"
+        int level;                 // what the engine is handed
+        const char* noiseSuppression;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, 2, "EnableAudioNS(1)"},
+        {"stored 0", 0, 0, "EnableAudioNS(0)"},
+        {"stored 3", 3, 3, "EnableAudioNS(1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKoRTCHelper::Release();
+        komeeting_test::ResetGlobal();
+        ASSERT_EQ(RecordingEngine::Current(), nullptr);
+        QFile::remove(ProgramUserData(QStringLiteral("sys_swtich_cfg.ini")));
+        if (c.stored)
+            WriteProgramIni(QStringLiteral("sys_swtich_cfg.ini"), QStringLiteral("system/AudioEnhanceLevel"), *c.stored);
+        CGlobal& g = Start();
+        EXPECT_EQ(g.m_iAudioEnhanceLevel, c.level);
+        EXPECT_EQ(RecordingEngine::Current(), nullptr) << "the settings load brought the engine";
+
+        CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+        rtc.SetListener(nullptr);
+        rtc.WriteLog("first line");
+        CKoAccountHelper::GetInstance().write(nullptr, 0, 0, "account line");
+        rtc.WriteLog(std::string("second line"));
+        EXPECT_EQ(RecordingEngine::Current(), nullptr) << "a log line brought the engine";
+
+        // First need.
+        IKoCloudRTCEngine* engine = rtc.rtc_engine();
+        ASSERT_NE(engine, nullptr);
+        ASSERT_EQ(engine, RecordingEngine::Current());
+        const std::vector<std::string> lines = RecordingEngine::Current()->CallsStartingWith("WriteLog");
+        const std::string version = g.GetKoMeetingVerCode().toStdString();
+        const std::string stamp = version.empty() ? "" : "[" + version + "] ";
+        const std::vector<std::string> want{
+            "WriteLog(first line)",
+            "WriteLog(" + stamp + "[ACC]account line)",
+            "WriteLog(" + stamp + "second line)",
+            "WriteLog(RTC EnableEncodeDualStreamMode layerCount:3)",
+        };
+        EXPECT_EQ(lines, want);
+        const std::vector<std::string> calls = RecordingEngine::Current()->Calls();
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls[0], "SetCallback");
+        EXPECT_EQ(calls[calls.size() - 2], "SetAudioEnhancementLevel(" + std::to_string(c.level) + ")");
+        EXPECT_EQ(calls.back(), c.noiseSuppression);
+
+        // Once there, a line goes straight to it and the engine stays one.
+        RecordingEngine::Current()->ClearCalls();
+        rtc.WriteLog("third line");
+        EXPECT_EQ(RecordingEngine::Current()->Calls(), std::vector<std::string>{"WriteLog(third line)"});
+        EXPECT_EQ(rtc.rtc_engine(), engine);
+    }
+    CKoRTCHelper::Release();
+}
+
+// Lines written from many threads while the engine is still to come, and
+// while it is being set up, all reach it once each.
+TEST_F(StartupTest, LinesWrittenFromOtherThreadsMeanwhileReachTheEngineOnce)
+{
+    CKoRTCHelper::Release();
+    Start();
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    constexpr int kThreads = 4, kLines = 200;
+    std::atomic<int> started{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&, t] {
+            ++started;
+            for (int i = 0; i < kLines; ++i)
+                rtc.WriteLog(("t" + std::to_string(t) + " " + std::to_string(i)).c_str());
+        });
+    while (started < kThreads)
+        std::this_thread::yield();
+    ASSERT_NE(rtc.rtc_engine(), nullptr);
+    for (std::thread& w : writers)
+        w.join();
+    std::map<std::string, int> seen;
+    for (const std::string& line : RecordingEngine::Current()->CallsStartingWith("WriteLog(t"))
+        ++seen[line];
+    EXPECT_EQ(seen.size(), size_t(kThreads * kLines));
+    for (const auto& [line, n] : seen)
+        EXPECT_EQ(n, 1) << line;
+    // Each thread's lines keep their order.
+    std::vector<int> next(kThreads, 0);
+    for (const std::string& line : RecordingEngine::Current()->CallsStartingWith("WriteLog(t")) {
+        const int t = std::stoi(line.substr(10));
+        const int i = std::stoi(line.substr(line.find(' ') + 1));
+        EXPECT_EQ(i, next[t]) << line;
+        next[t] = i + 1;
+    }
+    CKoRTCHelper::Release();
 }
 
 TEST_F(StartupTest, InstanceIsCreatedOnceAndTheFirstArgumentCounts)

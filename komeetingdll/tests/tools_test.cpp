@@ -36,6 +36,8 @@ TEST_F(ToolsTest, EmptyFileGivesToolAndAudioDefaults)
     EXPECT_FALSE(g.m_bAudioEnhanceStored);
     EXPECT_TRUE(g.m_bAudioEnablePersonal);
     EXPECT_EQ(g.m_iAudioEnhanceLevel, 2);
+    // The level reaches the engine when the engine is first needed.
+    CKoRTCHelper::GetInstance().rtc_engine();
     ASSERT_NE(RecordingEngine::Current(), nullptr);
     EXPECT_EQ(RecordingEngine::Current()->LastCall("SetAudioEnhancementLevel"), "SetAudioEnhancementLevel(2)");
 }
@@ -103,6 +105,8 @@ TEST_F(ToolsTest, AudioPreferencesRoundTrip)
     EXPECT_TRUE(r.m_bAudioEnhanceStored);
     EXPECT_FALSE(r.m_bAudioEnablePersonal);
     EXPECT_EQ(r.m_iAudioEnhanceLevel, 4);
+    // The level reaches the engine when the engine is first needed.
+    CKoRTCHelper::GetInstance().rtc_engine();
     ASSERT_NE(RecordingEngine::Current(), nullptr);
     EXPECT_EQ(RecordingEngine::Current()->LastCall("SetAudioEnhancementLevel"), "SetAudioEnhancementLevel(4)");
     EXPECT_FALSE(CGlobal::IsShowAudioEnhance()) << "not stored";

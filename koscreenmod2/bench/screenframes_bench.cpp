@@ -75,6 +75,13 @@ int seconds()
     return v > 0 ? v : 30;
 }
 
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 double processCpuSeconds()
 {
     timespec ts{};
@@ -223,9 +230,26 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
         std::atomic<long> delivered{0};
         std::atomic<long> accepted{0};
         std::atomic<bool> stop{false};
+        // How long each call keeps its render thread: the copy plus any wait
+        // for a lock the GUI thread holds.
+        std::vector<std::vector<float>> callUs{size_t(kParticipants)};
+        // The part of it the thread did not run: waits for a lock, or for a core.
+        std::vector<std::vector<float>> waitUs{size_t(kParticipants)};
+        for (auto& v : callUs)
+            v.reserve(size_t(seconds() + 2) * kFps);
+        for (auto& v : waitUs)
+            v.reserve(size_t(seconds() + 2) * kFps);
         auto feeders = startFeeders(stop, fed, [&](int p, KoCloudRTCVideoFrameQT* frame) {
             ++delivered;
-            if (KOScreen_PlayFrame(screen, handles[size_t(p)], frame) == 1)
+            const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = threadCpuSeconds();
+            const int r = KOScreen_PlayFrame(screen, handles[size_t(p)], frame);
+            const double ran = (threadCpuSeconds() - c0) * 1e6;
+            const float took =
+                std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            callUs[size_t(p)].push_back(took);
+            waitUs[size_t(p)].push_back(std::max(0.f, took - float(ran)));
+            if (r == 1)
                 ++accepted;
         });
         counter.paints = 0;
@@ -234,6 +258,19 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
         f.accepted = accepted;
         f.drawn = counter.paints;
         report(state, f);
+        const auto spread = [&](const std::vector<std::vector<float>>& per, const std::string& name) {
+            std::vector<float> all;
+            for (const auto& v : per)
+                all.insert(all.end(), v.begin(), v.end());
+            std::sort(all.begin(), all.end());
+            if (all.empty())
+                return;
+            state.counters[name + "_us_p50"] = all[all.size() / 2];
+            state.counters[name + "_us_p99"] = all[all.size() * 99 / 100];
+            state.counters[name + "_us_max"] = all.back();
+        };
+        spread(callUs, "play_call");
+        spread(waitUs, "play_wait");
         state.counters["cells"] = double(fed.size());
         int showing = 0;
         for (QOpenGLWidget* tile : host.findChildren<QOpenGLWidget*>())

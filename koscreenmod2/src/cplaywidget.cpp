@@ -60,35 +60,39 @@ bool CPlayWidget::isSmallTile() const
 
 bool CPlayWidget::PlayOneFrame(KoCloudRTCVideoFrameQT* frame, tagPersonInfo* expected)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_pPersonInfo || !frame)
+    if (!frame)
         return false;
-    if (expected && expected != m_pPersonInfo)
-        return false;
-    QKOScreenConfig* cfg = QKOScreenConfig::GetInstance();
-    if (cfg->testDelPerson(m_pPersonInfo, false)) {
-        m_pPersonInfo = nullptr;
-        qInfo() << "m_pPersonInfo had delete";
-        return false;
-    }
-    if (m_bSaveNextFrame.exchange(false))
-        cfg->dumpFrame(m_pPersonInfo->userID, m_pPersonInfo->userName, frame);
-    tagPersonInfo& rec = *m_pPersonInfo;
-    koscreen::CopyResult result;
-    bool resized;
+    std::shared_ptr<koscreen::FrameSlot> slot;
+    tagPersonInfo* person;
     {
-        std::lock_guard<std::recursive_mutex> recLock(rec.frameMutex);
-        const uint32_t oldW = rec.iWidth;
-        const uint32_t oldH = rec.iHeight;
-        result = koscreen::copyFrame(rec, *frame, m_bChangeTag);
-        resized = rec.iWidth != oldW || rec.iHeight != oldH;
+        // Only the binding is read under the lock; the copy holds none.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!m_pPersonInfo)
+            return false;
+        if (expected && expected != m_pPersonInfo)
+            return false;
+        if (QKOScreenConfig::GetInstance()->testDelPerson(m_pPersonInfo, false)) {
+            m_pPersonInfo = nullptr;
+            qInfo() << "m_pPersonInfo had delete";
+            return false;
+        }
+        person = m_pPersonInfo;
+        slot = person->frames;
     }
-    // Render thread: the slot reads the tile size itself on the GUI thread.
-    if (resized)
-        emit notifyViewCenter(0, 0);
-    if (result != koscreen::CopyResult::Copied)
+    koscreen::dumpIfAsked(slot.get(), person, *frame, false);
+    if (koscreen::handOver(*slot, *frame) != koscreen::CopyResult::Copied)
         return false;
     emit notifyRender();
+    return true;
+}
+
+bool CPlayWidget::followPictureSize(tagPersonInfo* person, uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0 || (width == person->iWidth && height == person->iHeight))
+        return false;
+    person->iWidth = width;
+    person->iHeight = height;
+    onViewCenter(0, 0);
     return true;
 }
 
@@ -117,13 +121,8 @@ void CPlayWidget::setPersonData(void* pPerson, bool)
         }
         return;
     }
-    {
-        std::lock_guard<std::recursive_mutex> recLock(person->frameMutex);
-        if (person->iWidth != 0) {
-            person->iLineLen = static_cast<int>(person->iWidth & ~7u);
-            emit notifyViewCenter(width(), height());
-        }
-    }
+    if (person->iWidth != 0)
+        emit notifyViewCenter(width(), height());
     qInfo() << "[ScreenMod]CPlayWidget::setPersonData this:" << this << ", name" << person->userName;
     person->bInLayout = true;
     m_bChangeTag = !(person->bPreview && person->eStreamStatus == 2);
@@ -180,6 +179,14 @@ QRect CPlayWidget::videoRect() const
 
 void CPlayWidget::onRender()
 {
+    // GUI thread: a new picture was published for the bound record.
+    tagPersonInfo* person = boundPerson();
+    if (person && !QKOScreenConfig::GetInstance()->testDelPerson(person, false)) {
+        uint32_t w = 0;
+        uint32_t h = 0;
+        person->frames->newestSize(w, h);
+        followPictureSize(person, w, h);
+    }
     if (m_bChangeTag)
         return;
     update();
@@ -197,13 +204,8 @@ void CPlayWidget::onViewCenter(int, int)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_pPersonInfo)
         return;
-    uint32_t w;
-    uint32_t h;
-    {
-        std::lock_guard<std::recursive_mutex> recLock(m_pPersonInfo->frameMutex);
-        w = m_pPersonInfo->iWidth;
-        h = m_pPersonInfo->iHeight;
-    }
+    const uint32_t w = m_pPersonInfo->iWidth;
+    const uint32_t h = m_pPersonInfo->iHeight;
     if (w == 0 || h == 0)
         return;
     const koscreen::VideoArea a = koscreen::computeVideoArea(w, h, width(), height());
@@ -217,8 +219,12 @@ void CPlayWidget::onViewCenter(int, int)
 void CPlayWidget::delayResetChangeTag()
 {
     m_bChangeTag = false;
-    if (isVisible())
+    if (isVisible()) {
         m_pPlayInfo->updateDisplay();
+        // A picture that came while the tag held back the repaint is drawn
+        // now: otherwise a person's last picture could stay unpainted.
+        update();
+    }
 }
 
 void CPlayWidget::mousePressEvent(QMouseEvent* event)
@@ -242,7 +248,9 @@ void CPlayWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
     m_pClickTimer->stop();
     if (event->button() == Qt::RightButton) {
-        m_bSaveNextFrame = true;
+        tagPersonInfo* person = boundPerson();
+        if (person && !QKOScreenConfig::GetInstance()->testDelPerson(person, false))
+            person->frames->saveNext = true;
         return;
     }
     emit mouseLDClick(this);
@@ -279,26 +287,46 @@ void CPlayWidget::resizeGL(int w, int h)
 
 void CPlayWidget::paintGL()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!m_pPersonInfo)
+    tagPersonInfo* person;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        person = m_pPersonInfo;
+    }
+    if (!person)
         return;
-    if (QKOScreenConfig::GetInstance()->testDelPerson(m_pPersonInfo, false)) {
+    QKOScreenConfig* cfg = QKOScreenConfig::GetInstance();
+    if (cfg->testDelPerson(person, false)) {
         qInfo() << "m_pPersonInfo had delete";
         return;
     }
-    tagPersonInfo& rec = *m_pPersonInfo;
-    std::lock_guard<std::recursive_mutex> recLock(rec.frameMutex);
-    if (!rec.pBufYuv420p)
+    // The record is freed only on this thread; the picture taken here is this
+    // thread's until the next take, so the upload holds no lock.
+    koscreen::FrameSlot& slot = *person->frames;
+    slot.takeNewest();
+    const koscreen::Picture* pic = slot.current();
+    if (!pic || !pic->data)
         return;
-    if (m_iDspWidth == 0 || m_iDspHeight == 0) {
+    followPictureSize(person, pic->width, pic->height);
+    int dspX;
+    int dspY;
+    int dspW;
+    int dspH;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        dspX = m_iDspX;
+        dspY = m_iDspY;
+        dspW = m_iDspWidth;
+        dspH = m_iDspHeight;
+    }
+    if (dspW == 0 || dspH == 0) {
         emit notifyViewCenter(width(), height());
         return;
     }
     const qreal s = devicePixelRatioF();
-    glViewport(static_cast<int>(m_iDspX * s), static_cast<int>(m_iDspY * s), static_cast<int>(m_iDspWidth * s),
-               static_cast<int>(m_iDspHeight * s));
+    glViewport(static_cast<int>(dspX * s), static_cast<int>(dspY * s), static_cast<int>(dspW * s),
+               static_cast<int>(dspH * s));
     m_program.bind();
     m_program.setAttributeArray(0, GL_FLOAT, koscreen::kQuadVertices, 2);
     m_program.setAttributeArray(1, GL_FLOAT, koscreen::kQuadTexCoords, 2);
@@ -307,8 +335,8 @@ void CPlayWidget::paintGL()
 
     // The chroma planes start where the copy put them; an odd height has
     // (H + 1) / 2 chroma rows.
-    const koscreen::I420Planes planes = koscreen::planesFor(rec.iWidth, rec.iHeight);
-    const uint8_t* base = rec.pBufYuv420p.get();
+    const koscreen::I420Planes planes = pic->planes();
+    const uint8_t* base = pic->data.get();
     const struct {
         GLuint texture;
         int location;

@@ -14,18 +14,20 @@ class QDlgPlayInfo;
 class QTimer;
 struct tagPersonInfo;
 
-// One video tile: keeps nothing of the frame itself (the copy lives in the
-// bound record, so a person keeps its picture when it changes tiles) and draws
-// the record's I420 copy with a BT.709 shader, centred with its aspect kept.
+// One video tile: keeps nothing of the frame itself (the pictures live in the
+// bound record's slot, so a person keeps its picture when it changes tiles)
+// and draws the record's newest I420 picture with a BT.709 shader, centred
+// with its aspect kept.
 class CPlayWidget final : public QOpenGLWidget, protected QOpenGLFunctions {
     Q_OBJECT
 public:
     explicit CPlayWidget(QWidget* parent);
     ~CPlayWidget() override;
 
-    // Render thread. Copies the frame into the bound record's buffer; refused
-    // (false) when the tile is bound to another record than expected, so a
-    // frame never lands in the tile of a person it does not belong to.
+    // Render thread. Copies the frame into a picture of the bound record's
+    // slot; refused (false) when the tile is bound to another record than
+    // expected, so a frame never lands in the tile of a person it does not
+    // belong to. The caller keeps the tile alive through the call.
     bool PlayOneFrame(KoCloudRTCVideoFrameQT* frame, tagPersonInfo* expected = nullptr);
     void setPersonData(void* pPerson, bool flag = false);
     tagPersonInfo* getPersonData() const;
@@ -66,6 +68,9 @@ protected:
     void paintGL() override;
 
 private:
+    // GUI thread: takes a new picture size into the record and the video area.
+    bool followPictureSize(tagPersonInfo* person, uint32_t width, uint32_t height);
+
     // The Y, U and V plane textures and their sampler uniforms.
     GLuint m_texY = 0;
     GLuint m_texU = 0;
@@ -84,7 +89,8 @@ private:
     tagPersonInfo* m_pPersonInfo = nullptr;
     QTimer* m_pClickTimer = nullptr;
     QPoint m_ptPress;
+    // Guards the binding (read by PlayOneFrame's callers' threads) and the
+    // video area; never held across a copy or an upload.
     mutable std::recursive_mutex m_mutex;
-    std::atomic<bool> m_bSaveNextFrame{false};
     bool m_bGLReady = false;
 };

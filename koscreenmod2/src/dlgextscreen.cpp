@@ -104,10 +104,21 @@ bool QDlgExtScreen::updatePersonInfo(void* pUserData, const QString& qstrUserID,
 
 int QDlgExtScreen::playFrame(KoCloudRTCVideoFrameQT* frame)
 {
-    if (!m_pPersonInfo)
+    // Render thread. The record is replaced and freed under the play mutex:
+    // it is held to find the record's slot and to notify, not for the copy.
+    QKOScreenConfig* c = cfg();
+    std::shared_ptr<koscreen::FrameSlot> slot;
+    {
+        std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
+        if (!m_pPersonInfo || m_pPlayWidget->boundPerson() != m_pPersonInfo)
+            return 0;
+        slot = m_pPersonInfo->frames;
+    }
+    if (koscreen::handOver(*slot, *frame) != koscreen::CopyResult::Copied)
         return 0;
-    if (!m_pPlayWidget->PlayOneFrame(frame, m_pPersonInfo))
-        return 0;
+    std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
+    if (m_pPlayWidget)
+        emit m_pPlayWidget->notifyRender();
     emit sigExtHasFrame(static_cast<int>(frame->width), static_cast<int>(frame->height));
     return 1;
 }
@@ -144,11 +155,7 @@ void QDlgExtScreen::onExtHasFrame(int iWidth, int iHeight)
         return;
     const int old = m_pPersonInfo->eStreamStatus;
     m_pPersonInfo->eStreamStatus = 2;
-    bool changed;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_pPersonInfo->frameMutex);
-        changed = uint32_t(iWidth) != m_pPersonInfo->iWidth || uint32_t(iHeight) != m_pPersonInfo->iHeight;
-    }
+    const bool changed = uint32_t(iWidth) != m_pPersonInfo->iWidth || uint32_t(iHeight) != m_pPersonInfo->iHeight;
     if (changed || old != 2)
         m_pPlayWidget->updateInfo();
 }

@@ -1,7 +1,5 @@
 #include "i420frame.h"
 
-#include "personinfo.h"
-
 #include <QtDebug>
 
 #include <cstring>
@@ -31,56 +29,63 @@ uint64_t bufferSizeFor(uint32_t width, uint32_t height)
     return uint64_t(width) * height * 2 + 20480;
 }
 
-bool setVideoSize(tagPersonInfo& rec, uint32_t width, uint32_t height)
+bool setVideoSize(Picture& rec, uint32_t width, uint32_t height)
 {
     if (width == 0 || height == 0)
         return false;
     const uint64_t needed = uint64_t(width) * height * 2;
-    qInfo() << "SetVideoSize m_pPersonInfo->iWidth:" << rec.iWidth << ", m_pPersonInfo->iHeight:" << rec.iHeight
-            << ", m_pPersonInfo->iBufLen:" << rec.iBufLen << ", iTmpLen:" << needed;
-    rec.iWidth = width;
-    rec.iHeight = height;
-    if (needed > rec.iBufLen && rec.pBufYuv420p) {
+    qInfo() << "SetVideoSize iWidth:" << rec.width << ", iHeight:" << rec.height
+            << ", iBufLen:" << rec.capacity << ", iTmpLen:" << needed;
+    rec.width = width;
+    rec.height = height;
+    if (needed > rec.capacity && rec.data) {
         qInfo() << "xxxxx setVideoSize,iWidth,iHeight:" << width << height;
-        rec.pBufYuv420p.reset();
+        rec.data.reset();
     }
-    if (!rec.pBufYuv420p) {
+    if (!rec.data) {
         const uint64_t len = bufferSizeFor(width, height);
         uint8_t* buf = len <= UINT32_MAX ? new (std::nothrow) uint8_t[len] : nullptr;
         if (!buf) {
             qWarning() << "m_pBufYuv420p alloc failed! Maybe no frames shown in the widget\uFF0Calloc_size=" << len;
-            rec.iBufLen = 0;
+            rec.capacity = 0;
             return false;
         }
-        rec.pBufYuv420p.reset(buf);
-        rec.iBufLen = static_cast<uint32_t>(len);
+        rec.data.reset(buf);
+        rec.capacity = static_cast<uint32_t>(len);
     }
-    qInfo() << "2SetVideoSize m_pPersonInfo->iWidth:" << rec.iWidth << ", m_pPersonInfo->iHeight:" << rec.iHeight
-            << ", m_pPersonInfo->iBufLen:" << rec.iBufLen << ", iTmpLen:" << needed;
+    qInfo() << "2SetVideoSize iWidth:" << rec.width << ", iHeight:" << rec.height
+            << ", iBufLen:" << rec.capacity << ", iTmpLen:" << needed;
     return true;
 }
 
-CopyResult copyFrame(tagPersonInfo& rec, const KoCloudRTCVideoFrameQT& frame, bool forceResize)
+CopyResult checkFrame(const KoCloudRTCVideoFrameQT& frame)
 {
-    const uint32_t w = frame.width;
-    const uint32_t h = frame.height;
-    if (!frame.data || w == 0 || h == 0)
+    if (!frame.data || frame.width == 0 || frame.height == 0)
         return CopyResult::NoData;
     // The engine's length is the only bound on what its pointer covers.
-    if (frame.length < requiredSourceLength(w, h))
+    if (frame.length < requiredSourceLength(frame.width, frame.height))
         return CopyResult::ShortLength;
-    if (rec.iWidth != w || rec.iHeight != h || forceResize)
+    return CopyResult::Copied;
+}
+
+CopyResult copyFrame(Picture& rec, const KoCloudRTCVideoFrameQT& frame)
+{
+    const CopyResult check = checkFrame(frame);
+    if (check != CopyResult::Copied)
+        return check;
+    const uint32_t w = frame.width;
+    const uint32_t h = frame.height;
+    if (rec.width != w || rec.height != h)
         setVideoSize(rec, w, h);
     const I420Planes planes = planesFor(w, h);
-    rec.iLineLen = static_cast<int>(planes.lineLen);
-    if (!rec.pBufYuv420p || planes.size() > rec.iBufLen)
+    if (!rec.data || planes.size() > rec.capacity)
         return CopyResult::NoBuffer;
 
     const uint32_t wc = (w + 1) / 2;
     const uint8_t* srcY = frame.data;
     const uint8_t* srcU = srcY + uint64_t(w) * h;
     const uint8_t* srcV = srcU + uint64_t(wc) * planes.chromaRows;
-    uint8_t* dst = rec.pBufYuv420p.get();
+    uint8_t* dst = rec.data.get();
     for (uint32_t row = 0; row < h; ++row) {
         std::memcpy(dst, srcY + uint64_t(row) * w, planes.lineLen);
         dst += planes.lineLen;

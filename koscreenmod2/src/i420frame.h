@@ -6,8 +6,7 @@
 #include <KOScreenMod2/koscreentypes.h>
 
 #include <cstdint>
-
-struct tagPersonInfo;
+#include <memory>
 
 namespace koscreen {
 
@@ -28,16 +27,26 @@ uint64_t requiredSourceLength(uint32_t width, uint32_t height);
 // Frame buffer allocation size: W*H*2 + 20480 (a spare for any rounding).
 uint64_t bufferSizeFor(uint32_t width, uint32_t height);
 
-// Sizes the record's buffer for a W x H frame: a larger frame reallocates, a
+// One whole copy of a frame, planes laid out as planesFor(width, height).
+struct Picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::unique_ptr<uint8_t[]> data;
+    uint32_t capacity = 0;
+    I420Planes planes() const { return planesFor(width, height); }
+};
+
+// Sizes the picture's buffer for a W x H frame: a larger frame reallocates, a
 // smaller one keeps the buffer. Returns false for a zero size or a failed
-// allocation. Call with the record's frameMutex held.
-bool setVideoSize(tagPersonInfo& rec, uint32_t width, uint32_t height);
+// allocation.
+bool setVideoSize(Picture& pic, uint32_t width, uint32_t height);
 
 enum class CopyResult { Copied, NoData, ShortLength, NoBuffer };
-// Copies one engine frame into the record's buffer (resizing it when the frame
-// size changed or forceResize is set). A frame whose length does not cover
-// its planes is refused. Call with the record's frameMutex held.
-CopyResult copyFrame(tagPersonInfo& rec, const KoCloudRTCVideoFrameQT& frame, bool forceResize);
+// Whether a frame can be copied: data, a size, and a length covering its planes.
+CopyResult checkFrame(const KoCloudRTCVideoFrameQT& frame);
+// Copies one engine frame into the picture (resizing it when the frame size
+// changed). A frame whose length does not cover its planes is refused.
+CopyResult copyFrame(Picture& pic, const KoCloudRTCVideoFrameQT& frame);
 
 // Video area of a w x h frame centred in a tile of tileW x tileH, aspect kept.
 struct VideoArea {

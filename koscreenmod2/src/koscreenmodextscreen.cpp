@@ -54,7 +54,6 @@ int KOScreenExt_PlayFrame(void* hExt, void* pFrame)
 {
     if (!hExt)
         return 0;
-    std::lock_guard<std::recursive_mutex> lock(cfg()->m_mutexPlay);
     if (!pFrame) {
         qInfo() << "pWin32Frame == nullptr";
         return 0;

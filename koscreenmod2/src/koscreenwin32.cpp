@@ -5,6 +5,7 @@
 #include <KOScreenMod2/qdlgmain.h>
 #include <KOScreenMod2/qdlgscreen.h>
 
+#include "framehandover.h"
 #include "personinfo.h"
 #include "qdlgpicinpic.h"
 #include "qkoscreenconfig.h"
@@ -153,11 +154,8 @@ int KOScreen_DelPerson(void* hScreen, void* hPlay)
 
 int KOScreen_PlayFrame(void* hScreen, void* hPlay, KoCloudRTCVideoFrameQT* pFrame)
 {
-    QKOScreenConfig* c = cfg();
-    std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
-    QDlgScreen* screen = screenOf(hScreen);
-    if (!screen)
-        return 0;
+    // Render thread, once per frame: no play mutex. The record is read under
+    // the handles' and the registry's leaf locks, the copy holds none.
     if (!hPlay) {
         qInfo() << "hPlay == nullptr";
         return 0;
@@ -166,16 +164,21 @@ int KOScreen_PlayFrame(void* hScreen, void* hPlay, KoCloudRTCVideoFrameQT* pFram
         qInfo() << "pWin32Frame == nullptr";
         return 0;
     }
-    if (static_cast<ST_ScreenHdl*>(hScreen)->mapHadDelPlay.contains(hPlay)) {
-        qInfo() << "iter != pScreen->mapHadDelPlay.end()";
-        return 0;
-    }
-    ST_KOPlayHdl* hdl = personOf(hScreen, hPlay);
-    if (!hdl) {
+    koscreen::PersonFrameTarget target;
+    bool removed = false;
+    const bool found = ScreenHandles::instance().withPerson(hScreen, hPlay, [&](tagPersonInfo* person) {
+        removed = !koscreen::capturePersonTarget(person, *pFrame, target);
+        return true;
+    });
+    if (!found) {
         qInfo() << "IsBadReadPtr(pPlay, sizeof(ST_KOPlayHdl))";
         return 0;
     }
-    return screen->playFrame(hdl->pPlayData, pFrame) ? 1 : 0;
+    if (removed) {
+        qInfo() << "xxxx playFrame pPerson had del";
+        return 0;
+    }
+    return koscreen::deliverPersonFrame(target, *pFrame) ? 1 : 0;
 }
 
 int KOScreen_Preview(void* hScreen, void* hPlay, bool bPreview)

@@ -6,14 +6,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+
+#include "framehandover.h"
 
 class CPlayWidget;
 
 // One participant tile record. The fields the render threads touch
 // (pWidget, bPreview, iLastFrameTime) are atomics: the GUI thread rebinds and
-// switches them while frames arrive. The frame copy and its size are guarded
-// by frameMutex, since a record can move between tiles while a frame is copied.
+// switches them while frames arrive. Pictures come through the record's slot,
+// which outlives the record while a render thread still fills a picture of it.
 struct tagPersonInfo {
     QString userID;
     QString userName;
@@ -44,13 +45,11 @@ struct tagPersonInfo {
     // reach every module's dialog, and only the owner acts on a record.
     const void* pOwner = nullptr;
 
-    // Frame copy, written on render threads and read by the drawing.
-    std::recursive_mutex frameMutex;
+    // Pictures from the render threads to the painter.
+    const std::shared_ptr<koscreen::FrameSlot> frames = std::make_shared<koscreen::FrameSlot>();
+    // Size of the newest picture the GUI thread has seen (GUI thread only).
     uint32_t iWidth = 0;
     uint32_t iHeight = 0;
-    std::unique_ptr<uint8_t[]> pBufYuv420p;
-    uint32_t iBufLen = 0;
-    int iLineLen = 0;
 };
 using ST_PersonInfo = tagPersonInfo;
 

@@ -401,11 +401,8 @@ void QDlgPlayInfo::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (cfg()->m_bShowResolution) {
         QString text;
-        {
-            std::lock_guard<std::recursive_mutex> lock(p->frameMutex);
-            if (p->iWidth)
-                text = QStringLiteral("%1*%2").arg(p->iWidth).arg(p->iHeight);
-        }
+        if (p->iWidth)
+            text = QStringLiteral("%1*%2").arg(p->iWidth).arg(p->iHeight);
         painter.drawText(m_rcResolution, Qt::AlignRight | Qt::AlignVCenter, text);
     }
     if (m_bShare) {

@@ -15,34 +15,61 @@ constexpr int kCheckIntervalMs = 1000;
 constexpr int64_t kNoFrameReorderMs = 10000;
 } // namespace
 
+namespace koscreen {
+
+bool capturePersonTarget(tagPersonInfo* p, const KoCloudRTCVideoFrameQT& frame, PersonFrameTarget& out)
+{
+    QKOScreenConfig* c = cfg();
+    return c->withLiveRecord(p, [&] {
+        out.person = p;
+        out.preview = p->bPreview;
+        out.hasTile = p->pWidget != nullptr;
+        if (out.preview && out.hasTile && checkFrame(frame) == CopyResult::Copied) {
+            out.slot = p->frames;
+            p->iLastFrameTime = c->nowMs();
+        }
+    });
+}
+
+void dumpIfAsked(FrameSlot* slot, tagPersonInfo* person, const KoCloudRTCVideoFrameQT& frame, bool always)
+{
+    const bool asked = slot && slot->saveNext.exchange(false);
+    if (!asked && !always)
+        return;
+    QKOScreenConfig* c = cfg();
+    std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
+    c->withLiveRecord(person, [&] { c->dumpFrame(person->userID, person->userName, &frame); });
+}
+
+bool deliverPersonFrame(const PersonFrameTarget& t, const KoCloudRTCVideoFrameQT& frame)
+{
+    QKOScreenConfig* c = cfg();
+    if (!t.preview)
+        return false;
+    dumpIfAsked(t.slot.get(), t.person, frame, c->m_bCacheFrame);
+    const bool copied = t.slot && handOver(*t.slot, frame) == CopyResult::Copied;
+    // After the publish: the notice's handler paints the newest picture.
+    emit c->playFrameUpdateUI(t.person, static_cast<int>(frame.width), static_cast<int>(frame.height));
+    if (!t.hasTile && !c->m_bLocalShare)
+        qInfo() << "pInfo->pWidget == nullptr pPerson:" << static_cast<void*>(t.person);
+    return copied;
+}
+
+} // namespace koscreen
+
 bool QDlgScreen::playFrame(void* pPerson, KoCloudRTCVideoFrameQT* frame)
 {
+    // For callers that keep the record alive through the call; the C entry
+    // point finds it under the handles' lock instead.
     auto* p = static_cast<tagPersonInfo*>(pPerson);
     if (!p || !frame)
         return false;
-    QKOScreenConfig* c = cfg();
-    // Held by the caller already; taken again so that a removal never
-    // overlaps the copy even for callers inside the module.
-    std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
-    if (c->testDelPerson(p, false)) {
+    koscreen::PersonFrameTarget target;
+    if (!koscreen::capturePersonTarget(p, *frame, target)) {
         qInfo() << "xxxx playFrame pPerson had del";
         return false;
     }
-    if (!p->bPreview)
-        return false;
-    if (c->m_bCacheFrame)
-        c->dumpFrame(p->userID, p->userName, frame);
-    emit c->playFrameUpdateUI(p, static_cast<int>(frame->width), static_cast<int>(frame->height));
-    CPlayWidget* tile = p->pWidget;
-    if (!tile) {
-        if (!(c->m_bLocalShare && p->bSelf))
-            qInfo() << "pInfo->pWidget == nullptr userName:" << p->userName << ", userID:" << p->userID;
-        return false;
-    }
-    if (!tile->PlayOneFrame(frame, p))
-        return false;
-    p->iLastFrameTime = c->nowMs();
-    return true;
+    return koscreen::deliverPersonFrame(target, *frame);
 }
 
 void QDlgScreen::onPlayFrameUpdateUI(void* pPerson, int iWidth, int iHeight)
@@ -69,11 +96,7 @@ void QDlgScreen::onPlayFrameUpdateUI(void* pPerson, int iWidth, int iHeight)
         if (!p->bSelf && !p->userName.isEmpty())
             switchStream(p, p->iStreamType);
     }
-    bool repaint = false;
-    {
-        std::lock_guard<std::recursive_mutex> recLock(p->frameMutex);
-        repaint = uint32_t(iWidth) != p->iWidth || uint32_t(iHeight) != p->iHeight;
-    }
+    bool repaint = uint32_t(iWidth) != p->iWidth || uint32_t(iHeight) != p->iHeight;
     p->eStreamStatus = 2;
     if (oldStatus != 2) {
         repaint = true;
@@ -83,6 +106,8 @@ void QDlgScreen::onPlayFrameUpdateUI(void* pPerson, int iWidth, int iHeight)
     }
     if (repaint)
         refreshTile(p);
+    if (CPlayWidget* tile = p->pWidget)
+        tile->onRender();
 }
 
 void QDlgScreen::setPersonStreamType(tagPersonInfo* person, int iStreamType)

@@ -82,6 +82,18 @@ public:
     void loadSettings();
     void loadSettingsFrom(const QString& file);
     bool testDelPerson(void* pPerson, bool bErase);
+    // Runs fn on a record not registered removed, with the registry's lock
+    // held: a record is registered before it is freed, so it stays alive
+    // through fn. fn only reads atomics and pointers.
+    template <class Fn>
+    bool withLiveRecord(void* pPerson, Fn&& fn)
+    {
+        std::lock_guard<std::mutex> lock(m_mutexDelRegistry);
+        if (m_mapDelPerson.contains(pPerson))
+            return false;
+        fn();
+        return true;
+    }
     void addDelPerson(void* pPerson);
     bool addCallback(CAbsUIMsgCallback* cb);
     bool removeCallback(CAbsUIMsgCallback* cb);

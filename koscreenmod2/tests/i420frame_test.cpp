@@ -1,5 +1,4 @@
 #include "i420frame.h"
-#include "personinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +41,12 @@ struct TestFrame {
 TEST(I420Copy, WidthCutToMultipleOfEightAndPlanesBackToBack)
 {
     TestFrame f(1282, 720);
-    tagPersonInfo rec;
-    ASSERT_EQ(copyFrame(rec, f.rec, false), CopyResult::Copied);
-    EXPECT_EQ(rec.iLineLen, 1280);
+    Picture rec;
+    ASSERT_EQ(copyFrame(rec, f.rec), CopyResult::Copied);
+    EXPECT_EQ(rec.planes().lineLen, 1280u);
     const I420Planes p = planesFor(1282, 720);
     EXPECT_EQ(p.chromaLen, 640u);
-    const uint8_t* buf = rec.pBufYuv420p.get();
+    const uint8_t* buf = rec.data.get();
     // Row 5 of Y keeps its first 1280 pixels; the two rightmost are dropped.
     EXPECT_EQ(buf[5 * 1280 + 0], uint8_t(5));
     EXPECT_EQ(buf[5 * 1280 + 1279], uint8_t(1279 + 5));
@@ -59,11 +58,11 @@ TEST(I420Copy, WidthCutToMultipleOfEightAndPlanesBackToBack)
 TEST(I420Copy, OddHeightKeepsTheLastChromaRowAndVAfterIt)
 {
     TestFrame f(64, 37);
-    tagPersonInfo rec;
-    ASSERT_EQ(copyFrame(rec, f.rec, false), CopyResult::Copied);
+    Picture rec;
+    ASSERT_EQ(copyFrame(rec, f.rec), CopyResult::Copied);
     const I420Planes p = planesFor(64, 37);
     EXPECT_EQ(p.chromaRows, 19u);
-    const uint8_t* buf = rec.pBufYuv420p.get();
+    const uint8_t* buf = rec.data.get();
     EXPECT_EQ(buf[p.uOffset() + 18 * 32], uint8_t(0x40 + 18));   // the last U row
     EXPECT_EQ(buf[p.vOffset()], uint8_t(0x80));                  // V starts after all U rows
     // Reading V at L*H*5/4 would land inside the U rows.
@@ -73,35 +72,35 @@ TEST(I420Copy, OddHeightKeepsTheLastChromaRowAndVAfterIt)
 TEST(I420Copy, ShortOrMissingDataIsRefused)
 {
     TestFrame f(320, 180);
-    tagPersonInfo rec;
+    Picture rec;
     KoCloudRTCVideoFrameQT shortFrame = f.rec;
     shortFrame.length = uint32_t(requiredSourceLength(320, 180) - 1);
-    EXPECT_EQ(copyFrame(rec, shortFrame, false), CopyResult::ShortLength);
-    EXPECT_FALSE(rec.pBufYuv420p);
+    EXPECT_EQ(copyFrame(rec, shortFrame), CopyResult::ShortLength);
+    EXPECT_FALSE(rec.data);
     KoCloudRTCVideoFrameQT noData = f.rec;
     noData.data = nullptr;
-    EXPECT_EQ(copyFrame(rec, noData, false), CopyResult::NoData);
+    EXPECT_EQ(copyFrame(rec, noData), CopyResult::NoData);
     KoCloudRTCVideoFrameQT zero = f.rec;
     zero.height = 0;
-    EXPECT_EQ(copyFrame(rec, zero, false), CopyResult::NoData);
+    EXPECT_EQ(copyFrame(rec, zero), CopyResult::NoData);
     EXPECT_EQ(requiredSourceLength(3, 3), 9u + 2u * 4u);
 }
 
 TEST(I420Copy, BufferGrowsForLargerFramesAndIsKeptForSmaller)
 {
-    tagPersonInfo rec;
+    Picture rec;
     TestFrame small(320, 180);
     TestFrame large(640, 360);
-    ASSERT_EQ(copyFrame(rec, small.rec, false), CopyResult::Copied);
-    EXPECT_EQ(rec.iBufLen, 320u * 180 * 2 + 20480);
-    ASSERT_EQ(copyFrame(rec, large.rec, false), CopyResult::Copied);
-    EXPECT_EQ(rec.iBufLen, 640u * 360 * 2 + 20480);
-    const uint8_t* kept = rec.pBufYuv420p.get();
-    ASSERT_EQ(copyFrame(rec, small.rec, false), CopyResult::Copied);
-    EXPECT_EQ(rec.iBufLen, 640u * 360 * 2 + 20480);
-    EXPECT_EQ(rec.pBufYuv420p.get(), kept);
-    EXPECT_EQ(rec.iWidth, 320u);
-    EXPECT_EQ(rec.iHeight, 180u);
+    ASSERT_EQ(copyFrame(rec, small.rec), CopyResult::Copied);
+    EXPECT_EQ(rec.capacity, 320u * 180 * 2 + 20480);
+    ASSERT_EQ(copyFrame(rec, large.rec), CopyResult::Copied);
+    EXPECT_EQ(rec.capacity, 640u * 360 * 2 + 20480);
+    const uint8_t* kept = rec.data.get();
+    ASSERT_EQ(copyFrame(rec, small.rec), CopyResult::Copied);
+    EXPECT_EQ(rec.capacity, 640u * 360 * 2 + 20480);
+    EXPECT_EQ(rec.data.get(), kept);
+    EXPECT_EQ(rec.width, 320u);
+    EXPECT_EQ(rec.height, 180u);
 }
 
 TEST(VideoArea, CentredWithAspectKept)

@@ -1,6 +1,7 @@
 // A bare Qt Widgets window with the client's application style sheet: the
 // reference for the client's cold start. Prints "painted" once its first
-// paint after mapping has gone to the window system, then ends.
+// paint after mapping has gone to the window system, then ends (or stays
+// up with KM_BARE_WINDOW_STAY set, for a memory reading).
 
 #include "../src/appstyle.h"
 #include "../src/firstpaint.h"
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -20,10 +22,12 @@ int main(int argc, char** argv)
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("bare"), &window));
     window.resize(380, 520);
-    FirstPaintNotice::Watch(&window, [] {
+    const bool stay = std::getenv("KM_BARE_WINDOW_STAY") != nullptr;
+    FirstPaintNotice::Watch(&window, [stay] {
         std::printf("painted\n");
         std::fflush(stdout);
-        QApplication::quit();
+        if (!stay)
+            QApplication::quit();
     });
     window.show();
     return app.exec();

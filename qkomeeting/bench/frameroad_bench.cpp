@@ -1,18 +1,21 @@
 // The frame road under load: 16 participants, 1280x720 I420 at 30 pictures a
 // second, each from a render thread of its own, through
 // CRTCRenderCallback::OnRenderVideoFrame, the control look-up and the person
-// map to a KOScreen_PlayFrame that only counts, while the GUI thread removes
-// and adds participants; beside it the same pictures handed to that function
-// directly. Prints the CPU time per picture of both and their ratio, and the
-// wait for the person map's lock as a render thread sees it right before
-// each picture (mean, 99th percentile, most). A picture's time is read from
-// the steady clock (a vDSO read of a few tens of nanoseconds, whose own cost,
-// measured beside, is taken off) rather than the thread's CPU clock, whose
-// two system calls would be most of what the direct hand-over costs; the
-// median is printed beside the mean, as a preempted picture counts in full.
+// map to a KOScreen_PlayFrame that hands the picture to a painter thread;
+// beside it the simplest correct hand-over of the same pictures between a
+// decoding thread and a painter: each copied into the tile's latest-frame
+// slot (a picture of its own, filled with no lock held, swapped in under the
+// slot's mutex), which the module stand-in does too, so both phases carry
+// the same copy. In both phases the GUI thread removes and adds participants
+// and a painter thread takes each slot's newest picture at 60 Hz and checks
+// it is whole. Prints the time per picture of both and their ratio, and the
+// waits a render thread sees: for the control registry's and the person
+// map's locks right before each picture and for the slot's publish (mean,
+// 99th percentile, most).
 //   cmake --build build --target KoMeeting_frameroad_bench
 //   build/bin/KoMeeting_frameroad_bench [seconds per phase, default 3]
 #include "attendeevideolayout.h"
+#include "latestframeslot.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "videoctrl.h"
@@ -38,6 +41,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -48,6 +52,7 @@
 namespace {
 
 std::atomic<long long> g_played{0};
+std::atomic<long long> g_torn{0}; // pictures the painter found not whole
 
 constexpr int kParticipants = 16;
 constexpr int kWidth = 1280;
@@ -57,11 +62,56 @@ constexpr int kFps = 30;
 struct PhaseResult {
     long long frames = 0;
     long long cpuNs = 0; // the pictures' times summed
-    long long waitNs = 0;
-    long long maxWaitNs = 0;
-    std::vector<long long> waits; // per picture, ns
+    long long painted = 0;
+    std::vector<long long> waits; // per picture, ns: the person map's lock
+    std::vector<long long> hubWaits; // per picture, ns: the control registry's lock
+    std::vector<long long> slotWaits; // per hand-over, ns: the publish
     std::vector<long long> times; // per picture, ns
 };
+
+// One latest-frame slot per tile, new for each phase (so neither finds the
+// other's pictures already made), and the render thread's tile.
+std::unique_ptr<LatestFrameSlot[]> g_slots;
+thread_local int t_tile = -1;
+thread_local std::vector<long long>* t_slotWaits = nullptr;
+
+// The hand-over both phases end in: the picture copied into one of the
+// render thread's own, then published.
+void HandOver(int tile, const KoCloudRTCVideoFrame& frame)
+{
+    std::unique_ptr<LatestFrameSlot::Picture> picture = g_slots[tile].Blank();
+    picture->bytes.resize(frame.length);
+    std::memcpy(picture->bytes.data(), frame.data, frame.length);
+    picture->width = int(frame.width);
+    picture->height = int(frame.height);
+    const auto p0 = std::chrono::steady_clock::now();
+    g_slots[tile].Publish(std::move(picture));
+    if (t_slotWaits)
+        t_slotWaits->push_back(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - p0).count());
+}
+
+// The painter: every slot's newest picture at 60 Hz, each checked whole
+// (its first and last bytes are the render thread's mark).
+long long RunPainter(const std::atomic<bool>& stop)
+{
+    std::unique_ptr<LatestFrameSlot::Picture> front[kParticipants];
+    long long painted = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (!stop) {
+        for (int t = 0; t < kParticipants; ++t) {
+            if (!g_slots[t].TakeNewest(front[t]))
+                continue;
+            const std::vector<unsigned char>& b = front[t]->bytes;
+            if (b.empty() || b.front() != b.back() || b[b.size() / 2] != b.front())
+                g_torn.fetch_add(1, std::memory_order_relaxed);
+            ++painted;
+        }
+        next += std::chrono::microseconds(1000000 / 60);
+        std::this_thread::sleep_until(next);
+    }
+    return painted;
+}
 
 enum class Hand { Road, Direct };
 
@@ -71,9 +121,12 @@ std::string IdOf(int i) { return "bench-user-" + std::to_string(i); }
 // keeps its event loop (and `churn`) going.
 PhaseResult RunPhase(int seconds, Hand hand, const std::function<void()>& churn)
 {
+    g_slots.reset(new LatestFrameSlot[kParticipants]);
     std::atomic<bool> stop{false};
     std::vector<PhaseResult> perThread(kParticipants);
     std::vector<std::thread> threads;
+    long long painted = 0;
+    std::thread painter([&stop, &painted] { painted = RunPainter(stop); });
     for (int t = 0; t < kParticipants; ++t) {
         threads.emplace_back([t, hand, &stop, &perThread] {
             std::vector<char> bytes(kWidth * kHeight * 3 / 2, char(0x40 + t));
@@ -84,24 +137,31 @@ PhaseResult RunPhase(int seconds, Hand hand, const std::function<void()>& churn)
             frame.width = kWidth;
             frame.height = kHeight;
             const std::string id = IdOf(t);
-            void* person = QtVideoHelper::FindPersonHandleByUserID(id);
             PhaseResult& r = perThread[t];
             r.waits.reserve(static_cast<size_t>(kFps) * 120);
+            r.slotWaits.reserve(static_cast<size_t>(kFps) * 120);
+            r.hubWaits.reserve(static_cast<size_t>(kFps) * 120);
             r.times.reserve(static_cast<size_t>(kFps) * 120);
+            t_tile = t;
+            t_slotWaits = &r.slotWaits;
             auto next = std::chrono::steady_clock::now();
             while (!stop) {
                 // The lock a picture takes to find its tile, as it finds it.
+                const auto h0 = std::chrono::steady_clock::now();
+                {
+                    QMutexLocker probe(&QGlobalData::Instance()->m_mutexUserVideo);
+                }
                 const auto w0 = std::chrono::steady_clock::now();
                 {
                     std::lock_guard<std::mutex> probe(QtVideoHelper::PersonMapLockForTesting());
                 }
                 const auto c0 = std::chrono::steady_clock::now();
+                r.hubWaits.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(w0 - h0).count());
                 r.waits.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(c0 - w0).count());
                 if (hand == Hand::Road)
                     CRTCRenderCallback::GetInstance()->OnRenderVideoFrame(id.c_str(), KoStream_Main, &frame);
                 else
-                    KOScreen_PlayFrame(CGlobal::Instance().m_hScreenMod, person,
-                                       reinterpret_cast<KoCloudRTCVideoFrameQT*>(&frame));
+                    HandOver(t, frame);
                 r.times.push_back(
                     std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - c0)
                         .count());
@@ -121,18 +181,18 @@ PhaseResult RunPhase(int seconds, Hand hand, const std::function<void()>& churn)
     stop = true;
     for (std::thread& t : threads)
         t.join();
+    painter.join();
     PhaseResult total;
+    total.painted = painted;
     for (const PhaseResult& r : perThread) {
         total.frames += r.frames;
         total.waits.insert(total.waits.end(), r.waits.begin(), r.waits.end());
+        total.slotWaits.insert(total.slotWaits.end(), r.slotWaits.begin(), r.slotWaits.end());
+        total.hubWaits.insert(total.hubWaits.end(), r.hubWaits.begin(), r.hubWaits.end());
         total.times.insert(total.times.end(), r.times.begin(), r.times.end());
     }
     for (long long t : total.times)
         total.cpuNs += t;
-    for (long long w : total.waits) {
-        total.waitNs += w;
-        total.maxWaitNs = std::max(total.maxWaitNs, w);
-    }
     return total;
 }
 
@@ -167,11 +227,13 @@ void AddParticipant(int i)
 
 } // namespace
 
-// Only counts: the road's own cost is what is measured, not the module's copy.
+// The module's end of the road as the peer does it: the road's own cost is
+// what the two phases differ by.
 extern "C" int KOScreen_PlayFrame(void*, void* hPlay, KoCloudRTCVideoFrameQT* pFrame)
 {
-    if (!hPlay || !pFrame)
+    if (!hPlay || !pFrame || t_tile < 0)
         return 0;
+    HandOver(t_tile, *reinterpret_cast<KoCloudRTCVideoFrame*>(pFrame));
     g_played.fetch_add(1, std::memory_order_relaxed);
     return 1;
 }
@@ -216,27 +278,41 @@ int main(int argc, char** argv)
     g_played = 0;
     const PhaseResult road = RunPhase(seconds, Hand::Road, churn);
     const long long roadPlayed = g_played.exchange(0);
-    const PhaseResult direct = RunPhase(seconds, Hand::Direct, [] {});
-    const long long directPlayed = g_played.exchange(0);
+    // The same churn beside the slot: the GUI thread keeps the machine as busy.
+    const PhaseResult direct = RunPhase(seconds, Hand::Direct, churn);
 
     const double clock = ClockPairNs();
     const auto meanUs = [clock](const PhaseResult& r) {
         return r.frames ? (static_cast<double>(r.cpuNs) / static_cast<double>(r.frames) - clock) / 1000.0 : 0.0;
     };
     const auto medianUs = [clock](const PhaseResult& r) { return (Percentile(r.times, 0.5) - clock) / 1000.0; };
+    const auto waitLine = [](const char* what, const std::vector<long long>& waits) {
+        long long sum = 0, most = 0;
+        for (long long w : waits) {
+            sum += w;
+            most = std::max(most, w);
+        }
+        std::printf("%s: mean %.2f us, p99 %.1f us, max %.1f us\n", what,
+                    waits.empty() ? 0.0 : sum / 1000.0 / static_cast<double>(waits.size()),
+                    Percentile(waits, 0.99) / 1000.0, most / 1000.0);
+    };
     std::printf("participants %d, %dx%d I420 at %d fps, %d s per phase\n", kParticipants, kWidth, kHeight, kFps,
                 seconds);
     std::printf("clock pair: %.0f ns (taken off the figures below)\n", clock);
-    std::printf("road:   %lld pictures handed in, %lld played, %.2f us per picture (median %.2f us)\n", road.frames,
-                roadPlayed, meanUs(road), medianUs(road));
-    std::printf("direct: %lld pictures, %lld played, %.2f us per picture (median %.2f us)\n", direct.frames,
-                directPlayed, meanUs(direct), medianUs(direct));
-    std::printf("road / direct per picture: mean %.1f, median %.1f\n",
+    std::printf("road:   %lld pictures handed in, %lld handed over, %lld painted, %.2f us per picture (median %.2f us)\n",
+                road.frames, roadPlayed, road.painted, meanUs(road), medianUs(road));
+    std::printf("slot:   %lld pictures, %lld painted, %.2f us per picture (median %.2f us)\n", direct.frames,
+                direct.painted, meanUs(direct), medianUs(direct));
+    std::printf("ratio road / slot per picture: mean %.2f, median %.2f\n",
                 meanUs(direct) > 0 ? meanUs(road) / meanUs(direct) : 0.0,
                 medianUs(direct) > 0 ? medianUs(road) / medianUs(direct) : 0.0);
-    std::printf("person map lock wait before a picture: mean %.2f us, p99 %.1f us, max %.1f us\n",
-                road.frames ? road.waitNs / 1000.0 / road.frames : 0.0, Percentile(road.waits, 0.99) / 1000.0,
-                road.maxWaitNs / 1000.0);
+    std::printf("road's own time per picture (road - slot): mean %.2f us, median %.2f us\n",
+                meanUs(road) - meanUs(direct), medianUs(road) - medianUs(direct));
+    waitLine("road: control registry lock wait before a picture", road.hubWaits);
+    waitLine("road: person map lock wait before a picture", road.waits);
+    waitLine("road: slot publish (its lock)", road.slotWaits);
+    waitLine("slot: slot publish (its lock)", direct.slotWaits);
+    std::printf("pictures the painter found not whole: %lld\n", g_torn.load());
     std::fflush(stdout);
     QtVideoHelper::ExitMeeting();
     QGlobalData::Instance()->DeleteAllVideoCtrls();

@@ -85,7 +85,6 @@ mainui_setting_videodlg::mainui_setting_videodlg(QWidget* parent) : QOpenGLWidge
 {
     qDebug() << "[APP]mainui_setting_videodlg";
     m_nBufferLen = kInitialBuffer;
-    m_pYuvBuffer = new unsigned char[size_t(m_nBufferLen)];
     connect(this, &mainui_setting_videodlg::notifyRender, this, &mainui_setting_videodlg::onRender);
     m_lastFrameTime = m_now();
     m_nTimerId = startTimer(kCheckMs, Qt::CoarseTimer);
@@ -104,7 +103,6 @@ mainui_setting_videodlg::~mainui_setting_videodlg()
     delete m_pBakProgram;
     delete m_pBakTexture;
     doneCurrent();
-    delete[] m_pYuvBuffer;
     delete m_pBakImage;
 }
 
@@ -120,7 +118,6 @@ void mainui_setting_videodlg::OnRenderVideoFrame(const char* userId, TagKoCloudR
     Q_UNUSED(streamType);
     if (!frame || !frame->data)
         return;
-    QMutexLocker lock(&m_mutex);
     const int width = int(frame->width);
     const int w = width & ~7;
     const int h = int(frame->height);
@@ -128,59 +125,44 @@ void mainui_setting_videodlg::OnRenderVideoFrame(const char* userId, TagKoCloudR
     const qint64 planes = qint64(width) * h + 2 * qint64((width + 1) / 2) * ((h + 1) / 2);
     if (frame->length != 0 && qint64(frame->length) < planes)
         return;
-    if (w != m_nVideoW || h != m_nVideoH)
-        SetVideoSize(w, h);
     // A frame too small to show leaves the stored picture as it was.
-    if (m_pYuvBuffer && w > 0 && h > 0 && w == m_nVideoW && h == m_nVideoH) {
-        const unsigned char* src = reinterpret_cast<const unsigned char*>(frame->data);
-        unsigned char* dst = m_pYuvBuffer;
-        for (int r = 0; r < h; ++r, dst += w)
-            std::memcpy(dst, src + size_t(r) * size_t(width), size_t(w));
+    if (w > 0 && h > 0) {
+        int reserve = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_nBufferLen = qMax(m_nBufferLen, w * h * 2);
+            reserve = m_nBufferLen;
+        }
+        // Filled with no lock held: the picture is this thread's until published.
+        std::unique_ptr<LatestFrameSlot::Picture> picture = m_slot.Blank();
         const int c = (width + 1) / 2;
         const int rows = (h + 1) / 2;
         const int rowLen = (w + 1) / 2;
+        picture->bytes.reserve(size_t(reserve));
+        picture->bytes.resize(size_t(w) * size_t(h) + 2 * size_t(rowLen) * size_t(rows));
+        picture->width = w;
+        picture->height = h;
+        const unsigned char* src = reinterpret_cast<const unsigned char*>(frame->data);
+        unsigned char* dst = picture->bytes.data();
+        for (int r = 0; r < h; ++r, dst += w)
+            std::memcpy(dst, src + size_t(r) * size_t(width), size_t(w));
         const unsigned char* u = src + size_t(width) * size_t(h);
         const unsigned char* v = u + size_t(c) * size_t(rows);
         for (int r = 0; r < rows; ++r, dst += rowLen)
             std::memcpy(dst, u + size_t(r) * size_t(c), size_t(rowLen));
         for (int r = 0; r < rows; ++r, dst += rowLen)
             std::memcpy(dst, v + size_t(r) * size_t(c), size_t(rowLen));
+        m_slot.Publish(std::move(picture));
     }
-    m_bHasFrame = true;
-    m_lastFrameTime = m_now();
-    emit notifyRender();
-}
-
-void mainui_setting_videodlg::SetVideoSize(int width, int height)
-{
-    if (width == 0 || height == 0)
-        return;
-    if (width == m_nVideoW && height == m_nVideoH)
-        return;
-    QMutexLocker lock(&m_mutex);
-    m_nVideoW = width;
-    m_nVideoH = height;
-    const int need = width * height * 2;
-    if (m_nBufferLen < need) {
-        delete[] m_pYuvBuffer;
-        m_pYuvBuffer = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (w > 0 && h > 0) {
+            m_nVideoW = w;
+            m_nVideoH = h;
+        }
+        m_bHasFrame = true;
+        m_lastFrameTime = m_now();
     }
-    if (!m_pYuvBuffer) {
-        m_nBufferLen = need;
-        m_pYuvBuffer = new unsigned char[size_t(m_nBufferLen)];
-    }
-    ClearToBlack();
-}
-
-void mainui_setting_videodlg::ClearToBlack()
-{
-    QMutexLocker lock(&m_mutex);
-    if (!m_pYuvBuffer)
-        return;
-    std::memset(m_pYuvBuffer, 0, size_t(m_nBufferLen));
-    const int area = m_nVideoW * m_nVideoH;
-    std::memset(m_pYuvBuffer + area, 128, size_t(area / 4));
-    std::memset(m_pYuvBuffer + area * 5 / 4, 128, size_t(area / 4));
     emit notifyRender();
 }
 
@@ -210,9 +192,10 @@ bool mainui_setting_videodlg::HasFrame() const
 
 QByteArray mainui_setting_videodlg::BufferSnapshot() const
 {
-    QMutexLocker lock(&m_mutex);
-    const int used = m_nVideoW * m_nVideoH + 2 * ((m_nVideoW + 1) / 2) * ((m_nVideoH + 1) / 2);
-    return QByteArray(reinterpret_cast<const char*>(m_pYuvBuffer), qMin(used, m_nBufferLen));
+    m_slot.TakeNewest(m_front);
+    if (!m_front)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(m_front->bytes.data()), int(m_front->bytes.size()));
 }
 
 void mainui_setting_videodlg::initializeGL()
@@ -292,8 +275,18 @@ void mainui_setting_videodlg::initBakShaders()
 
 void mainui_setting_videodlg::paintGL()
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_bHasFrame && m_nVideoW > 0 && m_nVideoH > 0 && m_pShaderProgram) {
+    bool hasFrame = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        hasFrame = m_bHasFrame;
+    }
+    // The newest picture becomes the front one; it is uploaded with no lock
+    // held, and only this thread touches it.
+    m_slot.TakeNewest(m_front);
+    const LatestFrameSlot::Picture* picture = m_front.get();
+    if (hasFrame && picture && picture->width > 0 && picture->height > 0 && m_pShaderProgram) {
+        const int videoW = picture->width;
+        const int videoH = picture->height;
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         m_pShaderProgram->bind();
@@ -303,21 +296,21 @@ void mainui_setting_videodlg::paintGL()
         glEnableVertexAttribArray(1);
         // Chroma rows are (W + 1) / 2 bytes: not a multiple of 4 in general.
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const int area = m_nVideoW * m_nVideoH;
+        const int area = videoW * videoH;
         const struct {
             GLenum unit;
             GLuint id;
             int w, h, offset;
         } planes[] = {
-            {GL_TEXTURE0, m_idY, m_nVideoW, m_nVideoH, 0},
-            {GL_TEXTURE1, m_idU, m_nVideoW / 2, m_nVideoH / 2, area},
-            {GL_TEXTURE2, m_idV, m_nVideoW / 2, m_nVideoH / 2, area * 5 / 4},
+            {GL_TEXTURE0, m_idY, videoW, videoH, 0},
+            {GL_TEXTURE1, m_idU, videoW / 2, videoH / 2, area},
+            {GL_TEXTURE2, m_idV, videoW / 2, videoH / 2, area * 5 / 4},
         };
         for (const auto& p : planes) {
             glActiveTexture(p.unit);
             glBindTexture(GL_TEXTURE_2D, p.id);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, p.w, p.h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                         m_pYuvBuffer + p.offset);
+                         picture->bytes.data() + p.offset);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

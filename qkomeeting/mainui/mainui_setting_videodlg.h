@@ -1,8 +1,11 @@
 #pragma once
 // The camera preview of the video settings page: the engine hands I420
-// frames on its own thread; they are copied here under a lock and drawn on
-// the UI thread with a YUV shader. Without a frame for 2.5 s (and right
+// frames on its own thread; each is copied into a picture of its own and
+// handed to the UI thread through a latest-frame slot (no lock is held
+// across the copy or the upload), where a YUV shader draws it. Without a frame for 2.5 s (and right
 // after a show) a flat #1C1F25 background is drawn instead.
+
+#include "latestframeslot.h"
 
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
@@ -16,6 +19,7 @@
 #include <QVector3D>
 
 #include <functional>
+#include <memory>
 
 class QOpenGLShader;
 class QOpenGLShaderProgram;
@@ -29,11 +33,13 @@ public:
 
     void OnRenderVideoFrame(const char* userId, TagKoCloudRTCStreamType streamType, KoCloudRTCVideoFrame* frame) override;
 
-    // Read-only views of the copy, taken under the lock.
+    // The newest stored picture's size, the bytes each picture reserves
+    // (grows only) and whether a picture counts as received.
     int VideoWidth() const;
     int VideoHeight() const;
     int BufferLength() const;
     bool HasFrame() const;
+    // UI thread (the painter's side): the newest stored picture's bytes.
     QByteArray BufferSnapshot() const;
 
     // The check timer's step: a picture older than 2.5 s gives way to the background.
@@ -58,10 +64,10 @@ protected:
 private:
     void initBakTextures();
     void initBakShaders();
-    void SetVideoSize(int width, int height);
-    void ClearToBlack();
-
-    unsigned char* m_pYuvBuffer = nullptr;
+    mutable LatestFrameSlot m_slot;
+    // The picture the UI thread draws; only the UI thread touches it.
+    mutable std::unique_ptr<LatestFrameSlot::Picture> m_front;
+    // Guards the few fields below for a few instructions at a time.
     int m_nBufferLen = 0;
     int m_nVideoW = 0;
     int m_nVideoH = 0;

@@ -1,7 +1,5 @@
 #include "startup.h"
 
-#include <KoRTCEngine/loader.h>
-
 #include "appstyle.h"
 
 #include "common/utility.h"
@@ -117,10 +115,6 @@ int KoMeetingMain(int argc, char* argv[])
     // 1-2: application object, hub and channel object.
     auto* app = new QMyGlobalApplication(argc, argv);
     platform::InstallQtMessagePump(app);
-    // The media engine and its libraries load beside the start-up (after the
-    // platform plugin, whose load would wait for them): the start-up window's
-    // device lists then find them loaded.
-    KoRTCEngineLoadInBackground();
     QGlobalData* hub = QGlobalData::Instance();
     hub->StartSDKThread();
     if (!hub->m_pIPCThread)

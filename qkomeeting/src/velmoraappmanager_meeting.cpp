@@ -92,7 +92,9 @@ void VelmoraAppManager::velmoraInitialize()
     QPointer<VelmoraAppManager> self(this);
     FirstPaintNotice::Watch(window, [self] {
         qDebug() << "[APP]start-up window painted";
-        // Ready before it is asked for, but after the first frame.
+        // Ready before it is asked for, but after the first frame. Its
+        // device lists bring in the media engine: loaded beside the start-up,
+        // it held the window's GL and plugin loads on the loader's lock.
         if (self)
             self->MainWindow();
     });

@@ -67,30 +67,6 @@ private:
 
 } // namespace
 
-void VideoFrameTarget::SetListener(IKoCloudRTCVideoRenderCallback* listener)
-{
-    std::lock_guard<std::mutex> lock(m_listenerMu);
-    m_pListener = listener;
-    m_hasListener.store(listener != nullptr);
-}
-
-IKoCloudRTCVideoRenderCallback* VideoFrameTarget::Listener()
-{
-    std::lock_guard<std::mutex> lock(m_listenerMu);
-    return m_pListener;
-}
-
-bool VideoFrameTarget::CallListener(const char* userId, KoCloudRTCVideoFrame* frame)
-{
-    if (!m_hasListener.load())
-        return false;
-    std::lock_guard<std::mutex> lock(m_listenerMu);
-    if (!m_pListener)
-        return false;
-    m_pListener->OnRenderVideoFrame(userId, KoStream_Main, frame);
-    return true;
-}
-
 CVideoCtrl::CVideoCtrl() : m_target(std::make_shared<VideoFrameTarget>()) {}
 
 CVideoCtrl::~CVideoCtrl()

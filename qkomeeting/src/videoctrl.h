@@ -14,6 +14,8 @@
 #include <KoMTGSignalV103/IMTGSignal.h>
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
+#include "videoframetarget.h"
+
 #include <QImage>
 #include <QString>
 
@@ -25,29 +27,6 @@
 
 // The participant record of a join list, kept whole with each control.
 using CustomerInfo = MTGParticipant;
-
-// What the render threads read of a control.
-class VideoFrameTarget {
-public:
-    std::atomic<bool> hasCamera{true};
-    std::atomic<bool> cameraOn{false};
-    std::atomic<int> frameCount{0};
-    // Frames the screen module took for this participant's tile.
-    std::atomic<long long> framesShown{0};
-
-    // The listener is called under its lock, so once SetListener returned
-    // no delivery into the old listener is running.
-    void SetListener(IKoCloudRTCVideoRenderCallback* listener);
-    bool HasListener() const { return m_hasListener.load(); }
-    IKoCloudRTCVideoRenderCallback* Listener();
-    // Hands the frame to the listener; false without one.
-    bool CallListener(const char* userId, KoCloudRTCVideoFrame* frame);
-
-private:
-    std::mutex m_listenerMu;
-    IKoCloudRTCVideoRenderCallback* m_pListener = nullptr;
-    std::atomic<bool> m_hasListener{false};
-};
 
 class CVideoCtrl {
 public:

@@ -105,6 +105,16 @@ protected:
         return mc->JoinMeeting(name, room, false, true, nullptr);
     }
     bool Seen(int id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+    // A signalling message through the listener, as the middle layer posts it.
+    static void Post(int msg, const std::string& param)
+    {
+        auto* record = new stMsgContent;
+        record->event_param = param;
+        CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, reinterpret_cast<uintptr_t>(record), 0);
+        // The hop to the UI thread, where the controller handles it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
 
     km::test::TempHome home;
     ClientFixture client;
@@ -249,14 +259,6 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
     assistant.Disconnect();
     ASSERT_TRUE(SpinUntil([&] { return !assistant.IsConnected(); }, 5000));
     const bool captionsBefore = CGlobalSubtitleData::bOpenV2Subtitle;
-    auto post = [](int msg, const std::string& param) {
-        auto* record = new stMsgContent;
-        record->event_param = param;
-        CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, reinterpret_cast<uintptr_t>(record), 0);
-        // The hop to the UI thread, where the controller handles it.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    };
     // Every request of a step has arrived once the marker leave has (it
     // goes under the user id the step left set).
     auto settle = [&](long long since) {
@@ -268,14 +270,14 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
     const std::string quality = R"({"group_id":"q-11","business_tag":"bt","guid":"gd","userId":"uid-cc"})";
 
     // Not connected: the quality group's message connects the assistant.
-    post(WM_SIGNAL_DISCUSS_014100, quality);
+    Post(WM_SIGNAL_DISCUSS_014100, quality);
     ASSERT_TRUE(SpinUntil([&] { return assistant.IsConnected(); }, 15000));
     EXPECT_EQ(assistant.m_qstrBusinessTag, QStringLiteral("bt"));
     EXPECT_EQ(assistant.m_qstrGuid, QStringLiteral("gd"));
     EXPECT_EQ(assistant.m_qstrUserId, QStringLiteral("uid-cc"));
 
     long long since = script->lastSeq();
-    post(WM_SIGNAL_DISCUSS_014100, quality);
+    Post(WM_SIGNAL_DISCUSS_014100, quality);
     ASSERT_TRUE(settle(since));
     // The connection's own re-join of the known groups (2205) may land in
     // this window too, so the quality group may be asked for twice.
@@ -323,13 +325,13 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
     // Texts that do not parse do nothing; valid ones that are no object
     // count as empty: the identity is cleared and an empty group asked for.
     since = script->lastSeq();
-    post(WM_SIGNAL_DISCUSS_014100, "{not json");
-    post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP, "{not json");
+    Post(WM_SIGNAL_DISCUSS_014100, "{not json");
+    Post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP, "{not json");
     ASSERT_TRUE(settle(since));
     EXPECT_TRUE(AssistGroupsOf(*script, "join", since, "uid-cc").empty());
     EXPECT_EQ(assistant.m_qstrBusinessTag, QStringLiteral("bt"));
     since = script->lastSeq();
-    post(WM_SIGNAL_DISCUSS_014100, "[1]");
+    Post(WM_SIGNAL_DISCUSS_014100, "[1]");
     EXPECT_TRUE(assistant.m_qstrBusinessTag.isEmpty());
     EXPECT_TRUE(assistant.m_qstrUserId.isEmpty());
     ASSERT_TRUE(settle(since));
@@ -356,7 +358,7 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
         CGlobalSubtitleData::iSrcLanguageType = c.language;
         CGlobalSubtitleData::bOpenDulLanguage = c.dual;
         since = script->lastSeq();
-        post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP, groups);
+        Post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP, groups);
         // The message is handled from the event loop, after the settling
         // marker may already have gone out: wait for the joins first.
         SpinUntil([&] { return AssistGroupsOf(*script, "join", since, "u2-cc") == c.joined; }, 10000);
@@ -380,7 +382,7 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
     // An empty group id keeps the stored one.
     CGlobalSubtitleData::bOpenV2Subtitle = false;
     since = script->lastSeq();
-    post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP,
+    Post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP,
          R"({"groups":{"zh":"","en":"e-2","summary":""},"user_id":"u3-cc"})");
     ASSERT_TRUE(settle(since));
     EXPECT_EQ(assistant.m_qstrZhGroupId, QStringLiteral("z-1"));
@@ -393,6 +395,44 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
     CGlobalSubtitleData::bOpenV2Subtitle = captionsBefore;
     CGlobalSubtitleData::iSrcLanguageType = 0;
     CGlobalSubtitleData::bOpenDulLanguage = false;
+    assistant.Disconnect();
+    SpinUntil([&] { return !assistant.IsConnected(); }, 3000);
+    assistant.ResetWhenExitMeeting();
+    QGlobalFunc::SetAssistantInfo(QString(), QString(), QString());
+}
+
+// A group notice that comes while the group's earlier join is still
+// unanswered joins again: the earlier join's answer, on its way meanwhile,
+// does not count for the newer join.
+TEST_F(ControllerCloudTest, AGroupNoticeWhileItsEarlierJoinIsUnansweredJoinsAgain)
+{
+    CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
+    assistant.Disconnect();
+    ASSERT_TRUE(SpinUntil([&] { return !assistant.IsConnected(); }, 5000));
+    assistant.ResetWhenExitMeeting();
+    const bool captionsBefore = CGlobalSubtitleData::bOpenV2Subtitle;
+    CGlobalSubtitleData::bOpenV2Subtitle = false; // the summary group only
+    assistant.Connect();
+    ASSERT_TRUE(SpinUntil([&] { return assistant.IsConnected(); }, 15000));
+
+    const std::string groups = R"({"groups":{"summary":"s-race"},"business_tag":"bt","guid":"gd","user_id":"u-race"})";
+    // The service answers the first join late; the second notice's token
+    // request is answered after it, on the same socket, so that answer
+    // reaches the client between the second notice and its join.
+    ASSERT_TRUE(script->injectCode("assistant:join", 0, 3000));
+    const long long since = script->lastSeq();
+    Post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP, groups);
+    ASSERT_TRUE(SpinUntil([&] { return AssistGroupsOf(*script, "join", since, "u-race").size() == 1; }, 10000));
+    Post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP, groups);
+    EXPECT_TRUE(SpinUntil([&] { return AssistGroupsOf(*script, "join", since, "u-race").size() == 2; }, 15000))
+        << "the second notice's join was not sent";
+    EXPECT_TRUE(SpinUntil([&] { return assistant.m_bSummaryJoined.load(); }, 10000));
+    std::vector<Json::Value> joins;
+    AssistGroupsOf(*script, "join", since, "u-race", &joins);
+    ASSERT_EQ(joins.size(), 2u);
+    EXPECT_NE(joins[0]["message"], joins[1]["message"]) << "each join with a token of its own";
+
+    CGlobalSubtitleData::bOpenV2Subtitle = captionsBefore;
     assistant.Disconnect();
     SpinUntil([&] { return !assistant.IsConnected(); }, 3000);
     assistant.ResetWhenExitMeeting();

@@ -13,6 +13,7 @@ public:
         CKoRTCHelper::Release();
         RecordingEngine::Install();
         rtc = &CKoRTCHelper::GetInstance();
+        rtc->rtc_engine(); // the engine comes on first need
         engine = RecordingEngine::Current();
     }
     ~RecordingRtc()

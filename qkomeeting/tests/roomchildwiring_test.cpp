@@ -83,6 +83,13 @@ protected:
         DlgTORMsgBox::CloseAll();
         ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         QGlobalData::Instance()->SetMySelfShare(false);
+        // A click of the test may have asked for the room's activation (the
+        // list frame's drop button does). It lands here, while the room
+        // lives: the offscreen platform delivers what is still pending
+        // while the room's surfaces are taken down, after Qt has let go of
+        // the room as active window, and the dying room would be made the
+        // active window again, for the next room's activation to find.
+        Settle();
         room.reset();
         ControllerTest::TearDown();
     }

@@ -8,6 +8,7 @@
 #include "ckosignallistener.h"
 #include "common/utility.h"
 #include "dlgtormsgbox.h"
+#include "extendscreenmanager.h"
 #include "ipchelper.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
@@ -123,6 +124,15 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
         // thread, would reach the next test's windows (a box waiting there).
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::removePostedEvents(CKoSignalListener::GetInstance());
+        // The process-wide second-screen manager would keep this test's
+        // tiles, freed with it, and the signalling controller its share
+        // source: the next test starts with nobody on the second screen and
+        // nobody sharing.
+        if (ExtendScreenManager* screens = ExtendScreenManager::IfExists()) {
+            screens->Reset();
+            screens->SetDefaultPerson(nullptr);
+        }
+        CKoSignalHelper::GetInstance().SetShareType(0, CCustomerInfo());
         // The skin a test or a chat-application start chose: the program's own again.
         SetIsNewSkin(false);
         // A box the test left open would answer for the next test's own

@@ -5,11 +5,64 @@
 //   env <NAME>          prints the variable's value (or "<unset>")
 //   upper               echoes each input line in capitals until end of input
 //   stderr <text>       prints the text on standard error, exits 0
+//   reap                the folder reaper of a test program (temphome.cpp):
+//                       leaves the program's process tree, reads "+<folder>"
+//                       and "-<folder>" lines until end of input, then
+//                       removes the folders still held
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// A test program killed whole (a time-out) has its process tree killed
+// with it: the reaper runs on outside that tree, until the program's end
+// closes its input.
+int Reap()
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return 1;
+    if (pid > 0)
+        return 0;
+    setsid();
+    if (chdir("/") != 0)
+        return 1;
+    std::set<std::string> held;
+    char line[8192];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        if (text.size() < 2)
+            continue;
+        if (text[0] == '+')
+            held.insert(text.substr(1));
+        else if (text[0] == '-')
+            held.erase(text.substr(1));
+    }
+    // Again while something still makes entries (a local cloud ends once
+    // its data folder is gone, and may write as it goes).
+    for (const std::string& folder : held) {
+        for (int i = 0; i < 100; ++i) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+            if (!std::filesystem::exists(folder, ec))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,6 +91,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", argv[2]);
         return 0;
     }
+    if (std::strcmp(cmd, "reap") == 0)
+        return Reap();
     if (std::strcmp(cmd, "upper") == 0) {
         char line[1024];
         while (std::fgets(line, sizeof line, stdin)) {

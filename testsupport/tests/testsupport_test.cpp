@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,6 +34,51 @@ TEST(TempHome, RedirectsAndRestoresHomeAndXdgFolders)
         EXPECT_EQ(readFile(home.file("a/b.txt")), std::string("x\0y", 3));
     }
     EXPECT_EQ(before, std::getenv("HOME"));
+}
+
+// Run by the next test in a program of its own: holds a home and a folder,
+// a file in each, says where they are and waits to be killed.
+TEST(TempFolders, DISABLED_HeldUntilKilled)
+{
+    TempHome home;
+    TempDir dir;
+    writeFile(home.file(".local/share/KoMeeting/localcloud/localcloud.port"), "1");
+    writeFile(dir.file("data"), "1");
+    std::printf("home %s\ndir %s\n", home.path().c_str(), dir.path().c_str());
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+// A program killed whole, as a test runner's time-out kills it, runs no
+// destructor: its home and folders still go (and a local cloud in them
+// ends once its folder is gone).
+TEST(TempFolders, AProgramKilledWholeLeavesNoneBehind)
+{
+    ChildProcess held(std::filesystem::read_symlink("/proc/self/exe").string(),
+                      {"--gtest_also_run_disabled_tests", "--gtest_filter=TempFolders.DISABLED_HeldUntilKilled"});
+    std::string home, dir, line;
+    while ((home.empty() || dir.empty()) && held.readLine(line, 20000)) {
+        if (line.rfind("home ", 0) == 0)
+            home = line.substr(5);
+        else if (line.rfind("dir ", 0) == 0)
+            dir = line.substr(4);
+    }
+    ASSERT_FALSE(home.empty());
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(std::filesystem::exists(home + "/.local/share/KoMeeting/localcloud/localcloud.port"));
+    ASSERT_TRUE(std::filesystem::exists(dir + "/data"));
+    held.kill(SIGKILL);
+    EXPECT_EQ(held.wait(), 128 + SIGKILL);
+    bool gone = false;
+    for (int i = 0; i < 1000 && !gone; ++i) {
+        gone = !std::filesystem::exists(home) && !std::filesystem::exists(dir);
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << home << " " << dir;
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    std::filesystem::remove_all(dir, ec);
 }
 
 // Each variable goes back to its value before the first set, however often

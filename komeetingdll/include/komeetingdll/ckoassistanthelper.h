@@ -32,6 +32,30 @@ public:
     virtual void mainUiDisableGrayWindow() = 0;
 };
 
+// A group's joined flag, read and set like a std::atomic<bool>. Clearing it
+// (a caller about to join the group anew, a leave, a lost connection)
+// supersedes the joins sent before: only the answer to a join sent after
+// the last clear counts as joined.
+class AssistJoinedFlag {
+public:
+    bool load() const { return m_joined.load(); }
+    operator bool() const { return m_joined.load(); }
+    bool operator=(bool joined)
+    {
+        if (!joined)
+            ++m_clears;
+        m_joined = joined;
+        return joined;
+    }
+    AssistJoinedFlag& operator=(const AssistJoinedFlag&) = delete;
+    // How often the flag was cleared: a join remembers it when it is sent.
+    unsigned Clears() const { return m_clears.load(); }
+
+private:
+    std::atomic<bool> m_joined{false};
+    std::atomic<unsigned> m_clears{0};
+};
+
 // The middle layer's client of the AI assistant: its IM connection with the
 // meeting's groups, requests and pushed messages, and the audio channel that
 // streams the local microphone for captions and the summary. Reconnection
@@ -95,16 +119,16 @@ public:
     QString m_qstrBusinessTag;
     QString m_qstrGuid;
     QString m_qstrUserId;
-    std::atomic<bool> m_bQualityJoined{false};
-    std::atomic<bool> m_bZhJoined{false};
-    std::atomic<bool> m_bEnJoined{false};
-    std::atomic<bool> m_bSummaryJoined{false};
+    AssistJoinedFlag m_bQualityJoined;
+    AssistJoinedFlag m_bZhJoined;
+    AssistJoinedFlag m_bEnJoined;
+    AssistJoinedFlag m_bSummaryJoined;
 
 private:
     CKoAssistantHelper();
     void Initialize();
     bool IsPrivateMeetingRoom();
-    std::atomic<bool>* JoinedFlag(int group);
+    AssistJoinedFlag* JoinedFlag(int group);
     void Retry(int seconds, void (*action)(const std::string&), std::string arg);
     static int Doubled(int value, int cap) { return value * 2 >= cap ? cap : value * 2; }
 
@@ -112,6 +136,8 @@ private:
     IAssistInstance* m_pAssist = nullptr;
     std::mutex m_mu; // the stored texts and join records
     AssistJoinParamV2 m_joinParams[5];
+    // Per group: the flag's clear count when its latest join was sent.
+    unsigned m_joinClears[5] = {};
     AssistTokenReqParam m_tokenReq;
     std::atomic<int> m_iTimeInterval{1};
     std::atomic<int> m_iAudioTimeInterval{1};

@@ -82,7 +82,8 @@ public:
     static void Release();
 
     void SetListener(IKoMsgListener* listener);
-    IKoCloudRTCEngine* rtc_engine() { return rtc_engine_; }
+    // Loads the engine when it is not there yet.
+    IKoCloudRTCEngine* rtc_engine() { return Engine(); }
 
     // set-up, room entry and exit
     void EnterMeeting(int iNetType, QString roomNO, QString userID, QString userName, int);
@@ -239,6 +240,13 @@ private:
     void ApplyServerEnv(int iNetType, bool log);
     QString LogFolder();
     TagKoCloudRTCPixelFormat RenderFormat();
+    // The engine, loaded and set up (Initialize) on the first call.
+    IKoCloudRTCEngine* Engine();
+    // True when the line was kept for the engine still to come.
+    bool HoldUntilEngine(const char* text);
+    // Writes the lines kept so far to the engine; later lines go straight.
+    void OpenEngineLog();
+    void ApplyAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel level);
 
     std::atomic<IKoMsgListener*> m_pListener{nullptr}; // set by the UI, read on engine threads
     std::vector<RTCDeviceRecord> m_vecCameraDevices;
@@ -267,6 +275,18 @@ private:
     std::string m_strVersionCode; // the client's version code, as last read on the application's thread
     std::string m_strMicNameAnswer;
     std::string m_strSpeakerNameAnswer;
+
+    // The engine comes on first need; until then log lines and the audio
+    // enhancement level wait here.
+    std::atomic<bool> m_bEngineReady{false};
+    bool m_bEngineAttaching = false; // only under m_engineAttachMu
+    std::recursive_mutex m_engineAttachMu;
+    std::mutex m_pendingMu;
+    static constexpr size_t kMaxPendingLogLines = 4096;
+    std::vector<std::string> m_pendingLogLines;
+    size_t m_uDroppedLogLines = 0;
+    int m_iPendingEnhanceLevel = -1;
+    bool m_bLevelOpen = false; // the kept level was handed over; under m_pendingMu
 
     static CKoRTCHelper* s_pRtcHelper;
 };

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -309,8 +310,38 @@ std::vector<double> MissingSoundRuns(const std::vector<int16_t>& source, const s
     return runs;
 }
 
+// How the sound's delay moved: each second of speech at its own best lag
+// near the whole's, in ms from the whole's (a buffer that let a frame go or
+// made one up moves it by 20 ms; a jump in the numbering by more).
+std::vector<int> DelayTrack(const std::vector<int16_t>& source, const std::vector<int16_t>& played)
+{
+    std::vector<int> track;
+    const kortc::test::Match whole = kortc::test::BestLag(source, played);
+    if (whole.lag < 0)
+        return track;
+    const long piece = kRate, slack = kRate * 2 / 5;
+    for (long at = 0; at + piece <= long(source.size()); at += piece) {
+        const std::vector<int16_t> part(source.begin() + at, source.begin() + at + piece);
+        if (kortc::test::Energy(part, 0, part.size()) / double(piece) < 300.0 * 300.0) {
+            track.push_back(INT32_MIN); // too quiet to place
+            continue;
+        }
+        const long from = std::max(0L, whole.lag + at - slack);
+        const long to = std::min(long(played.size()), whole.lag + at + piece + slack);
+        if (to - from < piece) {
+            track.push_back(INT32_MIN);
+            continue;
+        }
+        const std::vector<int16_t> window(played.begin() + from, played.begin() + to);
+        const kortc::test::Match m = kortc::test::BestLag(part, window);
+        track.push_back(m.lag < 0 || m.correlation < 0.5 ? INT32_MIN : int((from + m.lag - whole.lag - at) * 1000 / kRate));
+    }
+    return track;
+}
+
 struct Result {
     bool ran = false;
+    std::vector<int> delayTrack; // ms, each second of speech
     double shownPerSecond = 0, longestFreeze = 0, psnr = 0, psnrLow = 0, speech = 0, speechPieces = 0, senderCpu = 0, receiverCpu = 0,
            janusCpu = 0;
     Percentiles latency;
@@ -514,6 +545,7 @@ Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, con
         // far above the one lag when the buffer's delay moved midway.
         r.speechPieces = kortc::test::BestLagPiecewise(speech, heard, kRate / 4, kRate / 5).correlation;
         r.soundGaps = MissingSoundRuns(sent, heard);
+        r.delayTrack = DelayTrack(speech, heard);
     }
     r.ran = true;
     return r;
@@ -541,6 +573,12 @@ void Print(const Result& r, const char* road)
     for (double k : r.sentKbps)
         std::printf(" %.0f", k);
     std::printf("\n");
+    if (!r.delayTrack.empty()) {
+        std::printf("        sound's delay each second, ms from the whole's (- too quiet):");
+        for (int d : r.delayTrack)
+            d == INT32_MIN ? (void)std::printf(" -") : (void)std::printf(" %+d", d);
+        std::printf("\n");
+    }
     if (!r.picturesBack.empty()) {
         std::printf("        pictures back after each impairment:");
         for (double b : r.picturesBack)

@@ -9,6 +9,7 @@ namespace {
 constexpr size_t kTransitWindow = 100; // two seconds of packets
 constexpr size_t kMaxHeld = 64;        // over a second: the sender is far ahead
 constexpr int kMissesBeforeRestart = 10;
+constexpr int64_t kExcessHoldUs = 2000000; // how long more than the target is held before a frame goes
 } // namespace
 
 void AudioJitterBuffer::updateTarget(int64_t captureUs, int64_t arrivalUs)
@@ -59,6 +60,7 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
         if (nowUs - first->second.arrivalUs < m_target)
             return f;
         m_playing = true;
+        m_excessSinceUs = -1;
         m_nextSeq = first->first;
         m_playCapture = first->second.captureUs;
         m_missesInARow = 0;
@@ -89,16 +91,30 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
             it = first;
         }
     }
-    // Held back too much (the jitter went down, or a burst arrived): let
-    // one frame go to come closer to the target.
+    // Held back too much (the jitter went down, or the start brought a
+    // crowd): once the excess has lasted, let it go in one step to the
+    // target. Each step moves the sound's delay; a playback side late for a
+    // moment catches up by itself, and letting a frame go for it (or going
+    // down a frame at a time) moved the delay of a meeting's speech again
+    // and again. (Letting a large excess go at once cost a loaded machine's
+    // sound loop whole pieces of speech after each hold-up.)
     if (it != m_packets.end() && m_packets.size() > 2) {
         const int64_t held = int64_t(m_packets.size()) * kFrameUs;
         if (held > m_target + 2 * kFrameUs) {
-            m_packets.erase(it);
-            ++m_dropped;
-            ++m_nextSeq;
-            m_playCapture += kFrameUs;
-            it = m_packets.find(m_nextSeq);
+            if (m_excessSinceUs < 0)
+                m_excessSinceUs = nowUs;
+            if (nowUs - m_excessSinceUs >= kExcessHoldUs) {
+                while (it != m_packets.end() && int64_t(m_packets.size()) * kFrameUs > m_target + kFrameUs) {
+                    m_packets.erase(it);
+                    ++m_dropped;
+                    ++m_nextSeq;
+                    m_playCapture += kFrameUs;
+                    it = m_packets.find(m_nextSeq);
+                }
+                m_excessSinceUs = -1;
+            }
+        } else {
+            m_excessSinceUs = -1;
         }
     }
     if (it != m_packets.end()) {

@@ -60,6 +60,7 @@ private:
     uint32_t m_nextSeq = 0;
     int64_t m_playCapture = 0;
     int m_missesInARow = 0;
+    int64_t m_excessSinceUs = -1; // since when more than the target is held
     std::deque<int64_t> m_transit; // arrival − capture of recent packets
     int64_t m_target = kMinDelayUs;
     double m_jitter = 0;

@@ -1337,7 +1337,24 @@ void Engine::SetCaptureCursor(bool on)
 {
     m_captureCursor = on;
 }
-void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam&) {}
+// The preference orders the camera's steps down on a short uplink: smooth
+// keeps the frame rate and gives up size first, clarity the other way round.
+void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param)
+{
+    if (param.preference != int32_t(webrtc::QosPreference::Smooth) && param.preference != int32_t(webrtc::QosPreference::Clarity)) {
+        Log("SetNetworkQosParam: preference " + std::to_string(param.preference) + " ignored");
+        return;
+    }
+    m_qosPreference = param.preference;
+    std::shared_ptr<road::JanusRoad> road;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        road = m_road;
+    }
+    if (road)
+        road->SetQosPreference(webrtc::QosPreference(param.preference));
+    Log(std::string("SetNetworkQosParam: ") + (param.preference == 1 ? "smooth" : "clarity") + " first");
+}
 
 TagKoCloudRTCNetworkQuality Engine::GetNetLevelStatus()
 {
@@ -1464,8 +1481,10 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         mine.streamType = KoStream_Main;
         mine.upLoss = int(upLoss);
         if (CameraSendingLocked()) {
-            mine.width = m_width;
-            mine.height = m_height;
+            // The size as encoded: through the SFU the link's step may be below the camera's.
+            const uint64_t sent = m_sentSize.load();
+            mine.width = sent ? int32_t((sent >> 32) & 0xffff) : m_width;
+            mine.height = sent ? int32_t((sent >> 16) & 0xffff) : m_height;
             mine.frameRate = int(m_sentPictures / seconds + 0.5);
             mine.videoBitrate = kbps(m_sentVideoBytes);
         }

@@ -304,6 +304,8 @@ private:
     void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
     struct ShareOut;
     std::shared_ptr<ShareOut> m_shareOut; // the share thread's own
+    // A new share: a fresh encoding, packets numbered on (under m_renderMu).
+    void StartShareStream();
     std::atomic<bool> m_keyShare{false};
     // Members' packets from the cloud, on the socket's reader thread.
     void OnRoomPacket(const std::string& bytes);
@@ -325,6 +327,14 @@ private:
     // With m_mu held: the road, when the media go through the SFU.
     std::shared_ptr<road::JanusRoad> m_road;
     std::atomic<int> m_roadTargetKbps{0}; // the road's word on what the uplink takes for video, 0 none
+    // The road's step for the camera (width, height, fps packed by PackStep), 0 none.
+    std::atomic<uint64_t> m_roadStep{0};
+    std::atomic<uint64_t> m_sentSize{0}; // the big stream's size as encoded (PackStep, fps 0), 0 none yet
+    static uint64_t PackStep(int width, int height, int fps)
+    {
+        return (uint64_t(uint16_t(width)) << 32) | (uint64_t(uint16_t(height)) << 16) | uint64_t(uint16_t(fps));
+    }
+    std::atomic<int> m_qosPreference{0}; // SetNetworkQosParam's 1 smooth, 2 clarity; 0 not set
     std::mutex m_inboundMu; // m_inbound, between the cloud's reader and the road's delivery
     struct RoadClock;
     std::map<std::pair<std::string, int>, std::shared_ptr<RoadClock>> m_roadClocks; // under m_inboundMu

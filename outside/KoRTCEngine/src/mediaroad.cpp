@@ -82,8 +82,7 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         Log("the room's entry names no SFU seat: media stay off");
         return;
     }
-    janus::RoomEntry where{seat["url"].asString(), seat["room"].asString(), seat["token"].asString(),
-                           seat["feedId"].asString(), seat.get("display", "").asString()};
+    const janus::RoomEntry where = janus::RoomEntryOf(seat);
     road::RoadCallbacks cb;
     cb.frame = [this, entry](const std::string& user, const webrtc::ReceivedFrame& f) {
         if (CurrentEntry(entry))
@@ -99,9 +98,12 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
             m_keyShare = true;
     };
     // The uplink's estimate, which the camera's encoders follow.
-    cb.targetBitrate = [this, entry](int bps, const webrtc::VideoStep&) {
-        if (CurrentEntry(entry))
-            m_roadTargetKbps = std::max(1, bps / 1000);
+    // The size and rate it can carry go to the camera's encoder too.
+    cb.targetBitrate = [this, entry](int bps, const webrtc::VideoStep& step) {
+        if (!CurrentEntry(entry))
+            return;
+        m_roadTargetKbps = std::max(1, bps / 1000);
+        m_roadStep = step.width > 0 && step.height > 0 && step.fps > 0 ? PackStep(step.width, step.height, step.fps) : 0;
     };
     cb.reconnecting = [this, entry] {
         if (!CurrentEntry(entry))
@@ -129,11 +131,14 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         if (entry != m_entry)
             return;
         m_roadTargetKbps = 0;
+        m_roadStep = 0;
         old = std::move(m_road);
         m_road = road;
     }
     if (old)
         old->Stop();
+    if (const int preference = m_qosPreference.load(); preference != 0)
+        road->SetQosPreference(webrtc::QosPreference(preference));
     road->Start(where);
     Log("media through the SFU at " + where.url + " room " + where.room);
 }
@@ -190,17 +195,21 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
         OnSoundPacket(user, packet, clockOffsetUs);
         return;
     }
-    // Only the camera stream this end asked for is decoded (big for the
-    // high quality, small otherwise).
+    // The road carries one camera stream of each member: the one asked for
+    // (big for the high quality, small otherwise), or the small one while
+    // this end's downlink is poor; what comes is decoded.
+    std::shared_ptr<road::JanusRoad> road;
+    bool wantSmall;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         auto it = m_remotes.find(user);
         if (it == m_remotes.end())
             return;
-        const bool wantSmall = it->second.quality != KoRemoteQuality_High;
-        if ((kind == MediaKind::VideoBig && wantSmall) || (kind == MediaKind::VideoSmall && !wantSmall))
-            return;
+        wantSmall = it->second.quality != KoRemoteQuality_High;
+        road = m_road;
     }
+    if (road && kind != MediaKind::Share)
+        road->SetCameraWanted(user, wantSmall ? webrtc::StreamKind::CameraSmall : webrtc::StreamKind::CameraBig);
     CountReceived(user, kind, f.data.size(), uint64_t(std::max(0, f.lostBefore)));
     DecodeInbound(user, kind, f.data, f.keyFrame, captureUs, f.lostBefore > 0);
 }

@@ -33,6 +33,12 @@ struct OutStream {
     Packetizer packets;
     bool failed = false; // the encoder refused: the stream stays off until its size changes
     int width = 0, height = 0, fps = 0;
+    int kbps = 0; // the bitrate asked last (0: the encoder's own for its size)
+    void SetBitrate(int k)
+    {
+        kbps = k;
+        encoder.SetBitrate(k);
+    }
 
     // Encodes one picture; the packets to send are appended to `out`, or
     // with `whole` the encoded frames themselves (for the SFU's road, which
@@ -47,6 +53,9 @@ struct OutStream {
             failed = !encoder.Open(width, height, fps, Engine::VideoKbps(width, height, fps), &error);
             if (failed)
                 return false;
+            // Reopened at another size: the key frame that starts it keeps to the link's rate too.
+            if (kbps > 0)
+                encoder.SetBitrate(kbps);
         }
         if (failed)
             return true; // reported when it failed
@@ -77,6 +86,19 @@ struct OutStream {
 struct Engine::ShareOut {
     OutStream stream{MediaKind::Share, 3};
 };
+
+void Engine::StartShareStream()
+{
+    // The encoder opens afresh on the next picture, its first frame a key
+    // frame; the packets' numbering carries on from the last share, since a
+    // receiver takes a frame numbered behind the last it delivered for a
+    // late one and drops it.
+    if (!m_shareOut)
+        return;
+    OutStream& out = m_shareOut->stream;
+    out.width = out.height = out.fps = 0;
+    out.failed = false;
+}
 
 void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
 {
@@ -139,6 +161,12 @@ void Engine::SendLoop()
     std::string cameraOpened; // "node WxH@fps" of the camera open (or tried)
     bool cameraFailed = false;
     bool resumed = true; // nothing sent since the camera last stopped
+    // Through the SFU the link's step sets the size and rate really sent:
+    // the road is told the camera's own, and pictures beyond the step's rate
+    // are left out (a credit of the step's rate per picture of the camera's).
+    std::shared_ptr<road::JanusRoad> toldRoad;
+    uint64_t toldSource = 0;
+    int stepCredit = 0;
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         int fps, width, height;
@@ -195,6 +223,28 @@ void Engine::SendLoop()
             big.encoder.RequestKeyFrame();
             small.encoder.RequestKeyFrame();
         }
+        int sendWidth = width, sendHeight = height, sendFps = fps;
+        if (road) {
+            const uint64_t source = PackStep(width, height, fps);
+            if (road != toldRoad || source != toldSource) {
+                road->SetVideoSource({width, height, fps});
+                toldRoad = road;
+                toldSource = source;
+            }
+            // A step made for another source (the camera's size just changed) waits for the link's next word.
+            const uint64_t step = m_roadStep.load();
+            const int stepWidth = int((step >> 32) & 0xffff), stepHeight = int((step >> 16) & 0xffff),
+                      stepFps = int(step & 0xffff);
+            if (stepWidth > 0 && stepWidth <= width && stepHeight <= height && stepFps <= fps) {
+                sendWidth = stepWidth & ~1;
+                sendHeight = stepHeight & ~1;
+                sendFps = std::max(1, stepFps);
+            }
+            stepCredit += sendFps;
+            if (stepCredit < fps)
+                continue; // left out: the step's rate is below the camera's
+            stepCredit = std::min(stepCredit - fps, fps);
+        }
         if (m_keyBig.exchange(false))
             big.encoder.RequestKeyFrame();
         if (m_keySmall.exchange(false))
@@ -212,28 +262,44 @@ void Engine::SendLoop()
         }
         picture.captureUs = NowUs();
         I420Picture scaled;
+        if (sendWidth != picture.width || sendHeight != picture.height) {
+            if (!ScaleI420(picture, sendWidth, sendHeight, scaled))
+                continue;
+            scaled.captureUs = picture.captureUs;
+            picture = std::move(scaled);
+            scaled = I420Picture();
+        }
         std::vector<MediaPacket> packets;
         std::string error;
         const bool wasFailed = big.failed || small.failed;
         // Through the SFU the camera's two streams share what the uplink
         // takes: the small one a quarter at most, neither above its own rate.
         const bool dualNow = m_dualStream.load();
+        // The small stream is half the big one's size as sent, never under 160 wide.
+        const int smallWidth = std::max(std::min(160, picture.width), picture.width / 2) & ~1;
+        const int smallHeight = (picture.width > 0 ? picture.height * smallWidth / picture.width : 0) & ~1;
         if (const int target = road ? m_roadTargetKbps.load() : 0; target > 0) {
-            const int smallKbps = dualNow ? std::min(VideoKbps(width / 2, height / 2, fps), target / 4) : 0;
-            const int bigKbps = std::min(VideoKbps(width, height, fps), target - smallKbps);
-            big.encoder.SetBitrate(std::max(kLeastKbps, bigKbps));
+            const int smallKbps = dualNow ? std::min(VideoKbps(smallWidth, smallHeight, sendFps), target / 4) : 0;
+            const int bigKbps = std::min(VideoKbps(picture.width, picture.height, sendFps), target - smallKbps);
+            // The encoders keep the camera's clock (a step of the rate alone
+            // costs no key frame, which a link just found short can least
+            // afford): each picture they get stands for fps / sendFps of
+            // theirs, so they are given that much more to spend.
+            const double clockScale = double(fps) / double(sendFps);
+            big.SetBitrate(std::max(kLeastKbps, int(bigKbps * clockScale)));
             if (dualNow)
-                small.encoder.SetBitrate(std::max(kLeastKbps, smallKbps));
+                small.SetBitrate(std::max(kLeastKbps, int(smallKbps * clockScale)));
         }
         std::vector<EncodedVideo> bigFrames, smallFrames;
         bool ok = big.Encode(picture, fps, packets, error, road ? &bigFrames : nullptr);
+        m_sentSize = PackStep(picture.width, picture.height, 0);
         // Without the dual stream the small one is neither encoded nor sent;
         // switched on again it starts with a key frame.
         const bool dual = m_dualStream.load();
         if (dual && !smallRunning)
             small.encoder.RequestKeyFrame();
         smallRunning = dual;
-        if (ok && dual && ScaleI420(picture, (width / 2) & ~1, (height / 2) & ~1, scaled)) {
+        if (ok && dual && ScaleI420(picture, smallWidth, smallHeight, scaled)) {
             scaled.captureUs = picture.captureUs;
             ok = small.Encode(scaled, fps, packets, error, road ? &smallFrames : nullptr);
         }

@@ -125,7 +125,7 @@ bool Engine::StartShare(const ShareSource& source)
     Log(source.window ? "share window" : "share display " + source.area.name);
     {
         std::lock_guard<std::mutex> render(m_renderMu); // an input's picture being encoded finishes first
-        m_shareOut.reset(); // a new share starts its own stream with a key frame
+        StartShareStream(); // a new share starts with a key frame
     }
     m_shareThread = std::thread([this, source] { ShareLoop(source); });
     SendStream();

@@ -119,7 +119,13 @@ protected:
         p.fps = fps;
         engine.SetVideoEncoderParam(p);
         engine.EnterRoom(room.c_str(), user.c_str(), 0, name);
-        return reports.WaitFor(1) && reports.Lines()[0].rfind("enter 1 ", 0) == 0;
+        // A device's error may be reported before the entry.
+        for (size_t n = 1; reports.WaitFor(n); ++n) {
+            const std::string line = reports.Lines()[n - 1];
+            if (line.rfind("enter ", 0) == 0)
+                return line.rfind("enter 1 ", 0) == 0;
+        }
+        return false;
     }
     km::test::TempDir dir;
     std::string table = dir.file("devices.json");

@@ -1,6 +1,8 @@
 // A second participant for the engine's tests: enters a room, opens its
 // camera (the device table's first) and publishes, sends one custom message,
 // with "share" as fourth argument shares its first display, says "ready",
+// ("share-twice": then ends the share on a line from its input and shares
+// the display again on the next, saying "stopped" and "shared again"),
 // stays the given milliseconds and leaves. With "audio" as fourth argument
 // it publishes its microphone only (no camera); "audio-noaec" also switches
 // its echo canceller off; "video" publishes the camera only; "mic" starts
@@ -167,12 +169,26 @@ int main(int argc, char** argv)
     if (mode.rfind("audio", 0) != 0)
         engine->StartPublishVideoStream();
     engine->SendMessage((std::string("hello from ") + argv[2]).c_str(), "", false);
-    if (mode == "share" && !engine->StartDisplayShare(0)) {
+    if ((mode == "share" || mode == "share-twice") && !engine->StartDisplayShare(0)) {
         std::printf("no share\n");
         std::fflush(stdout);
     }
     std::printf("ready\n");
     std::fflush(stdout);
+    if (mode == "share-twice") {
+        // On a line from the test the share ends, and on the next one a new
+        // share of the same display starts.
+        char line[64];
+        if (std::fgets(line, sizeof line, stdin)) {
+            engine->StopDisplayShare();
+            std::printf("stopped\n");
+            std::fflush(stdout);
+        }
+        if (std::fgets(line, sizeof line, stdin)) {
+            std::printf(engine->StartDisplayShare(0) ? "shared again\n" : "no share\n");
+            std::fflush(stdout);
+        }
+    }
     long long talkedMs = -1;
     if (!peer.talkAfter.empty()) {
         if (!peer.WaitArrival()) {

@@ -85,6 +85,18 @@ protected:
         engine.SetCallback(&reports);
     }
     void TearDown() override { engine.Shutdown(); }
+    // This engine enters `room` as u1, once a window `colour` shows at
+    // (40, 30); the window's id.
+    xcb_window_t EnterBeside(const std::string& room, uint32_t colour, const char* name)
+    {
+        const xcb_window_t w = windows.Make(40, 30, 200, 120, colour, name);
+        windows.Sync();
+        if (engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()) != 0)
+            return 0;
+        engine.EnterRoom(room.c_str(), "u1", 0, "first");
+        return reports.WaitForLine("enter 1") ? w : 0;
+    }
+    km::test::TempDir dir;
     km::test::TestWindows windows;
     std::unique_ptr<platform::x11::Grabber> grabber;
     ShareReports reports;
@@ -321,14 +333,10 @@ TEST_F(ShareTest, AWindowSharePausesWhileHiddenAndFailsWhenTheWindowGoes)
 // A member's share arrives encoded: what the member's screen shows, at its size.
 TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
 {
-    km::test::TempDir dir;
     const std::string room = "share-room-" + std::to_string(::getpid());
     // Blue (Y 32) where the receiver looks.
-    const xcb_window_t w = windows.Make(40, 30, 200, 120, 0x0000ff, "seen");
-    windows.Sync();
-    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
-    engine.EnterRoom(room.c_str(), "u1", 0, "first");
-    ASSERT_TRUE(reports.WaitForLine("enter 1"));
+    const xcb_window_t w = EnterBeside(room, 0x0000ff, "seen");
+    ASSERT_NE(w, 0u);
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000", "share"});
     ASSERT_TRUE(peer.started());
     std::string line;
@@ -371,6 +379,85 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, nullptr);
     engine.ExitRoom(0);
     windows.Destroy(w);
+}
+
+// A member who shares again: the receiver shows the new share as the screen
+// is now, not the first share's last picture where nothing moves (the new
+// share's frames, numbered from the start again, were taken for late ones,
+// and those numbered past the first share's were decoded on its picture).
+TEST_F(ShareTest, AMembersSecondShareShowsTheScreenAsItIsNow)
+{
+    const std::string room = "share-again-" + std::to_string(::getpid());
+    const xcb_window_t first = EnterBeside(room, 0x0000ff, "first");
+    ASSERT_NE(first, 0u);
+    km::test::ChildProcess::Options options;
+    options.pipeInput = true;
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "3000", "share-twice"}, options);
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line));
+    ASSERT_EQ(line, "ready");
+    ASSERT_TRUE(reports.WaitForLine("share u2 1"));
+
+    // The luma where the window lies.
+    struct Frames final : IKoCloudRTCVideoRenderCallback {
+        void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType stream, KoCloudRTCVideoFrame* f) override
+        {
+            if (stream != KoStream_Sub || f->length != f->width * f->height * 3 / 2 || f->width <= 140 ||
+                f->height <= 90)
+                return;
+            std::lock_guard<std::mutex> lock(mu);
+            lumas.push_back(reinterpret_cast<const uint8_t*>(f->data)[90 * f->width + 140]);
+            cv.notify_all();
+        }
+        // Waits for a picture after the first `after` whose luma is near `y`.
+        bool WaitFor(size_t after, int y)
+        {
+            std::unique_lock<std::mutex> lock(mu);
+            return cv.wait_for(lock, std::chrono::seconds(10), [&] {
+                return std::any_of(lumas.begin() + std::ptrdiff_t(std::min(after, lumas.size())), lumas.end(),
+                                   [y](int l) { return std::abs(l - y) <= 4; });
+            });
+        }
+        size_t Count()
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            return lumas.size();
+        }
+        int Last()
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            return lumas.empty() ? -1 : lumas.back();
+        }
+        std::mutex mu;
+        std::condition_variable cv;
+        std::vector<int> lumas;
+    } frames;
+    engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteSubStreamView("u2", 0));
+    ASSERT_TRUE(frames.WaitFor(0, 32)) << "the first share's blue does not arrive";
+    // The first share goes on for a while, as a user's does.
+    const size_t seen = frames.Count();
+    for (int i = 0; i < 1000 && frames.Count() < seen + 20; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    ASSERT_TRUE(peer.writeLine("stop"));
+    ASSERT_TRUE(peer.readLine(line));
+    ASSERT_EQ(line, "stopped");
+    windows.Destroy(first);
+    windows.Make(40, 30, 200, 120, 0x00ff00, "second");
+    windows.Sync();
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 140, 90, 0xff00ff00u));
+    const size_t before = frames.Count();
+    ASSERT_TRUE(peer.writeLine("again"));
+    ASSERT_TRUE(peer.readLine(line));
+    ASSERT_EQ(line, "shared again");
+    // Green: Y = 16 + 219 * 0.7152 (BT.709, as blue gives 32).
+    EXPECT_TRUE(frames.WaitFor(before, 173)) << "the second share does not show the screen as it is now ("
+                                             << frames.Count() - before << " pictures since, the last of luma "
+                                             << frames.Last() << ")";
+    engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, nullptr);
+    engine.ExitRoom(0);
 }
 
 namespace {

@@ -717,12 +717,13 @@ protected:
         return *m_rooms.back();
     }
 
-    // The host a room started and its board window, once the window shows
-    // and `ready` holds.
-    bool WaitForHost(platform::x11::Grabber& g, const km::test::ChildProcess& room, const std::function<bool()>& ready,
-                     int64_t& host, uintptr_t& window)
+    // A room in `ns` and the host it started with its board window, once the
+    // window shows and `ready` holds; the host is ended at tear-down.
+    bool StartHost(platform::x11::Grabber& g, char ns, const std::vector<std::string>& values,
+                   const std::function<bool()>& ready, int64_t& host, uintptr_t& window)
     {
-        return WaitFor(
+        const km::test::ChildProcess& room = StartRoom(ns, values);
+        const bool shown = WaitFor(
             [&] {
                 const std::vector<pid_t> hosts = ChildrenOf(room.pid());
                 host = hosts.empty() ? 0 : hosts.front();
@@ -730,6 +731,9 @@ protected:
                 return window != 0 && g.IsViewable(window) && ready();
             },
             60000);
+        if (host > 0)
+            m_hosts.insert(host);
+        return shown;
     }
 
     static std::vector<pid_t> ChildrenOf(pid_t parent)
@@ -791,14 +795,13 @@ TEST_P(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
     std::vector<std::string> presenterValues = RoomLine("ROOM");
     presenterValues[19] = GetParam();
     presenterValues[20] = "31";
-    km::test::ChildProcess& presenterRoom = StartRoom('a', presenterValues);
     // Each board window is known by its process, the host its room started.
     uintptr_t pWnd = 0;
     int64_t presenter = 0;
-    ASSERT_TRUE(WaitForHost(
-        *grabber, presenterRoom, [&] { return !m_script->requests("board:room.board.start").empty(); }, presenter, pWnd))
+    ASSERT_TRUE(StartHost(
+        *grabber, 'a', presenterValues, [&] { return !m_script->requests("board:room.board.start").empty(); }, presenter,
+        pWnd))
         << HostLog('a');
-    m_hosts.insert(presenter);
     std::string presenterUser;
     for (const auto& r : m_script->requests("board:room.board.start"))
         presenterUser = r["body"]["sender"].asString();
@@ -809,14 +812,12 @@ TEST_P(NetnsBoardTest, AStrokeDrawnOnOneHostShowsOnTheOtherHostsBoardOverTls)
     std::vector<std::string> audienceValues = presenterValues;
     audienceValues[6] = "0";
     audienceValues[24] = "ROOM";
-    km::test::ChildProcess& audienceRoom = StartRoom('b', audienceValues);
     uintptr_t aWnd = 0;
     int64_t audience = 0;
-    ASSERT_TRUE(WaitForHost(
-        *grabber, audienceRoom, [&] { return m_script->requests("board:room.join").size() >= 2; }, audience, aWnd))
+    ASSERT_TRUE(StartHost(
+        *grabber, 'b', audienceValues, [&] { return m_script->requests("board:room.join").size() >= 2; }, audience, aWnd))
         << HostLog('b');
     ASSERT_NE(audience, presenter);
-    m_hosts.insert(audience);
     // Its own first page, after its group join: a stroke drawn before would
     // reach it only through the store.
     ASSERT_TRUE(WaitFor(

@@ -199,6 +199,22 @@ Json::Value UpdateSubscriptionBody(const std::vector<StreamChoice>& add, const s
     return b;
 }
 
+Json::Value SwitchBody(const std::vector<StreamSwitch>& switches)
+{
+    Json::Value b(Json::objectValue);
+    b["request"] = "switch";
+    Json::Value list(Json::arrayValue);
+    for (const StreamSwitch& s : switches) {
+        Json::Value e(Json::objectValue);
+        e["feed"] = s.feed;
+        e["mid"] = s.mid;
+        e["sub_mid"] = s.subMid;
+        list.append(e);
+    }
+    b["streams"] = list;
+    return b;
+}
+
 Json::Value SimpleBody(const std::string& request)
 {
     Json::Value b(Json::objectValue);

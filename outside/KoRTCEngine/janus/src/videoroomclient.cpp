@@ -24,6 +24,12 @@ std::string VideoRoomText(const Incoming& in)
 }
 } // namespace
 
+RoomEntry RoomEntryOf(const Json::Value& seat)
+{
+    return RoomEntry{seat["url"].asString(), seat["room"].asString(), seat["token"].asString(),
+                     seat["feedId"].asString(), seat.get("display", "").asString()};
+}
+
 struct VideoRoomClient::Impl {
     explicit Impl(Listener l) : listener(std::move(l)), socket(kApiProtocol) {}
 
@@ -363,6 +369,11 @@ void VideoRoomClient::subscribe(const std::vector<StreamChoice>& streams, Done d
 void VideoRoomClient::update(const std::vector<StreamChoice>& add, const std::vector<StreamChoice>& remove, Done done)
 {
     m_impl->message(Leg::Subscriber, UpdateSubscriptionBody(add, remove), Jsep(), std::move(done));
+}
+
+void VideoRoomClient::switchStreams(const std::vector<StreamSwitch>& switches, Done done)
+{
+    m_impl->message(Leg::Subscriber, SwitchBody(switches), Jsep(), std::move(done));
 }
 
 void VideoRoomClient::start(const Jsep& answer, Done done)

@@ -56,6 +56,8 @@ TEST(JanusMessages, RequestsCarryWhatTheServerReads)
          R"J({"request":"update","subscribe":[{"feed":"c","mid":"1"}],"unsubscribe":[{"feed":"a"}]})J"},
         {"update that only drops", UpdateSubscriptionBody({}, {{"a", "0"}}),
          R"J({"request":"update","unsubscribe":[{"feed":"a","mid":"0"}]})J"},
+        {"switch a line to another stream", SwitchBody({{"a", "2", "1"}}),
+         R"J({"request":"switch","streams":[{"feed":"a","mid":"2","sub_mid":"1"}]})J"},
     };
     // Compared as written: the ids go out as unsigned numbers, read back as
     // plain ones.

@@ -17,12 +17,6 @@ using namespace janustest;
 namespace kj = kortc::janus;
 using kortctest::GstPeer;
 
-kj::RoomEntry EntryOf(const Json::Value& entered)
-{
-    const Json::Value& j = entered["janus"];
-    return kj::RoomEntry{j["url"].asString(), j["room"].asString(), j["token"].asString(), j["feedId"].asString(),
-                         j["display"].asString()};
-}
 
 template <typename T>
 bool Ready(std::future<T>& f, int seconds = 15)
@@ -165,8 +159,8 @@ TEST(VideoRoomMedia, AnAdmittedMemberPublishesAnotherReceives)
 {
     Cloud cloud;
     Member alice(cloud.port()), bob(cloud.port());
-    const kj::RoomEntry ea = EntryOf(alice.enter("room-m", "alice"));
-    const kj::RoomEntry eb = EntryOf(bob.enter("room-m", "bob"));
+    const kj::RoomEntry ea = kj::RoomEntryOf(alice.enter("room-m", "alice")["janus"]);
+    const kj::RoomEntry eb = kj::RoomEntryOf(bob.enter("room-m", "bob")["janus"]);
     ASSERT_FALSE(ea.token.empty());
     ASSERT_FALSE(eb.token.empty());
 
@@ -314,9 +308,9 @@ TEST(VideoRoomMedia, TheSubscriptionFollowsFeedsAsTheyComeAndGo)
 {
     Cloud cloud;
     Member alice(cloud.port()), bob(cloud.port()), carol(cloud.port());
-    const kj::RoomEntry ea = EntryOf(alice.enter("room-u", "alice"));
-    const kj::RoomEntry eb = EntryOf(bob.enter("room-u", "bob"));
-    const kj::RoomEntry ec = EntryOf(carol.enter("room-u", "carol"));
+    const kj::RoomEntry ea = kj::RoomEntryOf(alice.enter("room-u", "alice")["janus"]);
+    const kj::RoomEntry eb = kj::RoomEntryOf(bob.enter("room-u", "bob")["janus"]);
+    const kj::RoomEntry ec = kj::RoomEntryOf(carol.enter("room-u", "carol")["janus"]);
     ASSERT_FALSE(ea.token.empty() || eb.token.empty() || ec.token.empty());
 
     // Bob answers every offer of the SFU, from his own requests or its events.

@@ -350,6 +350,69 @@ TEST(AudioJitterBuffer, SteadyArrivalPlaysEveryPacketAfterTheLeastDelay)
     EXPECT_EQ(jb.JitterUs(), 0);
 }
 
+// The playback side late for a moment, then catching up (as the sound loop
+// does on a busy machine): every packet plays and the delay holds, so the
+// speech keeps one lag to what was sent. A held-back excess that lasts is
+// still let go, a frame at a time.
+TEST(AudioJitterBuffer, APlaybackSideLateForAMomentKeepsTheDelay)
+{
+    struct Case {
+        const char* name;
+        int lateGets;  // Gets that come this many frames late, then all at once
+        int every;     // frames between such moments
+        uint64_t maxLetGo;
+    };
+    for (const Case& c : {Case{"100 ms late now and then", 5, 150, 0}, Case{"60 ms late often", 3, 40, 0}}) {
+        SCOPED_TRACE(c.name);
+        AudioJitterBuffer jb;
+        int64_t now = 0;
+        int played = 0;
+        int64_t firstOffset = -1;
+        bool offsetHeld = true;
+        for (uint32_t i = 0; i < 600; ++i, now += 20000) {
+            jb.Put(i, int64_t(i) * 20000, {1}, now);
+            if (i % uint32_t(c.every) == uint32_t(c.every - 1) && i > 50) {
+                i++; // skip ahead: the loop is late by lateGets frames
+                for (int k = 1; k < c.lateGets && i < 600; ++k, ++i) {
+                    now += 20000;
+                    jb.Put(i, int64_t(i) * 20000, {1}, now);
+                }
+                now += 20000;
+                jb.Put(i, int64_t(i) * 20000, {1}, now);
+                for (int k = 0; k <= c.lateGets; ++k) {
+                    const auto f = jb.Get(now);
+                    played += f.kind == AudioJitterBuffer::Out::Packet;
+                }
+                continue;
+            }
+            const auto f = jb.Get(now);
+            if (f.kind == AudioJitterBuffer::Out::Packet) {
+                ++played;
+                // What plays now against when its packet was due here.
+                const int64_t delay = now - jb.PlayoutCaptureUs();
+                if (firstOffset < 0)
+                    firstOffset = delay;
+                offsetHeld = offsetHeld && delay == firstOffset;
+            }
+        }
+        EXPECT_LE(jb.Dropped(), c.maxLetGo) << "frames let go";
+        EXPECT_TRUE(offsetHeld) << "the sound's delay moved";
+        EXPECT_GE(played, 595);
+    }
+    // A lasting excess (the jitter went away): let go within a few seconds.
+    AudioJitterBuffer jb;
+    int64_t now = 0;
+    for (uint32_t i = 0; i < 10; ++i)
+        jb.Put(i, int64_t(i) * 20000, {1}, now); // ten at once: 200 ms held
+    for (uint32_t i = 10; i < 400; ++i) {
+        now += 20000;
+        jb.Put(i, int64_t(i) * 20000, {1}, now);
+        jb.Get(now);
+    }
+    EXPECT_LE(jb.Buffered() * 20000, size_t(jb.TargetDelayUs() + 2 * 20000)) << "the excess was never let go";
+    EXPECT_GE(jb.Dropped(), 1u);
+}
+
 TEST(AudioJitterBuffer, JitterRaisesTheDelayWithinItsBounds)
 {
     for (const int64_t spread : {30000, 70000, 400000}) {

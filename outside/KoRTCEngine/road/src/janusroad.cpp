@@ -6,6 +6,7 @@
 #include <optional>
 #include <mutex>
 #include <thread>
+#include <array>
 #include <set>
 #include <sstream>
 
@@ -54,6 +55,11 @@ bool KindNamed(const std::string& name, StreamKind& out)
     return false;
 }
 
+bool IsCamera(StreamKind k)
+{
+    return k == StreamKind::CameraBig || k == StreamKind::CameraSmall;
+}
+
 } // namespace
 
 struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
@@ -74,10 +80,36 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     struct Line {
         std::string feed;
         StreamKind kind = StreamKind::Audio;
+        std::string subMid;      // the line's mid in the SFU's offer
+        bool switching = false;  // a switch to another stream is asked
+        bool awaitKey = false;   // switched: frames wait for the new stream's key frame
+        int64_t switchedMs = 0;
+        int64_t lastFrameMs = 0;
     };
     std::map<unsigned, Line> lines;
     bool pubDown = false, subDown = false;
     std::optional<webrtc::QosPreference> preference;
+    std::optional<webrtc::VideoStep> source;
+
+    // The camera stream taken of each member: the one the engine wants, the
+    // small one while the downlink is poor. Poor: four seconds in a row with
+    // a tenth or more of the camera's packets missing before repair (a
+    // publisher's own short uplink loses packets before the SFU too, which
+    // this end cannot tell apart, but its sender answers that within
+    // seconds); then the big streams are tried again after a hold that
+    // doubles each time they fail within their first seconds.
+    std::map<std::string, StreamKind> wanted;        // by feed
+    std::map<std::string, int64_t> noSmallUntilMs;   // a small stream that never came: big until then
+    bool downPoor = false;
+    int poorPeriods = 0, cleanPeriods = 0;
+    int64_t lastCheckMs = -1, poorSinceMs = 0, probeSinceMs = -1;
+    int64_t holdMs = kFirstHoldMs;
+    std::map<unsigned, std::array<uint64_t, 3>> lastCounts; // received, missed, lost per line
+    static constexpr int64_t kFirstHoldMs = 15000, kMaxHoldMs = 120000, kProbeMs = 10000;
+    static constexpr double kPoorLossPct = 10.0, kCleanLossPct = 2.0;
+    static constexpr int kPoorPeriods = 4;
+    static constexpr int64_t kSmallWaitMs = 4000; // a switched stream silent this long did not come
+    static constexpr int64_t kNoSmallMs = 60000;
     // The subscription's lost path: the SFU is asked to offer it afresh at
     // once, then every few seconds while media stays away.
     std::condition_variable restartCv;
@@ -124,6 +156,11 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
         int64_t lastMs = -1;
         while (!stopped) {
             restartCv.wait_for(lock, std::chrono::milliseconds(200));
+            if (stopped)
+                break;
+            lock.unlock();
+            checkDownlink();
+            lock.lock();
             if (stopped)
                 break;
             if (!subDown) {
@@ -201,6 +238,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             Line line;
             line.feed = st["feed_id"].isString() ? st["feed_id"].asString() : kj::IdText(st["feed_id"]);
             line.kind = st["type"].asString() == "audio" ? StreamKind::Audio : StreamKind::CameraBig;
+            line.subMid = st["mid"].asString();
             auto p = publishers.find(line.feed);
             if (p != publishers.end())
                 for (const kj::PublisherStream& ps : p->second.streams)
@@ -244,8 +282,16 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 return;
             }
             for (const auto& [feed, p] : publishers)
-                if (feed != self && !subscribed.count(feed) && !p.streams.empty())
-                    add.push_back({feed, ""});
+                if (feed != self && !subscribed.count(feed) && !p.streams.empty()) {
+                    // One camera stream of each member: the big one to begin
+                    // with, the small one fed into its line when it is chosen.
+                    const bool big = !midOfLocked(feed, StreamKind::CameraBig).empty();
+                    for (const kj::PublisherStream& ps : p.streams) {
+                        StreamKind k;
+                        if (!(big && KindNamed(ps.description, k) && k == StreamKind::CameraSmall))
+                            add.push_back({feed, ps.mid});
+                    }
+                }
             // Nothing to take: a subscription made afresh has no path to lose.
             nothingLeft = add.empty() && !sub && subDown;
             if (add.empty() && !nothingLeft)
@@ -346,14 +392,31 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             if (!self || !self->cb.frame)
                 return;
             std::string feed;
+            StreamKind kind;
             {
                 std::lock_guard<std::mutex> lock(self->mutex);
                 auto it = self->lines.find(f.mline);
                 if (it == self->lines.end())
                     return;
-                feed = it->second.feed;
+                Line& line = it->second;
+                line.lastFrameMs = nowMs();
+                // A line switched to another stream: its frames count from that
+                // stream's key frame (the old one's last frames are still coming).
+                if (line.awaitKey) {
+                    if (!f.keyFrame)
+                        return;
+                    line.awaitKey = false;
+                }
+                feed = line.feed;
+                kind = line.kind;
             }
-            self->cb.frame(feed, f);
+            if (kind == f.kind) {
+                self->cb.frame(feed, f);
+            } else {
+                webrtc::ReceivedFrame named = f;
+                named.kind = kind;
+                self->cb.frame(feed, named);
+            }
         };
         c.reconnecting = [weak] {
             if (auto self = weak.lock())
@@ -400,6 +463,157 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             cb.reconnecting();
         if (report && !lost && cb.recovered)
             cb.recovered();
+    }
+
+    // The mid of a member's stream of that kind, or empty; with `mutex` held.
+    std::string midOfLocked(const std::string& feed, StreamKind kind) const
+    {
+        auto p = publishers.find(feed);
+        if (p == publishers.end())
+            return {};
+        for (const kj::PublisherStream& ps : p->second.streams) {
+            StreamKind k;
+            if (!ps.disabled && KindNamed(ps.description, k) && k == kind)
+                return ps.mid;
+        }
+        return {};
+    }
+
+    StreamKind cameraForLocked(const std::string& feed, int64_t now) const
+    {
+        auto w = wanted.find(feed);
+        StreamKind want = downPoor || (w != wanted.end() && w->second == StreamKind::CameraSmall) ? StreamKind::CameraSmall
+                                                                                                   : StreamKind::CameraBig;
+        auto none = noSmallUntilMs.find(feed);
+        if (want == StreamKind::CameraSmall && none != noSmallUntilMs.end() && now < none->second)
+            want = StreamKind::CameraBig;
+        if (midOfLocked(feed, want).empty())
+            want = want == StreamKind::CameraSmall ? StreamKind::CameraBig : StreamKind::CameraSmall;
+        return want;
+    }
+
+    // Feeds every camera line from the stream its member's choice names
+    // (the SFU's "switch": no renegotiation, and it asks that stream for a key frame).
+    void applyCameraChoice()
+    {
+        std::vector<kj::StreamSwitch> switches;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped || !sub)
+                return;
+            const int64_t now = nowMs();
+            for (auto& [mline, line] : lines) {
+                if (!IsCamera(line.kind) || line.switching || line.subMid.empty())
+                    continue;
+                const StreamKind want = cameraForLocked(line.feed, now);
+                const std::string mid = midOfLocked(line.feed, want);
+                if (want == line.kind || mid.empty())
+                    continue;
+                line.switching = true;
+                switches.push_back({line.feed, mid, line.subMid});
+            }
+        }
+        if (switches.empty())
+            return;
+        std::weak_ptr<Impl> weak = shared_from_this();
+        client->switchStreams(switches, [weak, switches](const kj::Incoming& in) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            std::lock_guard<std::mutex> lock(self->mutex);
+            const int64_t now = nowMs();
+            for (const kj::StreamSwitch& s : switches)
+                for (auto& [mline, line] : self->lines) {
+                    if (line.subMid != s.subMid || line.feed != s.feed || !line.switching)
+                        continue;
+                    line.switching = false;
+                    if (in.isError())
+                        continue;
+                    for (StreamKind k : {StreamKind::CameraBig, StreamKind::CameraSmall})
+                        if (self->midOfLocked(s.feed, k) == s.mid)
+                            line.kind = k;
+                    line.awaitKey = true;
+                    line.switchedMs = now;
+                    if (self->sub)
+                        self->sub->RequestKeyFrameOn(mline);
+                    self->log("member " + s.feed + ": the " + webrtc::KindName(line.kind) + " stream taken");
+                }
+            if (in.isError())
+                self->log("switch refused: " + std::to_string(in.errorCode) + " " + in.reason);
+        });
+    }
+
+    // Once a second: is the downlink poor (judged by the camera's packets
+    // missing before repair), and has a stream switched to come at all?
+    void checkDownlink()
+    {
+        bool apply = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const int64_t now = nowMs();
+            if (stopped || !sub || (lastCheckMs >= 0 && now - lastCheckMs < 1000))
+                return;
+            lastCheckMs = now;
+            const webrtc::LinkStats st = sub->Stats();
+            uint64_t got = 0, missed = 0, lost = 0;
+            for (const webrtc::ReceiveStreamStats& r : st.received) {
+                auto line = lines.find(r.mline);
+                if (line == lines.end() || !IsCamera(line->second.kind))
+                    continue;
+                auto& last = lastCounts[r.mline];
+                if (r.packetsReceived < last[0] || r.packetsMissed < last[1] || r.packetsLost < last[2])
+                    last = {0, 0, 0}; // a new link's counters
+                got += r.packetsReceived - last[0];
+                missed += r.packetsMissed - last[1];
+                lost += r.packetsLost - last[2];
+                last = {r.packetsReceived, r.packetsMissed, r.packetsLost};
+            }
+            if (got + lost >= 20) { // else no reading came since the last look
+                const double lossPct = 100.0 * double(missed) / double(got + lost);
+                if (lossPct >= kPoorLossPct) {
+                    poorPeriods++;
+                    cleanPeriods = 0;
+                } else {
+                    poorPeriods = 0;
+                    cleanPeriods = lossPct < kCleanLossPct ? cleanPeriods + 1 : 0;
+                }
+                if (!downPoor && poorPeriods >= kPoorPeriods) {
+                    // The big streams just tried again failed at once: wait longer next time.
+                    if (probeSinceMs >= 0 && now - probeSinceMs < kProbeMs)
+                        holdMs = std::min(2 * holdMs, kMaxHoldMs);
+                    downPoor = true;
+                    probeSinceMs = -1;
+                    poorSinceMs = now;
+                    cleanPeriods = 0;
+                    apply = true;
+                    log("downlink poor (" + std::to_string(int(lossPct)) + " % of the camera's packets missing): the small streams taken");
+                } else if (downPoor && now - poorSinceMs >= holdMs && cleanPeriods >= 5) {
+                    downPoor = false;
+                    probeSinceMs = now;
+                    poorPeriods = 0;
+                    apply = true;
+                    log("downlink clean for " + std::to_string(holdMs / 1000) + " s: the streams wanted taken again");
+                } else if (!downPoor && probeSinceMs >= 0 && now - probeSinceMs >= kProbeMs) {
+                    holdMs = kFirstHoldMs; // they held
+                    probeSinceMs = -1;
+                }
+            }
+            // A small stream its member does not send (no dual stream): the big one for a while.
+            for (auto& [mline, line] : lines) {
+                if (!line.awaitKey)
+                    continue;
+                if (line.kind == StreamKind::CameraSmall && now - line.switchedMs > kSmallWaitMs
+                    && now - line.lastFrameMs > kSmallWaitMs) {
+                    noSmallUntilMs[line.feed] = now + kNoSmallMs;
+                    log("member " + line.feed + " sends no small stream");
+                } else {
+                    sub->RequestKeyFrameOn(mline); // at most one a second goes out
+                }
+            }
+            apply = apply || !lines.empty();
+        }
+        if (apply)
+            applyCameraChoice();
     }
 
     void addPublishers(const std::vector<kj::Publisher>& list)
@@ -548,6 +762,8 @@ void JanusRoad::Start(const janus::RoomEntry& entry)
             self->pub = std::make_unique<PeerLink>(config, c);
             if (self->preference)
                 self->pub->SetQosPreference(*self->preference);
+            if (self->source)
+                self->pub->SetVideoSource(*self->source);
         }
         // Started outside the lock: the offer comes back through it.
         PeerLink* pub;
@@ -589,6 +805,36 @@ void JanusRoad::SetQosPreference(webrtc::QosPreference preference)
         m->pub->SetQosPreference(preference);
 }
 
+void JanusRoad::SetVideoSource(const webrtc::VideoStep& source)
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    m->source = source;
+    if (m->pub)
+        m->pub->SetVideoSource(source);
+}
+
+void JanusRoad::SetCameraWanted(const std::string& user, StreamKind kind)
+{
+    if (!IsCamera(kind))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        auto it = m->wanted.find(user);
+        if (it != m->wanted.end() && it->second == kind)
+            return;
+        m->wanted[user] = kind;
+        if (kind == StreamKind::CameraSmall)
+            m->noSmallUntilMs.erase(user);
+    }
+    m->applyCameraChoice();
+}
+
+bool JanusRoad::DownlinkPoor() const
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    return m->downPoor;
+}
+
 webrtc::LinkStats JanusRoad::PublishStats() const
 {
     std::lock_guard<std::mutex> lock(m->mutex);
@@ -609,8 +855,11 @@ std::map<std::string, std::vector<webrtc::ReceiveStreamStats>> JanusRoad::Member
         return out;
     for (const webrtc::ReceiveStreamStats& r : m->sub->Stats().received) {
         auto line = m->lines.find(r.mline);
-        if (line != m->lines.end())
-            out[line->second.feed].push_back(r);
+        if (line != m->lines.end()) {
+            webrtc::ReceiveStreamStats named = r;
+            named.kind = line->second.kind; // a camera line carries the stream it was switched to
+            out[line->second.feed].push_back(named);
+        }
     }
     return out;
 }

@@ -58,12 +58,6 @@ int64_t NowUs()
         .count();
 }
 
-kj::RoomEntry EntryOf(const Json::Value& entered)
-{
-    const Json::Value& j = entered["janus"];
-    return kj::RoomEntry{j["url"].asString(), j["room"].asString(), j["token"].asString(), j["feedId"].asString(),
-                         j["display"].asString()};
-}
 
 // One member: its road, what it sends (a picture at `width` and a tone) and
 // what it got of the others, decoded.
@@ -235,8 +229,8 @@ struct AliceAndBob {
     explicit AliceAndBob(const std::string& room)
         : aliceMedia(cloud.port())
         , bobMedia(cloud.port())
-        , aliceEntry(EntryOf(aliceMedia.enter(room, "alice")))
-        , bobEntry(EntryOf(bobMedia.enter(room, "bob")))
+        , aliceEntry(kj::RoomEntryOf(aliceMedia.enter(room, "alice")["janus"]))
+        , bobEntry(kj::RoomEntryOf(bobMedia.enter(room, "bob")["janus"]))
     {
     }
     bool start()
@@ -256,9 +250,9 @@ TEST(JanusRoad, MembersGetEachOthersStreamsNamedByMemberAndKind)
         GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
     janustest::Cloud cloud;
     janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port()), carolMedia(cloud.port());
-    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-roads", "alice"));
-    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-roads", "bob"));
-    const kj::RoomEntry ec = EntryOf(carolMedia.enter("room-roads", "carol"));
+    const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter("room-roads", "alice")["janus"]);
+    const kj::RoomEntry eb = kj::RoomEntryOf(bobMedia.enter("room-roads", "bob")["janus"]);
+    const kj::RoomEntry ec = kj::RoomEntryOf(carolMedia.enter("room-roads", "carol")["janus"]);
     ASSERT_FALSE(ea.token.empty() || eb.token.empty() || ec.token.empty());
 
     Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);

@@ -1,4 +1,5 @@
 #include "KoRTCWebRtc/peerlink.h"
+#include "KoRTCWebRtc/reportsplit.h"
 
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>
@@ -9,6 +10,7 @@
 #include <gst/sdp/sdp.h>
 #include <gst/video/video-event.h>
 #include <gst/webrtc/webrtc.h>
+#include <opus/opus.h>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <array>
 #include <atomic>
@@ -272,6 +275,11 @@ struct RecvStream {
     int pendingLost = 0;
     uint32_t lastTs = 0;
     std::atomic<uint32_t> ssrc{0};
+    // The sound's timeline as handed out (streaming thread only): see onSample.
+    bool soundStarted = false;
+    uint32_t soundRtp = 0, soundOut = 0; // the last packet's RTP timestamp, and the one handed out
+    int soundSamples = 0;                // what that packet held
+    bool soundPause = false;             // it was a pause frame (DTX)
 };
 
 struct Gen {
@@ -287,6 +295,8 @@ struct Gen {
     std::vector<std::unique_ptr<SendTrack>> tracks;
     std::mutex recvMutex;
     std::vector<std::unique_ptr<RecvStream>> recv;
+    std::string rtxPairsSet; // the repair pairs last given to the receivers
+    ReportSplitter reportSplitter; // on the RTCP sending thread alone
     std::vector<std::unique_ptr<JitterProbe>> jitter;
     // The far end's last sender report per stream: its wall clock (unix us)
     // at an RTP timestamp.
@@ -506,6 +516,8 @@ struct PeerLink::Impl {
     static void onStateNotify(GObject* webrtc, GParamSpec*, gpointer data);
     static void onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer data);
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* jb, guint session, guint ssrc, gpointer data);
+    void pairRepairStreams(Gen* g);
+    static GstPadProbeReturn onRtcpOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onDepayIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
@@ -1055,6 +1067,28 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
         gst_buffer_unmap(buf, &map);
     }
     gst_sample_unref(sample);
+    if (frame.kind == StreamKind::Audio && !frame.data.empty()) {
+        // A sender stamps its sound with when each frame was due; held up
+        // for a while, it goes on from the time it got to, and the stamps
+        // jump while the sound itself goes on whole. Numbered by the
+        // stamps, the receiver made the jump up (or folded it away) and
+        // the speech's delay moved by it for the rest of the meeting. A
+        // packet that follows a full one with none missing continues it;
+        // a jump is a pause only after a pause frame (DTX, two bytes at
+        // most) or a loss. The sender reports keep the stamps as sent.
+        const int samples = opus_packet_get_nb_samples(frame.data.data(), opus_int32(frame.data.size()), 48000);
+        if (!r->soundStarted)
+            r->soundOut = frame.rtpTimestamp;
+        else if (frame.lostBefore == 0 && !r->soundPause && r->soundSamples > 0)
+            r->soundOut += uint32_t(r->soundSamples);
+        else
+            r->soundOut += frame.rtpTimestamp - r->soundRtp;
+        r->soundStarted = true;
+        r->soundRtp = frame.rtpTimestamp;
+        r->soundSamples = samples > 0 ? samples : 0;
+        r->soundPause = frame.data.size() <= 2;
+        frame.rtpTimestamp = r->soundOut;
+    }
     // VP8's frame tag: bit 0 clear on a key frame.
     frame.keyFrame = IsVideo(frame.kind) && !frame.data.empty() && (frame.data[0] & 1) == 0;
     if (!r->gen->dead.load() && !frame.data.empty())
@@ -1149,6 +1183,63 @@ bool RemoteSsrcIsAudio(GstElement* webrtc, guint ssrc)
     gst_webrtc_session_description_free(remote);
     return audio;
 }
+
+// What the remote description says of its repair streams: each RTX payload
+// type's original (a=fmtp:<rtx> apt=<pt>) and each stream's RTX ssrc
+// (a=ssrc-group:FID <ssrc> <rtx>), over all media lines of the bundle.
+struct RtxPairs {
+    std::map<unsigned, unsigned> payloads; // rtx pt -> original pt
+    std::map<unsigned, unsigned> ssrcs;    // original ssrc -> rtx ssrc
+};
+
+RtxPairs RemoteRtxPairs(GstElement* webrtc)
+{
+    RtxPairs pairs;
+    GstWebRTCSessionDescription* remote = nullptr;
+    g_object_get(webrtc, "remote-description", &remote, nullptr);
+    if (!remote)
+        return pairs;
+    for (guint m = 0; remote->sdp && m < gst_sdp_message_medias_len(remote->sdp); ++m) {
+        const GstSDPMedia* media = gst_sdp_message_get_media(remote->sdp, m);
+        std::set<unsigned> rtx;
+        for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+            const GstSDPAttribute* attr = gst_sdp_media_get_attribute(media, a);
+            unsigned pt = 0;
+            char name[16] = {};
+            if (attr->key && attr->value && std::strcmp(attr->key, "rtpmap") == 0 &&
+                std::sscanf(attr->value, "%u %15[^/]", &pt, name) == 2 && g_ascii_strcasecmp(name, "rtx") == 0)
+                rtx.insert(pt);
+        }
+        for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+            const GstSDPAttribute* attr = gst_sdp_media_get_attribute(media, a);
+            if (!attr->key || !attr->value)
+                continue;
+            unsigned pt = 0, apt = 0, ssrc = 0, rtxSsrc = 0;
+            if (std::strcmp(attr->key, "fmtp") == 0 && std::sscanf(attr->value, "%u apt=%u", &pt, &apt) == 2 && rtx.count(pt))
+                pairs.payloads[pt] = apt;
+            else if (std::strcmp(attr->key, "ssrc-group") == 0 &&
+                     std::sscanf(attr->value, "FID %u %u", &ssrc, &rtxSsrc) == 2 && ssrc != rtxSsrc)
+                pairs.ssrcs[ssrc] = rtxSsrc;
+        }
+    }
+    gst_webrtc_session_description_free(remote);
+    return pairs;
+}
+
+void CollectRtxReceivers(GstBin* bin, std::vector<GstElement*>& out)
+{
+    GstIterator* it = gst_bin_iterate_recurse(bin);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* e = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* f = gst_element_get_factory(e);
+        if (f && std::strcmp(GST_OBJECT_NAME(f), "rtprtxreceive") == 0)
+            out.push_back(GST_ELEMENT(gst_object_ref(e)));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
 } // namespace
 
 void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint ssrc, gpointer data)
@@ -1163,6 +1254,7 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
     // ssrc lines name each stream's kind.
     if (RemoteSsrcIsAudio(g->webrtc, ssrc))
         g_object_set(jb, "do-retransmission", FALSE, nullptr);
+    g->owner->pairRepairStreams(g);
     gboolean nacks = FALSE;
     g_object_get(jb, "do-retransmission", &nacks, nullptr);
     g->owner->log("jitter buffer for ssrc " + std::to_string(ssrc) + ": retransmissions " + (nacks ? "asked" : "not asked"));
@@ -1182,6 +1274,55 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
     }
     std::lock_guard<std::mutex> lock(g->recvMutex);
     g->jitter.push_back(std::move(probe));
+}
+
+// The repair receiver pairs a repair stream with the stream whose request
+// its first packet answers, by sequence number alone. Through the SFU the
+// streams of one bundle number their packets alike, so a repair stream
+// could be taken for another stream's for good: the one's repairs then went
+// into the other's pictures (damaged pictures, nothing missing to wait for)
+// and the one had none. The remote description names every pair; each
+// receiver is told them all (payload types of every media line too), once
+// for each description.
+void PeerLink::Impl::pairRepairStreams(Gen* g)
+{
+    const RtxPairs pairs = RemoteRtxPairs(g->webrtc);
+    if (pairs.ssrcs.empty() && pairs.payloads.empty())
+        return;
+    std::string key;
+    for (const auto& [a, b] : pairs.ssrcs)
+        key += std::to_string(a) + ":" + std::to_string(b) + " ";
+    for (const auto& [a, b] : pairs.payloads)
+        key += std::to_string(a) + "/" + std::to_string(b) + " ";
+    {
+        std::lock_guard<std::mutex> lock(g->recvMutex);
+        if (key == g->rtxPairsSet)
+            return;
+        g->rtxPairsSet = key;
+    }
+    std::vector<GstElement*> receivers;
+    CollectRtxReceivers(GST_BIN(g->webrtc), receivers);
+    for (GstElement* rx : receivers) {
+        if (!pairs.ssrcs.empty()) {
+            GstStructure* map = gst_structure_new_empty("application/x-rtp-ssrc-map");
+            for (const auto& [ssrc, rtx] : pairs.ssrcs)
+                gst_structure_set(map, std::to_string(ssrc).c_str(), G_TYPE_UINT, rtx, nullptr);
+            g_object_set(rx, "ssrc-map", map, nullptr);
+            gst_structure_free(map);
+        }
+        if (!pairs.payloads.empty()) {
+            GstStructure* had = nullptr;
+            g_object_get(rx, "payload-type-map", &had, nullptr);
+            GstStructure* map = had ? had : gst_structure_new_empty("application/x-rtp-pt-map");
+            // Field: the original payload type; value: its repair's.
+            for (const auto& [rtx, pt] : pairs.payloads)
+                gst_structure_set(map, std::to_string(pt).c_str(), G_TYPE_UINT, rtx, nullptr);
+            g_object_set(rx, "payload-type-map", map, nullptr);
+            gst_structure_free(map);
+        }
+        gst_object_unref(rx);
+    }
+    log("repair streams paired from the description: " + key + "(" + std::to_string(receivers.size()) + " receivers)");
 }
 
 namespace {
@@ -1385,6 +1526,39 @@ void PeerLink::Impl::onRtcp(GObject*, GstBuffer* buffer, gpointer data)
     gst_rtcp_buffer_unmap(&rtcp);
 }
 
+// Reports go to the SFU one stream at a time (reportsplit.h).
+GstPadProbeReturn PeerLink::Impl::onRtcpOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buf || g->dead.load())
+        return GST_PAD_PROBE_OK;
+    std::vector<ReportSplitter::Compound> parts;
+    GstMapInfo map;
+    if (!gst_buffer_map(buf, &map, GST_MAP_READ))
+        return GST_PAD_PROBE_OK;
+    parts = g->reportSplitter.Split(map.data, map.size);
+    gst_buffer_unmap(buf, &map);
+    if (parts.empty())
+        return GST_PAD_PROBE_OK;
+    GstPad* peer = gst_pad_get_peer(pad);
+    if (!peer)
+        return GST_PAD_PROBE_OK;
+    GstFlowReturn flow = GST_FLOW_OK;
+    for (const auto& part : parts) {
+        if (flow != GST_FLOW_OK)
+            break;
+        GstBuffer* out = gst_buffer_new_memdup(part.data(), part.size());
+        gst_buffer_copy_into(out, buf, GST_BUFFER_COPY_TIMESTAMPS, 0, -1);
+        flow = gst_pad_chain(peer, out);
+    }
+    gst_object_unref(peer);
+    gst_buffer_unref(buf);
+    GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+    GST_PAD_PROBE_INFO_FLOW_RETURN(info) = flow;
+    return GST_PAD_PROBE_HANDLED;
+}
+
 void PeerLink::Impl::onTwccNotify(GObject*, GParamSpec*, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
@@ -1442,8 +1616,9 @@ void PeerLink::Impl::pollStats(Gen* g)
             g_object_get(p->jb, "stats", &s, nullptr);
             if (!s)
                 continue;
-            guint64 pushed = 0, lost = 0, rtxOk = 0, rtt = 0;
+            guint64 pushed = 0, lost = 0, rtxOk = 0, rtt = 0, late = 0;
             gst_structure_get_uint64(s, "num-pushed", &pushed);
+            gst_structure_get_uint64(s, "num-late", &late);
             gst_structure_get_uint64(s, "num-lost", &lost);
             gst_structure_get_uint64(s, "rtx-success-count", &rtxOk);
             gst_structure_get_uint64(s, "rtx-rtt", &rtt);
@@ -1453,6 +1628,7 @@ void PeerLink::Impl::pollStats(Gen* g)
             r.packetsLost = lost;
             r.packetsRepaired = rtxOk;
             r.packetsMissed = lost + rtxOk;
+            r.packetsLate = late;
             r.jitterBufferDelayMs = p->delayMs.load();
             if (rtt)
                 rtxRttMs = double(rtt) / 1e6;
@@ -1646,6 +1822,10 @@ void PeerLink::Impl::tick()
                 // Receiver reports once a second, not every five.
                 g_object_set(session, "rtcp-min-interval", guint64(GST_SECOND), nullptr);
                 g_signal_connect(session, "notify::twcc-stats", G_CALLBACK(onTwccNotify), g);
+                if (GstPad* rtcpOut = gst_element_get_static_pad(session, "send_rtcp_src")) {
+                    gst_pad_add_probe(rtcpOut, GST_PAD_PROBE_TYPE_BUFFER, onRtcpOut, g, nullptr);
+                    gst_object_unref(rtcpOut);
+                }
             }
         }
         if (!g->internal && g->rtpbin) {

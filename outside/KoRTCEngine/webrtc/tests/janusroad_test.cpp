@@ -29,12 +29,6 @@ int64_t NowUs()
         .count();
 }
 
-kj::RoomEntry EntryOf(const Json::Value& entered)
-{
-    const Json::Value& j = entered["janus"];
-    return kj::RoomEntry{j["url"].asString(), j["room"].asString(), j["token"].asString(), j["feedId"].asString(),
-                         j["display"].asString()};
-}
 
 // The mids of an SDP's media lines, in order.
 std::vector<std::string> Mids(const std::string& sdp)
@@ -167,8 +161,8 @@ TEST(JanusRoad, APublishedLinkReachesASubscribedLinkThroughTheSfuStreamByStream)
         GTEST_SKIP() << "GStreamer lacks " << PeerLink::MissingElements().front();
     janustest::Cloud cloud;
     janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
-    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-road", "alice"));
-    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-road", "bob"));
+    const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter("room-road", "alice")["janus"]);
+    const kj::RoomEntry eb = kj::RoomEntryOf(bobMedia.enter("room-road", "bob")["janus"]);
     ASSERT_FALSE(ea.token.empty() || eb.token.empty()) << "the cloud admitted both";
 
     // Before the members: their links' callbacks use them.
@@ -507,9 +501,9 @@ TEST(JanusRoad, ASecondMembersStreamsJoinTheSubscriptionOnTheirOwnLines)
         GTEST_SKIP() << "GStreamer lacks " << PeerLink::MissingElements().front();
     janustest::Cloud cloud;
     janustest::Member aliceMedia(cloud.port()), carolMedia(cloud.port()), bobMedia(cloud.port());
-    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-two", "alice"));
-    const kj::RoomEntry ec = EntryOf(carolMedia.enter("room-two", "carol"));
-    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-two", "bob"));
+    const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter("room-two", "alice")["janus"]);
+    const kj::RoomEntry ec = kj::RoomEntryOf(carolMedia.enter("room-two", "carol")["janus"]);
+    const kj::RoomEntry eb = kj::RoomEntryOf(bobMedia.enter("room-two", "bob")["janus"]);
     ASSERT_FALSE(ea.token.empty() || ec.token.empty() || eb.token.empty());
 
     Got got;

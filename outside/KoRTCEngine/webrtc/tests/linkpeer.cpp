@@ -1,9 +1,10 @@
 // One end of a peer link in its own process, for the network tests.
 //
-//   kortc_linkpeer offer|answer [seconds]
+//   kortc_linkpeer offer|answer [seconds] [<width>x<height>@<fps>] [smooth|clarity]
 //
-// The publisher ("offer") sends a 640x360 VP8 camera at 25 pictures a second
-// and Opus sound, its encoder following the rate controller; the subscriber
+// The publisher ("offer") sends a VP8 camera (640x360 at 25 pictures a second
+// unless told) and Opus sound, its encoder following the rate controller's
+// bitrate, size and rate (in the order the preference gives); the subscriber
 // ("answer") decodes what comes with the engine's codecs and asks for key
 // frames when a picture is missing. Signalling goes over standard input and
 // output, one line each:
@@ -11,7 +12,10 @@
 // and it reports
 //   event connected|reconnecting|recovered
 //   target <bps> <width>x<height>@<fps>
-//   stats <name>=<value> ...       (every 500 ms)
+//   stats <name>=<value> ...       (every 500 ms; the publisher's sentWidth,
+//                                   sentHeight and sentFps: what it pushed;
+//                                   `poor` counts decoded pictures under
+//                                   25 dB from what was drawn)
 
 #include "KoRTCWebRtc/peerlink.h"
 #include "mediasource.h"
@@ -87,12 +91,19 @@ int main(int argc, char** argv)
     }
     const bool publisher = std::string(argv[1]) == "offer";
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+    kortc::webrtc::VideoStep source{640, 360, 25};
+    if (argc > 3 && (std::sscanf(argv[3], "%dx%d@%d", &source.width, &source.height, &source.fps) != 3 || source.width <= 0
+                     || source.height <= 0 || source.fps <= 0)) {
+        std::fprintf(stderr, "size: %s is not <width>x<height>@<fps>\n", argv[3]);
+        return 2;
+    }
+    const std::string preference = argc > 4 ? argv[4] : "";
 
     test::VideoSource video;
     test::ToneSource tone;
     kortc::VideoDecoder decoder;
     std::string error;
-    if (publisher && (!video.Open(640, 360, 25, 1200, &error) || !tone.Open(&error))) {
+    if (publisher && (!video.Open(source.width, source.height, source.fps, 1200, &error) || !tone.Open(&error))) {
         std::fprintf(stderr, "encoder: %s\n", error.c_str());
         return 1;
     }
@@ -103,17 +114,21 @@ int main(int argc, char** argv)
 
     std::mutex videoMutex;
     int wantKbps = 1200;
-    kortc::webrtc::VideoStep wantStep{640, 360, 25};
+    kortc::webrtc::VideoStep wantStep = source;
     std::atomic<bool> reconfigure{false};
     std::atomic<bool> keyFrame{false};
     std::atomic<uint64_t> decoded{0}, audioFrames{0}, videoFrames{0};
+    // Each decoded picture against what the publisher drew for its number:
+    // a picture built on a packet of another stream, or shown without one
+    // it needed, is far from it.
+    std::atomic<uint64_t> compared{0}, poor{0};
 
     PeerLinkConfig config;
     config.role = publisher ? Role::Offerer : Role::Answerer;
     config.send = {StreamKind::CameraBig, StreamKind::Audio};
     config.receive = {StreamKind::CameraBig, StreamKind::Audio};
     config.statsIntervalMs = 500;
-    config.rate.source = {640, 360, 25};
+    config.rate.source = source;
     config.rate.startBps = 1200000;
 
     std::unique_ptr<PeerLink> link;
@@ -156,6 +171,14 @@ int main(int argc, char** argv)
         const bool ok = decoder.Decode(v, out);
         if (ok && !out.empty()) {
             decoded += out.size();
+            for (const auto& picture : out) {
+                const double psnr = test::PsnrAgainstSource(picture);
+                if (psnr < 0)
+                    continue;
+                compared++;
+                if (psnr < 25)
+                    poor++;
+            }
             link->ReportDecoded(f.kind, true);
         } else {
             link->ReportDecoded(f.kind, false);
@@ -164,6 +187,8 @@ int main(int argc, char** argv)
         }
     };
     link = std::make_unique<PeerLink>(config, cb);
+    if (preference == "smooth" || preference == "clarity")
+        link->SetQosPreference(preference == "smooth" ? QosPreference::Smooth : QosPreference::Clarity);
     if (!link->Start(&error)) {
         std::fprintf(stderr, "start: %s\n", error.c_str());
         return 1;
@@ -193,6 +218,7 @@ int main(int argc, char** argv)
     int64_t nextVideo = start, nextAudio = start, nextStats = start + 500000, lastReconfigure = 0;
     std::vector<kortc::EncodedVideo> pictures;
     std::vector<uint8_t> packet;
+    uint64_t pushed = 0, pushedAtStats = 0; // pictures handed to the link
     while (running && NowUs() - start < int64_t(seconds) * 1000000) {
         const int64_t now = NowUs();
         if (publisher && now >= nextVideo) {
@@ -200,7 +226,7 @@ int main(int argc, char** argv)
             // next picture on; a new size or rate (a key frame) at most once a second.
             if (reconfigure) {
                 std::lock_guard<std::mutex> lock(videoMutex);
-                if (wantStep.width != video.Width() || wantStep.fps != video.Fps()) {
+                if (wantStep.width != video.Width() || wantStep.height != video.Height() || wantStep.fps != video.Fps()) {
                     if (now - lastReconfigure >= 1000000) {
                         reconfigure = false;
                         lastReconfigure = now;
@@ -216,7 +242,8 @@ int main(int argc, char** argv)
                 video.RequestKeyFrame();
             if (video.Next(pictures))
                 for (const auto& p : pictures)
-                    link->PushFrame(StreamKind::CameraBig, p.bytes.data(), p.bytes.size(), p.keyFrame, now);
+                    if (link->PushFrame(StreamKind::CameraBig, p.bytes.data(), p.bytes.size(), p.keyFrame, now))
+                        pushed++;
             nextVideo += 1000000 / std::max(1, video.Fps());
             if (nextVideo < now - 200000)
                 nextVideo = now;
@@ -234,10 +261,15 @@ int main(int argc, char** argv)
               << " lossBefore=" << s.lossBeforeRepairPct << " lossAfter=" << s.lossAfterRepairPct
               << " remoteLoss=" << s.remoteLossPct << " jitter=" << s.jitterMs << " jbDelay=" << s.jitterBufferDelayMs
               << " target=" << s.targetBps << " frames=" << videoFrames.load() << " decoded=" << decoded.load()
-              << " audio=" << audioFrames.load() << " dropped=" << s.framesDropped << " reconnects=" << link->Reconnects();
+              << " audio=" << audioFrames.load() << " compared=" << compared.load() << " poor=" << poor.load()
+              << " dropped=" << s.framesDropped << " reconnects=" << link->Reconnects();
+            if (publisher)
+                o << " sentWidth=" << video.Width() << " sentHeight=" << video.Height()
+                  << " sentFps=" << double(pushed - pushedAtStats) * 2.0;
+            pushedAtStats = pushed;
             for (const auto& r : s.received)
                 if (IsVideo(r.kind))
-                    o << " repaired=" << r.packetsRepaired << " missed=" << r.packetsMissed << " lost=" << r.packetsLost
+                    o << " repaired=" << r.packetsRepaired << " missed=" << r.packetsMissed << " lost=" << r.packetsLost << " late=" << r.packetsLate
                       << " packets=" << r.packetsReceived;
             Say(o.str());
         }

@@ -42,6 +42,11 @@ private:
 
 // The frame number (low 16 bits) the source wrote into a decoded picture.
 uint32_t FrameNumber(const I420Picture& picture);
+// Draws the source's picture number `n` at the picture's size.
+void DrawPicture(I420Picture& picture, uint32_t n);
+// PSNR (dB) of a decoded picture's 16x16 luma block means against what the
+// source drew for the number it carries; -1 when it is too small to carry one.
+double PsnrAgainstSource(const I420Picture& decoded);
 
 class ToneSource final {
 public:

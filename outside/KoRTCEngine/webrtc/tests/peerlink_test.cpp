@@ -58,6 +58,7 @@ struct Received {
     int decodedPictures = 0;
     int decodedSound = 0;
     std::vector<uint32_t> numbers;
+    std::vector<std::pair<uint32_t, int>> soundStamps; // RTP timestamp, packets missing before it
     std::thread::id thread;
 };
 
@@ -131,7 +132,7 @@ protected:
             }
             if (now >= nextAudio) {
                 if (m_tone.Next(packet))
-                    m_pub->PushFrame(StreamKind::Audio, packet.data(), packet.size(), false, now);
+                    m_pub->PushFrame(StreamKind::Audio, packet.data(), packet.size(), false, now + m_soundStampShiftUs.load());
                 nextAudio += 20000;
             }
             std::this_thread::sleep_for(2ms);
@@ -144,6 +145,7 @@ protected:
         m_got.thread = std::this_thread::get_id();
         m_got.frames[f.kind]++;
         if (f.kind == StreamKind::Audio) {
+            m_got.soundStamps.emplace_back(f.rtpTimestamp, f.lostBefore);
             std::vector<int16_t> pcm;
             if (m_audioDecoder.Decode(f.data.data(), f.data.size(), pcm))
                 m_got.decodedSound++;
@@ -183,6 +185,7 @@ protected:
     kortc::AudioDecoder m_audioDecoder;
     Received m_got;
     std::atomic<bool> m_sending{false};
+    std::atomic<int64_t> m_soundStampShiftUs{0}; // added to the sound's stamps from some time on
     std::thread m_sender;
     std::mutex m_keyMutex;
     std::vector<std::pair<StreamKind, int64_t>> m_keyRequests;
@@ -203,6 +206,34 @@ TEST_F(LinkPair, PicturesAndSoundArriveDecodableInOrderOffTheStreamingThreads)
     EXPECT_NE(m_got.thread, std::thread::id());
     EXPECT_EQ(m_pub->State(), LinkState::Connected);
     EXPECT_EQ(m_sub->State(), LinkState::Connected);
+}
+
+// A sender held up stamps its next sound with a later time while the sound
+// itself goes on whole (and its loop's stamps wander by a millisecond or
+// two): the receiver hands out one frame's step between packets that
+// follow each other, so the speech keeps its delay.
+TEST_F(LinkPair, SoundStampsThatJumpKeepOneTimeline)
+{
+    ASSERT_TRUE(waitFor(20s, [&] { return m_got.decodedSound >= 50; }));
+    m_soundStampShiftUs = 250000;
+    size_t from;
+    {
+        std::lock_guard<std::mutex> lock(m_got.mutex);
+        from = m_got.soundStamps.size();
+    }
+    ASSERT_TRUE(waitFor(20s, [&] { return m_got.soundStamps.size() >= from + 100; }));
+    std::lock_guard<std::mutex> lock(m_got.mutex);
+    int steps = 0, off = 0;
+    for (size_t i = 1; i < m_got.soundStamps.size(); ++i) {
+        if (m_got.soundStamps[i].second != 0)
+            continue; // a loss: the stamps' own gap counts
+        ++steps;
+        const uint32_t step = m_got.soundStamps[i].first - m_got.soundStamps[i - 1].first;
+        if (step != 960u && off++ < 5)
+            ADD_FAILURE() << "frame " << i << ": a step of " << step << " ticks";
+    }
+    EXPECT_GE(steps, 140);
+    EXPECT_EQ(off, 0) << "steps other than one frame";
 }
 
 TEST_F(LinkPair, KeyFrameRequestsReachTheSenderAtMostOnceASecond)

@@ -266,4 +266,67 @@ TEST(RateController, ReceiverReportsAndJitterAlone)
     }
 }
 
+// Link capacity series -> the steps taken, for each preference: down at
+// once to the step the estimate fits, and up only after the estimate has
+// held 15 % above the next step's need for 3 s, so a link that hovers just
+// under what the camera's own format needs never flips back and forth.
+TEST(RateController, CapacitySeriesGiveTheStepsWithHysteresis)
+{
+    struct Phase {
+        double capacityBps;
+        int seconds;
+        VideoStep end;  // the step at its end
+        int maxChanges; // step changes within it
+    };
+    struct Case {
+        QosPreference preference;
+        std::vector<Phase> phases;
+    } cases[] = {
+        {QosPreference::Clarity,
+         {
+             {3000000, 10, {1280, 720, 25}, 0},
+             {1000000, 8, {1280, 720, 12}, 1},  // the rate first, the size kept
+             {450000, 8, {640, 360, 25}, 1},    // 720p12 needs 442 kbps: now the size
+             {1050000, 25, {1280, 720, 12}, 1}, // 720p25 needs 1.06 Mbps with the margin: never reached
+             {3000000, 25, {1280, 720, 25}, 1},
+         }},
+        {QosPreference::Smooth,
+         {
+             {3000000, 10, {1280, 720, 25}, 0},
+             {1000000, 8, {640, 360, 25}, 1}, // the size first, the rate kept
+             {450000, 8, {640, 360, 25}, 0},
+             {150000, 8, {320, 180, 25}, 1},
+             {1050000, 25, {640, 360, 25}, 1},
+             {3000000, 25, {1280, 720, 25}, 1},
+         }},
+    };
+    for (const auto& c : cases) {
+        RateControllerConfig config;
+        config.minBps = 20000;
+        RateController rc(config);
+        rc.SetPreference(c.preference);
+        SimLink link{c.phases.front().capacityBps};
+        Feed feed;
+        for (size_t i = 0; i < c.phases.size(); ++i) {
+            const Phase& ph = c.phases[i];
+            link.capacityBps = ph.capacityBps;
+            int changes = 0;
+            std::string seen;
+            for (int t = 0; t < ph.seconds * 10; ++t) {
+                const VideoStep before = rc.Step();
+                feed.step(rc, link);
+                if (rc.Step() != before) {
+                    changes++;
+                    seen += " " + std::to_string(rc.Step().width) + "@" + std::to_string(rc.Step().fps) + " at "
+                        + std::to_string(rc.TargetBps());
+                }
+            }
+            const std::string where = std::string(c.preference == QosPreference::Clarity ? "clarity" : "smooth")
+                + ", phase " + std::to_string(i) + " (" + std::to_string(int(ph.capacityBps / 1000)) + " kbps):" + seen;
+            EXPECT_EQ(rc.Step(), ph.end) << where << "; ends at " << rc.Step().width << "@" << rc.Step().fps;
+            EXPECT_LE(changes, ph.maxChanges) << where;
+        }
+    }
+}
+
 } // namespace

@@ -101,6 +101,14 @@ Json::Value JoinPublisherBody(const std::string& room, const std::string& feedId
 Json::Value JoinSubscriberBody(const std::string& room, const std::vector<StreamChoice>& streams, uint64_t privateId,
                                const std::string& token);
 Json::Value UpdateSubscriptionBody(const std::vector<StreamChoice>& add, const std::vector<StreamChoice>& remove);
+// One media line of the subscription (its mid in the SFU's offer) fed from
+// another stream of a publisher, without a renegotiation.
+struct StreamSwitch {
+    std::string feed;
+    std::string mid;    // the publisher's stream
+    std::string subMid; // the subscription's line
+};
+Json::Value SwitchBody(const std::vector<StreamSwitch>& switches);
 Json::Value SimpleBody(const std::string& request); // "publish", "unpublish", "start", "leave", ...
 
 // Reads one frame's text; false when it is no JSON object with a "janus" member.

@@ -28,6 +28,9 @@ struct RoomEntry {
     std::string display;
 };
 
+// The entry a member is handed in the cloud's "janus" seat of its room entry.
+RoomEntry RoomEntryOf(const Json::Value& seat);
+
 enum class Leg { Publisher, Subscriber };
 
 class VideoRoomClient final {
@@ -74,6 +77,9 @@ public:
     // Adds and drops streams of the subscription at once; an offer follows
     // when anything changed.
     void update(const std::vector<StreamChoice>& add, const std::vector<StreamChoice>& remove, Done done);
+    // Feeds lines of the subscription from other streams ("switch"): no
+    // offer follows.
+    void switchStreams(const std::vector<StreamSwitch>& switches, Done done);
     // "start" with the subscriber's answer to the SFU's offer.
     void start(const Jsep& answer, Done done);
     // Detaches the subscriber handle: the next subscribe() attaches a new one

@@ -51,6 +51,15 @@ public:
     // SetNetworkQosParam's preference for the publishing link's steps down
     // (frame rate or size first); kept for a link made later.
     void SetQosPreference(webrtc::QosPreference preference);
+    // The camera's own size and rate, from which the publishing link's steps
+    // are made; kept for a link made later.
+    void SetVideoSource(const webrtc::VideoStep& source);
+    // The camera stream wanted of a member (big or small). The subscription
+    // carries one camera stream of each member: this one, or the small one
+    // while this end's downlink is poor.
+    void SetCameraWanted(const std::string& user, StreamKind kind);
+    // Whether the downlink is poor now (every member's small stream taken).
+    bool DownlinkPoor() const;
     webrtc::LinkStats PublishStats() const;
     webrtc::LinkStats SubscribeStats() const;
     // The subscription's streams by the member they come from.

@@ -18,6 +18,9 @@ struct ReceiveStreamStats {
     uint64_t packetsMissed = 0;     // missing when first due: repaired or not
     uint64_t packetsRepaired = 0;   // came back through retransmission
     uint64_t packetsLost = 0;       // never came in time (after repair)
+    // Came, but after their wait had ended: counted lost, though the wire
+    // lost nothing (a receiver held up, or a repair that came late).
+    uint64_t packetsLate = 0;
     // The same since the previous reading: the percentages cover that span.
     uint64_t recentReceived = 0, recentMissed = 0, recentLost = 0;
     double lossBeforeRepairPct = 0;

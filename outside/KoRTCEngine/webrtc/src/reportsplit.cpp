@@ -1,0 +1,108 @@
+#include "KoRTCWebRtc/reportsplit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kortc::webrtc {
+
+namespace {
+constexpr uint8_t kSr = 200, kRr = 201, kRtpfb = 205;
+constexpr uint8_t kNack = 1;
+
+uint32_t Be32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v >> 24));
+    out.push_back(uint8_t(v >> 16));
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+struct Packet {
+    size_t offset, length; // bytes, header included
+    uint8_t type, count;
+};
+} // namespace
+
+std::vector<ReportSplitter::Compound> ReportSplitter::Split(const uint8_t* data, size_t size)
+{
+    std::vector<Packet> packets;
+    for (size_t at = 0; at + 4 <= size;) {
+        if ((data[at] >> 6) != 2)
+            return {};
+        const size_t length = (size_t(data[at + 2]) << 8 | data[at + 3]) * 4 + 4;
+        if (at + length > size)
+            return {};
+        packets.push_back({at, length, data[at + 1], uint8_t(data[at] & 0x1f)});
+        at += length;
+    }
+    if (packets.empty())
+        return {};
+    // The receiver reports come first in a compound; their blocks name the streams.
+    const Packet& head = packets.front();
+    if (head.type != kRr && head.type != kSr)
+        return {};
+    const size_t blocksAt = head.offset + (head.type == kRr ? 8 : 28);
+    if (head.length < blocksAt - head.offset + size_t(head.count) * 24)
+        return {};
+    const uint32_t sender = Be32(data + head.offset + 4);
+    std::vector<uint32_t> streams;
+    for (size_t i = 0; i < head.count; ++i) {
+        const uint8_t* b = data + blocksAt + i * 24;
+        std::memcpy(m_lastBlock[Be32(b)].data(), b, 24);
+        streams.push_back(Be32(b));
+    }
+    std::map<uint32_t, std::vector<const Packet*>> nacks; // by the stream asked
+    bool foreign = false;
+    for (const Packet& p : packets)
+        if (p.type == kRtpfb && p.count == kNack && p.length >= 12) {
+            const uint32_t media = Be32(data + p.offset + 8);
+            nacks[media].push_back(&p);
+            foreign = foreign || streams.empty() || media != streams.front();
+        }
+    if (streams.size() <= 1 && !foreign)
+        return {};
+    // A stream asked for without a block here: its last block, else an empty one.
+    for (const auto& [media, list] : nacks)
+        if (std::find(streams.begin(), streams.end(), media) == streams.end()) {
+            streams.push_back(media);
+            if (!m_lastBlock.count(media)) {
+                std::array<uint8_t, 24> empty{};
+                empty[0] = uint8_t(media >> 24), empty[1] = uint8_t(media >> 16), empty[2] = uint8_t(media >> 8),
+                empty[3] = uint8_t(media);
+                m_lastBlock[media] = empty;
+            }
+        }
+    std::vector<Compound> out;
+    for (size_t s = 0; s < streams.size(); ++s) {
+        Compound c;
+        if (s == 0 && head.type == kSr) {
+            // A sender's report keeps its sender part, with the first block alone.
+            c.assign(data + head.offset, data + head.offset + 28);
+            c[0] = uint8_t((c[0] & 0xe0) | 1);
+        } else {
+            c = {0x81, kRr, 0, 0};
+            Put32(c, sender);
+        }
+        const auto& block = m_lastBlock[streams[s]];
+        c.insert(c.end(), block.begin(), block.end());
+        const size_t words = c.size() / 4 - 1;
+        c[2] = uint8_t(words >> 8);
+        c[3] = uint8_t(words);
+        for (const Packet& p : packets) {
+            if (&p == &head)
+                continue;
+            const bool nack = p.type == kRtpfb && p.count == kNack && p.length >= 12;
+            if (nack ? Be32(data + p.offset + 8) == streams[s] : s == 0)
+                c.insert(c.end(), data + p.offset, data + p.offset + p.length);
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+} // namespace kortc::webrtc

@@ -1,0 +1,172 @@
+// What the receiver's reports become on their way to the SFU: one compound
+// per stream reported on or asked for, each led by that stream's block.
+
+#include "KoRTCWebRtc/reportsplit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using kortc::webrtc::ReportSplitter;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+void Put32(Bytes& b, uint32_t v)
+{
+    for (int s = 24; s >= 0; s -= 8)
+        b.push_back(uint8_t(v >> s));
+}
+
+uint32_t Get32(const Bytes& b, size_t at)
+{
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+void Header(Bytes& b, uint8_t count, uint8_t type, size_t words)
+{
+    b.push_back(uint8_t(0x80 | count));
+    b.push_back(type);
+    b.push_back(uint8_t((words - 1) >> 8));
+    b.push_back(uint8_t(words - 1));
+}
+
+constexpr uint32_t kSender = 0x11111111;
+
+// A receiver report on `streams`, each block marked by its highest sequence (the ssrc's low byte).
+Bytes Rr(const std::vector<uint32_t>& streams)
+{
+    Bytes b;
+    Header(b, uint8_t(streams.size()), 201, 2 + 6 * streams.size());
+    Put32(b, kSender);
+    for (uint32_t s : streams) {
+        Put32(b, s);
+        Put32(b, 0x01000005); // fraction 1, 5 lost
+        Put32(b, 1000 + (s & 0xff));
+        Put32(b, 7);
+        Put32(b, 0xabcd0000 | (s & 0xff));
+        Put32(b, 99);
+    }
+    return b;
+}
+
+Bytes Sdes()
+{
+    Bytes b;
+    Header(b, 1, 202, 3);
+    Put32(b, kSender);
+    b.insert(b.end(), {1, 2, 'a', 'b'});
+    return b;
+}
+
+Bytes Nack(uint32_t media, uint16_t pid, uint16_t blp)
+{
+    Bytes b;
+    Header(b, 1, 205, 4);
+    Put32(b, kSender);
+    Put32(b, media);
+    Put32(b, uint32_t(pid) << 16 | blp);
+    return b;
+}
+
+Bytes Pli(uint32_t media)
+{
+    Bytes b;
+    Header(b, 1, 206, 3);
+    Put32(b, kSender);
+    Put32(b, media);
+    return b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// The packets of a compound as (type, the ssrc they are about), checking every length.
+std::vector<std::pair<int, uint32_t>> Packets(const Bytes& c)
+{
+    std::vector<std::pair<int, uint32_t>> out;
+    size_t at = 0;
+    while (at + 4 <= c.size()) {
+        EXPECT_EQ(c[at] >> 6, 2);
+        const size_t length = (size_t(c[at + 2]) << 8 | c[at + 3]) * 4 + 4;
+        EXPECT_LE(at + length, c.size());
+        const int type = c[at + 1];
+        const uint32_t about = type == 201 ? ((c[at] & 0x1f) ? Get32(c, at + 8) : 0) : type == 202 ? 0 : Get32(c, at + 8);
+        out.emplace_back(type, about);
+        at += length;
+    }
+    EXPECT_EQ(at, c.size()) << "bytes after the last packet";
+    return out;
+}
+
+constexpr uint32_t kA = 0xa00000a1, kB = 0xb00000b2, kC = 0xc00000c3;
+
+} // namespace
+
+TEST(ReportSplit, ReportsOnOneStreamGoAsTheyAre)
+{
+    struct Case {
+        const char* name;
+        Bytes report;
+    };
+    const Case cases[] = {
+        {"one block, its requests", Cat({Rr({kA}), Sdes(), Nack(kA, 10, 0), Pli(kA)})},
+        {"one block, nothing asked", Cat({Rr({kA}), Sdes()})},
+        {"no block, nothing asked", Cat({Rr({}), Sdes(), Pli(kB)})},
+        {"not a report", Bytes{0x00, 0x01, 0x02}},
+        {"a length past the end", [] {
+             Bytes b = Cat({Rr({kA, kB}), Nack(kB, 1, 0)});
+             b.resize(b.size() - 2);
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        ReportSplitter splitter;
+        EXPECT_TRUE(splitter.Split(c.report.data(), c.report.size()).empty()) << c.name;
+    }
+}
+
+TEST(ReportSplit, EachStreamGetsItsOwnBlockAndRequests)
+{
+    ReportSplitter splitter;
+    const Bytes report = Cat({Rr({kA, kB, kC}), Sdes(), Nack(kB, 300, 0x0005), Pli(kA), Nack(kC, 40, 0), Nack(kB, 320, 0)});
+    const auto parts = splitter.Split(report.data(), report.size());
+    ASSERT_EQ(parts.size(), 3u);
+    using P = std::vector<std::pair<int, uint32_t>>;
+    // The first keeps the rest of the report in its order.
+    EXPECT_EQ(Packets(parts[0]), (P{{201, kA}, {202, 0}, {206, kA}}));
+    EXPECT_EQ(Packets(parts[1]), (P{{201, kB}, {205, kB}, {205, kB}}));
+    EXPECT_EQ(Packets(parts[2]), (P{{201, kC}, {205, kC}}));
+    for (const Bytes& p : parts) {
+        EXPECT_EQ(p[0] & 0x1f, 1) << "one block each";
+        EXPECT_EQ(Get32(p, 4), kSender);
+    }
+    // Blocks and requests are carried byte for byte.
+    const uint32_t b = Get32(parts[1], 8);
+    EXPECT_EQ(Get32(parts[1], 16), 1000u + (b & 0xff));
+    EXPECT_EQ(Get32(parts[1], 24), 0xabcd0000u | (b & 0xff));
+    EXPECT_EQ(Get32(parts[1], 32 + 12), uint32_t(300) << 16 | 0x0005);
+    EXPECT_EQ(Get32(parts[1], 32 + 16 + 12), uint32_t(320) << 16);
+}
+
+TEST(ReportSplit, ARequestWithoutABlockTakesTheStreamsLastBlock)
+{
+    ReportSplitter splitter;
+    const Bytes earlier = Cat({Rr({kA, kB}), Sdes()});
+    ASSERT_EQ(splitter.Split(earlier.data(), earlier.size()).size(), 2u);
+    // Early feedback: a report without blocks that asks for two streams, one never reported on.
+    const Bytes early = Cat({Rr({}), Sdes(), Nack(kB, 7, 0), Nack(kC, 9, 0)});
+    const auto parts = splitter.Split(early.data(), early.size());
+    ASSERT_EQ(parts.size(), 2u);
+    using P = std::vector<std::pair<int, uint32_t>>;
+    EXPECT_EQ(Packets(parts[0]), (P{{201, kB}, {202, 0}, {205, kB}}));
+    EXPECT_EQ(Packets(parts[1]), (P{{201, kC}, {205, kC}}));
+    EXPECT_EQ(Get32(parts[0], 16), 1000u + (kB & 0xff)) << "the block the last report gave";
+    EXPECT_EQ(Get32(parts[1], 16), 0u) << "an empty block for a stream never reported on";
+}
