@@ -22,6 +22,8 @@
 // a busy machine that starts the other late shifts both speakers alike, and
 // the sound processing has run since the entry. Leaving, it then prints
 // "talked <ms>" before the errors: how long after its entry it switched.
+// With KORTC_PEER_LEAVE_ON_INPUT it leaves when its input ends (or a line
+// comes) instead of after the given milliseconds.
 
 #include "engine.h"
 
@@ -203,7 +205,12 @@ int main(int argc, char** argv)
         }
         engine->SetCurrentMicDevice(talkMic);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));
+    if (std::getenv("KORTC_PEER_LEAVE_ON_INPUT")) {
+        char line[64];
+        (void)std::fgets(line, sizeof line, stdin);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));
+    }
     engine->ExitRoom(0);
     owned.reset();
     if (!peer.watched.empty())

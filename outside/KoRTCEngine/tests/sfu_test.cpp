@@ -51,6 +51,7 @@ public:
     {
         Add("video " + std::string(id) + " " + std::to_string(available));
     }
+    void OnUserExit(const char* id, int) override { Add("exit " + std::string(id)); }
     void OnTryToReconnect() override { Add("reconnecting"); }
     void OnConnectionRecovery() override { Add("recovered"); }
     // The latest figures of each member's main stream, and the round trip.
@@ -191,6 +192,63 @@ TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
     uint32_t rtt = 0;
     reports.Remote("cam", &rtt);
     EXPECT_LT(rtt, 1000u) << "a loopback round trip";
+    engine.Shutdown();
+}
+
+// A member who leaves and enters again under the same id is a new
+// publisher of the SFU's: its pictures are taken and shown again, whole.
+// Another member talks throughout, so the subscription never goes quiet
+// (a quiet one is made afresh, which would hide a leave never heard of).
+TEST_F(SfuTest, AMemberWhoLeavesAndComesBackIsShownAgain)
+{
+    Reports reports;
+    kortc::Engine engine(200);
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
+    engine.EnterRoom(room.c_str(), "viewer", 0, "viewer");
+    ASSERT_TRUE(reports.WaitFor(1, 20));
+    ASSERT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u) << reports.Lines()[0];
+    const std::string peerTable = Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})");
+    KeptFrames frames;
+    const auto waitPictures = [&frames](size_t n, int seconds) {
+        for (int i = 0; i < seconds * 100 && frames.Count() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return frames.Count() >= n;
+    };
+    km::test::ChildProcess::Options stayOptions =
+        PeerOptions(Table("stay.json", R"({"mics":[{"name":"Tone","id":"tone"}],"micLevel":40})"));
+    stayOptions.environment.push_back({"KORTC_PEER_LEAVE_ON_INPUT", "1"});
+    stayOptions.pipeInput = true;
+    km::test::ChildProcess stay(km::test::binDir() + "/kortc_peer", {room, "stay", "0", "audio"}, stayOptions);
+    std::string stayLine;
+    ASSERT_TRUE(stay.started() && stay.readLine(stayLine, 20000) && stayLine == "ready") << stayLine;
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        frames.Take();
+        km::test::ChildProcess::Options options = PeerOptions(peerTable);
+        options.environment.push_back({"KORTC_PEER_LEAVE_ON_INPUT", "1"});
+        options.pipeInput = true;
+        km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "0", "video", "108", "15"},
+                                    options);
+        ASSERT_TRUE(peer.started());
+        std::string line;
+        ASSERT_TRUE(peer.readLine(line, 20000) && line == "ready") << line;
+        ASSERT_TRUE(reports.WaitForCount("video cam 1", size_t(visit), 20));
+        // As the meeting room does for a member who came (back).
+        engine.SetRemoteVideoRenderCallback("cam", KoStream_Main, KoPixel_I420, &frames);
+        ASSERT_TRUE(engine.StartRemoteStream("cam", KoSubscribe_Video, 0));
+        EXPECT_TRUE(waitPictures(15, 30)) << "pictures shown: " << frames.Count();
+        for (const KeptFrames::Kept& k : frames.Take())
+            EXPECT_GE(Identify("cam", k.picture, 640, 360).psnr, 30.0);
+        peer.closeInput(); // it leaves the room as a member does
+        std::string errors;
+        EXPECT_TRUE(peer.readLine(errors, 20000));
+        EXPECT_EQ(errors, "errors");
+        EXPECT_EQ(peer.wait(10000), 0);
+        EXPECT_TRUE(reports.WaitForCount("exit cam", size_t(visit), 20)) << "the member's leave was not reported";
+    }
+    stay.closeInput();
+    EXPECT_EQ(stay.wait(20000), 0);
     engine.Shutdown();
 }
 

@@ -635,14 +635,17 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 told.emplace_back(p.id, kinds);
             }
         }
-        if (cb.publisher)
-            for (const auto& [user, kinds] : told)
+        for (const auto& [user, kinds] : told) {
+            log("member " + user + " publishes " + std::to_string(kinds.size()) + " streams");
+            if (cb.publisher)
                 cb.publisher(user, kinds);
+        }
         syncSubscription();
     }
 
     void publisherGone(const std::string& feed)
     {
+        log("member " + feed + " gone");
         {
             std::lock_guard<std::mutex> lock(mutex);
             publishers.erase(feed);
