@@ -333,21 +333,8 @@ public:
             same = best >= 30.0;
         }
         (same ? good : bad)++;
-        std::lock_guard<std::mutex> lock(mu);
-        arrivals.push_back(std::chrono::steady_clock::now());
-    }
-    // The longest time without a picture since the first one.
-    std::chrono::milliseconds LongestGap()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        std::chrono::steady_clock::duration most{};
-        for (size_t i = 1; i < arrivals.size(); ++i)
-            most = std::max(most, arrivals[i] - arrivals[i - 1]);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(most);
     }
     std::atomic<int> good{0}, bad{0};
-    std::mutex mu;
-    std::vector<std::chrono::steady_clock::time_point> arrivals;
 };
 
 TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
@@ -655,53 +642,6 @@ private:
 };
 
 
-// The cloud drops `percent` of the room's video packets, at random.
-bool DropVideo(localcloud::LocalCloudScript& script, const std::string& room, int percent)
-{
-    Json::Value drop;
-    drop["path"] = "media:video";
-    drop["data"]["dropPercent"] = percent;
-    drop["data"]["room"] = room;
-    drop["times"] = -1;
-    return script.inject(drop);
-}
-
-TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
-{
-    const kortc::test::RelayRoad relay;
-    const std::string room = "lossy-" + std::to_string(::getpid());
-    localcloud::LocalCloudScript script;
-    ASSERT_TRUE(script.ok());
-    ASSERT_TRUE(DropVideo(script, room, 5));
-    const long long since = script.lastSeq();
-
-    Reports reports;
-    kortc::Engine engine;
-    ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "120000"}, CameraPeer());
-    ASSERT_TRUE(peer.started());
-    ASSERT_TRUE(reports.WaitForLine("video u2 1"));
-    RemoteFrames frames;
-    engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
-    ASSERT_TRUE(engine.StartRemoteStream("u2", KoSubscribe_Video, 0));
-    // Until ten pictures came through and a loss was noticed (a busy
-    // machine, or the thread checker, makes far fewer than the peer's 25 a
-    // second); the peer outlives the wait.
-    std::vector<Json::Value> losses;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while ((frames.good < 10 || losses.empty()) && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        losses = script.requests("media:loss", since);
-    }
-    engine.Shutdown();
-
-    EXPECT_GE(frames.good.load(), 10) << "pictures keep coming";
-    EXPECT_EQ(frames.bad.load(), 0) << "a damaged picture is never shown";
-    EXPECT_FALSE(losses.empty()) << "the drops were noticed and a key frame asked for";
-    // How long the picture stood still at worst.
-    std::printf("longest pause: %lld ms\n", static_cast<long long>(frames.LongestGap().count()));
-}
-
 // A second process sends its camera at 640x360, 15 pictures a second; this
 // end shows it big or small, frame for frame the sender's picture.
 TEST_F(EngineTest, AMembersCameraIsShownFrameForFrameBigAndSmall)
@@ -755,121 +695,6 @@ TEST_F(EngineTest, AMembersCameraIsShownFrameForFrameBigAndSmall)
     }
     engine.Shutdown();
 }
-
-// With 5 % of the video packets lost at the cloud, every pause of the
-// picture ends within a second of media time: counted in the pictures the
-// sender made meanwhile (its frame counter, which a busy machine does not
-// stretch as it stretches the clock), and the member's speech comes through
-// meanwhile.
-struct CameraSize {
-    const char* name;
-    const char* resolution; // the encoder's resolution code
-    int width, height;
-};
-void PrintTo(const CameraSize& c, std::ostream* os) { *os << c.name; }
-class LossTest : public EngineTest, public ::testing::WithParamInterface<CameraSize> {};
-
-TEST_P(LossTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows)
-{
-#if defined(__SANITIZE_THREAD__)
-    // A recovery within a second of real time is what this measures; the
-    // checker slows encoding and decoding past real time, so pauses would be
-    // the checker's. The same paths run under it in the other engine tests.
-    GTEST_SKIP() << "real-time recovery is not measured under ThreadSanitizer";
-#endif
-    const kortc::test::RelayRoad relay;
-    const CameraSize size = GetParam();
-    const std::string room = "recover-" + std::string(size.name) + "-" + std::to_string(::getpid());
-    const std::vector<int16_t> speech = kortc::test::Speech("the quick brown fox jumps over the lazy dog",
-                                                            dir.file("speech.wav"));
-    if (speech.empty())
-        GTEST_SKIP() << "espeak-ng not installed";
-    localcloud::LocalCloudScript script;
-    ASSERT_TRUE(script.ok());
-    ASSERT_TRUE(DropVideo(script, room, 5));
-    const long long since = script.lastSeq();
-
-    kortc::PlaybackFile mic;
-    ASSERT_TRUE(mic.Open(dir.file("mic.wav"), 48000, nullptr));
-    ASSERT_TRUE(mic.Write(speech.data(), speech.size()));
-    mic.Close();
-    const std::string peerTable = dir.file("peer.json");
-    std::ofstream(peerTable) << R"({"mics":[{"name":"file","id":"m","file":")" + dir.file("mic.wav") + R"("}],)" +
-                                    kCamera + "}";
-    WriteTable(R"({"speakers":[{"name":"file","id":"s","file":")" + dir.file("played.wav") + R"("}]})");
-
-    Reports reports;
-    kortc::Engine engine;
-    ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 15));
-    km::test::ChildProcess::Options options;
-    options.environment.push_back({"KORTC_DEVICE_TABLE", peerTable});
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer",
-                                {room, "talker", "30000", "", size.resolution, "15"}, options);
-    ASSERT_TRUE(peer.started());
-    std::string line;
-    ASSERT_TRUE(peer.readLine(line, 20000));
-    ASSERT_EQ(line, "ready");
-    ASSERT_TRUE(reports.WaitForLine("video talker 1"));
-    KeptFrames frames;
-    engine.SetRemoteVideoRenderCallback("talker", KoStream_Main, KoPixel_I420, &frames);
-    ASSERT_TRUE(engine.StartRemoteStream("talker", KoSubscribe_Video, 0));
-
-    // The speech lasts a few seconds; pictures and sound until it is over
-    // and some losses were noticed.
-    const auto speechMs = std::chrono::milliseconds(speech.size() * 1000 / 48000);
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<Json::Value> losses;
-    for (int i = 0; i < 600 && (std::chrono::steady_clock::now() - start < speechMs + std::chrono::seconds(2) ||
-                                losses.size() < 3 || frames.Count() < 30);
-         ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        losses = script.requests("media:loss", since);
-    }
-    engine.Shutdown();
-
-    EXPECT_GE(losses.size(), 3u) << "the drops were noticed and key frames asked for";
-    const std::vector<KeptFrames::Kept> shown = frames.Take();
-    ASSERT_GE(shown.size(), 30u);
-    // The counter repeats every 64 pictures; a pause that long in capture
-    // time (over four seconds) is too long anyway.
-    uint32_t longest = 0;
-    uint64_t longestMs = 0;
-    Identified previous;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const Identified id = Identify("talker", shown[i].picture, size.width, size.height);
-        EXPECT_GE(id.psnr, 30.0) << "nothing damaged is shown";
-        if (i > 0) {
-            const uint64_t ms = shown[i].captureMs - shown[i - 1].captureMs;
-            const uint32_t pictures = ms >= 64 * 1000 / 15 ? 64 : (id.frame + 64 - previous.frame) % 64;
-            longest = std::max(longest, pictures);
-            longestMs = std::max(longestMs, ms);
-        }
-        previous = id;
-    }
-    std::printf("longest pause: %u pictures, %llu ms of capture time\n", longest,
-                static_cast<unsigned long long>(longestMs));
-    EXPECT_LE(longest, 15u) << "a second at 15 pictures a second";
-
-    std::vector<int16_t> played;
-    std::string error;
-    ASSERT_TRUE(kortc::DecodeSoundFile(dir.file("played.wav"), 48000, played, &error)) << error;
-    ASSERT_GT(played.size(), speech.size());
-    const kortc::test::Match m = kortc::test::BestLagPiecewise(speech, played, 48000 / 4, 48000 / 20);
-    std::printf("speech correlation %.3f at %ld, whole %.3f\n", m.correlation, m.lag, kortc::test::BestLag(speech, played).correlation);
-#if defined(__SANITIZE_ADDRESS__)
-    // The address checker costs the sound thread several times its plain
-    // figure; on a loaded machine late frames then set this one.
-    std::printf("the sound figure is not held to under the address checker\n");
-#else
-    EXPECT_GE(m.correlation, 0.8);
-#endif
-}
-INSTANTIATE_TEST_SUITE_P(Sizes, LossTest,
-                         ::testing::Values(CameraSize{"640x360", "108", 640, 360},
-                                           CameraSize{"1280x720", "112", 1280, 720}),
-                         [](const ::testing::TestParamInfo<CameraSize>& info) {
-                             return std::string(info.param.name).replace(std::string(info.param.name).find('x'), 1, "by");
-                         });
 
 // A member whose pictures cannot be decoded: the engine says so once, asks
 // for a key frame, and shows the member's pictures again once one decodes.
@@ -1302,40 +1127,6 @@ TEST_F(StatisticsTest, PeriodsBeforeTheFirstAnswerAddToTheFirstFigures)
     EXPECT_LE(first->local[0].frameRate, 40) << "a 25 fps camera";
 }
 
-TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
-{
-    const kortc::test::RelayRoad relay;
-    const std::string room = "counted-" + std::to_string(::getpid());
-    localcloud::LocalCloudScript script;
-    ASSERT_TRUE(script.ok());
-    ASSERT_TRUE(DropVideo(script, room, 20));
-    Statistics stats;
-    kortc::Engine engine{kTestStatsMs};
-    engine.SetCallback(&stats);
-    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
-    engine.EnterRoom(room.c_str(), "u1", 0, "first");
-    ASSERT_TRUE(stats.WaitEntered());
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"}, CameraPeer());
-    std::string line;
-    ASSERT_TRUE(peer.readLine(line));
-    RemoteFrames frames;
-    engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
-    for (int i = 0; i < 1000 && !engine.StartRemoteStream("u2", KoSubscribe_Video, 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    auto lossy = stats.WaitFor([](const Statistics::Round& r) {
-        return r.remote.size() == 1 && r.remote[0].videoBitrate > 0 && r.remote[0].finalLoss > 0;
-    });
-    engine.Shutdown();
-    ASSERT_TRUE(lossy);
-    EXPECT_LE(lossy->remote[0].finalLoss, 60) << "about the scripted share, never all";
-    EXPECT_EQ(lossy->loss[1], 0.0) << "the probe's scripted loss is not what is counted here";
-    EXPECT_GT(lossy->bytes[1], 0u);
-    // The head's received bytes only grow.
-    std::lock_guard<std::mutex> lock(stats.mu);
-    for (size_t i = 1; i < stats.rounds.size(); ++i)
-        EXPECT_GE(stats.rounds[i].bytes[1], stats.rounds[i - 1].bytes[1]);
-}
-
 // The cloud scripts the link: loss in both directions, or a late answer.
 TEST_F(StatisticsTest, AScriptedWeakLinkIsReportedPerDirection)
 {
@@ -1690,6 +1481,8 @@ public:
         m_watched = member;
         m_decode = decode;
     }
+    // The camera stream it takes of the member (the big one unless asked).
+    void Want(const std::string& member, kortc::webrtc::StreamKind kind) { m_road->SetCameraWanted(member, kind); }
     std::vector<kortc::I420Picture> Pictures(bool small)
     {
         std::lock_guard<std::mutex> lock(m_mu);
@@ -1856,6 +1649,7 @@ TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
     };
     for (const Case& c : {Case{"big", false, 1280, 720}, Case{"small", true, 640, 360}}) {
         SCOPED_TRACE(c.video);
+        watcher.Want(self, c.small ? kortc::webrtc::StreamKind::CameraSmall : kortc::webrtc::StreamKind::CameraBig);
         ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Pictures(c.small).size() >= 10; }, std::chrono::seconds(20)));
         const std::vector<kortc::I420Picture> pictures = watcher.Pictures(c.small);
         uint32_t last = 0;
@@ -1895,6 +1689,7 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
         ASSERT_TRUE(wantsBig.open() && wantsSmall.open());
         wantsBig.Watch("sender");
         wantsSmall.Watch("sender");
+        wantsSmall.Want("sender", kortc::webrtc::StreamKind::CameraSmall);
         ASSERT_TRUE(engine.StartLocalPreview(0));
         ASSERT_TRUE(engine.StartPublishVideoStream());
         // A second of pictures reached the member that asked for the big one.

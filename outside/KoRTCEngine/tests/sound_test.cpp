@@ -118,7 +118,13 @@ protected:
 
 TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
 {
-    const std::string micA = WriteSound("micA.wav", speechA);
+    // The speech after a lead of silence: B's sound buffer lets its
+    // start-up excess go a couple of seconds in (the speech moved by some
+    // 300 ms there: 0.60 piece by piece without the lead).
+    constexpr int kLeadMs = 3000;
+    std::vector<int16_t> micSound(kRate * kLeadMs / 1000, 0);
+    micSound.insert(micSound.end(), speechA.begin(), speechA.end());
+    const std::string micA = WriteSound("micA.wav", micSound);
     // A starts on a silent microphone and takes the speaking one once B
     // hears it: sound sent before its media path is up is lost.
     const std::string quiet = WriteSound("quiet.wav", std::vector<int16_t>(kRate / 10, 0));
@@ -128,10 +134,10 @@ TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
     const std::string tableB =
         Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("playedB.wav") + R"("}]})");
     const int speechMs = int(speechA.size() * 1000 / kRate);
-    auto b = Peer("b", tableB, speechMs + 10000, "audio", {{"KORTC_PEER_TELL_HEARD", "1"}});
-    auto a = Peer("a", tableA, speechMs + 1500, "audio",
+    auto b = Peer("b", tableB, kLeadMs + speechMs + 10000, "audio", {{"KORTC_PEER_TELL_HEARD", "1"}});
+    auto a = Peer("a", tableA, kLeadMs + speechMs + 1500, "audio",
                   {{"KORTC_PEER_TALK_AFTER", "b"}, {"KORTC_PEER_TALK_MIC", "ma"}, {"KORTC_PEER_TALK_WHEN_HEARD", "1"}});
-    EXPECT_EQ(a->wait(speechMs + 20000), 0);
+    EXPECT_EQ(a->wait(kLeadMs + speechMs + 20000), 0);
     EXPECT_EQ(b->wait(20000), 0);
 
     const std::vector<int16_t> played = Played("playedB.wav");

@@ -8,12 +8,9 @@
 #include "KoRTCRoad/janusroad.h"
 #include "janus_fixture.h"
 #include "mediasource.h"
+#include "ownnetwork.h"
 
 #include <gtest/gtest.h>
-
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -27,41 +24,18 @@ namespace {
 
 bool g_ownNetwork = false;
 
-int Shell(const std::string& command)
-{
-    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 // Before any thread starts: the cloud and its SFU, started later, share it.
-// The links' own ports stay out of the SFU's media range (20000-40000), so
-// the filter on that range's source ports is the SFU's sending alone.
 class OwnNetwork final : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        if (::geteuid() != 0 || ::unshare(CLONE_NEWNET) != 0)
-            return;
-        g_ownNetwork = Shell("ip link set lo up && ip link add kdl0 type veth peer name kdl1"
-                             " && ip addr add 10.217.0.1/24 dev kdl0 && ip addr add 10.217.0.2/24 dev kdl1"
-                             " && ip link set kdl0 up && ip link set kdl1 up"
-                             " && sysctl -qw net.ipv4.ip_local_port_range='45000 60999'"
-                             " && nft add table inet kmdown"
-                             " && nft 'add chain inet kmdown out { type filter hook output priority 0 ; }'")
-            == 0;
-    }
+    void SetUp() override { g_ownNetwork = kortc::test::TakeOwnNetwork(); }
 };
 ::testing::Environment* const g_network = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
 
 // What the SFU sends, held to `kbytesPerSecond` (0: no cap).
 bool CapSfu(int kbytesPerSecond)
 {
-    if (Shell("nft flush chain inet kmdown out") != 0)
-        return false;
-    return kbytesPerSecond == 0
-        || Shell("nft add rule inet kmdown out udp sport 20000-40000 limit rate over " + std::to_string(kbytesPerSecond)
-                 + " kbytes/second drop")
-        == 0;
+    return kortc::test::PoliceSfu(
+        kbytesPerSecond == 0 ? "" : "limit rate over " + std::to_string(kbytesPerSecond) + " kbytes/second drop");
 }
 
 int64_t NowUs()
