@@ -265,32 +265,46 @@ TEST_F(SfuTest, SpeechReachesTheOtherMembersSpeaker)
         kortc::test::Speech("the quick brown fox jumps over the lazy dog", dir.file("speech.wav"));
     if (speech.empty())
         GTEST_SKIP() << "espeak-ng not installed";
-    // The speech starts after a lead of silence: the microphone plays from
-    // the moment the speaker's engine is in the room, while its publishing
-    // connection and the listener's subscription are still coming up.
-    constexpr int kLeadMs = 4000;
+    // The talker starts on a silent microphone and takes the speaking one
+    // once the listener hears it (its publishing connection and the
+    // listener's subscription take a while, longer on a busy machine); the
+    // speech then follows a lead of silence, in which the listener's sound
+    // buffer lets its start-up excess go.
+    constexpr int kLeadMs = 3000;
     std::vector<int16_t> micSound(kRate * kLeadMs / 1000, 0);
     micSound.insert(micSound.end(), speech.begin(), speech.end());
-    kortc::PlaybackFile mic;
+    kortc::PlaybackFile mic, quiet;
     ASSERT_TRUE(mic.Open(dir.file("mic.wav"), int(kRate), nullptr));
     ASSERT_TRUE(mic.Write(micSound.data(), micSound.size()));
-    const std::string tableA =
-        Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + dir.file("mic.wav") + R"("}]})");
+    const std::vector<int16_t> silence(kRate / 10, 0);
+    ASSERT_TRUE(quiet.Open(dir.file("quiet.wav"), int(kRate), nullptr));
+    ASSERT_TRUE(quiet.Write(silence.data(), silence.size()));
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"quiet","id":"mq","file":")" + dir.file("quiet.wav")
+                                                   + R"("},{"name":"file","id":"ma","file":")" + dir.file("mic.wav")
+                                                   + R"("}],"defaultMic":"mq"})");
     const std::string tableB =
         Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("played.wav") + R"("}]})");
     const int speechMs = int(speech.size() * 1000 / kRate);
-    auto start = [&](const std::string& user, const std::string& table, int stayMs) {
+    auto start = [&](const std::string& user, const std::string& table, int stayMs,
+                     const std::vector<std::pair<std::string, std::string>>& more) {
+        km::test::ChildProcess::Options options = PeerOptions(table);
+        options.environment.insert(options.environment.end(), more.begin(), more.end());
+        options.pipeInput = true;
         auto peer = std::make_unique<km::test::ChildProcess>(
             km::test::binDir() + "/kortc_peer", std::vector<std::string>{room, user, std::to_string(stayMs), "audio"},
-            PeerOptions(table));
+            options);
         std::string line;
         EXPECT_TRUE(peer->started() && peer->readLine(line, 20000)) << user << " did not start";
         EXPECT_EQ(line, "ready") << user;
         return peer;
     };
-    auto b = start("b", tableB, kLeadMs + speechMs + 6000);
-    auto a = start("a", tableA, kLeadMs + speechMs + 2000);
-    EXPECT_EQ(a->wait(speechMs + 30000), 0);
+    // The listener stays until the talker is done and the sound's tail played.
+    auto b = start("b", tableB, 0, {{"KORTC_PEER_TELL_HEARD", "1"}, {"KORTC_PEER_LEAVE_ON_INPUT", "1"}});
+    auto a = start("a", tableA, kLeadMs + speechMs + 1000,
+                   {{"KORTC_PEER_TALK_AFTER", "b"}, {"KORTC_PEER_TALK_MIC", "ma"}, {"KORTC_PEER_TALK_WHEN_HEARD", "1"}});
+    EXPECT_EQ(a->wait(kLeadMs + speechMs + 60000), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    b->closeInput();
     EXPECT_EQ(b->wait(30000), 0);
 
     std::vector<int16_t> played;
