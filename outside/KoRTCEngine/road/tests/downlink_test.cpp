@@ -9,6 +9,7 @@
 #include "janus_fixture.h"
 #include "mediasource.h"
 #include "ownnetwork.h"
+#include "roadsender.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,6 @@ bool CapSfu(int kbytesPerSecond)
         kbytesPerSecond == 0 ? "" : "limit rate over " + std::to_string(kbytesPerSecond) + " kbytes/second drop");
 }
 
-int64_t NowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 
 // Alice publishes her camera big (640x360, 900 kbps) and small (320x180,
@@ -64,9 +60,8 @@ public:
     }
     ~Room()
     {
-        m_sending = false;
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_sender)
+            m_sender->stop();
         m_bob->Stop();
         m_alice->Stop();
     }
@@ -85,28 +80,12 @@ public:
                 return false;
         m_alice->Start(ea);
         m_bob->Start(eb);
-        m_thread = std::thread([this] {
-            int64_t nextVideo = NowUs(), nextAudio = nextVideo;
-            std::vector<kortc::EncodedVideo> pictures;
-            std::vector<uint8_t> packet;
-            while (m_sending) {
-                const int64_t now = NowUs();
-                if (now >= nextVideo) {
-                    std::lock_guard<std::mutex> lock(m_sourceMutex);
-                    for (auto [source, kind] : {std::pair{&m_big, StreamKind::CameraBig}, std::pair{&m_small, StreamKind::CameraSmall}})
-                        if (source->Next(pictures))
-                            for (const auto& p : pictures)
-                                m_alice->PushFrame(kind, p.bytes.data(), p.bytes.size(), p.keyFrame, now);
-                    nextVideo += 40000;
-                }
-                if (now >= nextAudio) {
-                    if (m_tone.Next(packet))
-                        m_alice->PushFrame(StreamKind::Audio, packet.data(), packet.size(), false, now);
-                    nextAudio += 20000;
-                }
-                std::this_thread::sleep_for(2ms);
-            }
-        });
+        m_sender = std::make_unique<kortc::road::test::RoadSender>(
+            *m_alice,
+            std::vector<kortc::road::test::RoadSender::Video>{{&m_big, StreamKind::CameraBig},
+                                                              {&m_small, StreamKind::CameraSmall}},
+            m_tone, m_sourceMutex);
+        m_sender->start();
         return true;
     }
     // Pictures of alice's that bob decoded at `width`, in all.
@@ -161,8 +140,7 @@ private:
     kortc::VideoDecoder m_bigDecoder, m_smallDecoder;
     std::map<int, int> m_decodedAt;
     int m_lastWidth = 0;
-    std::atomic<bool> m_sending{true};
-    std::thread m_thread;
+    std::unique_ptr<kortc::road::test::RoadSender> m_sender; // stopped before the roads, in the destructor
     std::unique_ptr<JanusRoad> m_alice, m_bob; // last: their callbacks use the rest
 };
 

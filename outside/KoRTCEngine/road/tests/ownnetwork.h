@@ -36,8 +36,15 @@ inline bool TakeOwnNetwork()
                  " && ip link set kdl0 up && ip link set kdl1 up"
                  " && sysctl -qw net.ipv4.ip_local_port_range='45000 60999'"
                  " && nft add table inet kmsfu"
-                 " && nft 'add chain inet kmsfu out { type filter hook output priority 0 ; }'")
+                 " && nft 'add chain inet kmsfu out { type filter hook output priority 0 ; }'"
+                 " && nft 'add chain inet kmsfu in { type filter hook input priority 0 ; }'")
         == 0;
+}
+
+// Every UDP packet coming in dropped (a blackout of the media), or none.
+inline bool DropIncomingUdp(bool on)
+{
+    return Shell(on ? "nft add rule inet kmsfu in meta l4proto udp drop" : "nft flush chain inet kmsfu in") == 0;
 }
 
 // What the SFU sends goes through `rule` (nftables' words after the port
