@@ -842,6 +842,15 @@ void PeerLink::Impl::applyRemote(const std::string& type, const std::string& sdp
                             continue;
                         }
                         gst_sdp_media_attributes_to_caps(media, c);
+                        // The media line's other attributes are the far end's own (its ICE
+                        // credentials, fingerprint, ssrcs): in a renegotiation's answer they
+                        // would stand beside ours, and the SFU took its own credentials there
+                        // for an ICE restart that never completes.
+                        gst_structure_filter_and_map_in_place(
+                            s, [](GQuark field, GValue*, gpointer) -> gboolean {
+                                return !g_str_has_prefix(g_quark_to_string(field), "a-");
+                            },
+                            nullptr);
                         gst_structure_set_name(s, "application/x-rtp");
                         gst_caps_append(prefs, c);
                     }
@@ -1012,6 +1021,11 @@ GstPadProbeReturn PeerLink::Impl::onDepayIn(GstPad*, GstPadProbeInfo* info, gpoi
         // A jump this far is a new start of the stream, not a loss.
         if (gap > 0 && gap < 3000)
             r->pendingLost += gap;
+        // The jitter buffer marks a break in the stream (after a pause of the
+        // sender too), and the VP8 depayloader drops the frame it starts:
+        // the frames after it must not be decoded as if nothing was missing.
+        else if (GST_BUFFER_IS_DISCONT(buf) && IsVideo(r->kind))
+            r->pendingLost += 1;
     }
     r->lastSeq = seq;
     r->gen->owner->activity(r->gen);
