@@ -265,8 +265,13 @@ TEST(VideoFrameTargetListener, ListenersChangedWhileFramesFlow)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (calls.load() < 100 && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
+    // At least 200 swaps, and on until either listener was really reached:
+    // a descheduled render thread can sleep through all of the first ones.
     long late = 0;
-    for (int round = 0; round < 200; ++round) {
+    const auto swapsUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int round = 0;
+         round < 200 || (a.frames.load() + b.frames.load() == 0 && std::chrono::steady_clock::now() < swapsUntil);
+         ++round) {
         target.SetListener(round % 2 ? &b : &a);
         Counting& old = round % 2 ? a : b;
         const long seen = old.frames.load();
