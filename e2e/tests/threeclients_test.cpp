@@ -165,10 +165,7 @@ protected:
     int m_inMeeting = 0;
 };
 
-// Set aside: on a busy machine the third client's board host now and then
-// stops in its board connection ("WCS_CONNECTING", nothing logged after) and
-// never draws the sharer's stroke.
-TEST_F(ThreeClientsTest, DISABLED_ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
+TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
 {
     Seat& a = m_seats[0];
     Seat& b = m_seats[1];
