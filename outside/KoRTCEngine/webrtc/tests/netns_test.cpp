@@ -324,6 +324,34 @@ TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
     EXPECT_GT(remote, 1.0);
 }
 
+// Loss from the link's first moments: what the wire lost is repaired from
+// the start. (The receiving end's requests once went a report interval
+// apart, which the session sized from a share of the bandwidth it had not
+// yet seen: for the first seconds most repairs came after the buffer's
+// wait: 7-8 of 33-37 missed packets repaired in the first 4 s, 0.2-0.33 of
+// those that did not come late; since, 0.55 and more.) As in the loss test
+// above, a packet that came after its wait is left out of the bound: a
+// subscriber held up on a loaded machine makes many.
+TEST_F(WireTest, RepairsBeginWithTheFirstSecondsOfLoss)
+{
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 20));
+    ASSERT_TRUE(m_lab->dropIncoming('a', 5));
+    ASSERT_TRUE(m_lab->dropIncoming('b', 5));
+    const auto from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil(m_b, 15s, [&] {
+        return !m_b.stats.empty() && m_b.stats.back().at > from + 4s;
+    })) << "no reports from the subscriber";
+    std::lock_guard<std::mutex> lb(m_b.mutex);
+    const auto until = from + 4s;
+    const double missed = m_b.at("missed", until) - m_b.at("missed", from);
+    const double repaired = m_b.at("repaired", until) - m_b.at("repaired", from);
+    const double late = m_b.at("late", until) - m_b.at("late", from);
+    std::printf("loss from the start: in the first 4 s %d of %d missed video packets repaired (%d came after their wait)\n",
+                int(repaired), int(missed), int(late));
+    ASSERT_GT(missed - late, 5.0) << "the wire lost too little to tell";
+    EXPECT_GT(repaired, (missed - late) * 0.45) << "repair began late";
+}
+
 // The subscriber's link stalls (nothing comes in) for 300 ms every 2 s, then
 // once for 3 s: after each the sound and the pictures come again.
 TEST_F(WireTest, AfterEachStallSoundAndPicturesComeBack)
