@@ -84,6 +84,18 @@ protected:
     }
 
     // The audience host's log as plain text, for failure messages.
+    // What the cloud heard on the IM group and the board's page requests
+    // since `since`: the host's log is written out only now and then.
+    std::string cloudRecord(long long since)
+    {
+        std::string text;
+        for (const auto& r : m_script->requests("", since)) {
+            const std::string path = r["path"].asString();
+            if (path.rfind("im:", 0) == 0 || path.rfind("board:room.", 0) == 0)
+                text += path + " from " + r["body"].get("sender", "").asString() + "\n";
+        }
+        return text;
+    }
     std::string audienceLog()
     {
         const std::string bytes = ReadAll(m_audienceBin.path() + "/Log/WhiteBoard/" SLATEHOST_LOG);
@@ -165,7 +177,7 @@ protected:
                 }
                 return false;
             };
-            ASSERT_TRUE(pumpUntil(audienceFetched, 20000)) << audienceLog();
+            ASSERT_TRUE(pumpUntil(audienceFetched, 20000)) << cloudRecord(audienceSince) << audienceLog();
         }
         settle(800);
         // Side by side, alike in size: each board takes the whole screen at first.

@@ -224,8 +224,44 @@ void MeetingFixture::KeepUnclicked(Seat& seat)
                 "screen");
 }
 
+MovingHand::MovingHand(const std::string& display, QPoint at)
+    : m_at(at)
+{
+    m_thread = std::thread([this, display] {
+        XInput input(display);
+        bool aside = false;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop) {
+            // Six pixels apart: the tool bar counts a move of more than four.
+            const QPoint to = m_at + QPoint(aside ? 3 : -3, 0);
+            aside = !aside;
+            lock.unlock();
+            input.move(to);
+            lock.lock();
+            // Several moves within each of the bar's half-second looks.
+            m_wake.wait_for(lock, std::chrono::milliseconds(150), [this] { return m_stop; });
+        }
+    });
+}
+
+MovingHand::~MovingHand()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void MovingHand::aim(QPoint at)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_at = at;
+}
+
 bool MeetingFixture::ClickWhenReady(Seat& seat, const std::function<std::optional<A11yNode>()>& look,
-                                    std::chrono::milliseconds limit)
+                                    std::chrono::milliseconds limit, const std::function<void()>& beforeClick)
 {
     std::optional<QRect> last;
     QRect place;
@@ -258,6 +294,8 @@ bool MeetingFixture::ClickWhenReady(Seat& seat, const std::function<std::optiona
         KeepUnclicked(seat);
         return false;
     }
+    if (beforeClick)
+        beforeClick();
     return seat.input->click(place);
 }
 
@@ -321,23 +359,23 @@ bool MeetingFixture::PressToolBar(Seat& seat, const std::string& caption,
 {
     if (seat.find(opened))
         return true;
-    // The pointer moves as a user's hand does: to and fro over the room
-    // until the bar shows (each place held for one of the room's looks),
-    // then to and fro on the button, which keeps the bar up until the
-    // click (it hides after five seconds without a move).
-    bool aside = false;
-    const bool clicked = ClickWhenReady(seat, [&]() -> std::optional<A11yNode> {
-        aside = !aside;
-        std::optional<A11yNode> button = seat.find(ToolBarButton(caption));
-        if (!button || button->extents().isEmpty()) {
-            const QRect r = seat.place(*seat.room);
-            seat.input->move(r.center() + (aside ? QPoint(40, 40) : QPoint()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            return std::nullopt;
-        }
-        seat.input->move(seat.place(*button).center() + QPoint(aside ? 3 : -3, 0));
-        return button;
-    }, 2 * kStepLimit);
+    // The hand keeps moving while the tree is walked: over the room until the
+    // bar shows, then on the button. It rests for the click, which comes
+    // well within the bar's five seconds.
+    std::optional<MovingHand> hand;
+    hand.emplace(seat.display->name(), seat.place(*seat.room).center());
+    const bool clicked = ClickWhenReady(
+        seat,
+        [&]() -> std::optional<A11yNode> {
+            std::optional<A11yNode> button = seat.find(ToolBarButton(caption));
+            if (!button || button->extents().isEmpty()) {
+                hand->aim(seat.place(*seat.room).center());
+                return std::nullopt;
+            }
+            hand->aim(seat.place(*button).center());
+            return button;
+        },
+        2 * kStepLimit, [&] { hand.reset(); });
     return clicked && Eventually([&] { return seat.find(opened).has_value(); });
 }
 

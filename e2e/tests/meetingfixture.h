@@ -9,8 +9,11 @@
 #include "pictures.h"
 #include "xinput.h"
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,28 @@ struct Seat {
     std::string dump() const;
 };
 
+// A hand resting on the mouse: while it lives, the pointer moves to and fro
+// by a few pixels around the place it is aimed at, as a user's hand does
+// while the eyes look for a button. The room's tool bar hides five seconds
+// after the pointer last moved, and one walk through a loaded client's
+// widget tree can take longer than that. Its own connection to the display;
+// it stops (and the pointer rests) when it goes.
+class MovingHand final {
+public:
+    MovingHand(const std::string& display, QPoint at);
+    ~MovingHand();
+    MovingHand(const MovingHand&) = delete;
+    MovingHand& operator=(const MovingHand&) = delete;
+    void aim(QPoint at);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QPoint m_at;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 class MeetingFixture : public EndToEndFixture {
 protected:
     bool WithWindowManager() const override { return true; }
@@ -95,8 +120,9 @@ protected:
     // input, its place held still over two looks (a window being mapped,
     // placed or laid out moves it) and the X server shows the client's
     // window there. A click sent earlier goes to whatever lay there before.
+    // `beforeClick` runs between the last look and the click.
     bool ClickWhenReady(Seat& seat, const std::function<std::optional<A11yNode>()>& look,
-                        std::chrono::milliseconds limit = kStepLimit);
+                        std::chrono::milliseconds limit = kStepLimit, const std::function<void()>& beforeClick = {});
     // The same for a place the screen shows (a pop-up the widget tree
     // leaves out): clicked once the client's window holds it.
     bool ClickPlaceWhenReady(Seat& seat, const QRect& place, std::chrono::milliseconds limit = kStepLimit);
@@ -113,10 +139,10 @@ protected:
     bool TypeInto(Seat& seat, const std::function<bool(const A11yNode&)>& field, const std::string& text);
     // Sets a check box to `on` unless it is so already.
     bool Tick(Seat& seat, const std::function<bool(const A11yNode&)>& box, bool on = true);
-    // The room's tool bar hides while the pointer rests: the pointer moves
-    // over the room (each place held for one of the room's looks) to bring
-    // it back, then rests on the button before the click, until what the
-    // press opens (`opened`) shows.
+    // The room's tool bar hides while the pointer rests: a moving hand over
+    // the room brings it back and keeps it up while the button is looked
+    // for, then moves on the button; the hand rests for the click. Until
+    // what the press opens (`opened`) shows.
     bool PressToolBar(Seat& seat, const std::string& caption, const std::function<bool(const A11yNode&)>& opened);
 
     // An annotation layer takes strokes once its pen is armed, as a user

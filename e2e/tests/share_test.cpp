@@ -335,17 +335,12 @@ void AnnotationTest::ShareTheDesktop()
             << m_seats[i].client->label() << " does not watch A's share";
 }
 
-// Set aside until they hold (run by name): the three tests that put a
-// full-screen field on A's desktop still lose A's "共享屏幕" press now and
-// then, with the room on top of the field (the pointer finds no window of
-// the client at the button).
-
 // A shares the desktop (a grey field); C presses 批注. C's layer lies over
 // the shared picture, clear where nothing is drawn: every screen still shows
 // the field where the share is (no blank, black or board-grey cover, no
 // plain full-screen board); when A ends the share, A's room and both
 // watchers agree that nothing is shared and the layers go.
-TEST_F(AnnotationTest, DISABLED_AWatchersAnnotationLayerLeavesTheShareInSight)
+TEST_F(AnnotationTest, AWatchersAnnotationLayerLeavesTheShareInSight)
 {
     AnnotateOverTheShare(false);
 }
@@ -354,7 +349,7 @@ TEST_F(AnnotationTest, DISABLED_AWatchersAnnotationLayerLeavesTheShareInSight)
 // the share: C's own layer, the sharer's desktop and the other watcher's
 // view show the pen's stroke (C's host takes strokes only with the board's
 // edit right, which the meeting's join answer carries).
-TEST_F(AnnotationTest, DISABLED_AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
+TEST_F(AnnotationTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
 {
     AnnotateOverTheShare(true);
 }
@@ -378,7 +373,7 @@ TEST_F(AnnotationTest, WithTheAttendeePanelOpenTheStrokeStillLandsOnTheSameConte
 // whose place is the screen's foot unless the room gives one, stands clear
 // of the room's tool bar there, and a press on 参会者 opens the attendee
 // panel (it selected the board's 激光笔 under it).
-TEST_F(AnnotationTest, DISABLED_InAFullScreenRoomTheBoardsToolBarLeavesTheRoomsToolBarFree)
+TEST_F(AnnotationTest, InAFullScreenRoomTheBoardsToolBarLeavesTheRoomsToolBarFree)
 {
     LogInAndMeet();
     if (HasFatalFailure())
@@ -411,15 +406,15 @@ TEST_F(AnnotationTest, DISABLED_InAFullScreenRoomTheBoardsToolBarLeavesTheRoomsT
         return attendees && !attendees->extents().isEmpty() ? b.place(*attendees) : QRect();
     };
     QRect board, attendees;
-    bool aside = false;
+    std::optional<MovingHand> hand;
+    hand.emplace(b.display->name(), b.place(*b.room).center());
     const bool clear = Eventually([&] {
-        aside = !aside;
-        b.input->move(b.place(*b.room).center() + (aside ? QPoint(40, 40) : QPoint()));
         board = boardBar();
         attendees = roomBar();
         return !board.isEmpty() && !attendees.isEmpty() && !board.intersects(attendees) &&
                board.bottom() < attendees.top();
     });
+    hand.reset();
     Keep(b, "30", "full-screen");
     EXPECT_TRUE(clear) << "the board's tool bar (" << board.x() << ", " << board.y() << ", " << board.width() << " x "
                        << board.height() << ") is not above the room's 参会者 (" << attendees.x() << ", "

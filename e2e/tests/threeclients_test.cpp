@@ -165,9 +165,9 @@ protected:
     int m_inMeeting = 0;
 };
 
-// Set aside: on a busy machine the third client's board host now and then
-// stops in its board connection ("WCS_CONNECTING", nothing logged after) and
-// never draws the sharer's stroke.
+// Set aside: on a busy machine a board host that joins a running board now
+// and then never asks for its page (the cloud hears its room and IM group
+// joins, and no page request), and its layer never takes the pen.
 TEST_F(ThreeClientsTest, DISABLED_ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
 {
     Seat& a = m_seats[0];
