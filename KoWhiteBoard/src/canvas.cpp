@@ -141,6 +141,11 @@ void Slatehost::StartWhiteBoard(const wchar_t* roomCode, const wchar_t* operator
     m_strOperatorId = op;
     m_nBoardId = boardId;
     m_pMeetingHub = new CMeetingHub(AsHwnd(winId()), room.toStdWString(), handler);
+#if !defined(KM_WB_V1)
+    // Sent once the role has started (the hub keeps it until then).
+    if (m_pageAsked)
+        m_pMeetingHub->SendPageGetRequest();
+#endif
 
     const QRect& w = m_rcWhiteboard;
     Util::Log::Info(L"Slatehost::StartWhiteBoard", L"CurrentUID=%u, m_rcWhiteboard(%d, %d, %d, %d)",
@@ -543,8 +548,11 @@ void Slatehost::StartVertorGetTimer(int boardId, int pageNo)
 }
 void Slatehost::SendPageGetRequest()
 {
+    m_pageAsked = true;
     if (m_pMeetingHub)
         m_pMeetingHub->SendPageGetRequest();
+    else
+        Util::Log::Info(L"Slatehost::SendPageGetRequest", L"no board yet: asked for when it starts");
 }
 void Slatehost::SetStartBoardIdAndPageNo(int boardId, int pageNo)
 {

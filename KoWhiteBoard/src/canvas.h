@@ -119,6 +119,10 @@ private:
     long Forward(const wchar_t* name, F call);
 
     CMeetingHub* m_pMeetingHub = nullptr;
+    // The IM group's join asked for the page: every board started after it
+    // asks too (a board made anew after the join had no page and dropped
+    // every stroke that came).
+    bool m_pageAsked = false;
     QString m_strRoomCode;
     QString m_strOperatorId;
     int32_t m_nBoardId = 0;

@@ -142,7 +142,7 @@ int main(int argc, char** argv)
         if (sfu)
             setenv("KORTC_MEDIA_ROAD", "janus", 1);
         else
-            unsetenv("KORTC_MEDIA_ROAD");
+            setenv("KORTC_MEDIA_ROAD", "relay", 1);
         const std::string room = "bench-" + std::to_string(::getpid()) + "-" + road + "-" + std::to_string(size.code);
         Receiver receiver;
         kortc::Engine engine;
@@ -159,7 +159,7 @@ int main(int argc, char** argv)
         km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"cam"}]})");
         km::test::ChildProcess::Options options;
         options.environment.push_back({"KORTC_DEVICE_TABLE", table});
-        options.environment.push_back({"KORTC_MEDIA_ROAD", sfu ? "janus" : ""});
+        options.environment.push_back({"KORTC_MEDIA_ROAD", sfu ? "janus" : "relay"});
         km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer",
                                     {room, "u2", std::to_string((seconds + 4) * 1000), "video",
                                      std::to_string(size.code), std::to_string(fps)},

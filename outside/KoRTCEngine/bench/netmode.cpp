@@ -368,7 +368,7 @@ Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, con
     if (sfu)
         ::setenv("KORTC_MEDIA_ROAD", "janus", 1);
     else
-        ::unsetenv("KORTC_MEDIA_ROAD");
+        ::setenv("KORTC_MEDIA_ROAD", "relay", 1);
     // The room's meeting is started on the cloud's own loopback (its
     // scripting interface answers there alone); the engines take its key.
     const std::string room = "net-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand() % 100000);
@@ -421,7 +421,7 @@ Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, con
         return r;
     }
     km::test::ChildProcess::Options options;
-    options.environment = {{"KORTC_DEVICE_TABLE", senderTable}, {"KORTC_MEDIA_ROAD", sfu ? "janus" : ""},
+    options.environment = {{"KORTC_DEVICE_TABLE", senderTable}, {"KORTC_MEDIA_ROAD", sfu ? "janus" : "relay"},
                            {"KORTC_PEER_SERVICE_KEY", key}};
     options.errorFile = lab.folder.file("sender.log");
     km::test::ChildProcess peer("/usr/sbin/ip",
