@@ -148,6 +148,10 @@ private:
 // still registered and the receiver's inbox open, and delivery looks up the
 // command's sink (once per run of equal commands) and calls it with the
 // sink's four arguments.
+// Between two threads its entries go in a deque swapped for a fresh one, as
+// the plain queue's do: a vector whose storage goes back and forth between
+// the threads took 2-4 times as long per message, a weaker peer. One thread
+// alone is faster with the vector (below).
 struct PeerMessage {
     uint64_t stamp = 0;
     uint64_t sender = 0;
@@ -202,8 +206,8 @@ private:
     void run()
     {
         std::unique_lock<std::mutex> lk(m_lock);
-        std::vector<PeerMessage> batch;
         for (;;) {
+            std::deque<PeerMessage> batch;
             m_cv.wait(lk, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop)
                 return;
@@ -220,7 +224,6 @@ private:
                 if (fn && *fn)
                     (*fn)(m.sender, m.cmd, m.payload, m_data);
             }
-            batch.clear();
             lk.lock();
         }
     }
@@ -231,7 +234,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_cv;
     bool m_open = true;
-    std::vector<PeerMessage> m_queue;
+    std::deque<PeerMessage> m_queue;
     bool m_stop = false;
     std::thread m_thread;
 };
@@ -462,7 +465,7 @@ void BM_PoolTimerLatenessUnderLoad(benchmark::State& state)
     state.counters["late_ms_avg"] = late.ticks ? late.sumMs / static_cast<double>(late.ticks) : -1;
     state.counters["late_ms_max"] = late.maxMs;
 }
-BENCHMARK(BM_PoolTimerLatenessUnderLoad)->UseRealTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoolTimerLatenessUnderLoad)->UseRealTime()->Iterations(10)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 void BM_CvQueueTimerLatenessUnderLoad(benchmark::State& state)
 {
@@ -491,7 +494,7 @@ void BM_CvQueueTimerLatenessUnderLoad(benchmark::State& state)
     state.counters["late_ms_avg"] = late.ticks ? late.sumMs / static_cast<double>(late.ticks) : -1;
     state.counters["late_ms_max"] = late.maxMs;
 }
-BENCHMARK(BM_CvQueueTimerLatenessUnderLoad)->UseRealTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CvQueueTimerLatenessUnderLoad)->UseRealTime()->Iterations(10)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 // Prints, after the table, the pool's figures over the queue's: the median of
 // each one's repetitions.

@@ -78,7 +78,12 @@ void task_msgdepot_t::Signal()
 void task_msgdepot_t::TakeLocked(uint64_t& lastSeen, std::vector<task_msg_t>& batch)
 {
     lastSeen = m_counter.load(std::memory_order_relaxed);
-    batch.swap(m_queue);
+    if (batch.empty()) {
+        batch.swap(m_queue);
+    } else {
+        batch.insert(batch.end(), std::make_move_iterator(m_queue.begin()), std::make_move_iterator(m_queue.end()));
+        m_queue.clear();
+    }
 }
 
 bool task_msgdepot_t::Wait(uint32_t timeoutMs, uint64_t& lastSeen, std::vector<task_msg_t>& batch)
@@ -325,6 +330,24 @@ uint64_t stampNow()
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
+// A post to the poster's own task while its inbox holds nothing: kept in
+// the context, with no lock and no wake-up. False when it has to go through
+// the inbox (another poster's message waits there, the inbox closed, the
+// pool was cleared).
+bool postToOwn(CThreadLocalProxy& ctx, uint64_t poster, uint16_t cmd, task_data_ptr& payload)
+{
+    if (pool().exit_flag.load(std::memory_order_acquire) || !ctx.depot || !ctx.depot->IsOpen() ||
+        !ctx.depot->NothingSince(ctx.last_seen))
+        return false;
+    task_msg_t& msg = ctx.own.emplace_back();
+    msg.stamp = stampNow();
+    msg.sender_id = poster;
+    msg.receiver_id = poster;
+    msg.cmd = cmd;
+    msg.payload = std::move(payload);
+    return true;
+}
+
 // A post to one receiver this thread posted to before: no pool lock. False
 // when it has to go the slow way (the receiver is not known here, its inbox
 // closed, this task is no longer registered or the pool was cleared).
@@ -368,6 +391,8 @@ TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_p
     const uint64_t poster = ensureContext(ctx);
     if (!poster)
         return TaskErrorNoContext;
+    if (!result && (receiver == poster || receiver == kReceiverSelf) && postToOwn(ctx, poster, cmd, payload))
+        return TaskErrorSuccess;
     const bool one = isOneReceiver(receiver);
     if (one && !result && postToRecent(ctx, poster, receiver, cmd, payload))
         return TaskErrorSuccess;
@@ -541,6 +566,18 @@ void returnStorage(CThreadLocalProxy& ctx, std::vector<task_msg_t>& batch)
         ctx.batch.swap(batch);
 }
 
+// Puts what the task posted to itself into an empty batch, ahead of the
+// inbox's messages; a closed inbox's are dropped, as its queue is.
+void takeOwn(CThreadLocalProxy& ctx, task_msgdepot_t& depot, std::vector<task_msg_t>& batch)
+{
+    if (ctx.own.empty())
+        return;
+    if (depot.IsOpen())
+        batch.swap(ctx.own);
+    else
+        ctx.own.clear();
+}
+
 // The calling task's inbox; null when its entry is gone.
 std::shared_ptr<task_msgdepot_t> ownDepot(CThreadLocalProxy& ctx)
 {
@@ -566,7 +603,8 @@ TaskErrorCode deliverMessages(bool& fetched)
     if (!depot)
         return pool().exit_flag ? TaskErrorCleared : TaskErrorNotFound;
     std::vector<task_msg_t> batch = takeStorage(ctx);
-    if (!depot->Fetch(ctx.last_seen, batch)) {
+    takeOwn(ctx, *depot, batch);
+    if (!depot->Fetch(ctx.last_seen, batch) && batch.empty()) {
         returnStorage(ctx, batch);
         return TaskErrorSuccess;
     }
@@ -624,7 +662,15 @@ TaskErrorCode RunBaseLoop(const loop_callback_fn& /*first*/, const loop_callback
         if (next >= 0 && next < static_cast<int64_t>(waitMs))
             timeout = static_cast<uint32_t>(next);
         std::vector<task_msg_t> batch = takeStorage(ctx);
-        if (depot->Wait(timeout, ctx.last_seen, batch)) {
+        // What the task posted to itself is there already: no waiting.
+        bool got = !ctx.own.empty();
+        if (got) {
+            takeOwn(ctx, *depot, batch);
+            depot->Fetch(ctx.last_seen, batch);
+        } else {
+            got = depot->Wait(timeout, ctx.last_seen, batch);
+        }
+        if (got) {
             deliverBatch(ctx, batch);
             // Due timers run after every batch too, so a task that receives
             // messages more often than its timer interval still gets its ticks.

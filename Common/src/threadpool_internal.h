@@ -38,9 +38,14 @@ public:
     // signal; false when the time ran out with neither. Takes what is queued
     // into batch (empty on entry: its storage becomes the queue's).
     bool Wait(uint32_t timeoutMs, uint64_t& lastSeen, std::vector<task_msg_t>& batch);
-    // Takes what is queued into batch (as Wait does) without waiting; false
-    // when nothing came since lastSeen (no lock is taken then).
+    // Appends what is queued to batch without waiting; false when nothing
+    // came since lastSeen (no lock is taken then).
     bool Fetch(uint64_t& lastSeen, std::vector<task_msg_t>& batch);
+    // Nothing pushed since the fetch that saw lastSeen: the queue is empty.
+    bool NothingSince(uint64_t lastSeen) const
+    {
+        return m_counter.load(std::memory_order_acquire) == lastSeen;
+    }
     void SetOpen(int open);
     int IsOpen();
     void SetTimeout(uint32_t ms);
@@ -203,6 +208,12 @@ public:
     bool attached = false; // the context has had its entry and inbox
     uint64_t last_seen = 0;
     std::vector<task_msg_t> batch; // kept between deliveries for its storage
+    // Messages this task posted to itself while its inbox held nothing: no
+    // lock and no wake-up, since only this thread reads or writes them. Each
+    // came before anything now in the inbox (a post to oneself goes to the
+    // inbox once another poster's message waits there), so a fetch hands
+    // these over first and the order of pushes is kept.
+    std::vector<task_msg_t> own;
     // Inboxes this thread posted to lately: a post to one of them takes no
     // pool lock. Task ids are never reused and an inbox closes when its task
     // goes, so a closed one sends the post the slow way.

@@ -33,6 +33,7 @@ void setupManagedContext(uint64_t taskId, const std::shared_ptr<ManagedThreadCtr
     ctx.timers = std::make_shared<CTimeWheelSheduler>();
     ctx.idles = std::make_shared<CIdleSheduler>();
     ctx.last_seen = 0;
+    ctx.own.clear();
     ctx.attached = true;
     Pool& p = pool();
     std::lock_guard<std::mutex> g(p.lock);
@@ -48,6 +49,7 @@ void releaseManagedContext()
     ctx.ClearSinks();
     ctx.timers = std::make_shared<CTimeWheelSheduler>();
     ctx.idles = std::make_shared<CIdleSheduler>();
+    ctx.own.clear();
     ctx.depot.reset();
 }
 

@@ -27,17 +27,22 @@ void printTask(const wchar_t* clsKey, uint64_t id, const managed_task_item_t& t)
     out(L"\t\t\tthread_item_ptr: 0x%p\n", static_cast<const void*>(t.thread_item));
 }
 
-} // namespace
-
-void task_msgdepot_t::Print(const wchar_t* prefix)
+void printMessages(const wchar_t* prefix, const std::vector<task_msg_t>& queue)
 {
-    std::lock_guard<std::mutex> g(m_lock);
-    for (const task_msg_t& m : m_queue) {
+    for (const task_msg_t& m : queue) {
         out(L"%ssender_id: %llu\n", prefix, static_cast<unsigned long long>(m.sender_id));
         out(L"%sreceiver_id: %llu\n", prefix, static_cast<unsigned long long>(m.receiver_id));
         out(L"%sstamp: %lld\n", prefix, static_cast<long long>(m.stamp));
         out(L"%scmd: %u\n", prefix, static_cast<unsigned>(m.cmd));
     }
+}
+
+} // namespace
+
+void task_msgdepot_t::Print(const wchar_t* prefix)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    printMessages(prefix, m_queue);
 }
 
 void UnmanagedThreadCtrlBlock::Print(const wchar_t* prefix)
@@ -57,6 +62,10 @@ void ManagedThreadCtrlBlock::Print(const wchar_t* prefix)
 
 TaskErrorCode PrintMeta()
 {
+    // Messages a task posted to itself wait in its own thread's context:
+    // shown for the calling thread's task (ahead of its inbox, where they
+    // came), not readable from another thread.
+    const CThreadLocalProxy& self = localProxy();
     Pool& p = pool();
     std::lock_guard<std::mutex> g(p.lock);
     out(L"-------------PrintMeta------------\n");
@@ -67,6 +76,8 @@ TaskErrorCode PrintMeta()
         out(L"\ttask_id: %llu\n", static_cast<unsigned long long>(id));
         out(L"\tname: %s\n", item.name.c_str());
         out(L"\t(recv)task_id: %llu\n", static_cast<unsigned long long>(id));
+        if (id == self.task_id && item.depot == self.depot)
+            printMessages(L"\t\t", self.own);
         item.depot->Print(L"\t\t");
     }
     out(L"_managed_cls_table: \n");

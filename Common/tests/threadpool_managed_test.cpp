@@ -1,5 +1,7 @@
 #include "pooltestutil.h"
 
+#include "Common/tickcount.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -98,6 +100,48 @@ TEST(ManagedTasks, ClassLimitRunsOldestWaitingFirst)
         stateOf(id, &rc);
         EXPECT_EQ(TaskErrorNotRegistered, rc);
     }
+}
+
+// Posts a managed task made to itself and left unread when its routine
+// returned go with it: the next task on the same pool thread does not get
+// them, and their payloads are released.
+TEST(ManagedTasks, PostsToItselfLeftAtTheEndGoWithTheTask)
+{
+    SetManagedClsAttri(L"oneatatime", 1, 0);
+    std::mutex lock;
+    std::vector<uint32_t> threads;
+    std::weak_ptr<task_data_base> left;
+    std::atomic<int> secondGot{-1};
+    const auto first = [&](const uint64_t&, const task_data_ptr&) {
+        RegDefaultMsgSink([](auto&, auto&, auto&, auto&) {}, nullptr);
+        auto payload = std::make_shared<Num>(7);
+        left = payload;
+        for (int i = 0; i < 3; ++i)
+            PostMsg(kReceiverSelf, 1, payload);
+        std::lock_guard<std::mutex> g(lock);
+        threads.push_back(Util::Tick::GetCurrentThreadId());
+    };
+    const auto second = [&](const uint64_t&, const task_data_ptr&) {
+        int got = 0;
+        RegDefaultMsgSink([&](auto&, auto&, auto&, auto&) { ++got; }, nullptr);
+        DispatchInternal(nullptr);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            threads.push_back(Util::Tick::GetCurrentThreadId());
+        }
+        secondGot = got;
+    };
+    uint64_t a = 0, b = 0;
+    ASSERT_EQ(TaskErrorSuccess, AddManagedTask(L"oneatatime", L"", nullptr, first, a));
+    ASSERT_EQ(TaskErrorSuccess, AddManagedTask(L"oneatatime", L"", nullptr, second, b));
+    ASSERT_TRUE(waitUntil([&] { return secondGot.load() >= 0; }));
+    {
+        std::lock_guard<std::mutex> g(lock);
+        ASSERT_EQ(2u, threads.size());
+        ASSERT_EQ(threads[0], threads[1]) << "both tasks ran on the class's one thread";
+    }
+    EXPECT_EQ(0, secondGot.load());
+    EXPECT_TRUE(waitUntil([&] { return left.expired(); }));
 }
 
 TEST(ManagedTasks, ClassDefaultsAndDefaultName)

@@ -76,6 +76,70 @@ TEST(ThreadPoolPost, SelfMessageComesInALaterPass)
     });
 }
 
+// Posts a task makes to itself and posts other tasks make to it, mixed:
+// one pass delivers them in the order they were made, whichever way each
+// one travelled. 'S' is a post to itself (by id or as -1), 'O' one from
+// another thread, finished before the next post.
+TEST(ThreadPoolPost, PostsToItselfAndFromOthersComeInTheOrderTheyWereMade)
+{
+    for (const char* order : {"SSS", "OOO", "SSOS", "OSS", "SOSO", "OSOS", "SOOS", "SSOOSS"}) {
+        SCOPED_TRACE(order);
+        onNewThread([order] {
+            std::vector<int> seen;
+            RegMsgSink(1, [&](auto&, auto&, const task_data_ptr& p, auto&) { seen.push_back(numOf(p)); }, nullptr);
+            const uint64_t self = GetCurrentTaskID();
+            // Two rounds: the second starts after a pass has emptied the inbox.
+            for (int round = 0; round < 2; ++round) {
+                std::vector<int> made;
+                for (int i = 0; order[i]; ++i) {
+                    const int n = round * 100 + i;
+                    if (order[i] == 'S')
+                        PostMsg(i % 2 ? kReceiverSelf : self, 1, std::make_shared<Num>(n));
+                    else
+                        onNewThread([&] { PostMsg(self, 1, std::make_shared<Num>(n)); });
+                    made.push_back(n);
+                }
+                seen.clear();
+                int busy = 0;
+                DispatchInternal(&busy);
+                EXPECT_EQ(1, busy);
+                EXPECT_EQ(made, seen) << "round " << round;
+                DispatchInternal(&busy);
+                EXPECT_EQ(0, busy) << "one pass took everything";
+            }
+        });
+    }
+}
+
+// A task loop that never wakes by itself runs a chain of posts to itself,
+// and keeps taking outside messages meanwhile: a post to itself needs no
+// wake-up, and the loop does not sleep while one waits.
+TEST(ThreadPoolLoop, AChainOfPostsToItselfRunsWithoutWakeUps)
+{
+    constexpr int kChain = 20000;
+    constexpr uint32_t kNeverWakesByItself = 600000;
+    std::atomic<int> links{0};
+    std::atomic<int> outside{0};
+    TaskThread task(
+        [&] {
+            RegMsgSink(
+                1,
+                [&](auto&, auto&, const task_data_ptr& p, auto&) {
+                    ++links;
+                    if (numOf(p) > 1)
+                        PostMsg(kReceiverSelf, 1, std::make_shared<Num>(numOf(p) - 1));
+                },
+                nullptr);
+            RegMsgSink(2, [&](auto&, auto&, auto&, auto&) { ++outside; }, nullptr);
+        },
+        kNeverWakesByItself);
+    PostMsg(task.id(), 1, std::make_shared<Num>(kChain));
+    for (int i = 0; i < 100; ++i)
+        PostMsg(task.id(), 2, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return links.load() == kChain && outside.load() == 100; }, std::chrono::seconds(60)))
+        << links.load() << " links, " << outside.load() << " outside";
+}
+
 TEST(ThreadPoolPost, BroadcastReachesEveryOtherTaskWithTheSamePayload)
 {
     Received got;
@@ -558,6 +622,37 @@ TEST(ThreadPoolPump, TimerWindowDispatchesOnItsThread)
         }
         EXPECT_FALSE(host.onTick) << "destroying the wrapper ends the ticks";
         SetBlockRelieveHost(nullptr);
+    });
+}
+
+// A task's dump of itself shows the messages it posted to itself, ahead of
+// those others posted after them.
+TEST(ThreadPoolPrint, ATasksOwnDumpShowsItsPostsToItselfFirst)
+{
+    onNewThread([] {
+        SetCurrentName(L"SelfDumper");
+        const std::string me = std::to_string(GetCurrentTaskID());
+        PostMsg(kReceiverSelf, 21, nullptr);
+        std::string other;
+        onNewThread([&] {
+            other = std::to_string(GetCurrentTaskID());
+            PostMsg(std::stoull(me), 22, nullptr);
+        });
+        testing::internal::CaptureStdout();
+        PrintMeta();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string entry = "\ttask_id: " + me + "\n\tname: SelfDumper\n\t(recv)task_id: " + me + "\n";
+        size_t pos = out.find(entry);
+        ASSERT_NE(std::string::npos, pos) << out;
+        pos += entry.size();
+        for (const auto& [sender, cmd] : {std::pair{me, 21}, std::pair{other, 22}}) {
+            const std::string head = "\t\tsender_id: " + sender + "\n\t\treceiver_id: " + me + "\n\t\tstamp: ";
+            ASSERT_EQ(pos, out.find(head, pos)) << out.substr(pos, 200);
+            pos = out.find('\n', pos + head.size()) + 1;
+            const std::string cmdLine = "\t\tcmd: " + std::to_string(cmd) + "\n";
+            ASSERT_EQ(pos, out.find(cmdLine, pos));
+            pos += cmdLine.size();
+        }
     });
 }
 

@@ -408,8 +408,8 @@ int CMeetingHub::IsDataSending()
 #if !defined(KM_WB_V1)
 void CMeetingHub::SendPageGetRequest()
 {
-    if (_impl && _impl->GetRoleHandler())
-        _impl->GetRoleHandler()->SendPageGetRequest();
+    if (_impl)
+        _impl->SendPageGetRequest();
 }
 
 void CMeetingHub::StartVertorGetTimer(int period_ms, int run_now)

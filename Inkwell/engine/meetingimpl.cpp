@@ -195,9 +195,27 @@ int CMeetingImpl::StartHelper(const SketchpadQualityType& sqt, HWND& out, bool c
         _role_handler->HandOverUnsentRecords(_unsent);
         _unsent = RoleUnsentRecords();
     }
+#if !defined(KM_WB_V1)
+    if (_started && _page_request_waiting) {
+        _page_request_waiting = false;
+        LogElapsedInfo(kTag, L"the page request that came before the start goes now");
+        _role_handler->SendPageGetRequest();
+    }
+#endif
     out = GetCurHostHwnd();
     return _started;
 }
+
+#if !defined(KM_WB_V1)
+void CMeetingImpl::SendPageGetRequest()
+{
+    if (_role_handler && _started) {
+        _role_handler->SendPageGetRequest();
+        return;
+    }
+    _page_request_waiting = true;
+}
+#endif
 
 int CMeetingImpl::Stop()
 {

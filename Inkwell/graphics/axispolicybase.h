@@ -5,6 +5,7 @@
 #include <Common/xdata/geometry.h>
 #include <platform/types.h>
 
+#include <atomic>
 #include <cstdint>
 
 // The view transform: zoom, its limits, the scroll ranges of the view centre
@@ -45,4 +46,20 @@ public:
     virtual void SetClipRatio(int32_t word_mode, float clip_width, float clip_height) = 0;
     virtual void SetScaleParam(const ScaleParam& param) = 0;
     virtual int GetScaleParam(ScaleParam& param) = 0;
+
+    // Renewed at every change of what the policy answers, and unique in the
+    // process (no two policies, and no policy before and after a change,
+    // share one): a caller may keep answers while it holds. 0 for a policy
+    // that never renews it, whose answers are not to be kept.
+    uint64_t ChangeStamp() const { return _change_stamp; }
+
+protected:
+    void Changed()
+    {
+        static std::atomic<uint64_t> last{0};
+        _change_stamp = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
+private:
+    uint64_t _change_stamp = 0;
 };

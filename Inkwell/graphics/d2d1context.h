@@ -124,6 +124,7 @@ public:
                       const float& clip_height) override;
     void SetScaleParam(const ScaleParam& param) override;
     int GetScaleParam(ScaleParam& param) override;
+    uint64_t AxisStamp() const override { return _axis_policy ? _axis_policy->ChangeStamp() : 0; }
 
     // Spacing below the baseline of the uniform line spacing of a font size.
     int32_t GetTextFormat(const void* reserved, const AxisWidthValue& font_size, float& spacing);

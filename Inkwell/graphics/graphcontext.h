@@ -112,6 +112,10 @@ public:
     // Moves on whenever a whole pass, a resize or a reset changes the back
     // buffer or the line pad: what a caller kept from before is then stale.
     virtual uint64_t LayerGeneration() const { return 0; }
+    // The axis policy's change stamp (see CAxisPolicyBase): what the
+    // conversions, unit size, clip and scale answer holds while it does. 0:
+    // nothing they answer may be kept.
+    virtual uint64_t AxisStamp() const { return 0; }
     // The back-buffer pixels an axis box covers, grown by half the stroke
     // width (when given) and margin surface units; false when none.
     virtual bool SurfaceBounds(const Rect3D& box, const AxisWidthValue* width, const float& margin, RECT& out)

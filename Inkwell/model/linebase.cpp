@@ -24,6 +24,15 @@ constexpr uint32_t kStretch = 3;
 // The detour through a point under which SegmentDistanceSq takes it as on the segment.
 constexpr double kOnSegmentDetour = 1e-5;
 
+// The width comes back rescaled to this window, in pixels (px): the unit
+// size turns it into axis units (taken as axis units, it grew the box by
+// thousands of pixels, beyond the board). Half of it each side, in the clip.
+void GrowByStroke(Rect3D& rect, const Size3D& unit, float px, const Rect3D& clip)
+{
+    rect.Inflate(unit.width * px / 2, unit.height * px / 2);
+    Intersect(rect, clip);
+}
+
 } // namespace
 
 AxisWidthValue LineWidthValue(const PixelRational& width)
@@ -70,13 +79,7 @@ bool CLineBase::GetBoundRectWith(CGraphContext* context, Rect3D& rect)
 {
     if (!context || !GetRect(rect))
         return false;
-    // The width comes back rescaled to this window, in pixels: the unit size
-    // turns it into axis units (taken as axis units, it grew the box by
-    // thousands of pixels, beyond the board).
-    const float px = context->WidthToPixel(_width);
-    const Size3D unit = context->GetUnitSize();
-    rect.Inflate(unit.width * px / 2, unit.height * px / 2);
-    Intersect(rect, context->GetClipRect());
+    GrowByStroke(rect, context->GetUnitSize(), context->WidthToPixel(_width), context->GetClipRect());
     return true;
 }
 
@@ -291,25 +294,45 @@ namespace {
 
 // SegmentDistanceSq(p, a, b) < limit. The plain projection gives the same
 // distance up to rounding, so away from the limit it decides without square
-// roots; near the limit, on a segment too short to project on, or inside the
-// thin ellipse SegmentDistanceSq counts as on the segment (within detour of
-// it), the rule itself decides.
+// roots or a division (across the segment, the squared cross product against
+// the limit times the squared length); near the limit, on a segment too short
+// to project on, or inside the thin ellipse SegmentDistanceSq counts as on the
+// segment (within detour of it), the rule itself decides.
 bool SegmentWithin(const Point3D& p, const Point3D& a, const Point3D& b, double limit, double detour)
 {
     const double vx = static_cast<double>(b.x) - a.x, vy = static_cast<double>(b.y) - a.y;
     const double wx = static_cast<double>(p.x) - a.x, wy = static_cast<double>(p.y) - a.y;
     const double len = vx * vx + vy * vy;
     if (len > kOnSegmentDetour * kOnSegmentDetour * 4) {
-        const double t = std::max(0.0, std::min(1.0, (wx * vx + wy * vy) / len));
-        const double dx = wx - t * vx, dy = wy - t * vy;
-        const double d2 = dx * dx + dy * dy;
-        if (d2 < limit * (1 - 1e-6))
+        const double along = wx * vx + wy * vy;
+        double d2, scale = 1.0;
+        if (along <= 0) {
+            d2 = wx * wx + wy * wy;
+        } else if (along >= len) {
+            const double ux = wx - vx, uy = wy - vy;
+            d2 = ux * ux + uy * uy;
+        } else {
+            const double cross = wx * vy - wy * vx;
+            d2 = cross * cross;
+            scale = len;
+        }
+        if (d2 < limit * (1 - 1e-6) * scale)
             return true;
-        if (d2 > limit * (1 + 1e-6) && d2 > detour * detour)
+        if (d2 > limit * (1 + 1e-6) * scale && d2 > detour * detour * scale)
             return false;
     }
     return SegmentDistanceSq(p, a, b) < limit;
 }
+
+// DistanceSq, here where the loops can take it in.
+inline float DotDistanceSq(const Point3D& a, const Point3D& p)
+{
+    return (p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y);
+}
+
+// How far off a box of dots a point may lie and still be within tolerance
+// of them, held a little wide against rounding (the detour not included).
+double PassReach(double tolerance) { return std::fabs(tolerance) * (1 + 1e-3) + 1e-9; }
 
 double DetourOf(double span) { return std::sqrt(kOnSegmentDetour * (2 * span + kOnSegmentDetour)); }
 
@@ -348,8 +371,7 @@ bool CLineBase::HitReachBox(const HitView& view, Rect3D& box)
     // The margin HitTestIn passes over the line by, grown by far more than
     // the float rounding of the point's offset and of the box below.
     const double tolerance = ToleranceOf(view, _width);
-    const double margin = std::fabs(tolerance) * (1 + 1e-3) + 1e-9 +
-                          DetourOf(std::fabs(_bounds.Width()) + std::fabs(_bounds.Height()));
+    const double margin = PassReach(tolerance) + DetourOf(std::fabs(_bounds.Width()) + std::fabs(_bounds.Height()));
     const double slack = margin * 1e-4 + 1e-5;
     const Point3D pos = GetPosition();
     box = Rect3D(static_cast<float>(pos.x + _bounds.left - margin - slack),
@@ -369,51 +391,77 @@ bool CLineBase::HitTestIn(const HitView& view, const uint32_t& op_type, const Po
         if (RemoveButtonBox(button) && IsInRect(point, button))
             return MakeActiveDesc(desc, 1, point);
     }
+    // The grown bounds of the near box take in the whole stroke width, which
+    // on a board is far wider than the pick tolerance. No dot or segment can
+    // be nearer a point than the dots' own box is: a box farther off than
+    // the tolerance plus the thin ellipse SegmentDistanceSq counts as on a
+    // segment (held a little wider against rounding) is passed over, for
+    // the whole line here, and for each run of segments and each segment in
+    // PreparedHit. This test goes first: it reads nothing of the view.
     if (_chunks_stale)
         RebuildChunks();
     const Point3D pos = GetPosition();
     const Point3D rel(point.x - pos.x, point.y - pos.y, 0.0f);
-    const double tolerance = ToleranceOf(view, _width);
-    const double limit = tolerance * tolerance;
-    // The grown bounds below take in the whole stroke width, which on a
-    // board is far wider than the pick tolerance. No dot or segment can be
-    // nearer a point than the dots' own box is: a box farther off than the
-    // tolerance plus the thin ellipse SegmentDistanceSq counts as on a
-    // segment (held a little wider against rounding) is passed over, for the
-    // whole line, each run of segments and each segment. This test goes
-    // first: it reads nothing of the view.
-    const double reach = std::fabs(tolerance) * (1 + 1e-3) + 1e-9;
-    const double margin = reach + _bounds_detour;
+    const double margin = PassReach(ToleranceOf(view, _width)) + _bounds_detour;
     if (rel.x < _bounds.left - margin || rel.x > _bounds.right + margin || rel.y < _bounds.top - margin ||
         rel.y > _bounds.bottom + margin)
         return false;
+    HitPrep prep;
+    if (!PrepareHit(view, prep))
+        return false;
+    const int state = PreparedHit(prep, point);
+    return state >= 0 && MakeActiveDesc(desc, state, point);
+}
+
+bool CLineBase::PrepareHit(const HitView& view, HitPrep& prep)
+{
+    if (!view.context || _path.empty())
+        return false;
+    if (_chunks_stale)
+        RebuildChunks();
     // The bounds as GetBoundRectWith gives them, in this view, grown as
-    // IsNearRect grows them (its context checked above).
+    // IsNearRect grows them.
     Rect3D near;
     CLineBase::GetRect(near);
-    const Size3D& unit = view.unit;
-    const float px = view.context->WidthToPixel(_width);
-    near.Inflate(unit.width * px / 2, unit.height * px / 2);
-    Intersect(near, view.clip);
+    GrowByStroke(near, view.unit, view.context->WidthToPixel(_width), view.clip);
     const float w = pixel_rescale2(_width, view.scale_ratio);
-    const float grow = unit.width * (kPickPixels + w / 2);
+    const float grow = view.unit.width * (kPickPixels + w / 2);
     near.Inflate(grow, grow);
-    if (!IsInRect(point, near))
-        return false;
-    auto near_point = [&](const Point3D& dot) { return DistanceSq(dot, rel) < limit; };
-    if (near_point(_path.front()))
-        return MakeActiveDesc(desc, 0, point);
+    prep.left = near.left;
+    prep.top = near.top;
+    prep.right = near.right;
+    prep.bottom = near.bottom;
+    prep.pos = GetPosition();
+    prep.tolerance = ToleranceOf(view, _width);
+    prep.path = _path.data();
+    prep.dots = static_cast<uint32_t>(_path.size());
+    prep.runs = _path_chunks.data();
+    prep.run_count = static_cast<uint32_t>(_path_chunks.size());
+    prep.owner = _id.ioi.uid; // as IsOwnedBySelf reads it
+    return true;
+}
+
+int CLineBase::PreparedHit(const HitPrep& prep, const Point3D& point)
+{
+    if (!(prep.left <= point.x && point.x <= prep.right && prep.top <= point.y && point.y <= prep.bottom))
+        return -1;
+    const Point3D rel(point.x - prep.pos.x, point.y - prep.pos.y, 0.0f);
+    const double limit = prep.tolerance * prep.tolerance;
+    auto near_point = [&](const Point3D& dot) { return DotDistanceSq(dot, rel) < limit; };
+    const Point3D* const path = prep.path;
+    if (near_point(path[0]))
+        return 0;
     // The segment rule is the one IsNearSegment applies. A segment's own span
     // is within its run's, so the run's margin and detour serve its segments.
     // The margins are thousandths of the tolerance wide: comparing the point
     // moved by them rather than the boxes grown by them rounds differently
     // only far inside that.
+    const double reach = PassReach(prep.tolerance);
     const double x = rel.x, y = rel.y;
     const double x_lo = x + reach, x_hi = x - reach, y_lo = y + reach, y_hi = y - reach;
-    const Point3D* const path = _path.data();
-    const size_t last_dot = _path.size() - 1;
-    const HitRun* const runs = _path_chunks.data();
-    const size_t run_count = _path_chunks.size();
+    const size_t last_dot = prep.dots - 1;
+    const HitRun* const runs = prep.runs;
+    const size_t run_count = prep.run_count;
     for (size_t k = 0; k < run_count; ++k) {
         const HitRun& run = runs[k];
         if (x_lo < run.left || x_hi > run.right || y_lo < run.top || y_hi > run.bottom)
@@ -428,12 +476,10 @@ bool CLineBase::HitTestIn(const HitView& view, const uint32_t& op_type, const Po
                 sy_hi > std::max(a.y, b.y))
                 continue;
             if (SegmentWithin(rel, a, b, limit, run.detour))
-                return MakeActiveDesc(desc, 0, point);
+                return 0;
         }
     }
-    if (near_point(_path.back()))
-        return MakeActiveDesc(desc, 0, point);
-    return false;
+    return near_point(path[last_dot]) ? 0 : -1;
 }
 
 bool CLineBase::MouseMove_Focus(const int32_t&, const Point3D&, const int32_t&, const Size3D& delta)

@@ -40,6 +40,33 @@ public:
     static bool TakeHitView(HitView& view);
     // HitTest in a view TakeHitView took.
     bool HitTestIn(const HitView& view, const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc);
+    // Boxes of runs of kHitChunk segments of the path: the test skips the
+    // runs far away. detour: how far beyond its box a run's segments still
+    // count a point as on them (see HitTest); the box is kept grown by it.
+    static constexpr size_t kHitChunk = 8;
+    struct HitRun {
+        double left, top, right, bottom; // grown by detour
+        double detour;
+    };
+    // What HitTestIn reads of the line and the view, taken once, so that a
+    // search asking the line many times reads neither again. It holds while
+    // neither the view nor the line changes (every change of the line is
+    // notified to its observer); the pointers reach into the line.
+    struct HitPrep {
+        float left, top, right, bottom; // no hit outside (board units)
+        Point3D pos;
+        double tolerance;
+        const Point3D* path;
+        const HitRun* runs;
+        uint32_t dots;
+        uint32_t run_count;
+        uint32_t owner; // the owner's uid
+    };
+    // False without dots or drawing context: then nothing hits.
+    bool PrepareHit(const HitView& view, HitPrep& prep);
+    // The state HitTestIn gives a point for every tool but the element tool
+    // (0: on the line), or -1 for none.
+    static int PreparedHit(const HitPrep& prep, const Point3D& point);
     // The board box outside which HitTestIn in this view answers no for
     // every tool but the element tool (its remove button may lie outside),
     // held a little wide against rounding: an index can pass over the line
@@ -86,15 +113,8 @@ protected:
     // The same dots in tick order, side by side: the hit test walks every
     // candidate line, and a tree walk per dot costs more than the distances.
     std::vector<Point3D> _path;
-    // Boxes of runs of kHitChunk segments of _path, made again on the first
-    // hit test after the path changed: the test skips the runs far away.
-    // detour: how far beyond its box a run's segments still count a point as
-    // on them (see HitTest); the box is kept grown by it.
-    static constexpr size_t kHitChunk = 8;
-    struct HitRun {
-        double left, top, right, bottom; // grown by detour
-        double detour;
-    };
+    // The runs of _path, made again on the first hit test after the path
+    // changed (and only then, so a HitPrep's pointer stays good).
     std::vector<HitRun> _path_chunks;
     void RebuildChunks();
     uint32_t _color = 0xFF000000u;

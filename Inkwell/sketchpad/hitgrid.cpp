@@ -4,24 +4,8 @@
 #include <cmath>
 
 namespace {
-// Cells far off the board are folded into the edge ones.
-constexpr int kCellLimit = 1 << 16;
 // Boxes over more cells than this go to the list every query visits.
 constexpr int64_t kMaxCellsPerElem = 4096;
-
-// floor(v / kCell) clamped to the limits. The floor is taken from the
-// truncation: a library call for floor costs more than the rest of a query.
-int CellIndex(float v)
-{
-    const float q = v / CHitGrid::kCell;
-    // floor(q) > -limit exactly when q >= 1 - limit, floor(q) < limit when q < limit.
-    if (!(q >= 1 - kCellLimit))
-        return -kCellLimit;
-    if (!(q < kCellLimit))
-        return kCellLimit;
-    const int t = static_cast<int>(q);
-    return static_cast<float>(t) > q ? t - 1 : t;
-}
 
 void EraseOne(std::vector<uint32_t>& list, uint32_t slot)
 {

@@ -29,8 +29,9 @@ public:
     size_t Size() const { return _count; }
 
     // Every element whose cells meet rect, once each, in no set order, with
-    // the boxes, area and order it was placed with:
-    // fn(elem, box, reach, area, order).
+    // the boxes, area and order it was placed with and its slot (a number
+    // it keeps until it leaves the grid or changes cells):
+    // fn(elem, box, reach, area, order, slot).
     // The boxes sit in one array, so a query reads no element it then passes
     // over.
     template <typename Fn>
@@ -61,6 +62,16 @@ public:
             for (int col = c[0]; col <= c[2]; ++col)
                 if (const SlotList* cell = Cell(col, row))
                     cell->ForEach(once);
+    }
+
+    // Visit for the box of one point: its cell alone.
+    template <typename Fn>
+    void VisitPoint(float x, float y, Fn&& fn)
+    {
+        for (const uint32_t slot : _wide)
+            Give(slot, fn);
+        if (const SlotList* cell = Cell(CellIndex(x), CellIndex(y)))
+            cell->ForEach([&](uint32_t slot) { Give(slot, fn); });
     }
 
     // A cell's slots: the first few inside the cell itself, so that a query
@@ -119,6 +130,21 @@ private:
     }
     SlotList& MakeCell(int col, int row);
     void DropCell(int col, int row, uint32_t slot);
+    // Cells far off the board are folded into the edge ones.
+    static constexpr int kCellLimit = 1 << 16;
+    // floor(v / kCell) clamped to the limits. The floor is taken from the
+    // truncation: a library call for floor costs more than the rest of a query.
+    static int CellIndex(float v)
+    {
+        const float q = v / kCell;
+        // floor(q) > -limit exactly when q >= 1 - limit, floor(q) < limit when q < limit.
+        if (!(q >= 1 - kCellLimit))
+            return -kCellLimit;
+        if (!(q < kCellLimit))
+            return kCellLimit;
+        const int t = static_cast<int>(q);
+        return static_cast<float>(t) > q ? t - 1 : t;
+    }
     static void CellsOf(const Rect3D& rect, int cells[4]);
     static bool IsWide(const int cells[4]);
     void Take(CElementBase* elem);
@@ -126,7 +152,7 @@ private:
     void Give(uint32_t slot, Fn& fn)
     {
         const Entry& entry = _entries[slot];
-        fn(entry.elem, entry.rect, entry.reach, entry.area, entry.order);
+        fn(entry.elem, entry.rect, entry.reach, entry.area, entry.order, slot);
     }
 
     struct Entry {

@@ -32,6 +32,7 @@ void CSketchpadAxisPolicy::UpdateBasicParam()
     _proto_conv_factor = Size3D(ratio, 1.0f);
     _world_size_byworldaxis = Size3D(w * _axis_per_pixel, h * _axis_per_pixel);
     _clip_size_byworldaxis = Size3D(fitted.width * _axis_per_pixel, fitted.height * _axis_per_pixel);
+    Changed();
     Util::Log::Info(L"CSketchpadAxisPolicy::UpdateBasicParam",
                     L"_world_size_byworldaxis(%.f, %.f), _clip_size_byworldaxis(%.f, %.f), _proto_conv_factor(%.f, %.f)",
                     _world_size_byworldaxis.width, _world_size_byworldaxis.height, _clip_size_byworldaxis.width,
@@ -93,6 +94,7 @@ void CSketchpadAxisPolicy::UpdateCoordAxis(const ScaleParam& param)
         p.origin.y = p.vert_lower;
     else if (p.origin.y > p.vert_upper)
         p.origin.y = p.vert_upper;
+    Changed();
     Util::Log::Info(L"CSketchpadAxisPolicy", L"UpdateCoordAxis, scale_rate_current: %.4f, origin(%.4f, %.4f)",
                     p.scale, p.origin.x, p.origin.y);
 }

@@ -682,8 +682,16 @@ void CSketchpadPage::IndexLine(CElementBase& elem)
         view.unit.width = static_cast<float>(_hit_view[0]);
         view.scale_ratio = static_cast<float>(_hit_view[5]);
         line->HitReachBox(view, reach);
+        // A search by reach asks only this box: it lies within the cells too.
+        Intersect(reach, rect);
     }
     _line_index.Place(&elem, rect, reach, area, elem.GetOrder());
+    // The stroke changed (or came): its kept test is made again.
+    if (marks.indexed) {
+        if (_hit_preps.size() <= marks.slot)
+            _hit_preps.resize(marks.slot + 1);
+        _hit_preps[marks.slot].serial = 0;
+    }
 }
 
 void CSketchpadPage::UnindexLine(CElementBase& elem)
@@ -1069,11 +1077,25 @@ std::shared_ptr<CDiagramBase> CSketchpadPage::GetDiagram(const IntermediateObjec
 
 // Hit tests.
 
-CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& order, const uint32_t& op_type,
-                                      const bool& check_tool, const bool& media_first, const Point3D& point,
-                                      ElemActiveDesc& desc)
+CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& order, const uint32_t kinds,
+                                      const uint32_t& op_type, const bool& check_tool, const bool& media_first,
+                                      const Point3D& point, ElemActiveDesc& desc)
 {
     const bool edit_others = EditOthers();
+    // Strokes alone among the groups asked (a board drawn on): their search
+    // answers by itself, as its one hit is then the smallest.
+    if ((_group_bits & kinds) == GroupBits({ELEM_LINE}) &&
+        (!check_tool || ToolMatchesElemType(static_cast<int32_t>(ELEM_LINE), op_type))) {
+        const Group* lines = _group_of[ELEM_LINE];
+        if (lines->size() > 1) {
+            ElemActiveDesc hit = NoElement();
+            double area = 0;
+            CElementBase* elem = SearchLines(*lines, op_type, point, edit_others, hit, area);
+            if (elem)
+                desc = hit;
+            return elem;
+        }
+    }
     // One hit per area, a later one replacing an earlier of the same area;
     // kept between hit tests for its room.
     std::vector<FoundHit>& by_area = _hit_found;
@@ -1102,89 +1124,10 @@ CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& ord
             keep(elem->GetArea(), hit, elem.get());
         };
         if (type == ELEM_LINE && group->size() > 1) {
-            // The index gives the strokes that can be near the point; they
-            // are asked in the group's order, from the top down.
-            // The boxes were grown for one view; another view grows them anew.
-            // The view every stroke's test reads, taken once.
-            CLineBase::HitView line_view;
-            const bool in_view = CLineBase::TakeHitView(line_view);
-            const std::array<double, 6> view = HitViewKey(in_view ? &line_view : nullptr);
-            if (view != _hit_view) {
-                _hit_view = view;
-                for (const auto& entry : *group)
-                    if (entry.second && entry.second->Slots().indexed)
-                        IndexLine(*entry.second);
-            }
-            // The element tool's remove button sits on a corner of the box.
-            float button = 0.0f;
-            if (op_type == WOT_ELEMENT) {
-                const Size3D icon = AliasImageAxisSize(kRemoveButton);
-                button = std::fabs(icon.width) + std::fabs(icon.height);
-            }
-            const Rect3D around(point.x - button, point.y - button, point.x + button, point.y + button);
-            // Of the strokes only the hit of the smallest area can win (of
-            // equal areas the lowest in the group, which the walk from the
-            // top sets last): they are asked in that order up to the first
-            // hit, taken off a heap so the rest are never sorted. Areas taken
-            // for none never win.
-            std::vector<HitCandidate>& near = _hit_candidates;
-            near.clear();
-            // But for the element tool's remove button, a stroke hits only
-            // within its reach box: the others are passed over unread.
-            const bool by_reach = op_type != WOT_ELEMENT;
-            _line_index.Visit(around, [&](CElementBase* elem, const CHitGrid::Box& r, const CHitGrid::Box& reach,
-                                          double area, uint64_t order) {
-                if (r.right < around.left || r.left > around.right || r.bottom < around.top || r.top > around.bottom)
-                    return;
-                if (by_reach && (point.x < reach.left || point.x > reach.right || point.y < reach.top ||
-                                 point.y > reach.bottom))
-                    return;
-                // Only strokes were indexed with their area.
-                const bool line = area >= 0;
-                if (!line)
-                    area = elem->GetArea();
-                if (area >= kMinHitArea) {
-                    HitCandidate& c = near.emplace_back();
-                    c.area = area;
-                    c.order = order;
-                    c.elem = elem;
-                    c.line = line ? 1 : 0;
-                }
-            });
-            const auto later = [](const HitCandidate& a, const HitCandidate& b) {
-                return a.area != b.area ? a.area > b.area : a.order > b.order;
-            };
-            // Asks one candidate; true when it is the hit.
-            auto ask = [&](const HitCandidate& c) {
-                CElementBase* elem = c.elem;
-                ElemActiveDesc hit = NoElement();
-                const bool hits = c.line ? in_view && static_cast<CLineBase*>(elem)->HitTestIn(line_view, op_type, point, hit)
-                                         : elem->HitTest(op_type, point, hit);
-                if (!hits || (!edit_others && !elem->IsOwnedBySelf()))
-                    return false;
-                keep(c.area, hit, elem);
-                return true;
-            };
-            if (near.size() <= kPickedInTurn) {
-                // A few: the first in that order picked out each time.
-                for (size_t left = near.size(); left > 0; --left) {
-                    size_t first = 0;
-                    for (size_t i = 1; i < left; ++i)
-                        if (later(near[first], near[i]))
-                            first = i;
-                    if (ask(near[first]))
-                        break;
-                    near[first] = near[left - 1];
-                }
-                continue;
-            }
-            // A heap's top is its largest: the comparison is turned round.
-            std::make_heap(near.begin(), near.end(), later);
-            for (auto end = near.end(); end != near.begin(); --end) {
-                std::pop_heap(near.begin(), end, later);
-                if (ask(*(end - 1)))
-                    break;
-            }
+            ElemActiveDesc hit = NoElement();
+            double area = 0;
+            if (CElementBase* elem = SearchLines(*group, op_type, point, edit_others, hit, area))
+                keep(area, hit, elem);
             continue;
         }
         for (auto it = group->rbegin(); it != group->rend(); ++it)
@@ -1207,6 +1150,107 @@ CElementBase* CSketchpadPage::FindHit(const std::initializer_list<uint32_t>& ord
     return best->elem;
 }
 
+CElementBase* CSketchpadPage::SearchLines(const Group& lines, const uint32_t& op_type, const Point3D& point,
+                                          const bool edit_others, ElemActiveDesc& hit, double& hit_area)
+{
+    // The index gives the strokes that can be near the point.
+    // The view every stroke's test reads.
+    const CLineBase::HitView* const line_view = SearchView(lines);
+    // The element tool's remove button sits on a corner of the box.
+    float button = 0.0f;
+    if (op_type == WOT_ELEMENT) {
+        const Size3D icon = AliasImageAxisSize(kRemoveButton);
+        button = std::fabs(icon.width) + std::fabs(icon.height);
+    }
+    const Rect3D around(point.x - button, point.y - button, point.x + button, point.y + button);
+    // Of the strokes only the hit of the smallest area can win (of equal
+    // areas the lowest in the group): they are asked in that order up to the
+    // first hit, taken off a heap so the rest are never sorted. Areas taken
+    // for none never win.
+    std::vector<HitCandidate>& near = _hit_candidates;
+    near.clear();
+    // But for the element tool's remove button, a stroke hits only within
+    // its reach box: the others are passed over unread.
+    const bool by_reach = op_type != WOT_ELEMENT;
+    auto take = [&](CElementBase* elem, const CHitGrid::Box& r, const CHitGrid::Box& reach, double area,
+                    uint64_t order, uint32_t slot) {
+        // The reach box lies within the cells' box.
+        if (by_reach ? (point.x < reach.left || point.x > reach.right || point.y < reach.top || point.y > reach.bottom)
+                     : (r.right < around.left || r.left > around.right || r.bottom < around.top ||
+                        r.top > around.bottom))
+            return;
+        // Only strokes were indexed with their area.
+        const bool line = area >= 0;
+        if (!line)
+            area = elem->GetArea();
+        if (area >= kMinHitArea) {
+            HitCandidate& c = near.emplace_back();
+            c.area = area;
+            c.order = order;
+            c.elem = elem;
+            c.slot = slot;
+            c.line = line ? 1 : 0;
+        }
+    };
+    if (button == 0.0f)
+        _line_index.VisitPoint(point.x, point.y, take);
+    else
+        _line_index.Visit(around, take);
+    const auto later = [](const HitCandidate& a, const HitCandidate& b) {
+        return a.area != b.area ? a.area > b.area : a.order > b.order;
+    };
+    // Asks one candidate; true when it is the hit. A stroke is asked through
+    // its kept test, but for the element tool's button.
+    auto ask = [&](const HitCandidate& c) {
+        CElementBase* elem = c.elem;
+        if (c.line && op_type != WOT_ELEMENT) {
+            if (!line_view)
+                return false;
+            KeptHitPrep& kept = _hit_preps[c.slot];
+            if (kept.serial != _search_serial) {
+                kept.ok = static_cast<CLineBase*>(elem)->PrepareHit(*line_view, kept.prep);
+                kept.serial = _search_serial;
+            }
+            if (!kept.ok)
+                return false;
+            const int state = CLineBase::PreparedHit(kept.prep, point);
+            if (state < 0 || (!edit_others && kept.prep.owner != Util::Path::GetCurrentUID()))
+                return false;
+            elem->MakeActiveDesc(hit, state, point);
+        } else {
+            hit = NoElement();
+            const bool hits = c.line ? line_view && static_cast<CLineBase*>(elem)->HitTestIn(*line_view, op_type,
+                                                                                               point, hit)
+                                     : elem->HitTest(op_type, point, hit);
+            if (!hits || (!edit_others && !elem->IsOwnedBySelf()))
+                return false;
+        }
+        hit_area = c.area;
+        return true;
+    };
+    if (near.size() <= kPickedInTurn) {
+        // A few: the first in that order picked out each time.
+        for (size_t left = near.size(); left > 0; --left) {
+            size_t first = 0;
+            for (size_t i = 1; i < left; ++i)
+                if (later(near[first], near[i]))
+                    first = i;
+            if (ask(near[first]))
+                return near[first].elem;
+            near[first] = near[left - 1];
+        }
+        return nullptr;
+    }
+    // A heap's top is its largest: the comparison is turned round.
+    std::make_heap(near.begin(), near.end(), later);
+    for (auto end = near.end(); end != near.begin(); --end) {
+        std::pop_heap(near.begin(), end, later);
+        if (ask(*(end - 1)))
+            return (end - 1)->elem;
+    }
+    return nullptr;
+}
+
 std::array<double, 6> CSketchpadPage::HitViewKey(const CLineBase::HitView* view) const
 {
     if (!view || !view->context)
@@ -1215,6 +1259,31 @@ std::array<double, 6> CSketchpadPage::HitViewKey(const CLineBase::HitView* view)
     view->context->GetScaleParam(scale);
     return {view->unit.width, view->unit.height, scale.scale, static_cast<double>(GetAxisWidth()),
             static_cast<double>(GetAxisHeight()), view->scale_ratio};
+}
+
+const CLineBase::HitView* CSketchpadPage::SearchView(const Group& lines)
+{
+    CGraphContext* context = GetCurGraphContext();
+    const uint64_t stamp = context ? context->AxisStamp() : 0;
+    // The axis size enters the width rescale beside the policy's answers.
+    const uint32_t axis_w = GetAxisWidth(), axis_h = GetAxisHeight();
+    if (_search_view_ok && stamp != 0 && context == _search_view.context && stamp == _search_stamp &&
+        axis_w == _search_axis_w && axis_h == _search_axis_h)
+        return &_search_view;
+    _search_view_ok = CLineBase::TakeHitView(_search_view);
+    _search_stamp = stamp;
+    _search_axis_w = axis_w;
+    _search_axis_h = axis_h;
+    ++_search_serial;
+    // The boxes were grown for one view; another view grows them anew.
+    const std::array<double, 6> key = HitViewKey(_search_view_ok ? &_search_view : nullptr);
+    if (key != _hit_view) {
+        _hit_view = key;
+        for (const auto& entry : lines)
+            if (entry.second && entry.second->Slots().indexed)
+                IndexLine(*entry.second);
+    }
+    return _search_view_ok ? &_search_view : nullptr;
 }
 
 float CSketchpadPage::StrokeReach(const PixelRational& width) const
@@ -1231,15 +1300,10 @@ float CSketchpadPage::StrokeReach(const PixelRational& width) const
     return per_pixel * (kPickPixels + widest) * 1.01f + 1e-5f;
 }
 
-int CSketchpadPage::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
+int CSketchpadPage::HitTestKinds(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
 {
-    // A page with nothing of these types answers at once: the pointer moves
-    // over empty boards most of the time.
-    constexpr uint32_t kBits = GroupBits({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE});
-    if (!(_group_bits & kBits))
-        return 0;
-    return FindHit({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE}, op_type, true, true,
-                   point, desc)
+    return FindHit({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE}, HitKinds(), op_type,
+                   true, true, point, desc)
                ? 1
                : 0;
 }
@@ -1253,13 +1317,10 @@ int CSketchpadPage::HitTestElem(const uint32_t& op_type, const IntermediateObjec
     return elem->HitTest(op_type, point, hit) ? hit.state : -1;
 }
 
-IntermediateObjectID CSketchpadPage::HitTestEditable(const uint32_t& op_type, const Point3D& point)
+IntermediateObjectID CSketchpadPage::HitTestEditableKinds(const uint32_t& op_type, const Point3D& point)
 {
-    constexpr uint32_t kBits = GroupBits({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT});
-    if (!(_group_bits & kBits))
-        return IntermediateObjectID();
     ElemActiveDesc desc;
-    const auto elem = FindHit({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT}, op_type, false, false, point, desc);
+    const auto elem = FindHit({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT}, EditableKinds(), op_type, false, false, point, desc);
     return elem ? elem->GetId() : IntermediateObjectID();
 }
 

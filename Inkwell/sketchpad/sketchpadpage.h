@@ -125,10 +125,18 @@ public:
     std::shared_ptr<CElementBase> GetMoive(const IntermediateObjectID& ioi, const int32_t& create);
     std::shared_ptr<CElementBase> GetMusic(const IntermediateObjectID& ioi, const int32_t& create);
 
-    // Hit tests.
-    int HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc);
+    // Hit tests. A page with nothing of the kinds asked answers at once,
+    // where the caller stands: the pointer moves over empty boards most of
+    // the time.
+    int HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
+    {
+        return (_group_bits & HitKinds()) ? HitTestKinds(op_type, point, desc) : 0;
+    }
     int HitTestElem(const uint32_t& op_type, const IntermediateObjectID& ioi, const Point3D& point);
-    IntermediateObjectID HitTestEditable(const uint32_t& op_type, const Point3D& point);
+    IntermediateObjectID HitTestEditable(const uint32_t& op_type, const Point3D& point)
+    {
+        return (_group_bits & EditableKinds()) ? HitTestEditableKinds(op_type, point) : IntermediateObjectID();
+    }
 
     // Descriptors.
     void SetActiveDesc(const ElemActiveDesc& desc);
@@ -207,9 +215,16 @@ private:
     // The smallest-area hit of the given groups (first found among equals
     // replaced by a later one of the same area), media first when asked.
     // Nothing on the page goes during the search: the winner is held by its group.
-    CElementBase* FindHit(const std::initializer_list<uint32_t>& order, const uint32_t& op_type,
+    int HitTestKinds(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc);
+    IntermediateObjectID HitTestEditableKinds(const uint32_t& op_type, const Point3D& point);
+    // kinds: GroupBits of order (every type of it below kDirectGroups).
+    CElementBase* FindHit(const std::initializer_list<uint32_t>& order, const uint32_t kinds, const uint32_t& op_type,
                           const bool& check_tool, const bool& media_first, const Point3D& point,
                           ElemActiveDesc& desc);
+    // The stroke group's hit of the smallest area (of equal areas the lowest
+    // in the group), or null; hit and hit_area as it was found.
+    CElementBase* SearchLines(const Group& lines, const uint32_t& op_type, const Point3D& point,
+                              const bool edit_others, ElemActiveDesc& hit, double& hit_area);
 
     // The kept line layer: what changed in it since the last frame.
     struct LayerChanges {
@@ -224,6 +239,10 @@ private:
     void TrackLayerChange(CElementBase& elem, bool removed);
     // The view a stroke's hit reach depends on, and that reach in it.
     std::array<double, 6> HitViewKey(const CLineBase::HitView* view) const;
+    // The view of this search (null: no drawing context), read again only
+    // when the axis stamp or the axis size moved; a new view regrows the
+    // index when the reach changed and makes every kept stroke test stale.
+    const CLineBase::HitView* SearchView(const Group& lines);
     float StrokeReach(const PixelRational& width) const;
     void IndexLine(CElementBase& elem);
     void UnindexLine(CElementBase& elem);
@@ -252,6 +271,11 @@ private:
             bits |= type < kDirectGroups ? 1u << type : 0u;
         return bits;
     }
+    static constexpr uint32_t HitKinds()
+    {
+        return GroupBits({ELEM_MOIVE, ELEM_MUSIC, ELEM_DIAGRAM, ELEM_TEXT, ELEM_SCALE_IMAGE, ELEM_LINE});
+    }
+    static constexpr uint32_t EditableKinds() { return GroupBits({ELEM_DIAGRAM, ELEM_LINE, ELEM_TEXT}); }
     ObjMap _removed_objs;
     std::map<IntermediateObjectID, std::list<std::shared_ptr<CElementBase>>> _cleared_objs;
     ElemActiveDesc _hover_desc;
@@ -261,11 +285,26 @@ private:
     // Strokes by where they lie; only strokes take the hit index.
     CHitGrid _line_index;
     std::array<double, 6> _hit_view{}; // the view the index's boxes were grown for
+    // The last search's view and what it was read under.
+    CLineBase::HitView _search_view;
+    bool _search_view_ok = false;
+    uint64_t _search_stamp = 0;
+    uint32_t _search_axis_w = 0, _search_axis_h = 0;
+    uint64_t _search_serial = 0; // moves with every view read
+    // Each indexed stroke's test as prepared in the view of serial (by index
+    // slot; 0: to be prepared), made again after the stroke changed.
+    struct KeptHitPrep {
+        CLineBase::HitPrep prep;
+        uint64_t serial = 0;
+        bool ok = false;
+    };
+    std::vector<KeptHitPrep> _hit_preps;
     struct HitCandidate {
         double area;
         uint64_t order;
         CElementBase* elem;
-        uint64_t line; // 1: a CLineBase, asked in the search's view (a whole word: filled by plain stores)
+        uint32_t slot;
+        uint32_t line; // 1: a CLineBase, asked in the search's view
     };
     std::vector<HitCandidate> _hit_candidates; // kept between hit tests for its room
     struct FoundHit {

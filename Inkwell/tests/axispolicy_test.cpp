@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 // The drawing context sets the process axis size before it resizes the policy.
@@ -149,4 +150,48 @@ TEST(AxisPolicy, ZeroWindowSizeIsNeverDividedBy)
     const Point3D p = policy.PixelPointToAxis(POINT{0, 0});
     EXPECT_FLOAT_EQ(p.x, -0.625f);
     EXPECT_FLOAT_EQ(p.y, -0.5f);
+}
+
+TEST(AxisPolicy, EveryChangeRenewsTheStampAndNoTwoPoliciesShareOne)
+{
+    CSketchpadAxisPolicy policy, other;
+    EXPECT_NE(policy.ChangeStamp(), 0u);
+    EXPECT_NE(policy.ChangeStamp(), other.ChangeStamp());
+    ResizeAs(policy, 1000, 800);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool renews;
+    } cases[] = {
+        {"resize", [&] { policy.Resize(1200, 800); }, true},
+        {"ignored resize", [&] { policy.Resize(0, 800); }, false},
+        {"clip ratio", [&] { policy.SetClipRatio(1, 595, 842); }, true},
+        {"zoom", [&] {
+             ScaleParam param;
+             policy.GetScaleParam(param);
+             param.scale = 2.0f;
+             policy.SetScaleParam(param);
+         }, true},
+        {"scale reset", [&] {
+             ScaleParam param;
+             param.scale = 0.0f;
+             policy.SetScaleParam(param);
+         }, true},
+        {"a reading", [&] {
+             ScaleParam param;
+             policy.GetScaleParam(param);
+             (void)policy.GetClipRect();
+             (void)policy.GetAxisPerPixel();
+         }, false},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = policy.ChangeStamp();
+        c.change();
+        if (c.renews) {
+            EXPECT_NE(policy.ChangeStamp(), before) << c.what;
+            EXPECT_NE(policy.ChangeStamp(), other.ChangeStamp()) << c.what;
+        } else {
+            EXPECT_EQ(policy.ChangeStamp(), before) << c.what;
+        }
+    }
 }

@@ -499,6 +499,23 @@ TEST_F(HitIndexTest, FindsWhatAskingEveryStrokeFinds)
     zoom.origin = Point3D(0.2f, 0.1f, 0.0f);
     GetCurGraphContext()->SetScaleParam(zoom);
     EXPECT_GT(Compare(random, "zoomed in"), 10);
+
+    // A narrow page in the window (its clip cuts the strokes off either
+    // side), a smaller window, then another axis width alone: each between
+    // one search and the next.
+    const float wide = board->context->GetClipRect().AbsWidth();
+    board->context->SetClipRatio(0, 0, 300.0f, 600.0f);
+    ASSERT_LT(board->context->GetClipRect().AbsWidth(), wide * 0.75f);
+    EXPECT_GT(Compare(random, "a narrow page"), 10);
+    const Size3D unit = board->context->GetUnitSize();
+    uint32_t w = kW / 2, h = kH / 2;
+    board->context->Resize(w, h);
+    ASSERT_GT(board->context->GetUnitSize().width, unit.width * 1.5f);
+    EXPECT_GT(Compare(random, "the window made smaller"), 10);
+    const uint32_t axis_width = GetAxisWidth();
+    SetAxisWidth(axis_width / 4);
+    EXPECT_GT(Compare(random, "another axis width"), 10);
+    SetAxisWidth(axis_width);
 }
 
 // A page with nothing a tool can hit answers before any group is asked: the

@@ -264,22 +264,18 @@ TEST_F(LineOnBoard, HitWithinTheToleranceOfThePolyline)
     CStrokeLine line(wid_t{0, 0}, kRemote, nullptr);
     line.SetAttr(PixelRational(2, 0), "#000000");
     line.AddDot(10, P(100, 100), 1, EOT_APPLIED);
+    // A single dot first, then the polyline once the second dot came.
     const struct {
+        size_t dots;
         float x, y;
         bool hit;
-    } single[] = {{100, 100, true}, {110, 100, true}, {100, 130, false}};
-    for (const auto& c : single) {
+    } cases[] = {{1, 100, 100, true},  {1, 110, 100, true},  {1, 100, 130, false}, {2, 150, 100, true},
+                 {2, 150, 110, true},  {2, 150, 140, false}, {2, 260, 100, false}};
+    for (const auto& c : cases) {
+        if (line.GetDots().size() < c.dots)
+            line.AddDot(20, P(200, 100), 1, EOT_APPLIED);
         ElemActiveDesc desc;
-        EXPECT_EQ(line.HitTest(1, P(c.x, c.y), desc), c.hit) << c.x << "," << c.y;
-    }
-    line.AddDot(20, P(200, 100), 1, EOT_APPLIED);
-    const struct {
-        float x, y;
-        bool hit;
-    } polyline[] = {{150, 100, true}, {150, 110, true}, {150, 140, false}, {260, 100, false}};
-    for (const auto& c : polyline) {
-        ElemActiveDesc desc;
-        EXPECT_EQ(line.HitTest(1, P(c.x, c.y), desc), c.hit) << c.x << "," << c.y;
+        EXPECT_EQ(line.HitTest(1, P(c.x, c.y), desc), c.hit) << c.dots << " dots, " << c.x << "," << c.y;
         if (c.hit) {
             EXPECT_EQ(desc.kind, ELEM_LINE);
             EXPECT_EQ(desc.state, 0);

@@ -35,6 +35,7 @@ const HWND kParent = reinterpret_cast<HWND>(0x1234);
 struct RoleLog {
     int created = 0;
     int destroyed = 0;
+    int page_requests = 0;
     std::vector<bool> presenter_flags;
 };
 
@@ -66,6 +67,11 @@ public:
         return CRoleHandlerBase::Start(parent, rect, sqt);
     }
     void DumpCache(const wchar_t* path) override { DumpHelper(L"test role", path); }
+    void SendPageGetRequest() override
+    {
+        if (log)
+            ++log->page_requests;
+    }
     long AddPage(const wid_t& sid, const uint64_t& tpl, const uint32_t& total, const wchar_t* url, const wchar_t*,
                  const MaterialFileType&, const uint32_t&, const uint32_t&) override
     {
@@ -261,6 +267,27 @@ TEST_F(EngineTest, RoleSwitchMatrix)
     EXPECT_EQ(impl.SetPresenter(kUserA), 1);
     EXPECT_FALSE(Role(impl)->presenter);
     EXPECT_EQ(log.presenter_flags, (std::vector<bool>{false, true, false}));
+}
+
+// The IM group's join asks for the page. A watcher whose board starts after
+// that join gets it once its role has started: a layer's start makes no
+// request of its own, and its board showed none of the strokes that came.
+TEST_F(EngineTest, APageRequestBeforeTheStartIsSentOnceTheRoleHasStarted)
+{
+    Util::Path::SetIsKoIMChannel(true);
+    CMeetingHub hub(kParent, L"room", &handler);
+    hub.SendPageGetRequest();
+    hub.SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
+    EXPECT_EQ(hub.SetPresenter(kUserA), 1);
+    EXPECT_EQ(log.page_requests, 0) << "no role to ask yet";
+    HWND out = nullptr;
+    ASSERT_EQ(hub.Start(SQT_HIGH, out), 1);
+    EXPECT_EQ(log.page_requests, 1) << "the request that came first goes with the start";
+    hub.SendPageGetRequest();
+    EXPECT_EQ(log.page_requests, 2) << "a started role is asked at once";
+    EXPECT_EQ(hub.Stop(), 1);
+    ASSERT_EQ(hub.Start(SQT_HIGH, out), 1);
+    EXPECT_EQ(log.page_requests, 2) << "nothing waited, so the next start asks nothing more";
 }
 
 TEST_F(EngineTest, LocalPresenterBeforeStartWaitsForStart)

@@ -9,8 +9,10 @@
 // Signal (48 kHz): 0..20 s far-end speech, near end = its echo (80 ms bulk
 // delay, decaying 10 ms tail, gain 0.5) plus faint noise; 20..40 s no far end,
 // near end = stationary noise (RMS 300); 40..60 s double talk (far speech,
-// near speech, echo and noise). Each system runs the input three times; the
-// least CPU time is printed, and Voxtri's over WebRTC's.
+// near speech, echo and noise). The systems run over the input in rounds,
+// taking turns every 200 ms of it, each timed in its thread's CPU time; the
+// median over the rounds is printed, and Voxtri's over WebRTC's per round
+// (median and spread).
 
 #include "Voxtri/voxtri.h"
 #include "pipeline.h"
@@ -36,13 +38,6 @@ constexpr int kRate = 48000;
 constexpr int kSeconds = 60;
 constexpr size_t kTotal = size_t(kRate) * kSeconds;
 constexpr int kEchoDelayMs = 80; // the echo's bulk delay in the input
-
-double cpuSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 std::vector<float> espeak(const std::string& text, const std::string& voice)
 {
@@ -144,13 +139,18 @@ std::vector<int16_t> pcm(const std::vector<float>& x)
     return v;
 }
 
-constexpr int kRuns = 3;  // each system runs the whole input this often; the least CPU time counts
+// Rounds over the whole input; in each, the systems take turns block by block
+// (the first to go alternating), so a shared machine's load falls on all of
+// them alike. Each block is timed in the thread's own CPU time.
+constexpr int kDefaultRounds = 9;
+constexpr size_t kBlock = size_t(kRate) / 5;  // 200 ms: whole frames of every system
 
 // Stretches (seconds) the figures are measured over.
 constexpr double kEchoFrom = 8, kEchoTo = 20;
 constexpr double kNoiseFrom = 24, kNoiseTo = 40;
 constexpr double kTalkFrom = 42, kTalkTo = 60;
 constexpr int kMaxLag = kRate * 60 / 1000;  // near-talker search: 0..60 ms
+constexpr size_t kBlocks = kTotal / kBlock;
 
 // Output of one run: the processed signal and, where the system lets us see
 // it, the linear echo canceller's input and output (any rate).
@@ -158,7 +158,6 @@ struct RunOutput {
     std::vector<int16_t> out;
     std::vector<float> linearIn, linearOut;
     int linearRate = 0;
-    double cpu = 0.0;
 };
 
 struct Result {
@@ -169,6 +168,31 @@ struct Result {
     std::string noiseReduction;
     double talkCorrelation;
     double talkLevelDb;
+};
+
+struct Input {
+    std::vector<int16_t> nearIn, farIn;
+    std::vector<float> cleanNear;  // the near talker alone, as it enters the microphone
+};
+
+double threadCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// One system over the input, a block at a time. `keep` asks for the linear
+// canceller's signals too (outside the timed part where the system allows).
+class System {
+public:
+    virtual ~System() = default;
+    virtual const char* name() const = 0;
+    virtual bool start(const Input& in, bool keep) = 0;
+    // Samples [at, at + kBlock).
+    virtual void block(const Input& in, size_t at) = 0;
+    virtual void stop() = 0;
+    RunOutput output;
 };
 
 template <typename T>
@@ -234,14 +258,9 @@ void nearTalkerSurvival(const std::vector<int16_t>& out, const std::vector<float
     }
 }
 
-struct Input {
-    std::vector<int16_t> nearIn, farIn;
-    std::vector<float> cleanNear;  // the near talker alone, as it enters the microphone
-};
-
-Result measure(const char* name, const Input& in, const RunOutput& r)
+Result measure(const char* name, const Input& in, const RunOutput& r, double cpuPer10ms)
 {
-    Result res{name, r.cpu / (double(kTotal) / (kRate / 100)), "n/a", "", "", 0.0, 0.0};
+    Result res{name, cpuPer10ms, "n/a", "", "", 0.0, 0.0};
     if (!r.linearOut.empty())
         res.linearErle = reduction(r.linearIn, r.linearOut, r.linearRate, kEchoFrom, kEchoTo);
     res.echoReduction = reduction(in.nearIn, r.out, kRate, kEchoFrom, kEchoTo);
@@ -250,118 +269,207 @@ Result measure(const char* name, const Input& in, const RunOutput& r)
     return res;
 }
 
-RunOutput runVoxtriOnce(const Input& in)
-{
-    EngineState* h = nullptr;
-    RunOutput r;
-    if (aecQnToKvInit(&h, kRate) != 0)
-        return r;
-    r.out.assign(kTotal, 0);
-    r.linearRate = 16000;
-    const int F = kRate / 50;
-    const voxtri::ProcessObjects& p = voxtri::processObjects();
-    double cpu = 0.0;
-    for (size_t at = 0; at + F <= kTotal; at += F) {
-        const double t0 = cpuSeconds();
-        aecQnToKvInitProc(h, in.nearIn.data() + at, in.farIn.data() + at, r.out.data() + at);
-        cpu += cpuSeconds() - t0;
-        // Outside the timed call: the canceller's input and output of this frame.
-        r.linearIn.insert(r.linearIn.end(), p.lastNearWindow, p.lastNearWindow + 320);
-        r.linearOut.insert(r.linearOut.end(), p.lastCancellerOut, p.lastCancellerOut + 320);
+class VoxtriSystem final : public System {
+public:
+    const char* name() const override { return "Voxtri"; }
+    bool start(const Input&, bool keep) override
+    {
+        m_keep = keep;
+        output = RunOutput{};
+        output.out.assign(kTotal, 0);
+        output.linearRate = 16000;
+        return aecQnToKvInit(&m_h, kRate) == 0;
     }
-    r.cpu = cpu;
-    aecQnToKvRelease(h);
-    return r;
-}
-
-RunOutput runWebRtcOnce(const Input& in)
-{
-    // The canceller as it comes (no extended filter, no delay estimation of
-    // its own) and told the input's true delay, as a caller that knows it does.
-    std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create());
-    apm->echo_cancellation()->Enable(true);
-    apm->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kHighSuppression);
-    apm->noise_suppression()->Enable(true);
-    apm->noise_suppression()->set_level(webrtc::NoiseSuppression::kHigh);
-    apm->gain_control()->Enable(true);
-    apm->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital);
-    apm->high_pass_filter()->Enable(true);
-    const webrtc::StreamConfig stream(kRate, 1, false);
-    const int chunk = kRate / 100;
-    std::vector<float> farBuf(chunk), nearBuf(chunk), outBuf(chunk);
-    RunOutput r;
-    r.out.assign(kTotal, 0);
-    const double t0 = cpuSeconds();
-    for (size_t at = 0; at + chunk <= kTotal; at += chunk) {
-        for (int i = 0; i < chunk; ++i) {
-            farBuf[i] = in.farIn[at + i] / 32768.f;
-            nearBuf[i] = in.nearIn[at + i] / 32768.f;
+    void block(const Input& in, size_t at) override
+    {
+        const int F = kRate / 50;
+        const voxtri::ProcessObjects& p = voxtri::processObjects();
+        for (size_t f = at; f + F <= at + kBlock; f += F) {
+            aecQnToKvInitProc(m_h, in.nearIn.data() + f, in.farIn.data() + f, output.out.data() + f);
+            if (m_keep) {
+                // The canceller's input and output of this frame; the copy is
+                // made only in the round that keeps them.
+                output.linearIn.insert(output.linearIn.end(), p.lastNearWindow, p.lastNearWindow + 320);
+                output.linearOut.insert(output.linearOut.end(), p.lastCancellerOut, p.lastCancellerOut + 320);
+            }
         }
-        const float* farSrc[1] = {farBuf.data()};
-        float* farDst[1] = {farBuf.data()};
-        apm->ProcessReverseStream(farSrc, stream, stream, farDst);
-        apm->set_stream_delay_ms(kEchoDelayMs);
-        const float* nearSrc[1] = {nearBuf.data()};
-        float* nearDst[1] = {outBuf.data()};
-        apm->ProcessStream(nearSrc, stream, stream, nearDst);
-        for (int i = 0; i < chunk; ++i)
-            r.out[at + i] = int16_t(std::max(-32768.f, std::min(32767.f, outBuf[i] * 32768.f)));
     }
-    r.cpu = cpuSeconds() - t0;
-    // This module keeps its linear filter's output inside: no linear figure.
-    return r;
+    void stop() override
+    {
+        aecQnToKvRelease(m_h);
+        m_h = nullptr;
+    }
+
+private:
+    EngineState* m_h = nullptr;
+    bool m_keep = false;
+};
+
+class WebRtcSystem final : public System {
+public:
+    const char* name() const override { return "WebRTC APM"; }
+    bool start(const Input&, bool) override
+    {
+        // The canceller as it comes (no extended filter, no delay estimation
+        // of its own) and told the input's true delay, as a caller that
+        // knows it does.
+        m_apm.reset(webrtc::AudioProcessing::Create());
+        m_apm->echo_cancellation()->Enable(true);
+        m_apm->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kHighSuppression);
+        m_apm->noise_suppression()->Enable(true);
+        m_apm->noise_suppression()->set_level(webrtc::NoiseSuppression::kHigh);
+        m_apm->gain_control()->Enable(true);
+        m_apm->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital);
+        m_apm->high_pass_filter()->Enable(true);
+        output = RunOutput{};
+        output.out.assign(kTotal, 0);
+        return true;
+    }
+    void block(const Input& in, size_t at) override
+    {
+        const webrtc::StreamConfig stream(kRate, 1, false);
+        const size_t chunk = kRate / 100;
+        float farBuf[kRate / 100], nearBuf[kRate / 100], outBuf[kRate / 100];
+        for (size_t c = at; c + chunk <= at + kBlock; c += chunk) {
+            for (size_t i = 0; i < chunk; ++i) {
+                farBuf[i] = in.farIn[c + i] / 32768.f;
+                nearBuf[i] = in.nearIn[c + i] / 32768.f;
+            }
+            const float* farSrc[1] = {farBuf};
+            float* farDst[1] = {farBuf};
+            m_apm->ProcessReverseStream(farSrc, stream, stream, farDst);
+            m_apm->set_stream_delay_ms(kEchoDelayMs);
+            const float* nearSrc[1] = {nearBuf};
+            float* nearDst[1] = {outBuf};
+            m_apm->ProcessStream(nearSrc, stream, stream, nearDst);
+            for (size_t i = 0; i < chunk; ++i)
+                output.out[c + i] = int16_t(std::max(-32768.f, std::min(32767.f, outBuf[i] * 32768.f)));
+        }
+        // This module keeps its linear filter's output inside: no linear figure.
+    }
+    void stop() override { m_apm.reset(); }
+
+private:
+    std::unique_ptr<webrtc::AudioProcessing> m_apm;
+};
+
+class SpeexSystem final : public System {
+public:
+    const char* name() const override { return "SpeexDSP"; }
+    bool start(const Input& in, bool keep) override
+    {
+        m_keep = keep;
+        const int chunk = kRate / 100;
+        const int tail = kRate / 5;  // 200 ms filter
+        m_echo = speex_echo_state_init(chunk, tail);
+        int rate = kRate;
+        speex_echo_ctl(m_echo, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+        m_pre = speex_preprocess_state_init(chunk, kRate);
+        speex_preprocess_ctl(m_pre, SPEEX_PREPROCESS_SET_ECHO_STATE, m_echo);
+        int on = 1;
+        speex_preprocess_ctl(m_pre, SPEEX_PREPROCESS_SET_DENOISE, &on);
+        speex_preprocess_ctl(m_pre, SPEEX_PREPROCESS_SET_AGC, &on);
+        output = RunOutput{};
+        output.out.assign(kTotal, 0);
+        if (keep) {
+            output.linearRate = kRate;
+            output.linearIn.assign(in.nearIn.begin(), in.nearIn.end());
+            output.linearOut.assign(kTotal, 0.f);
+        }
+        return m_echo && m_pre;
+    }
+    void block(const Input& in, size_t at) override
+    {
+        const size_t chunk = kRate / 100;
+        int16_t linear[kRate / 100];
+        for (size_t c = at; c + chunk <= at + kBlock; c += chunk) {
+            speex_echo_cancellation(m_echo, in.nearIn.data() + c, in.farIn.data() + c, linear);
+            std::copy(linear, linear + chunk, output.out.begin() + long(c));
+            speex_preprocess_run(m_pre, output.out.data() + c);
+            if (m_keep)
+                std::copy(linear, linear + chunk, output.linearOut.begin() + long(c));
+        }
+    }
+    void stop() override
+    {
+        speex_preprocess_state_destroy(m_pre);
+        speex_echo_state_destroy(m_echo);
+        m_pre = nullptr;
+        m_echo = nullptr;
+    }
+
+private:
+    SpeexEchoState* m_echo = nullptr;
+    SpeexPreprocessState* m_pre = nullptr;
+    bool m_keep = false;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-RunOutput runSpeexOnce(const Input& in)
+// CPU seconds per block, per round, of each system: cpu[system][round][block].
+using Timings = std::vector<std::vector<std::vector<double>>>;
+
+// Runs every system over the input `rounds` times, block by block in turn.
+// The first round keeps the outputs the quality figures are taken from.
+bool runAlternated(std::vector<System*>& systems, const Input& in, int rounds, Timings& cpu,
+                   std::vector<RunOutput>& kept)
 {
-    const int chunk = kRate / 100;
-    const int tail = kRate / 5;  // 200 ms filter
-    SpeexEchoState* echo = speex_echo_state_init(chunk, tail);
-    int rate = kRate;
-    speex_echo_ctl(echo, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
-    SpeexPreprocessState* pre = speex_preprocess_state_init(chunk, kRate);
-    speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_ECHO_STATE, echo);
-    int on = 1;
-    speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_DENOISE, &on);
-    speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_AGC, &on);
-    RunOutput r;
-    r.out.assign(kTotal, 0);
-    r.linearRate = kRate;
-    r.linearIn.assign(in.nearIn.begin(), in.nearIn.end());
-    r.linearOut.assign(kTotal, 0.f);
-    std::vector<int16_t> linear(static_cast<size_t>(chunk));
-    double cpu = 0.0;
-    for (size_t at = 0; at + chunk <= kTotal; at += size_t(chunk)) {
-        const double t0 = cpuSeconds();
-        speex_echo_cancellation(echo, in.nearIn.data() + at, in.farIn.data() + at, linear.data());
-        std::copy(linear.begin(), linear.end(), r.out.begin() + long(at));
-        speex_preprocess_run(pre, r.out.data() + at);
-        cpu += cpuSeconds() - t0;
-        std::copy(linear.begin(), linear.end(), r.linearOut.begin() + long(at));
+    const size_t n = systems.size();
+    cpu.assign(n, std::vector<std::vector<double>>(size_t(rounds), std::vector<double>(kBlocks, 0.0)));
+    kept.assign(n, RunOutput{});
+    for (int round = 0; round < rounds; ++round) {
+        for (System* s : systems)
+            if (!s->start(in, round == 0)) {
+                std::fprintf(stderr, "%s did not start\n", s->name());
+                return false;
+            }
+        for (size_t b = 0; b < kBlocks; ++b) {
+            for (size_t k = 0; k < n; ++k) {
+                // Who goes first turns with each block and round.
+                const size_t i = (k + b + size_t(round)) % n;
+                const double t0 = threadCpuSeconds();
+                systems[i]->block(in, b * kBlock);
+                cpu[i][size_t(round)][b] = threadCpuSeconds() - t0;
+            }
+        }
+        for (size_t i = 0; i < n; ++i) {
+            systems[i]->stop();
+            if (round == 0)
+                kept[i] = std::move(systems[i]->output);
+            else if (systems[i]->output.out != kept[i].out) {
+                std::fprintf(stderr, "%s gave another output in round %d\n", systems[i]->name(), round + 1);
+                return false;
+            }
+        }
     }
-    r.cpu = cpu;
-    speex_preprocess_state_destroy(pre);
-    speex_echo_state_destroy(echo);
-    return r;
+    return true;
 }
 
-// On a shared machine the CPU time of one run varies; the output does not.
-Result bestOf(const char* name, RunOutput (*run)(const Input&), const Input& in)
-{
-    Result best = measure(name, in, run(in));
-    for (int i = 1; i < kRuns; ++i) {
-        const RunOutput r = run(in);
-        best.cpuPer10ms = std::min(best.cpuPer10ms, r.cpu / (double(kTotal) / (kRate / 100)));
-    }
-    return best;
-}
+double per10ms(double seconds) { return seconds / (double(kTotal) / (kRate / 100)); }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // "--voxtri-once": Voxtri alone, one pass, for a profiler's instruction counts.
-    const bool voxtriOnce = argc > 1 && std::strcmp(argv[1], "--voxtri-once") == 0;
+    // "--voxtri-once": Voxtri alone, one pass, for a profiler's instruction
+    // counts; "--rounds N": rounds of the comparison (default 9).
+    bool voxtriOnce = false;
+    int rounds = kDefaultRounds;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--voxtri-once") == 0) {
+            voxtriOnce = true;
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: %s [--voxtri-once | --rounds N]\n", argv[0]);
+            return 2;
+        }
+    }
     auto farSpeech = espeak("Good morning everyone. Today we look at the quarterly numbers and the plans for the "
                             "next release. Please keep your questions until the end of the presentation.",
                             "en");
@@ -393,9 +501,43 @@ int main(int argc, char** argv)
     in.farIn = pcm(far);
     in.cleanNear = nearTalk;
 
+    VoxtriSystem voxtri;
+    WebRtcSystem webrtc;
+    SpeexSystem speex;
+    std::vector<System*> systems{&voxtri, &webrtc, &speex};
     if (voxtriOnce) {
-        const RunOutput r = runVoxtriOnce(in);
-        const Result res = measure("Voxtri", in, r);
+        systems = {&voxtri};
+        rounds = 1;
+    }
+    Timings cpu;
+    std::vector<RunOutput> kept;
+    if (!runAlternated(systems, in, rounds, cpu, kept))
+        return 1;
+    // Per system: the median of the rounds' totals, and the sum over blocks
+    // of each block's least time over the rounds (what is left once the
+    // preemptions and cache thefts of a shared machine are taken out).
+    std::vector<std::vector<double>> totals(systems.size());
+    std::vector<double> leastSum(systems.size(), 0.0);
+    for (size_t i = 0; i < systems.size(); ++i) {
+        for (int r = 0; r < rounds; ++r) {
+            double t = 0.0;
+            for (double x : cpu[i][size_t(r)])
+                t += x;
+            totals[i].push_back(t);
+        }
+        for (size_t b = 0; b < kBlocks; ++b) {
+            double least = cpu[i][0][b];
+            for (int r = 1; r < rounds; ++r)
+                least = std::min(least, cpu[i][size_t(r)][b]);
+            leastSum[i] += least;
+        }
+    }
+    std::vector<Result> results;
+    for (size_t i = 0; i < systems.size(); ++i)
+        results.push_back(measure(systems[i]->name(), in, kept[i], per10ms(median(totals[i]))));
+
+    if (voxtriOnce) {
+        const Result& res = results[0];
         std::printf("Voxtri once: %.1f us CPU per 10 ms, linear ERLE %s, near-talk corr %.3f\n", res.cpuPer10ms * 1e6,
                     res.linearErle.c_str(), res.talkCorrelation);
         return 0;
@@ -403,15 +545,28 @@ int main(int argc, char** argv)
     std::printf("input: 60 s at 48 kHz, %s speech (two voices); echo figures over %.0f..%.0f s (echo only), noise "
                 "reduction over %.0f..%.0f s (noise only), near talker over %.0f..%.0f s (double talk)\n",
                 synthetic ? "synthetic" : "espeak-ng", kEchoFrom, kEchoTo, kNoiseFrom, kNoiseTo, kTalkFrom, kTalkTo);
-    const Result results[] = {bestOf("Voxtri", runVoxtriOnce, in), bestOf("WebRTC APM", runWebRtcOnce, in),
-                              bestOf("SpeexDSP", runSpeexOnce, in)};
-    std::printf("%-12s %14s %14s %16s %16s %16s %16s\n", "system", "CPU/10ms (us)", "linear ERLE", "echo reduction",
-                "noise reduction", "near-talk corr", "near-talk level");
-    for (const auto& r : results)
-        std::printf("%-12s %14.1f %14s %16s %16s %16.3f %13.1f dB\n", r.name, r.cpuPer10ms * 1e6, r.linearErle.c_str(),
-                    r.echoReduction.c_str(), r.noiseReduction.c_str(), r.talkCorrelation, r.talkLevelDb);
-    std::printf("ratio Voxtri / WebRTC APM, CPU per 10 ms: %.2f\n",
-                results[1].cpuPer10ms > 0 ? results[0].cpuPer10ms / results[1].cpuPer10ms : 0.0);
+    std::printf("%d rounds, the systems in turn every %zu ms; CPU: the thread's own, median of the rounds\n", rounds,
+                kBlock * 1000 / kRate);
+    std::printf("%-12s %14s %14s %14s %16s %16s %16s %16s\n", "system", "CPU/10ms (us)", "least/block", "linear ERLE",
+                "echo reduction", "noise reduction", "near-talk corr", "near-talk level");
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Result& r = results[i];
+        std::printf("%-12s %14.1f %14.1f %14s %16s %16s %16.3f %13.1f dB\n", r.name, r.cpuPer10ms * 1e6,
+                    per10ms(leastSum[i]) * 1e6, r.linearErle.c_str(), r.echoReduction.c_str(),
+                    r.noiseReduction.c_str(), r.talkCorrelation, r.talkLevelDb);
+    }
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r)
+        ratios.push_back(totals[1][size_t(r)] > 0 ? totals[0][size_t(r)] / totals[1][size_t(r)] : 0.0);
+    std::printf("Voxtri / WebRTC APM per round:");
+    for (double x : ratios)
+        std::printf(" %.3f", x);
+    std::printf("\n");
+    std::printf("ratio Voxtri / WebRTC APM, CPU per 10 ms: %.3f (median of %d rounds, %.3f..%.3f); least per block "
+                "%.3f\n",
+                median(ratios), rounds, *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()),
+                leastSum[1] > 0 ? leastSum[0] / leastSum[1] : 0.0);
     std::printf("dB figures: higher is more removed; \"muted\": output below one 16-bit step (RMS) there; "
                 "linear ERLE: the echo canceller's own output, before any suppression gain\n");
     return 0;

@@ -7,10 +7,18 @@
 //   RSS, PSS  /proc/<pid>/smaps_rollup at the last read (PSS shares a page
 //             mapped by n processes out as 1/n: libraries, X shared memory)
 //   the largest items, from /proc/<pid>/smaps grouped by what they map
+//   CPU       user + system time over the reading, from /proc/<pid>/stat
 // and the ratio of a client's peak RSS to the bare window's. Run it alone:
 //   build/bin/KoMeeting_meeting_memory_bench
 // KM_BIN_DIR picks another build's programs; KM_MEMORY_SECONDS the reading
-// time (20 s unless told).
+// time (20 s unless told); KM_MEMORY_SMAPS a folder where each client's and
+// the bare window's /proc/<pid>/smaps are kept at the end, to look into.
+// A heap profile of both clients (heaptrack), read from a FIFO each:
+//   for L in A B; do mkfifo /tmp/ht_$L
+//     /usr/lib/heaptrack/libexec/heaptrack_interpret </tmp/ht_$L | gzip >/tmp/ht_$L.gz & done
+//   KM_E2E_CLIENT_ENV="LD_PRELOAD=/usr/lib/heaptrack/libheaptrack_preload.so;DUMP_HEAPTRACK_OUTPUT=/tmp/ht_%L"
+//   build/bin/KoMeeting_meeting_memory_bench   (with that variable set)
+//   heaptrack_print -f /tmp/ht_A.gz --print-peaks 1
 
 #include "meetingfixture.h"
 
@@ -24,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace e2e;
 
 namespace {
@@ -36,6 +46,8 @@ struct Figures {
     long pssFileKb = 0;
     long pssShmemKb = 0;
     int threads = 0;
+    double cpuFirst = -1; // user + system at the first read, s
+    double cpuLast = 0;   // and at the last
 };
 
 long FieldKb(const std::string& text, const std::string& name)
@@ -68,6 +80,18 @@ bool Read(pid_t pid, Figures& f)
     f.pssFileKb = FieldKb(rollup, "Pss_File");
     f.pssShmemKb = FieldKb(rollup, "Pss_Shmem");
     f.threads = int(FieldKb(status, "Threads"));
+    // Fields 14 and 15 of /proc/<pid>/stat, after the command's closing ')'.
+    const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long ticks[2] = {0, 0};
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14)
+            ticks[i - 14] = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    f.cpuLast = double(ticks[0] + ticks[1]) / double(sysconf(_SC_CLK_TCK));
+    if (f.cpuFirst < 0)
+        f.cpuFirst = f.cpuLast;
     return true;
 }
 
@@ -145,9 +169,9 @@ protected:
 void Print(const char* who, const Figures& f)
 {
     std::printf("%-12s peak RSS %7.1f MB  RSS %7.1f MB  PSS %7.1f MB (anon %6.1f, file %6.1f, shmem %6.1f)  "
-                "threads %d\n",
+                "threads %d  CPU while read %.1f s\n",
                 who, f.peakRssKb / 1024.0, f.rssKb / 1024.0, f.pssKb / 1024.0, f.pssAnonKb / 1024.0,
-                f.pssFileKb / 1024.0, f.pssShmemKb / 1024.0, f.threads);
+                f.pssFileKb / 1024.0, f.pssShmemKb / 1024.0, f.threads, f.cpuLast - f.cpuFirst);
 }
 
 TEST_F(MeetingMemory, TwoPersonVideoMeetingBesideABareWindow)
@@ -193,6 +217,18 @@ TEST_F(MeetingMemory, TwoPersonVideoMeetingBesideABareWindow)
         const auto items = Items(m_seats[s].client->pid());
         for (size_t i = 0; i < items.size() && i < 16; ++i)
             std::printf("  %7.1f  %s\n", items[i].second / 1024.0, items[i].first.c_str());
+    }
+    if (const char* keep = std::getenv("KM_MEMORY_SMAPS")) {
+        std::error_code ec;
+        std::filesystem::create_directories(keep, ec);
+        // Read as a stream: /proc files give no size to copy by.
+        const auto save = [&](pid_t pid, const std::string& name) {
+            std::ofstream(std::string(keep) + "/" + name + ".smaps")
+                << Slurp("/proc/" + std::to_string(pid) + "/smaps").substr(1);
+        };
+        for (size_t s = 0; s < m_seats.size(); ++s)
+            save(m_seats[s].client->pid(), "client-" + m_seats[s].client->label());
+        save(bare.pid(), "bare");
     }
     std::printf("\nlargest items of the bare window (RSS, MB):\n");
     const auto items = Items(bare.pid());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,25 @@ bool Place(const std::string& from, const std::string& to)
     ec.clear();
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     return !ec;
+}
+
+// KM_E2E_CLIENT_ENV="NAME=value;NAME=value" adds variables to the client's
+// environment only (a measurement tool's preload), "%L" standing for the
+// client's label so that each client gets files of its own.
+void AddClientEnvironment(std::vector<std::pair<std::string, std::string>>& environment, const std::string& label)
+{
+    const char* extra = std::getenv("KM_E2E_CLIENT_ENV");
+    std::istringstream items(extra ? extra : "");
+    std::string item;
+    while (std::getline(items, item, ';')) {
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos || eq == 0)
+            continue;
+        std::string value = item.substr(eq + 1);
+        for (size_t at = value.find("%L"); at != std::string::npos; at = value.find("%L", at + label.size()))
+            value.replace(at, 2, label);
+        environment.emplace_back(item.substr(0, eq), value);
+    }
 }
 
 // A process's /proc file read while the process ends fails with ESRCH,
@@ -148,6 +168,7 @@ bool ClientProcess::start()
         {"WAYLAND_DISPLAY", ""},
         {"XDG_SESSION_TYPE", ""},
     };
+    AddClientEnvironment(options.environment, m_setup.label);
     m_child = std::make_unique<km::test::ChildProcess>(m_programFolder + "/KoMeeting", std::vector<std::string>{},
                                                        options);
     return m_child->started();

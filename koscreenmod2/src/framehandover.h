@@ -3,36 +3,32 @@
 // The hand-over of pictures from the engine's render threads to the painter.
 
 #include <KOScreenMod2/koscreentypes.h>
+#include <KOScreenMod2/latestslot.h>
 
 #include "i420frame.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 struct tagPersonInfo;
 
 namespace koscreen {
 
-// Latest-picture slot of one record. A render thread fills a picture that no
-// one else holds, with no lock; the lock only moves pointers: a writer takes a
-// spare and publishes its filled picture as the newest, the painter takes the
-// newest as its own. So a picture is seen whole or not at all, the copy never
-// waits for the painter's upload, and the newest published picture is the one
-// the painter gets next (older unseen ones are dropped, never the last).
+// Latest-picture slot of one record: render threads publish whole pictures,
+// the painter takes the newest as its own (see LatestSlot).
 class FrameSlot {
 public:
-    // Any thread: a spare picture (or none: the caller makes one).
-    std::unique_ptr<Picture> takeSpare();
-    // Any thread: makes a filled picture the newest.
-    void publish(std::unique_ptr<Picture> picture);
-    // Size of the newest published picture; 0 x 0 before the first.
-    void newestSize(uint32_t& width, uint32_t& height) const;
+    // Any thread: a picture to fill, then to publish as the newest.
+    std::unique_ptr<Picture> blank() { return m_pictures.Blank(); }
+    void publish(std::unique_ptr<Picture> picture) { m_pictures.Publish(std::move(picture)); }
 
-    // Painter only (one thread): makes the newest published picture the
-    // painter's own; false when nothing came since the last call.
-    bool takeNewest();
+    // Painter only (one thread): size of the newest published picture, taken
+    // or not; 0 x 0 before the first.
+    void newestSize(uint32_t& width, uint32_t& height) const;
+    // Painter only: makes the newest published picture the painter's own;
+    // false when nothing came since the last call.
+    bool takeNewest() { return m_pictures.TakeNewest(m_current); }
     // Painter only: the picture taken last, or none.
     const Picture* current() const { return m_current.get(); }
 
@@ -40,13 +36,7 @@ public:
     std::atomic<bool> saveNext{false};
 
 private:
-    void keepSpare(std::unique_ptr<Picture>& picture);
-
-    mutable std::mutex m_lock;
-    std::unique_ptr<Picture> m_newest;
-    std::unique_ptr<Picture> m_spares[2];
-    uint32_t m_newestWidth = 0;
-    uint32_t m_newestHeight = 0;
+    LatestSlot<Picture> m_pictures;
     std::unique_ptr<Picture> m_current;   // the painter's, outside the lock
 };
 

@@ -24,6 +24,8 @@ struct ImageCache {
     QImage more;
     QImage mic[10];
     QImage net[3];
+    QImage recall;
+    QImage recallSelected;
 };
 
 ImageCache& images()
@@ -66,6 +68,10 @@ void loadImages()
         if (c.net[i].isNull())
             c.net[i].load(pic + QStringLiteral("NetLevel_%1.png").arg(i + 1));
     }
+    if (c.recall.isNull())
+        c.recall = renderSvg(pic + QStringLiteral("recall.svg"), 140, 140);
+    if (c.recallSelected.isNull())
+        c.recallSelected = renderSvg(pic + QStringLiteral("recall_selected.svg"), 140, 140);
 }
 
 constexpr int kNameBarMaxRightGap = 52;
@@ -130,8 +136,9 @@ QDlgPlayInfo::QDlgPlayInfo(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     loadImages();
-    m_imgRecall = renderSvg(cfg()->m_qstrPicPath + QStringLiteral("recall.svg"), 140, 140);
-    m_imgRecallSelected = renderSvg(cfg()->m_qstrPicPath + QStringLiteral("recall_selected.svg"), 140, 140);
+    // Shared with every other tile's overlay (QImage shares its pixels).
+    m_imgRecall = images().recall;
+    m_imgRecallSelected = images().recallSelected;
     m_pLoading = new NetWeakLoading(this);
     m_pLoading->hide();
     connect(cfg(), &QKOScreenConfig::notifyToolbar, this, &QDlgPlayInfo::onToolbarStstus);

@@ -1,6 +1,7 @@
-// The hand-over at the end of the frame road: the latest-frame slot between
-// render threads and the painter, and a control's listener, called with no
-// lock held. Small enough to run under ThreadSanitizer.
+// The hand-over at the end of the frame road: the latest-picture slot between
+// render threads and the painter (the client's and the tiles' own), and a
+// control's listener, called with no lock held. Small enough to run under
+// ThreadSanitizer.
 #include "latestframeslot.h"
 #include "videoframetarget.h"
 
@@ -58,16 +59,17 @@ TEST(LatestFrameSlot, ThePainterSeesWholePicturesInOrderAndAlwaysTheLast)
         std::atomic<int> running{writers};
         long taken = 0, torn = 0, backwards = 0, writerBackwards = 0;
         std::unique_ptr<Picture> front;
+        uint64_t lastNumber = 0;
         std::thread painter([&] {
-            uint64_t lastNumber = 0;
             std::vector<int> lastIndex(writers, -1);
             const auto look = [&] {
-                if (!slot.TakeNewest(front))
+                uint64_t number = 0;
+                if (!slot.TakeNewest(front, &number))
                     return;
                 ++taken;
                 torn += Whole(*front) ? 0 : 1;
-                backwards += front->number > lastNumber ? 0 : 1;
-                lastNumber = front->number;
+                backwards += number > lastNumber ? 0 : 1;
+                lastNumber = number;
                 const int w = front->width;
                 if (w >= 0 && w < writers) {
                     writerBackwards += front->height > lastIndex[w] ? 0 : 1;
@@ -97,7 +99,7 @@ TEST(LatestFrameSlot, ThePainterSeesWholePicturesInOrderAndAlwaysTheLast)
         EXPECT_EQ(backwards, 0) << "an older picture came after a newer one";
         EXPECT_EQ(writerBackwards, 0) << "a render thread's pictures came out of order";
         ASSERT_TRUE(front);
-        EXPECT_EQ(front->number, uint64_t(writers) * kPerWriter) << "the last picture was lost";
+        EXPECT_EQ(lastNumber, uint64_t(writers) * kPerWriter) << "the last picture was lost";
         EXPECT_EQ(slot.PublishedCount(), uint64_t(writers) * kPerWriter);
         if (writers == 1) {
             EXPECT_EQ(front->height, kPerWriter - 1);
@@ -126,7 +128,14 @@ TEST(LatestFrameSlot, TakesFollowThePublications)
             Fill(*p, 0, next++);
             slot.Publish(std::move(p));
         }
+        // The picture waiting for the painter is the newest one.
+        int waiting = -1;
+        EXPECT_EQ(slot.PeekReady([&](const Picture& p) { waiting = p.height; }), s.taken);
+        if (s.taken) {
+            EXPECT_EQ(waiting, s.index);
+        }
         EXPECT_EQ(slot.TakeNewest(front), s.taken);
+        EXPECT_FALSE(slot.PeekReady([](const Picture&) {})) << "a taken picture still waits";
         ASSERT_TRUE(front) << "the painter keeps its last picture";
         EXPECT_EQ(front->height, s.index);
         EXPECT_TRUE(Whole(*front));
@@ -156,6 +165,37 @@ TEST(LatestFrameSlot, APictureThePainterHoldsIsNeverWrittenAgain)
     ASSERT_TRUE(slot.TakeNewest(front));
     EXPECT_EQ(front->height, 50);
     EXPECT_TRUE(Whole(*front));
+}
+
+// A picture that counts how many were ever made.
+struct Counted {
+    Counted() { ++made; }
+    static int made;
+};
+int Counted::made = 0;
+
+TEST(LatestFrameSlot, OneRenderThreadAndThePainterGetByWithThreePictures)
+{
+    // Whatever the order of publications and takes, one render thread and
+    // the painter reuse three pictures (one being filled or spare, one
+    // waiting, the painter's) and never make more.
+    const char* orders[] = {"ptptptptpt", "ppptppptpt", "ptttpppppt", "pppppppppt", "tptptpppttpt"};
+    for (const char* order : orders) {
+        SCOPED_TRACE(order);
+        Counted::made = 0;
+        koscreen::LatestSlot<Counted> slot;
+        std::unique_ptr<Counted> front;
+        for (int round = 0; round < 20; ++round) {
+            for (const char* c = order; *c; ++c) {
+                if (*c == 'p')
+                    slot.Publish(slot.Blank());
+                else
+                    slot.TakeNewest(front);
+            }
+        }
+        EXPECT_LE(Counted::made, 3);
+        EXPECT_GE(Counted::made, 2);
+    }
 }
 
 // A listener that holds the first frame it gets until released.
@@ -194,33 +234,48 @@ private:
     bool m_released = false;
 };
 
-TEST(VideoFrameTargetListener, ADeliveryNeverWaitsForAnotherOnesHandOver)
-{
+// A control's target with a holding listener, and a render thread whose
+// delivery is held inside it.
+class VideoFrameTargetListener : public testing::Test {
+protected:
+    void HoldOneDelivery()
+    {
+        target.SetListener(&listener);
+        m_slow = std::thread([this] { target.CallListener("u1", &frame); });
+        ASSERT_TRUE(listener.WaitInside());
+    }
+    void LetTheHeldOneFinish()
+    {
+        listener.Release();
+        if (m_slow.joinable())
+            m_slow.join();
+    }
+    void TearDown() override { LetTheHeldOneFinish(); }
+
     VideoFrameTarget target;
     HoldingListener listener;
-    target.SetListener(&listener);
     KoCloudRTCVideoFrame frame{};
-    std::thread slow([&] { target.CallListener("u1", &frame); });
-    ASSERT_TRUE(listener.WaitInside());
+
+private:
+    std::thread m_slow;
+};
+
+TEST_F(VideoFrameTargetListener, ADeliveryNeverWaitsForAnotherOnesHandOver)
+{
+    HoldOneDelivery();
     // A second render thread (the share stream's, the second screen's) gets
     // through while the first is still inside the listener.
     auto second = std::async(std::launch::async, [&] { return target.CallListener("u1", &frame); });
     const bool through = second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    listener.Release();
-    slow.join();
+    LetTheHeldOneFinish();
     EXPECT_TRUE(through) << "the second delivery waited for the first";
     EXPECT_TRUE(second.get());
     EXPECT_EQ(listener.frames, 2);
 }
 
-TEST(VideoFrameTargetListener, AClearReturnsOnlyAfterTheDeliveryInFlightAndNothingFollows)
+TEST_F(VideoFrameTargetListener, AClearReturnsOnlyAfterTheDeliveryInFlightAndNothingFollows)
 {
-    VideoFrameTarget target;
-    HoldingListener listener;
-    target.SetListener(&listener);
-    KoCloudRTCVideoFrame frame{};
-    std::thread slow([&] { target.CallListener("u1", &frame); });
-    ASSERT_TRUE(listener.WaitInside());
+    HoldOneDelivery();
     std::atomic<bool> cleared{false};
     std::thread clear([&] {
         target.SetListener(nullptr);
@@ -230,16 +285,15 @@ TEST(VideoFrameTargetListener, AClearReturnsOnlyAfterTheDeliveryInFlightAndNothi
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(cleared.load());
     EXPECT_FALSE(target.HasListener()) << "the new value shows at once";
-    listener.Release();
+    LetTheHeldOneFinish();
     clear.join();
-    slow.join();
     EXPECT_TRUE(cleared.load());
     EXPECT_EQ(listener.frames, 1);
     EXPECT_FALSE(target.CallListener("u1", &frame));
     EXPECT_EQ(listener.frames, 1);
 }
 
-TEST(VideoFrameTargetListener, ListenersChangedWhileFramesFlow)
+TEST_F(VideoFrameTargetListener, ListenersChangedWhileFramesFlow)
 {
     // Two render threads deliver while the listener is swapped: once a swap
     // returned, the old listener gets nothing more.
@@ -247,10 +301,8 @@ TEST(VideoFrameTargetListener, ListenersChangedWhileFramesFlow)
         void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame*) override { ++frames; }
         std::atomic<long> frames{0};
     } a, b;
-    VideoFrameTarget target;
     std::atomic<bool> stop{false};
     std::atomic<long> calls{0};
-    KoCloudRTCVideoFrame frame{};
     std::vector<std::thread> render;
     for (int t = 0; t < 2; ++t) {
         render.emplace_back([&] {
@@ -265,8 +317,13 @@ TEST(VideoFrameTargetListener, ListenersChangedWhileFramesFlow)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (calls.load() < 100 && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
+    // At least 200 swaps, and on until either listener was really reached:
+    // a descheduled render thread can sleep through all of the first ones.
     long late = 0;
-    for (int round = 0; round < 200; ++round) {
+    const auto swapsUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int round = 0;
+         round < 200 || (a.frames.load() + b.frames.load() == 0 && std::chrono::steady_clock::now() < swapsUntil);
+         ++round) {
         target.SetListener(round % 2 ? &b : &a);
         Counting& old = round % 2 ? a : b;
         const long seen = old.frames.load();

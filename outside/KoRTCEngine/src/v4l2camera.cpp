@@ -4,17 +4,38 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version_major.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
+
+#include <dlfcn.h>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
 
 namespace kortc {
+
+namespace {
+
+// libavdevice and what it pulls in (filters, speech voices, sound servers:
+// some fifty libraries, 13 MB resident in a meeting) come only with a V4L2
+// camera; it is kept loaded once there.
+bool RegisterCaptureDevices()
+{
+    static const bool registered = [] {
+        void* lib = dlopen("libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        auto registerAll = lib ? reinterpret_cast<void (*)()>(dlsym(lib, "avdevice_register_all")) : nullptr;
+        if (registerAll)
+            registerAll();
+        return registerAll != nullptr;
+    }();
+    return registered;
+}
+
+} // namespace
 
 struct V4l2Camera::Impl {
     AVFormatContext* input = nullptr;
@@ -96,8 +117,8 @@ bool V4l2Camera::Open(const std::string& node, int width, int height, int fps, s
     };
     if (width <= 0 || height <= 0 || width % 2 || height % 2)
         return fail("no such picture size", 0);
-    static std::once_flag once;
-    std::call_once(once, [] { avdevice_register_all(); });
+    if (!RegisterCaptureDevices())
+        return fail("FFmpeg's device library could not be loaded", 0);
     const AVInputFormat* v4l2 = av_find_input_format("video4linux2");
     if (!v4l2)
         return fail("FFmpeg has no V4L2 input", 0);
