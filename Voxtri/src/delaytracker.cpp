@@ -379,6 +379,22 @@ inline BinRange binRange(const SubFilter& sf)
     }
 }
 
+// 2b'. A sub-filter that skips a block: its errors against the new near
+// end from the echo estimates it made last.
+[[gnu::always_inline]] inline void holdSubFilterEstimates(SubFilter& sf, const BinRange& r)
+{
+    for (int k = 0; k < kDtBins; ++k) {
+        sf.foregroundError.re[k] = sf.backgroundError.re[k] = sf.nearRe[k];
+        sf.foregroundError.im[k] = sf.backgroundError.im[k] = sf.nearIm[k];
+    }
+    for (int k = r.kLo; k < r.kHi; ++k) {
+        sf.foregroundError.re[k] = sf.nearRe[k] - sf.foregroundEstimate.re[k];
+        sf.foregroundError.im[k] = sf.nearIm[k] - sf.foregroundEstimate.im[k];
+        sf.backgroundError.re[k] = sf.nearRe[k] - sf.backgroundEstimate.re[k];
+        sf.backgroundError.im[k] = sf.nearIm[k] - sf.backgroundEstimate.im[k];
+    }
+}
+
 // 2c. Smoothed powers, excitation count and leakage of one sub-filter.
 [[gnu::always_inline]] inline void updateSubFilterStatistics(const DelayTracker* t, SubFilter& sf, float farTotal,
                                                              const BinRange& r)
@@ -415,7 +431,7 @@ inline BinRange binRange(const SubFilter& sf)
         }
     }
     if (sf.switchA) {
-        if (farTotal > 1600.f) {
+        if (farTotal > kDtFarActive) {
             float under = 0.f;
             int at = (t->farHistoryIndex - sf.bulkDelay + 2 * H) % H;
             for (int j = 0; j < kDtPartitions; ++j) {
@@ -786,6 +802,18 @@ inline void updatePreferredPair(DelayTracker* t, int blockBest, float smallest, 
     }
 }
 
+// Whether a sub-filter's smoothed residual in bins 4..19 is under a fifth of
+// the near-end power there (the same margin as a trusted delay estimate).
+inline bool pathExplained(const SubFilter& sf)
+{
+    float r = 0.f, d = 0.f;
+    for (int k = 4; k < 20; ++k) {
+        r += std::min(sf.powerSmooth.ef[k], sf.powerSmooth.eb[k]);
+        d += sf.powerSmooth.d[k];
+    }
+    return r < 0.2f * d;
+}
+
 // 8. The two output blocks from sub-filter m: error and echo estimate.
 inline void synthesiseOutputs(DelayTracker* t, int m, float* t1Block, float* t2Block)
 {
@@ -829,6 +857,16 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
     analyse(s0.transform, t->nearTime, s0.nearRe, s0.nearIm);
     const float* nN = t->bandTracker.binNoise;
 
+    // Once the delay is known and the filter in use explains the echo (or
+    // the far end has been quiet for the whole history), the sub-filters
+    // that do not give the outputs filter and adapt only on every
+    // kDtWatchStride-th block (watching for a path under another delay),
+    // the one standing by on every kDtStandbyStride-th. As soon as the
+    // filter in use stops explaining an excited path (a path change,
+    // double talk) all run every block again.
+    t->blocksSinceFarActive = farTotal > kDtFarActive ? 0 : std::min(t->blocksSinceFarActive + 1, 2 * kDtHistory);
+    const bool farHistoryQuiet = t->blocksSinceFarActive > kDtHistory;
+    const bool watchSlowly = g.estimateMade && (farHistoryQuiet || pathExplained(t->subFilters[t->preferredSubFilter]));
     for (int si = 0; si < S; ++si) {
         SubFilter& sf = t->subFilters[si];
         if (si > 0) {
@@ -837,6 +875,16 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         }
         const bool on = sf.switchA || sf.switchB;
         const BinRange range = binRange(sf);
+        const bool standby = S > 3 && si == t->secondSubFilter && si != t->preferredSubFilter;
+        const bool watcher = si != t->preferredSubFilter && !standby;
+        const int stride = watcher ? kDtWatchStride : standby ? kDtStandbyStride : 1;
+        if (watchSlowly && (t->blockCount + si) % stride != 0) {
+            // Its last echo estimates stand for this block's; the errors
+            // are taken against this block's near end.
+            holdSubFilterEstimates(sf, range);
+            updateSubFilterStatistics(t, sf, farTotal, range);
+            continue;
+        }
         filterSubFilter(t, sf, pos, on, range);
         updateSubFilterStatistics(t, sf, farTotal, range);
         if (on)

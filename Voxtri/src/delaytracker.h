@@ -18,6 +18,9 @@ constexpr int kDtBins = 65;
 constexpr int kDtPartitions = 76;
 constexpr int kDtHistory = 286;      // far-end slots (1144 ms)
 constexpr int kDtMaxSubFilters = 6;
+constexpr int kDtWatchStride = 8;    // blocks per step of a watching sub-filter
+constexpr int kDtStandbyStride = 2;  // blocks per step of the sub-filter standing by
+constexpr float kDtFarActive = 1600.f;  // far-end block energy above bin 2 that excites the filters
 constexpr int kDtStride = 64;         // bins per row of the weight and history tables (0..63)
 
 // Rows of the weight and history tables start on cache lines, so a chunk of
@@ -110,6 +113,8 @@ struct DelayTracker {
     int ringBest[15] = {}, ringNeighbour[15] = {}, ringDb[15] = {};
     float ringDn[15] = {}, ringNn[15] = {};
     int blocksSinceBgReset = 0;
+    // Blocks since the far end last held more than kDtFarActive.
+    int blocksSinceFarActive = 0;
 };
 
 DelayTracker* delayTrackerCreate(const DelayTrackerConfig& config);

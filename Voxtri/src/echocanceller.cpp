@@ -161,6 +161,9 @@ void echoCancellerReset(EchoCanceller* st)
     std::fill(st->foreground.begin(), st->foreground.end(), 0.f);
     std::fill(st->X.begin(), st->X.end(), 0.f);
     std::fill(st->silentBlock, st->silentBlock + st->partitionCount + 1, uint8_t(1));
+    std::fill(st->unconstrained, st->unconstrained + 64, uint8_t(0));
+    std::fill(st->foregroundUnconstrained, st->foregroundUnconstrained + 64, uint8_t(0));
+    st->constraintPhase = 0;
     std::fill(st->x.begin(), st->x.end(), 0.f);
     std::fill(st->E.begin(), st->E.end(), 0.f);
     st->notchMem[0] = st->notchMem[1] = 0.f;
@@ -291,18 +294,24 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         st->partitionEnergy[j] = s * (1.f / 30.f);
     }
 
-    // 7. Constraint: each partition keeps F taps. A filter changes only by
-    // its gradient (or is replaced by a constrained one), and projecting a
-    // constrained filter gives it back, so an unmoved partition is skipped.
+    // 7. Constraint: each partition keeps F taps. Projecting a constrained
+    // filter gives it back, so a partition not moved since its last
+    // projection is skipped; the others are projected in their turn.
     float* wtmp = st->wtmp.data();
+    const int stride = EchoCanceller::kConstraintStride;
     for (int j = 0; j < M; ++j) {
-        if (!moved[j])
+        if (moved[j])
+            st->unconstrained[j] = 1;
+        if (!st->unconstrained[j]
+            || (j >= EchoCanceller::kEveryFrameConstrained && (st->constraintPhase + j) % stride != 0))
             continue;
         float* Wj = W + size_t(j) * N;
         rfftBackward(st->fft, Wj, wtmp);
         std::fill(wtmp + F, wtmp + N, 0.f);
         rfftForwardZeroUpperHalf(st->fft, wtmp, Wj);
+        st->unconstrained[j] = 0;
     }
+    st->constraintPhase = (st->constraintPhase + 1) % stride;
 
     // 8.
     std::fill(st->rf.begin(), st->rf.end(), 0.f);
@@ -336,6 +345,7 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         st->noUpdateCount = 0;
         st->backtrackBlocked = 0;
         std::copy(st->W.begin(), st->W.end(), st->foreground.begin());
+        std::copy(st->unconstrained, st->unconstrained + 64, st->foregroundUnconstrained);
         for (int i = 0; i < F; ++i)
             e[F + i] = win[F + i] * e[F + i] + win[i] * y[F + i];
     } else {
@@ -344,6 +354,7 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
             && (-D * std::fabs(D) > 4.f * Sff * Dbf || -st->davg1 * std::fabs(st->davg1) > 4.f * st->dvar1
                 || -st->davg2 * std::fabs(st->davg2) > 4.f * st->dvar2)) {
             std::copy(st->foreground.begin(), st->foreground.end(), st->W.begin());
+            std::copy(st->foregroundUnconstrained, st->foregroundUnconstrained + 64, st->unconstrained);
             for (int i = 0; i < F; ++i)
                 y[F + i] = e[F + i];
             for (int i = 0; i < F; ++i)
@@ -359,6 +370,7 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         st->sinceResetCount = 0;
         st->backtrackBlocked = 1;
         std::fill(st->W.begin(), st->W.end(), 0.f);
+        std::fill(st->unconstrained, st->unconstrained + 64, uint8_t(0));
     }
 
     // 13. Output and the whole-number echo history.

@@ -33,6 +33,19 @@ struct EchoCanceller {
     // 1 where far-end block j of X is all zeros (a silent far end): its
     // products add nothing and are skipped.
     uint8_t silentBlock[64] = {};
+    // The constraint is spread over frames: the first
+    // kEveryFrameConstrained partitions (where the echo path lies once the
+    // far end is aligned) are projected in every frame they move; a later
+    // partition j only in frames where (phase + j) % kConstraintStride == 0,
+    // if it moved since its last projection. Between its turns such a
+    // partition may hold taps beyond F; the next turn removes them.
+    static constexpr int kEveryFrameConstrained = 8;
+    static constexpr int kConstraintStride = 4;
+    // 1 where partition j moved since its last projection (of W, and of the
+    // foreground as last copied from W).
+    uint8_t unconstrained[64] = {};
+    uint8_t foregroundUnconstrained[64] = {};
+    int32_t constraintPhase = 0;
 };
 
 EchoCanceller* echoCancellerCreate();

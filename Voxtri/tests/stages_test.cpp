@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -417,28 +418,41 @@ struct GatedEcho {
     }
 };
 
-TEST(EchoCanceller, EveryPartitionStaysConstrainedAndUnmovedOnesKeepTheirFilter)
+TEST(EchoCanceller, EveryPartitionIsConstrainedInItsTurnAndUnmovedOnesKeepTheirFilter)
 {
     EchoCanceller* ec = cancellerAt16k();
     const GatedEcho sig;
     const int M = ec->partitionCount, N = ec->windowSize;
     std::vector<float> out(320);
-    int unmovedChecked = 0;
+    std::vector<int> framesUnconstrained(M, 0);
+    int unmovedChecked = 0, pendingSeen = 0;
     for (int f = 0; f < GatedEcho::kFrames; ++f) {
         const LineAlignedFloats before = ec->W;
         const LineAlignedFloats fgBefore = ec->foreground;
+        uint8_t pendingBefore[64];
+        std::copy(ec->unconstrained, ec->unconstrained + 64, pendingBefore);
         echoCancellerProcess(ec, sig.nearF.data() + 320 * f, sig.far.data() + 320 * f, out.data());
         const bool swapped = ec->foreground != fgBefore;
         for (int j = 0; j < M; ++j) {
-            if (f % 10 == 0) {
-                const Taps t = partitionTaps(ec, j);
-                EXPECT_LE(t.beyond, 1e-5f * t.peak + 1e-12f) << "frame " << f << " partition " << j;
+            const Taps t = partitionTaps(ec, j);
+            const bool wraps = t.beyond > 1e-5f * t.peak + 1e-12f;
+            // A partition not marked as pending holds no taps beyond F; the
+            // first ones are never left pending.
+            if (!ec->unconstrained[j]) {
+                EXPECT_FALSE(wraps) << "frame " << f << " partition " << j;
             }
-            // The far-end block partition j adapted with was silent: its
-            // filter is left exactly as it was (unless a backtrack replaced it).
+            if (j < EchoCanceller::kEveryFrameConstrained) {
+                EXPECT_EQ(ec->unconstrained[j], 0) << "frame " << f << " partition " << j;
+            }
+            pendingSeen += ec->unconstrained[j];
+            framesUnconstrained[j] = ec->unconstrained[j] ? framesUnconstrained[j] + 1 : 0;
+            EXPECT_LT(framesUnconstrained[j], EchoCanceller::kConstraintStride) << "frame " << f << " partition " << j;
+            // The far-end block partition j adapted with was silent and no
+            // projection was due: its filter is left exactly as it was
+            // (unless a backtrack replaced it).
             const float* Xj = ec->X.data() + size_t(j + 1) * N;
             const bool silent = std::all_of(Xj, Xj + N, [](float v) { return v == 0.f; });
-            if (silent && !swapped && ec->W != fgBefore) {
+            if (silent && !pendingBefore[j] && !swapped && ec->W != fgBefore) {
                 ++unmovedChecked;
                 EXPECT_TRUE(std::equal(before.begin() + size_t(j) * N, before.begin() + size_t(j + 1) * N,
                                        ec->W.begin() + size_t(j) * N))
@@ -448,6 +462,7 @@ TEST(EchoCanceller, EveryPartitionStaysConstrainedAndUnmovedOnesKeepTheirFilter)
     }
     EXPECT_EQ(ec->adapted, 1);
     EXPECT_GT(unmovedChecked, 1000);
+    EXPECT_GT(pendingSeen, 1000);  // the spread constraint was exercised
     echoCancellerFree(ec);
 }
 
@@ -477,37 +492,43 @@ TEST(EchoCanceller, SilenceMarksMatchTheFarEndSpectra)
 }
 
 // Reference: the same canceller with every partition projected again after
-// every frame, as if the constraint never skipped one. The two outputs
-// differ by rounding only: below −100 dB of full scale.
-TEST(EchoCanceller, SkippingUnmovedPartitionsChangesTheOutputByRoundingOnly)
+// every frame, as if the constraint were neither skipped nor spread. Once
+// converged, the spread constraint cancels as much of the echo (within
+// 0.1 dB).
+TEST(EchoCanceller, SpreadingTheConstraintKeepsTheCancellation)
 {
     EchoCanceller* ec = cancellerAt16k();
     EchoCanceller* ref = cancellerAt16k();
     const GatedEcho sig;
     const int F = ec->frameSize, M = ec->partitionCount, N = ec->windowSize;
     std::vector<float> out(320), outRef(320), w(N);
-    double diff = 0.0, level = 0.0;
-    float worst = 0.f;
+    double diff = 0.0, nearEnergy = 0.0, residual = 0.0, residualRef = 0.0;
     for (int f = 0; f < GatedEcho::kFrames; ++f) {
-        echoCancellerProcess(ec, sig.nearF.data() + 320 * f, sig.far.data() + 320 * f, out.data());
-        echoCancellerProcess(ref, sig.nearF.data() + 320 * f, sig.far.data() + 320 * f, outRef.data());
+        const float* nearF = sig.nearF.data() + 320 * f;
+        echoCancellerProcess(ec, nearF, sig.far.data() + 320 * f, out.data());
+        echoCancellerProcess(ref, nearF, sig.far.data() + 320 * f, outRef.data());
         for (int j = 0; j < M; ++j) {
             float* Wj = ref->W.data() + size_t(j) * N;
             rfftBackward(ref->fft, Wj, w.data());
             std::fill(w.begin() + F, w.end(), 0.f);
             rfftForward(ref->fft, w.data(), Wj);
         }
+        if (f < GatedEcho::kFrames / 2)
+            continue;
         for (int i = 0; i < 320; ++i) {
             const double d = double(out[i]) - outRef[i];
             diff += d * d;
-            level += double(outRef[i]) * outRef[i];
-            worst = std::max(worst, std::fabs(out[i] - outRef[i]));
+            nearEnergy += double(nearF[i]) * nearF[i];
+            residual += double(out[i]) * out[i];
+            residualRef += double(outRef[i]) * outRef[i];
         }
     }
-    const double samples = 320.0 * GatedEcho::kFrames;
-    EXPECT_GT(level / samples, 100.0 * 100.0 * 0.5);  // the reference is not silent
-    EXPECT_LT(10.0 * std::log10(diff / samples / (32768.0 * 32768.0) + 1e-30), -100.0);
-    EXPECT_LT(worst, 32768.f * 1e-5f);
+    const double erle = 10.0 * std::log10(nearEnergy / residual);
+    const double erleRef = 10.0 * std::log10(nearEnergy / residualRef);
+    std::printf("canceller ERLE: spread constraint %.2f dB, every frame %.2f dB; output difference %.1f dB under the near end\n",
+                erle, erleRef, 10.0 * std::log10(diff / nearEnergy));
+    EXPECT_GT(erleRef, 15.0);  // the reference cancels
+    EXPECT_GT(erle, erleRef - 0.1);
     echoCancellerFree(ec);
     echoCancellerFree(ref);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace voxtri {
@@ -107,6 +108,49 @@ TEST(DelayTracker, EstimatesAKnownEchoDelay)
         const int est = trackDelay(c.delayMs * 16, 3000);
         EXPECT_GE(est, c.delayMs - 32) << c.delayMs;
         EXPECT_LE(est, c.delayMs + 4) << c.delayMs;
+    }
+}
+
+// Blocks from an echo-path change (the delay jumps at the middle of the
+// input) until the estimate reaches the new delay, or -1 when it never does.
+int blocksToFollowADelayChange(int fromMs, int toMs, int blocks)
+{
+    delayTrackerResetProcessState();
+    TrackerPtr t(delayTrackerCreate(libraryConfig()));
+    const auto far = test::whiteNoise(size_t(64) * blocks, 3000.f, 31);
+    const auto before = test::toPcm(test::echoPath(far, fromMs * 16, 0.5f, 32));
+    const auto after = test::toPcm(test::echoPath(far, toMs * 16, 0.5f, 33));
+    const int change = blocks / 2;
+    float t1[64], t2[64];
+    int followed = -1;
+    for (int b = 0; b < blocks; ++b) {
+        const int16_t* near = (b < change ? before : after).data() + 64 * b;
+        delayTrackerNotch(near, 0.8f, t.get());
+        delayTrackerProcessBlock(t.get(), t1, t2, far.data() + 64 * b);
+        if (b == change - 1) {
+            EXPECT_GE(t->delayMs, fromMs - 32) << fromMs << " -> " << toMs;
+            EXPECT_LE(t->delayMs, fromMs + 4) << fromMs << " -> " << toMs;
+        }
+        if (b >= change && followed < 0 && t->delayMs >= toMs - 32 && t->delayMs <= toMs + 4)
+            followed = b - change + 1;
+    }
+    return followed;
+}
+
+// A delay change is followed whether the new delay lies under the filter in
+// use, its neighbour or one of the watching sub-filters, and no later than
+// with every sub-filter adapting on every block (bounds: those times plus
+// ten blocks).
+TEST(DelayTracker, DelayChangeIsFollowedWithinTheBound)
+{
+    struct Case {
+        int fromMs, toMs, maxBlocks;
+    };
+    for (const Case c : {Case{80, 400, 340}, Case{80, 700, 378}, Case{400, 100, 357}, Case{300, 900, 347}}) {
+        const int followed = blocksToFollowADelayChange(c.fromMs, c.toMs, 6000);
+        std::printf("follow %d -> %d ms: %d blocks\n", c.fromMs, c.toMs, followed);
+        EXPECT_GT(followed, 0) << c.fromMs << " -> " << c.toMs;
+        EXPECT_LE(followed, c.maxBlocks) << c.fromMs << " -> " << c.toMs;
     }
 }
 

@@ -65,7 +65,13 @@ bool NetLab::setUp(std::string* why)
     const std::string& p = m_options.prefix;
     const std::string shared = p + "b" + m_tag;
     m_links.push_back(shared);
-    if (Shell("ip link add " + shared + " type bridge") || Shell("ip link set " + shared + " up"))
+    // The links on the machine's side carry frames only: without an
+    // address of their own (the kernel gives every link that comes up an
+    // IPv6 link-local one), so labs running side by side do not pile up the
+    // machine's addresses, which every ICE agent there gathers (libnice
+    // aborts past 64).
+    const auto bare = [](const std::string& link) { return "ip link set dev " + link + " addrgenmode none"; };
+    if (Shell("ip link add " + shared + " type bridge") || Shell(bare(shared)) || Shell("ip link set " + shared + " up"))
         return fail("cannot make the bridge");
     for (const char host : m_options.hosts) {
         const std::string n = ns(host);
@@ -86,12 +92,16 @@ bool NetLab::setUp(std::string* why)
             "ip link set " + vethNs + " netns " + n,
             "ip netns exec " + n + " ip addr add " + address(host) + "/24 dev " + vethNs,
             "ip netns exec " + n + " ip link set " + vethNs + " up",
+            bare(vethRoot),
             "ip link add " + own + " type bridge",
+            bare(own),
             "ip link set " + own + " up",
             "ip link set " + vethRoot + " master " + own,
             "ip link set " + vethRoot + " up",
             "ip tuntap add " + tapA + " mode tap",
             "ip tuntap add " + tapB + " mode tap",
+            bare(tapA),
+            bare(tapB),
             "ip link set " + tapA + " master " + own,
             "ip link set " + tapB + " master " + shared,
             "ip link set " + tapA + " up",

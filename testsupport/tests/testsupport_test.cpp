@@ -1,5 +1,6 @@
 #include "testsupport/childprocess.h"
 #include "testsupport/fakeclock.h"
+#include "testsupport/netlab.h"
 #include "testsupport/ports.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/temphome.h"
@@ -270,4 +271,40 @@ TEST(WavFile, SamplesComeBackAndChunksBeforeTheDataArePassedOver)
     std::ofstream(listed, std::ios::binary) << bytes;
     EXPECT_EQ(ReadWav(listed), samples);
     EXPECT_TRUE(ReadWav(dir.file("missing.wav")).empty());
+}
+
+// A lab's links on the machine's own side carry no address: labs side by
+// side would otherwise give the machine one IPv6 address per link, and an
+// ICE agent gathering there gives up (or aborts) past 64.
+TEST(NetLab, TheLinksOnTheMachinesSideHaveNoAddress)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for network namespaces";
+    NetLab::Options options;
+    options.hosts = "ab";
+    options.prefix = "kz";
+    NetLab lab(options);
+    std::string why;
+    ASSERT_TRUE(lab.setUp(&why)) << why;
+    const std::string ours = "kz" + std::to_string(::getpid() % 100000);
+    std::vector<std::string> links, addressed;
+    FILE* out = ::popen("ip -o link show; ip -o addr show", "r");
+    ASSERT_NE(out, nullptr);
+    char line[1024];
+    bool addresses = false;
+    while (std::fgets(line, sizeof line, out)) {
+        // "N: name[@peer]: ..." for links, "N: name inet6 ..." for addresses.
+        std::string text = line;
+        const size_t from = text.find(": ") + 2;
+        std::string name = text.substr(from, text.find_first_of(" :@", from) - from);
+        const bool isOurs = name.size() > 3 && name.compare(0, 2, "kz") == 0 && name.find(ours.substr(2)) == 3;
+        if (text.find(" inet") != std::string::npos)
+            addresses = true;
+        if (!isOurs)
+            continue;
+        (addresses ? addressed : links).push_back(name);
+    }
+    ::pclose(out);
+    EXPECT_GE(links.size(), 9u) << "the lab's bridge, and per host its bridge, veth end and two taps";
+    EXPECT_TRUE(addressed.empty()) << addressed.size() << " addresses, the first on " << addressed.front();
 }

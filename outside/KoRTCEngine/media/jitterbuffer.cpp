@@ -59,6 +59,22 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
                 first = it;
         if (nowUs - first->second.arrivalUs < m_target)
             return f;
+        // Start at the target: more held now came in a crowd (a start held
+        // back along the way), and played from its oldest it stayed late
+        // until the excess went. The crowd's spread is no jitter to plan
+        // for either: the delay is learnt again from what comes next.
+        if (int64_t(m_packets.size()) * kFrameUs > m_target + kFrameUs) {
+            m_transit.clear();
+            m_target = kMinDelayUs;
+        }
+        while (int64_t(m_packets.size()) * kFrameUs > m_target + kFrameUs) {
+            m_packets.erase(first);
+            ++m_dropped;
+            first = m_packets.begin();
+            for (auto it = m_packets.begin(); it != m_packets.end(); ++it)
+                if (after(first->first, it->first))
+                    first = it;
+        }
         m_playing = true;
         m_excessSinceUs = -1;
         m_nextSeq = first->first;

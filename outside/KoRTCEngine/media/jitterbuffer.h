@@ -72,13 +72,18 @@ private:
 };
 
 // Decoded pictures wait here until the audio clock reaches their capture
-// time; a picture whose time has passed when a newer one is due is skipped.
-// Without sound the pictures follow their own arrival, held back by the
-// same 40 ms as the smallest audio delay.
+// time. Pictures that come due together (held up by a repair, then let go at
+// once) are shown one after the other at a pace a screen shows, each while
+// it is no more than 80 ms behind the sound; one later than that is passed
+// over when a newer one is due. (Showing the newest alone cost a picture
+// for nearly every repaired packet.) Without sound the pictures follow
+// their own arrival, held back by the same 40 ms as the smallest audio delay.
 template <typename Picture>
 class PictureScheduler final {
 public:
     static constexpr size_t kMaxHeld = 30;
+    static constexpr int64_t kMaxLateUs = 80000;   // behind the sound, still shown
+    static constexpr int64_t kMinSpacingUs = 15000; // between two pictures shown
 
     void Push(Picture picture, int64_t captureUs, int64_t arrivalUs)
     {
@@ -100,17 +105,21 @@ public:
     bool TakeDue(int64_t nowUs, int64_t audioClockUs, Picture& out)
     {
         const int64_t clock = audioClockUs >= 0 ? audioClockUs : nowUs - m_minTransit - AudioJitterBuffer::kMinDelayUs;
-        bool found = false;
-        while (!m_held.empty() && m_held.front().captureUs <= clock) {
-            if (found)
-                ++m_skipped;
-            out = std::move(m_held.front().picture);
-            m_lastShown = m_held.front().captureUs;
-            m_haveShown = true;
+        while (m_held.size() >= 2 && m_held[1].captureUs <= clock && m_held.front().captureUs < clock - kMaxLateUs) {
             m_held.pop_front();
-            found = true;
+            ++m_skipped;
         }
-        return found;
+        if (m_held.empty() || m_held.front().captureUs > clock)
+            return false;
+        if (m_haveShownAt && nowUs - m_shownAtUs < kMinSpacingUs)
+            return false; // the one before is hardly on the screen yet
+        out = std::move(m_held.front().picture);
+        m_lastShown = m_held.front().captureUs;
+        m_haveShown = true;
+        m_held.pop_front();
+        m_shownAtUs = nowUs;
+        m_haveShownAt = true;
+        return true;
     }
     size_t Held() const { return m_held.size(); }
     uint64_t Skipped() const { return m_skipped; }
@@ -123,6 +132,8 @@ private:
     std::deque<Entry> m_held;
     bool m_haveShown = false;
     int64_t m_lastShown = 0;
+    bool m_haveShownAt = false;
+    int64_t m_shownAtUs = 0; // when the last picture was handed out
     bool m_haveTransit = false;
     int64_t m_minTransit = 0;
     uint64_t m_skipped = 0;

@@ -309,10 +309,14 @@ private:
     std::atomic<bool> m_keyShare{false};
     // Members' packets from the cloud, on the socket's reader thread.
     void OnRoomPacket(const std::string& bytes);
-    // The media through the SFU (the setting "KORTC_MEDIA_ROAD" = "janus"):
+    // The media through the SFU (unless the setting "KORTC_MEDIA_ROAD" is "relay"):
     // the road started with the seat the cloud's entry named, its frames
     // decoded like the relay's packets (src/mediaroad.cpp).
     static bool MediaThroughSfu();
+    // What a frame pushed on the road takes on the wire: its RTP packets
+    // with their headers (RTP, transport-wide sequence number, SRTP tag,
+    // UDP and IPv4), as the statistics count the relay's packets with theirs.
+    static size_t RoadWireBytes(size_t frameBytes, bool video);
     void StartRoad(const Json::Value& seat, uint64_t entry);
     void OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& frame);
     // A member's video frame, whole, to its decoder (the reader's or the road's thread).

@@ -47,6 +47,10 @@ struct Engine::Inbound {
         bool failed = false; // reported once
         bool broken = false; // a picture failed to decode: reported once until one decodes again
         uint64_t lostCounted = 0;
+        // A key frame decoded since the stream began or last lost one: until
+        // then the decoder drops what comes, and the sender is asked for one.
+        bool keyed = false;
+        int64_t askedUs = -1;
     };
     Stream big, small, share;
 };
@@ -116,16 +120,27 @@ void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::v
             return;
         }
     }
-    if (lostBefore) {
-        stream.decoder.ReportLoss();
+    auto askKeyFrame = [&] {
+        stream.askedUs = SteadyNowUs();
         Json::Value loss;
         loss["type"] = "loss";
         loss["userId"] = user;
         loss["kind"] = kindName;
         SendRoom(loss);
+    };
+    if (lostBefore) {
+        stream.decoder.ReportLoss();
+        stream.keyed = false;
+        askKeyFrame();
     }
     if (bytes.empty())
         return;
+    // A stream taken up midway (a subscription through the SFU starts with
+    // whatever the sender sends then) shows nothing before a key frame: one
+    // is asked for, again each second while none comes, as the SFU's own
+    // request on a new subscription may be lost or folded into another.
+    if (!stream.keyed && !keyFrame && (stream.askedUs < 0 || SteadyNowUs() - stream.askedUs >= 1000000))
+        askKeyFrame();
     EncodedVideo encoded;
     encoded.bytes = bytes;
     encoded.keyFrame = keyFrame;
@@ -140,13 +155,12 @@ void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::v
             const std::string text = "picture of " + user + " not decoded: " + error;
             Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoDecoder, text.c_str()); });
         }
-        Json::Value again;
-        again["type"] = "loss";
-        again["userId"] = user;
-        again["kind"] = kindName;
-        SendRoom(again);
+        stream.keyed = false;
+        askKeyFrame();
         return;
     }
+    if (keyFrame && !pictures.empty())
+        stream.keyed = true;
     if (!pictures.empty())
         stream.broken = false;
     // Shown when the member's sound reaches their capture time.

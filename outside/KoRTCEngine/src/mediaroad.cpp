@@ -60,8 +60,20 @@ struct Engine::RoadClock {
 
 bool Engine::MediaThroughSfu()
 {
+    // The SFU is the media's road; the websocket relay is kept only for the
+    // tests of the relay itself until they move over.
     const char* road = std::getenv("KORTC_MEDIA_ROAD");
-    return road && std::strcmp(road, "janus") == 0;
+    return !road || std::strcmp(road, "relay") != 0;
+}
+
+size_t Engine::RoadWireBytes(size_t frameBytes, bool video)
+{
+    constexpr size_t kPacketOverhead = 12 + 8 + 10 + 8 + 20;
+    // The payloader's packets are at most 1200 bytes, its VP8 descriptor and
+    // the headers above inside them.
+    constexpr size_t kVideoPayload = 1200 - 12 - 8 - 4;
+    const size_t packets = video ? std::max<size_t>(1, (frameBytes + kVideoPayload - 1) / kVideoPayload) : 1;
+    return frameBytes + packets * kPacketOverhead;
 }
 
 void Engine::StartRoad(const Json::Value& seat, uint64_t entry)

@@ -9,6 +9,7 @@
 #include "v4l2camera.h"
 #include "videocodec.h"
 
+#include <cstdio>
 #include <localcloud/cloudhttp.h>
 
 #include <algorithm>
@@ -131,7 +132,7 @@ void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
     if (road) {
         for (const EncodedVideo& e : whole)
             if (road->PushFrame(webrtc::StreamKind::Share, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
-                CountSent(kTagShare, e.bytes.size());
+                CountSent(kTagShare, RoadWireBytes(e.bytes.size(), true));
         return;
     }
     std::lock_guard<std::mutex> lock(m_mu);
@@ -159,6 +160,7 @@ void Engine::SendLoop()
     V4l2Camera camera;
     std::string cameraOpened; // "node WxH@fps" of the camera open (or tried)
     bool cameraFailed = false;
+    bool resumed = true; // nothing sent since the camera last stopped
     // Through the SFU the link's step sets the size and rate really sent:
     // the road is told the camera's own, and pictures beyond the step's rate
     // are left out (a credit of the step's rate per picture of the camera's).
@@ -209,8 +211,18 @@ void Engine::SendLoop()
             Log(why);
             Report_([why](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrCamera, why.c_str()); });
         }
-        if (!publishing || cameraFailed)
+        if (!publishing || cameraFailed) {
+            resumed = true;
             continue;
+        }
+        // The first picture after a pause is a key frame: the encoders go on
+        // from a picture they may have made without it being sent (the camera
+        // closed meanwhile), which the road's receivers never see missing.
+        if (resumed) {
+            resumed = false;
+            big.encoder.RequestKeyFrame();
+            small.encoder.RequestKeyFrame();
+        }
         int sendWidth = width, sendHeight = height, sendFps = fps;
         if (road) {
             const uint64_t source = PackStep(width, height, fps);
@@ -301,11 +313,11 @@ void Engine::SendLoop()
             }
             for (const EncodedVideo& e : bigFrames)
                 if (road->PushFrame(webrtc::StreamKind::CameraBig, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
-                    CountSent(kTagPicture, e.bytes.size());
+                    CountSent(kTagPicture, RoadWireBytes(e.bytes.size(), true));
             for (const EncodedVideo& e : smallFrames)
                 if (road->PushFrame(webrtc::StreamKind::CameraSmall, e.bytes.data(), e.bytes.size(), e.keyFrame,
                                     e.captureUs))
-                    CountSent(kTagVideo, e.bytes.size());
+                    CountSent(kTagVideo, RoadWireBytes(e.bytes.size(), true));
             continue;
         }
         // The picture counts as sent once its last big packet went out.

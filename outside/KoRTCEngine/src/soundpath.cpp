@@ -114,11 +114,14 @@ struct Engine::SoundIn {
 void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet, int64_t clockOffsetUs)
 {
     uint64_t lost = 0;
+    bool first = false;
     {
         std::lock_guard<std::mutex> lock(m_soundMu);
         std::shared_ptr<SoundIn>& in = m_soundIn[user];
-        if (!in)
+        if (!in) {
             in = std::make_shared<SoundIn>();
+            first = true;
+        }
         in->clockOffsetUs = clockOffsetUs;
         // Numbers skipped over are packets that never came (a late one is not counted back).
         const uint32_t ahead = packet.sequence - in->highest;
@@ -131,6 +134,9 @@ void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet, i
         in->buffer.Put(packet.sequence, packet.captureUs, packet.payload, SteadyUs());
     }
     CountReceived(user, MediaKind::Audio, MediaPacket::kHeaderSize + packet.payload.size(), lost);
+    // The member's sound reaches this end from now on: its media path is up.
+    if (first)
+        Report_([user](IKoCloudRTCEngineCallback* cb) { cb->OnFirstRemoteAudioFrame(user.c_str()); });
 }
 
 std::map<std::string, int64_t> Engine::SoundClocks()
@@ -437,7 +443,7 @@ void Engine::SoundLoop()
         }
         if (road) {
             if (road->PushFrame(webrtc::StreamKind::Audio, encoded.data(), encoded.size(), false, captureUs))
-                CountSent(kTagAudio, encoded.size());
+                CountSent(kTagAudio, RoadWireBytes(encoded.size(), false));
             continue;
         }
         std::vector<MediaPacket> out = packets.Cut(encoded, captureUs, false);

@@ -32,6 +32,8 @@
 #include "mediapacket.h"
 #include "pictures.h"
 #include "reportlines.h"
+#include "relayroad.h"
+#include "KoRTCRoad/janusroad.h"
 #include "soundmeasure.h"
 #include "audiofile.h"
 #include "sounddevices.h"
@@ -331,21 +333,8 @@ public:
             same = best >= 30.0;
         }
         (same ? good : bad)++;
-        std::lock_guard<std::mutex> lock(mu);
-        arrivals.push_back(std::chrono::steady_clock::now());
-    }
-    // The longest time without a picture since the first one.
-    std::chrono::milliseconds LongestGap()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        std::chrono::steady_clock::duration most{};
-        for (size_t i = 1; i < arrivals.size(); ++i)
-            most = std::max(most, arrivals[i] - arrivals[i - 1]);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(most);
     }
     std::atomic<int> good{0}, bad{0};
-    std::mutex mu;
-    std::vector<std::chrono::steady_clock::time_point> arrivals;
 };
 
 TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
@@ -653,116 +642,6 @@ private:
 };
 
 
-TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
-{
-    const std::string room = "pictures-" + std::to_string(::getpid());
-    const std::string self = "cam" + std::to_string(::getpid());
-    Reports reports;
-    kortc::Engine engine;
-    WriteTable(std::string("{") + kCamera + "}");
-    ASSERT_TRUE(Enter(engine, reports, room, self, "camera", 15));
-    ASSERT_TRUE(engine.StartLocalPreview(0));
-    ASSERT_TRUE(engine.StartPublishVideoStream());
-
-    PictureWatcher watcher(room, "watcher");
-    ASSERT_TRUE(reports.WaitForLine("user watcher watcher"));
-    // Each size, and the picture it must show: the sender's pattern, scaled
-    // for the small stream.
-    struct Case {
-        const char* video;
-        kortc::MediaKind kind;
-        int width, height;
-    };
-    for (const Case& c : {Case{"big", kortc::MediaKind::VideoBig, 1280, 720},
-                          Case{"small", kortc::MediaKind::VideoSmall, 640, 360}}) {
-        SCOPED_TRACE(c.video);
-        watcher.Subscribe(self, c.video);
-        ASSERT_TRUE(watcher.WaitPictures(c.kind, 5));
-        const auto pictures = watcher.Pictures(c.kind);
-        uint32_t last = 0;
-        for (size_t i = 0; i < pictures.size(); ++i) {
-            const auto& got = pictures[i];
-            if (i > 0) {
-                EXPECT_GT(got.frameNumber, last) << "frames come in order";
-            }
-            last = got.frameNumber;
-            std::vector<char> drawn;
-            kortc::Engine::DrawPattern(self, 0, got.frameNumber, 1280, 720, drawn);
-            kortc::I420Picture source;
-            source.width = 1280;
-            source.height = 720;
-            source.data.assign(drawn.begin(), drawn.end());
-            kortc::I420Picture want = source;
-            if (c.width != 1280) {
-                ASSERT_TRUE(kortc::ScaleI420(source, c.width, c.height, want));
-            }
-            ASSERT_EQ(got.picture.width, c.width);
-            ASSERT_EQ(got.picture.height, c.height);
-            EXPECT_GE(Psnr(got.picture, want), 30.0) << "frame " << got.frameNumber;
-        }
-        // A key frame (asked for by the subscription) arrives twice, packet
-        // for packet; the pictures after it once.
-        const PictureWatcher::Copies copies = watcher.CopiesOf(c.kind);
-        EXPECT_GT(copies.keyTwice, 0u);
-        EXPECT_EQ(copies.keyOther, 0u);
-        EXPECT_GT(copies.deltaOnce, 0u);
-        EXPECT_EQ(copies.deltaOther, 0u);
-    }
-    // Nothing subscribed: no more pictures.
-    watcher.Subscribe(self, "none");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    watcher.Clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(watcher.Count(), 0u);
-    engine.Shutdown();
-}
-
-// The cloud drops `percent` of the room's video packets, at random.
-bool DropVideo(localcloud::LocalCloudScript& script, const std::string& room, int percent)
-{
-    Json::Value drop;
-    drop["path"] = "media:video";
-    drop["data"]["dropPercent"] = percent;
-    drop["data"]["room"] = room;
-    drop["times"] = -1;
-    return script.inject(drop);
-}
-
-TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
-{
-    const std::string room = "lossy-" + std::to_string(::getpid());
-    localcloud::LocalCloudScript script;
-    ASSERT_TRUE(script.ok());
-    ASSERT_TRUE(DropVideo(script, room, 5));
-    const long long since = script.lastSeq();
-
-    Reports reports;
-    kortc::Engine engine;
-    ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "120000"}, CameraPeer());
-    ASSERT_TRUE(peer.started());
-    ASSERT_TRUE(reports.WaitForLine("video u2 1"));
-    RemoteFrames frames;
-    engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
-    ASSERT_TRUE(engine.StartRemoteStream("u2", KoSubscribe_Video, 0));
-    // Until ten pictures came through and a loss was noticed (a busy
-    // machine, or the thread checker, makes far fewer than the peer's 25 a
-    // second); the peer outlives the wait.
-    std::vector<Json::Value> losses;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while ((frames.good < 10 || losses.empty()) && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        losses = script.requests("media:loss", since);
-    }
-    engine.Shutdown();
-
-    EXPECT_GE(frames.good.load(), 10) << "pictures keep coming";
-    EXPECT_EQ(frames.bad.load(), 0) << "a damaged picture is never shown";
-    EXPECT_FALSE(losses.empty()) << "the drops were noticed and a key frame asked for";
-    // How long the picture stood still at worst.
-    std::printf("longest pause: %lld ms\n", static_cast<long long>(frames.LongestGap().count()));
-}
-
 // A second process sends its camera at 640x360, 15 pictures a second; this
 // end shows it big or small, frame for frame the sender's picture.
 TEST_F(EngineTest, AMembersCameraIsShownFrameForFrameBigAndSmall)
@@ -817,124 +696,11 @@ TEST_F(EngineTest, AMembersCameraIsShownFrameForFrameBigAndSmall)
     engine.Shutdown();
 }
 
-// With 5 % of the video packets lost at the cloud, every pause of the
-// picture ends within a second of media time: counted in the pictures the
-// sender made meanwhile (its frame counter, which a busy machine does not
-// stretch as it stretches the clock), and the member's speech comes through
-// meanwhile.
-struct CameraSize {
-    const char* name;
-    const char* resolution; // the encoder's resolution code
-    int width, height;
-};
-void PrintTo(const CameraSize& c, std::ostream* os) { *os << c.name; }
-class LossTest : public EngineTest, public ::testing::WithParamInterface<CameraSize> {};
-
-TEST_P(LossTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows)
-{
-#if defined(__SANITIZE_THREAD__)
-    // A recovery within a second of real time is what this measures; the
-    // checker slows encoding and decoding past real time, so pauses would be
-    // the checker's. The same paths run under it in the other engine tests.
-    GTEST_SKIP() << "real-time recovery is not measured under ThreadSanitizer";
-#endif
-    const CameraSize size = GetParam();
-    const std::string room = "recover-" + std::string(size.name) + "-" + std::to_string(::getpid());
-    const std::vector<int16_t> speech = kortc::test::Speech("the quick brown fox jumps over the lazy dog",
-                                                            dir.file("speech.wav"));
-    if (speech.empty())
-        GTEST_SKIP() << "espeak-ng not installed";
-    localcloud::LocalCloudScript script;
-    ASSERT_TRUE(script.ok());
-    ASSERT_TRUE(DropVideo(script, room, 5));
-    const long long since = script.lastSeq();
-
-    kortc::PlaybackFile mic;
-    ASSERT_TRUE(mic.Open(dir.file("mic.wav"), 48000, nullptr));
-    ASSERT_TRUE(mic.Write(speech.data(), speech.size()));
-    mic.Close();
-    const std::string peerTable = dir.file("peer.json");
-    std::ofstream(peerTable) << R"({"mics":[{"name":"file","id":"m","file":")" + dir.file("mic.wav") + R"("}],)" +
-                                    kCamera + "}";
-    WriteTable(R"({"speakers":[{"name":"file","id":"s","file":")" + dir.file("played.wav") + R"("}]})");
-
-    Reports reports;
-    kortc::Engine engine;
-    ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 15));
-    km::test::ChildProcess::Options options;
-    options.environment.push_back({"KORTC_DEVICE_TABLE", peerTable});
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer",
-                                {room, "talker", "30000", "", size.resolution, "15"}, options);
-    ASSERT_TRUE(peer.started());
-    std::string line;
-    ASSERT_TRUE(peer.readLine(line, 20000));
-    ASSERT_EQ(line, "ready");
-    ASSERT_TRUE(reports.WaitForLine("video talker 1"));
-    KeptFrames frames;
-    engine.SetRemoteVideoRenderCallback("talker", KoStream_Main, KoPixel_I420, &frames);
-    ASSERT_TRUE(engine.StartRemoteStream("talker", KoSubscribe_Video, 0));
-
-    // The speech lasts a few seconds; pictures and sound until it is over
-    // and some losses were noticed.
-    const auto speechMs = std::chrono::milliseconds(speech.size() * 1000 / 48000);
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<Json::Value> losses;
-    for (int i = 0; i < 600 && (std::chrono::steady_clock::now() - start < speechMs + std::chrono::seconds(2) ||
-                                losses.size() < 3 || frames.Count() < 30);
-         ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        losses = script.requests("media:loss", since);
-    }
-    engine.Shutdown();
-
-    EXPECT_GE(losses.size(), 3u) << "the drops were noticed and key frames asked for";
-    const std::vector<KeptFrames::Kept> shown = frames.Take();
-    ASSERT_GE(shown.size(), 30u);
-    // The counter repeats every 64 pictures; a pause that long in capture
-    // time (over four seconds) is too long anyway.
-    uint32_t longest = 0;
-    uint64_t longestMs = 0;
-    Identified previous;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const Identified id = Identify("talker", shown[i].picture, size.width, size.height);
-        EXPECT_GE(id.psnr, 30.0) << "nothing damaged is shown";
-        if (i > 0) {
-            const uint64_t ms = shown[i].captureMs - shown[i - 1].captureMs;
-            const uint32_t pictures = ms >= 64 * 1000 / 15 ? 64 : (id.frame + 64 - previous.frame) % 64;
-            longest = std::max(longest, pictures);
-            longestMs = std::max(longestMs, ms);
-        }
-        previous = id;
-    }
-    std::printf("longest pause: %u pictures, %llu ms of capture time\n", longest,
-                static_cast<unsigned long long>(longestMs));
-    EXPECT_LE(longest, 15u) << "a second at 15 pictures a second";
-
-    std::vector<int16_t> played;
-    std::string error;
-    ASSERT_TRUE(kortc::DecodeSoundFile(dir.file("played.wav"), 48000, played, &error)) << error;
-    ASSERT_GT(played.size(), speech.size());
-    const kortc::test::Match m = kortc::test::BestLagPiecewise(speech, played, 48000 / 4, 48000 / 20);
-    std::printf("speech correlation %.3f at %ld, whole %.3f\n", m.correlation, m.lag, kortc::test::BestLag(speech, played).correlation);
-#if defined(__SANITIZE_ADDRESS__)
-    // The address checker costs the sound thread several times its plain
-    // figure; on a loaded machine late frames then set this one.
-    std::printf("the sound figure is not held to under the address checker\n");
-#else
-    EXPECT_GE(m.correlation, 0.8);
-#endif
-}
-INSTANTIATE_TEST_SUITE_P(Sizes, LossTest,
-                         ::testing::Values(CameraSize{"640x360", "108", 640, 360},
-                                           CameraSize{"1280x720", "112", 1280, 720}),
-                         [](const ::testing::TestParamInfo<CameraSize>& info) {
-                             return std::string(info.param.name).replace(std::string(info.param.name).find('x'), 1, "by");
-                         });
-
 // A member whose pictures cannot be decoded: the engine says so once, asks
 // for a key frame, and shows the member's pictures again once one decodes.
 TEST_F(EngineTest, PicturesThatCannotBeDecodedEndInTheCodecErrorAndTheStreamComesBack)
 {
+    const kortc::test::RelayRoad relay;
     const std::string room = "undecodable-" + std::to_string(::getpid());
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
@@ -1361,39 +1127,6 @@ TEST_F(StatisticsTest, PeriodsBeforeTheFirstAnswerAddToTheFirstFigures)
     EXPECT_LE(first->local[0].frameRate, 40) << "a 25 fps camera";
 }
 
-TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
-{
-    const std::string room = "counted-" + std::to_string(::getpid());
-    localcloud::LocalCloudScript script;
-    ASSERT_TRUE(script.ok());
-    ASSERT_TRUE(DropVideo(script, room, 20));
-    Statistics stats;
-    kortc::Engine engine{kTestStatsMs};
-    engine.SetCallback(&stats);
-    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
-    engine.EnterRoom(room.c_str(), "u1", 0, "first");
-    ASSERT_TRUE(stats.WaitEntered());
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"}, CameraPeer());
-    std::string line;
-    ASSERT_TRUE(peer.readLine(line));
-    RemoteFrames frames;
-    engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
-    for (int i = 0; i < 1000 && !engine.StartRemoteStream("u2", KoSubscribe_Video, 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    auto lossy = stats.WaitFor([](const Statistics::Round& r) {
-        return r.remote.size() == 1 && r.remote[0].videoBitrate > 0 && r.remote[0].finalLoss > 0;
-    });
-    engine.Shutdown();
-    ASSERT_TRUE(lossy);
-    EXPECT_LE(lossy->remote[0].finalLoss, 60) << "about the scripted share, never all";
-    EXPECT_EQ(lossy->loss[1], 0.0) << "the probe's scripted loss is not what is counted here";
-    EXPECT_GT(lossy->bytes[1], 0u);
-    // The head's received bytes only grow.
-    std::lock_guard<std::mutex> lock(stats.mu);
-    for (size_t i = 1; i < stats.rounds.size(); ++i)
-        EXPECT_GE(stats.rounds[i].bytes[1], stats.rounds[i - 1].bytes[1]);
-}
-
 // The cloud scripts the link: loss in both directions, or a late answer.
 TEST_F(StatisticsTest, AScriptedWeakLinkIsReportedPerDirection)
 {
@@ -1687,6 +1420,116 @@ TEST_F(EngineTest, WithoutAnXServerNothingIsListedSharedOrRecorded)
 }
 
 namespace {
+// A member of the room on a road of its own through the SFU: counts the
+// frames of the member it watches by stream (the media kinds' numbers: 1
+// sound, 2 camera big, 3 camera small, 4 share), and decodes its camera's
+// pictures when asked.
+class RoadMember {
+public:
+    RoadMember(const std::string& room, const std::string& userId)
+        : m_conn([this](const std::string& text) { OnText(text); }, [](bool) {})
+    {
+        kortc::road::RoadCallbacks cb;
+        cb.frame = [this](const std::string& user, const kortc::webrtc::ReceivedFrame& f) {
+            std::lock_guard<std::mutex> lock(m_mu);
+            if (user != m_watched)
+                return;
+            ++m_counts[KindNumber(f.kind)];
+            if (!m_decode || (f.kind != kortc::webrtc::StreamKind::CameraBig && f.kind != kortc::webrtc::StreamKind::CameraSmall))
+                return;
+            const int at = f.kind == kortc::webrtc::StreamKind::CameraSmall ? 1 : 0;
+            if (!m_decoders[at]) {
+                m_decoders[at] = std::make_unique<kortc::VideoDecoder>();
+                EXPECT_TRUE(m_decoders[at]->Open());
+            }
+            if (f.lostBefore > 0)
+                m_decoders[at]->ReportLoss();
+            kortc::EncodedVideo e;
+            e.bytes = f.data;
+            e.keyFrame = f.keyFrame;
+            std::vector<kortc::I420Picture> out;
+            if (m_decoders[at]->Decode(e, out))
+                for (auto& p : out)
+                    m_pictures[at].push_back(std::move(p));
+        };
+        // It only takes: no publishing link.
+        m_road = std::make_unique<kortc::road::JanusRoad>(std::vector<kortc::webrtc::StreamKind>{}, std::move(cb));
+        std::string error;
+        const int port = localcloud::EnsureRunning(&error);
+        // It enters with the room's key, as the engine does.
+        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error, 0,
+                                         localcloud::BearerHeader(MediaRoomKey(room)));
+        EXPECT_TRUE(m_open) << error;
+        Json::Value enter;
+        enter["type"] = "enter";
+        enter["room"] = room;
+        enter["userId"] = userId;
+        enter["userName"] = userId;
+        m_conn.send(localcloud::ToJsonText(enter));
+    }
+    ~RoadMember() { m_road->Stop(); }
+    // Entered, and its road started with the seat the cloud named.
+    bool open()
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        return m_open && m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_started; });
+    }
+    // `decode`: the watched member's camera pictures are also decoded and kept.
+    void Watch(const std::string& member, bool decode = false)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_watched = member;
+        m_decode = decode;
+    }
+    // The camera stream it takes of the member (the big one unless asked).
+    void Want(const std::string& member, kortc::webrtc::StreamKind kind) { m_road->SetCameraWanted(member, kind); }
+    std::vector<kortc::I420Picture> Pictures(bool small)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_pictures[small ? 1 : 0];
+    }
+    uint64_t Count(uint8_t kind)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return kind < m_counts.size() ? m_counts[kind] : 0;
+    }
+
+private:
+    static uint8_t KindNumber(kortc::webrtc::StreamKind kind)
+    {
+        switch (kind) {
+        case kortc::webrtc::StreamKind::Audio: return 1;
+        case kortc::webrtc::StreamKind::CameraBig: return 2;
+        case kortc::webrtc::StreamKind::CameraSmall: return 3;
+        case kortc::webrtc::StreamKind::Share: return 4;
+        }
+        return 0;
+    }
+    void OnText(const std::string& text)
+    {
+        Json::Value m;
+        if (!localcloud::ParseJsonText(text, m) || m["type"].asString() != "entered" || m["code"].asInt() != 0)
+            return;
+        const Json::Value& seat = m["janus"];
+        m_road->Start(kortc::janus::RoomEntry{seat["url"].asString(), seat["room"].asString(), seat["token"].asString(),
+                                              seat["feedId"].asString(), seat.get("display", "").asString()});
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_started = true;
+        m_cv.notify_all();
+    }
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    std::string m_watched;
+    std::array<uint64_t, 5> m_counts{};
+    bool m_decode = false;
+    std::unique_ptr<kortc::VideoDecoder> m_decoders[2]; // big, small
+    std::vector<kortc::I420Picture> m_pictures[2];
+    bool m_started = false;
+    bool m_open = false;
+    std::unique_ptr<kortc::road::JanusRoad> m_road;
+    localcloud::WsConnection m_conn;
+};
+
 // A device that cannot open, or goes away, ends in the engine's error; the
 // room and the sound loop go on (the captured audio keeps coming, silent).
 // A camera read through V4L2 that cannot be opened (no such node, a node
@@ -1706,15 +1549,14 @@ TEST_F(EngineTest, ACameraThatCannotOpenEndsInTheCameraErrorAndSendsNothing)
         kortc::Engine engine;
         const std::string room = "camera-" + std::to_string(::getpid()) + "-" + std::to_string(&c - cases);
         ASSERT_TRUE(Enter(engine, reports, room, "cam", "cam", 15));
-        PictureWatcher watcher(room, "watcher");
-        ASSERT_TRUE(reports.WaitForLine("user watcher watcher"));
-        watcher.Subscribe("cam", "big");
+        RoadMember watcher(room, "watcher");
+        ASSERT_TRUE(watcher.open());
+        watcher.Watch("cam");
         ASSERT_TRUE(engine.StartLocalPreview(0));
         ASSERT_TRUE(engine.StartPublishVideoStream());
         ASSERT_TRUE(reports.WaitForLine("error 3000"));
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        const PictureWatcher::Copies sent = watcher.CopiesOf(kortc::MediaKind::VideoBig);
-        EXPECT_EQ(sent.keyTwice + sent.keyOther + sent.deltaOnce + sent.deltaOther, 0u) << "nothing sent without the camera";
+        EXPECT_EQ(watcher.Count(2) + watcher.Count(3), 0u) << "nothing sent without the camera";
         const std::vector<std::string> lines = reports.Lines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "error 3000"), 1) << "reported once";
         engine.Shutdown();
@@ -1782,87 +1624,49 @@ TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
 
 namespace {
 
-// A member of a room on its own media socket, counting the packets the
-// cloud forwards to it by kind (byte 1 of a packet).
-class MediaMember {
-public:
-    MediaMember(const std::string& room, const std::string& userId)
-        : m_conn([this](const std::string& text) { OnText(text); }, [](bool) {})
-    {
-        // A forwarded frame: the sender id's length (16 bits) and the id,
-        // then the packet, whose byte 1 is its kind.
-        m_conn.setBinaryHandler([this](const std::string& bytes) {
-            if (bytes.size() < 2)
-                return;
-            const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
-            if (bytes.size() > 2 + n + 1 && uint8_t(bytes[2 + n + 1]) < m_counts.size())
-                ++m_counts[uint8_t(bytes[2 + n + 1])];
-        });
-        std::string error;
-        const int port = localcloud::EnsureRunning(&error);
-        // It enters with the room's key, as the engine does.
-        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error, 0,
-                                         localcloud::BearerHeader(MediaRoomKey(room)));
-        EXPECT_TRUE(m_open) << error;
-        Json::Value enter;
-        enter["type"] = "enter";
-        enter["room"] = room;
-        enter["userId"] = userId;
-        enter["userName"] = userId;
-        m_conn.send(localcloud::ToJsonText(enter));
-    }
-    bool Subscribe(const std::string& sender, const std::string& video, bool audio = false)
-    {
-        Json::Value s;
-        s["type"] = "subscribe";
-        s["userId"] = sender;
-        s["video"] = video;
-        s["audio"] = audio;
-        m_conn.send(localcloud::ToJsonText(s));
-        std::unique_lock<std::mutex> lock(m_mu);
-        return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_subscribed; });
-    }
-    uint64_t Count(uint8_t kind) const { return m_counts[kind].load(); }
-    bool open() const { return m_open; }
-    // The cloud's own record of what it forwarded to each member of the
-    // room, by sender and kind; null when it does not answer.
-    Json::Value RelayStats()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mu);
-            m_relayStats = Json::Value();
-        }
-        Json::Value ask;
-        ask["type"] = "relayStats";
-        m_conn.send(localcloud::ToJsonText(ask));
-        std::unique_lock<std::mutex> lock(m_mu);
-        m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return !m_relayStats.isNull(); });
-        return m_relayStats;
-    }
-
-private:
-    void OnText(const std::string& text)
-    {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m))
-            return;
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (m["type"].asString() == "relayStats")
-            m_relayStats = m;
-        else if (m["type"].asString() == "subscribed")
-            m_subscribed = m["code"].asInt() == 0;
-        m_cv.notify_all();
-    }
-    Json::Value m_relayStats;
-    std::array<std::atomic<uint64_t>, 5> m_counts{};
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    bool m_subscribed = false;
-    bool m_open = false;
-    localcloud::WsConnection m_conn;
-};
-
 } // namespace
+
+// This end's camera, published, reaches a member through the SFU big and
+// small: pictures of the sender's pattern (scaled for the small stream), in
+// order, each a whole one.
+TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
+{
+    const std::string room = "pictures-" + std::to_string(::getpid());
+    const std::string self = "cam" + std::to_string(::getpid());
+    Reports reports;
+    kortc::Engine engine;
+    WriteTable(std::string("{") + kCamera + "}");
+    ASSERT_TRUE(Enter(engine, reports, room, self, "camera", 15));
+    RoadMember watcher(room, "watcher");
+    ASSERT_TRUE(watcher.open());
+    watcher.Watch(self, true);
+    ASSERT_TRUE(engine.StartLocalPreview(0));
+    ASSERT_TRUE(engine.StartPublishVideoStream());
+    struct Case {
+        const char* video;
+        bool small;
+        int width, height;
+    };
+    for (const Case& c : {Case{"big", false, 1280, 720}, Case{"small", true, 640, 360}}) {
+        SCOPED_TRACE(c.video);
+        watcher.Want(self, c.small ? kortc::webrtc::StreamKind::CameraSmall : kortc::webrtc::StreamKind::CameraBig);
+        ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Pictures(c.small).size() >= 10; }, std::chrono::seconds(20)));
+        const std::vector<kortc::I420Picture> pictures = watcher.Pictures(c.small);
+        uint32_t last = 0;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            ASSERT_EQ(pictures[i].width, c.width);
+            ASSERT_EQ(pictures[i].height, c.height);
+            const Identified id = Identify(self, pictures[i], 1280, 720);
+            EXPECT_GE(id.psnr, 30.0) << "picture " << i;
+            if (i > 0) {
+                const uint32_t step = (id.frame + 64 - last) % 64;
+                EXPECT_TRUE(step >= 1 && step < 32) << "in order: " << last << " then " << id.frame;
+            }
+            last = id.frame;
+        }
+    }
+    engine.Shutdown();
+}
 
 TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
 {
@@ -1881,10 +1685,11 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
         }
         WriteTable(std::string("{") + kCamera + "}");
         ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
-        MediaMember wantsBig(room, "big"), wantsSmall(room, "small");
+        RoadMember wantsBig(room, "big"), wantsSmall(room, "small");
         ASSERT_TRUE(wantsBig.open() && wantsSmall.open());
-        ASSERT_TRUE(wantsBig.Subscribe("sender", "big"));
-        ASSERT_TRUE(wantsSmall.Subscribe("sender", "small"));
+        wantsBig.Watch("sender");
+        wantsSmall.Watch("sender");
+        wantsSmall.Want("sender", kortc::webrtc::StreamKind::CameraSmall);
         ASSERT_TRUE(engine.StartLocalPreview(0));
         ASSERT_TRUE(engine.StartPublishVideoStream());
         // A second of pictures reached the member that asked for the big one.
@@ -1903,7 +1708,7 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
 
 // A member in its own process with a camera it has not opened: its
 // microphone runs and its video is published (as a client's microphone
-// button does), yet the cloud forwards no picture of it and the room is told
+// button does), yet the SFU forwards no picture of it and the room is told
 // it has none; once it opens the camera the pictures flow.
 TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
 {
@@ -1920,7 +1725,7 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
         Reports reports;
         kortc::Engine engine;
         ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 25));
-        MediaMember watcher(room, "watcher");
+        RoadMember watcher(room, "watcher");
         ASSERT_TRUE(watcher.open());
         // A camera and a microphone are there; only the mode tells whether
         // the camera is opened.
@@ -1931,22 +1736,16 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
         ASSERT_TRUE(peer.readLine(line, 20000));
         ASSERT_EQ(line, "ready");
         ASSERT_TRUE(reports.WaitForLine("user " + peerId + " " + peerId));
-        ASSERT_TRUE(watcher.Subscribe(peerId, "big", true));
+        watcher.Watch(peerId);
         // Half a second of sound arrived: the member is live and subscribed.
         ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Count(kAudio) >= 25; }, std::chrono::seconds(20)));
         if (c.pictures) {
             EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)));
         }
-        const Json::Value forwarded = watcher.RelayStats()["members"]["watcher"]["forwarded"][peerId];
-        ASSERT_TRUE(forwarded.isObject()) << "the cloud names what it forwarded";
-        EXPECT_GT(forwarded["audio"].asUInt64(), 0u);
         if (c.pictures) {
-            EXPECT_GT(forwarded["big"].asUInt64(), 0u);
             EXPECT_TRUE(reports.WaitForLine("video " + peerId + " 1"));
         } else {
-            EXPECT_EQ(forwarded["big"].asUInt64(), 0u) << "the cloud forwarded pictures of a closed camera";
-            EXPECT_EQ(forwarded["small"].asUInt64(), 0u);
-            EXPECT_EQ(watcher.Count(kBig) + watcher.Count(kSmall), 0u);
+            EXPECT_EQ(watcher.Count(kBig) + watcher.Count(kSmall), 0u) << "the SFU forwarded pictures of a closed camera";
             const std::vector<std::string> lines = reports.Lines();
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "video " + peerId + " 1"), 0)
                 << "the room was told of a picture";
@@ -1957,30 +1756,39 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
 }
 
 // In this process: the picture goes with the camera, not with the
-// publication; closing the camera ends it and tells the room.
+// publication; closing the camera ends it and tells the room. The camera
+// opens only seconds after the publication (a member who joined with it
+// off): both members then see it, and after it closed and opened again the
+// viewer shows no damaged picture.
 TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
 {
     constexpr uint8_t kBig = 2;
     WriteTable(std::string("{") + kCamera + "}");
-    const std::string room = "camera-follows-" + std::to_string(::getpid());
+    static int round = 0;
+    const std::string room = "camera-follows-" + std::to_string(::getpid()) + "-" + std::to_string(++round);
     Reports reports, seen;
     kortc::Engine engine, viewer;
     ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
     ASSERT_TRUE(Enter(viewer, seen, room, "viewer", "viewer", 25));
-    MediaMember watcher(room, "watcher");
+    RoadMember watcher(room, "watcher");
     ASSERT_TRUE(watcher.open());
-    ASSERT_TRUE(watcher.Subscribe("sender", "big"));
+    watcher.Watch("sender");
     ASSERT_TRUE(engine.StartPublishVideoStream());
     engine.SendMessage("published", "", false);
     ASSERT_TRUE(seen.WaitForLine("message sender published"));
     EXPECT_EQ(watcher.Count(kBig), 0u) << "published without a camera";
+    // The user keeps the camera off a while (longer than a link takes to
+    // call a silent path lost), then opens it.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_EQ(watcher.Count(kBig), 0u) << "published without a camera";
 
     ASSERT_TRUE(engine.StartLocalPreview(0));
     ASSERT_TRUE(seen.WaitForLine("video sender 1"));
-    ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)));
     RemoteFrames frames;
     viewer.SetRemoteVideoRenderCallback("sender", KoStream_Main, KoPixel_I420, &frames);
     ASSERT_TRUE(viewer.StartRemoteStream("sender", KoSubscribe_Video, 0));
+    EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)))
+        << "the SFU forwards no picture of the opened camera";
     ASSERT_TRUE(km::test::waitUntil([&] { return frames.good >= 3; }, std::chrono::seconds(20)));
 
     ASSERT_TRUE(engine.StopLocalPreview());

@@ -142,7 +142,10 @@ TEST_F(HotplugTest, AShareCarriesTheComputersSoundOnlyWhenAsked)
         const std::string room = "sharesound-" + std::to_string(::getpid()) + (wanted ? "-on" : "-off");
         const int speechMs = int(speech.size() * 1000 / kRate);
         km::test::ChildProcess::Options peerOptions;
-        peerOptions.environment = {{"KORTC_DEVICE_TABLE", tableB}};
+        peerOptions.environment = {{"KORTC_DEVICE_TABLE", tableB},
+                                   {"KORTC_PEER_TELL_HEARD", "1"},
+                                   {"KORTC_PEER_LEAVE_ON_INPUT", "1"}};
+        peerOptions.pipeInput = true; // B stays until A is done
         km::test::ChildProcess b(km::test::binDir() + "/kortc_peer",
                                  {room, "b", std::to_string(speechMs + 6000), "audio"}, peerOptions);
         std::string line;
@@ -153,6 +156,10 @@ TEST_F(HotplugTest, AShareCarriesTheComputersSoundOnlyWhenAsked)
         struct Errors final : IKoCloudRTCEngineCallback, kortc::test::ReportLines {
             void OnEnterRoom(bool ok, int64_t) override { Add(std::string("enter ") + (ok ? "1" : "0")); }
             void OnError(int code, const char*) override { Add("error " + std::to_string(code)); }
+            void OnReceivedMessage(const char* message, const char* sender, const char*, bool) override
+            {
+                Add(std::string(sender) + " " + message);
+            }
         } reports;
         kortc::Engine a;
         a.SetCallback(&reports);
@@ -166,6 +173,15 @@ TEST_F(HotplugTest, AShareCarriesTheComputersSoundOnlyWhenAsked)
         vcd->SetCaptureDevice("grab", "VCDShare");
         vcd->EnableShare(true);
         ASSERT_TRUE(vcd->StartCapture());
+        // With its sound the share sends (silence) at once: the speech starts
+        // once B hears it, as what goes before the media path is up is lost.
+        if (wanted) {
+            ASSERT_TRUE(reports.WaitForLine("b heard")) << "B never heard the share";
+            // A lead of silence, in which B's sound buffer lets its start-up
+            // excess go (done within the speech, it moved the speech by some
+            // 300 ms: 0.59 piece by piece).
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        }
         // The server's output plays the speech while the share runs.
         km::test::ChildProcess::Options playOptions;
         playOptions.environment = Environment();
@@ -176,7 +192,8 @@ TEST_F(HotplugTest, AShareCarriesTheComputersSoundOnlyWhenAsked)
         a.ExitRoom(0);
         a.Shutdown();
         unsetenv("KORTC_DEVICE_TABLE");
-        EXPECT_EQ(b.wait(speechMs + 20000), 0);
+        b.closeInput();
+        EXPECT_EQ(b.wait(20000), 0);
         for (const std::string& l : reports.Lines())
             EXPECT_NE(l, "error 3018") << "the monitor of the server's output is there";
 

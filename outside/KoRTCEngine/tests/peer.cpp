@@ -22,6 +22,8 @@
 // a busy machine that starts the other late shifts both speakers alike, and
 // the sound processing has run since the entry. Leaving, it then prints
 // "talked <ms>" before the errors: how long after its entry it switched.
+// With KORTC_PEER_LEAVE_ON_INPUT it leaves when its input ends (or a line
+// comes) instead of after the given milliseconds.
 
 #include "engine.h"
 
@@ -61,7 +63,7 @@ public:
     void OnUserEnter(const char* userId, const char*) override
     {
         std::lock_guard<std::mutex> lock(mu);
-        if (!talkAfter.empty() && talkAfter == (userId ? userId : ""))
+        if (!talkWhenHeard && !talkAfter.empty() && talkAfter == (userId ? userId : ""))
             arrived = true;
         cv.notify_all();
     }
@@ -77,10 +79,23 @@ public:
             engine->StartRemoteStream(userId, KoSubscribe_Video, 0);
         }
     }
-    void OnReceivedMessage(const char*, const char* sender, const char*, bool) override
+    void OnReceivedMessage(const char* message, const char* sender, const char*, bool) override
     {
-        if (!watched.empty() && watched == (sender ? sender : ""))
+        const std::string from = sender ? sender : "";
+        if (!watched.empty() && watched == from)
             ++messages;
+        // The member this end talks to hears it now: the media path is up.
+        if (talkWhenHeard && talkAfter == from && std::string(message ? message : "") == "heard") {
+            std::lock_guard<std::mutex> lock(mu);
+            arrived = true;
+            cv.notify_all();
+        }
+    }
+    // Tells the member that its sound arrives (for a talker that waits for it).
+    void OnFirstRemoteAudioFrame(const char* userId) override
+    {
+        if (tellHeard && engine && userId)
+            engine->SendMessage("heard", userId, false);
     }
     // Pictures of the watched member: well-formed I420 ones count.
     struct Pictures final : IKoCloudRTCVideoRenderCallback {
@@ -99,6 +114,8 @@ public:
     std::string watched;
     std::string talkAfter;
     bool arrived = false;
+    bool talkWhenHeard = false; // talkAfter's "heard", not its entry, starts the talk
+    bool tellHeard = false;
     std::atomic<int> messages{0};
     kortc::Engine* engine = nullptr;
 };
@@ -120,12 +137,18 @@ int main(int argc, char** argv)
     const char* talkAfter = std::getenv("KORTC_PEER_TALK_AFTER");
     const char* talkMic = std::getenv("KORTC_PEER_TALK_MIC");
     peer.talkAfter = talkAfter && talkMic ? talkAfter : "";
+    // With KORTC_PEER_TALK_WHEN_HEARD the talk starts once talkAfter hears
+    // this end's sound; KORTC_PEER_TELL_HEARD makes the listener say so.
+    peer.talkWhenHeard = std::getenv("KORTC_PEER_TALK_WHEN_HEARD") != nullptr;
+    peer.tellHeard = std::getenv("KORTC_PEER_TELL_HEARD") != nullptr;
     peer.engine = engine;
     engine->SetCallback(&peer);
     // The room's meeting is started (or found running) by its owner: the
     // peer enters with that meeting's service key, as a real attendee would.
     const char* givenKey = std::getenv("KORTC_PEER_SERVICE_KEY");
-    engine->Init("peer", givenKey ? givenKey : MediaRoomKey(argv[1]).c_str(), 3, "");
+    // A test that reads what the peer's engine did names a log folder.
+    const char* logFolder = std::getenv("KORTC_PEER_LOG");
+    engine->Init("peer", givenKey ? givenKey : MediaRoomKey(argv[1]).c_str(), 3, logFolder ? logFolder : "");
     KoCloudRTCVideoEncodeParam p{};
     p.resolution = argc > 5 ? std::atoi(argv[5]) : 112;
     p.fps = argc > 6 ? std::atoi(argv[6]) : 25;
@@ -182,7 +205,12 @@ int main(int argc, char** argv)
         }
         engine->SetCurrentMicDevice(talkMic);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));
+    if (std::getenv("KORTC_PEER_LEAVE_ON_INPUT")) {
+        char line[64];
+        (void)std::fgets(line, sizeof line, stdin);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));
+    }
     engine->ExitRoom(0);
     owned.reset();
     if (!peer.watched.empty())

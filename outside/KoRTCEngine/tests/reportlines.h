@@ -18,11 +18,14 @@ public:
         std::unique_lock<std::mutex> lock(m_mu);
         return m_cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return m_lines.size() >= n; });
     }
-    bool WaitForLine(const std::string& line, int seconds = 10)
+    bool WaitForLine(const std::string& line, int seconds = 10) { return WaitForCount(line, 1, seconds); }
+    // Until `line` came `n` times.
+    bool WaitForCount(const std::string& line, size_t n, int seconds = 10)
     {
         std::unique_lock<std::mutex> lock(m_mu);
-        return m_cv.wait_for(lock, std::chrono::seconds(seconds),
-                             [&] { return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end(); });
+        return m_cv.wait_for(lock, std::chrono::seconds(seconds), [&] {
+            return size_t(std::count(m_lines.begin(), m_lines.end(), line)) >= n;
+        });
     }
     std::vector<std::string> Lines()
     {

@@ -1,4 +1,4 @@
-// The engine's media through the SFU ("KORTC_MEDIA_ROAD" = "janus"): a
+// The engine's media through the SFU (its road): a
 // second process's camera and sound reach this one over WebRTC through the
 // cloud's Janus, decoded by the engine's own codecs, the pictures stamped
 // with capture times from the sender reports.
@@ -51,6 +51,7 @@ public:
     {
         Add("video " + std::string(id) + " " + std::to_string(available));
     }
+    void OnUserExit(const char* id, int) override { Add("exit " + std::string(id)); }
     void OnTryToReconnect() override { Add("reconnecting"); }
     void OnConnectionRecovery() override { Add("recovered"); }
     // The latest figures of each member's main stream, and the round trip.
@@ -89,18 +90,15 @@ protected:
     {
         if (!kortc::webrtc::PeerLink::MissingElements().empty())
             GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
-        setenv("KORTC_MEDIA_ROAD", "janus", 1);
     }
     void TearDown() override
     {
-        unsetenv("KORTC_MEDIA_ROAD");
         unsetenv("KORTC_DEVICE_TABLE");
     }
     km::test::ChildProcess::Options PeerOptions(const std::string& table)
     {
         km::test::ChildProcess::Options options;
         options.environment.push_back({"KORTC_DEVICE_TABLE", table});
-        options.environment.push_back({"KORTC_MEDIA_ROAD", "janus"});
         return options;
     }
     std::string Table(const std::string& name, const std::string& json)
@@ -197,6 +195,63 @@ TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
     engine.Shutdown();
 }
 
+// A member who leaves and enters again under the same id is a new
+// publisher of the SFU's: its pictures are taken and shown again, whole.
+// Another member talks throughout, so the subscription never goes quiet
+// (a quiet one is made afresh, which would hide a leave never heard of).
+TEST_F(SfuTest, AMemberWhoLeavesAndComesBackIsShownAgain)
+{
+    Reports reports;
+    kortc::Engine engine(200);
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
+    engine.EnterRoom(room.c_str(), "viewer", 0, "viewer");
+    ASSERT_TRUE(reports.WaitFor(1, 20));
+    ASSERT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u) << reports.Lines()[0];
+    const std::string peerTable = Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})");
+    KeptFrames frames;
+    const auto waitPictures = [&frames](size_t n, int seconds) {
+        for (int i = 0; i < seconds * 100 && frames.Count() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return frames.Count() >= n;
+    };
+    km::test::ChildProcess::Options stayOptions =
+        PeerOptions(Table("stay.json", R"({"mics":[{"name":"Tone","id":"tone"}],"micLevel":40})"));
+    stayOptions.environment.push_back({"KORTC_PEER_LEAVE_ON_INPUT", "1"});
+    stayOptions.pipeInput = true;
+    km::test::ChildProcess stay(km::test::binDir() + "/kortc_peer", {room, "stay", "0", "audio"}, stayOptions);
+    std::string stayLine;
+    ASSERT_TRUE(stay.started() && stay.readLine(stayLine, 20000) && stayLine == "ready") << stayLine;
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        frames.Take();
+        km::test::ChildProcess::Options options = PeerOptions(peerTable);
+        options.environment.push_back({"KORTC_PEER_LEAVE_ON_INPUT", "1"});
+        options.pipeInput = true;
+        km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "0", "video", "108", "15"},
+                                    options);
+        ASSERT_TRUE(peer.started());
+        std::string line;
+        ASSERT_TRUE(peer.readLine(line, 20000) && line == "ready") << line;
+        ASSERT_TRUE(reports.WaitForCount("video cam 1", size_t(visit), 20));
+        // As the meeting room does for a member who came (back).
+        engine.SetRemoteVideoRenderCallback("cam", KoStream_Main, KoPixel_I420, &frames);
+        ASSERT_TRUE(engine.StartRemoteStream("cam", KoSubscribe_Video, 0));
+        EXPECT_TRUE(waitPictures(15, 30)) << "pictures shown: " << frames.Count();
+        for (const KeptFrames::Kept& k : frames.Take())
+            EXPECT_GE(Identify("cam", k.picture, 640, 360).psnr, 30.0);
+        peer.closeInput(); // it leaves the room as a member does
+        std::string errors;
+        EXPECT_TRUE(peer.readLine(errors, 20000));
+        EXPECT_EQ(errors, "errors");
+        EXPECT_EQ(peer.wait(10000), 0);
+        EXPECT_TRUE(reports.WaitForCount("exit cam", size_t(visit), 20)) << "the member's leave was not reported";
+    }
+    stay.closeInput();
+    EXPECT_EQ(stay.wait(20000), 0);
+    engine.Shutdown();
+}
+
 // One process's speech, through Voxtri, Opus, the SFU, the other's buffer
 // and decoder, to its speaker file: alike piece by piece, and at one lag
 // over the whole stretch printed.
@@ -210,32 +265,46 @@ TEST_F(SfuTest, SpeechReachesTheOtherMembersSpeaker)
         kortc::test::Speech("the quick brown fox jumps over the lazy dog", dir.file("speech.wav"));
     if (speech.empty())
         GTEST_SKIP() << "espeak-ng not installed";
-    // The speech starts after a lead of silence: the microphone plays from
-    // the moment the speaker's engine is in the room, while its publishing
-    // connection and the listener's subscription are still coming up.
-    constexpr int kLeadMs = 4000;
+    // The talker starts on a silent microphone and takes the speaking one
+    // once the listener hears it (its publishing connection and the
+    // listener's subscription take a while, longer on a busy machine); the
+    // speech then follows a lead of silence, in which the listener's sound
+    // buffer lets its start-up excess go.
+    constexpr int kLeadMs = 3000;
     std::vector<int16_t> micSound(kRate * kLeadMs / 1000, 0);
     micSound.insert(micSound.end(), speech.begin(), speech.end());
-    kortc::PlaybackFile mic;
+    kortc::PlaybackFile mic, quiet;
     ASSERT_TRUE(mic.Open(dir.file("mic.wav"), int(kRate), nullptr));
     ASSERT_TRUE(mic.Write(micSound.data(), micSound.size()));
-    const std::string tableA =
-        Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + dir.file("mic.wav") + R"("}]})");
+    const std::vector<int16_t> silence(kRate / 10, 0);
+    ASSERT_TRUE(quiet.Open(dir.file("quiet.wav"), int(kRate), nullptr));
+    ASSERT_TRUE(quiet.Write(silence.data(), silence.size()));
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"quiet","id":"mq","file":")" + dir.file("quiet.wav")
+                                                   + R"("},{"name":"file","id":"ma","file":")" + dir.file("mic.wav")
+                                                   + R"("}],"defaultMic":"mq"})");
     const std::string tableB =
         Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("played.wav") + R"("}]})");
     const int speechMs = int(speech.size() * 1000 / kRate);
-    auto start = [&](const std::string& user, const std::string& table, int stayMs) {
+    auto start = [&](const std::string& user, const std::string& table, int stayMs,
+                     const std::vector<std::pair<std::string, std::string>>& more) {
+        km::test::ChildProcess::Options options = PeerOptions(table);
+        options.environment.insert(options.environment.end(), more.begin(), more.end());
+        options.pipeInput = true;
         auto peer = std::make_unique<km::test::ChildProcess>(
             km::test::binDir() + "/kortc_peer", std::vector<std::string>{room, user, std::to_string(stayMs), "audio"},
-            PeerOptions(table));
+            options);
         std::string line;
         EXPECT_TRUE(peer->started() && peer->readLine(line, 20000)) << user << " did not start";
         EXPECT_EQ(line, "ready") << user;
         return peer;
     };
-    auto b = start("b", tableB, kLeadMs + speechMs + 6000);
-    auto a = start("a", tableA, kLeadMs + speechMs + 2000);
-    EXPECT_EQ(a->wait(speechMs + 30000), 0);
+    // The listener stays until the talker is done and the sound's tail played.
+    auto b = start("b", tableB, 0, {{"KORTC_PEER_TELL_HEARD", "1"}, {"KORTC_PEER_LEAVE_ON_INPUT", "1"}});
+    auto a = start("a", tableA, kLeadMs + speechMs + 1000,
+                   {{"KORTC_PEER_TALK_AFTER", "b"}, {"KORTC_PEER_TALK_MIC", "ma"}, {"KORTC_PEER_TALK_WHEN_HEARD", "1"}});
+    EXPECT_EQ(a->wait(kLeadMs + speechMs + 60000), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    b->closeInput();
     EXPECT_EQ(b->wait(30000), 0);
 
     std::vector<int16_t> played;

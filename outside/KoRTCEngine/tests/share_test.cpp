@@ -96,6 +96,23 @@ protected:
         engine.EnterRoom(room.c_str(), "u1", 0, "first");
         return reports.WaitForLine("enter 1") ? w : 0;
     }
+    // The second member "u2" (`kortc_peer` in `mode`, "share" or
+    // "share-twice", which reads its input), once this end is told of its
+    // share; null when it did not get there.
+    std::unique_ptr<km::test::ChildProcess> Sharer(const std::string& room, const char* mode, int stayMs)
+    {
+        km::test::ChildProcess::Options options;
+        options.pipeInput = std::string(mode) == "share-twice";
+        auto peer = std::make_unique<km::test::ChildProcess>(
+            km::test::binDir() + "/kortc_peer", std::vector<std::string>{room, "u2", std::to_string(stayMs), mode},
+            options);
+        std::string line;
+        const bool ready = peer->started() && peer->readLine(line) && line == "ready";
+        EXPECT_TRUE(ready) << "the sharer said " << line;
+        const bool told = ready && reports.WaitForLine("share u2 1");
+        EXPECT_TRUE(told) << "no share of the sharer's was announced";
+        return told ? std::move(peer) : nullptr;
+    }
     km::test::TempDir dir;
     km::test::TestWindows windows;
     std::unique_ptr<platform::x11::Grabber> grabber;
@@ -337,12 +354,8 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
     // Blue (Y 32) where the receiver looks.
     const xcb_window_t w = EnterBeside(room, 0x0000ff, "seen");
     ASSERT_NE(w, 0u);
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000", "share"});
-    ASSERT_TRUE(peer.started());
-    std::string line;
-    ASSERT_TRUE(peer.readLine(line));
-    ASSERT_EQ(line, "ready");
-    ASSERT_TRUE(reports.WaitForLine("share u2 1"));
+    const auto peer = Sharer(room, "share", 8000);
+    ASSERT_TRUE(peer);
 
     struct Frames final : IKoCloudRTCVideoRenderCallback {
         void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType stream, KoCloudRTCVideoFrame* f) override
@@ -390,14 +403,8 @@ TEST_F(ShareTest, AMembersSecondShareShowsTheScreenAsItIsNow)
     const std::string room = "share-again-" + std::to_string(::getpid());
     const xcb_window_t first = EnterBeside(room, 0x0000ff, "first");
     ASSERT_NE(first, 0u);
-    km::test::ChildProcess::Options options;
-    options.pipeInput = true;
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "3000", "share-twice"}, options);
-    ASSERT_TRUE(peer.started());
-    std::string line;
-    ASSERT_TRUE(peer.readLine(line));
-    ASSERT_EQ(line, "ready");
-    ASSERT_TRUE(reports.WaitForLine("share u2 1"));
+    const auto peer = Sharer(room, "share-twice", 3000);
+    ASSERT_TRUE(peer);
 
     // The luma where the window lies.
     struct Frames final : IKoCloudRTCVideoRenderCallback {
@@ -441,16 +448,17 @@ TEST_F(ShareTest, AMembersSecondShareShowsTheScreenAsItIsNow)
     for (int i = 0; i < 1000 && frames.Count() < seen + 20; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    ASSERT_TRUE(peer.writeLine("stop"));
-    ASSERT_TRUE(peer.readLine(line));
+    std::string line;
+    ASSERT_TRUE(peer->writeLine("stop"));
+    ASSERT_TRUE(peer->readLine(line));
     ASSERT_EQ(line, "stopped");
     windows.Destroy(first);
     windows.Make(40, 30, 200, 120, 0x00ff00, "second");
     windows.Sync();
     ASSERT_TRUE(km::test::DesktopShows(*grabber, 140, 90, 0xff00ff00u));
     const size_t before = frames.Count();
-    ASSERT_TRUE(peer.writeLine("again"));
-    ASSERT_TRUE(peer.readLine(line));
+    ASSERT_TRUE(peer->writeLine("again"));
+    ASSERT_TRUE(peer->readLine(line));
     ASSERT_EQ(line, "shared again");
     // Green: Y = 16 + 219 * 0.7152 (BT.709, as blue gives 32).
     EXPECT_TRUE(frames.WaitFor(before, 173)) << "the second share does not show the screen as it is now ("

@@ -32,6 +32,7 @@
 #include "sounddevices.h"
 #include "engine.h"
 #include "reportlines.h"
+#include "relayroad.h"
 #include "soundmeasure.h"
 #include "cloudlogin.h"
 
@@ -117,14 +118,26 @@ protected:
 
 TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
 {
-    const std::string micA = WriteSound("micA.wav", speechA);
-    const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA + R"("}]})");
+    // The speech after a lead of silence: B's sound buffer lets its
+    // start-up excess go a couple of seconds in (the speech moved by some
+    // 300 ms there: 0.60 piece by piece without the lead).
+    constexpr int kLeadMs = 3000;
+    std::vector<int16_t> micSound(kRate * kLeadMs / 1000, 0);
+    micSound.insert(micSound.end(), speechA.begin(), speechA.end());
+    const std::string micA = WriteSound("micA.wav", micSound);
+    // A starts on a silent microphone and takes the speaking one once B
+    // hears it: sound sent before its media path is up is lost.
+    const std::string quiet = WriteSound("quiet.wav", std::vector<int16_t>(kRate / 10, 0));
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"quiet","id":"mq","file":")" + quiet +
+                                                   R"("},{"name":"file","id":"ma","file":")" + micA +
+                                                   R"("}],"defaultMic":"mq"})");
     const std::string tableB =
         Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("playedB.wav") + R"("}]})");
     const int speechMs = int(speechA.size() * 1000 / kRate);
-    auto b = Peer("b", tableB, speechMs + 4000);
-    auto a = Peer("a", tableA, speechMs + 1500);
-    EXPECT_EQ(a->wait(speechMs + 20000), 0);
+    auto b = Peer("b", tableB, kLeadMs + speechMs + 10000, "audio", {{"KORTC_PEER_TELL_HEARD", "1"}});
+    auto a = Peer("a", tableA, kLeadMs + speechMs + 1500, "audio",
+                  {{"KORTC_PEER_TALK_AFTER", "b"}, {"KORTC_PEER_TALK_MIC", "ma"}, {"KORTC_PEER_TALK_WHEN_HEARD", "1"}});
+    EXPECT_EQ(a->wait(kLeadMs + speechMs + 20000), 0);
     EXPECT_EQ(b->wait(20000), 0);
 
     const std::vector<int16_t> played = Played("playedB.wav");
@@ -142,6 +155,10 @@ TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
 // so it lists and opens the system's devices; B has file-backed ones.
 TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
 {
+    // On the relay still: through the SFU A's first second of speech is
+    // lost before B takes it (0.40 at B under load), and SDL's devices
+    // cannot wait for the other side as the file microphones do.
+    const kortc::test::RelayRoad relay;
     auto raw = [this](const std::string& name, const std::vector<int16_t>& samples) {
         std::ofstream(dir.file(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(int16_t)));
@@ -214,18 +231,24 @@ class EchoTest : public SoundTest, public ::testing::WithParamInterface<EchoCase
 
 TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
 {
+    // On the relay still: through the SFU, without the canceller, A's
+    // speech at B fell to 0.55 under load (0.92 on a quieter machine).
+    const kortc::test::RelayRoad relay;
     // A talks first; B's microphone hears only B's speaker (60 ms later, at
     // half the level) until B itself talks, `lead` after A came.
     const size_t lead = 4 * kRate;
     std::vector<int16_t> nearB(lead, 0);
     nearB.insert(nearB.end(), speechB.begin(), speechB.end());
     const std::string micA = WriteSound("micA.wav", speechA), micB = WriteSound("micB.wav", nearB);
-    const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA +
-                                                   R"("}],"speakers":[{"name":"file","id":"sa","file":")" +
-                                                   dir.file("playedA.wav") + R"("}]})");
-    // B starts on a silent microphone with the same echo path and takes its
-    // own as A enters, however late a busy machine starts A.
     const std::string quiet = WriteSound("quiet.wav", std::vector<int16_t>(kRate / 10, 0));
+    // Both start on a silent microphone and take their own once the other
+    // hears them (sound sent before the media path is up is lost), however
+    // late a busy machine starts A.
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"quiet","id":"mq","file":")" + quiet +
+                                                   R"("},{"name":"file","id":"ma","file":")" + micA +
+                                                   R"("}],"defaultMic":"mq","speakers":[{"name":"file","id":"sa","file":")" +
+                                                   dir.file("playedA.wav") + R"("}]})");
+    // B's microphone has the echo path on either one.
     const std::string echoPath = R"(","echoDelayMs":60,"echoGain":0.5})";
     const std::string tableB =
         Table("b.json", R"({"mics":[{"name":"quiet","id":"mq","file":")" + quiet + echoPath +
@@ -233,8 +256,16 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
                             R"(],"defaultMic":"mq","speakers":[{"name":"file","id":"sb","file":")" +
                             dir.file("playedB.wav") + R"("}]})");
     const int nearMs = int(nearB.size() * 1000 / kRate);
-    auto b = Peer("b", tableB, nearMs + 2500, GetParam().mode, {{"KORTC_PEER_TALK_AFTER", "a"}, {"KORTC_PEER_TALK_MIC", "mb"}});
-    auto a = Peer("a", tableA, nearMs + 1500);
+    const std::vector<std::pair<std::string, std::string>> waitForTheOther = {{"KORTC_PEER_TALK_WHEN_HEARD", "1"},
+                                                                               {"KORTC_PEER_TELL_HEARD", "1"}};
+    auto with = [&](const char* other, const char* mic) {
+        auto e = waitForTheOther;
+        e.push_back({"KORTC_PEER_TALK_AFTER", other});
+        e.push_back({"KORTC_PEER_TALK_MIC", mic});
+        return e;
+    };
+    auto b = Peer("b", tableB, nearMs + 8000, GetParam().mode, with("a", "mb"));
+    auto a = Peer("a", tableA, nearMs + 7000, "audio", with("b", "ma"));
     EXPECT_EQ(a->wait(nearMs + 20000), 0);
     EXPECT_EQ(b->wait(20000), 0);
     // B's speaker file runs from B's entry, its own microphone from A's.
@@ -449,6 +480,7 @@ public:
     {
         Add("audio " + std::string(user) + " " + std::to_string(available));
     }
+    void OnFirstRemoteAudioFrame(const char* user) override { Add("heard " + std::string(user)); }
 };
 
 // What is played follows what the user listens to: a member's sound stops
@@ -470,8 +502,9 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
     ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     engine.EnterRoom(room.c_str(), "b", 0, "b");
     ASSERT_TRUE(reports.WaitForLine("entered"));
-    auto a = Peer("a", tableA, 4500);
+    auto a = Peer("a", tableA, 9000);
     ASSERT_TRUE(reports.WaitForLine("audio a 1"));
+    ASSERT_TRUE(reports.WaitForLine("heard a")) << "A's media path came up";
     // The engine's sound thread asked for its share of the processor (granted to root).
     std::string sound;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {

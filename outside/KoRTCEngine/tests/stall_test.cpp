@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -198,6 +199,20 @@ public:
         Add("message " + std::string(sender) + " " + message);
     }
     void OnConnectionLost() override { Add("lost"); }
+    void OnTryToReconnect() override { Add("reconnecting"); }
+    void OnConnectionRecovery() override { Add("recovered"); }
+    size_t Count(const std::string& line)
+    {
+        const std::vector<std::string> lines = Lines();
+        return size_t(std::count(lines.begin(), lines.end(), line));
+    }
+    bool WaitCount(const std::string& line, size_t n, std::chrono::seconds bound)
+    {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (Count(line) < n && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(20ms);
+        return Count(line) >= n;
+    }
     void OnRTCStatistics(const KoCloudRTCStatistics& s) override
     {
         int kbps = 0;
@@ -206,22 +221,8 @@ public:
                 kbps = s.localStatisticsArray[i].videoBitrate;
         std::lock_guard<std::mutex> lock(m_statsMu);
         m_lastStats = std::chrono::steady_clock::now();
-        m_zeroRun = kbps == 0 ? m_zeroRun + 1 : 0;
         m_sent += kbps > 0 ? 1 : 0;
         m_statsCv.notify_all();
-    }
-    // The socket no longer takes the camera's packets: the statistics say
-    // nothing went out for `reports` periods in a row, or stop coming.
-    bool WaitStalled(std::chrono::seconds bound, int reports)
-    {
-        std::unique_lock<std::mutex> lock(m_statsMu);
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (std::chrono::steady_clock::now() < end) {
-            if (m_zeroRun >= reports || std::chrono::steady_clock::now() - m_lastStats > 2s)
-                return true;
-            m_statsCv.wait_for(lock, 100ms);
-        }
-        return false;
     }
     // The camera's media goes out: `reports` periods from now on sent some.
     // Not in a row: a slow encoder (a 1080p picture under the thread
@@ -237,31 +238,50 @@ private:
     std::mutex m_statsMu;
     std::condition_variable m_statsCv;
     std::chrono::steady_clock::time_point m_lastStats = std::chrono::steady_clock::now();
-    int m_zeroRun = 0, m_sent = 0;
+    int m_sent = 0;
 };
 
-// The local cloud's process, stopped and continued; never left stopped.
+// The local cloud's process and its SFU (the cloud's child), stopped and
+// continued together; never left stopped.
 class CloudProcess {
 public:
     CloudProcess()
     {
         Json::Value health;
         if (localcloud::GetJson("/_health", health, 5000) == 200 && health["pid"].isInt())
-            m_pid = health["pid"].asInt();
+            m_pids[0] = health["pid"].asInt();
+        namespace fs = std::filesystem;
+        for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+            std::ifstream stat(e.path() / "stat");
+            std::string text;
+            if (!std::getline(stat, text))
+                continue;
+            const size_t open = text.find('('), close = text.rfind(')');
+            if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size())
+                continue;
+            if (text.substr(open + 1, close - open - 1) == "janus" && std::atoi(text.c_str() + close + 4) == m_pids[0])
+                m_pids[1] = std::atoi(text.c_str());
+        }
     }
     ~CloudProcess() { Continue(); }
-    pid_t pid() const { return m_pid; }
-    void Freeze() { m_frozen = ::kill(m_pid, SIGSTOP) == 0; }
+    pid_t pid() const { return m_pids[0]; }
+    pid_t sfu() const { return m_pids[1]; }
+    void Freeze()
+    {
+        for (int i = 0; i < 2; ++i)
+            m_frozen[i] = m_pids[i] > 0 && ::kill(m_pids[i], SIGSTOP) == 0;
+    }
     void Continue()
     {
-        if (m_frozen)
-            ::kill(m_pid, SIGCONT);
-        m_frozen = false;
+        for (int i = 0; i < 2; ++i)
+            if (m_frozen[i])
+                ::kill(m_pids[i], SIGCONT);
+        m_frozen[0] = m_frozen[1] = false;
     }
 
 private:
-    pid_t m_pid = -1;
-    bool m_frozen = false;
+    pid_t m_pids[2] = {-1, -1};
+    bool m_frozen[2] = {false, false};
 };
 
 // Runs `call` on a thread of its own and says whether it returned within
@@ -334,13 +354,32 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     ASSERT_TRUE(engine.StartLocalPreview(0)); // nothing leaves a camera not opened
     ASSERT_TRUE(engine.StartPublishVideoStream());
     ASSERT_TRUE(reports.WaitSending(10s, 3));
+    {
+        // The member's pictures reach another through the SFU: its media
+        // path is up before the cloud and the SFU stop.
+        km::test::ChildProcess::Options options;
+        options.environment.push_back({"KORTC_PEER_WATCH", "u1"});
+        km::test::ChildProcess watcher(km::test::binDir() + "/kortc_peer", {room, "u2", "8000", "audio"}, options);
+        ASSERT_TRUE(watcher.started());
+        std::string line;
+        ASSERT_TRUE(watcher.readLine(line, 20000));
+        ASSERT_EQ(line, "ready");
+        EXPECT_EQ(watcher.wait(30000), 0);
+        ASSERT_TRUE(watcher.readLine(line, 1000));
+        int pictures = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "watched %d", &pictures), 1) << line;
+        ASSERT_GT(pictures, 0) << "no picture of the member went through the SFU";
+    }
 
     CloudProcess cloud;
     ASSERT_GT(cloud.pid(), 0);
     ASSERT_NE(cloud.pid(), ::getpid());
+    ASSERT_GT(cloud.sfu(), 0) << "the cloud runs no SFU";
     cloud.Freeze();
     FillTheSocket(engine);
-    ASSERT_TRUE(reports.WaitStalled(40s, 10));
+    // The engine found its media path gone: the calls below meet a frozen
+    // SFU as well as a socket the cloud no longer reads.
+    ASSERT_TRUE(reports.WaitCount("reconnecting", 1, 40s));
 
     struct Row {
         const char* what;
@@ -372,13 +411,14 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     EXPECT_TRUE(reports.WaitForLine("user u3 u3"));
     EXPECT_TRUE(reports.WaitForLine("message u3 hello from u3"));
     EXPECT_TRUE(reports.WaitSending(10s, 3));
+    EXPECT_TRUE(reports.WaitCount("recovered", 1, 20s)) << "the media path came back";
     for (const std::string& l : reports.Lines())
         EXPECT_NE(l, "lost");
 
     // Leaving while the cloud is stopped again does not wait on it either.
     cloud.Freeze();
     FillTheSocket(engine);
-    ASSERT_TRUE(reports.WaitStalled(40s, 10));
+    ASSERT_TRUE(reports.WaitCount("reconnecting", 2, 40s));
     EXPECT_TRUE(calls.ReturnsWithin([&] { engine.ExitRoom(0); }, kBound)) << "ExitRoom waited on the stopped cloud";
     cloud.Continue();
     calls.Join();

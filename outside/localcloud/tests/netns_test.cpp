@@ -454,8 +454,9 @@ protected:
                                    {"KM_USER_DATA", home},
                                    {"KM_LOCALCLOUD_DIR", host == 'c' ? m_cloudDir : home + "/localcloud"},
                                    {"KORTC_PEER_SERVICE_KEY", key}};
-            if (road == "janus")
-                options.environment.push_back({"KORTC_MEDIA_ROAD", "janus"});
+            // The SFU is the engines' road; the forwarder only when asked for.
+            if (road == "relay")
+                options.environment.push_back({"KORTC_MEDIA_ROAD", "relay"});
             return std::make_unique<km::test::ChildProcess>(
                 "/usr/sbin/ip",
                 std::vector<std::string>{"netns", "exec", m_lab.ns(host), km::test::binDir() + "/kortc_peer", room,

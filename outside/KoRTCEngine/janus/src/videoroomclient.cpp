@@ -166,7 +166,9 @@ struct VideoRoomClient::Impl {
             if (!list.empty())
                 notify(listener.publishers, list);
         }
-        for (const char* key : {"unpublished", "leaving"}) {
+        // A member the room's owner removed is announced as "kicked" alone:
+        // no "leaving" or "unpublished" of it reaches the others.
+        for (const char* key : {"unpublished", "leaving", "kicked"}) {
             const std::string id = IdText(in.data[key]);
             if (!id.empty() && id != "ok")
                 notify(listener.publisherGone, id);

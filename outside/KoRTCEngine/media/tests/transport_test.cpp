@@ -413,6 +413,41 @@ TEST(AudioJitterBuffer, APlaybackSideLateForAMomentKeepsTheDelay)
     EXPECT_GE(jb.Dropped(), 1u);
 }
 
+// The stream's first packets held back on the way and let go together (a
+// buffer along the path that waits before it starts): the sound starts at
+// the least delay behind the steady packets that follow, and that delay
+// holds from the first frame on (before, the crowd played from its oldest,
+// late by the crowd, until the excess went 2 s later and moved the speech).
+TEST(AudioJitterBuffer, AStartThatComesInACrowdPlaysAtTheTargetFromTheFirstFrame)
+{
+    for (const int crowd : {1, 4, 16}) {
+        SCOPED_TRACE(std::to_string(crowd) + " packets at once");
+        AudioJitterBuffer jb;
+        const int64_t heldUs = int64_t(crowd - 1) * 20000; // how long the first waited on the way
+        int64_t now = 0;
+        std::vector<int64_t> delays; // now - capture of each frame played
+        for (uint32_t i = 0; i < 300; ++i) {
+            const int64_t capture = int64_t(i) * 20000;
+            if (int(i) < crowd) {
+                jb.Put(i, capture, {1}, heldUs);
+                continue;
+            }
+            now = capture;
+            jb.Put(i, capture, {1}, now);
+            const auto f = jb.Get(now);
+            if (f.kind == AudioJitterBuffer::Out::Packet)
+                delays.push_back(now - jb.PlayoutCaptureUs());
+            else
+                EXPECT_EQ(f.kind, AudioJitterBuffer::Out::Silence) << "at " << i;
+        }
+        ASSERT_GT(delays.size(), 250u);
+        EXPECT_LE(delays.front(), AudioJitterBuffer::kMinDelayUs + 20000) << "started late by the crowd";
+        EXPECT_EQ(*std::min_element(delays.begin(), delays.end()), *std::max_element(delays.begin(), delays.end()))
+            << "the delay moved during the run";
+        EXPECT_EQ(jb.Concealed(), 0u);
+    }
+}
+
 TEST(AudioJitterBuffer, JitterRaisesTheDelayWithinItsBounds)
 {
     for (const int64_t spread : {30000, 70000, 400000}) {
@@ -586,6 +621,53 @@ TEST(AudioJitterBuffer, ASilentSenderEndsPlaybackAndTheNextPacketStartsAgain)
     EXPECT_EQ(f.payload, std::vector<uint8_t>{7});
 }
 
+// Pictures held up together (a repaired packet holds the pictures after
+// it) come due at once: each is shown in turn, at least 15 ms after the one
+// before, while it is no more than 80 ms behind the sound; the others are
+// passed over. The sound clock runs on as the present loop looks every 5 ms.
+TEST(PictureScheduler, PicturesThatComeDueTogetherAreShownInTurnWithinTheSyncBound)
+{
+    struct Case {
+        const char* name;
+        int together;          // pictures (33 ms apart) let go at once
+        int64_t lateUs;        // how far behind the sound the first one is then
+        std::vector<int> shown; // in order
+    };
+    const Case cases[] = {
+        {"one late picture", 1, 30000, {0}},
+        {"two after a repair", 2, 50000, {0, 1}},
+        {"three after a longer wait", 3, 70000, {0, 1, 2}},
+        {"a wait past the bound", 4, 140000, {2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kortc::PictureScheduler<int> s;
+        const int64_t first = 1'000'000;
+        int64_t clock = first + c.lateUs; // the sound's capture time now
+        for (int i = 0; i < c.together; ++i)
+            s.Push(i, first + int64_t(i) * 33000, clock + 20000);
+        std::vector<int> got;
+        std::vector<int64_t> behind; // how far behind the sound each was when shown
+        std::vector<int64_t> at;
+        for (int64_t now = 0; now < 200000; now += 5000, clock += 5000) {
+            int p = -1;
+            if (s.TakeDue(now, clock, p)) {
+                got.push_back(p);
+                behind.push_back(clock - (first + int64_t(p) * 33000));
+                at.push_back(now);
+            }
+        }
+        EXPECT_EQ(got, c.shown);
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (got.size() > 1 || c.together > 1)
+                EXPECT_LE(behind[i], kortc::PictureScheduler<int>::kMaxLateUs) << "picture " << got[i];
+            if (i > 0)
+                EXPECT_GE(at[i] - at[i - 1], kortc::PictureScheduler<int>::kMinSpacingUs);
+        }
+        EXPECT_EQ(s.Skipped(), uint64_t(c.together) - c.shown.size());
+    }
+}
+
 TEST(PictureScheduler, PicturesFollowTheAudioClock)
 {
     kortc::PictureScheduler<int> s;
@@ -593,16 +675,20 @@ TEST(PictureScheduler, PicturesFollowTheAudioClock)
     for (int i : {0, 1, 2, 4, 3}) // 4 arrives before 3
         s.Push(i, capture(i), 1000000 + capture(i));
     int shown = -1;
-    EXPECT_FALSE(s.TakeDue(0, 50000, shown)) << "the sound is before the first picture";
-    EXPECT_TRUE(s.TakeDue(0, capture(1) + 1000, shown));
-    EXPECT_EQ(shown, 1) << "picture 0 is passed over for 1";
+    int64_t now = 0;
+    EXPECT_FALSE(s.TakeDue(now, 50000, shown)) << "the sound is before the first picture";
+    EXPECT_TRUE(s.TakeDue(now += 66000, capture(1) + 20000, shown));
+    EXPECT_EQ(shown, 1) << "picture 0, 86 ms behind the sound, is passed over for 1";
     EXPECT_EQ(s.Skipped(), 1u);
-    EXPECT_FALSE(s.TakeDue(0, capture(1) + 1000, shown)) << "nothing new";
+    EXPECT_FALSE(s.TakeDue(now += 66000, capture(1) + 20000, shown)) << "nothing new";
     s.Push(0, capture(0), 3000000);
     EXPECT_EQ(s.Held(), 3u) << "older than what is shown: not kept";
-    EXPECT_TRUE(s.TakeDue(0, capture(3), shown));
-    EXPECT_EQ(shown, 3) << "in capture order";
-    EXPECT_TRUE(s.TakeDue(0, capture(4), shown));
+    EXPECT_TRUE(s.TakeDue(now += 66000, capture(3), shown));
+    EXPECT_EQ(shown, 2) << "in capture order";
+    EXPECT_TRUE(s.TakeDue(now += 66000, capture(4), shown));
+    EXPECT_EQ(shown, 3) << "66 ms behind the sound, within the bound: shown though 4 is due";
+    EXPECT_FALSE(s.TakeDue(now + 5000, capture(4), shown)) << "too soon after the one before";
+    EXPECT_TRUE(s.TakeDue(now += 15000, capture(4), shown));
     EXPECT_EQ(shown, 4);
 
     // Without sound: shown 40 ms after the quickest arrival would allow.

@@ -73,6 +73,8 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     std::string self;
     std::string sfuHost; // where the SFU is: ICE gathers on the address reaching it
     std::map<std::string, kj::Publisher> publishers;  // by feed (the member's user id)
+    std::map<std::string, uint64_t> announced;        // each feed's last announcement, counted
+    uint64_t announcements = 0;
     std::set<std::string> subscribed;
     bool subscribing = false, resync = false;          // one subscribe or update at a time
     struct Line {
@@ -113,6 +115,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     std::condition_variable restartCv;
     std::thread restarter;
     static constexpr int kRestartEveryMs = 3000;
+    static constexpr int kNoSuchFeed = 428; // the VideoRoom's answer for a feed it does not have
 
     static int64_t nowMs()
     {
@@ -269,7 +272,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     void syncSubscription()
     {
         std::vector<kj::StreamChoice> add;
-        bool join;
+        bool join = false, nothingLeft = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopped)
@@ -289,28 +292,57 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                             add.push_back({feed, ps.mid});
                     }
                 }
-            if (add.empty())
+            // Nothing to take: a subscription made afresh has no path to lose.
+            nothingLeft = add.empty() && !sub && subDown;
+            if (add.empty() && !nothingLeft)
                 return;
-            subscribing = true;
-            for (const auto& c : add)
-                subscribed.insert(c.feed);
-            join = !sub;
-            if (join && !startSubscriberLocked()) {
-                subscribing = false;
-                return;
+            if (!nothingLeft) {
+                subscribing = true;
+                for (const auto& c : add)
+                    subscribed.insert(c.feed);
+                join = !sub;
+                if (join && !startSubscriberLocked()) {
+                    subscribing = false;
+                    return;
+                }
             }
         }
+        if (nothingLeft) {
+            linkState(false, false);
+            return;
+        }
+        std::map<std::string, uint64_t> asked; // which announcement of each feed was asked for
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const auto& c : add)
+                asked[c.feed] = announced[c.feed];
+        }
         std::weak_ptr<Impl> weak = shared_from_this();
-        auto done = [weak, add](const kj::Incoming& in) {
+        auto done = [weak, add, asked](const kj::Incoming& in) {
             auto self = weak.lock();
             if (!self)
                 return;
             if (in.isError() || in.jsep.type != "offer") {
                 self->log("subscription refused: " + std::to_string(in.errorCode) + " " + in.reason);
-                std::lock_guard<std::mutex> lock(self->mutex);
-                for (const auto& c : add)
-                    self->subscribed.erase(c.feed);
-                self->subscribing = false;
+                bool gone = false;
+                {
+                    std::lock_guard<std::mutex> lock(self->mutex);
+                    for (const auto& c : add) {
+                        self->subscribed.erase(c.feed);
+                        // A member the SFU no longer has left the room, whether or
+                        // not its leave reached this end: the others are taken
+                        // without it, and it is never asked for again.
+                        // (A member who published again meanwhile is kept.)
+                        if (in.errorCode == kNoSuchFeed && in.reason.find("(" + c.feed + ")") != std::string::npos &&
+                            self->announced[c.feed] == asked.at(c.feed)) {
+                            self->publishers.erase(c.feed);
+                            gone = true;
+                        }
+                    }
+                    self->subscribing = false;
+                }
+                if (gone)
+                    self->syncSubscription();
                 return;
             }
             self->onSubscriberOffer(in); // the answer's "start" ends the step
@@ -593,6 +625,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 if (p.id == self)
                     continue;
                 publishers[p.id] = p;
+                announced[p.id] = ++announcements;
                 std::vector<StreamKind> kinds;
                 for (const kj::PublisherStream& s : p.streams) {
                     StreamKind k;
@@ -602,14 +635,17 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 told.emplace_back(p.id, kinds);
             }
         }
-        if (cb.publisher)
-            for (const auto& [user, kinds] : told)
+        for (const auto& [user, kinds] : told) {
+            log("member " + user + " publishes " + std::to_string(kinds.size()) + " streams");
+            if (cb.publisher)
                 cb.publisher(user, kinds);
+        }
         syncSubscription();
     }
 
     void publisherGone(const std::string& feed)
     {
+        log("member " + feed + " gone");
         {
             std::lock_guard<std::mutex> lock(mutex);
             publishers.erase(feed);

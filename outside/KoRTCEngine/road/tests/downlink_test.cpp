@@ -8,12 +8,10 @@
 #include "KoRTCRoad/janusroad.h"
 #include "janus_fixture.h"
 #include "mediasource.h"
+#include "ownnetwork.h"
+#include "roadsender.h"
 
 #include <gtest/gtest.h>
-
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -27,48 +25,20 @@ namespace {
 
 bool g_ownNetwork = false;
 
-int Shell(const std::string& command)
-{
-    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 // Before any thread starts: the cloud and its SFU, started later, share it.
-// The links' own ports stay out of the SFU's media range (20000-40000), so
-// the filter on that range's source ports is the SFU's sending alone.
 class OwnNetwork final : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        if (::geteuid() != 0 || ::unshare(CLONE_NEWNET) != 0)
-            return;
-        g_ownNetwork = Shell("ip link set lo up && ip link add kdl0 type veth peer name kdl1"
-                             " && ip addr add 10.217.0.1/24 dev kdl0 && ip addr add 10.217.0.2/24 dev kdl1"
-                             " && ip link set kdl0 up && ip link set kdl1 up"
-                             " && sysctl -qw net.ipv4.ip_local_port_range='45000 60999'"
-                             " && nft add table inet kmdown"
-                             " && nft 'add chain inet kmdown out { type filter hook output priority 0 ; }'")
-            == 0;
-    }
+    void SetUp() override { g_ownNetwork = kortc::test::TakeOwnNetwork(); }
 };
 ::testing::Environment* const g_network = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
 
 // What the SFU sends, held to `kbytesPerSecond` (0: no cap).
 bool CapSfu(int kbytesPerSecond)
 {
-    if (Shell("nft flush chain inet kmdown out") != 0)
-        return false;
-    return kbytesPerSecond == 0
-        || Shell("nft add rule inet kmdown out udp sport 20000-40000 limit rate over " + std::to_string(kbytesPerSecond)
-                 + " kbytes/second drop")
-        == 0;
+    return kortc::test::PoliceSfu(
+        kbytesPerSecond == 0 ? "" : "limit rate over " + std::to_string(kbytesPerSecond) + " kbytes/second drop");
 }
 
-int64_t NowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 
 // Alice publishes her camera big (640x360, 900 kbps) and small (320x180,
@@ -90,9 +60,8 @@ public:
     }
     ~Room()
     {
-        m_sending = false;
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_sender)
+            m_sender->stop();
         m_bob->Stop();
         m_alice->Stop();
     }
@@ -111,28 +80,12 @@ public:
                 return false;
         m_alice->Start(ea);
         m_bob->Start(eb);
-        m_thread = std::thread([this] {
-            int64_t nextVideo = NowUs(), nextAudio = nextVideo;
-            std::vector<kortc::EncodedVideo> pictures;
-            std::vector<uint8_t> packet;
-            while (m_sending) {
-                const int64_t now = NowUs();
-                if (now >= nextVideo) {
-                    std::lock_guard<std::mutex> lock(m_sourceMutex);
-                    for (auto [source, kind] : {std::pair{&m_big, StreamKind::CameraBig}, std::pair{&m_small, StreamKind::CameraSmall}})
-                        if (source->Next(pictures))
-                            for (const auto& p : pictures)
-                                m_alice->PushFrame(kind, p.bytes.data(), p.bytes.size(), p.keyFrame, now);
-                    nextVideo += 40000;
-                }
-                if (now >= nextAudio) {
-                    if (m_tone.Next(packet))
-                        m_alice->PushFrame(StreamKind::Audio, packet.data(), packet.size(), false, now);
-                    nextAudio += 20000;
-                }
-                std::this_thread::sleep_for(2ms);
-            }
-        });
+        m_sender = std::make_unique<kortc::road::test::RoadSender>(
+            *m_alice,
+            std::vector<kortc::road::test::RoadSender::Video>{{&m_big, StreamKind::CameraBig},
+                                                              {&m_small, StreamKind::CameraSmall}},
+            m_tone, m_sourceMutex);
+        m_sender->start();
         return true;
     }
     // Pictures of alice's that bob decoded at `width`, in all.
@@ -187,8 +140,7 @@ private:
     kortc::VideoDecoder m_bigDecoder, m_smallDecoder;
     std::map<int, int> m_decodedAt;
     int m_lastWidth = 0;
-    std::atomic<bool> m_sending{true};
-    std::thread m_thread;
+    std::unique_ptr<kortc::road::test::RoadSender> m_sender; // stopped before the roads, in the destructor
     std::unique_ptr<JanusRoad> m_alice, m_bob; // last: their callbacks use the rest
 };
 

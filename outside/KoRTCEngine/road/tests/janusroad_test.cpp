@@ -5,13 +5,11 @@
 #include "KoRTCRoad/janusroad.h"
 #include "janus_fixture.h"
 #include "mediasource.h"
+#include "ownnetwork.h"
+#include "roadsender.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
-
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -24,39 +22,17 @@ namespace kj = kortc::janus;
 
 namespace {
 
-// As root the process takes a network of its own (loopback and a veth
-// pair, which ICE and the SFU gather), so the blackout's filter touches
-// nobody else. Done before any thread starts; the cloud and its SFU, started
-// later, share it.
+// As root the process takes a network of its own (ownnetwork.h), so the
+// blackout's filter touches nobody else.
 bool g_ownNetwork = false;
 class OwnNetwork final : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        if (::geteuid() != 0 || ::unshare(CLONE_NEWNET) != 0)
-            return;
-        const int rc = std::system("ip link set lo up && ip link add krd0 type veth peer name krd1"
-                                   " && ip addr add 10.216.0.1/24 dev krd0 && ip addr add 10.216.0.2/24 dev krd1"
-                                   " && ip link set krd0 up && ip link set krd1 up"
-                                   " && nft add table inet kmroad"
-                                   " && nft 'add chain inet kmroad in { type filter hook input priority 0 ; }'");
-        g_ownNetwork = WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
-    }
+    void SetUp() override { g_ownNetwork = kortc::test::TakeOwnNetwork(); }
 };
 ::testing::Environment* const g_network = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
 
-bool Blackout(bool on)
-{
-    const std::string cmd = on ? "nft add rule inet kmroad in meta l4proto udp drop" : "nft flush chain inet kmroad in";
-    const int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
-}
+bool Blackout(bool on) { return kortc::test::DropIncomingUdp(on); }
 
-int64_t NowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 
 // One member: its road, what it sends (a picture at `width` and a tone) and
@@ -99,36 +75,18 @@ public:
         if (!m_video.Open(m_width, m_width * 9 / 16 & ~1, 25, 400, &error) || !m_tone.Open(&error) || !m_audio.Open())
             return false;
         m_road->Start(entry);
-        m_thread = std::thread([this] {
-            int64_t nextVideo = NowUs(), nextAudio = nextVideo;
-            std::vector<kortc::EncodedVideo> pictures;
-            std::vector<uint8_t> packet;
-            while (m_sending) {
-                const int64_t now = NowUs();
-                if (m_silent) {
-                    nextVideo = nextAudio = now;
-                    std::this_thread::sleep_for(2ms);
-                    continue;
-                }
-                if (now >= nextVideo) {
-                    std::lock_guard<std::mutex> lock(m_sourceMutex);
-                    if (m_video.Next(pictures))
-                        for (const auto& p : pictures)
-                            m_road->PushFrame(StreamKind::CameraBig, p.bytes.data(), p.bytes.size(), p.keyFrame, now);
-                    nextVideo += 40000;
-                }
-                if (now >= nextAudio) {
-                    if (m_tone.Next(packet))
-                        m_road->PushFrame(StreamKind::Audio, packet.data(), packet.size(), false, now);
-                    nextAudio += 20000;
-                }
-                std::this_thread::sleep_for(2ms);
-            }
-        });
+        m_sender = std::make_unique<kortc::road::test::RoadSender>(
+            *m_road, std::vector<kortc::road::test::RoadSender::Video>{{&m_video, StreamKind::CameraBig}}, m_tone,
+            m_sourceMutex);
+        m_sender->start();
         return true;
     }
     // Camera and microphone off: the road stays, nothing more is sent.
-    void silence() { m_silent = true; }
+    void silence()
+    {
+        if (m_sender)
+            m_sender->silence();
+    }
     size_t events(const std::string& name)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -136,9 +94,8 @@ public:
     }
     void leave()
     {
-        m_sending = false;
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_sender)
+            m_sender->stop();
         m_road->Stop();
     }
     // Until `n` pictures (or sound frames) of that member's stream decoded.
@@ -217,9 +174,7 @@ private:
     std::map<std::string, std::unique_ptr<kortc::VideoDecoder>> m_decoders;
     kortc::AudioDecoder m_audio;
     std::vector<std::string> m_gone, m_failures, m_events;
-    std::atomic<bool> m_sending{true};
-    std::atomic<bool> m_silent{false};
-    std::thread m_thread;
+    std::unique_ptr<kortc::road::test::RoadSender> m_sender; // stopped before the road, in leave()
     std::unique_ptr<JanusRoad> m_road; // last: its callbacks use the rest
 };
 

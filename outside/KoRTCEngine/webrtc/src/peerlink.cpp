@@ -41,6 +41,16 @@ namespace {
 constexpr const char* kTwccUri = "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
 constexpr int64_t kKeyFrameIntervalUs = 1000000; // one request a second per stream
 constexpr size_t kDeliveryQueueMax = 400;        // frames waiting for the caller
+// How long the sound's buffer here holds packets that follow a gap (a
+// reordered packet within it still comes first). The engine's own sound
+// buffer does the waiting for jitter; held for the link's latency, every
+// lost sound packet stopped the sound behind it for that long, and the
+// first packets of a stream came all at once after it.
+constexpr unsigned kSoundLatencyMs = 20;
+// The reports' share of the bandwidth (bytes a second) at the receiving end:
+// enough that requests go as soon as they are due, not a report interval
+// apart.
+constexpr int kReportBytesPerSecond = 16000;
 
 int64_t NowUs()
 {
@@ -296,7 +306,7 @@ struct Gen {
     std::mutex recvMutex;
     std::vector<std::unique_ptr<RecvStream>> recv;
     std::string rtxPairsSet; // the repair pairs last given to the receivers
-    ReportSplitter reportSplitter; // on the RTCP sending thread alone
+    ReportSplitter reportSplitter; // splits on the RTCP sending thread
     std::vector<std::unique_ptr<JitterProbe>> jitter;
     // The far end's last sender report per stream: its wall clock (unix us)
     // at an RTP timestamp.
@@ -606,8 +616,7 @@ bool PeerLink::Impl::build(std::string* error)
     if (g->rtpbin) {
         g_object_set(g->rtpbin, "drop-on-latency", TRUE, "do-lost", TRUE, nullptr);
         g_signal_connect(g->rtpbin, "new-jitterbuffer", G_CALLBACK(onNewJitterBuffer), g);
-        if (config.role == Role::Offerer)
-            g_signal_connect(g->webrtc, "deep-element-added", G_CALLBACK(onDeepElementAdded), g);
+        g_signal_connect(g->webrtc, "deep-element-added", G_CALLBACK(onDeepElementAdded), g);
     }
     g_signal_connect(g->webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), g);
     g_signal_connect(g->webrtc, "pad-added", G_CALLBACK(onPadAdded), g);
@@ -833,6 +842,15 @@ void PeerLink::Impl::applyRemote(const std::string& type, const std::string& sdp
                             continue;
                         }
                         gst_sdp_media_attributes_to_caps(media, c);
+                        // The media line's other attributes are the far end's own (its ICE
+                        // credentials, fingerprint, ssrcs): in a renegotiation's answer they
+                        // would stand beside ours, and the SFU took its own credentials there
+                        // for an ICE restart that never completes.
+                        gst_structure_filter_and_map_in_place(
+                            s, [](GQuark field, GValue*, gpointer) -> gboolean {
+                                return !g_str_has_prefix(g_quark_to_string(field), "a-");
+                            },
+                            nullptr);
                         gst_structure_set_name(s, "application/x-rtp");
                         gst_caps_append(prefs, c);
                     }
@@ -1003,6 +1021,11 @@ GstPadProbeReturn PeerLink::Impl::onDepayIn(GstPad*, GstPadProbeInfo* info, gpoi
         // A jump this far is a new start of the stream, not a loss.
         if (gap > 0 && gap < 3000)
             r->pendingLost += gap;
+        // The jitter buffer marks a break in the stream (after a pause of the
+        // sender too), and the VP8 depayloader drops the frame it starts:
+        // the frames after it must not be decoded as if nothing was missing.
+        else if (GST_BUFFER_IS_DISCONT(buf) && IsVideo(r->kind))
+            r->pendingLost += 1;
     }
     r->lastSeq = seq;
     r->gen->owner->activity(r->gen);
@@ -1239,7 +1262,7 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
     // held the sound back for the whole latency. The remote description's
     // ssrc lines name each stream's kind.
     if (RemoteSsrcIsAudio(g->webrtc, ssrc))
-        g_object_set(jb, "do-retransmission", FALSE, nullptr);
+        g_object_set(jb, "do-retransmission", FALSE, "latency", kSoundLatencyMs, nullptr);
     g->owner->pairRepairStreams(g);
     gboolean nacks = FALSE;
     g_object_get(jb, "do-retransmission", &nacks, nullptr);
@@ -1381,8 +1404,20 @@ GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info,
 
 void PeerLink::Impl::onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
 {
+    auto* g = static_cast<Gen*>(data);
     GstElementFactory* f = gst_element_get_factory(element);
-    if (!f || std::strcmp(GST_OBJECT_NAME(f), "rtprtxsend") != 0)
+    if (f && std::strcmp(GST_OBJECT_NAME(f), "rtpsession") == 0 && g->owner->config.role == Role::Answerer) {
+        // Feedback goes early at most once per report interval, which the
+        // session takes from its share of the bandwidth, estimated from what
+        // has come: at first far too little, so for the first seconds (15 in
+        // one run through the SFU) retransmission requests went 0.25-0.45 s
+        // apart and their repairs came after the buffer had given up.
+        // Set before the session plans its first report.
+        g_object_set(element, "rtcp-rr-bandwidth", gint(kReportBytesPerSecond), "rtcp-rs-bandwidth",
+                     gint(kReportBytesPerSecond), nullptr);
+        return;
+    }
+    if (!f || std::strcmp(GST_OBJECT_NAME(f), "rtprtxsend") != 0 || g->owner->config.role != Role::Offerer)
         return;
     if (GstPad* src = gst_element_get_static_pad(element, "src")) {
         gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onRtxOut, data, nullptr);
@@ -1500,6 +1535,7 @@ void PeerLink::Impl::onRtcp(GObject*, GstBuffer* buffer, gpointer data)
         guint32 ssrc = 0, rtpTime = 0, packets = 0, octets = 0;
         guint64 ntp = 0;
         gst_rtcp_packet_sr_get_sender_info(&packet, &ssrc, &ntp, &rtpTime, &packets, &octets);
+        g->reportSplitter.SenderReport(ssrc, ntp, NowUs());
         const int64_t unixUs = NtpToUnixUs(ntp);
         if (unixUs <= 0)
             continue;
@@ -1523,7 +1559,7 @@ GstPadProbeReturn PeerLink::Impl::onRtcpOut(GstPad* pad, GstPadProbeInfo* info, 
     GstMapInfo map;
     if (!gst_buffer_map(buf, &map, GST_MAP_READ))
         return GST_PAD_PROBE_OK;
-    parts = g->reportSplitter.Split(map.data, map.size);
+    parts = g->reportSplitter.Split(map.data, map.size, NowUs());
     gst_buffer_unmap(buf, &map);
     if (parts.empty())
         return GST_PAD_PROBE_OK;
@@ -1808,7 +1844,8 @@ void PeerLink::Impl::tick()
                 // Receiver reports once a second, not every five.
                 g_object_set(session, "rtcp-min-interval", guint64(GST_SECOND), nullptr);
                 g_signal_connect(session, "notify::twcc-stats", G_CALLBACK(onTwccNotify), g);
-                if (GstPad* rtcpOut = gst_element_get_static_pad(session, "send_rtcp_src")) {
+                GstPad* rtcpOut = config.splitReports ? gst_element_get_static_pad(session, "send_rtcp_src") : nullptr;
+                if (rtcpOut) {
                     gst_pad_add_probe(rtcpOut, GST_PAD_PROBE_TYPE_BUFFER, onRtcpOut, g, nullptr);
                     gst_object_unref(rtcpOut);
                 }

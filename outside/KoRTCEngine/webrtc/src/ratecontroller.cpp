@@ -14,18 +14,23 @@ constexpr double kBitsPerPixel = 0.04;
 // past its least (ms) and is still growing, before the link counts as overused.
 // Loss and jitter alone leave the smoothed growth well below it.
 constexpr double kOveruseDeltaMs = 1.0;
-constexpr double kDeltaWeight = 0.2;       // of the newest feedback in the smoothed growth
+// The smoothed growth forgets by packets, not by feedbacks: a feedback on
+// a few packets weighs little (a loaded host's late reads come as such), one
+// on many (the SFU's, some 30 packets) tells a growing queue at once.
+constexpr double kDeltaPackets = 40.0;
 constexpr double kQueueOverMs = 80.0;
 constexpr double kDrainingDeltaMs = 0.3;   // the smoothed growth below minus this: the queue drains
 constexpr double kQueueFullMs = 250.0;     // past this a grown queue counts even when steady
 constexpr int64_t kTrendWindowMs = 1000;   // the loss and rate figures cover this
 constexpr int64_t kOveruseForMs = 150;
+constexpr int64_t kFeedbackFreshMs = 1000; // transport feedback this recent speaks for the link
+constexpr double kShortfall = 0.9;         // the far end got less than this share of what was sent
 constexpr double kDecreaseFactor = 0.85;   // of what got through, on overuse
 constexpr double kIncreasePerS = 0.08;     // multiplicative growth while normal
 constexpr int64_t kHoldAfterDecreaseMs = 500;
 constexpr double kNearCapacity = 0.9;      // of the rate the link last gave way at
-constexpr double kCreepBpsPerS = 40000.0;  // growth there
-constexpr double kForgetCapacityAbove = 1.3;
+constexpr double kCreepBpsPerS = 80000.0;  // growth there
+constexpr double kForgetCapacityAbove = 1.1; // past the rate the link last gave way at by this much: it widened
 constexpr double kHighLossPct = 10.0;      // cut above this
 constexpr double kLowLossPct = 2.0;        // grow only below this
 constexpr int64_t kLossCutIntervalMs = 1000; // the loss figure covers a second: one cut per second
@@ -103,9 +108,33 @@ int RateController::TargetBps() const
 
 void RateController::OnTransportFeedback(const TransportFeedback& f)
 {
-    if (f.packets > 0)
-        m_deltaOfDeltaMs = kDeltaWeight * f.deltaOfDeltaMs + (1.0 - kDeltaWeight) * m_deltaOfDeltaMs;
-    const bool queueOver = queueOverused();
+    if (f.packets > 0) {
+        const double w = double(f.packets) / (double(f.packets) + kDeltaPackets);
+        m_deltaOfDeltaMs = w * f.deltaOfDeltaMs + (1.0 - w) * m_deltaOfDeltaMs;
+    }
+    double receivedBps = 0;
+    if (f.packets > 0) {
+        m_lastFeedbackMs = f.atMs;
+        m_feedback.push_back({f.atMs, f.sentBps, f.receivedBps, f.lossPct, f.packets});
+        while (!m_feedback.empty() && f.atMs - m_feedback.front().atMs > kTrendWindowMs)
+            m_feedback.pop_front();
+        double packets = 0, loss = 0, rate = 0, sent = 0;
+        for (const auto& x : m_feedback) {
+            packets += x.packets;
+            loss += x.lossPct * x.packets;
+            rate += x.receivedBps * x.packets;
+            sent += x.sentBps * x.packets;
+        }
+        m_lossPct = packets > 0 ? loss / packets : 0;
+        receivedBps = packets > 0 ? rate / packets : 0;
+        m_sentBps = packets > 0 ? sent / packets : 0;
+        // A short window that took a burst reads far above what was sent;
+        // over the second no more can arrive than left.
+        if (m_sentBps > 0)
+            receivedBps = std::min(receivedBps, m_sentBps);
+        m_receivedBps = receivedBps;
+    }
+    const bool queueOver = queueOverused(f.atMs);
     const Usage raw = m_deltaOfDeltaMs > kOveruseDeltaMs || queueOver ? Usage::Over
         : m_deltaOfDeltaMs < -kOveruseDeltaMs                         ? Usage::Under
                                                                       : Usage::Normal;
@@ -117,21 +146,6 @@ void RateController::OnTransportFeedback(const TransportFeedback& f)
     } else {
         m_overSinceMs = -1;
         m_usage = raw;
-    }
-    double receivedBps = 0;
-    if (f.packets > 0) {
-        m_lastFeedbackMs = f.atMs;
-        m_feedback.push_back({f.atMs, f.receivedBps, f.lossPct, f.packets});
-        while (!m_feedback.empty() && f.atMs - m_feedback.front().atMs > kTrendWindowMs)
-            m_feedback.pop_front();
-        double packets = 0, loss = 0, rate = 0;
-        for (const auto& x : m_feedback) {
-            packets += x.packets;
-            loss += x.lossPct * x.packets;
-            rate += x.receivedBps * x.packets;
-        }
-        m_lossPct = packets > 0 ? loss / packets : 0;
-        receivedBps = packets > 0 ? rate / packets : 0;
     }
     update(f.atMs, receivedBps);
 }
@@ -148,17 +162,34 @@ void RateController::OnReceiverReport(const ReceiverReport& r)
         m_queueGrowing = queue > m_queueMs + 10.0;
         m_queueMs = queue;
         // The queue alone can say overuse: each report counts once.
-        if (queueOverused())
+        if (queueOverused(r.atMs))
             m_usage = Usage::Over;
     }
-    update(r.atMs, 0);
+    // What got through, while the feedback still tells it.
+    update(r.atMs, r.atMs - m_lastFeedbackMs <= kFeedbackFreshMs ? m_receivedBps : 0);
     if (m_usage == Usage::Over && m_deltaOfDeltaMs <= kOveruseDeltaMs)
         m_usage = Usage::Normal;
     m_queueGrowing = false;
 }
 
-bool RateController::queueOverused() const
+int64_t RateController::responseMs() const
 {
+    // A cut shows in the far end's word a round trip later. The reports'
+    // round trip read seconds on a loaded machine with the wire empty: past
+    // a second it would hold the next cut back from a real queue.
+    return std::min<int64_t>(1000, int64_t(m_rttMs));
+}
+
+bool RateController::queueOverused(int64_t nowMs) const
+{
+    // With transport feedback coming, the far end's own arrival times tell
+    // of a queue on the link first. The reports' round trip also holds the
+    // time both hosts take over their RTCP: on a loaded machine it grew by
+    // seconds with the wire empty, and cut after cut followed. It counts
+    // then only when the far end gets less than is sent.
+    if (nowMs - m_lastFeedbackMs <= kFeedbackFreshMs
+        && !(m_sentBps > 0 && m_receivedBps < kShortfall * m_sentBps))
+        return false;
     // A long queue that the far end sees draining (the delay falls packet by
     // packet) was answered already: the round trip says what it was half a
     // second ago, and cutting again for it drives the rate far below the link.
@@ -174,11 +205,15 @@ void RateController::update(int64_t nowMs, double receivedBps)
 
     // Delay: the queue grows, so less than what got through may go out.
     if (m_usage == Usage::Over) {
-        if (nowMs - m_lastDecreaseMs >= std::max<int64_t>(300, int64_t(m_rttMs))) {
-            const double base = receivedBps > 0 ? std::min(m_estimate, receivedBps) : m_estimate;
+        if (nowMs - m_lastDecreaseMs >= std::max<int64_t>(300, responseMs())) {
+            // What got through is what the link carries. The far end's word
+            // lags by the queue it tells of, so the overuse goes on for a
+            // while after a cut: cut from what got through, never from the
+            // last cut, or each report of the same queue cuts again.
+            const double base = receivedBps > 0 ? receivedBps : m_estimate;
             // Where the link gave way: near it the rate creeps instead of growing.
             m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * base : base;
-            m_estimate = kDecreaseFactor * base;
+            m_estimate = std::min(m_estimate, kDecreaseFactor * base);
             m_lastDecreaseMs = nowMs;
         }
     } else if (m_usage == Usage::Normal && m_lossPct < kLowLossPct && dtMs > 0
@@ -194,7 +229,7 @@ void RateController::update(int64_t nowMs, double receivedBps)
     }
 
     // Loss: heavy loss halves what it costs; light loss only stops the growth.
-    if (m_lossPct > kHighLossPct && nowMs - m_lastLossCutMs >= kLossCutIntervalMs + int64_t(m_rttMs)) {
+    if (m_lossPct > kHighLossPct && nowMs - m_lastLossCutMs >= kLossCutIntervalMs + responseMs()) {
         m_estimate *= 1.0 - 0.5 * m_lossPct / 100.0;
         m_lastLossCutMs = nowMs;
     }

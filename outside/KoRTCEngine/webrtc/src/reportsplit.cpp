@@ -28,7 +28,36 @@ struct Packet {
 };
 } // namespace
 
-std::vector<ReportSplitter::Compound> ReportSplitter::Split(const uint8_t* data, size_t size)
+void ReportSplitter::SenderReport(uint32_t ssrc, uint64_t ntp, int64_t atUs)
+{
+    std::lock_guard<std::mutex> lock(m_reportsMutex);
+    m_reports[ssrc] = Report{uint32_t(ntp >> 16), atUs};
+}
+
+void ReportSplitter::stampLastReport(Block& block, bool fresh, int64_t nowUs)
+{
+    const uint32_t ssrc = Be32(block.data());
+    const uint32_t had = Be32(block.data() + 16);
+    if (fresh && had != 0)
+        return; // the session's own figures, as of now
+    Report report;
+    {
+        std::lock_guard<std::mutex> lock(m_reportsMutex);
+        auto it = m_reports.find(ssrc);
+        if (it == m_reports.end())
+            return;
+        report = it->second;
+    }
+    // The delay since that report, in 1/65536 s.
+    const int64_t delay = std::max<int64_t>(0, nowUs - report.atUs) * 65536 / 1000000;
+    const uint32_t dlsr = uint32_t(std::min<int64_t>(delay, 0xffffffffll));
+    for (int i = 0; i < 4; ++i) {
+        block[16 + i] = uint8_t(report.middle >> (24 - 8 * i));
+        block[20 + i] = uint8_t(dlsr >> (24 - 8 * i));
+    }
+}
+
+std::vector<ReportSplitter::Compound> ReportSplitter::Split(const uint8_t* data, size_t size, int64_t nowUs)
 {
     std::vector<Packet> packets;
     for (size_t at = 0; at + 4 <= size;) {
@@ -88,7 +117,8 @@ std::vector<ReportSplitter::Compound> ReportSplitter::Split(const uint8_t* data,
             c = {0x81, kRr, 0, 0};
             Put32(c, sender);
         }
-        const auto& block = m_lastBlock[streams[s]];
+        Block block = m_lastBlock[streams[s]];
+        stampLastReport(block, s < head.count, nowUs);
         c.insert(c.end(), block.begin(), block.end());
         const size_t words = c.size() / 4 - 1;
         c[2] = uint8_t(words >> 8);

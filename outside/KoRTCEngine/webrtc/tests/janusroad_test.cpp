@@ -31,6 +31,15 @@ int64_t NowUs()
 
 
 // The mids of an SDP's media lines, in order.
+// The SFU's host in its "ws://host:port/..." address: the links gather
+// only on the address that reaches it, as the road's do (left to itself
+// libnice takes every address of the machine and aborts past 64).
+std::string SfuHost(const std::string& url)
+{
+    const size_t from = url.find("://") == std::string::npos ? 0 : url.find("://") + 3;
+    return url.substr(from, url.find_first_of(":/", from) - from);
+}
+
 std::vector<std::string> Mids(const std::string& sdp)
 {
     std::vector<std::string> mids;
@@ -182,6 +191,7 @@ TEST(JanusRoad, APublishedLinkReachesASubscribedLinkThroughTheSfuStreamByStream)
         PeerLinkConfig config;
         config.role = Role::Offerer;
         config.send = sends;
+        config.farHost = SfuHost(ea.url);
         PeerLinkCallbacks cb;
         cb.localDescription = [&alice, sends, published](const std::string& type, const std::string& sdp) {
             if (type != "offer")
@@ -296,6 +306,7 @@ TEST(JanusRoad, APublishedLinkReachesASubscribedLinkThroughTheSfuStreamByStream)
         PeerLinkConfig config;
         config.role = Role::Answerer;
         config.receive = receive;
+        config.farHost = SfuHost(eb.url);
         PeerLinkCallbacks cb;
         cb.log = [&got](const std::string& text) {
             std::lock_guard<std::mutex> lock(got.mutex);
@@ -413,6 +424,7 @@ public:
         PeerLinkConfig config;
         config.role = Role::Offerer;
         config.send = {StreamKind::CameraBig, StreamKind::Audio};
+        config.farHost = SfuHost(entry.url);
         PeerLinkCallbacks cb;
         cb.localDescription = [this, sends = config.send](const std::string& type, const std::string& sdp) {
             if (type != "offer")
@@ -537,6 +549,7 @@ TEST(JanusRoad, ASecondMembersStreamsJoinTheSubscriptionOnTheirOwnLines)
     {
         PeerLinkConfig config;
         config.role = Role::Answerer;
+        config.farHost = SfuHost(eb.url);
         PeerLinkCallbacks cb;
         cb.localDescription = [&](const std::string& type, const std::string& sdp) {
             if (type == "answer")

@@ -128,6 +128,7 @@ int main(int argc, char** argv)
     config.send = {StreamKind::CameraBig, StreamKind::Audio};
     config.receive = {StreamKind::CameraBig, StreamKind::Audio};
     config.statsIntervalMs = 500;
+    config.splitReports = false; // a direct link, no SFU between
     config.rate.source = source;
     config.rate.startBps = 1200000;
 

@@ -324,6 +324,34 @@ TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
     EXPECT_GT(remote, 1.0);
 }
 
+// Loss from the link's first moments: what the wire lost is repaired from
+// the start. (The receiving end's requests once went a report interval
+// apart, which the session sized from a share of the bandwidth it had not
+// yet seen: for the first seconds most repairs came after the buffer's
+// wait: 7-8 of 33-37 missed packets repaired in the first 4 s, 0.2-0.33 of
+// those that did not come late; since, 0.55 and more.) As in the loss test
+// above, a packet that came after its wait is left out of the bound: a
+// subscriber held up on a loaded machine makes many.
+TEST_F(WireTest, RepairsBeginWithTheFirstSecondsOfLoss)
+{
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 20));
+    ASSERT_TRUE(m_lab->dropIncoming('a', 5));
+    ASSERT_TRUE(m_lab->dropIncoming('b', 5));
+    const auto from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil(m_b, 15s, [&] {
+        return !m_b.stats.empty() && m_b.stats.back().at > from + 4s;
+    })) << "no reports from the subscriber";
+    std::lock_guard<std::mutex> lb(m_b.mutex);
+    const auto until = from + 4s;
+    const double missed = m_b.at("missed", until) - m_b.at("missed", from);
+    const double repaired = m_b.at("repaired", until) - m_b.at("repaired", from);
+    const double late = m_b.at("late", until) - m_b.at("late", from);
+    std::printf("loss from the start: in the first 4 s %d of %d missed video packets repaired (%d came after their wait)\n",
+                int(repaired), int(missed), int(late));
+    ASSERT_GT(missed - late, 5.0) << "the wire lost too little to tell";
+    EXPECT_GT(repaired, (missed - late) * 0.45) << "repair began late";
+}
+
 // The subscriber's link stalls (nothing comes in) for 300 ms every 2 s, then
 // once for 3 s: after each the sound and the pictures come again.
 TEST_F(WireTest, AfterEachStallSoundAndPicturesComeBack)
@@ -444,10 +472,7 @@ TEST_P(StepTest, ACappedUplinkStepsDownInThePreferencesOrderAndBackUpWhenLifted)
     });
     const double stepAfter = Seconds(capped, firstAt);
     // Then the cap goes: back up a step at a time, each after the link held
-    // 3 s. On a busy machine the estimate may stay low or fall further once
-    // the cap is gone (the sender's own scheduling looks like queueing), so
-    // the climb is printed here; the steps' rule on a rising estimate is the
-    // rate controller's table.
+    // 3 s, on a busy machine too.
     ASSERT_TRUE(m_lab->shape('a', "bandwidth LR0"));
     const auto lifted = std::chrono::steady_clock::now();
     const auto pixelRate = [](const kortc::webrtc::VideoStep& v) { return int64_t(v.width) * v.height * v.fps; };
@@ -458,7 +483,7 @@ TEST_P(StepTest, ACappedUplinkStepsDownInThePreferencesOrderAndBackUpWhenLifted)
             if (t >= capped)
                 lowest = std::min(lowest, pixelRate(step));
     }
-    const bool climbed = waitUntil(m_a, 15s, [&] {
+    const bool climbed = waitUntil(m_a, 25s, [&] {
         for (const auto& [t, step] : m_a.steps)
             if (t > lifted && pixelRate(step) > lowest)
                 return true;
@@ -482,10 +507,8 @@ TEST_P(StepTest, ACappedUplinkStepsDownInThePreferencesOrderAndBackUpWhenLifted)
     EXPECT_EQ(first.width, c.cappedWidth) << c.name;
     EXPECT_EQ(first.fps < 25, c.cappedRateHalved) << c.name;
     EXPECT_TRUE(pushed) << "the sender pushed " << m_a.last("sentWidth") << " wide at " << m_a.last("sentFps") << "/s";
-    if (!climbed)
-        std::printf("%s: no step up within 15 s of the lift\n", c.name);
-    else if (!back)
-        std::printf("%s: not back at 720p25 within 45 s of the lift\n", c.name);
+    EXPECT_TRUE(climbed) << c.name << ": no step up within 25 s of the lift;" << seen;
+    EXPECT_TRUE(back) << c.name << ": not back at 720p25 within 55 s of the lift;" << seen;
     // The subscriber's pictures kept coming throughout.
     EXPECT_GT(m_b.last("decoded") - m_b.at("decoded", capped), 5.0 * Seconds(capped, std::chrono::steady_clock::now()));
 }

@@ -77,6 +77,7 @@ protected:
         pub.send = {StreamKind::CameraBig, StreamKind::Audio};
         PeerLinkConfig sub;
         sub.role = Role::Answerer;
+        sub.splitReports = false; // a direct link
         sub.receive = {StreamKind::CameraBig, StreamKind::Audio};
 
         PeerLinkCallbacks pc;
@@ -310,6 +311,7 @@ TEST(LinkLines, AKeyFrameAskedOnOneLineReachesThatStreamAlone)
     pc.send = {StreamKind::CameraBig, StreamKind::CameraSmall};
     PeerLinkConfig sc;
     sc.role = Role::Answerer;
+    sc.splitReports = false; // a direct link
     sc.receive = pc.send;
     PeerLinkCallbacks pcb, scb;
     pcb.localDescription = [&](const std::string& type, const std::string& sdp) { sub->SetRemoteDescription(type, sdp); };

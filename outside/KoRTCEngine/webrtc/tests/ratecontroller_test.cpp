@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ TEST(RateController, FollowsTheLinksCapacity)
         int minTarget, maxTarget; // video target after `seconds`
     } cases[] = {
         {"1 Mbit/s cap from 1.2 Mbit/s", 1000000, 0, 5, 300000, 1000000},
-        {"500 kbit/s cap", 500000, 0, 6, 150000, 460000},
+        {"500 kbit/s cap (probing a little past it)", 500000, 0, 6, 150000, 480000},
         {"a fast link lets it grow", 5000000, 0, 10, 1800000, 2500000},
         {"5 % loss holds it", 5000000, 5, 10, 1000000, 1300000},
         {"20 % loss cuts it", 5000000, 20, 5, 100000, 700000},
@@ -110,41 +111,118 @@ TEST(RateController, GoesBelowTheCapWithinFiveSecondsAndStaysThere)
 // The round trip tells of a queue half a second long. Still filling, it is
 // overuse; already draining (the far end sees the delay fall packet by
 // packet) it was answered, and cutting again for that old news is what drove
-// a capped link's rate far below the link, cut after cut.
-TEST(RateController, ALongQueueThatDrainsIsNoOveruse)
+// a capped link's rate far below the link, cut after cut. With transport
+// feedback saying all that was sent arrived at a steady delay, the long round
+// trip is the hosts' (a loaded machine's RTCP handling), not the link's.
+TEST(RateController, ALongQueueCountsOnlyWhereTheFeedbackBearsItOut)
 {
     struct Case {
         const char* name;
         double deltaOfDeltaMs; // each feedback's
+        double sentBps;        // the feedback's; 900 kbps arrive
+        bool feedbackStops;    // none comes along with the long round trip
         bool over;
     } cases[] = {
-        {"filling", 2.0, true},
-        {"steady", 0.0, true},
-        {"draining", -2.0, false},
+        {"filling", 2.0, 1200000, false, true},
+        {"steady, the far end gets less than is sent", 0.0, 1200000, false, true},
+        {"draining", -2.0, 1200000, false, false},
+        {"steady, all that is sent arrives", 0.0, 900000, false, false},
+        {"steady, no feedback to tell", 0.0, 900000, true, true},
     };
     for (const auto& c : cases) {
         RateController rc;
         int64_t ms = 0;
-        auto feedback = [&](double dod) {
+        auto feedback = [&](double dod, double sent) {
             TransportFeedback t;
             t.atMs = ms += 100;
             t.packets = 10;
+            t.sentBps = sent;
             t.receivedBps = 900000;
             t.deltaOfDeltaMs = dod;
             rc.OnTransportFeedback(t);
         };
         // The least round trip first, then the queue.
         for (int i = 0; i < 10; ++i)
-            feedback(0);
+            feedback(0, 900000);
         rc.OnReceiverReport({ms, 0, 40});
         for (int i = 0; i < 10; ++i)
-            feedback(c.deltaOfDeltaMs);
+            feedback(c.deltaOfDeltaMs, c.sentBps);
         const int before = rc.TargetBps();
-        rc.OnReceiverReport({ms, 0, 40 + 450});
-        for (int i = 0; i < 5; ++i)
-            feedback(c.deltaOfDeltaMs);
-        EXPECT_EQ(rc.DelayUsage() == RateController::Usage::Over, c.over) << c.name;
-        EXPECT_EQ(rc.TargetBps() < before, c.over) << c.name << ": " << before << " -> " << rc.TargetBps();
+        if (c.feedbackStops) {
+            ms += 2000;
+            rc.OnReceiverReport({ms, 0, 40 + 400});
+            ms += 1000;
+            rc.OnReceiverReport({ms, 0, 40 + 450});
+        } else {
+            rc.OnReceiverReport({ms, 0, 40 + 450});
+            for (int i = 0; i < 5; ++i)
+                feedback(c.deltaOfDeltaMs, c.sentBps);
+        }
+        const std::string where = std::string(c.name) + ": " + std::to_string(before) + " -> " + std::to_string(rc.TargetBps());
+        if (!c.over)
+            EXPECT_GE(rc.TargetBps(), before) << where;
+        else if (c.feedbackStops)
+            EXPECT_LT(rc.TargetBps(), before) << where; // nothing tells what got through: from the estimate
+        else
+            EXPECT_LE(rc.EstimateBps(), int(0.85 * 900000) + 1) << where; // below what got through
+        if (!c.feedbackStops)
+            EXPECT_EQ(rc.DelayUsage() == RateController::Usage::Over, c.over) << c.name;
+    }
+}
+
+// The far end's word comes a round trip and a queue late, and the encoder
+// takes a few hundred ms to follow a new target: the overuse a queue shows
+// goes on for a while after the first cut. Each cut starts from what got
+// through, so the estimate settles near the link's rate instead of falling
+// cut after cut to a fraction of it.
+TEST(RateController, LateFeedbackOfOneQueueCutsToTheLinkNotBelow)
+{
+    struct Case {
+        double capacityBps;
+        int maxQueueMs;
+    } cases[] = {{1000000, 500}, {1000000, 1000}, {600000, 500}};
+    for (const auto& c : cases) {
+        RateController rc;
+        const int64_t wireMs = 40, encoderMs = 1000; // a new target reaches the encoders within a second
+        struct Sent {
+            int64_t atMs;
+            double bps;
+        };
+        std::deque<Sent> asked;  // targets on their way to the encoder
+        std::deque<std::pair<int64_t, TransportFeedback>> replies; // feedback on its way back
+        double queueMs = 0, sending = rc.TargetBps() + 40000.0;
+        double lowest = 1e9;
+        for (int64_t ms = 100; ms <= 15000; ms += 20) {
+            asked.push_back({ms, rc.TargetBps() + 40000.0});
+            while (!asked.empty() && ms - asked.front().atMs >= encoderMs) {
+                sending = asked.front().bps;
+                asked.pop_front();
+            }
+            const double before = queueMs;
+            queueMs = std::max(0.0, queueMs + (sending - c.capacityBps) / c.capacityBps * 20.0);
+            double dropPct = 0;
+            if (queueMs > c.maxQueueMs) {
+                dropPct = 100.0 * (queueMs - c.maxQueueMs) / 20.0 * c.capacityBps / sending;
+                queueMs = c.maxQueueMs;
+            }
+            TransportFeedback f;
+            f.packets = std::max(1, int(sending * 0.02 / 9600.0));
+            f.sentBps = sending;
+            f.receivedBps = std::min(sending, c.capacityBps);
+            f.lossPct = std::min(100.0, dropPct);
+            f.deltaOfDeltaMs = (queueMs - before) / f.packets;
+            replies.emplace_back(ms + wireMs + int64_t(queueMs), f);
+            while (!replies.empty() && replies.front().first <= ms) {
+                TransportFeedback r = replies.front().second;
+                r.atMs = ms;
+                rc.OnTransportFeedback(r);
+                replies.pop_front();
+            }
+            if (ms > 3000)
+                lowest = std::min(lowest, double(rc.EstimateBps()));
+        }
+        EXPECT_GT(lowest, 0.6 * c.capacityBps) << c.capacityBps << " bps, " << c.maxQueueMs << " ms queue";
+        EXPECT_LT(rc.EstimateBps(), 1.1 * c.capacityBps) << c.capacityBps << " bps, " << c.maxQueueMs << " ms queue";
     }
 }
 

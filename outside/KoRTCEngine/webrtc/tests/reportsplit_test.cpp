@@ -128,7 +128,7 @@ TEST(ReportSplit, ReportsOnOneStreamGoAsTheyAre)
     };
     for (const Case& c : cases) {
         ReportSplitter splitter;
-        EXPECT_TRUE(splitter.Split(c.report.data(), c.report.size()).empty()) << c.name;
+        EXPECT_TRUE(splitter.Split(c.report.data(), c.report.size(), 0).empty()) << c.name;
     }
 }
 
@@ -136,7 +136,7 @@ TEST(ReportSplit, EachStreamGetsItsOwnBlockAndRequests)
 {
     ReportSplitter splitter;
     const Bytes report = Cat({Rr({kA, kB, kC}), Sdes(), Nack(kB, 300, 0x0005), Pli(kA), Nack(kC, 40, 0), Nack(kB, 320, 0)});
-    const auto parts = splitter.Split(report.data(), report.size());
+    const auto parts = splitter.Split(report.data(), report.size(), 0);
     ASSERT_EQ(parts.size(), 3u);
     using P = std::vector<std::pair<int, uint32_t>>;
     // The first keeps the rest of the report in its order.
@@ -159,14 +159,74 @@ TEST(ReportSplit, ARequestWithoutABlockTakesTheStreamsLastBlock)
 {
     ReportSplitter splitter;
     const Bytes earlier = Cat({Rr({kA, kB}), Sdes()});
-    ASSERT_EQ(splitter.Split(earlier.data(), earlier.size()).size(), 2u);
+    ASSERT_EQ(splitter.Split(earlier.data(), earlier.size(), 0).size(), 2u);
     // Early feedback: a report without blocks that asks for two streams, one never reported on.
     const Bytes early = Cat({Rr({}), Sdes(), Nack(kB, 7, 0), Nack(kC, 9, 0)});
-    const auto parts = splitter.Split(early.data(), early.size());
+    const auto parts = splitter.Split(early.data(), early.size(), 0);
     ASSERT_EQ(parts.size(), 2u);
     using P = std::vector<std::pair<int, uint32_t>>;
     EXPECT_EQ(Packets(parts[0]), (P{{201, kB}, {202, 0}, {205, kB}}));
     EXPECT_EQ(Packets(parts[1]), (P{{201, kC}, {205, kC}}));
     EXPECT_EQ(Get32(parts[0], 16), 1000u + (kB & 0xff)) << "the block the last report gave";
     EXPECT_EQ(Get32(parts[1], 16), 0u) << "an empty block for a stream never reported on";
+}
+
+// The SFU learns a stream's round trip from the last sender report's time
+// and the delay since, in the block it gets on that stream (and keeps the
+// stream's packets for repair only from then on): a block that goes with
+// requests carries the stream's last sender report as of now; the session's
+// own figures in a block of this report stay.
+TEST(ReportSplit, ABlockSentWithRequestsCarriesTheLastSenderReportAsOfNow)
+{
+    constexpr uint64_t kNtp = 0x1234567887654321ull;  // its middle: 0x56788765
+    constexpr int64_t kAt = 5'000'000;                 // when that report came
+    auto blockLsr = [](const Bytes& c) { return std::pair<uint32_t, uint32_t>{Get32(c, 24), Get32(c, 28)}; };
+    struct Case {
+        const char* name;
+        bool reported;        // a sender report on the stream came
+        bool earlierBlock;    // a regular report gave its block before
+        Bytes report;         // what the session sends now, 250 ms after the sender report
+        std::pair<uint32_t, uint32_t> lsrDlsr; // of the stream's block sent
+    };
+    Bytes ownNoLsr = Rr({kA, kB});
+    for (int i = 8 + 24 + 16; i < 8 + 48; ++i)
+        ownNoLsr[i] = 0; // the session heard no sender report on kB yet
+    const Case cases[] = {
+        {"a request, the stream never reported on", true, false, Cat({Rr({}), Sdes(), Nack(kB, 7, 0)}),
+         {0x56788765u, 16384u}},
+        {"a request, the stream's last block is older", true, true, Cat({Rr({}), Sdes(), Nack(kB, 7, 0)}),
+         {0x56788765u, 16384u}},
+        {"a request, no sender report came", false, false, Cat({Rr({}), Sdes(), Nack(kB, 7, 0)}), {0u, 0u}},
+        {"the session's own block", true, false, Cat({Rr({kA, kB}), Sdes(), Nack(kB, 7, 0)}),
+         {0xabcd0000u | (kB & 0xff), 99u}},
+        {"the session's own block without a sender report's time", true, false, Cat({ownNoLsr, Sdes(), Nack(kB, 7, 0)}),
+         {0x56788765u, 16384u}},
+        {"a request for a stream this report has no block on", true, false, Cat({Rr({kA}), Sdes(), Nack(kB, 7, 0)}),
+         {0x56788765u, 16384u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportSplitter splitter;
+        if (c.earlierBlock) {
+            const Bytes earlier = Cat({Rr({kA, kB}), Sdes()});
+            ASSERT_EQ(splitter.Split(earlier.data(), earlier.size(), kAt - 900'000).size(), 2u);
+        }
+        if (c.reported)
+            splitter.SenderReport(kB, kNtp, kAt);
+        const auto parts = splitter.Split(c.report.data(), c.report.size(), kAt + 250'000);
+        const Bytes* forB = nullptr;
+        for (const Bytes& p : parts)
+            if (Get32(p, 8) == kB)
+                forB = &p;
+        ASSERT_NE(forB, nullptr) << "no compound for the stream asked";
+        EXPECT_EQ(blockLsr(*forB), c.lsrDlsr);
+        EXPECT_EQ(Packets(*forB).back(), (std::pair<int, uint32_t>{205, kB}));
+    }
+    // A block reused later has its delay as of then.
+    ReportSplitter splitter;
+    splitter.SenderReport(kB, kNtp, kAt);
+    const Bytes early = Cat({Rr({}), Nack(kB, 7, 0)});
+    const auto later = splitter.Split(early.data(), early.size(), kAt + 1'000'000);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(blockLsr(later[0]), (std::pair<uint32_t, uint32_t>{0x56788765u, 65536u}));
 }

@@ -64,6 +64,10 @@ struct PeerLinkConfig {
     int firstRetryMs = 2000;        // a new connection not up by then: another,
     int maxRetryMs = 8000;          // doubling to this
     int statsIntervalMs = 1000;
+    // The far end is the SFU, which reads a compound report for the stream of
+    // its first block alone: reports go one compound per stream
+    // (reportsplit.h). A direct link to another end needs none of it.
+    bool splitReports = true;
     RateControllerConfig rate;
 };
 

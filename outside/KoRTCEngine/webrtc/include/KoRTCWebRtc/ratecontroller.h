@@ -80,7 +80,8 @@ public:
 
 private:
     void rebuildSteps();
-    bool queueOverused() const;
+    bool queueOverused(int64_t nowMs) const;
+    int64_t responseMs() const;
     void update(int64_t nowMs, double receivedBps);
     void chooseStep(int64_t nowMs);
 
@@ -96,6 +97,7 @@ private:
     bool m_queueGrowing = false;       // the last report found the queue longer than the one before
     struct Sample {
         int64_t atMs;
+        double sentBps;
         double receivedBps;
         double lossPct;
         int packets;
@@ -106,6 +108,8 @@ private:
     double m_reportLossPct = 0;        // RTCP's, used while no transport feedback comes
     Usage m_usage = Usage::Normal;
     double m_lossPct = 0;              // over the last second
+    double m_sentBps = 0;              // what left over the last second, by the feedback
+    double m_receivedBps = 0;          // what the far end got of it
     int64_t m_lastUpdateMs = -1;
     int64_t m_lastDecreaseMs = -1000000;
     int64_t m_lastLossCutMs = -1000000;

@@ -14,21 +14,40 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace kortc::webrtc {
 
+// The SFU takes the round trip from each block (the last sender report's
+// time and the delay since). Under loss the session's regular reports come
+// seconds apart (feedback going early puts them off), so a block carried
+// with requests is an old one, or none: it has the stream's last sender
+// report put in, with the delay as of now.
 class ReportSplitter final {
 public:
     using Compound = std::vector<uint8_t>;
-    // The compounds to send for one (unencrypted) compound report; empty
-    // when it goes as it is (or is not a report this understands).
-    std::vector<Compound> Split(const uint8_t* data, size_t size);
+    // The compounds to send at `nowUs` for one (unencrypted) compound report;
+    // empty when it goes as it is (or is not a report this understands).
+    std::vector<Compound> Split(const uint8_t* data, size_t size, int64_t nowUs);
+    // A sender report on `ssrc` (its NTP time) arrived at `atUs`. Any thread.
+    void SenderReport(uint32_t ssrc, uint64_t ntp, int64_t atUs);
 
 private:
+    using Block = std::array<uint8_t, 24>;
+    // The last sender report's part of a block: kept unless `fresh` (this
+    // report's own block) already names one.
+    void stampLastReport(Block& block, bool fresh, int64_t nowUs);
+
     // Each stream's latest report block, for a request that comes in a
     // report without one.
-    std::map<uint32_t, std::array<uint8_t, 24>> m_lastBlock;
+    std::map<uint32_t, Block> m_lastBlock;
+    struct Report {
+        uint32_t middle; // the NTP time's middle 32 bits
+        int64_t atUs;
+    };
+    std::mutex m_reportsMutex;
+    std::map<uint32_t, Report> m_reports; // by ssrc
 };
 
 } // namespace kortc::webrtc
