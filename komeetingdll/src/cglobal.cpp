@@ -7,6 +7,7 @@
 
 #include "cglobal_internal.h"
 #include "crashhandlerbridge.h"
+#include "kortchelper_internal.h"
 #include "komeetingdll/globalsubtitledata.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/kortchelper.h"
@@ -28,6 +29,8 @@ CGlobal& CGlobal::Instance(bool bKoChat)
     CGlobal* made = new CGlobal(bKoChat);
     _Instance.store(made, std::memory_order_release);
     made->InitInstance();
+    // The engine's reports reach the state again once it is loaded.
+    rtc::Gate().Open();
     return *made;
 }
 
@@ -223,9 +226,13 @@ QString CGlobal::SwitchCfgFile() const
 
 struct CGlobalTestAccess {
     static CGlobal* New(bool bKoChat) { return new CGlobal(bKoChat); }
+    static bool Made() { return CGlobal::_Instance.load() != nullptr; }
     static void Forget()
     {
         CGlobal::FlushSettings();
+        // No engine report may read the state while it goes, nor make it
+        // anew before the next start.
+        rtc::Gate().Close();
         delete CGlobal::_Instance.exchange(nullptr);
     }
 };
@@ -236,6 +243,11 @@ namespace komeeting_test {
 CGlobal* NewBareGlobal(bool bKoChat)
 {
     return CGlobalTestAccess::New(bKoChat);
+}
+
+bool GlobalIsMade()
+{
+    return CGlobalTestAccess::Made();
 }
 
 void ResetGlobal()

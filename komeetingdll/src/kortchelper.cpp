@@ -5,8 +5,10 @@
 #include <QThread>
 #include <QMetaType>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/koaccounthelper.h"
@@ -40,6 +42,97 @@ EngineSource& Source()
 {
     static EngineSource s{[] { return GetKoRTCShareInstance(); }, [] { DestroyKoRTCShareInstance(); }};
     return s;
+}
+
+namespace {
+
+struct GateState {
+    std::mutex mu;
+    std::condition_variable left;
+    int inside = 0;
+    bool open = true;
+    bool ended = false;
+};
+
+GateState& State()
+{
+    // Never destroyed: engine threads may still knock while the process's
+    // static objects go.
+    static GateState* s = new GateState;
+    return *s;
+}
+
+thread_local int t_depth = 0;
+
+// Waits until every report inside is this thread's own (a teardown run from
+// inside a report cannot wait for itself).
+void WaitForOthers(GateState& s, std::unique_lock<std::mutex>& lock)
+{
+    s.left.wait(lock, [&s] { return s.inside <= t_depth; });
+}
+
+} // namespace
+
+bool ReportGate::Enter()
+{
+    GateState& s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (!s.open)
+        return false;
+    ++s.inside;
+    ++t_depth;
+    return true;
+}
+
+void ReportGate::Leave()
+{
+    GateState& s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    --s.inside;
+    --t_depth;
+    s.left.notify_all();
+}
+
+void ReportGate::Close()
+{
+    GateState& s = State();
+    std::unique_lock<std::mutex> lock(s.mu);
+    s.open = false;
+    WaitForOthers(s, lock);
+}
+
+void ReportGate::Open()
+{
+    GateState& s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.open = !s.ended;
+}
+
+void ReportGate::End()
+{
+    GateState& s = State();
+    std::unique_lock<std::mutex> lock(s.mu);
+    s.ended = true;
+    s.open = false;
+    WaitForOthers(s, lock);
+}
+
+void ReportGate::Drain()
+{
+    GateState& s = State();
+    std::unique_lock<std::mutex> lock(s.mu);
+    WaitForOthers(s, lock);
+}
+
+bool ReportGate::InsideOnThisThread()
+{
+    return t_depth > 0;
+}
+
+ReportGate& Gate()
+{
+    static ReportGate gate;
+    return gate;
 }
 
 bool IsShareTileId(const char* userId)
@@ -113,6 +206,7 @@ void CKoRTCHelper::Initialize()
         rtc_engine_ = rtc::Source().get();
     if (!rtc_engine_)
         return;
+    m_pStartingEngine.store(rtc_engine_, std::memory_order_release);
     rtc_engine_->SetCallback(this);
     rtc_engine_->Init(KM_RTC_APP_ID, KM_RTC_PRODUCT_ID, 3, folder.constData());
     // Lines written before the engine came go first.
@@ -129,24 +223,41 @@ IKoCloudRTCEngine* CKoRTCHelper::Engine()
 {
     if (m_bEngineReady.load(std::memory_order_acquire))
         return rtc_engine_;
-    std::lock_guard<std::recursive_mutex> attach(m_engineAttachMu);
-    // The attaching thread's own calls inside Initialize see the engine as
-    // it is being set up; other threads wait here until it is ready.
-    if (m_bEngineReady.load(std::memory_order_relaxed) || m_bEngineAttaching)
+    // A report comes from the engine itself, so it is there even while it
+    // starts; a report held until the start ends would hold up everyone who
+    // waits for the reports inside (a listener taken off, a teardown).
+    if (rtc::ReportGate::InsideOnThisThread()) {
+        if (IKoCloudRTCEngine* starting = m_pStartingEngine.load(std::memory_order_acquire))
+            return starting;
+    }
+    std::unique_lock<std::mutex> lock(m_engineLoadMu);
+    // The loading thread's own calls inside Initialize see the engine as it
+    // is being set up; other threads that need it wait for the load, which
+    // runs outside this lock.
+    if (m_engineLoader == std::this_thread::get_id())
         return rtc_engine_;
-    m_bEngineAttaching = true;
+    m_engineLoaded.wait(lock, [this] { return m_bEngineLoadDone || m_engineLoader == std::thread::id(); });
+    if (m_bEngineLoadDone)
+        return rtc_engine_;
+    m_engineLoader = std::this_thread::get_id();
+    lock.unlock();
+
     Initialize();
     // Without an engine the lines kept have nowhere to go.
     OpenEngineLog();
     {
-        std::lock_guard<std::mutex> lock(m_pendingMu);
+        std::lock_guard<std::mutex> pending(m_pendingMu);
         if (m_iPendingEnhanceLevel >= 0)
             ApplyAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel(m_iPendingEnhanceLevel));
         m_iPendingEnhanceLevel = -1;
         m_bLevelOpen = true;
     }
-    m_bEngineAttaching = false;
     qDebug() << "[RTC]engine ready:" << (rtc_engine_ != nullptr);
+
+    lock.lock();
+    m_bEngineLoadDone = true;
+    m_engineLoader = std::thread::id();
+    m_engineLoaded.notify_all();
     return rtc_engine_;
 }
 
@@ -192,12 +303,17 @@ void CKoRTCHelper::UnInitialize()
     rtc_engine_->Uninit();
     // The engine's threads end here; no report reaches this object after it.
     rtc::Source().destroy();
+    m_pStartingEngine.store(nullptr, std::memory_order_release);
     rtc_engine_ = nullptr;
 }
 
 void CKoRTCHelper::SetListener(IKoMsgListener* listener)
 {
-    m_pListener = listener;
+    IKoMsgListener* old = m_pListener.exchange(listener);
+    // A report already inside may still post to the old listener; once this
+    // returns, none does and its owner may free it.
+    if (old && old != listener)
+        rtc::Gate().Drain();
 }
 
 void CKoRTCHelper::RaiseMsg(int msg, uint64_t wParam, int64_t lParam)

@@ -53,11 +53,17 @@ void rtc::RegisterRecordDeleters()
 
 void CKoRTCHelper::OnWarning(int code, const char* text)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     RaiseMsg(WM_RTC_WARNING, uint64_t(int64_t(code)), int64_t(uintptr_t(new QString(QString::fromUtf8(text ? text : "")))));
 }
 
 void CKoRTCHelper::OnError(int code, const char* text)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug().noquote() << "[RTC]OnError code:" << code << ",msg:" << (text ? text : "");
     WriteLog("RTC onError code:" + std::to_string(code) + ",msg:" + (text ? text : ""));
     char* buffer = nullptr;
@@ -71,6 +77,9 @@ void CKoRTCHelper::OnError(int code, const char* text)
 
 void CKoRTCHelper::OnEnterRoom(bool success, int64_t result)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug() << "[RTC]OnEnterRoom success:" << success << ",result:" << result;
     WriteLog(std::string("RTC OnEnterRoom success:") + rtc::Flag(success) + ",result:" + std::to_string(result));
     m_bInRoom = success;
@@ -80,6 +89,9 @@ void CKoRTCHelper::OnEnterRoom(bool success, int64_t result)
 
 void CKoRTCHelper::OnExitRoom(int reason)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug() << "[RTC]OnExitRoom, reason:" << reason;
     WriteLog("OnExitRoom, reason:" + std::to_string(reason));
     m_bInRoom = false;
@@ -88,6 +100,9 @@ void CKoRTCHelper::OnExitRoom(int reason)
 
 void CKoRTCHelper::OnUserEnter(const char* userId, const char* userName)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug().noquote() << "[RTC]OnUserEnter userID:" << QString::fromStdString(Id(userId))
                        << ",userName:" << QString::fromUtf8(userName ? userName : "");
     WriteLog("RTC OnUserEnter userID:" + Id(userId) + ",userName:" + Id(userName));
@@ -95,12 +110,18 @@ void CKoRTCHelper::OnUserEnter(const char* userId, const char* userName)
 
 void CKoRTCHelper::OnUserExit(const char* userId, int reason)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug().noquote() << "[RTC]OnUserExit userID:" << QString::fromStdString(Id(userId)) << ",reason:" << reason;
     WriteLog("RTC OnUserExit userID:" + Id(userId));
 }
 
 void CKoRTCHelper::OnUserStreamAvailable(const char* userId, bool audio, bool video, bool)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug().noquote() << "[RTC]OnUserStreamAvailable userID:" << QString::fromStdString(Id(userId)) << ",bOpenAudio:" << audio
                        << ",bOpenVideo:" << video;
     emit SDKSignal::GetInstance()->sigUserStreamAvailable(QString::fromUtf8(Id(userId).c_str()), audio, video);
@@ -108,6 +129,9 @@ void CKoRTCHelper::OnUserStreamAvailable(const char* userId, bool audio, bool vi
 
 void CKoRTCHelper::OnUserStreamUnavailable(const char* userId)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug().noquote() << "[RTC]OnUserStreamUnavailable userID:" << QString::fromStdString(Id(userId));
     StopRemoteViewEx(userId);
     RaiseMsg(WM_USER_VIDEO_AVAILABLE, IdBuffer(userId), 0);
@@ -116,6 +140,9 @@ void CKoRTCHelper::OnUserStreamUnavailable(const char* userId)
 
 void CKoRTCHelper::OnUserVideoAvailable(const char* userId, bool available, int numLayers)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug().noquote() << "[RTC]OnUserVideoAvailable userID:" << QString::fromStdString(Id(userId))
                        << ",available:" << available << ",num_layers:" << numLayers;
     WriteLog("RTC OnUserVideoAvailable userID:" + Id(userId) + ",bAvailabel:" + rtc::Flag(available) +
@@ -125,6 +152,9 @@ void CKoRTCHelper::OnUserVideoAvailable(const char* userId, bool available, int 
 
 void CKoRTCHelper::OnUserSubStreamAvailable(const char* userId, bool available)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug().noquote() << "[RTC]OnUserSubStreamAvailable, userID:" << QString::fromStdString(Id(userId))
                        << ",bShareOpen:" << available;
     WriteLog("RTC OnUserSubStreamAvailable, userID:" + Id(userId) + ",bShareOpen:" + rtc::Flag(available));
@@ -133,11 +163,17 @@ void CKoRTCHelper::OnUserSubStreamAvailable(const char* userId, bool available)
 
 void CKoRTCHelper::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent event)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     emit SDKSignal::GetInstance()->sigWindowCaptureEventNotify(event);
 }
 
 void CKoRTCHelper::OnUserAudioAvailable(const char* userId, bool available)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug().noquote() << "[RTC]OnUserAudioAvailable userID:" << QString::fromStdString(Id(userId)) << ",bOpenMic:" << available;
     WriteLog("RTC OnUserAudioAvailable userID:" + Id(userId) + ",availabel:" + rtc::Flag(available));
     RaiseMsg(WM_USER_AUDIO_AVAILABLE, IdBuffer(userId), available ? 1 : 0);
@@ -145,6 +181,9 @@ void CKoRTCHelper::OnUserAudioAvailable(const char* userId, bool available)
 
 void CKoRTCHelper::OnLocalRTCStreamInfoUpdated(const char* userId, bool mainStream, int infoType, int infoValue)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug().noquote() << "[RTC]OnLocalRTCStreamInfoUpdated user_id:" << QString::fromStdString(Id(userId))
                        << ", is_main_stream:" << mainStream << ", info_type:" << infoType << ",info_value:" << infoValue;
     if (infoType != 1)
@@ -157,6 +196,9 @@ void CKoRTCHelper::OnLocalRTCStreamInfoUpdated(const char* userId, bool mainStre
 
 void CKoRTCHelper::OnUserAudioVolume(KoCloudRTCAudioVolumeInfo* entries, uint32_t count, uint32_t value, const char* text)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     RTCAudioVolumeRecord* record = nullptr;
     if (count != 0 && entries) {
         record = new RTCAudioVolumeRecord();
@@ -171,6 +213,9 @@ void CKoRTCHelper::OnUserAudioVolume(KoCloudRTCAudioVolumeInfo* entries, uint32_
 
 void CKoRTCHelper::OnRTCStatistics(const KoCloudRTCStatistics& statistics)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     // The entries are copied: the engine reuses its arrays once we return.
     auto* record = new RTCStatisticsRecord();
     if (statistics.localStatisticsArray)
@@ -188,6 +233,9 @@ void CKoRTCHelper::OnRTCStatistics(const KoCloudRTCStatistics& statistics)
 
 void CKoRTCHelper::OnRTCNetStats(int32_t a, int32_t b, uint64_t c, uint64_t d, double e, double f)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     auto* record = new RTCNetStatsRecord();
     record->values[0] = a;
     record->values[1] = b;
@@ -200,22 +248,34 @@ void CKoRTCHelper::OnRTCNetStats(int32_t a, int32_t b, uint64_t c, uint64_t d, d
 
 void CKoRTCHelper::OnUserWeakNetwork(const char* userId, int streamType, int direction, TagKoCloudRTCNetworkQuality quality)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     emit SDKSignal::GetInstance()->sigRTCUserWeakNetwork(QString::fromLocal8Bit(Id(userId).c_str()), streamType, direction,
                                                          int(quality));
 }
 
 void CKoRTCHelper::OnConnectionLost()
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     RaiseMsg(WM_RTC_CONNECTION_LOST, 0, 0);
 }
 
 void CKoRTCHelper::OnConnectionRecovery()
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     RaiseMsg(WM_RTC_CONNECTION_LOST, 1, 0);
 }
 
 void CKoRTCHelper::OnDetectNetworkReachable(uint32_t probeId, const char* address, bool reachable, int timeCost)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug() << "iID=" << probeId << ",threadid:" << QThread::currentThreadId();
     emit SDKSignal::GetInstance()->sigDetectNetworkReachable(probeId, QString::fromUtf8(Id(address).c_str()), reachable,
                                                              timeCost);
@@ -223,6 +283,9 @@ void CKoRTCHelper::OnDetectNetworkReachable(uint32_t probeId, const char* addres
 
 void CKoRTCHelper::OnDeviceChange(const char* deviceId, TagKoCloudRTCDeviceType type, TagKoCloudRTCDeviceState state)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug().noquote() << "[RTC]OnDeviceChange devID:" << QString::fromStdString(Id(deviceId)) << ",devType:" << int(type)
                        << ",state:" << int(state);
     WriteLog("OnDeviceChange devid:" + Id(deviceId) + ",devType:" + std::to_string(int(type)) +
@@ -241,16 +304,25 @@ void CKoRTCHelper::OnDeviceChange(const char* deviceId, TagKoCloudRTCDeviceType 
 
 void CKoRTCHelper::OnTestMicVolume(uint32_t volume)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     RaiseMsg(WM_RTC_TEST_MIC_VOLUME, volume, 0);
 }
 
 void CKoRTCHelper::OnTestSpeakerVolume(uint32_t volume)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     RaiseMsg(WM_RTC_TEST_SPEAKER_VOLUME, volume, 0);
 }
 
 void CKoRTCHelper::OnReceivedMessage(const char* message, const char* sender, const char* receiver, bool flag)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     auto* record = new RTCReceivedMessageRecord();
     record->qstrMessage = QString::fromUtf8(Id(message).c_str());
     record->qstrSender = QString::fromUtf8(Id(sender).c_str());
@@ -261,6 +333,9 @@ void CKoRTCHelper::OnReceivedMessage(const char* message, const char* sender, co
 
 void CKoRTCHelper::OnRemoteRTCStreamInfoUpdated(const char* userId, bool mainStream, int infoType, int infoValue)
 {
+    const rtc::Delivery delivery;
+    if (!delivery)
+        return;
     qDebug().noquote() << "[RTC]OnRemoteRTCStreamInfoUpdated user_id:" << QString::fromStdString(Id(userId))
                        << ", is_main_stream:" << mainStream << ", info_type:" << infoType << ",info_value:" << infoValue;
 }

@@ -11,6 +11,7 @@
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/komsgpayload.h"
 #include "komeetingdll/sdksignal.h"
+#include "kortchelper_internal.h"
 
 void DeleteMsgContent(void* record)
 {
@@ -78,6 +79,9 @@ CKoSignalHelper::CKoSignalHelper()
 
 CKoSignalHelper::~CKoSignalHelper()
 {
+    // Only an ending process destroys this object; the engine may still be
+    // reporting, and its reports reach this object.
+    rtc::Gate().End();
     {
         std::lock_guard<std::mutex> lock(m_customerMsgLock);
         m_mapCustomerMsg.clear();

@@ -19,6 +19,8 @@ KOMEETINGDLL_EXPORT void SetProgramPath(const QString& path);
 // Forgets the CGlobal instance, the one-time flags of the start-up and the
 // cached protection key; the next CGlobal::Instance() starts up afresh.
 KOMEETINGDLL_EXPORT void ResetGlobal();
+// Whether a CGlobal instance is there, without making one.
+KOMEETINGDLL_EXPORT bool GlobalIsMade();
 // The account client, once built, is built afresh on its next use (after
 // its running work ended), as in a new process.
 KOMEETINGDLL_EXPORT void ForgetAccountHelper();

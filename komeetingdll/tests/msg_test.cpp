@@ -251,6 +251,9 @@ TEST(UserIdArray, LongIdsAreCutTo63Characters)
 
 TEST(RtcHelper, NoListenerDropsAndFreesTheMessage)
 {
+    // Reports reach the helper only while the state lives.
+    MiddleLayerFixture env;
+    env.Start();
     // Reports reach the helper through the engine's callback interface.
     IKoCloudRTCEngineCallback& reports = CKoRTCHelper::GetInstance();
     CKoRTCHelper::GetInstance().SetListener(nullptr);

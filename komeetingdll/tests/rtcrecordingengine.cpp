@@ -64,6 +64,8 @@ void RecordingEngine::ClearCalls()
 int RecordingEngine::Init(const char* a, const char* p, int mode, const char* folder)
 {
     Rec("Init(" + S(a) + "," + S(p) + "," + N(mode) + "," + S(folder) + ")");
+    if (onInit)
+        onInit();
     return intAnswer;
 }
 void RecordingEngine::SetServerEnv(const char* a, const char* b, const char* c, const char* d, const char* e, const char* f,

@@ -5,6 +5,7 @@
 // entry points and drive the helper's reports through IKoCloudRTCEngineCallback.
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -126,6 +127,8 @@ public:
     std::string defaultMic = "def-mic", defaultSpeaker = "def-spk";
     // What QueryInterface hands out for ids 0..2 while `answer` holds.
     void* interfaces[3] = {nullptr, nullptr, nullptr};
+    // Runs inside Init, after the call is recorded (a start held up).
+    std::function<void()> onInit;
 
     int Init(const char* appId, const char* productId, int mode, const char* logFolder) override;
     void SetServerEnv(const char* a, const char* b, const char* c, const char* d, const char* e, const char* f,

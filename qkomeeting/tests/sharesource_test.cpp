@@ -23,6 +23,7 @@
 #include <komeetingdll/sharemanager.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -80,6 +81,12 @@ protected:
     }
     void TearDown() override
     {
+        // The room's show asked for its activation. It lands here, while the
+        // room lives: delivered while the room's surfaces are taken down, it
+        // would make the dying room the active window again, and the next
+        // window's activation would send its deactivation to freed memory.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
         room.reset();
         rtc.reset();
         ShareManager::GetInstance().Reset();

@@ -4,10 +4,12 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
@@ -279,8 +281,14 @@ private:
     // The engine comes on first need; until then log lines and the audio
     // enhancement level wait here.
     std::atomic<bool> m_bEngineReady{false};
-    bool m_bEngineAttaching = false; // only under m_engineAttachMu
-    std::recursive_mutex m_engineAttachMu;
+    // The load runs once, on the first thread that needs the engine, outside
+    // this lock; the lock guards only who loads and whether it is done.
+    std::mutex m_engineLoadMu;
+    std::condition_variable m_engineLoaded;
+    std::thread::id m_engineLoader; // under m_engineLoadMu
+    bool m_bEngineLoadDone = false; // under m_engineLoadMu
+    // The engine from the moment it is made, for its own reports during the start.
+    std::atomic<IKoCloudRTCEngine*> m_pStartingEngine{nullptr};
     std::mutex m_pendingMu;
     static constexpr size_t kMaxPendingLogLines = 4096;
     std::vector<std::string> m_pendingLogLines;
