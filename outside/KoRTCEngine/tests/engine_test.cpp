@@ -685,7 +685,10 @@ TEST_F(EngineTest, AMembersCameraIsShownFrameForFrameBigAndSmall)
             const Identified id = Identify("cam", k.picture, 640, 360);
             EXPECT_GE(id.psnr, 30.0) << "picture captured at " << k.captureMs;
             if (last) {
-                EXPECT_GT(k.captureMs, last->captureMs) << "shown in capture order";
+                // A capture time past the arrival is held at the arrival, so two
+                // pictures that arrive together can share a millisecond; the
+                // counter below shows each picture is a later one.
+                EXPECT_GE(k.captureMs, last->captureMs) << "shown in capture order";
                 const uint32_t step = (id.frame + 64 - lastFrame) % 64;
                 EXPECT_TRUE(step >= 1 && step < 32) << "the counter goes on: " << lastFrame << " then " << id.frame;
             }
@@ -1687,18 +1690,31 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
         ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
         RoadMember wantsBig(room, "big"), wantsSmall(room, "small");
         ASSERT_TRUE(wantsBig.open() && wantsSmall.open());
-        wantsBig.Watch("sender");
-        wantsSmall.Watch("sender");
+        wantsBig.Watch("sender", true);
+        wantsSmall.Watch("sender", true);
         wantsSmall.Want("sender", kortc::webrtc::StreamKind::CameraSmall);
         ASSERT_TRUE(engine.StartLocalPreview(0));
         ASSERT_TRUE(engine.StartPublishVideoStream());
         // A second of pictures reached the member that asked for the big one.
         ASSERT_TRUE(km::test::waitUntil([&] { return wantsBig.Count(kBig) >= 25; }, std::chrono::seconds(20)));
+        const std::vector<kortc::I420Picture> big = wantsBig.Pictures(false);
+        ASSERT_FALSE(big.empty());
+        const int bigWidth = big.back().width;
+        // Small pictures are told by their size: the first picture after the
+        // SFU switched the line can still be the big stream's, in flight.
+        const auto smallCame = [&] {
+            for (const kortc::I420Picture& p : wantsSmall.Pictures(true))
+                if (p.width < bigWidth)
+                    return true;
+            return false;
+        };
         const bool dual = c.layers < 0 || c.layers >= 2;
-        if (dual)
-            EXPECT_TRUE(km::test::waitUntil([&] { return wantsSmall.Count(kSmall) > 0; }, std::chrono::seconds(10)));
-        else
-            EXPECT_EQ(wantsSmall.Count(kSmall), 0u);
+        if (dual) {
+            EXPECT_TRUE(km::test::waitUntil(smallCame, std::chrono::seconds(10)));
+            EXPECT_GT(wantsSmall.Count(kSmall), 0u);
+        } else {
+            EXPECT_FALSE(smallCame()) << wantsSmall.Count(kSmall) << " frames on the small line";
+        }
         engine.ExitRoom(0);
         engine.Shutdown();
     }

@@ -28,6 +28,7 @@
 #include "cloudlogin.h"
 #include "engine.h"
 #include "pictures.h"
+#include "procfind.h"
 #include "reportlines.h"
 #include "sounddevices.h"
 #include "soundmeasure.h"
@@ -107,6 +108,19 @@ protected:
         std::ofstream(path) << json;
         return path;
     }
+    // This end enters the test's room as "viewer"; true once it is in.
+    bool EnterAsViewer(kortc::Engine& engine, Reports& reports)
+    {
+        engine.SetCallback(&reports);
+        EXPECT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
+        engine.EnterRoom(room.c_str(), "viewer", 0, "viewer");
+        if (!reports.WaitFor(1, 20)) {
+            ADD_FAILURE() << "no entry report";
+            return false;
+        }
+        EXPECT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u) << reports.Lines()[0];
+        return reports.Lines()[0].rfind("enter 1 ", 0) == 0;
+    }
     km::test::TempDir dir;
     std::string room = "sfu-" + std::to_string(::getpid()) + "-" +
                        std::to_string(std::hash<std::string>()(
@@ -121,11 +135,7 @@ TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
 {
     Reports reports;
     kortc::Engine engine(200); // figures every 200 ms
-    engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
-    engine.EnterRoom(room.c_str(), "viewer", 0, "viewer");
-    ASSERT_TRUE(reports.WaitFor(1, 20));
-    ASSERT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u) << reports.Lines()[0];
+    ASSERT_TRUE(EnterAsViewer(engine, reports));
     const std::string peerTable = Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})");
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "40000", "video", "108", "15"},
                                 PeerOptions(peerTable));
@@ -166,7 +176,10 @@ TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
             EXPECT_LE(int64_t(k.captureMs), takenMs) << "a capture time in the future";
             EXPECT_GT(int64_t(k.captureMs), takenMs - 15000) << "a capture time long past";
             if (last) {
-                EXPECT_GT(k.captureMs, last->captureMs) << "shown in capture order";
+                // A capture time past the arrival is held at the arrival, so two
+                // pictures that arrive together can share a millisecond; the
+                // counter below shows each picture is a later one.
+                EXPECT_GE(k.captureMs, last->captureMs) << "shown in capture order";
                 const uint32_t step = (id.frame + 64 - lastFrame) % 64;
                 EXPECT_TRUE(step >= 1 && step < 32) << "the counter goes on: " << lastFrame << " then " << id.frame;
             }
@@ -203,11 +216,7 @@ TEST_F(SfuTest, AMemberWhoLeavesAndComesBackIsShownAgain)
 {
     Reports reports;
     kortc::Engine engine(200);
-    engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
-    engine.EnterRoom(room.c_str(), "viewer", 0, "viewer");
-    ASSERT_TRUE(reports.WaitFor(1, 20));
-    ASSERT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u) << reports.Lines()[0];
+    ASSERT_TRUE(EnterAsViewer(engine, reports));
     const std::string peerTable = Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})");
     KeptFrames frames;
     const auto waitPictures = [&frames](size_t n, int seconds) {
@@ -347,23 +356,7 @@ namespace {
 // stopped.
 class SfuProcess {
 public:
-    explicit SfuProcess(pid_t cloud)
-    {
-        namespace fs = std::filesystem;
-        for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
-            std::ifstream stat(e.path() / "stat");
-            std::string text;
-            if (!std::getline(stat, text))
-                continue;
-            const size_t open = text.find('('), close = text.rfind(')');
-            if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size())
-                continue;
-            const std::string name = text.substr(open + 1, close - open - 1);
-            const int parent = std::atoi(text.c_str() + close + 4);
-            if (name == "janus" && parent == cloud)
-                m_pid = std::atoi(text.c_str());
-        }
-    }
+    explicit SfuProcess(pid_t cloud) : m_pid(janustest::JanusChildOf(cloud)) {}
     ~SfuProcess() { Continue(); }
     pid_t pid() const { return m_pid; }
     void Freeze() { m_frozen = m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0; }
@@ -386,11 +379,7 @@ TEST_F(SfuTest, AStoppedSfuIsReconnectedAndThePicturesComeBack)
 {
     Reports reports;
     kortc::Engine engine;
-    engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
-    engine.EnterRoom(room.c_str(), "viewer", 0, "viewer");
-    ASSERT_TRUE(reports.WaitFor(1, 20));
-    ASSERT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u) << reports.Lines()[0];
+    ASSERT_TRUE(EnterAsViewer(engine, reports));
     const std::string peerTable = Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})");
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "60000", "video", "108", "15"},
                                 PeerOptions(peerTable));

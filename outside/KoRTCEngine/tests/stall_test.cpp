@@ -26,6 +26,7 @@
 #include <localcloud/cloudhttp.h>
 
 #include "cloudlogin.h"
+#include "procfind.h"
 #include "engine.h"
 #include "reportlines.h"
 #include "roomoutbox.h"
@@ -250,18 +251,8 @@ public:
         Json::Value health;
         if (localcloud::GetJson("/_health", health, 5000) == 200 && health["pid"].isInt())
             m_pids[0] = health["pid"].asInt();
-        namespace fs = std::filesystem;
-        for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
-            std::ifstream stat(e.path() / "stat");
-            std::string text;
-            if (!std::getline(stat, text))
-                continue;
-            const size_t open = text.find('('), close = text.rfind(')');
-            if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size())
-                continue;
-            if (text.substr(open + 1, close - open - 1) == "janus" && std::atoi(text.c_str() + close + 4) == m_pids[0])
-                m_pids[1] = std::atoi(text.c_str());
-        }
+        if (m_pids[0] > 0)
+            m_pids[1] = janustest::JanusChildOf(m_pids[0]);
     }
     ~CloudProcess() { Continue(); }
     pid_t pid() const { return m_pids[0]; }
