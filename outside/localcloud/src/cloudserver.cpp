@@ -394,7 +394,21 @@ void CloudServer::touch()
 
 namespace {
 // The listener address of the request this thread serves (empty: loopback).
-thread_local std::string t_requestHostPort;
+// Plain bytes: a thread-local with a destructor would be registered with
+// the C library for every server thread, still alive at exit.
+struct RequestHostPort {
+    char text[320];
+    size_t size;
+    bool empty() const { return size == 0; }
+    void clear() { size = 0; }
+    std::string str() const { return std::string(text, size); }
+    void set(const std::string& value)
+    {
+        size = std::min(value.size(), sizeof text);
+        std::memcpy(text, value.data(), size);
+    }
+};
+thread_local RequestHostPort t_requestHostPort{};
 thread_local bool t_requestSecure = false;
 
 bool plainHostPort(const std::string& text)
@@ -410,7 +424,7 @@ bool plainHostPort(const std::string& text)
 
 std::string CloudServer::hostPort() const
 {
-    return t_requestHostPort.empty() ? "127.0.0.1:" + std::to_string(m_port) : t_requestHostPort;
+    return t_requestHostPort.empty() ? "127.0.0.1:" + std::to_string(m_port) : t_requestHostPort.str();
 }
 
 bool CloudServer::secureRequest() const
@@ -684,11 +698,11 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         const std::string host = request.getHost();
         const Poco::Net::SocketAddress local = request.serverAddress();
         if (plainHostPort(host))
-            t_requestHostPort = host.find(':') == std::string::npos || host.back() == ']'
-                                    ? host + ":" + std::to_string(local.port())
-                                    : host;
+            t_requestHostPort.set(host.find(':') == std::string::npos || host.back() == ']'
+                                      ? host + ":" + std::to_string(local.port())
+                                      : host);
         else
-            t_requestHostPort = local.toString();
+            t_requestHostPort.set(local.toString());
     }
     Poco::URI uri(request.getURI());
     const std::string path = uri.getPath();
