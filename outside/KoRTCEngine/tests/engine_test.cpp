@@ -1063,7 +1063,9 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
             }
         }
         ASSERT_GT(n, 0);
-        EXPECT_LE(sum / n, 25 + 10) << "about the sender's rate on average over " << n << " rounds";
+        // The one round with a burst (two pictures more: 40 a second in 50
+        // ms) weighs the more the fewer rounds there were.
+        EXPECT_LE(sum / n, 25 + 10 + 40.0 / n) << "about the sender's rate on average over " << n << " rounds";
         // Rounds of 50 ms are short: a loop held up by the machine sends a
         // burst in one. Over the rounds with sound, Opus's 32 kbps and the
         // headers (about 43 kbps), and the receiver's buffer at 40..120 ms.
