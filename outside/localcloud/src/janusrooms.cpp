@@ -232,6 +232,9 @@ void JanusRooms::release(const std::string& rtcRoom, const std::string& userId, 
         again = again || member.userId == userId;
     const JanusProcess::Endpoints& ep = m_process->endpoints();
     std::string why;
+    // The member's SFU token goes first: nothing can join with it once the
+    // room is seen gone or changed.
+    adminCall(kj::RemoveTokenRequest("", ep.adminSecret, token), &why);
     if (room.members.empty()) {
         Json::Value destroy(Json::objectValue);
         destroy["request"] = "destroy";
@@ -259,7 +262,6 @@ void JanusRooms::release(const std::string& rtcRoom, const std::string& userId, 
     }
     if (room.members.empty())
         m_rooms.erase(it);
-    adminCall(kj::RemoveTokenRequest("", ep.adminSecret, token), &why);
 }
 
 } // namespace localcloud
