@@ -28,19 +28,22 @@ void CameraLine::SwitchRefused()
     m_old = {};
 }
 
-bool CameraLine::Take(bool keyFrame, const uint8_t* data, size_t size, int64_t nowMs)
+CameraLine::Taken CameraLine::Take(bool keyFrame, const uint8_t* data, size_t size, int64_t nowMs)
 {
     if (!keyFrame)
-        return !m_awaiting;
+        return m_awaiting ? Taken::No : Taken::Yes;
     const PictureSize got = Vp8KeyFrameSize(data, size);
+    Taken taken = Taken::Yes;
     if (m_awaiting) {
         if (m_old.known() && got == m_old && nowMs - m_askedMs < kSameSizeMs)
-            return false;
+            return Taken::No;
+        if (m_old.known() && got.known() && !(got == m_old))
+            taken = Taken::NewStream;
         m_awaiting = false;
     }
     if (got.known())
         m_carried = got;
-    return true;
+    return taken;
 }
 
 } // namespace kortc::road

@@ -408,10 +408,12 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 // A line switched to another stream: its frames count from that
                 // stream's key frame (the old one's last frames are still coming).
                 if (IsCamera(line.kind)) {
-                    if (!line.label.Take(f.keyFrame, f.data.data(), f.data.size(), now))
+                    const CameraLine::Taken taken = line.label.Take(f.keyFrame, f.data.data(), f.data.size(), now);
+                    if (taken == CameraLine::Taken::No)
                         return;
-                    if (line.switching)
-                        kind = line.asked; // the SFU switched before it answered
+                    // The new stream's key frame before the SFU's answer came.
+                    if (taken == CameraLine::Taken::NewStream && line.switching)
+                        kind = line.asked;
                 }
             }
             if (kind == f.kind) {

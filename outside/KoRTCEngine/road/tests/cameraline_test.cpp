@@ -35,9 +35,14 @@ Frames Encode(int width, int height)
     return f;
 }
 
-bool Take(CameraLine& line, const kortc::EncodedVideo& v, int64_t nowMs)
+CameraLine::Taken Taken(CameraLine& line, const kortc::EncodedVideo& v, int64_t nowMs)
 {
     return line.Take(v.keyFrame, v.bytes.data(), v.bytes.size(), nowMs);
+}
+
+bool Take(CameraLine& line, const kortc::EncodedVideo& v, int64_t nowMs)
+{
+    return Taken(line, v, nowMs) != CameraLine::Taken::No;
 }
 
 } // namespace
@@ -71,15 +76,28 @@ TEST(CameraLine, AfterASwitchOnlyTheNewStreamsKeyFrameStartsIt)
     EXPECT_FALSE(Take(line, big.key, 130)) << "the old stream's key frame under the new name";
     EXPECT_FALSE(Take(line, big.key, 140)) << "its second copy";
     EXPECT_TRUE(line.Awaiting());
-    EXPECT_TRUE(Take(line, small.key, 200));
+    EXPECT_EQ(Taken(line, small.key, 200), CameraLine::Taken::NewStream);
     EXPECT_FALSE(line.Awaiting());
-    EXPECT_TRUE(Take(line, small.delta, 240));
+    EXPECT_EQ(Taken(line, small.delta, 240), CameraLine::Taken::Yes);
+    EXPECT_EQ(Taken(line, small.key, 280), CameraLine::Taken::Yes) << "no switch asked";
 
     // And back: the small stream's key frame is now the old one.
     line.SwitchAsked(1000);
     EXPECT_FALSE(Take(line, small.key, 1010));
-    EXPECT_TRUE(Take(line, big.key, 1050));
+    EXPECT_EQ(Taken(line, big.key, 1050), CameraLine::Taken::NewStream);
     EXPECT_TRUE(Take(line, big.delta, 1090));
+}
+
+// Asked before the line had a key frame, its old stream's size is unknown:
+// the first key frame ends the wait, not known to be the new stream's.
+TEST(CameraLine, ASwitchBeforeAnyKeyFrameTakesTheFirst)
+{
+    const Frames big = Encode(640, 360);
+    CameraLine line;
+    line.SwitchAsked(100);
+    EXPECT_FALSE(Take(line, big.delta, 120));
+    EXPECT_EQ(Taken(line, big.key, 150), CameraLine::Taken::Yes);
+    EXPECT_FALSE(line.Awaiting());
 }
 
 TEST(CameraLine, ARefusedSwitchGoesOnWithTheOldStreamsNextKeyFrame)

@@ -34,8 +34,12 @@ public:
     // The SFU refused it: the old stream goes on, from its next key frame.
     void SwitchRefused();
     bool Awaiting() const { return m_awaiting; }
-    // Whether the frame goes on to be decoded.
-    bool Take(bool keyFrame, const uint8_t* data, size_t size, int64_t nowMs);
+    enum class Taken {
+        No,        // left out
+        Yes,       // goes on to be decoded
+        NewStream, // goes on: a key frame ending the wait, of another size than the old stream's
+    };
+    Taken Take(bool keyFrame, const uint8_t* data, size_t size, int64_t nowMs);
 
 private:
     bool m_awaiting = false;
