@@ -175,10 +175,12 @@ struct CameraSize {
 void PrintTo(const CameraSize& c, std::ostream* os) { *os << c.name; }
 class SfuPictureLossTest : public SfuLossTest, public ::testing::WithParamInterface<CameraSize> {};
 
-// Set aside: about one run in seven shows no picture at all in its ten
-// seconds (the first whole key frame never arrives under this loss), and
-// speech has fallen to 0.53 once. A fault of the engine, still open.
-TEST_P(SfuPictureLossTest, DISABLED_UnderVideoLossThePictureKeepsMovingAndTheSoundFlows)
+// A subscriber whose first key frame was hit showed no picture at all for
+// the whole run in about one run in three at 1280x720: the depayloader
+// drops every picture before a key frame and asks for one in full (FIR),
+// which the SFU dropped, and the engine never saw a picture to ask through
+// the cloud for one.
+TEST_P(SfuPictureLossTest, UnderVideoLossThePictureKeepsMovingAndTheSoundFlows)
 {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "real-time recovery is not measured under ThreadSanitizer";

@@ -1,4 +1,5 @@
 #include "KoRTCRoad/janusroad.h"
+#include "KoRTCRoad/cameraline.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -82,7 +83,8 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
         StreamKind kind = StreamKind::Audio;
         std::string subMid;      // the line's mid in the SFU's offer
         bool switching = false;  // a switch to another stream is asked
-        bool awaitKey = false;   // switched: frames wait for the new stream's key frame
+        StreamKind asked = StreamKind::CameraBig; // the stream it asks for
+        CameraLine label;        // what goes on around a switch
         int64_t switchedMs = 0;
         int64_t lastFrameMs = 0;
     };
@@ -399,16 +401,20 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 if (it == self->lines.end())
                     return;
                 Line& line = it->second;
-                line.lastFrameMs = nowMs();
-                // A line switched to another stream: its frames count from that
-                // stream's key frame (the old one's last frames are still coming).
-                if (line.awaitKey) {
-                    if (!f.keyFrame)
-                        return;
-                    line.awaitKey = false;
-                }
+                const int64_t now = nowMs();
+                line.lastFrameMs = now;
                 feed = line.feed;
                 kind = line.kind;
+                // A line switched to another stream: its frames count from that
+                // stream's key frame (the old one's last frames are still coming).
+                if (IsCamera(line.kind)) {
+                    const CameraLine::Taken taken = line.label.Take(f.keyFrame, f.data.data(), f.data.size(), now);
+                    if (taken == CameraLine::Taken::No)
+                        return;
+                    // The new stream's key frame before the SFU's answer came.
+                    if (taken == CameraLine::Taken::NewStream && line.switching)
+                        kind = line.asked;
+                }
             }
             if (kind == f.kind) {
                 self->cb.frame(feed, f);
@@ -510,6 +516,8 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 if (want == line.kind || mid.empty())
                     continue;
                 line.switching = true;
+                line.asked = want;
+                line.label.SwitchAsked(now);
                 switches.push_back({line.feed, mid, line.subMid});
             }
         }
@@ -527,12 +535,15 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                     if (line.subMid != s.subMid || line.feed != s.feed || !line.switching)
                         continue;
                     line.switching = false;
-                    if (in.isError())
+                    if (in.isError()) {
+                        line.label.SwitchRefused();
+                        if (self->sub)
+                            self->sub->RequestKeyFrameOn(mline);
                         continue;
+                    }
                     for (StreamKind k : {StreamKind::CameraBig, StreamKind::CameraSmall})
                         if (self->midOfLocked(s.feed, k) == s.mid)
                             line.kind = k;
-                    line.awaitKey = true;
                     line.switchedMs = now;
                     if (self->sub)
                         self->sub->RequestKeyFrameOn(mline);
@@ -600,7 +611,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             }
             // A small stream its member does not send (no dual stream): the big one for a while.
             for (auto& [mline, line] : lines) {
-                if (!line.awaitKey)
+                if (!line.label.Awaiting())
                     continue;
                 if (line.kind == StreamKind::CameraSmall && now - line.switchedMs > kSmallWaitMs
                     && now - line.lastFrameMs > kSmallWaitMs) {

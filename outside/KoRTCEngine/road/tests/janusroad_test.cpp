@@ -11,10 +11,12 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 
 using namespace kortc::road;
 using namespace std::chrono_literals;
@@ -238,6 +240,18 @@ TEST(JanusRoad, MembersGetEachOthersStreamsNamedByMemberAndKind)
     EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, before + 20)) << "alice's picture goes on after carol left";
     const auto stats = bob.road().SubscribeStats();
     EXPECT_GT(stats.received.size(), 0u);
+    // The jitter of alice's streams as bob's link reads it, over a few
+    // readings: milliseconds on one machine (it once read 10^4-10^6).
+    double most = 0;
+    for (int i = 0; i < 30; ++i) {
+        for (const kortc::webrtc::ReceiveStreamStats& r : bob.road().SubscribeStats().received) {
+            EXPECT_GE(r.jitterMs, 0.0);
+            EXPECT_LT(r.jitterMs, 250.0) << kortc::webrtc::KindName(r.kind);
+            most = std::max(most, r.jitterMs);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_GT(most, 0.0) << "no jitter measured at all";
     EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
     EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
 }

@@ -1,6 +1,7 @@
 #include "KoRTCWebRtc/linkstats.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kortc::webrtc {
 
@@ -9,6 +10,24 @@ double KbpsBetween(uint64_t bytesBefore, uint64_t bytesNow, double seconds)
     if (seconds <= 0 || bytesNow < bytesBefore)
         return 0;
     return double(bytesNow - bytesBefore) * 8.0 / 1000.0 / seconds;
+}
+
+void InterarrivalJitter::Add(int64_t arrivalUs, uint32_t rtpTimestamp)
+{
+    if (m_rate <= 0)
+        return;
+    const int32_t sentTicks = int32_t(rtpTimestamp - m_lastTimestamp);
+    const int64_t sentUs = int64_t(sentTicks) * 1000000 / m_rate;
+    const int64_t arrivedUs = arrivalUs - m_lastArrivalUs;
+    const bool restart = !m_have || sentUs > kRestartUs || sentUs < -kRestartUs || arrivedUs > kRestartUs
+        || arrivedUs < -kRestartUs;
+    m_have = true;
+    m_lastArrivalUs = arrivalUs;
+    m_lastTimestamp = rtpTimestamp;
+    if (restart)
+        return;
+    const double d = std::abs(double(arrivedUs) * m_rate / 1e6 - double(sentTicks));
+    m_ticks += (d - m_ticks) / 16.0;
 }
 
 void SumUp(LinkStats& s)

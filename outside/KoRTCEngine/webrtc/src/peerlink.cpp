@@ -273,6 +273,8 @@ struct JitterProbe {
     GstElement* jb = nullptr;
     std::array<std::atomic<int64_t>, 1024> arrivalUs{};
     std::atomic<double> delayMs{0};
+    InterarrivalJitter meter{90000}; // the streaming thread's
+    std::atomic<double> jitterMs{0};
 };
 
 struct RecvStream {
@@ -1261,7 +1263,8 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
     // (through the SFU all streams share one bundle): a lost sound packet then
     // held the sound back for the whole latency. The remote description's
     // ssrc lines name each stream's kind.
-    if (RemoteSsrcIsAudio(g->webrtc, ssrc))
+    const bool sound = RemoteSsrcIsAudio(g->webrtc, ssrc);
+    if (sound)
         g_object_set(jb, "do-retransmission", FALSE, "latency", kSoundLatencyMs, nullptr);
     g->owner->pairRepairStreams(g);
     gboolean nacks = FALSE;
@@ -1271,6 +1274,7 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
     probe->gen = g;
     probe->ssrc = ssrc;
     probe->jb = GST_ELEMENT(gst_object_ref(jb));
+    probe->meter = InterarrivalJitter(sound ? 48000 : 90000);
     GstPad* in = gst_element_get_static_pad(jb, "sink");
     GstPad* out = gst_element_get_static_pad(jb, "src");
     if (in) {
@@ -1350,9 +1354,19 @@ bool RtpSeq(GstPadProbeInfo* info, uint16_t* seq)
 GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* p = static_cast<JitterProbe*>(data);
-    uint16_t seq;
-    if (RtpSeq(info, &seq))
-        p->arrivalUs[seq & 1023].store(NowUs(), std::memory_order_relaxed);
+    GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
+        return GST_PAD_PROBE_OK;
+    const uint16_t seq = gst_rtp_buffer_get_seq(&rtp);
+    const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+    const int64_t now = NowUs();
+    p->arrivalUs[seq & 1023].store(now, std::memory_order_relaxed);
+    if (!GST_BUFFER_FLAG_IS_SET(buf, GST_RTP_BUFFER_FLAG_RETRANSMISSION)) {
+        p->meter.Add(now, timestamp);
+        p->jitterMs.store(p->meter.Ms(), std::memory_order_relaxed);
+    }
     return GST_PAD_PROBE_OK;
 }
 
@@ -1652,6 +1666,7 @@ void PeerLink::Impl::pollStats(Gen* g)
             r.packetsMissed = lost + rtxOk;
             r.packetsLate = late;
             r.jitterBufferDelayMs = p->delayMs.load();
+            r.jitterMs = p->jitterMs.load();
             if (rtt)
                 rtxRttMs = double(rtt) / 1e6;
         }
@@ -1704,9 +1719,6 @@ void PeerLink::Impl::pollStats(Gen* g)
             gst_structure_get_uint64(s, "bytes-received", &bytes);
             bytesNow[ssrc] = bytes;
             r.kbps = KbpsBetween(lastBytes.count(ssrc) ? lastBytes[ssrc] : bytes, bytes, seconds);
-            double jitter = 0;
-            if (gst_structure_get_double(s, "jitter", &jitter))
-                r.jitterMs = jitter * 1000.0;
             if (!r.packetsReceived) {
                 guint64 got = 0;
                 gint64 lost = 0;

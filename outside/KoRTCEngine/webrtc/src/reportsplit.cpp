@@ -6,8 +6,8 @@
 namespace kortc::webrtc {
 
 namespace {
-constexpr uint8_t kSr = 200, kRr = 201, kRtpfb = 205;
-constexpr uint8_t kNack = 1;
+constexpr uint8_t kSr = 200, kRr = 201, kRtpfb = 205, kPsfb = 206;
+constexpr uint8_t kNack = 1, kPli = 1, kFir = 4;
 
 uint32_t Be32(const uint8_t* p)
 {
@@ -85,25 +85,73 @@ std::vector<ReportSplitter::Compound> ReportSplitter::Split(const uint8_t* data,
         std::memcpy(m_lastBlock[Be32(b)].data(), b, 24);
         streams.push_back(Be32(b));
     }
-    std::map<uint32_t, std::vector<const Packet*>> nacks; // by the stream asked
-    bool foreign = false;
-    for (const Packet& p : packets)
-        if (p.type == kRtpfb && p.count == kNack && p.length >= 12) {
-            const uint32_t media = Be32(data + p.offset + 8);
-            nacks[media].push_back(&p);
-            foreign = foreign || streams.empty() || media != streams.front();
+    // The packets after the head, each with the stream it asks something of
+    // (0: none). A key-frame request in full (FIR) names its streams only
+    // inside it, and the SFU finds the stream of a request by the media
+    // source alone: it dropped every one of them, and a subscriber whose
+    // first key frame was lost never saw a picture. Each becomes a picture
+    // loss indication on its stream, which the SFU passes to the sender.
+    struct Part {
+        Compound bytes;
+        uint32_t media = 0;
+        bool nack = false;
+    };
+    std::vector<Part> parts;
+    bool rewritten = false;
+    for (const Packet& p : packets) {
+        if (&p == &head)
+            continue;
+        const uint8_t* at = data + p.offset;
+        if (p.type == kPsfb && p.count == kFir && p.length >= 12) {
+            rewritten = true;
+            for (size_t e = 12; e + 8 <= p.length; e += 8) {
+                const uint32_t media = Be32(at + e);
+                Part pli;
+                pli.bytes = {0x80 | kPli, kPsfb, 0, 2};
+                Put32(pli.bytes, Be32(at + 4));
+                Put32(pli.bytes, media);
+                pli.media = media;
+                parts.push_back(std::move(pli));
+            }
+            continue;
         }
-    if (streams.size() <= 1 && !foreign)
-        return {};
+        Part part;
+        part.bytes.assign(at, at + p.length);
+        part.nack = p.type == kRtpfb && p.count == kNack && p.length >= 12;
+        if (part.nack || (p.type == kPsfb && p.count == kPli && p.length >= 12))
+            part.media = Be32(at + 8);
+        parts.push_back(std::move(part));
+    }
+    // The stream the SFU takes the whole compound for: its first block's,
+    // else the first request's.
+    uint32_t lead = streams.empty() ? 0 : streams.front();
+    bool nackWithoutBlock = false, foreign = false;
+    for (const Part& p : parts) {
+        if (!p.media)
+            continue;
+        if (!lead)
+            lead = p.media;
+        nackWithoutBlock = nackWithoutBlock || (p.nack && streams.empty());
+        foreign = foreign || p.media != lead;
+    }
+    if (streams.size() <= 1 && !foreign && !nackWithoutBlock) {
+        if (!rewritten)
+            return {};
+        // One stream: the compound as it was, its full requests rewritten.
+        Compound c(data + head.offset, data + head.offset + head.length);
+        for (const Part& p : parts)
+            c.insert(c.end(), p.bytes.begin(), p.bytes.end());
+        return {c};
+    }
     // A stream asked for without a block here: its last block, else an empty one.
-    for (const auto& [media, list] : nacks)
-        if (std::find(streams.begin(), streams.end(), media) == streams.end()) {
-            streams.push_back(media);
-            if (!m_lastBlock.count(media)) {
+    for (const Part& p : parts)
+        if (p.media && std::find(streams.begin(), streams.end(), p.media) == streams.end()) {
+            streams.push_back(p.media);
+            if (!m_lastBlock.count(p.media)) {
                 std::array<uint8_t, 24> empty{};
-                empty[0] = uint8_t(media >> 24), empty[1] = uint8_t(media >> 16), empty[2] = uint8_t(media >> 8),
-                empty[3] = uint8_t(media);
-                m_lastBlock[media] = empty;
+                empty[0] = uint8_t(p.media >> 24), empty[1] = uint8_t(p.media >> 16), empty[2] = uint8_t(p.media >> 8),
+                empty[3] = uint8_t(p.media);
+                m_lastBlock[p.media] = empty;
             }
         }
     std::vector<Compound> out;
@@ -123,13 +171,9 @@ std::vector<ReportSplitter::Compound> ReportSplitter::Split(const uint8_t* data,
         const size_t words = c.size() / 4 - 1;
         c[2] = uint8_t(words >> 8);
         c[3] = uint8_t(words);
-        for (const Packet& p : packets) {
-            if (&p == &head)
-                continue;
-            const bool nack = p.type == kRtpfb && p.count == kNack && p.length >= 12;
-            if (nack ? Be32(data + p.offset + 8) == streams[s] : s == 0)
-                c.insert(c.end(), data + p.offset, data + p.offset + p.length);
-        }
+        for (const Part& p : parts)
+            if (p.media ? p.media == streams[s] : s == 0)
+                c.insert(c.end(), p.bytes.begin(), p.bytes.end());
         out.push_back(std::move(c));
     }
     return out;

@@ -79,6 +79,20 @@ Bytes Pli(uint32_t media)
     return b;
 }
 
+// A full intra request (media source 0, the streams in its entries).
+Bytes Fir(const std::vector<uint32_t>& streams, uint8_t seq)
+{
+    Bytes b;
+    Header(b, 4, 206, 3 + 2 * streams.size());
+    Put32(b, kSender);
+    Put32(b, 0);
+    for (uint32_t s : streams) {
+        Put32(b, s);
+        Put32(b, uint32_t(seq) << 24);
+    }
+    return b;
+}
+
 Bytes Cat(std::initializer_list<Bytes> parts)
 {
     Bytes out;
@@ -229,4 +243,50 @@ TEST(ReportSplit, ABlockSentWithRequestsCarriesTheLastSenderReportAsOfNow)
     const auto later = splitter.Split(early.data(), early.size(), kAt + 1'000'000);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(blockLsr(later[0]), (std::pair<uint32_t, uint32_t>{0x56788765u, 65536u}));
+}
+
+// The SFU finds the stream a request is about by its media source, else by
+// the compound's first block: a key-frame request reaches the sender only
+// in its own stream's compound, and a full intra request (media source 0,
+// as GStreamer's depayloader asks when it has no key frame yet) only
+// rewritten as a picture loss indication on each stream it names.
+TEST(ReportSplit, KeyFrameRequestsGoOnTheStreamTheyAsk)
+{
+    using P = std::vector<std::pair<int, uint32_t>>;
+    struct Case {
+        const char* name;
+        Bytes report;
+        std::vector<P> parts;
+    };
+    const Case cases[] = {
+        {"a full request in early feedback", Cat({Rr({}), Sdes(), Fir({kB}, 3)}), {P{{201, 0}, {202, 0}, {206, kB}}}},
+        {"a full request on two streams", Cat({Rr({}), Sdes(), Fir({kB, kC}, 3)}),
+         {P{{201, kB}, {202, 0}, {206, kB}}, P{{201, kC}, {206, kC}}}},
+        {"a full request beside the block of another stream", Cat({Rr({kA}), Sdes(), Fir({kB}, 1)}),
+         {P{{201, kA}, {202, 0}}, P{{201, kB}, {206, kB}}}},
+        {"a full request on the stream of the only block", Cat({Rr({kB}), Sdes(), Fir({kB}, 1)}),
+         {P{{201, kB}, {202, 0}, {206, kB}}}},
+        {"a picture loss on the second stream reported", Cat({Rr({kA, kB}), Sdes(), Pli(kB)}),
+         {P{{201, kA}, {202, 0}}, P{{201, kB}, {206, kB}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportSplitter splitter;
+        const auto parts = splitter.Split(c.report.data(), c.report.size(), 0);
+        ASSERT_EQ(parts.size(), c.parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_EQ(Packets(parts[i]), c.parts[i]) << "compound " << i;
+            // Each request a picture loss indication (format 1), from this end, on its stream.
+            const auto packets = Packets(parts[i]);
+            size_t at = 0;
+            for (const auto& [type, about] : packets) {
+                if (type == 206) {
+                    EXPECT_EQ(parts[i][at] & 0x1f, 1);
+                    EXPECT_EQ((size_t(parts[i][at + 2]) << 8 | parts[i][at + 3]), 2u) << "three words";
+                    EXPECT_EQ(Get32(parts[i], at + 4), kSender);
+                }
+                at += (size_t(parts[i][at + 2]) << 8 | parts[i][at + 3]) * 4 + 4;
+            }
+        }
+    }
 }

@@ -60,6 +60,31 @@ struct LinkStats {
     std::vector<SendStreamStats> sent;
 };
 
+// The interarrival jitter of one received stream (RFC 3550 6.4.1) from each
+// packet's arrival on this end's steady clock and its RTP timestamp, in ms.
+// Only the differences from one packet to the next are taken. GStreamer's
+// own figure compares arrival (its pipeline's running time) less timestamp
+// as unsigned 32-bit numbers; the SFU numbers a subscriber's stream from 0
+// about when the subscribing pipeline's clock starts, so that difference
+// hovers about zero, and each time it crossed zero the figure jumped by
+// some 2^28 ticks (10^4-10^6 ms, decaying).
+class InterarrivalJitter final {
+public:
+    explicit InterarrivalJitter(int clockRate) : m_rate(clockRate) {}
+    // One packet as it arrived (repairs are left out: they come a round trip late by design).
+    void Add(int64_t arrivalUs, uint32_t rtpTimestamp);
+    double Ms() const { return m_rate > 0 ? m_ticks * 1000.0 / m_rate : 0; }
+
+private:
+    // A step between packets this long is the stream started afresh, not jitter.
+    static constexpr int64_t kRestartUs = 10000000;
+    int m_rate;
+    bool m_have = false;
+    int64_t m_lastArrivalUs = 0;
+    uint32_t m_lastTimestamp = 0;
+    double m_ticks = 0;
+};
+
 // Totals over the streams: the link's figures from its streams'.
 void SumUp(LinkStats& stats);
 

@@ -5,10 +5,12 @@
 // reception reports never reach them (so their retransmission buffers
 // never start), and every retransmission request in it is looked up among
 // that one stream's packets. A compound that reports on several streams,
-// or asks for packets of a stream it does not lead with, is sent as one
-// compound per stream instead: that stream's report block and its
-// requests; the first also keeps everything else (descriptions, key-frame
-// requests, transport feedback) in its order.
+// or asks for packets or a key frame of a stream it does not lead with, is
+// sent as one compound per stream instead: that stream's report block and
+// its requests; the first also keeps everything else (descriptions,
+// transport feedback) in its order. A full intra request (its media source
+// 0, the streams named inside) goes as a picture loss indication on each
+// stream it names: the SFU drops it as it is.
 
 #include <array>
 #include <cstddef>

@@ -1,0 +1,81 @@
+// The interarrival jitter a link reports for each stream it receives.
+
+#include "KoRTCWebRtc/linkstats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+using kortc::webrtc::InterarrivalJitter;
+
+namespace {
+
+struct Stream {
+    const char* name;
+    int rate;                    // RTP clock
+    int64_t spacingUs;           // between packets as sent
+    uint32_t firstTimestamp;
+    int64_t firstArrivalUs;
+    std::function<int64_t(int)> lateUs; // packet n's delay beyond the first's
+    double expectMs;
+};
+
+double Measure(const Stream& s, int packets)
+{
+    InterarrivalJitter meter(s.rate);
+    for (int n = 0; n < packets; ++n) {
+        const int64_t sentUs = n * s.spacingUs;
+        const uint32_t ts = s.firstTimestamp + uint32_t(sentUs * s.rate / 1000000);
+        meter.Add(s.firstArrivalUs + sentUs + s.lateUs(n), ts);
+    }
+    return meter.Ms();
+}
+
+} // namespace
+
+// Each step's delay change, smoothed: a stream whose packets come alternately
+// on time and `x` ms late reads about x ms, whatever its clock, wherever its
+// timestamps and this end's clock start, and across the timestamps' wrap.
+TEST(InterarrivalJitter, ReadsTheDelayChangesInMilliseconds)
+{
+    const auto alternate = [](int64_t us) { return [us](int n) { return n % 2 ? us : 0; }; };
+    const Stream cases[] = {
+        {"pictures on time", 90000, 33333, 3650, 5'000'000'000, [](int) { return 0; }, 0.0},
+        {"pictures alternately 8 ms late", 90000, 33333, 3650, 5'000'000'000, alternate(8000), 8.0},
+        {"sound alternately 4 ms late", 48000, 20000, 0, 5'000'000'000, alternate(4000), 4.0},
+        {"a constant delay is no jitter", 48000, 20000, 0, 5'000'000'000, [](int) { return 150000; }, 0.0},
+        // The SFU numbers a subscriber's stream from 0 as this end's clock starts:
+        // arrival less timestamp sits about zero and crosses it both ways.
+        {"pictures' arrival and timestamps side by side", 90000, 33333, 90, 0, alternate(2000), 2.0},
+        {"pictures' first arrival just behind its timestamp", 90000, 33333, 3650, 40000, alternate(2000), 2.0},
+        {"sound's arrival and timestamps side by side", 48000, 20000, 48, 0, alternate(2000), 2.0},
+        {"timestamps wrapping", 90000, 33333, 0xffff0000u, 5'000'000'000, alternate(2000), 2.0},
+    };
+    for (const Stream& s : cases) {
+        const double ms = Measure(s, 400);
+        EXPECT_NEAR(ms, s.expectMs, 0.25) << s.name;
+    }
+}
+
+// A stream started afresh (its timestamps jump by far more than the time
+// that passed, or a long silence) starts the measure again: no spike.
+TEST(InterarrivalJitter, AStreamStartedAfreshIsNoJitter)
+{
+    InterarrivalJitter meter(90000);
+    int64_t at = 1'000'000;
+    uint32_t ts = 1000;
+    for (int n = 0; n < 100; ++n, at += 33333, ts += 3000)
+        meter.Add(at + (n % 2) * 1000, ts);
+    const double before = meter.Ms();
+    EXPECT_NEAR(before, 1.0, 0.25);
+    ts += 90000u * 3600; // an hour of timestamps in a frame's time
+    for (int n = 0; n < 3; ++n, at += 33333, ts += 3000)
+        meter.Add(at + (n % 2) * 1000, ts);
+    EXPECT_NEAR(meter.Ms(), before, 0.25);
+    at += 30'000'000; // half a minute without packets, the timestamps going on
+    ts += 90000u * 30;
+    meter.Add(at, ts);
+    EXPECT_NEAR(meter.Ms(), before, 0.25);
+    EXPECT_EQ(InterarrivalJitter(90000).Ms(), 0.0) << "nothing measured yet";
+}
