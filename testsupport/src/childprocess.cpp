@@ -190,4 +190,17 @@ std::string testChildPath()
     return binDir() + "/km_test_child";
 }
 
+std::string ChildProcess::threadStacks() const
+{
+    if (m_pid <= 0 || ::access("/usr/bin/gdb", X_OK) != 0)
+        return {};
+    ChildProcess gdb("/usr/bin/gdb",
+                     {"-p", std::to_string(m_pid), "-batch", "-nx", "-ex", "thread apply all bt"});
+    std::string out, line;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end && gdb.readLine(line, 5000))
+        out += line + '\n';
+    return out;
+}
+
 } // namespace km::test

@@ -821,7 +821,8 @@ TEST(LocalCloudFullDisk, FailedWritesFailTheRequestInsteadOfAnsweringSuccess)
         EXPECT_EQ(code, 0) << c.path << " " << localcloud::ToJsonText(reply);
     }
     cloud.kill(SIGTERM);
-    EXPECT_EQ(cloud.wait(), 0);
+    const int code = cloud.wait();
+    EXPECT_EQ(code, 0) << (code == -1 ? "the cloud did not end on SIGTERM:\n" + cloud.threadStacks() : std::string());
 }
 
 } // namespace

@@ -41,6 +41,9 @@ public:
     bool writeLine(const std::string& line);
     // Closes the input pipe: the child reads end of input.
     void closeInput();
+    // Every thread's stack of a child that does not end, for a failure
+    // message (through gdb, within a time limit); empty when none can be read.
+    std::string threadStacks() const;
 
 private:
     pid_t m_pid = -1;
