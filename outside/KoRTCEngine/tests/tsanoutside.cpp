@@ -7,3 +7,10 @@ extern "C" const char* __tsan_default_options()
 {
     return "ignore_noninstrumented_modules=1";
 }
+
+// GLib's thread pools (GStreamer's streaming tasks, GIO's workers) keep idle
+// threads that end on their own, never joined.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "thread:libglib-2.0.so\n";
+}

@@ -253,8 +253,12 @@ struct RtxBudget {
     }
 };
 
+// The generation a track, probe or stream belongs to is set last, and read
+// first on GStreamer's threads: what was set before it is seen there (they
+// are handed over through GStreamer's locks, which the thread checker does
+// not see).
 struct SendTrack {
-    Gen* gen = nullptr;
+    std::atomic<Gen*> gen{nullptr};
     StreamKind kind = StreamKind::Audio;
     GstElement* appsrc = nullptr;
     uint32_t ssrc = 0;
@@ -268,7 +272,7 @@ struct SendTrack {
 // What the buffer holds back: arrival of each packet at the jitter buffer,
 // and the wait it had when it left.
 struct JitterProbe {
-    Gen* gen = nullptr;
+    std::atomic<Gen*> gen{nullptr};
     uint32_t ssrc = 0;
     GstElement* jb = nullptr;
     std::array<std::atomic<int64_t>, 1024> arrivalUs{};
@@ -278,7 +282,7 @@ struct JitterProbe {
 };
 
 struct RecvStream {
-    Gen* gen = nullptr;
+    std::atomic<Gen*> gen{nullptr};
     StreamKind kind = StreamKind::Audio;
     unsigned mline = 0;
     GstElement* depay = nullptr;
@@ -708,7 +712,6 @@ bool PeerLink::Impl::build(std::string* error)
         std::random_device rd;
         for (StreamKind kind : config.send) {
             auto track = std::make_unique<SendTrack>();
-            track->gen = g;
             track->kind = kind;
             track->ssrc = (uint32_t(rd()) & 0x7fffffffu) | 1u;
             const bool audio = kind == StreamKind::Audio;
@@ -744,7 +747,7 @@ bool PeerLink::Impl::build(std::string* error)
             GstPad* out = gst_element_get_static_pad(filter, "src");
             if (!audio)
                 gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                                  onPacedOut, &g->pacer, nullptr);
+                                  onPacedOut, g, nullptr);
             gst_pad_link(out, sink);
             gst_object_unref(out);
             GstWebRTCRTPTransceiver* trans = nullptr;
@@ -756,6 +759,7 @@ bool PeerLink::Impl::build(std::string* error)
             }
             gst_caps_unref(caps);
             gst_object_unref(sink);
+            track->gen = g;
             GstPad* paySink = gst_element_get_static_pad(pay, "sink");
             gst_pad_add_probe(paySink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, onUpstreamEvent, track.get(), nullptr);
             gst_object_unref(paySink);
@@ -785,6 +789,7 @@ bool PeerLink::Impl::build(std::string* error)
 void PeerLink::Impl::abandon(Gen* g)
 {
     g->dead.store(true);
+    g->pacer.Stop();
     g->disconnect();
     g->close();
     gst_element_set_state(g->pipeline, GST_STATE_NULL);
@@ -1093,7 +1098,6 @@ void PeerLink::Impl::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data)
         gst_object_unref(trans);
     }
     auto stream = std::make_unique<RecvStream>();
-    stream->gen = g;
     stream->mline = mline;
     std::unique_lock<std::mutex> kinds(self->receiveMutex);
     stream->kind = mline < self->config.receive.size() ? self->config.receive[mline]
@@ -1110,8 +1114,9 @@ void PeerLink::Impl::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data)
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = onSample;
     RecvStream* raw = stream.get();
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, raw, nullptr);
     stream->depay = depay;
+    stream->gen = g;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, raw, nullptr);
     gst_bin_add_many(GST_BIN(g->pipeline), depay, sink, nullptr);
     gst_element_link(depay, sink);
     GstPad* in = gst_element_get_static_pad(depay, "sink");
@@ -1130,6 +1135,10 @@ void PeerLink::Impl::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data)
 GstPadProbeReturn PeerLink::Impl::onDepayIn(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* r = static_cast<RecvStream*>(data);
+    Gen* const g = r->gen;
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
     GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
     if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
@@ -1150,13 +1159,17 @@ GstPadProbeReturn PeerLink::Impl::onDepayIn(GstPad*, GstPadProbeInfo* info, gpoi
             r->pendingLost += 1;
     }
     r->lastSeq = seq;
-    r->gen->owner->activity(r->gen);
+    g->owner->activity(g);
     return GST_PAD_PROBE_OK;
 }
 
 GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
 {
     auto* r = static_cast<RecvStream*>(data);
+    Gen* const g = r->gen;
+    const Inside inside(g);
+    if (!inside)
+        return GST_FLOW_FLUSHING;
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_EOS;
@@ -1168,9 +1181,9 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
     frame.lostBefore = r->pendingLost;
     r->pendingLost = 0;
     {
-        std::lock_guard<std::mutex> lock(r->gen->srMutex);
-        auto sr = r->gen->senderClocks.find(r->ssrc.load());
-        if (sr != r->gen->senderClocks.end()) {
+        std::lock_guard<std::mutex> lock(g->srMutex);
+        auto sr = g->senderClocks.find(r->ssrc.load());
+        if (sr != g->senderClocks.end()) {
             Gen::SenderClock& c = sr->second;
             const int64_t rate = IsVideo(r->kind) ? 90000 : 48000;
             const int64_t nowUs = NowUs();
@@ -1222,8 +1235,8 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
     }
     // VP8's frame tag: bit 0 clear on a key frame.
     frame.keyFrame = IsVideo(frame.kind) && !frame.data.empty() && (frame.data[0] & 1) == 0;
-    if (!r->gen->dead.load() && !frame.data.empty())
-        r->gen->owner->deliver(std::move(frame));
+    if (!g->dead.load() && !frame.data.empty())
+        g->owner->deliver(std::move(frame));
     return GST_FLOW_OK;
 }
 
@@ -1394,10 +1407,10 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
     g_object_get(jb, "do-retransmission", &nacks, nullptr);
     g->owner->log("jitter buffer for ssrc " + std::to_string(ssrc) + ": retransmissions " + (nacks ? "asked" : "not asked"));
     auto probe = std::make_unique<JitterProbe>();
-    probe->gen = g;
     probe->ssrc = ssrc;
     probe->jb = GST_ELEMENT(gst_object_ref(jb));
     probe->meter = InterarrivalJitter(sound ? 48000 : 90000);
+    probe->gen = g;
     GstPad* in = gst_element_get_static_pad(jb, "sink");
     GstPad* out = gst_element_get_static_pad(jb, "src");
     if (in) {
@@ -1477,6 +1490,10 @@ bool RtpSeq(GstPadProbeInfo* info, uint16_t* seq)
 GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* p = static_cast<JitterProbe*>(data);
+    Gen* const g = p->gen;
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
     GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
     if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
@@ -1496,6 +1513,10 @@ GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad*, GstPadProbeInfo* info, gpo
 GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* p = static_cast<JitterProbe*>(data);
+    Gen* const g = p->gen;
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     uint16_t seq;
     if (RtpSeq(info, &seq)) {
         const int64_t arrived = p->arrivalUs[seq & 1023].load(std::memory_order_relaxed);
@@ -1512,7 +1533,11 @@ GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gp
 
 GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
-    auto* pacer = static_cast<Pacer*>(data);
+    auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
+    Pacer* pacer = &g->pacer;
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
         if (GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info))
             pacer->Wait(gst_buffer_get_size(buf), NowUs());
@@ -1568,6 +1593,9 @@ void PeerLink::Impl::onDeepElementAdded(GstBin*, GstBin*, GstElement* element, g
 GstPadProbeReturn PeerLink::Impl::onRtxOut(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
     GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
     if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
@@ -1587,10 +1615,14 @@ GstPadProbeReturn PeerLink::Impl::onRtxOut(GstPad*, GstPadProbeInfo* info, gpoin
 GstPadProbeReturn PeerLink::Impl::onUpstreamEvent(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* track = static_cast<SendTrack*>(data);
+    Gen* const g = track->gen;
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     GstEvent* ev = GST_PAD_PROBE_INFO_EVENT(info);
-    if (ev && gst_video_event_is_force_key_unit(ev) && !track->gen->dead.load()) {
+    if (ev && gst_video_event_is_force_key_unit(ev) && !g->dead.load()) {
         track->keyRequests++;
-        track->gen->owner->askedForKeyFrame(track->gen, track->kind);
+        g->owner->askedForKeyFrame(g, track->kind);
     }
     return GST_PAD_PROBE_OK;
 }
@@ -1695,6 +1727,9 @@ void PeerLink::Impl::onRtcp(GObject*, GstBuffer* buffer, gpointer data)
 GstPadProbeReturn PeerLink::Impl::onRtcpOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buf || g->dead.load())
         return GST_PAD_PROBE_OK;
