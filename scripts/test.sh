@@ -18,6 +18,10 @@ if [ "${KM_TSAN:-0}" = "1" ]; then
   export BUILD_DIR=${BUILD_DIR:-$root/build-tsan}
   # Qt and glibc are not instrumented; see the suppressions file.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/komeetingdll/tests/tsan.supp:halt_on_error=1}
+  # GLib's slice allocator reuses its blocks without a free or malloc the
+  # checker sees: a GStreamer buffer's memory would seem to race with the
+  # one before it at that address. Read by GLib as it loads.
+  export G_SLICE=always-malloc
 fi
 "$root/scripts/build.sh"
 build=${BUILD_DIR:-$root/build}

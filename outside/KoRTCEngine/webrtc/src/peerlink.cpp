@@ -253,8 +253,12 @@ struct RtxBudget {
     }
 };
 
+// The generation a track, probe or stream belongs to is set last, and read
+// first on GStreamer's threads: what was set before it is seen there (they
+// are handed over through GStreamer's locks, which the thread checker does
+// not see).
 struct SendTrack {
-    Gen* gen = nullptr;
+    std::atomic<Gen*> gen{nullptr};
     StreamKind kind = StreamKind::Audio;
     GstElement* appsrc = nullptr;
     uint32_t ssrc = 0;
@@ -268,7 +272,7 @@ struct SendTrack {
 // What the buffer holds back: arrival of each packet at the jitter buffer,
 // and the wait it had when it left.
 struct JitterProbe {
-    Gen* gen = nullptr;
+    std::atomic<Gen*> gen{nullptr};
     uint32_t ssrc = 0;
     GstElement* jb = nullptr;
     std::array<std::atomic<int64_t>, 1024> arrivalUs{};
@@ -278,7 +282,7 @@ struct JitterProbe {
 };
 
 struct RecvStream {
-    Gen* gen = nullptr;
+    std::atomic<Gen*> gen{nullptr};
     StreamKind kind = StreamKind::Audio;
     unsigned mline = 0;
     GstElement* depay = nullptr;
@@ -337,6 +341,83 @@ struct Gen {
     RtxBudget rtx;
     std::array<guint, 3> lastTwcc{}; // control thread: the last feedback figures taken
     gint64 lastTwccDod = 0;
+
+    // The link's handlers and promise callbacks run on GStreamer's threads,
+    // each inside a scope (Inside below); the end waits for those inside and
+    // lets none in after it. GStreamer's own waits (its locks and joins) are
+    // not ones the thread checker sees; this one is ours.
+    std::mutex handlerMutex;
+    std::condition_variable handlerCv;
+    int running = 0;    // callbacks inside
+    bool closed = false;
+    // Handlers from their connection until GLib lets go of them: GLib keeps
+    // one while it calls it, even when disconnected meanwhile, and a call
+    // may be about to enter its scope.
+    int liveHandlers = 0;
+
+    void connect(gpointer instance, const char* signal, GCallback handler)
+    {
+        {
+            std::lock_guard<std::mutex> lock(handlerMutex);
+            ++liveHandlers;
+        }
+        if (g_signal_connect_data(instance, signal, handler, this, handlerGone, GConnectFlags(0)) == 0)
+            handlerGone(this, nullptr); // not connected: GLib never lets go of it
+    }
+    static void handlerGone(gpointer data, GClosure*)
+    {
+        auto* g = static_cast<Gen*>(data);
+        std::lock_guard<std::mutex> lock(g->handlerMutex);
+        --g->liveHandlers;
+        g->handlerCv.notify_all();
+    }
+    bool enter()
+    {
+        std::lock_guard<std::mutex> lock(handlerMutex);
+        if (closed)
+            return false;
+        ++running;
+        return true;
+    }
+    void leave()
+    {
+        std::lock_guard<std::mutex> lock(handlerMutex);
+        --running;
+        handlerCv.notify_all();
+    }
+    // No handler starts after this; one already running may still finish.
+    void disconnect()
+    {
+        for (gpointer instance : {gpointer(webrtc), gpointer(rtpbin), gpointer(session), gpointer(internal)})
+            if (instance)
+                g_signal_handlers_disconnect_by_data(instance, this);
+    }
+    // After disconnect(): waits until no callback is inside or about to be.
+    void close()
+    {
+        std::unique_lock<std::mutex> lock(handlerMutex);
+        closed = true;
+        handlerCv.wait(lock, [this] { return running == 0 && liveHandlers == 0; });
+    }
+};
+
+// A callback of a generation's, from GStreamer's threads: false once the
+// generation is closed.
+class Inside {
+public:
+    explicit Inside(Gen* g) : m_g(g), m_in(g->enter()) {}
+    ~Inside()
+    {
+        if (m_in)
+            m_g->leave();
+    }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+    explicit operator bool() const { return m_in; }
+
+private:
+    Gen* m_g;
+    bool m_in;
 };
 
 struct StreamCounters {
@@ -502,6 +583,7 @@ struct PeerLink::Impl {
     void tick();
     bool build(std::string* error);
     void retire(Gen* gen);
+    void abandon(Gen* gen);
     void rebuild();
     void makeOffer(Gen* gen);
     void applyRemote(const std::string& type, const std::string& sdp);
@@ -617,20 +699,19 @@ bool PeerLink::Impl::build(std::string* error)
     g->rtpbin = gst_bin_get_by_name(GST_BIN(g->webrtc), "rtpbin");
     if (g->rtpbin) {
         g_object_set(g->rtpbin, "drop-on-latency", TRUE, "do-lost", TRUE, nullptr);
-        g_signal_connect(g->rtpbin, "new-jitterbuffer", G_CALLBACK(onNewJitterBuffer), g);
-        g_signal_connect(g->webrtc, "deep-element-added", G_CALLBACK(onDeepElementAdded), g);
+        g->connect(g->rtpbin, "new-jitterbuffer", G_CALLBACK(onNewJitterBuffer));
+        g->connect(g->webrtc, "deep-element-added", G_CALLBACK(onDeepElementAdded));
     }
-    g_signal_connect(g->webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), g);
-    g_signal_connect(g->webrtc, "pad-added", G_CALLBACK(onPadAdded), g);
-    g_signal_connect(g->webrtc, "on-new-transceiver", G_CALLBACK(onNewTransceiver), g);
-    g_signal_connect(g->webrtc, "notify::connection-state", G_CALLBACK(onStateNotify), g);
-    g_signal_connect(g->webrtc, "notify::ice-connection-state", G_CALLBACK(onIceStateNotify), g);
+    g->connect(g->webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate));
+    g->connect(g->webrtc, "pad-added", G_CALLBACK(onPadAdded));
+    g->connect(g->webrtc, "on-new-transceiver", G_CALLBACK(onNewTransceiver));
+    g->connect(g->webrtc, "notify::connection-state", G_CALLBACK(onStateNotify));
+    g->connect(g->webrtc, "notify::ice-connection-state", G_CALLBACK(onIceStateNotify));
 
     if (config.role == Role::Offerer) {
         std::random_device rd;
         for (StreamKind kind : config.send) {
             auto track = std::make_unique<SendTrack>();
-            track->gen = g;
             track->kind = kind;
             track->ssrc = (uint32_t(rd()) & 0x7fffffffu) | 1u;
             const bool audio = kind == StreamKind::Audio;
@@ -640,7 +721,10 @@ bool PeerLink::Impl::build(std::string* error)
             if (!src || !pay || !filter) {
                 if (error)
                     *error = "missing GStreamer elements: " + missing;
-                gst_object_unref(g->pipeline);
+                for (GstElement* e : {src, pay, filter})
+                    if (e)
+                        gst_object_unref(gst_object_ref_sink(e));
+                abandon(g);
                 return false;
             }
             GstCaps* in = audio ? gst_caps_from_string("audio/x-opus,channel-mapping-family=0,channels=1,rate=48000")
@@ -663,7 +747,7 @@ bool PeerLink::Impl::build(std::string* error)
             GstPad* out = gst_element_get_static_pad(filter, "src");
             if (!audio)
                 gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                                  onPacedOut, &g->pacer, nullptr);
+                                  onPacedOut, g, nullptr);
             gst_pad_link(out, sink);
             gst_object_unref(out);
             GstWebRTCRTPTransceiver* trans = nullptr;
@@ -675,6 +759,7 @@ bool PeerLink::Impl::build(std::string* error)
             }
             gst_caps_unref(caps);
             gst_object_unref(sink);
+            track->gen = g;
             GstPad* paySink = gst_element_get_static_pad(pay, "sink");
             gst_pad_add_probe(paySink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, onUpstreamEvent, track.get(), nullptr);
             gst_object_unref(paySink);
@@ -687,8 +772,7 @@ bool PeerLink::Impl::build(std::string* error)
     if (gst_element_set_state(g->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         if (error)
             *error = "the connection's pipeline does not start";
-        gst_element_set_state(g->pipeline, GST_STATE_NULL);
-        gst_object_unref(g->pipeline);
+        abandon(g);
         return false;
     }
     {
@@ -699,6 +783,21 @@ bool PeerLink::Impl::build(std::string* error)
     if (config.role == Role::Offerer)
         makeOffer(g);
     return true;
+}
+
+// A generation that never came into use: its handlers go before it does.
+void PeerLink::Impl::abandon(Gen* g)
+{
+    g->dead.store(true);
+    g->pacer.Stop();
+    g->disconnect();
+    g->close();
+    gst_element_set_state(g->pipeline, GST_STATE_NULL);
+    for (auto& t : g->tracks)
+        gst_object_unref(t->appsrc);
+    if (g->rtpbin)
+        gst_object_unref(g->rtpbin);
+    gst_object_unref(g->pipeline);
 }
 
 void PeerLink::Impl::retire(Gen* g)
@@ -735,6 +834,11 @@ void PeerLink::Impl::makeOffer(Gen* g)
     GstPromise* promise = gst_promise_new_with_change_func(
         [](GstPromise* p, gpointer data) {
             auto* g = static_cast<Gen*>(data);
+            const Inside inside(g);
+            if (!inside) {
+                gst_promise_unref(p);
+                return;
+            }
             const GstStructure* reply = gst_promise_get_reply(p);
             GstWebRTCSessionDescription* offer = nullptr;
             if (reply && gst_structure_has_field(reply, "offer"))
@@ -807,7 +911,8 @@ void PeerLink::Impl::applyRemote(const std::string& type, const std::string& sdp
         [](GstPromise* p, gpointer data) {
             auto* g = static_cast<Gen*>(data);
             gst_promise_unref(p);
-            if (g->dead.load())
+            const Inside inside(g);
+            if (!inside || g->dead.load())
                 return;
             Impl* self = g->owner;
             self->post([self, g] { self->flushCandidates(g); });
@@ -868,6 +973,11 @@ void PeerLink::Impl::applyRemote(const std::string& type, const std::string& sdp
             GstPromise* answer = gst_promise_new_with_change_func(
                 [](GstPromise* p, gpointer data) {
                     auto* g = static_cast<Gen*>(data);
+                    const Inside inside(g);
+                    if (!inside) {
+                        gst_promise_unref(p);
+                        return;
+                    }
                     const GstStructure* reply = gst_promise_get_reply(p);
                     GstWebRTCSessionDescription* desc = nullptr;
                     if (reply && gst_structure_has_field(reply, "answer"))
@@ -912,6 +1022,9 @@ void PeerLink::Impl::flushCandidates(Gen* g)
 void PeerLink::Impl::onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return;
     if (g->dead.load() || !candidate)
         return;
     Impl* self = g->owner;
@@ -925,6 +1038,9 @@ void PeerLink::Impl::onIceCandidate(GstElement*, guint mline, gchar* candidate, 
 void PeerLink::Impl::onNewTransceiver(GstElement*, GstWebRTCRTPTransceiver* trans, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return;
     if (g->owner->config.role == Role::Answerer)
         g_object_set(trans, "do-nack", TRUE, nullptr);
 }
@@ -932,6 +1048,9 @@ void PeerLink::Impl::onNewTransceiver(GstElement*, GstWebRTCRTPTransceiver* tran
 void PeerLink::Impl::onStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return;
     GstWebRTCPeerConnectionState s = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &s, nullptr);
     g->pcState.store(int(s));
@@ -940,6 +1059,9 @@ void PeerLink::Impl::onStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
 void PeerLink::Impl::onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return;
     GstWebRTCICEConnectionState s = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "ice-connection-state", &s, nullptr);
     g->iceState.store(int(s));
@@ -950,6 +1072,9 @@ void PeerLink::Impl::onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer dat
 void PeerLink::Impl::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return;
     Impl* self = g->owner;
     if (g->dead.load() || GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
@@ -973,7 +1098,6 @@ void PeerLink::Impl::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data)
         gst_object_unref(trans);
     }
     auto stream = std::make_unique<RecvStream>();
-    stream->gen = g;
     stream->mline = mline;
     std::unique_lock<std::mutex> kinds(self->receiveMutex);
     stream->kind = mline < self->config.receive.size() ? self->config.receive[mline]
@@ -990,8 +1114,9 @@ void PeerLink::Impl::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data)
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = onSample;
     RecvStream* raw = stream.get();
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, raw, nullptr);
     stream->depay = depay;
+    stream->gen = g;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, raw, nullptr);
     gst_bin_add_many(GST_BIN(g->pipeline), depay, sink, nullptr);
     gst_element_link(depay, sink);
     GstPad* in = gst_element_get_static_pad(depay, "sink");
@@ -1010,6 +1135,10 @@ void PeerLink::Impl::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data)
 GstPadProbeReturn PeerLink::Impl::onDepayIn(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* r = static_cast<RecvStream*>(data);
+    Gen* const g = r->gen;
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
     GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
     if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
@@ -1030,13 +1159,17 @@ GstPadProbeReturn PeerLink::Impl::onDepayIn(GstPad*, GstPadProbeInfo* info, gpoi
             r->pendingLost += 1;
     }
     r->lastSeq = seq;
-    r->gen->owner->activity(r->gen);
+    g->owner->activity(g);
     return GST_PAD_PROBE_OK;
 }
 
 GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
 {
     auto* r = static_cast<RecvStream*>(data);
+    Gen* const g = r->gen;
+    const Inside inside(g);
+    if (!inside)
+        return GST_FLOW_FLUSHING;
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_EOS;
@@ -1048,9 +1181,9 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
     frame.lostBefore = r->pendingLost;
     r->pendingLost = 0;
     {
-        std::lock_guard<std::mutex> lock(r->gen->srMutex);
-        auto sr = r->gen->senderClocks.find(r->ssrc.load());
-        if (sr != r->gen->senderClocks.end()) {
+        std::lock_guard<std::mutex> lock(g->srMutex);
+        auto sr = g->senderClocks.find(r->ssrc.load());
+        if (sr != g->senderClocks.end()) {
             Gen::SenderClock& c = sr->second;
             const int64_t rate = IsVideo(r->kind) ? 90000 : 48000;
             const int64_t nowUs = NowUs();
@@ -1102,8 +1235,8 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
     }
     // VP8's frame tag: bit 0 clear on a key frame.
     frame.keyFrame = IsVideo(frame.kind) && !frame.data.empty() && (frame.data[0] & 1) == 0;
-    if (!r->gen->dead.load() && !frame.data.empty())
-        r->gen->owner->deliver(std::move(frame));
+    if (!g->dead.load() && !frame.data.empty())
+        g->owner->deliver(std::move(frame));
     return GST_FLOW_OK;
 }
 
@@ -1256,6 +1389,9 @@ void CollectRtxReceivers(GstBin* bin, std::vector<GstElement*>& out)
 void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint ssrc, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return;
     if (g->dead.load())
         return;
     // Sound is never retransmitted (its FEC covers a loss sooner), but
@@ -1271,10 +1407,10 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
     g_object_get(jb, "do-retransmission", &nacks, nullptr);
     g->owner->log("jitter buffer for ssrc " + std::to_string(ssrc) + ": retransmissions " + (nacks ? "asked" : "not asked"));
     auto probe = std::make_unique<JitterProbe>();
-    probe->gen = g;
     probe->ssrc = ssrc;
     probe->jb = GST_ELEMENT(gst_object_ref(jb));
     probe->meter = InterarrivalJitter(sound ? 48000 : 90000);
+    probe->gen = g;
     GstPad* in = gst_element_get_static_pad(jb, "sink");
     GstPad* out = gst_element_get_static_pad(jb, "src");
     if (in) {
@@ -1354,6 +1490,10 @@ bool RtpSeq(GstPadProbeInfo* info, uint16_t* seq)
 GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* p = static_cast<JitterProbe*>(data);
+    Gen* const g = p->gen;
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
     GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
     if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
@@ -1373,6 +1513,10 @@ GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad*, GstPadProbeInfo* info, gpo
 GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* p = static_cast<JitterProbe*>(data);
+    Gen* const g = p->gen;
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     uint16_t seq;
     if (RtpSeq(info, &seq)) {
         const int64_t arrived = p->arrivalUs[seq & 1023].load(std::memory_order_relaxed);
@@ -1389,7 +1533,11 @@ GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gp
 
 GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
-    auto* pacer = static_cast<Pacer*>(data);
+    auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
+    Pacer* pacer = &g->pacer;
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
         if (GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info))
             pacer->Wait(gst_buffer_get_size(buf), NowUs());
@@ -1419,6 +1567,9 @@ GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info,
 void PeerLink::Impl::onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return;
     GstElementFactory* f = gst_element_get_factory(element);
     if (f && std::strcmp(GST_OBJECT_NAME(f), "rtpsession") == 0 && g->owner->config.role == Role::Answerer) {
         // Feedback goes early at most once per report interval, which the
@@ -1442,6 +1593,9 @@ void PeerLink::Impl::onDeepElementAdded(GstBin*, GstBin*, GstElement* element, g
 GstPadProbeReturn PeerLink::Impl::onRtxOut(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
     GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
     if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
@@ -1461,10 +1615,14 @@ GstPadProbeReturn PeerLink::Impl::onRtxOut(GstPad*, GstPadProbeInfo* info, gpoin
 GstPadProbeReturn PeerLink::Impl::onUpstreamEvent(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* track = static_cast<SendTrack*>(data);
+    Gen* const g = track->gen;
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     GstEvent* ev = GST_PAD_PROBE_INFO_EVENT(info);
-    if (ev && gst_video_event_is_force_key_unit(ev) && !track->gen->dead.load()) {
+    if (ev && gst_video_event_is_force_key_unit(ev) && !g->dead.load()) {
         track->keyRequests++;
-        track->gen->owner->askedForKeyFrame(track->gen, track->kind);
+        g->owner->askedForKeyFrame(g, track->kind);
     }
     return GST_PAD_PROBE_OK;
 }
@@ -1528,6 +1686,9 @@ void PeerLink::Impl::onRtcp(GObject*, GstBuffer* buffer, gpointer data)
     // the media: a member who sends nothing leaves the path alive, and the
     // forwarder goes on reporting.
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return;
     Impl* self = g->owner;
     const bool noPictures = !g->sendsVideo
         || NowUs() - self->lastVideoPushUs.load() > int64_t(self->config.stallMs) * 1000 / 2;
@@ -1566,6 +1727,9 @@ void PeerLink::Impl::onRtcp(GObject*, GstBuffer* buffer, gpointer data)
 GstPadProbeReturn PeerLink::Impl::onRtcpOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
     GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buf || g->dead.load())
         return GST_PAD_PROBE_OK;
@@ -1598,6 +1762,9 @@ GstPadProbeReturn PeerLink::Impl::onRtcpOut(GstPad* pad, GstPadProbeInfo* info, 
 void PeerLink::Impl::onTwccNotify(GObject*, GParamSpec*, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return;
     if (g->dead.load())
         return;
     Impl* self = g->owner;
@@ -1855,7 +2022,7 @@ void PeerLink::Impl::tick()
                 g->session = session;
                 // Receiver reports once a second, not every five.
                 g_object_set(session, "rtcp-min-interval", guint64(GST_SECOND), nullptr);
-                g_signal_connect(session, "notify::twcc-stats", G_CALLBACK(onTwccNotify), g);
+                g->connect(session, "notify::twcc-stats", G_CALLBACK(onTwccNotify));
                 GstPad* rtcpOut = config.splitReports ? gst_element_get_static_pad(session, "send_rtcp_src") : nullptr;
                 if (rtcpOut) {
                     gst_pad_add_probe(rtcpOut, GST_PAD_PROBE_TYPE_BUFFER, onRtcpOut, g, nullptr);
@@ -1868,7 +2035,7 @@ void PeerLink::Impl::tick()
             g_signal_emit_by_name(g->rtpbin, "get-internal-session", 0u, &internal);
             if (internal) {
                 g->internal = internal;
-                g_signal_connect(internal, "on-receiving-rtcp", G_CALLBACK(onRtcp), g);
+                g->connect(internal, "on-receiving-rtcp", G_CALLBACK(onRtcp));
             }
         }
         if (now - lastStatsPollUs >= int64_t(config.statsIntervalMs) * 1000) {
@@ -2006,9 +2173,16 @@ PeerLink::~PeerLink()
             all.push_back(g.get());
         m->current = nullptr;
     }
+    // GStreamer's threads may be inside a handler now, and some outlive the
+    // pipeline's stop (GIO's, the ICE agent's) or hold its objects longer:
+    // no handler may be left or running once the state they use goes.
     for (Gen* g : all) {
         g->dead.store(true);
-    g->pacer.Stop();
+        g->pacer.Stop();
+        g->disconnect();
+    }
+    for (Gen* g : all) {
+        g->close();
         gst_element_set_state(g->pipeline, GST_STATE_NULL);
     }
     {

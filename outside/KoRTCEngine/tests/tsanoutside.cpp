@@ -1,0 +1,16 @@
+// The thread checker's settings for the engine's test programs. The media
+// libraries under the links (GStreamer and its plugins, GLib and GIO,
+// libnice, OpenSSL) are not built with the checker: it cannot see their own
+// locks and futexes, so it would read their synchronisation as races. What
+// they touch themselves is left out; everything built here stays watched.
+extern "C" const char* __tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1";
+}
+
+// GLib's thread pools (GStreamer's streaming tasks, GIO's workers) keep idle
+// threads that end on their own, never joined.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "thread:libglib-2.0.so\n";
+}
