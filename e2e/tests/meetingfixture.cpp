@@ -1,6 +1,7 @@
 #include "meetingfixture.h"
 
 #include <csignal>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -266,11 +267,18 @@ bool MeetingFixture::ClickWhenReady(Seat& seat, const std::function<std::optiona
     std::optional<QRect> last;
     QRect place;
     std::string why = "not found", covered;
+    std::deque<std::string> looks; // the last few, for a failure
     const bool ready = Eventually([&] {
         std::optional<A11yNode> node = look();
         const QRect now = node && node->enabled() ? seat.place(*node) : QRect();
+        // Still: where the last look that found it saw it (a walk of the
+        // tree that misses it on a loaded machine is no move).
         const bool still = !now.isEmpty() && last && *last == now;
-        last = now.isEmpty() ? std::nullopt : std::optional<QRect>(now);
+        if (!now.isEmpty())
+            last = now;
+        looks.push_back(!node ? "none" : now.isEmpty() ? "no place" : Describe(now));
+        if (looks.size() > 6)
+            looks.pop_front();
         place = now;
         if (!node || now.isEmpty()) {
             why = !node ? "not found" : !node->enabled() ? "\"" + node->name() + "\" disabled" : "no place";
@@ -289,8 +297,11 @@ bool MeetingFixture::ClickWhenReady(Seat& seat, const std::function<std::optiona
     if (ready && !covered.empty())
         std::cout << "[ CLICK    ] " << seat.client->label() << ": waited, " << covered << std::endl;
     if (!ready) {
-        std::cout << "[ CLICK    ] " << seat.client->label() << ": no click, " << why << "; " << seat.at(place)
-                  << std::endl;
+        std::string seen;
+        for (const std::string& l : looks)
+            seen += (seen.empty() ? "" : ", ") + l;
+        std::cout << "[ CLICK    ] " << seat.client->label() << ": no click, " << why << " (last looks: " << seen
+                  << "); " << seat.at(place) << std::endl;
         KeepUnclicked(seat);
         return false;
     }
