@@ -124,11 +124,20 @@ protected:
     }
 };
 
+// The module's video tiles under the host (the class is the module's own).
+QList<QWidget*> moduleTiles(QWidget& host)
+{
+    QList<QWidget*> tiles;
+    for (QWidget* w : host.findChildren<QWidget*>())
+        if (qstrcmp(w->metaObject()->className(), "CPlayWidget") == 0)
+            tiles.append(w);
+    return tiles;
+}
+
 // Whether a cell shows a picture of the ring (its gradient gives many
 // levels), not a plain fill: a figure per drawn frame means nothing otherwise.
-bool showsPicture(QOpenGLWidget* cell)
+bool showsPicture(const QImage& img)
 {
-    const QImage img = cell->grabFramebuffer();
     std::vector<bool> seen(256, false);
     int levels = 0;
     for (int y = 0; y < img.height(); y += 7) {
@@ -217,7 +226,7 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
         }
         shownCells().clear();
         PaintCounter counter;
-        for (QOpenGLWidget* tile : host.findChildren<QOpenGLWidget*>()) {
+        for (QWidget* tile : moduleTiles(host)) {
             tile->installEventFilter(&counter);
             if (tile->isVisible())
                 shownCells().push_back(QRect(tile->mapTo(&host, QPoint(0, 0)), tile->size()));
@@ -273,8 +282,8 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
         spread(waitUs, "play_wait");
         state.counters["cells"] = double(fed.size());
         int showing = 0;
-        for (QOpenGLWidget* tile : host.findChildren<QOpenGLWidget*>())
-            showing += tile->isVisible() && showsPicture(tile) ? 1 : 0;
+        for (QWidget* tile : moduleTiles(host))
+            showing += tile->isVisible() && showsPicture(tile->grab().toImage()) ? 1 : 0;
         state.counters["cells_showing_pictures"] = showing;
         KOScreen_Release(screen);
     }
@@ -367,7 +376,7 @@ void BM_PlainGlCells720p30(benchmark::State& state)
         state.counters["cells"] = double(cells.size());
         int showing = 0;
         for (PeerCell* cell : cells)
-            showing += showsPicture(cell) ? 1 : 0;
+            showing += showsPicture(cell->grabFramebuffer()) ? 1 : 0;
         state.counters["cells_showing_pictures"] = showing;
     }
 }

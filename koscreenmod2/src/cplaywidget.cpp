@@ -4,9 +4,10 @@
 #include "personinfo.h"
 #include "qdlgplayinfo.h"
 #include "qkoscreenconfig.h"
-#include "yuvshader.h"
+#include "tilerenderer.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QtDebug>
 
@@ -20,8 +21,10 @@ constexpr int kDragSlopPx = 5;
 } // namespace
 
 CPlayWidget::CPlayWidget(QWidget* parent)
-    : QOpenGLWidget(parent)
+    : QWidget(parent)
 {
+    // Every pixel is painted: black around and under the picture.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setGeometry(0, 0, 1, 1);
     hide();
     m_pPlayInfo = new QDlgPlayInfo(this);
@@ -32,15 +35,7 @@ CPlayWidget::CPlayWidget(QWidget* parent)
     connect(m_pClickTimer, &QTimer::timeout, this, &CPlayWidget::mouseClick);
 }
 
-CPlayWidget::~CPlayWidget()
-{
-    if (m_bGLReady && context()) {
-        makeCurrent();
-        const GLuint textures[3] = {m_texY, m_texU, m_texV};
-        glDeleteTextures(3, textures);
-        doneCurrent();
-    }
-}
+CPlayWidget::~CPlayWidget() = default;
 
 tagPersonInfo* CPlayWidget::getPersonData() const
 {
@@ -111,14 +106,9 @@ void CPlayWidget::setPersonData(void* pPerson, bool)
     m_pPersonInfo = person;
     if (!person) {
         m_pPlayInfo->setPersonData(nullptr);
-        if (wasShare && m_bGLReady) {
-            // No picture of the ended share stays on screen.
-            makeCurrent();
-            glClearColor(0.f, 0.f, 0.f, 1.f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            doneCurrent();
+        // No picture of the ended share stays on screen.
+        if (wasShare)
             update();
-        }
         return;
     }
     if (person->iWidth != 0)
@@ -233,7 +223,7 @@ void CPlayWidget::mousePressEvent(QMouseEvent* event)
         m_pClickTimer->start(kClickDelayMs);
         m_ptPress = event->globalPos();
     }
-    QOpenGLWidget::mousePressEvent(event);
+    QWidget::mousePressEvent(event);
 }
 
 void CPlayWidget::mouseMoveEvent(QMouseEvent* event)
@@ -241,7 +231,7 @@ void CPlayWidget::mouseMoveEvent(QMouseEvent* event)
     const QPoint d = event->globalPos() - m_ptPress;
     if (std::abs(d.x()) > kDragSlopPx || std::abs(d.y()) > kDragSlopPx)
         m_pClickTimer->stop();
-    QOpenGLWidget::mouseMoveEvent(event);
+    QWidget::mouseMoveEvent(event);
 }
 
 void CPlayWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -256,39 +246,18 @@ void CPlayWidget::mouseDoubleClickEvent(QMouseEvent* event)
     emit mouseLDClick(this);
 }
 
-void CPlayWidget::initializeGL()
+void CPlayWidget::resizeEvent(QResizeEvent* event)
 {
-    initializeOpenGLFunctions();
-    glEnable(GL_DEPTH_TEST);
-    m_program.addShaderFromSourceCode(QOpenGLShader::Fragment, koscreen::YuvFragmentShader());
-    m_program.addShaderFromSourceCode(QOpenGLShader::Vertex, koscreen::kYuvVertexShader);
-    m_program.bindAttributeLocation("vertexIn", 0);
-    m_program.bindAttributeLocation("textureIn", 1);
-    if (!m_program.link())
-        qWarning() << "[ScreenMod]shader link failed:" << m_program.log();
-    m_program.bind();
-    m_locTexY = m_program.uniformLocation("tex_y");
-    m_locTexU = m_program.uniformLocation("tex_u");
-    m_locTexV = m_program.uniformLocation("tex_v");
-    glGenTextures(1, &m_texY);
-    glGenTextures(1, &m_texU);
-    glGenTextures(1, &m_texV);
-    glClearColor(0.f, 0.f, 0.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    m_bGLReady = true;
-}
-
-void CPlayWidget::resizeGL(int w, int h)
-{
+    QWidget::resizeEvent(event);
     m_pPlayInfo->move(0, 0);
-    m_pPlayInfo->setFixedSize(w, h);
-    emit notifyViewCenter(w, h);
+    m_pPlayInfo->setFixedSize(width(), height());
+    emit notifyViewCenter(width(), height());
 }
 
-void CPlayWidget::paintGL()
+void CPlayWidget::paintEvent(QPaintEvent*)
 {
-    glClearColor(0.f, 0.f, 0.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
     tagPersonInfo* person;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -309,57 +278,24 @@ void CPlayWidget::paintGL()
     if (!pic || !pic->data)
         return;
     followPictureSize(person, pic->width, pic->height);
-    int dspX;
-    int dspY;
-    int dspW;
-    int dspH;
+    QRect area;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        dspX = m_iDspX;
-        dspY = m_iDspY;
-        dspW = m_iDspWidth;
-        dspH = m_iDspHeight;
+        area = QRect(m_iDspX, m_iDspY, m_iDspWidth, m_iDspHeight);
     }
-    if (dspW == 0 || dspH == 0) {
+    if (area.isEmpty()) {
         emit notifyViewCenter(width(), height());
         return;
     }
+    koscreen::TileRenderer* renderer = koscreen::TileRenderer::instance();
+    if (!renderer)
+        return;
+    // Drawn at the device pixels the area covers, so the painter copies it 1:1.
     const qreal s = devicePixelRatioF();
-    glViewport(static_cast<int>(dspX * s), static_cast<int>(dspY * s), static_cast<int>(dspW * s),
-               static_cast<int>(dspH * s));
-    m_program.bind();
-    m_program.setAttributeArray(0, GL_FLOAT, koscreen::kQuadVertices, 2);
-    m_program.setAttributeArray(1, GL_FLOAT, koscreen::kQuadTexCoords, 2);
-    m_program.enableAttributeArray(0);
-    m_program.enableAttributeArray(1);
-
-    // The chroma planes start where the copy put them; an odd height has
-    // (H + 1) / 2 chroma rows.
-    const koscreen::I420Planes planes = pic->planes();
-    const uint8_t* base = pic->data.get();
-    const struct {
-        GLuint texture;
-        int location;
-        const uint8_t* data;
-        GLsizei w;
-        GLsizei h;
-    } uploads[3] = {
-        {m_texY, m_locTexY, base, GLsizei(planes.lineLen), GLsizei(planes.height)},
-        {m_texU, m_locTexU, base + planes.uOffset(), GLsizei(planes.chromaLen), GLsizei(planes.chromaRows)},
-        {m_texV, m_locTexV, base + planes.vOffset(), GLsizei(planes.chromaLen), GLsizei(planes.chromaRows)},
-    };
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int i = 0; i < 3; ++i) {
-        glActiveTexture(GL_TEXTURE0 + i);
-        glBindTexture(GL_TEXTURE_2D, uploads[i].texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, uploads[i].w, uploads[i].h, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     uploads[i].data);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        m_program.setUniformValue(uploads[i].location, i);
-    }
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glActiveTexture(GL_TEXTURE0);
+    const QSize pixels(qRound(area.width() * s), qRound(area.height() * s));
+    QImage drawn = renderer->draw(*pic, pixels);
+    if (drawn.isNull())
+        return;
+    drawn.setDevicePixelRatio(s);
+    painter.drawImage(area.topLeft(), drawn);
 }

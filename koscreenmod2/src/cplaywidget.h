@@ -2,10 +2,8 @@
 
 #include <KOScreenMod2/koscreentypes.h>
 
-#include <QOpenGLFunctions>
-#include <QOpenGLShaderProgram>
-#include <QOpenGLWidget>
 #include <QPoint>
+#include <QWidget>
 
 #include <atomic>
 #include <mutex>
@@ -17,8 +15,9 @@ struct tagPersonInfo;
 // One video tile: keeps nothing of the frame itself (the pictures live in the
 // bound record's slot, so a person keeps its picture when it changes tiles)
 // and draws the record's newest I420 picture with a BT.709 shader, centred
-// with its aspect kept.
-class CPlayWidget final : public QOpenGLWidget, protected QOpenGLFunctions {
+// with its aspect kept. The shader runs in the tiles' one shared context
+// (tilerenderer.h); the tile itself is a plain widget.
+class CPlayWidget final : public QWidget {
     Q_OBJECT
 public:
     explicit CPlayWidget(QWidget* parent);
@@ -63,22 +62,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // GUI thread: takes a new picture size into the record and the video area.
     bool followPictureSize(tagPersonInfo* person, uint32_t width, uint32_t height);
 
-    // The Y, U and V plane textures and their sampler uniforms.
-    GLuint m_texY = 0;
-    GLuint m_texU = 0;
-    GLuint m_texV = 0;
-    int m_locTexY = 0;
-    int m_locTexU = 0;
-    int m_locTexV = 0;
-    QOpenGLShaderProgram m_program;
     int m_iDspX = 0;
     int m_iDspY = 0;
     int m_iDspWidth = 0;
@@ -92,5 +82,4 @@ private:
     // Guards the binding (read by PlayOneFrame's callers' threads) and the
     // video area; never held across a copy or an upload.
     mutable std::recursive_mutex m_mutex;
-    bool m_bGLReady = false;
 };

@@ -4,10 +4,12 @@
 #include "framemaker.h"
 #include "personinfo.h"
 #include "screenfixture.h"
+#include "xscreen.h"
 
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -46,11 +48,13 @@ struct TileRig {
     }
     ~TileRig() { tile->setPersonData(nullptr); }
 
-    QImage draw(SolidFrame& f)
+    // Hands the frame over, then reads the tile from the screen once
+    // `shows` holds for it.
+    QImage draw(SolidFrame& f, const std::function<bool(const QImage&)>& shows)
     {
         EXPECT_TRUE(tile->PlayOneFrame(&f.rec, &rec));
         QCoreApplication::processEvents();   // the queued video-area update
-        return tile->grabFramebuffer();
+        return xScreenWhen(tile, shows);
     }
 };
 
@@ -71,7 +75,8 @@ TEST(TileRenderer, SolidFramesComeOutInTheirColours)
     };
     for (const Case& c : cases) {
         SolidFrame f(320, 180, c.y, c.u, c.v);
-        const QImage img = rig.draw(f);
+        const auto centreOf = [](const QImage& i) { return i.pixel(i.width() / 2, i.height() / 2); };
+        const QImage img = rig.draw(f, [&](const QImage& i) { return near(centreOf(i), c.r, c.g, c.b); });
         ASSERT_FALSE(img.isNull());
         const QRgb centre = img.pixel(img.width() / 2, img.height() / 2);
         EXPECT_TRUE(near(centre, c.r, c.g, c.b)) << c.what << " came out " << rgb(centre);
@@ -92,7 +97,9 @@ TEST(TileRenderer, OddHeightChromaIsReadWhereItWasCopied)
     for (uint32_t r = 0; r < hc; ++r)
         for (uint32_t x = 0; x < wc; ++x)
             v[size_t(r) * wc + x] = x < wc / 2 ? 240 : 16;
-    const QImage img = rig.draw(f);
+    const QImage img = rig.draw(f, [](const QImage& i) {
+        return qRed(i.pixel(i.width() / 4, i.height() / 2)) > 240 && qRed(i.pixel(i.width() * 3 / 4, 2)) < 15;
+    });
     for (int y : {2, img.height() / 2, img.height() - 3}) {
         const QRgb left = img.pixel(img.width() / 4, y);
         const QRgb right = img.pixel(img.width() * 3 / 4, y);
@@ -101,25 +108,37 @@ TEST(TileRenderer, OddHeightChromaIsReadWhereItWasCopied)
     }
 }
 
+TEST(TileRenderer, FramesTopRowsAreDrawnAtTheTilesTop)
+{
+    TileRig rig;
+    // White above, black below: a picture drawn upside down shows black on top.
+    SolidFrame f(320, 180, 16, 128, 128);
+    std::fill(f.bytes.begin(), f.bytes.begin() + 320 * 90, uint8_t(235));
+    const QImage img = rig.draw(f, [](const QImage& i) { return near(i.pixel(160, 20), 255, 255, 255); });
+    EXPECT_TRUE(near(img.pixel(160, 20), 255, 255, 255)) << "top " << rgb(img.pixel(160, 20));
+    EXPECT_TRUE(near(img.pixel(160, 160), 0, 0, 0)) << "bottom " << rgb(img.pixel(160, 160));
+}
+
 TEST(TileRenderer, PortraitFrameLeavesBlackBarsBesideTheVideo)
 {
     TileRig rig;
     SolidFrame f(90, 160, 235, 128, 128);
-    const QImage img = rig.draw(f);
+    const QImage img = rig.draw(f, [](const QImage& i) { return near(i.pixel(160, 90), 255, 255, 255); });
     const QRect area = rig.tile->videoRect();
     EXPECT_LT(area.width(), 320);
     EXPECT_TRUE(near(img.pixel(160, 90), 255, 255, 255)) << rgb(img.pixel(160, 90));
-    EXPECT_TRUE(near(img.pixel(5, 90), 0, 0, 0)) << rgb(img.pixel(5, 90));
+    // Beside the video the overlay's dark side bars show, not the picture.
+    EXPECT_LT(qGray(img.pixel(5, 90)), 48) << rgb(img.pixel(5, 90));
 }
 
 TEST(TileRenderer, UnbindingAShareTileClearsItToBlack)
 {
     TileRig rig("sharescreen_u1");
     SolidFrame white(320, 180, 235, 128, 128);
-    const QImage shown = rig.draw(white);
+    const QImage shown = rig.draw(white, [](const QImage& i) { return near(i.pixel(160, 90), 255, 255, 255); });
     ASSERT_TRUE(near(shown.pixel(160, 90), 255, 255, 255)) << rgb(shown.pixel(160, 90));
     rig.tile->setPersonData(nullptr);
-    const QImage after = rig.tile->grabFramebuffer();
+    const QImage after = xScreenWhen(rig.tile, [](const QImage& i) { return near(i.pixel(160, 90), 0, 0, 0); });
     EXPECT_TRUE(near(after.pixel(160, 90), 0, 0, 0)) << rgb(after.pixel(160, 90));
 }
 
@@ -140,20 +159,33 @@ TEST_F(ScreenTest, SixteenPersonScreenDrawsEachTileItsOwnPicture)
             KOScreen_PlayFrame(screen, hs[i], &frames[i]->rec);
         QTest::qWait(50);
     }
-    const QImage shot = static_cast<ST_ScreenHdl*>(screen)->pDlgMain->grab().toImage();
+    const QVector<CPlayWidget*> tiles = QDlgScreenTestAccess::visibleTiles(dlg);
+    ASSERT_EQ(tiles.size(), 8);
+    // Read from the screen, as the user sees the tiles: each one lit and no
+    // two alike (a grey level apart is a sixth of the step between persons).
+    QWidget* main = static_cast<ST_ScreenHdl*>(screen)->pDlgMain;
+    std::set<int> greys;
+    const auto greysOf = [&](const QImage& shot) {
+        greys.clear();
+        for (CPlayWidget* t : tiles) {
+            const QRect area = t->videoRect().translated(t->mapTo(main, QPoint(0, 0)));
+            if (area.width() <= 0 || !shot.rect().contains(area.center()) || qGray(shot.pixel(area.center())) <= 5)
+                return false;
+            greys.insert(qGray(shot.pixel(area.center())) / 6);
+        }
+        return greys.size() == size_t(tiles.size());
+    };
+    const QImage shot = xScreenWhen(main, greysOf);
     const QString file = QString::fromStdString(dir.file("screen16.png"));
     ASSERT_TRUE(shot.save(file));
     const QImage saved(file);
     ASSERT_FALSE(saved.isNull());
-    const QVector<CPlayWidget*> tiles = QDlgScreenTestAccess::visibleTiles(dlg);
-    ASSERT_EQ(tiles.size(), 8);
-    std::set<int> greys;
     for (CPlayWidget* t : tiles) {
-        const QRect area = t->videoRect().translated(t->mapTo(dlg, QPoint(0, 0)));
+        const QRect area = t->videoRect().translated(t->mapTo(main, QPoint(0, 0)));
         ASSERT_GT(area.width(), 0);
         const QRgb px = saved.pixel(area.center());
         EXPECT_GT(qGray(px), 5) << "tile at " << area.x() << "," << area.y() << " is blank";
-        greys.insert(qGray(px) / 6);
     }
+    greysOf(saved);
     EXPECT_EQ(greys.size(), tiles.size()) << "tiles do not differ";
 }

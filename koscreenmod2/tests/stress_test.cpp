@@ -4,12 +4,14 @@
 #include "framemaker.h"
 #include "screenfixture.h"
 #include "screenhandles.h"
+#include "xscreen.h"
 
 #include <QImage>
 #include <QWidget>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -194,11 +196,13 @@ TEST_F(ScreenTest, TilesShowWholeFramesAndEachPersonsLastWhileRemovalsRaceTheFra
             const QRect area = tile->videoRect();
             if (area.height() < 8)
                 continue;
-            const QImage img = tile->grabFramebuffer();
+            const QImage img = xScreenImage(tile);
             const int top = lumaOf(img.pixel(area.center().x(), area.top() + area.height() / 4));
             const int bottom = lumaOf(img.pixel(area.center().x(), area.top() + area.height() * 3 / 4));
-            if (top < 20)
-                continue;   // nothing drawn yet
+            // Nothing drawn yet, or the overlay's plain background still over
+            // the tile: no frame's halves, nor two frames' halves, are alike.
+            if (top < 20 || std::abs(top - bottom) < 8)
+                continue;
             ++checked;
             // Studio-range luma comes out stretched; the pair's sum stays near the same grey.
             EXPECT_NEAR(top + bottom, (260 - 2 * 16) * 255 / 219, 12)

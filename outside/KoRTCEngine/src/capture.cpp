@@ -396,6 +396,10 @@ void Engine::EndInputShare(int owner)
         m_inputShare = 0;
         m_sharing = false;
     }
+    {
+        std::lock_guard<std::mutex> render(m_renderMu); // a picture being encoded finishes first
+        IdleShareStream();
+    }
     Log("input share ended");
     SendStream();
 }

@@ -306,6 +306,7 @@ private:
     std::shared_ptr<ShareOut> m_shareOut; // the share thread's own
     // A new share: a fresh encoding, packets numbered on (under m_renderMu).
     void StartShareStream();
+    void IdleShareStream(); // under m_renderMu, with no share thread running
     std::atomic<bool> m_keyShare{false};
     // Members' packets from the cloud, on the socket's reader thread.
     void OnRoomPacket(const std::string& bytes);

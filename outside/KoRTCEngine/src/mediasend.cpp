@@ -39,6 +39,16 @@ struct OutStream {
         kbps = k;
         encoder.SetBitrate(k);
     }
+    // Frees the encoder's buffers (tens of MB at 720p) while nothing is
+    // encoded; the next picture opens it again, starting with a key frame.
+    void Idle()
+    {
+        if (!encoder.IsOpen())
+            return;
+        encoder.Close();
+        width = height = fps = 0;
+        failed = false;
+    }
 
     // Encodes one picture; the packets to send are appended to `out`, or
     // with `whole` the encoded frames themselves (for the SFU's road, which
@@ -98,6 +108,12 @@ void Engine::StartShareStream()
     OutStream& out = m_shareOut->stream;
     out.width = out.height = out.fps = 0;
     out.failed = false;
+}
+
+void Engine::IdleShareStream()
+{
+    if (m_shareOut)
+        m_shareOut->stream.Idle();
 }
 
 void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
@@ -213,6 +229,8 @@ void Engine::SendLoop()
         }
         if (!publishing || cameraFailed) {
             resumed = true;
+            big.Idle();
+            small.Idle();
             continue;
         }
         // The first picture after a pause is a key frame: the encoders go on
@@ -298,6 +316,8 @@ void Engine::SendLoop()
         const bool dual = m_dualStream.load();
         if (dual && !smallRunning)
             small.encoder.RequestKeyFrame();
+        if (!dual)
+            small.Idle();
         smallRunning = dual;
         if (ok && dual && ScaleI420(picture, smallWidth, smallHeight, scaled)) {
             scaled.captureUs = picture.captureUs;

@@ -144,6 +144,11 @@ bool Engine::StopShare()
     if (m_shareThread.joinable())
         m_shareThread.join();
     if (was) {
+        // The share's encoder is not kept open between shares.
+        std::lock_guard<std::mutex> render(m_renderMu);
+        IdleShareStream();
+    }
+    if (was) {
         SendStream();
         Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnWindowCaptureEventNotify(KoCaptureEvent_Stopped); });
     }

@@ -1703,6 +1703,61 @@ TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
     engine.Shutdown();
 }
 
+// A camera stream whose pictures stopped (the camera closed, the small
+// stream switched off) comes back decodable, at its size, when it is on again.
+TEST_F(EngineTest, ACameraStreamComesBackAfterItWasOff)
+{
+    const std::string room = "again-" + std::to_string(::getpid());
+    const std::string self = "cam" + std::to_string(::getpid());
+    Reports reports;
+    kortc::Engine engine;
+    WriteTable(std::string("{") + kCamera + "}");
+    ASSERT_TRUE(Enter(engine, reports, room, self, "camera", 15));
+    RoadMember watcher(room, "watcher");
+    ASSERT_TRUE(watcher.open());
+    watcher.Watch(self, true);
+    ASSERT_TRUE(engine.StartLocalPreview(0));
+    ASSERT_TRUE(engine.StartPublishVideoStream());
+    struct Case {
+        const char* what;
+        bool small;
+        std::function<void()> off, on;
+    };
+    const Case cases[] = {
+        {"camera", false, [&] { engine.StopLocalPreview(); }, [&] { engine.StartLocalPreview(0); }},
+        {"small stream", true, [&] { engine.EnableEncodeDualStreamMode(0); },
+         [&] { engine.EnableEncodeDualStreamMode(2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint8_t kind = c.small ? 3 : 2;
+        watcher.Want(self, c.small ? kortc::webrtc::StreamKind::CameraSmall : kortc::webrtc::StreamKind::CameraBig);
+        ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Pictures(c.small).size() >= 5; }, std::chrono::seconds(20)));
+        c.off();
+        // Off once no frame came for a few picture times.
+        uint64_t seen = watcher.Count(kind);
+        ASSERT_TRUE(km::test::waitUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                const uint64_t now = watcher.Count(kind);
+                const bool still = now == seen;
+                seen = now;
+                return still;
+            },
+            std::chrono::seconds(20)));
+        const size_t before = watcher.Pictures(c.small).size();
+        c.on();
+        ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Pictures(c.small).size() >= before + 5; },
+                                        std::chrono::seconds(20)))
+            << "no picture decoded after the " << c.what << " came back";
+        const kortc::I420Picture last = watcher.Pictures(c.small).back();
+        EXPECT_EQ(last.width, c.small ? 640 : 1280);
+        EXPECT_EQ(last.height, c.small ? 360 : 720);
+        EXPECT_GE(Identify(self, last, 1280, 720).psnr, 30.0);
+    }
+    engine.Shutdown();
+}
+
 TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
 {
 #if defined(__SANITIZE_THREAD__)
