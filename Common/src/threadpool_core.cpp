@@ -1,6 +1,7 @@
 #include "threadpool_internal.h"
 
 #include "Common/tickcount.h"
+#include "tickcount_internal.h"
 
 #include "platform/text.h"
 
@@ -176,12 +177,6 @@ void ManagedThreadCtrlBlock::SetExitLoop(const int& value)
 
 // ---- helpers ----------------------------------------------------------------
 
-Pool& pool()
-{
-    static Pool* p = new Pool;
-    return *p;
-}
-
 namespace {
 // The context's address in the thread's static block: read without the
 // TLS resolver that every post would otherwise call.
@@ -321,9 +316,9 @@ bool isOneReceiver(uint64_t receiver)
 // A message's stamp, shown by the dump only: the coarse monotonic clock (the
 // tick's own base, a few milliseconds coarser, at a fraction of a steady
 // read's cost), or the test clock when one is set.
-uint64_t stampNow()
+inline __attribute__((always_inline)) uint64_t stampNow()
 {
-    if (Util::Tick::HasTickSourceForTesting())
+    if (Util::Tick::HasTickSourceHere())
         return Util::Tick::GetTickCount64();
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
@@ -339,12 +334,7 @@ bool postToOwn(CThreadLocalProxy& ctx, uint64_t poster, uint16_t cmd, task_data_
     if (pool().exit_flag.load(std::memory_order_acquire) || !ctx.depot || !ctx.depot->IsOpen() ||
         !ctx.depot->NothingSince(ctx.last_seen))
         return false;
-    task_msg_t& msg = ctx.own.emplace_back();
-    msg.stamp = stampNow();
-    msg.sender_id = poster;
-    msg.receiver_id = poster;
-    msg.cmd = cmd;
-    msg.payload = std::move(payload);
+    ctx.own.emplace_back(stampNow(), poster, poster, cmd, std::move(payload));
     return true;
 }
 
@@ -381,18 +371,11 @@ void rememberReceiver(CThreadLocalProxy& ctx, uint64_t receiver, const std::shar
     slot.depot = depot;
 }
 
-} // namespace
-
-TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_ptr payload,
-                      const uint32_t& /*option*/, const post_result_fn& result)
+// Every post but one a task makes to itself with nothing in its inbox; out
+// of line, so that one keeps a small frame.
+__attribute__((noinline)) TaskErrorCode postOther(CThreadLocalProxy& ctx, uint64_t poster, uint64_t receiver,
+                                                  uint16_t cmd, task_data_ptr& payload, const post_result_fn& result)
 {
-    // The thread's context is looked up once per post.
-    CThreadLocalProxy& ctx = localProxy();
-    const uint64_t poster = ensureContext(ctx);
-    if (!poster)
-        return TaskErrorNoContext;
-    if (!result && (receiver == poster || receiver == kReceiverSelf) && postToOwn(ctx, poster, cmd, payload))
-        return TaskErrorSuccess;
     const bool one = isOneReceiver(receiver);
     if (one && !result && postToRecent(ctx, poster, receiver, cmd, payload))
         return TaskErrorSuccess;
@@ -463,6 +446,21 @@ TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_p
     if (result)
         result(poster, cmd, payload, rc);
     return rc;
+}
+
+} // namespace
+
+TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_ptr payload,
+                      const uint32_t& /*option*/, const post_result_fn& result)
+{
+    // The thread's context is looked up once per post.
+    CThreadLocalProxy& ctx = localProxy();
+    const uint64_t poster = ensureContext(ctx);
+    if (!poster)
+        return TaskErrorNoContext;
+    if (!result && (receiver == poster || receiver == kReceiverSelf) && postToOwn(ctx, poster, cmd, payload))
+        return TaskErrorSuccess;
+    return postOther(ctx, poster, receiver, cmd, payload, result);
 }
 
 TaskErrorCode PostMsg(const std::wstring& receiverName, const uint16_t& cmd, task_data_ptr payload,
@@ -537,7 +535,7 @@ void deliverBatch(CThreadLocalProxy& ctx, std::vector<task_msg_t>& batch)
     uint64_t seenGen = ctx.sinks_gen - 1;
     uint16_t seenCmd = 0;
     const msg_sink_t* sink = nullptr;
-    for (const task_msg_t& msg : batch) {
+    for (task_msg_t& msg : batch) {
         // Looked up again after any change: a sink may register or remove
         // sinks, the rest of the batch follows that.
         if (seenGen != ctx.sinks_gen || seenCmd != msg.cmd) {
@@ -548,6 +546,9 @@ void deliverBatch(CThreadLocalProxy& ctx, std::vector<task_msg_t>& batch)
         }
         if (sink && sink->callback)
             sink->callback(msg.sender_id, msg.cmd, msg.payload, sink->data);
+        // Our reference goes while the entry is still in cache, not in a
+        // second pass over the batch.
+        msg.payload.reset();
     }
 }
 

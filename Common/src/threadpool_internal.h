@@ -17,6 +17,12 @@
 namespace ThreadPoolV4 {
 
 struct task_msg_t {
+    task_msg_t() = default;
+    // Made in place in its queue: each field written once.
+    task_msg_t(uint64_t stampIn, uint64_t sender, uint64_t receiver, uint16_t cmdIn, task_data_ptr&& payloadIn)
+        : stamp(stampIn), sender_id(sender), receiver_id(receiver), cmd(cmdIn), payload(std::move(payloadIn))
+    {
+    }
     uint64_t stamp = 0;
     uint64_t sender_id = 0;
     uint64_t receiver_id = 0;
@@ -256,8 +262,12 @@ struct Pool {
 };
 
 // The one pool of the process; never destroyed, so threads ending during
-// process exit still find it.
-Pool& pool();
+// process exit still find it. Inline: every post reads its exit flag.
+inline Pool& pool()
+{
+    static Pool* p = new Pool;
+    return *p;
+}
 CThreadLocalProxy& localProxy();
 
 // Context of the calling thread (step 1); 0 when it has none.
