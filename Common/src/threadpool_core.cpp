@@ -45,7 +45,7 @@ TaskErrorCode task_msgdepot_t::Push(task_msg_t&& msg)
         // One plain acquisition: the poster and the loop hold it for a few
         // instructions each, and glibc's lock already tries once without
         // sleeping; a loop of tries only pulled the line away from the holder.
-        const std::lock_guard<std::mutex> g(m_lock);
+        const std::lock_guard<InboxLock> g(m_lock);
         if (!m_open.load(std::memory_order_relaxed))
             return TaskErrorDepotClosed;
         m_queue.push_back(std::move(msg));
@@ -57,7 +57,7 @@ TaskErrorCode task_msgdepot_t::Push(task_msg_t&& msg)
         }
     }
     if (wake)
-        m_cv.notify_one();
+        m_cv.notifyOne();
     return TaskErrorSuccess;
 }
 
@@ -65,7 +65,7 @@ void task_msgdepot_t::Signal()
 {
     bool wake = false;
     {
-        std::lock_guard<std::mutex> g(m_lock);
+        std::lock_guard<InboxLock> g(m_lock);
         m_signalled = true;
         if (m_waiting && !m_notified) {
             m_notified = true;
@@ -73,7 +73,7 @@ void task_msgdepot_t::Signal()
         }
     }
     if (wake)
-        m_cv.notify_one();
+        m_cv.notifyOne();
 }
 
 void task_msgdepot_t::TakeLocked(uint64_t& lastSeen, std::vector<task_msg_t>& batch)
@@ -98,17 +98,28 @@ bool task_msgdepot_t::Wait(uint32_t timeoutMs, uint64_t& lastSeen, std::vector<t
     }
     // The loop takes the lock plainly: its attempts to take it while
     // spinning would pull the lock away from the poster holding it.
-    std::unique_lock<std::mutex> g(m_lock);
+    const std::lock_guard<InboxLock> g(m_lock);
     // The queue itself is the condition: a post made while the loop was busy
     // is found here without any wake-up.
     const auto ready = [this] { return m_signalled || !m_queue.empty(); };
     if (!ready()) {
         m_waiting = true;
         m_notified = false;
-        if (timeoutMs == UINT32_MAX)
-            m_cv.wait(g, ready);
-        else
-            m_cv.wait_for(g, std::chrono::milliseconds(timeoutMs), ready);
+        if (timeoutMs == UINT32_MAX) {
+            while (!ready())
+                m_cv.wait(m_lock);
+        } else {
+            timespec due{};
+            clock_gettime(CLOCK_MONOTONIC, &due);
+            due.tv_sec += static_cast<time_t>(timeoutMs / 1000u);
+            due.tv_nsec += static_cast<long>(timeoutMs % 1000u) * 1000000L;
+            if (due.tv_nsec >= 1000000000L) {
+                due.tv_nsec -= 1000000000L;
+                ++due.tv_sec;
+            }
+            while (!ready() && m_cv.waitUntil(m_lock, due)) {
+            }
+        }
         m_waiting = false;
         if (!ready())
             return false;
@@ -122,7 +133,7 @@ bool task_msgdepot_t::Fetch(uint64_t& lastSeen, std::vector<task_msg_t>& batch)
 {
     if (m_counter.load(std::memory_order_acquire) == lastSeen)
         return false;
-    const std::lock_guard<std::mutex> g(m_lock);
+    const std::lock_guard<InboxLock> g(m_lock);
     TakeLocked(lastSeen, batch);
     return true;
 }
@@ -130,7 +141,7 @@ bool task_msgdepot_t::Fetch(uint64_t& lastSeen, std::vector<task_msg_t>& batch)
 void task_msgdepot_t::SetOpen(int open)
 {
     std::vector<task_msg_t> dropped;
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<InboxLock> g(m_lock);
     m_open.store(open, std::memory_order_release);
     // A closed inbox is never read again, though a poster may still hold
     // it: what waits in it goes now, not with the last holder.
@@ -145,19 +156,19 @@ int task_msgdepot_t::IsOpen()
 
 void task_msgdepot_t::SetTimeout(uint32_t ms)
 {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<InboxLock> g(m_lock);
     m_unhandleMsgTimeout = ms;
 }
 
 uint32_t task_msgdepot_t::Timeout()
 {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<InboxLock> g(m_lock);
     return m_unhandleMsgTimeout;
 }
 
 size_t task_msgdepot_t::Size()
 {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<InboxLock> g(m_lock);
     return m_queue.size();
 }
 
