@@ -42,9 +42,10 @@ TaskErrorCode task_msgdepot_t::Push(task_msg_t&& msg)
 {
     bool wake = false;
     {
-        // One plain acquisition: the poster and the loop hold it for a few
-        // instructions each, and glibc's lock already tries once without
-        // sleeping; a loop of tries only pulled the line away from the holder.
+        // One acquisition, no tries of our own first: the poster and the
+        // loop hold it for a few instructions each, and the adaptive lock
+        // looks again for a moment before it sleeps; a loop of tries here
+        // only pulled the line away from the holder.
         const std::lock_guard<InboxLock> g(m_lock);
         if (!m_open.load(std::memory_order_relaxed))
             return TaskErrorDepotClosed;
