@@ -1,6 +1,7 @@
 #include "threadpool_internal.h"
 
 #include "Common/tickcount.h"
+#include "tickcount_internal.h"
 
 #include "platform/text.h"
 
@@ -41,10 +42,11 @@ TaskErrorCode task_msgdepot_t::Push(task_msg_t&& msg)
 {
     bool wake = false;
     {
-        // One plain acquisition: the poster and the loop hold it for a few
-        // instructions each, and glibc's lock already tries once without
-        // sleeping; a loop of tries only pulled the line away from the holder.
-        const std::lock_guard<std::mutex> g(m_lock);
+        // One acquisition, no tries of our own first: the poster and the
+        // loop hold it for a few instructions each, and the adaptive lock
+        // looks again for a moment before it sleeps; a loop of tries here
+        // only pulled the line away from the holder.
+        const std::lock_guard<InboxLock> g(m_lock);
         if (!m_open.load(std::memory_order_relaxed))
             return TaskErrorDepotClosed;
         m_queue.push_back(std::move(msg));
@@ -56,7 +58,7 @@ TaskErrorCode task_msgdepot_t::Push(task_msg_t&& msg)
         }
     }
     if (wake)
-        m_cv.notify_one();
+        m_cv.notifyOne();
     return TaskErrorSuccess;
 }
 
@@ -64,7 +66,7 @@ void task_msgdepot_t::Signal()
 {
     bool wake = false;
     {
-        std::lock_guard<std::mutex> g(m_lock);
+        std::lock_guard<InboxLock> g(m_lock);
         m_signalled = true;
         if (m_waiting && !m_notified) {
             m_notified = true;
@@ -72,7 +74,7 @@ void task_msgdepot_t::Signal()
         }
     }
     if (wake)
-        m_cv.notify_one();
+        m_cv.notifyOne();
 }
 
 void task_msgdepot_t::TakeLocked(uint64_t& lastSeen, std::vector<task_msg_t>& batch)
@@ -97,17 +99,28 @@ bool task_msgdepot_t::Wait(uint32_t timeoutMs, uint64_t& lastSeen, std::vector<t
     }
     // The loop takes the lock plainly: its attempts to take it while
     // spinning would pull the lock away from the poster holding it.
-    std::unique_lock<std::mutex> g(m_lock);
+    const std::lock_guard<InboxLock> g(m_lock);
     // The queue itself is the condition: a post made while the loop was busy
     // is found here without any wake-up.
     const auto ready = [this] { return m_signalled || !m_queue.empty(); };
     if (!ready()) {
         m_waiting = true;
         m_notified = false;
-        if (timeoutMs == UINT32_MAX)
-            m_cv.wait(g, ready);
-        else
-            m_cv.wait_for(g, std::chrono::milliseconds(timeoutMs), ready);
+        if (timeoutMs == UINT32_MAX) {
+            while (!ready())
+                m_cv.wait(m_lock);
+        } else {
+            timespec due{};
+            clock_gettime(CLOCK_MONOTONIC, &due);
+            due.tv_sec += static_cast<time_t>(timeoutMs / 1000u);
+            due.tv_nsec += static_cast<long>(timeoutMs % 1000u) * 1000000L;
+            if (due.tv_nsec >= 1000000000L) {
+                due.tv_nsec -= 1000000000L;
+                ++due.tv_sec;
+            }
+            while (!ready() && m_cv.waitUntil(m_lock, due)) {
+            }
+        }
         m_waiting = false;
         if (!ready())
             return false;
@@ -121,7 +134,7 @@ bool task_msgdepot_t::Fetch(uint64_t& lastSeen, std::vector<task_msg_t>& batch)
 {
     if (m_counter.load(std::memory_order_acquire) == lastSeen)
         return false;
-    const std::lock_guard<std::mutex> g(m_lock);
+    const std::lock_guard<InboxLock> g(m_lock);
     TakeLocked(lastSeen, batch);
     return true;
 }
@@ -129,7 +142,7 @@ bool task_msgdepot_t::Fetch(uint64_t& lastSeen, std::vector<task_msg_t>& batch)
 void task_msgdepot_t::SetOpen(int open)
 {
     std::vector<task_msg_t> dropped;
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<InboxLock> g(m_lock);
     m_open.store(open, std::memory_order_release);
     // A closed inbox is never read again, though a poster may still hold
     // it: what waits in it goes now, not with the last holder.
@@ -144,19 +157,19 @@ int task_msgdepot_t::IsOpen()
 
 void task_msgdepot_t::SetTimeout(uint32_t ms)
 {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<InboxLock> g(m_lock);
     m_unhandleMsgTimeout = ms;
 }
 
 uint32_t task_msgdepot_t::Timeout()
 {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<InboxLock> g(m_lock);
     return m_unhandleMsgTimeout;
 }
 
 size_t task_msgdepot_t::Size()
 {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<InboxLock> g(m_lock);
     return m_queue.size();
 }
 
@@ -175,12 +188,6 @@ void ManagedThreadCtrlBlock::SetExitLoop(const int& value)
 }
 
 // ---- helpers ----------------------------------------------------------------
-
-Pool& pool()
-{
-    static Pool* p = new Pool;
-    return *p;
-}
 
 namespace {
 // The context's address in the thread's static block: read without the
@@ -321,9 +328,9 @@ bool isOneReceiver(uint64_t receiver)
 // A message's stamp, shown by the dump only: the coarse monotonic clock (the
 // tick's own base, a few milliseconds coarser, at a fraction of a steady
 // read's cost), or the test clock when one is set.
-uint64_t stampNow()
+inline __attribute__((always_inline)) uint64_t stampNow()
 {
-    if (Util::Tick::HasTickSourceForTesting())
+    if (Util::Tick::HasTickSourceHere())
         return Util::Tick::GetTickCount64();
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
@@ -339,12 +346,7 @@ bool postToOwn(CThreadLocalProxy& ctx, uint64_t poster, uint16_t cmd, task_data_
     if (pool().exit_flag.load(std::memory_order_acquire) || !ctx.depot || !ctx.depot->IsOpen() ||
         !ctx.depot->NothingSince(ctx.last_seen))
         return false;
-    task_msg_t& msg = ctx.own.emplace_back();
-    msg.stamp = stampNow();
-    msg.sender_id = poster;
-    msg.receiver_id = poster;
-    msg.cmd = cmd;
-    msg.payload = std::move(payload);
+    ctx.own.emplace_back(stampNow(), poster, poster, cmd, std::move(payload));
     return true;
 }
 
@@ -381,18 +383,11 @@ void rememberReceiver(CThreadLocalProxy& ctx, uint64_t receiver, const std::shar
     slot.depot = depot;
 }
 
-} // namespace
-
-TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_ptr payload,
-                      const uint32_t& /*option*/, const post_result_fn& result)
+// Every post but one a task makes to itself with nothing in its inbox; out
+// of line, so that one keeps a small frame.
+__attribute__((noinline)) TaskErrorCode postOther(CThreadLocalProxy& ctx, uint64_t poster, uint64_t receiver,
+                                                  uint16_t cmd, task_data_ptr& payload, const post_result_fn& result)
 {
-    // The thread's context is looked up once per post.
-    CThreadLocalProxy& ctx = localProxy();
-    const uint64_t poster = ensureContext(ctx);
-    if (!poster)
-        return TaskErrorNoContext;
-    if (!result && (receiver == poster || receiver == kReceiverSelf) && postToOwn(ctx, poster, cmd, payload))
-        return TaskErrorSuccess;
     const bool one = isOneReceiver(receiver);
     if (one && !result && postToRecent(ctx, poster, receiver, cmd, payload))
         return TaskErrorSuccess;
@@ -463,6 +458,21 @@ TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_p
     if (result)
         result(poster, cmd, payload, rc);
     return rc;
+}
+
+} // namespace
+
+TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_ptr payload,
+                      const uint32_t& /*option*/, const post_result_fn& result)
+{
+    // The thread's context is looked up once per post.
+    CThreadLocalProxy& ctx = localProxy();
+    const uint64_t poster = ensureContext(ctx);
+    if (!poster)
+        return TaskErrorNoContext;
+    if (!result && (receiver == poster || receiver == kReceiverSelf) && postToOwn(ctx, poster, cmd, payload))
+        return TaskErrorSuccess;
+    return postOther(ctx, poster, receiver, cmd, payload, result);
 }
 
 TaskErrorCode PostMsg(const std::wstring& receiverName, const uint16_t& cmd, task_data_ptr payload,
@@ -537,7 +547,7 @@ void deliverBatch(CThreadLocalProxy& ctx, std::vector<task_msg_t>& batch)
     uint64_t seenGen = ctx.sinks_gen - 1;
     uint16_t seenCmd = 0;
     const msg_sink_t* sink = nullptr;
-    for (const task_msg_t& msg : batch) {
+    for (task_msg_t& msg : batch) {
         // Looked up again after any change: a sink may register or remove
         // sinks, the rest of the batch follows that.
         if (seenGen != ctx.sinks_gen || seenCmd != msg.cmd) {
@@ -548,6 +558,9 @@ void deliverBatch(CThreadLocalProxy& ctx, std::vector<task_msg_t>& batch)
         }
         if (sink && sink->callback)
             sink->callback(msg.sender_id, msg.cmd, msg.payload, sink->data);
+        // Our reference goes while the entry is still in cache, not in a
+        // second pass over the batch.
+        msg.payload.reset();
     }
 }
 

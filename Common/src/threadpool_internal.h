@@ -5,10 +5,14 @@
 #include "Common/threadpool.h"
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include <pthread.h>
+#include <time.h>
 
 // Nothing here leaves the library: calls among its files go direct, not
 // through the dynamic linker's tables (a post makes several).
@@ -17,11 +21,69 @@
 namespace ThreadPoolV4 {
 
 struct task_msg_t {
+    task_msg_t() = default;
+    // Made in place in its queue: each field written once.
+    task_msg_t(uint64_t stampIn, uint64_t sender, uint64_t receiver, uint16_t cmdIn, task_data_ptr&& payloadIn)
+        : stamp(stampIn), sender_id(sender), receiver_id(receiver), cmd(cmdIn), payload(std::move(payloadIn))
+    {
+    }
     uint64_t stamp = 0;
     uint64_t sender_id = 0;
     uint64_t receiver_id = 0;
     uint16_t cmd = 0;
     task_data_ptr payload;
+};
+
+// The inbox's lock: glibc's adaptive mutex looks again for a short while
+// before it sleeps in the kernel. A post or a take holds it for a few
+// instructions, so a poster meeting the loop on it seldom has to sleep.
+class InboxLock {
+public:
+    InboxLock()
+    {
+        pthread_mutexattr_t a;
+        pthread_mutexattr_init(&a);
+        pthread_mutexattr_settype(&a, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&m_mutex, &a);
+        pthread_mutexattr_destroy(&a);
+    }
+    ~InboxLock() { pthread_mutex_destroy(&m_mutex); }
+    InboxLock(const InboxLock&) = delete;
+    InboxLock& operator=(const InboxLock&) = delete;
+    void lock() { pthread_mutex_lock(&m_mutex); }
+    void unlock() { pthread_mutex_unlock(&m_mutex); }
+    bool try_lock() { return pthread_mutex_trylock(&m_mutex) == 0; }
+    pthread_mutex_t* native() { return &m_mutex; }
+
+private:
+    pthread_mutex_t m_mutex;
+};
+
+// The loop's wake-up, waited on with the inbox's lock held; timed waits run
+// on the monotonic clock.
+class InboxWake {
+public:
+    InboxWake()
+    {
+        pthread_condattr_t a;
+        pthread_condattr_init(&a);
+        pthread_condattr_setclock(&a, CLOCK_MONOTONIC);
+        pthread_cond_init(&m_cond, &a);
+        pthread_condattr_destroy(&a);
+    }
+    ~InboxWake() { pthread_cond_destroy(&m_cond); }
+    InboxWake(const InboxWake&) = delete;
+    InboxWake& operator=(const InboxWake&) = delete;
+    void wait(InboxLock& lock) { pthread_cond_wait(&m_cond, lock.native()); }
+    // False once the monotonic clock has passed due.
+    bool waitUntil(InboxLock& lock, const timespec& due)
+    {
+        return pthread_cond_timedwait(&m_cond, lock.native(), &due) != ETIMEDOUT;
+    }
+    void notifyOne() { pthread_cond_signal(&m_cond); }
+
+private:
+    pthread_cond_t m_cond;
 };
 
 // A task's inbox and the wake-up of the loop that drains it, under one lock:
@@ -56,8 +118,8 @@ public:
 private:
     void TakeLocked(uint64_t& lastSeen, std::vector<task_msg_t>& batch);
 
-    std::mutex m_lock;
-    std::condition_variable m_cv;
+    InboxLock m_lock;
+    InboxWake m_cv;
     std::atomic<int> m_open{1};
     uint32_t m_unhandleMsgTimeout = 20000;
     bool m_signalled = true;
@@ -256,8 +318,12 @@ struct Pool {
 };
 
 // The one pool of the process; never destroyed, so threads ending during
-// process exit still find it.
-Pool& pool();
+// process exit still find it. Inline: every post reads its exit flag.
+inline Pool& pool()
+{
+    static Pool* p = new Pool;
+    return *p;
+}
 CThreadLocalProxy& localProxy();
 
 // Context of the calling thread (step 1); 0 when it has none.

@@ -41,7 +41,7 @@ void printMessages(const wchar_t* prefix, const std::vector<task_msg_t>& queue)
 
 void task_msgdepot_t::Print(const wchar_t* prefix)
 {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<InboxLock> g(m_lock);
     printMessages(prefix, m_queue);
 }
 

@@ -1,4 +1,5 @@
 #include "Common/tickcount.h"
+#include "tickcount_internal.h"
 
 #include <platform/time.h>
 
@@ -7,9 +8,7 @@
 
 namespace Util::Tick {
 
-namespace {
 std::atomic<TickSource> g_source{nullptr};
-}
 
 uint64_t GetTickCount64()
 {

@@ -112,7 +112,11 @@ TEST(ManagedTasks, PostsToItselfLeftAtTheEndGoWithTheTask)
     std::vector<uint32_t> threads;
     std::weak_ptr<task_data_base> left;
     std::atomic<int> secondGot{-1};
+    // The class's thread leaves once it has no task: the second is queued
+    // before the first ends, so the same thread takes it.
+    std::atomic<bool> secondQueued{false};
     const auto first = [&](const uint64_t&, const task_data_ptr&) {
+        waitUntil([&] { return secondQueued.load(); });
         RegDefaultMsgSink([](auto&, auto&, auto&, auto&) {}, nullptr);
         auto payload = std::make_shared<Num>(7);
         left = payload;
@@ -133,7 +137,9 @@ TEST(ManagedTasks, PostsToItselfLeftAtTheEndGoWithTheTask)
     };
     uint64_t a = 0, b = 0;
     ASSERT_EQ(TaskErrorSuccess, AddManagedTask(L"oneatatime", L"", nullptr, first, a));
-    ASSERT_EQ(TaskErrorSuccess, AddManagedTask(L"oneatatime", L"", nullptr, second, b));
+    const TaskErrorCode addedSecond = AddManagedTask(L"oneatatime", L"", nullptr, second, b);
+    secondQueued = true;
+    ASSERT_EQ(TaskErrorSuccess, addedSecond);
     ASSERT_TRUE(waitUntil([&] { return secondGot.load() >= 0; }));
     {
         std::lock_guard<std::mutex> g(lock);

@@ -39,6 +39,20 @@ post_result_fn recordResult(PostResult& r)
     };
 }
 
+// A task whose loop never times out on its own, so only a post wakes it:
+// onOne is its sink for command 1, more registers whatever else it needs.
+TaskThread wokenOnlyByPosts(msg_sink_fn onOne, std::function<void()> more = {})
+{
+    constexpr uint32_t kNeverWakesByItself = 600000;
+    return TaskThread(
+        [onOne = std::move(onOne), more = std::move(more)] {
+            RegMsgSink(1, onOne, nullptr);
+            if (more)
+                more();
+        },
+        kNeverWakesByItself);
+}
+
 } // namespace
 
 TEST(ThreadPoolPost, ReceiverZeroDeliversNothingButReportsSuccess)
@@ -54,6 +68,44 @@ TEST(ThreadPoolPost, ReceiverZeroDeliversNothingButReportsSuccess)
         DispatchInternal(nullptr);
     });
     EXPECT_EQ(0u, got.size());
+}
+
+// A payload goes as soon as its sink has run, not with the rest of its pass:
+// the second message's sink finds the first one's payload gone, whether the
+// task posted both to itself or another task posted them to its inbox.
+TEST(ThreadPoolPost, APayloadIsReleasedRightAfterItsSink)
+{
+    for (const bool fromOther : {false, true}) {
+        onNewThread([fromOther] {
+            std::weak_ptr<task_data_base> first;
+            std::vector<int> values;
+            bool firstGoneAtSecond = false;
+            RegMsgSink(
+                5,
+                [&](auto&, auto&, const task_data_ptr& p, auto&) {
+                    values.push_back(numOf(p));
+                    if (values.size() == 2)
+                        firstGoneAtSecond = first.expired();
+                },
+                nullptr);
+            const uint64_t me = GetCurrentTaskID();
+            const auto postBoth = [&] {
+                auto p1 = std::make_shared<Num>(1);
+                first = p1;
+                PostMsg(me, 5, std::move(p1));
+                PostMsg(me, 5, std::make_shared<Num>(2));
+            };
+            if (fromOther)
+                onNewThread(postBoth);
+            else
+                postBoth();
+            int busy = 0;
+            DispatchInternal(&busy);
+            EXPECT_EQ((std::vector<int>{1, 2}), values) << "from another task: " << fromOther;
+            EXPECT_TRUE(firstGoneAtSecond) << "from another task: " << fromOther;
+            EXPECT_TRUE(first.expired());
+        });
+    }
 }
 
 TEST(ThreadPoolPost, SelfMessageComesInALaterPass)
@@ -117,22 +169,15 @@ TEST(ThreadPoolPost, PostsToItselfAndFromOthersComeInTheOrderTheyWereMade)
 TEST(ThreadPoolLoop, AChainOfPostsToItselfRunsWithoutWakeUps)
 {
     constexpr int kChain = 20000;
-    constexpr uint32_t kNeverWakesByItself = 600000;
     std::atomic<int> links{0};
     std::atomic<int> outside{0};
-    TaskThread task(
-        [&] {
-            RegMsgSink(
-                1,
-                [&](auto&, auto&, const task_data_ptr& p, auto&) {
-                    ++links;
-                    if (numOf(p) > 1)
-                        PostMsg(kReceiverSelf, 1, std::make_shared<Num>(numOf(p) - 1));
-                },
-                nullptr);
-            RegMsgSink(2, [&](auto&, auto&, auto&, auto&) { ++outside; }, nullptr);
+    TaskThread task = wokenOnlyByPosts(
+        [&](auto&, auto&, const task_data_ptr& p, auto&) {
+            ++links;
+            if (numOf(p) > 1)
+                PostMsg(kReceiverSelf, 1, std::make_shared<Num>(numOf(p) - 1));
         },
-        kNeverWakesByItself);
+        [&] { RegMsgSink(2, [&](auto&, auto&, auto&, auto&) { ++outside; }, nullptr); });
     PostMsg(task.id(), 1, std::make_shared<Num>(kChain));
     for (int i = 0; i < 100; ++i)
         PostMsg(task.id(), 2, nullptr);
@@ -462,22 +507,13 @@ TEST(ThreadPoolLoop, OrderPerSenderUnderLoad)
 TEST(ThreadPoolLoop, PingPongNeverLosesAWakeUp)
 {
     constexpr int kRounds = 20000;
-    constexpr uint32_t kNeverWakesByItself = 600000;
     std::atomic<uint64_t> pongId{0};
     std::atomic<int> rounds{0};
-    TaskThread ping(
-        [&] {
-            RegMsgSink(
-                1,
-                [&](auto&, auto&, auto&, auto&) {
-                    if (rounds.fetch_add(1) + 1 < kRounds)
-                        PostMsg(pongId.load(), 1, nullptr);
-                },
-                nullptr);
-        },
-        kNeverWakesByItself);
-    TaskThread pong([&] { RegMsgSink(1, [&](auto&, auto&, auto&, auto&) { PostMsg(ping.id(), 1, nullptr); }, nullptr); },
-                    kNeverWakesByItself);
+    TaskThread ping = wokenOnlyByPosts([&](auto&, auto&, auto&, auto&) {
+        if (rounds.fetch_add(1) + 1 < kRounds)
+            PostMsg(pongId.load(), 1, nullptr);
+    });
+    TaskThread pong = wokenOnlyByPosts([&](auto&, auto&, auto&, auto&) { PostMsg(ping.id(), 1, nullptr); });
     pongId = pong.id();
     PostMsg(pong.id(), 1, nullptr);
     EXPECT_TRUE(waitUntil([&] { return rounds.load() >= kRounds; }, std::chrono::seconds(60))) << rounds.load();

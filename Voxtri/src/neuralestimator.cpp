@@ -92,24 +92,50 @@ const Model& model()
     return m;
 }
 
-float sigmoid(float x)
+constexpr float kWeightScale = 1.f / 256.f;
+
+// The table's tanh, written without branches so that loops over units
+// vectorise (a gather per lane); the same operations in the same order as
+// one value at a time. Out of ±8 it is ±1; NaN passes through.
+[[gnu::always_inline]] inline float tanhFrom(const float* table, float x)
 {
-    return 0.5f + 0.5f * estimatorTanh(0.5f * x);
+    const float a = std::fabs(x);
+    const float inRange = a < 8.f ? a : 0.f;
+    const int i = int(std::floor(25.f * inRange + 0.5f));
+    const float d = inRange - 0.04f * float(i);
+    const float y = table[i];
+    const float r = y + d * (1.f - y * y) * (1.f - y * d);
+    float t = x < 0.f ? -r : r;
+    t = x >= 8.f ? 1.f : t;
+    t = x <= -8.f ? -1.f : t;
+    return x == x ? t : x;
 }
 
-float activate(int a, float x)
+[[gnu::always_inline]] inline float sigmoidFrom(const float* table, float x)
 {
+    return 0.5f + 0.5f * tanhFrom(table, 0.5f * x);
+}
+
+// out[i] = activation of scale·s[i], one loop per kind so each vectorises.
+[[gnu::always_inline]] inline void activateAll(int a, float* out, const float* s, int n)
+{
+    const float* table = tables().tanhTable;
     switch (a) {
     case kTanh:
-        return estimatorTanh(x);
+        for (int i = 0; i < n; ++i)
+            out[i] = tanhFrom(table, kWeightScale * s[i]);
+        break;
     case kSigmoid:
-        return sigmoid(x);
+        for (int i = 0; i < n; ++i)
+            out[i] = sigmoidFrom(table, kWeightScale * s[i]);
+        break;
     default:
-        return std::max(0.f, x);
+        for (int i = 0; i < n; ++i)
+            out[i] = std::max(0.f, kWeightScale * s[i]);
+        break;
     }
 }
 
-constexpr float kWeightScale = 1.f / 256.f;
 
 // s[i] += w_j[i]·x_j·g_j for j = 0..count−1 in order, w_j = weights + j·stride
 // (g_j = 1 when gates is null). Four inputs per pass over s, each still
@@ -156,8 +182,7 @@ void computeDense(const Dense& l, float* out, const float* in)
         s[i] = l.bias[i];
     // Each unit sums its inputs in order; the loop runs across units.
     accumulateInputs(s, n, l.weights, size_t(n), in, nullptr, l.inputs);
-    for (int i = 0; i < n; ++i)
-        out[i] = activate(l.activation, kWeightScale * s[i]);
+    activateAll(l.activation, out, s, n);
 }
 
 VOXTRI_WIDE
@@ -172,14 +197,14 @@ void computeGru(const Gru& l, float* state, const float* in)
         s[i] = l.bias[i];
     accumulateInputs(s, stride, l.inputWeights, size_t(stride), in, nullptr, l.inputs);
     accumulateInputs(s, 2 * n, l.recurrentWeights, size_t(stride), state, nullptr, n);
-    for (int i = 0; i < n; ++i) {
-        z[i] = sigmoid(kWeightScale * s[i]);
-        r[i] = sigmoid(kWeightScale * s[n + i]);
-    }
+    activateAll(kSigmoid, z, s, n);
+    activateAll(kSigmoid, r, s + n, n);
     float* c = s + 2 * n;
     accumulateInputs(c, n, l.recurrentWeights + 2 * n, size_t(stride), state, r, n);
+    float h[96];
+    activateAll(l.activation, h, c, n);
     for (int i = 0; i < n; ++i)
-        state[i] = z[i] * state[i] + (1.f - z[i]) * activate(l.activation, kWeightScale * c[i]);
+        state[i] = z[i] * state[i] + (1.f - z[i]) * h[i];
 }
 
 void dct22(float* out, const float* in)
@@ -243,16 +268,7 @@ void forwardTransform(const float* frame, float* re, float* im)
 
 float estimatorTanh(float x)
 {
-    if (!(x < 8.f))
-        return x >= 8.f ? 1.f : x;  // NaN passes through
-    if (!(x > -8.f))
-        return -1.f;
-    const float a = std::fabs(x);
-    const int i = int(std::floor(25.f * a + 0.5f));
-    const float d = a - 0.04f * float(i);
-    const float y = tables().tanhTable[i];
-    const float r = y + d * (1.f - y * y) * (1.f - y * d);
-    return x < 0.f ? -r : r;
+    return tanhFrom(tables().tanhTable, x);
 }
 
 void computeBandEnergy(float* bands, const float* re, const float* im)
