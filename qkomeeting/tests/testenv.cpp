@@ -7,6 +7,7 @@
 
 #include "ckosignallistener.h"
 #include "common/utility.h"
+#include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
 #include "extendscreenmanager.h"
 #include "ipchelper.h"
@@ -115,6 +116,9 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
             hub->m_pAppManager = m_appManager;
         }
         MeetingController::DropInstanceForTesting();
+        // The companion link's names are made in the runtime folder of the
+        // test that first used it; the next test has a folder of its own.
+        CProcessHelper::DropInstanceForTesting();
         IPCHelper::GetInstance().Close();
         // A sign-in this test started still answers on the account library's
         // own threads, and its answer starts up the process-wide state that
