@@ -153,8 +153,12 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
             if (w->isVisible())
                 w->hide();
         ReleaseHeldButtons();
-        if (QGlobalData* hub = QGlobalData::Instance())
+        // An exit or an update check asked for later (a room's leave asks
+        // for one a second on) would come in the next test.
+        if (QGlobalData* hub = QGlobalData::Instance()) {
             qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appExitTimer")));
+            qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appUpdateCheckTimer")));
+        }
     }
     VelmoraAppManager* m_appManager = nullptr;
 };
