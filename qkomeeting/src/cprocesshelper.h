@@ -26,6 +26,11 @@ class CProcessHelper : public QObject {
     Q_OBJECT
 public:
     static CProcessHelper* GetInstance();
+#ifdef KOMEETING_TEST_HOOKS
+    // Deletes the process-wide helper: a test that runs after another in one
+    // process gets a new one, its segments and event in that test's folders.
+    static void DropInstanceForTesting();
+#endif
     ~CProcessHelper() override;
 
     // 0 when handed over, -1 when the previous segment cannot be released.

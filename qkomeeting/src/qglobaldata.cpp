@@ -109,10 +109,16 @@ void QGlobalData::AppHandleExitLater(int ms)
 
 void QGlobalData::CheckUpdateLater(int ms)
 {
-    QTimer::singleShot(ms, this, [this] {
+    // A named child of the hub, as the exit timer, so that a test can find it.
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("appUpdateCheckTimer"));
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, this, [this, timer] {
+        timer->deleteLater();
         if (VelmoraAppManager* app = m_pAppManager)
             app->CheckUpdate();
     });
+    timer->start(ms);
 }
 
 void QGlobalData::slotTimeoutProcessMeetingExist()

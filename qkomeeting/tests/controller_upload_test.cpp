@@ -2,10 +2,12 @@
 // keys and the chat application's invite list.
 #include "controllerfixture.h"
 #include "queuereader.h"
+#include "svcsettings.h"
 
 #include <komeetingdll/cglobal.h>
 #include <platform/errors.h>
 #include <platform/sync.h>
+#include <platform/text.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,12 +97,23 @@ TEST_F(ControllerTest, StartReportIsQueuedASecondAfterStartUp)
         EXPECT_EQ(item.code, reportqueue::REPORT_MEETING_LOG);
 }
 
+namespace {
+// Whether a copy of the upload program holds its mutex, looked at without
+// making the mutex. The client's own test makes it for a moment; a copy
+// starting in that moment takes it for another copy and ends, so a wait
+// that asked the client's test over and over could end the copy it waits for.
+bool UploadProgramHoldsItsMutex()
+{
+    HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, platform::Utf8ToWide(komeetingsvc::kSingleInstanceMutex).c_str());
+    if (h)
+        CloseHandle(h);
+    return h != nullptr;
+}
+} // namespace
+
 // The real upload program as a child: started by the 50th tick, ended by
 // its process id, started again by the next 50 ticks once its mutex is gone.
-// Set aside: the copy started after the kill was launched but did not hold
-// the program's mutex within 10 s, under load and once on a quiet machine
-// (cause not found).
-TEST_F(ControllerTest, DISABLED_UploadProgramIsRestartedWhileItsMutexIsFree)
+TEST_F(ControllerTest, UploadProgramIsRestartedWhileItsMutexIsFree)
 {
     const QString program = mc->UploadProgramPath();
     const QString folder = QFileInfo(program).absolutePath();
@@ -126,21 +139,24 @@ TEST_F(ControllerTest, DISABLED_UploadProgramIsRestartedWhileItsMutexIsFree)
 
     for (int tick = 1; tick < 50; ++tick)
         mc->slTimer();
-    EXPECT_FALSE(SpinUntil([] { return MeetingController::IsUpLoadLogFileAppRunning(); }, 300));
+    EXPECT_FALSE(SpinUntil(UploadProgramHoldsItsMutex, 300));
     mc->slTimer();
-    ASSERT_TRUE(SpinUntil([] { return MeetingController::IsUpLoadLogFileAppRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil(UploadProgramHoldsItsMutex, 10000));
+    EXPECT_TRUE(MeetingController::IsUpLoadLogFileAppRunning());
 
     // Running: the next 50 ticks start no second copy.
     for (int tick = 0; tick < 50; ++tick)
         mc->slTimer();
     mc->KillUpLoadLogFileApp();
-    ASSERT_TRUE(SpinUntil([] { return !MeetingController::IsUpLoadLogFileAppRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([] { return !UploadProgramHoldsItsMutex(); }, 10000));
+    EXPECT_FALSE(MeetingController::IsUpLoadLogFileAppRunning());
 
     for (int tick = 0; tick < 50; ++tick)
         mc->slTimer();
-    ASSERT_TRUE(SpinUntil([] { return MeetingController::IsUpLoadLogFileAppRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil(UploadProgramHoldsItsMutex, 10000));
+    EXPECT_TRUE(MeetingController::IsUpLoadLogFileAppRunning());
     mc->KillUpLoadLogFileApp();
-    EXPECT_TRUE(SpinUntil([] { return !MeetingController::IsUpLoadLogFileAppRunning(); }, 10000));
+    EXPECT_TRUE(SpinUntil([] { return !UploadProgramHoldsItsMutex(); }, 10000));
     unsetenv("KOMEETINGSVC_TIME_DIVISOR");
     // It ran from the test's folder and wrote only there.
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/log/uploadfile")).isDir());

@@ -7,6 +7,7 @@
 
 #include "ckosignallistener.h"
 #include "common/utility.h"
+#include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
 #include "extendscreenmanager.h"
 #include "ipchelper.h"
@@ -115,6 +116,9 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
             hub->m_pAppManager = m_appManager;
         }
         MeetingController::DropInstanceForTesting();
+        // The companion link's names are made in the runtime folder of the
+        // test that first used it; the next test has a folder of its own.
+        CProcessHelper::DropInstanceForTesting();
         IPCHelper::GetInstance().Close();
         // A sign-in this test started still answers on the account library's
         // own threads, and its answer starts up the process-wide state that
@@ -149,8 +153,12 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
             if (w->isVisible())
                 w->hide();
         ReleaseHeldButtons();
-        if (QGlobalData* hub = QGlobalData::Instance())
+        // An exit or an update check asked for later (a room's leave asks
+        // for one a second on) would come in the next test.
+        if (QGlobalData* hub = QGlobalData::Instance()) {
             qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appExitTimer")));
+            qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appUpdateCheckTimer")));
+        }
     }
     VelmoraAppManager* m_appManager = nullptr;
 };

@@ -280,10 +280,10 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
     // be told apart. (Without B's canceller A hears itself back, and A's own
     // canceller then takes some of A's speech for echo: the match is weaker.)
     const Match atB = BestLagPiecewise(speechA, playedB, kRate / 4, kRate / 20);
-    if (!kRealTimeFigures) {
-        std::printf("A's speech at B: correlation %.3f\n", atB.correlation);
+    std::printf("A's speech at B: correlation %.3f at %.1f ms, B talked %lld ms after its entry\n", atB.correlation,
+                atB.lag * 1000.0 / kRate, talkedMs);
+    if (!kRealTimeFigures)
         GTEST_SKIP() << kNoRealTimeFigures;
-    }
     ASSERT_GE(atB.correlation, 0.6);
     ASSERT_LT(size_t(atB.lag) + speechA.size() + kRate / 5, micStart + lead) << "A's speech came too late for the test";
     // B's own speech reached A, at a level it can be heard: the sending side is not simply muted.
