@@ -124,8 +124,9 @@ TEST_F(ControllerTest, UploadProgramIsRestartedWhileItsMutexIsFree)
     // build's folder. A hard link (a copy across file systems) runs it from
     // the test's, beside links to the libraries its search path finds there.
     const QString built = bin + QStringLiteral("/KoMeetingSvc_testbuild");
-    if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) != 0)
+    if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) != 0) {
         ASSERT_TRUE(QFile::copy(built, program));
+    }
     for (const QFileInfo& library : QDir(bin).entryInfoList({QStringLiteral("lib*.so*")}, QDir::Files))
         ASSERT_TRUE(QFile::link(library.absoluteFilePath(), folder + QLatin1Char('/') + library.fileName()));
     const bool binLogBefore = QFileInfo::exists(bin + QStringLiteral("/log/uploadfile"));
@@ -160,8 +161,9 @@ TEST_F(ControllerTest, UploadProgramIsRestartedWhileItsMutexIsFree)
     unsetenv("KOMEETINGSVC_TIME_DIVISOR");
     // It ran from the test's folder and wrote only there.
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/log/uploadfile")).isDir());
-    if (!binLogBefore)
+    if (!binLogBefore) {
         EXPECT_FALSE(QFileInfo::exists(bin + QStringLiteral("/log/uploadfile")));
+    }
 }
 
 TEST_F(ControllerTest, SystemInformationDump)
