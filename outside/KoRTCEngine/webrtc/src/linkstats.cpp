@@ -30,6 +30,51 @@ void InterarrivalJitter::Add(int64_t arrivalUs, uint32_t rtpTimestamp)
     m_ticks += (d - m_ticks) / 16.0;
 }
 
+void LateArrivals::set(uint16_t seq, Fate fate)
+{
+    m_slots[seq % kWindow] = Slot{seq, fate};
+}
+
+void LateArrivals::Passed(uint16_t seq, bool handedOn)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_any) {
+        const int16_t ahead = int16_t(uint16_t(seq - m_newest));
+        if (ahead <= 0) {
+            // A notice for a packet behind the newest: the buffer has let it go.
+            if (m_slots[seq % kWindow].seq != seq || m_slots[seq % kWindow].fate == Fate::None)
+                set(seq, handedOn ? Fate::HandedOn : Fate::Lost);
+            return;
+        }
+        // Only the last window's worth is kept; a longer jump is a restart.
+        if (ahead < kWindow)
+            for (uint16_t s = uint16_t(m_newest + 1); s != seq; ++s)
+                set(s, Fate::Lost);
+    }
+    set(seq, handedOn ? Fate::HandedOn : Fate::Lost);
+    m_newest = seq;
+    m_any = true;
+}
+
+bool LateArrivals::Arrived(uint16_t seq)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_any || int16_t(uint16_t(seq - m_newest)) > 0)
+        return false; // still in time
+    Slot& slot = m_slots[seq % kWindow];
+    if (slot.seq != seq || slot.fate != Fate::Lost)
+        return false; // a copy of one handed on, counted already, or too old to tell
+    slot.fate = Fate::CameLate;
+    m_late++;
+    return true;
+}
+
+uint64_t LateArrivals::Count() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_late;
+}
+
 void SumUp(LinkStats& s)
 {
     uint64_t expected = 0, missed = 0, lost = 0;

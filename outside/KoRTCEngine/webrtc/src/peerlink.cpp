@@ -279,6 +279,7 @@ struct JitterProbe {
     std::atomic<double> delayMs{0};
     InterarrivalJitter meter{90000}; // the streaming thread's
     std::atomic<double> jitterMs{0};
+    LateArrivals late;
 };
 
 struct RecvStream {
@@ -1418,7 +1419,8 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
         gst_object_unref(in);
     }
     if (out) {
-        gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, onJitterOut, probe.get(), nullptr);
+        gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM), onJitterOut,
+                          probe.get(), nullptr);
         gst_object_unref(out);
     }
     std::lock_guard<std::mutex> lock(g->recvMutex);
@@ -1502,6 +1504,7 @@ GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad*, GstPadProbeInfo* info, gpo
     const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
     gst_rtp_buffer_unmap(&rtp);
     const int64_t now = NowUs();
+    p->late.Arrived(seq);
     p->arrivalUs[seq & 1023].store(now, std::memory_order_relaxed);
     if (!GST_BUFFER_FLAG_IS_SET(buf, GST_RTP_BUFFER_FLAG_RETRANSMISSION)) {
         p->meter.Add(now, timestamp);
@@ -1517,8 +1520,18 @@ GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gp
     const Inside inside(g);
     if (!inside)
         return GST_PAD_PROBE_OK;
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        // The buffer gave up on a packet: its turn has gone.
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        const GstStructure* s = event ? gst_event_get_structure(event) : nullptr;
+        guint lostSeq = 0;
+        if (s && gst_structure_has_name(s, "GstRTPPacketLost") && gst_structure_get_uint(s, "seqnum", &lostSeq))
+            p->late.Passed(uint16_t(lostSeq), false);
+        return GST_PAD_PROBE_OK;
+    }
     uint16_t seq;
     if (RtpSeq(info, &seq)) {
+        p->late.Passed(seq, true);
         const int64_t arrived = p->arrivalUs[seq & 1023].load(std::memory_order_relaxed);
         if (arrived > 0) {
             const double waited = double(NowUs() - arrived) / 1000.0;
@@ -1815,13 +1828,14 @@ void PeerLink::Impl::pollStats(Gen* g)
     {
         std::lock_guard<std::mutex> lock(g->recvMutex);
         for (const auto& p : g->jitter) {
+            // Read first: each late one was lost by then, so never more than the lost.
+            const uint64_t late = p->late.Count();
             GstStructure* s = nullptr;
             g_object_get(p->jb, "stats", &s, nullptr);
             if (!s)
                 continue;
-            guint64 pushed = 0, lost = 0, rtxOk = 0, rtt = 0, late = 0;
+            guint64 pushed = 0, lost = 0, rtxOk = 0, rtt = 0;
             gst_structure_get_uint64(s, "num-pushed", &pushed);
-            gst_structure_get_uint64(s, "num-late", &late);
             gst_structure_get_uint64(s, "num-lost", &lost);
             gst_structure_get_uint64(s, "rtx-success-count", &rtxOk);
             gst_structure_get_uint64(s, "rtx-rtt", &rtt);

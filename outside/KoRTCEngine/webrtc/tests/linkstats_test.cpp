@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <sstream>
+#include <string>
 
 using kortc::webrtc::InterarrivalJitter;
 
@@ -78,4 +80,38 @@ TEST(InterarrivalJitter, AStreamStartedAfreshIsNoJitter)
     meter.Add(at, ts);
     EXPECT_NEAR(meter.Ms(), before, 0.25);
     EXPECT_EQ(InterarrivalJitter(90000).Ms(), 0.0) << "nothing measured yet";
+}
+
+// What the buffer did and what arrived, in order: "P5" handed packet 5 on,
+// "N5" a lost-packet notice for 5, "A5" packet 5 reached the buffer.
+TEST(LateArrivals, CountsOnlyLostPacketsThatCameAfterAll)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        uint64_t late;
+    };
+    const Case cases[] = {
+        {"a second repair of a packet handed on", "P1 P2 P3 A2 A3 A3", 0},
+        {"a skipped packet that came late, repaired twice", "P1 P2 P4 A3 A3", 1},
+        {"packets ahead of the buffer are in time", "P1 A2 A3 P2 P3", 0},
+        {"a lost-packet notice before the next packet", "P1 N2 A2", 1},
+        {"several skipped at once", "P10 P15 A11 A12 A13 A14 A10", 4},
+        {"across the sequence number's wrap", "P65534 P1 A65535 A0 A1", 2},
+        {"nothing handed on yet", "A1 A2", 0},
+        {"a window behind the newest is not told", "P1 P3 P1026 A2", 0},
+    };
+    for (const Case& c : cases) {
+        kortc::webrtc::LateArrivals late;
+        std::istringstream in(c.script);
+        std::string step;
+        while (in >> step) {
+            const auto seq = uint16_t(std::stoul(step.substr(1)));
+            if (step[0] == 'A')
+                late.Arrived(seq);
+            else
+                late.Passed(seq, step[0] == 'P');
+        }
+        EXPECT_EQ(late.Count(), c.late) << c.what << ": " << c.script;
+    }
 }

@@ -348,6 +348,9 @@ TEST_F(WireTest, RepairsBeginWithTheFirstSecondsOfLoss)
     const double late = m_b.at("late", until) - m_b.at("late", from);
     std::printf("loss from the start: in the first 4 s %d of %d missed video packets repaired (%d came after their wait)\n",
                 int(repaired), int(missed), int(late));
+    // What came late is a part of what was lost: a repair that came after
+    // the first (or after the packet itself) is no lost packet.
+    EXPECT_LE(m_b.at("late", until), m_b.at("lost", until)) << "late packets counted that were never lost";
     ASSERT_GT(missed - late, 5.0) << "the wire lost too little to tell";
     EXPECT_GT(repaired, (missed - late) * 0.45) << "repair began late";
 }

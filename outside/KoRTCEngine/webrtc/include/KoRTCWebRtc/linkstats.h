@@ -6,7 +6,9 @@
 
 #include "KoRTCWebRtc/streamkind.h"
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace kortc::webrtc {
@@ -18,8 +20,9 @@ struct ReceiveStreamStats {
     uint64_t packetsMissed = 0;     // missing when first due: repaired or not
     uint64_t packetsRepaired = 0;   // came back through retransmission
     uint64_t packetsLost = 0;       // never came in time (after repair)
-    // Came, but after their wait had ended: counted lost, though the wire
-    // lost nothing (a receiver held up, or a repair that came late).
+    // Lost packets that came after all, once their wait had ended (a receiver
+    // held up, or a repair that came late): a part of packetsLost. Copies of
+    // packets already handed on (a second repair of one packet) are not.
     uint64_t packetsLate = 0;
     // The same since the previous reading: the percentages cover that span.
     uint64_t recentReceived = 0, recentMissed = 0, recentLost = 0;
@@ -83,6 +86,36 @@ private:
     int64_t m_lastArrivalUs = 0;
     uint32_t m_lastTimestamp = 0;
     double m_ticks = 0;
+};
+
+// Which lost packets of one stream came after all. The jitter buffer's own
+// count of late packets takes in every packet behind the last it let go,
+// copies of packets it had handed on among them (each further repair of one
+// packet, asked again while the first was on its way): on a loaded machine
+// that count passed the packets missed. Here a packet counts once, and only
+// if the buffer had let its turn go without it.
+class LateArrivals final {
+public:
+    // The buffer handed on this packet (a lost-packet notice: left it out);
+    // any it skipped to get there are lost.
+    void Passed(uint16_t seq, bool handedOn);
+    // A packet as it reaches the buffer; true when it is a lost one, late.
+    bool Arrived(uint16_t seq);
+    uint64_t Count() const;
+
+private:
+    enum class Fate : uint8_t { None, HandedOn, Lost, CameLate };
+    struct Slot {
+        uint16_t seq = 0;
+        Fate fate = Fate::None;
+    };
+    static constexpr int kWindow = 1024;
+    void set(uint16_t seq, Fate fate);
+    mutable std::mutex m_mutex; // arrivals and the buffer's output run on two threads
+    std::array<Slot, kWindow> m_slots{};
+    bool m_any = false;
+    uint16_t m_newest = 0;
+    uint64_t m_late = 0;
 };
 
 // Totals over the streams: the link's figures from its streams'.
