@@ -79,12 +79,6 @@ private:
     uint32_t m_rtt = 0;
 };
 
-int64_t SteadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 class SfuTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -128,6 +122,12 @@ protected:
 };
 
 #if !defined(KORTC_SFU_OUTAGE)
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // Big for the high quality, small otherwise, each picture a whole one of
 // the sender's, in capture order, stamped with a capture time that is
 // neither in the future nor long past.
