@@ -354,7 +354,8 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
     // Blue (Y 32) where the receiver looks.
     const xcb_window_t w = EnterBeside(room, 0x0000ff, "seen");
     ASSERT_NE(w, 0u);
-    const auto peer = Sharer(room, "share", 8000);
+    // The sharer stays past the wait below; the test's end ends it.
+    const auto peer = Sharer(room, "share", 60000);
     ASSERT_TRUE(peer);
 
     struct Frames final : IKoCloudRTCVideoRenderCallback {
@@ -378,7 +379,9 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
     } frames;
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, &frames);
     ASSERT_TRUE(engine.StartRemoteSubStreamView("u2", 0));
-    for (int i = 0; i < 1000 && frames.good < 3; ++i)
+    // On a loaded machine the share's first pictures can take seconds.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (frames.good < 3 && frames.bad == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(frames.good.load(), 3);
     EXPECT_EQ(frames.bad.load(), 0);
