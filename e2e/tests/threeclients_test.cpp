@@ -165,10 +165,7 @@ protected:
     int m_inMeeting = 0;
 };
 
-// Set aside: on a busy machine a board host that joins a running board now
-// and then never asks for its page (the cloud hears its room and IM group
-// joins, and no page request), and its layer never takes the pen.
-TEST_F(ThreeClientsTest, DISABLED_ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
+TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
 {
     Seat& a = m_seats[0];
     Seat& b = m_seats[1];
