@@ -97,16 +97,16 @@ protected:
             return TileOf(seat, account) == place;
         });
     }
-    // The attendee count on the room's tool bar ("参会者(n)").
+    // The attendee count on the room's tool bar ("参会者(n)"). The bar hides
+    // five seconds after the pointer last moved, and one walk through a
+    // loaded client's tree can take longer: a hand keeps moving over the
+    // room while the tree is read.
     bool CountsAttendees(Seat& seat, int n)
     {
         const std::string caption = "参会者(" + std::to_string(n) + ")";
+        MovingHand hand(seat.display->name(), seat.place(*seat.room).center());
         return Eventually([&] {
-            const QRect r = seat.place(*seat.room);
-            seat.input->move(r.center());
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            seat.input->move(r.center() + QPoint(40, 40));
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            hand.aim(seat.place(*seat.room).center());
             return seat.find(ToolBarButton(caption)).has_value();
         });
     }
@@ -165,10 +165,7 @@ protected:
     int m_inMeeting = 0;
 };
 
-// Set aside: on a busy machine a board host that joins a running board now
-// and then never asks for its page (the cloud hears its room and IM group
-// joins, and no page request), and its layer never takes the pen.
-TEST_F(ThreeClientsTest, DISABLED_ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
+TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveACloudCrashAndEnd)
 {
     Seat& a = m_seats[0];
     Seat& b = m_seats[1];

@@ -83,12 +83,28 @@ bool DisplaySnapshot::Snapshot(int displayIndex, const char* fileUtf8)
         const int left = std::max(x, 0), top = std::max(y, 0);
         const int right = std::min(x + width, display.width), bottom = std::min(y + height, display.height);
         platform::x11::Image picture;
-        if (right > left && bottom > top &&
-            m_grabber->GrabArea(display.x + left, display.y + top, right - left, bottom - top, picture)) {
-            // Without a compositor the server cannot show what lies under a
-            // window, so the windows to leave out stay in the picture.
-            if (!m_excluded.empty())
-                qInfo() << "[KoRTC]display snapshot keeps" << m_excluded.size() << "window(s) it was asked to leave out";
+        std::vector<uintptr_t> leftOut, kept;
+        for (uint64_t w : m_excluded)
+            if (w && m_grabber->IsViewable(uintptr_t(w)))
+                leftOut.push_back(uintptr_t(w));
+        const int originX = std::max(display.x + left, 0), originY = std::max(display.y + top, 0);
+        bool grabbed = false;
+        if (right > left && bottom > top) {
+            grabbed = leftOut.empty() ? m_grabber->GrabArea(display.x + left, display.y + top, right - left,
+                                                            bottom - top, picture)
+                                      : m_grabber->GrabAreaLeavingOut(display.x + left, display.y + top, right - left,
+                                                                      bottom - top, leftOut, picture, &kept);
+        }
+        if (grabbed) {
+            // What could not be composed away yet (a window beneath not read
+            // before) is covered: a left-out window never shows.
+            for (uintptr_t w : kept) {
+                int wx, wy, ww, wh;
+                if (m_grabber->IsViewable(w) && m_grabber->WindowArea(w, wx, wy, ww, wh))
+                    platform::x11::FillRect(picture, wx - originX, wy - originY, ww, wh, 0xff000000u);
+            }
+            if (!kept.empty())
+                qInfo() << "[KoRTC]display snapshot covers" << kept.size() << "left-out window(s) it could not see beneath";
             const QImage image(picture.bgra.data(), picture.width, picture.height, picture.width * 4,
                                QImage::Format_RGB32);
             const QString path = QString::fromUtf8(fileUtf8);

@@ -354,7 +354,8 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
     // Blue (Y 32) where the receiver looks.
     const xcb_window_t w = EnterBeside(room, 0x0000ff, "seen");
     ASSERT_NE(w, 0u);
-    const auto peer = Sharer(room, "share", 8000);
+    // The sharer stays past the wait below; the test's end ends it.
+    const auto peer = Sharer(room, "share", 60000);
     ASSERT_TRUE(peer);
 
     struct Frames final : IKoCloudRTCVideoRenderCallback {
@@ -378,7 +379,9 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
     } frames;
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, &frames);
     ASSERT_TRUE(engine.StartRemoteSubStreamView("u2", 0));
-    for (int i = 0; i < 1000 && frames.good < 3; ++i)
+    // On a loaded machine the share's first pictures can take seconds.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (frames.good < 3 && frames.bad == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(frames.good.load(), 3);
     EXPECT_EQ(frames.bad.load(), 0);
@@ -510,4 +513,79 @@ TEST_F(ShareTest, TheDisplaySnapshotWritesTheRegionAskedFor)
     EXPECT_FALSE(answers.results[1].first);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(nowhere)));
     EXPECT_FALSE(snapshot->Snapshot(0, ""));
+}
+
+namespace {
+
+// How many pixels of the picture are exactly `argb`.
+int PixelsOf(const QImage& picture, uint32_t argb)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            n += picture.pixel(x, y) == argb ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// The windows the board leaves out never show in its snapshot: an opaque
+// red one and a translucent layer's blue ink. Where they lie the picture
+// holds what lies beneath (a white window) once that was read, black
+// before; the rest is the screen as it is.
+TEST_F(ShareTest, TheDisplaySnapshotLeavesOutTheWindowsAskedFor)
+{
+    km::test::TempHome home;
+    windows.Make(0, 0, 400, 300, 0xffffff, "white");
+    const xcb_window_t red = windows.Make(100, 50, 120, 80, 0xff0000, "tool bar");
+    const xcb_window_t layer = windows.MakeTranslucent(250, 50, 120, 80);
+    ASSERT_NE(layer, 0u);
+    platform::x11::Image ink;
+    ink.width = 40;
+    ink.height = 40;
+    ink.bgra.assign(40 * 40 * 4, 0);
+    platform::x11::FillRect(ink, 0, 0, 40, 40, 0xff0000ffu);
+    ASSERT_TRUE(grabber->DrawPicture(layer, 10, 10, ink));
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 110, 60, 0xffff0000u));
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 270, 70, 0xff0000ffu));
+    std::unique_ptr<kortc::DisplaySnapshot> snapshot(kortc::DisplaySnapshot::Create());
+    ASSERT_NE(snapshot, nullptr);
+    SnapshotAnswers answers;
+    snapshot->SetCallback(&answers);
+    snapshot->AddExcludedWindow(red);
+    snapshot->AddExcludedWindow(layer);
+    snapshot->SetRegion(0, 0, 400, 300);
+    int taken = 0;
+    const auto take = [&](QImage& picture) {
+        const std::string file = home.file("board/page " + std::to_string(++taken) + ".png");
+        if (!snapshot->Snapshot(0, file.c_str()) || answers.results.size() != size_t(taken) ||
+            !answers.results.back().first)
+            return false;
+        picture = QImage(QString::fromStdString(file));
+        return picture.size() == QSize(400, 300);
+    };
+    QImage picture;
+    ASSERT_TRUE(take(picture));
+    EXPECT_EQ(PixelsOf(picture, 0xffff0000u), 0) << "the first snapshot holds the left-out window";
+    EXPECT_EQ(PixelsOf(picture, 0xff0000ffu), 0) << "the first snapshot holds the left-out layer's ink";
+    EXPECT_EQ(picture.pixel(10, 10), 0xffffffffu);
+    EXPECT_EQ(picture.pixel(390, 290), 0xffffffffu);
+    // Once the window beneath has been read, it shows where they lay.
+    bool beneath = false;
+    for (int attempt = 0; attempt < 100 && !beneath; ++attempt) {
+        ASSERT_TRUE(take(picture));
+        ASSERT_EQ(PixelsOf(picture, 0xffff0000u), 0) << "snapshot " << taken << " holds the left-out window";
+        ASSERT_EQ(PixelsOf(picture, 0xff0000ffu), 0) << "snapshot " << taken << " holds the left-out layer's ink";
+        beneath = PixelsOf(picture, 0xffffffffu) == 400 * 300;
+        if (!beneath)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(beneath) << "the snapshot never shows the white window beneath the left-out ones";
+    // A window no longer left out shows again.
+    snapshot->ClearExcludedWindows();
+    snapshot->AddExcludedWindow(layer);
+    ASSERT_TRUE(take(picture));
+    EXPECT_EQ(picture.pixel(110, 60), 0xffff0000u);
+    EXPECT_EQ(PixelsOf(picture, 0xff0000ffu), 0);
+    windows.Destroy(layer);
 }

@@ -520,23 +520,41 @@ void ComposeOver(Image& dst, int dx, int dy, const Image& src, bool alpha)
 
 } // namespace
 
-bool Grabber::GrabAreaLeavingOut(int x, int y, int width, int height, const std::vector<uintptr_t>& leftOut, Image& out)
+bool Grabber::GrabAreaLeavingOut(int x, int y, int width, int height, const std::vector<uintptr_t>& leftOut, Image& out,
+                                 std::vector<uintptr_t>* kept)
 {
     std::lock_guard<std::mutex> lock(d->mu);
+    if (kept)
+        kept->clear();
     if (!d->Grab(x, y, width, height, out))
         return false;
-    if (!d->composite || leftOut.empty())
+    if (leftOut.empty())
         return true;
+    if (!d->composite) {
+        if (kept)
+            *kept = leftOut;
+        return true;
+    }
     xcb_connection_t* c = d->conn;
     const xcb_window_t root = d->screen->root;
     const int left = std::max(x, 0), top = std::max(y, 0);
-    std::set<xcb_window_t> tops;
+    // Each top-level window that holds left-out ones, with those.
+    std::map<xcb_window_t, std::vector<uintptr_t>> tops;
     for (uintptr_t w : leftOut)
         if (const xcb_window_t t = d->TopLevelOf(xcb_window_t(w)))
-            tops.insert(t);
+            tops[t].push_back(w);
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
-    if (!tree || tops.empty())
+    if (!tree) {
+        if (kept)
+            *kept = leftOut;
         return true;
+    }
+    if (tops.empty())
+        return true;
+    const auto stays = [&](xcb_window_t t) {
+        if (kept)
+            kept->insert(kept->end(), tops[t].begin(), tops[t].end());
+    };
     // The root's children, bottom first, with their places (borders
     // included: the own content holds them).
     struct Child {
@@ -574,8 +592,10 @@ bool Grabber::GrabAreaLeavingOut(int x, int y, int width, int height, const std:
             // Only where the window draws anything: mostly clear, a layer
             // of ink need not have the whole desktop composed again.
             Image own;
-            if (!d->OwnContentPart(gone.window, area.x - gone.x, area.y - gone.y, area.width, area.height, true, own))
+            if (!d->OwnContentPart(gone.window, area.x - gone.x, area.y - gone.y, area.width, area.height, true, own)) {
+                stays(gone.window);
                 continue;
+            }
             int l = own.width, t = own.height, r = -1, b = -1;
             for (int row = 0; row < own.height; ++row)
                 for (int col = 0; col < own.width; ++col)
@@ -624,8 +644,10 @@ bool Grabber::GrabAreaLeavingOut(int x, int y, int width, int height, const std:
             else
                 whole_known = false;
         }
-        if (!whole_known)
+        if (!whole_known) {
+            stays(gone.window);
             continue; // the screen's picture stays until every window there has been read once
+        }
         for (int row = 0; row < area.height; ++row)
             std::memcpy(&out.bgra[(size_t(area.y - top + row) * size_t(out.width) + size_t(area.x - left)) * 4],
                         &patch.bgra[size_t(row) * size_t(area.width) * 4], size_t(area.width) * 4);

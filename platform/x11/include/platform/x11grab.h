@@ -74,8 +74,10 @@ public:
     // lies under and over it is composed again from each window's own
     // content (Composite) over the root's background picture (black
     // without one). Without Composite, or for a window not yet read once,
-    // the screen's picture stands in there.
-    bool GrabAreaLeavingOut(int x, int y, int width, int height, const std::vector<uintptr_t>& leftOut, Image& out);
+    // the screen's picture stands in there; `kept` (when given) then lists
+    // the left-out windows that still show in the picture.
+    bool GrabAreaLeavingOut(int x, int y, int width, int height, const std::vector<uintptr_t>& leftOut, Image& out,
+                            std::vector<uintptr_t>* kept = nullptr);
     // What the window shows, windows over it left out, where the server
     // can keep its content off screen (Composite; from the second grab of a
     // window on, the first starts that); else what the desktop shows where
