@@ -149,7 +149,7 @@ protected:
         m_lab.tearDown();
     }
 
-    StackParticipant& AddParticipant(char host, const std::string& nickname, const std::string& fingerprint)
+    StackParticipant& AddParticipant(char host, const std::string& fingerprint)
     {
         const size_t n = m_participants.size();
         const std::string home = m_root.file("p" + std::to_string(n));
@@ -164,7 +164,7 @@ protected:
     {
         const std::string phone = "1390000000" + std::to_string(m_participants.size());
         m_script->createAccount(phone, "secret1", nickname);
-        StackParticipant& p = AddParticipant(host, nickname, m_fingerprint);
+        StackParticipant& p = AddParticipant(host, m_fingerprint);
         EXPECT_TRUE(p.signIn(phone, "secret1")) << p.dump();
         return p;
     }
@@ -273,7 +273,7 @@ TEST_F(NetnsTest, AClientWithTheWrongFingerprintReachesNothingAndStartsNoLocalCl
     const std::string wrong(m_fingerprint.size(), 'A');
     m_script->createAccount("13900000099", "secret1", "丙");
     const long long created = m_script->lastSeq();
-    StackParticipant& p = AddParticipant('a', "丙", wrong.substr(0, 95));
+    StackParticipant& p = AddParticipant('a', wrong.substr(0, 95));
     EXPECT_FALSE(p.signIn("13900000099", "secret1"));
     // The sign-in takes the network failure path, with its user text.
     EXPECT_TRUE(p.waitLine("TOAST 网络异常，请检查网络", 0)) << p.dump();
