@@ -1562,6 +1562,27 @@ private:
     localcloud::WsConnection m_conn;
 };
 
+// This process's camera, published into a room of its own and watched by
+// a road member.
+struct WatchedCamera {
+    explicit WatchedCamera(const std::string& prefix)
+        : room(prefix + std::to_string(::getpid())), self("cam" + std::to_string(::getpid())), watcher(room, "watcher")
+    {
+    }
+    // After the engine entered the room: the member watches, the camera opens and goes out.
+    void Publish()
+    {
+        ASSERT_TRUE(watcher.open());
+        watcher.Watch(self, true);
+        ASSERT_TRUE(engine.StartLocalPreview(0));
+        ASSERT_TRUE(engine.StartPublishVideoStream());
+    }
+    const std::string room, self;
+    Reports reports;
+    kortc::Engine engine;
+    RoadMember watcher;
+};
+
 // A device that cannot open, or goes away, ends in the engine's error; the
 // room and the sound loop go on (the captured audio keeps coming, silent).
 // A camera read through V4L2 that cannot be opened (no such node, a node
@@ -1666,17 +1687,13 @@ TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << kNoRealTimeCamera;
 #endif
-    const std::string room = "pictures-" + std::to_string(::getpid());
-    const std::string self = "cam" + std::to_string(::getpid());
-    Reports reports;
-    kortc::Engine engine;
+    WatchedCamera cam("pictures-");
     WriteTable(std::string("{") + kCamera + "}");
-    ASSERT_TRUE(Enter(engine, reports, room, self, "camera", 15));
-    RoadMember watcher(room, "watcher");
-    ASSERT_TRUE(watcher.open());
-    watcher.Watch(self, true);
-    ASSERT_TRUE(engine.StartLocalPreview(0));
-    ASSERT_TRUE(engine.StartPublishVideoStream());
+    ASSERT_TRUE(Enter(cam.engine, cam.reports, cam.room, cam.self, "camera", 15));
+    ASSERT_NO_FATAL_FAILURE(cam.Publish());
+    kortc::Engine& engine = cam.engine;
+    RoadMember& watcher = cam.watcher;
+    const std::string& self = cam.self;
     struct Case {
         const char* video;
         bool small;
@@ -1707,17 +1724,16 @@ TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
 // stream switched off) comes back decodable, at its size, when it is on again.
 TEST_F(EngineTest, ACameraStreamComesBackAfterItWasOff)
 {
-    const std::string room = "again-" + std::to_string(::getpid());
-    const std::string self = "cam" + std::to_string(::getpid());
-    Reports reports;
-    kortc::Engine engine;
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << kNoRealTimeCamera;
+#endif
+    WatchedCamera cam("again-");
     WriteTable(std::string("{") + kCamera + "}");
-    ASSERT_TRUE(Enter(engine, reports, room, self, "camera", 15));
-    RoadMember watcher(room, "watcher");
-    ASSERT_TRUE(watcher.open());
-    watcher.Watch(self, true);
-    ASSERT_TRUE(engine.StartLocalPreview(0));
-    ASSERT_TRUE(engine.StartPublishVideoStream());
+    ASSERT_TRUE(Enter(cam.engine, cam.reports, cam.room, cam.self, "camera", 15));
+    ASSERT_NO_FATAL_FAILURE(cam.Publish());
+    kortc::Engine& engine = cam.engine;
+    RoadMember& watcher = cam.watcher;
+    const std::string& self = cam.self;
     struct Case {
         const char* what;
         bool small;
