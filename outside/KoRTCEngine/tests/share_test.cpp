@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -421,10 +422,10 @@ TEST_F(ShareTest, AMembersSecondShareShowsTheScreenAsItIsNow)
             cv.notify_all();
         }
         // Waits for a picture after the first `after` whose luma is near `y`.
-        bool WaitFor(size_t after, int y)
+        bool WaitFor(size_t after, int y, std::chrono::seconds limit = std::chrono::seconds(10))
         {
             std::unique_lock<std::mutex> lock(mu);
-            return cv.wait_for(lock, std::chrono::seconds(10), [&] {
+            return cv.wait_for(lock, limit, [&] {
                 return std::any_of(lumas.begin() + std::ptrdiff_t(std::min(after, lumas.size())), lumas.end(),
                                    [y](int l) { return std::abs(l - y) <= 4; });
             });
@@ -445,7 +446,14 @@ TEST_F(ShareTest, AMembersSecondShareShowsTheScreenAsItIsNow)
     } frames;
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, &frames);
     ASSERT_TRUE(engine.StartRemoteSubStreamView("u2", 0));
-    ASSERT_TRUE(frames.WaitFor(0, 32)) << "the first share's blue does not arrive";
+    // A subscription's first pictures took over 10 s on a loaded machine
+    // (about 2 s on a quiet one); the time is printed.
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(frames.WaitFor(0, 32, std::chrono::seconds(30))) << "the first share's blue does not arrive";
+    std::printf("the first share's first picture after %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - asked)
+                                           .count()));
     // The first share goes on for a while, as a user's does.
     const size_t seen = frames.Count();
     for (int i = 0; i < 1000 && frames.Count() < seen + 20; ++i)
