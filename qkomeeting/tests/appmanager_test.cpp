@@ -71,10 +71,15 @@ public:
     QString exitNotice;
 };
 
-// Every log line of this process while it lives.
+// Every log line of this process while it lives; an earlier test's lines
+// (a companion login it made) are not this one's.
 class LogCapture {
 public:
-    LogCapture() { s_previous = qInstallMessageHandler(&Handler); }
+    LogCapture()
+    {
+        Clear();
+        s_previous = qInstallMessageHandler(&Handler);
+    }
     ~LogCapture() { qInstallMessageHandler(s_previous); }
     static int Count(const QString& part)
     {

@@ -44,6 +44,8 @@ protected:
     void TearDown() override
     {
         dlg.reset();
+        // The layout chosen outlives the module: the next room's is the grid.
+        KOScreen_SetCurMode(screen, 1);
         CGlobal::Instance().m_hScreenMod = nullptr;
         KOScreen_Release(screen);
         host.reset();

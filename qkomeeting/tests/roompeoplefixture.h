@@ -16,6 +16,8 @@
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
 
+#include <KOScreenMod2/koscreenwin32.h>
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -36,6 +38,10 @@ protected:
         hub->CreateMyVideoCtrl();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         room = std::make_unique<MeetingRoomDialog>();
+        // The screen module keeps its layout for the whole process: a new
+        // room starts in the grid, not in the last room's focus or layout.
+        if (void* screen = CGlobal::Instance().m_hScreenMod)
+            KOScreen_SetCurMode(screen, 1);
         room->show();
     }
     void TearDown() override

@@ -2,6 +2,7 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <localcloud/localcloudscript.h>
 
@@ -120,6 +121,10 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
         // test that first used it; the next test has a folder of its own.
         CProcessHelper::DropInstanceForTesting();
         IPCHelper::GetInstance().Close();
+        // An application manager a test made hooks the engine's reports to
+        // the listener for good: a later test's recording start would hear
+        // the engine's own refusal beside the warning the test posts.
+        CKoRTCHelper::GetInstance().SetListener(nullptr);
         // A sign-in this test started still answers on the account library's
         // own threads, and its answer starts up the process-wide state that
         // the next test's fixture deletes: it ends here, with this test.
@@ -159,6 +164,10 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
             qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appExitTimer")));
             qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appUpdateCheckTimer")));
         }
+        // Settings the closing windows asked to store are written on the
+        // writer's thread, which reads the environment; the next test's
+        // home folder sets it: the writes end here.
+        CGlobal::FlushSettings();
     }
     VelmoraAppManager* m_appManager = nullptr;
 };
