@@ -142,6 +142,8 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
             screens->SetDefaultPerson(nullptr);
         }
         CKoSignalHelper::GetInstance().SetShareType(0, CCustomerInfo());
+        // A caption right a test's sign-in or its own setting granted.
+        CKoSignalHelper::GetInstance().m_iRightSubtitle = 0;
         // The skin a test or a chat-application start chose: the program's own again.
         SetIsNewSkin(false);
         // A box the test left open would answer for the next test's own
