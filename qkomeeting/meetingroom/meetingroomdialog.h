@@ -604,6 +604,7 @@ private:
     quint64 m_hBoardCanvasWnd = 0;
     bool m_bWhiteboardFront = false;
     int m_nBoardToolBarBottom = 0;
+    const void* m_boardToolBarToldTo = nullptr; // the host window that took m_nBoardToolBarBottom
     mutable std::mutex m_mtxUnshareWhiteboardWnds;
     std::vector<quint64> m_vecUnshareWhiteboardWnds;
     QTimer m_timerBoardStep2;

@@ -215,6 +215,17 @@ void MeetingRoomDialog::KeepNoteBoardPos()
 #endif
     if (!isVisible() || m_pBoardLink == nullptr)
         return;
+    // Unless told a bottom, the board's tool bar stands at the foot of the
+    // screen, where a room filling the screen has its own tool bar: it is
+    // kept just above the room's, whether or not the share's view has a
+    // place yet. A host that had no window to take it is told again.
+    const ToolBarWidget* bar = GetToolBar();
+    if (bar != nullptr && bar->isVisible() && !isMinimized()) {
+        const int top = bar->mapToGlobal(QPoint(0, 0)).y();
+        if (top > 0 && (top != m_nBoardToolBarBottom ||
+                        m_boardToolBarToldTo != static_cast<const void*>(m_pBoardLink->HostWindow())))
+            KoBoard_MoveToolBar(top);
+    }
     CGlobal& global = CGlobal::Instance();
     ShareManager& share = ShareManager::GetInstance();
     const KORect r = ShareWidgetRect();
@@ -231,15 +242,6 @@ void MeetingRoomDialog::KeepNoteBoardPos()
                              .arg(rect.bottom);
     if (!m_pBoardLink->SendRecord(room::CPDATA_MOVE_WB, room::EncodeMoveRecord(rect)))
         qWarning() << "[APP]the share rectangle did not reach the whiteboard host";
-    // Unless told a bottom, the board's tool bar stands at the foot of the
-    // screen, where a room filling the screen has its own tool bar: it is
-    // kept just above the room's.
-    const ToolBarWidget* bar = GetToolBar();
-    if (bar != nullptr && bar->isVisible() && !isMinimized()) {
-        const int top = bar->mapToGlobal(QPoint(0, 0)).y();
-        if (top > 0 && top != m_nBoardToolBarBottom)
-            KoBoard_MoveToolBar(top);
-    }
 }
 
 void MeetingRoomDialog::slKeepNotePosTmr()

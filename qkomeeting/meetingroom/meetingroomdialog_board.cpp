@@ -405,8 +405,10 @@ bool MeetingRoomDialog::StartupWhiteBoardExeStep2()
 void MeetingRoomDialog::KoBoard_MoveToolBar(int bottom)
 {
     m_nBoardToolBarBottom = bottom;
-    if (m_pBoardLink != nullptr && CKoSignalHelper::GetInstance().IsBoadSDKTor())
-        m_pBoardLink->Post(room::WP_REQ_MOVE_TOOLBAR, bottom);
+    m_boardToolBarToldTo = nullptr;
+    if (m_pBoardLink != nullptr && CKoSignalHelper::GetInstance().IsBoadSDKTor() &&
+        m_pBoardLink->Post(room::WP_REQ_MOVE_TOOLBAR, bottom))
+        m_boardToolBarToldTo = m_pBoardLink->HostWindow();
 }
 
 void MeetingRoomDialog::OnWhiteboardQueryOpen()

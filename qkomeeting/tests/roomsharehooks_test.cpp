@@ -15,6 +15,7 @@
 #include "toolbarmorewidget.h"
 #include "toolbarwidget.h"
 
+#include <Slatehost/roomprotocol.h>
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
@@ -386,6 +387,37 @@ TEST_F(RoomNoteFollowTest, TheLayerOverAnothersShareFollowsTheRoomsMovesResizesA
     r.setWindowState(Qt::WindowMaximized);
     SpinUntil([] { return false; }, 500);
     EXPECT_EQ(Calls(), before);
+    r.TerminateProcessShareBoard();
+}
+
+// The board's tool bar stands above the room's, told before the share's
+// view has a place (a room just maximised) and again to a host that had no
+// window when it was first worked out.
+TEST_F(RoomNoteFollowTest, TheBoardsToolBarIsToldTheRoomsToolBarWithoutAPlaceForTheShareYet)
+{
+    CGlobal::Instance().SetOtherShareScreen(true);
+    CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-bar");
+    MeetingRoomDialog r;
+    r.setGeometry(100, 100, 1204, 718);
+    r.show();
+    ASSERT_NE(r.GetToolBar(), nullptr);
+    r.GetToolBar()->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(r.GetToolBar()->isVisible());
+    r.StartupBoardNote();
+    ASSERT_TRUE(r.IsWhiteboardRunning());
+    r.KeepNoteBoardPos(); // the host has no window yet
+    ASSERT_TRUE(SpinUntil([&] { return Report().find("copydata 1 144 cr-bar ") != std::string::npos; }))
+        << Report();
+    while (r.IsKeepNotePosRunning())
+        r.slKeepNotePosTmr();
+    r.GetToolBar()->show();
+    QCoreApplication::processEvents();
+    r.KeepNoteBoardPos();
+    const int top = r.GetToolBar()->mapToGlobal(QPoint(0, 0)).y();
+    const std::string want =
+        "mt2wb " + std::to_string(slatehost::room::WP_REQ_MOVE_TOOLBAR) + " " + std::to_string(top);
+    EXPECT_TRUE(SpinUntil([&] { return Report().find(want) != std::string::npos; })) << Report();
     r.TerminateProcessShareBoard();
 }
 

@@ -237,6 +237,10 @@ TEST_F(ToolBarTest, ALockReportFromAnotherThreadChangesTheFaceOnTheUiThread)
 
 TEST_F(ToolBarTest, DeviceButtonsWithoutDevicesOnlyToast)
 {
+    // This machine has no devices; an engine an earlier test loaded with a
+    // device table (and the presence it found) goes first.
+    ASSERT_EQ(std::getenv("KORTC_DEVICE_TABLE"), nullptr);
+    CKoRTCHelper::Release();
     QSignalSpy mic(bar.get(), &ToolBarWidget::sigToolbarMicClicked);
     QSignalSpy speaker(bar.get(), &ToolBarWidget::sigSpeakerClicked);
     QSignalSpy camera(bar.get(), &ToolBarWidget::cameraClicked);
