@@ -155,7 +155,12 @@ protected:
     ToolBarMoreWidget* OpenMore()
     {
         ToolbarButton* more = Bar("toolButtonMore");
-        if (!more || !Click(more))
+        if (!more)
+            return nullptr;
+        // The bar hides while the pointer rests (a slow set-up is past its
+        // five seconds): the pointer comes over it first, as a user's does.
+        MovePointerTo(more->mapToGlobal(more->rect().center()), 8);
+        if (!SpinUntil([&] { return more->isVisible(); }) || !Click(more))
             return nullptr;
         ToolBarMoreWidget* panel = nullptr;
         SpinUntil([&] {
