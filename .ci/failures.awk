@@ -7,7 +7,7 @@ function flush() {
 }
 /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
   flush()
-  if ($0 ~ /\*\*\*|Failed|Timeout|Exception/ && $0 !~ / Passed |\*\*\*Skipped/) {
+  if ($0 ~ /\*\*\*|Failed|Timeout|Exception/ && $0 !~ / Passed |\*\*\*Skipped|Not Run \(Disabled\)/) {
     name = $0; sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name); sub(/ +#.*$/, "", name); sub(/ \.\.\..*$/, "", name); sub(/ \.+.*$/, "", name)
     state = $0; sub(/^.*\*\*\*/, "", state); sub(/ +[0-9.]+ sec.*$/, "", state)
     taking = 0
