@@ -53,6 +53,23 @@ QString VelmoraAppManager::s_qstrWhiteboardDir;
 QString VelmoraAppManager::s_qstrRecordDir;
 const char* const VelmoraAppManager::kUpgradeAppId = "com.velmora.windowstv.videoconference";
 
+namespace {
+// Marks an install offer under way for as long as it lasts: its prompt,
+// wizard and failure notice each run an event loop of their own, in which
+// the check timer must not offer the same package again.
+class OfferUnderWay {
+public:
+    explicit OfferUnderWay(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~OfferUnderWay() { m_flag = m_was; }
+    OfferUnderWay(const OfferUnderWay&) = delete;
+    OfferUnderWay& operator=(const OfferUnderWay&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+} // namespace
+
 VelmoraAppManager::VelmoraAppManager()
     : QObject(nullptr)
 {
@@ -162,6 +179,7 @@ bool VelmoraAppManager::StartVerifiedInstaller(const QString& installerPath)
 
 void VelmoraAppManager::TestInstallUpdate(QString installerPath, QWidget* parent, bool forced)
 {
+    const OfferUnderWay offer(m_upgradePromptOpen);
     bool confirmed = forced;
     if (!confirmed) {
         auto* wizard = new MainUISettingUpgradeWizardDlg(parent);
@@ -258,9 +276,11 @@ int VelmoraAppManager::RunUpgradePrompt(QWidget* parent, int updateFlag, bool do
     else
         prompt = new mainui_NonForcedUpgradeDlg(parent, false, downloaded);
     prompt->setWindowModality(Qt::WindowModal);
-    m_upgradePromptOpen = true;
-    const int answer = prompt->exec() == 1 ? 1 : 0;
-    m_upgradePromptOpen = false;
+    int answer = 0;
+    {
+        const OfferUnderWay offer(m_upgradePromptOpen);
+        answer = prompt->exec() == 1 ? 1 : 0;
+    }
     delete prompt;
     return answer;
 }
@@ -367,6 +387,7 @@ void VelmoraAppManager::CheckAutoDownload()
 
 void VelmoraAppManager::popDlgDownloadFinished()
 {
+    const OfferUnderWay offer(m_upgradePromptOpen);
     std::string lastVersion, desc;
     int updateFlag = -1;
     LogUpdateInfo(lastVersion, desc, updateFlag);

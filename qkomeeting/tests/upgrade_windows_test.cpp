@@ -428,6 +428,9 @@ public:
     QStringList seen;
     int maxProgress = -1;
     QString notice;
+    // Run once from the event loop while the wizard is open, before it is
+    // answered (as the manager's check timer may fire there).
+    std::function<void()> whileWizardOpen;
 
 private:
     void Act()
@@ -449,6 +452,11 @@ private:
             d->CheckDownloadProcess();
             maxProgress = qMax(maxProgress, d->hsProgress->value());
         } else if (auto* d = qobject_cast<MainUISettingUpgradeWizardDlg*>(w)) {
+            if (whileWizardOpen) {
+                QTimer::singleShot(0, std::move(whileWizardOpen));
+                whileWizardOpen = nullptr;
+                return;
+            }
             seen << QStringLiteral("wizard");
             (m_install ? d->pbInstall : d->pbFuture)->click();
         } else if (auto* d = qobject_cast<MainUISettingUpgradePromptDlg*>(w)) {
@@ -562,6 +570,8 @@ TEST_F(UpgradeRoadTest, ABackgroundDownloadIsOfferedOnceVerified)
         manager.velmoraInitialize();
         EXPECT_TRUE(SettleAccountClient(true));
         User user(true);
+        // The check timer firing while the wizard is open offers nothing more.
+        user.whileWizardOpen = [&manager] { manager.CheckAutoDownload(); };
         CheckAndAnswer(manager);
         ASSERT_TRUE(SpinUntil(
             [] {
