@@ -4,6 +4,7 @@
 // read back from the X server and checked. Pictures in build/screens/room-*.
 #include "screensfixture.h"
 
+#include "ckosignallistener.h"
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
@@ -25,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QPointer>
 #include <QScreen>
 #include <QMutexLocker>
@@ -86,6 +88,13 @@ protected:
         if (!PrivateRoom()) {
             ASSERT_TRUE(SpinUntil([] { return CKoSignalHelper::GetInstance().IsGetUserInfoSuccess(); }, 15000));
         }
+        // Marked once the room has taken its RTC entry: the message reaches
+        // this watcher before the room, and the mark waits its turn after it.
+        QObject::connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, &rtcWatch,
+                         [this](KoMsgPayload payload) {
+                             if (payload.msg() == WM_RTC_ENTER_ROOM)
+                                 QTimer::singleShot(0, &rtcWatch, [this] { rtcEntered = true; });
+                         });
         QString name = QStringLiteral("画面 测试"), room = QString::fromStdString(number);
         ASSERT_GE(controller->JoinMeeting(name, room, false, false, main), 0);
         ASSERT_TRUE(SpinUntil(
@@ -95,6 +104,9 @@ protected:
             },
             20000))
             << "the room did not open";
+        // The entry brings the notices of missing devices over the room; a
+        // press meant for a dialog opened before then met one of them.
+        ASSERT_TRUE(SpinUntil([&] { return rtcEntered; }, 20000)) << "the room never entered its RTC room";
         Present(this->room);
     }
     void TearDown() override
@@ -221,6 +233,8 @@ protected:
     std::string number, gid, meetingKey;
     QPointer<MeetingRoomDialog> room;
     std::vector<std::unique_ptr<SignalAttendee>> others;
+    QObject rtcWatch;
+    bool rtcEntered = false;
 };
 
 TEST_F(RoomScreensTest, TheRoomInItsFourStatesWithOneTwoNineAndTwentyFiveParticipants)
