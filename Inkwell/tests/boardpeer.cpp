@@ -16,7 +16,9 @@
 // objects), "datadump <path>" (the data cache's own dump of every page into
 // "<path>_data.txt"; prints "DATADUMP <file>"), "capture <file>"
 // (renders the board and writes its back buffer as PNG, then prints
-// "CAPTURE <width> <height>"), "sid" (prints "SID <board> <page>"),
+// "CAPTURE <width> <height>"), "sid" (prints "SID <board> <page>" of the
+// role), "board" (prints "BOARD <board> <page> <1|0>": the page the board
+// shows and whether it takes input),
 // "restore" (logs in again and restores, as the window library does after an
 // error), "movie <url>" (adds a movie on the current page; "MOVIE <result>"),
 // "mplay", "mpause", "mseek <ms>" (the page's movie, as its controls do;
@@ -142,6 +144,23 @@ std::string Capture(CRolePartnerHandler& role, const std::string& file)
     if (image.isNull() || !image.save(QString::fromStdString(file), "PNG"))
         return "CAPTURE failed";
     return "CAPTURE " + std::to_string(image.width()) + " " + std::to_string(image.height());
+}
+
+// "BOARD <board> <page> <1|0>": the page the board itself shows and whether
+// its window takes input. The role names its page ("SID") once the switch is
+// answered; the board shows it, and takes strokes, only when the page's data
+// have come.
+std::string BoardPage(CRolePartnerHandler& role)
+{
+    const auto& work = role.GetHostWork();
+    CSketchpadTable* table = work ? work->GetTable() : nullptr;
+    CSketchpadHostWnd* wnd = work ? work->GetHostWnd() : nullptr;
+    if (!table || !wnd)
+        return "BOARD none";
+    wid_t sid;
+    table->GetCurPageID(sid, nullptr);
+    return "BOARD " + std::to_string(sid.board) + " " + std::to_string(sid.page) + " " +
+           (wnd->IsOperateEnabled() ? "1" : "0");
 }
 
 std::string Pen(CRolePartnerHandler& role, int y)
@@ -406,6 +425,8 @@ int main(int argc, char** argv)
             std::string file;
             in >> file;
             Say(Capture(*role, file));
+        } else if (cmd == "board") {
+            Say(BoardPage(*role));
         } else if (cmd == "sid") {
             Say("SID " + std::to_string(role->GetCurrentSid().board) + " " +
                 std::to_string(role->GetCurrentSid().page));

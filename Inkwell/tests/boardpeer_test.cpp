@@ -118,14 +118,21 @@ public:
         return false;
     }
     void send(const std::string& line) { m_child->writeLine(line); }
-    // Waits until the participant shows `page` ("<board> <page>").
-    bool shows(const std::string& page)
+    // Waits until the participant's role shows `page` ("<board> <page>").
+    bool shows(const std::string& page) { return answers("sid", "SID", "SID " + page); }
+    // Waits until the board itself shows `page` and takes input: the role
+    // names the page as soon as its switch is answered, the board only once
+    // the page's data have come, and a stroke drawn before that is dropped.
+    bool boardTakesInputOn(const std::string& page) { return answers("board", "BOARD", "BOARD " + page + " 1"); }
+    // Asks `command` until its answer (the line starting with `prefix`) is
+    // `expected`.
+    bool answers(const std::string& command, const std::string& prefix, const std::string& expected)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         std::string line;
         while (std::chrono::steady_clock::now() < end) {
-            send("sid");
-            if (waitFor("SID", &line) && line == "SID " + page)
+            send(command);
+            if (waitFor(prefix, &line) && line == expected)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -294,6 +301,7 @@ TEST_P(BoardPeerTest, AStrokeDrawnOnTheBoardLooksTheSameOnBothBoards)
     StartOnPage(presenting, following);
     if (HasFatalFailure())
         return;
+    ASSERT_TRUE(presenting->boardTakesInputOn("42 1"));
     presenting->send("pen 200");
     ASSERT_TRUE(presenting->waitFor("PEN done"));
     // The board made the stroke: one object of the presenter's on the page.
