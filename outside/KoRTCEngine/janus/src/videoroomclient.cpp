@@ -303,6 +303,49 @@ void VideoRoomClient::unpublish(Done done)
     m_impl->message(Leg::Publisher, SimpleBody("unpublish"), Jsep(), std::move(done));
 }
 
+void VideoRoomClient::rejoin(JoinDone done)
+{
+    Impl* self = m_impl.get();
+    uint64_t s = 0, h = 0;
+    std::string t;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        s = self->session;
+        h = self->publisher;
+        t = self->entry.token;
+        self->publisher = 0; // its late events are no longer the publisher's
+    }
+    if (s == 0) {
+        self->fail(done, LocalError(kErrorClosed, "not in the room"));
+        return;
+    }
+    auto attachAndJoin = [self, done] {
+        self->attach([self, done](const Incoming& a, uint64_t handle) {
+            if (a.isError()) {
+                self->fail(done, a);
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                self->publisher = handle;
+            }
+            self->joinPublisher(done);
+        });
+    };
+    if (h == 0) {
+        attachAndJoin();
+        return;
+    }
+    // The leave takes the old handle's place in the room before it answers
+    // (a detach only schedules that), so the same feed can join again; a
+    // refused one (the handle or its place gone already) stands in the way
+    // of nothing.
+    self->socket.call(PluginMessage("", s, h, SimpleBody("leave"), Jsep(), t), [self, s, h, t, attachAndJoin](const Incoming&) {
+        self->socket.call(DetachRequest("", s, h, t), [](const Incoming&) {});
+        attachAndJoin();
+    });
+}
+
 void VideoRoomClient::subscribe(const std::vector<StreamChoice>& streams, Done done)
 {
     Impl* self = m_impl.get();

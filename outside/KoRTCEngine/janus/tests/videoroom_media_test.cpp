@@ -46,6 +46,7 @@ public:
         l.webrtcUp = [this](kj::Leg leg) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_up[leg == kj::Leg::Publisher ? 0 : 1] = true;
+            m_ups[leg == kj::Leg::Publisher ? 0 : 1]++;
             m_cond.notify_all();
         };
         l.hangup = [this](kj::Leg leg, const std::string& reason) {
@@ -94,6 +95,12 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_cond.wait_for(lock, std::chrono::seconds(seconds), [&] { return m_up[leg == kj::Leg::Publisher ? 0 : 1]; });
     }
+    // Until the leg's connections came up `n` times in all.
+    bool waitUps(kj::Leg leg, int n, int seconds)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(seconds), [&] { return m_ups[leg == kj::Leg::Publisher ? 0 : 1] >= n; });
+    }
     // Error events and, unless a hang-up was asked for, hang-ups.
     std::vector<std::string> errors()
     {
@@ -126,6 +133,7 @@ private:
     std::vector<std::string> m_gone;
     std::vector<std::string> m_errors;
     bool m_up[2] = {false, false};
+    int m_ups[2] = {0, 0};
     GstPeer* m_publisherPeer = nullptr;
     GstPeer* m_subscriberPeer = nullptr;
 };
@@ -257,6 +265,92 @@ TEST(VideoRoomMedia, AnAdmittedMemberPublishesAnotherReceives)
     bobClient.close();
     aliceView.attach(kj::Leg::Publisher, nullptr);
     bobView.attach(kj::Leg::Subscriber, nullptr);
+}
+
+// A member's link makes a new connection (a new DTLS session) each time
+// its path was lost: every one is published on a handle of its own in the
+// room, answered and up, one right after the other. (An offer on the handle
+// of the connection before reaches the SFU while that one is still being
+// torn down, and the new one goes down with it.)
+TEST(VideoRoomMedia, EveryNewConnectionOfAMemberIsAnsweredAndComesUp)
+{
+    Cloud cloud;
+    Member alice(cloud.port());
+    const kj::RoomEntry ea = kj::RoomEntryOf(alice.enter("room-again", "alice")["janus"]);
+    ASSERT_FALSE(ea.token.empty());
+    RoomView aliceView;
+    kj::VideoRoomClient aliceClient(aliceView.listener());
+    ASSERT_FALSE(Join(aliceClient, ea, aliceView).isError());
+
+    // The peer's candidates wait while no handle of hers is in the room.
+    std::mutex mutex;
+    bool holding = false;
+    std::vector<std::pair<int, std::string>> held;
+    auto flush = [&] {
+        std::vector<std::pair<int, std::string>> out;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            holding = false;
+            out.swap(held);
+        }
+        for (const auto& [mline, c] : out)
+            aliceClient.trickle(kj::Leg::Publisher, kj::Candidate{"", mline, c, false});
+    };
+    constexpr int kConnections = 5;
+    std::unique_ptr<GstPeer> peer;
+    for (int n = 1; n <= kConnections; ++n) {
+        auto published = std::make_shared<std::promise<kj::Incoming>>();
+        GstPeer::Handlers h;
+        h.candidate = [&](int mline, const std::string& c) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (holding) {
+                    held.emplace_back(mline, c);
+                    return;
+                }
+            }
+            aliceClient.trickle(kj::Leg::Publisher, kj::Candidate{"", mline, c, false});
+        };
+        auto target = std::make_shared<GstPeer*>(nullptr);
+        auto answered = [target, published](const kj::Incoming& in) {
+            if (!in.isError() && in.jsep.type == "answer")
+                (*target)->setRemoteAnswer(in.jsep.sdp);
+            published->set_value(in);
+        };
+        h.offer = [&, n, answered, published](const std::string& sdp) {
+            if (n == 1) {
+                aliceClient.publish(kj::Jsep{"offer", sdp}, Json::Value(), answered);
+                return;
+            }
+            aliceClient.rejoin([&, sdp, answered, published](const kj::Incoming& in, const std::vector<kj::Publisher>&) {
+                if (in.isError()) {
+                    published->set_value(in);
+                    return;
+                }
+                aliceClient.publish(kj::Jsep{"offer", sdp}, Json::Value(), answered);
+                flush();
+            });
+        };
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            holding = n > 1;
+            held.clear();
+        }
+        auto fresh = std::make_unique<GstPeer>(GstPeer::Role::Publisher, h);
+        *target = fresh.get();
+        aliceView.attach(kj::Leg::Publisher, nullptr);
+        peer = std::move(fresh); // the old connection goes as a lost one would
+        aliceView.attach(kj::Leg::Publisher, peer.get());
+        ASSERT_TRUE(peer->start());
+        auto pf = published->get_future();
+        ASSERT_TRUE(Ready(pf)) << "connection " << n << ": no answer";
+        const kj::Incoming pr = pf.get();
+        ASSERT_FALSE(pr.isError()) << "connection " << n << ": " << pr.errorCode << " " << pr.reason;
+        ASSERT_TRUE(aliceView.waitUps(kj::Leg::Publisher, n, 15)) << "connection " << n << " never came up";
+    }
+    EXPECT_TRUE(aliceView.errorsOnly().empty()) << aliceView.errorsOnly().front();
+    aliceClient.close();
+    aliceView.attach(kj::Leg::Publisher, nullptr);
 }
 
 // One member publishing its picture and tone through the SFU.

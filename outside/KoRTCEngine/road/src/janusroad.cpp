@@ -56,6 +56,17 @@ bool KindNamed(const std::string& name, StreamKind& out)
     return false;
 }
 
+bool SameStreams(const kj::Publisher& a, const kj::Publisher& b)
+{
+    if (a.streams.size() != b.streams.size())
+        return false;
+    for (size_t i = 0; i < a.streams.size(); ++i)
+        if (a.streams[i].mid != b.streams[i].mid || a.streams[i].description != b.streams[i].description
+            || a.streams[i].disabled != b.streams[i].disabled)
+            return false;
+    return true;
+}
+
 bool IsCamera(StreamKind k)
 {
     return k == StreamKind::CameraBig || k == StreamKind::CameraSmall;
@@ -71,6 +82,10 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     std::mutex mutex; // everything below
     std::unique_ptr<PeerLink> pub, sub;
     bool stopped = false, published = false;
+    bool publishing = false;                // an offer on its way to the SFU
+    std::optional<std::string> nextOffer;   // a newer one, waiting for it
+    bool holdCandidates = false;            // while the publisher handle is replaced
+    std::vector<std::pair<unsigned, std::string>> heldCandidates;
     std::string self;
     std::string sfuHost; // where the SFU is: ICE gathers on the address reaching it
     std::map<std::string, kj::Publisher> publishers;  // by feed (the member's user id)
@@ -185,9 +200,33 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             cb.log(text);
     }
 
-    // The publisher's offer: publish the first time, then a renegotiation
-    // (a new connection after a lost path).
+    // The publisher's offer: published the first time; a later one is a new
+    // connection of the link (a new DTLS session), published on a new handle
+    // (see VideoRoomClient::rejoin). One offer goes at a time: one that comes
+    // meanwhile waits, and an answer to an offer since replaced is dropped.
     void onPublisherOffer(const std::string& sdp)
+    {
+        bool first;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped)
+                return;
+            first = !published;
+            published = true;
+            if (!first) {
+                heldCandidates.clear(); // the replaced connection's
+                holdCandidates = true;
+            }
+            if (publishing) {
+                nextOffer = sdp;
+                return;
+            }
+            publishing = true;
+        }
+        sendOffer(sdp, first);
+    }
+
+    void sendOffer(const std::string& sdp, bool first)
     {
         const std::vector<std::string> mids = Mids(sdp);
         Json::Value options;
@@ -197,39 +236,92 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             d["description"] = webrtc::KindName(sends[i]);
             options["descriptions"].append(d);
         }
-        bool first;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (stopped)
-                return;
-            first = !published;
-            published = true;
-        }
         std::weak_ptr<Impl> weak = shared_from_this();
         auto done = [weak](const kj::Incoming& in) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (in.isError()) {
-                self->log("publishing refused: " + std::to_string(in.errorCode) + " " + in.reason);
-                if (self->cb.failed)
-                    self->cb.failed(in.errorCode, in.reason);
-                return;
-            }
-            std::lock_guard<std::mutex> lock(self->mutex);
-            if (self->pub && in.jsep.type == "answer")
-                self->pub->SetRemoteDescription("answer", in.jsep.sdp);
+            if (auto self = weak.lock())
+                self->offerAnswered(in);
         };
         if (first) {
             client->publish(kj::Jsep{"offer", sdp}, options, done);
             return;
         }
-        // A new connection of the link (a new DTLS session): the SFU's
-        // connection goes and a new one is published.
-        kj::VideoRoomClient* c = client.get();
-        client->unpublish([c, sdp, options, done](const kj::Incoming&) {
-            c->publish(kj::Jsep{"offer", sdp}, options, done);
+        log("publishing a new connection on a new handle");
+        client->rejoin([weak, sdp, options, done](const kj::Incoming& in, const std::vector<kj::Publisher>& list) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (in.isError()) {
+                done(in);
+                return;
+            }
+            self->roomAsRejoined(list);
+            std::optional<std::string> next;
+            std::vector<std::pair<unsigned, std::string>> held;
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                if (self->stopped)
+                    return;
+                // A newer connection came meanwhile: this one is not published.
+                next.swap(self->nextOffer);
+                if (!next) {
+                    held.swap(self->heldCandidates);
+                    self->holdCandidates = false;
+                }
+            }
+            if (next) {
+                self->sendOffer(*next, false);
+                return;
+            }
+            self->client->publish(kj::Jsep{"offer", sdp}, options, done);
+            for (const auto& [mline, cand] : held)
+                self->client->trickle(kj::Leg::Publisher, kj::Candidate{"", int(mline), cand, false});
         });
+    }
+
+    void offerAnswered(const kj::Incoming& in)
+    {
+        std::optional<std::string> next;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped)
+                return;
+            next.swap(nextOffer);
+            publishing = next.has_value();
+            if (!in.isError() && !next && pub && in.jsep.type == "answer")
+                pub->SetRemoteDescription("answer", in.jsep.sdp);
+        }
+        if (in.isError()) {
+            log("publishing refused: " + std::to_string(in.errorCode) + " " + in.reason);
+            if (!next && cb.failed)
+                cb.failed(in.errorCode, in.reason);
+        }
+        if (next)
+            sendOffer(*next, false);
+    }
+
+    // The room as the new publisher handle found it: members that left while
+    // no handle of ours was in it are gone, the others as they are now.
+    void roomAsRejoined(const std::vector<kj::Publisher>& list)
+    {
+        std::vector<std::string> gone;
+        std::vector<kj::Publisher> changed;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            std::set<std::string> present;
+            for (const kj::Publisher& p : list) {
+                present.insert(p.id);
+                auto known = publishers.find(p.id);
+                if (p.id != self && (known == publishers.end() || !SameStreams(known->second, p)))
+                    changed.push_back(p);
+            }
+            for (const auto& [feed, p] : publishers)
+                if (!present.count(feed))
+                    gone.push_back(feed);
+        }
+        for (const std::string& feed : gone)
+            publisherGone(feed);
+        if (!changed.empty())
+            addPublishers(changed);
     }
 
     // The kinds of the SFU's offer, line by line; with `mutex` held.
@@ -747,8 +839,17 @@ void JanusRoad::Start(const janus::RoomEntry& entry)
                     s->onPublisherOffer(sdp);
             };
             c.localCandidate = [weak](unsigned mline, const std::string& cand) {
-                if (auto s = weak.lock())
-                    s->client->trickle(kj::Leg::Publisher, kj::Candidate{"", int(mline), cand, false});
+                auto s = weak.lock();
+                if (!s)
+                    return;
+                {
+                    std::lock_guard<std::mutex> lock(s->mutex);
+                    if (s->holdCandidates) {
+                        s->heldCandidates.emplace_back(mline, cand);
+                        return;
+                    }
+                }
+                s->client->trickle(kj::Leg::Publisher, kj::Candidate{"", int(mline), cand, false});
             };
             c.keyFrameRequest = [weak](StreamKind kind) {
                 if (auto s = weak.lock(); s && s->cb.keyFrameRequest)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -68,14 +69,30 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_failures.push_back(std::to_string(code) + " " + why);
         };
+        cb.log = [this](const std::string& t) {
+            char at[24];
+            std::snprintf(at, sizeof at, "%.3f ", std::chrono::duration<double>(std::chrono::steady_clock::now() - m_born).count());
+            std::lock_guard<std::mutex> lock(m_logMutex);
+            m_log.push_back(at + t);
+        };
         m_road = std::make_unique<JanusRoad>(sends, cb);
     }
-    ~Participant() { leave(); }
+    ~Participant()
+    {
+        leave();
+        // What the road did, for a test that failed.
+        if (::testing::Test::HasFailure()) {
+            std::lock_guard<std::mutex> lock(m_logMutex);
+            for (const std::string& line : m_log)
+                std::fprintf(stderr, "%s's road: %s\n", m_name.c_str(), line.c_str());
+        }
+    }
     bool start(const kj::RoomEntry& entry)
     {
         std::string error;
         if (!m_video.Open(m_width, m_width * 9 / 16 & ~1, 25, 400, &error) || !m_tone.Open(&error) || !m_audio.Open())
             return false;
+        m_name = entry.feedId;
         m_road->Start(entry);
         m_sender = std::make_unique<kortc::road::test::RoadSender>(
             *m_road, std::vector<kortc::road::test::RoadSender::Video>{{&m_video, StreamKind::CameraBig}}, m_tone,
@@ -166,6 +183,10 @@ private:
 
     std::vector<kortc::webrtc::StreamKind> m_sends;
     int m_width;
+    std::string m_name;
+    const std::chrono::steady_clock::time_point m_born = std::chrono::steady_clock::now();
+    std::mutex m_logMutex;
+    std::vector<std::string> m_log;
     std::mutex m_sourceMutex;
     kortc::webrtc::test::VideoSource m_video;
     kortc::webrtc::test::ToneSource m_tone;

@@ -71,6 +71,11 @@ public:
     // "configure" (bitrate, streams, a renegotiation with an offer).
     void configure(const Json::Value& body, const Jsep& offer, Done done);
     void unpublish(Done done);
+    // Detaches the publisher handle and joins as publisher again on a new
+    // one, for a new peer connection: the SFU frees the old connection's
+    // ICE agent after it has answered, and an offer on that handle in the
+    // meantime loses the new agent with it. `done` as join()'s.
+    void rejoin(JoinDone done);
     // Takes streams: the first call joins the subscriber handle, later ones
     // add to it ("update"); the SFU's offer is in jsep.
     void subscribe(const std::vector<StreamChoice>& streams, Done done);
