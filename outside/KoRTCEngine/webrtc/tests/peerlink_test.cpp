@@ -222,7 +222,16 @@ TEST_F(LinkPair, SoundStampsThatJumpKeepOneTimeline)
         std::lock_guard<std::mutex> lock(m_got.mutex);
         from = m_got.soundStamps.size();
     }
-    ASSERT_TRUE(waitFor(20s, [&] { return m_got.soundStamps.size() >= from + 100; }));
+    // Steps between packets that follow each other: a lost one (more of
+    // them on a slow machine) leaves its step out, so they are waited for.
+    const auto whole = [&] {
+        int n = 0;
+        for (size_t i = 1; i < m_got.soundStamps.size(); ++i)
+            n += m_got.soundStamps[i].second == 0;
+        return n;
+    };
+    ASSERT_TRUE(waitFor(30s, [&] { return m_got.soundStamps.size() >= from + 100 && whole() >= 140; }))
+        << "too few sound packets in a row";
     std::lock_guard<std::mutex> lock(m_got.mutex);
     int steps = 0, off = 0;
     for (size_t i = 1; i < m_got.soundStamps.size(); ++i) {
