@@ -616,36 +616,80 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
     ShareTheDesktop();
     if (HasFatalFailure())
         return;
+    // How much of a watcher's view of the share shows the field, in bands
+    // left and right of the room's middle: the notices of the room, of the
+    // press and of the sharer (inside the shared picture, later by the
+    // share's lag) all stand centred and fade; the board's tool bar lies
+    // lower. The watcher's own other windows are left out.
+    const auto fieldInView = [&](const Seat& watcher) {
+        const QRect room = watcher.place(*watcher.room);
+        const std::vector<QRect> own = watcher.windowsButRoom();
+        const QImage shot = watcher.screen();
+        double least = 1;
+        for (double left : {0.1, 0.7}) {
+            const QRect band(At(room, left, 0.3), At(room, left + 0.2, 0.7));
+            std::vector<QRect> outside;
+            for (const QRect& r : own)
+                outside.push_back(r.translated(-band.topLeft()));
+            least = std::min(least, ColourShare(shot.copy(band), kField, outside));
+        }
+        return least;
+    };
+    // Both watchers show the shared field before C annotates, as a user
+    // sees the share before pressing 批注 (the first pictures come a while
+    // after the watching bar).
+    for (Seat* watcher : {&b, &c})
+        ASSERT_TRUE(Eventually([&] { return fieldInView(*watcher) > 0.9; }))
+            << watcher->client->label() << " does not show the shared field (" << fieldInView(*watcher) << ")";
     std::optional<A11yNode> bar = c.find(NameContains("您正在观看"));
     ASSERT_TRUE(bar.has_value());
     // 批注 is the bar's right end.
     const QRect barPlace = c.place(*bar);
     ASSERT_TRUE(ClickPlaceWhenReady(c, QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height())));
 
-    // C's board: a host of C's shows its layer over the share.
-    ASSERT_TRUE(Eventually([&] { return !c.hostWindows().empty(); })) << "C's room shows no annotation board";
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // C's board: a host of C's shows its layer over C's view of the share.
+    const QRect cRoom = c.place(*c.room);
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<VirtualDisplay::Window> windows = c.hostWindows();
+        return std::any_of(windows.begin(), windows.end(), [&](const VirtualDisplay::Window& w) {
+            return w.title == "LayerSketchpadWnd" && cRoom.contains(w.rect);
+        });
+    })) << "C's room shows no annotation layer over the share";
+    const QRect middle(VirtualDisplay::kWidth / 4, VirtualDisplay::kHeight / 4, VirtualDisplay::kWidth / 2,
+                       VirtualDisplay::kHeight / 2);
+    // From then on the field shows through every layer, look after look
+    // while the notices of the press fade: on the sharer's desktop and in
+    // both watchers' views of the share (a board's light grey, a black or a
+    // blank cover is no field colour, not even for a moment).
+    double onA = 0, onB = 0, onC = 0;
+    bool inSight = true;
+    const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    do {
+        onC = fieldInView(c);
+        onB = fieldInView(b);
+        onA = ColourShare(a.screen().copy(middle), kField);
+        inSight = onC > 0.9 && onB > 0.9 && onA > 0.8;
+        if (inSight)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (inSight && std::chrono::steady_clock::now() < watchUntil);
     Keep(c, "10", "annotating");
+    if (!inSight) {
+        Keep(a, "10", "annotating");
+        Keep(b, "10", "annotating");
+    }
+    EXPECT_GT(onA, 0.8) << "A's desktop is covered";
+    EXPECT_GT(onC, 0.9) << "C's view of the share is covered";
+    EXPECT_GT(onB, 0.9) << "B's view of the share is covered";
     for (Seat* seat : {&a, &b, &c}) {
         for (const VirtualDisplay::Window& w : seat->hostWindows())
             EXPECT_FALSE(w.title == "共享白板" && w.rect.width() >= VirtualDisplay::kWidth - 20)
                 << seat->client->label() << " shows a plain full-screen board";
         EXPECT_TRUE(NotBlank(seat->screen())) << seat->client->label() << "'s screen is blank";
     }
-    const QRect cRoom = c.place(*c.room);
     const QPoint from = cRoom.topLeft() + QPoint(cRoom.width() * 35 / 100, cRoom.height() * 45 / 100);
     const QPoint to = cRoom.topLeft() + QPoint(cRoom.width() * 65 / 100, cRoom.height() * 55 / 100);
-    const QRect middle(VirtualDisplay::kWidth / 4, VirtualDisplay::kHeight / 4, VirtualDisplay::kWidth / 2,
-                       VirtualDisplay::kHeight / 2);
     // Where B shows the same place of the share.
     const auto bPath = [&](QPoint p) { return b.place(*b.room).topLeft() + (p - cRoom.topLeft()); };
-    // The field shows through every layer: on the sharer's desktop and in
-    // both watchers' views of the share (a board's light grey or a black
-    // cover is no field colour).
-    EXPECT_GT(ColourShare(a.screen().copy(middle), kField), 0.8) << "A's desktop is covered";
-    EXPECT_GT(ColourShare(c.screen().copy(QRect(from, to)), kField), 0.8) << "C's view of the share is covered";
-    EXPECT_GT(ColourShare(b.screen().copy(QRect(bPath(from), bPath(to))), kField), 0.8)
-        << "B's view of the share is covered";
     if (draw) {
         const long inkBefore = InkCount(a.screen().copy(middle));
         EXPECT_LT(InkAlongPath(c.screen(), from, to, 5), 0.3) << "C's share shows ink before the stroke";
