@@ -254,6 +254,9 @@ TEST_F(LimitsTest, SocketsThatDoNotAuthenticateWithinTenSecondsAreClosedWith1008
         idle.push_back(OpenSocket(*sessions.back(), path));
         ASSERT_TRUE(idle.back()) << path;
     }
+    // Each socket's ten seconds run from its own opening: the last one's
+    // is the latest end, whatever the member's entry below takes.
+    const auto start = std::chrono::steady_clock::now();
     // A media member that entered its room has authenticated and stays.
     Json::Value entered;
     std::mutex mutex;
@@ -283,7 +286,6 @@ TEST_F(LimitsTest, SocketsThatDoNotAuthenticateWithinTenSecondsAreClosedWith1008
     enter["userId"] = "u1";
     ASSERT_TRUE(member.send(localcloud::ToJsonText(enter)));
 
-    const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < idle.size(); ++i)
         EXPECT_EQ(CloseStatus(*idle[i]), 1008) << kSocketPaths[i];
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
