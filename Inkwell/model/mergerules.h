@@ -110,10 +110,16 @@ int MergeImageRecord(Older& older, const IntermediateActionImage& newer)
     return result;
 }
 
+// Every movie record states the whole play state (status, play stamps,
+// owner, kind, duration) as of its end tick. One that ended before the
+// record it folds into is an older state come late (the store's copy of a
+// record the live channel sent folded with the next one): its names and
+// place are taken as any record's, but the play state stays the later one.
 template <typename Older>
 int MergeMoiveRecord(Older& older, const IntermediateActionMoive& newer)
 {
     using namespace MergeDetail;
+    const bool stale = newer.end_tick < older.end_tick;
     const int result = TimeMax(older, newer);
     older.state = std::max(older.state, newer.state);
     TakeWhenSet(older.xy, newer.xy);
@@ -121,6 +127,8 @@ int MergeMoiveRecord(Older& older, const IntermediateActionMoive& newer)
     TakeWhenSet(older.url, newer.url);
     TakeWhenSet(older.cover, newer.cover);
     TakeWhenSet(older.title, newer.title);
+    if (stale)
+        return result;
     older.op_uid = newer.op_uid;
     older.owner = newer.owner;
     older.kind = newer.kind;

@@ -355,6 +355,60 @@ TEST_F(DataCacheTest, RealTimeSendersAreTheOperatorsAndNeedRights)
     EXPECT_TRUE(Page()->overlying_snap.empty()) << "the presenter may clear all";
 }
 
+// The owner's play of a movie, and the stop its player's error makes at
+// once: the live channel may carry the two folded into one record (known by
+// the stop's tick) while the room's store keeps them apart, so the owner's
+// own catch-up brings the play again after the folded record. Whatever the
+// order the three come in, the page keeps the stop.
+TEST_F(DataCacheTest, AMovieKeepsItsLatestPlayStateWhateverOrderItsRecordsComeIn)
+{
+    const IntermediateObjectID movie(kMe, 5);
+    auto record = [&](int64_t tick, uint32_t status, int64_t manual) {
+        auto a = std::make_shared<IntermediateActionMoive>(movie);
+        a->begin_tick = a->end_tick = tick;
+        a->url = "http://127.0.0.1/files/clip.mp4";
+        a->owner = a->op_uid = kMe;
+        a->kind = 2;
+        a->duration = 20000;
+        a->status = status;
+        a->manualPlayTs = manual;
+        a->autoPlayTs = -1;
+        return a;
+    };
+    struct Delivery {
+        const char* name;
+        bool live;
+        std::shared_ptr<IntermediateActionMoive> action;
+    };
+    const std::vector<Delivery> deliveries = {
+        {"stored play", false, record(40, 3, 5000)},
+        {"stored stop", false, record(50, 1, 0)},
+        {"live play and stop folded", true, record(50, 1, 0)},
+    };
+    std::vector<size_t> order = {0, 1, 2};
+    do {
+        std::string names;
+        CCacheDataAccess fresh(urls);
+        fresh.AppendVec(0, kSid, {record(10, 1, 0)}, nullptr); // the movie as added
+        for (size_t i : order) {
+            names += std::string(deliveries[i].name) + ", ";
+            const ActionPtr copy = std::make_shared<IntermediateActionMoive>(*deliveries[i].action);
+            if (deliveries[i].live)
+                fresh.AppendReal(kMe, kSid, {copy}, nullptr);
+            else
+                fresh.AppendVec(0, kSid, {copy}, nullptr);
+        }
+        SCOPED_TRACE(names);
+        auto page = fresh.GetSketchpadData(kSid);
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->overlying_snap.count(movie), 1u);
+        const auto& held = static_cast<const IntermediateObjectMoive&>(*page->overlying_snap.at(movie));
+        EXPECT_EQ(held.status, 1u);
+        EXPECT_EQ(held.manualPlayTs, 0);
+        EXPECT_EQ(held.end_tick, 50);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST_F(DataCacheTest, PicturesTakeAndDropUrlReferences)
 {
     std::vector<std::wstring> dropped;

@@ -145,6 +145,57 @@ TEST(MergeRules, DiagramMediaAndSelection)
     EXPECT_EQ(sel.op_uid, 8u);
 }
 
+// A movie record states its whole play state as of its end tick: one that
+// ended before the record it folds into must not put its older state back,
+// whether it folds into a stored object or into a pending action.
+template <typename Older>
+void ExpectMovieStateByTick()
+{
+    const struct {
+        int64_t tick;
+        bool taken;
+    } cases[] = {{150, true}, {100, true}, {50, false}};
+    for (const auto& c : cases) {
+        auto older = Ticks<Older>(100, 100);
+        older.status = 1;
+        older.manualPlayTs = 0;
+        older.autoPlayTs = -1;
+        older.owner = 7;
+        older.op_uid = 7;
+        older.kind = 2;
+        older.duration = 20;
+        older.url = "a.mp4";
+        auto newer = Ticks<IntermediateActionMoive>(c.tick, c.tick);
+        newer.status = 3;
+        newer.manualPlayTs = 5000;
+        newer.autoPlayTs = 5000;
+        newer.owner = 8;
+        newer.op_uid = 8;
+        newer.kind = 1;
+        newer.duration = 30;
+        newer.title = "clip";
+        MergeMoiveRecord(older, newer);
+        SCOPED_TRACE(c.tick);
+        EXPECT_EQ(older.status, c.taken ? 3u : 1u);
+        EXPECT_EQ(older.manualPlayTs, c.taken ? 5000 : 0);
+        EXPECT_EQ(older.autoPlayTs, c.taken ? 5000 : -1);
+        EXPECT_EQ(older.owner, c.taken ? 8u : 7u);
+        EXPECT_EQ(older.op_uid, c.taken ? 8u : 7u);
+        EXPECT_EQ(older.kind, c.taken ? 1u : 2u);
+        EXPECT_EQ(older.duration, c.taken ? 30u : 20u);
+        EXPECT_EQ(older.end_tick, std::max<int64_t>(100, c.tick));
+        // Names and places are taken when set, as for every element.
+        EXPECT_EQ(older.title, "clip");
+        EXPECT_EQ(older.url, "a.mp4");
+    }
+}
+
+TEST(MergeRules, AMovieRecordThatEndedEarlierKeepsTheLaterPlayState)
+{
+    ExpectMovieStateByTick<IntermediateObjectMoive>();
+    ExpectMovieStateByTick<IntermediateActionMoive>();
+}
+
 TEST(MergeRules, MergingARecordIntoItsOwnCopyChangesNothing)
 {
     IntermediateActionStroke seg(kId);
