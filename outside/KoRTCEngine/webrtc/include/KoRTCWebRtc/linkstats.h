@@ -104,7 +104,8 @@ public:
     // The buffer handed on this packet (a lost-packet notice: left it out);
     // any it skipped to get there are lost.
     void Passed(uint16_t seq, bool handedOn);
-    // A packet as it reaches the buffer; true when it is a lost one, late.
+    // A packet as it reaches the buffer; true when it is a lost one, late
+    // (one passed over but not yet counted lost counts once it is).
     bool Arrived(uint16_t seq);
     // The buffer's count of lost packets as just read.
     void BufferCounted(uint64_t lost);
