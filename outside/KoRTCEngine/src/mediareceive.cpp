@@ -11,6 +11,10 @@
 
 #include <localcloud/cloudhttp.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace kortc {
 
 namespace {
@@ -67,6 +71,13 @@ void Engine::OnRoomPacket(const std::string& bytes)
         return;
     const std::string user = bytes.substr(2, n);
     if (packet.kind == MediaKind::Audio) {
+        // The socket's reader carries the members' sound to the sound loop:
+        // it asks for the sound thread's share of the processor once.
+        thread_local bool raised = false;
+        if (!raised) {
+            raised = true;
+            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kSoundNice);
+        }
         OnSoundPacket(user, packet);
         return;
     }

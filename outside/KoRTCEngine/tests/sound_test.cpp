@@ -505,17 +505,29 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
     auto a = Peer("a", tableA, 9000);
     ASSERT_TRUE(reports.WaitForLine("audio a 1"));
     ASSERT_TRUE(reports.WaitForLine("heard a")) << "A's media path came up";
-    // The engine's sound thread asked for its share of the processor (granted to root).
-    std::string sound;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
+    // The engine's sound thread asked for its share of the processor
+    // (granted to root), and so did the streaming thread that brings A's
+    // sound in; each thread by its name and what it was granted.
+    auto threads = [] {
+        std::vector<std::pair<std::string, std::string>> all;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            all.emplace_back(name, Scheduling(pid_t(std::stol(task.path().filename().string()))));
+        }
+        return all;
+    };
+    std::string sound, incoming;
+    for (const auto& [name, scheduling] : threads()) {
         if (name == "kortc-sound")
-            sound = Scheduling(pid_t(std::stol(task.path().filename().string())));
+            sound = scheduling;
+        if (name.rfind("rtpjitterbuffer", 0) == 0 && scheduling != "nice 0")
+            incoming = scheduling;
     }
     EXPECT_FALSE(sound.empty()) << "the sound thread, by its name";
     if (geteuid() == 0) {
         EXPECT_EQ(sound, "nice -11");
+        EXPECT_EQ(incoming, "nice -11") << "the thread out of the road's jitter buffer";
     }
     // Listen for a second, muted for a second, then again.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));

@@ -14,6 +14,8 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -33,6 +35,44 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+namespace {
+// The streaming threads that carry sound ask for a higher share of the
+// processor (as the engine's sound thread does), once each; where that is
+// not allowed they stay as they were.
+thread_local bool soundThreadRaised = false;
+
+void RaiseSoundThread()
+{
+    if (soundThreadRaised)
+        return;
+    soundThreadRaised = true;
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), -11);
+}
+
+GstPadProbeReturn OnSoundThread(GstPad*, GstPadProbeInfo*, gpointer)
+{
+    RaiseSoundThread();
+    return GST_PAD_PROBE_OK;
+}
+
+// A streaming thread goes back to GStreamer's pool when its task ends and
+// may run a picture's task next: it leaves at the ordinary priority. The
+// message is posted on the leaving thread itself.
+GstBusSyncReply OnBusSync(GstBus*, GstMessage* message, gpointer)
+{
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_STATUS && soundThreadRaised) {
+        GstStreamStatusType type;
+        GstElement* owner = nullptr;
+        gst_message_parse_stream_status(message, &type, &owner);
+        if (type == GST_STREAM_STATUS_TYPE_LEAVE) {
+            soundThreadRaised = false;
+            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 0);
+        }
+    }
+    return GST_BUS_PASS;
+}
+} // namespace
 
 namespace kortc::webrtc {
 
@@ -669,6 +709,9 @@ bool PeerLink::Impl::build(std::string* error)
         return false;
     }
     Gen* g = gen.get();
+    GstBus* bus = gst_element_get_bus(g->pipeline);
+    gst_bus_set_sync_handler(bus, OnBusSync, nullptr, nullptr);
+    gst_object_unref(bus);
     g_object_set(g->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", config.jitterLatencyMs,
                  nullptr);
     gst_bin_add(GST_BIN(g->pipeline), g->webrtc);
@@ -749,6 +792,9 @@ bool PeerLink::Impl::build(std::string* error)
             if (!audio)
                 gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
                                   onPacedOut, g, nullptr);
+            else
+                gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                                  OnSoundThread, nullptr, nullptr);
             gst_pad_link(out, sink);
             gst_object_unref(out);
             GstWebRTCRTPTransceiver* trans = nullptr;
@@ -1160,6 +1206,8 @@ GstPadProbeReturn PeerLink::Impl::onDepayIn(GstPad*, GstPadProbeInfo* info, gpoi
             r->pendingLost += 1;
     }
     r->lastSeq = seq;
+    if (r->kind == StreamKind::Audio)
+        RaiseSoundThread();
     g->owner->activity(g);
     return GST_PAD_PROBE_OK;
 }
