@@ -35,22 +35,6 @@ void LateArrivals::set(uint16_t seq, Fate fate)
     m_slots[seq % kWindow] = Slot{seq, fate};
 }
 
-void LateArrivals::passOver(uint16_t seq, bool notice)
-{
-    Slot& slot = m_slots[seq % kWindow];
-    if (!notice && slot.seq == seq && slot.fate == Fate::Held) {
-        slot.fate = Fate::Dropped; // held and let go: the buffer never counts it lost
-        return;
-    }
-    set(seq, Fate::Passed);
-    if (m_waitingCount == kWindow) { // the oldest is too old to tell
-        m_waitingFirst = (m_waitingFirst + 1) % kWindow;
-        m_waitingCount--;
-    }
-    m_waiting[(m_waitingFirst + m_waitingCount) % kWindow] = seq;
-    m_waitingCount++;
-}
-
 void LateArrivals::Passed(uint16_t seq, bool handedOn)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -58,24 +42,16 @@ void LateArrivals::Passed(uint16_t seq, bool handedOn)
         const int16_t ahead = int16_t(uint16_t(seq - m_newest));
         if (ahead <= 0) {
             // A notice for a packet behind the newest: the buffer has let it go.
-            const Slot& slot = m_slots[seq % kWindow];
-            if (slot.seq != seq || slot.fate == Fate::None || slot.fate == Fate::Held) {
-                if (handedOn)
-                    set(seq, Fate::HandedOn);
-                else
-                    passOver(seq, true);
-            }
+            if (m_slots[seq % kWindow].seq != seq || m_slots[seq % kWindow].fate == Fate::None)
+                set(seq, handedOn ? Fate::HandedOn : Fate::Lost);
             return;
         }
         // Only the last window's worth is kept; a longer jump is a restart.
         if (ahead < kWindow)
             for (uint16_t s = uint16_t(m_newest + 1); s != seq; ++s)
-                passOver(s, false);
+                set(s, Fate::Lost);
     }
-    if (handedOn)
-        set(seq, Fate::HandedOn);
-    else
-        passOver(seq, true);
+    set(seq, handedOn ? Fate::HandedOn : Fate::Lost);
     m_newest = seq;
     m_any = true;
 }
@@ -83,45 +59,14 @@ void LateArrivals::Passed(uint16_t seq, bool handedOn)
 bool LateArrivals::Arrived(uint16_t seq)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_any || int16_t(uint16_t(seq - m_newest)) > 0)
+        return false; // still in time
     Slot& slot = m_slots[seq % kWindow];
-    if (!m_any || int16_t(uint16_t(seq - m_newest)) > 0) {
-        if (slot.seq != seq || slot.fate == Fate::None)
-            set(seq, Fate::Held); // still in time
-        return false;
-    }
-    if (slot.seq != seq)
-        return false; // too old to tell
-    if (slot.fate == Fate::Passed) {
-        slot.fate = Fate::PassedLate; // counted once the buffer counts it lost
-        return false;
-    }
-    if (slot.fate != Fate::Lost)
-        return false; // a copy of one handed on or dropped, or counted already
+    if (slot.seq != seq || slot.fate != Fate::Lost)
+        return false; // a copy of one handed on, counted already, or too old to tell
     slot.fate = Fate::CameLate;
     m_late++;
     return true;
-}
-
-void LateArrivals::BufferCounted(uint64_t lost)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (lost < m_counted) // the buffer started its count again
-        m_counted = lost;
-    while (m_counted < lost && m_waitingCount > 0) {
-        const uint16_t seq = m_waiting[m_waitingFirst];
-        m_waitingFirst = (m_waitingFirst + 1) % kWindow;
-        m_waitingCount--;
-        m_counted++;
-        Slot& slot = m_slots[seq % kWindow];
-        if (slot.seq != seq)
-            continue;
-        if (slot.fate == Fate::Passed) {
-            slot.fate = Fate::Lost;
-        } else if (slot.fate == Fate::PassedLate) {
-            slot.fate = Fate::CameLate;
-            m_late++;
-        }
-    }
 }
 
 uint64_t LateArrivals::Count() const

@@ -1876,6 +1876,8 @@ void PeerLink::Impl::pollStats(Gen* g)
     {
         std::lock_guard<std::mutex> lock(g->recvMutex);
         for (const auto& p : g->jitter) {
+            // Read first: each late one was lost by then, so never more than the lost.
+            const uint64_t late = p->late.Count();
             GstStructure* s = nullptr;
             g_object_get(p->jb, "stats", &s, nullptr);
             if (!s)
@@ -1891,9 +1893,7 @@ void PeerLink::Impl::pollStats(Gen* g)
             r.packetsLost = lost;
             r.packetsRepaired = rtxOk;
             r.packetsMissed = lost + rtxOk;
-            // Late ones are matched against this very count of lost ones.
-            p->late.BufferCounted(lost);
-            r.packetsLate = p->late.Count();
+            r.packetsLate = late;
             r.jitterBufferDelayMs = p->delayMs.load();
             r.jitterMs = p->jitterMs.load();
             if (rtt)

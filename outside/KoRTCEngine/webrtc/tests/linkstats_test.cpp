@@ -83,8 +83,7 @@ TEST(InterarrivalJitter, AStreamStartedAfreshIsNoJitter)
 }
 
 // What the buffer did and what arrived, in order: "P5" handed packet 5 on,
-// "N5" a lost-packet notice for 5, "A5" packet 5 reached the buffer, "C3"
-// the buffer's count of lost packets read as 3.
+// "N5" a lost-packet notice for 5, "A5" packet 5 reached the buffer.
 TEST(LateArrivals, CountsOnlyLostPacketsThatCameAfterAll)
 {
     struct Case {
@@ -93,37 +92,25 @@ TEST(LateArrivals, CountsOnlyLostPacketsThatCameAfterAll)
         uint64_t late;
     };
     const Case cases[] = {
-        {"a second repair of a packet handed on", "P1 P2 P3 A2 A3 A3 C0", 0},
-        {"a skipped packet that came late, repaired twice", "P1 P2 P4 C1 A3 A3", 1},
-        {"packets ahead of the buffer are in time", "P1 A2 A3 P2 P3 C0", 0},
-        {"a lost-packet notice before the next packet", "P1 N2 C1 A2", 1},
-        {"several skipped at once", "P10 P15 C4 A11 A12 A13 A14 A10", 4},
-        {"across the sequence number's wrap", "P65534 P1 C2 A65535 A0 A1", 2},
+        {"a second repair of a packet handed on", "P1 P2 P3 A2 A3 A3", 0},
+        {"a skipped packet that came late, repaired twice", "P1 P2 P4 A3 A3", 1},
+        {"packets ahead of the buffer are in time", "P1 A2 A3 P2 P3", 0},
+        {"a lost-packet notice before the next packet", "P1 N2 A2", 1},
+        {"several skipped at once", "P10 P15 A11 A12 A13 A14 A10", 4},
+        {"across the sequence number's wrap", "P65534 P1 A65535 A0 A1", 2},
         {"nothing handed on yet", "A1 A2", 0},
-        {"a window behind the newest is not told", "P1 P3 P1026 C1023 A2", 0},
-        // The buffer lets a turn go before it counts the packet lost.
-        {"came late, not yet counted lost", "P1 P3 A2 C0", 0},
-        {"came late, counted lost since", "P1 P3 A2 C0 C1", 1},
-        {"counted lost, then came late", "P1 P3 C1 A2", 1},
-        {"the count goes to the oldest passed over", "P1 P3 P5 A4 C1", 0},
-        {"the count reaches the later one", "P1 P3 P5 A4 C2", 1},
-        // One it held and dropped (over its latency) is never counted lost.
-        {"a copy of a packet held, then dropped", "P1 A2 A3 P3 C0 A2", 0},
-        {"a dropped one takes no share of the count", "P1 A2 P4 C1 A3 A2", 1},
-        {"more late than counted lost", "P1 P5 A2 A3 A4 C2", 2},
+        {"a window behind the newest is not told", "P1 P3 P1026 A2", 0},
     };
     for (const Case& c : cases) {
         kortc::webrtc::LateArrivals late;
         std::istringstream in(c.script);
         std::string step;
         while (in >> step) {
-            const auto n = std::stoul(step.substr(1));
-            if (step[0] == 'C')
-                late.BufferCounted(n);
-            else if (step[0] == 'A')
-                late.Arrived(uint16_t(n));
+            const auto seq = uint16_t(std::stoul(step.substr(1)));
+            if (step[0] == 'A')
+                late.Arrived(seq);
             else
-                late.Passed(uint16_t(n), step[0] == 'P');
+                late.Passed(seq, step[0] == 'P');
         }
         EXPECT_EQ(late.Count(), c.late) << c.what << ": " << c.script;
     }

@@ -93,48 +93,26 @@ private:
 // copies of packets it had handed on among them (each further repair of one
 // packet, asked again while the first was on its way): on a loaded machine
 // that count passed the packets missed. Here a packet counts once, and only
-// if the buffer had let its turn go without it and counted it lost.
-// The buffer lets a packet's turn go before it counts the packet lost (it
-// drops what it holds once it holds more than its latency, while the lost
-// packet's own wait runs on), and one it dropped having held it is never
-// counted lost: a packet passed over is lost only as the buffer's count of
-// lost packets grows, the oldest first, so the late ones stay a part of it.
+// if the buffer had let its turn go without it.
 class LateArrivals final {
 public:
     // The buffer handed on this packet (a lost-packet notice: left it out);
     // any it skipped to get there are lost.
     void Passed(uint16_t seq, bool handedOn);
-    // A packet as it reaches the buffer; true when it is a lost one, late
-    // (one passed over but not yet counted lost counts once it is).
+    // A packet as it reaches the buffer; true when it is a lost one, late.
     bool Arrived(uint16_t seq);
-    // The buffer's count of lost packets as just read.
-    void BufferCounted(uint64_t lost);
     uint64_t Count() const;
 
 private:
-    enum class Fate : uint8_t {
-        None,
-        Held,       // reached the buffer in time
-        HandedOn,
-        Dropped,    // held, then let go: no lost packet
-        Passed,     // its turn went without it; not yet counted lost
-        PassedLate, // the same, and it came since
-        Lost,
-        CameLate,
-    };
+    enum class Fate : uint8_t { None, HandedOn, Lost, CameLate };
     struct Slot {
         uint16_t seq = 0;
         Fate fate = Fate::None;
     };
     static constexpr int kWindow = 1024;
     void set(uint16_t seq, Fate fate);
-    void passOver(uint16_t seq, bool notice);
     mutable std::mutex m_mutex; // arrivals and the buffer's output run on two threads
     std::array<Slot, kWindow> m_slots{};
-    // Passed over and not yet counted lost, oldest first (a ring of kWindow).
-    std::array<uint16_t, kWindow> m_waiting{};
-    size_t m_waitingFirst = 0, m_waitingCount = 0;
-    uint64_t m_counted = 0; // of the buffer's lost count, what has been matched
     bool m_any = false;
     uint16_t m_newest = 0;
     uint64_t m_late = 0;
