@@ -175,23 +175,6 @@ bool NetLab::dropIncoming(char host, int percent)
         == 0;
 }
 
-namespace {
-// The wire's programs run detached, so they are no children to wait for:
-// asked to end, then watched for up to two seconds, then killed (one that
-// had SIGTERM blocked outlived the test).
-void EndDetached(pid_t target)
-{
-    if (::kill(target, SIGTERM) != 0)
-        return;
-    for (int i = 0; i < 40; ++i) {
-        if (::kill(target, 0) != 0)
-            return;
-        ::usleep(50 * 1000);
-    }
-    ::kill(target, SIGKILL);
-}
-} // namespace
-
 void NetLab::tearDown()
 {
     for (const char host : m_options.hosts) {
@@ -199,10 +182,10 @@ void NetLab::tearDown()
             break;
         const int wf = std::atoi(ReadFile(m_dir + "/" + host + ".wfpid").c_str());
         if (wf > 1)
-            EndDetached(-wf);
+            ::kill(-wf, SIGTERM);
         const int sw = std::atoi(ReadFile(m_dir + "/" + host + ".swpid").c_str());
         if (sw > 1)
-            EndDetached(sw);
+            ::kill(sw, SIGTERM);
     }
     for (const auto& n : m_namespaces)
         Shell("ip netns del " + n);
