@@ -30,9 +30,36 @@ void InterarrivalJitter::Add(int64_t arrivalUs, uint32_t rtpTimestamp)
     m_ticks += (d - m_ticks) / 16.0;
 }
 
-void LateArrivals::set(uint16_t seq, Fate fate)
+LateArrivals::Slot& LateArrivals::slot(uint16_t seq)
 {
-    m_slots[seq % kWindow] = Slot{seq, fate};
+    Slot& s = m_slots[seq % kWindow];
+    if (s.seq != seq)
+        s = Slot{seq, Fate::None}; // what was there is a window behind
+    return s;
+}
+
+// The buffer let this packet's turn end: handed on, or told lost.
+void LateArrivals::told(uint16_t seq, bool handedOn)
+{
+    Slot& s = slot(seq);
+    if (handedOn) {
+        if (s.fate != Fate::CameLate && s.fate != Fate::Lost)
+            s.fate = Fate::HandedOn;
+        return;
+    }
+    switch (s.fate) {
+    case Fate::None:
+    case Fate::Skipped:
+        s.fate = Fate::Lost;
+        break;
+    case Fate::Held: // came while the buffer was giving up on it
+    case Fate::SkippedCame:
+        s.fate = Fate::CameLate;
+        m_late++;
+        break;
+    default:
+        break; // handed on, or told already
+    }
 }
 
 void LateArrivals::Passed(uint16_t seq, bool handedOn)
@@ -41,17 +68,21 @@ void LateArrivals::Passed(uint16_t seq, bool handedOn)
     if (m_any) {
         const int16_t ahead = int16_t(uint16_t(seq - m_newest));
         if (ahead <= 0) {
-            // A notice for a packet behind the newest: the buffer has let it go.
-            if (m_slots[seq % kWindow].seq != seq || m_slots[seq % kWindow].fate == Fate::None)
-                set(seq, handedOn ? Fate::HandedOn : Fate::Lost);
+            // A notice for a packet behind the newest: the buffer counted it lost late.
+            told(seq, handedOn);
             return;
         }
         // Only the last window's worth is kept; a longer jump is a restart.
         if (ahead < kWindow)
-            for (uint16_t s = uint16_t(m_newest + 1); s != seq; ++s)
-                set(s, Fate::Lost);
+            for (uint16_t s = uint16_t(m_newest + 1); s != seq; ++s) {
+                Slot& skipped = slot(s);
+                if (skipped.fate == Fate::None)
+                    skipped.fate = Fate::Skipped;
+                else if (skipped.fate == Fate::Held)
+                    skipped.fate = Fate::HandedOn; // dropped having held it: it came in time
+            }
     }
-    set(seq, handedOn ? Fate::HandedOn : Fate::Lost);
+    told(seq, handedOn);
     m_newest = seq;
     m_any = true;
 }
@@ -59,12 +90,22 @@ void LateArrivals::Passed(uint16_t seq, bool handedOn)
 bool LateArrivals::Arrived(uint16_t seq)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_any || int16_t(uint16_t(seq - m_newest)) > 0)
-        return false; // still in time
-    Slot& slot = m_slots[seq % kWindow];
-    if (slot.seq != seq || slot.fate != Fate::Lost)
-        return false; // a copy of one handed on, counted already, or too old to tell
-    slot.fate = Fate::CameLate;
+    if (!m_any || int16_t(uint16_t(seq - m_newest)) > 0) {
+        Slot& s = slot(seq);
+        if (s.fate == Fate::None)
+            s.fate = Fate::Held; // still in time
+        return false;
+    }
+    Slot& s = m_slots[seq % kWindow];
+    if (s.seq != seq)
+        return false; // too old to tell
+    if (s.fate == Fate::Skipped) {
+        s.fate = Fate::SkippedCame; // late once the buffer tells it lost
+        return false;
+    }
+    if (s.fate != Fate::Lost)
+        return false; // a copy of one handed on or dropped, or counted already
+    s.fate = Fate::CameLate;
     m_late++;
     return true;
 }

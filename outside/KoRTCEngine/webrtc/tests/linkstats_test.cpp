@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -93,13 +95,24 @@ TEST(LateArrivals, CountsOnlyLostPacketsThatCameAfterAll)
     };
     const Case cases[] = {
         {"a second repair of a packet handed on", "P1 P2 P3 A2 A3 A3", 0},
-        {"a skipped packet that came late, repaired twice", "P1 P2 P4 A3 A3", 1},
+        {"a lost packet that came late, repaired twice", "P1 P2 N3 P4 A3 A3", 1},
         {"packets ahead of the buffer are in time", "P1 A2 A3 P2 P3", 0},
         {"a lost-packet notice before the next packet", "P1 N2 A2", 1},
-        {"several skipped at once", "P10 P15 A11 A12 A13 A14 A10", 4},
-        {"across the sequence number's wrap", "P65534 P1 A65535 A0 A1", 2},
+        {"several told lost at once", "P10 N11 N12 N13 N14 P15 A11 A12 A13 A14 A10", 4},
+        {"across the sequence number's wrap", "P65534 N65535 N0 P1 A65535 A0 A1", 2},
         {"nothing handed on yet", "A1 A2", 0},
-        {"a window behind the newest is not told", "P1 P3 P1026 A2", 0},
+        {"a window behind the newest is not told", "P1 N2 P3 P1026 A2", 0},
+        // The buffer may let a turn go without a notice: it held the packet
+        // and dropped it (over its latency), and never counts it lost.
+        {"a copy of a packet held, then dropped", "P1 A2 A3 P3 A2", 0},
+        {"skipped without a notice, then came", "P1 P3 A2", 0},
+        {"more came than were told lost", "P1 P5 A2 A3 A4 N2", 1},
+        // Or tell it lost after the next one went.
+        {"came, then told lost", "P1 P3 A2 N2", 1},
+        {"told lost, then came", "P1 P3 N2 A2", 1},
+        // A packet that reached the buffer as it gave up on it came too late.
+        {"came as the buffer gave up on it", "P1 A2 N2 P3", 1},
+        {"a notice for one handed on", "P1 P2 N2 A2", 0},
     };
     for (const Case& c : cases) {
         kortc::webrtc::LateArrivals late;
@@ -113,5 +126,39 @@ TEST(LateArrivals, CountsOnlyLostPacketsThatCameAfterAll)
                 late.Passed(seq, step[0] == 'P');
         }
         EXPECT_EQ(late.Count(), c.late) << c.what << ": " << c.script;
+    }
+}
+
+// The link reports late packets as a part of the lost ones: whatever the
+// buffer does, no more count late than it told lost (each notice follows
+// its count), here over a long run of shuffled output and arrivals.
+TEST(LateArrivals, NeverMoreThanTheBufferToldLost)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        kortc::webrtc::LateArrivals late;
+        std::mt19937 random(seed);
+        std::set<uint16_t> told;
+        uint16_t next = uint16_t(65000 + seed * 7); // across the wrap
+        for (int step = 0; step < 4000; ++step) {
+            const uint16_t near = uint16_t(next - 40 + int(random() % 60));
+            switch (random() % 4) {
+            case 0:
+                late.Arrived(near);
+                break;
+            case 1:
+                next = uint16_t(next + 1 + random() % 4); // the ones between skipped
+                late.Passed(next, true);
+                break;
+            case 2:
+                if (told.insert(near).second || random() % 2)
+                    late.Passed(near, false);
+                break;
+            default:
+                late.Arrived(uint16_t(next - random() % 8));
+                break;
+            }
+            ASSERT_LE(late.Count(), told.size()) << "seed " << seed << ", step " << step;
+        }
+        EXPECT_GT(late.Count(), 0u) << "seed " << seed << ": the run made no late packet to bound";
     }
 }

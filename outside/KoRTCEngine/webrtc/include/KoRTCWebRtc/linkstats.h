@@ -93,24 +93,38 @@ private:
 // copies of packets it had handed on among them (each further repair of one
 // packet, asked again while the first was on its way): on a loaded machine
 // that count passed the packets missed. Here a packet counts once, and only
-// if the buffer had let its turn go without it.
+// once the buffer has told it lost by its lost-packet notice (which it sends
+// after counting the packet lost) and the packet came, before or after the
+// notice, too late to be handed on. A packet whose turn went without a
+// notice is none: the buffer may have held it and dropped it (it drops what
+// it holds once it holds more than its latency), and it counts no such packet
+// lost, or counts it later.
 class LateArrivals final {
 public:
     // The buffer handed on this packet (a lost-packet notice: left it out);
-    // any it skipped to get there are lost.
+    // any it skipped to get there went without a notice.
     void Passed(uint16_t seq, bool handedOn);
     // A packet as it reaches the buffer; true when it is a lost one, late.
     bool Arrived(uint16_t seq);
     uint64_t Count() const;
 
 private:
-    enum class Fate : uint8_t { None, HandedOn, Lost, CameLate };
+    enum class Fate : uint8_t {
+        None,
+        Held,        // reached the buffer ahead of its turn
+        HandedOn,
+        Skipped,     // its turn went without it and without a notice
+        SkippedCame, // the same, and it came since
+        Lost,        // told lost, not come
+        CameLate,
+    };
     struct Slot {
         uint16_t seq = 0;
         Fate fate = Fate::None;
     };
     static constexpr int kWindow = 1024;
-    void set(uint16_t seq, Fate fate);
+    Slot& slot(uint16_t seq);
+    void told(uint16_t seq, bool handedOn);
     mutable std::mutex m_mutex; // arrivals and the buffer's output run on two threads
     std::array<Slot, kWindow> m_slots{};
     bool m_any = false;
