@@ -33,8 +33,11 @@ void InterarrivalJitter::Add(int64_t arrivalUs, uint32_t rtpTimestamp)
 LateArrivals::Slot& LateArrivals::slot(uint16_t seq)
 {
     Slot& s = m_slots[seq % kWindow];
-    if (s.seq != seq)
-        s = Slot{seq, Fate::None}; // what was there is a window behind
+    if (s.seq != seq) {
+        if (s.fate == Fate::SkippedCame)
+            m_tally.untoldCame--; // a window behind: no notice will come for it now
+        s = Slot{seq, Fate::None};
+    }
     return s;
 }
 
@@ -43,6 +46,8 @@ void LateArrivals::told(uint16_t seq, bool handedOn)
 {
     Slot& s = slot(seq);
     if (handedOn) {
+        if (s.fate == Fate::SkippedCame)
+            m_tally.untoldCame--;
         if (s.fate != Fate::CameLate && s.fate != Fate::Lost)
             s.fate = Fate::HandedOn;
         return;
@@ -51,11 +56,15 @@ void LateArrivals::told(uint16_t seq, bool handedOn)
     case Fate::None:
     case Fate::Skipped:
         s.fate = Fate::Lost;
+        m_tally.told++;
         break;
-    case Fate::Held: // came while the buffer was giving up on it
     case Fate::SkippedCame:
+        m_tally.untoldCame--;
+        [[fallthrough]];
+    case Fate::Held: // came while the buffer was giving up on it
         s.fate = Fate::CameLate;
-        m_late++;
+        m_tally.told++;
+        m_tally.toldLate++;
         break;
     default:
         break; // handed on, or told already
@@ -68,7 +77,7 @@ void LateArrivals::Passed(uint16_t seq, bool handedOn)
     if (m_any) {
         const int16_t ahead = int16_t(uint16_t(seq - m_newest));
         if (ahead <= 0) {
-            // A notice for a packet behind the newest: the buffer counted it lost late.
+            // Behind the newest: a notice the buffer sends late.
             told(seq, handedOn);
             return;
         }
@@ -79,7 +88,7 @@ void LateArrivals::Passed(uint16_t seq, bool handedOn)
                 if (skipped.fate == Fate::None)
                     skipped.fate = Fate::Skipped;
                 else if (skipped.fate == Fate::Held)
-                    skipped.fate = Fate::HandedOn; // dropped having held it: it came in time
+                    skipped.fate = Fate::HandedOn;
             }
     }
     told(seq, handedOn);
@@ -100,20 +109,33 @@ bool LateArrivals::Arrived(uint16_t seq)
     if (s.seq != seq)
         return false; // too old to tell
     if (s.fate == Fate::Skipped) {
-        s.fate = Fate::SkippedCame; // late once the buffer tells it lost
-        return false;
+        s.fate = Fate::SkippedCame;
+        m_tally.untoldCame++;
+        return true;
     }
     if (s.fate != Fate::Lost)
         return false; // a copy of one handed on or dropped, or counted already
     s.fate = Fate::CameLate;
-    m_late++;
+    m_tally.toldLate++;
     return true;
 }
 
-uint64_t LateArrivals::Count() const
+LateArrivals::Tally LateArrivals::Read() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_late;
+    return m_tally;
+}
+
+uint64_t LateArrivals::Count(const Tally& seen, uint64_t bufferLost)
+{
+    // Each notice seen was counted before it went out, so the buffer's count
+    // holds them all; what it holds beyond them may be the ones passed over.
+    const uint64_t beyond = bufferLost > seen.told ? bufferLost - seen.told : 0;
+    const uint64_t late = std::min(seen.toldLate, bufferLost) + std::min(seen.untoldCame, beyond);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The buffer's count only grows, so what was reported stays within it.
+    m_reported = std::max(m_reported, std::min(late, bufferLost));
+    return m_reported;
 }
 
 void SumUp(LinkStats& s)

@@ -1876,8 +1876,8 @@ void PeerLink::Impl::pollStats(Gen* g)
     {
         std::lock_guard<std::mutex> lock(g->recvMutex);
         for (const auto& p : g->jitter) {
-            // Read first: each late one was lost by then, so never more than the lost.
-            const uint64_t late = p->late.Count();
+            // Read first: every notice seen by then is in the lost count read below.
+            const kortc::webrtc::LateArrivals::Tally seen = p->late.Read();
             GstStructure* s = nullptr;
             g_object_get(p->jb, "stats", &s, nullptr);
             if (!s)
@@ -1893,7 +1893,7 @@ void PeerLink::Impl::pollStats(Gen* g)
             r.packetsLost = lost;
             r.packetsRepaired = rtxOk;
             r.packetsMissed = lost + rtxOk;
-            r.packetsLate = late;
+            r.packetsLate = p->late.Count(seen, lost);
             r.jitterBufferDelayMs = p->delayMs.load();
             r.jitterMs = p->jitterMs.load();
             if (rtt)

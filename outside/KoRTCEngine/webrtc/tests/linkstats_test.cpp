@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
-#include <set>
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -85,7 +85,8 @@ TEST(InterarrivalJitter, AStreamStartedAfreshIsNoJitter)
 }
 
 // What the buffer did and what arrived, in order: "P5" handed packet 5 on,
-// "N5" a lost-packet notice for 5, "A5" packet 5 reached the buffer.
+// "N5" a lost-packet notice for 5, "A5" packet 5 reached the buffer, "C3"
+// the buffer's count of lost packets read as 3 (and the late ones reported).
 TEST(LateArrivals, CountsOnlyLostPacketsThatCameAfterAll)
 {
     struct Case {
@@ -94,71 +95,87 @@ TEST(LateArrivals, CountsOnlyLostPacketsThatCameAfterAll)
         uint64_t late;
     };
     const Case cases[] = {
-        {"a second repair of a packet handed on", "P1 P2 P3 A2 A3 A3", 0},
-        {"a lost packet that came late, repaired twice", "P1 P2 N3 P4 A3 A3", 1},
-        {"packets ahead of the buffer are in time", "P1 A2 A3 P2 P3", 0},
-        {"a lost-packet notice before the next packet", "P1 N2 A2", 1},
-        {"several told lost at once", "P10 N11 N12 N13 N14 P15 A11 A12 A13 A14 A10", 4},
-        {"across the sequence number's wrap", "P65534 N65535 N0 P1 A65535 A0 A1", 2},
-        {"nothing handed on yet", "A1 A2", 0},
-        {"a window behind the newest is not told", "P1 N2 P3 P1026 A2", 0},
-        // The buffer may let a turn go without a notice: it held the packet
-        // and dropped it (over its latency), and never counts it lost.
-        {"a copy of a packet held, then dropped", "P1 A2 A3 P3 A2", 0},
-        {"skipped without a notice, then came", "P1 P3 A2", 0},
-        {"more came than were told lost", "P1 P5 A2 A3 A4 N2", 1},
-        // Or tell it lost after the next one went.
-        {"came, then told lost", "P1 P3 A2 N2", 1},
-        {"told lost, then came", "P1 P3 N2 A2", 1},
+        {"a second repair of a packet handed on", "P1 P2 P3 A2 A3 A3 C0", 0},
+        {"a lost packet that came late, repaired twice", "P1 P2 N3 P4 A3 A3 C1", 1},
+        {"packets ahead of the buffer are in time", "P1 A2 A3 P2 P3 C0", 0},
+        {"a lost-packet notice before the next packet", "P1 N2 A2 C1", 1},
+        {"several told lost at once", "P10 N11 N12 N13 N14 P15 A11 A12 A13 A14 A10 C4", 4},
+        {"across the sequence number's wrap", "P65534 N65535 N0 P1 A65535 A0 A1 C2", 2},
+        {"nothing handed on yet", "A1 A2 C0", 0},
+        {"a window behind the newest is not told", "P1 N2 P3 P1026 A2 C1", 0},
+        // The buffer drops what it holds once it holds more than its
+        // latency, and never counts such a packet lost.
+        {"a copy of a packet held, then dropped", "P1 A2 A3 P3 A2 C3", 0},
+        // It passes over a packet before it counts it lost.
+        {"passed over and came, not yet counted lost", "P1 P3 A2 C0", 0},
+        {"passed over and came, counted lost since", "P1 P3 A2 C0 C1", 1},
+        {"more came than were counted lost", "P1 P5 A2 A3 A4 C2", 2},
+        {"the count is the notices' only", "P1 N2 P4 A3 C1", 0},
+        {"the count beyond the notices", "P1 N2 P4 A3 C2", 1},
+        {"came, then told lost", "P1 P3 A2 N2 C1", 1},
+        {"told lost, then came", "P1 P3 N2 A2 C1", 1},
         // A packet that reached the buffer as it gave up on it came too late.
-        {"came as the buffer gave up on it", "P1 A2 N2 P3", 1},
-        {"a notice for one handed on", "P1 P2 N2 A2", 0},
+        {"came as the buffer gave up on it", "P1 A2 N2 P3 C1", 1},
+        {"a notice for one handed on", "P1 P2 N2 A2 C0", 0},
+        {"what was reported stays", "P1 P3 A2 C1 N4 C1", 1},
     };
     for (const Case& c : cases) {
         kortc::webrtc::LateArrivals late;
         std::istringstream in(c.script);
         std::string step;
+        uint64_t reported = 0;
         while (in >> step) {
-            const auto seq = uint16_t(std::stoul(step.substr(1)));
-            if (step[0] == 'A')
-                late.Arrived(seq);
+            const auto n = std::stoul(step.substr(1));
+            if (step[0] == 'C')
+                reported = late.Count(late.Read(), n);
+            else if (step[0] == 'A')
+                late.Arrived(uint16_t(n));
             else
-                late.Passed(seq, step[0] == 'P');
+                late.Passed(uint16_t(n), step[0] == 'P');
         }
-        EXPECT_EQ(late.Count(), c.late) << c.what << ": " << c.script;
+        EXPECT_EQ(reported, c.late) << c.what << ": " << c.script;
     }
 }
 
-// The link reports late packets as a part of the lost ones: whatever the
-// buffer does, no more count late than it told lost (each notice follows
-// its count), here over a long run of shuffled output and arrivals.
-TEST(LateArrivals, NeverMoreThanTheBufferToldLost)
+// The link reports late packets as a part of the lost ones. Whatever the
+// buffer does, over a long run of shuffled output and arrivals, with its
+// count read at any time (it holds every notice sent by then, and may hold
+// more), the late ones never pass it and never fall.
+TEST(LateArrivals, NeverMoreThanTheBufferCountedLost)
 {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         kortc::webrtc::LateArrivals late;
         std::mt19937 random(seed);
-        std::set<uint16_t> told;
+        uint64_t lost = 0, reported = 0;
         uint16_t next = uint16_t(65000 + seed * 7); // across the wrap
         for (int step = 0; step < 4000; ++step) {
             const uint16_t near = uint16_t(next - 40 + int(random() % 60));
-            switch (random() % 4) {
+            switch (random() % 5) {
             case 0:
                 late.Arrived(near);
                 break;
             case 1:
-                next = uint16_t(next + 1 + random() % 4); // the ones between skipped
+                next = uint16_t(next + 1 + random() % 4); // the ones between passed over
                 late.Passed(next, true);
                 break;
             case 2:
-                if (told.insert(near).second || random() % 2)
-                    late.Passed(near, false);
+                late.Passed(near, false);
                 break;
-            default:
+            case 3:
                 late.Arrived(uint16_t(next - random() % 8));
                 break;
+            default: {
+                const kortc::webrtc::LateArrivals::Tally seen = late.Read();
+                lost = std::max(lost, seen.told + random() % 4);
+                const uint64_t now = late.Count(seen, lost);
+                ASSERT_LE(now, lost) << "seed " << seed << ", step " << step;
+                ASSERT_GE(now, reported) << "seed " << seed << ", step " << step;
+                ASSERT_GE(now, seen.toldLate) << "seed " << seed << ", step " << step;
+                reported = now;
+                break;
             }
-            ASSERT_LE(late.Count(), told.size()) << "seed " << seed << ", step " << step;
+            }
         }
-        EXPECT_GT(late.Count(), 0u) << "seed " << seed << ": the run made no late packet to bound";
+        EXPECT_GT(reported, 0u) << "seed " << seed << ": the run made no late packet to bound";
     }
 }

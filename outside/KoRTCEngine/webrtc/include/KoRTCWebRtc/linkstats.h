@@ -93,12 +93,11 @@ private:
 // copies of packets it had handed on among them (each further repair of one
 // packet, asked again while the first was on its way): on a loaded machine
 // that count passed the packets missed. Here a packet counts once, and only
-// once the buffer has told it lost by its lost-packet notice (which it sends
-// after counting the packet lost) and the packet came, before or after the
-// notice, too late to be handed on. A packet whose turn went without a
-// notice is none: the buffer may have held it and dropped it (it drops what
-// it holds once it holds more than its latency), and it counts no such packet
-// lost, or counts it later.
+// if it came, before or after the buffer gave up on it, too late to be
+// handed on; and never beyond the buffer's own count of lost packets: that
+// count grows before the buffer's lost-packet notice goes out, it lags the
+// packets passed over without one, and one the buffer held and dropped (it
+// drops what it holds once it holds more than its latency) is never in it.
 class LateArrivals final {
 public:
     // The buffer handed on this packet (a lost-packet notice: left it out);
@@ -106,17 +105,27 @@ public:
     void Passed(uint16_t seq, bool handedOn);
     // A packet as it reaches the buffer; true when it is a lost one, late.
     bool Arrived(uint16_t seq);
-    uint64_t Count() const;
+
+    // What was seen so far; read before the buffer's count of lost packets.
+    struct Tally {
+        uint64_t toldLate = 0;   // told lost, and came
+        uint64_t told = 0;       // told lost
+        uint64_t untoldCame = 0; // passed over without a notice, not held, and came
+    };
+    Tally Read() const;
+    // The late packets as reported: the ones told lost, and of the others
+    // no more than the buffer counted lost beyond its notices. Never falls.
+    uint64_t Count(const Tally& seen, uint64_t bufferLost);
 
 private:
     enum class Fate : uint8_t {
         None,
         Held,        // reached the buffer ahead of its turn
-        HandedOn,
+        HandedOn,    // or dropped having held it: it came in time
         Skipped,     // its turn went without it and without a notice
         SkippedCame, // the same, and it came since
         Lost,        // told lost, not come
-        CameLate,
+        CameLate,    // told lost, and came
     };
     struct Slot {
         uint16_t seq = 0;
@@ -129,7 +138,8 @@ private:
     std::array<Slot, kWindow> m_slots{};
     bool m_any = false;
     uint16_t m_newest = 0;
-    uint64_t m_late = 0;
+    Tally m_tally;
+    uint64_t m_reported = 0;
 };
 
 // Totals over the streams: the link's figures from its streams'.
