@@ -427,7 +427,11 @@ double AmplitudeAt(const std::vector<int16_t>& s, size_t from, size_t to, double
 // or its SFU ("janus", reached through the gate on the network listener):
 // each speaker plays the other's tone, not its own. The member on the
 // cloud's own host ('c') has no row in its settings: its cloud is the local
-// one, the folder the cloud serves.
+// one, the folder the cloud serves. These devices have no echo path, and the
+// echo canceller is off: two tones at once are talk from both ends all
+// along, in which the canceller takes the near tone for an echo of the far
+// one and holds it down (whichever end first plays the other's tone went
+// near silent for seconds, and the other heard it at a fifth of its level).
 class SoundExchange : public NetnsTest {
 protected:
     void Exchange(const std::string& road, char second)
@@ -460,7 +464,7 @@ protected:
             return std::make_unique<km::test::ChildProcess>(
                 "/usr/sbin/ip",
                 std::vector<std::string>{"netns", "exec", m_lab.ns(host), km::test::binDir() + "/kortc_peer", room,
-                                         std::string("u") + host, "12000", "audio"},
+                                         std::string("u") + host, "12000", "audio-noaec"},
                 options);
         };
         const std::string firstUser = "ua", secondUser = std::string("u") + second;
@@ -530,12 +534,6 @@ class NetnsSoundTest : public SoundExchange, public ::testing::WithParamInterfac
 
 TEST_P(NetnsSoundTest, TwoEnginesOnOtherHostsHearEachOtherThroughTheCloud)
 {
-    // Set aside through the SFU while its open fault is looked for: now and
-    // then the second engine hears the first one's tone far weaker (846 of
-    // 8,000 sent, against 3,663 the other way) on a quiet machine. The
-    // member on the cloud's own host below still exchanges sound through it.
-    if (std::string(GetParam()) == "janus")
-        GTEST_SKIP() << "set aside: the tone through the SFU is sometimes heard far weaker";
     Exchange(GetParam(), 'b');
 }
 
