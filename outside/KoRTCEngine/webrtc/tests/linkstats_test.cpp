@@ -171,6 +171,7 @@ TEST(LateArrivals, NeverMoreThanTheBufferCountedLost)
                 ASSERT_LE(now, lost) << "seed " << seed << ", step " << step;
                 ASSERT_GE(now, reported) << "seed " << seed << ", step " << step;
                 ASSERT_GE(now, seen.toldLate) << "seed " << seed << ", step " << step;
+                ASSERT_LE(seen.untoldCame, 1024u) << "more waiting than the window holds: seed " << seed;
                 reported = now;
                 break;
             }

@@ -103,7 +103,7 @@ public:
     // The buffer handed on this packet (a lost-packet notice: left it out);
     // any it skipped to get there went without a notice.
     void Passed(uint16_t seq, bool handedOn);
-    // A packet as it reaches the buffer; true when it is a lost one, late.
+    // A packet as it reaches the buffer; true when its turn had gone without it.
     bool Arrived(uint16_t seq);
 
     // What was seen so far; read before the buffer's count of lost packets.
