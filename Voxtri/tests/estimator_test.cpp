@@ -126,7 +126,8 @@ TEST(EstimatorTanh, LayerLoopsGiveTheOneValueResults)
     // short runs' remainders.
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<float> x = {0.f, -0.f, 8.f, -8.f, 7.99999f, -7.99999f, 8.00001f, 0.02f, -0.02f, 0.06f, 16.f, -16.f,
-                            inf, -inf, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+                            inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::denorm_min()};
     for (float v = -9.f; v < 9.f; v += 0.00731f)
         x.push_back(v);
     // Sums as the layers hold them (the weights' scale of 1/256 is exact).
@@ -140,9 +141,10 @@ TEST(EstimatorTanh, LayerLoopsGiveTheOneValueResults)
             std::vector<float> out(size_t(n), 42.f);
             estimatorActivate(sigmoid, out.data(), sums.data(), n);
             for (int i = 0; i < n; ++i) {
-                const float want = sigmoid ? 0.5f + 0.5f * estimatorTanh(0.5f * x[size_t(i)]) : estimatorTanh(x[size_t(i)]);
+                const float v = x[size_t(i)];
+                const float want = sigmoid ? 0.5f + 0.5f * estimatorTanh(0.5f * v) : estimatorTanh(v);
                 EXPECT_TRUE(sameBits(out[size_t(i)], want))
-                    << (sigmoid ? "sigmoid(" : "tanh(") << x[size_t(i)] << ") = " << out[size_t(i)] << ", want " << want;
+                    << (sigmoid ? "sigmoid(" : "tanh(") << v << ") = " << out[size_t(i)] << ", want " << want;
             }
         }
     }
