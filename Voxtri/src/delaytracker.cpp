@@ -97,8 +97,12 @@ void synthesise(RfftTable* fft, const float* re, const float* im, float* overlap
     }
     spectrum[kDtFft - 1] = re[kDtBins - 1];
     rfftBackward(fft, spectrum, time);
-    for (int n = 0; n < 256; ++n)
-        overlap[n] += time[n % kDtFft] * w.synthesisWindow[n];
+    // The window spans the transform twice; two loops so that each runs
+    // across vector lanes (the modulo kept the one loop scalar).
+    for (int n = 0; n < kDtFft; ++n)
+        overlap[n] += time[n] * w.synthesisWindow[n];
+    for (int n = 0; n < 256 - kDtFft; ++n)
+        overlap[kDtFft + n] += time[n] * w.synthesisWindow[kDtFft + n];
     std::memcpy(out, overlap, sizeof(float) * kDtBlock);
     std::memmove(overlap, overlap + kDtBlock, sizeof(float) * (256 - kDtBlock));
     std::fill(overlap + 256 - kDtBlock, overlap + 256, 0.f);

@@ -11,6 +11,11 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#include <immintrin.h>
+#define VOXTRI_GATHER_AVX2 1
+#endif
+
 namespace voxtri {
 
 namespace {
@@ -116,10 +121,68 @@ constexpr float kWeightScale = 1.f / 256.f;
     return 0.5f + 0.5f * tanhFrom(table, 0.5f * x);
 }
 
+#if defined(VOXTRI_GATHER_AVX2)
+// tanhFrom on eight lanes, the table read with one gather (which GCC does
+// not emit for its default tuning): every lane takes the same operations
+// in the same order, so the values are those of tanhFrom.
+__attribute__((target("avx2"))) inline __m256 tanhFrom8(const float* table, __m256 x)
+{
+    const __m256 signBit = _mm256_set1_ps(-0.f);
+    const __m256 eight = _mm256_set1_ps(8.f);
+    const __m256 one = _mm256_set1_ps(1.f);
+    const __m256 a = _mm256_andnot_ps(signBit, x);
+    const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(a, eight, _CMP_LT_OQ), a);
+    const __m256 at = _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(25.f), inRange), _mm256_set1_ps(0.5f)));
+    const __m256i i = _mm256_cvttps_epi32(at);
+    const __m256 d = _mm256_sub_ps(inRange, _mm256_mul_ps(_mm256_set1_ps(0.04f), _mm256_cvtepi32_ps(i)));
+    const __m256 y = _mm256_i32gather_ps(table, i, 4);
+    const __m256 p = _mm256_mul_ps(_mm256_mul_ps(d, _mm256_sub_ps(one, _mm256_mul_ps(y, y))),
+                                   _mm256_sub_ps(one, _mm256_mul_ps(y, d)));
+    const __m256 r = _mm256_add_ps(y, p);
+    __m256 t = _mm256_blendv_ps(r, _mm256_xor_ps(r, signBit), _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ));
+    t = _mm256_blendv_ps(t, one, _mm256_cmp_ps(x, eight, _CMP_GE_OQ));
+    t = _mm256_blendv_ps(t, _mm256_set1_ps(-1.f), _mm256_cmp_ps(x, _mm256_set1_ps(-8.f), _CMP_LE_OQ));
+    return _mm256_blendv_ps(x, t, _mm256_cmp_ps(x, x, _CMP_EQ_OQ));
+}
+
+// The tanh and sigmoid loops of activateAll, eight units at a time; the
+// units past the last eight are left to the caller. Returns how many it did.
+__attribute__((target("avx2"))) int activateGathered(int a, float* out, const float* s, int n)
+{
+    const float* table = tables().tanhTable;
+    const __m256 scale = _mm256_set1_ps(kWeightScale), half = _mm256_set1_ps(0.5f);
+    int i = 0;
+    if (a == kTanh) {
+        for (; i + 8 <= n; i += 8)
+            _mm256_storeu_ps(out + i, tanhFrom8(table, _mm256_mul_ps(scale, _mm256_loadu_ps(s + i))));
+    } else {
+        for (; i + 8 <= n; i += 8) {
+            const __m256 x = _mm256_mul_ps(half, _mm256_mul_ps(scale, _mm256_loadu_ps(s + i)));
+            _mm256_storeu_ps(out + i, _mm256_add_ps(half, _mm256_mul_ps(half, tanhFrom8(table, x))));
+        }
+    }
+    return i;
+}
+
+bool haveGather()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
 // out[i] = activation of scale·s[i], one loop per kind so each vectorises.
 [[gnu::always_inline]] inline void activateAll(int a, float* out, const float* s, int n)
 {
     const float* table = tables().tanhTable;
+#if defined(VOXTRI_GATHER_AVX2)
+    if ((a == kTanh || a == kSigmoid) && haveGather()) {
+        const int done = activateGathered(a, out, s, n);
+        out += done;
+        s += done;
+        n -= done;
+    }
+#endif
     switch (a) {
     case kTanh:
         for (int i = 0; i < n; ++i)
@@ -269,6 +332,11 @@ void forwardTransform(const float* frame, float* re, float* im)
 float estimatorTanh(float x)
 {
     return tanhFrom(tables().tanhTable, x);
+}
+
+void estimatorActivate(bool sigmoid, float* out, const float* sums, int n)
+{
+    activateAll(sigmoid ? kSigmoid : kTanh, out, sums, n);
 }
 
 void computeBandEnergy(float* bands, const float* re, const float* im)

@@ -39,6 +39,8 @@ float neuralEstimatorFrame(NeuralEstimatorState* st, const float* in, float* gai
 
 // Exposed for tests.
 float estimatorTanh(float x);
+// The layers' tanh or sigmoid of sums[i] / 256 (the weights' scale), i < n.
+void estimatorActivate(bool sigmoid, float* out, const float* sums, int n);
 void computeBandEnergy(float* bands, const float* re, const float* im);
 
 }  // namespace voxtri

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <random>
 #include <unistd.h>
@@ -113,6 +114,39 @@ TEST(EstimatorTanh, TableApproximationAndLimits)
     for (float x = -7.99f; x < 8.f; x += 0.0173f) {
         EXPECT_NEAR(estimatorTanh(x), std::tanh(x), 2e-5) << x;
         EXPECT_EQ(estimatorTanh(-x), -estimatorTanh(x));
+    }
+}
+
+// The layers' loops over units (eight at a time where the machine can)
+// give exactly the one-value table tanh, and the sigmoid made of it, for
+// every lane, in range, at the limits and for what is not a number.
+TEST(EstimatorTanh, LayerLoopsGiveTheOneValueResults)
+{
+    // The limits first, so that each lies in a full eight as well as in the
+    // short runs' remainders.
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> x = {0.f, -0.f, 8.f, -8.f, 7.99999f, -7.99999f, 8.00001f, 0.02f, -0.02f, 0.06f, 16.f, -16.f,
+                            inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::denorm_min()};
+    for (float v = -9.f; v < 9.f; v += 0.00731f)
+        x.push_back(v);
+    // Sums as the layers hold them (the weights' scale of 1/256 is exact).
+    std::vector<float> sums(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        sums[i] = 256.f * x[i];
+    auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int n : {int(x.size()), 7, 15, 16, 96}) {
+        SCOPED_TRACE(n);
+        for (bool sigmoid : {false, true}) {
+            std::vector<float> out(size_t(n), 42.f);
+            estimatorActivate(sigmoid, out.data(), sums.data(), n);
+            for (int i = 0; i < n; ++i) {
+                const float v = x[size_t(i)];
+                const float want = sigmoid ? 0.5f + 0.5f * estimatorTanh(0.5f * v) : estimatorTanh(v);
+                EXPECT_TRUE(sameBits(out[size_t(i)], want))
+                    << (sigmoid ? "sigmoid(" : "tanh(") << v << ") = " << out[size_t(i)] << ", want " << want;
+            }
+        }
     }
 }
 

@@ -3,10 +3,12 @@
 // engine in this process. Per size it prints the latency from capture time
 // to the render callback (median and 95th percentile), the CPU the sending
 // and the receiving process used per second and per picture shown, and
-// beside them a bare libavcodec loop over the same pictures (encode big and
-// small, decode big: the codec's own cost per picture), so the engine's
-// overhead shows as a ratio. Each size runs over the cloud's websocket relay
-// and then through its SFU (WebRTC), in the same run.
+// beside them a bare loop over the libraries themselves on the same
+// pictures (libvpx encoding big and small with the engine's settings,
+// libswscale scaling, libavcodec decoding big: the codec's own cost per
+// picture), so the engine's overhead shows as a ratio. Each size runs over
+// the cloud's websocket relay and then through its SFU (WebRTC), in the same
+// run.
 //
 //   KoRTCEngine_bench                 the loopback run above
 //   KoRTCEngine_bench --net [names]   the network mode (bench/netmode.cpp)
@@ -31,6 +33,13 @@
 #include <unistd.h>
 #include <vector>
 #include "cloudlogin.h"
+
+#include <vpx/vp8cx.h>
+#include <vpx/vpx_encoder.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
@@ -93,33 +102,123 @@ bool WaitUntil(F done, int ms)
     return done();
 }
 
-// The codec alone: CPU seconds per picture for encoding big and small and decoding big.
+// The codec alone, without the engine's wrappers: libvpx's VP8 encoder set
+// up as the engine sets it up, for the big and the small stream; libswscale's
+// area scaler for the small picture; libavcodec's VP8 decoder for the big
+// one. It codes the pictures the engine's sender draws (the sender has no
+// other source here), so the ratio compares the same work.
+struct BareVp8Encoder {
+    vpx_codec_ctx_t ctx{};
+    bool open = false;
+    int64_t pts = 0;
+    ~BareVp8Encoder()
+    {
+        if (open)
+            vpx_codec_destroy(&ctx);
+    }
+    bool Open(int width, int height, int fps, int kbps)
+    {
+        vpx_codec_enc_cfg_t cfg{};
+        if (vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0) != VPX_CODEC_OK)
+            return false;
+        cfg.g_w = unsigned(width);
+        cfg.g_h = unsigned(height);
+        cfg.g_timebase = vpx_rational{1, fps};
+        cfg.g_threads = 1;
+        cfg.g_lag_in_frames = 0;
+        cfg.g_pass = VPX_RC_ONE_PASS;
+        cfg.rc_end_usage = VPX_CBR;
+        cfg.rc_target_bitrate = unsigned(kbps);
+        cfg.rc_min_quantizer = 4;
+        cfg.rc_max_quantizer = 56;
+        cfg.rc_dropframe_thresh = 0;
+        cfg.rc_resize_allowed = 0;
+        cfg.rc_undershoot_pct = 100;
+        cfg.rc_overshoot_pct = 15;
+        cfg.rc_buf_sz = 1000;
+        cfg.rc_buf_initial_sz = 500;
+        cfg.rc_buf_optimal_sz = 600;
+        cfg.kf_mode = VPX_KF_AUTO;
+        cfg.kf_min_dist = 0;
+        cfg.kf_max_dist = unsigned(fps) * 10;
+        if (vpx_codec_enc_init(&ctx, vpx_codec_vp8_cx(), &cfg, 0) != VPX_CODEC_OK)
+            return false;
+        open = true;
+        vpx_codec_control(&ctx, VP8E_SET_CPUUSED, -8);
+        vpx_codec_control(&ctx, VP8E_SET_NOISE_SENSITIVITY, 0);
+        vpx_codec_control(&ctx, VP8E_SET_MAX_INTRA_BITRATE_PCT, unsigned(std::max(300, 30 * fps)));
+        return true;
+    }
+    // Appends each coded picture's bytes to out; false on a codec error.
+    bool Encode(const uint8_t* i420, int width, int height, std::vector<std::vector<uint8_t>>& out)
+    {
+        vpx_image_t image;
+        if (!vpx_img_wrap(&image, VPX_IMG_FMT_I420, unsigned(width), unsigned(height), 1, const_cast<uint8_t*>(i420)))
+            return false;
+        const vpx_enc_frame_flags_t flags = pts == 0 ? VPX_EFLAG_FORCE_KF : 0;
+        if (vpx_codec_encode(&ctx, &image, pts++, 1, flags, VPX_DL_REALTIME) != VPX_CODEC_OK)
+            return false;
+        vpx_codec_iter_t iter = nullptr;
+        while (const vpx_codec_cx_pkt_t* pkt = vpx_codec_get_cx_data(&ctx, &iter))
+            if (pkt->kind == VPX_CODEC_CX_FRAME_PKT) {
+                const auto* b = static_cast<const uint8_t*>(pkt->data.frame.buf);
+                out.emplace_back(b, b + pkt->data.frame.sz);
+            }
+        return true;
+    }
+};
+
+// CPU seconds per picture for encoding big and small and decoding big, or
+// -1 when a library refuses or a picture is lost on the way.
 double BareCodecSecondsPerPicture(int width, int height, int fps, int pictures)
 {
-    kortc::VideoEncoder big, small;
-    kortc::VideoDecoder decoder;
+    BareVp8Encoder big, small;
     if (!big.Open(width, height, fps, kortc::Engine::VideoKbps(width, height, fps)) ||
-        !small.Open(width / 2, height / 2, fps, kortc::Engine::VideoKbps(width / 2, height / 2, fps)) ||
-        !decoder.Open())
+        !small.Open(width / 2, height / 2, fps, kortc::Engine::VideoKbps(width / 2, height / 2, fps)))
         return -1;
-    std::vector<char> drawn;
-    const double start = OwnCpuSeconds();
-    for (int i = 0; i < pictures; ++i) {
-        kortc::I420Picture picture, scaled;
-        picture.width = width;
-        picture.height = height;
-        picture.captureUs = int64_t(i) * 1000000 / fps;
-        kortc::Engine::DrawPattern("u2", 0, uint32_t(i), width, height, drawn);
-        picture.data.assign(drawn.begin(), drawn.end());
-        std::vector<kortc::EncodedVideo> out, outSmall;
-        std::vector<kortc::I420Picture> decoded;
-        big.Encode(picture, out);
-        if (kortc::ScaleI420(picture, width / 2, height / 2, scaled))
-            small.Encode(scaled, outSmall);
-        for (const kortc::EncodedVideo& e : out)
-            decoder.Decode(e, decoded);
+    const AVCodec* vp8 = avcodec_find_decoder(AV_CODEC_ID_VP8);
+    AVCodecContext* dec = vp8 ? avcodec_alloc_context3(vp8) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width / 2, height / 2, AV_PIX_FMT_YUV420P,
+                                     SWS_AREA, nullptr, nullptr, nullptr);
+    bool ok = dec && packet && frame && sws;
+    if (ok) {
+        dec->thread_count = 1;
+        ok = avcodec_open2(dec, vp8, nullptr) == 0;
     }
-    return (OwnCpuSeconds() - start) / pictures;
+    const int hw = width / 2, hh = height / 2;
+    std::vector<uint8_t> half(size_t(hw) * size_t(hh) * 3 / 2);
+    std::vector<char> drawn;
+    long decoded = 0;
+    const double start = OwnCpuSeconds();
+    for (int i = 0; ok && i < pictures; ++i) {
+        kortc::Engine::DrawPattern("u2", 0, uint32_t(i), width, height, drawn);
+        const auto* y = reinterpret_cast<const uint8_t*>(drawn.data());
+        const uint8_t* src[3] = {y, y + size_t(width) * size_t(height), y + size_t(width) * size_t(height) * 5 / 4};
+        const int srcStride[3] = {width, width / 2, width / 2};
+        uint8_t* dst[3] = {half.data(), half.data() + size_t(hw) * size_t(hh),
+                           half.data() + size_t(hw) * size_t(hh) * 5 / 4};
+        const int dstStride[3] = {hw, hw / 2, hw / 2};
+        std::vector<std::vector<uint8_t>> out, outSmall;
+        ok = big.Encode(y, width, height, out) && sws_scale(sws, src, srcStride, 0, height, dst, dstStride) == hh &&
+             small.Encode(half.data(), hw, hh, outSmall);
+        for (size_t k = 0; ok && k < out.size(); ++k) {
+            packet->data = out[k].data();
+            packet->size = int(out[k].size());
+            ok = avcodec_send_packet(dec, packet) == 0;
+            while (ok && avcodec_receive_frame(dec, frame) == 0)
+                ++decoded;
+        }
+    }
+    const double seconds = OwnCpuSeconds() - start;
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&dec);
+    if (!ok || decoded != pictures)
+        return -1;
+    return seconds / pictures;
 }
 
 } // namespace
