@@ -92,26 +92,6 @@ int ThumbHeight(int height, int rows)
     return int(double(height) / double(rows * kRowHeight) * double(height));
 }
 
-bool ParseEntry(const QString& text, CheckInItemInfo& item, int defaultDeviceType)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        qWarning() << "[APP]check-in entry is no JSON:" << error.errorString();
-        return false;
-    }
-    const QJsonObject o = doc.object(); // valid JSON that is no object counts as {}
-    item.nick = o.value(QStringLiteral("nick")).toString();
-    item.contact = o.value(QStringLiteral("contact")).toString();
-    item.uuid = o.value(QStringLiteral("uuid")).toString();
-    item.deviceType = o.contains(QStringLiteral("device_type")) ? o.value(QStringLiteral("device_type")).toInt()
-                                                                 : defaultDeviceType;
-    item.type = o.value(QStringLiteral("type")).toInt();
-    const qint64 ms = QString::number(o.value(QStringLiteral("time")).toDouble(), 'f', 0).toLongLong();
-    item.time = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("hh:mm:ss"));
-    return true;
-}
-
 QString FinishNotice(int role, const QString& name)
 {
     if (role == 1)

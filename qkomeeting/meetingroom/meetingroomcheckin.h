@@ -2,6 +2,8 @@
 // participants, the status tag over the room, and the rules they follow.
 #pragma once
 
+#include "checkinentry.h"
+
 #include <komeetingdll/sdksignal.h>
 
 #include <QImage>
@@ -18,16 +20,6 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-struct CheckInItemInfo {
-    QString nick;
-    QString contact;
-    QString time; // "hh:mm:ss"
-    QString uuid;
-    int deviceType = 0;
-    int type = 0; // 1: a screen device
-    QRect rect;   // the row at the last paint
-};
-
 namespace checkin {
 
 constexpr int kRowHeight = 45;
@@ -38,10 +30,6 @@ DeviceIcon IconFor(int type, int deviceType);
 // The thumb's height for n rows in a view of `height` pixels; above the
 // height (no thumb) when the rows fit.
 int ThumbHeight(int height, int rows);
-
-// One entry read from a sign-in text; false for a text that is no JSON.
-// Without "device_type" the entry takes `defaultDeviceType`.
-bool ParseEntry(const QString& text, CheckInItemInfo& item, int defaultDeviceType);
 
 // The finish notice by the role of who ended it.
 QString FinishNotice(int role, const QString& name);

@@ -1,6 +1,7 @@
 // libFuzzer target for what the meeting room reads from outside: the
-// discussion texts of the server and the whiteboard host's records. The
-// first byte picks the reader, the rest is its input.
+// discussion texts and sign-in entries of the server and the whiteboard
+// host's records. The first byte picks the reader, the rest is its input.
+#include "checkinentry.h"
 #include "groupdiscussionrecords.h"
 
 #include <Slatehost/roomprotocol.h>
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray text(reinterpret_cast<const char*>(body), int(length));
     // Names pass as they are: the library's deciphering is not under test.
     const groupdiscuss::NameDecipher plain = [](const QString& name) { return name; };
-    switch (which % 12) {
+    switch (which % 13) {
     case 0: {
         GroupDiscussInfo info;
         groupdiscuss::ApplyInfoText(text, info);
@@ -76,9 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         room::DecodeToastText(body, length);
         room::DecodeNickname(body, length);
         break;
-    default:
+    case 11:
         room::DecodeSnapshotRequest(body, length);
         break;
+    default: {
+        CheckInItemInfo item;
+        checkin::ParseEntry(QString::fromUtf8(text), item, 0);
+        break;
+    }
     }
     return 0;
 }

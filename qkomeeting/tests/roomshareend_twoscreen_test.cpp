@@ -1,11 +1,13 @@
-// Another participant's screen share ends while this client shows the
-// meeting over two monitors: the room goes back to its own display and the
-// second-screen window covers the other one again.
+// Another participant's share while this client shows the meeting over two
+// monitors: when a screen share ends, the room goes back to its own display
+// and the second-screen window covers the other one again; a board share
+// leaves the first display to the board.
 #include "ckosignallistener.h"
 #include "extendscreendlg.h"
 #include "extendscreenmanager.h"
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
+#include "testenv.h"
 #include "thisclient.h"
 #include "twomonitorsfixture.h"
 
@@ -13,14 +15,19 @@
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/sharemanager.h>
+#include <platform/qt/qtmessagepump.h>
+#include <testsupport/temphome.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -125,6 +132,52 @@ TEST_F(RoomShareEndDisplaysTest, OutsideDualModeTheRoomStaysWhereItIs)
     EXPECT_EQ(ScreenOf(room), second);
     EXPECT_EQ(room->pos(), before);
     EXPECT_FALSE(window->isVisible());
+}
+
+// Another's board share on two displays: the start of the board's host puts
+// the room on the second display, centred, and the first is the board's.
+TEST_F(RoomShareEndDisplaysTest, AnothersBoardOnTwoDisplaysLeavesTheFirstToTheBoard)
+{
+    ASSERT_TRUE(platform::InstallQtMessagePump());
+    km::test::TempDir programs;
+    km::test::TempDir store;
+    const QString bin = QString::fromStdString(km::test::binDir() + "/KoMeeting_testboardhost");
+    const QString folder = QString::fromStdString(programs.path());
+    ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
+    ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/SlatehostV1")));
+    MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(folder);
+    MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+    CGlobal::Instance().SetStoreDirectory(QString::fromStdString(store.path()));
+    char* key = CKoSignalHelper::GetInstance().m_requestMeetingInfo.board_service_key;
+    const size_t keySize = sizeof CKoSignalHelper::GetInstance().m_requestMeetingInfo.board_service_key;
+    std::memset(key, 0, keySize);
+    std::strncpy(key, "k-twodisplays", keySize - 1);
+    setenv("KM_TESTHOST_SCRIPT", "", 1);
+
+    manager->SetUserDualMode(true);
+    ASSERT_EQ(manager->GetDisplayMode(), ExtendScreenManager::DisplayMode_Extend);
+    manager->SetMeetingRoomOnPrimary(true);
+    room->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(30, 30));
+    ASSERT_TRUE(SpinUntil([&] { return ScreenOf(room) == QGuiApplication::primaryScreen(); }));
+    CGlobal::Instance().SetOtherShareBoard(true);
+
+    room->StartupWhiteBoard(false);
+    const bool started = room->IsWhiteboardRunning();
+    const bool moved = started && SpinUntil([&] { return ScreenOf(room) == second; });
+    const QRect placed = room->geometry();
+    room->TerminateProcessShareBoard();
+    MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(QString());
+    if (!MeetingRoomDialog::WhiteboardSaveFolderName().isEmpty())
+        QDir(MeetingRoomDialog::WhiteboardSaveFolderName()).removeRecursively();
+    MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+    std::memset(key, 0, keySize);
+    unsetenv("KM_TESTHOST_SCRIPT");
+    CGlobal::Instance().SetOtherShareBoard(false);
+
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(moved) << "room at " << placed.x() << "," << placed.y();
+    EXPECT_TRUE(placed.contains(second->availableGeometry().center()));
+    EXPECT_FALSE(window->isVisible()) << "the second-screen window gives the board's display away";
 }
 
 } // namespace

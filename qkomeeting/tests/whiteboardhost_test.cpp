@@ -5,8 +5,10 @@
 #include "hextext.h"
 #include "koboardhelper.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
 #include "recordingrtc.h"
 #include "testenv.h"
+#include "toolbarwidget.h"
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
 #include "dlgwhiteboardannotationauth.h"
@@ -558,6 +560,44 @@ TEST_F(RoomWhiteboardTest, BoardClosedByTheHostEndsHostAndShare)
     EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndMenuBar, nullptr);
     EXPECT_TRUE(room.UnshareWhiteboardWndList().empty()) << "a whiteboard share keeps no window out of the capture";
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
+}
+
+} // namespace
+
+namespace {
+
+// The board left in a host over another participant's share resets the
+// room's share state too: the tool bar leaves its floating place over the
+// share for its row below the video.
+TEST_F(RoomWhiteboardTest, BoardClosedOverAnothersShareResetsTheShareState)
+{
+    const struct {
+        const char* name;
+        bool annotate;
+        bool otherScreen;
+        bool otherBoard;
+    } cases[] = {
+        {"a layer over another's screen share", true, true, false},
+        {"another's board share", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGlobal::Instance().SetOtherShareScreen(c.otherScreen);
+        CGlobal::Instance().SetOtherShareBoard(c.otherBoard);
+        setenv("KM_TESTHOST_SCRIPT", "2:0", 1);
+        MeetingRoomDialog room;
+        room.LayoutForShareState(true);
+        ASSERT_TRUE(room.form().toolbarWidget->IsFloatStyle());
+        room.StartupWhiteBoard(c.annotate);
+        ASSERT_TRUE(room.IsWhiteboardRunning());
+        ASSERT_TRUE(SpinUntil([&] { return !room.IsWhiteboardRunning(); }, 3000)) << Report();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(room.form().toolbarWidget->IsFloatStyle()) << "the share state was not reset";
+        EXPECT_FALSE(CGlobal::Instance().IsOtherShareBoard());
+        EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndCanvas, nullptr);
+    }
+    CGlobal::Instance().SetOtherShareScreen(false);
+    CGlobal::Instance().SetOtherShareBoard(false);
 }
 
 } // namespace
