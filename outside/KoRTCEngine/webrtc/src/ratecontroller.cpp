@@ -238,9 +238,9 @@ void RateController::update(int64_t nowMs, double receivedBps)
             m_capacityBps = 0; // the link widened
         const bool nearCapacity = m_capacityBps > 0 && m_estimate > kNearCapacity * m_capacityBps;
         // Back up to where the link gave way briskly; past it only slowly,
-        // so the queue a few per cent too much builds is seen before it is
-        // long (at the creep's pace it was full, sound and all, first).
-        // A give-way long past says little of the link now: creep as before.
+        // so the queue a few per cent too much builds is seen while it is
+        // short (at the brisk pace it fills, sound and all, before it shows).
+        // A give-way long past says little of the link now: the brisk pace.
         const bool probing = nearCapacity && m_estimate >= m_capacityBps && nowMs - m_lastDecreaseMs < kProbeForMs;
         const double creepBpsPerS = probing ? kProbePerS * m_capacityBps : kCreepBpsPerS;
         double grown = nearCapacity ? m_estimate + creepBpsPerS * double(dtMs) / 1000.0
