@@ -216,9 +216,7 @@ struct Gen;
 // packets wait on the track's own streaming thread (appsrc queues the
 // frames before it, so the caller never waits). Sound is not paced.
 struct Pacer {
-    // Near the link's rate: a burst at a multiple of it queues on the link
-    // ahead of the sound, which goes out unpaced.
-    static constexpr double kFactor = 1.5;
+    static constexpr double kFactor = 2.5;
     static constexpr int64_t kMostDelayUs = 250000; // a packet waits no longer
     std::mutex mutex;
     std::condition_variable cv;
