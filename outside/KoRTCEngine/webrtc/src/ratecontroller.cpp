@@ -34,6 +34,7 @@ constexpr double kNearCapacity = 0.9;      // of the rate the link last gave way
 constexpr double kCreepBpsPerS = 80000.0;  // growth there, up to that rate
 constexpr double kProbePerS = 0.015;       // of that rate, the growth past it
 constexpr int64_t kProbeForMs = 10000;     // since the link last gave way
+constexpr double kProbeDoublesS = 4.0;     // the probe's growth doubles after this long past it
 constexpr double kForgetCapacityAbove = 1.1; // past the rate the link last gave way at by this much: it widened
 constexpr double kHighLossPct = 10.0;      // cut above this
 constexpr double kLowLossPct = 2.0;        // grow only below this
@@ -241,8 +242,15 @@ void RateController::update(int64_t nowMs, double receivedBps)
         // so the queue a few per cent too much builds is seen while it is
         // short (at the brisk pace it fills, sound and all, before it shows).
         // A give-way long past says little of the link now: the brisk pace.
+        // The longer it goes past without a queue, the likelier the link
+        // widened: the probe speeds up.
         const bool probing = nearCapacity && m_estimate >= m_capacityBps && nowMs - m_lastDecreaseMs < kProbeForMs;
-        const double creepBpsPerS = probing ? kProbePerS * m_capacityBps : kCreepBpsPerS;
+        if (!probing)
+            m_probeSinceMs = -1;
+        else if (m_probeSinceMs < 0)
+            m_probeSinceMs = nowMs;
+        const double probeS = probing ? double(nowMs - m_probeSinceMs) / 1000.0 : 0;
+        const double creepBpsPerS = probing ? kProbePerS * m_capacityBps * (1.0 + probeS / kProbeDoublesS) : kCreepBpsPerS;
         double grown = nearCapacity ? m_estimate + creepBpsPerS * double(dtMs) / 1000.0
                                     : m_estimate * std::pow(1.0 + kIncreasePerS, double(dtMs) / 1000.0);
         if (nearCapacity && m_estimate < m_capacityBps)

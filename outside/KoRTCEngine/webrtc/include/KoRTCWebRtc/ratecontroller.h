@@ -119,6 +119,7 @@ private:
     int64_t m_aboveSinceMs = -1;       // the estimate has been enough for the step above since then
     double m_rttMs = 100;
     double m_capacityBps = 0;          // what got through when the link last gave way
+    int64_t m_probeSinceMs = -1;       // past that rate since then
 };
 
 } // namespace kortc::webrtc
