@@ -21,6 +21,7 @@ constexpr double kDeltaPackets = 40.0;
 constexpr double kQueueOverMs = 80.0;
 constexpr double kGrowthMemoryMs = 3000.0;
 constexpr double kGrowthOverMs = 40.0;     // the summed growth: a queue this long builds
+constexpr double kQueueShortfall = 0.985;  // ...while the far end gets less than this share of what was sent
 constexpr double kDrainingDeltaMs = 0.3;   // the smoothed growth below minus this: the queue drains
 constexpr double kQueueFullMs = 250.0;     // past this a grown queue counts even when steady
 constexpr int64_t kTrendWindowMs = 1000;   // the loss and rate figures cover this
@@ -148,7 +149,10 @@ void RateController::OnTransportFeedback(const TransportFeedback& f)
         m_lastFeedbackGrowthMs = f.atMs;
         m_growthMs = std::max(0.0, m_growthMs * std::exp(-dt / kGrowthMemoryMs) + f.deltaOfDeltaMs * f.packets);
     }
-    const bool growing = m_growthMs > kGrowthOverMs && m_deltaOfDeltaMs > -kDrainingDeltaMs;
+    // A queue filling on the link lets through less than is sent; a loaded
+    // host's late reads only move the delay.
+    const bool shortOfSent = m_sentBps > 0 && m_receivedBps < kQueueShortfall * m_sentBps * (1.0 - m_lossPct / 100.0);
+    const bool growing = m_growthMs > kGrowthOverMs && m_deltaOfDeltaMs > -kDrainingDeltaMs && shortOfSent;
     const bool queueOver = queueOverused(f.atMs) || growing;
     const Usage raw = m_deltaOfDeltaMs > kOveruseDeltaMs || queueOver ? Usage::Over
         : m_deltaOfDeltaMs < -kOveruseDeltaMs                         ? Usage::Under

@@ -228,21 +228,25 @@ TEST(RateController, LateFeedbackOfOneQueueCutsToTheLinkNotBelow)
 
 // A queue that fills only a few per cent past the link grows the delay by
 // a fraction of a millisecond a packet, too little for the smoothed growth
-// alone, but it adds up to hundreds of ms within seconds: it is overuse. The
-// same growth taken back (jitter) or falling is not.
+// alone, but it adds up to hundreds of ms within seconds, and the far end
+// gets that much less than is sent: it is overuse. The same growth taken
+// back (jitter), falling, or with all that is sent arriving (a loaded
+// host's late reads) is not.
 TEST(RateController, ASlowlyFillingQueueIsOveruse)
 {
     struct Case {
         const char* name;
-        double dodMs[2]; // each packet's growth, odd and even feedbacks in turn
-        bool over;       // within 3 s
+        double dodMs[2];    // each packet's growth, odd and even feedbacks in turn
+        double receivedBps; // of 1 Mbit/s sent
+        bool over;          // within 3 s
     } cases[] = {
-        {"3 % past the link", {0.3, 0.3}, true},
-        {"6 % past the link", {0.6, 0.6}, true},
-        {"steady", {0.0, 0.0}, false},
-        {"draining", {-0.3, -0.3}, false},
-        {"jitter: 20 ms late, then early again", {2.0, -2.0}, false},
-        {"small jitter around a steady queue", {0.4, -0.4}, false},
+        {"3 % past the link", {0.3, 0.3}, 970000, true},
+        {"6 % past the link", {0.6, 0.6}, 940000, true},
+        {"growing, yet all that is sent arrives", {0.6, 0.6}, 1000000, false},
+        {"steady", {0.0, 0.0}, 970000, false},
+        {"draining", {-0.3, -0.3}, 970000, false},
+        {"jitter: 20 ms late, then early again", {2.0, -2.0}, 970000, false},
+        {"small jitter around a steady queue", {0.4, -0.4}, 970000, false},
     };
     for (const auto& c : cases) {
         RateController rc;
@@ -254,7 +258,7 @@ TEST(RateController, ASlowlyFillingQueueIsOveruse)
             f.atMs = ms += 100;
             f.packets = 10; // a 1 Mbit/s link's in 100 ms
             f.sentBps = 1000000;
-            f.receivedBps = 1000000;
+            f.receivedBps = c.receivedBps;
             f.deltaOfDeltaMs = c.dodMs[i % 2];
             rc.OnTransportFeedback(f);
             if (rc.DelayUsage() == RateController::Usage::Over)
