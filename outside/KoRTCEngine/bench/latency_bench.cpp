@@ -11,7 +11,8 @@
 // run.
 //
 //   KoRTCEngine_bench                 the loopback run above
-//   KoRTCEngine_bench --net [names]   the network mode (bench/netmode.cpp)
+//   KoRTCEngine_bench --net [names] [--compare OTHER_KORTC_PEER [--rounds N]]
+//                                     the network mode (bench/netmode.cpp)
 
 #include "engine.h"
 #include "netmode.h"

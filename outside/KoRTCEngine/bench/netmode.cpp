@@ -355,7 +355,7 @@ struct Result {
 };
 
 Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, const std::vector<int16_t>& speech,
-              int extraPeers = 0)
+              int extraPeers = 0, const std::string& senderProgram = {})
 {
     Result r;
     r.width = width;
@@ -425,7 +425,8 @@ Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, con
                            {"KORTC_PEER_SERVICE_KEY", key}};
     options.errorFile = lab.folder.file("sender.log");
     km::test::ChildProcess peer("/usr/sbin/ip",
-                                {"netns", "exec", lab.net->ns('a'), km::test::binDir() + "/kortc_peer", room, "u2",
+                                {"netns", "exec", lab.net->ns('a'),
+                                 senderProgram.empty() ? km::test::binDir() + "/kortc_peer" : senderProgram, room, "u2",
                                  std::to_string((sc.seconds + 8) * 1000), "av", std::to_string(code), "30"},
                                 options);
     std::string line;
@@ -606,10 +607,92 @@ void Stall(km::test::NetLab& net, char host, bool tcpToo, double seconds, std::v
     lengths.push_back(seconds);
 }
 
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+// Each second's sent rate averaged from `from` on (seconds into the run).
+double MeanSentFrom(const Result& r, size_t from)
+{
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = from; i < r.sentKbps.size(); ++i, ++n)
+        sum += r.sentKbps[i];
+    return n ? sum / double(n) : 0;
+}
+
+// The same scenario with another build's sender and with this one's, round
+// after round in turn (so both see the same machine), then each figure's
+// median beside the other's and their ratio.
+void Compare(const Scenario& sc, bool sfu, const std::string& otherSender, int rounds, const std::vector<int16_t>& speech)
+{
+    const char* road = sfu ? "SFU" : "relay";
+    std::vector<Result> runs[2];
+    for (int round = 0; round < rounds; ++round)
+        for (int which = 0; which < 2; ++which) {
+            const Result r = RunOne(sc, sfu, 112, 1280, 720, speech, 0, which == 0 ? otherSender : std::string());
+            std::printf("  round %d, %s sender:\n", round + 1, which == 0 ? "other" : "this");
+            Print(r, road);
+            std::fflush(stdout);
+            if (r.ran)
+                runs[which].push_back(r);
+        }
+    if (runs[0].empty() || runs[1].empty()) {
+        std::printf("  %s: too few runs to compare (%zu and %zu)\n", road, runs[0].size(), runs[1].size());
+        return;
+    }
+    struct Figure {
+        const char* name;
+        double (*of)(const Result&);
+    } figures[] = {
+        {"capture->render p95 (ms)", [](const Result& r) { return r.latency.p95; }},
+        {"capture->render median (ms)", [](const Result& r) { return r.latency.median; }},
+        {"speech at one lag", [](const Result& r) { return r.speech; }},
+        {"speech piece by piece", [](const Result& r) { return r.speechPieces; }},
+        {"longest freeze (s)", [](const Result& r) { return r.longestFreeze; }},
+        {"pictures shown per s", [](const Result& r) { return r.shownPerSecond; }},
+        {"sent kbit/s from the 9th s", [](const Result& r) { return MeanSentFrom(r, 8); }},
+    };
+    std::printf("  %s, median of %zu runs each: other sender / this sender (ratio this/other)\n", road, runs[0].size());
+    for (const auto& f : figures) {
+        std::vector<double> v[2];
+        for (int which = 0; which < 2; ++which)
+            for (const auto& r : runs[which])
+                v[which].push_back(f.of(r));
+        const double a = Median(v[0]), b = Median(v[1]);
+        std::printf("    %-28s %8.2f / %8.2f", f.name, a, b);
+        if (a != 0)
+            std::printf("  (%.2f)", b / a);
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
-int RunNetworkMode(const std::vector<std::string>& only)
+int RunNetworkMode(const std::vector<std::string>& arguments)
 {
+    // --compare PATH: each scenario also with the sender at PATH (another
+    // build's kortc_peer), --rounds N times each.
+    std::vector<std::string> only;
+    std::string otherSender;
+    int rounds = 3;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--compare" && i + 1 < arguments.size())
+            otherSender = arguments[++i];
+        else if (arguments[i] == "--rounds" && i + 1 < arguments.size())
+            rounds = std::max(1, std::atoi(arguments[++i].c_str()));
+        else
+            only.push_back(arguments[i]);
+    }
+    if (!otherSender.empty() && ::access(otherSender.c_str(), X_OK) != 0) {
+        std::printf("network mode: %s is no program to compare with\n", otherSender.c_str());
+        return 1;
+    }
     if (::geteuid() != 0) {
         std::printf("network mode skipped: network namespaces need root\n");
         return 0;
@@ -680,6 +763,11 @@ int RunNetworkMode(const std::vector<std::string>& only)
         std::printf("%s — %s\n", sc.name.c_str(), sc.target.c_str());
         std::fflush(stdout);
         const bool six = sc.name == "six";
+        if (!otherSender.empty() && !six) {
+            for (const bool sfu : {true, false})
+                Compare(sc, sfu, otherSender, rounds, speech);
+            continue;
+        }
         for (const bool sfu : {true, false}) {
             const Result r = six ? RunOne(sc, sfu, 108, 640, 360, speech, 4) : RunOne(sc, sfu, 112, 1280, 720, speech);
             Print(r, sfu ? "SFU" : "relay");

@@ -19,6 +19,9 @@ constexpr double kOveruseDeltaMs = 1.0;
 // on many (the SFU's, some 30 packets) tells a growing queue at once.
 constexpr double kDeltaPackets = 40.0;
 constexpr double kQueueOverMs = 80.0;
+constexpr double kGrowthMemoryMs = 3000.0;
+constexpr double kGrowthOverMs = 40.0;     // the summed growth: a queue this long builds
+constexpr double kQueueShortfall = 0.985;  // ...while the far end gets less than this share of what was sent
 constexpr double kDrainingDeltaMs = 0.3;   // the smoothed growth below minus this: the queue drains
 constexpr double kQueueFullMs = 250.0;     // past this a grown queue counts even when steady
 constexpr int64_t kTrendWindowMs = 1000;   // the loss and rate figures cover this
@@ -29,7 +32,10 @@ constexpr double kDecreaseFactor = 0.85;   // of what got through, on overuse
 constexpr double kIncreasePerS = 0.08;     // multiplicative growth while normal
 constexpr int64_t kHoldAfterDecreaseMs = 500;
 constexpr double kNearCapacity = 0.9;      // of the rate the link last gave way at
-constexpr double kCreepBpsPerS = 80000.0;  // growth there
+constexpr double kCreepBpsPerS = 80000.0;  // growth there, up to that rate
+constexpr double kProbePerS = 0.015;       // of that rate, the growth past it
+constexpr int64_t kProbeForMs = 10000;     // since the link last gave way
+constexpr double kProbeDoublesS = 4.0;     // the probe's growth doubles after this long past it
 constexpr double kForgetCapacityAbove = 1.1; // past the rate the link last gave way at by this much: it widened
 constexpr double kHighLossPct = 10.0;      // cut above this
 constexpr double kLowLossPct = 2.0;        // grow only below this
@@ -134,7 +140,20 @@ void RateController::OnTransportFeedback(const TransportFeedback& f)
             receivedBps = std::min(receivedBps, m_sentBps);
         m_receivedBps = receivedBps;
     }
-    const bool queueOver = queueOverused(f.atMs);
+    // The delay growth the far end saw, summed with a memory of about
+    // kGrowthMemoryMs: a queue that fills slowly (a few per cent past the
+    // link) grows the one-way delay by too little per packet for the
+    // smoothed growth to tell, but adds up. A drain takes it back down.
+    if (f.packets > 0) {
+        const double dt = m_lastFeedbackGrowthMs < 0 ? 0 : double(std::max<int64_t>(0, f.atMs - m_lastFeedbackGrowthMs));
+        m_lastFeedbackGrowthMs = f.atMs;
+        m_growthMs = std::max(0.0, m_growthMs * std::exp(-dt / kGrowthMemoryMs) + f.deltaOfDeltaMs * f.packets);
+    }
+    // A queue filling on the link lets through less than is sent; a loaded
+    // host's late reads only move the delay.
+    const bool shortOfSent = m_sentBps > 0 && m_receivedBps < kQueueShortfall * m_sentBps * (1.0 - m_lossPct / 100.0);
+    const bool growing = m_growthMs > kGrowthOverMs && m_deltaOfDeltaMs > -kDrainingDeltaMs && shortOfSent;
+    const bool queueOver = queueOverused(f.atMs) || growing;
     const Usage raw = m_deltaOfDeltaMs > kOveruseDeltaMs || queueOver ? Usage::Over
         : m_deltaOfDeltaMs < -kOveruseDeltaMs                         ? Usage::Under
                                                                       : Usage::Normal;
@@ -215,14 +234,31 @@ void RateController::update(int64_t nowMs, double receivedBps)
             m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * base : base;
             m_estimate = std::min(m_estimate, kDecreaseFactor * base);
             m_lastDecreaseMs = nowMs;
+            // The growth so far is answered; what builds after the cut counts anew.
+            m_growthMs = 0;
         }
     } else if (m_usage == Usage::Normal && m_lossPct < kLowLossPct && dtMs > 0
                && nowMs - m_lastDecreaseMs >= kHoldAfterDecreaseMs) {
         if (m_capacityBps > 0 && m_estimate > kForgetCapacityAbove * m_capacityBps)
             m_capacityBps = 0; // the link widened
         const bool nearCapacity = m_capacityBps > 0 && m_estimate > kNearCapacity * m_capacityBps;
-        const double grown = nearCapacity ? m_estimate + kCreepBpsPerS * double(dtMs) / 1000.0
-                                          : m_estimate * std::pow(1.0 + kIncreasePerS, double(dtMs) / 1000.0);
+        // Back up to where the link gave way briskly; past it only slowly,
+        // so the queue a few per cent too much builds is seen while it is
+        // short (at the brisk pace it fills, sound and all, before it shows).
+        // A give-way long past says little of the link now: the brisk pace.
+        // The longer it goes past without a queue, the likelier the link
+        // widened: the probe speeds up.
+        const bool probing = nearCapacity && m_estimate >= m_capacityBps && nowMs - m_lastDecreaseMs < kProbeForMs;
+        if (!probing)
+            m_probeSinceMs = -1;
+        else if (m_probeSinceMs < 0)
+            m_probeSinceMs = nowMs;
+        const double probeS = probing ? double(nowMs - m_probeSinceMs) / 1000.0 : 0;
+        const double creepBpsPerS = probing ? kProbePerS * m_capacityBps * (1.0 + probeS / kProbeDoublesS) : kCreepBpsPerS;
+        double grown = nearCapacity ? m_estimate + creepBpsPerS * double(dtMs) / 1000.0
+                                    : m_estimate * std::pow(1.0 + kIncreasePerS, double(dtMs) / 1000.0);
+        if (nearCapacity && m_estimate < m_capacityBps)
+            grown = std::min(grown, m_capacityBps);
         // Never run far ahead of what the far end really receives.
         const double limit = receivedBps > 0 ? 1.5 * receivedBps + 100000.0 : grown;
         m_estimate = std::max(m_estimate, std::min(grown, limit));

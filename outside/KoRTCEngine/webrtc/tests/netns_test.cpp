@@ -215,10 +215,11 @@ protected:
 
 constexpr const char* kDelay = "-d 20+5"; // each wire, each way: about 40 ms round trip
 
-// Set aside while its open fault is looked for: some seconds after the cap
-// the target climbs back to within 40 kbit/s of the 1 Mbit/s wire (997,547
-// bps seen), more than the wire takes with the packets' overhead.
-TEST_F(WireTest, DISABLED_AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
+// Some seconds after the cap the target once climbed back to within 40
+// kbit/s of the 1 Mbit/s wire, more than the wire takes with the packets'
+// overhead: the rate crept past where the link had given way faster than a
+// slowly filling queue showed.
+TEST_F(WireTest, AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
 {
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 40));
     // First an open wire, the publisher sending above what the cap will be.

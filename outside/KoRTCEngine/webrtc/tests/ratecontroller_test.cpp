@@ -226,6 +226,82 @@ TEST(RateController, LateFeedbackOfOneQueueCutsToTheLinkNotBelow)
     }
 }
 
+// A queue that fills only a few per cent past the link grows the delay by
+// a fraction of a millisecond a packet, too little for the smoothed growth
+// alone, but it adds up to hundreds of ms within seconds, and the far end
+// gets that much less than is sent: it is overuse. The same growth taken
+// back (jitter), falling, or with all that is sent arriving (a loaded
+// host's late reads) is not.
+TEST(RateController, ASlowlyFillingQueueIsOveruse)
+{
+    struct Case {
+        const char* name;
+        double dodMs[2];    // each packet's growth, odd and even feedbacks in turn
+        double receivedBps; // of 1 Mbit/s sent
+        bool over;          // within 3 s
+    } cases[] = {
+        {"3 % past the link", {0.3, 0.3}, 970000, true},
+        {"6 % past the link", {0.6, 0.6}, 940000, true},
+        {"growing, yet all that is sent arrives", {0.6, 0.6}, 1000000, false},
+        {"steady", {0.0, 0.0}, 970000, false},
+        {"draining", {-0.3, -0.3}, 970000, false},
+        {"jitter: 20 ms late, then early again", {2.0, -2.0}, 970000, false},
+        {"small jitter around a steady queue", {0.4, -0.4}, 970000, false},
+    };
+    for (const auto& c : cases) {
+        RateController rc;
+        int64_t ms = 0;
+        int overAtMs = -1;
+        const int start = rc.EstimateBps();
+        for (int i = 0; i < 30 && overAtMs < 0; ++i) {
+            TransportFeedback f;
+            f.atMs = ms += 100;
+            f.packets = 10; // a 1 Mbit/s link's in 100 ms
+            f.sentBps = 1000000;
+            f.receivedBps = c.receivedBps;
+            f.deltaOfDeltaMs = c.dodMs[i % 2];
+            rc.OnTransportFeedback(f);
+            if (rc.DelayUsage() == RateController::Usage::Over)
+                overAtMs = int(ms);
+        }
+        EXPECT_EQ(overAtMs >= 0, c.over) << c.name << ": over at " << overAtMs << " ms";
+        if (c.over)
+            EXPECT_LT(rc.EstimateBps(), start) << c.name << ": no cut";
+    }
+}
+
+// Once the link has given way, the rate goes back up to where it did and
+// past it only slowly: creeping on at the pace it comes back with, it ran
+// well past the link (16 % seen) before the queue told, with the queue full.
+TEST(RateController, StaysNearALinkThatGaveWay)
+{
+    struct Case {
+        double capacityBps;
+        int maxQueueMs;
+    } cases[] = {{900000, 500}, {900000, 1000}, {600000, 500}, {2000000, 500}};
+    for (const auto& c : cases) {
+        RateController rc;
+        SimLink link{c.capacityBps};
+        link.maxQueueMs = c.maxQueueMs;
+        Feed feed;
+        double most = 0, sum = 0, worstQueueMs = 0;
+        int counted = 0;
+        for (int i = 0; i < 600; ++i) {
+            feed.step(rc, link);
+            if (feed.ms <= 10000)
+                continue;
+            most = std::max(most, double(rc.EstimateBps()));
+            sum += rc.EstimateBps();
+            counted++;
+            worstQueueMs = std::max(worstQueueMs, link.queueMs);
+        }
+        const std::string where = std::to_string(int(c.capacityBps)) + " bps, " + std::to_string(c.maxQueueMs) + " ms queue";
+        EXPECT_LT(most, 1.08 * c.capacityBps) << where;
+        EXPECT_GT(sum / counted, 0.85 * c.capacityBps) << where << ": gave away much of the link";
+        EXPECT_LT(worstQueueMs, 150) << where;
+    }
+}
+
 TEST(RateController, RecoversAfterTheCapIsLifted)
 {
     RateController rc;

@@ -92,6 +92,8 @@ private:
 
     double m_estimate;                 // whole link (bps)
     double m_deltaOfDeltaMs = 0;       // smoothed growth of the delay per packet
+    double m_growthMs = 0;             // the delay growth the far end saw of late, summed
+    int64_t m_lastFeedbackGrowthMs = -1;
     double m_minRttMs = -1;            // the round trip of an empty queue
     double m_queueMs = 0;              // the round trip beyond it, at the last report
     bool m_queueGrowing = false;       // the last report found the queue longer than the one before
@@ -117,6 +119,7 @@ private:
     int64_t m_aboveSinceMs = -1;       // the estimate has been enough for the step above since then
     double m_rttMs = 100;
     double m_capacityBps = 0;          // what got through when the link last gave way
+    int64_t m_probeSinceMs = -1;       // past that rate since then
 };
 
 } // namespace kortc::webrtc
