@@ -154,12 +154,14 @@ protected:
     {
         return seat.find(RoleAndName("push button", "全体静音")).has_value();
     }
+    // The panel is open once its search row's "取消" shows (a member whose
+    // microphone is open has no button at the panel's foot).
     bool OpenAttendeePanel(Seat& seat)
     {
         return PressToolBar(seat, "参会者(" + std::to_string(m_inMeeting) + ")",
                             [](const A11yNode& n) { return n.role() == "push button" &&
                                                            (n.name() == "全体静音" || n.name() == "申请发言" ||
-                                                            n.name() == "收回主持人"); });
+                                                            n.name() == "收回主持人" || n.name() == "取消"); });
     }
 
     int m_inMeeting = 0;
@@ -182,12 +184,13 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
         ASSERT_TRUE(Eventually([&] { return seat.windowWith(RoleAndName("label", "发起会议")).has_value(); }))
             << seat.client->label() << " shows no main window";
 
-    // 1. A starts with the camera on, B joins with it off: A sees B's
-    //    avatar, still, where B's own camera would move.
+    // 1. A starts with the camera on, B joins with it off and the
+    //    microphone on (which publishes): A sees B's avatar, still, where
+    //    B's own camera would move.
     StartMeeting(a, true);
     if (HasFatalFailure())
         return;
-    Join(b, false);
+    Join(b, false, true);
     if (HasFatalFailure())
         return;
     std::optional<Json::Value> meeting;
@@ -282,7 +285,7 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
 
     // 4. A hands the host role to B: A's host buttons go, B's come.
     ASSERT_TRUE(OpenAttendeePanel(a));
-    EXPECT_TRUE(ShowsHostButtons(a)) << "A, the host, has no host buttons";
+    EXPECT_TRUE(Eventually([&] { return ShowsHostButtons(a); })) << "A, the host, has no host buttons";
     ASSERT_TRUE(OpenAttendeePanel(b));
     EXPECT_FALSE(ShowsHostButtons(b)) << "B has host buttons before the hand-over";
     ASSERT_TRUE(PressTileMenu(a, b.account, kTransferItem));
