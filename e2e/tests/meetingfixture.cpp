@@ -455,7 +455,7 @@ void MeetingFixture::StartMeeting(Seat& host, std::optional<bool> camera)
     ASSERT_TRUE(Eventually([&] { return host.windowWith(RoleAndName("label", RoomTitle(m_number))).has_value(); }));
 }
 
-void MeetingFixture::Join(Seat& seat, bool camera)
+void MeetingFixture::Join(Seat& seat, bool camera, bool microphone)
 {
     SCOPED_TRACE("join of " + seat.client->label());
     ASSERT_TRUE(Press(seat, RoleAndName("label", "加入会议")));
@@ -466,6 +466,8 @@ void MeetingFixture::Join(Seat& seat, bool camera)
         ASSERT_TRUE(TypeInto(seat, RoleAndName("text", "请输入会议号"), m_number));
     }
     ASSERT_TRUE(Tick(seat, RoleAndName("check box", "摄像头"), camera));
+    if (microphone)
+        ASSERT_TRUE(Tick(seat, RoleAndName("check box", "麦克风"), true));
     ASSERT_TRUE(PressButton(seat, "加入会议"));
 }
 

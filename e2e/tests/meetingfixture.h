@@ -162,8 +162,9 @@ protected:
     // The host starts a meeting and reads its number; its camera as the
     // start page has it unless told.
     void StartMeeting(Seat& host, std::optional<bool> camera = std::nullopt);
-    // The seat joins the meeting by its number, its camera on or off.
-    void Join(Seat& seat, bool camera = true);
+    // The seat joins the meeting by its number, its camera on or off; its
+    // microphone is ticked when asked, else left as the page has it.
+    void Join(Seat& seat, bool camera = true, bool microphone = false);
     // Waits for the seat's room with a tile of each of `accounts`; keeps the
     // room's X window.
     void FindRoom(Seat& seat, const std::vector<Account>& accounts);

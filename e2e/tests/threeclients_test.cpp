@@ -154,12 +154,14 @@ protected:
     {
         return seat.find(RoleAndName("push button", "全体静音")).has_value();
     }
+    // The panel is open once its search row's "取消" shows (a member whose
+    // microphone is open has no button at the panel's foot).
     bool OpenAttendeePanel(Seat& seat)
     {
         return PressToolBar(seat, "参会者(" + std::to_string(m_inMeeting) + ")",
                             [](const A11yNode& n) { return n.role() == "push button" &&
                                                            (n.name() == "全体静音" || n.name() == "申请发言" ||
-                                                            n.name() == "收回主持人"); });
+                                                            n.name() == "收回主持人" || n.name() == "取消"); });
     }
 
     int m_inMeeting = 0;
@@ -182,12 +184,13 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
         ASSERT_TRUE(Eventually([&] { return seat.windowWith(RoleAndName("label", "发起会议")).has_value(); }))
             << seat.client->label() << " shows no main window";
 
-    // 1. A starts with the camera on, B joins with it off: A sees B's
-    //    avatar, still, where B's own camera would move.
+    // 1. A starts with the camera on, B joins with it off and the
+    //    microphone on (which publishes): A sees B's avatar, still, where
+    //    B's own camera would move.
     StartMeeting(a, true);
     if (HasFatalFailure())
         return;
-    Join(b, false);
+    Join(b, false, true);
     if (HasFatalFailure())
         return;
     std::optional<Json::Value> meeting;
@@ -215,9 +218,9 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
     EXPECT_TRUE(TileMoves(c, a.account)) << "C does not see A's camera";
     EXPECT_TRUE(TileStill(c, b.account)) << "C sees a moving picture of B, whose camera is off";
     EXPECT_TRUE(CountsAttendees(a, 3));
-    // No picture of B reached the cloud's forwarder, while A's reach the
-    // others (the media go through the forwarder: with an SFU in its place
-    // the forwarder carries nothing and there is nothing to count).
+    // No video packet of B reached the cloud, while A's reach it: the media
+    // go through the SFU (or, on the relay road, the cloud's forwarder),
+    // and each counts what it took in or passed on.
     {
         std::string room, bUser, aUser;
         for (const Json::Value& r : script().requests("media:enter")) {
@@ -227,24 +230,25 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
             if (body["userName"].asString() == a.account.nickname)
                 aUser = body["userId"].asString();
         }
-        EXPECT_FALSE(bUser.empty()) << "B never entered the media room";
+        ASSERT_FALSE(bUser.empty()) << "B never entered the media room";
+        ASSERT_FALSE(aUser.empty()) << "A never entered the media room";
         const auto pictures = [](const Json::Value& from) { return from["big"].asUInt64() + from["small"].asUInt64(); };
-        Json::Value relay;
-        uint64_t ofA = 0;
-        // A's pictures reach both others a moment after C entered.
-        Eventually([&] {
+        uint64_t ofA = 0, ofB = 0;
+        // A's video reaches the cloud a moment after C entered.
+        Json::Value sfu, relay;
+        EXPECT_TRUE(Eventually([&] {
+            sfu = script().sfuStats(room);
             relay = script().relayStats(room);
-            ofA = 0;
+            ofA = sfu[aUser]["video"].asUInt64();
             for (const auto& member : relay.getMemberNames())
                 ofA += pictures(relay[member]["forwarded"][aUser]);
             return ofA > 0;
-        }, std::chrono::seconds(10));
-        uint64_t ofB = 0;
+        })) << "the cloud counted no video of A: " << sfu.toStyledString();
+        ofB = sfu[bUser]["video"].asUInt64();
         for (const auto& member : relay.getMemberNames())
             ofB += pictures(relay[member]["forwarded"][bUser]);
-        EXPECT_EQ(ofB, 0u) << "pictures of B, whose camera is off, went through the cloud";
-        if (ofA == 0)
-            std::cout << "[ NOTE ] the cloud's forwarder carried no pictures: media go through the SFU\n";
+        EXPECT_EQ(ofB, 0u) << "video packets of B, whose camera is off, reached the cloud";
+        std::cout << "[ MEDIA    ] the cloud took in " << ofA << " video packets of A, " << ofB << " of B" << std::endl;
     }
     KeepAll("02");
 
@@ -281,7 +285,7 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
 
     // 4. A hands the host role to B: A's host buttons go, B's come.
     ASSERT_TRUE(OpenAttendeePanel(a));
-    EXPECT_TRUE(ShowsHostButtons(a)) << "A, the host, has no host buttons";
+    EXPECT_TRUE(Eventually([&] { return ShowsHostButtons(a); })) << "A, the host, has no host buttons";
     ASSERT_TRUE(OpenAttendeePanel(b));
     EXPECT_FALSE(ShowsHostButtons(b)) << "B has host buttons before the hand-over";
     ASSERT_TRUE(PressTileMenu(a, b.account, kTransferItem));

@@ -47,6 +47,9 @@ AppRegisterDlg::AppRegisterDlg(QWidget* parent) : QDialog(parent)
     framePhone->setGeometry(40, 136, 260, 39);
     QLabel* code86 = LoginPage::Label(framePhone, "labelPhoneCode", QStringLiteral("+ 86"), QRect(-5, 10, 51, 22));
     code86->setStyleSheet(QStringLiteral("color:#2C3037;\n\nfont-size: 14px;\n"));
+    // The label starts 5 px left of its frame, which cuts off what is drawn
+    // there: the text starts at the frame's edge, as on the code login page.
+    code86->setIndent(5);
     auto* countryBox = new QComboBox(framePhone);
     countryBox->setObjectName(QStringLiteral("comboBoxPhoneCode"));
     countryBox->setGeometry(0, 10, 74, 22);

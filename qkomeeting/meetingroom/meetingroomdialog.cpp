@@ -17,6 +17,7 @@
 #include "dualscreensource.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
+#include "roomsmallbuttons.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
@@ -139,7 +140,9 @@ void MeetingRoomDialog::BuildForm()
         b->setCheckable(true);
         b->setAutoExclusive(true);
     }
-    f.pushButtonDrop = NamedButton(f.titleWidget, "pushButtonDrop", QString(), QRect(250, 0, 48, 40));
+    // It paints its own arrow; a plain button here showed as a blank tab.
+    f.pushButtonDrop = Named<WidgetForAttendeeBtnDrop>(f.titleWidget, "pushButtonDrop");
+    f.pushButtonDrop->setGeometry(250, 0, 48, 40);
     f.pushButtonDrop->setIconSize(QSize(20, 20));
 
     f.WidgetAttendeeAndChat = Named<QWidget>(f.frameAttendeeAndChat, "WidgetAttendeeAndChat");

@@ -1847,6 +1847,8 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
         SCOPED_TRACE(c.name);
         const std::string room = std::string("privacy-") + std::to_string(::getpid()) + "-" + c.mode;
         const std::string peerId = std::string("p") + (c.pictures ? "cam" : "mic");
+        localcloud::LocalCloudScript script;
+        ASSERT_TRUE(script.ok());
         Reports reports;
         kortc::Engine engine;
         ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 25));
@@ -1867,10 +1869,19 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
         if (c.pictures) {
             EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)));
         }
+        // What the SFU itself took in from the member: sound always, video
+        // packets only from an opened camera (none for a watcher to miss).
+        Json::Value taken;
+        ASSERT_TRUE(km::test::waitUntil([&] {
+            taken = script.sfuStats(room)[peerId];
+            return taken["audio"].asUInt64() >= 25 && (!c.pictures || taken["video"].asUInt64() >= 10);
+        }, std::chrono::seconds(20))) << "the SFU's count of the member: " << taken.toStyledString();
         if (c.pictures) {
             EXPECT_TRUE(reports.WaitForLine("video " + peerId + " 1"));
         } else {
             EXPECT_EQ(watcher.Count(kBig) + watcher.Count(kSmall), 0u) << "the SFU forwarded pictures of a closed camera";
+            EXPECT_EQ(script.sfuStats(room)[peerId]["video"].asUInt64(), 0u)
+                << "video packets of a closed camera reached the SFU";
             const std::vector<std::string> lines = reports.Lines();
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "video " + peerId + " 1"), 0)
                 << "the room was told of a picture";

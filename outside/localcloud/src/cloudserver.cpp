@@ -939,6 +939,10 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         reply["members"] = m_media->relayStatsOf(body.get("room", "").asString());
         return;
     }
+    if (op == "sfuStats") {
+        reply["members"] = m_media->sfuStatsOf(body.get("room", "").asString());
+        return;
+    }
     if (op == "assistantClose") {
         reply["closed"] = m_assistant->closeAll(body.get("requested", true).asBool());
         return;

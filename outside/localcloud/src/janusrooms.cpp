@@ -15,6 +15,23 @@ constexpr int kMaxPublishers = 64;
 constexpr int kKeepaliveMs = 25000;
 constexpr int kErrorNoSession = 458; // the session timed out
 
+// The packets a medium's incoming statistics count: every counter
+// "packets..." inside them (one per simulcast layer).
+uint64_t Packets(const Json::Value& stats)
+{
+    uint64_t n = 0;
+    if (!stats.isObject())
+        return 0;
+    for (const std::string& name : stats.getMemberNames()) {
+        const Json::Value& v = stats[name];
+        if (v.isObject())
+            n += Packets(v);
+        else if (name.rfind("packets", 0) == 0 && v.isIntegral() && v.asInt64() > 0)
+            n += v.asUInt64();
+    }
+    return n;
+}
+
 Json::Value Tokens(const std::string& token)
 {
     Json::Value list(Json::arrayValue);
@@ -119,12 +136,20 @@ bool JanusRooms::connect(std::string* error)
 
 bool JanusRooms::adminCall(const Json::Value& request, std::string* error)
 {
+    Json::Value ignored;
+    return adminCall(request, ignored, error);
+}
+
+bool JanusRooms::adminCall(const Json::Value& request, Json::Value& answer, std::string* error)
+{
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!connect(error))
             return false;
         kj::Incoming r = CallJanusSync(*m_admin, request);
-        if (!r.isError())
+        if (!r.isError()) {
+            answer = r.data;
             return true;
+        }
         *error = request["janus"].asString() + ": " + r.reason;
         if (r.errorCode != kj::kErrorClosed)
             return false;
@@ -262,6 +287,52 @@ void JanusRooms::release(const std::string& rtcRoom, const std::string& userId, 
     }
     if (room.members.empty())
         m_rooms.erase(it);
+}
+
+Json::Value JanusRooms::receivedOf(const std::string& rtcRoom)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_rooms.find(rtcRoom);
+    if (!m_process || !m_process->running() || it == m_rooms.end())
+        return Json::Value();
+    const std::string& secret = m_process->endpoints().adminSecret;
+    Json::Value out(Json::objectValue);
+    std::string why;
+    Json::Value sessions;
+    if (!adminCall(kj::AdminRequest("list_sessions", "", secret), sessions, &why))
+        return Json::Value();
+    for (const Json::Value& session : sessions["sessions"]) {
+        Json::Value askHandles = kj::AdminRequest("list_handles", "", secret);
+        askHandles["session_id"] = session;
+        Json::Value handles;
+        if (!adminCall(askHandles, handles, &why))
+            continue; // a session that ended meanwhile
+        for (const Json::Value& handle : handles["handles"]) {
+            Json::Value askInfo = kj::AdminRequest("handle_info", "", secret);
+            askInfo["session_id"] = session;
+            askInfo["handle_id"] = handle;
+            Json::Value answer;
+            if (!adminCall(askInfo, answer, &why))
+                continue;
+            const Json::Value& info = answer["info"];
+            const Json::Value& seat = info["plugin_specific"];
+            if (seat["type"].asString() != "publisher" || kj::IdText(seat["room"]) != it->second.id)
+                continue;
+            Json::Value& member = out[kj::IdText(seat["id"])];
+            uint64_t audio = member.get("audio", 0).asUInt64(), video = member.get("video", 0).asUInt64();
+            for (const Json::Value& medium : info["webrtc"]["media"]) {
+                const std::string type = medium["type"].asString();
+                const uint64_t in = Packets(medium["stats"]["in"]);
+                if (type == "audio")
+                    audio += in;
+                else if (type == "video")
+                    video += in;
+            }
+            member["audio"] = Json::UInt64(audio);
+            member["video"] = Json::UInt64(video);
+        }
+    }
+    return out;
 }
 
 } // namespace localcloud

@@ -50,6 +50,11 @@ public:
 
     pid_t pid() const;
 
+    // What the SFU took in from each publisher seat of `rtcRoom`, as its
+    // admin API counts it: {"<userId>": {"audio": packets, "video":
+    // packets}}; null when the SFU or the room is not there.
+    Json::Value receivedOf(const std::string& rtcRoom);
+
 private:
     struct Room {
         std::string id;     // the VideoRoom's
@@ -64,6 +69,7 @@ private:
     bool connect(std::string* error);
     void disconnect();
     bool adminCall(const Json::Value& request, std::string* error);
+    bool adminCall(const Json::Value& request, Json::Value& answer, std::string* error);
     // A VideoRoom request on the cloud's own session; 0 or the refusal's code.
     int roomCall(const Json::Value& body, std::string* error);
 

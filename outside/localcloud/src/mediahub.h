@@ -34,6 +34,9 @@ public:
     // What the forwarder passed to each member of a room, by sender and
     // stream (the scripting interface's look from outside the room).
     Json::Value relayStatsOf(const std::string& room);
+    // What the SFU took in from each member of a room ({"<member>":
+    // {"audio", "video"}} packets); null without the SFU's room.
+    Json::Value sfuStatsOf(const std::string& room);
 
 private:
     using ConnPtr = std::shared_ptr<MediaConnection>;

@@ -43,6 +43,11 @@ MediaHub::MediaHub(CloudServer& cloud) : m_cloud(cloud)
 
 namespace localcloud {
 
+Json::Value MediaHub::sfuStatsOf(const std::string& room)
+{
+    return m_janus->receivedOf(room);
+}
+
 bool MediaHub::admitToSfu(const MediaConnection* conn, const std::string& room, const std::string& userId,
                           Json::Value& answer)
 {

@@ -32,6 +32,8 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -286,6 +288,26 @@ TEST_F(RoomScreensTest, PanelsAndTheMorePanelsWindowsAfterRealClicks)
     ASSERT_TRUE(Click(Bar("toolButtonAttendee")));
     ASSERT_TRUE(SpinUntil([&] { return room->form().frameAttendeeAndChat->isVisible(); }));
     Picture(room, QStringLiteral("room-attendees"));
+    // The drop button at the tabs' edge shows its arrow: light strokes on
+    // the button's own colour in the middle of it.
+    {
+        QWidget* drop = room->form().pushButtonDrop;
+        ASSERT_TRUE(drop->isVisible());
+        const QImage shot = screens::GrabScreen();
+        const QRect arrow(drop->mapToGlobal(QPoint((drop->width() - 16) / 2, (drop->height() - 16) / 2)), QSize(16, 16));
+        std::map<QRgb, int> colours;
+        for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+            for (int x = arrow.left(); x <= arrow.right(); ++x)
+                ++colours[shot.pixel(x, y) & 0xffffffu];
+        const QRgb fill = std::max_element(colours.begin(), colours.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+        int stroke = 0;
+        for (const auto& [colour, n] : colours)
+            if (std::abs(qRed(colour) - qRed(fill)) + std::abs(qGreen(colour) - qGreen(fill)) +
+                    std::abs(qBlue(colour) - qBlue(fill)) > 150)
+                stroke += n;
+        EXPECT_GE(stroke, 8) << "the attendee tab's drop button shows no arrow";
+    }
     ASSERT_TRUE(Click(Bar("toolButtonChat")));
     Picture(room, QStringLiteral("room-chat"));
     ASSERT_TRUE(Click(Bar("toolButtonChat")));

@@ -205,6 +205,12 @@ QRect TextRect(const QWidget* w, int width)
     if (auto* label = qobject_cast<const QLabel*>(w)) {
         align = label->alignment();
         room.adjust(label->margin(), 0, -label->margin(), 0);
+        // The indent moves the text off the edge it is aligned to.
+        const int indent = std::max(0, label->indent());
+        if (align & Qt::AlignRight)
+            room.adjust(0, 0, -indent, 0);
+        else if (!(align & Qt::AlignHCenter))
+            room.adjust(indent, 0, 0, 0);
     } else if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
         align = edit->alignment();
         QStyleOptionFrame option;
@@ -482,9 +488,14 @@ std::vector<Fault> CheckPicture(QWidget* window, const QImage& screen, const std
             if (needed > room + 1)
                 faults.push_back({QStringLiteral("clipped"), path,
                                   QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(room)});
-            // Or cut by a sibling drawn over the text itself.
+            // Or cut by a sibling drawn over the text itself, or by the
+            // edge of its parent (a child is drawn only inside it).
             if (parent) {
                 const QRect inked = TextRect(w, needed).translated(w->pos());
+                if (inked.left() < 0 || inked.right() >= parent->width())
+                    faults.push_back({QStringLiteral("clipped"), path,
+                                      QStringLiteral("\"%1\" runs past the edge of %2")
+                                          .arg(text, PathOf(parent, window))});
                 const QObjectList& siblings = parent->children();
                 for (int i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
                     auto* over = qobject_cast<QWidget*>(siblings[i]);

@@ -195,6 +195,14 @@ Json::Value LocalCloudScript::relayStats(const std::string& room)
     return post("relayStats", body, reply) ? reply.get("members", Json::Value()) : Json::Value();
 }
 
+Json::Value LocalCloudScript::sfuStats(const std::string& room)
+{
+    Json::Value body;
+    body["room"] = room;
+    Json::Value reply;
+    return post("sfuStats", body, reply) ? reply.get("members", Json::Value()) : Json::Value();
+}
+
 int LocalCloudScript::connections(const std::string& peer)
 {
     Json::Value body;

@@ -58,6 +58,10 @@ public:
     // passed on of each sender and stream ({"<member>": {"forwarded":
     // {"<sender>": {"audio", "big", "small", "share"}}}}); null on failure.
     Json::Value relayStats(const std::string& room);
+    // The SFU's record of a room: by member, the packets it took in from
+    // that member's publication ({"<member>": {"audio", "video"}}); null
+    // on failure or without the SFU's room.
+    Json::Value sfuStats(const std::string& room);
     // Board service: closes the board sockets of one board user (every
     // board socket for an empty id); returns how many, -1 on failure.
     int disconnectBoard(const std::string& boardUserId, bool requested);
