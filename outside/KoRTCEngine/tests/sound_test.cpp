@@ -532,10 +532,18 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
     // Listen for a second, muted for a second, then again.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     auto playedSoFar = [this] { return Played("playedB.wav").size(); };
+    auto firstFrames = [&reports] {
+        const auto lines = reports.Lines();
+        return std::count(lines.begin(), lines.end(), std::string("heard a"));
+    };
     engine.MuteRemoteAudio("a", true);
     const size_t mutedFrom = playedSoFar();
+    const auto firstFramesAtTheMute = firstFrames();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const size_t mutedTo = playedSoFar();
+    // What A sends meanwhile is not taken in: it would start A's sound
+    // afresh (and be reported as its first frame) again and again.
+    EXPECT_EQ(firstFrames(), firstFramesAtTheMute) << "A's sound was taken in while muted";
     engine.MuteRemoteAudio("a", false);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     engine.Shutdown();
