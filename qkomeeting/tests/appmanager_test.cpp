@@ -194,7 +194,10 @@ protected:
         const bool started = manager->GetStartupWindow() != nullptr;
         // Gone first, so that a late login answer opens no box.
         manager.reset();
-        EXPECT_TRUE(SettleAccountClient(started));
+        // The start-up's login and its configuration fetch go to the suite's
+        // cloud: on a loaded machine they were still in flight after the
+        // usual 5 s.
+        EXPECT_TRUE(SettleAccountClient(started, 20000));
         CGlobal::m_startType = 0;
     }
     void StartCloud()

@@ -617,8 +617,14 @@ TEST_F(RoomRolesTest, ARenameUnansweredForThreeSecondsIsTold)
         EXPECT_EQ(sent[0].target.customer_id, Other(2).customer.customer_id);
         if (answered)
             room->OnModifyOtherNickName(Other(1).customer, Other(2).customer, QStringLiteral("Renamed"), 0);
-        SpinUntil([] { return false; }, 100);
-        EXPECT_EQ(Tips().contains(QStringLiteral("修改昵称失败，请稍后重试")), !answered) << answered;
+        const QString failed = QStringLiteral("修改昵称失败，请稍后重试");
+        // Unanswered, the tip comes once the delay's timer fired, however
+        // late a loaded machine runs it; answered, none comes past the delay.
+        if (answered)
+            SpinUntil([] { return false; }, 100);
+        else
+            SpinUntil([&] { return Tips().contains(failed); });
+        EXPECT_EQ(Tips().contains(failed), !answered) << answered;
     }
     // The local user renames itself with its own request.
     adapter.events.clear();

@@ -113,6 +113,20 @@ struct Engine::SoundIn {
 
 void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet, int64_t clockOffsetUs)
 {
+    // A member not listened to still sends (the SFU forwards regardless):
+    // its packets are not kept, or the buffer the sound loop drops every
+    // frame would fill again between two frames and, at the unmute, play
+    // what was said during the mute.
+    bool listened;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(user);
+        listened = it != m_remotes.end() && it->second.audio && !it->second.audioMuted && !m_allAudioMuted;
+    }
+    if (!listened) {
+        CountReceived(user, MediaKind::Audio, MediaPacket::kHeaderSize + packet.payload.size(), 0);
+        return;
+    }
     uint64_t lost = 0;
     bool first = false;
     {

@@ -88,9 +88,11 @@ protected:
     }
     std::unique_ptr<km::test::ChildProcess> Peer(const std::string& user, const std::string& table, int stayMs,
                                                  const std::string& mode = "audio",
-                                                 const std::vector<std::pair<std::string, std::string>>& environment = {})
+                                                 const std::vector<std::pair<std::string, std::string>>& environment = {},
+                                                 bool pipeInput = false)
     {
         km::test::ChildProcess::Options options;
+        options.pipeInput = pipeInput;
         options.environment.push_back({"KORTC_DEVICE_TABLE", table});
         for (const auto& e : environment)
             options.environment.push_back(e);
@@ -487,9 +489,11 @@ public:
 // at once when muted here, and comes back when unmuted.
 TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
 {
-    // A long sound, so it runs through mute and unmute.
+    // A long sound, so it runs through mute and unmute however late a busy
+    // machine brings A's first sound (each wait below may take seconds):
+    // A's microphone file and its stay both count from its start.
     std::vector<int16_t> longSpeech;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 12; ++i)
         longSpeech.insert(longSpeech.end(), speechA.begin(), speechA.end());
     const std::string micA = WriteSound("micA.wav", longSpeech);
     const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA + R"("}]})");
@@ -502,7 +506,7 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
     ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     engine.EnterRoom(room.c_str(), "b", 0, "b");
     ASSERT_TRUE(reports.WaitForLine("entered"));
-    auto a = Peer("a", tableA, 9000);
+    auto a = Peer("a", tableA, 0, "audio", {{"KORTC_PEER_LEAVE_ON_INPUT", "1"}}, true);
     ASSERT_TRUE(reports.WaitForLine("audio a 1"));
     ASSERT_TRUE(reports.WaitForLine("heard a")) << "A's media path came up";
     // The engine's sound thread asked for its share of the processor
@@ -532,15 +536,24 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
     // Listen for a second, muted for a second, then again.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     auto playedSoFar = [this] { return Played("playedB.wav").size(); };
+    auto firstFrames = [&reports] {
+        const auto lines = reports.Lines();
+        return std::count(lines.begin(), lines.end(), std::string("heard a"));
+    };
     engine.MuteRemoteAudio("a", true);
     const size_t mutedFrom = playedSoFar();
+    const auto firstFramesAtTheMute = firstFrames();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const size_t mutedTo = playedSoFar();
+    // What A sends meanwhile is not taken in: it would start A's sound
+    // afresh (and be reported as its first frame) again and again.
+    EXPECT_EQ(firstFrames(), firstFramesAtTheMute) << "A's sound was taken in while muted";
     engine.MuteRemoteAudio("a", false);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     engine.Shutdown();
     unsetenv("KORTC_DEVICE_TABLE");
-    a->wait(20000);
+    a->closeInput();
+    EXPECT_EQ(a->wait(20000), 0);
 
     const std::vector<int16_t> played = Played("playedB.wav");
     const size_t settle = kRate / 5; // what was buffered when the mute came
