@@ -1129,12 +1129,14 @@ void PeerLink::Impl::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data)
     if (!caps)
         caps = gst_pad_query_caps(pad, nullptr);
     const GstStructure* s = gst_caps_get_structure(caps, 0);
-    const char* enc = gst_structure_get_string(s, "encoding-name");
-    const bool audio = enc && g_ascii_strcasecmp(enc, "OPUS") == 0;
-    const bool vp8 = enc && g_ascii_strcasecmp(enc, "VP8") == 0;
+    // The name lives in the caps: kept before they go.
+    const char* name = gst_structure_get_string(s, "encoding-name");
+    const std::string enc = name ? name : "?";
+    const bool audio = g_ascii_strcasecmp(enc.c_str(), "OPUS") == 0;
+    const bool vp8 = g_ascii_strcasecmp(enc.c_str(), "VP8") == 0;
     gst_caps_unref(caps);
     if (!audio && !vp8) {
-        self->log(std::string("a received stream of an unknown codec: ") + (enc ? enc : "?"));
+        self->log("a received stream of an unknown codec: " + enc);
         return;
     }
     guint mline = 0;
