@@ -5,12 +5,15 @@
 //   libSDL2: a little of a sound device its driver failed to open.
 //   libqoffscreen (Qt's offscreen platform plugin): its screen, made with
 //   QScreen's constructor, is not freed when the application object goes.
+//   libglib-2.0: the real engine's GStreamer makes glib drop its first quark
+//   array for a larger one, and the old one stays (readers take it unlocked).
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
            "leak:libdbus-1.so\n"
            "leak:libSDL2-2.0.so\n"
            "leak:libqoffscreen.so\n"
+           "leak:libglib-2.0.so\n"
            "leak:QScreen::QScreen\n"
            "leak:QPlatformScreen::QPlatformScreen\n"
            "leak:QWindowSystemInterface::handleScreenAdded\n";
