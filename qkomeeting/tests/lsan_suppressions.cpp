@@ -7,6 +7,9 @@
 //   QScreen's constructor, is not freed when the application object goes.
 //   libglib-2.0: the real engine's GStreamer makes glib drop its first quark
 //   array for a larger one, and the old one stays (readers take it unlocked).
+// The client's programs meet through the real engine's DTLS too.
+#include "../../outside/KoRTCEngine/webrtc/tests/opensslkept.h"
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"

@@ -1,6 +1,6 @@
 #pragma once
 // Included by the one leak-checker source of each test program that runs
-// GStreamer's DTLS (the engine's, the WebRTC road's, the SFU's).
+// GStreamer's DTLS (the engine's, the WebRTC road's, the SFU's, the client's).
 #if defined(__SANITIZE_ADDRESS__)
 #include <cstdint>
 #include <dlfcn.h>
