@@ -29,7 +29,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,6 @@ class AttendeeVideoLayout;
 class CVideoCtrl;
 class CKoSignalHelper;
 class MeetingController;
-class WhiteboardHostLink;
 class QButtonGroup;
 class DlgAISummary;
 class GroupDiscussLoading;
@@ -78,8 +76,6 @@ class ResizeableWindowWidget;
 class DlgQosMonitor;
 class VideoSettingPopWindow;
 class ConfirmWidget3;
-class IKoCloudRTCDisplaySnapshot;
-class KoCloudRTCDisplaySnapshotCallback;
 class MeetingMoreSettingsAudioSettingDlg;
 class MeetingMoreSettingsBasicSettingDlg;
 class MeetingMoreSettingsSubtitleSettingDlg;

@@ -1,6 +1,7 @@
 // A whiteboard share shown in the room: the broadcast that a participant
-// shares the board, and the start of the board (or of an annotation layer)
-// through the share record, which starts the host.
+// shares the board, the start of the board (or of an annotation layer)
+// through the share record, which starts the host, the retry after a host
+// that could not start, and the meeting timer's keeping the board in front.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
