@@ -247,7 +247,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
             &MeetingRoomDialog::OnWBShowForJoinMeeting);
     connect(QGlobalData::Instance(), &QGlobalData::sigWBInitFailedRetry, this,
             &MeetingRoomDialog::OnWBInitFailedRetry, Qt::QueuedConnection);
-    InitDisplaySnapshot();
+    m_board.InitDisplaySnapshot();
 
     qInfo() << "[APP]MeetingRoomDialog::MeetingRoomDialog";
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -389,7 +389,7 @@ MeetingRoomDialog::~MeetingRoomDialog()
     // Application-wide: it must not reach the room once it is going.
     delete m_pVideoAreaWatch;
     m_pVideoAreaWatch = nullptr;
-    ReleaseDisplaySnapshot();
+    m_board.ReleaseDisplaySnapshot();
     ForgetRoomScreen();
     m_mapAudioAvailable.clear();
     m_mapVideoAvailable.clear();

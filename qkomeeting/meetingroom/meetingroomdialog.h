@@ -3,6 +3,7 @@
 // through the maker registered with RegisterMeetingRoomFactory, hands it
 // the join record and removes it when the meeting ends.
 
+#include "roomboardbridge.h"
 #include "roomexitmachine.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
@@ -28,7 +29,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,7 +36,6 @@ class AttendeeVideoLayout;
 class CVideoCtrl;
 class CKoSignalHelper;
 class MeetingController;
-class WhiteboardHostLink;
 class QButtonGroup;
 class DlgAISummary;
 class GroupDiscussLoading;
@@ -77,8 +76,6 @@ class ResizeableWindowWidget;
 class DlgQosMonitor;
 class VideoSettingPopWindow;
 class ConfirmWidget3;
-class IKoCloudRTCDisplaySnapshot;
-class KoCloudRTCDisplaySnapshotCallback;
 class MeetingMoreSettingsAudioSettingDlg;
 class MeetingMoreSettingsBasicSettingDlg;
 class MeetingMoreSettingsSubtitleSettingDlg;
@@ -562,52 +559,14 @@ public slots:
 private:
     void RoomTip(const QString& text);
 
-    // ---- whiteboard host (meetingroomdialog_board.cpp) ----
+    // ---- the whiteboard host program (roomboardbridge.cpp) ----
 public:
-    // Starts the host for a whiteboard share (false) or an annotation layer
-    // over a screen share (true); a running host of this room is ended first.
-    void StartupWhiteBoard(bool annotate);
-    // Ends this room's host, if any; other clients' hosts are never touched.
-    void TerminateProcessShareBoard();
-    // Takes a whiteboard share off the screen module and its record.
-    void share_HideTORWhiteBoard();
-    void clearWhiteboardStatus();
-    void OnWhiteBoardSelfClosed(int exitCode = 0, int exitStatus = 0);
-    qint64 OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam);
-    bool StartupWhiteBoardExeStep2();
-    void KoBoard_MoveToolBar(int bottom);
-    // The room is being restored: the board is brought forward first.
-    void OnWhiteboardQueryOpen();
-    bool IsWhiteboardRunning() const;
-    bool IsBoardAnnotate() const;
-    quint64 BoardCanvasWnd() const { return m_hBoardCanvasWnd; }
-    bool IsWhiteboardFront() const { return m_bWhiteboardFront; }
-    std::vector<quint64> UnshareWhiteboardWndList() const;
-    static QString WhiteboardSaveFolderName();
-    static void ClearWhiteboardSaveFolderName();
-
-signals:
-    // A whiteboard share ended by itself or by its host; the share state is
-    // already reset.
-    void sigWhiteboardShareEnded();
-    // The host asks for the annotation-rights dialog.
-    void sigShowAnnotationAuth();
+    RoomBoardBridge& Board() { return m_board; }
+    const RoomBoardBridge& Board() const { return m_board; }
 
 private:
-    WhiteboardHostLink* EnsureBoardLink();
-    void AddUnshareWhiteboardWnd(quint64 wnd);
-    // Ends this room's host, nothing else.
-    void StopBoardHost();
-    void OnWhiteboardToast(const QString& text);
-
-    WhiteboardHostLink* m_pBoardLink = nullptr;
-    quint64 m_hBoardCanvasWnd = 0;
-    bool m_bWhiteboardFront = false;
-    int m_nBoardToolBarBottom = 0;
-    const void* m_boardToolBarToldTo = nullptr; // the host window that took m_nBoardToolBarBottom
-    mutable std::mutex m_mtxUnshareWhiteboardWnds;
-    std::vector<quint64> m_vecUnshareWhiteboardWnds;
-    QTimer m_timerBoardStep2;
+    friend class RoomBoardBridge;
+    RoomBoardBridge m_board{*this};
     // The board show that waits (own share after another's stream).
     void CancelDelayedBoardShow();
     QPointer<QTimer> m_pDelayedBoardShow;
@@ -1119,9 +1078,6 @@ public:
     void slKeepNotePosTmr();
     void OnScreenSharePosChanged();
     void OnCommentRightChanged(CVideoCtrl* participant, bool enable);
-    // Keeps every listed board window out of the local capture again; a
-    // window that is gone leaves the list.
-    void UnshareWhiteboardWnds();
     bool IsKeepNotePosRunning() const { return m_timerKeepNotePos.isActive(); }
     static int KeepNotePosTicks();
 
@@ -1411,24 +1367,6 @@ public:
 private:
     void ReserveToolBarRow(bool reserve);
 
-    // One meeting-timer tick's try at bringing the board window forward
-    // (`BoardWindowFront`, meetingroomdialog_board.cpp).
-    void KeepWhiteboardInFront();
-
-    // ---- the board's display snapshots (meetingroomdialog_board.cpp) ----
-public:
-    // The board asked for a picture of the room's display into `path`.
-    void OnSnapshotRequest(int option, const QString& path, const std::vector<uint64_t>& windows);
-    // The engine's answer, passed on to the board.
-    void OnSnapshotResult(bool success, const QString& file);
-    IKoCloudRTCDisplaySnapshot* DisplaySnapshot() const { return m_pDisplaySnapshot; }
-
-private:
-    void InitDisplaySnapshot();
-    void ReleaseDisplaySnapshot();
-    IKoCloudRTCDisplaySnapshot* m_pDisplaySnapshot = nullptr;
-    std::shared_ptr<KoCloudRTCDisplaySnapshotCallback> m_pSnapshotAnswer;
-
 #ifdef KOMEETING_TEST_HOOKS
     // ---- what the tests' build reads and sets ----
 public:
@@ -1439,9 +1377,6 @@ public:
     int ExitReason() const { return m_exit.exitCode(); }
     void SetPermissionBoxDelayForTesting(int ms) { m_iPermissionBoxDelayMs = ms; }
     void SetPopMenuCloseDelayForTesting(int ms) { m_iPopMenuCloseDelayMs = ms; }
-    WhiteboardHostLink* WhiteboardLink() const { return m_pBoardLink; }
-    static void SetWhiteboardProgramFolderForTesting(const QString& folder);
-    static void SetBoardStep2DelayForTesting(int ms);
     void SetHandUpNoticeForTesting(int ms) { m_iHandUpNoticeMs = ms; }
     const stMsgContent* PendingGroupJoin() const { return m_pGroupJoinMsg.get(); }
     bool IsJoinAfterRtcExit() const { return m_exit.IsSwitching(); }

@@ -64,7 +64,7 @@ bool MeetingRoomDialog::NoteBoardFollowsRoom() const
 {
     // Only an annotation layer sits over the share video; a whiteboard host
     // has no share rectangle to follow.
-    return CGlobal::Instance().IsOtherShare() && IsWhiteboardRunning() && IsBoardAnnotate();
+    return CGlobal::Instance().IsOtherShare() && m_board.IsWhiteboardRunning() && m_board.IsBoardAnnotate();
 }
 
 void MeetingRoomDialog::InitAnnotationSlotMap()
@@ -79,7 +79,7 @@ void MeetingRoomDialog::InitAnnotationSlotMap()
         m_pDlgAnnotationAuth = new DlgWhiteBoardAnnotationAuth(this);
         m_pDlgAnnotationAuth->hide();
     }
-    connect(this, &MeetingRoomDialog::sigShowAnnotationAuth, this, [this] {
+    connect(&m_board, &RoomBoardBridge::sigShowAnnotationAuth, this, [this] {
         m_pDlgAnnotationAuth->showNormal();
         m_pDlgAnnotationAuth->raise();
     });
@@ -105,7 +105,7 @@ void MeetingRoomDialog::InitAnnotationSlotMap()
 void MeetingRoomDialog::StartupBoardNote()
 {
     if (CKoSignalHelper::GetInstance().IsBoadSDKTor())
-        StartupWhiteBoard(true);
+        m_board.StartupWhiteBoard(true);
     else
         CentredTip(QStringLiteral("仅支持自研白板"));
 }
@@ -116,15 +116,15 @@ bool MeetingRoomDialog::OpenCommentsCommon(const QString& startTip)
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     // Only this room's own host counts: another client's host on the same
     // desktop is no annotation layer of this meeting.
-    if (IsWhiteboardRunning()) {
+    if (m_board.IsWhiteboardRunning()) {
         signal.RequestpermissionComments();
-        if (m_pBoardLink->HostWindow() != nullptr) {
-            m_pBoardLink->Post(room::WP_REQ_FOLD_TOOLBAR, 0);
+        if (m_board.Link()->HostWindow() != nullptr) {
+            m_board.Link()->Post(room::WP_REQ_FOLD_TOOLBAR, 0);
         } else {
             // A host still starting has no window to post to yet: the
             // unfold waits for it, or the layer stays folded and lets the
             // pen through.
-            QPointer<WhiteboardHostLink> link(m_pBoardLink);
+            QPointer<WhiteboardHostLink> link(m_board.Link());
             auto tries = std::make_shared<int>(0);
             auto timer = new QTimer(this);
             timer->setInterval(100);
@@ -180,7 +180,7 @@ void MeetingRoomDialog::OnApplyShareComments()
         KeepNoteBoardPos();
         board.UpdateKoBoard(board.m_bOpenComments);
     } else {
-        StartupWhiteBoardExeStep2();
+        m_board.StartupWhiteBoardExeStep2();
     }
     board.ApplyShowNickName();
     qInfo() << "[APP]OnApplyShareComments leave";
@@ -194,7 +194,7 @@ void MeetingRoomDialog::OnSysCreateComments(QString strJson)
     Json::Value root;
     if (!ParseJsonText(strJson, root))
         return;
-    StartupWhiteBoardExeStep2();
+    m_board.StartupWhiteBoardExeStep2();
     CKoBoardHelper::GetInstance().ApplyShowNickName();
 }
 
@@ -213,7 +213,7 @@ void MeetingRoomDialog::KeepNoteBoardPos()
 #ifdef KOMEETING_TEST_HOOKS
     ++s_nKeepNoteBoardPosCalls;
 #endif
-    if (!isVisible() || m_pBoardLink == nullptr)
+    if (!isVisible() || m_board.Link() == nullptr)
         return;
     // Unless told a bottom, the board's tool bar stands at the foot of the
     // screen, where a room filling the screen has its own tool bar: it is
@@ -222,9 +222,8 @@ void MeetingRoomDialog::KeepNoteBoardPos()
     const ToolBarWidget* bar = GetToolBar();
     if (bar != nullptr && bar->isVisible() && !isMinimized()) {
         const int top = bar->mapToGlobal(QPoint(0, 0)).y();
-        if (top > 0 && (top != m_nBoardToolBarBottom ||
-                        m_boardToolBarToldTo != static_cast<const void*>(m_pBoardLink->HostWindow())))
-            KoBoard_MoveToolBar(top);
+        if (top > 0 && !m_board.IsToolBarToldAt(top))
+            m_board.KoBoard_MoveToolBar(top);
     }
     CGlobal& global = CGlobal::Instance();
     ShareManager& share = ShareManager::GetInstance();
@@ -240,7 +239,7 @@ void MeetingRoomDialog::KeepNoteBoardPos()
                              .arg(rect.top)
                              .arg(rect.right)
                              .arg(rect.bottom);
-    if (!m_pBoardLink->SendRecord(room::CPDATA_MOVE_WB, room::EncodeMoveRecord(rect)))
+    if (!m_board.Link()->SendRecord(room::CPDATA_MOVE_WB, room::EncodeMoveRecord(rect)))
         qWarning() << "[APP]the share rectangle did not reach the whiteboard host";
 }
 
@@ -277,30 +276,4 @@ void MeetingRoomDialog::OnCommentRightChanged(CVideoCtrl*, bool enable)
     CKoBoardHelper::GetInstance().UpdateKoBoard(enable);
     if (m_pDlgAnnotationAuth != nullptr && m_pDlgAnnotationAuth->isVisible())
         m_pDlgAnnotationAuth->RefreshSelect();
-}
-
-void MeetingRoomDialog::UnshareWhiteboardWnds()
-{
-    std::vector<quint64> windows;
-    {
-        std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
-        windows = m_vecUnshareWhiteboardWnds;
-    }
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    for (quint64 wnd : windows) {
-        // Bus windows carry their owner's pid in the high 32 bits and are
-        // looked up; the host's X11 windows live as long as the host.
-        const bool busWindow = (wnd >> 32) != 0;
-        const bool exists =
-            busWindow ? IsWindow(reinterpret_cast<HWND>(uintptr_t(wnd))) != FALSE : IsWhiteboardRunning();
-        if (exists) {
-            rtc.SetWindowContentProtection(KoWindowHandle(wnd), true);
-            qInfo() << "[APP]window kept out of the capture again:" << wnd;
-            continue;
-        }
-        qInfo() << "[APP]window" << wnd << "does not exist any more";
-        std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
-        m_vecUnshareWhiteboardWnds.erase(std::remove(m_vecUnshareWhiteboardWnds.begin(), m_vecUnshareWhiteboardWnds.end(), wnd),
-                               m_vecUnshareWhiteboardWnds.end());
-    }
 }

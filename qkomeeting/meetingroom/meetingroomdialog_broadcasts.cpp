@@ -390,7 +390,7 @@ void MeetingRoomDialog::share_CloseSharewindowBroadcast(const stMsgContent* reco
         MeetingRoomShareManager::Instance()->HandleOtherOpenShare(userId, 0, false, false);
     }
     QGlobalData::Instance()->SetMySelfShare(false);
-    TerminateProcessShareBoard();
+    m_board.TerminateProcessShareBoard();
 }
 
 void MeetingRoomDialog::share_AdminCloseShareScreenOrWindowBroadcast(const stMsgContent* record)
@@ -411,7 +411,7 @@ void MeetingRoomDialog::share_AdminCloseShareScreenOrWindowBroadcast(const stMsg
         OnShareEndedRelayout();
     }
     QGlobalData::Instance()->SetMySelfShare(false);
-    TerminateProcessShareBoard();
+    m_board.TerminateProcessShareBoard();
 }
 
 bool MeetingRoomDialog::OnUserShareAvaliable(const std::string& userId, bool bSubStreamAvail)

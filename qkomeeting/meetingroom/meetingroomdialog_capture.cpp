@@ -52,7 +52,7 @@ void MeetingRoomDialog::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent eve
 {
     qInfo() << "[APP]OnWindowCaptureEventNotify event:" << int(event);
     if (event == KoCaptureEvent_Started) {
-        UnshareWhiteboardWnds();
+        m_board.UnshareWhiteboardWnds();
         return;
     }
     if (event != KoCaptureEvent_Error)

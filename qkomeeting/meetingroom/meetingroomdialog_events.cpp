@@ -575,7 +575,7 @@ void MeetingRoomDialog::changeEvent(QEvent* event)
         return;
     // The window manager restored the room: the board comes forward first,
     // and a restore the share does not allow is taken back.
-    OnWhiteboardQueryOpen();
+    m_board.OnWhiteboardQueryOpen();
     const ShareManager& share = ShareManager::GetInstance();
     const bool allowed = RoomRestoreAllowed(
         share.GetShareStatus(), share.IsStatusNeedShowMainUI(), share.IsOtherShareBoard(), m_bDualScreen,

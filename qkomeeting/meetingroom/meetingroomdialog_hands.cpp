@@ -417,8 +417,8 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_custome
         // The older whiteboard host shows the name itself: it gets the new one.
         qInfo() << "KoBoard_Update NickName: NickName=" << nickname;
         const QByteArray bytes = nickname.toUtf8();
-        if (!m_pBoardLink ||
-            !m_pBoardLink->SendRecord(slatehost::room::CPDATA_UPDATE_NICKNAME,
+        if (!m_board.Link() ||
+            !m_board.Link()->SendRecord(slatehost::room::CPDATA_UPDATE_NICKNAME,
                                       std::vector<uint8_t>(bytes.begin(), bytes.end())))
             qInfo() << "KoBoard_Update NickName: no whiteboard host to tell";
     }

@@ -437,7 +437,7 @@ bool MeetingRoomDialog::HasShareView(const std::string& shareTile) const
     const MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
     return QGlobalData::Instance()->IsMySelfShare() || !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare) ||
            record->GetOtherShareType() != 0 || !record->GetShareUserID().isEmpty() || !shareTile.empty() ||
-           IsWhiteboardRunning();
+           m_board.IsWhiteboardRunning();
 }
 
 void MeetingRoomDialog::CloseShareViewAfterRejoin(const std::string& shareTile)
@@ -448,7 +448,7 @@ void MeetingRoomDialog::CloseShareViewAfterRejoin(const std::string& shareTile)
         return;
     share_slotCloseShare(true);
     ResetShareState();
-    TerminateProcessShareBoard();
+    m_board.TerminateProcessShareBoard();
     emit DlgShareTipBar::GetInstance()->sigShowShareTipBar(false);
     // The record of another's share goes with its view, or a stream report
     // of the old share would count for the next one.
@@ -457,7 +457,7 @@ void MeetingRoomDialog::CloseShareViewAfterRejoin(const std::string& shareTile)
     const int shownType = record->GetOtherShareType();
     if (!shown.isEmpty() && shownType != 4 && shownType != 0)
         record->HandleOtherOpenShare(shown, 0, false, false);
-    share_HideTORWhiteBoard();
+    m_board.share_HideTORWhiteBoard();
     if (!record->GetShareUserID().isEmpty() || record->GetOtherShareType() != 0) {
         record->Reset();
         emit record->sigShowShareTipBar(false);

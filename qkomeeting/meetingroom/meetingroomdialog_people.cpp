@@ -624,7 +624,7 @@ void MeetingRoomDialog::EndSharesForExit()
     if (ShareManager::GetInstance().GetShareStatus() != ShareManager::NoShare ||
         QGlobalData::Instance()->IsMySelfShare())
         ResetShareState();
-    TerminateProcessShareBoard();
+    m_board.TerminateProcessShareBoard();
 }
 
 void MeetingRoomDialog::OnTimeOutRtcExit()
@@ -668,7 +668,7 @@ void MeetingRoomDialog::CloseAfterRtcExit()
     emit QGlobalData::Instance()->sigSubtitleStartRecognition(false);
     delete m_pMeetingShareDlg.data();
     StopRecordBarForExit();
-    TerminateProcessShareBoard();
+    m_board.TerminateProcessShareBoard();
     CGlobal::Instance().SetOtherShareBoard(false);
     CGlobal::Instance().m_bOpenSubtitles = false;
     CGlobal::Instance().m_iLocalLanguage = 0;

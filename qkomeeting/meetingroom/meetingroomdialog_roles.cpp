@@ -346,7 +346,7 @@ void MeetingRoomDialog::OnShareScreenEnded(const KoMsgPayload& payload)
     ShareManager& share = ShareManager::GetInstance();
     const ShareManager::ShareStatus before = share.GetShareStatus();
     share_CloseSharescreenBroadcast(reinterpret_cast<const stMsgContent*>(payload.wParam()), payload.lParam());
-    TerminateProcessShareBoard();
+    m_board.TerminateProcessShareBoard();
     QGlobalData* hub = QGlobalData::Instance();
     if (hub->IsMySelfShare()) {
         share.SetShareStatus(before);

@@ -148,7 +148,7 @@ void MeetingRoomDialog::share_slotCloseShare(bool bCloseOtherShare)
             if (signal.IsTargetCustomer(signal.GetBoardShareInfo()))
                 signal.CloseShareBroad();
             ResetShareState();
-            TerminateProcessShareBoard();
+            m_board.TerminateProcessShareBoard();
         }
         QtVideoHelper::StopLocalShare();
         hub->SetMySelfShare(false);
@@ -203,7 +203,7 @@ void MeetingRoomDialog::FinishOwnShareEnd(QString text, int iNotRemindTip)
         on_ExitMeeting(kShareCodeExitReason);
         return;
     }
-    TerminateProcessShareBoard();
+    m_board.TerminateProcessShareBoard();
     OnShareUpdateRoomUi(false);
     if (iNotRemindTip == 0)
         ShowRoomTip(text);

@@ -1,6 +1,7 @@
 // A whiteboard share shown in the room: the broadcast that a participant
-// shares the board, and the start of the board (or of an annotation layer)
-// through the share record, which starts the host.
+// shares the board, the start of the board (or of an annotation layer)
+// through the share record, which starts the host, the retry after a host
+// that could not start, and the meeting timer's keeping the board in front.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
@@ -91,4 +92,32 @@ void MeetingRoomDialog::CancelDelayedBoardShow()
     m_pDelayedBoardShow->stop();
     m_pDelayedBoardShow->deleteLater();
     m_pDelayedBoardShow = nullptr;
+}
+
+void MeetingRoomDialog::OnWBInitFailedRetry(bool bAnnonate, bool bRetry)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    // Hiding the board clears the annotation click; a retry wants it back.
+    hub->m_bClickAnnonate1 = hub->m_bClickAnnonate;
+    QTimer::singleShot(15, this, [this, bAnnonate, bRetry] {
+        m_board.share_HideTORWhiteBoard();
+        if (!bRetry) {
+            on_ExitMeeting(EXIT_CODE_LEAVE);
+            return;
+        }
+        QGlobalData* hub = QGlobalData::Instance();
+        const std::string userId =
+            CKoAccountHelper::GetInstance().GetMeetingUserId(CKoSignalHelper::GetInstance().GetCurrentShareSource());
+        CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(userId);
+        hub->m_bClickAnnonate = hub->m_bClickAnnonate1;
+        qInfo() << "m_bClickAnnonate1:" << hub->m_bClickAnnonate1;
+        if (sharer)
+            share_ShowTORWhiteBoard(QString::fromStdString(userId), sharer->GetName(), sharer == hub->GetMyVideoCtrl(),
+                                    bAnnonate);
+    });
+}
+
+void MeetingRoomDialog::on_MeetingTimer()
+{
+    m_board.KeepWhiteboardInFront();
 }

@@ -104,7 +104,7 @@ void MeetingRoomDialog::share_CloseShareBoardBroadcast(const stMsgContent* recor
     if (remind == 0 && !notice.isEmpty())
         Toast::showTipMeetingRoom(notice, this, m_pChatWidget, QString(), 3000, true);
     ResetShareState();
-    TerminateProcessShareBoard();
+    m_board.TerminateProcessShareBoard();
     OnShareEndedRelayout();
 }
 

@@ -108,6 +108,6 @@ void MeetingRoomDialog::InitTitleBarSlotMap()
             &MeetingRoomDialog::on_pushButtonFullScreen_clicked);
     connect(title, &WindowTitleWidget::sigBtnQosMonitorClicked, this, &MeetingRoomDialog::onClickBtnQosMonitor);
     // The process-wide share record asks for the board; this room starts it.
-    connect(MeetingRoomShareManager::Instance(), &MeetingRoomShareManager::sigShowWinWB, this,
-            &MeetingRoomDialog::StartupWhiteBoard);
+    connect(MeetingRoomShareManager::Instance(), &MeetingRoomShareManager::sigShowWinWB, &m_board,
+            &RoomBoardBridge::StartupWhiteBoard);
 }

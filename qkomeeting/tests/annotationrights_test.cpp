@@ -280,7 +280,7 @@ TEST_F(AnnotationRightsTest, TheRoomShowsTheDialogWhenTheHostAsks)
     room.InitAnnotationSlotMap();
     ASSERT_NE(room.AnnotationAuthDialog(), nullptr);
     EXPECT_FALSE(room.AnnotationAuthDialog()->isVisible());
-    emit room.sigShowAnnotationAuth();
+    emit room.Board().sigShowAnnotationAuth();
     EXPECT_TRUE(room.AnnotationAuthDialog()->isVisible());
 }
 

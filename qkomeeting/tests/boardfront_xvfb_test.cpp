@@ -113,7 +113,7 @@ bool Tick(MeetingRoomDialog& r)
 
 void ReportFloatingWindow(MeetingRoomDialog& r)
 {
-    r.OnReceiveWhiteBoardMessage(room::WB2MT_MOVE_FLOAT, room::PackMoveFloat(40, 600));
+    r.Board().OnReceiveWhiteBoardMessage(room::WB2MT_MOVE_FLOAT, room::PackMoveFloat(40, 600));
 }
 
 class BoardFrontTest : public ::testing::Test, public ClientFixture {
@@ -172,7 +172,7 @@ TEST_F(BoardFrontTest, TicksTryAtMostTwelveTimesUntilTheWindowIsInFront)
         EXPECT_EQ(FakeBoardWindow::raised.size(), c.raises) << c.name;
         for (uintptr_t w : FakeBoardWindow::raised)
             EXPECT_EQ(w, 0x2a00007u) << c.name;
-        EXPECT_EQ(r.IsWhiteboardFront(), c.flagAfter) << c.name;
+        EXPECT_EQ(r.Board().IsWhiteboardFront(), c.flagAfter) << c.name;
         EXPECT_EQ(BoardWindowFront::Attempts(), c.countAfter) << c.name;
         for (const std::string& title : FakeBoardWindow::titles)
             EXPECT_EQ(title, "共享白板") << c.name;
@@ -191,7 +191,7 @@ TEST_F(BoardFrontTest, AFailedRaiseStillCounts)
     for (int i = 0; i < 12; ++i)
         ASSERT_TRUE(Tick(r));
     EXPECT_EQ(FakeBoardWindow::raised.size(), 12u);
-    EXPECT_FALSE(r.IsWhiteboardFront());
+    EXPECT_FALSE(r.Board().IsWhiteboardFront());
 }
 
 TEST_F(BoardFrontTest, TheCountIsOneForTheWholeProcess)
@@ -210,7 +210,7 @@ TEST_F(BoardFrontTest, TheCountIsOneForTheWholeProcess)
         ASSERT_TRUE(Tick(second));
     // Five tries were already made: seven more reach the last one.
     EXPECT_EQ(FakeBoardWindow::raised.size(), 12u);
-    EXPECT_FALSE(second.IsWhiteboardFront());
+    EXPECT_FALSE(second.Board().IsWhiteboardFront());
     EXPECT_EQ(BoardWindowFront::Attempts(), 0);
 }
 
@@ -256,7 +256,7 @@ TEST_F(BoardFrontTest, TheFloatingWindowsPlaceIsReadFromTheShownWindow)
         ReportFloatingWindow(r);
         const QString logged = LoggedPlace(r, c.x, c.bottom);
         EXPECT_TRUE(log.Has(logged)) << logged.toStdString() << "\n" << log.lines.join('\n').toStdString();
-        EXPECT_TRUE(r.IsWhiteboardFront());
+        EXPECT_TRUE(r.Board().IsWhiteboardFront());
     }
 }
 
@@ -310,10 +310,10 @@ TEST_F(BoardFrontXvfbTest, TheRoomBringsAnotherProcesssBoardWindowBackOnTop)
     ASSERT_TRUE(Tick(r));
     EXPECT_EQ(TopmostViewable(), board);
     EXPECT_EQ(BoardWindowFront::Attempts(), 1);
-    EXPECT_TRUE(r.IsWhiteboardFront());
+    EXPECT_TRUE(r.Board().IsWhiteboardFront());
     // The next tick finds it in front and stops trying.
     ASSERT_TRUE(Tick(r));
-    EXPECT_FALSE(r.IsWhiteboardFront());
+    EXPECT_FALSE(r.Board().IsWhiteboardFront());
     EXPECT_EQ(BoardWindowFront::Attempts(), 0);
     EXPECT_EQ(TopmostViewable(), board);
 }

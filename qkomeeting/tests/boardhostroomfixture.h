@@ -33,9 +33,9 @@ protected:
         const QString bin = QString::fromStdString(km::test::binDir() + "/KoMeeting_testboardhost");
         const QString folder = QString::fromStdString(m_programs.path());
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
-        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(folder);
-        MeetingRoomDialog::SetBoardStep2DelayForTesting(50);
-        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(folder);
+        RoomBoardBridge::SetBoardStep2DelayForTesting(50);
+        RoomBoardBridge::ClearWhiteboardSaveFolderName();
         CGlobal::Instance().SetStoreDirectory(QString::fromStdString(m_store.path()));
         SetKey(key);
         setenv("KM_TESTHOST_SCRIPT", "", 1);
@@ -43,11 +43,11 @@ protected:
     // Undoes UseTestHost and the share state the tests leave behind.
     void StopUsingTestHost()
     {
-        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(QString());
-        MeetingRoomDialog::SetBoardStep2DelayForTesting(1800);
-        if (!MeetingRoomDialog::WhiteboardSaveFolderName().isEmpty())
-            QDir(MeetingRoomDialog::WhiteboardSaveFolderName()).removeRecursively();
-        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(QString());
+        RoomBoardBridge::SetBoardStep2DelayForTesting(1800);
+        if (!RoomBoardBridge::WhiteboardSaveFolderName().isEmpty())
+            QDir(RoomBoardBridge::WhiteboardSaveFolderName()).removeRecursively();
+        RoomBoardBridge::ClearWhiteboardSaveFolderName();
         ShareManager::GetInstance().Reset();
         CGlobal::Instance().SetOtherShareScreen(false);
         CKoSignalHelper::GetInstance().SetCommentRoomCode(std::string());
@@ -69,7 +69,7 @@ protected:
     }
     std::string Report() const
     {
-        std::ifstream in(MeetingRoomDialog::WhiteboardSaveFolderName().toStdString() + "/host-report.txt",
+        std::ifstream in(RoomBoardBridge::WhiteboardSaveFolderName().toStdString() + "/host-report.txt",
                          std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();

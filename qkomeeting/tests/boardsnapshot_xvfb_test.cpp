@@ -59,7 +59,7 @@ protected:
 TEST_F(BoardSnapshotTest, TheRoomsRegionOfItsDisplayGoesIntoTheBoardsFile)
 {
     MeetingRoomDialog r;
-    ASSERT_NE(r.DisplaySnapshot(), nullptr) << "the engine reads this X server";
+    ASSERT_NE(r.Board().DisplaySnapshot(), nullptr) << "the engine reads this X server";
     const QRect display = QGuiApplication::primaryScreen()->geometry();
     r.show();
     r.setGeometry(display.x() + 40, display.y() + 30, 700, 500);
@@ -67,14 +67,14 @@ TEST_F(BoardSnapshotTest, TheRoomsRegionOfItsDisplayGoesIntoTheBoardsFile)
     const QRect expected = r.frameGeometry().intersected(display);
 
     const std::string file = home.file("whiteboard/pages/page 3.png");
-    r.OnSnapshotRequest(7, QString::fromStdString(file), {0x1234, 0x5678});
+    r.Board().OnSnapshotRequest(7, QString::fromStdString(file), {0x1234, 0x5678});
     ASSERT_TRUE(SpinUntil([&] { return Results(1) == 1; }, 5000)) << "the board hears the picture is ready";
     const QImage picture(QString::fromStdString(file));
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), expected.size());
 
     // A path that cannot be written: the board is told it failed.
-    r.OnSnapshotRequest(7, QStringLiteral("/proc/no-such/page.png"), {});
+    r.Board().OnSnapshotRequest(7, QStringLiteral("/proc/no-such/page.png"), {});
     EXPECT_TRUE(SpinUntil([&] { return Results(0) == 1; }, 5000));
     EXPECT_EQ(Results(1), 1);
 }

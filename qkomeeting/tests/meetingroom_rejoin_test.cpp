@@ -113,7 +113,7 @@ protected:
         s.m_cur_meeting_info.window_share = CCustomerInfo();
         s.m_cur_meeting_info.board_share = CCustomerInfo();
         s.m_cur_meeting_info.meeting_lock = 0;
-        room->TerminateProcessShareBoard();
+        room->Board().TerminateProcessShareBoard();
         MeetingRoomShareManager::Instance()->Reset();
         ShareManager::GetInstance().Reset();
         hub->SetMySelfShare(false);

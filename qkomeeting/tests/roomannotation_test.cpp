@@ -54,7 +54,7 @@ protected:
     // Waits for the host's communication window, the room's way to reach it.
     bool WaitHostWindow(MeetingRoomDialog& r) const
     {
-        return SpinUntil([&] { return r.WhiteboardLink() && r.WhiteboardLink()->HostWindow() != nullptr; });
+        return SpinUntil([&] { return r.Board().Link() && r.Board().Link()->HostWindow() != nullptr; });
     }
 };
 
@@ -64,32 +64,32 @@ TEST_F(RoomAnnotationTest, OwnShareAnnotateButtonStartsOneLayerAndTipsOnce)
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWindow);
     r.OnClickOpenComments();
     EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("当前共享不支持批注")});
-    EXPECT_FALSE(r.IsWhiteboardRunning()) << "a window share gets no layer";
+    EXPECT_FALSE(r.Board().IsWhiteboardRunning()) << "a window share gets no layer";
 
     TipHook::Clear();
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     r.OnClickOpenComments();
     EXPECT_EQ(TipHook::Texts(),
               (QStringList{QStringLiteral("开始请求共享批注..."), QStringLiteral("参会者可以看到您的批注内容")}));
-    ASSERT_TRUE(r.IsWhiteboardRunning());
-    EXPECT_TRUE(r.IsBoardAnnotate());
+    ASSERT_TRUE(r.Board().IsWhiteboardRunning());
+    EXPECT_TRUE(r.Board().IsBoardAnnotate());
     EXPECT_TRUE(CKoBoardHelper::GetInstance().m_bOpenComments);
     ASSERT_TRUE(WaitHostWindow(r));
-    const DWORD pid = r.WhiteboardLink()->HostPid();
+    const DWORD pid = r.Board().Link()->HostPid();
 
     // A second press while the layer runs only unfolds its tool bar.
     TipHook::Clear();
     r.OnClickOpenComments();
     EXPECT_TRUE(TipHook::Texts().isEmpty()) << TipHook::Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(r.WhiteboardLink()->HostPid(), pid) << "no second host";
+    EXPECT_EQ(r.Board().Link()->HostPid(), pid) << "no second host";
     EXPECT_TRUE(WaitReport("mt2wb " + std::to_string(room::WP_REQ_FOLD_TOOLBAR) + " 0\n")) << Report();
 
     // Once the host has ended, the next first press tips again.
-    r.TerminateProcessShareBoard();
+    r.Board().TerminateProcessShareBoard();
     EXPECT_FALSE(CKoBoardHelper::GetInstance().m_bOpenComments);
     r.OnClickOpenComments();
     EXPECT_TRUE(TipHook::Texts().contains(QStringLiteral("参会者可以看到您的批注内容")));
-    r.TerminateProcessShareBoard();
+    r.Board().TerminateProcessShareBoard();
 }
 
 TEST_F(RoomAnnotationTest, AnotherParticipantsShareRefusals)
@@ -108,7 +108,7 @@ TEST_F(RoomAnnotationTest, AnotherParticipantsShareRefusals)
         CGlobal::Instance().SetOtherShareScreen(row.otherScreen);
         r.OnClickOpenComments2();
         EXPECT_EQ(TipHook::Texts(), QStringList{QString::fromUtf8(row.tip)});
-        EXPECT_FALSE(r.IsWhiteboardRunning());
+        EXPECT_FALSE(r.Board().IsWhiteboardRunning());
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(RoomAnnotationTest, OnlyTheInHouseBoardServiceAnnotates)
     CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk = "other";
     r.StartupBoardNote();
     EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("仅支持自研白板")});
-    EXPECT_FALSE(r.IsWhiteboardRunning());
+    EXPECT_FALSE(r.Board().IsWhiteboardRunning());
 }
 
 TEST_F(RoomAnnotationTest, OverAnothersShareTheLayerIsKeptInPlaceFor21Ticks)
@@ -127,7 +127,7 @@ TEST_F(RoomAnnotationTest, OverAnothersShareTheLayerIsKeptInPlaceFor21Ticks)
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-over-other");
     MeetingRoomDialog r;
     r.StartupBoardNote();
-    ASSERT_TRUE(r.IsWhiteboardRunning());
+    ASSERT_TRUE(r.Board().IsWhiteboardRunning());
     ASSERT_TRUE(WaitReport("copydata 1 144 cr-over-other ")) << Report();
     EXPECT_TRUE(r.IsKeepNotePosRunning());
     // Not opened and not allowed: the layer takes no strokes.
@@ -140,7 +140,7 @@ TEST_F(RoomAnnotationTest, OverAnothersShareTheLayerIsKeptInPlaceFor21Ticks)
     r.slKeepNotePosTmr();
     EXPECT_FALSE(r.IsKeepNotePosRunning()) << "the 21st tick ends the run";
     EXPECT_EQ(MeetingRoomDialog::KeepNotePosTicks(), 0);
-    r.TerminateProcessShareBoard();
+    r.Board().TerminateProcessShareBoard();
 }
 
 // 批注 pressed over another's share while the layer's host is starting
@@ -152,11 +152,11 @@ TEST_F(RoomAnnotationTest, AnAnnotatePressWhileTheHostStartsUnfoldsItsToolBarOnc
     CGlobal::Instance().SetOtherShareScreen(true);
     MeetingRoomDialog r;
     r.StartupBoardNote();
-    ASSERT_TRUE(r.IsWhiteboardRunning());
-    ASSERT_EQ(r.WhiteboardLink()->HostWindow(), nullptr) << "the host's window came before the press";
+    ASSERT_TRUE(r.Board().IsWhiteboardRunning());
+    ASSERT_EQ(r.Board().Link()->HostWindow(), nullptr) << "the host's window came before the press";
     r.OnClickOpenComments2();
     EXPECT_TRUE(WaitReport("mt2wb " + std::to_string(room::WP_REQ_FOLD_TOOLBAR) + " 0\n")) << Report();
-    r.TerminateProcessShareBoard();
+    r.Board().TerminateProcessShareBoard();
 }
 
 TEST_F(RoomAnnotationTest, InTheSmallWindowTheLayerHidesAfterTheContinueSignal)
@@ -170,7 +170,7 @@ TEST_F(RoomAnnotationTest, InTheSmallWindowTheLayerHidesAfterTheContinueSignal)
     ASSERT_TRUE(WaitReport("mt2wb " + std::to_string(room::WP_REQ_SHOW_WB) + " 0\n")) << Report();
     const std::string report = Report();
     EXPECT_LT(report.find("copydata 1 144"), report.find("mt2wb " + std::to_string(room::WP_REQ_SHOW_WB) + " 0"));
-    r.TerminateProcessShareBoard();
+    r.Board().TerminateProcessShareBoard();
 }
 
 TEST_F(RoomAnnotationTest, NoContinueSignalWithoutRoomCodeOrForBadRoomJson)
@@ -188,7 +188,7 @@ TEST_F(RoomAnnotationTest, NoContinueSignalWithoutRoomCodeOrForBadRoomJson)
     EXPECT_EQ(Report().find("copydata 1"), std::string::npos) << Report();
     r.OnSysCreateComments(QStringLiteral("{\"room\":\"x\"}"));
     EXPECT_TRUE(WaitReport("copydata 1 144 cr-created ")) << Report();
-    r.TerminateProcessShareBoard();
+    r.Board().TerminateProcessShareBoard();
 }
 
 TEST_F(RoomAnnotationTest, RightsChangeTipsAndSwitchesTheLayer)
@@ -205,7 +205,7 @@ TEST_F(RoomAnnotationTest, RightsChangeTipsAndSwitchesTheLayer)
     const std::string on = "mt2wb " + std::to_string(room::WP_REQ_UPDATE_WB_COMMENT) + " 1\n";
     ASSERT_TRUE(WaitReport(on)) << Report();
     EXPECT_LT(Report().find(off), Report().find(on));
-    r.TerminateProcessShareBoard();
+    r.Board().TerminateProcessShareBoard();
 }
 
 TEST_F(RoomAnnotationTest, OnlyAnAnnotationLayerKeepsWindowsOutOfTheCapture)
@@ -213,13 +213,13 @@ TEST_F(RoomAnnotationTest, OnlyAnAnnotationLayerKeepsWindowsOutOfTheCapture)
     RecordingRtc media;
     MeetingRoomDialog r;
     CKoBoardHelper::GetInstance().SetIsAnnotate(false);
-    r.OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, 81);
-    EXPECT_TRUE(r.UnshareWhiteboardWndList().empty());
+    r.Board().OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, 81);
+    EXPECT_TRUE(r.Board().UnshareWhiteboardWndList().empty());
     EXPECT_TRUE(media.engine->CallsStartingWith("AddExcludeShareWindow").empty());
 
     CKoBoardHelper::GetInstance().SetIsAnnotate(true);
-    r.OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, 81);
-    EXPECT_EQ(r.UnshareWhiteboardWndList(), std::vector<quint64>{81});
+    r.Board().OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, 81);
+    EXPECT_EQ(r.Board().UnshareWhiteboardWndList(), std::vector<quint64>{81});
     EXPECT_EQ(media.engine->CallsStartingWith("AddExcludeShareWindow"),
               std::vector<std::string>{"AddExcludeShareWindow(81)"});
 }
@@ -236,15 +236,15 @@ TEST_F(RoomAnnotationTest, ReExclusionDropsWindowsThatAreGone)
     ASSERT_NE(gone, nullptr);
     const quint64 liveId = quint64(reinterpret_cast<uintptr_t>(live));
     const quint64 goneId = quint64(reinterpret_cast<uintptr_t>(gone));
-    r.OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, qint64(liveId));
-    r.OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, qint64(goneId));
+    r.Board().OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, qint64(liveId));
+    r.Board().OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, qint64(goneId));
     // An X11 window of a host: gone with the host, and no host runs here.
-    r.OnReceiveWhiteBoardMessage(room::WB2MT_MENUBAR_WND, 0x4a0001);
-    ASSERT_EQ(r.UnshareWhiteboardWndList().size(), 3u);
+    r.Board().OnReceiveWhiteBoardMessage(room::WB2MT_MENUBAR_WND, 0x4a0001);
+    ASSERT_EQ(r.Board().UnshareWhiteboardWndList().size(), 3u);
     ASSERT_TRUE(DestroyWindow(gone));
     media.engine->ClearCalls();
-    r.UnshareWhiteboardWnds();
-    EXPECT_EQ(r.UnshareWhiteboardWndList(), std::vector<quint64>{liveId});
+    r.Board().UnshareWhiteboardWnds();
+    EXPECT_EQ(r.Board().UnshareWhiteboardWndList(), std::vector<quint64>{liveId});
     EXPECT_EQ(media.engine->CallsStartingWith("AddExcludeShareWindow"),
               std::vector<std::string>{"AddExcludeShareWindow(" + std::to_string(liveId) + ")"});
     DestroyWindow(live);

@@ -33,17 +33,17 @@ TEST_F(RoomBoardNicknameTest, RenamingOneselfTellsTheOlderWhiteboardHostTheNewNa
     MeetingRoomDialog r;
     // Without a host the rename goes on; nothing is sent anywhere.
     r.OnModifyOtherNickName(Self(), Self(), QStringLiteral("张三"), 1);
-    EXPECT_EQ(r.WhiteboardLink(), nullptr);
+    EXPECT_EQ(r.Board().Link(), nullptr);
 
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     r.OnClickOpenComments();
-    ASSERT_TRUE(SpinUntil([&] { return r.WhiteboardLink() && r.WhiteboardLink()->HostWindow() != nullptr; }));
+    ASSERT_TRUE(SpinUntil([&] { return r.Board().Link() && r.Board().Link()->HostWindow() != nullptr; }));
     ASSERT_TRUE(CKoSignalHelper::GetInstance().IsBoadSDKTor());
     const std::string name = "李四 x";
     r.OnModifyOtherNickName(Self(), Self(), QString::fromStdString(name), 1);
     const std::string want = "copydata 3 " + std::to_string(name.size()) + " " + name + "\n";
     EXPECT_TRUE(SpinUntil([&] { return Report().find(want) != std::string::npos; })) << Report();
-    r.TerminateProcessShareBoard();
+    r.Board().TerminateProcessShareBoard();
 }
 
 } // namespace

@@ -255,7 +255,7 @@ void Report(MeetingController* mc)
     std::string people;
     line += " share=" + std::to_string(int(ShareManager::GetInstance().GetShareStatus()));
     line += " own=" + std::string(hub->IsMySelfShare() ? "1" : "0");
-    line += " board=" + std::string(room && room->IsWhiteboardRunning() ? "1" : "0");
+    line += " board=" + std::string(room && room->Board().IsWhiteboardRunning() ? "1" : "0");
     // The meeting's protections as this client holds them.
     line += " shotban=" + std::string(CKoSignalHelper::GetInstance().GetIsForbidScreenShot() ? "1" : "0");
     line += " watermark=" + std::string(CGlobal::Instance().GetShareWatermark() ? "1" : "0");
@@ -445,7 +445,7 @@ int main(int argc, char** argv)
     komeeting_test::ResetGlobal();
     komeeting_test::SetProgramPath(program);
     // Whiteboard hosts are looked for in the program folder.
-    MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(program);
+    RoomBoardBridge::SetWhiteboardProgramFolderForTesting(program);
     QDir().mkpath(program + QStringLiteral("/user_data"));
     // The test meetings' numbers count as the local cloud's own.
     CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(QStringLiteral(R"([{"f":912000000,"t":912999999}])"));
@@ -579,7 +579,7 @@ int main(int argc, char** argv)
     if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget())) {
         // The leave does not end a board host yet: this room's is ended here,
         // so none outlives the client.
-        room->TerminateProcessShareBoard();
+        room->Board().TerminateProcessShareBoard();
         room->on_ExitMeeting(65561);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

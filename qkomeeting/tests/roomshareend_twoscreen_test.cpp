@@ -145,8 +145,8 @@ TEST_F(RoomShareEndDisplaysTest, AnothersBoardOnTwoDisplaysLeavesTheFirstToTheBo
     const QString folder = QString::fromStdString(programs.path());
     ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
     ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/SlatehostV1")));
-    MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(folder);
-    MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+    RoomBoardBridge::SetWhiteboardProgramFolderForTesting(folder);
+    RoomBoardBridge::ClearWhiteboardSaveFolderName();
     CGlobal::Instance().SetStoreDirectory(QString::fromStdString(store.path()));
     char* key = CKoSignalHelper::GetInstance().m_requestMeetingInfo.board_service_key;
     const size_t keySize = sizeof CKoSignalHelper::GetInstance().m_requestMeetingInfo.board_service_key;
@@ -161,15 +161,15 @@ TEST_F(RoomShareEndDisplaysTest, AnothersBoardOnTwoDisplaysLeavesTheFirstToTheBo
     ASSERT_TRUE(SpinUntil([&] { return ScreenOf(room) == QGuiApplication::primaryScreen(); }));
     CGlobal::Instance().SetOtherShareBoard(true);
 
-    room->StartupWhiteBoard(false);
-    const bool started = room->IsWhiteboardRunning();
+    room->Board().StartupWhiteBoard(false);
+    const bool started = room->Board().IsWhiteboardRunning();
     const bool moved = started && SpinUntil([&] { return ScreenOf(room) == second; });
     const QRect placed = room->geometry();
-    room->TerminateProcessShareBoard();
-    MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(QString());
-    if (!MeetingRoomDialog::WhiteboardSaveFolderName().isEmpty())
-        QDir(MeetingRoomDialog::WhiteboardSaveFolderName()).removeRecursively();
-    MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+    room->Board().TerminateProcessShareBoard();
+    RoomBoardBridge::SetWhiteboardProgramFolderForTesting(QString());
+    if (!RoomBoardBridge::WhiteboardSaveFolderName().isEmpty())
+        QDir(RoomBoardBridge::WhiteboardSaveFolderName()).removeRecursively();
+    RoomBoardBridge::ClearWhiteboardSaveFolderName();
     std::memset(key, 0, keySize);
     unsetenv("KM_TESTHOST_SCRIPT");
     CGlobal::Instance().SetOtherShareBoard(false);

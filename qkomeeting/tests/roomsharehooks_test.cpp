@@ -355,7 +355,7 @@ TEST_F(RoomNoteFollowTest, TheLayerOverAnothersShareFollowsTheRoomsMovesResizesA
     r.setGeometry(100, 100, 1204, 718);
     r.show();
     r.StartupBoardNote();
-    ASSERT_TRUE(r.IsWhiteboardRunning());
+    ASSERT_TRUE(r.Board().IsWhiteboardRunning());
     ASSERT_TRUE(SpinUntil([&] { return Report().find("copydata 1 144 cr-follow ") != std::string::npos; }))
         << Report();
     // The keep-position run ends first, so only the room's events ask below.
@@ -387,7 +387,7 @@ TEST_F(RoomNoteFollowTest, TheLayerOverAnothersShareFollowsTheRoomsMovesResizesA
     r.setWindowState(Qt::WindowMaximized);
     SpinUntil([] { return false; }, 500);
     EXPECT_EQ(Calls(), before);
-    r.TerminateProcessShareBoard();
+    r.Board().TerminateProcessShareBoard();
 }
 
 // The board's tool bar stands above the room's, told before the share's
@@ -405,7 +405,7 @@ TEST_F(RoomNoteFollowTest, TheBoardsToolBarIsToldTheRoomsToolBarWithoutAPlaceFor
     QCoreApplication::processEvents();
     ASSERT_TRUE(r.GetToolBar()->isVisible());
     r.StartupBoardNote();
-    ASSERT_TRUE(r.IsWhiteboardRunning());
+    ASSERT_TRUE(r.Board().IsWhiteboardRunning());
     r.KeepNoteBoardPos(); // the host has no window yet
     ASSERT_TRUE(SpinUntil([&] { return Report().find("copydata 1 144 cr-bar ") != std::string::npos; }))
         << Report();
@@ -418,7 +418,7 @@ TEST_F(RoomNoteFollowTest, TheBoardsToolBarIsToldTheRoomsToolBarWithoutAPlaceFor
     const std::string want =
         "mt2wb " + std::to_string(slatehost::room::WP_REQ_MOVE_TOOLBAR) + " " + std::to_string(top);
     EXPECT_TRUE(SpinUntil([&] { return Report().find(want) != std::string::npos; })) << Report();
-    r.TerminateProcessShareBoard();
+    r.Board().TerminateProcessShareBoard();
 }
 
 TEST_F(RoomNoteFollowTest, WithoutAnAnnotationLayerTheRoomsEventsAskNothing)
@@ -427,7 +427,7 @@ TEST_F(RoomNoteFollowTest, WithoutAnAnnotationLayerTheRoomsEventsAskNothing)
     MeetingRoomDialog r;
     r.setGeometry(100, 100, 1204, 718);
     r.show();
-    ASSERT_FALSE(r.IsWhiteboardRunning());
+    ASSERT_FALSE(r.Board().IsWhiteboardRunning());
     SpinUntil([] { return false; }, 100);
     const int before = Calls();
     r.move(r.pos() + QPoint(40, 30));

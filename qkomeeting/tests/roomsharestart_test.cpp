@@ -306,16 +306,16 @@ protected:
         const QString folder = QString::fromStdString(m_programs.path());
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/SlatehostV1")));
-        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(folder);
-        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(folder);
+        RoomBoardBridge::ClearWhiteboardSaveFolderName();
         CGlobal::Instance().SetStoreDirectory(QString::fromStdString(m_store.path()));
         SetKey("7c21e0d4-board-key");
         setenv("KM_TESTHOST_SCRIPT", "", 1);
     }
     void TearDown() override
     {
-        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(QString());
-        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(QString());
+        RoomBoardBridge::ClearWhiteboardSaveFolderName();
         SetKey("");
         unsetenv("KM_TESTHOST_SCRIPT");
         CKoBoardHelper::GetInstance().SetIsAnnotate(false);
@@ -347,10 +347,10 @@ TEST_F(RoomBoardEndTest, AHostThatDiesEndsTheOwnBoardShareAtTheServer)
 {
     OwnBoardShare();
     int endedShares = 0;
-    QObject::connect(room.get(), &MeetingRoomDialog::sigWhiteboardShareEnded, [&] { ++endedShares; });
-    room->StartupWhiteBoard(false);
-    ASSERT_TRUE(room->IsWhiteboardRunning());
-    const DWORD pid = room->WhiteboardLink()->HostPid();
+    QObject::connect(&room->Board(), &RoomBoardBridge::sigWhiteboardShareEnded, [&] { ++endedShares; });
+    room->Board().StartupWhiteBoard(false);
+    ASSERT_TRUE(room->Board().IsWhiteboardRunning());
+    const DWORD pid = room->Board().Link()->HostPid();
     ASSERT_NE(pid, 0u);
 
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
@@ -370,10 +370,10 @@ TEST_F(RoomBoardEndTest, ABoardLeftInTheHostEndsTheOwnShareAtTheServer)
     OwnBoardShare();
     setenv("KM_TESTHOST_SCRIPT", "2:0", 1);
     int endedShares = 0;
-    QObject::connect(room.get(), &MeetingRoomDialog::sigWhiteboardShareEnded, [&] { ++endedShares; });
-    room->StartupWhiteBoard(false);
-    ASSERT_TRUE(room->IsWhiteboardRunning());
-    ASSERT_TRUE(SpinUntil([&] { return endedShares > 0 && !room->IsWhiteboardRunning(); }, 3000));
+    QObject::connect(&room->Board(), &RoomBoardBridge::sigWhiteboardShareEnded, [&] { ++endedShares; });
+    room->Board().StartupWhiteBoard(false);
+    ASSERT_TRUE(room->Board().IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return endedShares > 0 && !room->Board().IsWhiteboardRunning(); }, 3000));
     QCoreApplication::processEvents();
 
     EXPECT_EQ(Events("030700"), 1) << "the others' boards end too";
@@ -388,10 +388,10 @@ TEST_F(RoomBoardEndTest, AnAnnotationHostThatDiesLeavesTheShareRunning)
     CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
     room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     adapter.events.clear();
-    room->StartupWhiteBoard(true);
-    ASSERT_TRUE(room->IsWhiteboardRunning());
-    ASSERT_EQ(::kill(pid_t(room->WhiteboardLink()->HostPid()), SIGKILL), 0);
-    ASSERT_TRUE(SpinUntil([&] { return !room->IsWhiteboardRunning(); }, 3000));
+    room->Board().StartupWhiteBoard(true);
+    ASSERT_TRUE(room->Board().IsWhiteboardRunning());
+    ASSERT_EQ(::kill(pid_t(room->Board().Link()->HostPid()), SIGKILL), 0);
+    ASSERT_TRUE(SpinUntil([&] { return !room->Board().IsWhiteboardRunning(); }, 3000));
     // One more turn of the loop for anything the end would still post.
     QCoreApplication::processEvents();
 
@@ -408,9 +408,9 @@ TEST_F(RoomBoardEndTest, AnOwnBoardWhoseHostCannotStartIsEnded)
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Slatehost")));
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/SlatehostV1")));
 
-    room->StartupWhiteBoard(false);
+    room->Board().StartupWhiteBoard(false);
 
-    EXPECT_FALSE(room->IsWhiteboardRunning());
+    EXPECT_FALSE(room->Board().IsWhiteboardRunning());
     EXPECT_TRUE(Tips().contains(QStringLiteral("白板功能启动失败"))) << Tips().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Events("030700"), 1);
     EXPECT_FALSE(hub->IsMySelfShare());

@@ -432,7 +432,7 @@ TEST_F(ShareSourceTest, ABoardBroadcastOfNobodyKnownChangesNothing)
     Deliver(WM_SHARE_BOARD_BROADCAST, reinterpret_cast<uintptr_t>(record), 0);
     Deliver(WM_SHARE_BOARD_BROADCAST, 0, 0);
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
-    EXPECT_FALSE(room->IsWhiteboardRunning());
+    EXPECT_FALSE(room->Board().IsWhiteboardRunning());
     EXPECT_TRUE(Tips().isEmpty());
 }
 

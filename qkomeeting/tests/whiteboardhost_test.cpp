@@ -302,9 +302,9 @@ protected:
         const QString folder = QString::fromStdString(m_programs.path());
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/SlatehostV1")));
-        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(folder);
-        MeetingRoomDialog::SetBoardStep2DelayForTesting(50);
-        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(folder);
+        RoomBoardBridge::SetBoardStep2DelayForTesting(50);
+        RoomBoardBridge::ClearWhiteboardSaveFolderName();
         // A store of this test's own: rooms of parallel tests name the same
         // folder within one second.
         CGlobal::Instance().SetStoreDirectory(QString::fromStdString(m_store.path()));
@@ -313,12 +313,12 @@ protected:
     }
     void TearDown() override
     {
-        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(QString());
-        MeetingRoomDialog::SetBoardStep2DelayForTesting(1800);
+        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(QString());
+        RoomBoardBridge::SetBoardStep2DelayForTesting(1800);
         // Two starts within one second share a folder name.
-        if (!MeetingRoomDialog::WhiteboardSaveFolderName().isEmpty())
-            QDir(MeetingRoomDialog::WhiteboardSaveFolderName()).removeRecursively();
-        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+        if (!RoomBoardBridge::WhiteboardSaveFolderName().isEmpty())
+            QDir(RoomBoardBridge::WhiteboardSaveFolderName()).removeRecursively();
+        RoomBoardBridge::ClearWhiteboardSaveFolderName();
         ShareManager::GetInstance().SetShareStatus(ShareManager::NoShare);
         CKoSignalHelper::GetInstance().SetCommentRoomCode(std::string());
         SetKey("");
@@ -334,7 +334,7 @@ protected:
     }
     std::string Report() const
     {
-        return ReadFile(MeetingRoomDialog::WhiteboardSaveFolderName().toStdString() + "/host-report.txt");
+        return ReadFile(RoomBoardBridge::WhiteboardSaveFolderName().toStdString() + "/host-report.txt");
     }
     bool WaitReport(const std::string& text) const
     {
@@ -361,24 +361,24 @@ TEST_F(RoomWhiteboardTest, BoardShareHostEndingByItselfEndsTheShare)
     const QtMessageHandler previous = qInstallMessageHandler(CaptureLog);
     MeetingRoomDialog room;
     int endedShares = 0;
-    QObject::connect(&room, &MeetingRoomDialog::sigWhiteboardShareEnded, [&] { ++endedShares; });
-    room.StartupWhiteBoard(false);
-    ASSERT_TRUE(room.IsWhiteboardRunning());
+    QObject::connect(&room.Board(), &RoomBoardBridge::sigWhiteboardShareEnded, [&] { ++endedShares; });
+    room.Board().StartupWhiteBoard(false);
+    ASSERT_TRUE(room.Board().IsWhiteboardRunning());
     ASSERT_TRUE(WaitReport("ready")) << Report();
     const std::string report = Report();
     EXPECT_NE(report.find("arg 7 1\n"), std::string::npos) << "an own board share is the initiator";
     EXPECT_NE(report.find("arg 12 0\n"), std::string::npos);
     EXPECT_NE(report.find("arg 25 0\n"), std::string::npos);
     EXPECT_NE(report.find("key " + HexText(kKey)), std::string::npos);
-    EXPECT_TRUE(MeetingRoomDialog::WhiteboardSaveFolderName().contains(QStringLiteral("/whiteboard/")));
+    EXPECT_TRUE(RoomBoardBridge::WhiteboardSaveFolderName().contains(QStringLiteral("/whiteboard/")));
     qInstallMessageHandler(previous);
     g_logLines = nullptr;
     EXPECT_TRUE(logLines.filter(QStringLiteral("Start whiteboard: isInitiator=")).size() == 1) << "the log was captured";
     EXPECT_TRUE(logLines.filter(QString::fromLatin1(kKey)).isEmpty()) << "the key is in no log line";
 
-    ASSERT_EQ(::kill(pid_t(room.WhiteboardLink()->HostPid()), SIGKILL), 0);
+    ASSERT_EQ(::kill(pid_t(room.Board().Link()->HostPid()), SIGKILL), 0);
     ASSERT_TRUE(SpinUntil([&] { return endedShares == 1; }, 3000));
-    EXPECT_FALSE(room.IsWhiteboardRunning());
+    EXPECT_FALSE(room.Board().IsWhiteboardRunning());
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
 }
 
@@ -390,27 +390,27 @@ TEST_F(RoomWhiteboardTest, TwoHostsSideBySideKeepOneWindowEach)
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     MeetingRoomDialog first;
-    first.StartupWhiteBoard(false);
-    ASSERT_TRUE(first.IsWhiteboardRunning());
-    ASSERT_TRUE(SpinUntil([&] { return first.WhiteboardLink()->HostWindow() != nullptr; }, 10000));
-    EXPECT_EQ(board.GetWhiteboardWnd(), first.WhiteboardLink()->HostWindow());
+    first.Board().StartupWhiteBoard(false);
+    ASSERT_TRUE(first.Board().IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return first.Board().Link()->HostWindow() != nullptr; }, 10000));
+    EXPECT_EQ(board.GetWhiteboardWnd(), first.Board().Link()->HostWindow());
 
     MeetingRoomDialog second;
-    second.StartupWhiteBoard(false);
-    ASSERT_TRUE(second.IsWhiteboardRunning());
-    ASSERT_TRUE(SpinUntil([&] { return second.WhiteboardLink()->HostWindow() != nullptr; }, 10000));
-    ASSERT_NE(second.WhiteboardLink()->HostPid(), first.WhiteboardLink()->HostPid());
-    EXPECT_NE(second.WhiteboardLink()->HostWindow(), first.WhiteboardLink()->HostWindow());
-    EXPECT_EQ(board.GetWhiteboardWnd(), second.WhiteboardLink()->HostWindow()) << "the one that reported last";
+    second.Board().StartupWhiteBoard(false);
+    ASSERT_TRUE(second.Board().IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return second.Board().Link()->HostWindow() != nullptr; }, 10000));
+    ASSERT_NE(second.Board().Link()->HostPid(), first.Board().Link()->HostPid());
+    EXPECT_NE(second.Board().Link()->HostWindow(), first.Board().Link()->HostWindow());
+    EXPECT_EQ(board.GetWhiteboardWnd(), second.Board().Link()->HostWindow()) << "the one that reported last";
 
     // The second host dies: its window is nobody's any more.
-    ASSERT_EQ(::kill(pid_t(second.WhiteboardLink()->HostPid()), SIGKILL), 0);
-    ASSERT_TRUE(SpinUntil([&] { return !second.IsWhiteboardRunning(); }, 3000));
-    EXPECT_EQ(second.WhiteboardLink()->HostWindow(), nullptr);
+    ASSERT_EQ(::kill(pid_t(second.Board().Link()->HostPid()), SIGKILL), 0);
+    ASSERT_TRUE(SpinUntil([&] { return !second.Board().IsWhiteboardRunning(); }, 3000));
+    EXPECT_EQ(second.Board().Link()->HostWindow(), nullptr);
     EXPECT_EQ(board.GetWhiteboardWnd(), nullptr) << "no request goes to a host that is gone";
-    EXPECT_NE(first.WhiteboardLink()->HostWindow(), nullptr) << "the first room's host still runs";
-    first.TerminateProcessShareBoard();
-    EXPECT_EQ(first.WhiteboardLink()->HostWindow(), nullptr);
+    EXPECT_NE(first.Board().Link()->HostWindow(), nullptr) << "the first room's host still runs";
+    first.Board().TerminateProcessShareBoard();
+    EXPECT_EQ(first.Board().Link()->HostWindow(), nullptr);
 }
 
 TEST_F(RoomWhiteboardTest, AnnotationGetsItsContinueSignalAndEndsQuietly)
@@ -419,25 +419,25 @@ TEST_F(RoomWhiteboardTest, AnnotationGetsItsContinueSignalAndEndsQuietly)
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-55");
     MeetingRoomDialog room;
     int endedShares = 0;
-    QObject::connect(&room, &MeetingRoomDialog::sigWhiteboardShareEnded, [&] { ++endedShares; });
-    room.StartupWhiteBoard(true);
-    ASSERT_TRUE(room.IsWhiteboardRunning());
-    EXPECT_TRUE(room.IsBoardAnnotate());
+    QObject::connect(&room.Board(), &RoomBoardBridge::sigWhiteboardShareEnded, [&] { ++endedShares; });
+    room.Board().StartupWhiteBoard(true);
+    ASSERT_TRUE(room.Board().IsWhiteboardRunning());
+    EXPECT_TRUE(room.Board().IsBoardAnnotate());
     ASSERT_TRUE(WaitReport("copydata 1 144 cr-55 ")) << Report();
-    EXPECT_EQ(CKoBoardHelper::GetInstance().GetWhiteboardWnd(), room.WhiteboardLink()->HostWindow());
-    EXPECT_FALSE(room.UnshareWhiteboardWndList().empty()) << "the host's window is kept out of the capture";
+    EXPECT_EQ(CKoBoardHelper::GetInstance().GetWhiteboardWnd(), room.Board().Link()->HostWindow());
+    EXPECT_FALSE(room.Board().UnshareWhiteboardWndList().empty()) << "the host's window is kept out of the capture";
     EXPECT_NE(Report().find("arg 4 no_room_code\n"), std::string::npos);
     EXPECT_NE(Report().find("arg 12 1\n"), std::string::npos);
 
     // A restart ends the first host before the second starts; the first
     // end is no self-close.
-    const DWORD first = room.WhiteboardLink()->HostPid();
-    room.StartupWhiteBoard(true);
-    EXPECT_NE(room.WhiteboardLink()->HostPid(), first);
+    const DWORD first = room.Board().Link()->HostPid();
+    room.Board().StartupWhiteBoard(true);
+    EXPECT_NE(room.Board().Link()->HostPid(), first);
     EXPECT_TRUE(SpinUntil([&] { return !ProcessAlive(first); }, 3000));
 
-    room.TerminateProcessShareBoard();
-    EXPECT_FALSE(room.IsWhiteboardRunning());
+    room.Board().TerminateProcessShareBoard();
+    EXPECT_FALSE(room.Board().IsWhiteboardRunning());
     SpinUntil([] { return false; }, 300);
     EXPECT_EQ(endedShares, 0);
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::ShareScreen));
@@ -448,7 +448,7 @@ TEST_F(RoomWhiteboardTest, BoardShareGetsNoContinueSignal)
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-55");
     MeetingRoomDialog room;
-    room.StartupWhiteBoard(false);
+    room.Board().StartupWhiteBoard(false);
     ASSERT_TRUE(WaitReport("ready"));
     SpinUntil([] { return false; }, 300);
     EXPECT_EQ(Report().find("copydata"), std::string::npos);
@@ -461,8 +461,8 @@ TEST_F(RoomWhiteboardTest, UnusableKeyGivesTheStartFailureToast)
         SetKey(key);
         MeetingRoomDialog room;
         const int before = TipTexts().size();
-        room.StartupWhiteBoard(false);
-        EXPECT_FALSE(room.IsWhiteboardRunning());
+        room.Board().StartupWhiteBoard(false);
+        EXPECT_FALSE(room.Board().IsWhiteboardRunning());
         const QStringList tips = TipTexts();
         ASSERT_EQ(tips.size(), before + 1);
         EXPECT_EQ(tips.last(), QStringLiteral("白板功能启动失败"));
@@ -492,11 +492,11 @@ TEST_F(RoomWhiteboardTest, WindowReportsFillTheExcludedListAndHandles)
         {42, 99, 0, {77, 81, 82, 83}},
     };
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
-        room.OnReceiveWhiteBoardMessage(steps[i].code, steps[i].lParam);
-        EXPECT_EQ(room.BoardCanvasWnd(), steps[i].canvas) << i;
-        EXPECT_EQ(room.UnshareWhiteboardWndList(), steps[i].excluded) << i;
+        room.Board().OnReceiveWhiteBoardMessage(steps[i].code, steps[i].lParam);
+        EXPECT_EQ(room.Board().BoardCanvasWnd(), steps[i].canvas) << i;
+        EXPECT_EQ(room.Board().UnshareWhiteboardWndList(), steps[i].excluded) << i;
     }
-    EXPECT_TRUE(room.IsWhiteboardFront());
+    EXPECT_TRUE(room.Board().IsWhiteboardFront());
 }
 
 } // namespace
@@ -525,11 +525,11 @@ TEST_F(RoomWhiteboardTest, CaptureCursorOnlyForAnAnnotatingInitiator)
     MeetingRoomDialog room;
     for (const Case& c : cases) {
         ShareManager::GetInstance().SetShareStatus(c.sharing ? ShareManager::ShareScreen : ShareManager::NoShare);
-        room.StartupWhiteBoard(c.annotate);
-        ASSERT_FALSE(room.IsWhiteboardRunning());
+        room.Board().StartupWhiteBoard(c.annotate);
+        ASSERT_FALSE(room.Board().IsWhiteboardRunning());
         CKoBoardHelper::GetInstance().SetIsAnnotate(c.annotate);
         media.engine->ClearCalls();
-        room.OnReceiveWhiteBoardMessage(room::WB2MT_CAPTURE_CURSOR, c.folded);
+        room.Board().OnReceiveWhiteBoardMessage(room::WB2MT_CAPTURE_CURSOR, c.folded);
         EXPECT_EQ(media.engine->CallsStartingWith("SetCaptureCursor"), c.calls)
             << c.sharing << c.annotate << c.folded;
     }
@@ -547,18 +547,18 @@ TEST_F(RoomWhiteboardTest, BoardClosedByTheHostEndsHostAndShare)
     setenv("KM_TESTHOST_SCRIPT", "6:501,7:502,2:0", 1);
     MeetingRoomDialog room;
     int endedShares = 0;
-    QObject::connect(&room, &MeetingRoomDialog::sigWhiteboardShareEnded, [&] { ++endedShares; });
-    room.StartupWhiteBoard(false);
-    ASSERT_TRUE(room.IsWhiteboardRunning());
-    const DWORD pid = room.WhiteboardLink()->HostPid();
+    QObject::connect(&room.Board(), &RoomBoardBridge::sigWhiteboardShareEnded, [&] { ++endedShares; });
+    room.Board().StartupWhiteBoard(false);
+    ASSERT_TRUE(room.Board().IsWhiteboardRunning());
+    const DWORD pid = room.Board().Link()->HostPid();
     ASSERT_TRUE(SpinUntil([&] { return endedShares > 0; }, 3000)) << Report();
-    EXPECT_FALSE(room.IsWhiteboardRunning());
+    EXPECT_FALSE(room.Board().IsWhiteboardRunning());
     EXPECT_TRUE(SpinUntil([&] { return !ProcessAlive(pid); }, 3000));
     SpinUntil([] { return false; }, 400);
     EXPECT_EQ(endedShares, 1);
     EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndCanvas, nullptr);
     EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndMenuBar, nullptr);
-    EXPECT_TRUE(room.UnshareWhiteboardWndList().empty()) << "a whiteboard share keeps no window out of the capture";
+    EXPECT_TRUE(room.Board().UnshareWhiteboardWndList().empty()) << "a whiteboard share keeps no window out of the capture";
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
 }
 
@@ -588,9 +588,9 @@ TEST_F(RoomWhiteboardTest, BoardClosedOverAnothersShareResetsTheShareState)
         MeetingRoomDialog room;
         room.LayoutForShareState(true);
         ASSERT_TRUE(room.form().toolbarWidget->IsFloatStyle());
-        room.StartupWhiteBoard(c.annotate);
-        ASSERT_TRUE(room.IsWhiteboardRunning());
-        ASSERT_TRUE(SpinUntil([&] { return !room.IsWhiteboardRunning(); }, 3000)) << Report();
+        room.Board().StartupWhiteBoard(c.annotate);
+        ASSERT_TRUE(room.Board().IsWhiteboardRunning());
+        ASSERT_TRUE(SpinUntil([&] { return !room.Board().IsWhiteboardRunning(); }, 3000)) << Report();
         QCoreApplication::processEvents();
         EXPECT_FALSE(room.form().toolbarWidget->IsFloatStyle()) << "the share state was not reset";
         EXPECT_FALSE(CGlobal::Instance().IsOtherShareBoard());
@@ -616,19 +616,19 @@ TEST_F(RoomWhiteboardTest, EveryHostCodeReachesTheRoom)
     setenv("KM_TESTHOST_SCRIPT", script.c_str(), 1);
     MeetingRoomDialog room;
     room.InitChildDlg(); // the rights dialog among them
-    room.StartupWhiteBoard(true);
-    ASSERT_TRUE(room.IsWhiteboardRunning());
-    ASSERT_TRUE(SpinUntil([&] { return room.IsWhiteboardFront(); }, 5000)) << "code 4 never came: " << Report();
+    room.Board().StartupWhiteBoard(true);
+    ASSERT_TRUE(room.Board().IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return room.Board().IsWhiteboardFront(); }, 5000)) << "code 4 never came: " << Report();
     QCoreApplication::processEvents();
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
-    const quint64 host = quint64(uintptr_t(room.WhiteboardLink()->HostWindow()));
+    const quint64 host = quint64(uintptr_t(room.Board().Link()->HostWindow()));
     EXPECT_NE(host, 0u) << "code 1";
-    EXPECT_EQ(board.GetWhiteboardWnd(), room.WhiteboardLink()->HostWindow());
-    EXPECT_EQ(room.BoardCanvasWnd(), 0u) << "code 6 with 0 clears the room's copy";
+    EXPECT_EQ(board.GetWhiteboardWnd(), room.Board().Link()->HostWindow());
+    EXPECT_EQ(room.Board().BoardCanvasWnd(), 0u) << "code 6 with 0 clears the room's copy";
     EXPECT_EQ(quint64(uintptr_t(board.m_hwndCanvas)), 77u) << "and keeps the canvas the library named";
     EXPECT_EQ(quint64(uintptr_t(board.m_hwndMenuBar)), 82u) << "code 7";
     EXPECT_EQ(quint64(uintptr_t(board.m_hwndTrayBtn)), 83u) << "code 8";
-    const std::vector<quint64> excluded = room.UnshareWhiteboardWndList();
+    const std::vector<quint64> excluded = room.Board().UnshareWhiteboardWndList();
     for (quint64 w : {host, quint64(77), quint64(81), quint64(82), quint64(83)})
         EXPECT_NE(std::find(excluded.begin(), excluded.end(), w), excluded.end()) << w << " kept out of the capture";
     EXPECT_EQ(std::count(excluded.begin(), excluded.end(), quint64(0)), 0) << "code 5 with 0 adds nothing";
@@ -641,10 +641,10 @@ TEST_F(RoomWhiteboardTest, EveryHostCodeReachesTheRoom)
     // share goes on and the server hears of no end.
     setenv("KM_TESTHOST_SCRIPT", "2:0", 1);
     int endedShares = 0;
-    QObject::connect(&room, &MeetingRoomDialog::sigWhiteboardShareEnded, [&] { ++endedShares; });
-    room.StartupWhiteBoard(true);
-    ASSERT_TRUE(room.IsWhiteboardRunning());
-    ASSERT_TRUE(SpinUntil([&] { return !room.IsWhiteboardRunning(); }, 3000)) << Report();
+    QObject::connect(&room.Board(), &RoomBoardBridge::sigWhiteboardShareEnded, [&] { ++endedShares; });
+    room.Board().StartupWhiteBoard(true);
+    ASSERT_TRUE(room.Board().IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return !room.Board().IsWhiteboardRunning(); }, 3000)) << Report();
     EXPECT_EQ(board.m_hwndMenuBar, nullptr);
     EXPECT_EQ(board.m_hwndCanvas, nullptr);
     EXPECT_EQ(endedShares, 0);

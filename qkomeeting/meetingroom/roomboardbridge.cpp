@@ -1,6 +1,8 @@
 // The room's side of the whiteboard host: start, watch and end of the host
 // process, and what the room does with the host's messages and records.
 
+#include "roomboardbridge.h"
+
 #include "meetingroomdialog.h"
 
 #include "common/toast.h"
@@ -60,57 +62,61 @@ QString WhiteboardProgramFolder()
 
 } // namespace
 
-QString MeetingRoomDialog::WhiteboardSaveFolderName()
+QString RoomBoardBridge::WhiteboardSaveFolderName()
 {
     return g_strWhiteboardSaveFolder;
 }
 
-void MeetingRoomDialog::ClearWhiteboardSaveFolderName()
+void RoomBoardBridge::ClearWhiteboardSaveFolderName()
 {
     g_strWhiteboardSaveFolder.clear();
 }
 
 #ifdef KOMEETING_TEST_HOOKS
-void MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(const QString& folder)
+void RoomBoardBridge::SetWhiteboardProgramFolderForTesting(const QString& folder)
 {
     g_strProgramFolderOverride = folder;
 }
 
-void MeetingRoomDialog::SetBoardStep2DelayForTesting(int ms)
+void RoomBoardBridge::SetBoardStep2DelayForTesting(int ms)
 {
     g_nStep2DelayMs = ms;
 }
 #endif
 
-WhiteboardHostLink* MeetingRoomDialog::EnsureBoardLink()
+RoomBoardBridge::RoomBoardBridge(MeetingRoomDialog& room) : m_room(room) {}
+
+RoomBoardBridge::~RoomBoardBridge() = default;
+
+WhiteboardHostLink* RoomBoardBridge::EnsureBoardLink()
 {
     if (m_pBoardLink != nullptr)
         return m_pBoardLink;
-    m_pBoardLink = new WhiteboardHostLink(this);
+    m_pBoardLink = new WhiteboardHostLink(&m_room);
     connect(m_pBoardLink, &WhiteboardHostLink::sigBoardMessage, this,
             [this](quint64 code, qint64 lParam) { OnReceiveWhiteBoardMessage(code, lParam); });
-    connect(m_pBoardLink, &WhiteboardHostLink::sigToastText, this, &MeetingRoomDialog::OnWhiteboardToast);
+    connect(m_pBoardLink, &WhiteboardHostLink::sigToastText, this, &RoomBoardBridge::OnWhiteboardToast);
     connect(m_pBoardLink, &WhiteboardHostLink::sigHostEnded, this, [this](int exitCode) {
         qInfo() << "[APP]whiteboard host ended by itself, exit code" << exitCode;
         clearWhiteboardStatus();
     });
-    connect(m_pBoardLink, &WhiteboardHostLink::sigSnapshotRequest, this, &MeetingRoomDialog::OnSnapshotRequest);
+    connect(m_pBoardLink, &WhiteboardHostLink::sigSnapshotRequest, this, &RoomBoardBridge::OnSnapshotRequest);
     m_timerBoardStep2.setSingleShot(true);
     connect(&m_timerBoardStep2, &QTimer::timeout, this, [this] { StartupWhiteBoardExeStep2(); });
     return m_pBoardLink;
 }
 
-bool MeetingRoomDialog::IsBoardAnnotate() const
+bool RoomBoardBridge::IsBoardAnnotate() const
 {
     return CKoBoardHelper::GetInstance().GetIsAnnotate();
 }
 
-bool MeetingRoomDialog::IsWhiteboardRunning() const
+bool RoomBoardBridge::IsWhiteboardRunning() const
 {
     return m_pBoardLink != nullptr && m_pBoardLink->IsRunning();
 }
 
-void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
+void RoomBoardBridge::StartupWhiteBoard(bool annotate)
 {
     WhiteboardHostLink* link = EnsureBoardLink();
     {
@@ -124,7 +130,7 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
 
     if (g_strWhiteboardSaveFolder.isEmpty())
         g_strWhiteboardSaveFolder =
-            WhiteboardSaveFolder(global.GetStoreDirectory(), m_strMeetingId, QDateTime::currentDateTime());
+            WhiteboardSaveFolder(global.GetStoreDirectory(), m_room.MeetingId(), QDateTime::currentDateTime());
     link->SetSnapshotFolder(g_strWhiteboardSaveFolder);
 
     WhiteboardFlagInputs in;
@@ -181,14 +187,14 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
             ExtendScreenManager::GetInstance()->ShareSwitchPrimaryAndExtendScreen(3, 0, false);
         return;
     }
-    Toast::showTipMeetingRoom(QStringLiteral("白板功能启动失败"), this, nullptr, QString(), 3000, true);
+    Toast::showTipMeetingRoom(QStringLiteral("白板功能启动失败"), &m_room, nullptr, QString(), 3000, true);
     if (v.flags.isInitiator && !annotate) {
         qWarning() << "[APP]whiteboard(initiator) startup fail, close share";
-        share_slotCloseShare(false);
+        m_room.share_slotCloseShare(false);
     }
 }
 
-void MeetingRoomDialog::TerminateProcessShareBoard()
+void RoomBoardBridge::TerminateProcessShareBoard()
 {
     qInfo() << "[APP]TerminateProcessShareBoard";
     // The board leaves the screen module also when no host runs.
@@ -196,7 +202,7 @@ void MeetingRoomDialog::TerminateProcessShareBoard()
     StopBoardHost();
 }
 
-void MeetingRoomDialog::StopBoardHost()
+void RoomBoardBridge::StopBoardHost()
 {
     m_timerBoardStep2.stop();
     if (m_pBoardLink != nullptr && m_pBoardLink->IsRunning()) {
@@ -206,7 +212,7 @@ void MeetingRoomDialog::StopBoardHost()
     }
 }
 
-void MeetingRoomDialog::share_HideTORWhiteBoard()
+void RoomBoardBridge::share_HideTORWhiteBoard()
 {
     qInfo() << "[APP]share_HideTORWhiteBoard";
     MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
@@ -216,30 +222,7 @@ void MeetingRoomDialog::share_HideTORWhiteBoard()
         QtVideoHelper::ShareWhiteBoard(std::string(), false, false);
 }
 
-void MeetingRoomDialog::OnWBInitFailedRetry(bool bAnnonate, bool bRetry)
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    // Hiding the board clears the annotation click; a retry wants it back.
-    hub->m_bClickAnnonate1 = hub->m_bClickAnnonate;
-    QTimer::singleShot(15, this, [this, bAnnonate, bRetry] {
-        share_HideTORWhiteBoard();
-        if (!bRetry) {
-            on_ExitMeeting(EXIT_CODE_LEAVE);
-            return;
-        }
-        QGlobalData* hub = QGlobalData::Instance();
-        const std::string userId =
-            CKoAccountHelper::GetInstance().GetMeetingUserId(CKoSignalHelper::GetInstance().GetCurrentShareSource());
-        CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(userId);
-        hub->m_bClickAnnonate = hub->m_bClickAnnonate1;
-        qInfo() << "m_bClickAnnonate1:" << hub->m_bClickAnnonate1;
-        if (sharer)
-            share_ShowTORWhiteBoard(QString::fromStdString(userId), sharer->GetName(), sharer == hub->GetMyVideoCtrl(),
-                                    bAnnonate);
-    });
-}
-
-void MeetingRoomDialog::clearWhiteboardStatus()
+void RoomBoardBridge::clearWhiteboardStatus()
 {
     m_timerBoardStep2.stop();
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
@@ -248,18 +231,18 @@ void MeetingRoomDialog::clearWhiteboardStatus()
     if (board.GetIsAnnotate())
         return;
     // The own board share ends with its host, at the server too.
-    share_slotCloseShare(false);
+    m_room.share_slotCloseShare(false);
     OnWhiteBoardSelfClosed(0, 0);
 }
 
-void MeetingRoomDialog::OnWhiteBoardSelfClosed(int exitCode, int exitStatus)
+void RoomBoardBridge::OnWhiteBoardSelfClosed(int exitCode, int exitStatus)
 {
     qInfo() << "[APP]OnWhiteBoardSelfClosed, exitCode=" << exitCode << "exitStatus=" << exitStatus;
-    ResetShareState();
+    m_room.ResetShareState();
     emit sigWhiteboardShareEnded();
 }
 
-void MeetingRoomDialog::AddUnshareWhiteboardWnd(quint64 wnd)
+void RoomBoardBridge::AddUnshareWhiteboardWnd(quint64 wnd)
 {
     // Only an annotation layer lies over a captured screen.
     if (wnd == 0 || !CKoBoardHelper::GetInstance().GetIsAnnotate())
@@ -271,13 +254,39 @@ void MeetingRoomDialog::AddUnshareWhiteboardWnd(quint64 wnd)
         m_vecUnshareWhiteboardWnds.push_back(wnd);
 }
 
-std::vector<quint64> MeetingRoomDialog::UnshareWhiteboardWndList() const
+std::vector<quint64> RoomBoardBridge::UnshareWhiteboardWndList() const
 {
     std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
     return m_vecUnshareWhiteboardWnds;
 }
 
-qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
+void RoomBoardBridge::UnshareWhiteboardWnds()
+{
+    std::vector<quint64> windows;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
+        windows = m_vecUnshareWhiteboardWnds;
+    }
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    for (quint64 wnd : windows) {
+        // Bus windows carry their owner's pid in the high 32 bits and are
+        // looked up; the host's X11 windows live as long as the host.
+        const bool busWindow = (wnd >> 32) != 0;
+        const bool exists =
+            busWindow ? IsWindow(reinterpret_cast<HWND>(uintptr_t(wnd))) != FALSE : IsWhiteboardRunning();
+        if (exists) {
+            rtc.SetWindowContentProtection(KoWindowHandle(wnd), true);
+            qInfo() << "[APP]window kept out of the capture again:" << wnd;
+            continue;
+        }
+        qInfo() << "[APP]window" << wnd << "does not exist any more";
+        std::lock_guard<std::mutex> lock(m_mtxUnshareWhiteboardWnds);
+        m_vecUnshareWhiteboardWnds.erase(std::remove(m_vecUnshareWhiteboardWnds.begin(), m_vecUnshareWhiteboardWnds.end(), wnd),
+                               m_vecUnshareWhiteboardWnds.end());
+    }
+}
+
+qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
 {
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     const HWND wnd = reinterpret_cast<HWND>(uintptr_t(lParam));
@@ -296,9 +305,9 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
         // screen share ends alone; the screen share goes on.
         const bool wholeBoard = !board.GetIsAnnotate();
         if (wholeBoard)
-            share_slotCloseShare(true);
+            m_room.share_slotCloseShare(true);
         if (CGlobal::Instance().IsOtherShare())
-            ResetShareState();
+            m_room.ResetShareState();
         TerminateProcessShareBoard();
         board.ClearBoardWnds();
         if (wholeBoard)
@@ -315,7 +324,8 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
         // The board's own window, once the server shows it, tells where it
         // really lies: its left and bottom.
         BoardWindowFront::LeftBottom(x, y);
-        const int frame = m_pShareDesktopScreenFrame ? m_pShareDesktopScreenFrame->height() : 0;
+        const ShareDesktopScreenFrame* shareFrame = m_room.ShareFrame();
+        const int frame = shareFrame ? shareFrame->height() : 0;
         qInfo() << "[APP]whiteboard window at" << x << int(y * QGlobalFunc::GetScreenScale()) - frame;
         m_bWhiteboardFront = true;
         break;
@@ -354,7 +364,7 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
     return 0;
 }
 
-bool MeetingRoomDialog::StartupWhiteBoardExeStep2()
+bool RoomBoardBridge::StartupWhiteBoardExeStep2()
 {
     qInfo() << "[APP]StartupWhiteBoardExeStep2 enter";
     const std::string code = CKoSignalHelper::GetInstance().GetCommentRoomCode();
@@ -367,7 +377,7 @@ bool MeetingRoomDialog::StartupWhiteBoardExeStep2()
     // The screen module reports Qt's logical pixels, the host's unit too.
     // A hidden extended-screen window answers an empty place, which would
     // shape the layer to nothing while it is being drawn on.
-    const KORect r = ShareWidgetRect();
+    const KORect r = m_room.ShareWidgetRect();
     const room::ShareRect rect{r.left, r.top, r.right, r.bottom};
     qInfo().noquote() << QStringLiteral("send WM_COPYDATA to WhiteBoard: roomcode=%1, shareRect=(%2, %3, %4, %5)")
                              .arg(QString::fromStdString(code))
@@ -383,7 +393,7 @@ bool MeetingRoomDialog::StartupWhiteBoardExeStep2()
     }
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (ShareManager::GetInstance().IsOtherShare()) {
-        m_timerKeepNotePos.start(500);
+        m_room.m_timerKeepNotePos.start(500);
         board.UpdateKoBoard(board.m_bOpenComments && board.GetCommentEnable());
         if (ShareManager::GetInstance().IsShareScreenInSmallWnd())
             board.ShowKoBoard(board.GetWhiteboardWnd(), false);
@@ -402,7 +412,13 @@ bool MeetingRoomDialog::StartupWhiteBoardExeStep2()
     return true;
 }
 
-void MeetingRoomDialog::KoBoard_MoveToolBar(int bottom)
+bool RoomBoardBridge::IsToolBarToldAt(int bottom) const
+{
+    return bottom == m_nBoardToolBarBottom && m_pBoardLink != nullptr &&
+           m_boardToolBarToldTo == static_cast<const void*>(m_pBoardLink->HostWindow());
+}
+
+void RoomBoardBridge::KoBoard_MoveToolBar(int bottom)
 {
     m_nBoardToolBarBottom = bottom;
     m_boardToolBarToldTo = nullptr;
@@ -411,23 +427,18 @@ void MeetingRoomDialog::KoBoard_MoveToolBar(int bottom)
         m_boardToolBarToldTo = m_pBoardLink->HostWindow();
 }
 
-void MeetingRoomDialog::OnWhiteboardQueryOpen()
+void RoomBoardBridge::OnWhiteboardQueryOpen()
 {
     if (m_pBoardLink != nullptr && m_pBoardLink->HostWindow() != nullptr && !m_pBoardLink->SendForeground())
         qWarning() << "[APP]the whiteboard host did not answer the foreground request in time";
 }
 
-void MeetingRoomDialog::OnWhiteboardToast(const QString& text)
+void RoomBoardBridge::OnWhiteboardToast(const QString& text)
 {
     Toast::showTipScreenCenter(text, true, QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
 }
 
-void MeetingRoomDialog::on_MeetingTimer()
-{
-    KeepWhiteboardInFront();
-}
-
-void MeetingRoomDialog::KeepWhiteboardInFront()
+void RoomBoardBridge::KeepWhiteboardInFront()
 {
     if (m_bWhiteboardFront)
         m_bWhiteboardFront = BoardWindowFront::KeepInFront();
@@ -440,7 +451,7 @@ namespace {
 // The engine answers here; the room tells the board.
 class SnapshotAnswer final : public KoCloudRTCDisplaySnapshotCallback {
 public:
-    explicit SnapshotAnswer(MeetingRoomDialog* room) : m_room(room) {}
+    explicit SnapshotAnswer(RoomBoardBridge* room) : m_room(room) {}
     void OnSnapshotResult(bool success, const char* file) override
     {
         const QString path = QString::fromUtf8(file ? file : "");
@@ -449,12 +460,12 @@ public:
     }
 
 private:
-    QPointer<MeetingRoomDialog> m_room;
+    QPointer<RoomBoardBridge> m_room;
 };
 
 } // namespace
 
-void MeetingRoomDialog::InitDisplaySnapshot()
+void RoomBoardBridge::InitDisplaySnapshot()
 {
     m_pDisplaySnapshot = CreateKoCloudRTCDisplaySnapshot();
     if (!m_pDisplaySnapshot)
@@ -462,21 +473,21 @@ void MeetingRoomDialog::InitDisplaySnapshot()
     m_pSnapshotAnswer = std::make_shared<SnapshotAnswer>(this);
 }
 
-void MeetingRoomDialog::ReleaseDisplaySnapshot()
+void RoomBoardBridge::ReleaseDisplaySnapshot()
 {
     if (m_pDisplaySnapshot)
         ReleaseKoCloudRTCDisplaySnapshot(m_pDisplaySnapshot);
     m_pDisplaySnapshot = nullptr;
 }
 
-void MeetingRoomDialog::OnSnapshotResult(bool success, const QString& file)
+void RoomBoardBridge::OnSnapshotResult(bool success, const QString& file)
 {
     qInfo().noquote() << QStringLiteral("OnSnapshotResult: file=[%1], success=%2").arg(file).arg(success);
     if (HWND board = CKoBoardHelper::GetInstance().GetWhiteboardWnd())
         PostMessageW(board, slatehost::room::kMsgMt2Wb, slatehost::room::WP_REQ_SNAPSHOT_RESULT, success ? 1 : 0);
 }
 
-void MeetingRoomDialog::OnSnapshotRequest(int option, const QString& path, const std::vector<uint64_t>& windows)
+void RoomBoardBridge::OnSnapshotRequest(int option, const QString& path, const std::vector<uint64_t>& windows)
 {
     if (!m_pDisplaySnapshot) {
         qWarning() << "[APP]whiteboard snapshot into" << path << "dropped: no display snapshot object";
@@ -486,7 +497,7 @@ void MeetingRoomDialog::OnSnapshotRequest(int option, const QString& path, const
     for (uint64_t window : windows)
         m_pDisplaySnapshot->AddExcludedWindow(window);
     // The display that holds the room's centre, with its scale.
-    const QRect room = frameGeometry();
+    const QRect room = m_room.frameGeometry();
     DualScreenSource* displays = DualScreenSource::Current();
     const QList<QRect> rects = displays->GetScreenQRects();
     const QRect primary = rects.value(0);

@@ -1,0 +1,98 @@
+// The room's side of the whiteboard host program: its start, watch and end,
+// the host's messages and window records, and the display snapshots the
+// host asks for. One per room; the room reaches it through Board().
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class MeetingRoomDialog;
+class WhiteboardHostLink;
+class IKoCloudRTCDisplaySnapshot;
+class KoCloudRTCDisplaySnapshotCallback;
+
+class RoomBoardBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit RoomBoardBridge(MeetingRoomDialog& room);
+    ~RoomBoardBridge() override;
+
+    // Starts the host for a whiteboard share (false) or an annotation layer
+    // over a screen share (true); a running host of this room is ended first.
+    void StartupWhiteBoard(bool annotate);
+    // Ends this room's host, if any; other clients' hosts are never touched.
+    void TerminateProcessShareBoard();
+    // Takes a whiteboard share off the screen module and its record.
+    void share_HideTORWhiteBoard();
+    void clearWhiteboardStatus();
+    void OnWhiteBoardSelfClosed(int exitCode = 0, int exitStatus = 0);
+    qint64 OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam);
+    bool StartupWhiteBoardExeStep2();
+    void KoBoard_MoveToolBar(int bottom);
+    // True when the host's tool bar was last told `bottom` and the host
+    // window that took it is still the current one.
+    bool IsToolBarToldAt(int bottom) const;
+    // The room is being restored: the board is brought forward first.
+    void OnWhiteboardQueryOpen();
+    bool IsWhiteboardRunning() const;
+    bool IsBoardAnnotate() const;
+    quint64 BoardCanvasWnd() const { return m_hBoardCanvasWnd; }
+    bool IsWhiteboardFront() const { return m_bWhiteboardFront; }
+    std::vector<quint64> UnshareWhiteboardWndList() const;
+    // Keeps every listed board window out of the local capture again; a
+    // window that is gone leaves the list.
+    void UnshareWhiteboardWnds();
+    // The host link once a host was started, else null.
+    WhiteboardHostLink* Link() const { return m_pBoardLink; }
+    // One meeting-timer tick's try at bringing the board window forward.
+    void KeepWhiteboardInFront();
+    static QString WhiteboardSaveFolderName();
+    static void ClearWhiteboardSaveFolderName();
+
+    // ---- the board's display snapshots ----
+    void InitDisplaySnapshot();
+    void ReleaseDisplaySnapshot();
+    // The board asked for a picture of the room's display into `path`.
+    void OnSnapshotRequest(int option, const QString& path, const std::vector<uint64_t>& windows);
+    // The engine's answer, passed on to the board.
+    void OnSnapshotResult(bool success, const QString& file);
+    IKoCloudRTCDisplaySnapshot* DisplaySnapshot() const { return m_pDisplaySnapshot; }
+
+#ifdef KOMEETING_TEST_HOOKS
+    static void SetWhiteboardProgramFolderForTesting(const QString& folder);
+    static void SetBoardStep2DelayForTesting(int ms);
+#endif
+
+signals:
+    // A whiteboard share ended by itself or by its host; the share state is
+    // already reset.
+    void sigWhiteboardShareEnded();
+    // The host asks for the annotation-rights dialog.
+    void sigShowAnnotationAuth();
+
+private:
+    WhiteboardHostLink* EnsureBoardLink();
+    void AddUnshareWhiteboardWnd(quint64 wnd);
+    // Ends this room's host, nothing else.
+    void StopBoardHost();
+    void OnWhiteboardToast(const QString& text);
+
+    MeetingRoomDialog& m_room;
+    WhiteboardHostLink* m_pBoardLink = nullptr;
+    quint64 m_hBoardCanvasWnd = 0;
+    bool m_bWhiteboardFront = false;
+    int m_nBoardToolBarBottom = 0;
+    const void* m_boardToolBarToldTo = nullptr; // the host window that took m_nBoardToolBarBottom
+    mutable std::mutex m_mtxUnshareWhiteboardWnds;
+    std::vector<quint64> m_vecUnshareWhiteboardWnds;
+    QTimer m_timerBoardStep2;
+    IKoCloudRTCDisplaySnapshot* m_pDisplaySnapshot = nullptr;
+    std::shared_ptr<KoCloudRTCDisplaySnapshotCallback> m_pSnapshotAnswer;
+};
