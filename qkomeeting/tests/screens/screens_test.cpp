@@ -21,6 +21,7 @@
 #include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/datamanager.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <localcloud/cloudhttp.h>
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QComboBox>
 #include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,4 +187,41 @@ TEST_F(ScreensTest, RecurringAppointmentPagesAfterRealClicks)
     Picture(main, QStringLiteral("main-meeting-cycle"), NavPictures(main));
 }
 
+// A meeting joined before: the join page offers its number, drawn once.
+// The name field below has the same font and padding, so the same digits
+// typed there are the measure of one drawing.
+TEST_F(ScreensTest, JoinPageShowsTheRememberedNumberOnce)
+{
+    SignIn();
+    const QString number = QStringLiteral("83123456");
+    ASSERT_TRUE(DataManager::GetInstance().InsertMeetingHistoryRecord(
+        number, QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId())));
+    Present(main);
+    ASSERT_TRUE(screens::Click(static_cast<QWidget*>(main->HomePage()->Button(1))));
+    auto* box = Shown<QComboBox>(main, "cbxMeetingNumber");
+    auto* name = Shown<QLineEdit>(main, "leMeetingName");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(name, nullptr);
+    ASSERT_EQ(box->currentText(), number) << "the remembered number is not offered";
+    name->setText(number);
+    // A click on the page's empty part takes the focus (and the cursor) away.
+    QWidget* page = Shown<QWidget>(main, "MainUIMeetingJoinWgt");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(screens::Click(page, QPoint(40, page->height() - 40)));
+    ASSERT_TRUE(SpinUntil([&] { return !box->hasFocus() && !box->lineEdit()->hasFocus() && !name->hasFocus(); }));
+    Picture(main, QStringLiteral("main-join-history"), NavPictures(main));
+    ASSERT_TRUE(screens::ParkPointer());
+    const QImage screen = screens::Settle(main);
+    ASSERT_FALSE(screen.isNull());
+    // The text parts: inside the borders, left of the box's arrow.
+    auto textArea = [](QWidget* field) {
+        return QRect(field->mapToGlobal(QPoint(2, 2)), QSize(field->width() - 34, field->height() - 4));
+    };
+    const int once = screens::InkIn(screen, textArea(name), qRgb(255, 255, 255));
+    const int shown = screens::InkIn(screen, textArea(box), qRgb(255, 255, 255));
+    ASSERT_GT(once, 40) << "the name field shows no digits";
+    EXPECT_GT(shown, once * 3 / 4) << "the number field shows less than the number";
+    EXPECT_LT(shown, once * 5 / 4) << "the number field shows the number drawn more than once (" << shown
+                                   << " drawn pixels against " << once << ")";
+}
 } // namespace
