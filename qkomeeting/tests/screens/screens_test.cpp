@@ -224,4 +224,50 @@ TEST_F(ScreensTest, JoinPageShowsTheRememberedNumberOnce)
     EXPECT_LT(shown, once * 5 / 4) << "the number field shows the number drawn more than once (" << shown
                                    << " drawn pixels against " << once << ")";
 }
+// The remembered numbers' list lights the row under the pointer; once the
+// pointer has left the list, no row stays lit.
+TEST_F(ScreensTest, JoinPageNumberListForgetsTheHoverWhenThePointerLeaves)
+{
+    SignIn();
+    for (const char* number : {"83123456", "83123457"})
+        ASSERT_TRUE(DataManager::GetInstance().InsertMeetingHistoryRecord(
+            QString::fromLatin1(number), QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId())));
+    Present(main);
+    ASSERT_TRUE(screens::Click(static_cast<QWidget*>(main->HomePage()->Button(1))));
+    auto* box = Shown<QComboBox>(main, "cbxMeetingNumber");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(screens::Click(box, QPoint(box->width() - 12, box->height() / 2)));
+    QWidget* list = nullptr;
+    ASSERT_TRUE(SpinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("MeetingRoomComboxList"))
+                list = top;
+        return list != nullptr;
+    })) << "the list did not open";
+    ASSERT_TRUE(screens::ParkPointer());
+    const QImage before = screens::Settle(list);
+    ASSERT_FALSE(before.isNull());
+    const QRect area = list->geometry();
+    // Down over every row and off the list at its bottom.
+    const int x = area.left() + area.width() / 3;
+    ASSERT_TRUE(screens::MovePointerTo(QPoint(x, area.top() + 2)));
+    bool lit = false;
+    ASSERT_TRUE(screens::MovePointerTo(QPoint(x, area.bottom() + 30), 4, [&] {
+        lit = lit || screens::GrabScreen().copy(area) != before.copy(area);
+        return true;
+    }));
+    EXPECT_TRUE(lit) << "no row lit under the pointer";
+    ASSERT_TRUE(screens::ParkPointer());
+    const QImage after = screens::Settle(list);
+    ASSERT_FALSE(after.isNull());
+    ASSERT_TRUE(list->isVisible());
+    screens::SavePicture(list, after, QStringLiteral("main-join-history-list"));
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x2 = area.left(); x2 <= area.right(); ++x2)
+            changed += before.pixel(x2, y) != after.pixel(x2, y) ? 1 : 0;
+    EXPECT_EQ(changed, 0) << "a row stays lit after the pointer left the list";
+}
+
 } // namespace
+
