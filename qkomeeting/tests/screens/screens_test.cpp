@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,8 @@ TEST_F(ScreensTest, JoinPageNumberListForgetsTheHoverWhenThePointerLeaves)
     }));
     EXPECT_TRUE(lit) << "no row lit under the pointer";
     ASSERT_TRUE(screens::ParkPointer());
+    // A row's tip, if one came up on the way, goes with the pointer.
+    ASSERT_TRUE(SpinUntil([] { return !QToolTip::isVisible(); }));
     const QImage after = screens::Settle(list);
     ASSERT_FALSE(after.isNull());
     ASSERT_TRUE(list->isVisible());
