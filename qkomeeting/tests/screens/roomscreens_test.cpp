@@ -415,8 +415,8 @@ TEST_F(RoomScreensTest, TheMorePanelStaysOpenOnTheWayToAnItem)
     })) << "the meeting settings did not open";
 }
 
-// The invitation dialog from the tool bar draws its own frame: it asks the
-// window manager for none, and the screen shows no title bar over it.
+// The invitation dialog from the tool bar draws its own frame, like the
+// client's other dialogs: it asks the window manager for none.
 TEST_F(RoomScreensTest, TheInvitationDialogHasNoWindowManagerFrame)
 {
     ToolbarButton* invite = Bar("toolButtonInvite");

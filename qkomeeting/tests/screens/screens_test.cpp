@@ -189,8 +189,8 @@ TEST_F(ScreensTest, RecurringAppointmentPagesAfterRealClicks)
 }
 
 // A meeting joined before: the join page offers its number, drawn once.
-// The name field below has the same font and padding, so the same digits
-// typed there are the measure of one drawing.
+// The name field below has the same font and padding: the same digits in
+// it are the measure of one drawing.
 TEST_F(ScreensTest, JoinPageShowsTheRememberedNumberOnce)
 {
     SignIn();
@@ -225,6 +225,7 @@ TEST_F(ScreensTest, JoinPageShowsTheRememberedNumberOnce)
     EXPECT_LT(shown, once * 5 / 4) << "the number field shows the number drawn more than once (" << shown
                                    << " drawn pixels against " << once << ")";
 }
+
 // The remembered numbers' list lights the row under the pointer; once the
 // pointer has left the list, no row stays lit.
 TEST_F(ScreensTest, JoinPageNumberListForgetsTheHoverWhenThePointerLeaves)
@@ -273,4 +274,3 @@ TEST_F(ScreensTest, JoinPageNumberListForgetsTheHoverWhenThePointerLeaves)
 }
 
 } // namespace
-
