@@ -151,12 +151,16 @@ void ComboBoxListForMainUi::paintEvent(QPaintEvent*)
     painter.setPen(border);
     painter.setBrush(QColor(QStringLiteral("#FFFFFF")));
     painter.drawRoundedRect(rect(), 4, 4);
+    painter.drawImage(arrowRect, m_imgArrow);
+    // An editable box's line edit shows the text and its own placeholder:
+    // painted here as well, the text would show twice, a pixel or two apart.
+    if (isEditable() && lineEdit())
+        return;
     painter.setFont(GetYaHeiFont(14));
     // With nothing chosen the box says why (its placeholder), in the hint grey.
     const bool empty = currentIndex() < 0 || currentText().isEmpty();
     painter.setPen(QColor(empty ? QStringLiteral("#BCBDBF") : QStringLiteral("#54565A")));
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, empty ? placeholderText() : currentText());
-    painter.drawImage(arrowRect, m_imgArrow);
 }
 
 void ComboBoxListForMainUi::showEvent(QShowEvent* event)

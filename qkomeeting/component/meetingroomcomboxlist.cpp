@@ -157,6 +157,20 @@ void MeetingRoomComboxList::mouseMoveEvent(QMouseEvent* event)
     update();
 }
 
+void MeetingRoomComboxList::leaveEvent(QEvent* event)
+{
+    // No move comes once the pointer is off the list: the last row it
+    // crossed would stay lit.
+    for (ComboxListItem* item : qAsConst(m_items)) {
+        if (item->state == ComboxListItem::Hovered)
+            item->state = ComboxListItem::Normal;
+        else if (item->state == ComboxListItem::SelectedHovered)
+            item->state = ComboxListItem::Selected;
+    }
+    update();
+    QWidget::leaveEvent(event);
+}
+
 void MeetingRoomComboxList::mousePressEvent(QMouseEvent* event)
 {
     int hit = -1;

@@ -8,6 +8,7 @@
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "mainui/mainuimeetingsharedlg.h"
 #include "dlgselectsharesource.h"
 #include "dlgsharetipbar.h"
 #include "dlgsharetoolbar.h"
@@ -412,6 +413,24 @@ TEST_F(RoomScreensTest, TheMorePanelStaysOpenOnTheWayToAnItem)
                 return true;
         return false;
     })) << "the meeting settings did not open";
+}
+
+// The invitation dialog from the tool bar draws its own frame, like the
+// client's other dialogs: it asks the window manager for none.
+TEST_F(RoomScreensTest, TheInvitationDialogHasNoWindowManagerFrame)
+{
+    ToolbarButton* invite = Bar("toolButtonInvite");
+    ASSERT_NE(invite, nullptr);
+    MovePointerTo(invite->mapToGlobal(invite->rect().center()), 8);
+    ASSERT_TRUE(SpinUntil([&] { return invite->isVisible(); }));
+    ClickForWindows(invite);
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(SpinUntil([&] { return (dialog = room->InviteDialog()) && dialog->isVisible(); }, 5000))
+        << "the invitation dialog did not open";
+    EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(AsksForNoFrame(dialog), 1) << "the dialog leaves its frame to the window manager";
+    Picture(dialog, QStringLiteral("room-invitation"));
+    dialog->hide();
 }
 
 } // namespace

@@ -262,6 +262,37 @@ QImage GrabScreen()
     return image;
 }
 
+int InkIn(const QImage& screen, const QRect& r, QRgb background)
+{
+    return DrawnPixels(screen, r.intersected(screen.rect()), background);
+}
+
+int AsksForNoFrame(QWidget* window)
+{
+    DisplayPtr display = Open();
+    if (!display || !window || !window->isWindow())
+        return -1;
+    Display* d = display.get();
+    const Atom hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, ::Window(window->winId()), hints, 0, 5, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success)
+        return -1;
+    int answer = 0;
+    // flags, functions, decorations, input mode, status; bit 1 of the flags
+    // says the decorations field counts.
+    if (data && format == 32 && count >= 3) {
+        const auto* fields = reinterpret_cast<const unsigned long*>(data);
+        answer = (fields[0] & 2u) && fields[2] == 0 ? 1 : 0;
+    }
+    if (data)
+        XFree(data);
+    return answer;
+}
+
 namespace {
 bool MovePointer(Display* d, QPoint to)
 {

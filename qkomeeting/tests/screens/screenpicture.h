@@ -51,6 +51,14 @@ struct Painted {
 std::vector<Fault> CheckPicture(QWidget* window, const QImage& screen, const std::vector<Painted>& painted = {});
 QString Describe(const std::vector<Fault>& faults);
 
+// Pixels of `r` (screen coordinates) that stand out from `background`.
+int InkIn(const QImage& screen, const QRect& r, QRgb background);
+
+// What the window asks the window manager through _MOTIF_WM_HINTS: 1 when
+// it asks for no decorations, 0 when it asks for some or says nothing, -1
+// when the window or the server cannot be read.
+int AsksForNoFrame(QWidget* window);
+
 // Saves the window's part of the screen as <build>/screens/<page>.png;
 // the path, or an empty text when it could not be written.
 QString SavePicture(QWidget* window, const QImage& screen, const QString& page);

@@ -21,6 +21,7 @@
 #include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/datamanager.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <localcloud/cloudhttp.h>
@@ -29,10 +30,12 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QComboBox>
 #include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -183,6 +186,91 @@ TEST_F(ScreensTest, RecurringAppointmentPagesAfterRealClicks)
         ruleShown = ruleShown || (label->isVisible() && label->text() == rule);
     EXPECT_TRUE(ruleShown) << "the occurrences page does not show the rule";
     Picture(main, QStringLiteral("main-meeting-cycle"), NavPictures(main));
+}
+
+// A meeting joined before: the join page offers its number, drawn once.
+// The name field below has the same font and padding: the same digits in
+// it are the measure of one drawing.
+TEST_F(ScreensTest, JoinPageShowsTheRememberedNumberOnce)
+{
+    SignIn();
+    const QString number = QStringLiteral("83123456");
+    ASSERT_TRUE(DataManager::GetInstance().InsertMeetingHistoryRecord(
+        number, QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId())));
+    Present(main);
+    ASSERT_TRUE(screens::Click(static_cast<QWidget*>(main->HomePage()->Button(1))));
+    auto* box = Shown<QComboBox>(main, "cbxMeetingNumber");
+    auto* name = Shown<QLineEdit>(main, "leMeetingName");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(name, nullptr);
+    ASSERT_EQ(box->currentText(), number) << "the remembered number is not offered";
+    name->setText(number);
+    // A click on the page's empty part takes the focus (and the cursor) away.
+    QWidget* page = Shown<QWidget>(main, "MainUIMeetingJoinWgt");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(screens::Click(page, QPoint(40, page->height() - 40)));
+    ASSERT_TRUE(SpinUntil([&] { return !box->hasFocus() && !box->lineEdit()->hasFocus() && !name->hasFocus(); }));
+    Picture(main, QStringLiteral("main-join-history"), NavPictures(main));
+    ASSERT_TRUE(screens::ParkPointer());
+    const QImage screen = screens::Settle(main);
+    ASSERT_FALSE(screen.isNull());
+    // The text parts: inside the borders, left of the box's arrow.
+    auto textArea = [](QWidget* field) {
+        return QRect(field->mapToGlobal(QPoint(2, 2)), QSize(field->width() - 34, field->height() - 4));
+    };
+    const int once = screens::InkIn(screen, textArea(name), qRgb(255, 255, 255));
+    const int shown = screens::InkIn(screen, textArea(box), qRgb(255, 255, 255));
+    ASSERT_GT(once, 40) << "the name field shows no digits";
+    EXPECT_GT(shown, once * 3 / 4) << "the number field shows less than the number";
+    EXPECT_LT(shown, once * 5 / 4) << "the number field shows the number drawn more than once (" << shown
+                                   << " drawn pixels against " << once << ")";
+}
+
+// The remembered numbers' list lights the row under the pointer; once the
+// pointer has left the list, no row stays lit.
+TEST_F(ScreensTest, JoinPageNumberListForgetsTheHoverWhenThePointerLeaves)
+{
+    SignIn();
+    for (const char* number : {"83123456", "83123457"})
+        ASSERT_TRUE(DataManager::GetInstance().InsertMeetingHistoryRecord(
+            QString::fromLatin1(number), QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId())));
+    Present(main);
+    ASSERT_TRUE(screens::Click(static_cast<QWidget*>(main->HomePage()->Button(1))));
+    auto* box = Shown<QComboBox>(main, "cbxMeetingNumber");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(screens::Click(box, QPoint(box->width() - 12, box->height() / 2)));
+    QWidget* list = nullptr;
+    ASSERT_TRUE(SpinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("MeetingRoomComboxList"))
+                list = top;
+        return list != nullptr;
+    })) << "the list did not open";
+    ASSERT_TRUE(screens::ParkPointer());
+    const QImage before = screens::Settle(list);
+    ASSERT_FALSE(before.isNull());
+    const QRect area = list->geometry();
+    // Down over every row and off the list at its bottom.
+    const int x = area.left() + area.width() / 3;
+    ASSERT_TRUE(screens::MovePointerTo(QPoint(x, area.top() + 2)));
+    bool lit = false;
+    ASSERT_TRUE(screens::MovePointerTo(QPoint(x, area.bottom() + 30), 4, [&] {
+        lit = lit || screens::GrabScreen().copy(area) != before.copy(area);
+        return true;
+    }));
+    EXPECT_TRUE(lit) << "no row lit under the pointer";
+    ASSERT_TRUE(screens::ParkPointer());
+    // A row's tip, if one came up on the way, goes with the pointer.
+    ASSERT_TRUE(SpinUntil([] { return !QToolTip::isVisible(); }));
+    const QImage after = screens::Settle(list);
+    ASSERT_FALSE(after.isNull());
+    ASSERT_TRUE(list->isVisible());
+    screens::SavePicture(list, after, QStringLiteral("main-join-history-list"));
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x2 = area.left(); x2 <= area.right(); ++x2)
+            changed += before.pixel(x2, y) != after.pixel(x2, y) ? 1 : 0;
+    EXPECT_EQ(changed, 0) << "a row stays lit after the pointer left the list";
 }
 
 } // namespace
