@@ -132,11 +132,39 @@ protected:
         std::ofstream(path) << json;
         return path;
     }
+    // The peer's engine log and its standard error go to files of the
+    // test's, for what a failure says of the peer.
     km::test::ChildProcess::Options PeerOptions(const std::string& table)
     {
         km::test::ChildProcess::Options options;
         options.environment.push_back({"KORTC_DEVICE_TABLE", table});
+        options.environment.push_back({"KORTC_PEER_LOG", dir.file("peer-log")});
+        options.errorFile = dir.file("peer-stderr.txt");
         return options;
+    }
+    // How the peer ended or what it waits for: its exit, its lines, the end
+    // of its engine's log and of its standard error.
+    std::string PeerState(km::test::ChildProcess& peer)
+    {
+        const int code = peer.wait(0);
+        std::string out = code == -1 ? "the peer still runs" : "the peer ended with " + std::to_string(code);
+        std::string line;
+        for (int i = 0; i < 100 && peer.readLine(line, code == -1 ? 100 : 2000); ++i)
+            out += "; it said \"" + line + "\"";
+        const auto tail = [&out](const std::string& what, const std::string& path) {
+            std::ifstream in(path);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(in, l);)
+                lines.push_back(l);
+            out += "\n" + what + " (" + std::to_string(lines.size()) + " lines), its end:";
+            for (size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
+                out += "\n  " + lines[i];
+        };
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("peer-log"), ec))
+            tail("the peer's log " + entry.path().filename().string(), entry.path().string());
+        tail("the peer's standard error", dir.file("peer-stderr.txt"));
+        return out;
     }
     // This end enters as "viewer" (1280x720 encoder, nothing published).
     bool Enter(kortc::Engine& engine, Reports& reports, const std::string& room)
@@ -147,13 +175,29 @@ protected:
         engine.EnterRoom(room.c_str(), "viewer", 0, "viewer");
         return reports.WaitForLine("enter 1", 20);
     }
-    // Takes the member's camera once it is announced.
-    bool Watch(kortc::Engine& engine, Reports& reports, const std::string& member, IKoCloudRTCVideoRenderCallback* cb)
+    // Takes the member's camera once it is announced; a peer that ends
+    // before it is announced fails at once, and either failure says what
+    // the peer did.
+    ::testing::AssertionResult Watch(kortc::Engine& engine, Reports& reports, const std::string& member,
+                                     IKoCloudRTCVideoRenderCallback* cb, km::test::ChildProcess& peer)
     {
-        if (!reports.WaitForLine("video " + member + " 1", 30))
-            return false;
+        const std::string line = "video " + member + " 1";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool announced = false;
+        while (!(announced = reports.WaitForLine(line, 1)) && peer.wait(0) == -1 && std::chrono::steady_clock::now() < end) {
+        }
+        if (!announced)
+            announced = reports.WaitForLine(line, 0); // announced just before the peer ended
+        if (!announced) {
+            std::string seen;
+            for (const std::string& l : reports.Lines())
+                seen += " [" + l + "]";
+            return ::testing::AssertionFailure() << "no \"" << line << "\"; this end heard" << seen << "\n" << PeerState(peer);
+        }
         engine.SetRemoteVideoRenderCallback(member.c_str(), KoStream_Main, KoPixel_I420, cb);
-        return engine.StartRemoteStream(member.c_str(), KoSubscribe_Video, 0);
+        if (!engine.StartRemoteStream(member.c_str(), KoSubscribe_Video, 0))
+            return ::testing::AssertionFailure() << "the member's camera could not be taken";
+        return ::testing::AssertionSuccess();
     }
     km::test::TempDir dir;
     std::string room = "loss-" + std::to_string(::getpid()) + "-" +
@@ -226,11 +270,12 @@ TEST_P(SfuPictureLossTest, UnderVideoLossThePictureKeepsMovingAndTheSoundFlows)
                                 options);
     ASSERT_TRUE(peer.started());
     KeptFrames frames;
-    ASSERT_TRUE(Watch(engine, reports, "talker", &frames));
+    ASSERT_TRUE(Watch(engine, reports, "talker", &frames, peer));
     // The talker is told its sound arrives, as a listening peer tells it.
-    ASSERT_TRUE(reports.WaitForLine("sound talker", 30)) << "no sound of the talker's came";
+    ASSERT_TRUE(reports.WaitForLine("sound talker", 30)) << "no sound of the talker's came\n" << PeerState(peer);
     engine.SendMessage("heard", "talker", false);
-    EXPECT_EQ(peer.wait(90000), 0) << "the talker did not finish";
+    const int talkerEnd = peer.wait(90000);
+    EXPECT_EQ(talkerEnd, 0) << "the talker did not finish\n" << PeerState(peer);
     engine.Shutdown();
     EXPECT_GT(kortc::test::PolicedPackets(), 0) << "no packet was dropped: the loss was not there";
 
@@ -292,7 +337,7 @@ TEST_F(SfuLossTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
                                 PeerOptions(Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})")));
     ASSERT_TRUE(peer.started());
     KeptFrames frames;
-    ASSERT_TRUE(Watch(engine, reports, "cam", &frames));
+    ASSERT_TRUE(Watch(engine, reports, "cam", &frames, peer));
     std::vector<KeptFrames::Kept> shown;
     std::vector<Json::Value> losses;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -327,7 +372,7 @@ TEST_F(SfuLossTest, LossAndRatesComeFromThePacketsThatArrived)
                                 PeerOptions(Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})")));
     ASSERT_TRUE(peer.started());
     KeptFrames frames;
-    ASSERT_TRUE(Watch(engine, reports, "cam", &frames));
+    ASSERT_TRUE(Watch(engine, reports, "cam", &frames, peer));
     // Ten periods with the member's pictures arriving.
     const auto withVideo = [&reports] {
         std::vector<Reports::Round> out;
