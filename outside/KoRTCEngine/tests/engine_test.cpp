@@ -1010,7 +1010,13 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     engine.StartLocalAudio();
     ASSERT_TRUE(engine.StartLocalPreview(0));
     ASSERT_TRUE(engine.StartPublishVideoStream());
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
+    // The peer stays until the figures are in: its media path through the
+    // SFU comes up seconds after its entry on a busy machine, and a peer
+    // that left after a fixed time had at times sent nothing yet.
+    km::test::ChildProcess::Options stay;
+    stay.pipeInput = true;
+    stay.environment.push_back({"KORTC_PEER_LEAVE_ON_INPUT", "1"});
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "0"}, stay);
     ASSERT_TRUE(peer.started());
     std::string line;
     ASSERT_TRUE(peer.readLine(line));
@@ -1028,6 +1034,8 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     auto gotSound = stats.WaitFor([](const Statistics::Round& r) { return r.remote.size() == 1 && r.remote[0].audioBitrate > 0; });
     auto sentVideo = stats.WaitFor([](const Statistics::Round& r) { return r.local.size() == 1 && r.local[0].videoBitrate > 0; });
     auto gotVideo = stats.WaitFor([](const Statistics::Round& r) { return r.remote.size() == 1 && r.remote[0].videoBitrate > 0; });
+    peer.closeInput();
+    EXPECT_EQ(peer.wait(20000), 0) << "the peer did not leave";
     engine.Shutdown();
     ASSERT_TRUE(full && sent && sentSound && gotSound && sentVideo && gotVideo)
         << bool(full) << bool(sent) << bool(sentSound) << bool(gotSound) << bool(sentVideo) << bool(gotVideo) << " pictures "
