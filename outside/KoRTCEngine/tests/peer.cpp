@@ -13,7 +13,8 @@
 // engine reported ("errors" and their codes).
 // With KORTC_PEER_WATCH=<user> it also takes that member's pictures and
 // prints, before the errors, "watched <pictures> <messages>" (the count of
-// well-formed pictures and of custom messages from that member); with
+// well-formed pictures and of custom messages from that member), and with
+// KORTC_PEER_SAY_SEEN=<n> also "seen <n>" as soon as n of them came; with
 // KORTC_PEER_SERVICE_KEY it enters with that key (a cloud whose scripting
 // interface it cannot reach) instead of starting the room's meeting itself.
 // With KORTC_PEER_TALK_AFTER=<user> and KORTC_PEER_TALK_MIC=<id> it
@@ -101,10 +102,15 @@ public:
     struct Pictures final : IKoCloudRTCVideoRenderCallback {
         void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame* f) override
         {
-            if (f && f->width > 0 && f->height > 0 && f->length == f->width * f->height * 3 / 2)
-                ++good;
+            if (f && f->width > 0 && f->height > 0 && f->length == f->width * f->height * 3 / 2) {
+                if (++good == sayAt) {
+                    std::printf("seen %d\n", sayAt.load());
+                    std::fflush(stdout);
+                }
+            }
         }
         std::atomic<int> good{0};
+        std::atomic<int> sayAt{-1};
     } pictures;
     std::mutex mu;
     std::condition_variable cv;
@@ -134,6 +140,8 @@ int main(int argc, char** argv)
     kortc::Engine* engine = owned.get();
     const char* watch = std::getenv("KORTC_PEER_WATCH");
     peer.watched = watch ? watch : "";
+    if (const char* seen = std::getenv("KORTC_PEER_SAY_SEEN"))
+        peer.pictures.sayAt = std::atoi(seen);
     const char* talkAfter = std::getenv("KORTC_PEER_TALK_AFTER");
     const char* talkMic = std::getenv("KORTC_PEER_TALK_MIC");
     peer.talkAfter = talkAfter && talkMic ? talkAfter : "";

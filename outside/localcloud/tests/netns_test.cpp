@@ -348,12 +348,31 @@ TEST_F(NetnsTest, TwoEnginesOnOtherHostsExchangePicturesThroughTheCloud)
                                {"KM_USER_DATA", home},
                                {"KM_LOCALCLOUD_DIR", home + "/localcloud"},
                                {"KORTC_PEER_SERVICE_KEY", key},
-                               {"KORTC_PEER_WATCH", watch}};
+                               {"KORTC_PEER_WATCH", watch},
+                               {"KORTC_PEER_SAY_SEEN", "25"},
+                               {"KORTC_PEER_LEAVE_ON_INPUT", "1"}};
+        options.pipeInput = true;
         return std::make_unique<km::test::ChildProcess>(
             "/usr/sbin/ip",
-            std::vector<std::string>{"netns", "exec", m_lab.ns(host), km::test::binDir() + "/kortc_peer", room, user,
-                                     "12000", "video"},
+            std::vector<std::string>{"netns", "exec", m_lab.ns(host), km::test::binDir() + "/kortc_peer", room, user, "0",
+                                     "video"},
             options);
+    };
+    // Each stays until both have seen the other's pictures: on a busy
+    // machine the media through the SFU come seconds after the entries, and
+    // peers that left after a fixed time had at times seen none.
+    auto seen = [](km::test::ChildProcess& p) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string l;
+        while (std::chrono::steady_clock::now() < end) {
+            if (p.readLine(l, 1000)) {
+                if (l == "seen 25")
+                    return true;
+            } else if (p.wait(0) != -1) {
+                return false;
+            }
+        }
+        return false;
     };
     // a first: b's greeting, sent as b enters, finds a in the room.
     auto a = start('a', "ua", "ub");
@@ -363,6 +382,11 @@ TEST_F(NetnsTest, TwoEnginesOnOtherHostsExchangePicturesThroughTheCloud)
     auto b = start('b', "ub", "ua");
     ASSERT_TRUE(b->readLine(line, 20000));
     ASSERT_EQ(line, "ready");
+    const bool aSaw = seen(*a), bSaw = seen(*b);
+    a->closeInput();
+    b->closeInput();
+    EXPECT_TRUE(aSaw) << "a never saw 25 of b's pictures";
+    EXPECT_TRUE(bSaw) << "b never saw 25 of a's pictures";
     struct Seen {
         int pictures = -1, messages = -1;
         std::string errors;
