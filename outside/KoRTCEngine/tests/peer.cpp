@@ -174,10 +174,11 @@ int main(int argc, char** argv)
     if (mode != "video")
         engine->StartLocalAudio();
     const bool camera = mode.rfind("audio", 0) != 0 && mode != "mic";
-    if (camera)
-        engine->StartLocalPreview(0);
-    if (mode.rfind("audio", 0) != 0)
-        engine->StartPublishVideoStream();
+    // A refusal is told on standard error, for the test's failure message.
+    if (camera && !engine->StartLocalPreview(0))
+        std::fprintf(stderr, "kortc_peer: the camera did not start\n");
+    if (mode.rfind("audio", 0) != 0 && !engine->StartPublishVideoStream())
+        std::fprintf(stderr, "kortc_peer: the camera's publication was refused\n");
     engine->SendMessage((std::string("hello from ") + argv[2]).c_str(), "", false);
     if ((mode == "share" || mode == "share-twice") && !engine->StartDisplayShare(0)) {
         std::printf("no share\n");
