@@ -465,6 +465,7 @@ protected:
         const std::string room = "netns-sound-" + road + "-" + second + "-" + std::to_string(::getpid());
         const std::string key = MediaRoomKey(room);
         ASSERT_FALSE(key.empty());
+        const std::string firstUser = "ua", secondUser = std::string("u") + second;
         auto start = [&](char host, double hz) {
             const std::string home = m_root.file(std::string("sound-") + host);
             ::mkdir(home.c_str(), 0700);
@@ -472,8 +473,14 @@ protected:
             if (host != 'c')
                 std::ofstream(home + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
             WriteTone(home + "/mic.wav", hz, 14);
+            km::test::WriteWav(home + "/quiet.wav", 48000, std::vector<int16_t>(4800, 0));
+            // Each starts on a silent microphone and takes its tone once the
+            // other hears it: on a busy machine the media through the SFU
+            // come seconds after the entries, and a tone sent from the entry
+            // on had at times ended before it could be heard.
             const std::string table = home + "/devices.json";
-            std::ofstream(table) << R"({"mics":[{"name":"Mic","id":"mic","file":")" << home
+            std::ofstream(table) << R"({"mics":[{"name":"Quiet","id":"quiet","file":")" << home
+                                 << R"(/quiet.wav"},{"name":"Mic","id":"mic","file":")" << home
                                  << R"(/mic.wav"}],"speakers":[{"name":"Speaker","id":"spk","file":")" << home
                                  << R"(/played.wav"}]})";
             km::test::ChildProcess::Options options;
@@ -481,7 +488,11 @@ protected:
                                    {"KORTC_DEVICE_TABLE", table},
                                    {"KM_USER_DATA", home},
                                    {"KM_LOCALCLOUD_DIR", host == 'c' ? m_cloudDir : home + "/localcloud"},
-                                   {"KORTC_PEER_SERVICE_KEY", key}};
+                                   {"KORTC_PEER_SERVICE_KEY", key},
+                                   {"KORTC_PEER_TELL_HEARD", "1"},
+                                   {"KORTC_PEER_TALK_AFTER", host == 'a' ? secondUser : firstUser},
+                                   {"KORTC_PEER_TALK_MIC", "mic"},
+                                   {"KORTC_PEER_TALK_WHEN_HEARD", "1"}};
             // The SFU is the engines' road; the forwarder only when asked for.
             if (road == "relay")
                 options.environment.push_back({"KORTC_MEDIA_ROAD", "relay"});
@@ -491,7 +502,6 @@ protected:
                                          std::string("u") + host, "12000", "audio-noaec"},
                 options);
         };
-        const std::string firstUser = "ua", secondUser = std::string("u") + second;
         auto a = start('a', 440);
         std::string line;
         ASSERT_TRUE(a->readLine(line, 20000));
