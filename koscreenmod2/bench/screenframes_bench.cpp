@@ -1,5 +1,6 @@
-// 16 participants at 720p30 through the screen module, against a plain
-// OpenGL grid that uploads and draws the same frames with the same shader.
+// 16 participants at 720p30 through two screen modules of eight tiles each,
+// against a plain OpenGL grid that uploads and draws the same frames with a
+// shader of the tiles' colour matrix.
 // Run under a virtual X server (see the module's README). The length of each
 // case is KOSCREEN_BENCH_SECONDS (30 by default).
 
