@@ -1,5 +1,6 @@
-// 16 participants at 720p30 through the screen module, against a plain
-// OpenGL grid that uploads and draws the same frames with the same shader.
+// 16 participants at 720p30 through two screen modules of eight tiles each,
+// against a plain OpenGL grid that uploads and draws the same frames with a
+// shader of the tiles' colour matrix.
 // Run under a virtual X server (see the module's README). The length of each
 // case is KOSCREEN_BENCH_SECONDS (30 by default).
 
@@ -33,6 +34,10 @@
 namespace {
 
 constexpr int kParticipants = 16;
+constexpr int kModules = 2;
+// The virtual X server's whole screen: both cases' cells lie inside it.
+constexpr int kWindowW = 1920;
+constexpr int kWindowH = 1080;
 constexpr int kFps = 30;
 constexpr uint32_t kW = 1280;
 constexpr uint32_t kH = 720;
@@ -199,19 +204,33 @@ std::vector<QRect>& shownCells()
 void BM_ScreenModule16x720p30(benchmark::State& state)
 {
     for (auto _ : state) {
+        // A page shows eight tiles at most (the eight split), so sixteen
+        // shown streams take two modules, one above the other.
         QWidget host;
-        host.resize(1280, 720);
+        host.resize(kWindowW, kWindowH);
         host.show();
-        void* screen = KOScreen_Init(&host, "", nullptr);
-        KOScreen_MoveWindow(screen, QRect(0, 0, 1280, 720), 0);
-        std::vector<void*> handles;
-        for (int p = 0; p < kParticipants; ++p) {
-            const QByteArray id = "bench" + QByteArray::number(p);
-            handles.push_back(KOScreen_AddPerson(screen, const_cast<char*>(id.constData()), const_cast<char*>(""),
-                                                 const_cast<char*>(id.constData()), 100 + p, 0, nullptr, 1));
+        std::vector<void*> screens;
+        std::vector<void*> handles(size_t(kParticipants), nullptr);
+        std::vector<void*> screenOf(size_t(kParticipants), nullptr);
+        for (int m = 0; m < kModules; ++m) {
+            void* screen = KOScreen_Init(&host, "", nullptr);
+            const int h = kWindowH / kModules;
+            KOScreen_MoveWindow(screen, QRect(0, m * h, kWindowW, h), 0);
+            screens.push_back(screen);
+            for (int p = m; p < kParticipants; p += kModules) {
+                const QByteArray id = "bench" + QByteArray::number(p);
+                handles[size_t(p)] = KOScreen_AddPerson(screen, const_cast<char*>(id.constData()),
+                                                        const_cast<char*>(""), const_cast<char*>(id.constData()),
+                                                        100 + p, 0, nullptr, 1);
+                screenOf[size_t(p)] = screen;
+            }
+            KOScreen_JoinMeetingFinish(screen);
         }
-        KOScreen_JoinMeetingFinish(screen);
-        KOScreen_SetCurMode(screen, 3);   // eight tiles: the most the module shows at once
+        const auto releaseAll = [&] {
+            for (void* screen : screens)
+                KOScreen_Release(screen);
+        };
+        KOScreen_SetCurMode(screens[0], 3);   // eight tiles in each module
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 500)
@@ -221,7 +240,7 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
         // they are fed.
         std::vector<int> fed;
         for (int p = 0; p < kParticipants; ++p) {
-            if (KOScreen_PlayFrame(screen, handles[size_t(p)], &ring().recs[0]) == 1)
+            if (KOScreen_PlayFrame(screenOf[size_t(p)], handles[size_t(p)], &ring().recs[0]) == 1)
                 fed.push_back(p);
         }
         shownCells().clear();
@@ -233,7 +252,7 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
         }
         if (fed.empty() || shownCells().size() != fed.size()) {
             state.SkipWithError("the shown tiles and the persons taking frames differ");
-            KOScreen_Release(screen);
+            releaseAll();
             return;
         }
         std::atomic<long> delivered{0};
@@ -252,7 +271,7 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
             ++delivered;
             const auto t0 = std::chrono::steady_clock::now();
             const double c0 = threadCpuSeconds();
-            const int r = KOScreen_PlayFrame(screen, handles[size_t(p)], frame);
+            const int r = KOScreen_PlayFrame(screenOf[size_t(p)], handles[size_t(p)], frame);
             const double ran = (threadCpuSeconds() - c0) * 1e6;
             const float took =
                 std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - t0).count();
@@ -285,7 +304,7 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
         for (QWidget* tile : moduleTiles(host))
             showing += tile->isVisible() && showsPicture(tile->grab().toImage()) ? 1 : 0;
         state.counters["cells_showing_pictures"] = showing;
-        KOScreen_Release(screen);
+        releaseAll();
     }
 }
 
@@ -347,7 +366,7 @@ void BM_PlainGlCells720p30(benchmark::State& state)
             return;
         }
         QWidget window;
-        window.resize(1280, 720);
+        window.resize(kWindowW, kWindowH);
         std::vector<PeerCell*> cells;
         std::vector<int> fed;
         PaintCounter counter;
