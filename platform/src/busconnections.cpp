@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,6 +27,12 @@ constexpr int kSendTimeoutSeconds = 10; // a peer that stops reading is dropped
 // the connections' own set is 0 in the I/O thread's set.
 constexpr uint64_t kListenerKey = uint64_t(1) << 63;
 constexpr uint64_t kConnectionSetKey = 0;
+constexpr uint64_t kWakeKey = 1ull << 62;
+// After the pumping thread stopped reading the connections, they stay its
+// this long before the I/O thread takes them back: it is usually back in
+// its wait by then, and the hand-over each time cost a system call or a
+// wake-up of the I/O thread per message.
+constexpr int kPumpAwayMs = 10;
 
 // Only processes of our own user may talk to our windows; a connection we
 // make must be answered by the process we meant (pid 0: any of ours).
@@ -98,17 +105,32 @@ void BusConnection::ReturnCredit(uint64_t hwnd, size_t count)
 
 BusConnections::BusConnections(BusQueue& queue, BusInbound& inbound)
     : m_queue(queue), m_inbound(inbound), m_epoll(epoll_create1(EPOLL_CLOEXEC)),
-      m_connEpoll(epoll_create1(EPOLL_CLOEXEC))
+      m_connEpoll(epoll_create1(EPOLL_CLOEXEC)), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
-    watchConnectionSet();
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kWakeKey;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &ev);
+    std::lock_guard<std::mutex> lk(m_lock);
+    watchConnectionSetLocked();
 }
 
-void BusConnections::watchConnectionSet()
+void BusConnections::watchConnectionSetLocked()
 {
+    if (m_connSetWatched)
+        return;
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = kConnectionSetKey;
     epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_connEpoll, &ev);
+    m_connSetWatched = true;
+}
+
+void BusConnections::EnsureWatched()
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (!m_pumpReading)
+        watchConnectionSetLocked();
 }
 
 bool BusConnections::watchLocked(const std::shared_ptr<BusConnection>& c)
@@ -217,15 +239,40 @@ void BusConnections::readReady(int waitMs)
 void BusConnections::ioLoop()
 {
     epoll_event events[16];
+    int waitMs = -1;
     for (;;) {
-        const int n = epoll_wait(m_epoll, events, 16, -1);
+        const int n = epoll_wait(m_epoll, events, 16, waitMs);
+        bool woken = false;
         for (int i = 0; i < n; ++i) {
             const uint64_t key = events[i].data.u64;
-            if (key & kListenerKey)
+            if (key & kListenerKey) {
                 acceptOne(static_cast<int>(key & 0xFFFFFFFFu));
-            else
+            } else if (key == kWakeKey) {
+                woken = true;
+                uint64_t counter;
+                if (::read(m_wakeFd, &counter, sizeof counter) < 0) {
+                }
+            } else {
                 readReady(0);
+            }
         }
+        // The connections the pumping thread left kPumpAwayMs ago are ours
+        // again. Woken by its leaving, we look again after that time; seeing
+        // it reading, we wait until it leaves (it wakes us then).
+        std::lock_guard<std::mutex> lk(m_lock);
+        const auto away = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                m_pumpLeft);
+        if (!m_connSetWatched && !m_pumpReading && away.count() >= kPumpAwayMs)
+            watchConnectionSetLocked();
+        if (m_connSetWatched)
+            waitMs = -1;
+        else if (woken)
+            waitMs = kPumpAwayMs;
+        else if (m_pumpReading)
+            waitMs = -1;
+        else
+            waitMs = static_cast<int>(std::max<long long>(1, kPumpAwayMs - away.count()));
+        m_ioWaitsForever = waitMs < 0;
     }
 }
 
@@ -240,7 +287,10 @@ bool BusConnections::ReadWhileIdle(DWORD timeoutMs, const std::function<bool()>&
         m_pumpReading = true;
         // The I/O thread leaves the connections to us meanwhile: a message
         // for this thread then costs no hand-over between threads.
-        epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_connEpoll, nullptr);
+        if (m_connSetWatched) {
+            epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_connEpoll, nullptr);
+            m_connSetWatched = false;
+        }
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!queued()) {
@@ -266,7 +316,14 @@ bool BusConnections::ReadWhileIdle(DWORD timeoutMs, const std::function<bool()>&
     }
     std::lock_guard<std::mutex> lk(m_lock);
     m_pumpReading = false;
-    watchConnectionSet();
+    m_pumpLeft = std::chrono::steady_clock::now();
+    if (m_ioWaitsForever) {
+        m_ioWaitsForever = false;
+        const uint64_t one = 1;
+        if (::write(m_wakeFd, &one, sizeof one) < 0) {
+            // Saturated: it is readable anyway.
+        }
+    }
     return true;
 }
 
@@ -454,6 +511,7 @@ bool BusConnections::Request(const std::shared_ptr<BusConnection>& c, uint8_t ty
             answered = readUntilAnswered(c, p, timeoutMs);
         release(c, reading);
     } else if (written) {
+        EnsureWatched(); // the I/O thread hands the answer over
         answered = m_queue.WaitReply(p, timeoutMs, block, dispatch);
     }
     {

@@ -9,6 +9,7 @@
 #include "busqueue.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,6 +103,9 @@ public:
     // until queued() holds or timeoutMs pass; the I/O thread leaves them
     // meanwhile. False (at once) when another thread does so already.
     bool ReadWhileIdle(DWORD timeoutMs, const std::function<bool()>& queued);
+    // The connections back in the I/O thread's set unless the pumping thread
+    // reads them now.
+    void EnsureWatched();
     // Cuts a connection: its waits fail at once.
     void Drop(const std::shared_ptr<BusConnection>& c);
     bool Alive(const std::shared_ptr<BusConnection>& c) const;
@@ -112,7 +116,7 @@ public:
 private:
     void ensureIo();
     void ioLoop();
-    void watchConnectionSet();
+    void watchConnectionSetLocked();
     // Reads the connections that have something, waiting up to waitMs.
     void readReady(int waitMs);
     // Puts c in the I/O thread's set (m_lock held); false when it is dead.
@@ -146,9 +150,13 @@ private:
     uint64_t m_nextId = 1;
     uint64_t m_nextKey = 1;
     bool m_ioStarted = false;
-    bool m_pumpReading = false; // under m_lock
+    bool m_pumpReading = false; // under m_lock, as the three below
+    bool m_connSetWatched = false;
+    bool m_ioWaitsForever = true;
+    std::chrono::steady_clock::time_point m_pumpLeft;
     int m_epoll = -1;     // the I/O thread's: listening sockets and m_connEpoll
     int m_connEpoll = -1; // the connections not claimed by a sender
+    int m_wakeFd = -1;
 };
 
 } // namespace platform::detail
