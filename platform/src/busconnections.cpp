@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,6 +22,17 @@ namespace platform::detail {
 namespace {
 
 constexpr int kSendTimeoutSeconds = 10; // a peer that stops reading is dropped
+// Epoll keys: a listening socket's carries this bit and its descriptor; a
+// connection's is its number, never reused, so a late event finds nothing;
+// the connections' own set is 0 in the I/O thread's set.
+constexpr uint64_t kListenerKey = uint64_t(1) << 63;
+constexpr uint64_t kConnectionSetKey = 0;
+constexpr uint64_t kWakeKey = 1ull << 62;
+// After the pumping thread stopped reading the connections, they stay its
+// this long before the I/O thread takes them back: it is usually back in
+// its wait by then, and the hand-over each time cost a system call or a
+// wake-up of the I/O thread per message.
+constexpr int kPumpAwayMs = 10;
 
 // Only processes of our own user may talk to our windows; a connection we
 // make must be answered by the process we meant (pid 0: any of ours).
@@ -90,21 +103,64 @@ void BusConnection::ReturnCredit(uint64_t hwnd, size_t count)
         m_outstanding.erase(it);
 }
 
-BusConnections::BusConnections(BusQueue& queue, BusInbound& inbound) : m_queue(queue), m_inbound(inbound)
+BusConnections::BusConnections(BusQueue& queue, BusInbound& inbound)
+    : m_queue(queue), m_inbound(inbound), m_epoll(epoll_create1(EPOLL_CLOEXEC)),
+      m_connEpoll(epoll_create1(EPOLL_CLOEXEC)), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-        m_wakeRead = fds[0];
-        m_wakeWrite = fds[1];
-    }
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kWakeKey;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &ev);
+    std::lock_guard<std::mutex> lk(m_lock);
+    watchConnectionSetLocked();
 }
 
-void BusConnections::wakeIo()
+void BusConnections::watchConnectionSetLocked()
 {
-    const char c = 1;
-    if (::write(m_wakeWrite, &c, 1) < 0) {
-        // The pipe is full: the I/O thread is awake anyway.
-    }
+    if (m_connSetWatched)
+        return;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kConnectionSetKey;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_connEpoll, &ev);
+    m_connSetWatched = true;
+}
+
+void BusConnections::EnsureWatched()
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (!m_pumpReading)
+        watchConnectionSetLocked();
+}
+
+bool BusConnections::watchLocked(const std::shared_ptr<BusConnection>& c)
+{
+    if (c->m_dead)
+        return false;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = c->m_key;
+    epoll_ctl(m_connEpoll, EPOLL_CTL_ADD, c->fd(), &ev);
+    return true;
+}
+
+void BusConnections::claimLocked(BusConnection& c)
+{
+    c.m_claimed = true;
+    // Out of the set before the request is written: the answer wakes only us.
+    epoll_ctl(m_connEpoll, EPOLL_CTL_DEL, c.fd(), nullptr);
+}
+
+void BusConnections::release(const std::shared_ptr<BusConnection>& c, std::unique_lock<std::mutex>& reading)
+{
+    // Under m_lock, as a claim is: the next claimer's removal comes after
+    // our return to the set.
+    std::lock_guard<std::mutex> lk(m_lock);
+    c->m_claimed = false;
+    reading.unlock();
+    // Level-triggered: what came meanwhile and is still unread wakes the I/O
+    // thread at once; a dropped connection stays out.
+    watchLocked(c);
 }
 
 void BusConnections::ensureIo()
@@ -141,11 +197,14 @@ std::string BusConnections::Listen(const std::string& folder)
         return {};
     }
     chmod(path.c_str(), 0600);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kListenerKey | static_cast<uint32_t>(fd);
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
     m_listeners.push_back(fd);
     m_listenFolder = folder;
     m_socketPath = path;
     m_socketPaths.push_back(path);
-    wakeIo();
     return path;
 }
 
@@ -156,41 +215,116 @@ std::vector<std::string> BusConnections::SocketPaths() const
     return lk.owns_lock() ? m_socketPaths : std::vector<std::string>();
 }
 
-void BusConnections::ioLoop()
+void BusConnections::readReady(int waitMs)
 {
-    for (;;) {
-        std::vector<pollfd> fds;
-        std::vector<std::shared_ptr<BusConnection>> conns;
-        std::vector<int> listening;
+    epoll_event events[32];
+    const int n = epoll_wait(m_connEpoll, events, 32, waitMs);
+    for (int i = 0; i < n; ++i) {
+        std::shared_ptr<BusConnection> c;
         {
             std::lock_guard<std::mutex> lk(m_lock);
-            listening = m_listeners;
-            conns = m_connections;
+            auto it = m_connections.find(events[i].data.u64);
+            if (it != m_connections.end())
+                c = it->second;
         }
-        fds.push_back({m_wakeRead, POLLIN, 0});
-        for (int l : listening)
-            fds.push_back({l, POLLIN, 0});
-        for (const auto& c : conns)
-            fds.push_back({c->m_claimed ? -1 : c->fd(), POLLIN, 0}); // -1: poll skips it
-        if (poll(fds.data(), fds.size(), 1000) < 0)
-            continue;
-        if (fds[0].revents) {
-            char buf[64];
-            while (::read(m_wakeRead, buf, sizeof buf) > 0) {
+        if (!c)
+            continue; // dropped meanwhile
+        // A sender that claimed it after this event reads it itself.
+        std::unique_lock<std::mutex> reading(c->m_readLock, std::try_to_lock);
+        if (reading.owns_lock() && !c->m_claimed)
+            readFrom(c);
+    }
+}
+
+void BusConnections::ioLoop()
+{
+    epoll_event events[16];
+    int waitMs = -1;
+    for (;;) {
+        const int n = epoll_wait(m_epoll, events, 16, waitMs);
+        bool woken = false;
+        for (int i = 0; i < n; ++i) {
+            const uint64_t key = events[i].data.u64;
+            if (key & kListenerKey) {
+                acceptOne(static_cast<int>(key & 0xFFFFFFFFu));
+            } else if (key == kWakeKey) {
+                woken = true;
+                uint64_t counter;
+                if (::read(m_wakeFd, &counter, sizeof counter) < 0) {
+                }
+            } else {
+                readReady(0);
             }
         }
-        for (size_t i = 0; i < listening.size(); ++i)
-            if (fds[i + 1].revents & POLLIN)
-                acceptOne(listening[i]);
-        const size_t base = 1 + listening.size();
-        for (size_t i = 0; i < conns.size(); ++i) {
-            if (!fds[base + i].revents)
-                continue;
-            std::unique_lock<std::mutex> reading(conns[i]->m_readLock, std::try_to_lock);
-            if (reading.owns_lock() && !conns[i]->m_claimed)
-                readFrom(conns[i]);
+        // The connections the pumping thread left kPumpAwayMs ago are ours
+        // again. Woken by its leaving, we look again after that time; seeing
+        // it reading, we wait until it leaves (it wakes us then).
+        std::lock_guard<std::mutex> lk(m_lock);
+        const auto away = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                m_pumpLeft);
+        if (!m_connSetWatched && !m_pumpReading && away.count() >= kPumpAwayMs)
+            watchConnectionSetLocked();
+        if (m_connSetWatched)
+            waitMs = -1;
+        else if (woken)
+            waitMs = kPumpAwayMs;
+        else if (m_pumpReading)
+            waitMs = -1;
+        else
+            waitMs = static_cast<int>(std::max<long long>(1, kPumpAwayMs - away.count()));
+        m_ioWaitsForever = waitMs < 0;
+    }
+}
+
+bool BusConnections::ReadWhileIdle(DWORD timeoutMs, const std::function<bool()>& queued)
+{
+    if (queued())
+        return true;
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        if (m_pumpReading || m_connEpoll < 0)
+            return false;
+        m_pumpReading = true;
+        // The I/O thread leaves the connections to us meanwhile: a message
+        // for this thread then costs no hand-over between threads.
+        if (m_connSetWatched) {
+            epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_connEpoll, nullptr);
+            m_connSetWatched = false;
         }
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!queued()) {
+        int waitMs = -1;
+        if (timeoutMs != INFINITE) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            waitMs = static_cast<int>(std::min<long long>(left.count() + 1, 1000000));
+        }
+        pollfd fds[2] = {{m_queue.NotifyFd(), POLLIN, 0}, {m_connEpoll, POLLIN, 0}};
+        const int ready = poll(fds, 2, waitMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0 && (fds[1].revents & POLLIN))
+            readReady(0);
+        if (ready > 0 && (fds[0].revents & POLLIN) && !queued()) {
+            uint64_t counter; // signalled for what another thread took meanwhile
+            if (::read(m_queue.NotifyFd(), &counter, sizeof counter) < 0) {
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lk(m_lock);
+    m_pumpReading = false;
+    m_pumpLeft = std::chrono::steady_clock::now();
+    if (m_ioWaitsForever) {
+        m_ioWaitsForever = false;
+        const uint64_t one = 1;
+        if (::write(m_wakeFd, &one, sizeof one) < 0) {
+            // Saturated: it is readable anyway.
+        }
+    }
+    return true;
 }
 
 void BusConnections::acceptOne(int listening)
@@ -205,7 +339,9 @@ void BusConnections::acceptOne(int listening)
     }
     auto c = std::make_shared<BusConnection>(fd, peer);
     std::lock_guard<std::mutex> lk(m_lock);
-    m_connections.push_back(c);
+    c->m_key = m_nextKey++;
+    m_connections[c->m_key] = c;
+    watchLocked(c);
 }
 
 bool BusConnections::Alive(const std::shared_ptr<BusConnection>& c) const { return c && !c->m_dead; }
@@ -218,7 +354,8 @@ void BusConnections::Drop(const std::shared_ptr<BusConnection>& c)
         if (c->m_dead)
             return;
         c->m_dead = true;
-        m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), c), m_connections.end());
+        m_connections.erase(c->m_key);
+        epoll_ctl(m_connEpoll, EPOLL_CTL_DEL, c->fd(), nullptr);
         for (auto it = m_outgoing.begin(); it != m_outgoing.end();)
             it = it->second == c ? m_outgoing.erase(it) : std::next(it);
         for (const auto& [id, p] : m_pending)
@@ -231,10 +368,11 @@ void BusConnections::Drop(const std::shared_ptr<BusConnection>& c)
         m_queue.Complete(p, kReplyNoWindow, 0);
 }
 
-bool BusConnections::readFrom(const std::shared_ptr<BusConnection>& c)
+bool BusConnections::readFrom(const std::shared_ptr<BusConnection>& c, bool wait)
 {
     char buf[65536];
-    const ssize_t n = ::read(c->fd(), buf, sizeof buf);
+    // Without wait never blocks: another reader may have taken what woke us.
+    const ssize_t n = ::recv(c->fd(), buf, sizeof buf, wait ? 0 : MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return true;
     if (n <= 0) {
@@ -257,6 +395,13 @@ bool BusConnections::readFrom(const std::shared_ptr<BusConnection>& c)
 bool BusConnections::readUntilAnswered(const std::shared_ptr<BusConnection>& c, const std::shared_ptr<BusPending>& p,
                                        DWORD timeoutMs)
 {
+    if (timeoutMs == INFINITE) {
+        // We alone read the socket: one blocking read per answer, no poll.
+        while (!m_queue.Done(p))
+            if (!readFrom(c, true))
+                return true; // dropped: the wait was completed as failed
+        return true;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!m_queue.Done(p)) {
         int waitMs = -1;
@@ -332,9 +477,10 @@ std::shared_ptr<BusConnection> BusConnections::ConnectTo(pid_t pid, const std::s
         if (it != m_outgoing.end() && !it->second->m_dead)
             return it->second; // another thread connected meanwhile; ours closes with c
         m_outgoing[pid] = c;
-        m_connections.push_back(c);
+        c->m_key = m_nextKey++;
+        m_connections[c->m_key] = c;
+        watchLocked(c);
     }
-    wakeIo();
     return c;
 }
 
@@ -343,27 +489,29 @@ bool BusConnections::Request(const std::shared_ptr<BusConnection>& c, uint8_t ty
 {
     auto p = std::make_shared<BusPending>();
     p->via = c;
-    {
-        std::lock_guard<std::mutex> lk(m_lock);
-        m.id = m_nextId++;
-        m_pending[m.id] = p;
-    }
-    const bool written = c->Write(EncodeBusMessage(type, m));
-    if (!written)
-        Drop(c);
-    bool answered = false;
     // A thread that need not handle messages sent to it meanwhile reads the
     // answer itself when nobody else is reading the socket; otherwise the
     // I/O thread hands it over.
     const bool mustPump = !block && m_queue.PumpThread() == GetCurrentThreadId();
     std::unique_lock<std::mutex> reading(c->m_readLock, std::defer_lock);
-    if (written && !mustPump && reading.try_lock()) {
-        c->m_claimed = true;
-        answered = readUntilAnswered(c, p, timeoutMs);
-        c->m_claimed = false;
-        reading.unlock();
-        wakeIo(); // the socket is the I/O thread's again
+    const bool own = !mustPump && reading.try_lock();
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        m.id = m_nextId++;
+        m_pending[m.id] = p;
+        if (own)
+            claimLocked(*c);
+    }
+    const bool written = c->Write(EncodeBusMessage(type, m));
+    if (!written)
+        Drop(c);
+    bool answered = false;
+    if (own) {
+        if (written)
+            answered = readUntilAnswered(c, p, timeoutMs);
+        release(c, reading);
     } else if (written) {
+        EnsureWatched(); // the I/O thread hands the answer over
         answered = m_queue.WaitReply(p, timeoutMs, block, dispatch);
     }
     {

@@ -9,6 +9,8 @@
 #include "busqueue.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,9 +46,11 @@ private:
     std::mutex m_writeLock;
     // Whoever reads the socket holds m_readLock: the I/O thread, or a thread
     // waiting for its send's answer, which reads it itself (one wake-up
-    // fewer) while the I/O thread leaves the socket alone (m_claimed).
+    // fewer). While it does (m_claimed), the socket is out of the I/O
+    // thread's epoll set, so the answer wakes the sender alone.
     std::mutex m_readLock;
     std::atomic<bool> m_claimed{false};
+    uint64_t m_key = 0; // the I/O thread's name for it (set once, under BusConnections' lock)
     std::string m_inbox; // under m_readLock
     std::atomic<bool> m_dead{false}; // set under BusConnections' lock; read anywhere
     std::mutex m_creditLock;
@@ -95,6 +99,13 @@ public:
     void NoteTaken(const std::shared_ptr<BusConnection>& c, uint64_t hwnd);
     void FlushTaken();
     static constexpr uint32_t kTakenBatch = 256;
+    // The pumping thread, with nothing queued, reads the connections itself
+    // until queued() holds or timeoutMs pass; the I/O thread leaves them
+    // meanwhile. False (at once) when another thread does so already.
+    bool ReadWhileIdle(DWORD timeoutMs, const std::function<bool()>& queued);
+    // The connections back in the I/O thread's set unless the pumping thread
+    // reads them now.
+    void EnsureWatched();
     // Cuts a connection: its waits fail at once.
     void Drop(const std::shared_ptr<BusConnection>& c);
     bool Alive(const std::shared_ptr<BusConnection>& c) const;
@@ -104,12 +115,20 @@ public:
 
 private:
     void ensureIo();
-    void wakeIo();
     void ioLoop();
+    void watchConnectionSetLocked();
+    // Reads the connections that have something, waiting up to waitMs.
+    void readReady(int waitMs);
+    // Puts c in the I/O thread's set (m_lock held); false when it is dead.
+    bool watchLocked(const std::shared_ptr<BusConnection>& c);
+    // The sending thread takes the socket from the I/O thread and gives it back.
+    void claimLocked(BusConnection& c);
+    void release(const std::shared_ptr<BusConnection>& c, std::unique_lock<std::mutex>& reading);
     void acceptOne(int listening);
-    // Reads what the socket has (m_readLock held); false when the
-    // connection ended or broke the protocol (it is dropped then).
-    bool readFrom(const std::shared_ptr<BusConnection>& c);
+    // Reads what the socket has (m_readLock held), with wait blocking until
+    // something comes; false when the connection ended or broke the
+    // protocol (it is dropped then).
+    bool readFrom(const std::shared_ptr<BusConnection>& c, bool wait = false);
     // The sending thread reads the socket until p is answered; false on
     // time-out.
     bool readUntilAnswered(const std::shared_ptr<BusConnection>& c, const std::shared_ptr<BusPending>& p,
@@ -122,16 +141,22 @@ private:
     mutable std::mutex m_lock;
     std::map<uint64_t, std::shared_ptr<BusPending>> m_pending;
     std::map<pid_t, std::shared_ptr<BusConnection>> m_outgoing;
-    std::vector<std::shared_ptr<BusConnection>> m_connections;
+    std::map<uint64_t, std::shared_ptr<BusConnection>> m_connections; // by m_key
     std::vector<std::shared_ptr<BusConnection>> m_unreported; // under m_lock: connections with taken posts to report
     std::vector<int> m_listeners; // earlier ones stay open: the I/O thread may poll them
     std::string m_listenFolder;
     std::string m_socketPath;
     std::vector<std::string> m_socketPaths;
     uint64_t m_nextId = 1;
+    uint64_t m_nextKey = 1;
     bool m_ioStarted = false;
-    int m_wakeRead = -1;
-    int m_wakeWrite = -1;
+    bool m_pumpReading = false; // under m_lock, as the three below
+    bool m_connSetWatched = false;
+    bool m_ioWaitsForever = true;
+    std::chrono::steady_clock::time_point m_pumpLeft;
+    int m_epoll = -1;     // the I/O thread's: listening sockets and m_connEpoll
+    int m_connEpoll = -1; // the connections not claimed by a sender
+    int m_wakeFd = -1;
 };
 
 } // namespace platform::detail

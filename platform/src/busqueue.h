@@ -81,6 +81,11 @@ public:
         return p->done;
     }
 
+    bool Empty() const
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        return m_items.empty();
+    }
     // Messages wait and the pumping thread has taken none for kHungMs.
     bool Hung() const;
     void SetPumpThread(DWORD thread) { m_pumpThread = thread; }

@@ -91,6 +91,13 @@ public:
     BOOL KillTimer(HWND hwnd, UINT_PTR id);
     int Pump(DWORD timeoutMs)
     {
+        // Waiting, the pumping thread reads other processes' messages itself
+        // rather than being woken by the I/O thread for each.
+        if (timeoutMs != 0) {
+            m_queue.SetPumpThread(GetCurrentThreadId());
+            if (m_connections.ReadWhileIdle(timeoutMs, [this] { return !m_queue.Empty(); }))
+                timeoutMs = 0;
+        }
         return m_queue.Pump(timeoutMs, [this](BusItem& item) { dispatch(item); });
     }
     int NotifyFd() const { return m_queue.NotifyFd(); }
@@ -135,8 +142,9 @@ private:
         // again by name).
         std::shared_ptr<int> entryFd;
     };
-    // False with the last error set.
-    bool routeTo(uint64_t hwnd, Route& route);
+    // False with the last error set. A post checks that the window still
+    // lives (nothing answers it); a send's answer says so itself.
+    bool routeTo(uint64_t hwnd, Route& route, bool checkLive);
     void forgetRoute(uint64_t hwnd);
     // A taken post of another process's: its poster hears of it.
     void released(const BusItem& item)
@@ -267,7 +275,7 @@ BOOL Bus::Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     // One-way: the peer's queue bound is kept here, by what it has not yet
     // reported taken, so a full queue still fails the post.
     Route route;
-    if (!routeTo(v, route))
+    if (!routeTo(v, route, true))
         return FALSE;
     if (!route.connection->TakeCredit(v, BusQueue::kMaxPostedPerWindow)) {
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
@@ -281,7 +289,7 @@ BOOL Bus::Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
-bool Bus::routeTo(uint64_t hwnd, Route& route)
+bool Bus::routeTo(uint64_t hwnd, Route& route, bool checkLive)
 {
     {
         std::lock_guard<std::mutex> lk(m_routeLock);
@@ -290,6 +298,8 @@ bool Bus::routeTo(uint64_t hwnd, Route& route)
             route = it->second;
     }
     if (route.connection) {
+        if (!checkLive)
+            return true;
         struct stat st{};
         if (route.entryFd && fstat(*route.entryFd, &st) == 0 && st.st_nlink > 0)
             return true;
@@ -377,7 +387,7 @@ bool Bus::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutM
     if (m_windows.IsOurs(v))
         return sendOwn(v, msg, wParam, lParam, timeoutMs, flags, result);
     Route route;
-    if (!routeTo(v, route))
+    if (!routeTo(v, route, false))
         return false;
     // Too much copy data for one frame is refused here: sent, it would only
     // make the receiver cut the connection every thread of ours shares.

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -439,6 +440,94 @@ TEST(MessageBusProcesses, ProcessDyingBeforeItAnswersFailsTheSend)
     sender.join(); // long before the 60 s time-out
     EXPECT_EQ(outcome, 0);
     EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// A send without a time-out reads its answer from the socket itself: the
+// receiver dying instead of answering ends the wait with a failure.
+TEST(MessageBusProcesses, ReceiverDyingFailsASendWithoutTimeOut)
+{
+    km::test::TempHome home;
+    ChildWindow child(unique("KmDiesUntimed"), unique("dies-untimed"));
+    ASSERT_NE(child.hwnd, nullptr);
+    std::atomic<bool> done{false};
+    std::atomic<LRESULT> outcome{-1};
+    std::atomic<DWORD> error{0};
+    std::thread sender([&] {
+        SetLastError(0);
+        outcome = SendMessageW(child.hwnd, kBlock, 0, 0); // the child blocks on it
+        error = GetLastError();
+        done = true;
+    });
+    ASSERT_TRUE(waitUntilHeld(child.hwnd));
+    EXPECT_FALSE(done);
+    child.process.kill(SIGKILL);
+    child.process.wait();
+    const bool ended = km::test::waitUntil([&] { return done.load(); }, std::chrono::seconds(20));
+    if (!ended) {
+        sender.detach(); // a hung send: the test fails below rather than hanging
+        FAIL() << "the send did not end when its receiver died";
+    }
+    sender.join();
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// Another process's message reaches a pumping thread that waits for one,
+// and, once it waits no longer, reaches it through the queue's descriptor
+// (as an event loop watching it sees): the I/O thread takes the
+// connections back. The child's connection to us is made during the first
+// wait.
+TEST(MessageBusProcesses, MessagesFromOtherProcessesReachAWaitingAndAnIdlePump)
+{
+    km::test::TempHome home;
+    std::atomic<int> handled{0};
+    HWND mine = platform::RegisterMessageWindow(L"KmPumpWays", L"pump-ways", [&](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg != WM_USER + 7)
+            return 0;
+        ++handled;
+        return lp * 10;
+    });
+    ASSERT_NE(mine, nullptr);
+    platform::SetMessagePumpThread();
+    ChildWindow child(unique("KmPumpWays"), "pump-ways-child");
+    ASSERT_NE(child.hwnd, nullptr);
+    struct Case {
+        const char* what;
+        bool waiting; // the pumping thread waits in PumpMessages; else on the descriptor
+    };
+    const Case cases[] = {{"waiting pump", true}, {"idle pump", false}, {"waiting again", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = handled;
+        if (!c.waiting) {
+            EXPECT_EQ(platform::PumpMessages(20), 0); // waits a moment, then leaves
+        }
+        std::atomic<LRESULT> answer{0};
+        // The child sends to our window while it answers this.
+        std::thread asker([&] {
+            DWORD_PTR r = 0; // bounded, so a lost message fails the test rather than hanging it
+            if (SendMessageTimeoutW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 4, SMTO_NORMAL, 30000, &r))
+                answer = static_cast<LRESULT>(r);
+        });
+        if (c.waiting) {
+            for (int i = 0; i < 20 && handled == before; ++i)
+                platform::PumpMessages(1000);
+        } else {
+            pollfd fd{platform::MessageQueueNotifyFd(), POLLIN, 0};
+            const bool announced = poll(&fd, 1, 20000) == 1;
+            EXPECT_TRUE(announced) << "no message announced";
+            if (announced) {
+                EXPECT_EQ(platform::PumpMessages(0), 1);
+            }
+            for (int i = 0; i < 20 && handled == before; ++i)
+                platform::PumpMessages(1000); // so the asker ends either way
+        }
+        asker.join();
+        EXPECT_EQ(handled, before + 1);
+        EXPECT_EQ(answer, 41);
+    }
+    EXPECT_EQ(child.close(), 0);
+    DestroyWindow(mine);
 }
 
 TEST(MessageBusProcesses, NestedSendsBetweenTwoProcessesDoNotDeadlock)

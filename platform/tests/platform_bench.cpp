@@ -6,12 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -115,15 +118,26 @@ void againstChildWindow(benchmark::State& state, Body body)
         WaitForSingleObject(p.handle(), 5000);
 }
 
-// SendMessageW round trip to a window of another process.
+// The four below run in turn, their repetitions interleaved, so a shared
+// machine's load falls on a bus call and its peer alike; the ratios are of
+// medians.
+constexpr int kRepetitions = 5;
+
+// SendMessageW round trip to a window of another process, whose handler
+// answers wParam * 2.
 void BM_SendMessageToOtherProcess(benchmark::State& state)
 {
     againstChildWindow(state, [&](HWND theirs) {
-        for (auto _ : state)
-            benchmark::DoNotOptimize(SendMessageW(theirs, WM_USER + 3, 21, 0));
+        WPARAM n = 0;
+        for (auto _ : state) {
+            if (SendMessageW(theirs, WM_USER + 3, ++n, 0) != static_cast<LRESULT>(n * 2)) {
+                state.SkipWithError("wrong answer");
+                break;
+            }
+        }
     });
 }
-BENCHMARK(BM_SendMessageToOtherProcess)->UseRealTime();
+BENCHMARK(BM_SendMessageToOtherProcess)->UseRealTime()->Repetitions(kRepetitions);
 
 // PostMessageW to another process: one way, ordered. The child records
 // each post, so every 5,000 a send drains its queue.
@@ -144,13 +158,15 @@ void BM_PostMessageToOtherProcess(benchmark::State& state)
         }
     });
 }
-BENCHMARK(BM_PostMessageToOtherProcess)->UseRealTime();
+BENCHMARK(BM_PostMessageToOtherProcess)->UseRealTime()->Repetitions(kRepetitions);
 
-// The honest peers of the two above: the same bytes over a Unix stream
-// socket to another process that reads them (one way), or that answers
-// each with a reply of the bus's reply size (round trip).
-constexpr size_t kPostFrameBytes = 58; // a post frame without copy data
+// The honest peers of the two above: frames of the bus's sizes over a Unix
+// stream socket to another process that reads them (one way), or that
+// answers each with a reply frame carrying wParam * 2 (round trip).
+constexpr size_t kMessageFrameBytes = 54; // a message frame without copy data
 constexpr size_t kReplyFrameBytes = 25;
+constexpr size_t kWParamAt = 4 + 1 + 8 + 8 + 4; // length, type, id, hwnd, msg
+constexpr size_t kResultAt = 4 + 1 + 8 + 4;      // length, type, id, status
 
 bool readAll(int fd, char* p, size_t n)
 {
@@ -175,11 +191,18 @@ void againstSocketChild(benchmark::State& state, bool answer, Body body)
     const pid_t child = fork();
     if (child == 0) {
         close(sv[0]);
-        char frame[kPostFrameBytes];
-        const char reply[kReplyFrameBytes] = {};
-        while (readAll(sv[1], frame, sizeof frame))
-            if (answer && ::write(sv[1], reply, sizeof reply) != static_cast<ssize_t>(sizeof reply))
+        char frame[kMessageFrameBytes];
+        char reply[kReplyFrameBytes] = {};
+        while (readAll(sv[1], frame, sizeof frame)) {
+            if (!answer)
+                continue;
+            uint64_t wParam;
+            std::memcpy(&wParam, frame + kWParamAt, sizeof wParam);
+            const int64_t result = static_cast<int64_t>(wParam * 2);
+            std::memcpy(reply + kResultAt, &result, sizeof result);
+            if (::write(sv[1], reply, sizeof reply) != static_cast<ssize_t>(sizeof reply))
                 break;
+        }
         _exit(0);
     }
     close(sv[1]);
@@ -191,30 +214,40 @@ void againstSocketChild(benchmark::State& state, bool answer, Body body)
 void BM_SocketSendToOtherProcess(benchmark::State& state)
 {
     againstSocketChild(state, false, [&](int fd) {
-        const char frame[kPostFrameBytes] = {};
-        for (auto _ : state)
+        char frame[kMessageFrameBytes] = {};
+        uint64_t n = 0;
+        for (auto _ : state) {
+            ++n;
+            std::memcpy(frame + kWParamAt, &n, sizeof n);
             if (::send(fd, frame, sizeof frame, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof frame)) {
                 state.SkipWithError("send");
                 break;
             }
+        }
     });
 }
-BENCHMARK(BM_SocketSendToOtherProcess)->UseRealTime();
+BENCHMARK(BM_SocketSendToOtherProcess)->UseRealTime()->Repetitions(kRepetitions);
 
 void BM_SocketRoundTripToOtherProcess(benchmark::State& state)
 {
     againstSocketChild(state, true, [&](int fd) {
-        const char frame[kPostFrameBytes] = {};
+        char frame[kMessageFrameBytes] = {};
         char reply[kReplyFrameBytes];
-        for (auto _ : state)
+        uint64_t n = 0;
+        for (auto _ : state) {
+            ++n;
+            std::memcpy(frame + kWParamAt, &n, sizeof n);
+            int64_t result = 0;
             if (::send(fd, frame, sizeof frame, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof frame) ||
-                !readAll(fd, reply, sizeof reply)) {
+                !readAll(fd, reply, sizeof reply) ||
+                (std::memcpy(&result, reply + kResultAt, sizeof result), result != static_cast<int64_t>(n * 2))) {
                 state.SkipWithError("round trip");
                 break;
             }
+        }
     });
 }
-BENCHMARK(BM_SocketRoundTripToOtherProcess)->UseRealTime();
+BENCHMARK(BM_SocketRoundTripToOtherProcess)->UseRealTime()->Repetitions(kRepetitions);
 
 // Prints, after the table, each bus call's time over its socket peer's.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -224,34 +257,52 @@ public:
     {
         for (const auto& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                m_times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        ratio("post to another process / one-way socket send", "BM_PostMessageToOtherProcess/real_time",
-              "BM_SocketSendToOtherProcess/real_time");
-        ratio("send to another process / socket round trip", "BM_SendMessageToOtherProcess/real_time",
-              "BM_SocketRoundTripToOtherProcess/real_time");
+        ratio("post to another process / one-way socket send", "BM_PostMessageToOtherProcess",
+              "BM_SocketSendToOtherProcess");
+        ratio("send to another process / socket round trip", "BM_SendMessageToOtherProcess",
+              "BM_SocketRoundTripToOtherProcess");
     }
 
 private:
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
     void ratio(const char* what, const std::string& ours, const std::string& peer)
     {
         auto a = m_times.find(ours), b = m_times.find(peer);
-        if (a != m_times.end() && b != m_times.end() && b->second > 0)
-            std::printf("ratio %s: %.2f\n", what, a->second / b->second);
+        if (a == m_times.end() || b == m_times.end())
+            return;
+        const double x = median(a->second), y = median(b->second);
+        if (y > 0)
+            std::printf("ratio %s: %.2f (%.4g / %.4g ns, medians of %zu and %zu runs)\n", what, x / y, x, y,
+                        a->second.size(), b->second.size());
     }
-    std::map<std::string, double> m_times;
+    std::map<std::string, std::vector<double>> m_times;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Repetitions interleaved unless told otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    bool told = false;
+    for (char* a : args)
+        told = told || std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!told)
+        args.push_back(interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
