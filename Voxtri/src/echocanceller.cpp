@@ -277,12 +277,17 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         }
         phi[N - 1] = pr * p1[F] * Xj[N - 1] * E[N - 1];
         float* Wj = W + size_t(j) * N;
-        bool any = false;
+        // The step's bits without the sign, ORed: only ±0 everywhere leaves
+        // the filter as it was (a NaN counts as a change). Integer lanes, so
+        // that the loop runs across vector registers.
+        uint32_t changed = 0;
         for (int i = 0; i < N; ++i) {
             Wj[i] += phi[i];
-            any |= phi[i] != 0.f;  // a NaN counts as a change
+            uint32_t bits;
+            std::memcpy(&bits, &phi[i], sizeof(bits));
+            changed |= bits & 0x7fffffffu;
         }
-        moved[j] = any;
+        moved[j] = changed != 0;
     }
 
     // 6. Energy of each partition in 750..1475 Hz.
