@@ -453,7 +453,7 @@ TEST(EchoCanceller, EveryPartitionIsConstrainedInItsTurnAndUnmovedOnesKeepTheirF
             // The far-end block partition j adapted with was silent and no
             // projection was due: its filter is left exactly as it was
             // (unless a backtrack replaced it).
-            const float* Xj = ec->X.data() + size_t(j + 1) * N;
+            const float* Xj = echoCancellerFarSpectrum(ec, j + 1);
             const bool silent = std::all_of(Xj, Xj + N, [](float v) { return v == 0.f; });
             if (silent && !pendingBefore[j] && !swapped && ec->W != fgBefore) {
                 ++unmovedChecked;
@@ -480,7 +480,7 @@ TEST(EchoCanceller, SilenceMarksMatchTheFarEndSpectra)
     std::vector<float> out(320);
     auto check = [&](int f) {
         for (int j = 0; j <= M; ++j) {
-            const float* Xj = ec->X.data() + size_t(j) * N;
+            const float* Xj = echoCancellerFarSpectrum(ec, j);
             const bool zero = std::all_of(Xj, Xj + N, [](float v) { return v == 0.f; });
             ASSERT_EQ(ec->silentBlock[j] != 0, zero) << "frame " << f << " block " << j;
         }
@@ -491,6 +491,46 @@ TEST(EchoCanceller, SilenceMarksMatchTheFarEndSpectra)
     }
     echoCancellerReset(ec);
     check(-1);
+    echoCancellerFree(ec);
+}
+
+// The far-end spectra live in a ring; the one j frames back must be the
+// transform of the window the far end held then (its frame and the one
+// before), for every j and across many turns of the ring, a reset included.
+TEST(EchoCanceller, FarSpectrumOfEachPastFrameIsThatFramesTransform)
+{
+    EchoCanceller* ec = cancellerAt16k();
+    const int M = ec->partitionCount, N = ec->windowSize, F = ec->frameSize;
+    std::mt19937 rng(11);
+    std::normal_distribution<float> d(0.f, 3000.f);
+    const int frames = 3 * (M + 1) + 7;
+    std::vector<float> far(size_t(F) * frames), nearF(size_t(F) * frames, 0.f);
+    for (float& v : far)
+        v = std::round(d(rng));
+    RfftTable* fft = rfftTableCreate(N);
+    std::vector<float> window(static_cast<size_t>(N)), expect(static_cast<size_t>(N)), out(static_cast<size_t>(F));
+    auto check = [&](int f) {
+        for (int j = 0; j <= M; ++j) {
+            const int g = f - j;  // the frame j back
+            for (int i = 0; i < N; ++i) {
+                const int at = (g - 1) * F + i;  // frame g − 1, then frame g
+                window[size_t(i)] = g >= 0 && at >= 0 ? far[size_t(at)] : 0.f;
+            }
+            rfftForward(fft, window.data(), expect.data());
+            const float* got = echoCancellerFarSpectrum(ec, j);
+            ASSERT_TRUE(std::equal(expect.begin(), expect.end(), got)) << "frame " << f << ", " << j << " back";
+        }
+    };
+    for (int f = 0; f < frames; ++f) {
+        echoCancellerProcess(ec, nearF.data() + size_t(F) * f, far.data() + size_t(F) * f, out.data());
+        check(f);
+    }
+    echoCancellerReset(ec);
+    for (int j = 0; j <= M; ++j) {
+        const float* got = echoCancellerFarSpectrum(ec, j);
+        EXPECT_TRUE(std::all_of(got, got + N, [](float v) { return v == 0.f; })) << j << " back after a reset";
+    }
+    rfftTableFree(fft);
     echoCancellerFree(ec);
 }
 
