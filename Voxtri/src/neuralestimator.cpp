@@ -410,8 +410,12 @@ float neuralEstimatorFrame(NeuralEstimatorState* st, const float* in, float* gai
     // 6. Log spectrum.
     float L[kNnBands];
     float logMax = -2.f, follow = -2.f, S = 0.f;
+    float level[kNnBands], logs[kNnBands];
+    for (int b = 0; b < kNnBands; ++b)
+        level[b] = 0.01f + Ex[b];
+    fastLog10Block(level, logs, kNnBands);
     for (int b = 0; b < kNnBands; ++b) {
-        float l = fastLog10(0.01f + Ex[b]);
+        float l = logs[b];
         l = std::max(logMax - 7.f, std::max(follow - 1.5f, l));
         logMax = std::max(logMax, l);
         follow = std::max(follow - 1.5f, l);
