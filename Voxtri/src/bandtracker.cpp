@@ -2,12 +2,14 @@
 
 #include "bandnoisesuppressor.h"
 #include "fastlog.h"
+#include "wide.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace voxtri {
 
+VOXTRI_WIDE
 void bandTrackerUpdate(const float* E, BandTracker* t, const float* spectrum)
 {
     t->updateCount += 1;
@@ -25,16 +27,23 @@ void bandTrackerUpdate(const float* E, BandTracker* t, const float* spectrum)
     }
     for (int b = 0; b < kTrackerBands; ++b)
         t->slowLevel[b] = std::max(0.01f, 0.9f * t->slowLevel[b] + 0.1f * t->level[b]);
+    // The 32 logarithms of bands 1..16 in one block.
+    float ratio[32], logs[32];
+    for (int b = 1; b <= 16; ++b) {
+        ratio[b - 1] = t->level[b] / t->noiseLevel[b];
+        ratio[15 + b] = t->level[b];
+    }
+    fastLog10Block(ratio, logs, 32);
     int score = 0;
     for (int b = 1; b <= 16; ++b) {
-        const float s = std::max(0.f, 10.f * fastLog10(t->level[b] / t->noiseLevel[b]));
+        const float s = std::max(0.f, 10.f * logs[b - 1]);
         const int q = int((s + 0.1875f) / 0.375f);
         score += kVoiceMetricTable[std::min(q, 89)];
     }
     t->activityScore = score;
     float sum = 0.f;
     for (int b = 1; b <= 16; ++b) {
-        const float x = 10.f * fastLog10(t->level[b]);
+        const float x = 10.f * logs[15 + b];
         if (t->resetPending == 1)
             t->levelDb[b - 1] = x;
         t->levelDb[b - 1] = 0.9f * x + 0.1f * t->levelDb[b - 1];

@@ -1,6 +1,7 @@
 #include "delaytracker.h"
 
 #include "fastlog.h"
+#include "peak.h"
 #include "wide.h"
 #include <algorithm>
 #include <cmath>
@@ -107,9 +108,7 @@ void synthesise(RfftTable* fft, const float* re, const float* im, float* overlap
     std::memmove(overlap, overlap + kDtBlock, sizeof(float) * (256 - kDtBlock));
     std::fill(overlap + 256 - kDtBlock, overlap + 256, 0.f);
     // Soft peak limiter towards 32760 over the first half of the block.
-    float e = 0.f;
-    for (int n = 0; n < kDtBlock; ++n)
-        e = std::max(e, std::fabs(out[n]));
+    const float e = peakMagnitude(out, kDtBlock);
     if (e > 32760.f) {
         const float s = (1.f - std::min(1.f, 32760.f / e)) / 32.f;
         for (int n = 0; n < 32; ++n)

@@ -28,10 +28,16 @@ void echoAnalysis(EngineState* st)
     const bool trackerTrusted = st->lowRatioCount > 2 || st->farActiveCount <= 300;
 
     // 1. Far-end band ring.
-    for (int b = 0; b < kDetBands; ++b) {
-        const float v = std::max(farNow[kBins + 1 + b], 0.001f);
-        st->farBandRing[ri][b] = 0.75f * st->farBandRing[ringRow(ri, 1)][b] + 0.25f * v;
-        st->farBandRingDb[ri][b] = 10.f * fastLog10(st->farBandRing[ri][b] + 0.01f);
+    {
+        float level[kDetBands], db[kDetBands];
+        for (int b = 0; b < kDetBands; ++b) {
+            const float v = std::max(farNow[kBins + 1 + b], 0.001f);
+            st->farBandRing[ri][b] = 0.75f * st->farBandRing[ringRow(ri, 1)][b] + 0.25f * v;
+            level[b] = st->farBandRing[ri][b] + 0.01f;
+        }
+        fastLog10Block(level, db, kDetBands);
+        for (int b = 0; b < kDetBands; ++b)
+            st->farBandRingDb[ri][b] = 10.f * db[b];
     }
     // 2. Echo band estimate through the canceller's partition energies.
     const float* pe = st->canceller ? st->canceller->partitionEnergy.data() : nullptr;
@@ -163,9 +169,15 @@ void echoAnalysis(EngineState* st)
     std::memmove(st->errorBandDb[1], st->errorBandDb[0], sizeof(float) * kDetBands * 4);
     std::memmove(st->errorBandExcessDb[1], st->errorBandExcessDb[0], sizeof(float) * kDetBands * 2);
     std::memmove(st->nearBandExcessHist[1], st->nearBandExcessHist[0], sizeof(float) * kDetBands * 2);
+    float level[2 * kDetBands], db[2 * kDetBands];
     for (int b = 0; b < kDetBands; ++b) {
-        st->errorBandDb[0][b] = 10.f * fastLog10(st->errorBandLevel[b] + 0.01f);
-        st->errorBandExcessDb[0][b] = 10.f * fastLog10(st->errorBandExcess[b] + 0.01f);
+        level[b] = st->errorBandLevel[b] + 0.01f;
+        level[kDetBands + b] = st->errorBandExcess[b] + 0.01f;
+    }
+    fastLog10Block(level, db, 2 * kDetBands);
+    for (int b = 0; b < kDetBands; ++b) {
+        st->errorBandDb[0][b] = 10.f * db[b];
+        st->errorBandExcessDb[0][b] = 10.f * db[kDetBands + b];
         st->nearBandExcessHist[0][b] = st->nearBandExcess[b];
     }
 }

@@ -160,6 +160,7 @@ void echoCancellerReset(EchoCanceller* st)
     std::fill(st->W.begin(), st->W.end(), 0.f);
     std::fill(st->foreground.begin(), st->foreground.end(), 0.f);
     std::fill(st->X.begin(), st->X.end(), 0.f);
+    st->xHead = 0;
     std::fill(st->silentBlock, st->silentBlock + st->partitionCount + 1, uint8_t(1));
     std::fill(st->unconstrained, st->unconstrained + 64, uint8_t(0));
     std::fill(st->foregroundUnconstrained, st->foregroundUnconstrained + 64, uint8_t(0));
@@ -192,6 +193,7 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
     float* W = st->W.data();
     float* fg = st->foreground.data();
     const float* win = st->window.data();
+    auto farBlock = [st](int j) { return echoCancellerFarSpectrum(st, j); };
 
     // 1. DC notch of the near end.
     {
@@ -215,10 +217,11 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         x[i] = x[F + i];
         x[F + i] = far[i];
     }
-    std::memmove(X + N, X, sizeof(float) * size_t(M) * N);
-    rfftForward(st->fft, x, X);
+    st->xHead = st->xHead == 0 ? M : st->xHead - 1;  // the oldest slot takes the new frame
+    float* X0 = X + size_t(st->xHead) * N;
+    rfftForward(st->fft, x, X0);
     std::memmove(st->silentBlock + 1, st->silentBlock, size_t(M));
-    st->silentBlock[0] = std::all_of(X, X + N, [](float v) { return v == 0.f; }) ? 1 : 0;
+    st->silentBlock[0] = std::all_of(X0, X0 + N, [](float v) { return v == 0.f; }) ? 1 : 0;
     const uint8_t* silent = st->silentBlock;
     float Sxx = sumSquares(x + F, F);
 
@@ -228,7 +231,7 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
     // them as they are.
     for (int j = 0; j < M; ++j)
         if (!silent[j])
-            spectralMulAccum(X + size_t(j) * N, fg + size_t(j) * N, Yv, N);
+            spectralMulAccum(farBlock(j), fg + size_t(j) * N, Yv, N);
     rfftBackward(st->fft, Yv, e);
     for (int i = 0; i < F; ++i)
         e[i] = in[i] - e[F + i];
@@ -265,7 +268,7 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         moved[j] = false;
         if (silent[j + 1])
             continue;
-        const float* Xj = X + size_t(j + 1) * N;
+        const float* Xj = farBlock(j + 1);
         const float pr = st->prop[j];
         phi[0] = pr * p1[0] * Xj[0] * E[0];
         for (int k = 1; k < F; ++k) {
@@ -277,12 +280,17 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         }
         phi[N - 1] = pr * p1[F] * Xj[N - 1] * E[N - 1];
         float* Wj = W + size_t(j) * N;
-        bool any = false;
+        // The step's bits without the sign, ORed: only ±0 everywhere leaves
+        // the filter as it was (a NaN counts as a change). Integer lanes, so
+        // that the loop runs across vector registers.
+        uint32_t changed = 0;
         for (int i = 0; i < N; ++i) {
             Wj[i] += phi[i];
-            any |= phi[i] != 0.f;  // a NaN counts as a change
+            uint32_t bits;
+            std::memcpy(&bits, &phi[i], sizeof(bits));
+            changed |= bits & 0x7fffffffu;
         }
-        moved[j] = any;
+        moved[j] = changed != 0;
     }
 
     // 6. Energy of each partition in 750..1475 Hz.
@@ -322,7 +330,7 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
     std::fill(Yv, Yv + N, 0.f);
     for (int j = 0; j < M; ++j)
         if (!silent[j])
-            spectralMulAccum(X + size_t(j) * N, W + size_t(j) * N, Yv, N);
+            spectralMulAccum(farBlock(j), W + size_t(j) * N, Yv, N);
     rfftBackward(st->fft, Yv, y);
     for (int i = 0; i < F; ++i)
         e[i] = e[F + i] - y[F + i];
@@ -423,7 +431,7 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
     // 16.
     See = std::max(See, float(N) * 100.f);
     Sxx += sumSquares(x + F, F);
-    powerSpectrumAccum(X, st->xf.data(), N);
+    powerSpectrumAccum(X0, st->xf.data(), N);
 
     // 17. Far-end power.
     const float ss = 0.35f / float(M);

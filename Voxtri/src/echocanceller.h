@@ -27,7 +27,11 @@ struct EchoCanceller {
     int32_t backtrackBlocked = 0;
     float notchRadius = 0.9f;
     float notchMem[2] = {0.f, 0.f};
+    // X holds the far-end spectra of the last M + 1 frames in a ring: the
+    // newest in slot xHead, the one j frames older in slot (xHead + j) mod
+    // (M + 1), so that a new frame moves no spectrum.
     LineAlignedFloats e, x, X, input, y, lastY, Y, E, phi, W, foreground;
+    int32_t xHead = 0;
     std::vector<float> power, power1, wtmp, rf, yf, xf, eh, yh, window, prop, partitionEnergy;
     RfftTable* fft = nullptr;
     // 1 where far-end block j of X is all zeros (a silent far end): its
@@ -47,6 +51,15 @@ struct EchoCanceller {
     uint8_t foregroundUnconstrained[64] = {};
     int32_t constraintPhase = 0;
 };
+
+// The far-end spectrum of the frame j frames back, 0 ≤ j ≤ partitionCount.
+inline const float* echoCancellerFarSpectrum(const EchoCanceller* st, int j)
+{
+    int s = st->xHead + j;
+    if (s > st->partitionCount)
+        s -= st->partitionCount + 1;
+    return st->X.data() + size_t(s) * size_t(st->windowSize);
+}
 
 EchoCanceller* echoCancellerCreate();
 void echoCancellerFree(EchoCanceller* st);

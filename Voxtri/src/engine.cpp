@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "peak.h"
 #include "wide.h"
 
 #include <algorithm>
@@ -215,9 +216,7 @@ void engineProcessFrame(EngineState* st, float* errorFrame, const float* /*unuse
     rfftBackward(st->fft, st->timeBuffer, st->timeBuffer);
     std::memcpy(ws, st->errorSpectrum, sizeof(st->workSpectrum));
     // 13. Peak limiter.
-    float peak = 0.f;
-    for (int i = 0; i < kBlock; ++i)
-        peak = std::max(peak, std::fabs(st->timeBuffer[i]));
+    const float peak = peakMagnitude(st->timeBuffer, kBlock);
     if (peak > 30000.f) {
         const float s = 30000.f / peak;
         for (int i = 0; i < kBlock; ++i)

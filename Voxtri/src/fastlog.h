@@ -17,6 +17,12 @@ inline float fastLog10(float x)
 {
     return std::log10(x);
 }
+
+inline void fastLog10Block(const float* x, float* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = std::log10(x[i]);
+}
 #else
 inline float fastLog10(float x)
 {
@@ -39,6 +45,40 @@ inline float fastLog10(float x)
         1.0 + z * (1.0 / 3 + z * (1.0 / 5 + z * (1.0 / 7 + z * (1.0 / 9 + z * (1.0 / 11 + z * (1.0 / 13))))));
     const double ln = double(e) * 0.69314718055994530942 + 2.0 * s * p;
     return float(ln * 0.43429448190325182765);
+}
+
+// fastLog10 of n values, each the same value as one call gives: when every
+// value is a normal positive float the steps above run without a branch,
+// across vector lanes where the caller is a wide copy; otherwise one call
+// per value.
+inline void fastLog10Block(const float* x, float* out, int n)
+{
+    uint32_t outside = 0;
+    for (int i = 0; i < n; ++i) {
+        uint32_t u;
+        std::memcpy(&u, x + i, sizeof u);
+        outside |= u - 0x00800000u >= 0x7f000000u ? 1u : 0u;
+    }
+    if (outside) {
+        for (int i = 0; i < n; ++i)
+            out[i] = fastLog10(x[i]);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        uint32_t u;
+        std::memcpy(&u, x + i, sizeof u);
+        const int32_t e = int32_t(u - 0x3f3504f3u) >> 23;
+        const uint32_t mu = u - (uint32_t(e) << 23);
+        float mf;
+        std::memcpy(&mf, &mu, sizeof mf);
+        const double m = mf;
+        const double s = (m - 1.0) / (m + 1.0);
+        const double z = s * s;
+        const double p =
+            1.0 + z * (1.0 / 3 + z * (1.0 / 5 + z * (1.0 / 7 + z * (1.0 / 9 + z * (1.0 / 11 + z * (1.0 / 13))))));
+        const double ln = double(e) * 0.69314718055994530942 + 2.0 * s * p;
+        out[i] = float(ln * 0.43429448190325182765);
+    }
 }
 #endif
 

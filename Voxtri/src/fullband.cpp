@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "peak.h"
 #include "wide.h"
 
 #include <algorithm>
@@ -123,9 +124,7 @@ void fullBandSynthesise(EngineState* st)
     float* blk = st->fullBlock.data();
     rfftBackward(st->fullFft, st->fullHeldSpectrum.data(), blk);
     std::copy(st->fullSpectrum.begin(), st->fullSpectrum.end(), st->fullHeldSpectrum.begin());
-    float peak = 0.f;
-    for (int i = 0; i < 2 * nf; ++i)
-        peak = std::max(peak, std::fabs(blk[i]));
+    const float peak = peakMagnitude(blk, 2 * nf);
     if (peak > 30000.f) {
         const float sc = 30000.f / peak;
         for (int i = 0; i < 2 * nf; ++i)

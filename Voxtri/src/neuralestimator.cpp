@@ -305,25 +305,32 @@ void computeBandCorr(float* bands, const float* xr, const float* xi, const float
     bands[kNnBands - 1] *= 2.f;
 }
 
+// The spectra of two real windows from one complex transform: a as the
+// real part, b as the imaginary part, then A(k) = (Z(k) + Z*(n − k)) / 2
+// and B(k) = (Z(k) − Z*(n − k)) / 2i, scaled by 1/960.
 VOXTRI_WIDE
-void forwardTransform(const float* frame, float* re, float* im)
+void forwardTransformPair(const float* a, const float* b, float* ar, float* ai, float* br, float* bi)
 {
-    // The imaginary input is zero; the transform runs on split arrays and
-    // only the bins kept are scaled, as the interleaved form would.
     alignas(64) float inR[kNnWindow];
-    alignas(64) static const float inI[kNnWindow] = {};
+    alignas(64) float inI[kNnWindow];
     alignas(64) float outR[kNnWindow];
     alignas(64) float outI[kNnWindow];
     const Tables& t = tables();
     for (int i = 0; i < kNnFrame; ++i) {
-        inR[i] = frame[i] * t.halfWindow[i];
-        inR[kNnWindow - 1 - i] = frame[kNnWindow - 1 - i] * t.halfWindow[i];
+        inR[i] = a[i] * t.halfWindow[i];
+        inR[kNnWindow - 1 - i] = a[kNnWindow - 1 - i] * t.halfWindow[i];
+        inI[i] = b[i] * t.halfWindow[i];
+        inI[kNnWindow - 1 - i] = b[kNnWindow - 1 - i] * t.halfWindow[i];
     }
     complexTransform960Split(inR, inI, outR, outI);
-    const float scale = 1.f / 960.f;
+    const float half = 0.5f / 960.f;
     for (int k = 0; k < kNnBins; ++k) {
-        re[k] = outR[k] * scale;
-        im[k] = outI[k] * scale;
+        const int m = k == 0 ? 0 : kNnWindow - k;
+        const float zr = outR[k], zi = outI[k], cr = outR[m], ci = outI[m];
+        ar[k] = (zr + cr) * half;
+        ai[k] = (zi - ci) * half;
+        br[k] = (zi + ci) * half;
+        bi[k] = (cr - zr) * half;
     }
 }
 
@@ -381,19 +388,17 @@ float neuralEstimatorFrame(NeuralEstimatorState* st, const float* in, float* gai
     std::memcpy(frame, st->analysisMemory, sizeof(float) * kNnFrame);
     std::memcpy(frame + kNnFrame, x, sizeof(float) * kNnFrame);
     std::memcpy(st->analysisMemory, x, sizeof(float) * kNnFrame);
-    float xr[kNnBins], xi[kNnBins];
-    forwardTransform(frame, xr, xi);
-    float Ex[kNnBands];
-    computeBandEnergy(Ex, xr, xi);
-    // 4. Pitch.
+    // 4. Pitch (from the time signal), then both spectra in one transform.
     std::memmove(st->pitchBuffer, st->pitchBuffer + kNnFrame, sizeof(float) * (kPitchBufSize - kNnFrame));
     std::memcpy(st->pitchBuffer + kPitchBufSize - kNnFrame, x, sizeof(float) * kNnFrame);
     int period = 0;
     const float pgain = pitchAnalysis(st->pitchBuffer, st->lastPitchPeriod, st->lastPitchGain, &period);
     st->lastPitchPeriod = period;
     st->lastPitchGain = pgain;
-    float pr[kNnBins], pi[kNnBins];
-    forwardTransform(st->pitchBuffer + kPitchMaxPeriod - period, pr, pi);
+    float xr[kNnBins], xi[kNnBins], pr[kNnBins], pi[kNnBins];
+    forwardTransformPair(frame, st->pitchBuffer + kPitchMaxPeriod - period, xr, xi, pr, pi);
+    float Ex[kNnBands];
+    computeBandEnergy(Ex, xr, xi);
     float Ep[kNnBands], Exp[kNnBands];
     computeBandEnergy(Ep, pr, pi);
     computeBandCorr(Exp, xr, xi, pr, pi);
@@ -410,8 +415,12 @@ float neuralEstimatorFrame(NeuralEstimatorState* st, const float* in, float* gai
     // 6. Log spectrum.
     float L[kNnBands];
     float logMax = -2.f, follow = -2.f, S = 0.f;
+    float level[kNnBands], logs[kNnBands];
+    for (int b = 0; b < kNnBands; ++b)
+        level[b] = 0.01f + Ex[b];
+    fastLog10Block(level, logs, kNnBands);
     for (int b = 0; b < kNnBands; ++b) {
-        float l = fastLog10(0.01f + Ex[b]);
+        float l = logs[b];
         l = std::max(logMax - 7.f, std::max(follow - 1.5f, l));
         logMax = std::max(logMax, l);
         follow = std::max(follow - 1.5f, l);

@@ -3,6 +3,7 @@
 #include "fastlog.h"
 #include "fpmode.h"
 #include "pipeline.h"
+#include "wide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,21 @@ EngineState* newHandle()
 EngineState* liveEngine(EngineState* h)
 {
     return h != nullptr && h == g_handle ? g_objects.engine : nullptr;
+}
+
+// The core's output at the caller's rate plus 0.8 of the delayed input,
+// clipped and truncated toward zero. The bounds are whole numbers, so
+// clipping first and letting the conversion truncate gives what truncating
+// first gives; without the trunc call the loop runs across vector lanes.
+VOXTRI_WIDE
+void mixFullBand(const float* history, int16_t* out, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const int32_t o = out[k];
+        double v = 0.8 * double(history[k]) + double(o);
+        v = std::min(32767.0, std::max(-32767.0, v));
+        out[k] = int16_t(int32_t(v));
+    }
 }
 
 }  // namespace
@@ -357,11 +373,7 @@ int aecQnToKvInitProc(EngineState* handle, const int16_t* nearIn, const int16_t*
             p.outputHistory[42 + i] = coreToSample(e[i]);
         interpolate(p.outputInterpolator, p.outputHistory, out);
         std::memmove(p.outputHistory, p.outputHistory + 320, sizeof(int16_t) * 42);
-        for (int k = 0; k < F; ++k) {
-            double v = std::trunc(0.8 * double(p.fullBandHistory[k]) + double(out[k]));
-            v = std::min(32767.0, std::max(-32767.0, v));
-            out[k] = int16_t(v);
-        }
+        mixFullBand(p.fullBandHistory, out, F);
     }
     // 14.
     p.farReadIndex = (p.farReadIndex + 1) % kFarRingSlots;

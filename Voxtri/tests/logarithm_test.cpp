@@ -1,6 +1,7 @@
 // The inline base-10 logarithm against a long-double reference.
 
 #include "fastlog.h"
+#include "wide.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace voxtri::test {
 namespace {
@@ -92,6 +95,49 @@ TEST(Logarithm, WithinOneStepOfTheExactValue)
             return;
     for (float x : {0.01f, 0.01f + 1e-6f, 0.7071067f, 0.7071068f, 1.4142135f, 1.4142137f, 3.1622777f, 31.622776f})
         check(x);
+}
+
+// The block form as the library's wide copies run it (this file is built
+// without contraction into fused multiply-adds, as the library is).
+VOXTRI_WIDE
+void logBlock(const float* x, float* out, int n)
+{
+    fastLog10Block(x, out, n);
+}
+
+// Every value of a block must get the bits one call gives it, whatever the
+// block's length, and a block holding a value outside the normal range
+// (zero, negative, subnormal, infinite, NaN) anywhere must still give every
+// value its own answer.
+TEST(Logarithm, BlockGivesEachValueTheOneCallAnswer)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> exponent(-37.f, 38.f);
+    std::vector<float> values(4099);
+    for (float& v : values)
+        v = std::pow(10.f, exponent(rng));
+    values[0] = 1.f;
+    values[1] = fromBits(0x3f3504f3u);  // where the mantissa range turns
+    values[2] = FLT_MIN;
+    values[3] = FLT_MAX;
+    const float specials[] = {0.f, -0.f, -1.f, FLT_TRUE_MIN, 0.5f * FLT_MIN, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    auto expectEachValue = [](const std::vector<float>& x, const char* what) {
+        std::vector<float> out(x.size());
+        logBlock(x.data(), out.data(), int(x.size()));
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(bitsOf(out[i]), bitsOf(fastLog10(x[i]))) << what << ", value " << i << " = " << x[i];
+    };
+    for (size_t n : {size_t(1), size_t(7), size_t(32), size_t(33), values.size()}) {
+        const std::vector<float> block(values.begin(), values.begin() + long(n));
+        expectEachValue(block, "normal values");
+        for (float special : specials)
+            for (size_t at : {size_t(0), n / 2, n - 1}) {
+                std::vector<float> mixed = block;
+                mixed[at] = special;
+                expectEachValue(mixed, "one value outside the normal range");
+            }
+    }
 }
 
 }  // namespace

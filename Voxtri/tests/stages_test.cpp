@@ -2,6 +2,7 @@
 
 #include "Voxtri/voxtri.h"
 #include "engine.h"
+#include "peak.h"
 #include "pipeline.h"
 #include "signals.h"
 
@@ -11,8 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace voxtri {
 namespace {
@@ -450,7 +453,7 @@ TEST(EchoCanceller, EveryPartitionIsConstrainedInItsTurnAndUnmovedOnesKeepTheirF
             // The far-end block partition j adapted with was silent and no
             // projection was due: its filter is left exactly as it was
             // (unless a backtrack replaced it).
-            const float* Xj = ec->X.data() + size_t(j + 1) * N;
+            const float* Xj = echoCancellerFarSpectrum(ec, j + 1);
             const bool silent = std::all_of(Xj, Xj + N, [](float v) { return v == 0.f; });
             if (silent && !pendingBefore[j] && !swapped && ec->W != fgBefore) {
                 ++unmovedChecked;
@@ -477,7 +480,7 @@ TEST(EchoCanceller, SilenceMarksMatchTheFarEndSpectra)
     std::vector<float> out(320);
     auto check = [&](int f) {
         for (int j = 0; j <= M; ++j) {
-            const float* Xj = ec->X.data() + size_t(j) * N;
+            const float* Xj = echoCancellerFarSpectrum(ec, j);
             const bool zero = std::all_of(Xj, Xj + N, [](float v) { return v == 0.f; });
             ASSERT_EQ(ec->silentBlock[j] != 0, zero) << "frame " << f << " block " << j;
         }
@@ -488,6 +491,46 @@ TEST(EchoCanceller, SilenceMarksMatchTheFarEndSpectra)
     }
     echoCancellerReset(ec);
     check(-1);
+    echoCancellerFree(ec);
+}
+
+// The far-end spectra live in a ring; the one j frames back must be the
+// transform of the window the far end held then (its frame and the one
+// before), for every j and across many turns of the ring, a reset included.
+TEST(EchoCanceller, FarSpectrumOfEachPastFrameIsThatFramesTransform)
+{
+    EchoCanceller* ec = cancellerAt16k();
+    const int M = ec->partitionCount, N = ec->windowSize, F = ec->frameSize;
+    std::mt19937 rng(11);
+    std::normal_distribution<float> d(0.f, 3000.f);
+    const int frames = 3 * (M + 1) + 7;
+    std::vector<float> far(size_t(F) * frames), nearF(size_t(F) * frames, 0.f);
+    for (float& v : far)
+        v = std::round(d(rng));
+    RfftTable* fft = rfftTableCreate(N);
+    std::vector<float> window(static_cast<size_t>(N)), expect(static_cast<size_t>(N)), out(static_cast<size_t>(F));
+    auto check = [&](int f) {
+        for (int j = 0; j <= M; ++j) {
+            const int g = f - j;  // the frame j back
+            for (int i = 0; i < N; ++i) {
+                const int at = (g - 1) * F + i;  // frame g − 1, then frame g
+                window[size_t(i)] = g >= 0 && at >= 0 ? far[size_t(at)] : 0.f;
+            }
+            rfftForward(fft, window.data(), expect.data());
+            const float* got = echoCancellerFarSpectrum(ec, j);
+            ASSERT_TRUE(std::equal(expect.begin(), expect.end(), got)) << "frame " << f << ", " << j << " back";
+        }
+    };
+    for (int f = 0; f < frames; ++f) {
+        echoCancellerProcess(ec, nearF.data() + size_t(F) * f, far.data() + size_t(F) * f, out.data());
+        check(f);
+    }
+    echoCancellerReset(ec);
+    for (int j = 0; j <= M; ++j) {
+        const float* got = echoCancellerFarSpectrum(ec, j);
+        EXPECT_TRUE(std::all_of(got, got + N, [](float v) { return v == 0.f; })) << j << " back after a reset";
+    }
+    rfftTableFree(fft);
     echoCancellerFree(ec);
 }
 
@@ -1001,6 +1044,57 @@ TEST(FullBand, SynthesisPeakIsHeldAt30000)
         EXPECT_LE(std::fabs(history[i]), 30000.f * st->fullWindow[i] + 1e-2f) << i;
         EXPECT_NEAR(history[i], 30000.f * st->fullWindow[i], 0.05f) << i;
     }
+}
+
+// The limiters' peak is taken on the magnitudes' bit patterns; it must be
+// the value of the float loop it replaced, NaN, infinities, negative zero
+// and tiny values included, at any length and at any place in the block.
+TEST(PeakMagnitude, IsTheFloatLoopsValueOnEveryKindOfInput)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float big = std::numeric_limits<float>::max();
+    std::mt19937 rng(7);
+    std::normal_distribution<float> d(0.f, 20000.f);
+    std::vector<float> noise(1920);
+    for (float& v : noise)
+        v = d(rng);
+    struct Case {
+        const char* name;
+        std::vector<float> x;
+    };
+    std::vector<Case> cases = {
+        {"one negative", {-3.5f}},
+        {"negative zero only", {-0.f, -0.f, -0.f}},
+        {"tiny values", {tiny, -tiny, 2.f * tiny, -0.f, 1e-38f}},
+        {"NaN alone", {nan}},
+        {"NaN beside the largest", {1.f, -40000.f, nan, 39999.f, -nan}},
+        {"infinity", {5.f, -inf, 7.f}},
+        {"largest float and NaN", {-big, nan, big, 1.f}},
+        {"seven values (no whole vector)", {1.f, -2.f, 3.f, -4.f, 5.f, -6.f, 7.5f}},
+        {"noise, 64", std::vector<float>(noise.begin(), noise.begin() + 64)},
+        {"noise, 640", std::vector<float>(noise.begin(), noise.begin() + 640)},
+        {"noise, 1920", noise},
+    };
+    std::vector<float> late = noise;
+    late[1919] = -123456.f;  // the peak in the very last lane
+    cases.push_back({"peak last", late});
+    std::vector<float> nans = noise;
+    for (size_t i = 0; i < nans.size(); i += 5)
+        nans[i] = nan;
+    cases.push_back({"NaN every fifth", nans});
+    for (const Case& c : cases) {
+        float loop = 0.f;
+        for (float v : c.x)
+            loop = std::max(loop, std::fabs(v));
+        const float got = peakMagnitude(c.x.data(), int(c.x.size()));
+        uint32_t a, b;
+        std::memcpy(&a, &loop, sizeof(a));
+        std::memcpy(&b, &got, sizeof(b));
+        EXPECT_EQ(a, b) << c.name << ": " << loop << " against " << got;
+    }
+    EXPECT_EQ(peakMagnitude(noise.data(), 0), 0.f);
 }
 
 }  // namespace
