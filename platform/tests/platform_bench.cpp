@@ -130,7 +130,8 @@ void BM_SendMessageToOtherProcess(benchmark::State& state)
     againstChildWindow(state, [&](HWND theirs) {
         WPARAM n = 0;
         for (auto _ : state) {
-            if (SendMessageW(theirs, WM_USER + 3, ++n, 0) != static_cast<LRESULT>(n * 2)) {
+            ++n;
+            if (SendMessageW(theirs, WM_USER + 3, n, 0) != static_cast<LRESULT>(n * 2)) {
                 state.SkipWithError("wrong answer");
                 break;
             }
