@@ -720,6 +720,11 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
                                 "no freeze > 1 s",
                          speechSeconds, [](km::test::NetLab& net, bool, std::vector<Clock::time_point>&, std::vector<double>&) {
                              std::this_thread::sleep_for(std::chrono::seconds(3));
+                             // The wire filter keeps one order for both ways:
+                             // what comes back (the SFU's feedback) waited
+                             // behind the uplink's queue, as no access link
+                             // does. Its ±1 ms cannot reorder the capped way.
+                             net.shape('a', "fifo 0");
                              net.shape('a', "chanbufsize LR62500");
                              net.shape('a', "bandwidth LR125000");
                          }});

@@ -10,6 +10,10 @@ constexpr size_t kTransitWindow = 100; // two seconds of packets
 constexpr size_t kMaxHeld = 64;        // over a second: the sender is far ahead
 constexpr int kMissesBeforeRestart = 10;
 constexpr int64_t kExcessHoldUs = 2000000; // how long more than the target is held before a frame goes
+// How long what the network brought ahead of its time (a queue on the way
+// that drained) is held before it goes: the delay the queue added comes off
+// within a second of its end, not the 2 s (and more) of the excess rule.
+constexpr int64_t kEarlyHoldUs = 300000;
 } // namespace
 
 void AudioJitterBuffer::updateTarget(int64_t captureUs, int64_t arrivalUs)
@@ -48,6 +52,12 @@ void AudioJitterBuffer::Put(uint32_t sequence, int64_t captureUs, std::vector<ui
 AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
 {
     Frame f;
+    // How far the playback side is behind its 20 ms steps: a moment late, it
+    // comes back with frames in a row (paying this back); held up for longer
+    // it goes on from where it is, and what came meanwhile stays held.
+    if (m_playing && m_lastGetUs >= 0)
+        m_behindUs = std::clamp(m_behindUs + (nowUs - m_lastGetUs) - kFrameUs, int64_t(0), int64_t(kMaxHeld) * kFrameUs);
+    m_lastGetUs = nowUs;
     if (!m_playing) {
         // Start once the first packet has waited the target delay.
         if (m_packets.empty())
@@ -77,6 +87,8 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
         }
         m_playing = true;
         m_excessSinceUs = -1;
+        m_earlySinceUs = -1;
+        m_behindUs = 0;
         m_nextSeq = first->first;
         m_playCapture = first->second.captureUs;
         m_missesInARow = 0;
@@ -114,6 +126,33 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
     // down a frame at a time) moved the delay of a meeting's speech again
     // and again. (Letting a large excess go at once cost a loaded machine's
     // sound loop whole pieces of speech after each hold-up.)
+    // Held back more than the target and what the playback side owes: the
+    // packets came ahead of their time (a queue along the way drained after
+    // a burst). Their delay is no jitter to plan for: once it has lasted a
+    // moment, it goes in one step.
+    if (it != m_packets.end() && m_packets.size() > 2) {
+        const int64_t early = int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs);
+        if (early >= 2 * kFrameUs) {
+            if (m_earlySinceUs < 0)
+                m_earlySinceUs = nowUs;
+            if (nowUs - m_earlySinceUs >= kEarlyHoldUs) {
+                // The queue's rise and fall is no jitter either: learnt again.
+                m_transit.clear();
+                m_target = kMinDelayUs;
+                while (it != m_packets.end() &&
+                       int64_t(m_packets.size()) * kFrameUs > m_target + kFrameUs + m_behindUs) {
+                    m_packets.erase(it);
+                    ++m_dropped;
+                    ++m_nextSeq;
+                    m_playCapture += kFrameUs;
+                    it = m_packets.find(m_nextSeq);
+                }
+                m_earlySinceUs = -1;
+            }
+        } else {
+            m_earlySinceUs = -1;
+        }
+    }
     if (it != m_packets.end() && m_packets.size() > 2) {
         const int64_t held = int64_t(m_packets.size()) * kFrameUs;
         if (held > m_target + 2 * kFrameUs) {
@@ -128,6 +167,7 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
                     it = m_packets.find(m_nextSeq);
                 }
                 m_excessSinceUs = -1;
+                m_behindUs = 0; // what the playback side owed went with it
             }
         } else {
             m_excessSinceUs = -1;

@@ -61,6 +61,9 @@ private:
     int64_t m_playCapture = 0;
     int m_missesInARow = 0;
     int64_t m_excessSinceUs = -1; // since when more than the target is held
+    int64_t m_earlySinceUs = -1;  // since when packets are held that came ahead of their time
+    int64_t m_lastGetUs = -1;     // the playback side's last step
+    int64_t m_behindUs = 0;       // how far that side is behind its steps
     std::deque<int64_t> m_transit; // arrival − capture of recent packets
     int64_t m_target = kMinDelayUs;
     double m_jitter = 0;
