@@ -1,6 +1,7 @@
 #include "jitterbuffer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace kortc {
@@ -49,6 +50,14 @@ void AudioJitterBuffer::Put(uint32_t sequence, int64_t captureUs, std::vector<ui
     }
 }
 
+int64_t AudioJitterBuffer::leastTransit() const
+{
+    int64_t least = INT64_MAX;
+    for (const auto& [seq, held] : m_packets)
+        least = std::min(least, held.arrivalUs - held.captureUs);
+    return least;
+}
+
 AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
 {
     Frame f;
@@ -89,6 +98,7 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
         m_excessSinceUs = -1;
         m_earlySinceUs = -1;
         m_behindUs = 0;
+        m_baseTransitUs = leastTransit();
         m_nextSeq = first->first;
         m_playCapture = first->second.captureUs;
         m_missesInARow = 0;
@@ -119,6 +129,42 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
             it = first;
         }
     }
+    // Held back more than the target and what the playback side owes, on a
+    // path quicker now than when the delay was set: the packets came ahead
+    // of their time (a queue along the way drained after a burst). That
+    // delay is no jitter to plan for: once it has lasted a moment, it goes
+    // in one step. (A target that fell, or a playback side behind, leaves
+    // the path as it was: the rule below.)
+    if (it != m_packets.end() && m_packets.size() > 2) {
+        const int64_t least = leastTransit();
+        auto early = [&] {
+            const int64_t over = int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs);
+            return std::min(over, m_baseTransitUs - least);
+        };
+        if (early() >= 2 * kFrameUs) {
+            if (m_earlySinceUs < 0)
+                m_earlySinceUs = nowUs;
+            if (nowUs - m_earlySinceUs >= kEarlyHoldUs) {
+                // The queue's rise and fall is no jitter either: learnt again.
+                m_transit.clear();
+                m_target = kMinDelayUs;
+                for (int64_t letGo = early(); letGo >= kFrameUs && it != m_packets.end(); letGo -= kFrameUs) {
+                    m_packets.erase(it);
+                    ++m_dropped;
+                    ++m_nextSeq;
+                    m_playCapture += kFrameUs;
+                    it = m_packets.find(m_nextSeq);
+                }
+                // What is still held over stands as if the path were that much
+                // slower: if the path stays as quick, it goes next.
+                const int64_t over = int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs);
+                m_baseTransitUs = leastTransit() + std::max<int64_t>(0, over);
+                m_earlySinceUs = -1;
+            }
+        } else {
+            m_earlySinceUs = -1;
+        }
+    }
     // Held back too much (the jitter went down, or the start brought a
     // crowd): once the excess has lasted, let it go in one step to the
     // target. Each step moves the sound's delay; a playback side late for a
@@ -126,33 +172,6 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
     // down a frame at a time) moved the delay of a meeting's speech again
     // and again. (Letting a large excess go at once cost a loaded machine's
     // sound loop whole pieces of speech after each hold-up.)
-    // Held back more than the target and what the playback side owes: the
-    // packets came ahead of their time (a queue along the way drained after
-    // a burst). Their delay is no jitter to plan for: once it has lasted a
-    // moment, it goes in one step.
-    if (it != m_packets.end() && m_packets.size() > 2) {
-        const int64_t early = int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs);
-        if (early >= 2 * kFrameUs) {
-            if (m_earlySinceUs < 0)
-                m_earlySinceUs = nowUs;
-            if (nowUs - m_earlySinceUs >= kEarlyHoldUs) {
-                // The queue's rise and fall is no jitter either: learnt again.
-                m_transit.clear();
-                m_target = kMinDelayUs;
-                while (it != m_packets.end() &&
-                       int64_t(m_packets.size()) * kFrameUs > m_target + kFrameUs + m_behindUs) {
-                    m_packets.erase(it);
-                    ++m_dropped;
-                    ++m_nextSeq;
-                    m_playCapture += kFrameUs;
-                    it = m_packets.find(m_nextSeq);
-                }
-                m_earlySinceUs = -1;
-            }
-        } else {
-            m_earlySinceUs = -1;
-        }
-    }
     if (it != m_packets.end() && m_packets.size() > 2) {
         const int64_t held = int64_t(m_packets.size()) * kFrameUs;
         if (held > m_target + 2 * kFrameUs) {
@@ -168,6 +187,7 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
                 }
                 m_excessSinceUs = -1;
                 m_behindUs = 0; // what the playback side owed went with it
+                m_baseTransitUs = leastTransit();
             }
         } else {
             m_excessSinceUs = -1;
