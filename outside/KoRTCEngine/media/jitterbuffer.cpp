@@ -15,6 +15,10 @@ constexpr int64_t kExcessHoldUs = 2000000; // how long more than the target is h
 // that drained) is held before it goes: the delay the queue added comes off
 // within a second of its end, not the 2 s (and more) of the excess rule.
 constexpr int64_t kEarlyHoldUs = 300000;
+// Less than this ahead is left to the slow rule: a loaded machine moves
+// the packets' transit by a few frames, and each step moves the speech.
+// Once a step was taken, what the queue still left goes from two frames.
+constexpr int64_t kEarlyLeastUs = 100000;
 } // namespace
 
 void AudioJitterBuffer::updateTarget(int64_t captureUs, int64_t arrivalUs)
@@ -97,6 +101,7 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
         m_playing = true;
         m_excessSinceUs = -1;
         m_earlySinceUs = -1;
+        m_earlyStepped = false;
         m_behindUs = 0;
         m_baseTransitUs = leastTransit();
         m_nextSeq = first->first;
@@ -141,7 +146,7 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
             const int64_t over = int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs);
             return std::min(over, m_baseTransitUs - least);
         };
-        if (early() >= 2 * kFrameUs) {
+        if (early() >= (m_earlyStepped ? 2 * kFrameUs : kEarlyLeastUs)) {
             if (m_earlySinceUs < 0)
                 m_earlySinceUs = nowUs;
             if (nowUs - m_earlySinceUs >= kEarlyHoldUs) {
@@ -160,9 +165,11 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
                 const int64_t over = int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs);
                 m_baseTransitUs = leastTransit() + std::max<int64_t>(0, over);
                 m_earlySinceUs = -1;
+                m_earlyStepped = true;
             }
         } else {
             m_earlySinceUs = -1;
+            m_earlyStepped = false;
         }
     }
     // Held back too much (the jitter went down, or the start brought a

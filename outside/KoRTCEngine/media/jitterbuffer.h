@@ -63,6 +63,7 @@ private:
     int m_missesInARow = 0;
     int64_t m_excessSinceUs = -1; // since when more than the target is held
     int64_t m_earlySinceUs = -1;  // since when packets are held that came ahead of their time
+    bool m_earlyStepped = false;  // some went for it, and more is still ahead
     int64_t m_lastGetUs = -1;     // the playback side's last step
     int64_t m_behindUs = 0;       // how far that side is behind its steps
     int64_t m_baseTransitUs = 0;  // the quickest held packet's transit when the delay was last set
