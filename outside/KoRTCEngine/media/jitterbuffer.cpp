@@ -56,6 +56,8 @@ void AudioJitterBuffer::Put(uint32_t sequence, int64_t captureUs, std::vector<ui
 
 int64_t AudioJitterBuffer::leastTransit() const
 {
+    if (m_packets.empty())
+        return 0; // none held: nothing to compare with later
     int64_t least = INT64_MAX;
     for (const auto& [seq, held] : m_packets)
         least = std::min(least, held.arrivalUs - held.captureUs);
