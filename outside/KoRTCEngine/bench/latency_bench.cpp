@@ -11,8 +11,11 @@
 // run.
 //
 //   KoRTCEngine_bench                 the loopback run above
-//   KoRTCEngine_bench --net [names] [--compare OTHER_KORTC_PEER [--rounds N]]
-//                                     the network mode (bench/netmode.cpp)
+//   KoRTCEngine_bench --net [names] [--compare OTHER [--rounds N]]
+//                                     the network mode (bench/netmode.cpp);
+//                                     OTHER: another build's kortc_peer (its
+//                                     sender), or its KoRTCEngine_bench (its
+//                                     receiver, sender and wires, SFU alone)
 
 #include "engine.h"
 #include "netmode.h"

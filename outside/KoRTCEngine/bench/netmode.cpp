@@ -625,18 +625,65 @@ double MeanSentFrom(const Result& r, size_t from)
     return n ? sum / double(n) : 0;
 }
 
+// One round of a scenario by another build's whole benchmark (its
+// receiving engine, its sender and its wires): its SFU figures as it printed
+// them, kept in `printed` and read back into a result. (It runs the relay
+// after them; that is let finish, so its labs are taken down.)
+Result RunOtherBench(const std::string& bench, const std::string& scenario, std::vector<std::string>& printed)
+{
+    Result r;
+    km::test::ChildProcess::Options options;
+    // What this process's rounds left in its environment is not the other's.
+    for (const char* name : {"KM_USER_DATA", "KM_LOCALCLOUD_DIR", "KORTC_DEVICE_TABLE", "KORTC_MEDIA_ROAD"})
+        options.environment.push_back({name, ""});
+    km::test::ChildProcess other(bench, {"--net", scenario}, options);
+    std::string line;
+    bool in = false;
+    while (other.readLine(line, 600000)) {
+        if (line.rfind("  SFU ", 0) == 0) {
+            in = true;
+        } else if (in && line.rfind("        ", 0) != 0) {
+            in = false;
+        }
+        if (!in)
+            continue;
+        printed.push_back(line);
+        if (line.rfind("  SFU ", 0) == 0) {
+            r.ran = std::sscanf(line.c_str(), "  SFU capture->render median %lf ms, p95 %lf ms; %lf pictures/s shown, longest freeze %lf s",
+                                &r.latency.median, &r.latency.p95, &r.shownPerSecond, &r.longestFreeze) == 4;
+            const auto speech = line.find("speech at one lag ");
+            if (speech != std::string::npos)
+                std::sscanf(line.c_str() + speech, "speech at one lag %lf (piece by piece %lf)", &r.speech, &r.speechPieces);
+        }
+        const auto sent = line.find("sender kbit/s each second:");
+        if (sent != std::string::npos) {
+            std::istringstream each(line.substr(sent + 26));
+            for (double k; each >> k;)
+                r.sentKbps.push_back(k);
+        }
+    }
+    other.wait(60000);
+    return r;
+}
+
 // The same scenario with another build's sender and with this one's, round
 // after round in turn (so both see the same machine), then each figure's
 // median beside the other's and their ratio.
-void Compare(const Scenario& sc, bool sfu, const std::string& otherSender, int rounds, const std::vector<int16_t>& speech)
+void Compare(const Scenario& sc, bool sfu, const std::string& otherSender, bool otherIsBench, int rounds,
+             const std::vector<int16_t>& speech)
 {
     const char* road = sfu ? "SFU" : "relay";
     std::vector<Result> runs[2];
     for (int round = 0; round < rounds; ++round)
         for (int which = 0; which < 2; ++which) {
-            const Result r = RunOne(sc, sfu, 112, 1280, 720, speech, 0, which == 0 ? otherSender : std::string());
-            std::printf("  round %d, %s sender:\n", round + 1, which == 0 ? "other" : "this");
-            Print(r, road);
+            std::vector<std::string> printed;
+            const Result r = which == 0 && otherIsBench ? RunOtherBench(otherSender, sc.name, printed)
+                                                        : RunOne(sc, sfu, 112, 1280, 720, speech, 0, which == 0 ? otherSender : std::string());
+            std::printf("  round %d, %s %s:\n", round + 1, which == 0 ? "other" : "this", otherIsBench ? "build" : "sender");
+            if (printed.empty())
+                Print(r, road);
+            for (const std::string& l : printed)
+                std::printf("%s\n", l.c_str());
             std::fflush(stdout);
             if (r.ran)
                 runs[which].push_back(r);
@@ -657,7 +704,8 @@ void Compare(const Scenario& sc, bool sfu, const std::string& otherSender, int r
         {"pictures shown per s", [](const Result& r) { return r.shownPerSecond; }},
         {"sent kbit/s from the 9th s", [](const Result& r) { return MeanSentFrom(r, 8); }},
     };
-    std::printf("  %s, median of %zu runs each: other sender / this sender (ratio this/other)\n", road, runs[0].size());
+    std::printf("  %s, median of %zu runs each: other %s / this %s (ratio this/other)\n", road, runs[0].size(),
+                otherIsBench ? "build" : "sender", otherIsBench ? "build" : "sender");
     for (const auto& f : figures) {
         std::vector<double> v[2];
         for (int which = 0; which < 2; ++which)
@@ -677,7 +725,8 @@ void Compare(const Scenario& sc, bool sfu, const std::string& otherSender, int r
 int RunNetworkMode(const std::vector<std::string>& arguments)
 {
     // --compare PATH: each scenario also with the sender at PATH (another
-    // build's kortc_peer), --rounds N times each.
+    // build's kortc_peer), or wholly by PATH (another build's benchmark:
+    // its receiver too), --rounds N times each.
     std::vector<std::string> only;
     std::string otherSender;
     int rounds = 3;
@@ -689,6 +738,8 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
         else
             only.push_back(arguments[i]);
     }
+    // A benchmark by its name; anything else is a sender (kortc_peer).
+    const bool otherIsBench = otherSender.substr(otherSender.rfind('/') + 1).find("bench") != std::string::npos;
     if (!otherSender.empty() && ::access(otherSender.c_str(), X_OK) != 0) {
         std::printf("network mode: %s is no program to compare with\n", otherSender.c_str());
         return 1;
@@ -720,6 +771,11 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
                                 "no freeze > 1 s",
                          speechSeconds, [](km::test::NetLab& net, bool, std::vector<Clock::time_point>&, std::vector<double>&) {
                              std::this_thread::sleep_for(std::chrono::seconds(3));
+                             // The wire filter keeps one order for both ways:
+                             // what comes back (the SFU's feedback) waited
+                             // behind the uplink's queue, as no access link
+                             // does. Its ±1 ms cannot reorder the capped way.
+                             net.shape('a', "fifo 0");
                              net.shape('a', "chanbufsize LR62500");
                              net.shape('a', "bandwidth LR125000");
                          }});
@@ -764,8 +820,10 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
         std::fflush(stdout);
         const bool six = sc.name == "six";
         if (!otherSender.empty() && !six) {
+            // Another build's benchmark is compared through the SFU alone.
             for (const bool sfu : {true, false})
-                Compare(sc, sfu, otherSender, rounds, speech);
+                if (sfu || !otherIsBench)
+                    Compare(sc, sfu, otherSender, otherIsBench, rounds, speech);
             continue;
         }
         for (const bool sfu : {true, false}) {

@@ -1,6 +1,7 @@
 #include "jitterbuffer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace kortc {
@@ -10,6 +11,14 @@ constexpr size_t kTransitWindow = 100; // two seconds of packets
 constexpr size_t kMaxHeld = 64;        // over a second: the sender is far ahead
 constexpr int kMissesBeforeRestart = 10;
 constexpr int64_t kExcessHoldUs = 2000000; // how long more than the target is held before a frame goes
+// How long what the network brought ahead of its time (a queue on the way
+// that drained) is held before it goes: the delay the queue added comes off
+// within a second of its end, not the 2 s (and more) of the excess rule.
+constexpr int64_t kEarlyHoldUs = 300000;
+// Less than this ahead is left to the slow rule: a loaded machine moves
+// the packets' transit by a few frames, and each step moves the speech.
+// Once a step was taken, what the queue still left goes from two frames.
+constexpr int64_t kEarlyLeastUs = 100000;
 } // namespace
 
 void AudioJitterBuffer::updateTarget(int64_t captureUs, int64_t arrivalUs)
@@ -45,9 +54,25 @@ void AudioJitterBuffer::Put(uint32_t sequence, int64_t captureUs, std::vector<ui
     }
 }
 
+int64_t AudioJitterBuffer::leastTransit() const
+{
+    if (m_packets.empty())
+        return 0; // none held: nothing to compare with later
+    int64_t least = INT64_MAX;
+    for (const auto& [seq, held] : m_packets)
+        least = std::min(least, held.arrivalUs - held.captureUs);
+    return least;
+}
+
 AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
 {
     Frame f;
+    // How far the playback side is behind its 20 ms steps: a moment late, it
+    // comes back with frames in a row (paying this back); held up for longer
+    // it goes on from where it is, and what came meanwhile stays held.
+    if (m_playing && m_lastGetUs >= 0)
+        m_behindUs = std::clamp(m_behindUs + (nowUs - m_lastGetUs) - kFrameUs, int64_t(0), int64_t(kMaxHeld) * kFrameUs);
+    m_lastGetUs = nowUs;
     if (!m_playing) {
         // Start once the first packet has waited the target delay.
         if (m_packets.empty())
@@ -77,6 +102,10 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
         }
         m_playing = true;
         m_excessSinceUs = -1;
+        m_earlySinceUs = -1;
+        m_earlyStepped = false;
+        m_behindUs = 0;
+        m_baseTransitUs = leastTransit();
         m_nextSeq = first->first;
         m_playCapture = first->second.captureUs;
         m_missesInARow = 0;
@@ -107,6 +136,44 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
             it = first;
         }
     }
+    // Held back more than the target and what the playback side owes, on a
+    // path quicker now than when the delay was set: the packets came ahead
+    // of their time (a queue along the way drained after a burst). That
+    // delay is no jitter to plan for: once it has lasted a moment, it goes
+    // in one step. (A target that fell, or a playback side behind, leaves
+    // the path as it was: the rule below.)
+    if (it != m_packets.end() && m_packets.size() > 2) {
+        const int64_t least = leastTransit();
+        auto early = [&] {
+            const int64_t over = int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs);
+            return std::min(over, m_baseTransitUs - least);
+        };
+        if (early() >= (m_earlyStepped ? 2 * kFrameUs : kEarlyLeastUs)) {
+            if (m_earlySinceUs < 0)
+                m_earlySinceUs = nowUs;
+            if (nowUs - m_earlySinceUs >= kEarlyHoldUs) {
+                // The queue's rise and fall is no jitter either: learnt again.
+                m_transit.clear();
+                m_target = kMinDelayUs;
+                for (int64_t letGo = early(); letGo >= kFrameUs && it != m_packets.end(); letGo -= kFrameUs) {
+                    m_packets.erase(it);
+                    ++m_dropped;
+                    ++m_nextSeq;
+                    m_playCapture += kFrameUs;
+                    it = m_packets.find(m_nextSeq);
+                }
+                // What is still held over stands as if the path were that much
+                // slower: if the path stays as quick, it goes next.
+                const int64_t over = int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs);
+                m_baseTransitUs = leastTransit() + std::max<int64_t>(0, over);
+                m_earlySinceUs = -1;
+                m_earlyStepped = true;
+            }
+        } else {
+            m_earlySinceUs = -1;
+            m_earlyStepped = false;
+        }
+    }
     // Held back too much (the jitter went down, or the start brought a
     // crowd): once the excess has lasted, let it go in one step to the
     // target. Each step moves the sound's delay; a playback side late for a
@@ -128,6 +195,8 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
                     it = m_packets.find(m_nextSeq);
                 }
                 m_excessSinceUs = -1;
+                m_behindUs = 0; // what the playback side owed went with it
+                m_baseTransitUs = leastTransit();
             }
         } else {
             m_excessSinceUs = -1;

@@ -53,6 +53,7 @@ private:
         std::vector<uint8_t> payload;
     };
     void updateTarget(int64_t captureUs, int64_t arrivalUs);
+    int64_t leastTransit() const; // of the packets held
     static bool after(uint32_t a, uint32_t b) { return a != b && uint32_t(a - b) < 0x80000000u; }
 
     std::map<uint32_t, Held> m_packets; // by sequence (wrap handled at the edges)
@@ -61,6 +62,11 @@ private:
     int64_t m_playCapture = 0;
     int m_missesInARow = 0;
     int64_t m_excessSinceUs = -1; // since when more than the target is held
+    int64_t m_earlySinceUs = -1;  // since when packets are held that came ahead of their time
+    bool m_earlyStepped = false;  // some went for it, and more is still ahead
+    int64_t m_lastGetUs = -1;     // the playback side's last step
+    int64_t m_behindUs = 0;       // how far that side is behind its steps
+    int64_t m_baseTransitUs = 0;  // the quickest held packet's transit when the delay was last set
     std::deque<int64_t> m_transit; // arrival − capture of recent packets
     int64_t m_target = kMinDelayUs;
     double m_jitter = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -560,6 +561,121 @@ TEST(AudioJitterBuffer, AfterAStallABurstOrAFarJumpTheSoundPlaysOnWithinASecond)
         EXPECT_LE(firstAfter - resumed, 50) << "more than a second to play again";
         EXPECT_EQ(lastPlayed, 299) << "the sound did not go on";
         EXPECT_LE(jb.Buffered() * 20000, size_t(AudioJitterBuffer::kMaxDelayUs + 2 * 20000)) << "held back too much";
+    }
+}
+
+// One stream through the buffer: packet i captured at i * 20 ms arrives
+// `transit(i)` later; the playback side steps at `step(n)` for its n-th
+// frame. What played, and the delay of each packet played.
+struct Played {
+    std::vector<int64_t> at, delay; // when each packet played, and now - its capture
+    std::vector<std::pair<int64_t, uint64_t>> droppedBy; // at each step, how many were let go so far
+    int64_t lastCapture = -1;                            // of the last packet played
+    uint64_t dropped = 0, concealed = 0;
+};
+template <typename Transit, typename Step>
+Played RunBuffer(int frames, Transit transit, Step step)
+{
+    std::vector<std::pair<int64_t, uint32_t>> arrivals;
+    for (int i = 0; i < frames; ++i)
+        arrivals.push_back({int64_t(i) * 20000 + transit(i), uint32_t(i)});
+    std::stable_sort(arrivals.begin(), arrivals.end());
+    AudioJitterBuffer jb;
+    Played p;
+    size_t next = 0;
+    for (int n = 0; n < frames + 100; ++n) {
+        const int64_t now = step(n);
+        for (; next < arrivals.size() && arrivals[next].first <= now; ++next)
+            jb.Put(arrivals[next].second, int64_t(arrivals[next].second) * 20000, {1}, arrivals[next].first);
+        if (jb.Get(now).kind == AudioJitterBuffer::Out::Packet) {
+            p.at.push_back(now);
+            p.delay.push_back(now - jb.PlayoutCaptureUs());
+            p.lastCapture = jb.PlayoutCaptureUs();
+        }
+        p.droppedBy.push_back({now, jb.Dropped()});
+    }
+    p.dropped = jb.Dropped();
+    p.concealed = jb.Concealed();
+    return p;
+}
+
+// A queue along the way that filled and drained again (an uplink that met
+// its cap until the sender slowed down; a path whose delay stepped up and
+// down): once the packets come on time again, the delay the queue added
+// comes off within a second, and only as many frames go as it added (before,
+// it stayed for 2 s and more, and as long again for the raised target).
+TEST(AudioJitterBuffer, TheDelayAQueueAddedComesOffWithinASecondOfItsEnd)
+{
+    struct Case {
+        const char* name;
+        int64_t peakUs;   // the queue's most
+        int riseFrames;   // frames while it fills (0: at once)
+        int holdFrames;   // then at its most
+        int drainFrames;  // then draining (0: at once)
+    };
+    for (const Case& c : {Case{"filled in 1.1 s, drained in 1 s", 400000, 55, 0, 50},
+                          Case{"filled in 0.6 s, drained in 0.6 s", 200000, 30, 0, 30},
+                          Case{"a step up of 300 ms for 3 s, then down", 300000, 0, 150, 0}}) {
+        SCOPED_TRACE(c.name);
+        const int from = 150, peakAt = from + c.riseFrames, drainAt = peakAt + c.holdFrames,
+                  end = drainAt + c.drainFrames;
+        auto transit = [&](int i) -> int64_t {
+            const int64_t base = 5000;
+            if (i < from || i >= end)
+                return base;
+            if (i < peakAt)
+                return base + c.peakUs * (i - from) / std::max(1, c.riseFrames);
+            if (i < drainAt)
+                return base + c.peakUs;
+            return base + c.peakUs - c.peakUs * (i - drainAt) / std::max(1, c.drainFrames);
+        };
+        const Played p = RunBuffer(600, transit, [](int n) { return int64_t(n) * 20000; });
+        ASSERT_FALSE(p.delay.empty());
+        const int64_t steady = p.delay.front();
+        const int64_t endUs = int64_t(end) * 20000 + 5000; // the first packet on time again arrives
+        int64_t lastRaised = -1;
+        for (size_t k = 0; k < p.at.size(); ++k)
+            if (p.delay[k] > steady + 20000)
+                lastRaised = p.at[k];
+        EXPECT_LE(lastRaised - endUs, 1000000) << "the added delay stayed " << (lastRaised - endUs) / 1000
+                                                << " ms after the queue's end";
+        EXPECT_EQ(p.delay.back(), steady) << "not back at the delay of before";
+        // A few more than the queue added: the start after its rise may find a crowd.
+        EXPECT_LE(p.dropped, uint64_t(c.peakUs / 20000 + 5)) << "more let go than the queue added";
+        EXPECT_EQ(p.lastCapture, int64_t(599) * 20000) << "the last packet did not play";
+    }
+}
+
+// The playback side behind its steps (held up on a busy machine) is no
+// queue that drained: what came meanwhile is not let go at once, or every
+// hold-up cost a piece of speech (the excess rule lets it go after 2 s).
+TEST(AudioJitterBuffer, APlaybackSideBehindItsStepsLetsNothingGoSoon)
+{
+    struct Case {
+        const char* name;
+        int64_t heldUpUs; // once, at frame 200; it goes on from there
+        int64_t lateUs;   // each step up to this late (the loop keeps its schedule)
+    };
+    for (const Case& c : {Case{"held up 300 ms once", 300000, 0}, Case{"held up 500 ms once", 500000, 0},
+                          Case{"up to 15 ms late each step", 0, 15000},
+                          Case{"held up 200 ms, then up to 10 ms late each step", 200000, 10000}}) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int64_t> late(0, c.lateUs);
+        const Played p = RunBuffer(
+            400, [](int) { return int64_t(5000); },
+            [&](int n) { return int64_t(n) * 20000 + (n >= 200 ? c.heldUpUs : 0) + late(rng); });
+        ASSERT_FALSE(p.at.empty());
+        // Nothing goes for at least 1.5 s after the hold-up.
+        uint64_t droppedSoon = 0;
+        for (const auto& [t, n] : p.droppedBy)
+            if (t <= int64_t(200) * 20000 + c.heldUpUs + 1500000)
+                droppedSoon = n;
+        EXPECT_EQ(droppedSoon, 0u) << "frames let go soon after the hold-up";
+        EXPECT_EQ(p.lastCapture, int64_t(399) * 20000) << "the last packet did not play";
+        if (c.heldUpUs == 0) {
+            EXPECT_EQ(p.dropped, 0u) << "a loop late now and then lost frames";
+        }
     }
 }
 
