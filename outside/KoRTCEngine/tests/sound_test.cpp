@@ -32,7 +32,6 @@
 #include "sounddevices.h"
 #include "engine.h"
 #include "reportlines.h"
-#include "relayroad.h"
 #include "soundmeasure.h"
 #include "cloudlogin.h"
 
@@ -157,10 +156,6 @@ TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
 // so it lists and opens the system's devices; B has file-backed ones.
 TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
 {
-    // On the relay still: through the SFU A's first second of speech is
-    // lost before B takes it (0.40 at B under load), and SDL's devices
-    // cannot wait for the other side as the file microphones do.
-    const kortc::test::RelayRoad relay;
     auto raw = [this](const std::string& name, const std::vector<int16_t>& samples) {
         std::ofstream(dir.file(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(int16_t)));
@@ -233,9 +228,6 @@ class EchoTest : public SoundTest, public ::testing::WithParamInterface<EchoCase
 
 TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
 {
-    // On the relay still: through the SFU, without the canceller, A's
-    // speech at B fell to 0.55 under load (0.92 on a quieter machine).
-    const kortc::test::RelayRoad relay;
     // A talks first; B's microphone hears only B's speaker (60 ms later, at
     // half the level) until B itself talks, `lead` after A came.
     const size_t lead = 4 * kRate;
