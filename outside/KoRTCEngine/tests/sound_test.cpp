@@ -1,5 +1,5 @@
 // Sound between two processes through the local cloud: the file-backed
-// microphone of one, Voxtri, Opus, the cloud's forwarder, the other's jitter
+// microphone of one, Voxtri, Opus, the cloud's SFU, the other's jitter
 // buffer, decoder and file-backed speaker; and an echo path from a speaker
 // back into its microphone, which Voxtri has to take out.
 
