@@ -169,8 +169,16 @@ TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
     // starts SDL and enters the room meanwhile) hears all of it.
     std::vector<int16_t> saidB(4 * kRate, 0);
     saidB.insert(saidB.end(), speechB.begin(), speechB.end());
-    std::vector<int16_t> saidA(kRate, 0); // A talks after a second in the room
-    saidA.insert(saidA.end(), speechA.begin(), speechA.end());
+    // A talks after a second, three times over: SDL's microphone cannot
+    // wait for the far end as the file microphones do, and what A says
+    // before its sound's road through the SFU is up (some 2.4 s after the
+    // entry here, more on a busy machine) is lost. The measure below finds
+    // the copy that came whole.
+    std::vector<int16_t> saidA(kRate, 0);
+    for (int i = 0; i < 3; ++i) {
+        saidA.insert(saidA.end(), speechA.begin(), speechA.end());
+        saidA.insert(saidA.end(), kRate, 0);
+    }
     const std::string micB = WriteSound("micB.wav", saidB);
     const std::string tableB = Table("b.json", R"({"mics":[{"name":"file","id":"mb","file":")" + micB +
                                                    R"("}],"speakers":[{"name":"file","id":"sb","file":")" +
