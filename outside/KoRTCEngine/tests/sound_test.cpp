@@ -266,8 +266,12 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
         e.push_back({"KORTC_PEER_TALK_MIC", mic});
         return e;
     };
+    // The canceller under test is B's. A's microphone has no echo path, so
+    // A's own canceller has nothing to take out; on, it took A's speech for
+    // an echo of itself once B (without its canceller) sent it back: A's
+    // speech at B fell to 0.41 under load, by the SFU's longer round trip.
     auto b = Peer("b", tableB, nearMs + 8000, GetParam().mode, with("a", "mb"));
-    auto a = Peer("a", tableA, nearMs + 7000, "audio", with("b", "ma"));
+    auto a = Peer("a", tableA, nearMs + 7000, "audio-noaec", with("b", "ma"));
     EXPECT_EQ(a->wait(nearMs + 20000), 0);
     EXPECT_EQ(b->wait(20000), 0);
     // B's speaker file runs from B's entry, its own microphone from A's.
@@ -279,8 +283,7 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
 
     const std::vector<int16_t> playedA = Played("playedA.wav"), playedB = Played("playedB.wav");
     // A's speech reached B and was over before B talked, so the two spans can
-    // be told apart. (Without B's canceller A hears itself back, and A's own
-    // canceller then takes some of A's speech for echo: the match is weaker.)
+    // be told apart.
     const Match atB = BestLagPiecewise(speechA, playedB, kRate / 4, kRate / 20);
     std::printf("A's speech at B: correlation %.3f at %.1f ms, B talked %lld ms after its entry\n", atB.correlation,
                 atB.lag * 1000.0 / kRate, talkedMs);
