@@ -238,7 +238,10 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
 {
     // A talks first; B's microphone hears only B's speaker (60 ms later, at
     // half the level) until B itself talks, `lead` after A came.
-    const size_t lead = 4 * kRate;
+    // Through the SFU A's speech reached B up to a second after B's own
+    // switch under load (each starts when the other hears it), so the lead
+    // keeps room for a speech of about three seconds and that second.
+    const size_t lead = 6 * kRate;
     std::vector<int16_t> nearB(lead, 0);
     nearB.insert(nearB.end(), speechB.begin(), speechB.end());
     const std::string micA = WriteSound("micA.wav", speechA), micB = WriteSound("micB.wav", nearB);
