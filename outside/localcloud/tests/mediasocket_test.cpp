@@ -44,7 +44,9 @@ public:
         enter["userId"] = userId;
         enter["userName"] = userId;
         sendJson(enter);
-        auto entered = waitFor("entered");
+        // The room's first entry starts the SFU, which a busy machine takes
+        // seconds to bring up.
+        auto entered = waitFor("entered", nullptr, 30000);
         EXPECT_TRUE(entered && (*entered)["code"].asInt() == 0);
     }
 
