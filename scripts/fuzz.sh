@@ -3,7 +3,7 @@
 # each for a while, several at once.
 #   scripts/fuzz.sh                       every target, 10 minutes each
 #   scripts/fuzz.sh 60                    every target, 60 s each (what CI runs)
-#   scripts/fuzz.sh 3600 rtcmedia_fuzz    one target for an hour
+#   scripts/fuzz.sh 3600 ini_fuzz         one target for an hour
 # A target fails when it crashes, leaks, runs out of memory or takes longer
 # than KM_FUZZ_TIMEOUT seconds on one input; the input that did it is written
 # into the target's corpus folder in the source tree (crash-*, leak-*,

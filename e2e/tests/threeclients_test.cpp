@@ -219,8 +219,7 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
     EXPECT_TRUE(TileStill(c, b.account)) << "C sees a moving picture of B, whose camera is off";
     EXPECT_TRUE(CountsAttendees(a, 3));
     // No video packet of B reached the cloud, while A's reach it: the media
-    // go through the SFU (or, on the relay road, the cloud's forwarder),
-    // and each counts what it took in or passed on.
+    // go through the SFU, which counts what it took in.
     {
         std::string room, bUser, aUser;
         for (const Json::Value& r : script().requests("media:enter")) {
@@ -232,21 +231,15 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
         }
         ASSERT_FALSE(bUser.empty()) << "B never entered the media room";
         ASSERT_FALSE(aUser.empty()) << "A never entered the media room";
-        const auto pictures = [](const Json::Value& from) { return from["big"].asUInt64() + from["small"].asUInt64(); };
         uint64_t ofA = 0, ofB = 0;
         // A's video reaches the cloud a moment after C entered.
-        Json::Value sfu, relay;
+        Json::Value sfu;
         EXPECT_TRUE(Eventually([&] {
             sfu = script().sfuStats(room);
-            relay = script().relayStats(room);
             ofA = sfu[aUser]["video"].asUInt64();
-            for (const auto& member : relay.getMemberNames())
-                ofA += pictures(relay[member]["forwarded"][aUser]);
             return ofA > 0;
         })) << "the cloud counted no video of A: " << sfu.toStyledString();
         ofB = sfu[bUser]["video"].asUInt64();
-        for (const auto& member : relay.getMemberNames())
-            ofB += pictures(relay[member]["forwarded"][bUser]);
         EXPECT_EQ(ofB, 0u) << "video packets of B, whose camera is off, reached the cloud";
         std::cout << "[ MEDIA    ] the cloud took in " << ofA << " video packets of A, " << ofB << " of B" << std::endl;
     }

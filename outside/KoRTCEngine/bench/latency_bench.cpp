@@ -6,9 +6,8 @@
 // beside them a bare loop over the libraries themselves on the same
 // pictures (libvpx encoding big and small with the engine's settings,
 // libswscale scaling, libavcodec decoding big: the codec's own cost per
-// picture), so the engine's overhead shows as a ratio. Each size runs over
-// the cloud's websocket relay and then through its SFU (WebRTC), in the same
-// run.
+// picture), so the engine's overhead shows as a ratio. The pictures go
+// through the cloud's SFU (WebRTC).
 //
 //   KoRTCEngine_bench                 the loopback run above
 //   KoRTCEngine_bench --net [names] [--compare OTHER [--rounds N]]
@@ -235,18 +234,13 @@ int main(int argc, char** argv)
         int code, width, height;
     };
     const int fps = 30, seconds = 6;
-    std::printf("loopback, %d pictures a second, %d s per size; CPU in %% of one core\n", fps, seconds);
+    std::printf("loopback, %d pictures a second, %d s per size; CPU in %% of one core; through the SFU (the media's "
+                "one road: no relay column)\n", fps, seconds);
     std::printf("through the SFU the capture time is the sender report's (the SFU's clock when it forwarded the\n"
                 "picture): the sender's encoding and its leg to the SFU are not in that latency\n");
-    std::map<std::string, long long> relayMedian;
-    for (const char* road : {"relay", "janus"})
+    const char* road = "SFU";
     for (const Size& size : {Size{108, 640, 360}, Size{112, 1280, 720}}) {
-        const bool sfu = std::strcmp(road, "janus") == 0;
-        if (sfu)
-            setenv("KORTC_MEDIA_ROAD", "janus", 1);
-        else
-            setenv("KORTC_MEDIA_ROAD", "relay", 1);
-        const std::string room = "bench-" + std::to_string(::getpid()) + "-" + road + "-" + std::to_string(size.code);
+        const std::string room = "bench-" + std::to_string(::getpid()) + "-" + std::to_string(size.code);
         Receiver receiver;
         kortc::Engine engine;
         engine.SetCallback(&receiver);
@@ -262,7 +256,6 @@ int main(int argc, char** argv)
         km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"cam"}]})");
         km::test::ChildProcess::Options options;
         options.environment.push_back({"KORTC_DEVICE_TABLE", table});
-        options.environment.push_back({"KORTC_MEDIA_ROAD", sfu ? "janus" : "relay"});
         km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer",
                                     {room, "u2", std::to_string((seconds + 4) * 1000), "video",
                                      std::to_string(size.code), std::to_string(fps)},
@@ -308,18 +301,12 @@ int main(int argc, char** argv)
         const double shown = double(frames) / wall;
         // Per picture shown, both processes together, against the codec's own cost per picture.
         const double enginePerPicture = frames > 0 ? (senderCpu + receiverCpu) / double(frames) : 0;
-        const long long median = latencies[latencies.size() / 2];
-        const std::string key = std::to_string(size.code);
-        if (!sfu)
-            relayMedian[key] = median;
         std::printf("%s %dx%d: %.1f pictures/s shown; latency median %lld ms, 95th %lld ms; CPU sender %.1f %%, "
                     "receiver %.1f %%; per picture %.2f ms, bare codec %.2f ms; engine / codec %.2f\n",
                     road, size.width, size.height, shown, static_cast<long long>(latencies[latencies.size() / 2]),
                     static_cast<long long>(latencies[latencies.size() * 95 / 100]), 100 * senderCpu / wall,
                     100 * receiverCpu / wall, 1000 * enginePerPicture, 1000 * bare,
                     bare > 0 ? enginePerPicture / bare : 0);
-        if (sfu && relayMedian.count(key) && relayMedian[key] > 0)
-            std::printf("  median latency SFU / relay %.2f\n", double(median) / double(relayMedian[key]));
     }
     return 0;
 }

@@ -4,8 +4,8 @@
 // (vde_switch + wirefilter: 5 ms +- 1 each way, so 40 ms round trip from
 // sender to receiver through the cloud). nftables in the namespaces gives
 // loss, stalls and the blackout; the wire filter's management socket the
-// uplink cap. Each scenario runs through the SFU and over the websocket
-// relay on a fresh wire, and prints its figures beside its target.
+// uplink cap. Each scenario runs through the SFU on a fresh wire, and
+// prints its figures beside its target.
 
 #include "netmode.h"
 
@@ -124,9 +124,9 @@ long long SentBytes(pid_t inNamespace)
     return total;
 }
 
-// Rules of the benchmark's own in a namespace: drop `percent` of what comes
-// in and goes out (UDP alone, or TCP too), or nothing.
-bool Drop(const std::string& ns, int percent, bool tcpToo)
+// Rules of the benchmark's own in a namespace: drop `percent` of the UDP
+// (the media's) that comes in and goes out, or nothing.
+bool Drop(const std::string& ns, int percent)
 {
     const std::string nft = "ip netns exec " + ns + " nft ";
     Shell(nft + "delete table inet kmbench");
@@ -136,7 +136,7 @@ bool Drop(const std::string& ns, int percent, bool tcpToo)
         Shell(nft + "'add chain inet kmbench in { type filter hook input priority -1 ; }'") ||
         Shell(nft + "'add chain inet kmbench out { type filter hook output priority -1 ; }'"))
         return false;
-    const std::string what = tcpToo ? "meta l4proto '{ udp, tcp }'" : "meta l4proto udp";
+    const std::string what = "meta l4proto udp";
     const std::string rule = percent >= 100 ? what + " drop" : what + " numgen random mod 100 lt " + std::to_string(percent) + " drop";
     return Shell(nft + "add rule inet kmbench in " + rule) == 0 && Shell(nft + "add rule inet kmbench out " + rule) == 0;
 }
@@ -218,8 +218,7 @@ bool WaitUntil(F done, int ms)
 struct Scenario {
     std::string name, target;
     int seconds;
-    std::function<void(km::test::NetLab&, bool sfu, std::vector<Clock::time_point>& ended,
-                       std::vector<double>& endedLength)>
+    std::function<void(km::test::NetLab&, std::vector<Clock::time_point>& ended, std::vector<double>& endedLength)>
         run;
 };
 
@@ -354,7 +353,7 @@ struct Result {
     int reconnecting = 0, recovered = 0;
 };
 
-Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, const std::vector<int16_t>& speech,
+Result RunOne(const Scenario& sc, int code, int width, int height, const std::vector<int16_t>& speech,
               int extraPeers = 0, const std::string& senderProgram = {})
 {
     Result r;
@@ -362,13 +361,9 @@ Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, con
     r.height = height;
     Lab lab;
     if (!StartLab(lab, extraPeers)) {
-        std::printf("  %s: %s\n", sfu ? "SFU" : "relay", lab.why.c_str());
+        std::printf("  SFU: %s\n", lab.why.c_str());
         return r;
     }
-    if (sfu)
-        ::setenv("KORTC_MEDIA_ROAD", "janus", 1);
-    else
-        ::setenv("KORTC_MEDIA_ROAD", "relay", 1);
     // The room's meeting is started on the cloud's own loopback (its
     // scripting interface answers there alone); the engines take its key.
     const std::string room = "net-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand() % 100000);
@@ -421,8 +416,7 @@ Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, con
         return r;
     }
     km::test::ChildProcess::Options options;
-    options.environment = {{"KORTC_DEVICE_TABLE", senderTable}, {"KORTC_MEDIA_ROAD", sfu ? "janus" : "relay"},
-                           {"KORTC_PEER_SERVICE_KEY", key}};
+    options.environment = {{"KORTC_DEVICE_TABLE", senderTable}, {"KORTC_PEER_SERVICE_KEY", key}};
     options.errorFile = lab.folder.file("sender.log");
     km::test::ChildProcess peer("/usr/sbin/ip",
                                 {"netns", "exec", lab.net->ns('a'),
@@ -486,7 +480,7 @@ Result RunOne(const Scenario& sc, bool sfu, int code, int width, int height, con
     });
     std::vector<Clock::time_point> ended;
     if (sc.run)
-        sc.run(*lab.net, sfu, ended, r.endedLength);
+        sc.run(*lab.net, ended, r.endedLength);
     const auto runEnd = start + std::chrono::seconds(sc.seconds);
     std::this_thread::sleep_until(runEnd);
     sampling = false;
@@ -597,12 +591,12 @@ void Print(const Result& r, const char* road)
     }
 }
 
-void Stall(km::test::NetLab& net, char host, bool tcpToo, double seconds, std::vector<Clock::time_point>& ended,
+void Stall(km::test::NetLab& net, char host, double seconds, std::vector<Clock::time_point>& ended,
            std::vector<double>& lengths)
 {
-    Drop(net.ns(host), 100, tcpToo);
+    Drop(net.ns(host), 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
-    Drop(net.ns(host), 0, tcpToo);
+    Drop(net.ns(host), 0);
     ended.push_back(Clock::now());
     lengths.push_back(seconds);
 }
@@ -627,8 +621,8 @@ double MeanSentFrom(const Result& r, size_t from)
 
 // One round of a scenario by another build's whole benchmark (its
 // receiving engine, its sender and its wires): its SFU figures as it printed
-// them, kept in `printed` and read back into a result. (It runs the relay
-// after them; that is let finish, so its labs are taken down.)
+// them, kept in `printed` and read back into a result. (An older build runs
+// the relay after them; that is let finish, so its labs are taken down.)
 Result RunOtherBench(const std::string& bench, const std::string& scenario, std::vector<std::string>& printed)
 {
     Result r;
@@ -669,16 +663,16 @@ Result RunOtherBench(const std::string& bench, const std::string& scenario, std:
 // The same scenario with another build's sender and with this one's, round
 // after round in turn (so both see the same machine), then each figure's
 // median beside the other's and their ratio.
-void Compare(const Scenario& sc, bool sfu, const std::string& otherSender, bool otherIsBench, int rounds,
+void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBench, int rounds,
              const std::vector<int16_t>& speech)
 {
-    const char* road = sfu ? "SFU" : "relay";
+    const char* road = "SFU";
     std::vector<Result> runs[2];
     for (int round = 0; round < rounds; ++round)
         for (int which = 0; which < 2; ++which) {
             std::vector<std::string> printed;
             const Result r = which == 0 && otherIsBench ? RunOtherBench(otherSender, sc.name, printed)
-                                                        : RunOne(sc, sfu, 112, 1280, 720, speech, 0, which == 0 ? otherSender : std::string());
+                                                        : RunOne(sc, 112, 1280, 720, speech, 0, which == 0 ? otherSender : std::string());
             std::printf("  round %d, %s %s:\n", round + 1, which == 0 ? "other" : "this", otherIsBench ? "build" : "sender");
             if (printed.empty())
                 Print(r, road);
@@ -769,7 +763,7 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
     scenarios.push_back({"clean", "40 ms RTT, no loss, 720p30 + sound: p95 <= 150 ms, speech >= 0.85", speechSeconds, nullptr});
     scenarios.push_back({"cap", "uplink capped at 1 Mbit/s after 3 s: sender < 0.9 Mbit/s within 5 s, p95 <= 400 ms, speech >= 0.8, "
                                 "no freeze > 1 s",
-                         speechSeconds, [](km::test::NetLab& net, bool, std::vector<Clock::time_point>&, std::vector<double>&) {
+                         speechSeconds, [](km::test::NetLab& net, std::vector<Clock::time_point>&, std::vector<double>&) {
                              std::this_thread::sleep_for(std::chrono::seconds(3));
                              // The wire filter keeps one order for both ways:
                              // what comes back (the SFU's feedback) waited
@@ -782,26 +776,26 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
     // On one link of the path alone: on both, the media would lose nearly 10 %.
     scenarios.push_back({"loss", "5 % random loss both ways on the receiver's link: >= 24 of 25 pictures/s (here of 30), "
                                  "PSNR >= 30 dB, speech >= 0.8",
-                         speechSeconds, [](km::test::NetLab& net, bool sfu, std::vector<Clock::time_point>&, std::vector<double>&) {
-                             Drop(net.ns('b'), 5, !sfu);
+                         speechSeconds, [](km::test::NetLab& net, std::vector<Clock::time_point>&, std::vector<double>&) {
+                             Drop(net.ns('b'), 5);
                          }});
     scenarios.push_back({"stalls", "300 ms stall of the receiver's link every 2 s (4), then one of 3 s: sound back within 1 s",
-                         std::max(20, speechSeconds), [](km::test::NetLab& net, bool sfu, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
+                         std::max(20, speechSeconds), [](km::test::NetLab& net, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
                              for (int i = 0; i < 4; ++i) {
                                  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
-                                 Stall(net, 'b', !sfu, 0.3, ended, lengths);
+                                 Stall(net, 'b', 0.3, ended, lengths);
                              }
                              std::this_thread::sleep_for(std::chrono::seconds(2));
-                             Stall(net, 'b', !sfu, 3.0, ended, lengths);
+                             Stall(net, 'b', 3.0, ended, lengths);
                          }});
-    scenarios.push_back({"blackout", "3 s blackout of the media path (both ends; the SFU: UDP): back within 5 s, events raised", std::max(16, speechSeconds),
-                         [](km::test::NetLab& net, bool sfu, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
+    scenarios.push_back({"blackout", "3 s blackout of the media path (both ends, UDP): back within 5 s, events raised", std::max(16, speechSeconds),
+                         [](km::test::NetLab& net, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
                              std::this_thread::sleep_for(std::chrono::seconds(3));
-                             Drop(net.ns('a'), 100, !sfu);
-                             Drop(net.ns('b'), 100, !sfu);
+                             Drop(net.ns('a'), 100);
+                             Drop(net.ns('b'), 100);
                              std::this_thread::sleep_for(std::chrono::seconds(3));
-                             Drop(net.ns('a'), 0, !sfu);
-                             Drop(net.ns('b'), 0, !sfu);
+                             Drop(net.ns('a'), 0);
+                             Drop(net.ns('b'), 0);
                              ended.push_back(Clock::now());
                              lengths.push_back(3);
                          }});
@@ -812,7 +806,8 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
 
     std::printf("network mode: sender and receiver in namespaces of their own, the cloud and its SFU in a third; each wire "
                 "5 +- 1 ms each way (40 ms round trip end to end); 1280x720 at 30 pictures a second and sound; CPU in %% of one core\n"
-                "PSNR is against the sender's drawn pattern (a moving ramp), not a camera-like clip\n");
+                "PSNR is against the sender's drawn pattern (a moving ramp), not a camera-like clip\n"
+                "every scenario through the SFU (the media's one road: no relay column)\n");
     for (const Scenario& sc : scenarios) {
         if (!only.empty() && std::find(only.begin(), only.end(), sc.name) == only.end())
             continue;
@@ -820,17 +815,12 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
         std::fflush(stdout);
         const bool six = sc.name == "six";
         if (!otherSender.empty() && !six) {
-            // Another build's benchmark is compared through the SFU alone.
-            for (const bool sfu : {true, false})
-                if (sfu || !otherIsBench)
-                    Compare(sc, sfu, otherSender, otherIsBench, rounds, speech);
+            Compare(sc, otherSender, otherIsBench, rounds, speech);
             continue;
         }
-        for (const bool sfu : {true, false}) {
-            const Result r = six ? RunOne(sc, sfu, 108, 640, 360, speech, 4) : RunOne(sc, sfu, 112, 1280, 720, speech);
-            Print(r, sfu ? "SFU" : "relay");
-            std::fflush(stdout);
-        }
+        const Result r = six ? RunOne(sc, 108, 640, 360, speech, 4) : RunOne(sc, 112, 1280, 720, speech);
+        Print(r, "SFU");
+        std::fflush(stdout);
     }
     return 0;
 }

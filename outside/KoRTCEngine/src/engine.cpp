@@ -21,7 +21,7 @@
 
 #include "KoRTCRoad/janusroad.h"
 #include "audiofile.h"
-#include "mediapacket.h"
+#include "mediakind.h"
 #include "roomoutbox.h"
 
 namespace kortc {
@@ -244,15 +244,6 @@ std::string Engine::MediaUrl(std::string* error)
     return std::string(target.tls ? "wss://" : "ws://") + room + "/media";
 }
 
-namespace {
-RoomOutbox::Limits SoundLimits()
-{
-    RoomOutbox::Limits limits;
-    limits.nice = Engine::kSoundNice; // the sound goes out as promptly as it is made
-    return limits;
-}
-} // namespace
-
 void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* userName)
 {
     std::lock_guard<std::mutex> call(m_roomCallMu);
@@ -376,7 +367,7 @@ bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
                             return;
                         m_inRoom = code == 0;
                     }
-                    if (code == 0 && MediaThroughSfu())
+                    if (code == 0)
                         StartRoad(m["janus"], entry);
                     if (code == 0)
                         SendStream();
@@ -408,10 +399,6 @@ bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
                     StartRecovery(enter, entry);
                 }
             });
-        conn->setBinaryHandler([this, entry](const std::string& bytes) {
-            if (CurrentEntry(entry) && !MediaThroughSfu())
-                OnRoomPacket(bytes);
-        });
         std::string error;
         std::string url = MediaUrl(&error);
         if (url.empty() || !conn->open(url, 5000, &error, 0, localcloud::BearerHeader(serviceKey))) {
@@ -430,11 +417,7 @@ bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
         // The socket is written by the outbox's thread alone: a cloud that
         // stops reading holds up that thread, never a caller.
         localcloud::WsConnection* socket = conn.get();
-        auto outbox = std::make_unique<RoomOutbox>(
-            [socket](bool binary, const std::string& bytes) {
-                return binary ? socket->sendBinary(bytes.data(), bytes.size()) : socket->send(bytes);
-            },
-            [this](int tag, size_t bytes) { CountSent(tag, bytes); }, SoundLimits());
+        auto outbox = std::make_unique<RoomOutbox>([socket](const std::string& text) { return socket->send(text); });
         std::unique_lock<std::mutex> lock(m_mu);
         if (entry != m_entry) {
             // Left before the connection was made: it goes, unused (its
@@ -567,15 +550,6 @@ void Engine::PostRoomLocked(const Json::Value& message)
     else if (type == "loss")
         key = type + " " + message.get("userId", "").asString() + " " + message.get("kind", "").asString();
     m_outbox->PostText(localcloud::ToJsonText(message), key);
-}
-
-void Engine::PostMediaLocked(const MediaPacket& packet, MediaTag tag)
-{
-    // Media through the SFU never fall back to the relay.
-    if (!m_outbox || MediaThroughSfu())
-        return;
-    const std::vector<uint8_t> bytes = packet.Serialize();
-    m_outbox->PostMedia(std::string(bytes.begin(), bytes.end()), tag);
 }
 
 void Engine::CountSent(int tag, size_t bytes)

@@ -285,12 +285,11 @@ private:
     bool CurrentEntry(uint64_t entry);
     void OnRoomText(const std::string& text);
     void SendRoom(const Json::Value& message);
-    // With m_mu held: a message or media packets queued for the room (the
-    // outbox's writer sends them; nothing here waits on the socket).
+    // With m_mu held: a message queued for the room (the outbox's writer
+    // sends it; nothing here waits on the socket).
     void PostRoomLocked(const Json::Value& message);
-    enum MediaTag { kTagAudio, kTagVideo, kTagPicture /* video, the last packet of a big picture */, kTagShare };
-    void PostMediaLocked(const struct MediaPacket& packet, MediaTag tag);
-    // The outbox's word of a media packet that went out, for the statistics.
+    enum MediaTag { kTagAudio, kTagVideo, kTagPicture /* video, a frame of the big stream */, kTagShare };
+    // A frame the road took, for the statistics.
     void CountSent(int tag, size_t bytes);
     void SendStream();
     // Tells the cloud which of the member's streams this end takes, when that changed.
@@ -304,28 +303,24 @@ private:
     void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
     struct ShareOut;
     std::shared_ptr<ShareOut> m_shareOut; // the share thread's own
-    // A new share: a fresh encoding, packets numbered on (under m_renderMu).
+    // A new share: a fresh encoding (under m_renderMu).
     void StartShareStream();
     void IdleShareStream(); // under m_renderMu, with no share thread running
     std::atomic<bool> m_keyShare{false};
-    // Members' packets from the cloud, on the socket's reader thread.
-    void OnRoomPacket(const std::string& bytes);
-    // The media through the SFU (unless the setting "KORTC_MEDIA_ROAD" is "relay"):
-    // the road started with the seat the cloud's entry named, its frames
-    // decoded like the relay's packets (src/mediaroad.cpp).
-    static bool MediaThroughSfu();
-    // What a frame pushed on the road takes on the wire: its RTP packets
-    // with their headers (RTP, transport-wide sequence number, SRTP tag,
-    // UDP and IPv4), as the statistics count the relay's packets with theirs.
+    // The media go through the SFU: the road started with the seat the
+    // cloud's entry named, its frames decoded here (src/mediaroad.cpp).
+    // What a frame on the road takes on the wire: its RTP packets with
+    // their headers (RTP, transport-wide sequence number, SRTP tag, UDP and
+    // IPv4), which the statistics count.
     static size_t RoadWireBytes(size_t frameBytes, bool video);
     void StartRoad(const Json::Value& seat, uint64_t entry);
     void OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& frame);
-    // A member's video frame, whole, to its decoder (the reader's or the road's thread).
+    // A member's video frame, whole, to its decoder (on the road's thread).
     // A lost frame before it makes the decoder wait for a key frame and asks
     // the sender for one through the cloud.
     void DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
                        int64_t captureUs, bool lostBefore);
-    // With m_mu held: the road, when the media go through the SFU.
+    // With m_mu held: the road, once the room was entered.
     std::shared_ptr<road::JanusRoad> m_road;
     std::atomic<int> m_roadTargetKbps{0}; // the road's word on what the uplink takes for video, 0 none
     // The road's step for the camera (width, height, fps packed by PackStep), 0 none.
@@ -336,11 +331,14 @@ private:
         return (uint64_t(uint16_t(width)) << 32) | (uint64_t(uint16_t(height)) << 16) | uint64_t(uint16_t(fps));
     }
     std::atomic<int> m_qosPreference{0}; // SetNetworkQosParam's 1 smooth, 2 clarity; 0 not set
-    std::mutex m_inboundMu; // m_inbound, between the cloud's reader and the road's delivery
+    std::mutex m_inboundMu; // m_inbound and the road's clocks, between the road's delivery and a member's leave
     struct RoadClock;
     std::map<std::pair<std::string, int>, std::shared_ptr<RoadClock>> m_roadClocks; // under m_inboundMu
-    void OnSoundPacket(const std::string& user, const struct MediaPacket& packet, int64_t clockOffsetUs = 0);
-    // Counts a member's packet (and those found missing) for the statistics.
+    // A member's sound frame: its number in the stream, capture time on the
+    // stream's own clock, and how far the sender's clock lies from that.
+    void OnSoundFrame(const std::string& user, uint32_t sequence, int64_t captureUs,
+                      const std::vector<uint8_t>& payload, int64_t clockOffsetUs);
+    // Counts a member's frame (and the packets found missing) for the statistics.
     void CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost);
     // Decoded pictures wait per member until the member's sound playing here
     // reaches their capture time (their own arrival without sound); the
@@ -362,10 +360,10 @@ private:
     // encoded and sent.
     void SoundLoop();
     struct SoundIn;
-    std::mutex m_soundMu; // the members' sound buffers, between the reader and the sound loop
+    std::mutex m_soundMu; // the members' sound buffers, between the road and the sound loop
     std::map<std::string, std::shared_ptr<SoundIn>> m_soundIn;
     struct Inbound;
-    std::map<std::string, std::shared_ptr<Inbound>> m_inbound; // the reader thread's own
+    std::map<std::string, std::shared_ptr<Inbound>> m_inbound; // under m_inboundMu
     void StatsLoop();
     void PreviewLoop(uint64_t generation);
     // Starts or stops the camera's picture (preview or device test); false

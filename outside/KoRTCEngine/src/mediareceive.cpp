@@ -1,19 +1,15 @@
-// Members' pictures as they come from the cloud: packets put back together
-// per stream, decoded, and handed to the render callback of the member's
-// main stream. A lost picture asks the sender (through the cloud) for a key
-// frame; until it comes the decoder shows nothing rather than garbage.
+// Members' pictures as they come off the road: decoded per stream and
+// handed to the render callback of the member's stream. A lost picture asks
+// the sender (through the cloud) for a key frame; until it comes the
+// decoder shows nothing rather than garbage.
 
 #include "engine.h"
 
 #include "jitterbuffer.h"
-#include "mediapacket.h"
+#include "mediakind.h"
 #include "videocodec.h"
 
 #include <localcloud/cloudhttp.h>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace kortc {
 
@@ -45,12 +41,10 @@ struct Engine::Showing {
 
 struct Engine::Inbound {
     struct Stream {
-        FrameAssembler assembler;
         VideoDecoder decoder;
         bool opened = false;
         bool failed = false; // reported once
         bool broken = false; // a picture failed to decode: reported once until one decodes again
-        uint64_t lostCounted = 0;
         // A key frame decoded since the stream began or last lost one: until
         // then the decoder drops what comes, and the sender is asked for one.
         bool keyed = false;
@@ -58,49 +52,6 @@ struct Engine::Inbound {
     };
     Stream big, small, share;
 };
-
-void Engine::OnRoomPacket(const std::string& bytes)
-{
-    // From the cloud: the sender's id (length first, two bytes), then the packet.
-    if (bytes.size() < 2)
-        return;
-    const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
-    MediaPacket packet;
-    if (bytes.size() < 2 + n ||
-        !MediaPacket::Parse(reinterpret_cast<const uint8_t*>(bytes.data()) + 2 + n, bytes.size() - 2 - n, packet))
-        return;
-    const std::string user = bytes.substr(2, n);
-    if (packet.kind == MediaKind::Audio) {
-        // The socket's reader carries the members' sound to the sound loop:
-        // it asks for the sound thread's share of the processor once.
-        thread_local bool raised = false;
-        if (!raised) {
-            raised = true;
-            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kSoundNice);
-        }
-        OnSoundPacket(user, packet);
-        return;
-    }
-    const bool small = packet.kind == MediaKind::VideoSmall, share = packet.kind == MediaKind::Share;
-    std::vector<FrameAssembler::Frame> frames;
-    bool lost;
-    {
-        std::lock_guard<std::mutex> lock(m_inboundMu);
-        std::shared_ptr<Inbound>& in = m_inbound[user];
-        if (!in)
-            in = std::make_shared<Inbound>();
-        Inbound::Stream& stream = share ? in->share : small ? in->small : in->big;
-        stream.assembler.Add(packet, frames);
-        CountReceived(user, packet.kind, MediaPacket::kHeaderSize + packet.payload.size(),
-                      stream.assembler.PacketsLost() - stream.lostCounted);
-        stream.lostCounted = stream.assembler.PacketsLost();
-        lost = stream.assembler.TakeLosses() > 0;
-    }
-    if (lost && frames.empty())
-        DecodeInbound(user, packet.kind, {}, false, 0, true);
-    for (size_t i = 0; i < frames.size(); ++i)
-        DecodeInbound(user, packet.kind, frames[i].bytes, frames[i].keyFrame, frames[i].captureUs, lost && i == 0);
-}
 
 void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
                            int64_t captureUs, bool lostBefore)
@@ -114,8 +65,7 @@ void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::v
             held = std::make_shared<Inbound>();
         in = held;
     }
-    // One thread feeds a member's streams at a time (the cloud's reader, or
-    // the road's delivery).
+    // One thread feeds a member's streams at a time (the road's delivery).
     Inbound::Stream& stream = share ? in->share : small ? in->small : in->big;
     const char* kindName = share ? "share" : small ? "small" : "big";
     std::string error;
@@ -205,7 +155,7 @@ void Engine::PresentLoop()
             const int64_t audioClock = clock == clocks.end() ? -1 : clock->second;
             for (const TagKoCloudRTCStreamType stream : {KoStream_Main, KoStream_Sub}) {
                 {
-                    std::lock_guard<std::mutex> lock(m_showMu); // the reader pushes into the same scheduler
+                    std::lock_guard<std::mutex> lock(m_showMu); // the road pushes into the same scheduler
                     PictureScheduler<I420Picture>& scheduler = stream == KoStream_Main ? s->camera : s->share;
                     if (!scheduler.TakeDue(SteadyNowUs(), audioClock, picture))
                         continue;

@@ -1,19 +1,16 @@
 // The room's media through the SFU: this end's encoded streams go out on
 // the road's publishing link, the members' frames come in on its
-// subscribing link and go to the same decoders, sound buffers and picture
-// schedulers as the relay's packets. Control (who is there, what is
-// published and wanted, key frames asked after a loss) stays on the cloud's
-// media socket.
+// subscribing link and go to the decoders, sound buffers and picture
+// schedulers. Control (who is there, what is published and wanted, key
+// frames asked after a loss) stays on the cloud's media socket.
 
 #include "engine.h"
 
 #include "KoRTCRoad/janusroad.h"
-#include "mediapacket.h"
+#include "mediakind.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 
 namespace kortc {
 
@@ -57,14 +54,6 @@ struct Engine::RoadClock {
     uint32_t sequenceBase = 0; // the sound's frame number at the anchor
     uint32_t lastSequence = 0;
 };
-
-bool Engine::MediaThroughSfu()
-{
-    // The SFU is the media's road; the websocket relay is kept only for the
-    // tests of the relay itself until they move over.
-    const char* road = std::getenv("KORTC_MEDIA_ROAD");
-    return !road || std::strcmp(road, "relay") != 0;
-}
 
 size_t Engine::RoadWireBytes(size_t frameBytes, bool video)
 {
@@ -187,12 +176,7 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
         }
     }
     if (sound) {
-        MediaPacket packet;
-        packet.kind = MediaKind::Audio;
-        packet.sequence = sequence;
-        packet.captureUs = captureUs;
-        packet.payload = f.data;
-        OnSoundPacket(user, packet, clockOffsetUs);
+        OnSoundFrame(user, sequence, captureUs, f.data, clockOffsetUs);
         return;
     }
     // The road carries one camera stream of each member: the one asked for

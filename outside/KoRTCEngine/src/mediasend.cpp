@@ -1,11 +1,10 @@
 // The camera's pictures on their way to the room: read from a V4L2 camera,
-// or drawn (the pattern with its frame counter), encoded big and small, cut into packets and sent over the
-// media socket, where the cloud forwards them to whoever subscribes.
+// or drawn (the pattern with its frame counter), encoded big and small and
+// pushed on the road to the SFU, which forwards them to whoever subscribes.
 
 #include "engine.h"
 
 #include "KoRTCRoad/janusroad.h"
-#include "mediapacket.h"
 #include "v4l2camera.h"
 #include "videocodec.h"
 
@@ -25,12 +24,9 @@ int64_t NowUs()
         .count();
 }
 
-// One encoded stream: its encoder, opened for the size and rate it is fed,
-// and the numbering of its packets.
+// One encoded stream: its encoder, opened for the size and rate it is fed.
 struct OutStream {
-    OutStream(MediaKind kind, uint32_t streamId) : packets(kind, streamId) {}
     VideoEncoder encoder;
-    Packetizer packets;
     bool failed = false; // the encoder refused: the stream stays off until its size changes
     int width = 0, height = 0, fps = 0;
     int kbps = 0; // the bitrate asked last (0: the encoder's own for its size)
@@ -50,11 +46,9 @@ struct OutStream {
         failed = false;
     }
 
-    // Encodes one picture; the packets to send are appended to `out`, or
-    // with `whole` the encoded frames themselves (for the SFU's road, which
-    // packs and repairs them itself).
-    bool Encode(const I420Picture& picture, int fps_, std::vector<MediaPacket>& out, std::string& error,
-                std::vector<EncodedVideo>* whole = nullptr)
+    // Encodes one picture; the encoded frames are appended to `out` (the
+    // road packs and repairs them itself).
+    bool Encode(const I420Picture& picture, int fps_, std::vector<EncodedVideo>& out, std::string& error)
     {
         if (picture.width != width || picture.height != height || fps_ != fps) {
             width = picture.width;
@@ -69,23 +63,9 @@ struct OutStream {
         }
         if (failed)
             return true; // reported when it failed
-        std::vector<EncodedVideo> encoded;
-        if (!encoder.Encode(picture, encoded, &error)) {
+        if (!encoder.Encode(picture, out, &error)) {
             failed = true;
             return false;
-        }
-        if (whole) {
-            whole->insert(whole->end(), encoded.begin(), encoded.end());
-            return true;
-        }
-        for (const EncodedVideo& e : encoded) {
-            std::vector<MediaPacket> cut = packets.Cut(e.bytes, e.captureUs, e.keyFrame);
-            // A key frame goes out twice: it spans many packets, so a loss
-            // that hits one would cost another round of asking, and the
-            // picture stands still meanwhile. Receivers keep the first copy.
-            const size_t copies = e.keyFrame ? 2 : 1;
-            for (size_t i = 0; i < copies; ++i)
-                out.insert(out.end(), cut.begin(), cut.end());
         }
         return true;
     }
@@ -94,15 +74,13 @@ struct OutStream {
 
 // The local share's encoder; used on the share thread only.
 struct Engine::ShareOut {
-    OutStream stream{MediaKind::Share, 3};
+    OutStream stream;
 };
 
 void Engine::StartShareStream()
 {
     // The encoder opens afresh on the next picture, its first frame a key
-    // frame; the packets' numbering carries on from the last share, since a
-    // receiver takes a frame numbered behind the last it delivered for a
-    // late one and drops it.
+    // frame.
     if (!m_shareOut)
         return;
     OutStream& out = m_shareOut->stream;
@@ -139,21 +117,16 @@ void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
     picture.captureUs = NowUs();
     picture.data.assign(reinterpret_cast<const uint8_t*>(frame.data),
                         reinterpret_cast<const uint8_t*>(frame.data) + frame.length);
-    std::vector<MediaPacket> packets;
     std::string error;
     const bool wasFailed = out.failed;
     std::vector<EncodedVideo> whole;
-    if (!out.Encode(picture, kShareFps, packets, error, road ? &whole : nullptr) && !wasFailed)
+    if (!out.Encode(picture, kShareFps, whole, error) && !wasFailed)
         EncoderFailed("share", error);
-    if (road) {
-        for (const EncodedVideo& e : whole)
-            if (road->PushFrame(webrtc::StreamKind::Share, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
-                CountSent(kTagShare, RoadWireBytes(e.bytes.size(), true));
+    if (!road)
         return;
-    }
-    std::lock_guard<std::mutex> lock(m_mu);
-    for (const MediaPacket& p : packets)
-        PostMediaLocked(p, kTagShare);
+    for (const EncodedVideo& e : whole)
+        if (road->PushFrame(webrtc::StreamKind::Share, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
+            CountSent(kTagShare, RoadWireBytes(e.bytes.size(), true));
 }
 
 // The stream stays off until its size changes; the caller is told once.
@@ -167,7 +140,7 @@ void Engine::EncoderFailed(const std::string& stream, const std::string& error)
 
 void Engine::SendLoop()
 {
-    OutStream big(MediaKind::VideoBig, 1), small(MediaKind::VideoSmall, 2);
+    OutStream big, small;
     bool smallRunning = true;
     uint32_t frame = 0; // the pattern's counter: one per picture encoded
     std::vector<char> drawn;
@@ -287,7 +260,6 @@ void Engine::SendLoop()
             picture = std::move(scaled);
             scaled = I420Picture();
         }
-        std::vector<MediaPacket> packets;
         std::string error;
         const bool wasFailed = big.failed || small.failed;
         // Through the SFU the camera's two streams share what the uplink
@@ -309,7 +281,7 @@ void Engine::SendLoop()
                 small.SetBitrate(std::max(kLeastKbps, int(smallKbps * clockScale)));
         }
         std::vector<EncodedVideo> bigFrames, smallFrames;
-        bool ok = big.Encode(picture, fps, packets, error, road ? &bigFrames : nullptr);
+        bool ok = big.Encode(picture, fps, bigFrames, error);
         m_sentSize = PackStep(picture.width, picture.height, 0);
         // Without the dual stream the small one is neither encoded nor sent;
         // switched on again it starts with a key frame.
@@ -321,36 +293,25 @@ void Engine::SendLoop()
         smallRunning = dual;
         if (ok && dual && ScaleI420(picture, smallWidth, smallHeight, scaled)) {
             scaled.captureUs = picture.captureUs;
-            ok = small.Encode(scaled, fps, packets, error, road ? &smallFrames : nullptr);
+            ok = small.Encode(scaled, fps, smallFrames, error);
         }
         if (!ok && !wasFailed)
             EncoderFailed("camera", error);
-        if (road) {
-            {
-                std::lock_guard<std::mutex> lock(m_mu);
-                if (!CameraSendingLocked())
-                    continue;
-            }
-            for (const EncodedVideo& e : bigFrames)
-                if (road->PushFrame(webrtc::StreamKind::CameraBig, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
-                    CountSent(kTagPicture, RoadWireBytes(e.bytes.size(), true));
-            for (const EncodedVideo& e : smallFrames)
-                if (road->PushFrame(webrtc::StreamKind::CameraSmall, e.bytes.data(), e.bytes.size(), e.keyFrame,
-                                    e.captureUs))
-                    CountSent(kTagVideo, RoadWireBytes(e.bytes.size(), true));
+        if (!road)
             continue;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            // A camera closed while its picture was encoded sends nothing more.
+            if (!CameraSendingLocked())
+                continue;
         }
-        // The picture counts as sent once its last big packet went out.
-        size_t lastBig = packets.size();
-        for (size_t i = 0; i < packets.size(); ++i)
-            if (packets[i].kind == MediaKind::VideoBig)
-                lastBig = i;
-        std::lock_guard<std::mutex> lock(m_mu);
-        // A camera closed while its picture was encoded sends nothing more.
-        if (!CameraSendingLocked())
-            continue;
-        for (size_t i = 0; i < packets.size(); ++i)
-            PostMediaLocked(packets[i], i == lastBig ? kTagPicture : kTagVideo);
+        for (const EncodedVideo& e : bigFrames)
+            if (road->PushFrame(webrtc::StreamKind::CameraBig, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
+                CountSent(kTagPicture, RoadWireBytes(e.bytes.size(), true));
+        for (const EncodedVideo& e : smallFrames)
+            if (road->PushFrame(webrtc::StreamKind::CameraSmall, e.bytes.data(), e.bytes.size(), e.keyFrame,
+                                e.captureUs))
+                CountSent(kTagVideo, RoadWireBytes(e.bytes.size(), true));
     }
 }
 

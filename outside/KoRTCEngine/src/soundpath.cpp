@@ -11,7 +11,7 @@
 #include "KoRTCRoad/janusroad.h"
 #include "audiocodec.h"
 #include "jitterbuffer.h"
-#include "mediapacket.h"
+#include "mediakind.h"
 #include "sharesound.h"
 #include "sounddevices.h"
 #include "systemsound.h"
@@ -111,7 +111,8 @@ struct Engine::SoundIn {
     int64_t playedUs = -1; // when the sound loop last took a frame out
 };
 
-void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet, int64_t clockOffsetUs)
+void Engine::OnSoundFrame(const std::string& user, uint32_t sequence, int64_t captureUs,
+                          const std::vector<uint8_t>& payload, int64_t clockOffsetUs)
 {
     // A member not listened to still sends (the SFU forwards regardless):
     // its packets are not kept, or the buffer the sound loop drops every
@@ -124,7 +125,7 @@ void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet, i
         listened = it != m_remotes.end() && it->second.audio && !it->second.audioMuted && !m_allAudioMuted;
     }
     if (!listened) {
-        CountReceived(user, MediaKind::Audio, MediaPacket::kHeaderSize + packet.payload.size(), 0);
+        CountReceived(user, MediaKind::Audio, RoadWireBytes(payload.size(), false), 0);
         return;
     }
     uint64_t lost = 0;
@@ -138,16 +139,16 @@ void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet, i
         }
         in->clockOffsetUs = clockOffsetUs;
         // Numbers skipped over are packets that never came (a late one is not counted back).
-        const uint32_t ahead = packet.sequence - in->highest;
+        const uint32_t ahead = sequence - in->highest;
         if (!in->started || (ahead != 0 && ahead < 0x80000000u)) {
             if (in->started)
                 lost = ahead - 1;
-            in->highest = packet.sequence;
+            in->highest = sequence;
             in->started = true;
         }
-        in->buffer.Put(packet.sequence, packet.captureUs, packet.payload, SteadyUs());
+        in->buffer.Put(sequence, captureUs, payload, SteadyUs());
     }
-    CountReceived(user, MediaKind::Audio, MediaPacket::kHeaderSize + packet.payload.size(), lost);
+    CountReceived(user, MediaKind::Audio, RoadWireBytes(payload.size(), false), lost);
     // The member's sound reaches this end from now on: its media path is up.
     if (first)
         Report_([user](IKoCloudRTCEngineCallback* cb) { cb->OnFirstRemoteAudioFrame(user.c_str()); });
@@ -203,7 +204,6 @@ void Engine::SoundLoop()
     bool encoderOpen = false, encoderFailed = false;
     ShareSound shareSound;
     bool shareSoundTried = false; // a failure is reported once per wish
-    Packetizer packets(MediaKind::Audio, 0);
 
     std::vector<int16_t> pcm, near(kSoundFrame), played(kSoundFrame), processed(kSoundFrame), narrow, recorded,
         computer(kSoundFrame);
@@ -455,15 +455,8 @@ void Engine::SoundLoop()
             std::lock_guard<std::mutex> lock(m_mu);
             road = m_road;
         }
-        if (road) {
-            if (road->PushFrame(webrtc::StreamKind::Audio, encoded.data(), encoded.size(), false, captureUs))
-                CountSent(kTagAudio, RoadWireBytes(encoded.size(), false));
-            continue;
-        }
-        std::vector<MediaPacket> out = packets.Cut(encoded, captureUs, false);
-        std::lock_guard<std::mutex> lock(m_mu);
-        for (const MediaPacket& p : out)
-            PostMediaLocked(p, kTagAudio);
+        if (road && road->PushFrame(webrtc::StreamKind::Audio, encoded.data(), encoded.size(), false, captureUs))
+            CountSent(kTagAudio, RoadWireBytes(encoded.size(), false));
     }
 }
 

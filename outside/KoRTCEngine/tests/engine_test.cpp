@@ -30,10 +30,8 @@
 
 #include "devicetable.h"
 #include "engine.h"
-#include "mediapacket.h"
 #include "pictures.h"
 #include "reportlines.h"
-#include "relayroad.h"
 #include "KoRTCRoad/janusroad.h"
 #include "soundmeasure.h"
 #include "audiofile.h"
@@ -494,162 +492,6 @@ TEST_F(EngineTest, RemoteStreamCallsBecomeTheCloudsSubscriptions)
     engine.Shutdown();
 }
 
-// A member of the room on a bare media socket: takes one sender's picture
-// from the cloud, puts its packets together and decodes them.
-class PictureWatcher {
-public:
-    struct Picture {
-        kortc::MediaKind kind;
-        uint32_t frameNumber;
-        kortc::I420Picture picture;
-    };
-
-    PictureWatcher(const std::string& room, const std::string& self)
-        : m_conn([this](const std::string& text) { onText(text); }, [](bool) {})
-    {
-        m_conn.setBinaryHandler([this](const std::string& bytes) { onBinary(bytes); });
-        for (auto& in : m_in)
-            EXPECT_TRUE(in.decoder.Open());
-        const int port = localcloud::EnsureRunning(nullptr);
-        EXPECT_TRUE(port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, nullptr, 0,
-                                            localcloud::BearerHeader(MediaRoomKey(room))));
-        Json::Value enter;
-        enter["type"] = "enter";
-        enter["room"] = room;
-        enter["userId"] = self;
-        enter["userName"] = self;
-        m_conn.send(localcloud::ToJsonText(enter));
-    }
-
-    void Subscribe(const std::string& sender, const char* video)
-    {
-        Json::Value s;
-        s["type"] = "subscribe";
-        s["userId"] = sender;
-        s["video"] = video;
-        m_conn.send(localcloud::ToJsonText(s));
-    }
-
-    // Publishes a camera of its own and sends its packets as they are given.
-    void AnnounceVideo()
-    {
-        Json::Value s;
-        s["type"] = "stream";
-        s["video"] = true;
-        m_conn.send(localcloud::ToJsonText(s));
-    }
-    void Send(const std::vector<kortc::MediaPacket>& packets)
-    {
-        for (const kortc::MediaPacket& p : packets) {
-            const std::vector<uint8_t> bytes = p.Serialize();
-            m_conn.sendBinary(bytes.data(), bytes.size());
-        }
-    }
-
-    bool WaitPictures(kortc::MediaKind kind, size_t count, int timeoutMs = 10000)
-    {
-        std::unique_lock<std::mutex> lock(m_mu);
-        return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return Of(kind).size() >= count; });
-    }
-
-    std::vector<Picture> Pictures(kortc::MediaKind kind)
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        return Of(kind);
-    }
-
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        return m_pictures.size();
-    }
-
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_pictures.clear();
-    }
-
-    // How often each packet of a stream arrived: key-frame packets and the
-    // others, counted by the number of copies (1 or 2 expected).
-    struct Copies {
-        size_t keyTwice = 0, keyOther = 0, deltaOnce = 0, deltaOther = 0;
-    };
-    Copies CopiesOf(kortc::MediaKind kind)
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        Copies c;
-        for (const auto& [at, seen] : m_copies) {
-            if (at.first != kind)
-                continue;
-            if (seen.second)
-                ++(seen.first == 2 ? c.keyTwice : c.keyOther);
-            else
-                ++(seen.first == 1 ? c.deltaOnce : c.deltaOther);
-        }
-        return c;
-    }
-
-private:
-    void onText(const std::string&) {}
-
-    std::vector<Picture> Of(kortc::MediaKind kind) const
-    {
-        std::vector<Picture> out;
-        for (const Picture& p : m_pictures)
-            if (p.kind == kind)
-                out.push_back(p);
-        return out;
-    }
-
-    void onBinary(const std::string& bytes)
-    {
-        if (bytes.size() < 2)
-            return;
-        const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
-        kortc::MediaPacket packet;
-        if (bytes.size() < 2 + n ||
-            !kortc::MediaPacket::Parse(reinterpret_cast<const uint8_t*>(bytes.data()) + 2 + n, bytes.size() - 2 - n, packet))
-            return;
-        if (packet.kind != kortc::MediaKind::VideoBig && packet.kind != kortc::MediaKind::VideoSmall)
-            return;
-        {
-            std::lock_guard<std::mutex> lock(m_mu);
-            auto& seen = m_copies[{packet.kind, packet.sequence}];
-            ++seen.first;
-            seen.second = packet.keyFrame;
-        }
-        In& in = m_in[packet.kind == kortc::MediaKind::VideoSmall ? 1 : 0];
-        std::vector<kortc::FrameAssembler::Frame> frames;
-        in.assembler.Add(packet, frames);
-        for (const auto& f : frames) {
-            kortc::EncodedVideo e;
-            e.bytes = f.bytes;
-            e.keyFrame = f.keyFrame;
-            e.captureUs = f.captureUs;
-            std::vector<kortc::I420Picture> out;
-            if (!in.decoder.Decode(e, out))
-                continue;
-            std::lock_guard<std::mutex> lock(m_mu);
-            for (auto& p : out)
-                m_pictures.push_back({packet.kind, f.frameNumber, std::move(p)});
-            m_cv.notify_all();
-        }
-    }
-
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    std::vector<Picture> m_pictures;
-    std::map<std::pair<kortc::MediaKind, uint32_t>, std::pair<int, bool>> m_copies; // copies, key frame
-    struct In {
-        kortc::FrameAssembler assembler;
-        kortc::VideoDecoder decoder;
-    };
-    In m_in[2]; // big, small
-    localcloud::WsConnection m_conn;
-};
-
-
 // A second process sends its camera at 640x360, 15 pictures a second; this
 // end shows it big or small, frame for frame the sender's picture.
 TEST_F(EngineTest, AMembersCameraIsShownFrameForFrameBigAndSmall)
@@ -704,69 +546,6 @@ TEST_F(EngineTest, AMembersCameraIsShownFrameForFrameBigAndSmall)
             lastFrame = id.frame;
         }
     }
-    engine.Shutdown();
-}
-
-// A member whose pictures cannot be decoded: the engine says so once, asks
-// for a key frame, and shows the member's pictures again once one decodes.
-TEST_F(EngineTest, PicturesThatCannotBeDecodedEndInTheCodecErrorAndTheStreamComesBack)
-{
-    const kortc::test::RelayRoad relay;
-    const std::string room = "undecodable-" + std::to_string(::getpid());
-    localcloud::LocalCloudScript script;
-    ASSERT_TRUE(script.ok());
-    const long long since = script.lastSeq();
-    Reports reports;
-    kortc::Engine engine;
-    ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 15));
-    PictureWatcher forger(room, "forger");
-    ASSERT_TRUE(reports.WaitForLine("user forger forger"));
-    forger.AnnounceVideo();
-    ASSERT_TRUE(reports.WaitForLine("video forger 1"));
-    KeptFrames frames;
-    engine.SetRemoteVideoRenderCallback("forger", KoStream_Main, KoPixel_I420, &frames);
-    ASSERT_TRUE(engine.StartRemoteStream("forger", KoSubscribe_Video, 0));
-    kortc::Packetizer packets(kortc::MediaKind::VideoBig, 1);
-    // Key frames of noise until the subscription took effect at the cloud,
-    // and some more: the error is reported once all the same.
-    auto reported = [&reports] {
-        const std::vector<std::string> lines = reports.Lines();
-        return std::count(lines.begin(), lines.end(), "error -1010");
-    };
-    int noise = 0;
-    for (; noise < 300 && reported() == 0; ++noise) {
-        forger.Send(packets.Cut(std::vector<uint8_t>(3000, uint8_t(0x5a + noise)), 1000 * (noise + 1), true));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(reported(), 1);
-    for (int i = 0; i < 3; ++i, ++noise)
-        forger.Send(packets.Cut(std::vector<uint8_t>(3000, uint8_t(0x5a + noise)), 1000 * (noise + 1), true));
-    for (int i = 0; i < 500 && script.requests("media:loss", since).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(script.requests("media:loss", since).empty()) << "a key frame was asked for";
-    EXPECT_EQ(frames.Count(), 0u) << "nothing undecodable is shown";
-
-    // A real key frame: shown, the meeting went on.
-    kortc::VideoEncoder encoder;
-    ASSERT_TRUE(encoder.Open(320, 180, 15, 300));
-    std::vector<char> drawn;
-    kortc::Engine::DrawPattern("forger", 0, 7, 320, 180, drawn);
-    kortc::I420Picture picture;
-    picture.width = 320;
-    picture.height = 180;
-    picture.captureUs = 5000000;
-    picture.data.assign(drawn.begin(), drawn.end());
-    std::vector<kortc::EncodedVideo> encoded;
-    encoder.RequestKeyFrame();
-    ASSERT_TRUE(encoder.Encode(picture, encoded));
-    ASSERT_FALSE(encoded.empty());
-    forger.Send(packets.Cut(encoded[0].bytes, picture.captureUs, encoded[0].keyFrame));
-    for (int i = 0; i < 500 && frames.Count() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::vector<KeptFrames::Kept> shown = frames.Take();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_GE(Identify("forger", shown[0].picture, 320, 180).psnr, 30.0);
-    EXPECT_EQ(reported(), 1);
     engine.Shutdown();
 }
 
@@ -1463,10 +1242,11 @@ namespace {
 // A member of the room on a road of its own through the SFU: counts the
 // frames of the member it watches by stream (the media kinds' numbers: 1
 // sound, 2 camera big, 3 camera small, 4 share), and decodes its camera's
-// pictures when asked.
+// pictures when asked; it publishes the streams of `sends`, whose frames
+// the test makes.
 class RoadMember {
 public:
-    RoadMember(const std::string& room, const std::string& userId)
+    RoadMember(const std::string& room, const std::string& userId, std::vector<kortc::webrtc::StreamKind> sends = {})
         : m_conn([this](const std::string& text) { OnText(text); }, [](bool) {})
     {
         kortc::road::RoadCallbacks cb;
@@ -1492,8 +1272,8 @@ public:
                 for (auto& p : out)
                     m_pictures[at].push_back(std::move(p));
         };
-        // It only takes: no publishing link.
-        m_road = std::make_unique<kortc::road::JanusRoad>(std::vector<kortc::webrtc::StreamKind>{}, std::move(cb));
+        // Without streams to send it only takes: no publishing link.
+        m_road = std::make_unique<kortc::road::JanusRoad>(std::move(sends), std::move(cb));
         std::string error;
         const int port = localcloud::EnsureRunning(&error);
         // It enters with the room's key, as the engine does.
@@ -1523,6 +1303,18 @@ public:
     }
     // The camera stream it takes of the member (the big one unless asked).
     void Want(const std::string& member, kortc::webrtc::StreamKind kind) { m_road->SetCameraWanted(member, kind); }
+    // Tells the room it publishes a camera, as an engine does.
+    void AnnounceVideo()
+    {
+        Json::Value s;
+        s["type"] = "stream";
+        s["video"] = true;
+        m_conn.send(localcloud::ToJsonText(s));
+    }
+    bool Push(kortc::webrtc::StreamKind kind, const std::vector<uint8_t>& frame, bool keyFrame, int64_t captureUs)
+    {
+        return m_road->PushFrame(kind, frame.data(), frame.size(), keyFrame, captureUs);
+    }
     std::vector<kortc::I420Picture> Pictures(bool small)
     {
         std::lock_guard<std::mutex> lock(m_mu);
@@ -1590,6 +1382,90 @@ struct WatchedCamera {
     kortc::Engine engine;
     RoadMember watcher;
 };
+
+// A member whose pictures cannot be decoded: the engine says so once, asks
+// for a key frame, and shows the member's pictures again once one decodes.
+// The forged pictures are key frames of no size: the road's packer takes
+// them (their headers are whole), the decoder refuses them.
+TEST_F(EngineTest, PicturesThatCannotBeDecodedEndInTheCodecErrorAndTheStreamComesBack)
+{
+    const std::string room = "undecodable-" + std::to_string(::getpid());
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    const long long since = script.lastSeq();
+    Reports reports;
+    kortc::Engine engine;
+    ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 15));
+    RoadMember forger(room, "forger", {kortc::webrtc::StreamKind::CameraBig});
+    ASSERT_TRUE(forger.open());
+    ASSERT_TRUE(reports.WaitForLine("user forger forger"));
+    forger.AnnounceVideo();
+    ASSERT_TRUE(reports.WaitForLine("video forger 1"));
+    KeptFrames frames;
+    engine.SetRemoteVideoRenderCallback("forger", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteStream("forger", KoSubscribe_Video, 0));
+
+    kortc::VideoEncoder encoder;
+    ASSERT_TRUE(encoder.Open(320, 180, 15, 300));
+    auto keyFrame = [&encoder](uint32_t number, int64_t captureUs) {
+        std::vector<char> drawn;
+        kortc::Engine::DrawPattern("forger", 0, number, 320, 180, drawn);
+        kortc::I420Picture picture;
+        picture.width = 320;
+        picture.height = 180;
+        picture.captureUs = captureUs;
+        picture.data.assign(drawn.begin(), drawn.end());
+        std::vector<kortc::EncodedVideo> encoded;
+        encoder.RequestKeyFrame();
+        EXPECT_TRUE(encoder.Encode(picture, encoded));
+        EXPECT_FALSE(encoded.empty());
+        EXPECT_TRUE(encoded.empty() || encoded[0].keyFrame);
+        return encoded.empty() ? std::vector<uint8_t>() : encoded[0].bytes;
+    };
+    const std::vector<uint8_t> good = keyFrame(7, 0);
+    ASSERT_GT(good.size(), 10u);
+    // A key frame's width and height follow its start code (bytes 6 to 9).
+    std::vector<uint8_t> forged = good;
+    std::fill(forged.begin() + 6, forged.begin() + 10, uint8_t(0));
+    {
+        kortc::VideoDecoder check;
+        ASSERT_TRUE(check.Open());
+        kortc::EncodedVideo e;
+        e.bytes = forged;
+        e.keyFrame = true;
+        std::vector<kortc::I420Picture> out;
+        ASSERT_FALSE(check.Decode(e, out) && !out.empty()) << "the forged frame decodes";
+    }
+    auto reported = [&reports] {
+        const std::vector<std::string> lines = reports.Lines();
+        return std::count(lines.begin(), lines.end(), "error -1010");
+    };
+    // Forged key frames until the subscription through the SFU carries them,
+    // and some more: the error is reported once all the same.
+    int64_t captureUs = 1000000;
+    for (int i = 0; i < 3000 && reported() == 0; ++i, captureUs += 40000) {
+        forger.Push(kortc::webrtc::StreamKind::CameraBig, forged, true, captureUs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(reported(), 1);
+    for (int i = 0; i < 3; ++i, captureUs += 40000)
+        forger.Push(kortc::webrtc::StreamKind::CameraBig, forged, true, captureUs);
+    for (int i = 0; i < 500 && script.requests("media:loss", since).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(script.requests("media:loss", since).empty()) << "a key frame was asked for";
+    EXPECT_EQ(frames.Count(), 0u) << "nothing undecodable is shown";
+
+    // A real key frame: shown, the meeting went on.
+    captureUs += 40000;
+    ASSERT_TRUE(forger.Push(kortc::webrtc::StreamKind::CameraBig, good, true, captureUs));
+    for (int i = 0; i < 1000 && frames.Count() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<KeptFrames::Kept> shown = frames.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GE(Identify("forger", shown[0].picture, 320, 180).psnr, 30.0);
+    EXPECT_EQ(reported(), 1);
+    engine.Shutdown();
+}
 
 // A device that cannot open, or goes away, ends in the engine's error; the
 // room and the sound loop go on (the captured audio keeps coming, silent).

@@ -1,5 +1,5 @@
 // Sound between two processes through the local cloud: the file-backed
-// microphone of one, Voxtri, Opus, the cloud's forwarder, the other's jitter
+// microphone of one, Voxtri, Opus, the cloud's SFU, the other's jitter
 // buffer, decoder and file-backed speaker; and an echo path from a speaker
 // back into its microphone, which Voxtri has to take out.
 
@@ -32,7 +32,6 @@
 #include "sounddevices.h"
 #include "engine.h"
 #include "reportlines.h"
-#include "relayroad.h"
 #include "soundmeasure.h"
 #include "cloudlogin.h"
 
@@ -157,10 +156,6 @@ TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
 // so it lists and opens the system's devices; B has file-backed ones.
 TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
 {
-    // On the relay still: through the SFU A's first second of speech is
-    // lost before B takes it (0.40 at B under load), and SDL's devices
-    // cannot wait for the other side as the file microphones do.
-    const kortc::test::RelayRoad relay;
     auto raw = [this](const std::string& name, const std::vector<int16_t>& samples) {
         std::ofstream(dir.file(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(int16_t)));
@@ -174,8 +169,16 @@ TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
     // starts SDL and enters the room meanwhile) hears all of it.
     std::vector<int16_t> saidB(4 * kRate, 0);
     saidB.insert(saidB.end(), speechB.begin(), speechB.end());
-    std::vector<int16_t> saidA(kRate, 0); // A talks after a second in the room
-    saidA.insert(saidA.end(), speechA.begin(), speechA.end());
+    // A talks after a second, three times over: SDL's microphone cannot
+    // wait for the far end as the file microphones do, and what A says
+    // before its sound's road through the SFU is up (some 2.4 s after the
+    // entry here, more on a busy machine) is lost. The measure below finds
+    // the copy that came whole.
+    std::vector<int16_t> saidA(kRate, 0);
+    for (int i = 0; i < 3; ++i) {
+        saidA.insert(saidA.end(), speechA.begin(), speechA.end());
+        saidA.insert(saidA.end(), kRate, 0);
+    }
     const std::string micB = WriteSound("micB.wav", saidB);
     const std::string tableB = Table("b.json", R"({"mics":[{"name":"file","id":"mb","file":")" + micB +
                                                    R"("}],"speakers":[{"name":"file","id":"sb","file":")" +
@@ -233,12 +236,12 @@ class EchoTest : public SoundTest, public ::testing::WithParamInterface<EchoCase
 
 TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
 {
-    // On the relay still: through the SFU, without the canceller, A's
-    // speech at B fell to 0.55 under load (0.92 on a quieter machine).
-    const kortc::test::RelayRoad relay;
     // A talks first; B's microphone hears only B's speaker (60 ms later, at
     // half the level) until B itself talks, `lead` after A came.
-    const size_t lead = 4 * kRate;
+    // Through the SFU A's speech reached B up to a second after B's own
+    // switch under load (each starts when the other hears it), so the lead
+    // keeps room for a speech of about three seconds and that second.
+    const size_t lead = 6 * kRate;
     std::vector<int16_t> nearB(lead, 0);
     nearB.insert(nearB.end(), speechB.begin(), speechB.end());
     const std::string micA = WriteSound("micA.wav", speechA), micB = WriteSound("micB.wav", nearB);
@@ -266,8 +269,12 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
         e.push_back({"KORTC_PEER_TALK_MIC", mic});
         return e;
     };
+    // The canceller under test is B's. A's microphone has no echo path, so
+    // A's own canceller has nothing to take out; on, it took A's speech for
+    // an echo of itself once B (without its canceller) sent it back: A's
+    // speech at B fell to 0.41 under load, by the SFU's longer round trip.
     auto b = Peer("b", tableB, nearMs + 8000, GetParam().mode, with("a", "mb"));
-    auto a = Peer("a", tableA, nearMs + 7000, "audio", with("b", "ma"));
+    auto a = Peer("a", tableA, nearMs + 7000, "audio-noaec", with("b", "ma"));
     EXPECT_EQ(a->wait(nearMs + 20000), 0);
     EXPECT_EQ(b->wait(20000), 0);
     // B's speaker file runs from B's entry, its own microphone from A's.
@@ -279,8 +286,7 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
 
     const std::vector<int16_t> playedA = Played("playedA.wav"), playedB = Played("playedB.wav");
     // A's speech reached B and was over before B talked, so the two spans can
-    // be told apart. (Without B's canceller A hears itself back, and A's own
-    // canceller then takes some of A's speech for echo: the match is weaker.)
+    // be told apart.
     const Match atB = BestLagPiecewise(speechA, playedB, kRate / 4, kRate / 20);
     std::printf("A's speech at B: correlation %.3f at %.1f ms, B talked %lld ms after its entry\n", atB.correlation,
                 atB.lag * 1000.0 / kRate, talkedMs);

@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 // The outbox on its own, over a socket stand-in the test can hold up.
 class HeldSocket {
 public:
-    bool Write(bool binary, const std::string& bytes)
+    bool Write(const std::string& bytes)
     {
         std::unique_lock<std::mutex> lock(m_mu);
         m_inWrite = true;
@@ -48,7 +48,7 @@ public:
         m_inWrite = false;
         if (m_broken)
             return false;
-        m_written.push_back((binary ? "b:" : "t:") + bytes);
+        m_written.push_back(bytes);
         m_cv.notify_all();
         return true;
     }
@@ -87,16 +87,12 @@ private:
     std::vector<std::string> m_written;
 };
 
-TEST(RoomOutboxTest, AHeldSocketKeepsTheLatestStateAndTheNewestMedia)
+TEST(RoomOutboxTest, AHeldSocketKeepsTheLatestState)
 {
     HeldSocket socket;
-    std::atomic<int> countedBytes{0};
     kortc::RoomOutbox::Limits limits;
-    limits.mediaBytes = 6; // three packets of two bytes
-    limits.mediaAge = 1h;
     limits.coalesceFrom = 0; // backed up from the first message
-    kortc::RoomOutbox outbox([&](bool b, const std::string& s) { return socket.Write(b, s); },
-                             [&](int, size_t n) { countedBytes += int(n); }, limits);
+    kortc::RoomOutbox outbox([&](const std::string& s) { return socket.Write(s); }, limits);
     socket.Hold(true);
     outbox.PostText("first");
     ASSERT_TRUE(socket.WaitInWrite()); // the writer is stuck in "first"
@@ -104,37 +100,26 @@ TEST(RoomOutboxTest, AHeldSocketKeepsTheLatestStateAndTheNewestMedia)
     // Posting never waits on the held write.
     const auto begin = std::chrono::steady_clock::now();
     struct Post {
-        bool media;
         std::string bytes, key;
     };
     const std::vector<Post> posts = {
-        {false, "stream1", "stream"}, {true, "m1", ""},       {false, "sub-a1", "sub a"}, {true, "m2", ""},
-        {false, "msg1", ""},          {true, "m3", ""},       {false, "stream2", "stream"}, {true, "m4", ""},
-        {false, "sub-b1", "sub b"},   {false, "sub-a2", "sub a"}, {true, "m5", ""},
+        {"stream1", "stream"}, {"sub-a1", "sub a"}, {"msg1", ""},
+        {"stream2", "stream"}, {"sub-b1", "sub b"}, {"sub-a2", "sub a"},
     };
-    for (const Post& p : posts) {
-        if (p.media)
-            outbox.PostMedia(p.bytes, 0);
-        else
-            outbox.PostText(p.bytes, p.key);
-    }
+    for (const Post& p : posts)
+        outbox.PostText(p.bytes, p.key);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
-    EXPECT_EQ(outbox.DroppedMedia(), 2u);
 
     socket.Hold(false);
-    // Control messages first, each state once in its first place and latest
-    // form; then the newest media that fit.
-    const std::vector<std::string> expected = {"t:first", "t:stream2", "t:sub-a2", "t:msg1", "t:sub-b1",
-                                               "b:m3",    "b:m4",      "b:m5"};
+    // Each state once in its first place and latest form.
+    const std::vector<std::string> expected = {"first", "stream2", "sub-a2", "msg1", "sub-b1"};
     ASSERT_TRUE(socket.WaitWritten(expected.size()));
-    EXPECT_EQ(socket.Written(), expected);
-    // The count follows each write's return: read once the writer ended.
     outbox.Stop(1s, [] {});
-    EXPECT_EQ(countedBytes.load(), 6);
+    EXPECT_EQ(socket.Written(), expected);
 
     // Only a backed-up queue merges: a brief hold still carries every change.
     HeldSocket brief;
-    kortc::RoomOutbox every([&](bool b, const std::string& s) { return brief.Write(b, s); }, nullptr);
+    kortc::RoomOutbox every([&](const std::string& s) { return brief.Write(s); });
     brief.Hold(true);
     every.PostText("first");
     ASSERT_TRUE(brief.WaitInWrite());
@@ -143,20 +128,16 @@ TEST(RoomOutboxTest, AHeldSocketKeepsTheLatestStateAndTheNewestMedia)
     brief.Hold(false);
     ASSERT_TRUE(brief.WaitWritten(3));
     every.Stop(1s, [] {});
-    EXPECT_EQ(brief.Written(), (std::vector<std::string>{"t:first", "t:sub-a1", "t:sub-a2"}));
+    EXPECT_EQ(brief.Written(), (std::vector<std::string>{"first", "sub-a1", "sub-a2"}));
 }
 
-TEST(RoomOutboxTest, StaleMediaIsDroppedAndAStuckStopUnblocksTheSocket)
+TEST(RoomOutboxTest, AStuckStopUnblocksTheSocket)
 {
     HeldSocket socket;
-    kortc::RoomOutbox::Limits limits;
-    limits.mediaAge = 0ms; // every packet still waiting once the socket moves is stale
-    kortc::RoomOutbox outbox([&](bool b, const std::string& s) { return socket.Write(b, s); }, nullptr, limits);
+    kortc::RoomOutbox outbox([&](const std::string& s) { return socket.Write(s); });
     socket.Hold(true);
     outbox.PostText("held");
     ASSERT_TRUE(socket.WaitInWrite());
-    for (int i = 0; i < 5; ++i)
-        outbox.PostMedia("old", 0);
     outbox.PostText("exit");
     // The write never returns by itself: Stop gives up after its flush time
     // and asks for the socket to be broken, and then returns.
@@ -166,25 +147,8 @@ TEST(RoomOutboxTest, StaleMediaIsDroppedAndAStuckStopUnblocksTheSocket)
         socket.Break();
     });
     EXPECT_TRUE(unblocked);
-    EXPECT_EQ(outbox.DroppedMedia(), 5u);
     EXPECT_EQ(outbox.DroppedTexts(), 1u); // "exit" never got its turn
     EXPECT_TRUE(socket.Written().empty());
-
-    // A socket that moves: the stale media goes, the control message does not.
-    HeldSocket moving;
-    kortc::RoomOutbox second([&](bool b, const std::string& s) { return moving.Write(b, s); }, nullptr, limits);
-    moving.Hold(true);
-    second.PostText("held");
-    ASSERT_TRUE(moving.WaitInWrite());
-    second.PostMedia("old", 0);
-    second.PostText("later");
-    moving.Hold(false);
-    ASSERT_TRUE(moving.WaitWritten(2));
-    for (int i = 0; i < 1000 && second.DroppedMedia() == 0; ++i)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(second.DroppedMedia(), 1u); // by the writer, before any stop
-    second.Stop(1s, [] {});
-    EXPECT_EQ(moving.Written(), (std::vector<std::string>{"t:held", "t:later"}));
 }
 
 // ---------------------------------------------------------------------------

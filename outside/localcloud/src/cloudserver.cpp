@@ -935,10 +935,6 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         reply["connections"] = m_gate ? (peer.empty() ? m_gate->total() : m_gate->of(peer)) : 0;
         return;
     }
-    if (op == "relayStats") {
-        reply["members"] = m_media->relayStatsOf(body.get("room", "").asString());
-        return;
-    }
     if (op == "sfuStats") {
         reply["members"] = m_media->sfuStatsOf(body.get("room", "").asString());
         return;

@@ -25,7 +25,7 @@ namespace localcloud {
 // with status 1009 before its payload is read.
 namespace frame_limit {
 constexpr int kSignal = 1 << 20;    // signalling and the message channel
-constexpr int kMedia = 64 << 10;    // packets of at most 1.2 kB, small JSON
+constexpr int kMedia = 64 << 10;    // small JSON
 constexpr int kBoard = 16 << 20;    // page snapshots
 constexpr int kIm = 4 << 20;        // board messages relayed as IM texts
 constexpr int kAssistant = 1 << 20; // IM requests and audio blocks

@@ -11,22 +11,13 @@
 #include <Poco/Net/WebSocket.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <thread>
 
 namespace localcloud {
 
 namespace {
-// Media packet kinds (byte 1 of a packet's header) and their names in frames.
-constexpr size_t kPacketHeader = 28;
-constexpr uint8_t kPacketVersion = 1;
-constexpr std::array<const char*, 5> kKindNames = {"", "audio", "big", "small", "share"};
-// Packets waiting for one member at most; more are dropped.
-constexpr size_t kMaxQueued = 256;
 // A member that takes nothing for this long has its socket dropped (a frame
 // half sent cannot be taken back).
 constexpr long kSendTimeoutSeconds = 10;
@@ -36,17 +27,6 @@ struct Subscription {
     std::string video = "none"; // "big", "small" or "none"
     bool audio = true;
     bool share = false;
-
-    bool wants(uint8_t kind) const
-    {
-        switch (kind) {
-        case 1: return audio;
-        case 2: return video == "big";
-        case 3: return video == "small";
-        case 4: return share;
-        default: return false;
-        }
-    }
 };
 } // namespace
 
@@ -72,67 +52,6 @@ struct MediaConnection {
     // An entry being admitted (the SFU may be starting): only link probes
     // are answered before it ends; every other frame waits for it.
     std::thread entry;
-
-    // Packets on their way to this member, sent by its own writer thread so
-    // one slow reader holds up nobody else.
-    std::mutex queueMutex;
-    std::condition_variable queueCond;
-    std::deque<std::string> queue;
-    bool stopping = false;
-    uint64_t dropped = 0;                                           // queue full
-    std::map<std::string, std::array<uint64_t, 5>> forwarded;       // by sender and kind
-    std::thread writer;
-
-    void startWriter()
-    {
-        writer = std::thread([this] {
-            for (;;) {
-                std::string packet;
-                {
-                    std::unique_lock<std::mutex> lock(queueMutex);
-                    queueCond.wait(lock, [this] { return stopping || !queue.empty(); });
-                    if (stopping)
-                        return;
-                    packet = std::move(queue.front());
-                    queue.pop_front();
-                }
-                std::lock_guard<std::mutex> lock(sendMutex);
-                try {
-                    ws.sendFrame(packet.data(), int(packet.size()), Poco::Net::WebSocket::FRAME_BINARY);
-                } catch (...) {
-                    DropWebSocket(ws);
-                    return;
-                }
-            }
-        });
-    }
-
-    void stopWriter()
-    {
-        {
-            std::lock_guard<std::mutex> lock(queueMutex);
-            stopping = true;
-        }
-        queueCond.notify_all();
-        if (writer.joinable())
-            writer.join();
-    }
-
-    void enqueue(const std::string& sender, uint8_t kind, std::string packet)
-    {
-        {
-            std::lock_guard<std::mutex> lock(queueMutex);
-            if (stopping)
-                return;
-            if (queue.size() >= kMaxQueued) {
-                ++dropped;
-                return;
-            }
-            queue.push_back(std::move(packet));
-            forwarded[sender][kind]++;
-        }
-        queueCond.notify_one();
-    }
 };
 
 namespace {
@@ -194,19 +113,18 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
     if (m_cloud.secureRequest())
         conn->gateUrl = m_cloud.wsUrl("/janus");
     conn->ws.setSendTimeout(Poco::Timespan(kSendTimeoutSeconds, 0));
-    conn->startWriter();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
     }
+    // Media go through the SFU: binary frames carry nothing here.
     RunJsonSocket(
         conn->ws, conn->sendMutex, [this, &conn](const Json::Value& message) { handle(conn, message); },
-        [this, &conn](const char* data, size_t size) { forward(conn, data, size); }, &conn->deadline);
+        &conn->deadline);
     if (conn->entry.joinable())
         conn->entry.join();
     leave(conn);
-    DropWebSocket(conn->ws); // wakes a writer stuck on a member that stopped reading
-    conn->stopWriter();
+    DropWebSocket(conn->ws); // wakes a sender stuck on a member that stopped reading
     {
         std::lock_guard<std::mutex> lock(conn->sendMutex);
         conn->finished = true;
@@ -339,56 +257,12 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         const std::string kind = Text(message, "kind");
         if (IsVideoKindName(kind))
             askKeyFrame(conn, Text(message, "userId"), kind);
-    } else if (type == "relayStats") {
-        // What the forwarder passed to each member of the room, by sender
-        // and stream, and what it dropped for a member that read too slowly.
-        std::vector<ConnPtr> room = roomMates(conn);
-        room.push_back(conn);
-        Json::Value r;
-        r["type"] = "relayStats";
-        r["members"] = relayRecord(room);
-        send(conn, r);
     } else if (type == "exit") {
         leave(conn);
         Json::Value r;
         r["type"] = "exited";
         send(conn, r);
     }
-}
-
-Json::Value MediaHub::relayRecord(const std::vector<ConnPtr>& members)
-{
-    Json::Value out(Json::objectValue);
-    for (const ConnPtr& c : members) {
-        std::string id;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            id = c->userId;
-        }
-        Json::Value m;
-        m["forwarded"] = Json::Value(Json::objectValue);
-        std::lock_guard<std::mutex> lock(c->queueMutex);
-        for (const auto& [sender, counts] : c->forwarded) {
-            for (size_t kind = 1; kind < kKindNames.size(); ++kind)
-                m["forwarded"][sender][kKindNames[kind]] = Json::UInt64(counts[kind]);
-        }
-        m["dropped"] = Json::UInt64(c->dropped);
-        m["queued"] = Json::UInt64(c->queue.size());
-        out[id] = m;
-    }
-    return out;
-}
-
-Json::Value MediaHub::relayStatsOf(const std::string& room)
-{
-    std::vector<ConnPtr> members;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const ConnPtr& c : m_connections)
-            if (!c->room.empty() && c->room == room)
-                members.push_back(c);
-    }
-    return relayRecord(members);
 }
 
 void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
@@ -494,64 +368,6 @@ void MediaHub::subscribe(const ConnPtr& conn, const Json::Value& message)
         askKeyFrame(conn, sender, after.video);
     if (after.share && !before.share)
         askKeyFrame(conn, sender, "share");
-}
-
-void MediaHub::forward(const ConnPtr& from, const char* data, size_t size)
-{
-    if (!from->authenticated)
-        return;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-    if (size < kPacketHeader || bytes[0] != kPacketVersion || bytes[1] == 0 || bytes[1] >= kKindNames.size())
-        return; // not a media packet: nobody gets it
-    const uint8_t kind = bytes[1];
-    if (kind != 1) {
-        // A script's video loss: "dropPercent" of the video packets.
-        std::string room;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            room = from->room;
-        }
-        // A script's "room" limits the loss to that room.
-        auto injection = m_cloud.takeInjection("media:video", [&room](const Injection& i) {
-            return i.data.isObject() && (!i.data["room"].isString() || i.data["room"].asString() == room);
-        });
-        const bool here = injection.has_value();
-        if (here && injection->data["dropPercent"].isNumeric()) {
-            // Drawn at random: a loss that falls on a fixed beat would hit
-            // every picture of some size in the same way.
-            const int percent = std::clamp(injection->data["dropPercent"].asInt(), 0, 100);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (int(m_dropRandom() % 100) < percent)
-                return;
-        }
-    }
-    std::vector<ConnPtr> targets;
-    std::string sender;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (from->room.empty())
-            return;
-        sender = from->userId;
-        for (const ConnPtr& c : m_connections) {
-            if (c == from || c->room != from->room)
-                continue;
-            auto it = c->subscriptions.find(sender);
-            const Subscription sub = it == c->subscriptions.end() ? Subscription() : it->second;
-            if (sub.wants(kind))
-                targets.push_back(c);
-        }
-    }
-    if (targets.empty() || sender.size() > 0xffff)
-        return;
-    // To the receivers: the sender's id (length first, two bytes) and the packet.
-    std::string framed;
-    framed.reserve(2 + sender.size() + size);
-    framed.push_back(char(sender.size() >> 8));
-    framed.push_back(char(sender.size() & 0xff));
-    framed += sender;
-    framed.append(data, size);
-    for (const ConnPtr& c : targets)
-        c->enqueue(sender, kind, framed);
 }
 
 int MediaHub::closeAll(bool requested)

@@ -1,16 +1,13 @@
 #pragma once
 // The media socket of the local cloud (/media): rooms of RTC users, their
-// streams and custom messages, and a selective forwarder of their media
-// packets (binary frames): each member gets the packets of the streams it
-// subscribes to, never decoded, dropped rather than queued when it reads
-// too slowly.
+// streams, subscriptions, key-frame requests and custom messages; the media
+// themselves go through the SFU, whose seat each entry is given.
 
 #include <json/json.h>
 
 #include <map>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,9 +28,6 @@ public:
     ~MediaHub();
     void serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
     int closeAll(bool requested);
-    // What the forwarder passed to each member of a room, by sender and
-    // stream (the scripting interface's look from outside the room).
-    Json::Value relayStatsOf(const std::string& room);
     // What the SFU took in from each member of a room ({"<member>":
     // {"audio", "video"}} packets); null without the SFU's room.
     Json::Value sfuStatsOf(const std::string& room);
@@ -47,10 +41,8 @@ private:
     // of its group rooms). Marks the socket authenticated.
     bool authenticate(const ConnPtr& conn, const std::string& room);
     void leave(const ConnPtr& conn);
-    Json::Value relayRecord(const std::vector<ConnPtr>& members);
     void send(const ConnPtr& conn, const Json::Value& message);
     std::vector<ConnPtr> roomMates(const ConnPtr& conn);
-    void forward(const ConnPtr& from, const char* data, size_t size);
     void subscribe(const ConnPtr& conn, const Json::Value& message);
     void askKeyFrame(const ConnPtr& conn, const std::string& sender, const std::string& kind);
     ConnPtr member(const ConnPtr& conn, const std::string& userId);
@@ -64,7 +56,6 @@ private:
     CloudServer& m_cloud;
     std::mutex m_mutex;
     std::vector<ConnPtr> m_connections;
-    std::minstd_rand m_dropRandom{std::random_device{}()}; // the scripted video loss
     std::unique_ptr<JanusRooms> m_janus;                   // the SFU's rooms, started when first needed
     struct SfuSeat {
         std::string room, userId, token;

@@ -447,9 +447,9 @@ double AmplitudeAt(const std::vector<int16_t>& s, size_t from, size_t to, double
 }
 
 // Two engines, in host a and in `second`, each microphone playing a tone of
-// its own and each speaker a file, over the cloud's own forwarder ("relay")
-// or its SFU ("janus", reached through the gate on the network listener):
-// each speaker plays the other's tone, not its own. The member on the
+// its own and each speaker a file, through the cloud's SFU (reached through
+// the gate on the network listener): each speaker plays the other's tone,
+// not its own. The member on the
 // cloud's own host ('c') has no row in its settings: its cloud is the local
 // one, the folder the cloud serves. These devices have no echo path, and the
 // echo canceller is off: two tones at once are talk from both ends all
@@ -458,11 +458,11 @@ double AmplitudeAt(const std::vector<int16_t>& s, size_t from, size_t to, double
 // near silent for seconds, and the other heard it at a fifth of its level).
 class SoundExchange : public NetnsTest {
 protected:
-    void Exchange(const std::string& road, char second)
+    void Exchange(char second)
     {
-        if (road == "janus" && Shell("command -v janus"))
+        if (Shell("command -v janus"))
             GTEST_SKIP() << "needs Debian's janus (scripts/install-deps.sh)";
-        const std::string room = "netns-sound-" + road + "-" + second + "-" + std::to_string(::getpid());
+        const std::string room = "netns-sound-" + std::string(1, second) + "-" + std::to_string(::getpid());
         const std::string key = MediaRoomKey(room);
         ASSERT_FALSE(key.empty());
         const std::string firstUser = "ua", secondUser = std::string("u") + second;
@@ -493,9 +493,6 @@ protected:
                                    {"KORTC_PEER_TALK_AFTER", host == 'a' ? secondUser : firstUser},
                                    {"KORTC_PEER_TALK_MIC", "mic"},
                                    {"KORTC_PEER_TALK_WHEN_HEARD", "1"}};
-            // The SFU is the engines' road; the forwarder only when asked for.
-            if (road == "relay")
-                options.environment.push_back({"KORTC_MEDIA_ROAD", "relay"});
             return std::make_unique<km::test::ChildProcess>(
                 "/usr/sbin/ip",
                 std::vector<std::string>{"netns", "exec", m_lab.ns(host), km::test::binDir() + "/kortc_peer", room,
@@ -509,21 +506,18 @@ protected:
         auto b = start(second, 660);
         ASSERT_TRUE(b->readLine(line, 20000));
         ASSERT_EQ(line, "ready");
-        // Which road the sound takes: the cloud's forwarder counts what it
-        // passes; with the SFU carrying it, it passes nothing.
-        Json::UInt64 forwarded = 0;
-        const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-        while (std::chrono::steady_clock::now() < watchUntil && (road == "janus" || forwarded == 0)) {
-            const Json::Value stats = m_script->relayStats(room);
-            forwarded = stats[firstUser]["forwarded"][secondUser]["audio"].asUInt64() +
-                        stats[secondUser]["forwarded"][firstUser]["audio"].asUInt64();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The sound goes through the SFU: it takes in each member's.
+        Json::Value taken;
+        const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto bothSent = [&] {
+            return taken[firstUser]["audio"].asUInt64() > 0 && taken[secondUser]["audio"].asUInt64() > 0;
+        };
+        while (std::chrono::steady_clock::now() < watchUntil && !bothSent()) {
+            taken = m_script->sfuStats(room);
+            if (!bothSent())
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        if (road == "janus") {
-            EXPECT_EQ(forwarded, 0u) << "the sound went through the cloud's forwarder";
-        } else {
-            EXPECT_GT(forwarded, 0u) << "the cloud's forwarder passed no sound";
-        }
+        EXPECT_TRUE(bothSent()) << "the SFU took in no sound of a member: " << taken.toStyledString();
         auto errors = [](km::test::ChildProcess& p) {
             std::string l;
             while (p.readLine(l, 30000))
@@ -564,24 +558,17 @@ protected:
     }
 };
 
-class NetnsSoundTest : public SoundExchange, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(NetnsSoundTest, TwoEnginesOnOtherHostsHearEachOtherThroughTheCloud)
+TEST_F(SoundExchange, TwoEnginesOnOtherHostsHearEachOtherThroughTheCloud)
 {
-    Exchange(GetParam(), 'b');
+    Exchange('b');
 }
 
 // A member on the cloud's own host is handed the gate on the network
 // listener too, and reaches it without a row, by its cloud's certificate.
 TEST_F(SoundExchange, AnEngineOnTheCloudsOwnHostWithoutARowHearsAndIsHeardThroughTheSfu)
 {
-    Exchange("janus", 'c');
+    Exchange('c');
 }
-
-INSTANTIATE_TEST_SUITE_P(Roads, NetnsSoundTest, ::testing::Values("relay", "janus"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "relay" ? "CloudRelay" : "Sfu";
-                         });
 
 // Opens `count` TCP connections from the calling thread's namespace at once
 // (the links are slow: one after another they would take seconds).

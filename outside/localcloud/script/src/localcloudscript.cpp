@@ -187,14 +187,6 @@ Json::Value LocalCloudScript::members(const std::string& globalMeetingId)
     return post("members", body, reply) ? reply["members"] : Json::Value(Json::arrayValue);
 }
 
-Json::Value LocalCloudScript::relayStats(const std::string& room)
-{
-    Json::Value body;
-    body["room"] = room;
-    Json::Value reply;
-    return post("relayStats", body, reply) ? reply.get("members", Json::Value()) : Json::Value();
-}
-
 Json::Value LocalCloudScript::sfuStats(const std::string& room)
 {
     Json::Value body;

@@ -54,10 +54,6 @@ public:
     // The connections the cloud holds open, in all or from one peer address;
     // -1 when it cannot be asked.
     int connections(const std::string& peer = {});
-    // The media forwarder's record of a room: by member, the packets it
-    // passed on of each sender and stream ({"<member>": {"forwarded":
-    // {"<sender>": {"audio", "big", "small", "share"}}}}); null on failure.
-    Json::Value relayStats(const std::string& room);
     // The SFU's record of a room: by member, the packets it took in from
     // that member's publication ({"<member>": {"audio", "video"}}); null
     // on failure or without the SFU's room.
