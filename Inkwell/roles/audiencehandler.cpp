@@ -256,7 +256,11 @@ void CAudienceHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const 
     _cache->SetMeta(sid, meta);
     if (!TakePageReply(sid)) {
         Util::Log::Error(kTag, L"is second page.get, ignore");
+        // The page came with the first reply: the board takes input again.
+        const bool switching = _current_state == AWT_SWITCHPAGE_GETSNAP;
         Step(AE_PAGE_REPLY_REPEATED);
+        if (switching && _host_work)
+            Board().OnState(2);
         return;
     }
     _cache->SetMaxDataTimestamp(sid, snap_ts + 1, true);
@@ -502,6 +506,9 @@ void CAudienceHandler::DoSwitchPage()
             return;
         }
         Step(AE_SWITCH_FETCH);
+        // No strokes until the page is there (its reply replaces it).
+        if (_host_work)
+            Board().OnState(1);
     }
     if (!meta.url.empty())
         AddMaterial(meta.url, meta.tpl, target, meta.clip_width, meta.clip_height);

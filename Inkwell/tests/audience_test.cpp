@@ -153,6 +153,23 @@ TEST_F(AudienceTest, FollowsSwitchesFetchingOnlyPagesWithoutData)
               static_cast<long>(static_cast<int32_t>(0x80070005u)));
 }
 
+// A member with the edit right follows a switch to a page it has no data
+// of: its board takes no strokes until that page's reply has replaced the
+// page, then takes them again.
+TEST_F(AudienceTest, TheBoardTakesNoStrokesWhileTheFollowedPageIsFetched)
+{
+    Joined();
+    Seed(kB, 200, 2);
+    ASSERT_FALSE(board->states.empty());
+    ASSERT_EQ(board->states.back(), 2u);
+    Follow(kB);
+    ASSERT_EQ(audience->State(), AWT_SWITCHPAGE_GETSNAP);
+    EXPECT_EQ(board->states.back(), 1u) << "the board takes strokes before their page is there";
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+    EXPECT_EQ(audience->GetCurrentSid(), kB);
+    EXPECT_EQ(board->states.back(), 2u) << "the page came and the board still takes no strokes";
+}
+
 TEST_F(AudienceTest, SwitchesWhileAPageIsAwaitedShowOnlyTheLast)
 {
     Joined();
