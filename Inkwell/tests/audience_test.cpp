@@ -170,6 +170,24 @@ TEST_F(AudienceTest, TheBoardTakesNoStrokesWhileTheFollowedPageIsFetched)
     EXPECT_EQ(board->states.back(), 2u) << "the page came and the board still takes no strokes";
 }
 
+// A start in a room without a page shows none: the board takes no strokes
+// (a press found no page, and the stroke began only where the presenter's
+// first page came) until the presenter's first page is there.
+TEST_F(AudienceTest, AStartInARoomWithoutAPageTakesNoStrokesUntilThePresentersFirstPage)
+{
+    audience->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL);
+    ASSERT_EQ(audience->State(), AWT_INIT_GETSNAP);
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+    ASSERT_TRUE(audience->GetCurrentSid().IsZero()) << "the room had no page";
+    EXPECT_TRUE(board->states.empty() || board->states.back() != 2u) << "the board takes strokes without a page";
+    Seed(kA, 100, 1);
+    Follow(kA);
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL && audience->GetCurrentSid() == kA; }));
+    EXPECT_EQ(Objects(kA), 1u);
+    ASSERT_FALSE(board->states.empty());
+    EXPECT_EQ(board->states.back(), 2u) << "the presenter's first page came and the board still takes no strokes";
+}
+
 TEST_F(AudienceTest, SwitchesWhileAPageIsAwaitedShowOnlyTheLast)
 {
     Joined();
