@@ -256,7 +256,11 @@ void CAudienceHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const 
     _cache->SetMeta(sid, meta);
     if (!TakePageReply(sid)) {
         Util::Log::Error(kTag, L"is second page.get, ignore");
+        // The page came with the first reply: the board takes input again.
+        const bool switching = _current_state == AWT_SWITCHPAGE_GETSNAP;
         Step(AE_PAGE_REPLY_REPEATED);
+        if (switching && _host_work)
+            Board().OnState(2);
         return;
     }
     _cache->SetMaxDataTimestamp(sid, snap_ts + 1, true);
@@ -300,7 +304,9 @@ void CAudienceHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const 
     CheckCommonFileDownload(_current_sid);
     if (refresh)
         DoRreshUI(sid);
-    if (_host_work)
+    // A room without a page shows none, and a press found no page: the board
+    // takes strokes once the presenter's first page shows (DoSwitchPage).
+    if (_host_work && !(action == AA_APPLY_START_PAGE && hr == 1))
         Board().OnState(2);
     if (catch_up)
         StartVertorGetTimer(500, 1);
@@ -496,16 +502,23 @@ void CAudienceHandler::DoSwitchPage()
                     L"GetRestoreFlag: %d",
                     static_cast<unsigned long long>(target.board), target.page, static_cast<int>(meta.total_idx), ok,
                     static_cast<int>(state), static_cast<int>(_current_state.Value()), static_cast<int>(restore));
-    if (!ok || state == 0 || state == 1 || restore) {
+    const bool fetch = !ok || state == 0 || state == 1 || restore;
+    if (fetch) {
         if (!_ws_channel->DownloadSnapshot(target, 0)) {
             StopHelper(WB_E_WS_REQUEST_FAILED, nullptr);
             return;
         }
         Step(AE_SWITCH_FETCH);
+        // No strokes until the page is there (its reply replaces it).
+        if (_host_work)
+            Board().OnState(1);
     }
     if (!meta.url.empty())
         AddMaterial(meta.url, meta.tpl, target, meta.clip_width, meta.clip_height);
     DoRreshUI(target);
+    // A page the cache holds is shown now: strokes land on it.
+    if (!fetch && _host_work)
+        Board().OnState(2);
 }
 
 void CAudienceHandler::OnRealIncTick(const uint64_t&)

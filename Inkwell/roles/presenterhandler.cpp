@@ -484,7 +484,9 @@ void CPresenterHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const
     }
     if (!TakePageReply(sid)) {
         Util::Log::Error(kTag, L"is second page.get, ignore");
-        Step(PE_PAGE_REPLY_REPEATED);
+        // The page came with the first reply: the board takes input again.
+        if (Step(PE_PAGE_REPLY_REPEATED).from == PWT_ORDINARY_GETSNAP && _host_work)
+            Board().OnState(2);
         return;
     }
     _cache->SetMaxDataTimestamp(sid, snap_ts + 1, true);
@@ -666,6 +668,10 @@ void CPresenterHandler::OnTimUploadRealActionResult(const long& hr, const wid_t&
         if (!known || state == 0 || state == 1 || restore) {
             if (_ws_channel->DownloadSnapshot(_current_sid, 0)) {
                 SetCurrentState(PWT_ORDINARY_GETSNAP);
+                // No strokes until the page is there: a press meanwhile found
+                // no page and the stroke began wherever the page came.
+                if (_host_work)
+                    Board().OnState(1);
                 return;
             }
             StopHelper(WB_E_WS_REQUEST_FAILED, nullptr);

@@ -153,6 +153,41 @@ TEST_F(AudienceTest, FollowsSwitchesFetchingOnlyPagesWithoutData)
               static_cast<long>(static_cast<int32_t>(0x80070005u)));
 }
 
+// A member with the edit right follows a switch to a page it has no data
+// of: its board takes no strokes until that page's reply has replaced the
+// page, then takes them again.
+TEST_F(AudienceTest, TheBoardTakesNoStrokesWhileTheFollowedPageIsFetched)
+{
+    Joined();
+    Seed(kB, 200, 2);
+    ASSERT_FALSE(board->states.empty());
+    ASSERT_EQ(board->states.back(), 2u);
+    Follow(kB);
+    ASSERT_EQ(audience->State(), AWT_SWITCHPAGE_GETSNAP);
+    EXPECT_EQ(board->states.back(), 1u) << "the board takes strokes before their page is there";
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+    EXPECT_EQ(audience->GetCurrentSid(), kB);
+    EXPECT_EQ(board->states.back(), 2u) << "the page came and the board still takes no strokes";
+}
+
+// A start in a room without a page shows none: the board takes no strokes
+// (a press found no page, and the stroke began only where the presenter's
+// first page came) until the presenter's first page is there.
+TEST_F(AudienceTest, AStartInARoomWithoutAPageTakesNoStrokesUntilThePresentersFirstPage)
+{
+    audience->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL);
+    ASSERT_EQ(audience->State(), AWT_INIT_GETSNAP);
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+    ASSERT_TRUE(audience->GetCurrentSid().IsZero()) << "the room had no page";
+    EXPECT_TRUE(board->states.empty() || board->states.back() != 2u) << "the board takes strokes without a page";
+    Seed(kA, 100, 1);
+    Follow(kA);
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL && audience->GetCurrentSid() == kA; }));
+    EXPECT_EQ(Objects(kA), 1u);
+    ASSERT_FALSE(board->states.empty());
+    EXPECT_EQ(board->states.back(), 2u) << "the presenter's first page came and the board still takes no strokes";
+}
+
 TEST_F(AudienceTest, SwitchesWhileAPageIsAwaitedShowOnlyTheLast)
 {
     Joined();

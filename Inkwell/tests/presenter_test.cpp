@@ -181,6 +181,26 @@ TEST_F(PresenterTest, OneSwitchAtATimeAndNoZeroPage)
     ASSERT_TRUE(Pump([&] { return presenter->GetCurrentSid() == kA && presenter->State() == PWT_NORMAL; }));
 }
 
+// While the page switched to is fetched the board takes no strokes (a press
+// then found no page, and the stroke began only where the page came); the
+// page's reply lets it take them again.
+TEST_F(PresenterTest, TheBoardTakesNoStrokesWhileTheSwitchedToPageIsFetched)
+{
+    StartOnEmptyRoom();
+    Json::Value slow;
+    slow["path"] = "board:room.board.page.get";
+    slow["delayMs"] = 1500;
+    ASSERT_TRUE(m_script->inject(slow));
+    ASSERT_EQ(presenter->AddPage(kA, 0, 3, L"", L"", MFT_NONE, 0, 0), 0);
+    ASSERT_TRUE(PumpState(PWT_ORDINARY_GETSNAP));
+    EXPECT_EQ(presenter->GetCurrentSid(), kA);
+    ASSERT_FALSE(board->states.empty());
+    EXPECT_EQ(board->states.back(), 1u) << "the board takes strokes before their page is there";
+    ASSERT_TRUE(PumpState(PWT_NORMAL, 10000));
+    EXPECT_EQ(board->states.back(), 2u) << "the page came and the board still takes no strokes";
+    EXPECT_TRUE(handler.errors.empty());
+}
+
 TEST_F(PresenterTest, RestoreTakesUpEachWorkType)
 {
     StartOnEmptyRoom();

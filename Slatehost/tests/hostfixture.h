@@ -80,6 +80,18 @@ inline bool LogHolds(const std::string& folder, const std::string& text)
     return false;
 }
 
+// The host's log says the board shows its first page and the last change of
+// its operation state turned it on.
+inline bool BoardTakesInput(const std::string& log)
+{
+    const size_t operate = log.rfind("EnableOperate _enable:");
+    if (operate == std::string::npos || log.find("setCurPageNo: 1") == std::string::npos)
+        return false;
+    // "EnableOperate _enable: <before>, enable: <now>"
+    const size_t now = log.find(", enable: ", operate);
+    return now != std::string::npos && log.compare(now + 10, 1, "1") == 0;
+}
+
 struct Report {
     WPARAM code;
     LPARAM arg;

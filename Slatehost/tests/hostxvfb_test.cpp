@@ -17,18 +17,6 @@
 
 using namespace hosttest;
 
-// The host's log says the board shows its first page and the last change of
-// its operation state turned it on.
-bool BoardTakesInput(const std::string& log)
-{
-    const size_t operate = log.rfind("EnableOperate _enable:");
-    if (operate == std::string::npos || log.find("setCurPageNo: 1") == std::string::npos)
-        return false;
-    // "EnableOperate _enable: <before>, enable: <now>"
-    const size_t now = log.find(", enable: ", operate);
-    return now != std::string::npos && log.compare(now + 10, 1, "1") == 0;
-}
-
 // Value 20 of the command line: "1" a websocket-channel board, "0" one whose
 // strokes travel through the IM group.
 class HostDragTest : public HostProcessTest, public ::testing::WithParamInterface<const char*> {};

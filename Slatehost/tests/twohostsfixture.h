@@ -193,6 +193,9 @@ protected:
         ASSERT_EQ(a.w, p.w) << "both boards are laid out alike";
         ASSERT_EQ(a.h, p.h);
         settle(800);
+        // As a user waits for the pen: a press while the presenter's board
+        // still fetches the page it switched to draws nothing.
+        ASSERT_TRUE(pumpUntil([&] { return BoardTakesInput(hostLog()); }, 30000)) << hostLog();
         // The stroke, across the presenter's board.
         const int rowOff = p.h / 3;
         const int fromOff = p.w / 8;
