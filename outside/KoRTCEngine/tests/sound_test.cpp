@@ -185,7 +185,9 @@ TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
                                                    dir.file("playedB.wav") + R"("}]})");
     const int ms = int(std::max(saidA.size(), saidB.size()) * 1000 / kRate);
     auto b = Peer("b", tableB, ms + 3000);
-    auto a = Peer("a", "", ms + 2000, "audio", system(raw("a.raw", saidA), dir.file("playedA.raw")));
+    // A's microphone hears no speaker: its canceller, left on, took A's
+    // speech while B's played for B's echo and held it down.
+    auto a = Peer("a", "", ms + 2000, "audio-noaec", system(raw("a.raw", saidA), dir.file("playedA.raw")));
     EXPECT_EQ(a->wait(ms + 20000), 0);
     EXPECT_EQ(b->wait(20000), 0);
     std::string line;
