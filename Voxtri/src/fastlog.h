@@ -24,13 +24,9 @@ inline void fastLog10Block(const float* x, float* out, int n)
         out[i] = std::log10(x[i]);
 }
 #else
-inline float fastLog10(float x)
+// The series for a normal positive float's bits.
+inline float fastLog10Normal(uint32_t u)
 {
-    uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    // Zero, negatives, subnormals, infinities and NaN keep the library's answer.
-    if (u - 0x00800000u >= 0x7f000000u)
-        return std::log10(x);
     // x = m·2^e with m in [√½, √2): the series below converges fastest there.
     const int32_t e = int32_t(u - 0x3f3504f3u) >> 23;
     const uint32_t mu = u - (uint32_t(e) << 23);
@@ -45,6 +41,16 @@ inline float fastLog10(float x)
         1.0 + z * (1.0 / 3 + z * (1.0 / 5 + z * (1.0 / 7 + z * (1.0 / 9 + z * (1.0 / 11 + z * (1.0 / 13))))));
     const double ln = double(e) * 0.69314718055994530942 + 2.0 * s * p;
     return float(ln * 0.43429448190325182765);
+}
+
+inline float fastLog10(float x)
+{
+    uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    // Zero, negatives, subnormals, infinities and NaN keep the library's answer.
+    if (u - 0x00800000u >= 0x7f000000u)
+        return std::log10(x);
+    return fastLog10Normal(u);
 }
 
 // fastLog10 of n values, each the same value as one call gives: when every
@@ -67,17 +73,7 @@ inline void fastLog10Block(const float* x, float* out, int n)
     for (int i = 0; i < n; ++i) {
         uint32_t u;
         std::memcpy(&u, x + i, sizeof u);
-        const int32_t e = int32_t(u - 0x3f3504f3u) >> 23;
-        const uint32_t mu = u - (uint32_t(e) << 23);
-        float mf;
-        std::memcpy(&mf, &mu, sizeof mf);
-        const double m = mf;
-        const double s = (m - 1.0) / (m + 1.0);
-        const double z = s * s;
-        const double p =
-            1.0 + z * (1.0 / 3 + z * (1.0 / 5 + z * (1.0 / 7 + z * (1.0 / 9 + z * (1.0 / 11 + z * (1.0 / 13))))));
-        const double ln = double(e) * 0.69314718055994530942 + 2.0 * s * p;
-        out[i] = float(ln * 0.43429448190325182765);
+        out[i] = fastLog10Normal(u);
     }
 }
 #endif
