@@ -212,9 +212,12 @@ TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
 
     if (kRealTimeFigures) {
         // A's microphone through SDL's disk driver is printed, not held to:
-        // through the SFU it came out chopped in about one run in four at a
-        // load of 25 (0.42-0.52; the file microphones are not), and whether
-        // the driver's pacing or the engine does it is not known yet.
+        // the driver reads its file on a thread that sleeps a buffer's time
+        // between reads, which a busy machine makes late; the microphone's
+        // queue then runs short and the engine's reader, timed by the wall
+        // clock, waits for a few frames again, so silence goes in (gaps of
+        // 20-60 ms at B that A's file does not have; 0.42-0.52 in about one
+        // run in four at a load of 25).
         EXPECT_GE(atA.correlation, 0.6);
     } else {
         std::printf("%s\n", kNoRealTimeFigures);
