@@ -64,6 +64,16 @@ int64_t AudioJitterBuffer::leastTransit() const
     return least;
 }
 
+std::map<uint32_t, AudioJitterBuffer::Held>::iterator
+AudioJitterBuffer::dropNext(std::map<uint32_t, Held>::iterator it)
+{
+    m_packets.erase(it);
+    ++m_dropped;
+    ++m_nextSeq;
+    m_playCapture += kFrameUs;
+    return m_packets.find(m_nextSeq);
+}
+
 AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
 {
     Frame f;
@@ -144,10 +154,8 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
     // the path as it was: the rule below.)
     if (it != m_packets.end() && m_packets.size() > 2) {
         const int64_t least = leastTransit();
-        auto early = [&] {
-            const int64_t over = int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs);
-            return std::min(over, m_baseTransitUs - least);
-        };
+        auto over = [&] { return int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs); };
+        auto early = [&] { return std::min(over(), m_baseTransitUs - least); };
         if (early() >= (m_earlyStepped ? 2 * kFrameUs : kEarlyLeastUs)) {
             if (m_earlySinceUs < 0)
                 m_earlySinceUs = nowUs;
@@ -156,16 +164,11 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
                 m_transit.clear();
                 m_target = kMinDelayUs;
                 for (int64_t letGo = early(); letGo >= kFrameUs && it != m_packets.end(); letGo -= kFrameUs) {
-                    m_packets.erase(it);
-                    ++m_dropped;
-                    ++m_nextSeq;
-                    m_playCapture += kFrameUs;
-                    it = m_packets.find(m_nextSeq);
+                    it = dropNext(it);
                 }
                 // What is still held over stands as if the path were that much
                 // slower: if the path stays as quick, it goes next.
-                const int64_t over = int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs);
-                m_baseTransitUs = leastTransit() + std::max<int64_t>(0, over);
+                m_baseTransitUs = leastTransit() + std::max<int64_t>(0, over());
                 m_earlySinceUs = -1;
                 m_earlyStepped = true;
             }
@@ -188,11 +191,7 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
                 m_excessSinceUs = nowUs;
             if (nowUs - m_excessSinceUs >= kExcessHoldUs) {
                 while (it != m_packets.end() && int64_t(m_packets.size()) * kFrameUs > m_target + kFrameUs) {
-                    m_packets.erase(it);
-                    ++m_dropped;
-                    ++m_nextSeq;
-                    m_playCapture += kFrameUs;
-                    it = m_packets.find(m_nextSeq);
+                    it = dropNext(it);
                 }
                 m_excessSinceUs = -1;
                 m_behindUs = 0; // what the playback side owed went with it

@@ -54,6 +54,8 @@ private:
     };
     void updateTarget(int64_t captureUs, int64_t arrivalUs);
     int64_t leastTransit() const; // of the packets held
+    // Lets the frame due go unplayed; the next one due, or end().
+    std::map<uint32_t, Held>::iterator dropNext(std::map<uint32_t, Held>::iterator it);
     static bool after(uint32_t a, uint32_t b) { return a != b && uint32_t(a - b) < 0x80000000u; }
 
     std::map<uint32_t, Held> m_packets; // by sequence (wrap handled at the edges)
