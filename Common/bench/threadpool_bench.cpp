@@ -143,23 +143,23 @@ private:
 };
 
 // The same queue doing what the pool must do per message: each entry carries
-// the pool's fields (a millisecond stamp from the same coarse clock, sender,
-// receiver, command and payload: 48 bytes), a post checks that the poster is
-// still registered and the receiver's inbox open, and delivery looks up the
-// command's sink (once per run of equal commands) and calls it with the
+// the pool's fields (a millisecond stamp from the same coarse clock beside
+// the command, sender and payload: 32 bytes), a post checks that the poster
+// is still registered and the receiver's inbox open, and delivery looks up
+// the command's sink (once per run of equal commands) and calls it with the
 // sink's four arguments.
 // Between two threads its entries go in a deque swapped for a fresh one, as
 // the plain queue's do: a vector whose storage goes back and forth between
 // the threads took 2-4 times as long per message, a weaker peer. One thread
 // alone is faster with the vector (below).
 struct PeerMessage {
-    uint64_t stamp = 0;
+    PeerMessage() : stamp(0), cmd(0) {}
     uint64_t sender = 0;
-    uint64_t receiver = 0;
-    uint16_t cmd = 0;
+    uint64_t stamp : 48;
+    uint64_t cmd : 16;
     task_data_ptr payload;
 };
-static_assert(sizeof(PeerMessage) == 48, "the pool's entry size");
+static_assert(sizeof(PeerMessage) == 32, "the pool's entry size");
 
 uint64_t CoarseMs()
 {
@@ -189,7 +189,6 @@ public:
         PeerMessage m;
         m.stamp = CoarseMs();
         m.sender = sender;
-        m.receiver = kReceiver;
         m.cmd = cmd;
         m.payload = std::move(payload);
         {
@@ -202,7 +201,6 @@ public:
     }
 
 private:
-    static constexpr uint64_t kReceiver = 2;
     void run()
     {
         std::unique_lock<std::mutex> lk(m_lock);
@@ -377,7 +375,6 @@ void BM_CvTaskQueueMessagesOneThread(benchmark::State& state)
             PeerMessage m;
             m.stamp = CoarseMs();
             m.sender = 1;
-            m.receiver = 1;
             m.cmd = kCount;
             m.payload = payload;
             {

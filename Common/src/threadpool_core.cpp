@@ -346,7 +346,7 @@ bool postToOwn(CThreadLocalProxy& ctx, uint64_t poster, uint16_t cmd, task_data_
     if (pool().exit_flag.load(std::memory_order_acquire) || !ctx.depot || !ctx.depot->IsOpen() ||
         !ctx.depot->NothingSince(ctx.last_seen))
         return false;
-    ctx.own.emplace_back(stampNow(), poster, poster, cmd, std::move(payload));
+    ctx.own.emplace_back(stampNow(), poster, cmd, std::move(payload));
     return true;
 }
 
@@ -361,12 +361,7 @@ bool postToRecent(CThreadLocalProxy& ctx, uint64_t poster, uint64_t receiver, ui
     for (auto& r : ctx.recent) {
         if (r.id != receiver || !r.depot)
             continue;
-        task_msg_t msg;
-        msg.stamp = stampNow();
-        msg.sender_id = poster;
-        msg.receiver_id = receiver;
-        msg.cmd = cmd;
-        msg.payload = std::move(payload);
+        task_msg_t msg(stampNow(), poster, cmd, std::move(payload));
         if (r.depot->Push(std::move(msg)) == TaskErrorSuccess)
             return true;
         payload = std::move(msg.payload);
@@ -407,12 +402,7 @@ __attribute__((noinline)) TaskErrorCode postOther(CThreadLocalProxy& ctx, uint64
             // closed inbox would.
             auto it = p.static_table.find(receiver);
             if (it != p.static_table.end()) {
-                task_msg_t msg;
-                msg.stamp = stampNow();
-                msg.sender_id = poster;
-                msg.receiver_id = receiver;
-                msg.cmd = cmd;
-                msg.payload = result ? payload : std::move(payload);
+                task_msg_t msg(stampNow(), poster, cmd, result ? task_data_ptr(payload) : std::move(payload));
                 if (it->second.depot->Push(std::move(msg)) == TaskErrorSuccess)
                     rememberReceiver(ctx, receiver, it->second.depot);
             }
@@ -445,12 +435,7 @@ __attribute__((noinline)) TaskErrorCode postOther(CThreadLocalProxy& ctx, uint64
                 auto it = p.static_table.find(r);
                 if (it == p.static_table.end())
                     continue; // an ended task's id: dropped, as above
-                task_msg_t msg;
-                msg.stamp = stamp;
-                msg.sender_id = poster;
-                msg.receiver_id = r;
-                msg.cmd = cmd;
-                msg.payload = payload;
+                task_msg_t msg(stamp, poster, cmd, task_data_ptr(payload));
                 it->second.depot->Push(std::move(msg));
             }
         }

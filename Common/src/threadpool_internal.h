@@ -20,19 +20,23 @@
 
 namespace ThreadPoolV4 {
 
+// Two to a cache line: every entry crosses from the poster's core to the
+// loop's. The receiver is the inbox's owner, so it is not kept; a
+// millisecond stamp fits 48 bits (thousands of years) beside the command.
 struct task_msg_t {
-    task_msg_t() = default;
+    task_msg_t() : stamp(0), cmd(0) {}
     // Made in place in its queue: each field written once.
-    task_msg_t(uint64_t stampIn, uint64_t sender, uint64_t receiver, uint16_t cmdIn, task_data_ptr&& payloadIn)
-        : stamp(stampIn), sender_id(sender), receiver_id(receiver), cmd(cmdIn), payload(std::move(payloadIn))
+    task_msg_t(uint64_t stampIn, uint64_t sender, uint16_t cmdIn, task_data_ptr&& payloadIn)
+        : sender_id(sender), stamp(stampIn & kStampMask), cmd(cmdIn), payload(std::move(payloadIn))
     {
     }
-    uint64_t stamp = 0;
+    static constexpr uint64_t kStampMask = (uint64_t{1} << 48) - 1;
     uint64_t sender_id = 0;
-    uint64_t receiver_id = 0;
-    uint16_t cmd = 0;
+    uint64_t stamp : 48;
+    uint64_t cmd : 16;
     task_data_ptr payload;
 };
+static_assert(sizeof(task_msg_t) == 32, "two entries to a cache line");
 
 // The inbox's lock: glibc's adaptive mutex looks again for a short while
 // before it sleeps in the kernel. A post or a take holds it for a few
@@ -113,7 +117,8 @@ public:
     void SetTimeout(uint32_t ms);
     uint32_t Timeout();
     size_t Size();
-    void Print(const wchar_t* prefix);
+    // Lists the queued messages, each to owner (the inbox's task).
+    void Print(const wchar_t* prefix, uint64_t owner);
 
 private:
     void TakeLocked(uint64_t& lastSeen, std::vector<task_msg_t>& batch);

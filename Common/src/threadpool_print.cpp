@@ -27,11 +27,11 @@ void printTask(const wchar_t* clsKey, uint64_t id, const managed_task_item_t& t)
     out(L"\t\t\tthread_item_ptr: 0x%p\n", static_cast<const void*>(t.thread_item));
 }
 
-void printMessages(const wchar_t* prefix, const std::vector<task_msg_t>& queue)
+void printMessages(const wchar_t* prefix, uint64_t receiver, const std::vector<task_msg_t>& queue)
 {
     for (const task_msg_t& m : queue) {
         out(L"%ssender_id: %llu\n", prefix, static_cast<unsigned long long>(m.sender_id));
-        out(L"%sreceiver_id: %llu\n", prefix, static_cast<unsigned long long>(m.receiver_id));
+        out(L"%sreceiver_id: %llu\n", prefix, static_cast<unsigned long long>(receiver));
         out(L"%sstamp: %lld\n", prefix, static_cast<long long>(m.stamp));
         out(L"%scmd: %u\n", prefix, static_cast<unsigned>(m.cmd));
     }
@@ -39,10 +39,10 @@ void printMessages(const wchar_t* prefix, const std::vector<task_msg_t>& queue)
 
 } // namespace
 
-void task_msgdepot_t::Print(const wchar_t* prefix)
+void task_msgdepot_t::Print(const wchar_t* prefix, uint64_t owner)
 {
     std::lock_guard<InboxLock> g(m_lock);
-    printMessages(prefix, m_queue);
+    printMessages(prefix, owner, m_queue);
 }
 
 void UnmanagedThreadCtrlBlock::Print(const wchar_t* prefix)
@@ -77,8 +77,8 @@ TaskErrorCode PrintMeta()
         out(L"\tname: %s\n", item.name.c_str());
         out(L"\t(recv)task_id: %llu\n", static_cast<unsigned long long>(id));
         if (id == self.task_id && item.depot == self.depot)
-            printMessages(L"\t\t", self.own);
-        item.depot->Print(L"\t\t");
+            printMessages(L"\t\t", id, self.own);
+        item.depot->Print(L"\t\t", id);
     }
     out(L"_managed_cls_table: \n");
     for (const auto& [name, cls] : p.managed_cls_table) {

@@ -1,6 +1,7 @@
 #include "pooltestutil.h"
 
 #include "Common/blockrelievewnd.h"
+#include "Common/tickcount.h"
 
 #include <platform/msgbus.h>
 
@@ -727,5 +728,59 @@ TEST(ThreadPoolPrint, DumpListsQueuedMessagesInOrder)
         const std::string cmdLine = "\t\tcmd: " + std::to_string(cmd) + "\n";
         ASSERT_EQ(pos, out.find(cmdLine, pos));
         pos += cmdLine.size();
+    }
+}
+
+// What a queued message shows comes back whole: commands over the full 16
+// bits and stamps far past 32 bits, each with its own message.
+namespace {
+std::atomic<uint64_t> g_dumpTick{0};
+uint64_t dumpTick() { return g_dumpTick.load(); }
+} // namespace
+
+TEST(ThreadPoolPrint, DumpShowsEachMessagesStampAndCommandWhole)
+{
+    struct Case {
+        uint16_t cmd;
+        uint64_t stamp;
+    };
+    const Case cases[] = {
+        {0xFFFF, (uint64_t{1} << 47) + 12345}, // both at their widths' top
+        {0x8001, 1'000'000'000'123},           // about 31 years of milliseconds
+        {7, 5},
+        {0, (uint64_t{1} << 32) + 1},
+    };
+    std::atomic<uint64_t> id{0};
+    std::atomic<bool> release{false};
+    std::thread quiet([&] {
+        SetCurrentName(L"StampTarget");
+        id = GetCurrentTaskID();
+        waitUntil([&] { return release.load(); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return id.load() != 0; }));
+    Util::Tick::SetTickSourceForTesting(&dumpTick);
+    for (const Case& c : cases) {
+        g_dumpTick = c.stamp;
+        PostMsg(id.load(), c.cmd, nullptr);
+    }
+    Util::Tick::SetTickSourceForTesting(nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TaskErrorSuccess, PrintMeta());
+    const std::string out = testing::internal::GetCapturedStdout();
+    release = true;
+    quiet.join();
+
+    const std::string me = std::to_string(GetCurrentTaskID());
+    const std::string target = std::to_string(id.load());
+    const std::string entry = "\ttask_id: " + target + "\n\tname: StampTarget\n\t(recv)task_id: " + target + "\n";
+    size_t pos = out.find(entry);
+    ASSERT_NE(std::string::npos, pos) << out;
+    pos += entry.size();
+    for (const Case& c : cases) {
+        const std::string expected = "\t\tsender_id: " + me + "\n\t\treceiver_id: " + target +
+                                     "\n\t\tstamp: " + std::to_string(c.stamp) +
+                                     "\n\t\tcmd: " + std::to_string(c.cmd) + "\n";
+        ASSERT_EQ(pos, out.find(expected, pos)) << "cmd " << c.cmd << "\n" << out.substr(pos, 200);
+        pos += expected.size();
     }
 }

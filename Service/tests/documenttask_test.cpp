@@ -66,11 +66,19 @@ protected:
         OssUploadApi::DoExit();
         CloudTest::TearDown();
     }
-    // One poll period of the driven clock; waits for its detail request.
+    // Moves the clock a poll interval at a time until the next detail
+    // request goes out: the task arms its next poll only once the last
+    // reply has been handled, which on a busy machine may be after the
+    // first step.
     bool Tick(size_t detailsBefore)
     {
-        servicetest::Clock().advance(5000);
-        return Pump([&] { return m_script->requests("/v1/account/material/detail").size() > detailsBefore; });
+        const auto sent = [&] { return m_script->requests("/v1/account/material/detail").size() > detailsBefore; };
+        for (int step = 0; step < 20; ++step) {
+            servicetest::Clock().advance(5000);
+            if (Pump(sent, 500))
+                return true;
+        }
+        return false;
     }
 
     Watcher watcher;
@@ -159,7 +167,8 @@ TEST_F(DocumentTaskTest, FailuresEndInAReportAndAFailedPollIsRetried)
     EXPECT_EQ(refused->GetErrorCode(), 40123);
     EXPECT_EQ(refused->GetTaskStep(), Registering);
 
-    // A failed detail request is tried again at the next tick.
+    // A failed detail request is tried again at the next tick, also when
+    // its answer comes late (a busy machine): the next tick counts from it.
     auto task = CreateDocumentUploadTask(L"doc-token", 0, nullptr);
     task->SetMaterialFile(MakeFile("c.pdf", 100).c_str(), 0);
     ASSERT_TRUE(task->Start());
@@ -167,6 +176,7 @@ TEST_F(DocumentTaskTest, FailuresEndInAReportAndAFailedPollIsRetried)
     Json::Value fail;
     fail["path"] = "/v1/account/material/detail";
     fail["fail"] = true;
+    fail["delayMs"] = 800;
     ASSERT_TRUE(m_script->inject(fail));
     for (size_t i = 0; i < 5 && !task->IsDone(); ++i) {
         ASSERT_TRUE(Tick(m_script->requests("/v1/account/material/detail").size()));

@@ -141,7 +141,9 @@ bool ClientProcess::start()
     km::test::writeFile(m_home.file("data/ProgramData/KoMeeting/KoMeeting.ini"),
                         "[Channel]\nPort=" + std::to_string(km::test::freeUdpPort()) + "\n");
     const std::string devices = m_home.file("devices.json");
-    km::test::writeFile(devices, R"({"cameras":[{"name":"Test Camera","id":"cam-1","caps":[[1280,720,30]]}],)"
+    const std::string cameras =
+        m_setup.cameras.empty() ? R"({"name":"Test Camera","id":"cam-1","caps":[[1280,720,30]]})" : m_setup.cameras;
+    km::test::writeFile(devices, R"({"cameras":[)" + cameras + "],"
                                  R"("mics":[{"name":"Test Mic","id":"mic-1"}],)"
                                  R"("speakers":[{"name":"Test Speaker","id":"spk-1"}],)"
                                  R"("defaultMic":"mic-1","defaultSpeaker":"spk-1","micLevel":40})");

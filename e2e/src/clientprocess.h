@@ -23,6 +23,9 @@ struct ClientSetup {
     std::string cloudFolder;  // the shared local cloud's data folder
     std::string logFolder;    // where the client's standard error goes
     std::string fontConfig;   // the CJK font aliases the client expects
+    // The device table's camera entries (JSON objects, comma-separated);
+    // empty: the one "Test Camera" the meeting uses.
+    std::string cameras;
 };
 
 class ClientProcess final {

@@ -66,6 +66,24 @@ double DarkAlongPath(const QImage& image, QPoint from, QPoint to, int radius)
     return double(dark) / (kSamples + 1);
 }
 
+double BlackShare(const QImage& image, const QRect& leaveOut)
+{
+    if (image.isNull())
+        return 1.0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    long long black = 0, counted = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (leaveOut.contains(x, y))
+                continue;
+            ++counted;
+            black += qRed(line[x]) < 24 && qGreen(line[x]) < 24 && qBlue(line[x]) < 24;
+        }
+    }
+    return counted ? double(black) / counted : 0.0;
+}
+
 std::string SavePicture(const QImage& image, const std::string& folder, const std::string& step,
                         const std::string& client, const std::string& window)
 {

@@ -21,6 +21,11 @@ double ChangedShare(const QImage& a, const QImage& b);
 // under 80): a stroke drawn there in black.
 double DarkAlongPath(const QImage& image, QPoint from, QPoint to, int radius = 3);
 
+// Share (0..1) of the picture's pixels outside `leaveOut` that are black
+// (every channel under 24): a window left unpainted, or a translucent one
+// that lost its alpha, shows black where its own colours should be.
+double BlackShare(const QImage& image, const QRect& leaveOut = QRect());
+
 // Saves "<step>-<client>-<window>.png" into `folder`; the path, or empty on
 // failure.
 std::string SavePicture(const QImage& image, const std::string& folder, const std::string& step,

@@ -72,6 +72,7 @@ void EndToEndFixture::SetUp()
         setup.cloudFolder = m_cloudFolder;
         setup.logFolder = m_logs;
         setup.fontConfig = std::string(source ? source : ".") + "/qkomeeting/fonts/komeeting-fonts.conf";
+        setup.cameras = Cameras();
         m_clients.push_back(std::make_unique<ClientProcess>(setup));
     }
 }

@@ -60,6 +60,8 @@ protected:
     // Whether a compositing manager (xcompmgr) runs beside it: translucent
     // windows then show what lies below them.
     virtual bool WithCompositor() const { return false; }
+    // The camera entries of every client's device table (see ClientSetup).
+    virtual std::string Cameras() const { return {}; }
 
     km::test::TempDir m_run;
     std::string m_logs;

@@ -105,6 +105,32 @@ TEST(PictureChecks, DarkAlongPathFindsAStrokeOnlyWhereItWasDrawn)
     }
 }
 
+TEST(PictureChecks, BlackShareCountsBlackOnlyOutsideTheLeftOutPlace)
+{
+    // A dark grey window with a black field in its middle quarter.
+    QImage field = Filled(200, 100, QColor(56, 60, 68));
+    QPainter(&field).fillRect(QRect(50, 25, 100, 50), Qt::black);
+    QImage nearBlack = Filled(200, 100, QColor(23, 23, 23));
+    nearBlack.setPixel(0, 0, qRgb(24, 0, 0));
+    struct Case {
+        const char* what;
+        QImage image;
+        QRect leaveOut;
+        double share;
+    };
+    const Case cases[] = {
+        {"the field counts", field, QRect(), 0.25},
+        {"the field left out", field, QRect(50, 25, 100, 50), 0.0},
+        {"half the field left out", field, QRect(50, 25, 50, 50), 2500.0 / 17500},
+        {"dark grey is no black", Filled(200, 100, QColor(56, 60, 68)), QRect(), 0.0},
+        {"under 24 in every channel", nearBlack, QRect(), 1.0 - 1.0 / 20000},
+        {"all left out", field, QRect(0, 0, 200, 100), 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(BlackShare(c.image, c.leaveOut), c.share) << c.what;
+    EXPECT_EQ(BlackShare(QImage()), 1.0) << "nothing grabbed";
+}
+
 TEST(PictureChecks, SavedUnderTheStepClientAndWindowName)
 {
     km::test::TempDir dir;

@@ -126,6 +126,14 @@ std::string Seat::at(const QRect& place) const
     return text + (hit.pid == client->pid() ? " (the client's)" : "");
 }
 
+QRect Seat::roomPlace() const
+{
+    QRect found;
+    if (room)
+        Eventually([&] { return !(found = place(*room)).isEmpty(); });
+    return found;
+}
+
 std::vector<QRect> Seat::windowsButRoom() const
 {
     std::vector<QRect> out;
@@ -368,7 +376,7 @@ bool MeetingFixture::Tick(Seat& seat, const std::function<bool(const A11yNode&)>
 bool MeetingFixture::PressToolBar(Seat& seat, const std::string& caption,
                                   const std::function<bool(const A11yNode&)>& opened)
 {
-    if (seat.find(opened))
+    if (opened && seat.find(opened))
         return true;
     // The hand keeps moving while the tree is walked: over the room until the
     // bar shows, then on the button. It rests for the click, which comes
@@ -387,7 +395,38 @@ bool MeetingFixture::PressToolBar(Seat& seat, const std::string& caption,
             return button;
         },
         2 * kStepLimit, [&] { hand.reset(); });
-    return clicked && Eventually([&] { return seat.find(opened).has_value(); });
+    return clicked && (!opened || Eventually([&] { return seat.find(opened).has_value(); }));
+}
+
+bool MeetingFixture::PressPopupRow(Seat& seat, const std::function<bool()>& open, int index)
+{
+    constexpr int kShadow = 16, kTop = 12, kRow = 35;
+    std::set<unsigned long> before;
+    for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
+        before.insert(w.id);
+    if (!open())
+        return false;
+    // The menu's new window, at the same place over two looks.
+    std::optional<QRect> menu;
+    if (!Eventually([&] {
+            const std::optional<QRect> last = menu;
+            menu.reset();
+            for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
+                if (!before.count(w.id) && w.rect.width() > 150 && w.rect.width() < 220 &&
+                    w.rect.height() > 2 * kShadow + kTop + kRow)
+                    menu = w.rect;
+            return menu && menu == last;
+        })) {
+        std::cout << "[ CLICK    ] no pop-up menu came on " << seat.client->label() << std::endl;
+        return false;
+    }
+    const QRect panel = menu->adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    const int rows = (panel.height() - kTop) / kRow;
+    const int row = index < 0 ? rows + index : index;
+    if (row < 0 || row >= rows)
+        return false;
+    const QRect item(panel.left() + 10, panel.top() + kTop + row * kRow + 5, panel.width() - 20, kRow - 10);
+    return ClickPlaceWhenReady(seat, item);
 }
 
 bool MeetingFixture::LayerArmedAt(Seat& seat, const QRect& room, QPoint at)
@@ -466,8 +505,9 @@ void MeetingFixture::Join(Seat& seat, bool camera, bool microphone)
         ASSERT_TRUE(TypeInto(seat, RoleAndName("text", "请输入会议号"), m_number));
     }
     ASSERT_TRUE(Tick(seat, RoleAndName("check box", "摄像头"), camera));
-    if (microphone)
+    if (microphone) {
         ASSERT_TRUE(Tick(seat, RoleAndName("check box", "麦克风"), true));
+    }
     ASSERT_TRUE(PressButton(seat, "加入会议"));
 }
 
@@ -487,7 +527,7 @@ void MeetingFixture::FindRoom(Seat& seat, const std::vector<Account>& accounts)
     EXPECT_NE(seat.roomWindow, 0u) << "the room's X window is not found";
 }
 
-void MeetingFixture::LogInAndMeet(const std::vector<std::string>& cameraOff)
+void MeetingFixture::StartAndSignIn()
 {
     StartClients();
     if (HasFatalFailure())
@@ -500,6 +540,13 @@ void MeetingFixture::LogInAndMeet(const std::vector<std::string>& cameraOff)
     for (Seat& seat : m_seats)
         ASSERT_TRUE(Eventually([&] { return seat.windowWith(RoleAndName("label", "发起会议")).has_value(); }))
             << seat.client->label() << " shows no main window";
+}
+
+void MeetingFixture::LogInAndMeet(const std::vector<std::string>& cameraOff)
+{
+    StartAndSignIn();
+    if (HasFatalFailure())
+        return;
     StartMeeting(m_seats.front());
     if (HasFatalFailure())
         return;

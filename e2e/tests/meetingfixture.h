@@ -59,6 +59,10 @@ struct Seat {
     // program believes its window is; a window manager may have placed the
     // window elsewhere: the X server's place of the window holding it wins.
     QRect place(const A11yNode& node) const;
+    // The room's place once a look gives one: a loaded client may answer a
+    // look at its widgets late, and that look gives no place at all. Empty
+    // when none came within a step's time.
+    QRect roomPlace() const;
     // Whether a click at `place` reaches the client now: the X server has
     // one of the client's windows topmost there, holding all of `place`
     // (not another program's window, a frame or the desktop).
@@ -143,7 +147,14 @@ protected:
     // the room brings it back and keeps it up while the button is looked
     // for, then moves on the button; the hand rests for the click. Until
     // what the press opens (`opened`) shows.
+    // (An empty `opened`: until the click, for a press that opens a pop-up.)
     bool PressToolBar(Seat& seat, const std::string& caption, const std::function<bool(const A11yNode&)>& opened);
+    // A pop-up menu (which the accessibility tree leaves out) that `open`
+    // brings up is found on the screen as the client's new window of a
+    // menu's width, one row of 35 pixels each below a margin of 12, in a
+    // panel inside a 16 pixel shadow; its row `index` (from the top; -1 the
+    // last, -2 the one above it) is pressed.
+    bool PressPopupRow(Seat& seat, const std::function<bool()>& open, int index);
 
     // An annotation layer takes strokes once its pen is armed, as a user
     // sees by the cursor over it: another than the arrow the room's title
@@ -159,6 +170,8 @@ protected:
     // Starts the clients, then the accessibility bus (see InitAccessibility).
     void StartClients();
     void SignIn(Seat& seat);
+    // The clients started and every seat signed in, its main window up.
+    void StartAndSignIn();
     // The host starts a meeting and reads its number; its camera as the
     // start page has it unless told.
     void StartMeeting(Seat& host, std::optional<bool> camera = std::nullopt);

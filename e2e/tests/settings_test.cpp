@@ -6,6 +6,9 @@
 #include "meetingfixture.h"
 
 #include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
 
 using namespace e2e;
 
@@ -23,6 +26,9 @@ protected:
         SavePicture(shot, ArtifactFolder(), "settings-" + step, seat.client->label(), "screen");
         return shot;
     }
+    // Opens the settings from the main window's navigation column and picks
+    // the video page; its preview's place on the screen, or empty.
+    QRect OpenVideoPage(Seat& a);
 };
 
 // The navigation column's buttons draw their captions themselves and have no
@@ -54,31 +60,46 @@ QRect PreviewPlace(const Seat& seat)
     return QRect(label.left(), label.top() - (439 - 64), 592, 333);
 }
 
-TEST_F(SettingsTest, TheVideoPageShowsTheCameraMovingOnTheScreen)
+// The lines of /proc/<pid>/maps that map a GL driver: Mesa's DRI drivers
+// and the LLVM they compile shaders with (the bulk of a software driver).
+std::vector<std::string> GlDriverMaps(pid_t pid)
 {
-    Seat& a = m_seats[0];
-    StartClients();
-    if (HasFatalFailure())
-        return;
-    SignIn(a);
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(Eventually([&] { return a.windowWith(RoleAndName("label", "发起会议")).has_value(); }))
-        << "A shows no main window";
-    ASSERT_TRUE(ClickWhenReady(a, [&] { return SettingsButton(a); })) << "no settings button in the navigation column";
-    ASSERT_TRUE(Press(a, [](const A11yNode& n) {
-        return n.role() == "label" && n.name() == "视频" && n.extents().width() <= 80;
-    })) << "the settings show no 视频 page in their list";
-    QRect preview;
-    ASSERT_TRUE(Eventually([&] { return !(preview = PreviewPlace(a)).isEmpty(); })) << "the video page does not show";
-    ASSERT_TRUE(QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight).contains(preview));
-    ASSERT_TRUE(a.reaches(preview)) << "the preview is covered: " << a.at(preview);
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> found;
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("_dri.so") != std::string::npos || line.find("/dri/") != std::string::npos ||
+            line.find("libLLVM") != std::string::npos || line.find("libgallium") != std::string::npos)
+            found.push_back(line);
+    return found;
+}
 
-    // The camera's picture fills the preview (a black or stale surface is one
-    // colour) and moves: two looks a moment apart differ over much of it.
-    QImage first, second;
-    double changed = 0;
-    const bool moving = Eventually([&] {
+QRect SettingsTest::OpenVideoPage(Seat& a)
+{
+    if (!Eventually([&] { return a.windowWith(RoleAndName("label", "发起会议")).has_value(); })) {
+        ADD_FAILURE() << "A shows no main window";
+        return {};
+    }
+    if (!ClickWhenReady(a, [&] { return SettingsButton(a); })) {
+        ADD_FAILURE() << "no settings button in the navigation column";
+        return {};
+    }
+    if (!Press(a, [](const A11yNode& n) {
+            return n.role() == "label" && n.name() == "视频" && n.extents().width() <= 80;
+        })) {
+        ADD_FAILURE() << "the settings show no 视频 page in their list";
+        return {};
+    }
+    QRect preview;
+    if (!Eventually([&] { return !(preview = PreviewPlace(a)).isEmpty(); }))
+        ADD_FAILURE() << "the video page does not show";
+    return preview;
+}
+
+// Two looks at the preview a moment apart: drawn and moving.
+bool PreviewMoves(Seat& a, const QRect& preview, QImage& first, QImage& second, double& changed)
+{
+    return Eventually([&] {
         first = a.screen().copy(preview);
         if (!NotBlank(first))
             return false;
@@ -87,6 +108,25 @@ TEST_F(SettingsTest, TheVideoPageShowsTheCameraMovingOnTheScreen)
         changed = ChangedShare(first, second);
         return NotBlank(second) && changed > 0.05;
     });
+}
+
+TEST_F(SettingsTest, TheVideoPageShowsTheCameraMovingOnTheScreen)
+{
+    Seat& a = m_seats[0];
+    StartAndSignIn();
+    if (HasFatalFailure())
+        return;
+    const QRect preview = OpenVideoPage(a);
+    if (HasFailure())
+        return;
+    ASSERT_TRUE(QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight).contains(preview));
+    ASSERT_TRUE(a.reaches(preview)) << "the preview is covered: " << a.at(preview);
+
+    // The camera's picture fills the preview (a black or stale surface is one
+    // colour) and moves: two looks a moment apart differ over much of it.
+    QImage first, second;
+    double changed = 0;
+    const bool moving = PreviewMoves(a, preview, first, second, changed);
     Keep(a, "01-video-page");
     EXPECT_TRUE(moving) << "the preview does not show the camera moving (largest colour "
                         << LargestColourShare(second) << ", changed " << changed << ")";
@@ -96,6 +136,34 @@ TEST_F(SettingsTest, TheVideoPageShowsTheCameraMovingOnTheScreen)
         const QRect rows(0, band * preview.height() / 4, preview.width(), preview.height() / 4);
         EXPECT_TRUE(NotBlank(second.copy(rows))) << "band " << band << " of the preview is one colour";
     }
+}
+
+// The GL driver (tens of MB) is loaded for the camera preview only: the
+// signed-in client with its main window up has none mapped; the video page's
+// preview, an OpenGL view, still shows the camera once opened, with the
+// driver loaded then.
+TEST_F(SettingsTest, TheGlDriverLoadsOnlyWhenThePreviewFirstShows)
+{
+    Seat& a = m_seats[0];
+    StartAndSignIn();
+    if (HasFatalFailure())
+        return;
+    // The main window is on the screen and painted.
+    ASSERT_TRUE(Eventually([&] { return NotBlank(a.screen()); }));
+    const std::vector<std::string> early = GlDriverMaps(a.client->pid());
+    EXPECT_TRUE(early.empty()) << "a GL driver is mapped before any preview shows: " << early.front();
+
+    const QRect preview = OpenVideoPage(a);
+    if (HasFailure())
+        return;
+    ASSERT_TRUE(a.reaches(preview)) << "the preview is covered: " << a.at(preview);
+    QImage first, second;
+    double changed = 0;
+    const bool moving = PreviewMoves(a, preview, first, second, changed);
+    Keep(a, "02-preview-with-gl");
+    EXPECT_TRUE(moving) << "the preview does not show the camera moving (largest colour "
+                        << LargestColourShare(second) << ", changed " << changed << ")";
+    EXPECT_FALSE(GlDriverMaps(a.client->pid()).empty()) << "the preview shows without a GL driver mapped";
 }
 
 } // namespace

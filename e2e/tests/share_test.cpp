@@ -466,11 +466,13 @@ void AnnotationTest::StrokeOverTheBlock(bool panelOpen)
     const QRectF blockShares(double(blockOnA.x()) / VirtualDisplay::kWidth, double(blockOnA.y()) / VirtualDisplay::kHeight,
                              double(blockOnA.width()) / VirtualDisplay::kWidth,
                              double(blockOnA.height()) / VirtualDisplay::kHeight);
-    std::map<Seat*, QRect> seen;
+    std::map<Seat*, QRect> seen, rooms;
     const auto layerOverView = [&](Seat* watcher) {
-        const QRect room = watcher->place(*watcher->room);
-        QRect box, layer;
+        QRect room, box, layer;
         const bool placed = Eventually([&] {
+            // Read again each time: a loaded client may answer one look at
+            // its widgets late, and that look gives no place at all.
+            room = watcher->place(*watcher->room);
             box = ColourBox(watcher->screen(), kBlock, room, watcher->windowsButRoom());
             if (box.width() < 40 || box.height() < 20)
                 return false;
@@ -490,8 +492,10 @@ void AnnotationTest::StrokeOverTheBlock(bool panelOpen)
         });
         EXPECT_TRUE(placed) << watcher->client->label() << "'s layer (" << layer.x() << ", " << layer.y() << ", "
                             << layer.width() << " x " << layer.height() << ") does not lie over its view of the block ("
-                            << box.x() << ", " << box.y() << ", " << box.width() << " x " << box.height() << ")";
+                            << box.x() << ", " << box.y() << ", " << box.width() << " x " << box.height()
+                            << ") in its room " << Describe(room);
         seen[watcher] = box;
+        rooms[watcher] = room;
     };
     layerOverView(&b);
     if (panelOpen) {
@@ -530,7 +534,7 @@ void AnnotationTest::StrokeOverTheBlock(bool panelOpen)
     EXPECT_EQ(InkCount(a.screen().copy(block.place())), 0) << "A shows ink over the block before the stroke";
     // As a user waits for the pen: a press before the board has its page
     // and pen draws nothing.
-    ASSERT_TRUE(LayerArmedAt(b, b.place(*b.room), path(seen[&b], 0)))
+    ASSERT_TRUE(LayerArmedAt(b, rooms[&b], path(seen[&b], 0)))
         << "B's layer keeps the arrow cursor: its pen never takes a stroke";
     ASSERT_TRUE(b.input->drag(path(seen[&b], 0), path(seen[&b], 1)));
     EXPECT_TRUE(Eventually([&] { return InkAlongPath(b.screen(), path(seen[&b], 0), path(seen[&b], 1), 5) > 0.8; }))
@@ -562,7 +566,7 @@ void AnnotationTest::StrokeOverTheBlock(bool panelOpen)
     // room but the people's tiles (its layer drew it there, not at A's
     // desktop places).
     const QRect onC = seen[&c];
-    const QRect cRoom = c.place(*c.room);
+    const QRect cRoom = rooms[&c];
     bool landedOnC = false;
     long offC = 0;
     Eventually([&] {
@@ -622,7 +626,7 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
     // share's lag) all stand centred and fade; the board's tool bar lies
     // lower. The watcher's own other windows are left out.
     const auto fieldInView = [&](const Seat& watcher) {
-        const QRect room = watcher.place(*watcher.room);
+        const QRect room = watcher.roomPlace();
         const std::vector<QRect> own = watcher.windowsButRoom();
         const QImage shot = watcher.screen();
         double least = 1;
@@ -648,7 +652,8 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
     ASSERT_TRUE(ClickPlaceWhenReady(c, QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height())));
 
     // C's board: a host of C's shows its layer over C's view of the share.
-    const QRect cRoom = c.place(*c.room);
+    const QRect cRoom = c.roomPlace();
+    ASSERT_FALSE(cRoom.isEmpty()) << "C's room gives no place";
     ASSERT_TRUE(Eventually([&] {
         const std::vector<VirtualDisplay::Window> windows = c.hostWindows();
         return std::any_of(windows.begin(), windows.end(), [&](const VirtualDisplay::Window& w) {
@@ -689,7 +694,8 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
     const QPoint from = cRoom.topLeft() + QPoint(cRoom.width() * 35 / 100, cRoom.height() * 45 / 100);
     const QPoint to = cRoom.topLeft() + QPoint(cRoom.width() * 65 / 100, cRoom.height() * 55 / 100);
     // Where B shows the same place of the share.
-    const auto bPath = [&](QPoint p) { return b.place(*b.room).topLeft() + (p - cRoom.topLeft()); };
+    const QRect bRoom = b.roomPlace();
+    const auto bPath = [&](QPoint p) { return bRoom.topLeft() + (p - cRoom.topLeft()); };
     if (draw) {
         const long inkBefore = InkCount(a.screen().copy(middle));
         EXPECT_LT(InkAlongPath(c.screen(), from, to, 5), 0.3) << "C's share shows ink before the stroke";

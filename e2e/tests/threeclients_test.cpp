@@ -112,42 +112,15 @@ protected:
     }
     // The host opens the more menu of `account`'s tile (its button at the
     // tile's bottom right) and presses its item `index` (from the top; -1
-    // the last one). The menu is a pop-up, which the accessibility tree
-    // leaves out: its items are found on the screen, one row of 35 pixels
-    // each below a margin of 12, in a panel inside a 16 pixel shadow.
+    // the last one).
     bool PressTileMenu(Seat& seat, const Account& account, int index)
     {
-        constexpr int kShadow = 16, kTop = 12, kRow = 35;
         std::optional<QRect> tile = TileOf(seat, account);
         if (!tile)
             return false;
-        std::set<unsigned long> before;
-        for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
-            before.insert(w.id);
-        if (!ClickPlaceWhenReady(seat, QRect(tile->right() - 36, tile->bottom() - 28, 32, 24)))
-            return false;
-        // The menu's new window, at the same place over two looks.
-        std::optional<QRect> menu;
-        if (!Eventually([&] {
-                const std::optional<QRect> last = menu;
-                menu.reset();
-                for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
-                    if (!before.count(w.id) && w.rect.width() > 150 && w.rect.width() < 220 &&
-                        w.rect.height() > 2 * kShadow + kTop + kRow)
-                        menu = w.rect;
-                return menu && menu == last;
-            })) {
-            std::cout << "[ CLICK    ] no menu came on " << seat.client->label() << "'s tile of " << account.nickname
-                      << std::endl;
-            return false;
-        }
-        const QRect panel = menu->adjusted(kShadow, kShadow, -kShadow, -kShadow);
-        const int rows = (panel.height() - kTop) / kRow;
-        const int row = index < 0 ? rows - 1 : index;
-        if (row < 0 || row >= rows)
-            return false;
-        const QRect item(panel.left() + 10, panel.top() + kTop + row * kRow + 5, panel.width() - 20, kRow - 10);
-        return ClickPlaceWhenReady(seat, item);
+        return PressPopupRow(
+            seat, [&] { return ClickPlaceWhenReady(seat, QRect(tile->right() - 36, tile->bottom() - 28, 32, 24)); },
+            index);
     }
     // The seat's attendee panel shows the host's buttons ("全体静音").
     bool ShowsHostButtons(Seat& seat)
@@ -172,17 +145,9 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
     Seat& a = m_seats[0];
     Seat& b = m_seats[1];
     Seat& c = m_seats[2];
-    StartClients();
+    StartAndSignIn();
     if (HasFatalFailure())
         return;
-    for (Seat& seat : m_seats) {
-        SignIn(seat);
-        if (HasFatalFailure())
-            return;
-    }
-    for (Seat& seat : m_seats)
-        ASSERT_TRUE(Eventually([&] { return seat.windowWith(RoleAndName("label", "发起会议")).has_value(); }))
-            << seat.client->label() << " shows no main window";
 
     // 1. A starts with the camera on, B joins with it off and the
     //    microphone on (which publishes): A sees B's avatar, still, where
@@ -337,7 +302,8 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
         })) << "A's watching bar does not settle";
         ASSERT_TRUE(ClickPlaceWhenReady(a, QRect(barPlace->right() - 40, barPlace->top(), 30, barPlace->height())));
         ASSERT_TRUE(Eventually([&] { return !a.hostWindows().empty(); })) << "A's room shows no annotation board";
-        const QRect aRoom = a.place(*a.room);
+        const QRect aRoom = a.roomPlace();
+        ASSERT_FALSE(aRoom.isEmpty()) << "A's room gives no place";
         const QPoint from = aRoom.topLeft() + QPoint(aRoom.width() * 35 / 100, aRoom.height() * 45 / 100);
         const QPoint to = aRoom.topLeft() + QPoint(aRoom.width() * 65 / 100, aRoom.height() * 55 / 100);
         // The share shows through A's layer before anything is drawn.
@@ -346,7 +312,8 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
         const QRect middle(VirtualDisplay::kWidth / 4, VirtualDisplay::kHeight / 4, VirtualDisplay::kWidth / 2,
                            VirtualDisplay::kHeight / 2);
         const long inkOnB = InkCount(b.screen().copy(middle));
-        const QRect cRoom = c.place(*c.room);
+        const QRect cRoom = c.roomPlace();
+        ASSERT_FALSE(cRoom.isEmpty()) << "C's room gives no place";
         const long inkOnC = InkCount(c.screen().copy(cRoom));
         // The drag reaches A's layer once the X server has a window of A's
         // host under both ends of the path.

@@ -121,8 +121,10 @@ AccountState CKoAccountHelper::ProcessLogin(AccountState state)
         ToastRaw(tr(kNetworkError), kToastMs);
         return Idle;
     case RefreshWait:
-        if (m_accountState.exchange(RefreshWait) != RefreshWait)
+        if (m_accountState.exchange(RefreshWait) != RefreshWait) {
+            ++m_refreshWaitSerial;
             RetryRefreshLater();
+        }
         return Idle;
     }
     return Idle;
@@ -678,10 +680,11 @@ void CKoAccountHelper::RetryRefreshLater()
     // the refresh is tried again until the network is back and it gets
     // through (its completion then finishes the login).
     const int ms = account::Overrides().refreshRetryMs.load();
+    const unsigned serial = m_refreshWaitSerial.load();
     qDebug() << "[ACC]RefreshWait: refresh again in" << ms << "ms";
-    std::thread([this, ms] {
+    std::thread([this, ms, serial] {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        if (m_accountState.load() == RefreshWait)
+        if (m_accountState.load() == RefreshWait && m_refreshWaitSerial.load() == serial)
             FreshToken();
     }).detach();
 }

@@ -4,7 +4,9 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "accounttestenv.h"
 #include "testhooks.h"
@@ -407,12 +409,7 @@ TEST_F(LoginTest, TokenRefresh)
 
 TEST_F(LoginTest, RefreshCompletesAStoredLoginThatWaited)
 {
-    CreateUser();
-    LoginUser();
-    const std::string stored = CGlobal::Instance().getLoginDatas();
-    CGlobal::Instance().saveLoginDatas(stored);
-    listener.Clear();
-    ASSERT_TRUE(InjectFail("/account/signinWithDatas"));
+    ASSERT_NO_FATAL_FAILURE(StoreLoginWithoutNetwork());
     account().ProcessLogin(Restore);
     ASSERT_TRUE(WaitState(RefreshWait));
     account().FreshToken();
@@ -425,13 +422,8 @@ TEST_F(LoginTest, RefreshCompletesAStoredLoginThatWaited)
 // refresh is tried again by itself until the network is back.
 TEST_F(LoginTest, WaitingStoredLoginCompletesWhenTheNetworkReturns)
 {
-    CreateUser();
-    LoginUser();
-    const std::string stored = CGlobal::Instance().getLoginDatas();
-    CGlobal::Instance().saveLoginDatas(stored);
-    listener.Clear();
+    ASSERT_NO_FATAL_FAILURE(StoreLoginWithoutNetwork());
     komeeting_test::SetRefreshRetryDelay(20);
-    ASSERT_TRUE(InjectFail("/account/signinWithDatas"));
     Json::Value down;
     down["path"] = "/account/refreshToken";
     down["fail"] = true;
@@ -442,6 +434,34 @@ TEST_F(LoginTest, WaitingStoredLoginCompletesWhenTheNetworkReturns)
     ASSERT_TRUE(listener.WaitMsg(WM_LOGIN_SUCCESS)) << "nobody asked for the refresh";
     EXPECT_EQ(account().GetAccountState(), TokenLogon);
     EXPECT_EQ(script->requests("/account/refreshToken", since).size(), 3u);
+    komeeting_test::SetRefreshRetryDelay(0);
+}
+
+// A wait that ended before its retry was due leaves that retry behind: it
+// must not refresh in a later wait, which keeps its own pace.
+TEST_F(LoginTest, ARetryLeftFromAnEndedWaitStaysOutOfTheNextWait)
+{
+    ASSERT_NO_FATAL_FAILURE(StoreLoginWithoutNetwork());
+    komeeting_test::SetRefreshRetryDelay(400);
+    account().ProcessLogin(Restore);
+    ASSERT_TRUE(WaitState(RefreshWait));
+    account().FreshToken(); // the network is back before the retry is due
+    ASSERT_TRUE(listener.WaitMsg(WM_LOGIN_SUCCESS));
+
+    // The next wait retries only after a minute; the first one's retry is
+    // due within this one.
+    komeeting_test::SetRefreshRetryDelay(60000);
+    CGlobal::Instance().saveLoginDatas(CGlobal::Instance().getLoginDatas());
+    listener.Clear();
+    ASSERT_TRUE(InjectFail("/account/signinWithDatas"));
+    const long long since = script->lastSeq();
+    account().ProcessLogin(Restore);
+    ASSERT_TRUE(WaitState(RefreshWait));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(script->requests("/account/refreshToken", since).size(), 0u) << "the ended wait's retry refreshed";
+    EXPECT_EQ(account().GetAccountState(), RefreshWait);
+    account().FreshToken();
+    EXPECT_TRUE(listener.WaitMsg(WM_LOGIN_SUCCESS));
     komeeting_test::SetRefreshRetryDelay(0);
 }
 

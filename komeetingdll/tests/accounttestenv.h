@@ -192,6 +192,16 @@ protected:
     {
         return SpinUntil([&] { return account().GetAccountState() == s; }, ms);
     }
+    // Signed in and the login stored; the stored login's sign-in then fails
+    // as without the network.
+    void StoreLoginWithoutNetwork()
+    {
+        CreateUser();
+        LoginUser();
+        CGlobal::Instance().saveLoginDatas(CGlobal::Instance().getLoginDatas());
+        listener.Clear();
+        ASSERT_TRUE(InjectFail("/account/signinWithDatas"));
+    }
     bool InjectFail(const std::string& path)
     {
         Json::Value v;

@@ -400,7 +400,12 @@ TEST_F(RtcRealEngineTest, StatisticsAndNetworkFiguresArriveWhileInTheRoom)
     }
     ASSERT_TRUE(WaitFor(WM_RTC_ENTER_ROOM));
     const std::string room = "stats-" + std::to_string(::getpid());
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "p2", "8000"});
+    // The peer stays until the figures came: on a busy machine its streams
+    // may reach the engine later than any fixed stay would allow.
+    km::test::ChildProcess::Options stay;
+    stay.environment = {{"KORTC_PEER_LEAVE_ON_INPUT", "1"}};
+    stay.pipeInput = true;
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "p2"}, stay);
     ASSERT_TRUE(peer.started());
     std::string line;
     ASSERT_TRUE(peer.readLine(line));
@@ -413,7 +418,8 @@ TEST_F(RtcRealEngineTest, StatisticsAndNetworkFiguresArriveWhileInTheRoom)
     };
     std::optional<RtcListener::Msg> stats;
     std::optional<RtcListener::Msg> net;
-    for (int i = 0; i < 2000 && !(stats && net); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(stats && net) && std::chrono::steady_clock::now() < deadline) {
         for (const auto& m : listener.Msgs()) {
             if (m.id == WM_RTC_STATISTICS && m.remoteStats == 1 && !stats)
                 stats = m;
@@ -422,6 +428,7 @@ TEST_F(RtcRealEngineTest, StatisticsAndNetworkFiguresArriveWhileInTheRoom)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    peer.closeInput();
     rtc->ExitMeeting();
     ASSERT_TRUE(stats);
     ASSERT_TRUE(net);

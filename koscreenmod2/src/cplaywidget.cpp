@@ -191,19 +191,27 @@ void CPlayWidget::mouseClick()
 
 void CPlayWidget::onViewCenter(int, int)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_pPersonInfo)
-        return;
-    const uint32_t w = m_pPersonInfo->iWidth;
-    const uint32_t h = m_pPersonInfo->iHeight;
-    if (w == 0 || h == 0)
-        return;
-    const koscreen::VideoArea a = koscreen::computeVideoArea(w, h, width(), height());
-    m_iDspX = a.x;
-    m_iDspY = a.y;
-    m_iDspWidth = a.width;
-    m_iDspHeight = a.height;
-    m_pPlayInfo->setVideoRect(QRect(a.x, a.y, a.width, a.height));
+    bool changed = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!m_pPersonInfo)
+            return;
+        const uint32_t w = m_pPersonInfo->iWidth;
+        const uint32_t h = m_pPersonInfo->iHeight;
+        if (w == 0 || h == 0)
+            return;
+        const koscreen::VideoArea a = koscreen::computeVideoArea(w, h, width(), height());
+        changed = a.x != m_iDspX || a.y != m_iDspY || a.width != m_iDspWidth || a.height != m_iDspHeight;
+        m_iDspX = a.x;
+        m_iDspY = a.y;
+        m_iDspWidth = a.width;
+        m_iDspHeight = a.height;
+        m_pPlayInfo->setVideoRect(QRect(a.x, a.y, a.width, a.height));
+    }
+    // The picture's place is known only once its size is: a share's first
+    // picture may come long after its tile was laid out.
+    if (changed)
+        emit videoAreaChanged(this);
 }
 
 void CPlayWidget::delayResetChangeTag()

@@ -50,6 +50,8 @@ signals:
     void notifyPlayStatusChange(CPlayWidget*);
     void notifyRender();
     void notifyViewCenter(int iWidth, int iHeight);
+    // GUI thread: where the picture lies within the tile changed.
+    void videoAreaChanged(CPlayWidget*);
 
 public slots:
     void onRender();

@@ -123,6 +123,11 @@ void QDlgScreen::InitPlayWidget()
         connect(tile, &CPlayWidget::mouseLDClick, this, &QDlgScreen::onLeftBtnDBClick);
         connect(tile, &CPlayWidget::notifyPlayStatusChange, this, &QDlgScreen::onPlayStatusChange);
         connect(tile, &CPlayWidget::mouseLClick, this, &QDlgScreen::onPlayWidgetLBtnClick);
+        connect(tile, &CPlayWidget::videoAreaChanged, this, [this](CPlayWidget* changed) {
+            bool small = false;
+            if (changed == GetShareWgt(small))
+                CheckShareWgtPosChanged();
+        });
     };
     for (int i = 0; i < 8; ++i) {
         auto* tile = new CPlayWidget(this);

@@ -13,8 +13,10 @@
 
 namespace {
 QKOScreenConfig* cfg() { return QKOScreenConfig::GetInstance(); }
-// Share tile geometry last reported with code 25; one for the process.
+// Share tile geometry and its picture's place last reported with code 25;
+// one for the process.
 QRect g_rcLastShareWgt(0, 0, 0, 0);
+QRect g_rcLastShareVideo(0, 0, 0, 0);
 } // namespace
 
 bool QDlgScreen::isShareScreen(const tagPersonInfo* person) const
@@ -109,11 +111,14 @@ void QDlgScreen::CheckShareWgtPosChanged()
     bool small = false;
     CPlayWidget* tile = GetShareWgt(small);
     const QRect rc = tile ? tile->geometry() : QRect(0, 0, 0, 0);
-    if (rc.left() == g_rcLastShareWgt.left() && rc.top() == g_rcLastShareWgt.top()
-        && rc.right() == g_rcLastShareWgt.right() && rc.bottom() == g_rcLastShareWgt.bottom())
+    // The picture's place within the tile counts too: the room places the
+    // annotation layer over the picture, not over the tile.
+    const QRect video = tile ? tile->videoRect() : QRect(0, 0, 0, 0);
+    if (rc == g_rcLastShareWgt && video == g_rcLastShareVideo)
         return;
-    cfg()->notifyAll(SCREEN_NOTIFY_SHARE_SMALL_WND, small ? 1 : 0, 0);
     g_rcLastShareWgt = rc;
+    g_rcLastShareVideo = video;
+    cfg()->notifyAll(SCREEN_NOTIFY_SHARE_SMALL_WND, small ? 1 : 0, 0);
 }
 
 void QDlgScreen::updateShareWnd()

@@ -211,10 +211,27 @@ TEST_F(ScreenTest, ShareGeometryIsReportedOncePerChange)
     notes().clear();
     KOScreen_SetCurMode(screen, 4);
     EXPECT_TRUE(notesWithCode(SCREEN_NOTIFY_SHARE_SMALL_WND).empty());
-    SolidFrame frame(64, 36, 16, 128, 128);
-    KOScreen_PlayFrame(screen, share, &frame.rec);
-    const KORect rc = KOScreen_GetShareWgtPos(screen);
-    EXPECT_GT(rc.right - rc.left, 0);
+    // Before its first picture the share has no place; the picture gives
+    // it one, which is reported (the room lays its annotation layer there),
+    // as is a picture of another shape that moves the picture in its tile.
+    const KORect none = KOScreen_GetShareWgtPos(screen);
+    EXPECT_EQ(none.right - none.left, 0);
+    struct Step {
+        int width, height;
+        size_t reports;
+    };
+    for (const Step& step : {Step{64, 36, 1}, Step{64, 36, 0}, Step{48, 36, 1}, Step{48, 36, 0}}) {
+        notes().clear();
+        SolidFrame frame(step.width, step.height, 16, 128, 128);
+        KOScreen_PlayFrame(screen, share, &frame.rec);
+        const KORect rc = KOScreen_GetShareWgtPos(screen);
+        EXPECT_GT(rc.right - rc.left, 0) << step.width << "x" << step.height;
+        EXPECT_NEAR(double(rc.right - rc.left) / (rc.bottom - rc.top), double(step.width) / step.height, 0.05);
+        const auto told = notesWithCode(SCREEN_NOTIFY_SHARE_SMALL_WND);
+        EXPECT_EQ(told.size(), step.reports) << step.width << "x" << step.height;
+        for (const Note& n : told)
+            EXPECT_EQ(n.wParam, 0u);
+    }
     // The share leaves: one more report with wParam 0.
     notes().clear();
     KOScreen_DelPerson(screen, share);

@@ -1,5 +1,6 @@
 #include "mainui_setting_videodlg.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -8,6 +9,7 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 #include <QTimerEvent>
+#include <QWindow>
 
 #include <cstring>
 
@@ -88,6 +90,32 @@ mainui_setting_videodlg::mainui_setting_videodlg(QWidget* parent) : QOpenGLWidge
     connect(this, &mainui_setting_videodlg::notifyRender, this, &mainui_setting_videodlg::onRender);
     m_lastFrameTime = m_now();
     m_nTimerId = startTimer(kCheckMs, Qt::CoarseTimer);
+}
+
+void mainui_setting_videodlg::CreateHostWindow(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    if (!window->testAttribute(Qt::WA_WState_Created)) {
+        // Qt reads the attribute only while it makes a top-level's window.
+        const bool raster = QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets);
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
+        window->winId();
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, raster);
+        return;
+    }
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->surfaceType() != QSurface::RasterSurface)
+        return;
+    // A raster window cannot compose OpenGL children (its every flush would
+    // fail): its native window is made again, the same window to Qt.
+    const bool shown = handle->isVisible();
+    handle->destroy();
+    handle->setSurfaceType(QSurface::RasterGLSurface);
+    if (shown)
+        handle->setVisible(true);
+    else
+        handle->create();
 }
 
 mainui_setting_videodlg::~mainui_setting_videodlg()

@@ -33,6 +33,13 @@ public:
 
     void OnRenderVideoFrame(const char* userId, TagKoCloudRTCStreamType streamType, KoCloudRTCVideoFrame* frame) override;
 
+    // The client's top-level windows are raster only, so that the GL driver
+    // (tens of MB) loads with the first preview shown rather than the first
+    // window. A window about to hold a shown preview calls this first: one
+    // not made yet (call from setVisible(true)) is made able to compose
+    // OpenGL children; one made raster gets its native window made again.
+    static void CreateHostWindow(QWidget* window);
+
     // The newest stored picture's size, the bytes each picture reserves
     // (grows only) and whether a picture counts as received.
     int VideoWidth() const;

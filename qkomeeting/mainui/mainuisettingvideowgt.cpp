@@ -47,9 +47,10 @@ MainUISettingVideoWgt::MainUISettingVideoWgt(QWidget* parent) : QWidget(parent)
     wgtVideo = new QWidget(frame);
     wgtVideo->setObjectName(QStringLiteral("wgtVideo"));
     wgtVideo->setGeometry(40, 64, 592, 333);
-    lblVideoImage = new mainui_setting_videodlg(wgtVideo);
+    // Joins the page when the page first shows (AttachPreview): an OpenGL
+    // child makes the window hold the GL driver from then on.
+    lblVideoImage = new mainui_setting_videodlg(nullptr);
     lblVideoImage->setObjectName(QStringLiteral("lblVideoImage"));
-    lblVideoImage->setGeometry(0, -1, 592, 334);
     lblVideoInput = settingui::Label(frame, "lblVideoInput", tr("视频输入"), QRect(40, 439, 91, 20));
     cbxAvailableVideo = new ComboBoxListForMainUi(frame);
     cbxAvailableVideo->setObjectName(QStringLiteral("cbxAvailableVideo"));
@@ -82,6 +83,18 @@ MainUISettingVideoWgt::MainUISettingVideoWgt(QWidget* parent) : QWidget(parent)
 MainUISettingVideoWgt::~MainUISettingVideoWgt()
 {
     qDebug() << "[APP]~MainUISettingVideoWgt";
+    if (!lblVideoImage->parent())
+        delete lblVideoImage;
+}
+
+void MainUISettingVideoWgt::AttachPreview()
+{
+    if (lblVideoImage->parent() || !isVisible())
+        return;
+    mainui_setting_videodlg::CreateHostWindow(window());
+    lblVideoImage->setParent(wgtVideo);
+    lblVideoImage->setGeometry(0, -1, 592, 334);
+    lblVideoImage->show();
 }
 
 IKoCloudRTCVideoRenderCallback* MainUISettingVideoWgt::GetPreviewRenderCallback()
@@ -127,6 +140,10 @@ void MainUISettingVideoWgt::RestartPreview()
 void MainUISettingVideoWgt::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // After the input that showed the page: the window's native window may
+    // be made again.
+    if (!lblVideoImage->parent())
+        QMetaObject::invokeMethod(this, &MainUISettingVideoWgt::AttachPreview, Qt::QueuedConnection);
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     rtc.StartLocalPreviewEx(GetPreviewRenderCallback(), ReportFlag(), true);
     RefreshCameras();

@@ -39,6 +39,8 @@ private slots:
 
 private:
     void RefreshCameras();
+    // Puts the preview into the page, its window made able to show it.
+    void AttachPreview();
     void RestartPreview();
     static void EngineMirror(bool on);
 

@@ -310,3 +310,11 @@ void DlgSelectVCDSource::HandleDragEvent(QEvent* event)
 void DlgSelectVCDSource::mousePressEvent(QMouseEvent* event) { HandleDragEvent(event); }
 
 void DlgSelectVCDSource::mouseMoveEvent(QMouseEvent* event) { HandleDragEvent(event); }
+
+// Holds a camera preview: its window is made able to show OpenGL.
+void DlgSelectVCDSource::setVisible(bool visible)
+{
+    if (visible)
+        mainui_setting_videodlg::CreateHostWindow(this);
+    QDialog::setVisible(visible);
+}

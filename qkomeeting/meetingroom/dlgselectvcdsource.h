@@ -26,6 +26,7 @@ class DlgSelectVCDSource final : public QDialog {
 public:
     explicit DlgSelectVCDSource(QWidget* parent);
     ~DlgSelectVCDSource() override;
+    void setVisible(bool visible) override;
 
     void RefreshDevices();
     // The record of the current list at `index`; -1 clears the selection.

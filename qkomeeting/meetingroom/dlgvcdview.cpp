@@ -47,3 +47,11 @@ void DlgVCDView::hideEvent(QHideEvent* event)
     m_bShown = false;
     QDialog::hideEvent(event);
 }
+
+// Holds a camera preview: its window is made able to show OpenGL.
+void DlgVCDView::setVisible(bool visible)
+{
+    if (visible)
+        mainui_setting_videodlg::CreateHostWindow(this);
+    QDialog::setVisible(visible);
+}

@@ -14,6 +14,7 @@ class DlgVCDView final : public QDialog {
     Q_OBJECT
 public:
     explicit DlgVCDView(QWidget* parent = nullptr);
+    void setVisible(bool visible) override;
 
     // Engine thread: passes the frame on while the window is shown.
     void OnVideoFrame(KoCloudRTCVideoFrame* frame);

@@ -224,3 +224,11 @@ void VideoSettingPopWindow::DragMove(QMouseEvent* event)
 {
     DragWindowByMouse(this, event, g_dragPoint);
 }
+
+// Holds a camera preview: its window is made able to show OpenGL.
+void VideoSettingPopWindow::setVisible(bool visible)
+{
+    if (visible)
+        mainui_setting_videodlg::CreateHostWindow(this);
+    QDialog::setVisible(visible);
+}

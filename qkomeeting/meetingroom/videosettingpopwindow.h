@@ -20,6 +20,7 @@ class VideoSettingPopWindow : public QDialog {
 public:
     explicit VideoSettingPopWindow(QWidget* parent = nullptr);
     ~VideoSettingPopWindow() override;
+    void setVisible(bool visible) override;
 
     void UpdateCheckBoxes();
     void RefreshCameraCombo();

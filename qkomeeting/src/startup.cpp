@@ -112,6 +112,11 @@ int StartTypeOf(int argc, char* argv[])
 
 int KoMeetingMain(int argc, char* argv[])
 {
+    // Top-level windows are raster only: Qt would otherwise make every one
+    // able to compose OpenGL children and so load the GL driver (some 47 MB
+    // with Mesa) with the first window. The windows that hold a camera
+    // preview ask for OpenGL themselves when first shown.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     // 1-2: application object, hub and channel object.
     auto* app = new QMyGlobalApplication(argc, argv);
     platform::InstallQtMessagePump(app);

@@ -326,7 +326,12 @@ TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
     manager.velmoraInitialize();
     EXPECT_TRUE(SettleAccountClient(true)) << "the start-up login";
     ASSERT_TRUE(manager.startWindow()->isVisible());
-    VelmoraAppManager::s_bIgnoreInstallToday = false;
+    // The manager's own periodic check takes the same path as the calls
+    // below: put off for today, it offers nothing while the test waits, and
+    // a prompt it opened anyway is declined (and counted), never left open.
+    VelmoraAppManager::s_bIgnoreInstallToday = true;
+    VelmoraAppManager::s_bUpgradeCheckByHand = false;
+    PromptDecliner decliner;
     const long long offered = script->lastSeq();
     manager.onSysUpdateEvent(2133, 0, 0);
     ASSERT_TRUE(SpinUntil(
@@ -340,19 +345,18 @@ TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
         15000));
     // The automatic download's own report has arrived before the prompt's.
     EXPECT_EQ(UpgradeReports(offered), std::vector<std::string>{"16"});
+    EXPECT_EQ(decliner.declined, 0) << "offered while put off for today";
+    // A check by hand offers it even so.
     VelmoraAppManager::s_bUpgradeCheckByHand = true;
     const long long since = script->lastSeq();
-    PromptDecliner decliner;
     manager.CheckAutoDownload();
     EXPECT_EQ(decliner.declined, 1);
     EXPECT_FALSE(VelmoraAppManager::s_bUpgradeCheckByHand);
     EXPECT_EQ(UpgradeReports(since), std::vector<std::string>{"17"});
 
     // Quiet for the day once the user put the install off.
-    VelmoraAppManager::s_bIgnoreInstallToday = true;
     manager.CheckAutoDownload();
     EXPECT_EQ(decliner.declined, 1);
-    VelmoraAppManager::s_bIgnoreInstallToday = false;
 
     // A signed-in user sees the main window only: the prompt comes there.
     manager.startWindow()->hide();
@@ -368,6 +372,7 @@ TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
     manager.CheckAutoDownload();
     EXPECT_EQ(decliner.declined, 2);
     VelmoraAppManager::s_bUpgradeCheckByHand = false;
+    VelmoraAppManager::s_bIgnoreInstallToday = false;
 }
 
 TEST_F(InstallerTest, AnUnverifiedBackgroundDownloadIsNeverOffered)
@@ -389,6 +394,8 @@ TEST_F(InstallerTest, AnUnverifiedBackgroundDownloadIsNeverOffered)
         EXPECT_TRUE(SettleAccountClient(true));
         VelmoraAppManager::s_bIgnoreInstallToday = false;
         VelmoraAppManager::s_bUpgradeCheckByHand = true;
+        // Made first: an offer from the manager's periodic check counts too.
+        PromptDecliner decliner;
         manager.onSysUpdateEvent(2133, 0, 0);
         ASSERT_TRUE(SpinUntil(
             [] {
@@ -399,7 +406,6 @@ TEST_F(InstallerTest, AnUnverifiedBackgroundDownloadIsNeverOffered)
                 return finished;
             },
             15000));
-        PromptDecliner decliner;
         manager.CheckAutoDownload();
         EXPECT_EQ(decliner.declined, 0);
         VelmoraAppManager::s_bUpgradeCheckByHand = false;

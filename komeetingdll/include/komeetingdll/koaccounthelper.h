@@ -307,6 +307,9 @@ private:
     std::string m_strAThirdToken;
 
     std::atomic<AccountState> m_accountState{Restore};
+    // Counts the stored-login waits: a retry left over from a wait that
+    // ended only refreshes if no new wait began since.
+    std::atomic<unsigned> m_refreshWaitSerial{0};
     std::atomic<bool> m_bFirstAnsSession{false};
     std::atomic<bool> m_bAnonymousLogining{false};
     std::atomic<bool> m_bClickLogin{false};

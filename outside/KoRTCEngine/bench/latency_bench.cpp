@@ -7,7 +7,8 @@
 // pictures (libvpx encoding big and small with the engine's settings,
 // libswscale scaling, libavcodec decoding big: the codec's own cost per
 // picture), so the engine's overhead shows as a ratio. The pictures go
-// through the cloud's SFU (WebRTC).
+// through the cloud's SFU (WebRTC). The sender's camera draws the
+// camera-like clip (src/cameraclip.h), and the bare loop codes the same.
 //
 //   KoRTCEngine_bench                 the loopback run above
 //   KoRTCEngine_bench --net [names] [--compare OTHER [--rounds N]]
@@ -16,6 +17,7 @@
 //                                     sender), or its KoRTCEngine_bench (its
 //                                     receiver, sender and wires, SFU alone)
 
+#include "cameraclip.h"
 #include "engine.h"
 #include "netmode.h"
 #include "videocodec.h"
@@ -108,8 +110,8 @@ bool WaitUntil(F done, int ms)
 // The codec alone, without the engine's wrappers: libvpx's VP8 encoder set
 // up as the engine sets it up, for the big and the small stream; libswscale's
 // area scaler for the small picture; libavcodec's VP8 decoder for the big
-// one. It codes the pictures the engine's sender draws (the sender has no
-// other source here), so the ratio compares the same work.
+// one. It codes the pictures the engine's sender draws (its camera's clip),
+// so the ratio compares the same work.
 struct BareVp8Encoder {
     vpx_codec_ctx_t ctx{};
     bool open = false;
@@ -171,9 +173,17 @@ struct BareVp8Encoder {
     }
 };
 
-// CPU seconds per picture for encoding big and small and decoding big, or
-// -1 when a library refuses or a picture is lost on the way.
-double BareCodecSecondsPerPicture(int width, int height, int fps, int pictures)
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds per picture for drawing the clip, encoding big and small and
+// decoding big, or -1 when a library refuses or a picture is lost on the
+// way; `drawing` gets the drawing's share (the engine's sender draws too).
+double BareCodecSecondsPerPicture(int width, int height, int fps, int pictures, double* drawing)
 {
     BareVp8Encoder big, small;
     if (!big.Open(width, height, fps, kortc::Engine::VideoKbps(width, height, fps)) ||
@@ -194,9 +204,12 @@ double BareCodecSecondsPerPicture(int width, int height, int fps, int pictures)
     std::vector<uint8_t> half(size_t(hw) * size_t(hh) * 3 / 2);
     std::vector<char> drawn;
     long decoded = 0;
+    double drawSeconds = 0;
     const double start = OwnCpuSeconds();
     for (int i = 0; ok && i < pictures; ++i) {
-        kortc::Engine::DrawPattern("u2", 0, uint32_t(i), width, height, drawn);
+        const double drawStart = ThreadCpuSeconds();
+        kortc::DrawCameraClip(uint32_t(i), width, height, drawn);
+        drawSeconds += ThreadCpuSeconds() - drawStart;
         const auto* y = reinterpret_cast<const uint8_t*>(drawn.data());
         const uint8_t* src[3] = {y, y + size_t(width) * size_t(height), y + size_t(width) * size_t(height) * 5 / 4};
         const int srcStride[3] = {width, width / 2, width / 2};
@@ -221,6 +234,8 @@ double BareCodecSecondsPerPicture(int width, int height, int fps, int pictures)
     avcodec_free_context(&dec);
     if (!ok || decoded != pictures)
         return -1;
+    if (drawing)
+        *drawing = drawSeconds / pictures;
     return seconds / pictures;
 }
 
@@ -236,6 +251,8 @@ int main(int argc, char** argv)
     const int fps = 30, seconds = 6;
     std::printf("loopback, %d pictures a second, %d s per size; CPU in %% of one core; through the SFU (the media's "
                 "one road: no relay column)\n", fps, seconds);
+    std::printf("the sender's camera draws the camera-like clip (a panned, detailed scene, things moving, sensor "
+                "noise); the bare codec codes the same clip\n");
     std::printf("through the SFU the capture time is the sender report's (the SFU's clock when it forwarded the\n"
                 "picture): the sender's encoding and its leg to the SFU are not in that latency\n");
     const char* road = "SFU";
@@ -250,10 +267,10 @@ int main(int argc, char** argv)
             std::printf("the local cloud was not reached\n");
             return 1;
         }
-        // The sender's camera, which it opens before it publishes.
+        // The sender's camera, which it opens before it publishes, drawing the clip.
         km::test::TempDir tableDir;
         const std::string table = tableDir.file("devices.json");
-        km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"cam"}]})");
+        km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"cam","picture":"clip"}]})");
         km::test::ChildProcess::Options options;
         options.environment.push_back({"KORTC_DEVICE_TABLE", table});
         km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer",
@@ -297,15 +314,17 @@ int main(int argc, char** argv)
             continue;
         }
         std::sort(latencies.begin(), latencies.end());
-        const double bare = BareCodecSecondsPerPicture(size.width, size.height, fps, 150);
+        double drawing = 0;
+        const double bare = BareCodecSecondsPerPicture(size.width, size.height, fps, 150, &drawing);
         const double shown = double(frames) / wall;
         // Per picture shown, both processes together, against the codec's own cost per picture.
         const double enginePerPicture = frames > 0 ? (senderCpu + receiverCpu) / double(frames) : 0;
         std::printf("%s %dx%d: %.1f pictures/s shown; latency median %lld ms, 95th %lld ms; CPU sender %.1f %%, "
-                    "receiver %.1f %%; per picture %.2f ms, bare codec %.2f ms; engine / codec %.2f\n",
+                    "receiver %.1f %%; per picture %.2f ms, bare codec %.2f ms (drawing the clip %.2f of it); "
+                    "engine / codec %.2f\n",
                     road, size.width, size.height, shown, static_cast<long long>(latencies[latencies.size() / 2]),
                     static_cast<long long>(latencies[latencies.size() * 95 / 100]), 100 * senderCpu / wall,
-                    100 * receiverCpu / wall, 1000 * enginePerPicture, 1000 * bare,
+                    100 * receiverCpu / wall, 1000 * enginePerPicture, 1000 * bare, 1000 * drawing,
                     bare > 0 ? enginePerPicture / bare : 0);
     }
     return 0;

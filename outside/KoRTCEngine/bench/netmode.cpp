@@ -5,7 +5,8 @@
 // sender to receiver through the cloud). nftables in the namespaces gives
 // loss, stalls and the blackout; the wire filter's management socket the
 // uplink cap. Each scenario runs through the SFU on a fresh wire, and
-// prints its figures beside its target.
+// prints its figures beside its target. The sender's camera draws the
+// camera-like clip (src/cameraclip.h); PSNR is against it drawn again.
 
 #include "netmode.h"
 
@@ -157,7 +158,9 @@ Percentiles Of(std::vector<double> v)
 
 class Receiver final : public IKoCloudRTCEngineCallback, public IKoCloudRTCVideoRenderCallback {
 public:
-    Receiver(int width, int height) : m_width(width), m_height(height) {}
+    // `clip`: the sender draws the camera-like clip (this build's sender);
+    // else a picture without the clip's stamp is taken for the ramp.
+    Receiver(int width, int height, bool clip) : m_width(width), m_height(height), m_clip(clip) {}
     void OnEnterRoom(bool success, int64_t) override { entered = success ? 1 : -1; }
     void OnUserVideoAvailable(const char*, bool available, int) override { video = available; }
     void OnTryToReconnect() override { mark(reconnecting); }
@@ -169,15 +172,31 @@ public:
             double(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()) - double(frame->timestamp);
         // Every fifth picture is compared with what the sender drew.
         double psnr = -1;
-        if (frame->videoFormat == KoPixel_I420 && (m_count++ % 5) == 0) {
+        bool onClip = false;
+        const bool sampled = frame->videoFormat == KoPixel_I420 && (m_count++ % 5) == 0;
+        if (sampled) {
             kortc::I420Picture got;
             got.width = int(frame->width);
             got.height = int(frame->height);
             got.data.assign(reinterpret_cast<const uint8_t*>(frame->data),
                             reinterpret_cast<const uint8_t*>(frame->data) + frame->length);
-            psnr = kortc::test::Identify("u2", got, m_width, m_height).psnr;
+            const bool stamped = got.Valid() &&
+                                 kortc::ReadCameraClipStamp(got.Y(), got.width, got.height, m_width, m_height) >= 0;
+            if (stamped || (m_clip && m_last >= 0)) {
+                const kortc::test::Identified id = kortc::test::IdentifyClip(got, m_width, m_height, m_last);
+                onClip = true;
+                psnr = id.psnr;
+                if (psnr > 0)
+                    m_last = id.frame;
+            } else if (!m_clip) {
+                psnr = kortc::test::Identify("u2", got, m_width, m_height).psnr;
+            }
         }
         std::lock_guard<std::mutex> lock(mu);
+        if (psnr >= 0)
+            (onClip ? onTheClip : onTheRamp)++;
+        else if (sampled)
+            unidentified++;
         sizes[std::to_string(frame->width) + "x" + std::to_string(frame->height)]++;
         if (psnr >= 0 && psnr < 25)
             poor++;
@@ -199,10 +218,14 @@ public:
     std::vector<double> latencies, psnrs;
     std::map<std::string, int> sizes; // pictures shown by size
     int poor = 0;                     // compared pictures under 25 dB
+    int onTheClip = 0, onTheRamp = 0; // compared pictures by what the sender drew
+    int unidentified = 0;             // the clip's, before any stamp was read
 
 private:
     int m_width, m_height;
+    bool m_clip;
     unsigned m_count = 0;
+    int64_t m_last = -1; // the clip's picture found last
 };
 
 template <typename F>
@@ -348,7 +371,7 @@ struct Result {
     std::vector<double> picturesBack, soundGaps, endedLength;
     std::vector<double> othersCpu; // the further participants'
     std::map<std::string, int> sizes;
-    int poor = 0, compared = 0;
+    int poor = 0, compared = 0, onTheClip = 0, onTheRamp = 0, unidentified = 0;
     int width = 0, height = 0;
     int reconnecting = 0, recovered = 0;
 };
@@ -402,9 +425,9 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
     }
     const std::string senderTable = lab.folder.file("sender.json");
     km::test::writeFile(senderTable,
-                        R"({"cameras":[{"name":"Cam","id":"cam"}],"mics":[{"name":"m","id":"m","file":")" + mic + R"("}]})");
+                        R"({"cameras":[{"name":"Cam","id":"cam","picture":"clip"}],"mics":[{"name":"m","id":"m","file":")" + mic + R"("}]})");
 
-    Receiver receiver(width, height);
+    Receiver receiver(width, height, senderProgram.empty());
     auto engine = std::make_unique<kortc::Engine>();
     engine->SetCallback(&receiver);
     // The receiving engine's log (its link figures each period) where asked.
@@ -464,6 +487,7 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
         receiver.psnrs.clear();
         receiver.sizes.clear();
         receiver.poor = 0;
+        receiver.onTheClip = receiver.onTheRamp = receiver.unidentified = 0;
         receiver.reconnecting.clear();
         receiver.recovered.clear();
     }
@@ -522,6 +546,9 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
         r.sizes = receiver.sizes;
         r.poor = receiver.poor;
         r.compared = int(receiver.psnrs.size());
+        r.onTheClip = receiver.onTheClip;
+        r.onTheRamp = receiver.onTheRamp;
+        r.unidentified = receiver.unidentified;
         r.reconnecting = int(receiver.reconnecting.size());
         r.recovered = int(receiver.recovered.size());
     }
@@ -550,15 +577,20 @@ void Print(const Result& r, const char* road)
 {
     if (!r.ran)
         return;
+    const char* on = r.onTheRamp == 0 ? "clip" : r.onTheClip == 0 ? "ramp" : "clip and ramp";
     std::printf("  %-5s capture->render median %.0f ms, p95 %.0f ms; %.1f pictures/s shown, longest freeze %.2f s; "
-                "PSNR on the pattern mean %.1f dB (5th percentile %.1f)",
-                road, r.latency.median, r.latency.p95, r.shownPerSecond, r.longestFreeze, r.psnr, r.psnrLow);
+                "PSNR on the %s mean %.1f dB (5th percentile %.1f)",
+                road, r.latency.median, r.latency.p95, r.shownPerSecond, r.longestFreeze, on, r.psnr, r.psnrLow);
     if (r.speech > 0)
         std::printf("; speech at one lag %.2f (piece by piece %.2f)", r.speech, r.speechPieces);
     std::printf("\n        shown:");
     for (const auto& [size, n] : r.sizes)
         std::printf(" %s %d", size.c_str(), n);
-    std::printf("; %d of %d compared under 25 dB", r.poor, r.compared);
+    std::printf("; %d of %d compared under 25 dB (%d on the clip, %d on the ramp", r.poor, r.compared, r.onTheClip,
+                r.onTheRamp);
+    if (r.unidentified > 0)
+        std::printf(", %d of the clip not found", r.unidentified);
+    std::printf(")");
     std::printf("\n        CPU sender %.1f %%, receiver %.1f %%", r.senderCpu, r.receiverCpu);
     for (double c : r.othersCpu)
         std::printf(", participant %.1f %%", c);
@@ -645,6 +677,11 @@ Result RunOtherBench(const std::string& bench, const std::string& scenario, std:
         if (line.rfind("  SFU ", 0) == 0) {
             r.ran = std::sscanf(line.c_str(), "  SFU capture->render median %lf ms, p95 %lf ms; %lf pictures/s shown, longest freeze %lf s",
                                 &r.latency.median, &r.latency.p95, &r.shownPerSecond, &r.longestFreeze) == 4;
+            // "PSNR on the <what> mean .. dB (5th percentile ..)", whatever it was on.
+            const auto psnr = line.find("PSNR on the ");
+            const auto mean = psnr == std::string::npos ? psnr : line.find(" mean ", psnr);
+            if (mean != std::string::npos)
+                std::sscanf(line.c_str() + mean, " mean %lf dB (5th percentile %lf)", &r.psnr, &r.psnrLow);
             const auto speech = line.find("speech at one lag ");
             if (speech != std::string::npos)
                 std::sscanf(line.c_str() + speech, "speech at one lag %lf (piece by piece %lf)", &r.speech, &r.speechPieces);
@@ -696,6 +733,7 @@ void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBen
         {"speech piece by piece", [](const Result& r) { return r.speechPieces; }},
         {"longest freeze (s)", [](const Result& r) { return r.longestFreeze; }},
         {"pictures shown per s", [](const Result& r) { return r.shownPerSecond; }},
+        {"PSNR mean (dB)", [](const Result& r) { return r.psnr; }},
         {"sent kbit/s from the 9th s", [](const Result& r) { return MeanSentFrom(r, 8); }},
     };
     std::printf("  %s, median of %zu runs each: other %s / this %s (ratio this/other)\n", road, runs[0].size(),
@@ -806,7 +844,8 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
 
     std::printf("network mode: sender and receiver in namespaces of their own, the cloud and its SFU in a third; each wire "
                 "5 +- 1 ms each way (40 ms round trip end to end); 1280x720 at 30 pictures a second and sound; CPU in %% of one core\n"
-                "PSNR is against the sender's drawn pattern (a moving ramp), not a camera-like clip\n"
+                "the sender's camera draws the camera-like clip (a panned, detailed scene, things moving, sensor noise); PSNR "
+                "is against it drawn again, every fifth picture, its number's stamp left out\n"
                 "every scenario through the SFU (the media's one road: no relay column)\n");
     for (const Scenario& sc : scenarios) {
         if (!only.empty() && std::find(only.begin(), only.end(), sc.name) == only.end())

@@ -36,6 +36,7 @@ std::vector<DeviceEntry> ReadEntries(const QJsonArray& list)
         e.file = o.value(QStringLiteral("file")).toString().toStdString();
         e.v4l2 = o.value(QStringLiteral("v4l2")).toString().toStdString();
         e.broken = o.value(QStringLiteral("broken")).toBool();
+        e.clip = o.value(QStringLiteral("picture")).toString() == QLatin1String("clip");
         e.echoDelayMs = qBound(0, o.value(QStringLiteral("echoDelayMs")).toInt(), 1000);
         e.echoGain = qBound(0.0, o.value(QStringLiteral("echoGain")).toDouble(), 1.0);
         out.push_back(std::move(e));

@@ -26,6 +26,9 @@ struct DeviceEntry {
     // A camera read from this V4L2 node (found on the system, or the
     // table's "v4l2"); without one a camera draws the test pattern.
     std::string v4l2;
+    // Without a node: the camera-like clip (src/cameraclip.h) instead of the
+    // test pattern, for the table's "picture":"clip".
+    bool clip = false;
     // A camera-class device that cannot be opened (held elsewhere, broken):
     // a capture of it fails with the engine's device error.
     bool broken = false;
@@ -52,7 +55,8 @@ const DeviceEntry* ChooseDevice(const std::vector<DeviceEntry>& list, const std:
 //  "mics":[{"name":"..","id":"..","file":"speech.wav","echoDelayMs":60,"echoGain":0.5}],
 //  "speakers":[{"name":"..","id":"..","file":"played.wav"}],
 //  "defaultMic":"id", "defaultSpeaker":"id", "micLevel":40, "hdmi":{"signal":true}}
-// A camera entry with "broken":true cannot be opened.
+// A camera entry with "broken":true cannot be opened; one with
+// "picture":"clip" draws the camera-like clip ("ramp", or none, the pattern).
 // A missing or malformed table file gives an empty table, never made-up devices.
 DeviceTable LoadDeviceTable();
 // True when LoadDeviceTable reads the machine (no table file named).

@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "cameraclip.h"
 #include "capture.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include "localcloud/cloudlocator.h"
 
 #include "KoRTCRoad/janusroad.h"
+#include "KoRTCWebRtc/dtlskey.h"
 #include "audiofile.h"
 #include "mediakind.h"
 #include "roomoutbox.h"
@@ -186,6 +188,9 @@ int Engine::Init(const char* appId, const char* productId, int mode, const char*
 {
     if (!appId || !*appId)
         return kErrNotInitialised;
+    // The certificate of the first media connection is made from now on,
+    // while the room is entered, not in that connection's offer.
+    webrtc::PrepareDtlsCertificate();
     std::string file;
     if (logFolder && *logFolder) {
         QDir().mkpath(QString::fromUtf8(logFolder));
@@ -1034,6 +1039,7 @@ void Engine::PreviewLoop(uint64_t generation)
     for (;;) {
         int fps, width, height;
         std::string self;
+        bool clip;
         {
             std::unique_lock<std::mutex> lock(m_mu);
             fps = m_fps > 0 ? m_fps : 25;
@@ -1044,6 +1050,11 @@ void Engine::PreviewLoop(uint64_t generation)
             width = m_width;
             height = m_height;
             self = m_selfId;
+            // Only a table names the clip (reading it watches no system devices).
+            if (!UsesSystemDevices())
+                LoadDevicesLocked();
+            const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, "");
+            clip = cam && cam->clip;
         }
         ++frame;
         std::lock_guard<std::mutex> render(m_renderMu);
@@ -1056,7 +1067,8 @@ void Engine::PreviewLoop(uint64_t generation)
         // An open camera nobody watches here (its pictures only sent) draws nothing.
         if (!preview && !test)
             continue;
-        KoCloudRTCVideoFrame f = PatternFrame(self, KoStream_Main, frame, width, height, buffer);
+        KoCloudRTCVideoFrame f = clip ? CameraClipFrame(frame, width, height, buffer)
+                                      : PatternFrame(self, KoStream_Main, frame, width, height, buffer);
         if (preview)
             preview->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);
         if (test && test != preview)

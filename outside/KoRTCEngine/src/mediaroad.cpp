@@ -86,6 +86,17 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         else if (kind == webrtc::StreamKind::Share)
             m_keyShare = true;
     };
+    // A member's stream that gives no frame waits for a key frame: the member
+    // is asked through the cloud as well, as the decoder asks after a loss.
+    cb.keyFrameWanted = [this, entry](const std::string& user, webrtc::StreamKind kind) {
+        if (!CurrentEntry(entry) || kind == webrtc::StreamKind::Audio)
+            return;
+        Json::Value loss;
+        loss["type"] = "loss";
+        loss["userId"] = user;
+        loss["kind"] = kind == webrtc::StreamKind::Share ? "share" : kind == webrtc::StreamKind::CameraSmall ? "small" : "big";
+        SendRoom(loss);
+    };
     // The uplink's estimate, which the camera's encoders follow.
     // The size and rate it can carry go to the camera's encoder too.
     cb.targetBitrate = [this, entry](int bps, const webrtc::VideoStep& step) {

@@ -1,10 +1,12 @@
 // The camera's pictures on their way to the room: read from a V4L2 camera,
-// or drawn (the pattern with its frame counter), encoded big and small and
-// pushed on the road to the SFU, which forwards them to whoever subscribes.
+// or drawn (the pattern with its frame counter, or the camera-like clip),
+// encoded big and small and pushed on the road to the SFU, which forwards
+// them to whoever subscribes.
 
 #include "engine.h"
 
 #include "KoRTCRoad/janusroad.h"
+#include "cameraclip.h"
 #include "v4l2camera.h"
 #include "videocodec.h"
 
@@ -161,6 +163,7 @@ void Engine::SendLoop()
         int fps, width, height;
         bool publishing;
         std::string self, node;
+        bool clip = false;
         std::shared_ptr<road::JanusRoad> road;
         {
             std::unique_lock<std::mutex> lock(m_mu);
@@ -178,8 +181,10 @@ void Engine::SendLoop()
             height = m_height;
             self = m_selfId;
             LoadDevicesLocked();
-            if (const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, ""))
+            if (const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, "")) {
                 node = cam->v4l2;
+                clip = cam->clip;
+            }
         }
         const std::string wanted =
             publishing && !node.empty() ? node + " " + std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(fps) : "";
@@ -248,7 +253,10 @@ void Engine::SendLoop()
         } else {
             picture.width = width;
             picture.height = height;
-            DrawPattern(self, int(KoStream_Main), frame++, width, height, drawn);
+            if (clip)
+                DrawCameraClip(frame++, width, height, drawn);
+            else
+                DrawPattern(self, int(KoStream_Main), frame++, width, height, drawn);
             picture.data.assign(drawn.begin(), drawn.end());
         }
         picture.captureUs = NowUs();

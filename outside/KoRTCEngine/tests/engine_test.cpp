@@ -813,6 +813,9 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     auto gotSound = stats.WaitFor([](const Statistics::Round& r) { return r.remote.size() == 1 && r.remote[0].audioBitrate > 0; });
     auto sentVideo = stats.WaitFor([](const Statistics::Round& r) { return r.local.size() == 1 && r.local[0].videoBitrate > 0; });
     auto gotVideo = stats.WaitFor([](const Statistics::Round& r) { return r.remote.size() == 1 && r.remote[0].videoBitrate > 0; });
+    // A picture is counted when decoded and drawn when its sound is due:
+    // the figures can be in before the first one is drawn.
+    const bool drawn = km::test::waitUntil([&] { return frames.good > 0; }, std::chrono::seconds(20));
     peer.closeInput();
     EXPECT_EQ(peer.wait(20000), 0) << "the peer did not leave";
     engine.Shutdown();
@@ -896,7 +899,8 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     EXPECT_EQ(sentVideo->kbps[0], uint64_t(sentVideo->local[0].videoBitrate + sentVideo->local[0].audioBitrate));
     EXPECT_EQ(gotVideo->kbps[1], uint64_t(gotVideo->remote[0].videoBitrate + gotVideo->remote[0].audioBitrate));
     EXPECT_GE(full->net[1], 0);
-    EXPECT_GT(frames.good.load(), 0);
+    EXPECT_TRUE(drawn) << "no picture of the peer drawn: " << frames.good.load() << " like its pattern, " << frames.bad.load()
+                       << " unlike";
 }
 
 // Loss is counted from the packets that never came: a scripted share of
@@ -1251,26 +1255,46 @@ public:
     {
         kortc::road::RoadCallbacks cb;
         cb.frame = [this](const std::string& user, const kortc::webrtc::ReceivedFrame& f) {
-            std::lock_guard<std::mutex> lock(m_mu);
-            if (user != m_watched)
-                return;
-            ++m_counts[KindNumber(f.kind)];
-            if (!m_decode || (f.kind != kortc::webrtc::StreamKind::CameraBig && f.kind != kortc::webrtc::StreamKind::CameraSmall))
-                return;
-            const int at = f.kind == kortc::webrtc::StreamKind::CameraSmall ? 1 : 0;
-            if (!m_decoders[at]) {
-                m_decoders[at] = std::make_unique<kortc::VideoDecoder>();
-                EXPECT_TRUE(m_decoders[at]->Open());
+            std::string ask;
+            {
+                std::lock_guard<std::mutex> lock(m_mu);
+                if (user != m_watched)
+                    return;
+                ++m_counts[KindNumber(f.kind)];
+                if (!m_decode || (f.kind != kortc::webrtc::StreamKind::CameraBig && f.kind != kortc::webrtc::StreamKind::CameraSmall))
+                    return;
+                const int at = f.kind == kortc::webrtc::StreamKind::CameraSmall ? 1 : 0;
+                if (!m_decoders[at]) {
+                    m_decoders[at] = std::make_unique<kortc::VideoDecoder>();
+                    EXPECT_TRUE(m_decoders[at]->Open());
+                }
+                if (f.lostBefore > 0) {
+                    m_decoders[at]->ReportLoss();
+                    m_keyed[at] = false;
+                }
+                // As an engine watching does: after a loss the member is asked
+                // for a key frame through the room, again each second until one comes.
+                const auto now = std::chrono::steady_clock::now();
+                if (f.keyFrame) {
+                    m_keyed[at] = true;
+                } else if (!m_keyed[at] && now - m_askedAt[at] >= std::chrono::seconds(1)) {
+                    m_askedAt[at] = now;
+                    Json::Value loss;
+                    loss["type"] = "loss";
+                    loss["userId"] = user;
+                    loss["kind"] = at ? "small" : "big";
+                    ask = localcloud::ToJsonText(loss);
+                }
+                kortc::EncodedVideo e;
+                e.bytes = f.data;
+                e.keyFrame = f.keyFrame;
+                std::vector<kortc::I420Picture> out;
+                if (m_decoders[at]->Decode(e, out))
+                    for (auto& p : out)
+                        m_pictures[at].push_back(std::move(p));
             }
-            if (f.lostBefore > 0)
-                m_decoders[at]->ReportLoss();
-            kortc::EncodedVideo e;
-            e.bytes = f.data;
-            e.keyFrame = f.keyFrame;
-            std::vector<kortc::I420Picture> out;
-            if (m_decoders[at]->Decode(e, out))
-                for (auto& p : out)
-                    m_pictures[at].push_back(std::move(p));
+            if (!ask.empty())
+                m_conn.send(ask);
         };
         // Without streams to send it only takes: no publishing link.
         m_road = std::make_unique<kortc::road::JanusRoad>(std::move(sends), std::move(cb));
@@ -1355,6 +1379,8 @@ private:
     std::array<uint64_t, 5> m_counts{};
     bool m_decode = false;
     std::unique_ptr<kortc::VideoDecoder> m_decoders[2]; // big, small
+    bool m_keyed[2] = {true, true}; // no loss since the last key frame
+    std::chrono::steady_clock::time_point m_askedAt[2];
     std::vector<kortc::I420Picture> m_pictures[2];
     bool m_started = false;
     bool m_open = false;

@@ -93,6 +93,25 @@ TEST_F(HotplugTest, SpeakersPluggedInAndPulledOutAreReportedAndListed)
     ASSERT_TRUE(Has(before, "First")) << "the server's sink is listed";
     ASSERT_FALSE(Has(before, "Second"));
 
+    // SDL lists the devices, then asks the server for news of them from a
+    // thread of its own without waiting for it: a device plugged in before
+    // that request reached the server is never heard of. Probe sinks, each
+    // a new device, are plugged in until the engine hears of one.
+    bool listening = false;
+    for (int probe = 0; probe < 10 && !listening; ++probe) {
+        const std::string name = "Probe" + std::to_string(probe);
+        std::string probeModule;
+        ASSERT_EQ(Control({"load-module", "module-null-sink", "sink_name=probe" + std::to_string(probe),
+                           "sink_properties=device.description=" + name},
+                          &probeModule),
+                  0);
+        listening = reports.WaitForLine("device " + name + " 1 0", 3);
+        ASSERT_EQ(Control({"unload-module", probeModule}), 0);
+        if (listening)
+            ASSERT_TRUE(reports.WaitForLine("device " + name + " 1 1")) << "a heard probe is heard going";
+    }
+    ASSERT_TRUE(listening) << "the engine heard of no device plugged in";
+
     std::string module;
     ASSERT_EQ(Control({"load-module", "module-null-sink", "sink_name=second",
                        "sink_properties=device.description=Second"},

@@ -3,6 +3,7 @@
 // callback, compared with what the sender drew.
 
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
+#include "cameraclip.h"
 #include "engine.h"
 #include "videocodec.h"
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -112,6 +114,91 @@ inline Identified Identify(const std::string& user, const kortc::I420Picture& go
         const double psnr = Psnr(got, want);
         if (psnr > best.psnr)
             best = {f % 64, psnr};
+    }
+    return best;
+}
+
+// PSNR over the whole picture but a corner (its luma rectangle; the chroma's
+// is half of it).
+inline double PsnrOutside(const kortc::I420Picture& a, const kortc::I420Picture& b, const kortc::ClipRect& corner)
+{
+    if (a.width != b.width || a.height != b.height || !a.Valid() || !b.Valid())
+        return 0;
+    double sum = 0;
+    size_t count = 0;
+    auto plane = [&](const uint8_t* pa, const uint8_t* pb, int w, int h, int cx0, int cy0, int cx1, int cy1) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (x >= cx0 && x < cx1 && y >= cy0 && y < cy1)
+                    continue;
+                const double d = double(pa[size_t(y) * size_t(w) + size_t(x)]) - double(pb[size_t(y) * size_t(w) + size_t(x)]);
+                sum += d * d;
+                ++count;
+            }
+    };
+    const int x1 = corner.x + corner.width, y1 = corner.y + corner.height;
+    plane(a.Y(), b.Y(), a.width, a.height, corner.x, corner.y, x1, y1);
+    plane(a.U(), b.U(), a.width / 2, a.height / 2, corner.x / 2, corner.y / 2, (x1 + 1) / 2, (y1 + 1) / 2);
+    plane(a.V(), b.V(), a.width / 2, a.height / 2, corner.x / 2, corner.y / 2, (x1 + 1) / 2, (y1 + 1) / 2);
+    if (!count)
+        return 0;
+    const double mse = sum / double(count);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A picture of the camera-like clip drawn at `width` x `height` as got
+// (maybe scaled), against picture `number` drawn again, the stamp's corner
+// left out.
+inline double ClipPsnr(const kortc::I420Picture& got, uint32_t number, int width, int height)
+{
+    std::vector<char> drawn;
+    kortc::DrawCameraClip(number, width, height, drawn);
+    kortc::I420Picture want;
+    want.width = width;
+    want.height = height;
+    want.data.assign(drawn.begin(), drawn.end());
+    if (got.width != width || got.height != height) {
+        if (!kortc::ScaleI420(kortc::I420Picture(want), got.width, got.height, want))
+            return 0;
+    }
+    const kortc::ClipRect stamp = kortc::CameraClipStamp(width, height);
+    // Scaled into the picture as got, with a rim the scaler smears.
+    kortc::ClipRect corner;
+    corner.width = int(int64_t(stamp.x + stamp.width) * got.width / width) + 2;
+    corner.height = int(int64_t(stamp.y + stamp.height) * got.height / height) + 2;
+    return PsnrOutside(got, want, corner);
+}
+
+// Which picture of the camera-like clip a decoded one is, by the number
+// stamped in its corner (its low 16 bits, placed nearest `after`, the last
+// one found, when there is one). Where the stamp cannot be read, the
+// pictures after `after` are drawn and the closest taken; with no `after`
+// the picture is not identified (psnr 0).
+inline Identified IdentifyClip(const kortc::I420Picture& got, int width, int height, int64_t after = -1)
+{
+    Identified best;
+    if (got.width <= 0 || got.height <= 0 || got.data.size() != kortc::I420Picture::Size(got.width, got.height))
+        return best;
+    const int stamped = kortc::ReadCameraClipStamp(got.data.data(), got.width, got.height, width, height);
+    if (stamped >= 0) {
+        uint32_t number = uint32_t(stamped);
+        if (after >= 0) {
+            // The number in full: the one with these low bits nearest the last.
+            const int64_t base = (after & ~int64_t(0xffff)) + stamped;
+            int64_t nearest = base;
+            for (const int64_t c : {base - 0x10000, base + 0x10000})
+                if (c >= 0 && std::llabs(c - after) < std::llabs(nearest - after))
+                    nearest = c;
+            number = uint32_t(nearest);
+        }
+        return {number, ClipPsnr(got, number, width, height)};
+    }
+    if (after < 0)
+        return best;
+    for (int64_t n = after + 1; n <= after + 8; ++n) {
+        const double psnr = ClipPsnr(got, uint32_t(n), width, height);
+        if (psnr > best.psnr)
+            best = {uint32_t(n), psnr};
     }
     return best;
 }

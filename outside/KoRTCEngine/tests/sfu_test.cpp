@@ -208,6 +208,48 @@ TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
     engine.Shutdown();
 }
 
+// A camera whose table entry names the clip sends the clip: every picture
+// shown carries its number, each a later one, and is the clip's picture of
+// that number drawn again, as coded at the engine's rate.
+TEST_F(SfuTest, ACameraOfTheClipSendsTheClip)
+{
+    Reports reports;
+    kortc::Engine engine;
+    ASSERT_TRUE(EnterAsViewer(engine, reports));
+    const std::string peerTable =
+        Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam","picture":"clip"}]})");
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "40000", "video", "108", "15"},
+                                PeerOptions(peerTable));
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(reports.WaitForLine("video cam 1", 20));
+    KeptFrames frames;
+    engine.SetRemoteVideoRenderCallback("cam", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteStream("cam", KoSubscribe_Video, 0));
+    for (int i = 0; i < 3000 && frames.Count() < 20; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<KeptFrames::Kept> shown = frames.Take();
+    ASSERT_GE(shown.size(), 20u);
+    int last = -1;
+    double sum = 0, apart = 0;
+    for (const KeptFrames::Kept& k : shown) {
+        ASSERT_TRUE(k.picture.Valid());
+        // Drawn at the camera's 640x360, maybe shown as the small stream.
+        const int number = kortc::ReadCameraClipStamp(k.picture.Y(), k.picture.width, k.picture.height, 640, 360);
+        ASSERT_GE(number, 0) << "no number in a picture of " << k.picture.width << "x" << k.picture.height;
+        EXPECT_GT(number, last);
+        const double psnr = kortc::test::ClipPsnr(k.picture, uint32_t(number), 640, 360);
+        EXPECT_GE(psnr, 20.0) << "picture " << number;
+        // Told from the picture five later (a picture here and there can
+        // sit where the pan turns, its scene no further moved, hence the mean).
+        apart += psnr - kortc::test::ClipPsnr(k.picture, uint32_t(number) + 5, 640, 360);
+        sum += psnr;
+        last = number;
+    }
+    EXPECT_GE(sum / double(shown.size()), 25.0);
+    EXPECT_GT(apart / double(shown.size()), 3.0) << "the pictures are not told from five later";
+    engine.Shutdown();
+}
+
 // A member who leaves and enters again under the same id is a new
 // publisher of the SFU's: its pictures are taken and shown again, whole.
 // Another member talks throughout, so the subscription never goes quiet

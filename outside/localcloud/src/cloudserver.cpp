@@ -350,6 +350,7 @@ void CloudServer::stop()
         m_returnWatch.join();
     if (!m_http.empty()) {
         m_assistant->closeAll(true);
+        m_media->endSfu();
         m_media->closeAll(true);
         m_hub->closeAll();
         for (auto& server : m_http)

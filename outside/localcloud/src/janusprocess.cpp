@@ -180,7 +180,9 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
          << "\tsession_timeout = 60\n"
          << "}\n"
          << "certificates: {\n}\n"
-         << "media: {\n\trtp_port_range = " << Quote(kRtpPortRange) << "\n}\n"
+         // Sent packets are kept for repair at least this long (ms; 200 by
+         // default): a subscriber's buffer asks again for up to 250 ms.
+         << "media: {\n\trtp_port_range = " << Quote(kRtpPortRange) << "\n\tmin_nack_queue = 500\n}\n"
          << "nat: {\n\tnice_debug = false\n\tignore_mdns = true\n";
     // The SFU never offers loopback candidates: for a cloud on loopback it
     // takes the machine's own addresses (the media stay on this machine),

@@ -44,11 +44,18 @@ JanusRooms::JanusRooms(Options options) : m_options(std::move(options)) {}
 
 JanusRooms::~JanusRooms()
 {
+    end();
+}
+
+void JanusRooms::end()
+{
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = true;
     disconnect();
     for (const auto& [name, room] : m_rooms)
         for (const auto& [key, member] : room.members)
             RemoveJanusSeat(key);
+    m_rooms.clear();
     m_process.reset();
 }
 
@@ -60,6 +67,10 @@ pid_t JanusRooms::pid() const
 
 bool JanusRooms::ensureRunning(std::string* error)
 {
+    if (m_ended) {
+        *error = "the cloud is stopping";
+        return false;
+    }
     if (m_process && m_process->running())
         return connect(error);
     // A program that ended took its rooms and tokens with it.

@@ -48,6 +48,10 @@ public:
     // the last one ends the room.
     void release(const std::string& rtcRoom, const std::string& userId, const std::string& key);
 
+    // The cloud stops: the SFU ends now and is not started again, so the
+    // members' leaves that follow make no calls to it.
+    void end();
+
     pid_t pid() const;
 
     // What the SFU took in from each publisher seat of `rtcRoom`, as its
@@ -78,6 +82,7 @@ private:
     // members entering one new room must not make it twice.
     mutable std::mutex m_mutex;
     std::unique_ptr<JanusProcess> m_process;
+    bool m_ended = false;
     // The cloud's sockets to it, kept open (an entry costs two requests):
     // the admin API, and the API with a session and a VideoRoom handle.
     std::unique_ptr<kortc::janus::JanusSocket> m_admin;

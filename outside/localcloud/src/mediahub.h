@@ -28,6 +28,9 @@ public:
     ~MediaHub();
     void serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
     int closeAll(bool requested);
+    // Ends the SFU before the members' sockets close (the cloud stops):
+    // their leaves then wait on no answer from it.
+    void endSfu();
     // What the SFU took in from each member of a room ({"<member>":
     // {"audio", "video"}} packets); null without the SFU's room.
     Json::Value sfuStatsOf(const std::string& room);

@@ -43,6 +43,11 @@ MediaHub::MediaHub(CloudServer& cloud) : m_cloud(cloud)
 
 namespace localcloud {
 
+void MediaHub::endSfu()
+{
+    m_janus->end();
+}
+
 Json::Value MediaHub::sfuStatsOf(const std::string& room)
 {
     return m_janus->receivedOf(room);

@@ -7,6 +7,7 @@
 
 #include <Poco/Net/WebSocket.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -40,6 +41,9 @@ struct SignalConnection {
     // Set once a token the cloud issued has named the socket's customer
     // (on the upgrade, or with the join or the channel's hello).
     bool authenticated = false;
+    // Dropped or closed by the cloud: no longer counted while its reader
+    // winds it down.
+    std::atomic<bool> dropped{false};
     std::string bearer; // the upgrade's token, if it carried one
     std::string role;
     Json::Value participant;

@@ -1140,6 +1140,9 @@ int SignalHub::disconnect(const std::string& gid, int64_t customerId, const std:
                 continue;
             if ((channel == "signal" && c->channel) || (channel == "message" && !c->channel))
                 continue;
+            // One dropped before stays listed until its reader has ended it.
+            if (c->dropped.exchange(true))
+                continue;
             targets.push_back(c);
         }
     }

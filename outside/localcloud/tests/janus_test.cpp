@@ -239,14 +239,23 @@ TEST(JanusRooms, NoSfuNoEntry)
 
 TEST(JanusRooms, TheSfuEndsWithTheCloud)
 {
-    for (int signal : {SIGKILL, SIGTERM}) {
+    // An SFU that answers nothing (stopped here; on a busy machine, late)
+    // must not hold the cloud's stop in calls it no longer needs.
+    const struct {
+        int signal;
+        bool sfuAnswers;
+    } cases[] = {{SIGKILL, true}, {SIGTERM, true}, {SIGTERM, false}};
+    for (const auto& c : cases) {
         Cloud cloud;
         Member alice(cloud.port());
         ASSERT_EQ(alice.enter("room-a", "alice")["code"].asInt(), 0);
         const pid_t janus = JanusChildOf(cloud.pid());
         ASSERT_GT(janus, 0) << "no SFU beside the cloud";
-        cloud.process().kill(signal);
-        EXPECT_TRUE(WaitGone(janus, 10000)) << "the SFU outlived the cloud after signal " << signal;
+        if (!c.sfuAnswers)
+            ::kill(janus, SIGSTOP);
+        cloud.process().kill(c.signal);
+        EXPECT_TRUE(WaitGone(janus, 10000)) << "the SFU outlived the cloud after signal " << c.signal
+                                            << (c.sfuAnswers ? "" : " (the SFU not answering)");
         if (ProcessAlive(janus))
             ::kill(janus, SIGKILL);
     }

@@ -122,6 +122,11 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     int64_t lastCheckMs = -1, poorSinceMs = 0, probeSinceMs = -1;
     int64_t holdMs = kFirstHoldMs;
     std::map<unsigned, std::array<uint64_t, 3>> lastCounts; // received, missed, lost per line
+    // Each share line's packets as last looked at, and since when they come
+    // with no frame handed on (-1: frames come, or no packets).
+    std::map<unsigned, uint64_t> linePackets;
+    std::map<unsigned, int64_t> framelessSinceMs;
+    static constexpr int64_t kFramelessMs = 1000;
     static constexpr int64_t kFirstHoldMs = 15000, kMaxHoldMs = 120000, kProbeMs = 10000;
     static constexpr double kPoorLossPct = 10.0, kCleanLossPct = 2.0;
     static constexpr int kPoorPeriods = 4;
@@ -153,6 +158,8 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             old = std::move(sub);
             subscribed.clear();
             lines.clear();
+            linePackets.clear();
+            framelessSinceMs.clear();
         }
         log("subscription path lost: subscribing afresh");
         old.reset(); // not from its own threads: this is the restarter's
@@ -651,6 +658,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     void checkDownlink()
     {
         bool apply = false;
+        std::vector<std::pair<std::string, StreamKind>> keyless;
         {
             std::lock_guard<std::mutex> lock(mutex);
             const int64_t now = nowMs();
@@ -714,9 +722,54 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 }
             }
             apply = apply || !lines.empty();
+            keyless = framelessLinesLocked(st, now);
         }
+        for (const auto& [feed, kind] : keyless)
+            if (cb.keyFrameWanted)
+                cb.keyFrameWanted(feed, kind);
         if (apply)
             applyCameraChoice();
+    }
+
+    // The share lines whose packets have come for a while with no frame
+    // handed on since: the depayloader holds back all before a key frame (a
+    // stream's first one lost, or sent before the line was taken up), and
+    // only a new key frame starts them. The SFU is asked for one here (at
+    // most once a second per line); the members are returned to be asked
+    // too. With `mutex` held.
+    std::vector<std::pair<std::string, StreamKind>> framelessLinesLocked(const webrtc::LinkStats& st, int64_t now)
+    {
+        std::map<unsigned, uint64_t> packets;
+        for (const webrtc::ReceiveStreamStats& r : st.received)
+            packets[r.mline] += r.packetsReceived;
+        std::vector<std::pair<std::string, StreamKind>> keyless;
+        for (auto& [mline, line] : lines) {
+            // The camera lines have their switch's requests, and a camera
+            // starts a subscription with a key frame the SFU asks for.
+            if (line.kind != StreamKind::Share)
+                continue;
+            const uint64_t count = packets.count(mline) ? packets[mline] : 0;
+            uint64_t& last = linePackets[mline];
+            const bool arriving = count > last;
+            last = count; // a new link's counters start again below the old ones
+            auto since = framelessSinceMs.try_emplace(mline, -1).first;
+            if (!arriving || now - line.lastFrameMs < kFramelessMs) {
+                since->second = -1;
+                continue;
+            }
+            if (since->second < 0) {
+                since->second = now; // the first packets may be the key frame itself
+                continue;
+            }
+            if (now - since->second < kFramelessMs)
+                continue;
+            if (now - since->second < 2 * kFramelessMs)
+                log("member " + line.feed + ": the " + webrtc::KindName(line.kind) +
+                    " stream's packets come but no frame: a key frame asked");
+            sub->RequestKeyFrameOn(mline);
+            keyless.emplace_back(line.feed, line.kind);
+        }
+        return keyless;
     }
 
     void addPublishers(const std::vector<kj::Publisher>& list)

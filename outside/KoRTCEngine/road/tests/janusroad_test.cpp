@@ -50,6 +50,17 @@ public:
             std::lock_guard<std::mutex> lock(m_sourceMutex);
             m_video.RequestKeyFrame();
         };
+        cb.keyFrameWanted = [this](const std::string& user, StreamKind kind) {
+            std::function<void(const std::string&, StreamKind)> tell;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_keyless.push_back({user, kind, std::chrono::steady_clock::now()});
+                tell = m_onKeyless;
+                m_cv.notify_all();
+            }
+            if (tell)
+                tell(user, kind);
+        };
         cb.publisherGone = [this](const std::string& user) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_gone.push_back(user);
@@ -118,10 +129,10 @@ public:
         m_road->Stop();
     }
     // Until `n` pictures (or sound frames) of that member's stream decoded.
-    bool waitFor(const std::string& user, StreamKind kind, int n)
+    bool waitFor(const std::string& user, StreamKind kind, int n, std::chrono::seconds limit = 30s)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, 30s, [&] { return m_decoded[{user, kind}] >= n; });
+        return m_cv.wait_for(lock, limit, [&] { return m_decoded[{user, kind}] >= n; });
     }
     bool waitGone(const std::string& user)
     {
@@ -142,6 +153,19 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_cv.wait_for(lock, limit, [&] { return size_t(std::count(m_events.begin(), m_events.end(), name)) >= count; });
+    }
+    // What the road asks of the members whose streams give no frame (who
+    // would be asked through the cloud); set before start.
+    struct Keyless {
+        std::string user;
+        StreamKind kind;
+        std::chrono::steady_clock::time_point at;
+    };
+    void onKeyless(std::function<void(const std::string&, StreamKind)> fn) { m_onKeyless = std::move(fn); }
+    std::vector<Keyless> keyless()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_keyless;
     }
     std::vector<std::string> failures()
     {
@@ -197,6 +221,8 @@ private:
     std::map<std::string, std::unique_ptr<kortc::VideoDecoder>> m_decoders;
     kortc::AudioDecoder m_audio;
     std::vector<std::string> m_gone, m_failures, m_events;
+    std::vector<Keyless> m_keyless;
+    std::function<void(const std::string&, StreamKind)> m_onKeyless;
     std::unique_ptr<kortc::road::test::RoadSender> m_sender; // stopped before the road, in leave()
     std::unique_ptr<JanusRoad> m_road; // last: its callbacks use the rest
 };
@@ -312,6 +338,35 @@ TEST(JanusRoad, ABlackoutReconnectsBothPathsAndTheMediaComesBack)
     EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
 }
 
+// No UDP at all while both members make their first connections, long
+// enough for those to fail: once the network is back the connections are
+// made again, and pictures and sound come.
+TEST(JanusRoad, FirstConnectionsThatFailAreMadeAgain)
+{
+    if (!kortc::webrtc::PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
+    if (!g_ownNetwork)
+        GTEST_SKIP() << "needs root for a network namespace of its own (the blackout's filter)";
+    AliceAndBob members("room-first");
+    ASSERT_TRUE(Blackout(true));
+    ASSERT_TRUE(members.start());
+    Participant& alice = members.alice;
+    Participant& bob = members.bob;
+    std::this_thread::sleep_for(20s);
+    EXPECT_EQ(bob.decoded("alice", StreamKind::CameraBig), 0) << "pictures came through the blackout";
+    ASSERT_TRUE(Blackout(false));
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20)) << "alice's pictures never came";
+    EXPECT_TRUE(alice.waitFor("bob", StreamKind::Audio, 25)) << "bob's sound never came";
+    // Reported down while they failed, and up again once made.
+    EXPECT_TRUE(alice.waitEvent("recovered", 1, 15s)) << alice.events("reconnecting") << " times reconnecting";
+    EXPECT_TRUE(bob.waitEvent("recovered", 1, 15s)) << bob.events("reconnecting") << " times reconnecting";
+    std::printf("first connections after a blackout of 20 s: alice's pictures at bob %.1f s after it ended\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count());
+    EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
+    EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
+}
+
 // A member who published and then sends nothing leaves the others'
 // subscription alive: silence is not a lost path.
 TEST(JanusRoad, ASilentMemberKeepsTheSubscriptionUp)
@@ -330,6 +385,93 @@ TEST(JanusRoad, ASilentMemberKeepsTheSubscriptionUp)
     EXPECT_EQ(alice.events("reconnecting"), 0u) << "alice's publication taken for lost";
     EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
     EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
+}
+
+// A member whose share gives no key frame of itself: the first is kept
+// back (lost on its way) and the SFU's requests go unheeded (they did not
+// reach the sharer). Bob's road sees the share's packets come without a
+// frame and asks alice itself, at most once a second, until her key frame
+// comes; then the share shows and the asking stops.
+TEST(JanusRoad, AShareWithoutAKeyFrameIsAskedForOne)
+{
+    if (!kortc::webrtc::PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
+    janustest::Cloud cloud;
+    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
+    const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter("room-keyless", "alice")["janus"]);
+    const kj::RoomEntry eb = kj::RoomEntryOf(bobMedia.enter("room-keyless", "bob")["janus"]);
+    ASSERT_FALSE(ea.token.empty() || eb.token.empty());
+
+    // Alice's share: its encoder's own key frames are ten seconds apart.
+    std::mutex shareMutex;
+    kortc::webrtc::test::VideoSource share;
+    ASSERT_TRUE(share.Open(640, 360, 15, 300));
+    std::atomic<bool> keysGo{false}, sending{true};
+    RoadCallbacks acb;
+    std::atomic<int> sfuAsked{0};
+    acb.keyFrameRequest = [&sfuAsked](StreamKind k) {
+        if (k == StreamKind::Share)
+            sfuAsked++;
+    };
+    JanusRoad aliceRoad({StreamKind::Share}, acb);
+
+    Participant bob({StreamKind::Audio}, 320);
+    std::atomic<int> askedAlice{0};
+    bob.onKeyless([&](const std::string& user, StreamKind kind) {
+        if (user != "alice" || kind != StreamKind::Share || keysGo.exchange(true))
+            return;
+        std::lock_guard<std::mutex> lock(shareMutex);
+        share.RequestKeyFrame();
+        askedAlice++;
+    });
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(bob.start(eb));
+    aliceRoad.Start(ea);
+    std::thread sender([&] {
+        std::vector<kortc::EncodedVideo> pictures;
+        // The still picture's encoder gives one frame each 66 ms, thirty seconds at most.
+        for (int i = 0; i < 450 && sending; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(shareMutex);
+                if (share.Next(pictures))
+                    for (const auto& p : pictures)
+                        if (!p.keyFrame || keysGo)
+                            aliceRoad.PushFrame(StreamKind::Share, p.bytes.data(), p.bytes.size(), p.keyFrame,
+                                                std::chrono::duration_cast<std::chrono::microseconds>(
+                                                    std::chrono::steady_clock::now().time_since_epoch())
+                                                    .count());
+            }
+            std::this_thread::sleep_for(66ms);
+        }
+    });
+    struct Join {
+        std::thread& t;
+        std::atomic<bool>& on;
+        ~Join()
+        {
+            on = false;
+            t.join();
+        }
+    } join{sender, sending};
+
+    // From the roads' start, through the joins and the connections: generous
+    // for a loaded machine (about three seconds on a quiet one); without the
+    // road's own request no key frame ever comes.
+    ASSERT_TRUE(bob.waitFor("alice", StreamKind::Share, 3, 12s)) << "alice's share does not show";
+    std::printf("alice's share shown %lld ms after the roads started\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()));
+    EXPECT_EQ(askedAlice.load(), 1) << "bob's road never asked alice for a key frame";
+    // Frames come: the asking has stopped (each ask at least a second after the one before).
+    const size_t asks = bob.keyless().size();
+    std::this_thread::sleep_for(2500ms);
+    const std::vector<Participant::Keyless> all = bob.keyless();
+    EXPECT_EQ(all.size(), asks) << "asked again while the share's frames come";
+    for (size_t i = 1; i < all.size(); ++i)
+        EXPECT_GE(all[i].at - all[i - 1].at, 900ms) << "asked twice within a second";
+    std::printf("SFU's requests of alice's share: %d (unheeded)\n", sfuAsked.load());
+    EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
+    aliceRoad.Stop();
 }
 
 // The ICE library's word that it left addresses out (past its limit it

@@ -1,5 +1,6 @@
 #include "KoRTCWebRtc/peerlink.h"
 #include "KoRTCWebRtc/reportsplit.h"
+#include "videorepair.h"
 
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>
@@ -89,8 +90,12 @@ constexpr size_t kDeliveryQueueMax = 400;        // frames waiting for the calle
 constexpr unsigned kSoundLatencyMs = 20;
 // The reports' share of the bandwidth (bytes a second) at the receiving end:
 // enough that requests go as soon as they are due, not a report interval
-// apart.
-constexpr int kReportBytesPerSecond = 16000;
+// apart. Early feedback goes at most once per interval: at 16000 the
+// interval was about 60 ms, and a request waited up to that long for its
+// slot, which held every picture behind the gap for as long again.
+// Regular reports stay once a second (the session's minimum interval);
+// only requests use the shorter interval.
+constexpr int kReportBytesPerSecond = 64000;
 
 int64_t NowUs()
 {
@@ -210,29 +215,29 @@ struct KeyThrottle {
 
 struct Gen;
 
-// Spreads the pictures' packets over time at a multiple of the target, so a
-// key frame does not leave in one burst that a narrow link's queue drops or
+// Spreads the pictures' packets over time at the rate controller's pace, so
+// a key frame does not leave in one burst that a narrow link's queue drops or
 // that reads as overuse. Shared by a connection's video tracks; each track's
 // packets wait on the track's own streaming thread (appsrc queues the
 // frames before it, so the caller never waits). Sound is not paced.
 struct Pacer {
-    static constexpr double kFactor = 2.5;
     static constexpr int64_t kMostDelayUs = 250000; // a packet waits no longer
     std::mutex mutex;
     std::condition_variable cv;
     int64_t nextUs = 0;
     bool stopped = false;
     std::atomic<int> targetBps{0}; // 0: not paced yet
+    std::atomic<int> paceBps{0};   // how fast the packets leave
 
     // Waits until a packet of `bytes` may leave.
     void Wait(size_t bytes, int64_t nowUs)
     {
-        const int bps = targetBps.load();
-        if (bps <= 0)
+        const int bps = paceBps.load();
+        if (targetBps.load() <= 0 || bps <= 0)
             return;
         std::unique_lock<std::mutex> lock(mutex);
         const int64_t slot = std::max(nextUs, nowUs);
-        const int64_t spanUs = int64_t(double(bytes) * 8e6 / (kFactor * bps));
+        const int64_t spanUs = int64_t(double(bytes) * 8e6 / double(bps));
         // Behind by more than the most a packet waits: the queue drains
         // faster rather than growing without bound.
         nextUs = std::min(slot, nowUs + kMostDelayUs) + spanUs;
@@ -626,6 +631,24 @@ struct PeerLink::Impl {
     void retire(Gen* gen);
     void abandon(Gen* gen);
     void rebuild();
+    void connectionLost(int64_t now, const std::string& why);
+    // How long the first connection has stayed failed. ICE can fail and
+    // come back by itself while candidates still trickle in (seen on a
+    // loaded machine), so only a failure that stays counts.
+    static constexpr int64_t kFirstFailedUs = 3000000;
+    int64_t firstFailedSinceUs = -1;
+    int64_t firstFailedFor(Gen* g, int64_t now)
+    {
+        const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
+            || g->iceState.load() == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED);
+        if (!failed) {
+            firstFailedSinceUs = -1;
+            return 0;
+        }
+        if (firstFailedSinceUs < 0)
+            firstFailedSinceUs = now;
+        return now - firstFailedSinceUs;
+    }
     void makeOffer(Gen* gen);
     void applyRemote(const std::string& type, const std::string& sdp);
     void flushCandidates(Gen* gen);
@@ -1437,6 +1460,18 @@ void CollectRtxReceivers(GstBin* bin, std::vector<GstElement*>& out)
 }
 } // namespace
 
+void SetVideoRepairs(GstElement* jitterBuffer)
+{
+    // The buffer stops asking once the next request would come later than
+    // its retry period (by default the wait less one spacing, which left out
+    // the request past the SFU's hold-off): ask until an answer's round trip
+    // before the wait ends.
+    guint latencyMs = 0;
+    g_object_get(jitterBuffer, "latency", &latencyMs, nullptr);
+    const gint period = std::max(gint(latencyMs) - kRepairRoundTripMs, kRepairRetryMs);
+    g_object_set(jitterBuffer, "rtx-retry-timeout", gint(kRepairRetryMs), "rtx-retry-period", period, nullptr);
+}
+
 void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint ssrc, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
@@ -1453,6 +1488,8 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
     const bool sound = RemoteSsrcIsAudio(g->webrtc, ssrc);
     if (sound)
         g_object_set(jb, "do-retransmission", FALSE, "latency", kSoundLatencyMs, nullptr);
+    else
+        SetVideoRepairs(jb);
     g->owner->pairRepairStreams(g);
     gboolean nacks = FALSE;
     g_object_get(jb, "do-retransmission", &nacks, nullptr);
@@ -2138,8 +2175,10 @@ void PeerLink::Impl::tick()
         const int estimate = rate.TargetBps();
         const int target = g ? std::max(config.rate.minBps, estimate - g->rtx.RecentBps(now)) : estimate;
         const VideoStep step = rate.Step();
-        if (g)
+        if (g) {
+            g->pacer.paceBps = rate.PacingBps();
             g->pacer.targetBps = estimate;
+        }
         const bool moved = lastTargetBps < 0 || step != lastStep
             || std::abs(target - lastTargetBps) > lastTargetBps / 20;
         if (moved && now - lastTargetUs >= 200000) {
@@ -2172,16 +2211,24 @@ void PeerLink::Impl::tick()
             retryMs = config.firstRetryMs;
             const bool first = !everConnected;
             everConnected = true;
+            bool wasDown;
+            {
+                std::lock_guard<std::mutex> lock(stateMutex);
+                wasDown = reconnects > 0;
+            }
             if (config.role == Role::Offerer)
                 for (const auto& t : g->tracks)
                     if (IsVideo(t->kind) && cb.keyFrameRequest)
                         cb.keyFrameRequest(t->kind);
-            if (first) {
-                if (cb.connected)
-                    cb.connected();
-            } else if (cb.recovered) {
+            if (first && cb.connected)
+                cb.connected();
+            // A first connection made again after it failed was reported down.
+            if ((!first || wasDown) && cb.recovered)
                 cb.recovered();
-            }
+        } else if (st == LinkState::Connecting && firstFailedFor(g, now) >= kFirstFailedUs) {
+            // The first connection failed (no UDP through while it was made,
+            // say): made again as a lost one is, else nothing ever would.
+            connectionLost(now, "first connection failed");
         } else if (st == LinkState::Reconnecting && config.role == Role::Offerer && now >= attemptDeadlineUs) {
             retryMs = std::min(config.maxRetryMs, retryMs * 2);
             attemptDeadlineUs = now + int64_t(retryMs) * 1000;
@@ -2192,22 +2239,29 @@ void PeerLink::Impl::tick()
         return;
     }
     // Connected: the far end gone quiet, or the connection failed.
-    if (failed || now - std::max(lastActivityUs.load(), lastReportUs.load()) > int64_t(config.stallMs) * 1000) {
-        setState(LinkState::Reconnecting);
-        reconnectingSinceUs = now;
-        {
-            std::lock_guard<std::mutex> lock(stateMutex);
-            reconnects++;
-        }
-        if (cb.log)
-            cb.log(failed ? "connection failed" : "nothing from the far end for " + std::to_string(config.stallMs) + " ms");
-        if (cb.reconnecting)
-            cb.reconnecting();
-        if (config.role == Role::Offerer) {
-            retryMs = config.firstRetryMs;
-            attemptDeadlineUs = now + int64_t(retryMs) * 1000;
-            rebuild();
-        }
+    if (failed || now - std::max(lastActivityUs.load(), lastReportUs.load()) > int64_t(config.stallMs) * 1000)
+        connectionLost(now, failed ? "connection failed" : "nothing from the far end for " + std::to_string(config.stallMs) + " ms");
+}
+
+// Reported once; the offerer makes a new connection at once, the answerer's
+// owner has the far end offer one.
+void PeerLink::Impl::connectionLost(int64_t now, const std::string& why)
+{
+    firstFailedSinceUs = -1;
+    setState(LinkState::Reconnecting);
+    reconnectingSinceUs = now;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        reconnects++;
+    }
+    if (cb.log)
+        cb.log(why);
+    if (cb.reconnecting)
+        cb.reconnecting();
+    if (config.role == Role::Offerer) {
+        retryMs = config.firstRetryMs;
+        attemptDeadlineUs = now + int64_t(retryMs) * 1000;
+        rebuild();
     }
 }
 

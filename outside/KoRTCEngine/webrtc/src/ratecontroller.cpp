@@ -36,7 +36,10 @@ constexpr double kCreepBpsPerS = 80000.0;  // growth there, up to that rate
 constexpr double kProbePerS = 0.015;       // of that rate, the growth past it
 constexpr int64_t kProbeForMs = 10000;     // since the link last gave way
 constexpr double kProbeDoublesS = 4.0;     // the probe's growth doubles after this long past it
-constexpr double kForgetCapacityAbove = 1.1; // past the rate the link last gave way at by this much: it widened
+constexpr double kForgetCapacityAbove = 1.1; // the far end got this much more than where the link gave way: it widened
+constexpr double kFilledShare = 0.9;       // past the give-way rate, grow only while the sender sends this share of it
+constexpr double kPaceFactor = 2.5;        // of the target, a burst's pace on a link that never gave way
+constexpr double kPaceOverCapacity = 1.2;  // of the give-way rate and the target, a burst's pace once it did
 constexpr double kHighLossPct = 10.0;      // cut above this
 constexpr double kLowLossPct = 2.0;        // grow only below this
 constexpr int64_t kLossCutIntervalMs = 1000; // the loss figure covers a second: one cut per second
@@ -110,6 +113,19 @@ void RateController::rebuildSteps()
 int RateController::TargetBps() const
 {
     return std::max(m_config.minBps, int(m_estimate) - m_config.audioBps);
+}
+
+int RateController::PacingBps() const
+{
+    const int target = TargetBps();
+    // A key frame at a multiple of the target overfilled a link that had
+    // given way, and the sound waited behind it in the link's queue; held
+    // here instead, mostly the pictures wait. Paced at the give-way rate
+    // itself, read low after a queue's late word, pictures waited far longer
+    // than the link needed.
+    if (m_capacityBps > 0)
+        return std::max(int(kPaceOverCapacity * target), int(kPaceOverCapacity * m_capacityBps) - m_config.audioBps);
+    return int(kPaceFactor * target);
 }
 
 void RateController::OnTransportFeedback(const TransportFeedback& f)
@@ -239,9 +255,18 @@ void RateController::update(int64_t nowMs, double receivedBps)
         }
     } else if (m_usage == Usage::Normal && m_lossPct < kLowLossPct && dtMs > 0
                && nowMs - m_lastDecreaseMs >= kHoldAfterDecreaseMs) {
-        if (m_capacityBps > 0 && m_estimate > kForgetCapacityAbove * m_capacityBps)
-            m_capacityBps = 0; // the link widened
+        // Only what got through says the link widened: an estimate the
+        // encoders leave unused (a still picture) rose past the give-way rate
+        // unchecked, and the next key frame or busy picture found the old cap.
+        if (m_capacityBps > 0 && receivedBps > kForgetCapacityAbove * m_capacityBps)
+            m_capacityBps = 0;
         const bool nearCapacity = m_capacityBps > 0 && m_estimate > kNearCapacity * m_capacityBps;
+        // Past the give-way rate the growth tests the link, which only a
+        // sender that fills the estimate does; else the estimate holds. Once
+        // the give-way is long past, a smaller step waiting for the estimate
+        // (cut deep by a queue's late word) gets there at the probe's first
+        // pace: the larger step's pictures then test the link.
+        const bool untested = nearCapacity && m_estimate >= m_capacityBps && m_sentBps < kFilledShare * m_estimate;
         // Back up to where the link gave way briskly; past it only slowly,
         // so the queue a few per cent too much builds is seen while it is
         // short (at the brisk pace it fills, sound and all, before it shows).
@@ -253,12 +278,23 @@ void RateController::update(int64_t nowMs, double receivedBps)
             m_probeSinceMs = -1;
         else if (m_probeSinceMs < 0)
             m_probeSinceMs = nowMs;
+        else if (untested)
+            m_probeSinceMs += dtMs; // held, the probe has not gone on
         const double probeS = probing ? double(nowMs - m_probeSinceMs) / 1000.0 : 0;
         const double creepBpsPerS = probing ? kProbePerS * m_capacityBps * (1.0 + probeS / kProbeDoublesS) : kCreepBpsPerS;
         double grown = nearCapacity ? m_estimate + creepBpsPerS * double(dtMs) / 1000.0
                                     : m_estimate * std::pow(1.0 + kIncreasePerS, double(dtMs) / 1000.0);
         if (nearCapacity && m_estimate < m_capacityBps)
             grown = std::min(grown, m_capacityBps);
+        if (untested) {
+            const double stepUpBps = m_step > 0
+                ? std::ceil(m_config.audioBps + kStepUpMargin * NeededBps(m_steps[m_step - 1]))
+                : 0.0;
+            grown = nowMs - m_lastDecreaseMs < kProbeForMs
+                ? m_estimate
+                : std::min(m_estimate + kProbePerS * m_capacityBps * double(dtMs) / 1000.0,
+                           std::max(m_estimate, stepUpBps));
+        }
         // Never run far ahead of what the far end really receives.
         const double limit = receivedBps > 0 ? 1.5 * receivedBps + 100000.0 : grown;
         m_estimate = std::max(m_estimate, std::min(grown, limit));

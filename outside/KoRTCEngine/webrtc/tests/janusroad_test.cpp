@@ -8,9 +8,15 @@
 #include "janus_fixture.h"
 #include "mediasource.h"
 
+#include <testsupport/netlab.h>
+
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <map>
 #include <optional>
@@ -152,6 +158,29 @@ struct Member {
     std::unique_ptr<kj::VideoRoomClient> client;
 };
 
+// Bob's subscription to alice's streams: the SFU's offer and, per media line
+// of it, the kind of her stream the SFU names there (`named`; `receive` has
+// every line up to the last, sound where none is named).
+void SubscribeToAlice(Member& bob, const std::map<std::string, StreamKind>& byMid, kj::Incoming& offer,
+                      std::vector<StreamKind>& receive, std::map<unsigned, StreamKind>& named)
+{
+    auto offered = std::make_shared<std::promise<kj::Incoming>>();
+    bob.client->subscribe({{"alice", ""}}, [offered](const kj::Incoming& in) { offered->set_value(in); });
+    auto of = offered->get_future();
+    ASSERT_TRUE(Ready(of));
+    offer = of.get();
+    ASSERT_FALSE(offer.isError()) << offer.errorCode << " " << offer.reason;
+    for (const Json::Value& s : offer.data["streams"]) {
+        const unsigned mline = s["mindex"].asUInt();
+        if (receive.size() <= mline)
+            receive.resize(mline + 1, StreamKind::Audio);
+        auto it = byMid.find(s["feed_mid"].asString());
+        ASSERT_NE(it, byMid.end()) << "a media line of an unknown stream";
+        receive[mline] = it->second;
+        named[mline] = it->second;
+    }
+}
+
 // What the subscriber got per media line, decoded with the engine's codecs.
 struct Got {
     std::mutex mutex;
@@ -279,25 +308,12 @@ TEST(JanusRoad, APublishedLinkReachesASubscribedLinkThroughTheSfuStreamByStream)
         byMid[s.mid] = KindNamed(s.description);
     ASSERT_EQ(byMid.size(), 3u);
 
-    auto offered = std::make_shared<std::promise<kj::Incoming>>();
-    bob.client->subscribe({{"alice", ""}}, [offered](const kj::Incoming& in) { offered->set_value(in); });
-    auto of = offered->get_future();
-    ASSERT_TRUE(Ready(of));
-    const kj::Incoming so = of.get();
-    ASSERT_FALSE(so.isError()) << so.errorCode << " " << so.reason;
-    ASSERT_EQ(so.jsep.type, "offer");
     // The SFU names, per media line of its offer, the feed and the mid it
     // forwards there.
+    kj::Incoming so;
     std::vector<StreamKind> receive;
-    for (const Json::Value& s : so.data["streams"]) {
-        const unsigned mline = s["mindex"].asUInt();
-        if (receive.size() <= mline)
-            receive.resize(mline + 1, StreamKind::Audio);
-        auto it = byMid.find(s["feed_mid"].asString());
-        ASSERT_NE(it, byMid.end()) << "a media line of an unknown stream";
-        receive[mline] = it->second;
-        got.kinds[mline] = it->second;
-    }
+    ASSERT_NO_FATAL_FAILURE(SubscribeToAlice(bob, byMid, so, receive, got.kinds));
+    ASSERT_EQ(so.jsep.type, "offer");
     ASSERT_EQ(got.kinds.size(), 3u);
     ASSERT_TRUE(got.audio.Open());
 
@@ -655,6 +671,192 @@ TEST(JanusRoad, ASecondMembersStreamsJoinTheSubscriptionOnTheirOwnLines)
         gone = std::move(bob.link);
     }
     gone.reset();
+    std::lock_guard<std::mutex> lb(bob.mutex);
+    EXPECT_TRUE(bob.errors.empty()) << bob.errors.front();
+}
+
+int Shell(const std::string& command)
+{
+    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string ShellOut(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// A network namespace of the test's own: loopback and one address for the
+// SFU's candidates, removed with the object.
+class OwnNamespace {
+public:
+    OwnNamespace() : m_name("kmrep" + std::to_string(::getpid()))
+    {
+        Shell("ip netns del " + m_name);
+        m_ok = Shell("ip netns add " + m_name) == 0 && run("ip link set lo up") && run("ip link add kmv0 type veth peer name kmv1") &&
+               run("ip addr add 10.214.0.1/24 dev kmv0") && run("ip link set kmv1 up") && run("ip link set kmv0 up");
+    }
+    ~OwnNamespace() { Shell("ip netns del " + m_name); }
+    bool ok() const { return m_ok; }
+    const std::string& name() const { return m_name; }
+    bool run(const std::string& command) const { return Shell("ip netns exec " + m_name + " " + command) == 0; }
+    std::string output(const std::string& command) const { return ShellOut("ip netns exec " + m_name + " " + command); }
+
+private:
+    std::string m_name;
+    bool m_ok = false;
+};
+
+// The packets of a rule that counted them ("counter packets N").
+uint64_t Counted(const std::string& ruleset, const std::string& comment)
+{
+    const size_t at = ruleset.find("comment \"" + comment + "\"");
+    const size_t from = at == std::string::npos ? at : ruleset.rfind("counter packets ", at);
+    if (from == std::string::npos)
+        return 0;
+    return std::strtoull(ruleset.c_str() + from + 16, nullptr, 10);
+}
+
+// A picture's packet lost on the way from the SFU to a subscriber, and the
+// SFU's first resend of it lost too: the SFU resends a packet once and then
+// ignores requests for it for a while, so the subscriber's later requests
+// must come after that while and still within its wait. Every sixtieth
+// picture packet to the subscriber is dropped, and every resend in the
+// 150 ms after that drop (the first answer; a later one passes).
+TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
+{
+    if (!PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << PeerLink::MissingElements().front();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    for (const char* tool : {"ip", "nft"})
+        if (Shell(std::string("command -v ") + tool) != 0)
+            GTEST_SKIP() << tool << " is missing";
+    OwnNamespace ns;
+    ASSERT_TRUE(ns.ok()) << "could not make the namespace " << ns.name();
+    // The subscriber's media ports, apart from the SFU's and the publisher's.
+    constexpr unsigned kSubscriberPorts[2] = {41000, 41099};
+    const std::string ports = std::to_string(kSubscriberPorts[0]) + "-" + std::to_string(kSubscriberPorts[1]);
+    // In the RTP header (after UDP's 8 bytes) the payload type: 96 the
+    // picture, 97 its resends, as the SFU's offer numbers them.
+    ASSERT_TRUE(ns.run("nft add table inet kmrep") &&
+                ns.run("nft \"add chain inet kmrep out { type filter hook output priority -1 ; }\"") &&
+                ns.run("nft \"add set inet kmrep dropped { type inet_proto ; flags dynamic,timeout ; timeout 150ms ; }\"") &&
+                ns.run("nft \"add rule inet kmrep out udp dport " + ports +
+                       " @th,73,7 96 numgen inc mod 60 0 counter add @dropped { meta l4proto } drop comment \\\"media\\\"\""))
+        << ns.output("nft list ruleset 2>&1");
+
+    janustest::Cloud cloud({}, {}, {"/usr/sbin/ip", "netns", "exec", ns.name()});
+    km::test::InNamespace inside(ns.name());
+    ASSERT_TRUE(inside.ok());
+    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
+    const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter("room-repair", "alice")["janus"]);
+    const kj::RoomEntry eb = kj::RoomEntryOf(bobMedia.enter("room-repair", "bob")["janus"]);
+    ASSERT_FALSE(ea.token.empty() || eb.token.empty()) << "the cloud admitted both";
+
+    Got got;
+    Member bob("bob");
+    ASSERT_FALSE(bob.join(eb).isError());
+    Publishing alice("alice");
+    ASSERT_TRUE(alice.start(ea, 640)) << "alice publishes";
+    const auto pub = bob.waitPublisher("alice", 2);
+    ASSERT_TRUE(pub.has_value()) << "bob never heard of alice's streams";
+    std::map<std::string, StreamKind> byMid;
+    for (const kj::PublisherStream& st : pub->streams)
+        byMid[st.mid] = KindNamed(st.description);
+
+    kj::Incoming so;
+    std::vector<StreamKind> receive;
+    std::map<unsigned, StreamKind> named;
+    ASSERT_NO_FATAL_FAILURE(SubscribeToAlice(bob, byMid, so, receive, named));
+    auto startedP = std::make_shared<std::promise<kj::Incoming>>();
+    {
+        PeerLinkConfig config;
+        config.role = Role::Answerer;
+        config.receive = receive;
+        config.farHost = SfuHost(eb.url);
+        config.iceTcp = false;
+        config.iceMinPort = kSubscriberPorts[0];
+        config.iceMaxPort = kSubscriberPorts[1];
+        PeerLinkCallbacks cb;
+        cb.localDescription = [&bob, startedP](const std::string& type, const std::string& sdp) {
+            if (type == "answer")
+                bob.client->start(kj::Jsep{"answer", sdp}, [startedP](const kj::Incoming& in) { startedP->set_value(in); });
+        };
+        cb.localCandidate = [&bob](unsigned mline, const std::string& c) {
+            bob.client->trickle(kj::Leg::Subscriber, kj::Candidate{"", int(mline), c, false});
+        };
+        cb.frame = [&got](const ReceivedFrame& f) {
+            std::lock_guard<std::mutex> lock(got.mutex);
+            got.decoded[f.mline]++;
+            got.cv.notify_all();
+        };
+        std::lock_guard<std::mutex> lock(bob.mutex);
+        bob.link = std::make_unique<PeerLink>(config, cb);
+    }
+    std::string error;
+    ASSERT_TRUE(bob.link->Start(&error)) << error;
+    bob.link->SetRemoteDescription("offer", so.jsep.sdp);
+    auto sf = startedP->get_future();
+    ASSERT_TRUE(Ready(sf)) << "no answer to the SFU's offer";
+    ASSERT_FALSE(sf.get().isError());
+    ASSERT_TRUE(bob.waitUp()) << "the subscriber's connection";
+
+    auto picture = [](const LinkStats& stats) {
+        for (const ReceiveStreamStats& r : stats.received)
+            if (r.kind == StreamKind::CameraBig)
+                return r;
+        return ReceiveStreamStats{};
+    };
+    // The first drops repaired at once: the resends' stream is taken for a
+    // stream only once two of its packets came in a row.
+    ReceiveStreamStats before;
+    for (int i = 0; i < 300 && before.packetsRepaired < 2; ++i) {
+        std::this_thread::sleep_for(100ms);
+        before = picture(bob.link->Stats());
+    }
+    ASSERT_GE(before.packetsRepaired, 2u) << "drops repaired by the SFU's first resends";
+    const uint64_t droppedBefore = Counted(ns.output("nft list table inet kmrep"), "media");
+    ASSERT_TRUE(ns.run("nft \"add rule inet kmrep out udp dport " + ports +
+                       " @th,73,7 97 meta l4proto @dropped counter drop comment \\\"first-resend\\\"\"") &&
+                ns.run("nft \"add rule inet kmrep out udp dport " + ports + " @th,73,7 97 counter comment \\\"resend\\\"\""));
+
+    // On until eight more pictures' packets were missed (a drop about every
+    // second and a half), 40 s at most.
+    ReceiveStreamStats big = before;
+    for (int i = 0; i < 400 && big.packetsMissed < before.packetsMissed + 8; ++i) {
+        std::this_thread::sleep_for(100ms);
+        big = picture(bob.link->Stats());
+    }
+    // No more drops; a packet still waiting for its repair gets it within
+    // the wait.
+    const std::string rules = ns.output("nft list table inet kmrep");
+    ASSERT_TRUE(ns.run("nft delete table inet kmrep"));
+    std::this_thread::sleep_for(1s);
+    big = picture(bob.link->Stats());
+    const uint64_t dropped = Counted(rules, "media") - droppedBefore, firstResends = Counted(rules, "first-resend");
+    const uint64_t missed = big.packetsMissed - before.packetsMissed, repaired = big.packetsRepaired - before.packetsRepaired;
+    ASSERT_GE(dropped, 4u) << rules;
+    ASSERT_GE(firstResends, dropped / 2) << "the SFU's first resends were not the ones dropped\n" << rules;
+    ASSERT_GE(missed, dropped - 1) << "each drop is missed";
+    // Asked for again past the SFU's hold-off, so resent a second time
+    // (without such repeats no second resend comes: 0 of 8), and repaired by
+    // it. On a starved machine some answers come after the wait (seen: 4 of
+    // 10 in time, 20 second resends, beside 14 busy processes and 7
+    // sanitizer tests), so in time only some.
+    const uint64_t laterResends = Counted(rules, "resend");
+    const std::string seen = std::to_string(repaired) + " of " + std::to_string(missed) + " missed repaired; " +
+                             std::to_string(firstResends) + " first resends dropped, " + std::to_string(laterResends) +
+                             " later resends passed; lost " + std::to_string(big.packetsLost - before.packetsLost);
+    EXPECT_GE(laterResends, missed / 2) << seen;
+    EXPECT_GE(repaired * 4, missed) << seen;
     std::lock_guard<std::mutex> lb(bob.mutex);
     EXPECT_TRUE(bob.errors.empty()) << bob.errors.front();
 }

@@ -4,7 +4,11 @@
 
 #include "KoRTCWebRtc/peerlink.h"
 #include "mediasource.h"
+#include "../src/videorepair.h"
 
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -18,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace kortc::webrtc;
 using namespace std::chrono_literals;
@@ -385,6 +390,148 @@ TEST(LinkLines, AKeyFrameAskedOnOneLineReachesThatStreamAlone)
     sender.join();
     pub.reset();
     sub.reset();
+}
+
+} // namespace
+
+namespace {
+
+// One lost packet of a video stream through a jitter buffer set up as the
+// link sets up its video buffers; what it asks of the sender (through the
+// SFU) is read from the requests' own figures, not from the clock, so a
+// loaded machine does not change them.
+struct RepairRequest {
+    guint delayMs = 0, retry = 0, everyMs = 0, periodMs = 0, deadlineMs = 0;
+};
+
+struct RepairWatch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<RepairRequest> asked; // for the missing packet
+    bool lost = false;                // the buffer gave up on it
+    guint missing = 0;
+};
+
+GstPadProbeReturn OnUpstream(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* w = static_cast<RepairWatch*>(data);
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    const GstStructure* s = event ? gst_event_get_structure(event) : nullptr;
+    guint seq = 0;
+    if (!s || !gst_structure_has_name(s, "GstRTPRetransmissionRequest") || !gst_structure_get_uint(s, "seqnum", &seq))
+        return GST_PAD_PROBE_OK;
+    RepairRequest r;
+    gst_structure_get_uint(s, "delay", &r.delayMs);
+    gst_structure_get_uint(s, "retry", &r.retry);
+    gst_structure_get_uint(s, "frequency", &r.everyMs);
+    gst_structure_get_uint(s, "period", &r.periodMs);
+    gst_structure_get_uint(s, "deadline", &r.deadlineMs);
+    std::lock_guard<std::mutex> lock(w->mutex);
+    if (seq == w->missing)
+        w->asked.push_back(r);
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn OnDownstream(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* w = static_cast<RepairWatch*>(data);
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    const GstStructure* s = event ? gst_event_get_structure(event) : nullptr;
+    guint seq = 0;
+    if (s && gst_structure_has_name(s, "GstRTPPacketLost") && gst_structure_get_uint(s, "seqnum", &seq)) {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        if (seq == w->missing) {
+            w->lost = true;
+            w->changed.notify_all();
+        }
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+TEST(VideoRepairs, AGapIsAskedForAgainClearOfTheSfusHoldOffWithinTheWait)
+{
+    gst_init(nullptr, nullptr);
+    const guint kLatencyMs = PeerLinkConfig{}.jitterLatencyMs; // the link's own
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* src = gst_element_factory_make("appsrc", nullptr);
+    GstElement* jb = gst_element_factory_make("rtpjitterbuffer", nullptr);
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    ASSERT_TRUE(pipeline && src && jb && sink);
+    GstCaps* caps = gst_caps_from_string("application/x-rtp,media=video,encoding-name=VP8,clock-rate=90000,payload=96");
+    g_object_set(src, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, nullptr);
+    gst_caps_unref(caps);
+    g_object_set(jb, "latency", kLatencyMs, "do-retransmission", TRUE, "do-lost", TRUE, nullptr);
+    g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+    SetVideoRepairs(jb);
+    gst_bin_add_many(GST_BIN(pipeline), src, jb, sink, nullptr);
+    ASSERT_TRUE(gst_element_link_many(src, jb, sink, nullptr));
+    RepairWatch watch;
+    constexpr guint kFirstSeq = 1000;
+    watch.missing = kFirstSeq + 20;
+    GstPad* in = gst_element_get_static_pad(jb, "sink");
+    GstPad* out = gst_element_get_static_pad(jb, "src");
+    const gulong upProbe = gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, OnUpstream, &watch, nullptr);
+    const gulong downProbe = gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnDownstream, &watch, nullptr);
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    // A picture a packet, 30 a second, the one missing never sent; on until
+    // the buffer has given up on it (its wait) or 3 s have gone.
+    const auto start = std::chrono::steady_clock::now();
+    for (guint seq = 0; seq < 90; ++seq) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(33 * seq));
+        {
+            std::lock_guard<std::mutex> lock(watch.mutex);
+            if (watch.lost)
+                break;
+        }
+        if (kFirstSeq + seq == watch.missing)
+            continue;
+        GstBuffer* buf = gst_rtp_buffer_new_allocate(200, 0, 0);
+        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+        ASSERT_TRUE(gst_rtp_buffer_map(buf, GST_MAP_WRITE, &rtp));
+        gst_rtp_buffer_set_payload_type(&rtp, 96);
+        gst_rtp_buffer_set_ssrc(&rtp, 0x1234);
+        gst_rtp_buffer_set_seq(&rtp, guint16(kFirstSeq + seq));
+        gst_rtp_buffer_set_timestamp(&rtp, 3000 * seq);
+        gst_rtp_buffer_set_marker(&rtp, TRUE);
+        gst_rtp_buffer_unmap(&rtp);
+        ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(src), buf), GST_FLOW_OK);
+    }
+    {
+        std::unique_lock<std::mutex> lock(watch.mutex);
+        watch.changed.wait_for(lock, 3s, [&] { return watch.lost; });
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_pad_remove_probe(in, upProbe);
+    gst_pad_remove_probe(out, downProbe);
+    gst_object_unref(in);
+    gst_object_unref(out);
+    gst_object_unref(pipeline);
+
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    EXPECT_TRUE(watch.lost) << "the buffer never gave up on the missing packet";
+    ASSERT_FALSE(watch.asked.empty()) << "the missing packet was never asked for";
+    // Soon again (the first request may be lost on its way), then once more
+    // clear of the SFU's hold-off after its resend, early enough that the
+    // answer still comes within the wait over a slow round trip. A loaded
+    // machine's timers make the requests late, so the buffer's plan is
+    // checked (its own figures on each request), not when they went.
+    constexpr guint kFirstMs = 40;     // the first request's delay after the gap, at most
+    constexpr guint kLateMs = 10;      // the first request's own lateness
+    constexpr guint kRoundTripMs = 30; // for the last answer
+    ASSERT_GE(watch.asked.size(), 2u);
+    const RepairRequest& first = watch.asked.front();
+    ASSERT_GT(first.everyMs, 0u);
+    EXPECT_LE(first.everyMs, 100u) << "asked soon again";
+    const guint repeats = (guint(kSfuResendHoldOffMs) + kLateMs + first.everyMs - 1) / first.everyMs;
+    EXPECT_LE(kFirstMs + repeats * first.everyMs, first.periodMs)
+        << "repeat " << repeats << " (past the hold-off) is not within the buffer's retry period";
+    EXPECT_LE(first.periodMs + kRoundTripMs, first.deadlineMs) << "the last answer's round trip";
+    EXPECT_EQ(first.deadlineMs, kLatencyMs);
+    for (size_t i = 0; i < watch.asked.size(); ++i) {
+        EXPECT_EQ(watch.asked[i].retry, i) << "request " << i;
+        // Planned within the wait (a loaded machine's timer may still fire late).
+        EXPECT_LT(kFirstMs + i * watch.asked[i].everyMs, kLatencyMs) << "request " << i;
+    }
 }
 
 } // namespace

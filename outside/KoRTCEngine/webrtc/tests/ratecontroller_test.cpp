@@ -25,10 +25,13 @@ struct SimLink {
 struct Feed {
     int64_t ms = 0;
     int64_t nextReportMs = 1000;
+    // The most the encoders make of the picture (bps); 0: all they are given.
+    double contentBps = 0;
     void step(RateController& rc, SimLink& link, int dtMs = 100)
     {
         ms += dtMs;
-        const double send = rc.TargetBps() + 40000.0;
+        const double video = contentBps > 0 ? std::min(double(rc.TargetBps()), contentBps) : rc.TargetBps();
+        const double send = video + 40000.0;
         const double before = link.queueMs;
         link.queueMs += (send - link.capacityBps) / link.capacityBps * dtMs;
         double dropPct = 0;
@@ -299,6 +302,92 @@ TEST(RateController, StaysNearALinkThatGaveWay)
         EXPECT_LT(most, 1.08 * c.capacityBps) << where;
         EXPECT_GT(sum / counted, 0.85 * c.capacityBps) << where << ": gave away much of the link";
         EXPECT_LT(worstQueueMs, 150) << where;
+    }
+}
+
+// After the link gave way the encoders may use less than they are given (a
+// still picture): nothing then tests the link past that rate, and an
+// estimate that grew on regardless let the next busy picture or key frame
+// overfill the link by a third.
+TEST(RateController, AnEstimateLeftUnusedHoldsWhereTheLinkGaveWay)
+{
+    struct Case {
+        double capacityBps;
+        double contentShare; // of the link, while the picture is still
+    } cases[] = {{1000000, 0.75}, {1000000, 0.85}, {600000, 0.8}, {2000000, 0.7}};
+    for (const auto& c : cases) {
+        RateController rc;
+        SimLink link{c.capacityBps};
+        link.maxQueueMs = 500;
+        Feed feed;
+        for (int i = 0; i < 100; ++i)
+            feed.step(rc, link);
+        feed.contentBps = c.contentShare * c.capacityBps;
+        double most = 0;
+        for (int i = 0; i < 120; ++i) {
+            feed.step(rc, link);
+            most = std::max(most, double(rc.EstimateBps()));
+        }
+        feed.contentBps = 0;
+        double worstQueueMs = 0, sum = 0;
+        int counted = 0;
+        for (int i = 0; i < 150; ++i) {
+            feed.step(rc, link);
+            worstQueueMs = std::max(worstQueueMs, link.queueMs);
+            sum += rc.EstimateBps();
+            counted++;
+        }
+        const std::string where = std::to_string(int(c.capacityBps)) + " bps, the picture using "
+            + std::to_string(int(100 * c.contentShare)) + " %";
+        EXPECT_LT(most, 1.12 * c.capacityBps) << where;
+        EXPECT_LT(worstQueueMs, 150) << where << ": the busy picture overfilled the link";
+        EXPECT_GT(sum / counted, 0.85 * c.capacityBps) << where << ": gave away much of the link";
+    }
+}
+
+// A key frame (here 280 kbit, a 720p one on a link near 1 Mbit/s) leaves at
+// the pace given. On a link that gave way, sent faster than the link carries,
+// the excess waits in the link's queue, and the sound with it.
+TEST(RateController, KeyFramesLeaveAtThePaceTheLinkCarries)
+{
+    constexpr double kKeyFrameBits = 280000;
+    auto queueAddedMs = [](const RateController& rc, double capacityBps) {
+        const double pace = rc.PacingBps();
+        const double leavingS = kKeyFrameBits / pace;
+        return std::max(0.0, pace + 40000.0 - capacityBps) * leavingS / capacityBps * 1000.0;
+    };
+    struct Case {
+        const char* name;
+        double capacityBps;
+        int cappedSteps;    // at that capacity
+        double widenedBps;  // then this (0: stays)
+        int widenedSteps;
+        bool gaveWay;       // the pace keeps to the link
+    } cases[] = {
+        {"a link that never gave way", 5000000, 50, 0, 0, false},
+        {"a 1 Mbit/s cap", 1000000, 150, 0, 0, true},
+        {"a 600 kbit/s cap", 600000, 150, 0, 0, true},
+        {"a 1 Mbit/s cap, then lifted", 1000000, 150, 5000000, 300, false},
+    };
+    for (const auto& c : cases) {
+        RateController rc;
+        SimLink link{c.capacityBps};
+        link.maxQueueMs = 500;
+        Feed feed;
+        for (int i = 0; i < c.cappedSteps; ++i)
+            feed.step(rc, link);
+        if (c.widenedBps > 0) {
+            link.capacityBps = c.widenedBps;
+            for (int i = 0; i < c.widenedSteps; ++i)
+                feed.step(rc, link);
+        }
+        EXPECT_GE(rc.PacingBps(), rc.TargetBps()) << c.name << ": paced below the encoders' own rate";
+        if (c.gaveWay) {
+            EXPECT_LT(queueAddedMs(rc, link.capacityBps), 100.0) << c.name; // at 2.5 times the target: 170-280 ms
+        } else {
+            // Where the link took all, a key frame goes at once.
+            EXPECT_GE(rc.PacingBps(), 2 * rc.TargetBps()) << c.name;
+        }
     }
 }
 

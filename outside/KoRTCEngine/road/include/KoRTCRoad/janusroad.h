@@ -25,6 +25,11 @@ struct RoadCallbacks {
     std::function<void(const std::string& user, const webrtc::ReceivedFrame&)> frame;
     // The far end (the SFU for a member) asks for a key frame of this stream.
     std::function<void(StreamKind)> keyFrameRequest;
+    // A member's share whose packets come but which gives no frame:
+    // before its first key frame nothing of it is handed on, so a decoder
+    // never learns it waits. The road asks the SFU for one (at most once a
+    // second); this asks the member too, whom the SFU's request may not reach.
+    std::function<void(const std::string& user, StreamKind)> keyFrameWanted;
     std::function<void(int bps, const webrtc::VideoStep&)> targetBitrate;
     // Members publishing (their streams' kinds) and gone.
     std::function<void(const std::string& user, const std::vector<StreamKind>&)> publisher;

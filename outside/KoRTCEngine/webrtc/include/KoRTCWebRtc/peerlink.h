@@ -53,7 +53,9 @@ struct PeerLinkConfig {
     // signalling knows which feed each one is). Lines beyond it: sound for
     // audio lines, else the big camera.
     std::vector<StreamKind> receive;
-    unsigned jitterLatencyMs = 250; // most a packet waits for a repair (in order, none waits)
+    // Most a packet waits for a repair (in order, none waits): room for a
+    // repeated request after the SFU's hold-off on resends (src/videorepair.h).
+    unsigned jitterLatencyMs = 300;
     bool iceTcp = true;             // TCP candidates beside UDP
     unsigned iceMinPort = 0, iceMaxPort = 0;
     // The far end's host: ICE gathers only on the local address that reaches

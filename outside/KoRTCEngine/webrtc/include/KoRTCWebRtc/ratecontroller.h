@@ -65,6 +65,10 @@ public:
     int TargetBps() const;
     // The whole estimate of the link, sound included.
     int EstimateBps() const { return int(m_estimate); }
+    // How fast the video's packets may leave in a burst (a key frame): well
+    // above the target while the link has not given way, little faster than
+    // it carried then once it has (the sound shares its queue).
+    int PacingBps() const;
     VideoStep Step() const { return m_steps[m_step]; }
     QosPreference Preference() const { return m_preference; }
     // Of the packets sent over the last second, the share the far end never
