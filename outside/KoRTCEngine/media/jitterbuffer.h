@@ -6,6 +6,7 @@
 // comes too late, and gives the capture time of what plays now: the clock
 // pictures are shown by.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -85,7 +86,8 @@ private:
 // it is no more than 80 ms behind the sound; one later than that is passed
 // over when a newer one is due. (Showing the newest alone cost a picture
 // for nearly every repaired packet.) Without sound the pictures follow
-// their own arrival, held back by the same 40 ms as the smallest audio delay.
+// their own arrival, held back by the same 40 ms as the smallest audio delay;
+// with sound, never less than that after their capture either.
 template <typename Picture>
 class PictureScheduler final {
 public:
@@ -112,7 +114,12 @@ public:
     // capture time of the sound playing (-1: no sound).
     bool TakeDue(int64_t nowUs, int64_t audioClockUs, Picture& out)
     {
-        const int64_t clock = audioClockUs >= 0 ? audioClockUs : nowUs - m_minTransit - AudioJitterBuffer::kMinDelayUs;
+        // What plays was held at least the buffer's least delay: a clock
+        // that reads younger (the sender's reports, or a stream's first
+        // packet taken as on time, put it a few ms ahead on a loaded
+        // machine) would show pictures before their sound.
+        const int64_t clock = audioClockUs >= 0 ? std::min(audioClockUs, nowUs - AudioJitterBuffer::kMinDelayUs)
+                                                : nowUs - m_minTransit - AudioJitterBuffer::kMinDelayUs;
         while (m_held.size() >= 2 && m_held[1].captureUs <= clock && m_held.front().captureUs < clock - kMaxLateUs) {
             m_held.pop_front();
             ++m_skipped;

@@ -453,7 +453,8 @@ TEST(PictureScheduler, PicturesThatComeDueTogetherAreShownInTurnWithinTheSyncBou
         std::vector<int> got;
         std::vector<int64_t> behind; // how far behind the sound each was when shown
         std::vector<int64_t> at;
-        for (int64_t now = 0; now < 200000; now += 5000, clock += 5000) {
+        // The present loop's clock, well past what the sound's hold bounds.
+        for (int64_t now = 10'000'000; now < 10'200'000; now += 5000, clock += 5000) {
             int p = -1;
             if (s.TakeDue(now, clock, p)) {
                 got.push_back(p);
@@ -479,7 +480,7 @@ TEST(PictureScheduler, PicturesFollowTheAudioClock)
     for (int i : {0, 1, 2, 4, 3}) // 4 arrives before 3
         s.Push(i, capture(i), 1000000 + capture(i));
     int shown = -1;
-    int64_t now = 0;
+    int64_t now = 10'000'000; // the sound's hold bound plays no part here
     EXPECT_FALSE(s.TakeDue(now, 50000, shown)) << "the sound is before the first picture";
     EXPECT_TRUE(s.TakeDue(now += 66000, capture(1) + 20000, shown));
     EXPECT_EQ(shown, 1) << "picture 0, 86 ms behind the sound, is passed over for 1";
@@ -501,6 +502,37 @@ TEST(PictureScheduler, PicturesFollowTheAudioClock)
     EXPECT_FALSE(silent.TakeDue(520000 + 39000, -1, shown));
     EXPECT_TRUE(silent.TakeDue(520000 + 40000, -1, shown));
     EXPECT_EQ(shown, 7);
+}
+
+// The sound that plays was held at least 40 ms: a sound clock that reads
+// younger than that (a sender's report a few ms off, or the stream's first
+// packet late) does not bring a picture before its sound; one that reads
+// older is followed as it is.
+TEST(PictureScheduler, ASoundClockReadingUnderTheLeastHoldDoesNotBringPicturesForward)
+{
+    const int64_t hold = kortc::AudioJitterBuffer::kMinDelayUs;
+    const struct {
+        const char* name;
+        int64_t clockAgeUs; // now less the sound clock's reading
+        int64_t shownAfterUs; // from the picture's capture
+    } cases[] = {
+        {"a clock 28 ms behind now", 28000, hold},
+        {"a clock at now", 0, hold},
+        {"a clock 60 ms behind now", 60000, 60000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kortc::PictureScheduler<int> s;
+        const int64_t capture = 5'000'000;
+        s.Push(1, capture, capture + 5000);
+        int shown = -1;
+        int64_t at = -1;
+        for (int64_t now = capture + 5000; now < capture + 200000 && at < 0; now += 1000)
+            if (s.TakeDue(now, now - c.clockAgeUs, shown))
+                at = now;
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(at - capture, c.shownAfterUs);
+    }
 }
 
 } // namespace
