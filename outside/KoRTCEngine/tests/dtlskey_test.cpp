@@ -9,8 +9,10 @@
 
 #include <gst/gst.h>
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -176,6 +178,41 @@ TEST(DtlsCertificate, AProgramEndingWhileItIsMadeEndsCleanly)
     const int code = child.wait(120000);
     std::ifstream errors(options.errorFile);
     EXPECT_EQ(code, 0) << std::string(std::istreambuf_iterator<char>(errors), {});
+}
+
+// A program that ends while GStreamer is still starting (on a first run it
+// builds its plugin registry through a helper process, here one that never
+// answers) ends at once: it does not wait for a start that may take long or
+// never end.
+TEST(DtlsCertificate, AProgramEndingWhileGStreamerStartsDoesNotWaitForIt)
+{
+    km::test::TempDir dir;
+    const std::string scanner = dir.file("scanner");
+    {
+        std::ofstream script(scanner);
+        script << "#!/bin/sh\necho $$ > " << dir.file("scanner.pid") << "\nexec sleep 120\n";
+    }
+    ASSERT_EQ(::chmod(scanner.c_str(), 0755), 0);
+    km::test::ChildProcess::Options options;
+    options.errorFile = dir.file("stderr");
+    options.environment = {{"GST_REGISTRY_1_0", dir.file("registry.bin")},
+                           {"GST_PLUGIN_SCANNER_1_0", scanner}};
+    km::test::ChildProcess child(km::test::binDir() + "/kortc_dtlskeyexit", {"starting"}, options);
+    ASSERT_TRUE(child.started());
+    std::string line;
+    ASSERT_TRUE(child.readLine(line, 60000));
+    EXPECT_EQ(line, "started");
+    // Ends within moments of main's return; the registry waits on its scanner for minutes.
+    const int code = child.wait(20000);
+    if (code == -1)
+        child.kill(SIGKILL);
+    std::ifstream errors(options.errorFile);
+    EXPECT_EQ(code, 0) << std::string(std::istreambuf_iterator<char>(errors), {});
+    // The scanner the program left is this test's to end.
+    std::ifstream pidFile(dir.file("scanner.pid"));
+    pid_t scannerPid = 0;
+    if (pidFile >> scannerPid && scannerPid > 0)
+        ::kill(scannerPid, SIGKILL);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Starts the engine and ends at once, before the process's DTLS certificate
 // is made: the program must end cleanly all the same. Prints "made" once
-// the certificate is, with whether the program was ending then.
+// the certificate is, with whether the program was ending then. With the
+// argument "starting" it starts nothing of GStreamer itself and ends while
+// the engine's start of GStreamer may still be going on.
 
 #include <gst/gst.h>
 #include <openssl/crypto.h>
@@ -57,8 +59,15 @@ void OnLog(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar*
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "starting") == 0) {
+        kortc::Engine engine;
+        if (engine.Init("app", "", 3, "") != 0)
+            return 2;
+        Say("started");
+        return 0;
+    }
     gst_init(nullptr, nullptr);
     gst_debug_set_active(TRUE);
     gst_debug_set_threshold_for_name("dtlsdec", GST_LEVEL_DEBUG);
