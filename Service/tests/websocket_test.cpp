@@ -234,6 +234,32 @@ TEST_F(WebsocketTest, LoginReplyCodesMapToResultsAndStates)
     }
 }
 
+TEST_F(WebsocketTest, ALoginGoesOutThoughAnEarlierSessionsQueueReleaseNeverRan)
+{
+    // The earlier session lives on a task that ends right after its login is
+    // answered: the queue release its reply asked for stays posted there and
+    // never runs. The next connection's queued login must still go out.
+    ASSERT_TRUE(m_script->injectCode("board:connect", 1004));
+    bool answered = false;
+    std::thread earlier([&] {
+        WebsocketApi::Login(0);
+        answered = WaitCodes(1);
+        WebsocketApi::DoExit();
+        Aux::CSCenter::DoExit();
+    });
+    earlier.join();
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(results.codes, std::vector<int>{1004});
+
+    results.codes.clear();
+    const long long since = m_script->lastSeq();
+    WebsocketApi::Login(0);
+    ASSERT_TRUE(WaitCodes(1));
+    EXPECT_EQ(results.codes, std::vector<int>{WebsocketApi::kLoginOk});
+    EXPECT_EQ(State(), WCS_NORMAL);
+    EXPECT_EQ(m_script->requests("board:connect", since).size(), 1u);
+}
+
 TEST_F(WebsocketTest, SocketLostDuringLoginEndsInATimeOutReport)
 {
     ASSERT_TRUE(m_script->inject([] {

@@ -372,11 +372,15 @@ private:
         if (!ok)
             Util::Log::Warn(kModule, L"connect failed: %S", error.c_str());
         const int code = ok ? 0 : 1;
-        Deliver(task, [sink, cookie, code] {
+        // The queue goes out right after the owner has seen the result, which
+        // opens its gate. Not through ScheduleFlush: a flush still pending
+        // (of an earlier connection, or on a task that no longer runs) would
+        // stand in for it and run before the result, or never.
+        Deliver(task, [this, sink, cookie, code] {
             if (CLifeValidBase::IsValid(cookie))
                 sink->OnConnectResult(code);
+            Flush();
         });
-        ScheduleFlush();
     }
 
     void OnClosed(uint64_t generation)
