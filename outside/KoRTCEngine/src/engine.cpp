@@ -188,9 +188,6 @@ int Engine::Init(const char* appId, const char* productId, int mode, const char*
 {
     if (!appId || !*appId)
         return kErrNotInitialised;
-    // The certificate of the first media connection is made from now on,
-    // while the room is entered, not in that connection's offer.
-    webrtc::PrepareDtlsCertificate();
     std::string file;
     if (logFolder && *logFolder) {
         QDir().mkpath(QString::fromUtf8(logFolder));
@@ -264,6 +261,10 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
         });
         return;
     }
+    // The certificate of the first media connection is made from now on,
+    // while the room is entered, not in that connection's offer; a program
+    // that never enters a room never starts GStreamer for it.
+    webrtc::PrepareDtlsCertificate();
     StopRoom();
     {
         std::lock_guard<std::mutex> lock(m_mu);

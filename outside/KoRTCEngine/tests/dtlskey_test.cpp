@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <gst/gst.h>
+#include <dirent.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -40,7 +41,7 @@ public:
     struct Line {
         bool made;
         std::string thread;
-        bool afterInit; // the engine's Init had returned when it was said
+        bool afterEntry; // the engine's EnterRoom had returned when it was said
     };
 
     CertificateLines()
@@ -51,10 +52,10 @@ public:
     }
     ~CertificateLines() { gst_debug_remove_log_function_by_data(this); }
 
-    void InitReturned()
+    void EntryReturned()
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        m_initReturned = true;
+        m_entryReturned = true;
         m_cv.notify_all();
     }
     // Waits (bounded) for a line that `want` accepts.
@@ -92,37 +93,57 @@ private:
         pthread_getname_np(pthread_self(), name, sizeof name);
         auto* self = static_cast<CertificateLines*>(data);
         std::unique_lock<std::mutex> lock(self->m_mu);
-        // The certificate's maker is held until Init has returned, bounded: an
-        // Init that waited for the certificate would still be inside then.
+        // The certificate's maker is held until EnterRoom has returned, bounded:
+        // an entry that waited for the certificate would still be inside then.
         if (made)
-            self->m_cv.wait_for(lock, 60s, [self] { return self->m_initReturned; });
-        self->m_lines.push_back({made, name, self->m_initReturned});
+            self->m_cv.wait_for(lock, 60s, [self] { return self->m_entryReturned; });
+        self->m_lines.push_back({made, name, self->m_entryReturned});
         self->m_cv.notify_all();
     }
 
     std::mutex m_mu;
     std::condition_variable m_cv;
     std::vector<Line> m_lines;
-    bool m_initReturned = false;
+    bool m_entryReturned = false;
 };
 
-TEST(DtlsCertificate, IsMadeOnItsOwnThreadOnceTheEngineStartsAndTheFirstOfferTakesIt)
+// The threads of this process by name.
+bool ThreadNamed(const char* name)
+{
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    bool found = false;
+    while (const dirent* t = ::readdir(tasks)) {
+        std::ifstream comm(std::string("/proc/self/task/") + t->d_name + "/comm");
+        std::string line;
+        found = found || (std::getline(comm, line) && line == name);
+    }
+    ::closedir(tasks);
+    return found;
+}
+
+TEST(DtlsCertificate, IsMadeOnItsOwnThreadOnceTheEngineEntersARoomAndTheFirstOfferTakesIt)
 {
     if (!kortc::webrtc::PeerLink::MissingElements().empty())
         GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
     CertificateLines lines;
     kortc::Engine engine;
     ASSERT_EQ(engine.Init("app", "", 3, ""), 0);
-    lines.InitReturned();
+    // A program that only starts the engine (the client, before any meeting)
+    // starts nothing for it.
+    EXPECT_FALSE(ThreadNamed(kortc::webrtc::kDtlsKeyThreadName)) << "the engine's start began the certificate";
+    engine.EnterRoom("key-room", "u1", 0, "key");
+    lines.EntryReturned();
 
-    // Made without any room or connection, away from the caller.
+    // Made without any connection, away from the caller.
     ASSERT_TRUE(lines.WaitFor([](const CertificateLines::Line& l) { return l.made; }, 120s))
-        << "no certificate made after the engine's start";
+        << "no certificate made after the room's entry";
     {
         const std::vector<CertificateLines::Line> seen = lines.Lines();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].thread, kortc::webrtc::kDtlsKeyThreadName);
-        EXPECT_TRUE(seen[0].afterInit) << "Init waited for the certificate";
+        EXPECT_TRUE(seen[0].afterEntry) << "EnterRoom waited for the certificate";
     }
 
     // A connection's offer, made after it, makes no certificate of its own.
@@ -180,7 +201,7 @@ TEST(DtlsCertificate, AProgramEndingWhileItIsMadeEndsCleanly)
     EXPECT_EQ(code, 0) << std::string(std::istreambuf_iterator<char>(errors), {});
 }
 
-// A program that ends while GStreamer is still starting (on a first run it
+// A program that ends while GStreamer is still starting for the room's entry (on a first run it
 // builds its plugin registry through a helper process, here one that never
 // answers) ends at once: it does not wait for a start that may take long or
 // never end.

@@ -1,4 +1,4 @@
-// Starts the engine and ends at once, before the process's DTLS certificate
+// Starts the engine, enters a room and ends at once, before the process's DTLS certificate
 // is made: the program must end cleanly all the same. Prints "made" once
 // the certificate is, with whether the program was ending then. With the
 // argument "starting" it starts nothing of GStreamer itself and ends while
@@ -65,6 +65,7 @@ int main(int argc, char** argv)
         kortc::Engine engine;
         if (engine.Init("app", "", 3, "") != 0)
             return 2;
+        engine.EnterRoom("exit-room", "u1", 0, "exit");
         Say("started");
         return 0;
     }
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
         kortc::Engine engine;
         if (engine.Init("app", "", 3, "") != 0)
             return 2;
+        engine.EnterRoom("exit-room", "u1", 0, "exit");
     }
     // Registered after the engine's start, so it runs before what that start
     // left to be done at exit.
