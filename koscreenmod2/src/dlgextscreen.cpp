@@ -18,6 +18,13 @@ QDlgExtScreen::QDlgExtScreen(QWidget* parent)
     m_pPlayWidget->setExtScreenTile(true);
     QKOScreenConfig* c = cfg();
     connect(m_pPlayWidget, &CPlayWidget::mouseLClick, this, &QDlgExtScreen::onExtPlayWidgetLBtnClick);
+    // A share shown here is annotated here: its picture's first place (or a
+    // new shape's) is told to the host as the main window's share tile tells
+    // its moves, else the layer keeps the empty place it had before.
+    connect(m_pPlayWidget, &CPlayWidget::videoAreaChanged, this, [this] {
+        if (isVisible() && m_pPersonInfo && koscreen::isShareUserID(m_pPersonInfo->userID))
+            cfg()->notifyAll(SCREEN_NOTIFY_SHARE_SMALL_WND, 0, 0);
+    });
     connect(c, &QKOScreenConfig::notifyExtPreview, this, &QDlgExtScreen::onExtPreview);
     connect(c, &QKOScreenConfig::notifyExtPersonInfo, this, &QDlgExtScreen::onUpdateExtPersonInfo);
     connect(this, &QDlgExtScreen::sigExtHasFrame, this, &QDlgExtScreen::onExtHasFrame);

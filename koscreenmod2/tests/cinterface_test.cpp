@@ -363,6 +363,50 @@ TEST_F(ScreenTest, SecondScreenWindowShowsOnePersonAndItsFlags)
     EXPECT_EQ(QKOScreenConfig::GetInstance()->m_pDlgExtScreen, nullptr);
 }
 
+TEST_F(ScreenTest, SecondScreenShareGeometryIsReportedOncePerChange)
+{
+    // The second screen's window, shown with its host as the room shows it.
+    QWidget extHost;
+    extHost.resize(640, 360);
+    void* ext = KOScreenExt_Init(&extHost);
+    QRect whole(0, 0, 640, 360);
+    KOScreenExt_Move(ext, &whole, 0);
+    extHost.show();
+    int ud = 0;
+    ASSERT_EQ(KOScreenExt_SetPersonInfo(ext, &ud, "sharescreen_a", false, 0, "share", 0), 1);
+    KOScreenExt_Preview(ext, true);
+    const KORect none = KOScreenExt_GetShareWgtPos(ext);
+    EXPECT_EQ(none.right - none.left, 0);
+    // Its first picture gives the share its place, and a picture of another
+    // shape moves it: each is reported once, as the main window's share tile.
+    struct Step {
+        int width, height;
+        size_t reports;
+    };
+    for (const Step& step : {Step{64, 36, 1}, Step{64, 36, 0}, Step{48, 36, 1}, Step{48, 36, 0}}) {
+        notes().clear();
+        SolidFrame frame(step.width, step.height, 16, 128, 128);
+        ASSERT_EQ(KOScreenExt_PlayFrame(ext, &frame.rec), 1);
+        const KORect rc = KOScreenExt_GetShareWgtPos(ext);
+        EXPECT_GT(rc.right - rc.left, 0) << step.width << "x" << step.height;
+        EXPECT_NEAR(double(rc.right - rc.left) / (rc.bottom - rc.top), double(step.width) / step.height, 0.05);
+        const auto told = notesWithCode(SCREEN_NOTIFY_SHARE_SMALL_WND);
+        EXPECT_EQ(told.size(), step.reports) << step.width << "x" << step.height;
+        for (const Note& n : told)
+            EXPECT_EQ(n.wParam, 0u);
+    }
+    // A camera there is no share: its pictures report nothing.
+    ASSERT_EQ(KOScreenExt_SetPersonInfo(ext, &ud, "u1", false, 0, "One", 2), 1);
+    KOScreenExt_Preview(ext, true);
+    notes().clear();
+    for (int width : {64, 48}) {
+        SolidFrame frame(width, 36, 16, 128, 128);
+        ASSERT_EQ(KOScreenExt_PlayFrame(ext, &frame.rec), 1);
+    }
+    EXPECT_TRUE(notesWithCode(SCREEN_NOTIFY_SHARE_SMALL_WND).empty());
+    KOScreenExt_Release(ext);
+}
+
 TEST_F(ScreenTest, RemovingTheLastPersonResetsTheScreen)
 {
     KOScreen_JoinMeetingFinish(screen);
