@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 TEST_F(ScreenTest, AddPersonReportsItsHandleInsideTheCall)
 {
     void* h = add("u1", 10, 0xABC);
@@ -195,6 +197,34 @@ TEST_F(ScreenTest, SubtitleStoreKeepsTheNewest64AndReplacesById)
     EXPECT_FALSE(c->m_bOpenSubtitle);
 }
 
+namespace {
+
+// Plays a share's pictures through `play`: its first 16:9 picture, the same
+// again, a 4:3 one, the same again. The share's place (`place`) must take each
+// picture's shape, and only the two changes may be reported, with wParam 0.
+void ExpectEachPlaceChangeReportedOnce(const std::function<int(KoCloudRTCVideoFrameQT*)>& play,
+                                       const std::function<KORect()>& place)
+{
+    struct Step {
+        int width, height;
+        size_t reports;
+    };
+    for (const Step& step : {Step{64, 36, 1}, Step{64, 36, 0}, Step{48, 36, 1}, Step{48, 36, 0}}) {
+        notes().clear();
+        SolidFrame frame(step.width, step.height, 16, 128, 128);
+        EXPECT_EQ(play(&frame.rec), 1) << step.width << "x" << step.height;
+        const KORect rc = place();
+        EXPECT_GT(rc.right - rc.left, 0) << step.width << "x" << step.height;
+        EXPECT_NEAR(double(rc.right - rc.left) / (rc.bottom - rc.top), double(step.width) / step.height, 0.05);
+        const auto told = notesWithCode(SCREEN_NOTIFY_SHARE_SMALL_WND);
+        EXPECT_EQ(told.size(), step.reports) << step.width << "x" << step.height;
+        for (const Note& n : told)
+            EXPECT_EQ(n.wParam, 0u);
+    }
+}
+
+} // namespace
+
 TEST_F(ScreenTest, ShareGeometryIsReportedOncePerChange)
 {
     KOScreen_JoinMeetingFinish(screen);
@@ -216,22 +246,8 @@ TEST_F(ScreenTest, ShareGeometryIsReportedOncePerChange)
     // as is a picture of another shape that moves the picture in its tile.
     const KORect none = KOScreen_GetShareWgtPos(screen);
     EXPECT_EQ(none.right - none.left, 0);
-    struct Step {
-        int width, height;
-        size_t reports;
-    };
-    for (const Step& step : {Step{64, 36, 1}, Step{64, 36, 0}, Step{48, 36, 1}, Step{48, 36, 0}}) {
-        notes().clear();
-        SolidFrame frame(step.width, step.height, 16, 128, 128);
-        KOScreen_PlayFrame(screen, share, &frame.rec);
-        const KORect rc = KOScreen_GetShareWgtPos(screen);
-        EXPECT_GT(rc.right - rc.left, 0) << step.width << "x" << step.height;
-        EXPECT_NEAR(double(rc.right - rc.left) / (rc.bottom - rc.top), double(step.width) / step.height, 0.05);
-        const auto told = notesWithCode(SCREEN_NOTIFY_SHARE_SMALL_WND);
-        EXPECT_EQ(told.size(), step.reports) << step.width << "x" << step.height;
-        for (const Note& n : told)
-            EXPECT_EQ(n.wParam, 0u);
-    }
+    ExpectEachPlaceChangeReportedOnce([&](KoCloudRTCVideoFrameQT* f) { return KOScreen_PlayFrame(screen, share, f); },
+                                      [&] { return KOScreen_GetShareWgtPos(screen); });
     // The share leaves: one more report with wParam 0.
     notes().clear();
     KOScreen_DelPerson(screen, share);
@@ -379,22 +395,8 @@ TEST_F(ScreenTest, SecondScreenShareGeometryIsReportedOncePerChange)
     EXPECT_EQ(none.right - none.left, 0);
     // Its first picture gives the share its place, and a picture of another
     // shape moves it: each is reported once, as the main window's share tile.
-    struct Step {
-        int width, height;
-        size_t reports;
-    };
-    for (const Step& step : {Step{64, 36, 1}, Step{64, 36, 0}, Step{48, 36, 1}, Step{48, 36, 0}}) {
-        notes().clear();
-        SolidFrame frame(step.width, step.height, 16, 128, 128);
-        ASSERT_EQ(KOScreenExt_PlayFrame(ext, &frame.rec), 1);
-        const KORect rc = KOScreenExt_GetShareWgtPos(ext);
-        EXPECT_GT(rc.right - rc.left, 0) << step.width << "x" << step.height;
-        EXPECT_NEAR(double(rc.right - rc.left) / (rc.bottom - rc.top), double(step.width) / step.height, 0.05);
-        const auto told = notesWithCode(SCREEN_NOTIFY_SHARE_SMALL_WND);
-        EXPECT_EQ(told.size(), step.reports) << step.width << "x" << step.height;
-        for (const Note& n : told)
-            EXPECT_EQ(n.wParam, 0u);
-    }
+    ExpectEachPlaceChangeReportedOnce([&](KoCloudRTCVideoFrameQT* f) { return KOScreenExt_PlayFrame(ext, f); },
+                                      [&] { return KOScreenExt_GetShareWgtPos(ext); });
     // A camera there is no share: its pictures report nothing.
     ASSERT_EQ(KOScreenExt_SetPersonInfo(ext, &ud, "u1", false, 0, "One", 2), 1);
     KOScreenExt_Preview(ext, true);
