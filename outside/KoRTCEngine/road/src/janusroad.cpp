@@ -79,6 +79,9 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     RoadCallbacks cb;
     std::unique_ptr<kj::VideoRoomClient> client;
 
+    // Held while the publishing link starts outside `mutex`: Stop takes it
+    // before that link goes, so the link is not destroyed under its start.
+    std::mutex startMutex;
     std::mutex mutex; // everything below
     std::unique_ptr<PeerLink> pub, sub;
     bool stopped = false, published = false;
@@ -934,9 +937,12 @@ void JanusRoad::Start(const janus::RoomEntry& entry)
                 self->pub->SetVideoSource(*self->source);
         }
         // Started outside the lock: the offer comes back through it.
+        std::lock_guard<std::mutex> starting(self->startMutex);
         PeerLink* pub;
         {
             std::lock_guard<std::mutex> lock(self->mutex);
+            if (self->stopped)
+                return;
             pub = self->pub.get();
         }
         std::string error;
@@ -944,6 +950,11 @@ void JanusRoad::Start(const janus::RoomEntry& entry)
             self->log("publisher link not started: " + error);
             if (self->cb.failed)
                 self->cb.failed(-1, error);
+        }
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            if (self->stopped)
+                return; // left meanwhile: nothing more is reported
         }
         self->addPublishers(list);
     });
@@ -1047,6 +1058,15 @@ void JanusRoad::Stop()
     if (m->restarter.joinable())
         m->restarter.join();
     m->client->close();
+    // The SFU's answer to the join may be starting the publishing link on
+    // the signalling's thread right now: that start ends first.
+    {
+        std::unique_lock<std::mutex> starting(m->startMutex, std::try_to_lock);
+        if (!starting.owns_lock()) {
+            m->log("stopping: the publishing link's start is waited for");
+            starting.lock();
+        }
+    }
     // Outside the lock: their callbacks take it.
     pub.reset();
     sub.reset();
