@@ -85,4 +85,15 @@ for name in "${names[@]}"; do
   fi
   printf '%-28s %8s %12s %8s  %s\n' "$name" "$status" "${runs:-?}" "${edges:-?}" "$result"
 done
+# Only the end of a CI run's output is kept: what each failure reported
+# comes after the table, the first lines of its report and its input.
+for name in "${names[@]}"; do
+  status=$(cat "$build/fuzz-logs/$name.status" 2>/dev/null || echo 99)
+  [ "$status" = 0 ] && continue
+  log=$build/fuzz-logs/$name.log
+  echo "--- $name (exit $status):"
+  { grep -m1 -A10 -E '^==[0-9]+== ?ERROR|runtime error:|terminate called' "$log" || tail -n 10 "$log"; } |
+    sed 's/ (BuildId: [0-9a-f]*)//' | cut -c1-200
+  sed -n 's/^\(Test unit written to .*\)$/\1/p; s/^\(Base64: .*\)$/\1/p' "$log" | cut -c1-400
+done
 exit $failed

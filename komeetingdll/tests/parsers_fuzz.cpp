@@ -77,5 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)g.IsPrivateRoom(QStringLiteral("123456"));
     g.SetSignalSysCfgSelectRoomRangeTips(text.c_str());
     (void)g.GetSignalSysCfgSelectRoomRangeTips(true);
+    // The settings writer's thread ends this input's writes before the next
+    // input starts: the leak check after an input then sees no other input's
+    // work in flight.
+    CGlobal::FlushSettings();
     return 0;
 }
