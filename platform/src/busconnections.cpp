@@ -306,13 +306,12 @@ bool BusConnections::ReadWhileIdle(DWORD timeoutMs, const std::function<bool()>&
         const int ready = poll(fds, 2, waitMs);
         if (ready < 0 && errno != EINTR)
             break;
-        if (ready > 0 && (fds[1].revents & POLLIN))
+        if (ready > 0 && (fds[1].revents & POLLIN)) {
+            BusQueue::Collecting collecting; // we pump what this queues next
             readReady(0);
-        if (ready > 0 && (fds[0].revents & POLLIN) && !queued()) {
-            uint64_t counter; // signalled for what another thread took meanwhile
-            if (::read(m_queue.NotifyFd(), &counter, sizeof counter) < 0) {
-            }
         }
+        if (ready > 0 && (fds[0].revents & POLLIN) && !queued())
+            m_queue.ClearNotifyIfEmpty(); // signalled for what another thread took meanwhile
     }
     std::lock_guard<std::mutex> lk(m_lock);
     m_pumpReading = false;

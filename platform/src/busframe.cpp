@@ -41,6 +41,7 @@ struct Reader {
 std::string EncodeBusMessage(uint8_t type, const BusMessage& m)
 {
     Writer w;
+    w.bytes.reserve(kMessageFrameOverhead + m.data.size()); // one allocation, not one per growth
     w.put<uint32_t>(0);
     w.put(type);
     w.put(m.id);

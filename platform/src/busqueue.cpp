@@ -12,13 +12,50 @@ namespace platform::detail {
 
 BusQueue::BusQueue() : m_notifyFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
-void BusQueue::signalLocked()
+namespace {
+// Set while the pumping thread reads the connections itself: what it queues
+// then it pumps next, so the descriptor need not announce it.
+thread_local bool t_collecting = false;
+} // namespace
+
+BusQueue::Collecting::Collecting() : m_saved(t_collecting) { t_collecting = true; }
+BusQueue::Collecting::~Collecting() { t_collecting = m_saved; }
+
+void BusQueue::announceLocked()
 {
+    // One write until the descriptor is read: it stays readable meanwhile.
+    if (m_announced)
+        return;
     const uint64_t one = 1;
     if (::write(m_notifyFd, &one, sizeof one) < 0) {
         // The counter is saturated: it is readable anyway.
     }
+    m_announced = true;
+}
+
+void BusQueue::clearLocked()
+{
+    if (!m_announced)
+        return;
+    uint64_t counter;
+    if (::read(m_notifyFd, &counter, sizeof counter) < 0) {
+        // Nothing was signalled; the queue is what counts.
+    }
+    m_announced = false;
+}
+
+void BusQueue::signalLocked()
+{
+    if (!t_collecting)
+        announceLocked();
     m_cv.notify_all();
+}
+
+void BusQueue::ClearNotifyIfEmpty()
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (m_items.empty())
+        clearLocked();
 }
 
 void BusQueue::countLocked(const BusItem& item, int sign)
@@ -83,12 +120,9 @@ std::deque<BusItem> BusQueue::RemoveWindow(uint64_t hwnd)
 int BusQueue::Pump(DWORD timeoutMs, const Dispatcher& dispatch)
 {
     m_pumpThread = GetCurrentThreadId();
-    uint64_t counter;
-    if (::read(m_notifyFd, &counter, sizeof counter) < 0) {
-        // Nothing was signalled; the queue below is what counts.
-    }
     int dispatched = 0;
     std::unique_lock<std::mutex> lk(m_lock);
+    clearLocked();
     m_lastTakeMs = GetTickCount64(); // a pumping thread is not hung
     if (m_items.empty() && timeoutMs != 0) {
         if (timeoutMs == INFINITE)
@@ -109,12 +143,8 @@ int BusQueue::Pump(DWORD timeoutMs, const Dispatcher& dispatch)
         lk.lock();
         m_lastTakeMs = GetTickCount64(); // back from the handler: not hung
     }
-    if (!m_items.empty()) {
-        const uint64_t one = 1; // keep the descriptor readable for the rest
-        if (::write(m_notifyFd, &one, sizeof one) < 0) {
-            // Saturated: readable anyway.
-        }
-    }
+    if (!m_items.empty())
+        announceLocked(); // keep the descriptor readable for the rest
     return dispatched;
 }
 

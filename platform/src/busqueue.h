@@ -91,9 +91,27 @@ public:
     void SetPumpThread(DWORD thread) { m_pumpThread = thread; }
     DWORD PumpThread() const { return m_pumpThread.load(); }
     int NotifyFd() const { return m_notifyFd; }
+    // Empties the descriptor when nothing waits (another thread took it).
+    void ClearNotifyIfEmpty();
+    // While one lives, messages the calling thread queues are not announced
+    // on the descriptor: the pumping thread that reads the connections
+    // itself pumps them right after.
+    class Collecting {
+    public:
+        Collecting();
+        ~Collecting();
+        Collecting(const Collecting&) = delete;
+        Collecting& operator=(const Collecting&) = delete;
+
+    private:
+        bool m_saved;
+    };
 
 private:
     void signalLocked();
+    // The descriptor is readable exactly while m_announced (under m_lock).
+    void announceLocked();
+    void clearLocked();
     void countLocked(const BusItem& item, int sign);
 
     mutable std::mutex m_lock;
@@ -105,6 +123,7 @@ private:
     uint64_t m_lastTakeMs = 0; // when the pumping thread last took a message, or the queue filled
     std::atomic<DWORD> m_pumpThread{0};
     int m_notifyFd = -1;
+    bool m_announced = false;
 };
 
 } // namespace platform::detail

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -135,11 +137,28 @@ bool entryAlive(const std::string& folder, const BusEntry& e)
     return e.pid > 0 && e.start != 0 && processStart(e.pid) == e.start && liveLockHeld(folder, e);
 }
 
+// Our pid, asked on every message: getpid is a system call. A forked child
+// learns its own.
+std::atomic<pid_t> g_ownPid{0};
+
+void refreshOwnPid() { g_ownPid.store(getpid(), std::memory_order_relaxed); }
+
+pid_t ownPid()
+{
+    static const bool once = [] {
+        refreshOwnPid();
+        pthread_atfork(nullptr, nullptr, refreshOwnPid);
+        return true;
+    }();
+    (void)once;
+    return g_ownPid.load(std::memory_order_relaxed);
+}
+
 } // namespace
 
 WindowRegistry::WindowRegistry() : m_nonce(drawNonce()), m_start(processStart(getpid())) {}
 
-bool WindowRegistry::IsOurs(uint64_t hwnd) const { return BusHandle::Owner(hwnd) == getpid(); }
+bool WindowRegistry::IsOurs(uint64_t hwnd) const { return BusHandle::Owner(hwnd) == ownPid(); }
 
 std::string WindowRegistry::Folder()
 {

@@ -294,8 +294,10 @@ bool Bus::routeTo(uint64_t hwnd, Route& route, bool checkLive)
     {
         std::lock_guard<std::mutex> lk(m_routeLock);
         auto it = m_routes.find(hwnd);
-        if (it != m_routes.end() && m_connections.Alive(it->second.connection))
-            route = it->second;
+        if (it != m_routes.end() && m_connections.Alive(it->second.connection)) {
+            route.connection = it->second.connection;
+            route.entryFd = it->second.entryFd;
+        }
     }
     if (route.connection) {
         if (!checkLive)
@@ -303,11 +305,10 @@ bool Bus::routeTo(uint64_t hwnd, Route& route, bool checkLive)
         struct stat st{};
         if (route.entryFd && fstat(*route.entryFd, &st) == 0 && st.st_nlink > 0)
             return true;
-        forgetRoute(hwnd); // destroyed, or its entry rewritten: made again next time
-        if (access(route.entryFile.c_str(), F_OK) == 0)
-            return true;
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
+        // Destroyed, or its entry rewritten (a new title): the route is made
+        // again from the entry by name, or the window is gone.
+        forgetRoute(hwnd);
+        route = Route();
     }
     BusEntry e;
     std::shared_ptr<BusConnection> c;
