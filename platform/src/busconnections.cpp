@@ -33,6 +33,12 @@ constexpr uint64_t kWakeKey = 1ull << 62;
 // its wait by then, and the hand-over each time cost a system call or a
 // wake-up of the I/O thread per message.
 constexpr int kPumpAwayMs = 10;
+// After a sender read its answer itself, its connection stays out of the
+// I/O thread's set this long, so a thread sending again and again does not
+// pay two epoll_ctl calls a send. Nothing needs it read sooner: replies to
+// other waiting senders put it back at once, and a broken peer fails the
+// next write.
+constexpr int kParkMs = 10;
 
 // Only processes of our own user may talk to our windows; a connection we
 // make must be answered by the process we meant (pid 0: any of ours).
@@ -148,7 +154,10 @@ void BusConnections::claimLocked(BusConnection& c)
 {
     c.m_claimed = true;
     // Out of the set before the request is written: the answer wakes only us.
-    epoll_ctl(m_connEpoll, EPOLL_CTL_DEL, c.fd(), nullptr);
+    if (c.m_parked)
+        c.m_parked = false; // out already
+    else
+        epoll_ctl(m_connEpoll, EPOLL_CTL_DEL, c.fd(), nullptr);
 }
 
 void BusConnections::release(const std::shared_ptr<BusConnection>& c, std::unique_lock<std::mutex>& reading)
@@ -158,9 +167,54 @@ void BusConnections::release(const std::shared_ptr<BusConnection>& c, std::uniqu
     std::lock_guard<std::mutex> lk(m_lock);
     c->m_claimed = false;
     reading.unlock();
-    // Level-triggered: what came meanwhile and is still unread wakes the I/O
-    // thread at once; a dropped connection stays out.
-    watchLocked(c);
+    if (c->m_waiting > 1 || c->m_dead) {
+        // Level-triggered: what came meanwhile and is still unread wakes the
+        // I/O thread at once; a dropped connection stays out.
+        watchLocked(c);
+        return;
+    }
+    c->m_parked = true;
+    c->m_parkedAt = std::chrono::steady_clock::now();
+    if (std::find(m_parked.begin(), m_parked.end(), c) == m_parked.end())
+        m_parked.push_back(c);
+    if (m_ioWaitsForever) {
+        m_ioWaitsForever = false; // it looks again when the time is up
+        const uint64_t one = 1;
+        if (::write(m_wakeFd, &one, sizeof one) < 0) {
+            // Saturated: it is readable anyway.
+        }
+    }
+}
+
+int BusConnections::unparkDueLocked()
+{
+    const auto now = std::chrono::steady_clock::now();
+    long long next = -1;
+    for (auto it = m_parked.begin(); it != m_parked.end();) {
+        BusConnection& c = **it;
+        if (!c.m_parked) {
+            if (c.m_claimed && !c.m_dead) {
+                // A sender has it again and parks it when done: we keep
+                // looking at times, so its release need not wake us.
+                next = next < 0 ? kParkMs : std::min<long long>(next, kParkMs);
+                ++it;
+            } else {
+                it = m_parked.erase(it); // put back by a waiting sender, or dropped
+            }
+            continue;
+        }
+        const long long left =
+            kParkMs - std::chrono::duration_cast<std::chrono::milliseconds>(now - c.m_parkedAt).count();
+        if (left <= 0) {
+            c.m_parked = false;
+            watchLocked(*it);
+            it = m_parked.erase(it);
+            continue;
+        }
+        next = next < 0 ? left : std::min(next, left);
+        ++it;
+    }
+    return static_cast<int>(next);
 }
 
 void BusConnections::ensureIo()
@@ -272,6 +326,9 @@ void BusConnections::ioLoop()
             waitMs = -1;
         else
             waitMs = static_cast<int>(std::max<long long>(1, kPumpAwayMs - away.count()));
+        const int parkMs = unparkDueLocked();
+        if (parkMs >= 0)
+            waitMs = waitMs < 0 ? parkMs : std::min(waitMs, parkMs);
         m_ioWaitsForever = waitMs < 0;
     }
 }
@@ -498,8 +555,13 @@ bool BusConnections::Request(const std::shared_ptr<BusConnection>& c, uint8_t ty
         std::lock_guard<std::mutex> lk(m_lock);
         m.id = m_nextId++;
         m_pending[m.id] = p;
-        if (own)
+        ++c->m_waiting;
+        if (own) {
             claimLocked(*c);
+        } else if (c->m_parked) {
+            c->m_parked = false; // the I/O thread must read our answer
+            watchLocked(c);
+        }
     }
     const bool written = c->Write(EncodeBusMessage(type, m));
     if (!written)
@@ -516,6 +578,7 @@ bool BusConnections::Request(const std::shared_ptr<BusConnection>& c, uint8_t ty
     {
         std::lock_guard<std::mutex> lk(m_lock);
         m_pending.erase(m.id); // a late reply finds nothing and is dropped
+        --c->m_waiting;
     }
     if (!answered && written)
         return false;

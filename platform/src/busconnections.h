@@ -50,6 +50,12 @@ private:
     // thread's epoll set, so the answer wakes the sender alone.
     std::mutex m_readLock;
     std::atomic<bool> m_claimed{false};
+    // Under BusConnections' lock: out of the I/O thread's set since a
+    // sender read its answer, until the I/O thread takes it back after
+    // kParkMs or the next sender claims it; and the sends waiting on it.
+    bool m_parked = false;
+    std::chrono::steady_clock::time_point m_parkedAt;
+    size_t m_waiting = 0;
     uint64_t m_key = 0; // the I/O thread's name for it (set once, under BusConnections' lock)
     std::string m_inbox; // under m_readLock
     std::atomic<bool> m_dead{false}; // set under BusConnections' lock; read anywhere
@@ -124,6 +130,9 @@ private:
     // The sending thread takes the socket from the I/O thread and gives it back.
     void claimLocked(BusConnection& c);
     void release(const std::shared_ptr<BusConnection>& c, std::unique_lock<std::mutex>& reading);
+    // The parked connections whose time is up back in the set (m_lock held);
+    // the milliseconds until the next is due, or -1 for none.
+    int unparkDueLocked();
     void acceptOne(int listening);
     // Reads what the socket has (m_readLock held), with wait blocking until
     // something comes; false when the connection ended or broke the
@@ -143,6 +152,7 @@ private:
     std::map<pid_t, std::shared_ptr<BusConnection>> m_outgoing;
     std::map<uint64_t, std::shared_ptr<BusConnection>> m_connections; // by m_key
     std::vector<std::shared_ptr<BusConnection>> m_unreported; // under m_lock: connections with taken posts to report
+    std::vector<std::shared_ptr<BusConnection>> m_parked;     // under m_lock
     std::vector<int> m_listeners; // earlier ones stay open: the I/O thread may poll them
     std::string m_listenFolder;
     std::string m_socketPath;
