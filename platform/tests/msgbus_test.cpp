@@ -163,6 +163,63 @@ TEST(MessageBusLocal, PostedInOrderSentAnsweredDestroyedFails)
 // A window's queue holds 10,000 posted messages, as on Windows; more fail
 // with ERROR_NOT_ENOUGH_QUOTA instead of growing the process, and once the
 // pump has taken them posting works again.
+// The descriptor the Qt glue watches is readable exactly while messages
+// wait: a lost announcement would leave them waiting, a stale one would
+// wake the event loop for nothing again and again.
+TEST(MessageBusLocal, NotifyDescriptorIsReadableWhileMessagesWait)
+{
+    km::test::TempHome home;
+    constexpr UINT kPostAgain = WM_USER + 20, kPlain = WM_USER + 21;
+    int handled = 0;
+    HWND hwnd = nullptr;
+    hwnd = platform::RegisterMessageWindow(L"KmNotify", L"notify", [&](HWND h, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        ++handled;
+        if (msg == kPostAgain)
+            PostMessageW(h, kPlain, 0, 0); // waits for the next turn
+        return 0;
+    });
+    ASSERT_NE(hwnd, nullptr);
+    platform::SetMessagePumpThread();
+    const int fd = platform::MessageQueueNotifyFd();
+    ASSERT_GE(fd, 0);
+    auto readable = [&] {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+    };
+    while (platform::PumpMessages(0) > 0) {
+    }
+    EXPECT_FALSE(readable());
+
+    std::thread([&] {
+        for (int i = 0; i < 3; ++i)
+            PostMessageW(hwnd, kPlain, 0, 0);
+    }).join();
+    EXPECT_TRUE(readable());
+    EXPECT_EQ(platform::PumpMessages(0), 3);
+    EXPECT_FALSE(readable());
+
+    ASSERT_TRUE(PostMessageW(hwnd, kPostAgain, 0, 0));
+    EXPECT_TRUE(readable());
+    EXPECT_EQ(platform::PumpMessages(0), 1);
+    EXPECT_TRUE(readable()) << "the message posted by the handler waits unannounced";
+    EXPECT_EQ(platform::PumpMessages(0), 1);
+    EXPECT_FALSE(readable());
+    EXPECT_EQ(handled, 5);
+
+    // A message taken by a pump that waits: nothing is left announced.
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PostMessageW(hwnd, kPlain, 0, 0);
+    });
+    int got = 0;
+    for (int i = 0; i < 50 && got == 0; ++i)
+        got = platform::PumpMessages(1000);
+    later.join();
+    EXPECT_EQ(got, 1);
+    EXPECT_FALSE(readable());
+    DestroyWindow(hwnd);
+}
+
 TEST(MessageBusLocal, PostedQueueIsBounded)
 {
     km::test::TempHome home;
@@ -543,6 +600,52 @@ TEST(MessageBusProcesses, NestedSendsBetweenTwoProcessesDoNotDeadlock)
     // The child, while answering us, sends to our window; we answer that
     // while waiting.
     EXPECT_EQ(SendMessageW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 5), 51);
+    EXPECT_EQ(child.close(), 0);
+    DestroyWindow(mine);
+}
+
+// A sender that read its answer itself leaves the connection for the next
+// one; whichever thread sends next, and however it waits, is answered, and
+// the posts between the sends arrive all and in order.
+TEST(MessageBusProcesses, EverySenderIsAnsweredWhoeverSentBefore)
+{
+    km::test::TempHome home;
+    HWND mine = platform::RegisterMessageWindow(L"KmTurns", L"turns", [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    ASSERT_NE(mine, nullptr);
+    platform::SetMessagePumpThread();
+    ChildWindow child(unique("KmTurns"), "turns-child");
+    ASSERT_NE(child.hwnd, nullptr);
+    struct Case {
+        const char* what;
+        bool pumpingThread; // else another thread, which waits without bound
+        UINT flags;
+    };
+    const Case cases[] = {
+        {"another thread", false, SMTO_NORMAL},
+        {"the pumping thread right after it", true, SMTO_NORMAL},
+        {"the pumping thread, blocking", true, SMTO_BLOCK},
+        {"the pumping thread again", true, SMTO_NORMAL},
+        {"another thread again", false, SMTO_NORMAL},
+    };
+    WPARAM posted = 0;
+    WPARAM n = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // More than one batch of taken reports comes back between sends.
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(PostMessageW(child.hwnd, kPosted, posted++, 0));
+        ++n;
+        LRESULT got = 0;
+        if (c.pumpingThread) {
+            DWORD_PTR r = 0; // bounded: a lost answer fails rather than hangs
+            ASSERT_NE(SendMessageTimeoutW(child.hwnd, kDouble, n, 0, c.flags, 30000, &r), 0);
+            got = static_cast<LRESULT>(r);
+        } else {
+            std::thread([&] { got = SendMessageW(child.hwnd, kDouble, n, 0); }).join();
+        }
+        EXPECT_EQ(got, static_cast<LRESULT>(n * 2));
+    }
+    EXPECT_EQ(SendMessageW(child.hwnd, kReport, 0, 0), static_cast<LRESULT>(posted * 2 + 1));
     EXPECT_EQ(child.close(), 0);
     DestroyWindow(mine);
 }

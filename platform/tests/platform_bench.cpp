@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -118,10 +120,8 @@ void againstChildWindow(benchmark::State& state, Body body)
         WaitForSingleObject(p.handle(), 5000);
 }
 
-// The four below run in turn, their repetitions interleaved, so a shared
-// machine's load falls on a bus call and its peer alike; the ratios are of
-// medians.
-constexpr int kRepetitions = 5;
+// The four below give each call's cost alone; the ratios come from the two
+// comparisons further down, which run the bus call and its peer in turn.
 
 // SendMessageW round trip to a window of another process, whose handler
 // answers wParam * 2.
@@ -138,7 +138,7 @@ void BM_SendMessageToOtherProcess(benchmark::State& state)
         }
     });
 }
-BENCHMARK(BM_SendMessageToOtherProcess)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_SendMessageToOtherProcess)->UseRealTime();
 
 // PostMessageW to another process: one way, ordered. The child records
 // each post, so every 5,000 a send drains its queue.
@@ -159,14 +159,16 @@ void BM_PostMessageToOtherProcess(benchmark::State& state)
         }
     });
 }
-BENCHMARK(BM_PostMessageToOtherProcess)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_PostMessageToOtherProcess)->UseRealTime();
 
 // The honest peers of the two above: frames of the bus's sizes over a Unix
 // stream socket to another process that reads them (one way), or that
 // answers each with a reply frame carrying wParam * 2 (round trip).
 constexpr size_t kMessageFrameBytes = 54; // a message frame without copy data
 constexpr size_t kReplyFrameBytes = 25;
-constexpr size_t kWParamAt = 4 + 1 + 8 + 8 + 4; // length, type, id, hwnd, msg
+constexpr size_t kMsgAt = 4 + 1 + 8 + 8;           // length, type, id, hwnd
+constexpr size_t kWParamAt = kMsgAt + 4;
+constexpr uint32_t kSyncMsg = 1; // the one-way reader answers this one, as a drain
 constexpr size_t kResultAt = 4 + 1 + 8 + 4;      // length, type, id, status
 
 bool readAll(int fd, char* p, size_t n)
@@ -195,7 +197,9 @@ void againstSocketChild(benchmark::State& state, bool answer, Body body)
         char frame[kMessageFrameBytes];
         char reply[kReplyFrameBytes] = {};
         while (readAll(sv[1], frame, sizeof frame)) {
-            if (!answer)
+            uint32_t msg;
+            std::memcpy(&msg, frame + kMsgAt, sizeof msg);
+            if (!answer && msg != kSyncMsg)
                 continue;
             uint64_t wParam;
             std::memcpy(&wParam, frame + kWParamAt, sizeof wParam);
@@ -227,7 +231,7 @@ void BM_SocketSendToOtherProcess(benchmark::State& state)
         }
     });
 }
-BENCHMARK(BM_SocketSendToOtherProcess)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_SocketSendToOtherProcess)->UseRealTime();
 
 void BM_SocketRoundTripToOtherProcess(benchmark::State& state)
 {
@@ -248,7 +252,186 @@ void BM_SocketRoundTripToOtherProcess(benchmark::State& state)
         }
     });
 }
-BENCHMARK(BM_SocketRoundTripToOtherProcess)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_SocketRoundTripToOtherProcess)->UseRealTime();
+
+// The comparisons: blocks of the bus call and of its socket peer in turn,
+// each a few milliseconds, which of the two goes first alternating, so both
+// meet the shared machine's load of the same moment and a descheduling
+// spoils one block's ratio rather than one side of the comparison; the
+// ratio is the median of the blocks' ratios. Within a block the calls run
+// back to back as in the benchmarks above (alternating call by call would
+// let each side's process go cold between its calls, slowing both). A
+// one-way block ends with a drain (a send, or a frame the socket reader
+// answers) outside its time, so the next starts with nothing queued.
+using Clock = std::chrono::steady_clock;
+
+// Both children of a comparison run on one CPU, this process on another:
+// where the scheduler happens to put each child would otherwise favour one
+// side for a whole run. (They take turns, so they never compete.)
+class Placement {
+public:
+    Placement()
+    {
+        if (sched_getaffinity(0, sizeof m_saved, &m_saved) != 0)
+            return;
+        const int here = sched_getcpu();
+        for (int cpu = 0; cpu < CPU_SETSIZE && (m_ours < 0 || m_theirs < 0); ++cpu) {
+            if (!CPU_ISSET(cpu, &m_saved))
+                continue;
+            if (cpu == here && m_ours < 0)
+                m_ours = cpu;
+            else if (cpu != here && m_theirs < 0)
+                m_theirs = cpu;
+        }
+        if (m_ours >= 0 && m_theirs >= 0)
+            pin(m_theirs); // the children started now inherit it
+    }
+    // After the children started.
+    void Settle() const
+    {
+        if (m_ours >= 0 && m_theirs >= 0)
+            pin(m_ours);
+    }
+    ~Placement() { sched_setaffinity(0, sizeof m_saved, &m_saved); }
+    Placement(const Placement&) = delete;
+    Placement& operator=(const Placement&) = delete;
+
+private:
+    static void pin(int cpu)
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    cpu_set_t m_saved{};
+    int m_ours = -1, m_theirs = -1;
+};
+
+double medianOf(std::vector<double>& v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <class Bus, class Peer>
+void compareInBlocks(benchmark::State& state, int perBlock, Bus bus, Peer peer)
+{
+    // One block each first: connection, route and pages are made outside the figures.
+    if (bus(perBlock) < 0 || peer(perBlock) < 0) {
+        state.SkipWithError("warm-up failed");
+        return;
+    }
+    std::vector<double> ratios;
+    double busSeconds = 0, peerSeconds = 0;
+    bool busFirst = true;
+    for (auto _ : state) {
+        double t[2] = {0, 0}; // bus, peer
+        for (int k = 0; k < 2; ++k) {
+            const bool isBus = (k == 0) == busFirst;
+            t[isBus ? 0 : 1] = isBus ? bus(perBlock) : peer(perBlock);
+        }
+        busFirst = !busFirst;
+        if (t[0] < 0 || t[1] < 0) {
+            state.SkipWithError("call failed");
+            return;
+        }
+        busSeconds += t[0];
+        peerSeconds += t[1];
+        if (t[1] > 0)
+            ratios.push_back(t[0] / t[1]);
+    }
+    if (ratios.empty())
+        return;
+    const double messages = static_cast<double>(state.iterations()) * perBlock;
+    state.counters["bus_ns"] = busSeconds / messages * 1e9;
+    state.counters["peer_ns"] = peerSeconds / messages * 1e9;
+    state.counters["ratio"] = medianOf(ratios);
+    state.counters["ratio_of_means"] = busSeconds / peerSeconds;
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_CompareSendWithSocketRoundTrip(benchmark::State& state)
+{
+    Placement placement;
+    againstChildWindow(state, [&](HWND theirs) {
+        againstSocketChild(state, true, [&](int fd) {
+            placement.Settle();
+            WPARAM n = 0;
+            uint64_t m = 0;
+            auto bus = [&](int count) {
+                const auto start = Clock::now();
+                for (int i = 0; i < count; ++i) {
+                    ++n;
+                    if (SendMessageW(theirs, WM_USER + 3, n, 0) != static_cast<LRESULT>(n * 2))
+                        return -1.0;
+                }
+                return secondsSince(start);
+            };
+            auto peer = [&](int count) {
+                char frame[kMessageFrameBytes] = {};
+                char reply[kReplyFrameBytes];
+                const auto start = Clock::now();
+                for (int i = 0; i < count; ++i) {
+                    ++m;
+                    std::memcpy(frame + kWParamAt, &m, sizeof m);
+                    int64_t result = 0;
+                    if (::send(fd, frame, sizeof frame, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof frame) ||
+                        !readAll(fd, reply, sizeof reply))
+                        return -1.0;
+                    std::memcpy(&result, reply + kResultAt, sizeof result);
+                    if (result != static_cast<int64_t>(m * 2))
+                        return -1.0;
+                }
+                return secondsSince(start);
+            };
+            compareInBlocks(state, 100, bus, peer);
+        });
+    });
+}
+BENCHMARK(BM_CompareSendWithSocketRoundTrip)->Iterations(300)->UseRealTime();
+
+void BM_ComparePostWithSocketSend(benchmark::State& state)
+{
+    Placement placement;
+    againstChildWindow(state, [&](HWND theirs) {
+        againstSocketChild(state, false, [&](int fd) {
+            placement.Settle();
+            WPARAM n = 0;
+            uint64_t m = 0;
+            auto bus = [&](int count) {
+                const auto start = Clock::now();
+                for (int i = 0; i < count; ++i)
+                    if (!PostMessageW(theirs, WM_USER + 1, n++, 0))
+                        return -1.0;
+                const double seconds = secondsSince(start);
+                return SendMessageW(theirs, WM_USER + 3, 1, 0) == 2 ? seconds : -1.0; // drain
+            };
+            auto peer = [&](int count) {
+                char frame[kMessageFrameBytes] = {};
+                const auto start = Clock::now();
+                for (int i = 0; i < count; ++i) {
+                    ++m;
+                    std::memcpy(frame + kWParamAt, &m, sizeof m);
+                    if (::send(fd, frame, sizeof frame, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof frame))
+                        return -1.0;
+                }
+                const double seconds = secondsSince(start);
+                std::memcpy(frame + kMsgAt, &kSyncMsg, sizeof kSyncMsg); // drain
+                char reply[kReplyFrameBytes];
+                const bool drained = ::send(fd, frame, sizeof frame, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof frame) &&
+                                     readAll(fd, reply, sizeof reply);
+                return drained ? seconds : -1.0;
+            };
+            compareInBlocks(state, 2000, bus, peer);
+        });
+    });
+}
+BENCHMARK(BM_ComparePostWithSocketSend)->Iterations(300)->UseRealTime();
 
 // Prints, after the table, each bus call's time over its socket peer's.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -257,53 +440,39 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                m_times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.counters.count("ratio"))
+                m_lines.push_back(line(r));
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        ratio("post to another process / one-way socket send", "BM_PostMessageToOtherProcess",
-              "BM_SocketSendToOtherProcess");
-        ratio("send to another process / socket round trip", "BM_SendMessageToOtherProcess",
-              "BM_SocketRoundTripToOtherProcess");
+        for (const auto& l : m_lines)
+            std::printf("%s\n", l.c_str());
     }
 
 private:
-    static double median(std::vector<double> v)
+    static std::string line(const Run& r)
     {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+        const bool post = r.run_name.function_name == "BM_ComparePostWithSocketSend";
+        auto at = [&](const char* k) { return static_cast<double>(r.counters.at(k)); };
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "ratio %s: %.2f (median of %lld blocks' ratios; %.4g / %.4g ns a message; of the sums %.2f)",
+                      post ? "post to another process / one-way socket send" : "send to another process / socket round trip",
+                      at("ratio"), static_cast<long long>(r.iterations), at("bus_ns"), at("peer_ns"),
+                      at("ratio_of_means"));
+        return text;
     }
-    void ratio(const char* what, const std::string& ours, const std::string& peer)
-    {
-        auto a = m_times.find(ours), b = m_times.find(peer);
-        if (a == m_times.end() || b == m_times.end())
-            return;
-        const double x = median(a->second), y = median(b->second);
-        if (y > 0)
-            std::printf("ratio %s: %.2f (%.4g / %.4g ns, medians of %zu and %zu runs)\n", what, x / y, x, y,
-                        a->second.size(), b->second.size());
-    }
-    std::map<std::string, std::vector<double>> m_times;
+    std::vector<std::string> m_lines;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Repetitions interleaved unless told otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    bool told = false;
-    for (char* a : args)
-        told = told || std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!told)
-        args.push_back(interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
