@@ -45,6 +45,7 @@ constexpr UINT kDestroy = WM_USER + 5;
 constexpr UINT kCallBack = WM_USER + 6;
 constexpr UINT kLastData = WM_USER + 8;
 constexpr UINT kSender = WM_USER + 9;
+constexpr UINT kRetitle = WM_USER + 10;
 
 std::string unique(const char* base) { return std::string(base) + "-" + std::to_string(getpid()); }
 
@@ -475,6 +476,47 @@ TEST(MessageBusProcesses, DestroyedWindowAndDeadProcessFailCleanly)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
     EXPECT_FALSE(PostMessageW(second.hwnd, kPosted, 0, 0));
     EXPECT_EQ(FindWindowW(platform::Utf8ToWide(cls).c_str(), nullptr), nullptr);
+    child.process.kill(SIGKILL);
+}
+
+// A new title rewrites the window's entry file; a poster that holds a route
+// to the old file still reaches the window, with no post refused or lost,
+// whether the title changed between posts (a send) or while they flowed (a
+// post). Once destroyed, the window refuses posts.
+TEST(MessageBusProcesses, RetitledWindowKeepsItsPosts)
+{
+    km::test::TempHome home;
+    const std::string cls = unique("KmRetitled"), title = unique("retitled");
+    ChildWindow child(cls, title);
+    ASSERT_NE(child.hwnd, nullptr);
+    WPARAM posted = 0;
+    constexpr WPARAM kRounds = 20;
+    for (WPARAM round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(PostMessageW(child.hwnd, kPosted, posted++, 0)) << "round " << round << ": " << GetLastError();
+        if (round % 2 == 0) {
+            ASSERT_EQ(SendMessageW(child.hwnd, kRetitle, round, 0), 1);
+        } else {
+            ASSERT_TRUE(PostMessageW(child.hwnd, kRetitle, round, 0));
+        }
+    }
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(PostMessageW(child.hwnd, kPosted, posted++, 0)) << GetLastError();
+    EXPECT_EQ(SendMessageW(child.hwnd, kReport, 0, 0), static_cast<LRESULT>(posted * 2 + 1));
+    const std::string last = title + "-" + std::to_string(kRounds - 1);
+    wchar_t text[128];
+    ASSERT_GT(GetWindowTextW(child.hwnd, text, 128), 0);
+    EXPECT_EQ(platform::WideToUtf8(text), last);
+    EXPECT_EQ(FindWindowW(platform::Utf8ToWide(cls).c_str(), platform::Utf8ToWide(last).c_str()), child.hwnd);
+    EXPECT_EQ(FindWindowW(platform::Utf8ToWide(cls).c_str(), platform::Utf8ToWide(title).c_str()), nullptr);
+
+    EXPECT_TRUE(PostMessageW(child.hwnd, kDestroy, 0, 0));
+    std::string line;
+    ASSERT_TRUE(child.process.readLine(line));
+    EXPECT_EQ(line, "destroyed");
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageW(child.hwnd, kPosted, posted, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
     child.process.kill(SIGKILL);
 }
 

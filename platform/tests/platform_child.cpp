@@ -156,6 +156,7 @@ constexpr UINT kDestroy = WM_USER + 5;   // posted: destroys the window
 constexpr UINT kCallBack = WM_USER + 6;  // sent: SendMessage(wParam as HWND, WM_USER + 7, lParam) + 1
 constexpr UINT kLastData = WM_USER + 8;  // sent: dwData of the last WM_COPYDATA
 constexpr UINT kSender = WM_USER + 9;    // sent: the sender's process id as the handler sees it
+constexpr UINT kRetitle = WM_USER + 10;  // posted or sent: the title becomes "<title>-<wParam>"
 
 // window <class> <title>: a message window answering the ids above; a
 // WM_COPYDATA returns cbData * 1000003 + FNV-1a of the bytes folded to 16 bits.
@@ -192,6 +193,8 @@ int messageWindow(const char* cls, const char* title)
             return static_cast<LRESULT>(lastData);
         case kSender:
             return static_cast<LRESULT>(platform::MessageSenderProcessId());
+        case kRetitle:
+            return SetWindowTextW(h, wide((std::string(title) + "-" + std::to_string(wp)).c_str()).c_str()) ? 1 : 0;
         case WM_COPYDATA: {
             const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
             lastData = cds->dwData;
