@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,9 @@ bool writeEntry(const std::string& path, const BusEntry& e)
     chmod(temp.c_str(), 0600);
     return rename(temp.c_str(), path.c_str()) == 0;
 }
+
+// A bit per serial: 512 KiB, of which only the pages of bits ever set are stored.
+constexpr size_t kLiveBitsBytes = (BusHandle::kSerialMask + 1) / 8;
 
 std::string livePath(const std::string& folder, pid_t pid, uint32_t nonce)
 {
@@ -212,7 +216,10 @@ uint64_t WindowRegistry::Add(const std::wstring& className, const std::wstring& 
     w.handler = std::make_shared<MessageHandler>(std::move(handler));
     w.entryFile = entryPath(folder, value);
     w.socket = socketPath;
+    w.liveBits = m_liveBits[folder];
+    markLive(w, value, true); // before the entry: whoever finds it finds the window live
     if (!writeEntryLocked(w)) {
+        markLive(w, value, false);
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
     }
@@ -225,15 +232,49 @@ bool WindowRegistry::holdLiveLockLocked(const std::string& folder)
     if (m_liveLocks.count(folder))
         return true;
     const std::string path = livePath(folder, getpid(), m_nonce);
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return false;
     }
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && st.st_size != 0) {
+        // Left by an ended process with our pid and nonce: a poster may still
+        // map its bits, so it is replaced rather than cut short.
+        unlink(path.c_str());
+        close(fd);
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return false;
+        }
+    }
+    void* bits = MAP_FAILED;
+    if (ftruncate(fd, static_cast<off_t>(kLiveBitsBytes)) == 0)
+        bits = mmap(nullptr, kLiveBitsBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (bits == MAP_FAILED) {
+        unlink(path.c_str());
+        close(fd);
+        return false;
+    }
     m_liveLocks[folder] = fd; // held until the process ends
+    m_liveBits[folder] = static_cast<uint8_t*>(bits);
     return true;
+}
+
+void WindowRegistry::markLive(const Window& w, uint64_t hwnd, bool live)
+{
+    const uint64_t serial = hwnd & BusHandle::kSerialMask;
+    uint8_t* byte = w.liveBits + serial / 8;
+    const auto mask = static_cast<uint8_t>(1u << (serial % 8));
+    if (live)
+        __atomic_fetch_or(byte, mask, __ATOMIC_RELEASE);
+    else
+        __atomic_fetch_and(byte, static_cast<uint8_t>(~mask), __ATOMIC_RELEASE);
 }
 
 bool WindowRegistry::Remove(uint64_t hwnd)
@@ -242,6 +283,7 @@ bool WindowRegistry::Remove(uint64_t hwnd)
     auto w = m_windows.find(hwnd);
     if (w == m_windows.end())
         return false;
+    markLive(w->second, hwnd, false);
     unlink(w->second.entryFile.c_str());
     m_windows.erase(w);
     return true;
@@ -293,22 +335,48 @@ void WindowRegistry::RemoveFiles() const
     std::unique_lock<std::mutex> lk(m_lock, std::try_to_lock);
     if (!lk.owns_lock())
         return; // another thread is mid-change; better stale files than a hang at exit
-    for (const auto& [value, w] : m_windows)
+    for (const auto& [value, w] : m_windows) {
+        markLive(w, value, false); // a poster mapping our bits must not think they live on
         unlink(w.entryFile.c_str());
+    }
     for (const auto& [folder, fd] : m_liveLocks)
         unlink(livePath(folder, getpid(), m_nonce).c_str());
 }
 
-bool WindowRegistry::RemoteEntry(uint64_t hwnd, BusEntry& e, std::string* entryFile)
+bool WindowRegistry::RemoteEntry(uint64_t hwnd, BusEntry& e)
 {
     const std::string folder = Folder();
     const std::string path = entryPath(folder, hwnd);
     if (folder.empty() || !readEntry(path, e))
         return false;
-    if (entryFile)
-        *entryFile = path;
     return e.pid == BusHandle::Owner(hwnd) && e.nonce == BusHandle::Nonce(hwnd) && entryAlive(folder, e);
 }
+
+std::shared_ptr<RemoteLiveBit> RemoteLiveBit::Open(uint64_t hwnd)
+{
+    const std::string folder = WindowRegistry::Folder();
+    if (folder.empty())
+        return nullptr;
+    const int fd = open(livePath(folder, BusHandle::Owner(hwnd), BusHandle::Nonce(hwnd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st{};
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    void* page = MAP_FAILED;
+    const uint64_t byte = (hwnd & BusHandle::kSerialMask) / 8;
+    const uint64_t offset = pageSize > 0 ? byte / static_cast<uint64_t>(pageSize) * static_cast<uint64_t>(pageSize) : 0;
+    // Only the page with this window's bit (a file of another size is not ours to read).
+    if (pageSize > 0 && fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == kLiveBitsBytes)
+        page = mmap(nullptr, static_cast<size_t>(pageSize), PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
+    close(fd);
+    if (page == MAP_FAILED)
+        return nullptr;
+    const auto mask = static_cast<uint8_t>(1u << ((hwnd & BusHandle::kSerialMask) % 8));
+    return std::shared_ptr<RemoteLiveBit>(
+        new RemoteLiveBit(page, static_cast<size_t>(pageSize), static_cast<const uint8_t*>(page) + (byte - offset), mask));
+}
+
+RemoteLiveBit::~RemoteLiveBit() { munmap(m_page, m_size); }
 
 uint64_t WindowRegistry::FindRemote(const std::function<bool(const std::wstring&, const std::wstring&)>& matches)
 {

@@ -11,7 +11,9 @@
 // later one draws another nonce, so it has other handles, and a receiver
 // and every entry check compare it. (Two processes that share a pid draw
 // the same nonce once in about a million times.) A live owner also holds a
-// lock file per bus folder, which the kernel releases when it ends.
+// lock file per bus folder, which the kernel releases when it ends; the
+// file also holds a bit per serial, set while that window lives, which
+// posters read from memory instead of asking the file system each time.
 
 #include "platform/msgbus.h"
 
@@ -53,6 +55,29 @@ struct BusEntry {
     std::wstring title;
 };
 
+// The live bit of one window of another process, mapped from its owner's
+// lock file: a post checks that the window was not destroyed without a
+// system call.
+class RemoteLiveBit final {
+public:
+    // Null when the owner's file cannot be mapped.
+    static std::shared_ptr<RemoteLiveBit> Open(uint64_t hwnd);
+    ~RemoteLiveBit();
+    RemoteLiveBit(const RemoteLiveBit&) = delete;
+    RemoteLiveBit& operator=(const RemoteLiveBit&) = delete;
+    bool Alive() const { return (__atomic_load_n(m_byte, __ATOMIC_ACQUIRE) & m_mask) != 0; }
+
+private:
+    RemoteLiveBit(void* page, size_t size, const uint8_t* byte, uint8_t mask)
+        : m_page(page), m_size(size), m_byte(byte), m_mask(mask)
+    {
+    }
+    void* const m_page;
+    const size_t m_size;
+    const uint8_t* const m_byte;
+    const uint8_t m_mask;
+};
+
 class WindowRegistry final {
 public:
     WindowRegistry();
@@ -76,9 +101,8 @@ public:
     void RemoveFiles() const;
 
     // The entry of another process's live window, checked against the
-    // handle's pid and nonce and the owner's start time; entryFile, when
-    // given, gets the entry's path.
-    static bool RemoteEntry(uint64_t hwnd, BusEntry& e, std::string* entryFile = nullptr);
+    // handle's pid and nonce and the owner's start time.
+    static bool RemoteEntry(uint64_t hwnd, BusEntry& e);
     // Another process's first live window matching, else 0; stale entries
     // met on the way are removed.
     static uint64_t FindRemote(const std::function<bool(const std::wstring&, const std::wstring&)>& matches);
@@ -92,16 +116,20 @@ private:
         std::shared_ptr<MessageHandler> handler;
         std::string entryFile;
         std::string socket;
+        uint8_t* liveBits = nullptr; // its folder's, in our lock file
     };
     bool writeEntryLocked(const Window& w) const;
     // The lock file that tells other processes we live, one per bus folder.
     bool holdLiveLockLocked(const std::string& folder);
+    // Sets or clears the window's bit in the lock file of its folder.
+    static void markLive(const Window& w, uint64_t hwnd, bool live);
 
     const uint32_t m_nonce;
     const uint64_t m_start;
     mutable std::mutex m_lock;
     std::map<uint64_t, Window> m_windows;
     std::map<std::string, int> m_liveLocks;
+    std::map<std::string, uint8_t*> m_liveBits; // by folder, as m_liveLocks
     uint32_t m_nextSerial = 1;
 };
 

@@ -22,8 +22,6 @@
 #include <map>
 #include <mutex>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -130,17 +128,14 @@ private:
                  LRESULT& result);
 
     // Another process's window as a message to it needs it: the connection
-    // to its owner and the entry file that exists while the window does.
-    // The owner is checked (entry, start time, live lock, peer credentials)
+    // to its owner and the window's live bit in the owner's lock file. The
+    // owner is checked (entry, start time, live lock, peer credentials)
     // when the route is made; afterwards a dead owner shows as a broken
-    // connection, a destroyed window as its entry file gone.
+    // connection, a destroyed window as its bit clear.
     struct Route {
         std::shared_ptr<BusConnection> connection;
-        std::string entryFile;
-        // The entry file held open: while it has a link the window lives
-        // (a title change replaces the file, so a lost link is checked
-        // again by name).
-        std::shared_ptr<int> entryFd;
+        // Null when it could not be mapped: the entry is read again by name.
+        std::shared_ptr<RemoteLiveBit> live;
     };
     // False with the last error set. A post checks that the window still
     // lives (nothing answers it); a send's answer says so itself.
@@ -296,35 +291,32 @@ bool Bus::routeTo(uint64_t hwnd, Route& route, bool checkLive)
         auto it = m_routes.find(hwnd);
         if (it != m_routes.end() && m_connections.Alive(it->second.connection)) {
             route.connection = it->second.connection;
-            route.entryFd = it->second.entryFd;
+            route.live = it->second.live;
         }
     }
     if (route.connection) {
         if (!checkLive)
             return true;
-        struct stat st{};
-        if (route.entryFd && fstat(*route.entryFd, &st) == 0 && st.st_nlink > 0)
+        if (route.live && route.live->Alive())
             return true;
-        // Destroyed, or its entry rewritten (a new title): the route is made
-        // again from the entry by name, or the window is gone.
+        // Destroyed, or no bit to read: the entry by name decides.
         forgetRoute(hwnd);
         route = Route();
     }
     BusEntry e;
     std::shared_ptr<BusConnection> c;
-    if (!WindowRegistry::RemoteEntry(hwnd, e, &route.entryFile) || !(c = m_connections.ConnectTo(e.pid, e.socket))) {
+    if (!WindowRegistry::RemoteEntry(hwnd, e) || !(c = m_connections.ConnectTo(e.pid, e.socket))) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     route.connection = c;
-    const int fd = open(route.entryFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0)
-        route.entryFd = std::shared_ptr<int>(new int(fd), [](int* p) {
-            close(*p);
-            delete p;
-        });
+    route.live = RemoteLiveBit::Open(hwnd);
+    if (route.live && checkLive && !route.live->Alive()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE); // destroyed since its entry was read
+        return false;
+    }
     std::lock_guard<std::mutex> lk(m_routeLock);
-    // Each kept route holds a descriptor: a few hundred windows at most.
+    // Each kept route holds a mapped page: a few hundred windows at most.
     if (m_routes.size() >= 256) {
         for (auto it = m_routes.begin(); it != m_routes.end();)
             it = m_connections.Alive(it->second.connection) ? std::next(it) : m_routes.erase(it);

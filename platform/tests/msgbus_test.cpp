@@ -46,6 +46,7 @@ constexpr UINT kCallBack = WM_USER + 6;
 constexpr UINT kLastData = WM_USER + 8;
 constexpr UINT kSender = WM_USER + 9;
 constexpr UINT kRetitle = WM_USER + 10;
+constexpr UINT kPostTo = WM_USER + 11;
 
 std::string unique(const char* base) { return std::string(base) + "-" + std::to_string(getpid()); }
 
@@ -518,6 +519,58 @@ TEST(MessageBusProcesses, RetitledWindowKeepsItsPosts)
     EXPECT_FALSE(PostMessageW(child.hwnd, kPosted, posted, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
     child.process.kill(SIGKILL);
+}
+
+// Another process posting to two of our windows: destroying one makes its
+// posts fail there at once, while the other, retitled or not, still takes
+// them.
+TEST(MessageBusProcesses, PostsFailForTheDestroyedWindowOnly)
+{
+    km::test::TempHome home;
+    std::atomic<int> toFirst{0}, toSecond{0};
+    auto counting = [](std::atomic<int>& n) {
+        return [&n](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+            if (msg == WM_USER + 7)
+                ++n;
+            return 0;
+        };
+    };
+    HWND first = platform::RegisterMessageWindow(L"KmTwoWindows", L"first", counting(toFirst));
+    HWND second = platform::RegisterMessageWindow(L"KmTwoWindows", L"second", counting(toSecond));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    platform::SetMessagePumpThread();
+    ChildWindow child(unique("KmPoster"), "poster");
+    ASSERT_NE(child.hwnd, nullptr);
+    auto childPosts = [&](HWND to) {
+        return SendMessageW(child.hwnd, kPostTo, reinterpret_cast<WPARAM>(to), 0);
+    };
+    auto arrive = [&](std::atomic<int>& n, int count) {
+        return km::test::waitUntil([&] {
+            platform::PumpMessages(10);
+            return n == count;
+        });
+    };
+    // The child's routes to both are made while both live.
+    EXPECT_EQ(childPosts(first), 1);
+    EXPECT_EQ(childPosts(second), 1);
+    EXPECT_TRUE(arrive(toFirst, 1));
+    EXPECT_TRUE(arrive(toSecond, 1));
+
+    ASSERT_TRUE(DestroyWindow(first));
+    EXPECT_EQ(childPosts(first), -static_cast<LRESULT>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(childPosts(second), 1);
+    EXPECT_TRUE(arrive(toSecond, 2));
+    ASSERT_TRUE(SetWindowTextW(second, L"second, retitled"));
+    EXPECT_EQ(childPosts(second), 1);
+    EXPECT_TRUE(arrive(toSecond, 3));
+    EXPECT_EQ(childPosts(first), -static_cast<LRESULT>(ERROR_INVALID_WINDOW_HANDLE));
+    platform::PumpMessages(0);
+    EXPECT_EQ(toFirst, 1);
+
+    ASSERT_TRUE(DestroyWindow(second));
+    EXPECT_EQ(childPosts(second), -static_cast<LRESULT>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(child.close(), 0);
 }
 
 TEST(MessageBusProcesses, ProcessDyingBeforeItAnswersFailsTheSend)

@@ -157,6 +157,8 @@ constexpr UINT kCallBack = WM_USER + 6;  // sent: SendMessage(wParam as HWND, WM
 constexpr UINT kLastData = WM_USER + 8;  // sent: dwData of the last WM_COPYDATA
 constexpr UINT kSender = WM_USER + 9;    // sent: the sender's process id as the handler sees it
 constexpr UINT kRetitle = WM_USER + 10;  // posted or sent: the title becomes "<title>-<wParam>"
+constexpr UINT kPostTo = WM_USER + 11;   // sent: PostMessage(wParam as HWND, WM_USER + 7, 0, lParam):
+                                         // 1, or minus the last error
 
 // window <class> <title>: a message window answering the ids above; a
 // WM_COPYDATA returns cbData * 1000003 + FNV-1a of the bytes folded to 16 bits.
@@ -193,6 +195,9 @@ int messageWindow(const char* cls, const char* title)
             return static_cast<LRESULT>(lastData);
         case kSender:
             return static_cast<LRESULT>(platform::MessageSenderProcessId());
+        case kPostTo:
+            return PostMessageW(reinterpret_cast<HWND>(wp), WM_USER + 7, 0, lp) ? 1
+                                                                                : -static_cast<LRESULT>(GetLastError());
         case kRetitle:
             return SetWindowTextW(h, wide((std::string(title) + "-" + std::to_string(wp)).c_str()).c_str()) ? 1 : 0;
         case WM_COPYDATA: {
