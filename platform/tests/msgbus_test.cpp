@@ -870,6 +870,33 @@ TEST(MessageBusProcesses, PostsToAStalledProcessAreBounded)
     EXPECT_EQ(child.close(), 0);
 }
 
+// A send that read its answer itself leaves the connection out of the I/O
+// thread's watch for a while; the receiver's reports of posts it took, which
+// come on that connection, are still read without another send, so a poster
+// the receiver keeps up with gets past the bound of posts outstanding.
+TEST(MessageBusProcesses, TakenPostsAreCountedOffWithoutAnotherSend)
+{
+    km::test::TempHome home;
+    ChildWindow child(unique("KmCountedOff"), unique("counted-off"));
+    ASSERT_NE(child.hwnd, nullptr);
+    LRESULT doubled = 0;
+    std::thread([&] { doubled = SendMessageW(child.hwnd, kDouble, 21, 0); }).join(); // not a pumping thread
+    EXPECT_EQ(doubled, 42);
+    constexpr WPARAM kPosts = 3 * 10000;
+    for (WPARAM i = 0; i < kPosts; ++i) {
+        bool posted = false;
+        DWORD error = 0;
+        km::test::waitUntil([&] {
+            posted = PostMessageW(child.hwnd, kPosted, i, 0) != FALSE;
+            error = posted ? 0 : GetLastError();
+            return posted || error != ERROR_NOT_ENOUGH_QUOTA; // held at the bound until reports come
+        });
+        ASSERT_TRUE(posted) << "post " << i << ": error " << error;
+    }
+    EXPECT_EQ(SendMessageW(child.hwnd, kReport, 0, 0), static_cast<LRESULT>(kPosts * 2 + 1));
+    EXPECT_EQ(child.close(), 0);
+}
+
 // Copy data too large for one frame is refused by the sender; the
 // connection every thread shares stays up, so another thread's sends go on.
 TEST(MessageBusProcesses, OversizeCopyDataFailsAtTheSenderOnly)
