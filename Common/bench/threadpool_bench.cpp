@@ -2,7 +2,10 @@
 // condition-variable queue (a pointer per entry, no stamp, no checks) and the
 // same queue carrying what the pool must carry and check per message. They
 // run in turn (their repetitions interleaved), and the medians' ratios are
-// printed at the end.
+// printed at the end. Every consumer lets each payload go right after its
+// handler and frees its batch outside its lock, as the pool does: a peer
+// holding them to the end of the batch and dropping them under its lock
+// handled payloads otherwise than the pool and held the poster on that lock.
 
 #include "Common/threadpool.h"
 
@@ -42,6 +45,19 @@ double ProcessCpuNs()
 
 struct Payload final : task_data_base {
     int value = 0;
+};
+
+// The consumer's count of what it got, read by the poster's wait, on a line
+// of its own: beside the consumer's id or the queue's lock on the stack, its
+// every increment would cost the poster a miss on what it reads per post.
+struct alignas(64) Received {
+    std::atomic<int64_t> n{0};
+    int64_t load() const { return n.load(); }
+    Received& operator++()
+    {
+        ++n;
+        return *this;
+    }
 };
 
 // A task thread running RunBaseLoop with the given setup.
@@ -114,11 +130,15 @@ private:
                 m_cv.wait(lk, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop)
                 return;
-            std::deque<std::shared_ptr<task_data_base>> batch;
-            batch.swap(m_queue);
-            lk.unlock();
-            for (const auto& p : batch)
-                m_handle(p);
+            {
+                std::deque<std::shared_ptr<task_data_base>> batch;
+                batch.swap(m_queue);
+                lk.unlock();
+                for (auto& p : batch) {
+                    m_handle(p);
+                    p.reset();
+                }
+            }
             lk.lock();
             if (m_fire && Clock::now() >= m_due) {
                 const auto due = m_due;
@@ -205,22 +225,25 @@ private:
     {
         std::unique_lock<std::mutex> lk(m_lock);
         for (;;) {
-            std::deque<PeerMessage> batch;
             m_cv.wait(lk, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop)
                 return;
-            batch.swap(m_queue);
-            lk.unlock();
-            uint16_t seen = 0;
-            const msg_sink_fn* fn = nullptr;
-            for (const PeerMessage& m : batch) {
-                if (!fn || m.cmd != seen) {
-                    auto it = m_sinks.find(m.cmd);
-                    fn = it != m_sinks.end() ? &it->second : nullptr;
-                    seen = m.cmd;
+            {
+                std::deque<PeerMessage> batch;
+                batch.swap(m_queue);
+                lk.unlock();
+                uint16_t seen = 0;
+                const msg_sink_fn* fn = nullptr;
+                for (PeerMessage& m : batch) {
+                    if (!fn || m.cmd != seen) {
+                        auto it = m_sinks.find(m.cmd);
+                        fn = it != m_sinks.end() ? &it->second : nullptr;
+                        seen = m.cmd;
+                    }
+                    if (fn && *fn)
+                        (*fn)(m.sender, m.cmd, m.payload, m_data);
+                    m.payload.reset();
                 }
-                if (fn && *fn)
-                    (*fn)(m.sender, m.cmd, m.payload, m_data);
             }
             lk.lock();
         }
@@ -239,14 +262,15 @@ private:
 
 void BM_PoolMessages(benchmark::State& state)
 {
-    std::atomic<int64_t> received{0};
+    Received received;
     LoopThread consumer([&] { RegMsgSink(kCount, [&](auto&, auto&, auto&, auto&) { ++received; }, nullptr); });
     auto payload = std::make_shared<Payload>();
+    const uint64_t to = consumer.id();
     int64_t sent = 0;
     const double cpu0 = ProcessCpuNs();
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)
-            PostMsg(consumer.id(), kCount, payload);
+            PostMsg(to, kCount, payload);
         sent += kBatch;
         while (received.load() < sent)
             std::this_thread::yield();
@@ -258,7 +282,7 @@ BENCHMARK(BM_PoolMessages)->UseRealTime()->Repetitions(9)->Unit(benchmark::kMill
 
 void BM_CvQueueMessages(benchmark::State& state)
 {
-    std::atomic<int64_t> received{0};
+    Received received;
     CvQueue consumer([&](const std::shared_ptr<task_data_base>&) { ++received; });
     auto payload = std::make_shared<Payload>();
     int64_t sent = 0;
@@ -277,7 +301,7 @@ BENCHMARK(BM_CvQueueMessages)->UseRealTime()->Repetitions(9)->Unit(benchmark::kM
 
 void BM_CvTaskQueueMessages(benchmark::State& state)
 {
-    std::atomic<int64_t> received{0};
+    Received received;
     CvTaskQueue consumer;
     consumer.sink(kCount, [&](auto&, auto&, auto&, auto&) { ++received; });
     auto payload = std::make_shared<Payload>();
@@ -343,8 +367,10 @@ void BM_CvQueueMessagesOneThread(benchmark::State& state)
             std::lock_guard<std::mutex> g(lock);
             batch.swap(queue);
         }
-        for (const auto& p : batch)
+        for (auto& p : batch) {
             handle(p);
+            p.reset();
+        }
     }
     if (received != sent)
         state.SkipWithError("messages lost");
@@ -392,7 +418,7 @@ void BM_CvTaskQueueMessagesOneThread(benchmark::State& state)
         }
         uint16_t seen = 0;
         const msg_sink_fn* fn = nullptr;
-        for (const PeerMessage& m : batch) {
+        for (PeerMessage& m : batch) {
             if (!fn || m.cmd != seen) {
                 auto it = sinks.find(m.cmd);
                 fn = it != sinks.end() ? &it->second : nullptr;
@@ -400,6 +426,7 @@ void BM_CvTaskQueueMessagesOneThread(benchmark::State& state)
             }
             if (fn && *fn)
                 (*fn)(m.sender, m.cmd, m.payload, sinkData);
+            m.payload.reset();
         }
         batch.clear();
     }

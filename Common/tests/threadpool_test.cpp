@@ -520,6 +520,35 @@ TEST(ThreadPoolLoop, PingPongNeverLosesAWakeUp)
     EXPECT_TRUE(waitUntil([&] { return rounds.load() >= kRounds; }, std::chrono::seconds(60))) << rounds.load();
 }
 
+// Bursts posted back to back to a task whose loop never times out on its
+// own: however the loop takes a stream, the end of each burst reaches the
+// sink with no further post to wake it, and in the order of posting.
+TEST(ThreadPoolLoop, EveryBurstArrivesWholeWithoutALaterPost)
+{
+    constexpr int kBursts = 20;
+    constexpr int kPerBurst = 3000;
+    std::mutex lock;
+    std::vector<int> values;
+    std::atomic<int> count{0};
+    TaskThread receiver = wokenOnlyByPosts([&](auto&, auto&, const task_data_ptr& p, auto&) {
+        std::lock_guard<std::mutex> g(lock);
+        values.push_back(numOf(p));
+        ++count;
+    });
+    int sent = 0;
+    for (int b = 0; b < kBursts; ++b) {
+        for (int i = 0; i < kPerBurst; ++i)
+            PostMsg(receiver.id(), 1, std::make_shared<Num>(sent++));
+        ASSERT_TRUE(waitUntil([&] { return count.load() == sent; })) << "burst " << b << ": " << count.load()
+                                                                         << " of " << sent;
+    }
+    receiver.stop();
+    std::lock_guard<std::mutex> g(lock);
+    ASSERT_EQ(static_cast<size_t>(sent), values.size());
+    for (int i = 0; i < sent; ++i)
+        ASSERT_EQ(i, values[i]);
+}
+
 TEST(ThreadPoolLoop, TimersFireUnderSteadyMessageTraffic)
 {
     std::atomic<int> ticks{0};
