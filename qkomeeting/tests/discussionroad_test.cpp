@@ -92,7 +92,10 @@ TEST(DiscussionRoadTest, TwoRoomsMeetInAGroupAndComeBackToTheMainMeeting)
     // Bob calls for help; Alice's room asks her and her "接受" takes her
     // into Bob's group, where each room shows the other again.
     bob.Send("askhelp");
-    ASSERT_TRUE(bob.WaitFor([&](const RoomState&) { return Boxed(bob, "您可邀请主持人加入讨论组为您提供帮助"); }));
+    ASSERT_TRUE(bob.WaitFor([&](const RoomState&) { return Boxed(bob, "您可邀请主持人加入讨论组为您提供帮助"); }))
+        << ::testing::PrintToString(bob.Events("ROOM askhelp=")) << "; Bob's boxes: "
+        << ::testing::PrintToString(bob.HexEvents("ROOM box=")) << "; tips: " << ::testing::PrintToString(bob.Tips())
+        << "; in group " << bob.last.value("ingroup") << ", help button " << roomclient::FromHex(bob.last.value("helpbutton"));
     bob.Send("answer " + ToHex("邀请主持人"));
     EXPECT_TRUE(bob.WaitFor([](const RoomState& s) { return s.value("helpbutton") == ToHex("取消请求"); }))
         << "Bob's help button " << roomclient::FromHex(bob.last.value("helpbutton"));

@@ -416,7 +416,13 @@ void Command(MeetingController* mc, const QString& line)
         if (MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow())
             QTimer::singleShot(0, window->btnEndDiscuss, &QPushButton::click);
     } else if (words[0] == QLatin1String("askhelp")) {
-        if (auto* help = room->GetToolBar()->findChild<QToolButton*>(QStringLiteral("toolButtonHelp")))
+        // Said at once, so that a wait for the box that follows can tell a
+        // press that never happened from a box that never came.
+        auto* help = room->GetToolBar()->findChild<QToolButton*>(QStringLiteral("toolButtonHelp"));
+        std::printf("ROOM askhelp=%d visible=%d enabled=%d\n", help ? 1 : 0, help && help->isVisible() ? 1 : 0,
+                    help && help->isEnabled() ? 1 : 0);
+        std::fflush(stdout);
+        if (help)
             QTimer::singleShot(0, help, &QToolButton::click);
     } else if (words[0] == QLatin1String("answer")) {
         const bool done = AnswerBox(QString::fromUtf8(QByteArray::fromHex(words.value(1).toLatin1())));
