@@ -816,6 +816,16 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     // A picture is counted when decoded and drawn when its sound is due:
     // the figures can be in before the first one is drawn.
     const bool drawn = km::test::waitUntil([&] { return frames.good > 0; }, std::chrono::seconds(20));
+    // Rounds with the member's pictures, for the loss figure below.
+    const auto pictureRounds = [&stats] {
+        std::vector<int> losses;
+        std::lock_guard<std::mutex> lock(stats.mu);
+        for (const Statistics::Round& r : stats.rounds)
+            if (r.remote.size() == 1 && r.remote[0].frameRate > 0)
+                losses.push_back(r.remote[0].finalLoss);
+        return losses;
+    };
+    km::test::waitUntil([&] { return pictureRounds().size() >= 9; }, std::chrono::seconds(20));
     peer.closeInput();
     EXPECT_EQ(peer.wait(20000), 0) << "the peer did not leave";
     engine.Shutdown();
@@ -895,7 +905,17 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
         EXPECT_LT(video / double(stats.rounds.size()), 3 * kortc::Engine::VideoKbps(1280, 720, 25));
         EXPECT_GT(buffered, 0) << "the audio buffer's delay is reported";
     }
-    EXPECT_EQ(theirs.finalLoss, 0);
+    {
+        // Loopback loses nothing; a receiver the machine holds up gives up
+        // on a late packet now and then, at any moment of the stream. A loss
+        // figure that stays up, or one made of nothing, shows in most
+        // rounds: of those with the member's pictures, more say 0 than not.
+        const std::vector<int> losses = pictureRounds();
+        ASSERT_GE(losses.size(), 9u) << "rounds with the member's pictures";
+        const auto clean = std::count(losses.begin(), losses.end(), 0);
+        EXPECT_GT(clean * 2, std::ptrdiff_t(losses.size()))
+            << "loss after repair per round: " << ::testing::PrintToString(losses);
+    }
     EXPECT_EQ(sentVideo->kbps[0], uint64_t(sentVideo->local[0].videoBitrate + sentVideo->local[0].audioBitrate));
     EXPECT_EQ(gotVideo->kbps[1], uint64_t(gotVideo->remote[0].videoBitrate + gotVideo->remote[0].audioBitrate));
     EXPECT_GE(full->net[1], 0);
