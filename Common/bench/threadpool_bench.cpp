@@ -181,6 +181,26 @@ struct PeerMessage {
 };
 static_assert(sizeof(PeerMessage) == 32, "the pool's entry size");
 
+// Hands a taken batch to its sinks as the pool's worker does: the sink looked
+// up again only when the command changes, each payload dropped right after
+// its sink.
+template <class Batch>
+void RunBatch(Batch& batch, const std::map<uint16_t, msg_sink_fn>& sinks, task_data_ptr& data)
+{
+    uint16_t seen = 0;
+    const msg_sink_fn* fn = nullptr;
+    for (PeerMessage& m : batch) {
+        if (!fn || m.cmd != seen) {
+            auto it = sinks.find(m.cmd);
+            fn = it != sinks.end() ? &it->second : nullptr;
+            seen = m.cmd;
+        }
+        if (fn && *fn)
+            (*fn)(m.sender, m.cmd, m.payload, data);
+        m.payload.reset();
+    }
+}
+
 uint64_t CoarseMs()
 {
     timespec ts{};
@@ -232,18 +252,7 @@ private:
                 std::deque<PeerMessage> batch;
                 batch.swap(m_queue);
                 lk.unlock();
-                uint16_t seen = 0;
-                const msg_sink_fn* fn = nullptr;
-                for (PeerMessage& m : batch) {
-                    if (!fn || m.cmd != seen) {
-                        auto it = m_sinks.find(m.cmd);
-                        fn = it != m_sinks.end() ? &it->second : nullptr;
-                        seen = m.cmd;
-                    }
-                    if (fn && *fn)
-                        (*fn)(m.sender, m.cmd, m.payload, m_data);
-                    m.payload.reset();
-                }
+                RunBatch(batch, m_sinks, m_data);
             }
             lk.lock();
         }
@@ -416,18 +425,7 @@ void BM_CvTaskQueueMessagesOneThread(benchmark::State& state)
             std::lock_guard<std::mutex> g(lock);
             batch.swap(queue);
         }
-        uint16_t seen = 0;
-        const msg_sink_fn* fn = nullptr;
-        for (PeerMessage& m : batch) {
-            if (!fn || m.cmd != seen) {
-                auto it = sinks.find(m.cmd);
-                fn = it != sinks.end() ? &it->second : nullptr;
-                seen = m.cmd;
-            }
-            if (fn && *fn)
-                (*fn)(m.sender, m.cmd, m.payload, sinkData);
-            m.payload.reset();
-        }
+        RunBatch(batch, sinks, sinkData);
         batch.clear();
     }
     if (received != sent)
