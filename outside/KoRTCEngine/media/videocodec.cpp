@@ -64,6 +64,9 @@ struct VideoEncoder::Impl {
     int64_t pts = 0;
     std::atomic<bool> keyRequested{false};
     std::atomic<int> wantKbps{0}; // a new bitrate, applied before the next picture
+    int layersAsked = 1;
+    int layers = 1;          // as opened
+    unsigned sinceKey = 0;   // pictures since the last key frame
 
     void close()
     {
@@ -131,8 +134,12 @@ bool VideoEncoder::Open(int width, int height, int fps, int bitrateKbps, std::st
     vpx_codec_control(&m->codec, VP8E_SET_MAX_INTRA_BITRATE_PCT, unsigned(std::max(300, 30 * fps)));
     m->keyRequested = true;
     m->wantKbps = 0;
+    m->layers = m->layersAsked;
+    m->sinceKey = 0;
     return true;
 }
+
+void VideoEncoder::SetTemporalLayers(int layers) { m->layersAsked = layers == 2 ? 2 : 1; }
 
 bool VideoEncoder::IsOpen() const { return m->open; }
 int VideoEncoder::Width() const { return m->open ? int(m->cfg.g_w) : 0; }
@@ -175,8 +182,19 @@ bool VideoEncoder::Encode(const I420Picture& picture, std::vector<EncodedVideo>&
         return false;
     }
     const bool key = m->keyRequested.exchange(false);
-    const vpx_codec_err_t rc =
-        vpx_codec_encode(&m->codec, &image, m->pts++, 1, key ? VPX_EFLAG_FORCE_KF : 0, VPX_DL_REALTIME);
+    vpx_enc_frame_flags_t flags = key ? VPX_EFLAG_FORCE_KF : 0;
+    const int layer = m->layers == 2 && !key ? int(m->sinceKey % 2) : 0;
+    if (m->layers == 2 && !key) {
+        // The base pictures build on the base picture before them alone (and
+        // the key frame, which stays golden); the upper ones on the base
+        // picture before them, and leave no trace in the decoder: no
+        // reference buffer and no probability is updated, so a receiver that
+        // never got one decodes the rest exactly as one that did.
+        flags |= VP8_EFLAG_NO_REF_ARF | VP8_EFLAG_NO_UPD_GF | VP8_EFLAG_NO_UPD_ARF;
+        if (layer == 1)
+            flags |= VP8_EFLAG_NO_UPD_LAST | VP8_EFLAG_NO_UPD_ENTROPY;
+    }
+    const vpx_codec_err_t rc = vpx_codec_encode(&m->codec, &image, m->pts++, 1, flags, VPX_DL_REALTIME);
     if (rc != VPX_CODEC_OK) {
         m->keyRequested = m->keyRequested || key;
         setError(error, std::string("VP8 encoding failed: ") + vpx_codec_err_to_string(rc));
@@ -191,8 +209,13 @@ bool VideoEncoder::Encode(const I420Picture& picture, std::vector<EncodedVideo>&
         e.bytes.assign(bytes, bytes + pkt->data.frame.sz);
         e.keyFrame = (pkt->data.frame.flags & VPX_FRAME_IS_KEY) != 0;
         e.captureUs = picture.captureUs; // no look-ahead: the packet is this picture's
+        // A key frame libvpx chose itself starts the pattern afresh too.
+        e.temporalLayer = e.keyFrame ? 0 : layer;
+        if (e.keyFrame)
+            m->sinceKey = 0;
         out.push_back(std::move(e));
     }
+    ++m->sinceKey;
     return true;
 }
 

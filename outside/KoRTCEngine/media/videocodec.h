@@ -34,6 +34,10 @@ struct EncodedVideo {
     std::vector<uint8_t> bytes;
     bool keyFrame = false;
     int64_t captureUs = 0;
+    // With two temporal layers: 0 for the pictures the stream builds on,
+    // 1 for those between them, which no other picture refers to (a lost one
+    // costs that picture alone). Always 0 with one layer.
+    int temporalLayer = 0;
 };
 
 class VideoEncoder final {
@@ -55,6 +59,10 @@ public:
     void RequestKeyFrame();
     // Any thread: the bitrate from the next picture on, without a key frame.
     void SetBitrate(int kbps);
+    // 1 (the default) or 2 temporal layers, from the next Open on: with 2,
+    // every other picture refers only to the base picture before it and is
+    // referred to by none.
+    void SetTemporalLayers(int layers);
     int BitrateKbps() const;
     void Close();
 

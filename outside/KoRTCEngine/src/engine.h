@@ -316,10 +316,10 @@ private:
     void StartRoad(const Json::Value& seat, uint64_t entry);
     void OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& frame);
     // A member's video frame, whole, to its decoder (on the road's thread).
-    // A lost frame before it makes the decoder wait for a key frame and asks
-    // the sender for one through the cloud.
+    // A lost frame before it that later ones build on makes the decoder wait
+    // for a key frame and asks the sender for one through the cloud.
     void DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
-                       int64_t captureUs, bool lostBefore);
+                       int64_t captureUs, bool referenceLost);
     // With m_mu held: the road, once the room was entered.
     std::shared_ptr<road::JanusRoad> m_road;
     std::atomic<int> m_roadTargetKbps{0}; // the road's word on what the uplink takes for video, 0 none

@@ -54,7 +54,7 @@ struct Engine::Inbound {
 };
 
 void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
-                           int64_t captureUs, bool lostBefore)
+                           int64_t captureUs, bool referenceLost)
 {
     const bool small = kind == MediaKind::VideoSmall, share = kind == MediaKind::Share;
     std::shared_ptr<Inbound> in;
@@ -89,7 +89,7 @@ void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::v
         loss["kind"] = kindName;
         SendRoom(loss);
     };
-    if (lostBefore) {
+    if (referenceLost) {
         stream.decoder.ReportLoss();
         stream.keyed = false;
         askKeyFrame();

@@ -206,7 +206,7 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
     if (road && kind != MediaKind::Share)
         road->SetCameraWanted(user, wantSmall ? webrtc::StreamKind::CameraSmall : webrtc::StreamKind::CameraBig);
     CountReceived(user, kind, f.data.size(), uint64_t(std::max(0, f.lostBefore)));
-    DecodeInbound(user, kind, f.data, f.keyFrame, captureUs, f.lostBefore > 0);
+    DecodeInbound(user, kind, f.data, f.keyFrame, captureUs, f.referenceLost);
 }
 
 } // namespace kortc

@@ -143,6 +143,10 @@ void Engine::EncoderFailed(const std::string& stream, const std::string& error)
 void Engine::SendLoop()
 {
     OutStream big, small;
+    // Every other picture of the camera is one no other refers to: a loss
+    // there costs that picture, not a wait for a key frame.
+    big.encoder.SetTemporalLayers(2);
+    small.encoder.SetTemporalLayers(2);
     bool smallRunning = true;
     uint32_t frame = 0; // the pattern's counter: one per picture encoded
     std::vector<char> drawn;
@@ -314,11 +318,12 @@ void Engine::SendLoop()
                 continue;
         }
         for (const EncodedVideo& e : bigFrames)
-            if (road->PushFrame(webrtc::StreamKind::CameraBig, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
+            if (road->PushFrame(webrtc::StreamKind::CameraBig, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs,
+                                e.temporalLayer))
                 CountSent(kTagPicture, RoadWireBytes(e.bytes.size(), true));
         for (const EncodedVideo& e : smallFrames)
             if (road->PushFrame(webrtc::StreamKind::CameraSmall, e.bytes.data(), e.bytes.size(), e.keyFrame,
-                                e.captureUs))
+                                e.captureUs, e.temporalLayer))
                 CountSent(kTagVideo, RoadWireBytes(e.bytes.size(), true));
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -125,6 +126,62 @@ TEST(VideoCodec, KeyFramesOnRequestAndNoPictureOnAMissingReference)
     EXPECT_GE(psnr(out[0], source), 30.0);
     EXPECT_FALSE(v.dec.WaitingForKeyFrame());
     EXPECT_FALSE(v.encodeNext()[0].keyFrame) << "one key frame per request";
+}
+
+// Two temporal layers: every other picture is one nothing refers to, so a
+// receiver that never got it decodes every later picture exactly as one that
+// did; a base picture missed shows in what follows (the reason a receiver
+// waits for a key frame then). A key frame starts the pattern again.
+TEST(VideoCodec, APictureOfTheUpperLayerMissedLeavesTheRestAsTheyWere)
+{
+    kortc::VideoEncoder enc;
+    enc.SetTemporalLayers(2);
+    std::string error;
+    ASSERT_TRUE(enc.Open(640, 360, 15, 800, &error)) << error;
+    std::vector<EncodedVideo> stream;
+    for (int t = 0; t < 40; ++t) {
+        if (t == 30)
+            enc.RequestKeyFrame();
+        std::vector<EncodedVideo> out;
+        ASSERT_TRUE(enc.Encode(pattern(640, 360, t), out, &error)) << error;
+        ASSERT_EQ(out.size(), 1u);
+        const bool key = t == 0 || t == 30;
+        EXPECT_EQ(out[0].keyFrame, key) << "picture " << t;
+        EXPECT_EQ(out[0].temporalLayer, key ? 0 : (t < 30 ? t : t - 30) % 2) << "picture " << t;
+        stream.push_back(out[0]);
+    }
+    // Each picture as decoded, with the pictures at `missed` never given.
+    auto decode = [&](std::vector<int> missed) {
+        kortc::VideoDecoder dec;
+        EXPECT_TRUE(dec.Open());
+        std::vector<std::vector<uint8_t>> shown(stream.size());
+        for (size_t i = 0; i < stream.size(); ++i) {
+            if (std::find(missed.begin(), missed.end(), int(i)) != missed.end())
+                continue;
+            std::vector<I420Picture> out;
+            EXPECT_TRUE(dec.Decode(stream[i], out));
+            if (out.size() == 1)
+                shown[i] = out[0].data;
+        }
+        return shown;
+    };
+    const auto whole = decode({});
+    for (size_t i = 0; i < whole.size(); ++i)
+        ASSERT_FALSE(whole[i].empty()) << "picture " << i;
+
+    const std::vector<int> upperMissed = {9, 21, 33};
+    const auto without = decode(upperMissed);
+    for (size_t i = 0; i < whole.size(); ++i)
+        if (std::find(upperMissed.begin(), upperMissed.end(), int(i)) == upperMissed.end())
+            EXPECT_EQ(without[i], whole[i]) << "picture " << i << " differs after an upper picture was missed";
+
+    const auto baseMissed = decode({10});
+    int differing = 0;
+    for (size_t i = 11; i < 30; ++i)
+        differing += baseMissed[i] != whole[i];
+    EXPECT_GT(differing, 10) << "a missed base picture should spoil the pictures after it";
+    for (size_t i = 30; i < whole.size(); ++i)
+        EXPECT_EQ(baseMissed[i], whole[i]) << "the key frame starts afresh, picture " << i;
 }
 
 // A link that narrows: the encoder takes the new rate from the next picture

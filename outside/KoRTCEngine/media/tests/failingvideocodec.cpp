@@ -41,6 +41,7 @@ bool VideoEncoder::Encode(const I420Picture&, std::vector<EncodedVideo>&, std::s
 }
 void VideoEncoder::RequestKeyFrame() {}
 void VideoEncoder::SetBitrate(int) {}
+void VideoEncoder::SetTemporalLayers(int) {}
 int VideoEncoder::BitrateKbps() const { return 0; }
 void VideoEncoder::Close() { m->open = false; }
 

@@ -960,10 +960,11 @@ void JanusRoad::Start(const janus::RoomEntry& entry)
     });
 }
 
-bool JanusRoad::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs)
+bool JanusRoad::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs,
+                          int temporalLayer)
 {
     std::lock_guard<std::mutex> lock(m->mutex);
-    return m->pub && m->pub->PushFrame(kind, data, size, keyFrame, timestampUs);
+    return m->pub && m->pub->PushFrame(kind, data, size, keyFrame, timestampUs, temporalLayer);
 }
 
 void JanusRoad::RequestKeyFrame(const std::string& user, StreamKind kind)

@@ -1,6 +1,7 @@
 #include "KoRTCWebRtc/peerlink.h"
 #include "KoRTCWebRtc/reportsplit.h"
 #include "videorepair.h"
+#include "vp8layers.h"
 
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>
@@ -342,6 +343,11 @@ struct RecvStream {
     uint32_t soundRtp = 0, soundOut = 0; // the last packet's RTP timestamp, and the one handed out
     int soundSamples = 0;                // what that packet held
     bool soundPause = false;             // it was a pause frame (DTX)
+    // VP8's layer fields of the frame whose first packet came last, by its
+    // RTP timestamp, and the base layer as handed out (streaming thread).
+    uint32_t layerTs = 0;
+    int layerTid = -1, layerTl0 = -1;
+    Vp8LayerChain chain;
 };
 
 struct Gen {
@@ -1218,6 +1224,15 @@ GstPadProbeReturn PeerLink::Impl::onDepayIn(GstPad*, GstPadProbeInfo* info, gpoi
     const uint16_t seq = gst_rtp_buffer_get_seq(&rtp);
     r->lastTs = gst_rtp_buffer_get_timestamp(&rtp);
     r->ssrc.store(gst_rtp_buffer_get_ssrc(&rtp));
+    if (IsVideo(r->kind)) {
+        const Vp8Descriptor d = ReadVp8Descriptor(static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp)),
+                                                  gst_rtp_buffer_get_payload_len(&rtp));
+        if (d.valid && d.frameStart) {
+            r->layerTs = r->lastTs;
+            r->layerTid = d.temporalLayer;
+            r->layerTl0 = d.tl0PicIdx;
+        }
+    }
     gst_rtp_buffer_unmap(&rtp);
     if (r->lastSeq >= 0) {
         const int gap = int(uint16_t(seq - uint16_t(r->lastSeq))) - 1;
@@ -1254,6 +1269,14 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
     frame.rtpTimestamp = r->lastTs;
     frame.lostBefore = r->pendingLost;
     r->pendingLost = 0;
+    if (IsVideo(r->kind)) {
+        const bool layered = r->layerTs == frame.rtpTimestamp && r->layerTid >= 0;
+        frame.temporalLayer = layered ? r->layerTid : -1;
+        frame.referenceLost =
+            r->chain.ReferenceLost(frame.lostBefore > 0, frame.temporalLayer, layered ? r->layerTl0 : -1);
+    } else {
+        frame.referenceLost = frame.lostBefore > 0;
+    }
     {
         std::lock_guard<std::mutex> lock(g->srMutex);
         auto sr = g->senderClocks.find(r->ssrc.load());
@@ -1342,14 +1365,19 @@ void PeerLink::Impl::deliver(ReceivedFrame&& frame)
             droppedLine = old.mline;
             dropped = true;
             bool told = false;
+            // An upper-layer frame is one nothing builds on; any other is.
+            const bool reference = old.referenceLost || old.temporalLayer <= 0;
             for (auto& f : frames)
                 if (f.mline == old.mline) {
                     f.lostBefore += 1 + old.lostBefore;
+                    f.referenceLost = f.referenceLost || reference;
                     told = true;
                     break;
                 }
-            if (!told && frame.mline == old.mline)
+            if (!told && frame.mline == old.mline) {
                 frame.lostBefore += 1 + old.lostBefore;
+                frame.referenceLost = frame.referenceLost || reference;
+            }
         }
         frames.push_back(std::move(frame));
     }
@@ -2403,7 +2431,8 @@ void PeerLink::AddRemoteCandidate(unsigned mline, const std::string& candidate)
     });
 }
 
-bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs)
+bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs,
+                         int temporalLayer)
 {
     if (!data || !size)
         return false;
@@ -2452,6 +2481,8 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
         GST_BUFFER_DURATION(buf) = 20 * GST_MSECOND;
     if (!keyFrame && IsVideo(kind))
         GST_BUFFER_FLAG_SET(buf, GST_BUFFER_FLAG_DELTA_UNIT);
+    if (IsVideo(kind) && temporalLayer >= 0)
+        MarkTemporalLayer(buf, keyFrame ? 0 : temporalLayer);
     const GstFlowReturn r = gst_app_src_push_buffer(GST_APP_SRC(src), buf);
     gst_object_unref(src);
     return r == GST_FLOW_OK;

@@ -50,7 +50,8 @@ public:
 
     // Joins the room the cloud's entry named and publishes.
     void Start(const janus::RoomEntry& entry);
-    bool PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs);
+    bool PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs,
+                   int temporalLayer = -1);
     // A key frame of that member's stream.
     void RequestKeyFrame(const std::string& user, StreamKind kind);
     // SetNetworkQosParam's preference for the publishing link's steps down

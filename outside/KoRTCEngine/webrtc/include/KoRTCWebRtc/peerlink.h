@@ -39,6 +39,12 @@ struct ReceivedFrame {
     // RTP packets of this stream that never came since the previous frame
     // handed out: for sound, the frames whose in-band FEC this packet holds.
     int lostBefore = 0;
+    // Of what never came, something later frames build on (a frame of the
+    // base layer, or one whose layer is not known): the decoder must wait
+    // for a key frame. Lost upper-layer frames alone cost only themselves.
+    bool referenceLost = false;
+    // The frame's temporal layer as its packets said; -1 without layers.
+    int temporalLayer = -1;
     // When the far end's clock says this frame was sent (its sender reports
     // map the RTP timestamp onto its wall clock, microseconds since 1970);
     // 0 before the first report.
@@ -111,7 +117,10 @@ public:
     // One encoded frame of a track this end sends (timestamps in us on the
     // sender's steady clock). False when the link has no such track or the
     // frame was refused (not connected yet, or the queue is full).
-    bool PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs);
+    // `temporalLayer` (VP8): the frame's layer, told to the receivers in
+    // each packet; -1 for a stream without layers.
+    bool PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs,
+                   int temporalLayer = -1);
     // The receiver's decoder needs a key frame of this stream (at most one
     // request a second goes out).
     void RequestKeyFrame(StreamKind kind);

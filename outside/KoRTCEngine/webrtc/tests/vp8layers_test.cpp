@@ -1,0 +1,217 @@
+// VP8's temporal layers on the road: what a packet's descriptor says, how a
+// receiver tells a loss it can pass over from one that needs a key frame, and
+// GStreamer's payloader writing the layers the encoder gave.
+#include "../src/vp8layers.h"
+#include "mediasource.h"
+#include "videocodec.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/rtp/gstrtpbuffer.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+using kortc::webrtc::ReadVp8Descriptor;
+using kortc::webrtc::Vp8Descriptor;
+using kortc::webrtc::Vp8LayerChain;
+
+TEST(Vp8Descriptor, FieldsAreReadAsAnnouncedAndShortPacketsRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool valid, start;
+        int tid, tl0;
+        size_t size;
+    } cases[] = {
+        {"plain start", {0x10, 0x9d}, true, true, -1, -1, 1},
+        {"7-bit picture id", {0x90, 0x80, 0x12, 0x9d}, true, true, -1, -1, 3},
+        {"15-bit id, TL0PICIDX, TID 1", {0x90, 0xe0, 0x81, 0x23, 0x05, 0x60, 0x9d}, true, true, 1, 5, 6},
+        {"not the first packet", {0x80, 0x60, 0x07, 0x00, 0x9d}, true, false, 0, 7, 4},
+        {"start of partition 1", {0x91, 0x60, 0x07, 0x40, 0x9d}, true, false, 1, 7, 4},
+        {"KEYIDX alone", {0x90, 0x10, 0x1f, 0x9d}, true, true, -1, -1, 3},
+        {"TID 2 with Y", {0x90, 0x60, 0xff, 0xa0}, true, true, 2, 255, 4},
+        {"cut in the picture id", {0x90, 0xe0}, false, true, -1, -1, 0},
+        {"cut before TID", {0x90, 0x60, 0x03}, false, true, -1, 3, 0},
+        {"extension bit, nothing after", {0x90}, false, true, -1, -1, 0},
+        {"empty", {}, false, false, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        const Vp8Descriptor d = ReadVp8Descriptor(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(d.valid, c.valid) << c.what;
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(d.frameStart, c.start) << c.what;
+        EXPECT_EQ(d.temporalLayer, c.tid) << c.what;
+        EXPECT_EQ(d.tl0PicIdx, c.tl0) << c.what;
+        EXPECT_EQ(d.size, c.size) << c.what;
+    }
+}
+
+TEST(Vp8LayerChain, OnlyAMissedBaseFrameOrAnUnlayeredLossNeedsAKeyFrame)
+{
+    struct Step {
+        bool lost;
+        int tid, tl0;
+        bool referenceLost;
+        const char* what;
+    };
+    const std::vector<std::pair<const char*, std::vector<Step>>> runs = {
+        {"layered",
+         {{true, 0, 10, true, "a loss before any base frame is known"},
+          {false, 1, 10, false, "whole"},
+          {false, 0, 11, false, "whole"},
+          {true, 0, 12, false, "the upper frame between went missing"},
+          {true, 1, 12, false, "an upper frame after the base we hold"},
+          {true, 0, 14, true, "base 13 went missing"},
+          {true, 1, 14, false, "an upper frame on the new base"},
+          {true, 1, 16, true, "it names a base never seen"},
+          {false, 0, 17, false, "nothing lost: the decoder's own wait decides"}}},
+        {"wrapping index", {{false, 0, 254, false, ""}, {false, 0, 255, false, ""}, {true, 0, 0, false, "255 to 0"}, {true, 0, 2, true, "base 1 missing"}}},
+        {"unlayered", {{false, -1, -1, false, "whole"}, {true, -1, -1, true, "any loss"}, {true, 0, -1, true, "no index"}}},
+        {"layers that stop",
+         {{false, 0, 3, false, ""}, {false, -1, -1, false, "no more layers"}, {true, 0, 4, true, "the chain was left"}}},
+    };
+    for (const auto& run : runs) {
+        Vp8LayerChain chain;
+        int i = 0;
+        for (const Step& s : run.second)
+            EXPECT_EQ(chain.ReferenceLost(s.lost, s.tid, s.tl0), s.referenceLost)
+                << run.first << ", step " << i++ << ": " << s.what;
+    }
+}
+
+// The engine's encoder with two layers through GStreamer's VP8 payloader:
+// every frame's packets carry its layer, the base index counts base frames,
+// upper frames are marked droppable; a receiver that loses an upper frame's
+// packets decodes every later picture exactly as one that lost none, and the
+// loss of a base frame's packets is told as needing a key frame.
+TEST(Vp8Payloader, WritesTheEncodersLayersAndAReceiverPassesOverLostUpperFrames)
+{
+    gst_init(nullptr, nullptr);
+    GError* err = nullptr;
+    GstElement* pipeline = gst_parse_launch("appsrc name=in is-live=true format=time caps=video/x-vp8 ! "
+                                            "rtpvp8pay name=pay picture-id-mode=15-bit mtu=600 ! appsink name=out sync=false",
+                                            &err);
+    ASSERT_NE(pipeline, nullptr) << (err ? err->message : "");
+    GstElement* in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+
+    kortc::VideoEncoder encoder;
+    encoder.SetTemporalLayers(2);
+    std::string error;
+    ASSERT_TRUE(encoder.Open(320, 180, 25, 300, &error)) << error;
+    struct Packet {
+        int frame;
+        std::vector<uint8_t> payload;
+    };
+    std::vector<Packet> packets;
+    std::vector<kortc::EncodedVideo> frames;
+    for (int n = 0; n < 40; ++n) {
+        kortc::I420Picture picture;
+        picture.Allocate(320, 180);
+        kortc::webrtc::test::DrawPicture(picture, uint32_t(n));
+        std::vector<kortc::EncodedVideo> encoded;
+        ASSERT_TRUE(encoder.Encode(picture, encoded, &error)) << error;
+        ASSERT_EQ(encoded.size(), 1u);
+        frames.push_back(encoded[0]);
+        GstBuffer* buf = gst_buffer_new_memdup(encoded[0].bytes.data(), encoded[0].bytes.size());
+        GST_BUFFER_PTS(buf) = GstClockTime(n) * 40 * GST_MSECOND;
+        ASSERT_TRUE(kortc::webrtc::MarkTemporalLayer(buf, encoded[0].temporalLayer));
+        ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(in), buf), GST_FLOW_OK);
+        // Whatever the payloader made of it, before the next frame.
+        for (;;) {
+            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(out), packets.empty() || packets.back().frame < n
+                                                                                    ? 2 * GST_SECOND
+                                                                                    : 50 * GST_MSECOND);
+            if (!sample)
+                break;
+            GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+            GstBuffer* b = gst_sample_get_buffer(sample);
+            ASSERT_TRUE(gst_rtp_buffer_map(b, GST_MAP_READ, &rtp));
+            const auto* p = static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp));
+            packets.push_back({n, std::vector<uint8_t>(p, p + gst_rtp_buffer_get_payload_len(&rtp))});
+            const bool marker = gst_rtp_buffer_get_marker(&rtp);
+            gst_rtp_buffer_unmap(&rtp);
+            gst_sample_unref(sample);
+            if (marker)
+                break;
+        }
+        ASSERT_FALSE(packets.empty() || packets.back().frame != n) << "frame " << n << " left no packet";
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(in);
+    gst_object_unref(out);
+    gst_object_unref(pipeline);
+
+    // What the descriptors say, frame by frame.
+    std::map<int, Vp8Descriptor> first;
+    std::map<int, int> count;
+    int lastBase = -1;
+    for (const Packet& p : packets) {
+        const Vp8Descriptor d = ReadVp8Descriptor(p.payload.data(), p.payload.size());
+        ASSERT_TRUE(d.valid);
+        EXPECT_EQ(d.temporalLayer, frames[p.frame].temporalLayer) << "frame " << p.frame;
+        EXPECT_EQ((p.payload[0] & 0x20) != 0, frames[p.frame].temporalLayer > 0) << "the N bit, frame " << p.frame;
+        EXPECT_EQ(d.frameStart, count[p.frame]++ == 0) << "frame " << p.frame;
+        if (d.frameStart)
+            first[p.frame] = d;
+    }
+    for (int n = 0; n < int(frames.size()); ++n) {
+        ASSERT_TRUE(first.count(n)) << "frame " << n;
+        EXPECT_EQ(frames[n].temporalLayer, n == 0 ? 0 : n % 2 == 1 ? 1 : 0) << "frame " << n;
+        if (lastBase >= 0)
+            EXPECT_EQ(first[n].tl0PicIdx, first[n].temporalLayer == 0 ? (lastBase + 1) & 0xff : lastBase) << "frame " << n;
+        if (first[n].temporalLayer == 0)
+            lastBase = first[n].tl0PicIdx;
+    }
+    EXPECT_GT(count[0], 1) << "the key frame should take more than one packet at this size";
+
+    // A receiver that lost packets: of upper frame 7 (its last), base frame 20 (its first).
+    const std::set<std::pair<int, int>> dropped = {{7, count[7] - 1}, {20, 0}};
+    auto receive = [&](bool dropSome) {
+        Vp8LayerChain chain;
+        kortc::VideoDecoder decoder;
+        EXPECT_TRUE(decoder.Open());
+        std::map<int, std::vector<uint8_t>> shown;
+        std::map<int, bool> told;
+        bool lost = false;
+        for (int n = 0; n < int(frames.size()); ++n) {
+            bool whole = true;
+            for (int i = 0; i < count[n]; ++i)
+                whole = whole && !(dropSome && dropped.count({n, i}));
+            if (!whole) {
+                lost = true;
+                continue;
+            }
+            const bool referenceLost = chain.ReferenceLost(lost, first[n].temporalLayer, first[n].tl0PicIdx);
+            told[n] = referenceLost;
+            lost = false;
+            if (referenceLost)
+                decoder.ReportLoss();
+            std::vector<kortc::I420Picture> pictures;
+            EXPECT_TRUE(decoder.Decode(frames[n], pictures)) << "frame " << n;
+            if (pictures.size() == 1)
+                shown[n] = pictures[0].data;
+        }
+        return std::make_pair(shown, told);
+    };
+    const auto all = receive(false).first;
+    ASSERT_EQ(all.size(), frames.size());
+    const auto [shown, told] = receive(true);
+    EXPECT_FALSE(told.at(8)) << "only upper frame 7 was missing before frame 8";
+    EXPECT_TRUE(told.at(21)) << "base frame 20 was missing before frame 21";
+    for (int n = 0; n < 20; ++n)
+        if (n != 7)
+            EXPECT_EQ(shown.count(n) ? shown.at(n) : std::vector<uint8_t>{}, all.at(n)) << "frame " << n;
+    for (int n = 21; n < int(frames.size()); ++n)
+        EXPECT_FALSE(shown.count(n)) << "frame " << n << " was shown without its base (no key frame came)";
+}
+
+} // namespace
