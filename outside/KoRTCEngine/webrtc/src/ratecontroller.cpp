@@ -155,6 +155,7 @@ void RateController::OnTransportFeedback(const TransportFeedback& f)
         if (m_sentBps > 0)
             receivedBps = std::min(receivedBps, m_sentBps);
         m_receivedBps = receivedBps;
+        m_latestReceivedBps = std::min(f.receivedBps, f.sentBps > 0 ? f.sentBps : f.receivedBps);
     }
     // The delay growth the far end saw, summed with a memory of about
     // kGrowthMemoryMs: a queue that fills slowly (a few per cent past the
@@ -248,7 +249,19 @@ void RateController::update(int64_t nowMs, double receivedBps)
             const double base = receivedBps > 0 ? receivedBps : m_estimate;
             // Where the link gave way: near it the rate creeps instead of growing.
             m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * base : base;
-            m_estimate = std::min(m_estimate, kDecreaseFactor * base);
+            // The first cut of a queue: the link runs full, and the latest
+            // window's arrivals are what it carries. The second's figure
+            // still holds the time before the link gave way; a cut from it
+            // stayed above the link, the next came a response later, and the
+            // queue the sound waits in grew meanwhile. Later cuts take the
+            // second's figure, by then all of the narrowed link (the latest
+            // window after a cut holds only what the cut let out). Not below
+            // a quarter of the second's figure: one short window can read low.
+            const bool first = nowMs - m_lastDecreaseMs > kTrendWindowMs;
+            const double carried = first && receivedBps > 0 && m_latestReceivedBps > 0
+                ? std::clamp(m_latestReceivedBps, 0.25 * receivedBps, receivedBps)
+                : base;
+            m_estimate = std::min(m_estimate, kDecreaseFactor * carried);
             m_lastDecreaseMs = nowMs;
             // The growth so far is answered; what builds after the cut counts anew.
             m_growthMs = 0;

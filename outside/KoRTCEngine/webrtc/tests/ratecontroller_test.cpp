@@ -111,6 +111,40 @@ TEST(RateController, GoesBelowTheCapWithinFiveSecondsAndStaysThere)
     EXPECT_LT(worstQueueMs, 400) << "the queue keeps growing";
 }
 
+// A link that narrows at once under a sender at full rate: the feedback of
+// the last second still holds the time before, but the queue's first cut
+// goes below the narrowed link at once, where a cut from the second's figure
+// stayed above it and the queue went on growing until the next.
+TEST(RateController, TheFirstCutOfAQueueGoesBelowTheNarrowedLink)
+{
+    struct Case {
+        double wideBps, narrowBps;
+    } cases[] = {{3000000, 1000000}, {3000000, 600000}, {1500000, 1000000}};
+    for (const auto& c : cases) {
+        RateController rc;
+        SimLink link{c.wideBps};
+        Feed feed;
+        for (int i = 0; i < 150; ++i)
+            feed.step(rc, link);
+        const double before = rc.EstimateBps();
+        ASSERT_GT(before, 1.2 * c.narrowBps) << c.narrowBps << ": the sender should be well past the narrow link";
+        link.capacityBps = c.narrowBps;
+        double firstCut = 0;
+        int atMs = -1;
+        for (int i = 0; i < 30 && atMs < 0; ++i) {
+            const double was = rc.EstimateBps();
+            feed.step(rc, link);
+            if (rc.EstimateBps() < was) {
+                firstCut = rc.EstimateBps();
+                atMs = 100 * (i + 1);
+            }
+        }
+        ASSERT_GE(atMs, 0) << c.narrowBps << ": no cut within 3 s";
+        EXPECT_LT(firstCut, c.narrowBps) << c.narrowBps << ": the first cut, after " << atMs << " ms";
+        EXPECT_GT(firstCut, 0.6 * c.narrowBps) << c.narrowBps << ": the first cut, after " << atMs << " ms";
+    }
+}
+
 // The round trip tells of a queue half a second long. Still filling, it is
 // overuse; already draining (the far end sees the delay fall packet by
 // packet) it was answered, and cutting again for that old news is what drove

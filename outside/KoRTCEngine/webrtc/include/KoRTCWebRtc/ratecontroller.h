@@ -116,6 +116,7 @@ private:
     double m_lossPct = 0;              // over the last second
     double m_sentBps = 0;              // what left over the last second, by the feedback
     double m_receivedBps = 0;          // what the far end got of it
+    double m_latestReceivedBps = 0;    // ...in the latest feedback's window alone
     int64_t m_lastUpdateMs = -1;
     int64_t m_lastDecreaseMs = -1000000;
     int64_t m_lastLossCutMs = -1000000;
