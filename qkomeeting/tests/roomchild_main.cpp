@@ -53,6 +53,7 @@
 #include "meetingroomgroupdiscussionin.h"
 #include "toolbarbutton.h"
 #include "meetingmodifynamedlg.h"
+#include "shownanew.h"
 #include "tiphook.h"
 
 #include <komeetingdll/cglobal.h>
@@ -202,16 +203,13 @@ std::string Discussion(MeetingRoomDialog* room)
                      : nullptr;
     line += " helpbutton=" + (help ? Hex(help->Caption()) : std::string());
     line += " camera=" + std::string(me && me->IsOpenCamera() ? "1" : "0");
-    static std::set<QWidget*> shown;
     for (QWidget* w : QApplication::allWidgets()) {
         auto* box = qobject_cast<DlgTORMsgBox*>(w);
         if (!box)
             continue;
         auto* text = box->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"));
-        if (box->isVisible() && text && shown.insert(box).second)
+        if (text && roomchild::ShownAnew(box))
             std::printf("ROOM box=%s\n", Hex(text->text()).c_str());
-        else if (!box->isVisible())
-            shown.erase(box);
     }
     return line;
 }
@@ -297,15 +295,12 @@ void Report(MeetingController* mc)
     for (const TipRecord& tip : tips)
         std::printf("ROOM tip=%s\n", Hex(tip.text).c_str());
     // The in-meeting question boxes show no tip: their text once each time it shows.
-    static std::set<QWidget*> shown;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->objectName() != QLatin1String("QDlgMessageBox"))
             continue;
         auto* text = w->findChild<QLabel*>(QStringLiteral("labelMsg"));
-        if (w->isVisible() && text && shown.insert(w).second)
+        if (text && roomchild::ShownAnew(w))
             std::printf("ROOM tip=%s\n", Hex(text->text()).c_str());
-        else if (!w->isVisible())
-            shown.erase(w);
     }
     std::printf("%s\n", line.c_str());
     for (const TipRecord& tip : tips)
