@@ -2,6 +2,7 @@
 #include "KoRTCWebRtc/reportsplit.h"
 #include "videorepair.h"
 #include "vp8layers.h"
+#include "vp8meta.h"
 
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>

@@ -4,17 +4,11 @@
 // temporal layer, and whether what a receiver missed before a frame is
 // something the decoder builds on.
 
-#include <gst/gst.h>
-
 #include <cstddef>
 #include <cstdint>
 
 namespace kortc::webrtc {
 
-// Tells VP8's RTP payloader the frame's temporal layer (0 the base), which
-// it writes into each packet's descriptor (TID, Y, and TL0PICIDX, which it
-// counts itself). False when GStreamer cannot carry it.
-bool MarkTemporalLayer(GstBuffer* buf, int layer);
 
 struct Vp8Descriptor {
     bool valid = false;      // long enough for the fields it announces

@@ -2,6 +2,7 @@
 // receiver tells a loss it can pass over from one that needs a key frame, and
 // GStreamer's payloader writing the layers the encoder gave.
 #include "../src/vp8layers.h"
+#include "../src/vp8meta.h"
 #include "mediasource.h"
 #include "videocodec.h"
 

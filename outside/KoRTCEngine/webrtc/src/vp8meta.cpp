@@ -1,4 +1,4 @@
-#include "vp8layers.h"
+#include "vp8meta.h"
 
 namespace kortc::webrtc {
 
