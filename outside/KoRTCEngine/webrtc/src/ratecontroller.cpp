@@ -46,6 +46,12 @@ constexpr int64_t kLossCutIntervalMs = 1000; // the loss figure covers a second:
 constexpr double kStepUpMargin = 1.15;     // the step above must fit with this margin
 constexpr int64_t kStepUpAfterMs = 3000;   // for this long
 constexpr int64_t kStepDownIntervalMs = 1000;
+// After a queue's first cut the sender goes under the link for a while, so
+// the queue that built before the cut (and while the encoders caught up)
+// drains within it rather than over seconds at 85 %: the sound waits in it.
+constexpr int64_t kDrainMs = 600;          // the least time it takes, and what sets its rate
+constexpr int64_t kEncoderCatchUpMs = 200; // the encoders follow a new target about this late
+constexpr double kDrainLeast = 0.3;        // of the link, the least sent meanwhile
 
 } // namespace
 
@@ -112,7 +118,10 @@ void RateController::rebuildSteps()
 
 int RateController::TargetBps() const
 {
-    return std::max(m_config.minBps, int(m_estimate) - m_config.audioBps);
+    double estimate = m_estimate;
+    if (m_lastUpdateMs >= 0 && m_lastUpdateMs < m_drainUntilMs)
+        estimate = std::min(estimate, m_drainBps);
+    return std::max(m_config.minBps, int(estimate) - m_config.audioBps);
 }
 
 int RateController::PacingBps() const
@@ -262,6 +271,16 @@ void RateController::update(int64_t nowMs, double receivedBps)
                 ? std::clamp(m_latestReceivedBps, 0.25 * receivedBps, receivedBps)
                 : base;
             m_estimate = std::min(m_estimate, kDecreaseFactor * carried);
+            if (first) {
+                // The queue so far, and what the encoders add before they follow.
+                const double over = m_sentBps > carried ? m_sentBps / carried - 1.0 : 0.0;
+                const double queueMs = std::min(1000.0, m_growthMs + over * double(kEncoderCatchUpMs));
+                const double share = std::clamp(1.0 - queueMs / double(kDrainMs), kDrainLeast, kDecreaseFactor);
+                m_drainBps = share * carried;
+                // Long enough for the whole queue at that rate.
+                const double drainMs = std::max(double(kDrainMs), queueMs / (1.0 - share));
+                m_drainUntilMs = nowMs + kEncoderCatchUpMs + int64_t(drainMs);
+            }
             m_lastDecreaseMs = nowMs;
             // The growth so far is answered; what builds after the cut counts anew.
             m_growthMs = 0;
@@ -326,7 +345,8 @@ void RateController::update(int64_t nowMs, double receivedBps)
 
 void RateController::chooseStep(int64_t nowMs)
 {
-    const int target = TargetBps();
+    // The steps follow the estimate: a drain is over before a new size would show.
+    const int target = std::max(m_config.minBps, int(m_estimate) - m_config.audioBps);
     if (m_step + 1 < m_steps.size() && target < NeededBps(m_steps[m_step])) {
         if (nowMs - m_stepChangedMs < kStepDownIntervalMs)
             return;

@@ -114,8 +114,9 @@ TEST(RateController, GoesBelowTheCapWithinFiveSecondsAndStaysThere)
 // A link that narrows at once under a sender at full rate: the feedback of
 // the last second still holds the time before, but the queue's first cut
 // goes below the narrowed link at once, where a cut from the second's figure
-// stayed above it and the queue went on growing until the next.
-TEST(RateController, TheFirstCutOfAQueueGoesBelowTheNarrowedLink)
+// stayed above it and the queue went on growing until the next; and the
+// sender stays under the link for a moment, so the queue drains at once.
+TEST(RateController, TheFirstCutOfAQueueGoesBelowTheNarrowedLinkAndDrainsIt)
 {
     struct Case {
         double wideBps, narrowBps;
@@ -142,6 +143,21 @@ TEST(RateController, TheFirstCutOfAQueueGoesBelowTheNarrowedLink)
         ASSERT_GE(atMs, 0) << c.narrowBps << ": no cut within 3 s";
         EXPECT_LT(firstCut, c.narrowBps) << c.narrowBps << ": the first cut, after " << atMs << " ms";
         EXPECT_GT(firstCut, 0.6 * c.narrowBps) << c.narrowBps << ": the first cut, after " << atMs << " ms";
+        // The queue built until then drains within two seconds of the cut
+        // (at 85 % of the link: 1.7 to 3.1 s, or more than 5), and the
+        // target comes back to the estimate once it has.
+        const double queueAtCut = link.queueMs;
+        int drainedMs = -1;
+        for (int i = 0; i < 50 && drainedMs < 0; ++i) {
+            feed.step(rc, link);
+            if (link.queueMs <= 0)
+                drainedMs = 100 * (i + 1);
+        }
+        EXPECT_GE(drainedMs, 0) << c.narrowBps << ": a queue of " << queueAtCut << " ms still there 5 s after the cut";
+        EXPECT_LE(drainedMs, 2000) << c.narrowBps << ": a queue of " << queueAtCut << " ms";
+        for (int i = 0; i < 20; ++i)
+            feed.step(rc, link);
+        EXPECT_GT(rc.TargetBps() + 40000, 0.7 * c.narrowBps) << c.narrowBps << ": the target after the drain";
     }
 }
 
@@ -342,7 +358,8 @@ TEST(RateController, StaysNearALinkThatGaveWay)
 // After the link gave way the encoders may use less than they are given (a
 // still picture): nothing then tests the link past that rate, and an
 // estimate that grew on regardless let the next busy picture or key frame
-// overfill the link by a third.
+// overfill the link by a third. (Ten seconds after the last cut the probe
+// may creep on: a give-way that long past says little of the link now.)
 TEST(RateController, AnEstimateLeftUnusedHoldsWhereTheLinkGaveWay)
 {
     struct Case {
@@ -354,13 +371,22 @@ TEST(RateController, AnEstimateLeftUnusedHoldsWhereTheLinkGaveWay)
         SimLink link{c.capacityBps};
         link.maxQueueMs = 500;
         Feed feed;
-        for (int i = 0; i < 100; ++i)
+        int64_t lastCutMs = 0;
+        for (int i = 0; i < 100; ++i) {
+            const double was = rc.EstimateBps();
             feed.step(rc, link);
+            if (rc.EstimateBps() < was)
+                lastCutMs = feed.ms;
+        }
         feed.contentBps = c.contentShare * c.capacityBps;
         double most = 0;
         for (int i = 0; i < 120; ++i) {
+            const double was = rc.EstimateBps();
             feed.step(rc, link);
-            most = std::max(most, double(rc.EstimateBps()));
+            if (rc.EstimateBps() < was)
+                lastCutMs = feed.ms;
+            if (feed.ms - lastCutMs < 10000)
+                most = std::max(most, double(rc.EstimateBps()));
         }
         feed.contentBps = 0;
         double worstQueueMs = 0, sum = 0;

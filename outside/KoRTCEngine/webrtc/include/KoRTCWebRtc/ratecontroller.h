@@ -117,6 +117,8 @@ private:
     double m_sentBps = 0;              // what left over the last second, by the feedback
     double m_receivedBps = 0;          // what the far end got of it
     double m_latestReceivedBps = 0;    // ...in the latest feedback's window alone
+    int64_t m_drainUntilMs = -1;       // after a queue's first cut: sent under the link until then
+    double m_drainBps = 0;             // ...at this rate, sound included
     int64_t m_lastUpdateMs = -1;
     int64_t m_lastDecreaseMs = -1000000;
     int64_t m_lastLossCutMs = -1000000;
