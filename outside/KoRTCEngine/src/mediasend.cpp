@@ -8,7 +8,6 @@
 #include "KoRTCRoad/janusroad.h"
 #include "cameraclip.h"
 #include "v4l2camera.h"
-#include "keyframegate.h"
 #include "videocodec.h"
 
 #include <cstdio>
@@ -148,7 +147,6 @@ void Engine::SendLoop()
     // there costs that picture, not a wait for a key frame.
     big.encoder.SetTemporalLayers(2);
     small.encoder.SetTemporalLayers(2);
-    KeyFrameGate bigKeys, smallKeys;
     bool smallRunning = true;
     uint32_t frame = 0; // the pattern's counter: one per picture encoded
     std::vector<char> drawn;
@@ -248,13 +246,8 @@ void Engine::SendLoop()
             stepCredit = std::min(stepCredit - fps, fps);
         }
         if (m_keyBig.exchange(false))
-            bigKeys.Ask();
-        if (m_keySmall.exchange(false))
-            smallKeys.Ask();
-        const int64_t keyNowUs = NowUs();
-        if (bigKeys.Due(keyNowUs))
             big.encoder.RequestKeyFrame();
-        if (smallKeys.Due(keyNowUs))
+        if (m_keySmall.exchange(false))
             small.encoder.RequestKeyFrame();
 
         I420Picture picture;
@@ -314,12 +307,6 @@ void Engine::SendLoop()
             scaled.captureUs = picture.captureUs;
             ok = small.Encode(scaled, fps, smallFrames, error);
         }
-        for (const EncodedVideo& e : bigFrames)
-            if (e.keyFrame)
-                bigKeys.Sent(keyNowUs);
-        for (const EncodedVideo& e : smallFrames)
-            if (e.keyFrame)
-                smallKeys.Sent(keyNowUs);
         if (!ok && !wasFailed)
             EncoderFailed("camera", error);
         if (!road)
