@@ -49,8 +49,21 @@ void ClickItem(PopMenuDeviceList& menu, int index)
     QTest::mousePress(&menu, Qt::LeftButton, Qt::NoModifier, menu.Items()[index].rect.center());
 }
 
+// The engine's device table, named before the client starts: set once the
+// client's threads ran, the variable raced its crash service's start, which
+// reads the environment (freed under it by the set).
+struct DeviceTableVariable {
+    explicit DeviceTableVariable(const std::string& path)
+    {
+        if (!path.empty())
+            setenv("KORTC_DEVICE_TABLE", path.c_str(), 1);
+    }
+};
+
 class DeviceMenuTest : public ::testing::Test {
 protected:
+    DeviceMenuTest() = default;
+    explicit DeviceMenuTest(const char* tableName) : table(home.file(tableName)) {}
     void SetUp() override
     {
         m_savedMics = CKoRTCHelper::GetInstance().m_vecMicDevices;
@@ -62,6 +75,7 @@ protected:
         CKoRTCHelper::GetInstance().m_vecSpeakerDevices = m_savedSpeakers;
     }
     km::test::TempHome home;
+    DeviceTableVariable table{std::string()};
     ClientFixture client;
     std::vector<RTCDeviceRecord> m_savedMics, m_savedSpeakers;
 };
@@ -211,11 +225,11 @@ namespace {
 
 class CameraMenuTest : public DeviceMenuTest {
 protected:
+    CameraMenuTest() : DeviceMenuTest("devices.json") {}
     void SetUp() override
     {
         DeviceMenuTest::SetUp();
-        m_table = QString::fromStdString(m_dir.path()) + QStringLiteral("/devices.json");
-        setenv("KORTC_DEVICE_TABLE", m_table.toUtf8().constData(), 1);
+        m_table = QString::fromStdString(home.file("devices.json"));
         WriteCameras(3);
     }
     void TearDown() override
@@ -243,7 +257,6 @@ protected:
             return int(CKoRTCHelper::GetInstance().GetCameraList().size()) == n;
         }));
     }
-    km::test::TempDir m_dir;
     QString m_table;
 };
 
