@@ -116,12 +116,15 @@ void RateController::rebuildSteps()
     m_step = std::min(m_step, m_steps.size() - 1);
 }
 
+int RateController::VideoShareOf(double estimateBps) const
+{
+    return std::max(m_config.minBps, int(estimateBps) - m_config.audioBps);
+}
+
 int RateController::TargetBps() const
 {
-    double estimate = m_estimate;
-    if (m_lastUpdateMs >= 0 && m_lastUpdateMs < m_drainUntilMs)
-        estimate = std::min(estimate, m_drainBps);
-    return std::max(m_config.minBps, int(estimate) - m_config.audioBps);
+    const bool draining = m_lastUpdateMs >= 0 && m_lastUpdateMs < m_drainUntilMs;
+    return VideoShareOf(draining ? std::min(m_estimate, m_drainBps) : m_estimate);
 }
 
 int RateController::PacingBps() const
@@ -346,7 +349,7 @@ void RateController::update(int64_t nowMs, double receivedBps)
 void RateController::chooseStep(int64_t nowMs)
 {
     // The steps follow the estimate: a drain is over before a new size would show.
-    const int target = std::max(m_config.minBps, int(m_estimate) - m_config.audioBps);
+    const int target = VideoShareOf(m_estimate);
     if (m_step + 1 < m_steps.size() && target < NeededBps(m_steps[m_step])) {
         if (nowMs - m_stepChangedMs < kStepDownIntervalMs)
             return;

@@ -85,6 +85,8 @@ public:
 private:
     void rebuildSteps();
     bool queueOverused(int64_t nowMs) const;
+    // What of an estimate the video may take (the sound's share off).
+    int VideoShareOf(double estimateBps) const;
     int64_t responseMs() const;
     void update(int64_t nowMs, double receivedBps);
     void chooseStep(int64_t nowMs);
