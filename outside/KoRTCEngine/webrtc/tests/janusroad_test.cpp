@@ -693,24 +693,38 @@ std::string ShellOut(const std::string& command)
     return out;
 }
 
-// A network namespace of the test's own: loopback and one address for the
-// SFU's candidates, removed with the object.
-class OwnNamespace {
+// Two hosts of the test's own, each behind a wire with some delay: "a" for
+// the cloud, its SFU and the publisher, "b" for the subscriber. The SFU keeps
+// nothing for repair until it has measured a round trip of a millisecond or
+// more, so the subscriber's leg must have one, as every real network does.
+class RepairLab {
 public:
-    OwnNamespace() : m_name("kmrep" + std::to_string(::getpid()))
-    {
-        Shell("ip netns del " + m_name);
-        m_ok = Shell("ip netns add " + m_name) == 0 && run("ip link set lo up") && run("ip link add kmv0 type veth peer name kmv1") &&
-               run("ip addr add 10.214.0.1/24 dev kmv0") && run("ip link set kmv1 up") && run("ip link set kmv0 up");
-    }
-    ~OwnNamespace() { Shell("ip netns del " + m_name); }
+    RepairLab() : m_lab(Options()) { m_ok = m_lab.setUp(&m_why); }
     bool ok() const { return m_ok; }
-    const std::string& name() const { return m_name; }
-    bool run(const std::string& command) const { return Shell("ip netns exec " + m_name + " " + command) == 0; }
-    std::string output(const std::string& command) const { return ShellOut("ip netns exec " + m_name + " " + command); }
+    const std::string& why() const { return m_why; }
+    std::string ns(char host) const { return m_lab.ns(host); }
+    std::string address(char host) const { return m_lab.address(host); }
+    bool run(char host, const std::string& command) const
+    {
+        return Shell("ip netns exec " + ns(host) + " " + command) == 0;
+    }
+    std::string output(char host, const std::string& command) const
+    {
+        return ShellOut("ip netns exec " + ns(host) + " " + command);
+    }
 
 private:
-    std::string m_name;
+    static km::test::NetLab::Options Options()
+    {
+        km::test::NetLab::Options o;
+        o.hosts = "ab";
+        o.prefix = "kr";
+        o.subnet = 217;
+        o.wire = "-d 2"; // each wire, each way: about 8 ms round trip
+        return o;
+    }
+    km::test::NetLab m_lab;
+    std::string m_why;
     bool m_ok = false;
 };
 
@@ -736,25 +750,26 @@ TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
         GTEST_SKIP() << "GStreamer lacks " << PeerLink::MissingElements().front();
     if (::geteuid() != 0)
         GTEST_SKIP() << "network namespaces need root";
-    for (const char* tool : {"ip", "nft"})
+    for (const char* tool : {"ip", "nft", "vde_switch", "wirefilter"})
         if (Shell(std::string("command -v ") + tool) != 0)
-            GTEST_SKIP() << tool << " is missing";
-    OwnNamespace ns;
-    ASSERT_TRUE(ns.ok()) << "could not make the namespace " << ns.name();
+            GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs it)";
+    RepairLab lab;
+    ASSERT_TRUE(lab.ok()) << lab.why();
     // The subscriber's media ports, apart from the SFU's and the publisher's.
     constexpr unsigned kSubscriberPorts[2] = {41000, 41099};
     const std::string ports = std::to_string(kSubscriberPorts[0]) + "-" + std::to_string(kSubscriberPorts[1]);
-    // In the RTP header (after UDP's 8 bytes) the payload type: 96 the
-    // picture, 97 its resends, as the SFU's offer numbers them.
-    ASSERT_TRUE(ns.run("nft add table inet kmrep") &&
-                ns.run("nft \"add chain inet kmrep out { type filter hook output priority -1 ; }\"") &&
-                ns.run("nft \"add set inet kmrep dropped { type inet_proto ; flags dynamic,timeout ; timeout 150ms ; }\"") &&
-                ns.run("nft \"add rule inet kmrep out udp dport " + ports +
+    // Lost on the way: dropped as they come into the subscriber's host. In
+    // the RTP header (after UDP's 8 bytes) the payload type: 96 the picture,
+    // 97 its resends, as the SFU's offer numbers them.
+    ASSERT_TRUE(lab.run('b', "nft add table inet kmrep") &&
+                lab.run('b', "nft \"add chain inet kmrep in { type filter hook input priority -1 ; }\"") &&
+                lab.run('b', "nft \"add set inet kmrep dropped { type inet_proto ; flags dynamic,timeout ; timeout 150ms ; }\"") &&
+                lab.run('b', "nft \"add rule inet kmrep in udp dport " + ports +
                        " @th,73,7 96 numgen inc mod 60 0 counter add @dropped { meta l4proto } drop comment \\\"media\\\"\""))
-        << ns.output("nft list ruleset 2>&1");
+        << lab.output('b', "nft list ruleset 2>&1");
 
-    janustest::Cloud cloud({}, {}, {"/usr/sbin/ip", "netns", "exec", ns.name()});
-    km::test::InNamespace inside(ns.name());
+    janustest::Cloud cloud({}, {}, {"/usr/sbin/ip", "netns", "exec", lab.ns('a')});
+    km::test::InNamespace inside(lab.ns('a'));
     ASSERT_TRUE(inside.ok());
     janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
     const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter("room-repair", "alice")["janus"]);
@@ -781,7 +796,7 @@ TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
         PeerLinkConfig config;
         config.role = Role::Answerer;
         config.receive = receive;
-        config.farHost = SfuHost(eb.url);
+        config.farHost = lab.address('a');
         config.iceTcp = false;
         config.iceMinPort = kSubscriberPorts[0];
         config.iceMaxPort = kSubscriberPorts[1];
@@ -798,6 +813,9 @@ TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
             got.decoded[f.mline]++;
             got.cv.notify_all();
         };
+        // The link's threads, and so its sockets, on the subscriber's host.
+        km::test::InNamespace subscriber(lab.ns('b'));
+        ASSERT_TRUE(subscriber.ok());
         std::lock_guard<std::mutex> lock(bob.mutex);
         bob.link = std::make_unique<PeerLink>(config, cb);
     }
@@ -823,10 +841,10 @@ TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
         before = picture(bob.link->Stats());
     }
     ASSERT_GE(before.packetsRepaired, 2u) << "drops repaired by the SFU's first resends";
-    const uint64_t droppedBefore = Counted(ns.output("nft list table inet kmrep"), "media");
-    ASSERT_TRUE(ns.run("nft \"add rule inet kmrep out udp dport " + ports +
+    const uint64_t droppedBefore = Counted(lab.output('b', "nft list table inet kmrep"), "media");
+    ASSERT_TRUE(lab.run('b', "nft \"add rule inet kmrep in udp dport " + ports +
                        " @th,73,7 97 meta l4proto @dropped counter drop comment \\\"first-resend\\\"\"") &&
-                ns.run("nft \"add rule inet kmrep out udp dport " + ports + " @th,73,7 97 counter comment \\\"resend\\\"\""));
+                lab.run('b', "nft \"add rule inet kmrep in udp dport " + ports + " @th,73,7 97 counter comment \\\"resend\\\"\""));
 
     // On until eight more pictures' packets were missed (a drop about every
     // second and a half), 40 s at most.
@@ -837,8 +855,8 @@ TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
     }
     // No more drops; a packet still waiting for its repair gets it within
     // the wait.
-    const std::string rules = ns.output("nft list table inet kmrep");
-    ASSERT_TRUE(ns.run("nft delete table inet kmrep"));
+    const std::string rules = lab.output('b', "nft list table inet kmrep");
+    ASSERT_TRUE(lab.run('b', "nft delete table inet kmrep"));
     std::this_thread::sleep_for(1s);
     big = picture(bob.link->Stats());
     const uint64_t dropped = Counted(rules, "media") - droppedBefore, firstResends = Counted(rules, "first-resend");
