@@ -7,6 +7,8 @@
 //   QScreen's constructor, is not freed when the application object goes.
 //   libglib-2.0: the real engine's GStreamer makes glib drop its first quark
 //   array for a larger one, and the old one stays (readers take it unlocked).
+//   _dlerror_run (glibc): the error text of a failed dlopen/dlsym, kept per
+//   thread; a thread that ends with one pending leaves its 24 bytes.
 // The client's programs meet through the real engine's DTLS too.
 #include "../../outside/KoRTCEngine/webrtc/tests/opensslkept.h"
 
@@ -17,6 +19,7 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libSDL2-2.0.so\n"
            "leak:libqoffscreen.so\n"
            "leak:libglib-2.0.so\n"
+           "leak:_dlerror_run\n"
            "leak:QScreen::QScreen\n"
            "leak:QPlatformScreen::QPlatformScreen\n"
            "leak:QWindowSystemInterface::handleScreenAdded\n";
