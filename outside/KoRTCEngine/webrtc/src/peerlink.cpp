@@ -1868,15 +1868,23 @@ GstPadProbeReturn PeerLink::Impl::onRtcpOut(GstPad* pad, GstPadProbeInfo* info, 
         return GST_PAD_PROBE_OK;
     parts = g->reportSplitter.Split(map.data, map.size, NowUs());
     gst_buffer_unmap(buf, &map);
-    if (parts.empty())
+    if (parts.empty()) {
+        buf = gst_buffer_make_writable(buf);
+        GST_PAD_PROBE_INFO_DATA(info) = buf;
+        if (gst_buffer_map(buf, &map, GST_MAP_READWRITE)) {
+            LengthenRoundTrip(map.data, map.size, kSfuRoundTripFloor);
+            gst_buffer_unmap(buf, &map);
+        }
         return GST_PAD_PROBE_OK;
+    }
     GstPad* peer = gst_pad_get_peer(pad);
     if (!peer)
         return GST_PAD_PROBE_OK;
     GstFlowReturn flow = GST_FLOW_OK;
-    for (const auto& part : parts) {
+    for (auto& part : parts) {
         if (flow != GST_FLOW_OK)
             break;
+        LengthenRoundTrip(part.data(), part.size(), kSfuRoundTripFloor);
         GstBuffer* out = gst_buffer_new_memdup(part.data(), part.size());
         gst_buffer_copy_into(out, buf, GST_BUFFER_COPY_TIMESTAMPS, 0, -1);
         flow = gst_pad_chain(peer, out);

@@ -694,9 +694,10 @@ std::string ShellOut(const std::string& command)
 }
 
 // Two hosts of the test's own, each behind a wire with some delay: "a" for
-// the cloud, its SFU and the publisher, "b" for the subscriber. The SFU keeps
-// nothing for repair until it has measured a round trip of a millisecond or
-// more, so the subscriber's leg must have one, as every real network does.
+// the cloud, its SFU and the publisher, "b" for a subscriber on another
+// machine. The SFU keeps nothing for repair until it has measured a round
+// trip of a millisecond or more; on its own host the subscriber's reports
+// make it measure one (LengthenRoundTrip).
 class RepairLab {
 public:
     RepairLab() : m_lab(Options()) { m_ok = m_lab.setUp(&m_why); }
@@ -738,13 +739,22 @@ uint64_t Counted(const std::string& ruleset, const std::string& comment)
     return std::strtoull(ruleset.c_str() + from + 16, nullptr, 10);
 }
 
+// Where the subscriber is: behind a wire of its own, or on the SFU's host,
+// where the round trip is well under a millisecond.
+struct SubscriberPlace {
+    const char* name;
+    bool behindWire;
+};
+
+class SubscriberRepair : public ::testing::TestWithParam<SubscriberPlace> {};
+
 // A picture's packet lost on the way from the SFU to a subscriber, and the
 // SFU's first resend of it lost too: the SFU resends a packet once and then
 // ignores requests for it for a while, so the subscriber's later requests
 // must come after that while and still within its wait. Every sixtieth
 // picture packet to the subscriber is dropped, and every resend in the
 // 150 ms after that drop (the first answer; a later one passes).
-TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
+TEST_P(SubscriberRepair, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
 {
     if (!PeerLink::MissingElements().empty())
         GTEST_SKIP() << "GStreamer lacks " << PeerLink::MissingElements().front();
@@ -755,18 +765,19 @@ TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
             GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs it)";
     RepairLab lab;
     ASSERT_TRUE(lab.ok()) << lab.why();
+    const char sub = GetParam().behindWire ? 'b' : 'a'; // the subscriber's host
     // The subscriber's media ports, apart from the SFU's and the publisher's.
     constexpr unsigned kSubscriberPorts[2] = {41000, 41099};
     const std::string ports = std::to_string(kSubscriberPorts[0]) + "-" + std::to_string(kSubscriberPorts[1]);
     // Lost on the way: dropped as they come into the subscriber's host. In
     // the RTP header (after UDP's 8 bytes) the payload type: 96 the picture,
     // 97 its resends, as the SFU's offer numbers them.
-    ASSERT_TRUE(lab.run('b', "nft add table inet kmrep") &&
-                lab.run('b', "nft \"add chain inet kmrep in { type filter hook input priority -1 ; }\"") &&
-                lab.run('b', "nft \"add set inet kmrep dropped { type inet_proto ; flags dynamic,timeout ; timeout 150ms ; }\"") &&
-                lab.run('b', "nft \"add rule inet kmrep in udp dport " + ports +
+    ASSERT_TRUE(lab.run(sub, "nft add table inet kmrep") &&
+                lab.run(sub, "nft \"add chain inet kmrep in { type filter hook input priority -1 ; }\"") &&
+                lab.run(sub, "nft \"add set inet kmrep dropped { type inet_proto ; flags dynamic,timeout ; timeout 150ms ; }\"") &&
+                lab.run(sub, "nft \"add rule inet kmrep in udp dport " + ports +
                        " @th,73,7 96 numgen inc mod 60 0 counter add @dropped { meta l4proto } drop comment \\\"media\\\"\""))
-        << lab.output('b', "nft list ruleset 2>&1");
+        << lab.output(sub, "nft list ruleset 2>&1");
 
     janustest::Cloud cloud({}, {}, {"/usr/sbin/ip", "netns", "exec", lab.ns('a')});
     km::test::InNamespace inside(lab.ns('a'));
@@ -814,7 +825,7 @@ TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
             got.cv.notify_all();
         };
         // The link's threads, and so its sockets, on the subscriber's host.
-        km::test::InNamespace subscriber(lab.ns('b'));
+        km::test::InNamespace subscriber(lab.ns(sub));
         ASSERT_TRUE(subscriber.ok());
         std::lock_guard<std::mutex> lock(bob.mutex);
         bob.link = std::make_unique<PeerLink>(config, cb);
@@ -841,10 +852,10 @@ TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
         before = picture(bob.link->Stats());
     }
     ASSERT_GE(before.packetsRepaired, 2u) << "drops repaired by the SFU's first resends";
-    const uint64_t droppedBefore = Counted(lab.output('b', "nft list table inet kmrep"), "media");
-    ASSERT_TRUE(lab.run('b', "nft \"add rule inet kmrep in udp dport " + ports +
+    const uint64_t droppedBefore = Counted(lab.output(sub, "nft list table inet kmrep"), "media");
+    ASSERT_TRUE(lab.run(sub, "nft \"add rule inet kmrep in udp dport " + ports +
                        " @th,73,7 97 meta l4proto @dropped counter drop comment \\\"first-resend\\\"\"") &&
-                lab.run('b', "nft \"add rule inet kmrep in udp dport " + ports + " @th,73,7 97 counter comment \\\"resend\\\"\""));
+                lab.run(sub, "nft \"add rule inet kmrep in udp dport " + ports + " @th,73,7 97 counter comment \\\"resend\\\"\""));
 
     // On until eight more pictures' packets were missed (a drop about every
     // second and a half), 40 s at most.
@@ -855,8 +866,8 @@ TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
     }
     // No more drops; a packet still waiting for its repair gets it within
     // the wait.
-    const std::string rules = lab.output('b', "nft list table inet kmrep");
-    ASSERT_TRUE(lab.run('b', "nft delete table inet kmrep"));
+    const std::string rules = lab.output(sub, "nft list table inet kmrep");
+    ASSERT_TRUE(lab.run(sub, "nft delete table inet kmrep"));
     std::this_thread::sleep_for(1s);
     big = picture(bob.link->Stats());
     const uint64_t dropped = Counted(rules, "media") - droppedBefore, firstResends = Counted(rules, "first-resend");
@@ -878,5 +889,9 @@ TEST(JanusRoad, APictureRepairLostOnTheSubscribersLegIsAskedForAgainAndComes)
     std::lock_guard<std::mutex> lb(bob.mutex);
     EXPECT_TRUE(bob.errors.empty()) << bob.errors.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(JanusRoad, SubscriberRepair,
+                         ::testing::Values(SubscriberPlace{"BehindAWire", true}, SubscriberPlace{"OnTheSfusHost", false}),
+                         [](const ::testing::TestParamInfo<SubscriberPlace>& info) { return std::string(info.param.name); });
 
 } // namespace

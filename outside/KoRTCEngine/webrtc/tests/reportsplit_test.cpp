@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+using kortc::webrtc::LengthenRoundTrip;
 using kortc::webrtc::ReportSplitter;
 using Bytes = std::vector<uint8_t>;
 
@@ -288,5 +289,58 @@ TEST(ReportSplit, KeyFrameRequestsGoOnTheStreamTheyAsk)
                 at += (size_t(parts[i][at + 2]) << 8 | parts[i][at + 3]) * 4 + 4;
             }
         }
+    }
+}
+
+// The SFU reads a round trip under a millisecond as none and then keeps
+// nothing for repair: every block that names a sender report says its delay
+// since that report so much shorter (never below 0); nothing else changes.
+TEST(ReportSplit, TheDelaySinceTheLastSenderReportIsToldShorter)
+{
+    auto withDelay = [](Bytes b, size_t block, uint32_t lsr, uint32_t dlsr) {
+        const size_t at = 8 + block * 24;
+        for (int s = 0; s < 4; ++s) {
+            b[at + 16 + s] = uint8_t(lsr >> (24 - 8 * s));
+            b[at + 20 + s] = uint8_t(dlsr >> (24 - 8 * s));
+        }
+        return b;
+    };
+    Bytes sr; // a sender report with one block: the sender's part is 20 bytes more
+    Header(sr, 1, 200, 2 + 5 + 6);
+    Put32(sr, kSender);
+    for (int i = 0; i < 5; ++i)
+        Put32(sr, 0x5e000000u + i);
+    const Bytes block = Rr({kA});
+    sr.insert(sr.end(), block.begin() + 8, block.end());
+    Bytes srShorter = sr;
+    for (int s = 0; s < 4; ++s)
+        srShorter[28 + 20 + s] = uint8_t((99u - 50u) >> (24 - 8 * s));
+    struct Case {
+        const char* name;
+        Bytes in, out;
+    };
+    const Bytes rr = Rr({kA, kB});
+    const Bytes tail = Cat({Sdes(), Nack(kA, 10, 3), Pli(kB)});
+    const Case cases[] = {
+        {"each block of a receiver report", withDelay(withDelay(rr, 0, 7, 1000), 1, 8, 51),
+         withDelay(withDelay(rr, 0, 7, 950), 1, 8, 1)},
+        {"a delay shorter than the floor", withDelay(rr, 0, 7, 20), withDelay(withDelay(rr, 0, 7, 0), 1, 0xabcd0000u | (kB & 0xff), 49)},
+        {"no sender report's time", withDelay(withDelay(rr, 0, 0, 500), 1, 0, 0), withDelay(withDelay(rr, 0, 0, 500), 1, 0, 0)},
+        {"the blocks of a sender report", sr, srShorter},
+        {"what follows the report", Cat({withDelay(Rr({kA}), 0, 7, 1000), tail}), Cat({withDelay(Rr({kA}), 0, 7, 950), tail})},
+        {"a length past the end", [&] {
+             Bytes b = withDelay(rr, 0, 7, 1000);
+             b[3] += 1;
+             return b;
+         }(), [&] {
+             Bytes b = withDelay(rr, 0, 7, 1000);
+             b[3] += 1;
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        Bytes got = c.in;
+        LengthenRoundTrip(got.data(), got.size(), 50);
+        EXPECT_EQ(got, c.out) << c.name;
     }
 }

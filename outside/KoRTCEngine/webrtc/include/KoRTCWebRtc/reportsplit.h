@@ -52,4 +52,16 @@ private:
     std::map<uint32_t, Report> m_reports; // by ssrc
 };
 
+// The SFU measures a stream's round trip in whole milliseconds and starts
+// keeping its packets for repair only once one reads 1 or more: on a link
+// faster than that (one machine, a wired network) no loss was ever repaired.
+// Each report block's delay since the last sender report is said `units`
+// (1/65536 s) shorter, so the round trip measured is that much longer;
+// blocks without a sender report's time stay as they are. In place, over
+// every receiver and sender report of an (unencrypted) compound.
+void LengthenRoundTrip(uint8_t* data, size_t size, uint32_t units);
+
+// 2 ms: a round trip under a millisecond reads 2.
+constexpr uint32_t kSfuRoundTripFloor = 131;
+
 } // namespace kortc::webrtc
