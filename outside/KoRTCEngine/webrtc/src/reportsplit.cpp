@@ -26,6 +26,20 @@ struct Packet {
     size_t offset, length; // bytes, header included
     uint8_t type, count;
 };
+
+// The packets of a compound; none when any of it is not RTCP as it should be.
+std::vector<Packet> Packets(const uint8_t* data, size_t size)
+{
+    std::vector<Packet> packets;
+    for (size_t at = 0; at + 4 <= size;) {
+        const size_t length = (size_t(data[at + 2]) << 8 | data[at + 3]) * 4 + 4;
+        if ((data[at] >> 6) != 2 || at + length > size)
+            return {};
+        packets.push_back({at, length, data[at + 1], uint8_t(data[at] & 0x1f)});
+        at += length;
+    }
+    return packets;
+}
 } // namespace
 
 void ReportSplitter::SenderReport(uint32_t ssrc, uint64_t ntp, int64_t atUs)
@@ -59,43 +73,25 @@ void ReportSplitter::stampLastReport(Block& block, bool fresh, int64_t nowUs)
 
 void LengthenRoundTrip(uint8_t* data, size_t size, uint32_t units)
 {
-    for (size_t at = 0; at + 4 <= size;) {
-        if ((data[at] >> 6) != 2)
-            return;
-        const size_t length = (size_t(data[at + 2]) << 8 | data[at + 3]) * 4 + 4;
-        if (at + length > size)
-            return;
-        const uint8_t type = data[at + 1];
-        if (type == kRr || type == kSr) {
-            const size_t blocksAt = at + (type == kRr ? 8 : 28);
-            for (size_t i = 0; i < size_t(data[at] & 0x1f); ++i) {
-                uint8_t* b = data + blocksAt + i * 24;
-                if (b + 24 > data + at + length)
-                    break;
-                const uint32_t dlsr = Be32(b + 20);
-                if (Be32(b + 16) == 0)
-                    continue;
-                const uint32_t shorter = dlsr > units ? dlsr - units : 0;
-                for (int k = 0; k < 4; ++k)
-                    b[20 + k] = uint8_t(shorter >> (24 - 8 * k));
-            }
+    for (const Packet& p : Packets(data, size)) {
+        if (p.type != kRr && p.type != kSr)
+            continue;
+        const size_t blocksAt = p.offset + (p.type == kRr ? 8 : 28);
+        for (size_t i = 0; i < p.count && blocksAt + (i + 1) * 24 <= p.offset + p.length; ++i) {
+            uint8_t* b = data + blocksAt + i * 24;
+            if (Be32(b + 16) == 0)
+                continue;
+            const uint32_t dlsr = Be32(b + 20);
+            const uint32_t shorter = dlsr > units ? dlsr - units : 0;
+            for (int k = 0; k < 4; ++k)
+                b[20 + k] = uint8_t(shorter >> (24 - 8 * k));
         }
-        at += length;
     }
 }
 
 std::vector<ReportSplitter::Compound> ReportSplitter::Split(const uint8_t* data, size_t size, int64_t nowUs)
 {
-    std::vector<Packet> packets;
-    for (size_t at = 0; at + 4 <= size;) {
-        if ((data[at] >> 6) != 2)
-            return {};
-        const size_t length = (size_t(data[at + 2]) << 8 | data[at + 3]) * 4 + 4;
-        if (at + length > size)
-            return {};
-        packets.push_back({at, length, data[at + 1], uint8_t(data[at] & 0x1f)});
-        at += length;
-    }
+    const std::vector<Packet> packets = Packets(data, size);
     if (packets.empty())
         return {};
     // The receiver reports come first in a compound; their blocks name the streams.
