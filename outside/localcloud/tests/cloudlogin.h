@@ -23,14 +23,19 @@ inline CloudLogin SignInForReal(const std::string& phone, const std::string& nic
 {
     CloudLogin login;
     localcloud::LocalCloudScript script;
-    if (script.createAccount(phone, password, nick).get("customer_id", 0).asInt64() == 0)
+    if (script.createAccount(phone, password, nick).get("customer_id", 0).asInt64() == 0) {
+        std::fprintf(stderr, "the script made no account %s\n", phone.c_str());
         return login;
+    }
     Json::Value body;
     body["user"] = phone;
     body["password"] = password;
     Json::Value reply;
-    if (localcloud::PostJson("/account/signin", body, reply, 10000) != 200)
+    const int status = localcloud::PostJson("/account/signin", body, reply, 10000);
+    if (status != 200) {
+        std::fprintf(stderr, "sign-in of %s: HTTP %d\n", phone.c_str(), status);
         return login;
+    }
     const Json::Value& r = reply["response"];
     if (r.get("resultCode", -1).asInt() != 0)
         return login;
@@ -89,6 +94,10 @@ inline std::string MediaRoomKey(const std::string& room)
         label = (label * 131 + static_cast<unsigned char>(c)) % 100000000;
     const CloudLogin owner = SignInForReal(TestPhone(label), "房主");
     const CloudMeeting m = owner.ok() ? StartMeetingForReal(owner, room) : CloudMeeting();
+    if (!owner.ok())
+        std::fprintf(stderr, "room %s: its owner did not sign in\n", room.c_str());
+    else if (m.code != 0)
+        std::fprintf(stderr, "room %s: its meeting did not start (%d)\n", room.c_str(), m.code);
     return m.code == 0 ? m.key : std::string();
 }
 

@@ -120,7 +120,16 @@ public:
         m["userId"] = userId;
         m["userName"] = userId;
         m_conn.send(localcloud::ToJsonText(m));
-        return waitFor("entered", timeoutMs).value_or(Json::Value());
+        const auto start = Clock::now();
+        std::optional<Json::Value> answer = waitFor("entered", timeoutMs);
+        // What the cloud said, for a test that fails on an entry it expected.
+        if (!answer)
+            std::fprintf(stderr, "no answer to %s's entry in %d ms\n", userId.c_str(), timeoutMs);
+        else if ((*answer).get("code", -1).asInt() != 0)
+            std::fprintf(stderr, "%s's entry refused after %lld ms: %s\n", userId.c_str(),
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()),
+                         localcloud::ToJsonText(*answer).c_str());
+        return answer.value_or(Json::Value());
     }
     bool exit()
     {
