@@ -31,10 +31,14 @@ constexpr double kShortfall = 0.9;         // the far end got less than this sha
 constexpr double kDecreaseFactor = 0.85;   // of what got through, on overuse
 constexpr double kIncreasePerS = 0.08;     // multiplicative growth while normal
 constexpr int64_t kHoldAfterDecreaseMs = 500;
-constexpr double kNearCapacity = 0.9;      // of the rate the link last gave way at
-constexpr double kCreepBpsPerS = 80000.0;  // growth there, up to that rate
-constexpr double kProbePerS = 0.015;       // of that rate, the growth past it
-constexpr int64_t kProbeForMs = 10000;     // since the link last gave way
+constexpr double kNearCapacity = 0.8;      // of the rate the link last gave way at
+// Of that rate, where the climb back ends: the encoders' output swings
+// around their target, and at the link's own rate each busy picture left a
+// queue that the sound waited in (on a 1 Mbit/s uplink it stood at 40-130 ms).
+constexpr double kSteadyShare = 0.9;
+constexpr double kCreepBpsPerS = 80000.0;  // growth from kNearCapacity up to kSteadyShare
+constexpr double kProbePerS = 0.015;       // of the give-way rate, the growth past kSteadyShare
+constexpr int64_t kProbeForMs = 10000;     // since the link last gave way: an unused estimate holds
 constexpr double kProbeDoublesS = 4.0;     // the probe's growth doubles after this long past it
 constexpr double kForgetCapacityAbove = 1.1; // the far end got this much more than where the link gave way: it widened
 constexpr double kFilledShare = 0.9;       // past the give-way rate, grow only while the sender sends this share of it
@@ -259,8 +263,6 @@ void RateController::update(int64_t nowMs, double receivedBps)
             // while after a cut: cut from what got through, never from the
             // last cut, or each report of the same queue cuts again.
             const double base = receivedBps > 0 ? receivedBps : m_estimate;
-            // Where the link gave way: near it the rate creeps instead of growing.
-            m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * base : base;
             // The first cut of a queue: the link runs full, and the latest
             // window's arrivals are what it carries. The second's figure
             // still holds the time before the link gave way; a cut from it
@@ -274,6 +276,13 @@ void RateController::update(int64_t nowMs, double receivedBps)
                 ? std::clamp(m_latestReceivedBps, 0.25 * receivedBps, receivedBps)
                 : base;
             m_estimate = std::min(m_estimate, kDecreaseFactor * carried);
+            // Where the link gave way: near it the rate creeps instead of growing.
+            // A queue still grows, so the link runs full and the latest window's
+            // arrivals are its rate; the second's figure may still hold the time
+            // before it narrowed, and an estimate that climbs back to it fills
+            // the link while the encoders happen to stay under their target.
+            const double full = m_latestReceivedBps > 0 ? std::clamp(m_latestReceivedBps, 0.25 * base, base) : base;
+            m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * full : full;
             if (first) {
                 // The queue so far, and what the encoders add before they follow.
                 const double over = m_sentBps > carried ? m_sentBps / carried - 1.0 : 0.0;
@@ -296,19 +305,21 @@ void RateController::update(int64_t nowMs, double receivedBps)
         if (m_capacityBps > 0 && receivedBps > kForgetCapacityAbove * m_capacityBps)
             m_capacityBps = 0;
         const bool nearCapacity = m_capacityBps > 0 && m_estimate > kNearCapacity * m_capacityBps;
-        // Past the give-way rate the growth tests the link, which only a
+        const double steadyBps = kSteadyShare * m_capacityBps;
+        // Past the steady share the growth tests the link, which only a
         // sender that fills the estimate does; else the estimate holds. Once
         // the give-way is long past, a smaller step waiting for the estimate
         // (cut deep by a queue's late word) gets there at the probe's first
         // pace: the larger step's pictures then test the link.
-        const bool untested = nearCapacity && m_estimate >= m_capacityBps && m_sentBps < kFilledShare * m_estimate;
-        // Back up to where the link gave way briskly; past it only slowly,
-        // so the queue a few per cent too much builds is seen while it is
-        // short (at the brisk pace it fills, sound and all, before it shows).
-        // A give-way long past says little of the link now: the brisk pace.
-        // The longer it goes past without a queue, the likelier the link
-        // widened: the probe speeds up.
-        const bool probing = nearCapacity && m_estimate >= m_capacityBps && nowMs - m_lastDecreaseMs < kProbeForMs;
+        const bool untested = nearCapacity && m_estimate >= steadyBps && m_sentBps < kFilledShare * m_estimate;
+        // Back up to the steady share briskly; past it only slowly, so the
+        // queue a few per cent too much builds is seen while it is short (at
+        // the brisk pace it fills, sound and all, before it shows). So too
+        // long after the give-way: at the brisk pace the estimate ran past
+        // the link within a second or two, and the queue it built before the
+        // cut moved the sound's delay for good. The longer the probe goes on
+        // without a queue, the likelier the link widened: it speeds up.
+        const bool probing = nearCapacity && m_estimate >= steadyBps;
         if (!probing)
             m_probeSinceMs = -1;
         else if (m_probeSinceMs < 0)
@@ -319,8 +330,8 @@ void RateController::update(int64_t nowMs, double receivedBps)
         const double creepBpsPerS = probing ? kProbePerS * m_capacityBps * (1.0 + probeS / kProbeDoublesS) : kCreepBpsPerS;
         double grown = nearCapacity ? m_estimate + creepBpsPerS * double(dtMs) / 1000.0
                                     : m_estimate * std::pow(1.0 + kIncreasePerS, double(dtMs) / 1000.0);
-        if (nearCapacity && m_estimate < m_capacityBps)
-            grown = std::min(grown, m_capacityBps);
+        if (nearCapacity && m_estimate < steadyBps)
+            grown = std::min(grown, steadyBps);
         if (untested) {
             const double stepUpBps = m_step > 0
                 ? std::ceil(m_config.audioBps + kStepUpMargin * NeededBps(m_steps[m_step - 1]))

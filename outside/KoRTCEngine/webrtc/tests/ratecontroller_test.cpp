@@ -27,10 +27,13 @@ struct Feed {
     int64_t nextReportMs = 1000;
     // The most the encoders make of the picture (bps); 0: all they are given.
     double contentBps = 0;
+    // The share of their target the encoders make (a real one stays a little under).
+    double encoderShare = 1.0;
     void step(RateController& rc, SimLink& link, int dtMs = 100)
     {
         ms += dtMs;
-        const double video = contentBps > 0 ? std::min(double(rc.TargetBps()), contentBps) : rc.TargetBps();
+        const double given = encoderShare * rc.TargetBps();
+        const double video = contentBps > 0 ? std::min(given, contentBps) : given;
         const double send = video + 40000.0;
         const double before = link.queueMs;
         link.queueMs += (send - link.capacityBps) / link.capacityBps * dtMs;
@@ -109,6 +112,56 @@ TEST(RateController, GoesBelowTheCapWithinFiveSecondsAndStaysThere)
     EXPECT_LE(sum / counted, 1000000);
     EXPECT_GT(sum / counted, 700000) << "gave away most of the link";
     EXPECT_LT(worstQueueMs, 400) << "the queue keeps growing";
+}
+
+// A link that narrows at once under a sender at full rate, the encoders a
+// little under their target as real ones are. The rate the link gave way at
+// is what got through while the queue grew; the second's figure then still
+// holds the time before, and an estimate that climbed back to it (a fifth
+// past a 1 Mbit/s link) filled the link while the encoders stayed under it:
+// the queue the sound waits in stood at 40-130 ms, and each busy picture
+// lengthened it. After the first cuts the sender stays under the link; one
+// that fills its estimate probes past it now and then, and is cut back
+// while the queue is short.
+TEST(RateController, AfterALinkNarrowedTheSenderStaysUnderItWithTheQueueShort)
+{
+    struct Case {
+        double capacityBps;
+        double encoderShare;
+        bool probes;       // fills enough of its estimate to test the link
+        double queueMs;    // the longest queue allowed
+    } cases[] = {{1000000, 0.88, false, 30}, {600000, 0.85, false, 30}, {1000000, 0.95, true, 100}, {800000, 0.92, true, 100}};
+    for (const auto& c : cases) {
+        RateController rc;
+        SimLink link{20000000};
+        link.maxQueueMs = 500;
+        Feed feed;
+        feed.encoderShare = c.encoderShare;
+        for (int i = 0; i < 40; ++i)
+            feed.step(rc, link);
+        ASSERT_GT(rc.TargetBps() * c.encoderShare, 1.2 * c.capacityBps) << "the test needs a sender above the narrowed link";
+        link.capacityBps = c.capacityBps;
+        double sum = 0, most = 0, worstQueueMs = 0;
+        int counted = 0;
+        // From 4 s after the narrowing (the first cuts and their drain done) for 16 s.
+        for (int i = 0; i < 200; ++i) {
+            feed.step(rc, link);
+            if (i < 40)
+                continue;
+            const double sending = c.encoderShare * rc.TargetBps() + 40000.0;
+            sum += sending;
+            most = std::max(most, sending);
+            counted++;
+            worstQueueMs = std::max(worstQueueMs, link.queueMs);
+        }
+        const std::string where = std::to_string(int(c.capacityBps)) + " bps, the encoders at "
+            + std::to_string(int(100 * c.encoderShare)) + " % of their target";
+        EXPECT_LT(sum / counted, 0.95 * c.capacityBps) << where;
+        if (!c.probes)
+            EXPECT_LE(most, c.capacityBps) << where;
+        EXPECT_LT(worstQueueMs, c.queueMs) << where;
+        EXPECT_GT(sum / counted, 0.7 * c.capacityBps) << where << ": gave away much of the link";
+    }
 }
 
 // A link that narrows at once under a sender at full rate: the feedback of
