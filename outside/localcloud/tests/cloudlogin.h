@@ -37,8 +37,10 @@ inline CloudLogin SignInForReal(const std::string& phone, const std::string& nic
         return login;
     }
     const Json::Value& r = reply["response"];
-    if (r.get("resultCode", -1).asInt() != 0)
+    if (r.get("resultCode", -1).asInt() != 0) {
+        std::fprintf(stderr, "sign-in of %s refused: %s\n", phone.c_str(), localcloud::ToJsonText(r).c_str());
         return login;
+    }
     login.customer = std::atoll(r.get("customerId", "0").asCString());
     login.token = r.get("accessToken", "").asString();
     login.refreshToken = r.get("refreshToken", "").asString();
