@@ -125,7 +125,7 @@ public:
         // What the cloud said, for a test that fails on an entry it expected.
         if (!answer)
             std::fprintf(stderr, "no answer to %s's entry in %d ms\n", userId.c_str(), timeoutMs);
-        else if ((*answer).get("code", -1).asInt() != 0)
+        else if (answer->get("code", -1).asInt() != 0)
             std::fprintf(stderr, "%s's entry refused after %lld ms: %s\n", userId.c_str(),
                          static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()),
                          localcloud::ToJsonText(*answer).c_str());

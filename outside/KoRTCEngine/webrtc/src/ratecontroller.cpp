@@ -306,12 +306,6 @@ void RateController::update(int64_t nowMs, double receivedBps)
             m_capacityBps = 0;
         const bool nearCapacity = m_capacityBps > 0 && m_estimate > kNearCapacity * m_capacityBps;
         const double steadyBps = kSteadyShare * m_capacityBps;
-        // Past the steady share the growth tests the link, which only a
-        // sender that fills the estimate does; else the estimate holds. Once
-        // the give-way is long past, a smaller step waiting for the estimate
-        // (cut deep by a queue's late word) gets there at the probe's first
-        // pace: the larger step's pictures then test the link.
-        const bool untested = nearCapacity && m_estimate >= steadyBps && m_sentBps < kFilledShare * m_estimate;
         // Back up to the steady share briskly; past it only slowly, so the
         // queue a few per cent too much builds is seen while it is short (at
         // the brisk pace it fills, sound and all, before it shows). So too
@@ -320,6 +314,12 @@ void RateController::update(int64_t nowMs, double receivedBps)
         // cut moved the sound's delay for good. The longer the probe goes on
         // without a queue, the likelier the link widened: it speeds up.
         const bool probing = nearCapacity && m_estimate >= steadyBps;
+        // The probe tests the link only where the sender fills the estimate;
+        // else the estimate holds. Once the give-way is long past, a smaller
+        // step waiting for the estimate (cut deep by a queue's late word)
+        // gets there at the probe's first pace: the larger step's pictures
+        // then test the link.
+        const bool untested = probing && m_sentBps < kFilledShare * m_estimate;
         if (!probing)
             m_probeSinceMs = -1;
         else if (m_probeSinceMs < 0)

@@ -14,6 +14,12 @@ uint32_t Be32(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
+void SetBe32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (24 - 8 * i));
+}
+
 void Put32(std::vector<uint8_t>& out, uint32_t v)
 {
     out.push_back(uint8_t(v >> 24));
@@ -65,10 +71,8 @@ void ReportSplitter::stampLastReport(Block& block, bool fresh, int64_t nowUs)
     // The delay since that report, in 1/65536 s.
     const int64_t delay = std::max<int64_t>(0, nowUs - report.atUs) * 65536 / 1000000;
     const uint32_t dlsr = uint32_t(std::min<int64_t>(delay, 0xffffffffll));
-    for (int i = 0; i < 4; ++i) {
-        block[16 + i] = uint8_t(report.middle >> (24 - 8 * i));
-        block[20 + i] = uint8_t(dlsr >> (24 - 8 * i));
-    }
+    SetBe32(block.data() + 16, report.middle);
+    SetBe32(block.data() + 20, dlsr);
 }
 
 void LengthenRoundTrip(uint8_t* data, size_t size, uint32_t units)
@@ -82,9 +86,7 @@ void LengthenRoundTrip(uint8_t* data, size_t size, uint32_t units)
             if (Be32(b + 16) == 0)
                 continue;
             const uint32_t dlsr = Be32(b + 20);
-            const uint32_t shorter = dlsr > units ? dlsr - units : 0;
-            for (int k = 0; k < 4; ++k)
-                b[20 + k] = uint8_t(shorter >> (24 - 8 * k));
+            SetBe32(b + 20, dlsr > units ? dlsr - units : 0);
         }
     }
 }
