@@ -14,10 +14,17 @@
 
 namespace platform::detail {
 
+class KernelObject;
+
 // A thread blocked in a wait on local objects; each object it waits on
 // lists it, so a state change wakes only the threads that care.
 struct Waiter {
     std::condition_variable cv;
+    bool waitAll = false;
+    // Events pulsed while this thread was waiting on them: a pulse releases
+    // the threads waiting at that moment, whether or not they run before the
+    // event is reset again.
+    std::vector<const KernelObject*> pulsed;
 };
 
 class KernelObject {

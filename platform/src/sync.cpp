@@ -146,6 +146,7 @@ DWORD waitLocal(const std::vector<std::shared_ptr<KernelObject>>& objects, bool 
 {
     std::unique_lock<std::mutex> lk(syncLock());
     Waiter self;
+    self.waitAll = waitAll;
     for (const auto& o : objects)
         o->waiters.push_back(&self);
     struct Unlist {
@@ -159,21 +160,30 @@ DWORD waitLocal(const std::vector<std::shared_ptr<KernelObject>>& objects, bool 
             }
         }
     } unlist{objects, &self}; // runs while the lock is still held
+    const auto pulsed = [&](const KernelObject* o) {
+        return std::find(self.pulsed.begin(), self.pulsed.end(), o) != self.pulsed.end();
+    };
+    // A pulsed event is already reset, so there is nothing to take from it.
+    const auto take = [&](KernelObject* o) {
+        if (!pulsed(o))
+            o->acquireLocked();
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (waitAll) {
             bool all = true;
             for (const auto& o : objects)
-                all = all && o->signaledLocked();
+                all = all && (o->signaledLocked() || pulsed(o.get()));
             if (all) {
                 for (const auto& o : objects)
-                    o->acquireLocked();
+                    take(o.get());
                 return WAIT_OBJECT_0;
             }
+            self.pulsed.clear(); // the pulse came while the others were unset: it passed
         } else {
             for (size_t i = 0; i < objects.size(); ++i) {
-                if (objects[i]->signaledLocked()) {
-                    objects[i]->acquireLocked();
+                if (objects[i]->signaledLocked() || pulsed(objects[i].get())) {
+                    take(objects[i].get());
                     return WAIT_OBJECT_0 + static_cast<DWORD>(i);
                 }
             }
@@ -187,8 +197,6 @@ DWORD waitLocal(const std::vector<std::shared_ptr<KernelObject>>& objects, bool 
             timeoutMs = 0; // one last look, then time out
     }
 }
-
-
 
 } // namespace
 
@@ -265,19 +273,29 @@ namespace {
 BOOL eventOp(HANDLE event, int op)
 {
     if (auto e = lookupAs<EventObject>(event)) {
-        std::unique_lock<std::mutex> lk(syncLock());
-        e->signaled = op != 1;
-        if (op != 1)
-            e->wakeLocked();
+        std::lock_guard<std::mutex> lk(syncLock());
         if (op == 2) {
-            // Pulse: signal, let the waiters run, reset. A waiter that does
-            // not get the lock in between misses it, as PulseEvent can miss
-            // waiters on Windows too.
-            lk.unlock();
-            std::this_thread::yield();
-            lk.lock();
+            // Pulse: release the threads waiting now (one of them for an
+            // auto-reset event, preferring one that waits for any object)
+            // and leave the event reset.
             e->signaled = false;
+            std::vector<Waiter*> released;
+            if (e->manualReset) {
+                released = e->waiters;
+            } else if (!e->waiters.empty()) {
+                auto it = std::find_if(e->waiters.begin(), e->waiters.end(),
+                                       [](const Waiter* w) { return !w->waitAll; });
+                released.push_back(it != e->waiters.end() ? *it : e->waiters.front());
+            }
+            for (Waiter* w : released) {
+                w->pulsed.push_back(e.get());
+                w->cv.notify_one();
+            }
+            return TRUE;
         }
+        e->signaled = op == 0;
+        if (op == 0)
+            e->wakeLocked();
         return TRUE;
     }
     const int r = namedEventOp(event, op);

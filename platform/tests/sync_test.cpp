@@ -107,20 +107,34 @@ TEST(Event, SetFromAnotherThreadWakesTimedWait)
     CloseHandle(e);
 }
 
-TEST(Event, PulseReleasesAWaiterAndLeavesItReset)
+TEST(Event, PulseReleasesTheWaitersAndLeavesItReset)
 {
+    // Manual reset: a pulse lets through every thread waiting at that moment,
+    // even one that only runs after the event is reset again.
     HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<bool> woke{false};
-    std::thread waiter([&] { woke = WaitForSingleObject(e, 30000) == WAIT_OBJECT_0; });
-    // Pulse until the waiter, once it waits, has been let through.
-    for (int i = 0; i < 3000 && !woke; ++i) {
+    std::atomic<int> woke{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 2; ++i)
+        waiters.emplace_back([&] {
+            if (WaitForSingleObject(e, 30000) == WAIT_OBJECT_0)
+                ++woke;
+        });
+    // Pulse until both, once they wait, have been let through.
+    for (int i = 0; i < 3000 && woke < 2; ++i) {
         PulseEvent(e);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    waiter.join();
-    EXPECT_TRUE(woke);
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(woke, 2);
     EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
     CloseHandle(e);
+
+    // A pulse with nobody waiting is lost.
+    HANDLE a = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_TRUE(PulseEvent(a));
+    EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_TIMEOUT);
+    CloseHandle(a);
 }
 
 TEST(WaitMultiple, AnyReturnsLowestSignalledAllTakesTogether)
