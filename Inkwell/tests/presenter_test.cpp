@@ -261,7 +261,14 @@ TEST_F(PresenterTest, RestoreTakesUpEachWorkType)
         presenter->Restore();
         EXPECT_EQ(presenter->State(), c.after);
         ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL && presenter->TargetSid().IsZero(); }));
-        const auto sent = Exchanges(since);
+        // What went on the held command's own socket: the board's and the
+        // IM's requests are logged by two connections, and a late answer on
+        // one lets the next request on the other be logged first.
+        const bool onIm = c.held.rfind("im:", 0) == 0;
+        std::vector<std::string> sent;
+        for (const std::string& e : Exchanges(since))
+            if ((e.rfind("im:", 0) == 0) == onIm)
+                sent.push_back(e);
         EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + std::min(sent.size(), c.resent.size())),
                   c.resent);
     }
