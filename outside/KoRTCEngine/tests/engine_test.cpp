@@ -930,18 +930,21 @@ TEST_F(StatisticsTest, PeriodsBeforeTheFirstAnswerAddToTheFirstFigures)
 {
     // The first probe's answer comes eight periods late while the camera
     // already sends: those periods have no figures, and their pictures are
-    // counted over all of them, not as one period's.
+    // counted over all of them, not as one period's. Periods of 250 ms: on
+    // a loaded machine the camera may start only after that answer, and one
+    // short period's two or three pictures read 40 or 60 a second.
+    constexpr int kPeriodMs = 250;
     WriteTable(std::string(R"({"mics":[{"name":"M","id":"m"}],"micLevel":40,)") + kCamera + "}");
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
     Json::Value injection;
     injection["path"] = "media:probe";
     injection["times"] = 1;
-    injection["delayMs"] = 8 * kTestStatsMs;
+    injection["delayMs"] = 8 * kPeriodMs;
     ASSERT_TRUE(script.inject(injection));
     const std::string room = "late-" + std::to_string(::getpid());
     Statistics stats;
-    kortc::Engine engine{kTestStatsMs};
+    kortc::Engine engine{kPeriodMs};
     ASSERT_NO_FATAL_FAILURE(Prepare(engine, stats, room));
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(stats.WaitEntered());
