@@ -46,6 +46,18 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads)
     DeleteCriticalSection(&cs);
 }
 
+// `n` threads, each waiting up to 30 s on `e` and counting in `released` a wait that succeeded.
+std::vector<std::thread> Waiters(HANDLE e, int n, std::atomic<int>& released)
+{
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < n; ++i)
+        waiters.emplace_back([e, &released] {
+            if (WaitForSingleObject(e, 30000) == WAIT_OBJECT_0)
+                ++released;
+        });
+    return waiters;
+}
+
 TEST(Event, AutoResetReleasesOneWaitManualResetStaysSet)
 {
     HANDLE autoEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -87,12 +99,7 @@ TEST(Event, SetFromAnotherThreadWakesTimedWait)
 
     // Many waiters on an auto-reset event: each SetEvent releases exactly one.
     std::atomic<int> released{0};
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < 3; ++i)
-        waiters.emplace_back([&] {
-            if (WaitForSingleObject(e, 30000) == WAIT_OBJECT_0)
-                ++released;
-        });
+    std::vector<std::thread> waiters = Waiters(e, 3, released);
     for (int i = 1; i <= 3; ++i) {
         SetEvent(e);
         ASSERT_TRUE([&] {
@@ -113,12 +120,7 @@ TEST(Event, PulseReleasesTheWaitersAndLeavesItReset)
     // even one that only runs after the event is reset again.
     HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> woke{0};
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < 2; ++i)
-        waiters.emplace_back([&] {
-            if (WaitForSingleObject(e, 30000) == WAIT_OBJECT_0)
-                ++woke;
-        });
+    std::vector<std::thread> waiters = Waiters(e, 2, woke);
     // Pulse until both, once they wait, have been let through.
     for (int i = 0; i < 3000 && woke < 2; ++i) {
         PulseEvent(e);
