@@ -282,10 +282,17 @@ BOOL eventOp(HANDLE event, int op)
             std::vector<Waiter*> released;
             if (e->manualReset) {
                 released = e->waiters;
-            } else if (!e->waiters.empty()) {
+            } else {
+                // Not one a pulse before already let through.
+                const auto free = [&](const Waiter* w) {
+                    return std::find(w->pulsed.begin(), w->pulsed.end(), e.get()) == w->pulsed.end();
+                };
                 auto it = std::find_if(e->waiters.begin(), e->waiters.end(),
-                                       [](const Waiter* w) { return !w->waitAll; });
-                released.push_back(it != e->waiters.end() ? *it : e->waiters.front());
+                                       [&](const Waiter* w) { return free(w) && !w->waitAll; });
+                if (it == e->waiters.end())
+                    it = std::find_if(e->waiters.begin(), e->waiters.end(), free);
+                if (it != e->waiters.end())
+                    released.push_back(*it);
             }
             for (Waiter* w : released) {
                 w->pulsed.push_back(e.get());

@@ -132,8 +132,19 @@ TEST(Event, PulseReleasesTheWaitersAndLeavesItReset)
     EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
     CloseHandle(e);
 
-    // A pulse with nobody waiting is lost.
+    // Auto reset: a pulse lets one waiting thread through, pulses in a row
+    // one each, and a pulse with nobody waiting is lost.
     HANDLE a = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<int> one{0};
+    std::vector<std::thread> two = Waiters(a, 2, one);
+    for (int i = 0; i < 3000 && one < 2; ++i) {
+        PulseEvent(a);
+        PulseEvent(a);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (auto& t : two)
+        t.join();
+    EXPECT_EQ(one, 2);
     EXPECT_TRUE(PulseEvent(a));
     EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_TIMEOUT);
     CloseHandle(a);
