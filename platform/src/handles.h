@@ -25,6 +25,13 @@ struct Waiter {
     // the threads waiting at that moment, whether or not they run before the
     // event is reset again.
     std::vector<const KernelObject*> pulsed;
+    bool pulsedBy(const KernelObject* o) const
+    {
+        for (const KernelObject* p : pulsed)
+            if (p == o)
+                return true;
+        return false;
+    }
 };
 
 class KernelObject {

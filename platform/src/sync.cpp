@@ -160,12 +160,9 @@ DWORD waitLocal(const std::vector<std::shared_ptr<KernelObject>>& objects, bool 
             }
         }
     } unlist{objects, &self}; // runs while the lock is still held
-    const auto pulsed = [&](const KernelObject* o) {
-        return std::find(self.pulsed.begin(), self.pulsed.end(), o) != self.pulsed.end();
-    };
     // A pulsed event is already reset, so there is nothing to take from it.
     const auto take = [&](KernelObject* o) {
-        if (!pulsed(o))
+        if (!self.pulsedBy(o))
             o->acquireLocked();
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -173,7 +170,7 @@ DWORD waitLocal(const std::vector<std::shared_ptr<KernelObject>>& objects, bool 
         if (waitAll) {
             bool all = true;
             for (const auto& o : objects)
-                all = all && (o->signaledLocked() || pulsed(o.get()));
+                all = all && (o->signaledLocked() || self.pulsedBy(o.get()));
             if (all) {
                 for (const auto& o : objects)
                     take(o.get());
@@ -182,7 +179,7 @@ DWORD waitLocal(const std::vector<std::shared_ptr<KernelObject>>& objects, bool 
             self.pulsed.clear(); // the pulse came while the others were unset: it passed
         } else {
             for (size_t i = 0; i < objects.size(); ++i) {
-                if (objects[i]->signaledLocked() || pulsed(objects[i].get())) {
+                if (objects[i]->signaledLocked() || self.pulsedBy(objects[i].get())) {
                     take(objects[i].get());
                     return WAIT_OBJECT_0 + static_cast<DWORD>(i);
                 }
@@ -279,25 +276,24 @@ BOOL eventOp(HANDLE event, int op)
             // auto-reset event, preferring one that waits for any object)
             // and leave the event reset.
             e->signaled = false;
-            std::vector<Waiter*> released;
-            if (e->manualReset) {
-                released = e->waiters;
-            } else {
-                // Not one a pulse before already let through.
-                const auto free = [&](const Waiter* w) {
-                    return std::find(w->pulsed.begin(), w->pulsed.end(), e.get()) == w->pulsed.end();
-                };
-                auto it = std::find_if(e->waiters.begin(), e->waiters.end(),
-                                       [&](const Waiter* w) { return free(w) && !w->waitAll; });
-                if (it == e->waiters.end())
-                    it = std::find_if(e->waiters.begin(), e->waiters.end(), free);
-                if (it != e->waiters.end())
-                    released.push_back(*it);
-            }
-            for (Waiter* w : released) {
+            // Not one a pulse before already let through.
+            const auto free = [&](const Waiter* w) { return !w->pulsedBy(e.get()); };
+            const auto release = [&](Waiter* w) {
                 w->pulsed.push_back(e.get());
                 w->cv.notify_one();
+            };
+            if (e->manualReset) {
+                for (Waiter* w : e->waiters)
+                    if (free(w))
+                        release(w);
+                return TRUE;
             }
+            auto it = std::find_if(e->waiters.begin(), e->waiters.end(),
+                                   [&](const Waiter* w) { return free(w) && !w->waitAll; });
+            if (it == e->waiters.end())
+                it = std::find_if(e->waiters.begin(), e->waiters.end(), free);
+            if (it != e->waiters.end())
+                release(*it);
             return TRUE;
         }
         e->signaled = op == 0;

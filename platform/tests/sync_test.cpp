@@ -116,38 +116,27 @@ TEST(Event, SetFromAnotherThreadWakesTimedWait)
 
 TEST(Event, PulseReleasesTheWaitersAndLeavesItReset)
 {
-    // Manual reset: a pulse lets through every thread waiting at that moment,
-    // even one that only runs after the event is reset again.
-    HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<int> woke{0};
-    std::vector<std::thread> waiters = Waiters(e, 2, woke);
-    // Pulse until both, once they wait, have been let through.
-    for (int i = 0; i < 3000 && woke < 2; ++i) {
-        PulseEvent(e);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Pulsed until both waiters, once they wait, have been let through: a
+    // pulse lets through threads waiting at that moment (every one for a
+    // manual-reset event), even one that only runs after the event is reset
+    // again. A pulse with nobody waiting is lost.
+    for (const BOOL manual : {TRUE, FALSE}) {
+        SCOPED_TRACE(manual ? "manual reset" : "auto reset");
+        HANDLE e = CreateEventW(nullptr, manual, FALSE, nullptr);
+        std::atomic<int> woke{0};
+        std::vector<std::thread> waiters = Waiters(e, 2, woke);
+        for (int i = 0; i < 3000 && woke < 2; ++i) {
+            PulseEvent(e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (auto& t : waiters)
+            t.join();
+        EXPECT_EQ(woke, 2);
+        EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+        EXPECT_TRUE(PulseEvent(e));
+        EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+        CloseHandle(e);
     }
-    for (auto& t : waiters)
-        t.join();
-    EXPECT_EQ(woke, 2);
-    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
-    CloseHandle(e);
-
-    // Auto reset: a pulse lets one waiting thread through, pulses in a row
-    // one each, and a pulse with nobody waiting is lost.
-    HANDLE a = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    std::atomic<int> one{0};
-    std::vector<std::thread> two = Waiters(a, 2, one);
-    for (int i = 0; i < 3000 && one < 2; ++i) {
-        PulseEvent(a);
-        PulseEvent(a);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    for (auto& t : two)
-        t.join();
-    EXPECT_EQ(one, 2);
-    EXPECT_TRUE(PulseEvent(a));
-    EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_TIMEOUT);
-    CloseHandle(a);
 }
 
 TEST(WaitMultiple, AnyReturnsLowestSignalledAllTakesTogether)
