@@ -327,6 +327,13 @@ struct JitterProbe {
     InterarrivalJitter meter{90000}; // the streaming thread's
     std::atomic<double> jitterMs{0};
     LateArrivals late;
+    // Upper-layer packets given up on (the buffer's input thread), and which
+    // of its numbers stand in for them when they leave.
+    bool video = false;
+    bool givingUp = false;
+    Vp8GapWatch gaps;
+    std::atomic<uint64_t> givenUp{0};
+    std::array<std::atomic<int32_t>, 1024> givenUpSeq{};
 };
 
 struct RecvStream {
@@ -1234,7 +1241,11 @@ GstPadProbeReturn PeerLink::Impl::onDepayIn(GstPad*, GstPadProbeInfo* info, gpoi
             r->layerTl0 = d.tl0PicIdx;
         }
     }
+    const bool empty = gst_rtp_buffer_get_payload_len(&rtp) == 0;
     gst_rtp_buffer_unmap(&rtp);
+    // No payload: a packet given up on (or one that carried nothing).
+    if (empty && IsVideo(r->kind))
+        r->pendingLost += 1;
     if (r->lastSeq >= 0) {
         const int gap = int(uint16_t(seq - uint16_t(r->lastSeq))) - 1;
         // A jump this far is a new start of the stream, not a loss.
@@ -1501,6 +1512,32 @@ void SetVideoRepairs(GstElement* jitterBuffer)
     g_object_set(jitterBuffer, "rtx-retry-timeout", gint(kRepairRetryMs), "rtx-retry-period", period, nullptr);
 }
 
+GstBuffer* GivenUpStandIn(uint16_t seq, uint32_t timestamp, GstBuffer* like)
+{
+    GstRTPBuffer in = GST_RTP_BUFFER_INIT;
+    if (!like || !gst_rtp_buffer_map(like, GST_MAP_READ, &in))
+        return nullptr;
+    const guint8 payloadType = gst_rtp_buffer_get_payload_type(&in);
+    const guint32 ssrc = gst_rtp_buffer_get_ssrc(&in);
+    gst_rtp_buffer_unmap(&in);
+    GstBuffer* stand = gst_rtp_buffer_new_allocate(0, 0, 0);
+    GstRTPBuffer out = GST_RTP_BUFFER_INIT;
+    if (!stand || !gst_rtp_buffer_map(stand, GST_MAP_WRITE, &out)) {
+        if (stand)
+            gst_buffer_unref(stand);
+        return nullptr;
+    }
+    gst_rtp_buffer_set_payload_type(&out, payloadType);
+    gst_rtp_buffer_set_seq(&out, seq);
+    gst_rtp_buffer_set_timestamp(&out, timestamp);
+    gst_rtp_buffer_set_ssrc(&out, ssrc);
+    gst_rtp_buffer_unmap(&out);
+    // It arrives with the packet that told it was given up.
+    GST_BUFFER_DTS(stand) = GST_BUFFER_DTS(like);
+    GST_BUFFER_PTS(stand) = GST_BUFFER_PTS(like);
+    return stand;
+}
+
 void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint ssrc, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
@@ -1527,6 +1564,7 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
     probe->ssrc = ssrc;
     probe->jb = GST_ELEMENT(gst_object_ref(jb));
     probe->meter = InterarrivalJitter(sound ? 48000 : 90000);
+    probe->video = !sound;
     probe->gen = g;
     GstPad* in = gst_element_get_static_pad(jb, "sink");
     GstPad* out = gst_element_get_static_pad(jb, "src");
@@ -1605,12 +1643,12 @@ bool RtpSeq(GstPadProbeInfo* info, uint16_t* seq)
 }
 } // namespace
 
-GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad*, GstPadProbeInfo* info, gpointer data)
+GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     auto* p = static_cast<JitterProbe*>(data);
     Gen* const g = p->gen;
     const Inside inside(g);
-    if (!inside)
+    if (!inside || p->givingUp) // a stand-in of ours (below) is no arrival
         return GST_PAD_PROBE_OK;
     GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
     GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
@@ -1618,8 +1656,30 @@ GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad*, GstPadProbeInfo* info, gpo
         return GST_PAD_PROBE_OK;
     const uint16_t seq = gst_rtp_buffer_get_seq(&rtp);
     const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
-    gst_rtp_buffer_unmap(&rtp);
+    std::vector<Vp8GapWatch::GivenUp> givenUp;
     const int64_t now = NowUs();
+    if (p->video) {
+        Vp8GapWatch::Packet packet;
+        packet.seq = seq;
+        packet.timestamp = timestamp;
+        packet.marker = gst_rtp_buffer_get_marker(&rtp);
+        packet.d = ReadVp8Descriptor(static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp)),
+                                     gst_rtp_buffer_get_payload_len(&rtp));
+        p->gaps.Arrived(packet, now);
+        givenUp = p->gaps.GiveUp(now, kUpperLayerWaitUs);
+    }
+    gst_rtp_buffer_unmap(&rtp);
+    // Packets of upper-layer pictures missing too long go in ahead of this one.
+    for (const Vp8GapWatch::GivenUp& lost : givenUp) {
+        GstBuffer* stand = GivenUpStandIn(lost.seq, lost.timestamp, buf);
+        if (!stand)
+            continue;
+        p->givenUpSeq[lost.seq & 1023].store(int32_t(lost.seq) + 1, std::memory_order_relaxed);
+        p->givenUp.fetch_add(1, std::memory_order_relaxed);
+        p->givingUp = true;
+        gst_pad_chain(pad, stand);
+        p->givingUp = false;
+    }
     p->late.Arrived(seq);
     p->arrivalUs[seq & 1023].store(now, std::memory_order_relaxed);
     if (!GST_BUFFER_FLAG_IS_SET(buf, GST_RTP_BUFFER_FLAG_RETRANSMISSION)) {
@@ -1647,7 +1707,9 @@ GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gp
     }
     uint16_t seq;
     if (RtpSeq(info, &seq)) {
-        p->late.Passed(seq, true);
+        // A stand-in for a given-up packet: that one never came in time.
+        const bool givenUp = p->givenUpSeq[seq & 1023].exchange(0, std::memory_order_relaxed) == int32_t(seq) + 1;
+        p->late.Passed(seq, !givenUp);
         const int64_t arrived = p->arrivalUs[seq & 1023].load(std::memory_order_relaxed);
         if (arrived > 0) {
             const double waited = double(NowUs() - arrived) / 1000.0;
@@ -1964,11 +2026,13 @@ void PeerLink::Impl::pollStats(Gen* g)
             gst_structure_get_uint64(s, "rtx-success-count", &rtxOk);
             gst_structure_get_uint64(s, "rtx-rtt", &rtt);
             gst_structure_free(s);
+            // The stand-ins for given-up packets went out among the pushed.
+            const uint64_t givenUp = std::min<uint64_t>(p->givenUp.load(std::memory_order_relaxed), pushed);
             auto& r = jb[p->ssrc];
-            r.packetsReceived = pushed;
-            r.packetsLost = lost;
+            r.packetsReceived = pushed - givenUp;
+            r.packetsLost = lost + givenUp;
             r.packetsRepaired = rtxOk;
-            r.packetsMissed = lost + rtxOk;
+            r.packetsMissed = lost + givenUp + rtxOk;
             r.packetsLate = p->late.Count(seen, lost);
             r.jitterBufferDelayMs = p->delayMs.load();
             r.jitterMs = p->jitterMs.load();

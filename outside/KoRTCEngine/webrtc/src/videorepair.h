@@ -2,7 +2,10 @@
 // How a video stream's jitter buffer asks for repairs. Its own header so
 // the setting can be checked on a buffer alone.
 
+#include <cstdint>
+
 typedef struct _GstElement GstElement;
+typedef struct _GstBuffer GstBuffer;
 
 namespace kortc::webrtc {
 
@@ -18,7 +21,19 @@ constexpr int kRepairRetryMs = 56;
 constexpr int kSfuResendHoldOffMs = 200;
 // Left at the end of the wait for the last request's answer to come.
 constexpr int kRepairRoundTripMs = 30;
+// How long a packet of an upper-layer picture is waited for: past the
+// first request's answer and its first repeat's, short of the SFU's next
+// resend (a lost resend's repair came some 240 ms late, and 3 to 5 pictures
+// behind it more than 80 ms behind their sound).
+constexpr int64_t kUpperLayerWaitUs = 100000;
 
 void SetVideoRepairs(GstElement* jitterBuffer);
+
+// What goes into the jitter buffer in place of a packet given up on: no
+// payload, its number and its picture's timestamp, the stream and arrival
+// time of `like` (the packet that came as it was given up). The buffer
+// stops waiting for the packet, and VP8's depayloader drops the picture it
+// belonged to (too short to be one). Null if `like` is no RTP packet.
+GstBuffer* GivenUpStandIn(uint16_t seq, uint32_t timestamp, GstBuffer* like);
 
 } // namespace kortc::webrtc

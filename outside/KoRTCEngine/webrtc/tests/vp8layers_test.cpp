@@ -1,6 +1,8 @@
 // VP8's temporal layers on the road: what a packet's descriptor says, how a
-// receiver tells a loss it can pass over from one that needs a key frame, and
-// GStreamer's payloader writing the layers the encoder gave.
+// receiver tells a loss it can pass over from one that needs a key frame and
+// which missing packets it gives up on, and GStreamer's payloader writing
+// the layers the encoder gave.
+#include "../src/videorepair.h"
 #include "../src/vp8layers.h"
 #include "../src/vp8meta.h"
 #include "mediasource.h"
@@ -11,14 +13,17 @@
 #include <gst/rtp/gstrtpbuffer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
 
 using kortc::webrtc::ReadVp8Descriptor;
 using kortc::webrtc::Vp8Descriptor;
+using kortc::webrtc::Vp8GapWatch;
 using kortc::webrtc::Vp8LayerChain;
 
 TEST(Vp8Descriptor, FieldsAreReadAsAnnouncedAndShortPacketsRefused)
@@ -87,69 +92,182 @@ TEST(Vp8LayerChain, OnlyAMissedBaseFrameOrAnUnlayeredLossNeedsAKeyFrame)
     }
 }
 
-// The engine's encoder with two layers through GStreamer's VP8 payloader:
-// every frame's packets carry its layer, the base index counts base frames,
-// upper frames are marked droppable; a receiver that loses an upper frame's
-// packets decodes every later picture exactly as one that lost none, and the
-// loss of a base frame's packets is told as needing a key frame.
-TEST(Vp8Payloader, WritesTheEncodersLayersAndAReceiverPassesOverLostUpperFrames)
+TEST(Vp8GapWatch, GivesUpOnlyOnPacketsNoBasePictureNeedsOnceTheyAreLate)
+{
+    struct Arrival {
+        uint16_t seq;
+        uint32_t ts;
+        bool marker, start;
+        int tid, tl0;
+        int atMs;
+    };
+    struct Run {
+        const char* what;
+        std::vector<Arrival> arrivals;
+        int askMs; // when GiveUp is asked
+        std::vector<std::pair<uint16_t, uint32_t>> givenUp;
+    };
+    // Base pictures at timestamps 1000, 7000, 13000 (base index 5, 6, 7),
+    // upper ones at 4000, 10000; three packets each unless told.
+    const std::vector<Run> runs = {
+        {"inside an upper picture, in time",
+         {{10, 1000, false, true, 0, 5, 0}, {11, 1000, true, false, 0, 5, 1}, {12, 4000, false, true, 1, 5, 33},
+          {14, 4000, true, false, 1, 5, 34}, {15, 7000, false, true, 0, 6, 66}},
+         133, {}},
+        {"inside an upper picture, late",
+         {{10, 1000, false, true, 0, 5, 0}, {11, 1000, true, false, 0, 5, 1}, {12, 4000, false, true, 1, 5, 33},
+          {14, 4000, true, false, 1, 5, 34}, {15, 7000, false, true, 0, 6, 66}},
+         134, {{13, 4000}}},
+        {"inside a base picture",
+         {{10, 1000, false, true, 0, 5, 0}, {12, 1000, true, false, 0, 5, 1}, {13, 4000, false, true, 1, 5, 33}},
+         500, {}},
+        {"a whole upper picture",
+         {{10, 1000, false, true, 0, 5, 0}, {11, 1000, true, false, 0, 5, 1}, {14, 7000, false, true, 0, 6, 66},
+          {15, 7000, true, false, 0, 6, 67}},
+         200, {{12, 7000}, {13, 7000}}},
+        {"the end of an upper picture, a base one begun after",
+         {{12, 4000, false, true, 1, 5, 33}, {13, 4000, false, false, 1, 5, 34}, {15, 7000, false, true, 0, 6, 66}},
+         200, {{14, 4000}}},
+        {"the start of a base picture",
+         {{12, 4000, false, true, 1, 5, 33}, {13, 4000, true, false, 1, 5, 34}, {15, 7000, false, false, 0, 6, 66}},
+         500, {}},
+        {"the end of a base picture",
+         {{10, 1000, false, true, 0, 5, 0}, {11, 1000, false, false, 0, 5, 1}, {13, 4000, false, true, 1, 5, 33}},
+         500, {}},
+        {"a whole base picture",
+         {{12, 4000, false, true, 1, 5, 33}, {13, 4000, true, false, 1, 5, 34}, {16, 10000, false, true, 1, 6, 99}},
+         500, {}},
+        {"no layers told",
+         {{10, 1000, false, true, -1, -1, 0}, {12, 1000, true, false, -1, -1, 1}, {13, 4000, false, true, -1, -1, 33}},
+         500, {}},
+        {"repaired before the wait was over",
+         {{12, 4000, false, true, 1, 5, 33}, {14, 4000, true, false, 1, 5, 34}, {15, 7000, false, true, 0, 6, 66},
+          {13, 4000, false, false, 1, 5, 120}},
+         500, {}},
+        {"numbers that wrap",
+         {{65534, 4000, false, true, 1, 5, 0}, {0, 4000, false, false, 1, 5, 1}, {1, 4000, true, false, 1, 5, 2}},
+         200, {{65535, 4000}}},
+        {"a jump far ahead is a new start, not a loss",
+         {{12, 4000, false, true, 1, 5, 0}, {900, 4000, true, false, 1, 5, 1}},
+         500, {}},
+    };
+    for (const Run& run : runs) {
+        Vp8GapWatch watch;
+        for (const Arrival& a : run.arrivals) {
+            Vp8GapWatch::Packet p;
+            p.seq = a.seq;
+            p.timestamp = a.ts;
+            p.marker = a.marker;
+            p.d.valid = true;
+            p.d.frameStart = a.start;
+            p.d.temporalLayer = a.tid;
+            p.d.tl0PicIdx = a.tl0;
+            watch.Arrived(p, int64_t(a.atMs) * 1000);
+        }
+        const int64_t at = int64_t(run.askMs) * 1000;
+        std::vector<std::pair<uint16_t, uint32_t>> got;
+        for (const auto& g : watch.GiveUp(at, kortc::webrtc::kUpperLayerWaitUs))
+            got.emplace_back(g.seq, g.timestamp);
+        EXPECT_EQ(got, run.givenUp) << run.what;
+        if (!got.empty()) {
+            EXPECT_TRUE(watch.GiveUp(at + 1000, kortc::webrtc::kUpperLayerWaitUs).empty()) << run.what << ": given up twice";
+        }
+    }
+}
+
+// The engine's encoder with two layers (320x180) through GStreamer's VP8
+// payloader: `count` frames and their packets, each with its frame's number.
+struct Payloaded {
+    std::vector<kortc::EncodedVideo> frames;
+    std::vector<std::pair<int, GstBuffer*>> packets;
+    ~Payloaded()
+    {
+        for (auto& [frame, buf] : packets)
+            gst_buffer_unref(buf);
+    }
+};
+
+void EncodeAndPayload(int count, int mtu, Payloaded& out)
 {
     gst_init(nullptr, nullptr);
     GError* err = nullptr;
-    GstElement* pipeline = gst_parse_launch("appsrc name=in is-live=true format=time caps=video/x-vp8 ! "
-                                            "rtpvp8pay name=pay picture-id-mode=15-bit mtu=600 ! appsink name=out sync=false",
-                                            &err);
+    const std::string description = "appsrc name=in is-live=true format=time caps=video/x-vp8 ! "
+                                    "rtpvp8pay name=pay picture-id-mode=15-bit mtu=" + std::to_string(mtu)
+        + " ! appsink name=out sync=false";
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &err);
     ASSERT_NE(pipeline, nullptr) << (err ? err->message : "");
     GstElement* in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
-    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
     ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
 
     kortc::VideoEncoder encoder;
     encoder.SetTemporalLayers(2);
     std::string error;
     ASSERT_TRUE(encoder.Open(320, 180, 25, 300, &error)) << error;
-    struct Packet {
-        int frame;
-        std::vector<uint8_t> payload;
-    };
-    std::vector<Packet> packets;
-    std::vector<kortc::EncodedVideo> frames;
-    for (int n = 0; n < 40; ++n) {
+    for (int n = 0; n < count; ++n) {
         kortc::I420Picture picture;
         picture.Allocate(320, 180);
         kortc::webrtc::test::DrawPicture(picture, uint32_t(n));
         std::vector<kortc::EncodedVideo> encoded;
         ASSERT_TRUE(encoder.Encode(picture, encoded, &error)) << error;
         ASSERT_EQ(encoded.size(), 1u);
-        frames.push_back(encoded[0]);
+        out.frames.push_back(encoded[0]);
         GstBuffer* buf = gst_buffer_new_memdup(encoded[0].bytes.data(), encoded[0].bytes.size());
         GST_BUFFER_PTS(buf) = GstClockTime(n) * 40 * GST_MSECOND;
         ASSERT_TRUE(kortc::webrtc::MarkTemporalLayer(buf, encoded[0].temporalLayer));
         ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(in), buf), GST_FLOW_OK);
         // Whatever the payloader made of it, before the next frame.
         for (;;) {
-            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(out), packets.empty() || packets.back().frame < n
-                                                                                    ? 2 * GST_SECOND
-                                                                                    : 50 * GST_MSECOND);
+            const bool none = out.packets.empty() || out.packets.back().first < n;
+            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), none ? 2 * GST_SECOND : 50 * GST_MSECOND);
             if (!sample)
                 break;
+            GstBuffer* b = gst_buffer_ref(gst_sample_get_buffer(sample));
+            gst_sample_unref(sample);
+            out.packets.emplace_back(n, b);
             GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-            GstBuffer* b = gst_sample_get_buffer(sample);
             ASSERT_TRUE(gst_rtp_buffer_map(b, GST_MAP_READ, &rtp));
-            const auto* p = static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp));
-            packets.push_back({n, std::vector<uint8_t>(p, p + gst_rtp_buffer_get_payload_len(&rtp))});
             const bool marker = gst_rtp_buffer_get_marker(&rtp);
             gst_rtp_buffer_unmap(&rtp);
-            gst_sample_unref(sample);
             if (marker)
                 break;
         }
-        ASSERT_FALSE(packets.empty() || packets.back().frame != n) << "frame " << n << " left no packet";
+        ASSERT_FALSE(out.packets.empty() || out.packets.back().first != n) << "frame " << n << " left no packet";
     }
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(in);
-    gst_object_unref(out);
+    gst_object_unref(sink);
     gst_object_unref(pipeline);
+}
+
+std::vector<uint8_t> PayloadOf(GstBuffer* b)
+{
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(b, GST_MAP_READ, &rtp))
+        return {};
+    const auto* p = static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp));
+    std::vector<uint8_t> bytes(p, p + gst_rtp_buffer_get_payload_len(&rtp));
+    gst_rtp_buffer_unmap(&rtp);
+    return bytes;
+}
+
+// The encoder's layers through the payloader: every frame's packets carry
+// its layer, the base index counts base frames, upper frames are marked
+// droppable; a receiver that loses an upper frame's packets decodes every
+// later picture exactly as one that lost none, and the loss of a base
+// frame's packets is told as needing a key frame.
+TEST(Vp8Payloader, WritesTheEncodersLayersAndAReceiverPassesOverLostUpperFrames)
+{
+    Payloaded payloaded;
+    ASSERT_NO_FATAL_FAILURE(EncodeAndPayload(40, 600, payloaded));
+    const std::vector<kortc::EncodedVideo>& frames = payloaded.frames;
+    struct Packet {
+        int frame;
+        std::vector<uint8_t> payload;
+    };
+    std::vector<Packet> packets;
+    for (const auto& [frame, buf] : payloaded.packets)
+        packets.push_back({frame, PayloadOf(buf)});
 
     // What the descriptors say, frame by frame.
     std::map<int, Vp8Descriptor> first;
@@ -213,6 +331,106 @@ TEST(Vp8Payloader, WritesTheEncodersLayersAndAReceiverPassesOverLostUpperFrames)
             EXPECT_EQ(shown.count(n) ? shown.at(n) : std::vector<uint8_t>{}, all.at(n)) << "frame " << n;
     for (int n = 21; n < int(frames.size()); ++n)
         EXPECT_FALSE(shown.count(n)) << "frame " << n << " was shown without its base (no key frame came)";
+}
+
+// GStreamer's jitter buffer and VP8 depayloader with a packet of an upper
+// frame missing: the buffer holds every later frame for as long as its
+// latency allows; with the stand-in for the given-up packet it goes on at
+// once, the upper frame is dropped whole, and the packet itself, still
+// coming after, is too late to bring it back.
+TEST(Vp8GapWatch, AStandInLetsTheJitterBufferGoOnWithoutTheUpperFrame)
+{
+    Payloaded payloaded;
+    ASSERT_NO_FATAL_FAILURE(EncodeAndPayload(12, 200, payloaded));
+    const auto& frames = payloaded.frames;
+    const auto& packets = payloaded.packets;
+    // An upper frame of three packets or more, its middle one missing.
+    int upper = -1;
+    size_t missing = 0;
+    for (int n = 4; n < int(frames.size()) - 2 && upper < 0; ++n) {
+        std::vector<size_t> of;
+        for (size_t i = 0; i < packets.size(); ++i)
+            if (packets[i].first == n)
+                of.push_back(i);
+        if (frames[n].temporalLayer == 1 && of.size() >= 3) {
+            upper = n;
+            missing = of[1];
+        }
+    }
+    ASSERT_GE(upper, 0) << "no upper frame of three packets at this size";
+
+    auto run = [&](bool standIn, std::vector<int>& out, bool& lateShown) {
+        GError* err = nullptr;
+        // Its latency far longer than the test: only a packet, or its stand-in, lets it go on.
+        GstElement* pipeline = gst_parse_launch(
+            "appsrc name=in is-live=true do-timestamp=true format=time "
+            "caps=application/x-rtp,media=video,clock-rate=90000,encoding-name=VP8,payload=96 ! "
+            "rtpjitterbuffer latency=60000 faststart-min-packets=2 ! rtpvp8depay ! appsink name=out sync=false",
+            &err);
+        ASSERT_NE(pipeline, nullptr) << (err ? err->message : "");
+        GstElement* in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+        GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+        ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+        auto push = [&](GstBuffer* b) { ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(in), b), GST_FLOW_OK); };
+        for (size_t i = 0; i < packets.size(); ++i)
+            if (i != missing)
+                push(gst_buffer_copy(packets[i].second));
+        if (standIn) {
+            GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+            ASSERT_TRUE(gst_rtp_buffer_map(packets[missing].second, GST_MAP_READ, &rtp));
+            const uint16_t seq = gst_rtp_buffer_get_seq(&rtp);
+            const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
+            gst_rtp_buffer_unmap(&rtp);
+            GstBuffer* stand = kortc::webrtc::GivenUpStandIn(seq, timestamp, packets.back().second);
+            ASSERT_NE(stand, nullptr);
+            push(stand);
+        }
+        auto frameOf = [&](GstSample* sample) {
+            GstMapInfo map;
+            GstBuffer* b = gst_sample_get_buffer(sample);
+            int found = -2;
+            if (gst_buffer_map(b, &map, GST_MAP_READ)) {
+                found = -1;
+                for (int n = 0; n < int(frames.size()) && found < 0; ++n)
+                    if (frames[n].bytes.size() == map.size && std::equal(map.data, map.data + map.size, frames[n].bytes.data()))
+                        found = n;
+                gst_buffer_unmap(b, &map);
+            }
+            return found;
+        };
+        // What comes out: every frame that can, well within a second each.
+        while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), out.size() < frames.size() ? GST_SECOND : 0)) {
+            out.push_back(frameOf(sample));
+            gst_sample_unref(sample);
+        }
+        // The missing packet after all, once the buffer has moved past it.
+        push(gst_buffer_copy(packets[missing].second));
+        lateShown = false;
+        while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 300 * GST_MSECOND)) {
+            lateShown = lateShown || frameOf(sample) == upper;
+            gst_sample_unref(sample);
+        }
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(in);
+        gst_object_unref(sink);
+        gst_object_unref(pipeline);
+    };
+
+    std::vector<int> held, shown;
+    bool lateShown = false;
+    ASSERT_NO_FATAL_FAILURE(run(false, held, lateShown));
+    std::vector<int> before;
+    for (int n = 0; n < upper; ++n)
+        before.push_back(n);
+    EXPECT_EQ(held, before) << "without the stand-in the buffer should hold what follows the gap";
+
+    ASSERT_NO_FATAL_FAILURE(run(true, shown, lateShown));
+    std::vector<int> expected;
+    for (int n = 0; n < int(frames.size()); ++n)
+        if (n != upper)
+            expected.push_back(n);
+    EXPECT_EQ(shown, expected) << "upper frame " << upper << " given up: every other frame, whole and in order";
+    EXPECT_FALSE(lateShown) << "the packet that came after its stand-in brought its frame back";
 }
 
 } // namespace
