@@ -1710,7 +1710,7 @@ GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gp
         // A stand-in for a given-up packet: that one never came in time.
         const bool givenUp = p->givenUpSeq[seq & 1023].exchange(0, std::memory_order_relaxed) == int32_t(seq) + 1;
         p->late.Passed(seq, !givenUp);
-        const int64_t arrived = p->arrivalUs[seq & 1023].load(std::memory_order_relaxed);
+        const int64_t arrived = givenUp ? 0 : p->arrivalUs[seq & 1023].load(std::memory_order_relaxed);
         if (arrived > 0) {
             const double waited = double(NowUs() - arrived) / 1000.0;
             if (waited >= 0 && waited < 10000)
@@ -2026,14 +2026,15 @@ void PeerLink::Impl::pollStats(Gen* g)
             gst_structure_get_uint64(s, "rtx-success-count", &rtxOk);
             gst_structure_get_uint64(s, "rtx-rtt", &rtt);
             gst_structure_free(s);
-            // The stand-ins for given-up packets went out among the pushed.
+            // The stand-ins for given-up packets went out among the pushed,
+            // each told lost here as a notice of the buffer's would be.
             const uint64_t givenUp = std::min<uint64_t>(p->givenUp.load(std::memory_order_relaxed), pushed);
             auto& r = jb[p->ssrc];
             r.packetsReceived = pushed - givenUp;
             r.packetsLost = lost + givenUp;
             r.packetsRepaired = rtxOk;
             r.packetsMissed = lost + givenUp + rtxOk;
-            r.packetsLate = p->late.Count(seen, lost);
+            r.packetsLate = p->late.Count(seen, lost + givenUp);
             r.jitterBufferDelayMs = p->delayMs.load();
             r.jitterMs = p->jitterMs.load();
             if (rtt)
