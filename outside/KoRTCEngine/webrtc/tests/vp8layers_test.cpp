@@ -359,32 +359,28 @@ TEST(Vp8GapWatch, AStandInLetsTheJitterBufferGoOnWithoutTheUpperFrame)
     }
     ASSERT_GE(upper, 0) << "no upper frame of three packets at this size";
 
-    auto run = [&](bool standIn, std::vector<int>& out, bool& lateShown) {
+    // Feeds the frames before the upper one and takes them as they come
+    // out (the buffer's start may wait for its latency); then every later
+    // packet but the missing one (and its stand-in, if asked), taking what
+    // comes out until `wanted` frames came and whatever more comes within
+    // half a second; then the missing packet after all.
+    auto run = [&](bool standIn, size_t wanted, std::vector<int>& out, bool& lateShown) {
         GError* err = nullptr;
-        // Its latency far longer than the test: only a packet, or its stand-in, lets it go on.
+        // Waits for a missing packet far longer than the test runs.
         GstElement* pipeline = gst_parse_launch(
             "appsrc name=in is-live=true do-timestamp=true format=time "
             "caps=application/x-rtp,media=video,clock-rate=90000,encoding-name=VP8,payload=96 ! "
-            "rtpjitterbuffer latency=60000 faststart-min-packets=2 ! rtpvp8depay ! appsink name=out sync=false",
+            "rtpjitterbuffer latency=10000 faststart-min-packets=2 ! rtpvp8depay ! appsink name=out sync=false async=false",
             &err);
         ASSERT_NE(pipeline, nullptr) << (err ? err->message : "");
         GstElement* in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
         GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
         ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
-        auto push = [&](GstBuffer* b) { ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(in), b), GST_FLOW_OK); };
-        for (size_t i = 0; i < packets.size(); ++i)
-            if (i != missing)
-                push(gst_buffer_copy(packets[i].second));
-        if (standIn) {
-            GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-            ASSERT_TRUE(gst_rtp_buffer_map(packets[missing].second, GST_MAP_READ, &rtp));
-            const uint16_t seq = gst_rtp_buffer_get_seq(&rtp);
-            const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
-            gst_rtp_buffer_unmap(&rtp);
-            GstBuffer* stand = kortc::webrtc::GivenUpStandIn(seq, timestamp, packets.back().second);
-            ASSERT_NE(stand, nullptr);
-            push(stand);
-        }
+        // Each packet arrives now: the source stamps it.
+        auto push = [&](GstBuffer* b) {
+            GST_BUFFER_PTS(b) = GST_BUFFER_DTS(b) = GST_CLOCK_TIME_NONE;
+            ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(in), b), GST_FLOW_OK);
+        };
         auto frameOf = [&](GstSample* sample) {
             GstMapInfo map;
             GstBuffer* b = gst_sample_get_buffer(sample);
@@ -398,16 +394,45 @@ TEST(Vp8GapWatch, AStandInLetsTheJitterBufferGoOnWithoutTheUpperFrame)
             }
             return found;
         };
-        // What comes out: every frame that can, well within a second each.
-        while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), out.size() < frames.size() ? GST_SECOND : 0)) {
+        auto take = [&](size_t until) {
+            while (out.size() < until) {
+                GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 30 * GST_SECOND);
+                if (!sample)
+                    break;
+                out.push_back(frameOf(sample));
+                gst_sample_unref(sample);
+            }
+        };
+        size_t i = 0;
+        for (; packets[i].first < upper; ++i)
+            push(gst_buffer_copy(packets[i].second));
+        take(size_t(upper));
+        for (; i < packets.size(); ++i)
+            if (i != missing)
+                push(gst_buffer_copy(packets[i].second));
+        if (standIn) {
+            GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+            ASSERT_TRUE(gst_rtp_buffer_map(packets[missing].second, GST_MAP_READ, &rtp));
+            const uint16_t seq = gst_rtp_buffer_get_seq(&rtp);
+            const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
+            gst_rtp_buffer_unmap(&rtp);
+            GstBuffer* stand = kortc::webrtc::GivenUpStandIn(seq, timestamp, packets.back().second);
+            ASSERT_NE(stand, nullptr);
+            push(stand);
+        }
+        take(wanted);
+        while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 500 * GST_MSECOND)) {
             out.push_back(frameOf(sample));
             gst_sample_unref(sample);
         }
-        // The missing packet after all, once the buffer has moved past it.
         push(gst_buffer_copy(packets[missing].second));
+        // Where the buffer still waited for it, it lets its frame out.
         lateShown = false;
-        while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 300 * GST_MSECOND)) {
-            lateShown = lateShown || frameOf(sample) == upper;
+        while (!lateShown) {
+            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), standIn ? 300 * GST_MSECOND : 30 * GST_SECOND);
+            if (!sample)
+                break;
+            lateShown = frameOf(sample) == upper;
             gst_sample_unref(sample);
         }
         gst_element_set_state(pipeline, GST_STATE_NULL);
@@ -418,17 +443,18 @@ TEST(Vp8GapWatch, AStandInLetsTheJitterBufferGoOnWithoutTheUpperFrame)
 
     std::vector<int> held, shown;
     bool lateShown = false;
-    ASSERT_NO_FATAL_FAILURE(run(false, held, lateShown));
     std::vector<int> before;
     for (int n = 0; n < upper; ++n)
         before.push_back(n);
+    ASSERT_NO_FATAL_FAILURE(run(false, before.size(), held, lateShown));
     EXPECT_EQ(held, before) << "without the stand-in the buffer should hold what follows the gap";
+    EXPECT_TRUE(lateShown) << "the missing packet, once it came, should have let the frame out";
 
-    ASSERT_NO_FATAL_FAILURE(run(true, shown, lateShown));
     std::vector<int> expected;
     for (int n = 0; n < int(frames.size()); ++n)
         if (n != upper)
             expected.push_back(n);
+    ASSERT_NO_FATAL_FAILURE(run(true, expected.size(), shown, lateShown));
     EXPECT_EQ(shown, expected) << "upper frame " << upper << " given up: every other frame, whole and in order";
     EXPECT_FALSE(lateShown) << "the packet that came after its stand-in brought its frame back";
 }
