@@ -759,6 +759,17 @@ bool PeerLink::Impl::build(std::string* error)
         GObjectClass* klass = G_OBJECT_GET_CLASS(ice);
         if (g_object_class_find_property(klass, "ice-tcp"))
             g_object_set(ice, "ice-tcp", gboolean(config.iceTcp), nullptr);
+        // libnice asks the local router over UPnP to open ports unless told
+        // not to: nothing the user allowed, and of no use through the SFU.
+        if (g_object_class_find_property(klass, "agent")) {
+            GObject* agent = nullptr;
+            g_object_get(ice, "agent", &agent, nullptr);
+            if (agent) {
+                if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp"))
+                    g_object_set(agent, "upnp", FALSE, nullptr);
+                g_object_unref(agent);
+            }
+        }
         if (config.iceMaxPort && g_object_class_find_property(klass, "min-rtp-port"))
             g_object_set(ice, "min-rtp-port", guint(config.iceMinPort), "max-rtp-port", guint(config.iceMaxPort), nullptr);
         // Left to itself the agent takes every address of the machine, and

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -123,7 +124,8 @@ protected:
 
     // Both ends up on the shaped wire and connected.
     // `publisherArgs` follow the seconds on the publisher's command line.
-    void start(const std::map<char, std::string>& shape, int seconds, const std::vector<std::string>& publisherArgs = {})
+    void start(const std::map<char, std::string>& shape, int seconds, const std::vector<std::string>& publisherArgs = {},
+               const std::function<void()>& beforePeers = {})
     {
         km::test::NetLab::Options lab;
         lab.hosts = "ab";
@@ -134,6 +136,8 @@ protected:
         m_lab = std::make_unique<km::test::NetLab>(lab);
         std::string why;
         ASSERT_TRUE(m_lab->setUp(&why)) << why;
+        if (beforePeers)
+            beforePeers();
         km::test::ChildProcess::Options options;
         options.pipeInput = true;
         options.environment = {{"GST_DEBUG", "0"}};
@@ -402,6 +406,44 @@ TEST_F(WireTest, AfterEachStallSoundAndPicturesComeBack)
                     static_cast<long long>(stall.length.count()), Seconds(over, std::chrono::steady_clock::now()));
         ASSERT_TRUE(back) << "sound " << m_b.last("audio") - audioAt << " frames, pictures " << m_b.last("decoded") - decodedAt
                           << " since the stall ended";
+    }
+}
+
+// Neither end asks a router to open ports (UPnP's SSDP search goes to
+// 239.255.255.250:1900) nor looks for one: each namespace counts what it
+// sends there, from before the ends start.
+TEST_F(WireTest, NoEndSendsDiscoveryToTheLocalNetwork)
+{
+    auto count = [this](char host) {
+        return "ip netns exec " + m_lab->ns(host) + " nft ";
+    };
+    bool counting = true;
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 12, {}, [&] {
+        for (char host : {'a', 'b'})
+            counting = counting &&
+                       Shell(count(host) + "'add table ip kwdiscovery; "
+                                           "add chain ip kwdiscovery out { type filter hook output priority 0; }; "
+                                           "add rule ip kwdiscovery out ip daddr 239.255.255.250 counter; "
+                                           "add rule ip kwdiscovery out ip daddr 224.0.0.251 counter'") == 0;
+    }));
+    ASSERT_TRUE(counting) << "nft could not count in the namespaces";
+    // Discovery starts with gathering; give it the seconds it takes to repeat.
+    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 60; })) << "no pictures to show the link ran";
+    for (char host : {'a', 'b'}) {
+        FILE* out = ::popen((count(host) + "list table ip kwdiscovery 2>&1").c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string listing;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, out))
+            listing += buffer;
+        ::pclose(out);
+        size_t rules = 0;
+        for (size_t at = listing.find("counter packets "); at != std::string::npos;
+             at = listing.find("counter packets ", at + 1)) {
+            ++rules;
+            EXPECT_EQ(std::atoi(listing.c_str() + at + 16), 0) << host << " sent discovery packets:\n" << listing;
+        }
+        EXPECT_EQ(rules, 2u) << listing;
     }
 }
 
