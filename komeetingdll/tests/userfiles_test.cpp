@@ -3,7 +3,10 @@
 #include "testenv.h"
 
 #include "komeetingdll/cglobal.h"
+#include "komeetingdll/koaccounthelper.h"
+#include "komeetingdll/kortchelper.h"
 #include "komeetingdll/logredact.h"
+#include "rtcrecordingengine.h"
 
 #include <testsupport/otheruser.h>
 #include <testsupport/scopedenv.h>
@@ -106,6 +109,29 @@ TEST(LogSecrets, AConfigurationTextIsLoggedCut)
         sawIt = sawIt || line.contains(QStringLiteral("versioncode"));
     }
     EXPECT_TRUE(sawIt); // logged, only cut
+}
+
+// The engine's log file is the middle layer's other sink: its own lines and
+// the account library's reach it masked, before and after the engine came.
+TEST(LogSecrets, LinesForTheEngineLogAreMasked)
+{
+    MiddleLayerFixture fixture;
+    CKoRTCHelper::Release();
+    fixture.Start();
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    rtc.SetListener(nullptr);
+    rtc.WriteLog("[ACC]GetAuthCodeV2 phone: 13800138000");
+    CKoAccountHelper::GetInstance().write(nullptr, 0, 0, R"(reply {"accessToken":"tok-1"})");
+    ASSERT_NE(rtc.rtc_engine(), nullptr);
+    rtc.WriteLog(std::string("[Speech]post strRes: serviceKey=sk-2"));
+    std::string all;
+    for (const std::string& line : RecordingEngine::Current()->CallsStartingWith("WriteLog"))
+        all += line + "\n";
+    for (const char* secret : {"13800138000", "tok-1", "sk-2"})
+        EXPECT_EQ(all.find(secret), std::string::npos) << all;
+    EXPECT_NE(all.find("phone: 138****8000"), std::string::npos) << all;
+    EXPECT_NE(all.find("serviceKey=***"), std::string::npos) << all;
+    CKoRTCHelper::Release();
 }
 
 mode_t ModeOf(const QString& path)
