@@ -12,6 +12,7 @@
 
 #include <platform/folders.h>
 
+#include "komeetingdll/logredact.h"
 #include "komeetingdll/userfiles.h"
 
 #include <cstdlib>
@@ -247,7 +248,7 @@ void CGlobal::parseKochatStartData(std::string json)
         m_strKochatOpenId = JsonText(root["openId"]);
     if (root.isMember("avatar_url"))
         m_kochatAvatarUrl = JsonText(root["avatar_url"]);
-    qDebug() << "parseKocha persons" << QString::fromStdString(m_strKochatPersons);
+    qDebug() << "parseKocha persons" << CutForLog(QString::fromStdString(m_strKochatPersons));
 }
 
 void CGlobal::parseKochatJoinData(std::string json)
