@@ -22,7 +22,7 @@ struct SecondUserResult {
 // Runs program (an absolute path) with args as nobody, without a shell.
 SecondUserResult runAsSecondUser(const std::string& program, const std::vector<std::string>& args);
 
-// Opens path and its parents up to (not including) "/" to others' search
+// Lets others pass through path and its parents up to (not including) "/"
 // (o+x), so that only the rights of what lies below them stand in the way.
 void letOthersPass(const std::string& path);
 
