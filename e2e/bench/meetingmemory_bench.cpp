@@ -116,7 +116,8 @@ std::string Kind(const std::string& path, unsigned long start, long sizeKb)
     if (path.find(".ttf") != std::string::npos || path.find(".ttc") != std::string::npos ||
         path.find(".otf") != std::string::npos || path.find("fontconfig") != std::string::npos)
         return "fonts and font caches";
-    if (path.rfind("/SYSV", 0) == 0 || path.find("/dev/shm") != std::string::npos || path.rfind("/memfd:", 0) == 0)
+    if (path.rfind("/SYSV", 0) == 0 || path.find("/dev/shm") != std::string::npos || path.rfind("/memfd:", 0) == 0 ||
+        path.find("/km-objects/") != std::string::npos)
         return "shared memory (X images, frames)";
     const size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

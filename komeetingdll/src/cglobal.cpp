@@ -11,6 +11,7 @@
 #include "komeetingdll/globalsubtitledata.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/kortchelper.h"
+#include "komeetingdll/userfiles.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "protectionkey.h"
 #include "settingswriter.h"
@@ -53,7 +54,9 @@ bool CGlobal::InitInstance()
     if (!QDir(target).exists()) {
         const QString source = GetProgramPath() + QStringLiteral("/user_data");
         CopyFolderRecursively(source, target);
+        userfiles::MakePrivateTree(target); // copies keep the program's modes
     }
+    userfiles::MakePrivateFolder(target);
 
     LoadInfo();
     LoadLocalConfig();
@@ -93,7 +96,7 @@ void CGlobal::InitBugSender()
 {
     const QString dir = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/log");
     // The crash handler does not create its dump folder.
-    QDir().mkpath(dir);
+    userfiles::MakePrivateFolder(dir);
     StartCrashHandler(L"QKoMeeting", dir.toStdWString(), 1);
     qDebug() << "InitCrashHandler dir: " << dir;
 }

@@ -12,6 +12,9 @@
 
 #include <platform/folders.h>
 
+#include "komeetingdll/logredact.h"
+#include "komeetingdll/userfiles.h"
+
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -99,15 +102,36 @@ QString CGlobal::GetProgramPath()
     return ExecutableFolder();
 }
 
+namespace {
+// The folders below the user data folder that hold the user's data and logs.
+const char* const kUserDataFolders[] = {"user_data", "log", "uploadfile", "qrcode", "upgrades", "record"};
+} // namespace
+
 QString CGlobal::GetUserDataPath()
 {
     if (m_qstrUserDataPath.isEmpty()) {
-        QString path = KnownFolder(platform::KnownFolder::RoamingAppData);
-        if (m_bKoChatInstance || m_startType != 0)
-            path += QStringLiteral("/KoChatMeeting");
-        else
+        const QString roaming = KnownFolder(platform::KnownFolder::RoamingAppData);
+        const QString fromEnvironment = qEnvironmentVariable("KM_USER_DATA");
+        QString path;
+        if (!fromEnvironment.isEmpty())
+            path = fromEnvironment;
+        else if (m_bKoChatInstance || m_startType != 0)
+            path = roaming + QStringLiteral("/KoChatMeeting");
+        else if (userfiles::FolderIsUsersOwn(GetProgramPath()))
             path = GetProgramPath();
-        QDir().mkpath(path);
+        else // an installation others share or we cannot write
+            path = roaming + QStringLiteral("/KoMeeting");
+        if (path != GetProgramPath())
+            userfiles::MakePrivateFolder(path);
+        else
+            QDir().mkpath(path);
+        // Earlier versions made these under the umask (0755 and 0644).
+        for (const char* folder : kUserDataFolders) {
+            const QString sub = path + QLatin1Char('/') + QLatin1String(folder);
+            if (QFileInfo::exists(sub))
+                userfiles::MakePrivateTree(sub);
+        }
+        userfiles::MakePrivateFolder(path + QStringLiteral("/log"));
         m_qstrUserDataPath = path;
     }
     return m_qstrUserDataPath;
@@ -128,7 +152,7 @@ QString CGlobal::GetMeetingInifilePath()
         return QDir::homePath() + QStringLiteral("/KoMeeting/KoMeeting.ini");
     }
     const QString folder = base + QStringLiteral("/KoMeeting/");
-    QDir().mkpath(folder);
+    userfiles::MakePrivateFolder(folder);
     return folder + QStringLiteral("KoMeeting.ini");
 }
 
@@ -148,7 +172,7 @@ QString CGlobal::GetStoreDirectory()
 
 bool CGlobal::DeleteConfigDB()
 {
-    QFile file(GetProgramPath() + QStringLiteral("/user_data/config.db"));
+    QFile file(GetUserDataPath() + QStringLiteral("/user_data/config.db"));
     if (file.remove()) {
         qDebug() << "File (config.db under application path) removed successfully";
         return true;
@@ -178,8 +202,7 @@ void CGlobal::UpLoadLogFileZip(QString zipName)
         program += QStringLiteral(".exe");
     const QString logDir = base + QStringLiteral("/log");
     const QString workDir = base + QStringLiteral("/uploadfile");
-    if (!QDir(workDir).exists())
-        QDir().mkdir(workDir);
+    userfiles::MakePrivateFolder(workDir);
     // One argument per path: a folder with blanks stays one argument.
     QProcess::startDetached(program, QStringList{logDir, workDir, zipName});
 }
@@ -225,7 +248,7 @@ void CGlobal::parseKochatStartData(std::string json)
         m_strKochatOpenId = JsonText(root["openId"]);
     if (root.isMember("avatar_url"))
         m_kochatAvatarUrl = JsonText(root["avatar_url"]);
-    qDebug() << "parseKocha persons" << QString::fromStdString(m_strKochatPersons);
+    qDebug() << "parseKocha persons" << CutForLog(QString::fromStdString(m_strKochatPersons));
 }
 
 void CGlobal::parseKochatJoinData(std::string json)

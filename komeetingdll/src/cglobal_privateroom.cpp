@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "komeetingdll/cglobal.h"
+#include "komeetingdll/logredact.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "meetingapibridge.h"
@@ -81,7 +82,7 @@ bool CGlobal::IsPrivateRoom(QString room)
     const uint64_t roomId = room.toULongLong(&numeric, 10);
     qDebug() << "[MID]qstrRoomID:" << room;
     if (!parsed) {
-        qDebug() << "[MID]jsonError jsonPriRoomRange:" << ranges;
+        qDebug() << "[MID]jsonError jsonPriRoomRange:" << CutForLog(ranges);
         return false;
     }
     const QJsonArray array = doc.array();
@@ -109,7 +110,7 @@ bool CGlobal::IsPrivateShareCode(QString code)
     }
     const QString first = code.left(1);
     const QString codes = GetSignalSysCfgPrivateShareCodeJson();
-    qDebug() << "[MID]CGlobal::IsPrivateShareCode qstrFirstCode:" << first << ",shareCodeJson:" << codes;
+    qDebug() << "[MID]CGlobal::IsPrivateShareCode qstrFirstCode:" << first << ",shareCodeJson:" << CutForLog(codes);
     if (codes.contains(first, Qt::CaseSensitive)) {
         qDebug() << "[MID]CGlobal::IsPrivateShareCode contains";
         return true;

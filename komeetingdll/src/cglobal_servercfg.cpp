@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "komeetingdll/cglobal.h"
+#include "komeetingdll/logredact.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "settingswriter.h"
 #include "outsidejsoncpp.h"
@@ -213,7 +214,7 @@ void CGlobal::SaveSignalSySCfgAutoLogReport(QString text)
 
 bool CGlobal::ParseSignalSysCfgAutoLogReport(QString text)
 {
-    qDebug() << "qstrLogReport:" << text;
+    qDebug() << "qstrLogReport:" << CutForLog(text);
     QJsonDocument doc;
     const bool parsed = OutsideJson::Parse(text.toUtf8(), doc);
     if (!parsed) {

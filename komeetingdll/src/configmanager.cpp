@@ -21,5 +21,6 @@ bool ConfigManager::SetConfig(const QString& key, const QString& value)
 
 std::wstring ConfigManager::GetConfigDbPath()
 {
-    return (CGlobal::GetProgramPath() + QStringLiteral("/user_data/config.db")).toStdWString();
+    // The user's data folder: the program folder only when it is the user's own.
+    return (CGlobal::Instance().GetUserDataPath() + QStringLiteral("/user_data/config.db")).toStdWString();
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "kosignalhelper_internal.h"
+#include "komeetingdll/logredact.h"
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/kortchelper.h"
@@ -159,15 +160,16 @@ void CKoSignalHelper::OnDirectGetSysConfiguration(bool)
     if (!m_webSysConfig)
         return;
     const MeetingSysConfiguration& w = *m_webSysConfig;
-    // The service keys are left out of the log.
+    // The service keys are left out of the log, the texts cut short.
+    const auto cut = [](const char* text) { return CutForLog(QString::fromUtf8(text)); };
     qDebug() << "[SIG]sysconfiguration last_version:" << qint64(w.last_version)
              << "reconnect_timeout:" << w.reconnect_timeout << "service_report_interval:" << w.service_report_interval
-             << "max_members:" << w.max_members << "invitation_url:" << w.invitation_url
-             << "tips_ask_service:" << w.tips_ask_service << "auto_log_report:" << w.auto_log_report
-             << "private_room_range:" << w.private_room_range << "private_sharecode_range:"
-             << w.private_sharecode_range << "pwd_limit:" << w.pwd_limit << "ms_speech_region:" << w.ms_speech_region
-             << "ms_translator_url:" << w.ms_translator_url << "ms_translator_region:" << w.ms_translator_region
-             << "assistant_url:" << w.assistant_url << "mac_upgrade:" << w.mac_upgrade
+             << "max_members:" << w.max_members << "invitation_url:" << cut(w.invitation_url)
+             << "tips_ask_service:" << cut(w.tips_ask_service) << "auto_log_report:" << cut(w.auto_log_report)
+             << "private_room_range:" << cut(w.private_room_range) << "private_sharecode_range:"
+             << cut(w.private_sharecode_range) << "pwd_limit:" << w.pwd_limit << "ms_speech_region:" << w.ms_speech_region
+             << "ms_translator_url:" << cut(w.ms_translator_url) << "ms_translator_region:" << w.ms_translator_region
+             << "assistant_url:" << cut(w.assistant_url) << "mac_upgrade:" << w.mac_upgrade
              << "use_random_meeting_id:" << w.use_random_meeting_id << "kochat_app_id:" << w.kochat_app_id;
 
     MTGSysConfig& s = m_sysConfig;
@@ -274,7 +276,7 @@ void CKoSignalHelper::LoadSysConfigurationFromFile()
     qDebug() << "[SIG]use_random_meeting_id:" << s.use_random_meeting_id;
     qDebug() << "[SIG]pwd_limit:" << s.pwd_limit;
     if (!g.ParseSignalSysCfgAutoLogReport(autoLog))
-        qDebug() << "[SIG]ParseSignalSysCfgAutoLogReport from local cache faild, autoLogReport:" << autoLog;
+        qDebug() << "[SIG]ParseSignalSysCfgAutoLogReport from local cache faild, autoLogReport:" << CutForLog(autoLog);
 }
 
 void CKoSignalHelper::SetFeedConfig(std::string text)

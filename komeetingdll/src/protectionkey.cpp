@@ -1,5 +1,7 @@
 #include "protectionkey.h"
 
+#include <komeetingdll/userfiles.h>
+
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -48,7 +50,7 @@ QByteArray InstallationKey()
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&*+-=?@^_~";
     for (int i = 0; i < kKeyLength; ++i)
         key[i] = alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))];
-    QDir().mkpath(folder);
+    userfiles::MakePrivateFolder(folder);
     QFile out(path);
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -1,5 +1,7 @@
 #include "settingswriter.h"
 
+#include "komeetingdll/userfiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
@@ -91,6 +93,9 @@ void SettingsWriter::Run()
             settings.setValue(job.key, job.value);
             settings.sync();
         }
+        // The user's settings (the stored session among them) are the user's
+        // alone, whatever the umask of the process hosting the library.
+        userfiles::MakePrivateFile(job.file);
         g.lock();
         ++m_written;
         m_done.notify_all();

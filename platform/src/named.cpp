@@ -1,6 +1,7 @@
 // Named kernel objects: presence locks, named mutexes (flock), named events
-// and semaphores (process-shared pthread objects in POSIX shared memory) and
-// file mappings (POSIX shared memory, or memfd when unnamed).
+// and semaphores (process-shared pthread objects in a mapped file) and file
+// mappings (a file, or memfd when unnamed), all in the user's private runtime
+// folder.
 
 #include "platform/named.h"
 #include "platform/mappedview.h"
@@ -18,7 +19,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,26 +29,46 @@ constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;
 
 namespace platform {
 
+namespace {
+
+// A folder of ours alone: a real folder (no link) owned by this user. One of
+// ours opened to others loses those bits; one that someone else made is
+// refused, never used.
+bool privateFolder(const std::string& path, bool create)
+{
+    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+    if (ok && (st.st_mode & 077) != 0)
+        ok = fchmod(fd, st.st_mode & 0700) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
 std::string RuntimeFolder()
 {
     const char* env = std::getenv("XDG_RUNTIME_DIR");
     if (env && *env) {
         struct stat st{};
-        if (stat(env, &st) == 0 && S_ISDIR(st.st_mode))
-            return env;
-        if (mkdir(env, 0700) == 0)
-            return env;
+        if (lstat(env, &st) == 0 || mkdir(env, 0700) == 0) {
+            if (privateFolder(env, false))
+                return env;
+            SetLastError(ERROR_ACCESS_DENIED);
+            return {};
+        }
+        // Named but impossible to make: the private folder in /tmp instead.
     }
     const std::string path = "/tmp/km-runtime-" + std::to_string(getuid());
-    mkdir(path.c_str(), 0700);
-    struct stat st{};
-    // A folder someone else made (or a link) must not receive our sockets.
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+    if (!privateFolder(path, true)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return {};
     }
-    if ((st.st_mode & 077) != 0)
-        chmod(path.c_str(), 0700);
     return path;
 }
 
@@ -246,97 +266,25 @@ std::string runtimeTag()
     return buf;
 }
 
-bool readSecret(const std::string& path, std::string& out)
+// The memory of a named event, semaphore or mapping is a file beside its
+// presence lock in the user's private object folder, mapped shared: nobody
+// else can see its name or make it first. Made anew (create) by the first
+// holder, since one left by holders that died is stale. Anything that is not
+// a plain file of ours alone is refused with ERROR_ACCESS_DENIED.
+int openMemoryFile(const std::string& path, bool create)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st{};
-    char buf[64];
-    const bool mine = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ownedPrivately(st);
-    const ssize_t n = mine ? read(fd, buf, sizeof buf) : -1;
-    close(fd);
-    if (n != 32)
-        return false;
-    out.assign(buf, static_cast<size_t>(n));
-    for (char c : out)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
-
-// Shared memory lives in one system-wide namespace that every user may
-// write: the names carry a random secret of the session, kept in the user's
-// private runtime folder, so nobody else can make one of them in advance.
-// Empty when the folder or the secret is not ours.
-std::string sessionSecret()
-{
-    const std::string folder = objectFolder();
-    if (folder.empty())
-        return {};
-    const std::string path = folder + "/session.secret";
-    std::string secret;
-    if (readSecret(path, secret))
-        return secret;
-    unsigned char raw[16];
-    size_t got = 0;
-    while (got < sizeof raw) {
-        const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return {};
-        got += static_cast<size_t>(n);
-    }
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : raw) {
-        text += hex[b >> 4];
-        text += hex[b & 15];
-    }
-    // Written whole under a name of its own, then linked in: a process that
-    // races us reads either nothing or the whole secret, and one secret wins.
-    const std::string tmp = path + ".tmp" + std::to_string(getpid());
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return {};
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    if (written)
-        (void)link(tmp.c_str(), path.c_str());
-    unlink(tmp.c_str());
-    return readSecret(path, secret) ? secret : std::string();
-}
-
-std::string shmName(const std::string& kind, const std::string& safe)
-{
-    const std::string secret = sessionSecret();
-    if (secret.empty())
-        return {};
-    return "/km" + std::to_string(getuid()) + "-" + secret + "-" + kind + "-" + safe;
-}
-
-// Opens (create: makes) the shared memory object of `name`. An object of that
-// name that this user did not make (its owner or mode) is refused with
-// ERROR_ACCESS_DENIED and left alone: it is never used, never silently lost.
-int openSharedMemory(const std::string& name, bool create)
-{
-    if (name.empty()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return -1;
-    }
     if (create)
-        shm_unlink(name.c_str()); // left by our holders that died (another user's stays: refused below)
-    const int fd = shm_open(name.c_str(), O_RDWR | (create ? O_CREAT | O_EXCL : 0) | O_CLOEXEC, 0600);
+        unlink(path.c_str());
+    const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0), 0600);
     if (fd < 0) {
-        if (create && errno == EEXIST)
+        if (errno == EEXIST || errno == ELOOP)
             SetLastError(ERROR_ACCESS_DENIED);
         else
             platform::SetLastErrorFromErrno(errno);
         return -1;
     }
     struct stat st{};
-    if (fstat(fd, &st) != 0 || !ownedPrivately(st)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ownedPrivately(st)) {
         close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return -1;
@@ -433,8 +381,8 @@ public:
     {
         if (block)
             munmap(block, sizeof(SharedSyncBlock));
-        const std::string name = shm;
-        presence.leave([&] { shm_unlink(name.c_str()); });
+        const std::string path = memory;
+        presence.leave([&] { unlink(path.c_str()); });
     }
     bool isLocal() const override { return false; }
 
@@ -494,7 +442,7 @@ public:
     }
 
     Presence presence;
-    std::string shm;
+    std::string memory; // the file holding the block
     SharedSyncBlock* block = nullptr;
 };
 
@@ -523,7 +471,8 @@ bool initBlock(SharedSyncBlock* b, bool semaphore, bool manual, int32_t state, i
 // Makes (first) or maps the shared block; runs under the presence guard.
 bool setUpSync(SharedSync& obj, bool first, bool semaphore, bool manual, int32_t state, int32_t maximum)
 {
-    int fd = openSharedMemory(obj.shm, first);
+    obj.memory = obj.presence.base + ".mem";
+    int fd = openMemoryFile(obj.memory, first);
     if (fd >= 0 && first && ftruncate(fd, sizeof(SharedSyncBlock)) != 0) {
         platform::SetLastErrorFromErrno(errno);
         close(fd);
@@ -572,7 +521,6 @@ HANDLE openSharedSync(const std::wstring& name, const char* kind, bool semaphore
         return nullptr;
     }
     auto obj = std::make_shared<SharedSync>();
-    obj->shm = shmName(kind, safe);
     bool first = false;
     const bool joined = obj->presence.join(
         kind, safe, first,
@@ -583,7 +531,10 @@ HANDLE openSharedSync(const std::wstring& name, const char* kind, bool semaphore
             }
             return setUpSync(*obj, isFirst, semaphore, manual, state, maximum);
         },
-        [&] { shm_unlink(obj->shm.c_str()); });
+        [&] {
+            if (!obj->memory.empty())
+                unlink(obj->memory.c_str());
+        });
     if (!joined)
         return nullptr;
     registry()[key] = obj;
@@ -600,14 +551,14 @@ public:
     {
         if (fd >= 0)
             close(fd);
-        if (!shm.empty()) {
-            const std::string name = shm;
-            presence.leave([&] { shm_unlink(name.c_str()); });
+        if (!memory.empty()) {
+            const std::string path = memory;
+            presence.leave([&] { unlink(path.c_str()); });
         }
     }
     bool isLocal() const override { return true; } // never signalled
     Presence presence;
-    std::string shm;
+    std::string memory; // the file holding a named mapping's bytes
     int fd = -1;
     uint64_t size = 0;
     bool readOnly = false;
@@ -654,7 +605,6 @@ HANDLE openMapping(const std::wstring* name, DWORD protect, uint64_t size, bool 
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    obj->shm = shmName("map", safe);
     bool first = false;
     const bool joined = obj->presence.join(
         "map", safe, first,
@@ -663,7 +613,8 @@ HANDLE openMapping(const std::wstring* name, DWORD protect, uint64_t size, bool 
                 SetLastError(ERROR_FILE_NOT_FOUND);
                 return false;
             }
-            obj->fd = openSharedMemory(obj->shm, isFirst);
+            obj->memory = obj->presence.base + ".mem";
+            obj->fd = openMemoryFile(obj->memory, isFirst);
             if (obj->fd < 0)
                 return false;
             if (isFirst && ftruncate(obj->fd, static_cast<off_t>(size)) != 0) {
@@ -678,7 +629,10 @@ HANDLE openMapping(const std::wstring* name, DWORD protect, uint64_t size, bool 
             obj->size = static_cast<uint64_t>(st.st_size);
             return true;
         },
-        [&] { shm_unlink(obj->shm.c_str()); });
+        [&] {
+            if (!obj->memory.empty())
+                unlink(obj->memory.c_str());
+        });
     if (!joined)
         return nullptr;
     registry()[key] = obj;

@@ -5,6 +5,7 @@
 
 #include "testsupport/childprocess.h"
 #include "testsupport/fakeclock.h"
+#include "testsupport/otheruser.h"
 #include "testsupport/temphome.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <string>
@@ -312,113 +314,178 @@ TEST(FileMapping, RefusesWhatCannotWork)
     EXPECT_TRUE(UnmapViewOfFile(v));
 }
 
-// The session's secret, as the platform keeps it in the runtime folder.
-std::string SessionSecretFile()
+// The file holding a named object's memory in the user's object folder.
+std::string MemoryFile(const char* kind, const std::wstring& name)
 {
-    return platform::RuntimeFolder() + "/km-objects/session.secret";
+    return platform::RuntimeFolder() + "/km-objects/" + kind + "-" + platform::SafeObjectName(name) + ".mem";
 }
 
-TEST(FileMapping, NamesCarryASecretOnlyTheUsersFolderHolds)
+// Every entry of the system-wide shared memory folder, which anyone may list.
+std::vector<std::string> SharedMemoryNames()
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(NamedObjects, NothingOfTheirNamesShowsOutsideTheUsersFolder)
 {
     km::test::TempHome home;
-    const std::wstring name = uniqueName("km-secret");
-    HANDLE a = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
-    ASSERT_NE(a, nullptr);
+    const std::wstring mapName = uniqueName("km-hidden-map");
+    const std::wstring eventName = uniqueName("km-hidden-event");
+    HANDLE map = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, mapName.c_str());
+    ASSERT_NE(map, nullptr);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+    ASSERT_NE(event, nullptr);
+    for (const std::string& entry : SharedMemoryNames()) {
+        EXPECT_EQ(entry.find(platform::SafeObjectName(mapName)), std::string::npos) << entry;
+        EXPECT_EQ(entry.find(platform::SafeObjectName(eventName)), std::string::npos) << entry;
+    }
+    // Their memory is in the user's folder, closed to everyone else.
     struct stat st{};
-    ASSERT_EQ(stat(SessionSecretFile().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    std::ifstream in(SessionSecretFile());
-    std::string secret;
-    in >> secret;
-    ASSERT_EQ(secret.size(), 32u);
-    // The object is found under the secret, and the name is not guessable
-    // from the user and the folder alone.
-    const std::string shm = "/km" + std::to_string(getuid()) + "-" + secret + "-map-" + platform::SafeObjectName(name);
-    const int fd = shm_open(shm.c_str(), O_RDONLY, 0);
-    EXPECT_GE(fd, 0) << shm;
-    if (fd >= 0)
-        close(fd);
-    CloseHandle(a);
-
-    // A secret that is not this user's alone (its mode opened) is not used:
-    // creating fails with a reason instead of using a name others may know.
-    ASSERT_EQ(chmod(SessionSecretFile().c_str(), 0644), 0);
-    EXPECT_EQ(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, uniqueName("km-open").c_str()),
-              nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, uniqueName("km-open-event").c_str()), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    for (const std::string& file : {MemoryFile("map", mapName), MemoryFile("event", eventName)}) {
+        ASSERT_EQ(lstat(file.c_str(), &st), 0) << file;
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
+    ASSERT_EQ(stat((platform::RuntimeFolder() + "/km-objects").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    CloseHandle(event);
+    CloseHandle(map);
+    // The last holder takes the memory with it.
+    EXPECT_NE(access(MemoryFile("map", mapName).c_str(), F_OK), 0);
+    EXPECT_NE(access(MemoryFile("event", eventName).c_str(), F_OK), 0);
 }
 
-// Another user makes the object of a name first (it learnt the name somehow):
-// this user's create is refused with ERROR_ACCESS_DENIED, never silently
-// uses the other's memory. Acted out by two users, so only as root.
-TEST(FileMapping, AnObjectAnotherUserMadeIsRefused)
+// Creates an event, a mapping and a mutex under `tag`; ERROR_SUCCESS when all
+// three were made, else the first failure's error.
+DWORD MakeEachKind(const std::string& tag)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs two users: run as root to switch to them";
+    const std::wstring base = uniqueName(tag.c_str());
+    HANDLE handles[3] = {
+        CreateEventW(nullptr, TRUE, FALSE, (base + L"-e").c_str()),
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, (base + L"-m").c_str()),
+        CreateMutexW(nullptr, FALSE, (base + L"-x").c_str()),
+    };
+    DWORD error = ERROR_SUCCESS;
+    for (HANDLE h : handles) {
+        if (!h && error == ERROR_SUCCESS)
+            error = GetLastError();
+        if (!h && error == ERROR_SUCCESS)
+            error = ERROR_GEN_FAILURE; // a failure must name its reason
+    }
+    for (HANDLE h : handles)
+        if (h)
+            CloseHandle(h);
+    return error;
+}
+
+TEST(RuntimeFolder, OnlyARealFolderOfTheUsersOwnIsUsed)
+{
     km::test::TempHome home;
-    const uid_t victim = 65533;
-    const uid_t squatter = 65534;
-    const std::string folder = "/tmp/km-victim-" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    ASSERT_EQ(chown(folder.c_str(), victim, victim), 0);
-    const std::wstring name = uniqueName("km-squat");
-
-    int toParent[2], toVictim[2];
-    ASSERT_EQ(pipe(toParent), 0);
-    ASSERT_EQ(pipe(toVictim), 0);
-    const pid_t v = fork();
-    if (v == 0) {
-        // The victim: a session of its own, then the create after the squat.
-        if (setgroups(0, nullptr) != 0 || setgid(victim) != 0 || setuid(victim) != 0)
-            _exit(10);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        HANDLE warm = CreateEventW(nullptr, TRUE, FALSE, L"km-warm-up");
-        if (!warm)
-            _exit(11);
-        std::ifstream in(SessionSecretFile());
-        std::string secret;
-        in >> secret;
-        const std::string shm =
-            "/km" + std::to_string(victim) + "-" + secret + "-map-" + platform::SafeObjectName(name) + "\n";
-        if (write(toParent[1], shm.data(), shm.size()) != static_cast<ssize_t>(shm.size()))
-            _exit(12);
-        char go = 0;
-        if (read(toVictim[0], &go, 1) != 1)
-            _exit(13);
-        HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
-        _exit(m == nullptr && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 14);
+    const std::string own = home.file("own");
+    ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::function<void()> prepare;
+        bool used;
+    };
+    const Case cases[] = {
+        {"missing: made private", home.file("fresh/run"), [&] { mkdir(home.file("fresh").c_str(), 0755); }, true},
+        {"ours but open to others: closed", home.file("loose"),
+         [&] {
+             mkdir(home.file("loose").c_str(), 0700);
+             chmod(home.file("loose").c_str(), 0777);
+         },
+         true},
+        {"a link to a folder of ours", home.file("link"), [&] { symlink(own.c_str(), home.file("link").c_str()); },
+         false},
+        {"not a folder", home.file("plain"), [&] { km::test::writeFile(home.file("plain"), "x"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        setenv("XDG_RUNTIME_DIR", c.folder.c_str(), 1);
+        if (c.used) {
+            EXPECT_EQ(platform::RuntimeFolder(), c.folder);
+            EXPECT_EQ(MakeEachKind("km-folder"), static_cast<DWORD>(ERROR_SUCCESS));
+            struct stat st{};
+            ASSERT_EQ(lstat(c.folder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        } else {
+            EXPECT_EQ(platform::RuntimeFolder(), "");
+            EXPECT_EQ(MakeEachKind("km-folder"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        }
     }
-    ASSERT_GT(v, 0);
-    std::string shm;
-    char c = 0;
-    while (read(toParent[0], &c, 1) == 1 && c != '\n')
-        shm += c;
-    ASSERT_FALSE(shm.empty());
+    EXPECT_FALSE(std::filesystem::exists(own + "/km-objects")); // never reached through the link
+}
 
-    const pid_t s = fork();
-    if (s == 0) {
-        // The squatter: cannot read the victim's secret, makes the object.
-        if (setgroups(0, nullptr) != 0 || setgid(squatter) != 0 || setuid(squatter) != 0)
-            _exit(10);
-        if (open((folder + "/km-objects/session.secret").c_str(), O_RDONLY) >= 0)
-            _exit(11);
-        const int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-        _exit(fd >= 0 ? 0 : 12);
-    }
-    ASSERT_GT(s, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(s, &status, 0), s);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "squatter " << WEXITSTATUS(status);
-    ASSERT_EQ(write(toVictim[1], "g", 1), 1);
-    ASSERT_EQ(waitpid(v, &status, 0), v);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "victim " << WEXITSTATUS(status);
-    shm_unlink(shm.c_str());
-    for (int fd : {toParent[0], toParent[1], toVictim[0], toVictim[1]})
-        close(fd);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+// A second user of the machine (nobody) can neither read the user's named
+// objects nor make one of their names first, and a runtime folder it made
+// before the user is reported, not shared.
+TEST(NamedObjects, ASecondUserCannotReadOrSquatThem)
+{
+    const std::string why = km::test::whyNoSecondUser();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    km::test::TempHome home;
+    km::test::letOthersPass(home.path()); // only the runtime folder's rights stand in the way
+
+    const std::wstring mapName = uniqueName("km-private-map");
+    const std::wstring nextName = uniqueName("km-private-next");
+    HANDLE map = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, mapName.c_str());
+    ASSERT_NE(map, nullptr);
+    auto* view = static_cast<char*>(MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    std::strcpy(view, "the owner's bytes");
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, uniqueName("km-private-event").c_str());
+    ASSERT_NE(event, nullptr);
+
+    const std::string objects = platform::RuntimeFolder() + "/km-objects";
+    EXPECT_NE(km::test::runAsSecondUser("/bin/cat", {MemoryFile("map", mapName)}).exitCode, 0);
+    EXPECT_NE(km::test::runAsSecondUser("/bin/ls", {objects}).exitCode, 0);
+    EXPECT_NE(km::test::runAsSecondUser("/usr/bin/touch", {MemoryFile("map", nextName)}).exitCode, 0);
+    const auto listing = km::test::runAsSecondUser("/bin/ls", {"-a", "/dev/shm"});
+    ASSERT_EQ(listing.exitCode, 0);
+    EXPECT_EQ(listing.output.find(platform::SafeObjectName(mapName)), std::string::npos) << listing.output;
+
+    // The owner's objects still work: the next name is made and shares its
+    // bytes between handles, the first still holds the owner's.
+    HANDLE next = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nextName.c_str());
+    ASSERT_NE(next, nullptr) << GetLastError();
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    HANDLE nextAgain = OpenFileMappingW(FILE_MAP_READ, FALSE, nextName.c_str());
+    ASSERT_NE(nextAgain, nullptr);
+    auto* written = static_cast<char*>(MapViewOfFile(next, FILE_MAP_WRITE, 0, 0, 0));
+    auto* read = static_cast<char*>(MapViewOfFile(nextAgain, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(written, nullptr);
+    ASSERT_NE(read, nullptr);
+    std::strcpy(written, "next");
+    EXPECT_STREQ(read, "next");
+    EXPECT_STREQ(view, "the owner's bytes");
+    UnmapViewOfFile(written);
+    UnmapViewOfFile(read);
+    CloseHandle(nextAgain);
+    CloseHandle(next);
+    CloseHandle(event);
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    CloseHandle(map);
+
+    // A runtime folder the second user made first, even one open to all,
+    // is an error for every kind of object, and nothing of ours goes there.
+    const std::string shared = home.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string squatted = shared + "/run";
+    ASSERT_EQ(km::test::runAsSecondUser("/bin/mkdir", {"-m", "0777", squatted}).exitCode, 0);
+    setenv("XDG_RUNTIME_DIR", squatted.c_str(), 1);
+    EXPECT_EQ(platform::RuntimeFolder(), "");
+    EXPECT_EQ(MakeEachKind("km-squatted"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(squatted, ec)) << ec.message();
 }
 
 TEST(SafeObjectName, ReducesNamesToSafeFileNames)

@@ -11,6 +11,7 @@
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/userfiles.h>
 #include <platform/errors.h>
 #include <platform/sync.h>
 
@@ -176,7 +177,7 @@ void MeetingController::RunDxDiag()
         text += '\n';
     }
     const QString path = SystemInfoPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    userfiles::MakePrivateFolder(QFileInfo(path).absolutePath());
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
         qWarning() << "[APP]RunDxDiag: could not write" << path;

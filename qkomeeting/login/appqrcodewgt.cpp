@@ -1,5 +1,7 @@
 #include "appqrcodewgt.h"
 
+#include <komeetingdll/userfiles.h>
+
 #include "ckosignallistener.h"
 #include "commonresources.h"
 #include "loginwidgets.h"
@@ -141,7 +143,7 @@ void AppQRCodeWgt::on_middleLayerPostMsg(const KoMsgPayload& payload)
 void AppQRCodeWgt::DrawCode(const std::string& url)
 {
     const QString path = QrCodeFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    userfiles::MakePrivateFolder(QFileInfo(path).absolutePath());
     QString target = path;
     QPixmap picture;
     if (url.empty() || !CQRCodeHelper::GenerateQR(url.c_str(), target) || !picture.load(target)) {

@@ -1,5 +1,7 @@
 #include "mainuimeetinghistorydetailwgt.h"
 
+#include <komeetingdll/userfiles.h>
+
 #include "commonresources.h"
 #include "common/utility.h"
 #include "dlgtormsgbox.h"
@@ -173,9 +175,9 @@ QString MainUiMeetingHistoryDetailWgt::MinutesFileName(const QString& url)
 QString MainUiMeetingHistoryDetailWgt::NotesFolder()
 {
     QString folder = CGlobal::Instance().GetUserDataPath();
-    for (const char* part : {"", "/record", "/note"}) {
+    for (const char* part : {"/record", "/note"}) {
         folder += QLatin1String(part);
-        QDir().mkpath(folder);
+        userfiles::MakePrivateFolder(folder);
     }
     return folder;
 }

@@ -1,5 +1,7 @@
 #include "cleanup.h"
 
+#include <komeetingdll/userfiles.h>
+
 #include <komeetingdll/cglobal.h>
 
 #include <QDebug>
@@ -87,7 +89,7 @@ void CopyInstallLogs()
         return;
     }
     const QString logDir = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/log");
-    QDir().mkpath(logDir);
+    userfiles::MakePrivateFolder(logDir);
     for (const char* name : {"install.log", "install001.log"}) {
         const QString from = appData + QStringLiteral("/temp/") + QLatin1String(name);
         const QString to = logDir + QLatin1Char('/') + QLatin1String(name);

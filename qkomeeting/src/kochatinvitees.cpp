@@ -6,6 +6,7 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/logredact.h>
 
 #include <QDebug>
 #include <QJsonArray>
@@ -40,7 +41,7 @@ QJsonDocument ParseNotice(const char* parser, const QString& json)
     QJsonDocument doc;
     const bool parsed = OutsideJson::Parse(json.toUtf8(), doc);
     if (doc.isNull() || !parsed)
-        qDebug() << parser << " error, qstrJson:" << json;
+        qDebug() << parser << " error, qstrJson:" << CutForLog(json);
     return doc;
 }
 
@@ -109,7 +110,7 @@ bool QGlobalData::parseKoChatUnJoinList(QString json)
 
 bool QGlobalData::parseKoChatInviteJoinResp(QString json)
 {
-    qDebug() << "[APP]qstrJson:" << json;
+    qDebug() << "[APP]qstrJson:" << CutForLog(json);
     return ParseKoChatMembers("parseKoChatInviteJoinResp", json, false);
 }
 

@@ -35,6 +35,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
@@ -112,6 +114,11 @@ int StartTypeOf(int argc, char* argv[])
 
 int KoMeetingMain(int argc, char* argv[])
 {
+    // Everything the client writes (settings, the stored session, logs, the
+    // stores, the outside libraries' logs, crash dumps) is the user's alone:
+    // the client owns its process, so one umask covers every writer, those of
+    // the libraries included, where modes set file by file would miss some.
+    umask(077);
     // Top-level windows are raster only: Qt would otherwise make every one
     // able to compose OpenGL children and so load the GL driver (some 47 MB
     // with Mesa) with the first window. The windows that hold a camera

@@ -1,6 +1,8 @@
 #include "threadapplog.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/logredact.h>
+#include <komeetingdll/userfiles.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -60,10 +62,15 @@ void LogMessageHandler(QtMsgType type, const QMessageLogContext& context, const 
 void ThreadAppLog::WriteLogText(QString text)
 {
     const QString dir = LogDir();
-    QDir().mkpath(dir);
+    userfiles::MakePrivateFolder(dir);
     QFile file(dir + QLatin1Char('/') + DailyFileName(QDate::currentDate()));
+    const bool fresh = !file.exists();
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        file.write(text.toLocal8Bit());
+        if (fresh)
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Every line of the client and the middle layer passes here: no
+        // phone number, token or key reaches the file.
+        file.write(MaskLogSecrets(text).toLocal8Bit());
         file.close();
     }
 }
@@ -100,7 +107,7 @@ void ThreadAppLog::createTmpFrameDir()
     const QString path = QStringLiteral("%1/log/tmpFrame").arg(CGlobal::Instance().GetUserDataPath());
     qDebug() << "[ScreenMod]tmpFrameDir:" << path;
     if (!QDir(path).exists())
-        qDebug() << "createTmpFrameDir ret:" << QDir().mkpath(path);
+        qDebug() << "createTmpFrameDir ret:" << userfiles::MakePrivateFolder(path);
 }
 
 void ThreadAppLog::printExefileInfo()

@@ -1,5 +1,7 @@
 #include "velmoraappmanager.h"
 
+#include <komeetingdll/userfiles.h>
+
 #include "mainui_forocedupgradedlg.h"
 #include "mainui_nonforcedupgradedlg.h"
 #include "mainuisettingupgradepromptdlg.h"
@@ -213,7 +215,7 @@ QString VelmoraAppManager::UpgradeFilePath(const QString& lastVersion)
     if (!kVersion.match(lastVersion).hasMatch() || lastVersion.contains(QStringLiteral("..")))
         return QString();
     const QString folder = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/upgrades/");
-    QDir().mkpath(folder);
+    userfiles::MakePrivateFolder(folder);
     return folder + QStringLiteral("QKoMeeting_%1.exe").arg(lastVersion);
 }
 

@@ -5,8 +5,8 @@
 // Names: a "Global\" or "Local\" prefix is dropped, and the rest is reduced
 // to a safe file name (see SafeObjectName), so every session shares one
 // namespace per user. Named mutexes are lock files in the runtime folder
-// held with flock; named events, semaphores and file mappings are POSIX
-// shared memory ("/km<uid>-...") with process-shared synchronisation. An
+// held with flock; named events, semaphores and file mappings are files
+// beside them, mapped shared, with process-shared synchronisation. An
 // object lives while some process holds a handle to it: each holder keeps a
 // shared flock on the object's lock file, so ERROR_ALREADY_EXISTS means a
 // live holder and a holder that dies leaves nothing behind that counts.
@@ -42,9 +42,11 @@ BOOL UnmapViewOfFile(LPCVOID base);
 BOOL FlushViewOfFile(LPCVOID base, SIZE_T bytes);
 
 namespace platform {
-// The per-user runtime folder: $XDG_RUNTIME_DIR when set, else
-// /tmp/km-runtime-<uid> (created 0700; refused when owned by someone
-// else). Empty on failure.
+// The per-user runtime folder: $XDG_RUNTIME_DIR when set (made when missing),
+// else /tmp/km-runtime-<uid> (made 0700). Either must be a real folder owned
+// by this user; group and other rights on one of ours are removed. Empty,
+// with ERROR_ACCESS_DENIED, when it is a link or someone else's: the named
+// objects then fail with that error instead of using it.
 std::string RuntimeFolder();
 // An object name reduced to [A-Za-z0-9._-] with other bytes of its UTF-8 form
 // as "%XX" ('/' and '\' become '_'), prefixes "Global\"/"Local\" dropped;
