@@ -687,9 +687,11 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
     const int64_t customer = asId(body["customer_id"]);
     const std::string quotaKey = "logs/" + (customer > 0 ? std::to_string(customer) : std::string("local")) + "/" +
                                  std::to_string(CloudServer::nowMs() / (24LL * 3600 * 1000));
-    if (static_cast<long long>(bytes.size()) > files::kLogFileBytes ||
-        !files::Charge(cloud, quotaKey, static_cast<long long>(bytes.size()), files::kLogQuotaBytes))
+    if (static_cast<long long>(bytes.size()) > files::kLogFileBytes)
         return kLogQuota;
+    const files::Charged charged = files::Charge(cloud, quotaKey, static_cast<long long>(bytes.size()), files::kLogQuotaBytes);
+    if (charged != files::Charged::Ok)
+        return charged == files::Charged::StoreFailed ? 1000 : kLogQuota;
     const std::string folder = cloud.folder() + "/uploads";
     ::mkdir(folder.c_str(), 0700);
     const std::string path = folder + "/" + name;

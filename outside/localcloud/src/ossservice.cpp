@@ -114,8 +114,8 @@ int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
         return kCodeBadRequest; // parts arrive in order
     // One object's size is capped, and every user's objects together.
     if (have + static_cast<long long>(bytes.size()) > files::kMaxObjectBytes ||
-        !files::Charge(cloud, "objects/" + (*grant)["user"].asString(), static_cast<long long>(bytes.size()),
-                       files::kUserQuotaBytes))
+        files::Charge(cloud, "objects/" + (*grant)["user"].asString(), static_cast<long long>(bytes.size()),
+                      files::kUserQuotaBytes) != files::Charged::Ok)
         return kCodeTooLarge;
     {
         std::ofstream out(partial, std::ios::binary | std::ios::app);

@@ -57,6 +57,7 @@ std::vector<Route> makeRoutes()
                            "deleteHistory", "downloadNotes", "getShortUrl"})
         t.push_back(row(std::string("/meeting/") + op, Action::Meeting, Need::Token, Refusal::Meeting));
     t.push_back(row("/meeting/uploadLogFile", Action::Meeting, Need::TokenOrLocal, Refusal::Meeting));
+    t.push_back(row("/meeting/", Action::Meeting, Need::Token, Refusal::Meeting)); // unknown operations: 10004
 
     // The account service: the sign-in starts are open, the rest needs the session.
     const std::pair<const char*, const char*> signInStarts[] = {
@@ -82,6 +83,7 @@ std::vector<Route> makeRoutes()
     for (const char* op :
          {"qrConfirm", "logout", "userInfo", "modUserInfo", "modPhone", "modPasswd", "checkAllowDelete", "delAccount"})
         t.push_back(row(std::string("/account/") + op, Action::Account, Need::Token, Refusal::Account));
+    t.push_back(row("/account/", Action::Account, Need::Token, Refusal::Account)); // unknown operations
 
     // The board service.
     t.push_back(row("/v1/account/guest", Action::Board, Need::SeatKey, Refusal::Board));

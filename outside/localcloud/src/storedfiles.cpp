@@ -91,16 +91,16 @@ bool MayRead(CloudServer& cloud, const std::string& name, const std::string& exp
     return false;
 }
 
-bool Charge(CloudServer& cloud, const std::string& key, long long bytes, long long limit)
+Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long long limit)
 {
     std::lock_guard<std::mutex> lock(g_chargeMutex);
     auto doc = cloud.store().get("quota", key);
     const long long used = doc && (*doc)["bytes"].isIntegral() ? (*doc)["bytes"].asInt64() : 0;
     if (bytes < 0 || used + bytes > limit)
-        return false;
+        return Charged::OverLimit;
     Json::Value next;
     next["bytes"] = static_cast<Json::Int64>(used + bytes);
-    return cloud.store().put("quota", key, next);
+    return cloud.store().put("quota", key, next) ? Charged::Ok : Charged::StoreFailed;
 }
 
 } // namespace localcloud::files

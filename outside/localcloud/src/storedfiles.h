@@ -31,9 +31,9 @@ std::string Link(CloudServer& cloud, const std::string& name);
 // member's (or the owner's) bearer token, or a board session of its meeting.
 bool MayRead(CloudServer& cloud, const std::string& name, const std::string& expires, const std::string& sig,
              const std::string& bearer, const std::string& boardToken);
-// Adds `bytes` to the counter `key` when it stays within `limit`; false
-// (nothing added) otherwise. Counters named with a day restart each day.
-bool Charge(CloudServer& cloud, const std::string& key, long long bytes, long long limit);
+// Adds `bytes` to the counter `key` when it stays within `limit`.
+enum class Charged { Ok, OverLimit, StoreFailed };
+Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long long limit);
 
 } // namespace files
 } // namespace localcloud
