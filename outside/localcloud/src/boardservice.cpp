@@ -7,6 +7,8 @@
 #include "replayservice.h"
 #include "storedfiles.h"
 
+#include "localcloud/jsonread.h"
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -53,7 +55,7 @@ std::string FileUrl(CloudServer& cloud, const std::string& name)
 // The meeting a board session was opened for ("board-<number>").
 std::string MeetingOfSession(const Json::Value& session)
 {
-    const std::string service = session["service"].isString() ? session["service"].asString() : std::string();
+    const std::string service = jsonread::Text(session, "service");
     return service.rfind("board-", 0) == 0 ? service.substr(6) : std::string();
 }
 
@@ -62,7 +64,7 @@ Json::Value FreshLink(CloudServer& cloud, const Json::Value& url)
 {
     if (!url.isString())
         return url;
-    const std::string text = url.asString();
+    const std::string text = jsonread::AsText(url);
     const auto at = text.find("/files/");
     if (at == std::string::npos)
         return url;
@@ -215,16 +217,15 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
 
 int CosFile(CloudServer& cloud, const Json::Value& session, const Json::Value& body, Json::Value& reply)
 {
-    const std::string user = session["user_id"].asString();
-    const std::string ext = body["ext"].isString() ? body["ext"].asString() : std::string();
+    const std::string user = jsonread::Text(session, "user_id");
+    const std::string ext = jsonread::Text(body, "ext");
     for (char c : ext)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             return kCodeBadRequest;
     const int64_t fileId = cloud.store().nextId("boardfile", 9000001);
     // The stored name tells nothing of any other upload.
     const std::string key = files::NewName(ext.empty() ? std::string() : "." + ext);
-    files::Record(cloud, key, user, session["customer_id"].isIntegral() ? session["customer_id"].asInt64() : 0,
-                  MeetingOfSession(session));
+    files::Record(cloud, key, user, jsonread::Id(session, "customer_id"), MeetingOfSession(session));
     Json::Value file;
     file["owner"] = user;
     file["key"] = key;

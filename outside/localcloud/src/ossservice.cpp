@@ -3,6 +3,8 @@
 #include "cloudserver.h"
 #include "storedfiles.h"
 
+#include "localcloud/jsonread.h"
+
 #include <Poco/Base64Decoder.h>
 
 #include <cstdio>
@@ -66,14 +68,14 @@ void CosCredentials(CloudServer& cloud, const std::string& key, const std::strin
 
 int RamUpload(CloudServer& cloud, const Json::Value& session, const Json::Value& body, Json::Value& reply)
 {
-    const std::string user = session["user_id"].asString();
+    const std::string user = jsonread::Text(session, "user_id");
     const long long id = cloud.store().nextId("ossfile", 700001);
     // A random stored name that keeps the file's extension, never a count.
-    const std::string name = files::NewName(SafeName(body["name"].isString() ? body["name"].asString() : ""));
+    const std::string name = files::NewName(SafeName(jsonread::Text(body, "name")));
     const std::string object = "board/" + user + "/" + name;
     const std::string token = cloud.randomHex(20);
-    const std::string service = session["service"].isString() ? session["service"].asString() : std::string();
-    files::Record(cloud, name, user, session["customer_id"].isIntegral() ? session["customer_id"].asInt64() : 0,
+    const std::string service = jsonread::Text(session, "service");
+    files::Record(cloud, name, user, jsonread::Id(session, "customer_id"),
                   service.rfind("board-", 0) == 0 ? service.substr(6) : std::string());
     Grant(cloud, token, kBucket, object, name, user);
     reply["file_id"] = static_cast<Json::Int64>(id);
@@ -114,7 +116,7 @@ int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
         return kCodeBadRequest; // parts arrive in order
     // One object's size is capped, and every user's objects together.
     if (have + static_cast<long long>(bytes.size()) > files::kMaxObjectBytes ||
-        files::Charge(cloud, "objects/" + (*grant)["user"].asString(), static_cast<long long>(bytes.size()),
+        files::Charge(cloud, "objects/" + jsonread::Text(*grant, "user"), static_cast<long long>(bytes.size()),
                       files::kUserQuotaBytes) != files::Charged::Ok)
         return kCodeTooLarge;
     {

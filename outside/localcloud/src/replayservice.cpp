@@ -4,6 +4,8 @@
 #include "ossservice.h"
 #include "storedfiles.h"
 
+#include "localcloud/jsonread.h"
+
 #include <cstdlib>
 
 namespace localcloud::replay {
@@ -97,8 +99,8 @@ int Upload(CloudServer& cloud, const std::string& path, const std::string& token
     doc["user_id"] = user;
     doc["reported"] = false;
     cloud.store().put("recording", key, doc);
-    const std::string service = (*session)["service"].isString() ? (*session)["service"].asString() : std::string();
-    files::Record(cloud, key, user, (*session)["customer_id"].isIntegral() ? (*session)["customer_id"].asInt64() : 0,
+    const std::string service = jsonread::Text(*session, "service");
+    files::Record(cloud, key, user, jsonread::Id(*session, "customer_id"),
                   service.rfind("board-", 0) == 0 ? service.substr(6) : std::string());
     oss::CosCredentials(cloud, key, user, reply);
     return 0;

@@ -3,6 +3,8 @@
 #include "cloudserver.h"
 #include "storedfiles.h"
 
+#include "localcloud/jsonread.h"
+
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/URI.h>
 
@@ -106,22 +108,7 @@ std::vector<Route> makeRoutes()
     return t;
 }
 
-int64_t idOf(const Json::Value& v)
-{
-    if (v.isString())
-        return std::atoll(v.asCString());
-    if (v.isIntegral())
-        return v.asInt64();
-    return 0;
-}
-
-std::string stringMember(const Json::Value& object, const char* key)
-{
-    if (!object.isObject())
-        return {};
-    const Json::Value& v = object[key];
-    return v.isString() ? v.asString() : std::string();
-}
+namespace jr = jsonread;
 
 Admission admitted()
 {
@@ -137,7 +124,7 @@ Admission byToken(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServe
     std::string token = CloudServer::BearerToken(request);
     // Older clients put the token in the body: read there as a token only.
     if (token.empty())
-        token = r.refusal == Refusal::Meeting ? stringMember(body["public"], "token") : stringMember(body, "token");
+        token = r.refusal == Refusal::Meeting ? jr::Text(jr::Object(body, "public"), "token") : jr::Text(body, "token");
     const Caller caller = cloud.caller(token);
     if (!caller.known()) {
         a.expired = caller.expired;
@@ -146,12 +133,12 @@ Admission byToken(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServe
     if (r.refusal == Refusal::Meeting) {
         // A body that names another customer is refused; every id the
         // service reads is the token's.
-        const int64_t named = idOf(body["customer_id"]);
-        const int64_t publicNamed = body["public"].isObject() ? idOf(body["public"]["customer_id"]) : 0;
+        const int64_t named = jr::Id(body, "customer_id");
+        const int64_t publicNamed = jr::Id(jr::Object(body, "public"), "customer_id");
         if ((named != 0 && named != caller.customerId) || (publicNamed != 0 && publicNamed != caller.customerId))
             return a;
         body["customer_id"] = static_cast<Json::Int64>(caller.customerId);
-        if (!body["public"].isObject())
+        if (!jr::IsObject(body, "public"))
             body["public"] = Json::Value(Json::objectValue);
         body["public"]["customer_id"] = static_cast<Json::Int64>(caller.customerId);
     } else {
@@ -201,6 +188,9 @@ const Route* FindRoute(const std::string& path)
 Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRequest& request, Json::Value& body,
                 bool loopbackListener, const std::string& scriptKey)
 {
+    // Rows write the caller's id into the body: whatever came in, it is an object from here on.
+    if (!body.isObject())
+        body = Json::Value(Json::objectValue);
     switch (r.need) {
     case Need::Public:
     case Need::SocketLogin:
@@ -210,11 +200,12 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
     case Need::TokenOrLocal: {
         // The machine's own log uploader has no session: on the loopback
         // listener only, and under one shared quota.
-        const bool tokenGiven = !CloudServer::BearerToken(request).empty() || !stringMember(body["public"], "token").empty();
+        const bool tokenGiven =
+            !CloudServer::BearerToken(request).empty() || !jr::Text(jr::Object(body, "public"), "token").empty();
         if (tokenGiven || !loopbackListener)
             return byToken(cloud, r, request, body);
         body["customer_id"] = Json::Int64(0);
-        if (body["public"].isObject())
+        if (jr::IsObject(body, "public"))
             body["public"]["customer_id"] = Json::Int64(0);
         return admitted();
     }
@@ -229,16 +220,17 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
         // The handler checks the signature with the attendee's own key; a
         // request without one never reaches it.
         Admission a;
-        const std::string service = stringMember(body, "serviceID");
+        const std::string service = jr::Text(body, "serviceID");
         a.admitted = !request.get("Sign", "").empty() && service.rfind("board-", 0) == 0 &&
                      cloud.store().get("meeting", service.substr(6)).has_value();
         return a;
     }
     case Need::UploadGrant: {
         Admission a;
-        const std::string token = stringMember(body, "token");
+        const std::string token = jr::Text(body, "token");
         auto grant = token.empty() ? std::nullopt : cloud.store().get("osstoken", token);
-        a.admitted = grant && (*grant)["object"].isString() && (*grant)["object"].asString() == stringMember(body, "object");
+        const std::string object = grant ? jr::Text(*grant, "object") : std::string();
+        a.admitted = !object.empty() && object == jr::Text(body, "object");
         return a;
     }
     case Need::SignedLink: {

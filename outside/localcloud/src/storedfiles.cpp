@@ -3,12 +3,16 @@
 #include "cloudserver.h"
 #include "routes.h"
 
+#include "localcloud/jsonread.h"
+
 #include <cctype>
 #include <mutex>
 
 namespace localcloud::files {
 
 namespace {
+
+namespace jr = jsonread;
 
 std::mutex g_chargeMutex; // counters are read, added to and written in one step
 
@@ -17,12 +21,12 @@ bool memberOf(CloudServer& cloud, const std::string& meetingId, int64_t customer
     if (meetingId.empty() || customer == 0)
         return false;
     auto m = cloud.store().get("meeting", meetingId);
-    if (!m || !(*m).isObject())
+    if (!m)
         return false;
-    if ((*m)["host_customer_id"].isIntegral() && (*m)["host_customer_id"].asInt64() == customer)
+    if (jr::Id(*m, "host_customer_id") == customer)
         return true;
-    for (const auto& seen : (*m)["members_seen"])
-        if (seen.isObject() && seen["customer_id"].isIntegral() && seen["customer_id"].asInt64() == customer)
+    for (const auto& seen : jr::Array(*m, "members_seen"))
+        if (jr::Id(seen, "customer_id") == customer)
             return true;
     return false;
 }
@@ -65,26 +69,24 @@ bool MayRead(CloudServer& cloud, const std::string& name, const std::string& exp
              const std::string& bearer, const std::string& boardToken)
 {
     auto doc = cloud.store().get("storedfile", name);
-    if (!doc || !(*doc).isObject())
+    if (!doc)
         return true; // upgrade packages and what no user stored
     if (FileLinkValid(cloud.linkSecret(), name, expires, sig, CloudServer::nowMs() / 1000))
         return true;
-    const std::string meetingId = (*doc)["meeting_id"].isString() ? (*doc)["meeting_id"].asString() : std::string();
+    const std::string meetingId = jr::Text(*doc, "meeting_id");
     if (!bearer.empty()) {
         const Caller caller = cloud.caller(bearer);
-        if (caller.known() && ((*doc)["customer_id"].isIntegral() && (*doc)["customer_id"].asInt64() == caller.customerId))
-            return true;
-        if (caller.known() && memberOf(cloud, meetingId, caller.customerId))
+        if (caller.known() && (jr::Id(*doc, "customer_id") == caller.customerId ||
+                               memberOf(cloud, meetingId, caller.customerId)))
             return true;
     }
     if (!boardToken.empty()) {
         auto session = cloud.store().get("boardtoken", boardToken);
-        if (session && (*session).isObject()) {
-            const std::string service = (*session)["service"].isString() ? (*session)["service"].asString() : "";
-            if (!meetingId.empty() && service == "board-" + meetingId)
+        if (session) {
+            if (!meetingId.empty() && jr::Text(*session, "service") == "board-" + meetingId)
                 return true;
-            if ((*session)["user_id"].isString() && (*doc)["board_user"].isString() &&
-                (*session)["user_id"].asString() == (*doc)["board_user"].asString())
+            const std::string owner = jr::Text(*doc, "board_user");
+            if (!owner.empty() && jr::Text(*session, "user_id") == owner)
                 return true;
         }
     }
@@ -95,7 +97,7 @@ Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long
 {
     std::lock_guard<std::mutex> lock(g_chargeMutex);
     auto doc = cloud.store().get("quota", key);
-    const long long used = doc && (*doc)["bytes"].isIntegral() ? (*doc)["bytes"].asInt64() : 0;
+    const long long used = doc ? jr::Int(*doc, "bytes") : 0;
     if (bytes < 0 || used + bytes > limit)
         return Charged::OverLimit;
     Json::Value next;
