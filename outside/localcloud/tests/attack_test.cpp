@@ -6,6 +6,7 @@
 
 #include "routes.h"
 
+#include "localcloud/boardsignature.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudtls.h"
 
@@ -259,6 +260,76 @@ protected:
     }
 };
 
+// A WebSocket from the attacker's namespace, the key or token as its bearer.
+class Socket {
+public:
+    Socket(Lab& lab, const std::string& path, const std::string& bearer)
+    {
+        InNamespace in(lab.net().ns('x'));
+        if (!in.ok())
+            return;
+        try {
+            Poco::Net::Context::Ptr context =
+                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
+            Poco::Net::HTTPSClientSession session(lab.host(), static_cast<Poco::UInt16>(lab.port()), context);
+            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
+            if (!bearer.empty())
+                request.set("Authorization", "Bearer " + bearer);
+            Poco::Net::HTTPResponse response;
+            m_ws = std::make_unique<Poco::Net::WebSocket>(session, request, response);
+        } catch (const Poco::Exception&) {
+            m_ws.reset();
+        }
+    }
+    bool open() const { return m_ws != nullptr; }
+    void send(const Json::Value& message)
+    {
+        if (!m_ws)
+            return;
+        const std::string text = Text(message);
+        try {
+            m_ws->sendFrame(text.data(), static_cast<int>(text.size()));
+        } catch (const Poco::Exception&) {
+            m_ws.reset();
+        }
+    }
+    // Frames up to the first whose "type" is `type`; that one is last. Empty
+    // when the socket closes or stays silent for 20 s.
+    std::vector<Json::Value> until(const std::string& type)
+    {
+        std::vector<Json::Value> seen;
+        while (m_ws) {
+            try {
+                m_ws->setReceiveTimeout(Poco::Timespan(20, 0));
+                char buffer[65536];
+                int flags = 0;
+                const int n = m_ws->receiveFrame(buffer, sizeof buffer, flags);
+                if (n <= 0 || (flags & Poco::Net::WebSocket::FRAME_OP_BITMASK) == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
+                    m_ws.reset();
+                    break;
+                }
+                Json::Value frame;
+                localcloud::ParseJsonText(std::string(buffer, static_cast<size_t>(n)), frame);
+                seen.push_back(frame);
+                if (frame.isObject() && frame["type"].isString() && frame["type"].asString() == type)
+                    return seen;
+            } catch (const Poco::Exception&) {
+                m_ws.reset();
+            }
+        }
+        return {};
+    }
+    // The answer of type `type`, or null.
+    Json::Value answer(const std::string& type)
+    {
+        const auto frames = until(type);
+        return frames.empty() ? Json::Value() : frames.back();
+    }
+
+private:
+    std::unique_ptr<Poco::Net::WebSocket> m_ws;
+};
+
 bool Refused(const Answer& a)
 {
     if (a.status == 0 || a.status >= 400)
@@ -456,6 +527,164 @@ TEST_F(Attack, LogUploadsNeedATokenAndKeepToAQuota)
     for (int i = 0; i < 3; ++i)
         accepted += lab().post("/meeting/uploadLogFile", big, bob.token).body["code"].asInt() == 0 ? 1 : 0;
     EXPECT_EQ(accepted, 2) << "the day's allowance is 64 MiB";
+}
+
+// --- seats of one's own ------------------------------------------------------
+
+// Alice hosts a meeting, Bob attends it: what each is handed by the meeting service.
+struct SharedMeeting {
+    std::string number, gid;
+    Json::Value alice, bob; // their getMeetingInfo data
+};
+SharedMeeting Share(Lab& lab, const Lab::User& alice, const Lab::User& bob, const std::string& number)
+{
+    SharedMeeting m;
+    m.number = number;
+    const Json::Value started = lab.startMeeting(alice, number);
+    m.alice = started["data"];
+    m.gid = m.alice["global_meeting_id"].asString();
+    Json::Value join;
+    join["meeting_id"] = number;
+    m.bob = lab.post("/meeting/getMeetingInfo", join, bob.token).body["data"];
+    return m;
+}
+
+Answer BoardGuest(Lab& lab, const std::string& number, const std::string& guid, const std::string& key)
+{
+    Json::Value body;
+    body["serviceID"] = "board-" + number;
+    body["guid"] = guid;
+    return lab.post("/v1/account/guest", body, {}, {{"Sign", localcloud::BoardSignature(Text(body), key)}});
+}
+
+TEST_F(Attack, NoAttendeeDerivesAnothersBoardKey)
+{
+    const auto alice = lab().signIn(phone());
+    const auto bob = lab().signIn(phone());
+    const SharedMeeting m = Share(lab(), alice, bob, "3" + phone().substr(4));
+    ASSERT_FALSE(m.gid.empty()) << Text(m.alice);
+    // What every attendee is handed, and the rule the keys were made by.
+    const std::string meetingKey = m.bob["meeting_key"].isString() ? m.bob["meeting_key"].asString() : "";
+    const std::string derived = localcloud::BoardUserKey(meetingKey, alice.id);
+    const Answer stolen = BoardGuest(lab(), m.number, "bob-device", derived);
+    EXPECT_TRUE(Refused(stolen)) << "Bob opened a board session as Alice: " << stolen.raw;
+    // Alice's own key, handed to her alone, still opens her seat.
+    const Answer own = BoardGuest(lab(), m.number, "alice-device", m.alice["board_service_key"].asString());
+    EXPECT_FALSE(Refused(own)) << own.raw;
+    EXPECT_FALSE(own.body["data"]["token"].asString().empty()) << own.raw;
+}
+
+TEST_F(Attack, NobodyTakesAnothersMediaSeat)
+{
+    const auto alice = lab().signIn(phone());
+    const auto bob = lab().signIn(phone());
+    const SharedMeeting m = Share(lab(), alice, bob, "4" + phone().substr(4));
+    ASSERT_FALSE(m.gid.empty()) << Text(m.alice);
+    const std::string aliceId = std::to_string(alice.id);
+    auto enter = [&](Socket& s, const std::string& userId) {
+        Json::Value e;
+        e["type"] = "enter";
+        e["room"] = m.number;
+        e["userId"] = userId;
+        e["userName"] = "u" + userId;
+        s.send(e);
+        return s.answer("entered");
+    };
+    // Alice takes her own seat with what she was handed.
+    Socket real(lab(), "/media", m.alice["service_key"].asString());
+    ASSERT_TRUE(real.open());
+    const Json::Value mine = enter(real, aliceId);
+    ASSERT_EQ(mine["code"].asInt(), 0) << Text(mine);
+    // Bob, with what he was handed, claims Alice's id.
+    Socket impostor(lab(), "/media", m.bob["service_key"].asString());
+    const Json::Value taken = impostor.open() ? enter(impostor, aliceId) : Json::Value();
+    EXPECT_TRUE(taken.isNull() || taken["code"].asInt() != 0) << "Bob entered as Alice: " << Text(taken);
+    if (!taken.isNull() && taken["code"].asInt() == 0) {
+        Json::Value exit;
+        exit["type"] = "exit";
+        impostor.send(exit);
+        impostor.until("exited"); // the room has heard of the impostor's leave
+    }
+    // Alice's seat is untouched: nobody entered or left under her id.
+    Json::Value probe;
+    probe["type"] = "probe";
+    probe["seq"] = 7;
+    real.send(probe);
+    const auto frames = real.until("probed");
+    ASSERT_FALSE(frames.empty()) << "Alice's seat was closed";
+    for (const Json::Value& f : frames) {
+        if (f["type"] == "userEnter" || f["type"] == "userExit")
+            EXPECT_NE(f["userId"].asString(), aliceId) << "Alice's room was told: " << Text(f);
+    }
+}
+
+TEST_F(Attack, NoStrangerJoinsAnotherMeetingsBoardGroup)
+{
+    const auto alice = lab().signIn(phone());
+    const auto bob = lab().signIn(phone());
+    const std::string numberA = "2" + phone().substr(4), numberB = "2" + phone().substr(4);
+    const std::string gidA = lab().startMeeting(alice, numberA)["data"]["global_meeting_id"].asString();
+    const std::string gidB = lab().startMeeting(bob, numberB)["data"]["global_meeting_id"].asString();
+    ASSERT_FALSE(gidA.empty());
+    ASSERT_FALSE(gidB.empty());
+    // Each one's board session in its own meeting, as the board login leaves it.
+    struct Seat {
+        std::string user, number, gid;
+        long long customer;
+        std::unique_ptr<Socket> im;
+    } seats[] = {{"a" + phone(), numberA, gidA, alice.id, nullptr}, {"b" + phone(), numberB, gidB, bob.id, nullptr}};
+    for (Seat& seat : seats) {
+        Json::Value session;
+        session["kind"] = "boardtoken";
+        session["id"] = "bt" + seat.user;
+        session["body"]["user_id"] = seat.user;
+        session["body"]["service"] = "board-" + seat.number;
+        session["body"]["customer_id"] = static_cast<Json::Int64>(seat.customer);
+        lab().script("put", session);
+        const Answer info = lab().post("/v1/conference/tim/logininfo", Json::Value(Json::objectValue), {},
+                                       {{"Token", "bt" + seat.user}});
+        const std::string sig = info.body["user_sig"].asString();
+        ASSERT_FALSE(sig.empty()) << info.raw;
+        seat.im = std::make_unique<Socket>(lab(), "/im/ws", sig);
+        ASSERT_TRUE(seat.im->open());
+        Json::Value login;
+        login["type"] = "login";
+        login["userId"] = seat.user;
+        login["sig"] = sig;
+        seat.im->send(login);
+        ASSERT_EQ(seat.im->answer("login")["code"].asInt(), 0);
+    }
+    Socket& a = *seats[0].im;
+    Socket& b = *seats[1].im;
+    const std::string group = "wb-" + gidA;
+    Json::Value join;
+    join["type"] = "join";
+    join["groupId"] = group;
+    a.send(join);
+    EXPECT_EQ(a.answer("join")["code"].asInt(), 0) << "Alice could not join her own meeting's group";
+    b.send(join);
+    const Json::Value joined = b.answer("join");
+    EXPECT_NE(joined["code"].asInt(), 0) << "Bob joined Alice's board group: " << Text(joined);
+    // Nothing passes between them: Bob's record does not reach Alice, hers not him.
+    Json::Value inject;
+    inject["type"] = "send";
+    inject["groupId"] = group;
+    inject["id"] = "x1";
+    inject["text"] = "{\"injected\":true}";
+    b.send(inject);
+    b.answer("send");
+    Json::Value record = inject;
+    record["id"] = "a1";
+    record["text"] = "alice's record";
+    a.send(record);
+    for (const Json::Value& f : a.until("send"))
+        EXPECT_NE(f["type"].asString(), "message") << "Alice got " << Text(f);
+    Json::Value own;
+    own["type"] = "join";
+    own["groupId"] = "wb-" + gidB;
+    b.send(own);
+    for (const Json::Value& f : b.until("join"))
+        EXPECT_NE(f["type"].asString(), "message") << "Bob read " << Text(f);
 }
 
 // --- connections and secrets -------------------------------------------------
