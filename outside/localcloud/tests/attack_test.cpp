@@ -613,8 +613,8 @@ TEST_F(Attack, NobodyTakesAnothersMediaSeat)
     const auto frames = real.until("probed");
     ASSERT_FALSE(frames.empty()) << "Alice's seat was closed";
     for (const Json::Value& f : frames) {
-        if (f["type"] == "userEnter" || f["type"] == "userExit")
-            EXPECT_NE(f["userId"].asString(), aliceId) << "Alice's room was told: " << Text(f);
+        const bool aboutSeat = f["type"] == "userEnter" || f["type"] == "userExit";
+        EXPECT_FALSE(aboutSeat && f["userId"].asString() == aliceId) << "Alice's room was told: " << Text(f);
     }
 }
 
