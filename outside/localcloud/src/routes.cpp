@@ -93,6 +93,7 @@ std::vector<Route> makeRoutes()
     t.push_back(row("/v1/conference/tim/logininfo", Action::Board, Need::BoardSession, Refusal::Board));
     t.push_back(row("/v1/conference/room/", Action::Board, Need::BoardSession, Refusal::Board));
     t.push_back(row("/v1/account/", Action::Board, Need::BoardSession, Refusal::Board));
+    t.push_back(row("/v1/", Action::Board, Need::BoardSession, Refusal::Board)); // unknown operations: 40400
 
     // WebSockets: the upgrade is open, the first message logs in.
     socket("/signal", Action::Signal, "join with the attendee's bearer token, by the meeting's join rules (SignalHub::serveSocket)");
