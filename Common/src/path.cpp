@@ -493,7 +493,9 @@ CStringW GetWhiteBoardThumbUrl(const CStringW& url, uint32_t& width, uint32_t& h
             height = static_cast<uint32_t>(std::ceil(300.0f / r));
         }
     }
-    return CStringW(Util::Format::FormatW(L"%s?x-oss-process=image/resize,l_%u", url.GetString(), 300u));
+    // A handed-out address may already carry a query (a signed link).
+    const wchar_t* joint = url.Find(L'?') < 0 ? L"?" : L"&";
+    return CStringW(Util::Format::FormatW(L"%s%sx-oss-process=image/resize,l_%u", url.GetString(), joint, 300u));
 }
 
 // ---- helpers ----

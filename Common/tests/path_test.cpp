@@ -125,6 +125,10 @@ TEST(PathText, ThumbnailSizes)
                               : CStringW(L"https://oss/x.png"),
                   url);
     }
+    // A signed link keeps its query; the resize joins it.
+    uint32_t w = 1000, h = 500;
+    EXPECT_EQ(CStringW(L"https://oss/x.png?expires=9&sig=ab&x-oss-process=image/resize,l_300"),
+              GetWhiteBoardThumbUrl(L"https://oss/x.png?expires=9&sig=ab", w, h));
 }
 
 TEST_F(PathFixture, SessionValuesAndUserFolders)

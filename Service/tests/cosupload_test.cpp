@@ -92,7 +92,9 @@ protected:
     }
     int Fetch(const CString& object, std::string& out)
     {
-        return localcloud::GetBytes("/files/" + platform::WideToUtf8(object.GetString()), out);
+        // A stored object is read by its owner's board session (or a signed link).
+        return localcloud::GetBytes("/files/" + platform::WideToUtf8(object.GetString()), out, 30000,
+                                    {{"Token", "cos-token-1"}});
     }
 
 };

@@ -32,18 +32,22 @@ using namespace OssUploadApi;
 TEST(CalImageUrl, FitsThePictureIntoTheWantedSizeWithSinglePrecisionScale)
 {
     const struct {
+        const wchar_t* given;
         uint32_t pw, ph, w, h;
         uint32_t outW, outH;
         const wchar_t* url;
     } cases[] = {
-        {4000, 3000, 800, 800, 800, 600, L"u?x-oss-process=image/resize,m_fixed,h_600,w_800"},
-        {400, 300, 800, 800, 400, 300, L"u"},
-        {1000, 1000, 700, 700, 699, 699, L"u?x-oss-process=image/resize,m_fixed,h_699,w_699"},
-        {300, 4000, 800, 800, 60, 800, L"u?x-oss-process=image/resize,m_fixed,h_800,w_60"},
+        {L"u", 4000, 3000, 800, 800, 800, 600, L"u?x-oss-process=image/resize,m_fixed,h_600,w_800"},
+        {L"u", 400, 300, 800, 800, 400, 300, L"u"},
+        {L"u", 1000, 1000, 700, 700, 699, 699, L"u?x-oss-process=image/resize,m_fixed,h_699,w_699"},
+        {L"u", 300, 4000, 800, 800, 60, 800, L"u?x-oss-process=image/resize,m_fixed,h_800,w_60"},
+        // A signed link keeps its query; the resize joins it.
+        {L"u?expires=9&sig=ab", 4000, 3000, 800, 800, 800, 600,
+         L"u?expires=9&sig=ab&x-oss-process=image/resize,m_fixed,h_600,w_800"},
     };
     for (const auto& c : cases) {
         uint32_t w = c.w, h = c.h;
-        EXPECT_EQ(CalImageUrl(L"u", c.pw, c.ph, w, h), c.url) << c.pw << "x" << c.ph;
+        EXPECT_EQ(CalImageUrl(c.given, c.pw, c.ph, w, h), c.url) << c.given << " " << c.pw << "x" << c.ph;
         EXPECT_EQ(w, c.outW);
         EXPECT_EQ(h, c.outH);
     }

@@ -148,7 +148,9 @@ TEST_F(RecordUploadTest, AnUploadStoresTheFileReportsItAndAnnouncesSuccess)
         EXPECT_EQ((*record)["version"].asString(), std::to_string(replay));
         EXPECT_TRUE((*record)["reported"].asBool());
         std::string stored;
-        ASSERT_EQ(localcloud::GetBytes("/files/" + key, stored), 200);
+        // Unsigned and without a session the recording is not served; its owner's session reads it.
+        EXPECT_EQ(localcloud::GetBytes("/files/" + key, stored), 403);
+        ASSERT_EQ(localcloud::GetBytes("/files/" + key, stored, 30000, {{"Token", "record-token"}}), 200);
         EXPECT_TRUE(stored == content);
         ++replay;
     }

@@ -353,7 +353,9 @@ std::wstring CalImageUrl(const std::wstring& url, uint32_t picture_width, uint32
                                   static_cast<double>(static_cast<float>(width) / static_cast<float>(picture_width)));
     width = static_cast<uint32_t>(static_cast<double>(picture_width) * scale);
     height = static_cast<uint32_t>(static_cast<double>(picture_height) * scale);
-    return url + L"?x-oss-process=image/resize,m_fixed,h_" + std::to_wstring(height) + L",w_" + std::to_wstring(width);
+    // A handed-out address may already carry a query (a signed link).
+    const wchar_t* joint = url.find(L'?') == std::wstring::npos ? L"?" : L"&";
+    return url + joint + L"x-oss-process=image/resize,m_fixed,h_" + std::to_wstring(height) + L",w_" + std::to_wstring(width);
 }
 
 void DoExit()

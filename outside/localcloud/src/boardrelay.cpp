@@ -1,6 +1,7 @@
 #include "boardrelay.h"
 
 #include "cloudserver.h"
+#include "storedfiles.h"
 
 #include <algorithm>
 #include <climits>
@@ -115,16 +116,17 @@ void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::
     Json::Value files(Json::arrayValue);
     std::error_code ignored;
     std::filesystem::create_directories(cloud.folder() + "/files", ignored);
-    const std::string stem = "board-" + cloud.randomHex(6) + "-";
-    for (size_t first = 0, index = 0; first < inlineFrom; first += kBatchesPerFile, ++index) {
+    for (size_t first = 0; first < inlineFrom; first += kBatchesPerFile) {
         std::string text;
         for (size_t i = first; i < inlineFrom && i < first + kBatchesPerFile; ++i)
             text += toJsonText(batches[static_cast<Json::ArrayIndex>(i)]) + "\n\n";
-        const std::string name = stem + std::to_string(index) + ".txt";
+        // Random names, read through the signed links this answer hands out.
+        const std::string name = files::NewName(".txt");
+        files::Record(cloud, name, "", 0, "");
         std::ofstream out(cloud.folder() + "/files/" + name, std::ios::binary | std::ios::trunc);
         out << text;
         if (out)
-            files.append(cloud.baseUrl() + "/files/" + name);
+            files.append(files::Link(cloud, name));
     }
     reply["vector_cache_list"] = cache.empty() ? std::string() : toJsonText(cache);
     reply["vector_cdn_list"] = toJsonText(files);

@@ -5,6 +5,9 @@
 #include "imservice.h"
 #include "ossservice.h"
 #include "replayservice.h"
+#include "storedfiles.h"
+
+#include "localcloud/jsonread.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -47,6 +50,27 @@ bool ConstantTimeEqual(const std::string& a, const std::string& b)
 std::string FileUrl(CloudServer& cloud, const std::string& name)
 {
     return cloud.baseUrl() + "/files/" + name;
+}
+
+// The meeting a board session was opened for ("board-<number>").
+std::string MeetingOfSession(const Json::Value& session)
+{
+    const std::string service = jsonread::Text(session, "service");
+    return service.rfind("board-", 0) == 0 ? service.substr(6) : std::string();
+}
+
+// A stored object's address as handed out now: signed, for a while.
+Json::Value FreshLink(CloudServer& cloud, const Json::Value& url)
+{
+    if (!url.isString())
+        return url;
+    const std::string text = jsonread::AsText(url);
+    const auto at = text.find("/files/");
+    if (at == std::string::npos)
+        return url;
+    std::string name = text.substr(at + 7);
+    name = name.substr(0, name.find('?'));
+    return Json::Value(files::Link(cloud, name));
 }
 
 int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value& body,
@@ -117,13 +141,13 @@ int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value
     return 0;
 }
 
-Json::Value MaterialDetail(const Json::Value& m)
+Json::Value MaterialDetail(CloudServer& cloud, const Json::Value& m)
 {
     Json::Value d;
     d["material_id"] = m["material_id"];
     d["convert_flag"] = m["convert_flag"];
     d["add_time"] = m["add_time"];
-    d["file_url"] = m["file_url"];
+    d["file_url"] = FreshLink(cloud, m["file_url"]);
     d["file_size"] = m["file_size"];
     d["title"] = m["title"];
     d["type"] = m["type"];
@@ -159,7 +183,7 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
         auto m = cloud.store().get("material", id);
         if (!m || (*m)["owner"].asString() != user)
             return kCodeNotFound;
-        Json::Value detail = MaterialDetail(*m);
+        Json::Value detail = MaterialDetail(cloud, *m);
         const int flag = (*m)["convert_flag"].asInt();
         if (flag < kConvertDone) {
             (*m)["convert_flag"] = flag + 1;
@@ -184,28 +208,31 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
         Json::Value list(Json::arrayValue);
         for (const auto& [id, m] : cloud.store().list("material"))
             if (m["owner"].asString() == user)
-                list.append(MaterialDetail(m));
+                list.append(MaterialDetail(cloud, m));
         reply["list"] = list;
         return 0;
     }
     return kCodeNotFound;
 }
 
-int CosFile(CloudServer& cloud, const std::string& user, const Json::Value& body, Json::Value& reply)
+int CosFile(CloudServer& cloud, const Json::Value& session, const Json::Value& body, Json::Value& reply)
 {
-    const std::string ext = body.get("ext", "").asString();
+    const std::string user = jsonread::Text(session, "user_id");
+    const std::string ext = jsonread::Text(body, "ext");
     for (char c : ext)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             return kCodeBadRequest;
     const int64_t fileId = cloud.store().nextId("boardfile", 9000001);
-    const std::string key = "cos-" + std::to_string(fileId) + (ext.empty() ? "" : "." + ext);
+    // The stored name tells nothing of any other upload.
+    const std::string key = files::NewName(ext.empty() ? std::string() : "." + ext);
+    files::Record(cloud, key, user, jsonread::Id(session, "customer_id"), MeetingOfSession(session));
     Json::Value file;
     file["owner"] = user;
     file["key"] = key;
     file["file_url"] = FileUrl(cloud, key);
     cloud.store().put("boardfile", std::to_string(fileId), file);
-    oss::CosCredentials(cloud, key, reply);
-    reply["file_url"] = file["file_url"];
+    oss::CosCredentials(cloud, key, user, reply);
+    reply["file_url"] = files::Link(cloud, key);
     reply["file_id"] = static_cast<Json::UInt64>(fileId);
     return 0;
 }
@@ -237,9 +264,9 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
             if (rest.rfind("material/", 0) == 0)
                 code = Materials(cloud, rest.substr(9), user, body, reply);
             else if (rest == "cos/file")
-                code = CosFile(cloud, user, body, reply);
+                code = CosFile(cloud, *session, body, reply);
             else if (rest == "ramupload")
-                code = oss::RamUpload(cloud, user, body, reply);
+                code = oss::RamUpload(cloud, *session, body, reply);
         }
     }
     reply["code"] = code;

@@ -16,9 +16,12 @@
 #include <openssl/x509v3.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,10 +63,110 @@ bool ParseListen(const std::string& text, ListenSpec& out, std::string* error)
     return true;
 }
 
+ConnectionGate::ConnectionGate(int maxConnections) : m_max(maxConnections) {}
+
+ConnectionGate::~ConnectionGate()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_headerMutex);
+        m_headerStop = true;
+    }
+    m_headerCond.notify_all();
+    if (m_headerWatch.joinable())
+        m_headerWatch.join();
+}
+
+void ConnectionGate::armHeader(int fd)
+{
+    std::lock_guard<std::mutex> lock(m_headerMutex);
+    if (m_headerStop)
+        return;
+    m_headerDue[fd] = std::chrono::steady_clock::now() + std::chrono::seconds(kHeaderSeconds);
+    if (!m_headerWatch.joinable())
+        m_headerWatch = std::thread([this] { watchHeaders(); });
+    m_headerCond.notify_all();
+}
+
+void ConnectionGate::disarmHeader(int fd)
+{
+    std::lock_guard<std::mutex> lock(m_headerMutex);
+    m_headerDue.erase(fd);
+}
+
+void ConnectionGate::watchHeaders()
+{
+    std::unique_lock<std::mutex> lock(m_headerMutex);
+    while (!m_headerStop) {
+        if (m_headerDue.empty()) {
+            m_headerCond.wait(lock);
+            continue;
+        }
+        auto first = m_headerDue.begin()->second;
+        for (const auto& [fd, due] : m_headerDue)
+            first = std::min(first, due);
+        if (m_headerCond.wait_until(lock, first, [this] { return m_headerStop; }))
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = m_headerDue.begin(); it != m_headerDue.end();) {
+            if (it->second <= now) {
+                // The socket stays open (its connection closes it); only its
+                // reads and writes end. Entries leave before the fd closes.
+                ::shutdown(it->first, SHUT_RDWR);
+                it = m_headerDue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void RaiseOpenFileLimit()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+int ConnectionCap()
+{
+    // Room for the store and its journal, the SFU's process and sockets,
+    // logs, listeners, the media relay's sockets and each WebSocket's writer.
+    constexpr long long kRoom = 512;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return ConnectionGate::kMaxConnections;
+    const long long left = static_cast<long long>(limit.rlim_cur) - kRoom;
+    // Half of what is left: a media socket may hold a relay socket beside its own.
+    const long long cap = left / 2;
+    return static_cast<int>(std::max<long long>(16, std::min<long long>(ConnectionGate::kMaxConnections, cap)));
+}
+
+namespace {
+struct ServedConnection {
+    ConnectionGate* gate;
+    int fd;
+};
+thread_local ServedConnection t_served{nullptr, -1};
+} // namespace
+
+void RequestHeaderArrived()
+{
+    if (t_served.gate)
+        t_served.gate->disarmHeader(t_served.fd);
+}
+
+void RequestAnswered()
+{
+    if (t_served.gate)
+        t_served.gate->armHeader(t_served.fd);
+}
+
 bool ConnectionGate::enter(const std::string& peer, bool loopbackPeer, std::string* why)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_total >= kMaxConnections) {
+    if (m_total >= m_max) {
         if (why)
             *why = "too many connections";
         return false;
@@ -132,11 +235,20 @@ public:
             refuse(why);
             return;
         }
+        const int fd = socket().impl()->sockfd();
         struct Leave {
             ConnectionGate& gate;
             const std::string& peer;
-            ~Leave() { gate.leave(peer); }
-        } leave{m_gate, peer};
+            int fd;
+            ~Leave()
+            {
+                gate.disarmHeader(fd);
+                t_served = {nullptr, -1};
+                gate.leave(peer);
+            }
+        } leave{m_gate, peer, fd};
+        t_served = {&m_gate, fd};
+        m_gate.armHeader(fd); // the TLS handshake and the first header count from here
         HTTPServerConnection::run();
     }
 
@@ -261,17 +373,17 @@ bool makeSelfSigned(const std::string& certPath, const std::string& keyPath, con
 
 } // namespace
 
-std::unique_ptr<Poco::ThreadPool> MakeConnectionPool()
+std::unique_ptr<Poco::ThreadPool> MakeConnectionPool(int maxConnections)
 {
-    return std::make_unique<Poco::ThreadPool>(4, ConnectionGate::kMaxConnections + kRefusalThreads, 60, kStackBytes);
+    return std::make_unique<Poco::ThreadPool>(4, maxConnections + kRefusalThreads, 60, kStackBytes);
 }
 
 std::unique_ptr<Poco::Net::TCPServer> MakeHttpServer(Poco::Net::HTTPRequestHandlerFactory::Ptr factory,
                                                      Poco::ThreadPool& pool, const Poco::Net::ServerSocket& socket,
                                                      Poco::Net::HTTPServerParams::Ptr params, ConnectionGate& gate)
 {
-    params->setMaxThreads(ConnectionGate::kMaxConnections + kRefusalThreads);
-    params->setMaxQueued(ConnectionGate::kMaxConnections + kRefusalThreads);
+    params->setMaxThreads(gate.maxConnections() + kRefusalThreads);
+    params->setMaxQueued(gate.maxConnections() + kRefusalThreads);
     return std::make_unique<Poco::Net::TCPServer>(new GatedFactory(params, factory, gate), pool, socket, params);
 }
 
@@ -316,7 +428,9 @@ Poco::Net::ServerSocket MakeTlsSocket(const ListenSpec& spec, const std::string&
     params.certificateFile = certPath;
     params.verificationMode = Poco::Net::Context::VERIFY_NONE;
     params.loadDefaultCAs = false;
-    params.cipherList = "HIGH:!aNULL:!MD5:!RC4";
+    // TLS 1.2: forward secrecy and AEAD only (no CBC, no CCM); TLS 1.3 keeps
+    // OpenSSL's suites, which are all AEAD.
+    params.cipherList = "ECDHE+AESGCM:ECDHE+CHACHA20:!aNULL:!eNULL";
     Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, params);
     context->disableProtocols(Poco::Net::Context::PROTO_SSLV2 | Poco::Net::Context::PROTO_SSLV3 |
                               Poco::Net::Context::PROTO_TLSV1 | Poco::Net::Context::PROTO_TLSV1_1);

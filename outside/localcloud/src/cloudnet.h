@@ -8,7 +8,10 @@
 #include <Poco/Net/TCPServer.h>
 #include <Poco/ThreadPool.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,8 +31,17 @@ bool ParseListen(const std::string& text, ListenSpec& out, std::string* error);
 // are all local users at once, so only the total bounds them.
 class ConnectionGate final {
 public:
-    static constexpr int kMaxConnections = 3000;
+    static constexpr int kMaxConnections = 3000; // at most, when the open-file limit allows it
     static constexpr int kMaxPerPeer = 200;
+    // A request's whole header (a WebSocket handshake too) within this,
+    // counted from when the connection waits for it.
+    static constexpr int kHeaderSeconds = 10;
+
+    explicit ConnectionGate(int maxConnections = kMaxConnections);
+    ~ConnectionGate();
+    ConnectionGate(const ConnectionGate&) = delete;
+    ConnectionGate& operator=(const ConnectionGate&) = delete;
+    int maxConnections() const { return m_max; }
 
     // false: the connection is refused (`why` says which limit).
     bool enter(const std::string& peer, bool loopbackPeer, std::string* why);
@@ -38,15 +50,41 @@ public:
     // The connections held open by one peer address now.
     int of(const std::string& peer) const;
 
+    // The header deadline of a connection's socket: armed while it waits
+    // for a request, disarmed once the header is in; an expired one is shut
+    // down, which ends the read whatever pace the peer keeps.
+    void armHeader(int fd);
+    void disarmHeader(int fd);
+
 private:
+    void watchHeaders();
+
+    const int m_max;
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_perPeer;
     int m_total = 0;
+
+    std::mutex m_headerMutex;
+    std::condition_variable m_headerCond;
+    std::map<int, std::chrono::steady_clock::time_point> m_headerDue;
+    bool m_headerStop = false;
+    std::thread m_headerWatch;
 };
+
+// Raises the soft open-file limit to the hard one (at start).
+void RaiseOpenFileLimit();
+// The connections the open-file limit leaves room for: the limit less what
+// the store, the SFU, logs and listeners need, never above kMaxConnections.
+int ConnectionCap();
+
+// The connection the calling thread serves: its header arrived (the
+// handler runs) or its answer went out (it waits for the next request).
+void RequestHeaderArrived();
+void RequestAnswered();
 
 // Threads for the connections: each open connection (a WebSocket among them)
 // holds one, so there are as many as the gate lets in, with small stacks.
-std::unique_ptr<Poco::ThreadPool> MakeConnectionPool();
+std::unique_ptr<Poco::ThreadPool> MakeConnectionPool(int maxConnections = ConnectionGate::kMaxConnections);
 
 // An HTTP server on `socket` whose connections pass `gate` first; one over a
 // limit is answered 503 and closed without its request being read.

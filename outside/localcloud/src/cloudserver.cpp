@@ -13,6 +13,8 @@
 #include "mediahub.h"
 #include "translateservice.h"
 #include "speechservice.h"
+#include "routes.h"
+#include "storedfiles.h"
 
 #include <algorithm>
 
@@ -30,6 +32,7 @@
 #include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -116,6 +119,40 @@ bool makeFolders(const std::string& path)
     return true;
 }
 
+// The folder 0700 and everything in it 0600 (folders 0700), symbolic links
+// left alone; false when the folder itself cannot be changed.
+bool keepPrivate(const std::string& folder)
+{
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::chmod(folder.c_str(), 0700) != 0)
+        return false;
+    std::vector<std::string> pending{folder};
+    while (!pending.empty()) {
+        const std::string dir = pending.back();
+        pending.pop_back();
+        DIR* d = ::opendir(dir.c_str());
+        if (!d)
+            continue;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = dir + "/" + name;
+            struct stat entry {};
+            if (::lstat(path.c_str(), &entry) != 0 || S_ISLNK(entry.st_mode))
+                continue;
+            if (S_ISDIR(entry.st_mode)) {
+                ::chmod(path.c_str(), 0700);
+                pending.push_back(path);
+            } else {
+                ::chmod(path.c_str(), 0600);
+            }
+        }
+        ::closedir(d);
+    }
+    return true;
+}
+
 void writeReply(Poco::Net::HTTPServerResponse& response, int status, const Json::Value& reply)
 {
     const std::string text = toJsonText(reply);
@@ -161,6 +198,11 @@ bool CloudServer::start(std::string* error)
     };
     if (!makeFolders(m_folder))
         return fail("cannot create the data folder " + m_folder);
+    // The store holds live tokens: the folder is this user's alone, whatever
+    // an earlier run or another program left there.
+    if (!keepPrivate(m_folder))
+        return fail("cannot make the data folder " + m_folder + " private");
+    RaiseOpenFileLimit();
     const std::string lockPath = m_folder + "/localcloud.lock";
     m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_lockFd < 0)
@@ -194,8 +236,9 @@ bool CloudServer::start(std::string* error)
     try {
         // Chosen before the server runs: its threads read the key.
         m_scriptKey = randomHex(16);
-        m_gate = std::make_unique<ConnectionGate>();
-        m_pool = MakeConnectionPool();
+        m_linkSecret = randomHex(32);
+        m_gate = std::make_unique<ConnectionGate>(ConnectionCap());
+        m_pool = MakeConnectionPool(m_gate->maxConnections());
         auto params = [] {
             Poco::Net::HTTPServerParams::Ptr p = new Poco::Net::HTTPServerParams;
             p->setKeepAlive(true);
@@ -433,6 +476,16 @@ bool CloudServer::secureRequest() const
     return !t_requestHostPort.empty() && t_requestSecure;
 }
 
+std::string CloudServer::publicUrl() const
+{
+    if (!m_options.publicUrl.empty())
+        return m_options.publicUrl;
+    for (const auto& url : m_listeners)
+        if (url.rfind("https://", 0) == 0)
+            return url;
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
 std::string CloudServer::baseUrl() const
 {
     return (secureRequest() ? "https://" : "http://") + hostPort();
@@ -635,47 +688,6 @@ std::string CloudServer::BearerToken(const Poco::Net::HTTPServerRequest& request
     return value.substr(scheme.size());
 }
 
-namespace {
-
-int64_t idOf(const Json::Value& v)
-{
-    if (v.isString())
-        return std::atoll(v.asCString());
-    if (v.isIntegral())
-        return v.asInt64();
-    return 0;
-}
-
-// The meeting service takes the caller from its token alone: a body that
-// names another customer is refused, and every customer id the services
-// read is the token's.
-int authenticateMeetingCall(CloudServer& cloud, const std::string& op, const Poco::Net::HTTPServerRequest& request,
-                            Json::Value& body)
-{
-    // The configuration is read before any login and is the same for
-    // everyone; log packages come from the report service, which has no
-    // session of its own (it writes under the uploads folder only).
-    if (op == "getSysConfiguration" || op == "uploadLogFile")
-        return 0;
-    std::string token = CloudServer::BearerToken(request);
-    if (token.empty() && body["public"].isObject() && body["public"]["token"].isString())
-        token = body["public"]["token"].asString();
-    const Caller caller = cloud.caller(token);
-    if (!caller.known())
-        return caller.expired ? kTokenExpired : kTokenInvalid;
-    const int64_t named = idOf(body["customer_id"]);
-    const int64_t publicNamed = body["public"].isObject() ? idOf(body["public"]["customer_id"]) : 0;
-    if ((named != 0 && named != caller.customerId) || (publicNamed != 0 && publicNamed != caller.customerId))
-        return kTokenInvalid;
-    body["customer_id"] = static_cast<Json::Int64>(caller.customerId);
-    if (!body["public"].isObject())
-        body["public"] = Json::Value(Json::objectValue);
-    body["public"]["customer_id"] = static_cast<Json::Int64>(caller.customerId);
-    return 0;
-}
-
-} // namespace
-
 void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
                         bool loopbackListener)
 {
@@ -683,10 +695,13 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         std::lock_guard<std::mutex> lock(m_activeMutex);
         ++m_active;
     }
+    // The header is in: its deadline no longer runs (until the next request).
+    RequestHeaderArrived();
     struct Done {
         CloudServer& server;
         ~Done()
         {
+            RequestAnswered();
             std::lock_guard<std::mutex> lock(server.m_activeMutex);
             --server.m_active;
             server.m_activeCond.notify_all();
@@ -708,43 +723,24 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
     Poco::URI uri(request.getURI());
     const std::string path = uri.getPath();
     try {
-        if (path == "/media") {
-            touch();
-            m_media->serve(request, response);
+        const Route* route = FindRoute(path);
+        if (!route) {
+            Json::Value reply;
+            reply["code"] = 10004;
+            reply["message"] = "no such service";
+            writeReply(response, 404, reply);
             return;
         }
-        if (path == "/janus") {
-            touch();
-            ServeJanusGate(request, response);
+        if (route->need == Need::Loopback && !loopbackListener) {
+            // Off the loopback listener, scripting does not exist.
+            Json::Value reply;
+            reply["code"] = 10004;
+            reply["message"] = "no such service";
+            writeReply(response, 404, reply);
             return;
         }
-        if (path == "/speech/recognition") {
-            touch();
-            ServeSpeech(*this, request, response);
-            return;
-        }
-        if (path == "/nmconn/v2/ws" || path == "/nmconn/nmai/ws") {
-            touch();
-            if (path == "/nmconn/v2/ws")
-                m_assistant->serveIm(request, response);
-            else
-                m_assistant->serveAudio(request, response);
-            return;
-        }
-        if (path == "/signal" || path == "/channel") {
-            logRequest("connect:" + path.substr(1), Json::Value(uri.getRawQuery()));
-            m_hub->serveSocket(request, response, path == "/channel");
-            return;
-        }
-        if (path == "/im/ws") {
-            touch();
-            logRequest("connect:im", Json::Value(path));
-            m_imHub->serveSocket(request, response);
-            return;
-        }
-        if (path == "/v1/ws" || path == "/v2/ws") {
-            logRequest("connect:board", Json::Value(path));
-            m_boardHub->serveSocket(request, response);
+        if (route->need == Need::SocketLogin) {
+            serveSocket(*route, request, response);
             return;
         }
         std::string text;
@@ -773,7 +769,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             writeReply(response, 400, reply);
             return;
         }
-        if (path == "/_health") {
+        if (route->action == Action::Health) {
             Json::Value reply;
             reply["code"] = 0;
             reply["service"] = "localcloud";
@@ -783,20 +779,12 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             writeReply(response, 200, reply);
             return;
         }
-        if (path.rfind("/_script/", 0) == 0) {
+        if (route->action == Action::Script) {
             touch();
-            if (!loopbackListener) {
-                Json::Value reply;
-                reply["code"] = 10004;
-                reply["message"] = "no such service";
-                writeReply(response, 404, reply);
-                return;
-            }
-            if (!SameSecret(request.get("X-Script-Key", ""), m_scriptKey)) {
-                Json::Value reply;
-                reply["code"] = 10200;
-                reply["message"] = "scripting needs the key of the data folder";
-                writeReply(response, 403, reply);
+            const Admission admission = Admit(*this, *route, request, body, loopbackListener, m_scriptKey);
+            if (!admission.admitted) {
+                const RefusalAnswer refused = RefusalFor(*route, admission);
+                writeReply(response, refused.status, refused.body);
                 return;
             }
             Json::Value reply(Json::objectValue);
@@ -804,8 +792,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             writeReply(response, 200, reply);
             return;
         }
-        if (path.rfind("/files/", 0) == 0) {
-            // Upgrade packages and uploaded files, by safe name only.
+        if (route->action == Action::Files) {
             logRequest(path, Json::Value(Json::objectValue));
             const std::string name = path.substr(7);
             if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
@@ -813,17 +800,13 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                 response.send();
                 return;
             }
-            std::ifstream in(m_folder + "/files/" + name, std::ios::binary);
-            if (!in) {
-                response.setStatus(Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
-                response.setContentLength(0);
-                response.send();
+            const Admission admission = Admit(*this, *route, request, body, loopbackListener, m_scriptKey);
+            if (!admission.admitted) {
+                const RefusalAnswer refused = RefusalFor(*route, admission);
+                writeReply(response, refused.status, refused.body);
                 return;
             }
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            response.setContentType("application/octet-stream");
-            response.setContentLength(static_cast<std::streamsize>(bytes.size()));
-            response.send() << bytes;
+            serveFile(name, response);
             return;
         }
         logRequest(path, body);
@@ -836,7 +819,19 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             writeReply(response, 503, reply);
             return;
         }
-        if (path.rfind("/v1/", 0) == 0) {
+        // A scripted code answers without the service; everything else is
+        // admitted by its row first.
+        const bool scripted = injection && injection->hasCode;
+        Admission admission;
+        if (!scripted) {
+            admission = Admit(*this, *route, request, body, loopbackListener, m_scriptKey);
+            if (!admission.admitted) {
+                const RefusalAnswer refused = RefusalFor(*route, admission);
+                writeReply(response, refused.status, refused.body);
+                return;
+            }
+        }
+        if (route->action == Action::Board) {
             // The board service (whiteboard API). An injection's "raw" text is
             // answered as it stands (replies that are not JSON, or lack "code").
             if (injection && injection->data.isObject() && injection->data["raw"].isString()) {
@@ -848,7 +843,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             }
             Json::Value reply(Json::objectValue);
             int status = 200;
-            if (injection && injection->hasCode)
+            if (scripted)
                 reply["code"] = injection->code;
             else
                 status = board::Handle(*this, path, text, body,
@@ -860,44 +855,30 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             writeReply(response, status, reply);
             return;
         }
-        if (path == "/translate") {
+        if (route->action == Action::Translate) {
             ServeTranslate(*this, request, body, injection, response);
             return;
         }
-        const bool isMeeting = path.rfind("/meeting/", 0) == 0;
-        const bool isAccount = path.rfind("/account/", 0) == 0;
-        if (!isMeeting && !isAccount) {
-            Json::Value reply;
-            reply["code"] = 10004;
-            reply["message"] = "no such service";
-            writeReply(response, 404, reply);
-            return;
-        }
-        const std::string op = path.substr(isMeeting ? 9 : 9);
+        const std::string op = path.substr(9);
         Json::Value reply;
-        if (isMeeting) {
+        if (route->action == Action::Meeting) {
             Json::Value data(Json::objectValue);
             int code = 0;
-            if (injection && injection->hasCode)
+            if (scripted)
                 code = injection->code;
-            else if ((code = authenticateMeetingCall(*this, op, request, body)) == 0)
+            else
                 code = meeting::Handle(*this, op, body, data);
             if (injection)
                 injection->mergeInto(data);
             reply["code"] = code;
             reply["data"] = data;
         } else {
-            if (injection && injection->hasCode) {
+            if (scripted) {
                 Json::Value inner(Json::objectValue);
                 inner["resultCode"] = injection->code == 0 ? 0 : 1;
                 inner["errorCode"] = injection->code;
                 reply["response"] = inner;
             } else {
-                // The session's token comes in the header; the body's member
-                // ("token") is the older form and still read.
-                const std::string bearer = BearerToken(request);
-                if (!bearer.empty())
-                    body["token"] = bearer;
                 account::Handle(*this, op, body, reply);
             }
             if (injection && injection->data.isObject()) {
@@ -915,6 +896,71 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             writeReply(response, 500, reply);
         }
     }
+}
+
+void CloudServer::serveSocket(const Route& route, Poco::Net::HTTPServerRequest& request,
+                              Poco::Net::HTTPServerResponse& response)
+{
+    // The upgrade is open to all; the hub named in the row admits the
+    // socket by its first (login) message.
+    const std::string path = route.path;
+    switch (route.action) {
+    case Action::Media:
+        touch();
+        m_media->serve(request, response);
+        return;
+    case Action::Janus:
+        touch();
+        ServeJanusGate(request, response);
+        return;
+    case Action::Speech:
+        touch();
+        ServeSpeech(*this, request, response);
+        return;
+    case Action::AssistantIm:
+        touch();
+        m_assistant->serveIm(request, response);
+        return;
+    case Action::AssistantAudio:
+        touch();
+        m_assistant->serveAudio(request, response);
+        return;
+    case Action::Signal:
+    case Action::Channel:
+        logRequest("connect:" + path.substr(1), Json::Value(Poco::URI(request.getURI()).getRawQuery()));
+        m_hub->serveSocket(request, response, route.action == Action::Channel);
+        return;
+    case Action::Im:
+        touch();
+        logRequest("connect:im", Json::Value(path));
+        m_imHub->serveSocket(request, response);
+        return;
+    case Action::BoardSocket:
+        logRequest("connect:board", Json::Value(path));
+        m_boardHub->serveSocket(request, response);
+        return;
+    default:
+        break;
+    }
+    Json::Value reply;
+    reply["code"] = 10004;
+    reply["message"] = "no such service";
+    writeReply(response, 404, reply);
+}
+
+void CloudServer::serveFile(const std::string& name, Poco::Net::HTTPServerResponse& response)
+{
+    std::ifstream in(m_folder + "/files/" + name, std::ios::binary);
+    if (!in) {
+        response.setStatus(Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
+        response.setContentLength(0);
+        response.send();
+        return;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    response.setContentType("application/octet-stream");
+    response.setContentLength(static_cast<std::streamsize>(bytes.size()));
+    response.send() << bytes;
 }
 
 void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerRequest& request, const Json::Value& body,

@@ -38,6 +38,7 @@ class AssistantHub;
 class ImHub;
 class MediaHub;
 class ConnectionGate;
+struct Route;
 
 // A scripted answer for the next request(s) of one path ("/meeting/getUserInfo")
 // or signalling message ("signal:join").
@@ -137,7 +138,15 @@ public:
     // The token of an "Authorization: Bearer <token>" header (empty without one).
     static std::string BearerToken(const Poco::Net::HTTPServerRequest& request);
 
+    // Signs the links to stored files (HMAC key, made at start).
+    const std::string& linkSecret() const { return m_linkSecret; }
+    // The address stored links name: --public-url, else the first network
+    // listener, else loopback; never a caller's Host.
+    std::string publicUrl() const;
+
 private:
+    void serveSocket(const Route& route, Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
+    void serveFile(const std::string& name, Poco::Net::HTTPServerResponse& response);
     void serveScript(const std::string& op, Poco::Net::HTTPServerRequest& request, const Json::Value& body,
                      Json::Value& reply);
 
@@ -183,6 +192,7 @@ private:
     long long m_nextSeq = 1;
     std::vector<Injection> m_injections;
     std::map<std::string, std::string> m_smsCodes;
+    std::string m_linkSecret;
     std::string m_scriptKey; // the scripting interface answers only callers that know it
 };
 

@@ -43,13 +43,15 @@ int main(int argc, char** argv)
             options.returnWaitMs = std::atoll(argv[++i]) * 1000;
         else if (arg == "--listen" && i + 1 < argc)
             options.listen.push_back(argv[++i]);
+        else if (arg == "--public-url" && i + 1 < argc)
+            options.publicUrl = argv[++i];
         else if (arg == "--cert" && i + 1 < argc)
             options.certFile = argv[++i];
         else if (arg == "--key" && i + 1 < argc)
             options.keyFile = argv[++i];
         else {
             std::fprintf(stderr, "usage: localcloud [--data folder] [--idle-exit seconds] [--return-wait seconds] "
-                                 "[--listen ADDR:PORT]... "
+                                 "[--listen ADDR:PORT]... [--public-url URL] "
                                  "[--cert file --key file]\n");
             return 2;
         }
@@ -79,6 +81,8 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write (a failed store write), not the process
 
+    // Everything the cloud writes is this user's alone.
+    ::umask(077);
     localcloud::LocalCloudServer server(folder, options);
     std::string error;
     if (!server.start(&error)) {

@@ -3,6 +3,7 @@
 // short links, meeting notes and log uploads.
 
 #include "cloudserver.h"
+#include "storedfiles.h"
 #include "localcloud/boardsignature.h"
 
 #include <Poco/Base64Decoder.h>
@@ -28,6 +29,7 @@ constexpr int kInvalidMeetingId = 100047;
 constexpr int kOnlyInternalMembers = 100045;
 constexpr int kNotFound = 10004;
 constexpr int kAppointmentMissing = 10207;
+constexpr int kLogQuota = 1003;           // as a body over the cloud's limit
 constexpr int kHistoryPage = 20; // entries per page
 // Cursors from here on are start times in ms (1973 on), below it indexes.
 constexpr int64_t kStartTimeCursor = 100000000000LL;
@@ -432,7 +434,7 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     }
     a["meeting_id"] = meetingId;
     a["unicode"] = "ap" + std::to_string(id) + cloud.randomHex(4);
-    a["short_url"] = cloud.baseUrl() + "/a/" + a["unicode"].asString();
+    a["short_url"] = cloud.publicUrl() + "/a/" + a["unicode"].asString();
     a["customer_nickname"] = owner.isObject() ? owner.get("nickname", "").asString() : "";
     cloud.store().put("appointment", idText(id), a);
     cloud.store().put("unicode", a["unicode"].asString(), Json::Value(static_cast<Json::Int64>(id)));
@@ -680,6 +682,16 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
     const std::string bytes = unbase64(body.get("content", "").asString(), ok);
     if (!ok)
         return kInvalidArgument;
+    // One package is capped, and each caller's packages per day (the
+    // machine's own uploader without a session shares one allowance).
+    const int64_t customer = asId(body["customer_id"]);
+    const std::string quotaKey = "logs/" + (customer > 0 ? std::to_string(customer) : std::string("local")) + "/" +
+                                 std::to_string(CloudServer::nowMs() / (24LL * 3600 * 1000));
+    if (static_cast<long long>(bytes.size()) > files::kLogFileBytes)
+        return kLogQuota;
+    const files::Charged charged = files::Charge(cloud, quotaKey, static_cast<long long>(bytes.size()), files::kLogQuotaBytes);
+    if (charged != files::Charged::Ok)
+        return charged == files::Charged::StoreFailed ? 1000 : kLogQuota;
     const std::string folder = cloud.folder() + "/uploads";
     ::mkdir(folder.c_str(), 0700);
     const std::string path = folder + "/" + name;

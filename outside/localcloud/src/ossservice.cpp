@@ -1,6 +1,9 @@
 #include "ossservice.h"
 
 #include "cloudserver.h"
+#include "storedfiles.h"
+
+#include "localcloud/jsonread.h"
 
 #include <Poco/Base64Decoder.h>
 
@@ -15,6 +18,7 @@ namespace {
 
 constexpr int kCodeBadToken = 40100;
 constexpr int kCodeBadRequest = 40000;
+constexpr int kCodeTooLarge = 41300;
 constexpr char kBucket[] = "km-local";
 
 // A plain file name: letters, digits, '.', '-', '_'; anything else becomes '_'.
@@ -38,22 +42,23 @@ std::string PartsFolder(CloudServer& cloud)
 } // namespace
 
 void Grant(CloudServer& cloud, const std::string& token, const std::string& bucket, const std::string& object,
-           const std::string& file)
+           const std::string& file, const std::string& user)
 {
     Json::Value grant;
     grant["bucket"] = bucket;
     grant["object"] = object;
     grant["file"] = SafeName(file);
+    grant["user"] = user;
     cloud.store().put("osstoken", token, grant);
 }
 
-void CosCredentials(CloudServer& cloud, const std::string& key, Json::Value& reply)
+void CosCredentials(CloudServer& cloud, const std::string& key, const std::string& user, Json::Value& reply)
 {
     const auto now = static_cast<Json::UInt64>(CloudServer::nowMs() / 1000);
     reply["tmp_secret_id"] = "local-" + cloud.randomHex(8);
     reply["tmp_secret_key"] = cloud.randomHex(16);
     reply["token"] = cloud.randomHex(16);
-    Grant(cloud, reply["token"].asString(), "local", key, key);
+    Grant(cloud, reply["token"].asString(), "local", key, key, user);
     reply["bucket"] = "local";
     reply["region"] = "local";
     reply["key"] = key;
@@ -61,18 +66,23 @@ void CosCredentials(CloudServer& cloud, const std::string& key, Json::Value& rep
     reply["expired_time"] = now + 1800;
 }
 
-int RamUpload(CloudServer& cloud, const std::string& user, const Json::Value& body, Json::Value& reply)
+int RamUpload(CloudServer& cloud, const Json::Value& session, const Json::Value& body, Json::Value& reply)
 {
+    const std::string user = jsonread::Text(session, "user_id");
     const long long id = cloud.store().nextId("ossfile", 700001);
-    const std::string name = std::to_string(id) + "_" + SafeName(body.get("name", "").asString());
+    // A random stored name that keeps the file's extension, never a count.
+    const std::string name = files::NewName(SafeName(jsonread::Text(body, "name")));
     const std::string object = "board/" + user + "/" + name;
     const std::string token = cloud.randomHex(20);
-    Grant(cloud, token, kBucket, object, name);
+    const std::string service = jsonread::Text(session, "service");
+    files::Record(cloud, name, user, jsonread::Id(session, "customer_id"),
+                  service.rfind("board-", 0) == 0 ? service.substr(6) : std::string());
+    Grant(cloud, token, kBucket, object, name, user);
     reply["file_id"] = static_cast<Json::Int64>(id);
     reply["end_point"] = cloud.hostPort();
     reply["bucket"] = kBucket;
     reply["path"] = object;
-    reply["file_url"] = cloud.baseUrl() + "/files/" + name;
+    reply["file_url"] = files::Link(cloud, name);
     Json::Value credentials;
     credentials["AccessKeyId"] = "LTAI" + cloud.randomHex(8);
     credentials["AccessKeySecret"] = cloud.randomHex(15);
@@ -104,6 +114,11 @@ int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
     const long long have = ::stat(partial.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
     if (offset != have)
         return kCodeBadRequest; // parts arrive in order
+    // One object's size is capped, and every user's objects together.
+    if (have + static_cast<long long>(bytes.size()) > files::kMaxObjectBytes ||
+        files::Charge(cloud, "objects/" + jsonread::Text(*grant, "user"), static_cast<long long>(bytes.size()),
+                      files::kUserQuotaBytes) != files::Charged::Ok)
+        return kCodeTooLarge;
     {
         std::ofstream out(partial, std::ios::binary | std::ios::app);
         out << bytes;

@@ -13,21 +13,23 @@ class CloudServer;
 
 namespace oss {
 
-// Credentials for one object of board user `user`: "file_id", "end_point"
+// Credentials for one object of a board session's user: "file_id", "end_point"
 // (this cloud's loopback address), "bucket", "path", "file_url" and
 // "assume_role_response.Credentials" with a security token valid for that
 // object only. Returns the answer code (0).
-int RamUpload(CloudServer& cloud, const std::string& user, const Json::Value& body, Json::Value& reply);
-// Lets `token` upload object `object` of `bucket`, published as file `file`.
+int RamUpload(CloudServer& cloud, const Json::Value& session, const Json::Value& body, Json::Value& reply);
+// Lets `token` upload object `object` of `bucket`, published as file `file`,
+// counted against board user `user`'s quota.
 void Grant(CloudServer& cloud, const std::string& token, const std::string& bucket, const std::string& object,
-           const std::string& file);
+           const std::string& file, const std::string& user);
 // COS-style temporary credentials for object `key` in bucket "local"
 // (published as file `key`): "tmp_secret_id", "tmp_secret_key", "token",
 // "bucket", "region", "key", "start_time" and "expired_time" (30 minutes on).
-void CosCredentials(CloudServer& cloud, const std::string& key, Json::Value& reply);
+void CosCredentials(CloudServer& cloud, const std::string& key, const std::string& user, Json::Value& reply);
 // One part {bucket, object, token, offset, data (Base64), last}: appended at
 // its offset; the last part publishes the object under its file name.
-// 0, 40100 for a token not issued for the object, 40000 for a bad part.
+// 0, 40100 for a token not issued for the object, 40000 for a bad part,
+// 41300 past the object's size cap or its user's quota.
 int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply);
 
 } // namespace oss

@@ -2,6 +2,9 @@
 
 #include "cloudserver.h"
 #include "ossservice.h"
+#include "storedfiles.h"
+
+#include "localcloud/jsonread.h"
 
 #include <cstdlib>
 
@@ -13,7 +16,6 @@ constexpr int kCodeBadRequest = 40000;
 constexpr char kPrefix[] = "/v1/conference/room/";
 constexpr char kSuffix[] = "/replay/audience";
 constexpr char kUploadSuffix[] = "/replay/upload";
-constexpr int64_t kFirstRecording = 7000001;
 
 // Room and version out of "<prefix><room>/<version><suffix>"; the room is
 // everything before the last "/", so a room holding "/" stays one room.
@@ -90,15 +92,17 @@ int Upload(CloudServer& cloud, const std::string& path, const std::string& token
         cloud.store().put("recording", key, *known);
         return 0;
     }
-    const int64_t id = cloud.store().nextId("recordingid", kFirstRecording);
-    const std::string key = "rec-" + std::to_string(id) + ".mp4";
+    const std::string key = files::NewName(".mp4");
     Json::Value doc;
     doc["room"] = room;
     doc["version"] = version;
     doc["user_id"] = user;
     doc["reported"] = false;
     cloud.store().put("recording", key, doc);
-    oss::CosCredentials(cloud, key, reply);
+    const std::string service = jsonread::Text(*session, "service");
+    files::Record(cloud, key, user, jsonread::Id(*session, "customer_id"),
+                  service.rfind("board-", 0) == 0 ? service.substr(6) : std::string());
+    oss::CosCredentials(cloud, key, user, reply);
     return 0;
 }
 

@@ -24,6 +24,9 @@ struct CloudListenOptions {
     // attendees to come back before they end; negative: the signalling
     // reconnect time of the system configuration.
     long long returnWaitMs = -1;
+    // The address stored links (appointments) name, "https://host:port";
+    // empty: the first network listener, else the loopback one.
+    std::string publicUrl;
 };
 
 class LocalCloudServer final {

@@ -1,0 +1,322 @@
+#include "routes.h"
+
+#include "cloudserver.h"
+#include "storedfiles.h"
+
+#include "localcloud/jsonread.h"
+
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/URI.h>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdlib>
+
+namespace localcloud {
+
+namespace {
+
+Route row(std::string path, Action action, Need need, Refusal refusal, std::string note = {})
+{
+    Route r;
+    r.prefix = !path.empty() && path.back() == '/';
+    r.path = std::move(path);
+    r.action = action;
+    r.need = need;
+    r.refusal = refusal;
+    if (need == Need::Public)
+        r.why = std::move(note);
+    else if (need == Need::SocketLogin)
+        r.login = std::move(note);
+    return r;
+}
+
+std::vector<Route> makeRoutes()
+{
+    std::vector<Route> t;
+    auto publicRow = [&](const std::string& path, Action action, Refusal refusal, const std::string& why) {
+        t.push_back(row(path, action, Need::Public, refusal, why));
+    };
+    auto socket = [&](const std::string& path, Action action, const std::string& login) {
+        t.push_back(row(path, action, Need::SocketLogin, Refusal::Plain, login));
+    };
+
+    publicRow("/_health", Action::Health, Refusal::Plain,
+              "clients find and check their cloud with it before anyone signs in");
+    t.push_back(row("/_script/", Action::Script, Need::Loopback, Refusal::Plain));
+    t.push_back(row("/files/", Action::Files, Need::SignedLink, Refusal::Plain));
+    publicRow("/translate", Action::Translate, Refusal::Plain,
+              "a translation service of its own: callers show their subscription key, which it checks, and it "
+              "holds nothing of any user");
+
+    // The meeting service: every operation names its caller by the token.
+    publicRow("/meeting/getSysConfiguration", Action::Meeting, Refusal::Meeting,
+              "the system configuration is read before sign-in and is the same for everyone");
+    for (const char* op : {"getMeetingInfo", "getSharedMeetingInfo", "getUserInfo", "modifyNickname", "getContacts",
+                           "addAppointment", "updateAppointment", "deleteAppointment", "getAppointments",
+                           "getAttendList", "getAppointInfoByUnicode", "relateAttendList", "getHistory",
+                           "deleteHistory", "downloadNotes", "getShortUrl"})
+        t.push_back(row(std::string("/meeting/") + op, Action::Meeting, Need::Token, Refusal::Meeting));
+    t.push_back(row("/meeting/uploadLogFile", Action::Meeting, Need::TokenOrLocal, Refusal::Meeting));
+    t.push_back(row("/meeting/", Action::Meeting, Need::Token, Refusal::Meeting)); // unknown operations: 10004
+
+    // The account service: the sign-in starts are open, the rest needs the session.
+    const std::pair<const char*, const char*> signInStarts[] = {
+        {"anonymous", "signs a device in as a guest: there is no session yet"},
+        {"signin", "password sign-in: the password is the proof"},
+        {"authCode", "sends an SMS code to a phone number before sign-in"},
+        {"regist", "SMS-code sign-in: the code sent to the phone is the proof"},
+        {"signinWithDatas", "sign-in with a stored refresh token: the token is the proof"},
+        {"refreshToken", "renews a session: the refresh token is the proof"},
+        {"loginAndRegister", "the chat app's sign-in: its ticket is the proof"},
+        {"thirdBind", "a third party's sign-in: its authorization is the proof"},
+        {"qrCreate", "a QR sign-in starts on a computer nobody is signed in on"},
+        {"qrPoll", "the computer waits for the phone's confirmation with the QR id it was given"},
+        {"shortSigninUrl", "shortens the QR sign-in link shown before anyone signs in"},
+        {"verifyCode", "checks an SMS code before a password reset"},
+        {"resetPasswd", "a forgotten password: the SMS code is the proof"},
+        {"modPasswdByCode", "a password changed by SMS code: the code is the proof"},
+        {"checkUpdate", "the upgrade offer is the same for everyone and read before sign-in"},
+        {"reportUpgrade", "an upgrade's outcome, sent by the installer, which has no session"},
+    };
+    for (const auto& [op, why] : signInStarts)
+        publicRow(std::string("/account/") + op, Action::Account, Refusal::Account, why);
+    for (const char* op :
+         {"qrConfirm", "logout", "userInfo", "modUserInfo", "modPhone", "modPasswd", "checkAllowDelete", "delAccount"})
+        t.push_back(row(std::string("/account/") + op, Action::Account, Need::Token, Refusal::Account));
+    t.push_back(row("/account/", Action::Account, Need::Token, Refusal::Account)); // unknown operations
+
+    // The board service.
+    t.push_back(row("/v1/account/guest", Action::Board, Need::SeatKey, Refusal::Board));
+    t.push_back(row("/v1/oss/put", Action::Board, Need::UploadGrant, Refusal::Board));
+    t.push_back(row("/v1/conference/tim/logininfo", Action::Board, Need::BoardSession, Refusal::Board));
+    t.push_back(row("/v1/conference/room/", Action::Board, Need::BoardSession, Refusal::Board));
+    t.push_back(row("/v1/account/", Action::Board, Need::BoardSession, Refusal::Board));
+    t.push_back(row("/v1/", Action::Board, Need::BoardSession, Refusal::Board)); // unknown operations: 40400
+
+    // WebSockets: the upgrade is open, the first message logs in.
+    socket("/signal", Action::Signal, "join with the attendee's bearer token, by the meeting's join rules (SignalHub::serveSocket)");
+    socket("/channel", Action::Channel, "hello of a joined attendee's session (SignalHub::serveSocket)");
+    socket("/media", Action::Media, "enter with the meeting's media entry key (MediaHub::serve)");
+    socket("/janus", Action::Janus, "a room token the media service handed to the member (ServeJanusGate)");
+    socket("/speech/recognition", Action::Speech, "start with a valid speech key (ServeSpeech)");
+    socket("/nmconn/v2/ws", Action::AssistantIm, "join or token request of a signed-in member (AssistantHub::serveIm)");
+    socket("/nmconn/nmai/ws", Action::AssistantAudio, "an address signed with the member's key (AssistantHub::serveAudio)");
+    socket("/im/ws", Action::Im, "login with a user_sig issued to that user (ImHub::serveSocket)");
+    socket("/v1/ws", Action::BoardSocket, "connect or reconnect with a board session token (BoardHub::serveSocket)");
+    socket("/v2/ws", Action::BoardSocket, "connect or reconnect with a board session token (BoardHub::serveSocket)");
+    return t;
+}
+
+namespace jr = jsonread;
+
+Admission admitted()
+{
+    Admission a;
+    a.admitted = true;
+    return a;
+}
+
+// The caller of a meeting- or account-service request, by its token alone.
+Admission byToken(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRequest& request, Json::Value& body)
+{
+    Admission a;
+    std::string token = CloudServer::BearerToken(request);
+    // Older clients put the token in the body: read there as a token only.
+    if (token.empty())
+        token = r.refusal == Refusal::Meeting ? jr::Text(jr::Object(body, "public"), "token") : jr::Text(body, "token");
+    const Caller caller = cloud.caller(token);
+    if (!caller.known()) {
+        a.expired = caller.expired;
+        return a;
+    }
+    if (r.refusal == Refusal::Meeting) {
+        // A body that names another customer is refused; every id the
+        // service reads is the token's.
+        const int64_t named = jr::Id(body, "customer_id");
+        const int64_t publicNamed = jr::Id(jr::Object(body, "public"), "customer_id");
+        if ((named != 0 && named != caller.customerId) || (publicNamed != 0 && publicNamed != caller.customerId))
+            return a;
+        body["customer_id"] = static_cast<Json::Int64>(caller.customerId);
+        if (!jr::IsObject(body, "public"))
+            body["public"] = Json::Value(Json::objectValue);
+        body["public"]["customer_id"] = static_cast<Json::Int64>(caller.customerId);
+    } else {
+        body["token"] = token;
+        body["customer_id"] = static_cast<Json::Int64>(caller.customerId);
+    }
+    a.admitted = true;
+    a.customerId = caller.customerId;
+    a.token = token;
+    return a;
+}
+
+std::string boardToken(const Poco::Net::HTTPServerRequest& request)
+{
+    const std::string header = request.get("Token", "");
+    return header.empty() ? CloudServer::BearerToken(request) : header;
+}
+
+std::string queryValue(const Poco::URI& uri, const std::string& key)
+{
+    for (const auto& [k, v] : uri.getQueryParameters())
+        if (k == key)
+            return v;
+    return {};
+}
+
+} // namespace
+
+const std::vector<Route>& Routes()
+{
+    static const std::vector<Route> table = makeRoutes();
+    return table;
+}
+
+const Route* FindRoute(const std::string& path)
+{
+    for (const Route& r : Routes())
+        if (!r.prefix && r.path == path)
+            return &r;
+    const Route* best = nullptr;
+    for (const Route& r : Routes())
+        if (r.prefix && path.compare(0, r.path.size(), r.path) == 0 && (!best || r.path.size() > best->path.size()))
+            best = &r;
+    return best;
+}
+
+Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRequest& request, Json::Value& body,
+                bool loopbackListener, const std::string& scriptKey)
+{
+    // Rows write the caller's id into the body: whatever came in, it is an object from here on.
+    if (!body.isObject())
+        body = Json::Value(Json::objectValue);
+    switch (r.need) {
+    case Need::Public:
+    case Need::SocketLogin:
+        return admitted();
+    case Need::Token:
+        return byToken(cloud, r, request, body);
+    case Need::TokenOrLocal: {
+        // The machine's own log uploader has no session: on the loopback
+        // listener only, and under one shared quota.
+        const bool tokenGiven =
+            !CloudServer::BearerToken(request).empty() || !jr::Text(jr::Object(body, "public"), "token").empty();
+        if (tokenGiven || !loopbackListener)
+            return byToken(cloud, r, request, body);
+        body["customer_id"] = Json::Int64(0);
+        if (jr::IsObject(body, "public"))
+            body["public"]["customer_id"] = Json::Int64(0);
+        return admitted();
+    }
+    case Need::BoardSession: {
+        const std::string token = boardToken(request);
+        Admission a;
+        a.admitted = !token.empty() && cloud.store().get("boardtoken", token).has_value();
+        a.token = a.admitted ? token : std::string();
+        return a;
+    }
+    case Need::SeatKey: {
+        // The handler checks the signature with the attendee's own key; a
+        // request without one never reaches it.
+        Admission a;
+        const std::string service = jr::Text(body, "serviceID");
+        a.admitted = !request.get("Sign", "").empty() && service.rfind("board-", 0) == 0 &&
+                     cloud.store().get("meeting", service.substr(6)).has_value();
+        return a;
+    }
+    case Need::UploadGrant: {
+        Admission a;
+        const std::string token = jr::Text(body, "token");
+        auto grant = token.empty() ? std::nullopt : cloud.store().get("osstoken", token);
+        const std::string object = grant ? jr::Text(*grant, "object") : std::string();
+        a.admitted = !object.empty() && object == jr::Text(body, "object");
+        return a;
+    }
+    case Need::SignedLink: {
+        const Poco::URI uri(request.getURI());
+        const std::string name = uri.getPath().substr(r.path.size());
+        Admission a;
+        a.admitted = files::MayRead(cloud, name, queryValue(uri, "expires"), queryValue(uri, "sig"),
+                                    CloudServer::BearerToken(request), request.get("Token", ""));
+        return a;
+    }
+    case Need::Loopback: {
+        Admission a;
+        a.admitted = loopbackListener && SameSecret(request.get("X-Script-Key", ""), scriptKey);
+        return a;
+    }
+    }
+    return {};
+}
+
+RefusalAnswer RefusalFor(const Route& r, const Admission& admission)
+{
+    RefusalAnswer out;
+    switch (r.refusal) {
+    case Refusal::Meeting:
+        out.body["code"] = admission.expired ? kTokenExpired : kTokenInvalid;
+        out.body["data"] = Json::Value(Json::objectValue);
+        break;
+    case Refusal::Account: {
+        Json::Value inner;
+        inner["resultCode"] = 1;
+        inner["errorCode"] = 202010; // the account service's "signed out"
+        out.body["response"] = inner;
+        break;
+    }
+    case Refusal::Board:
+        if (r.need == Need::SeatKey) {
+            out.body["code"] = 40001;
+            out.body["message"] = "sign mismatch";
+        } else {
+            out.body["code"] = 40100;
+            out.body["message"] = "token invalid";
+        }
+        break;
+    case Refusal::Plain:
+        if (r.need == Need::Loopback) {
+            // Scripting off the loopback listener does not exist; on it, the key is missing.
+            out.status = 403;
+            out.body["code"] = 10200;
+            out.body["message"] = "scripting needs the key of the data folder";
+        } else {
+            out.status = 403;
+            out.body["code"] = 10200;
+            out.body["message"] = "this file needs a signed link or a member's token";
+        }
+        break;
+    }
+    return out;
+}
+
+std::string SignFileLink(const std::string& secret, const std::string& name, long long expiresAtS)
+{
+    const std::string text = name + "\n" + std::to_string(expiresAtS);
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(text.data()),
+         text.size(), mac, &size);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out += hex[mac[i] >> 4];
+        out += hex[mac[i] & 15];
+    }
+    return out;
+}
+
+bool FileLinkValid(const std::string& secret, const std::string& name, const std::string& expires,
+                   const std::string& sig, long long nowS)
+{
+    if (secret.empty() || expires.empty() || sig.empty() || expires.size() > 18)
+        return false;
+    for (char c : expires)
+        if (c < '0' || c > '9')
+            return false;
+    const long long at = std::atoll(expires.c_str());
+    return at >= nowS && SameSecret(SignFileLink(secret, name, at), sig);
+}
+
+} // namespace localcloud

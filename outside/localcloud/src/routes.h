@@ -1,0 +1,106 @@
+#pragma once
+// The cloud's routes: every HTTP path and every WebSocket path is one row
+// naming its handler and the caller it admits. The server checks the row
+// before the handler runs, so a route without a check cannot look like one
+// with it.
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Poco::Net {
+class HTTPServerRequest;
+}
+
+namespace localcloud {
+
+class CloudServer;
+
+// Who a row admits.
+enum class Need {
+    Public,        // anyone: the sign-in starts, configuration, health (each row says why)
+    Token,         // a valid bearer token; the caller's id comes from it alone
+    TokenOrLocal,  // a bearer token, or none on the loopback listener (the machine's log uploader)
+    BoardSession,  // a board session token (header "token") issued by the board guest login
+    SeatKey,       // a body signed with the attendee's own board key (header "Sign")
+    UploadGrant,   // an object-store grant handed out for that very object
+    SignedLink,    // a link signed by the cloud that has not expired, or a member's token
+    Loopback,      // the loopback listener and the data folder's scripting key
+    SocketLogin,   // a WebSocket: its first (login) message decides, in the hub named
+};
+
+// What a row runs.
+enum class Action {
+    Health,
+    Script,
+    Files,
+    Translate,
+    Meeting,
+    Account,
+    Board,
+    Signal,
+    Channel,
+    Media,
+    Janus,
+    Speech,
+    AssistantIm,
+    AssistantAudio,
+    Im,
+    BoardSocket,
+};
+
+// How a refusal is answered: each service in the form its callers read as
+// an invalid or expired token.
+enum class Refusal {
+    Meeting, // {"code": 20000 | 20001, "data": {}}
+    Account, // {"response": {"resultCode": 1, "errorCode": 202010}}
+    Board,   // {"code": 40100, "message": "token invalid"}
+    Plain,   // HTTP 403 (404 for scripting off loopback)
+};
+
+struct Route {
+    std::string path;
+    bool prefix = false;   // the path is a prefix ("/files/")
+    Action action;
+    Need need;
+    Refusal refusal;
+    std::string why;       // Public rows: why nobody needs to be known
+    std::string login;     // SocketLogin rows: what the first message must hold, and the check that decides
+};
+
+// Every row, in the order they are matched (exact rows before prefixes).
+const std::vector<Route>& Routes();
+// The row of a path; nullptr for a path no row names (answered 404).
+const Route* FindRoute(const std::string& path);
+
+// The caller of one request, as its row admitted it.
+struct Admission {
+    bool admitted = false;
+    bool expired = false;  // refused for an expired token
+    int64_t customerId = 0; // Token rows: the token's customer
+    std::string token;      // the token it was admitted with
+};
+
+// Checks a request against its row. `body` is the parsed JSON body; Token
+// rows write the caller's id into it (meeting service: "customer_id" and
+// "public.customer_id", refused when the body names another; account
+// service: "token" and "customer_id").
+Admission Admit(CloudServer& cloud, const Route& row, const Poco::Net::HTTPServerRequest& request, Json::Value& body,
+                bool loopbackListener, const std::string& scriptKey);
+
+// The refusal's answer, as (HTTP status, JSON body).
+struct RefusalAnswer {
+    int status = 200;
+    Json::Value body;
+};
+RefusalAnswer RefusalFor(const Route& row, const Admission& admission);
+
+// Signed links to stored files: "/files/<name>?expires=<unix s>&sig=<hex>"
+// with an HMAC-SHA256 of name and expiry under the cloud's link secret.
+std::string SignFileLink(const std::string& secret, const std::string& name, long long expiresAtS);
+bool FileLinkValid(const std::string& secret, const std::string& name, const std::string& expires,
+                   const std::string& sig, long long nowS);
+
+} // namespace localcloud

@@ -1,0 +1,39 @@
+#pragma once
+// Files the cloud keeps for its users, as an object store keeps them:
+// random names, each with the meeting and owner it was stored for, served
+// to that meeting's members or by a signed link that expires, within a
+// per-user quota. Files without a record (upgrade packages) stay public.
+
+#include <cstdint>
+#include <string>
+
+namespace localcloud {
+
+class CloudServer;
+
+namespace files {
+
+constexpr long long kLinkLifeS = 24LL * 3600;           // a handed-out link is good for a day
+constexpr long long kMaxObjectBytes = 256LL << 20;      // one stored object
+constexpr long long kUserQuotaBytes = 1LL << 30;        // all objects of one board user
+constexpr long long kLogQuotaBytes = 64LL << 20;        // log packages of one caller per day
+constexpr long long kLogFileBytes = 48LL << 20;         // one log package
+
+// A fresh random stored name (128 bits, hex) with the extension of `like`
+// (letters and digits only) kept.
+std::string NewName(const std::string& like);
+// Records who a stored file belongs to: its board user, customer and meeting.
+void Record(CloudServer& cloud, const std::string& name, const std::string& boardUser, int64_t customerId,
+            const std::string& meetingId);
+// The address of a stored file as callers get it: signed when it has a record.
+std::string Link(CloudServer& cloud, const std::string& name);
+// Whether a request may read `name`: no record, a valid signed link, a
+// member's (or the owner's) bearer token, or a board session of its meeting.
+bool MayRead(CloudServer& cloud, const std::string& name, const std::string& expires, const std::string& sig,
+             const std::string& bearer, const std::string& boardToken);
+// Adds `bytes` to the counter `key` when it stays within `limit`.
+enum class Charged { Ok, OverLimit, StoreFailed };
+Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long long limit);
+
+} // namespace files
+} // namespace localcloud

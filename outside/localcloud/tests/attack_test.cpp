@@ -1,0 +1,906 @@
+// The cloud as an attacker meets it: the real localcloud program in one
+// network namespace with a TLS listener, the attacker in another that
+// reaches only that port (the certificate pinned), and a second Unix user
+// on the cloud's machine. Each attack must be refused and hand over nothing
+// of another user's.
+
+#include "routes.h"
+
+#include "localcloud/boardsignature.h"
+#include "localcloud/cloudhttp.h"
+#include "localcloud/cloudtls.h"
+
+#include <testsupport/childprocess.h>
+#include <testsupport/netlab.h>
+#include <testsupport/temphome.h>
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/SSLManager.h>
+#include <Poco/Net/SecureStreamSocket.h>
+#include <Poco/Net/WebSocket.h>
+#include <Poco/Net/X509Certificate.h>
+#include <Poco/StreamCopier.h>
+
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using km::test::InNamespace;
+
+int Shell(const std::string& command)
+{
+    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string Text(const Json::Value& v)
+{
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    return Json::writeString(b, v);
+}
+
+struct Answer {
+    int status = 0;
+    Json::Value body;
+    std::string raw;
+};
+
+// One lab for the whole program: the cloud "c" and the attacker "x".
+class Lab {
+public:
+    static Lab& get()
+    {
+        static Lab lab;
+        return lab;
+    }
+    bool ready() const { return m_ready; }
+    const std::string& why() const { return m_why; }
+    km::test::NetLab& net() { return m_lab; }
+    const std::string& host() const { return m_host; }
+    int port() const { return m_port; }
+    const std::string& fingerprint() const { return m_fingerprint; }
+    const std::string& folder() const { return m_folder; }
+    const std::string& parent() const { return m_parent; }
+
+    // An HTTPS request from the attacker's namespace, the certificate pinned.
+    Answer call(const std::string& method, const std::string& path, const Json::Value* body,
+                const std::vector<std::pair<std::string, std::string>>& headers = {})
+    {
+        Answer a;
+        InNamespace in(m_lab.ns('x'));
+        if (!in.ok())
+            return a;
+        try {
+            Poco::Net::Context::Ptr context =
+                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
+            Poco::Net::HTTPSClientSession session(m_host, static_cast<Poco::UInt16>(m_port), context);
+            session.setTimeout(Poco::Timespan(15, 0));
+            Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
+            for (const auto& [k, v] : headers)
+                request.set(k, v);
+            const std::string text = body ? Text(*body) : std::string();
+            if (body) {
+                request.setContentType("application/json");
+                request.setContentLength(static_cast<std::streamsize>(text.size()));
+            }
+            session.sendRequest(request) << text;
+            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != m_fingerprint)
+                return a; // not our cloud: nothing is read from it
+            Poco::Net::HTTPResponse response;
+            std::istream& in = session.receiveResponse(response);
+            Poco::StreamCopier::copyToString(in, a.raw);
+            a.status = static_cast<int>(response.getStatus());
+            localcloud::ParseJsonText(a.raw, a.body);
+        } catch (const Poco::Exception&) {
+        }
+        return a;
+    }
+    Answer post(const std::string& path, const Json::Value& body, const std::string& token = {},
+                std::vector<std::pair<std::string, std::string>> headers = {})
+    {
+        if (!token.empty())
+            headers.emplace_back("Authorization", "Bearer " + token);
+        return call("POST", path, &body, headers);
+    }
+
+    // Scripting over the cloud's own loopback, from inside its namespace.
+    Json::Value script(const std::string& op, const Json::Value& body)
+    {
+        InNamespace in(m_lab.ns('c'));
+        Json::Value reply;
+        localcloud::PostJson("/_script/" + op, body, reply, 10000);
+        return reply;
+    }
+
+    // An account made by script, signed in over the network: its token and id.
+    struct User {
+        std::string token, refresh;
+        long long id = 0;
+    };
+    User signIn(const std::string& phone)
+    {
+        Json::Value account;
+        account["phone"] = phone;
+        account["password"] = "secret1";
+        account["nickname"] = "u" + phone.substr(7);
+        script("account", account);
+        Json::Value body;
+        body["user"] = phone;
+        body["password"] = "secret1";
+        const Answer a = post("/account/signin", body);
+        User u;
+        u.token = a.body["response"]["accessToken"].asString();
+        u.refresh = a.body["response"]["refreshToken"].asString();
+        u.id = std::atoll(a.body["response"]["customerId"].asString().c_str());
+        return u;
+    }
+    // Starts the user's own meeting (its personal number); the meeting's answer.
+    Json::Value startMeeting(const User& u, const std::string& number)
+    {
+        Json::Value body;
+        body["meeting_id"] = number;
+        body["join_type"] = 1;
+        return post("/meeting/getMeetingInfo", body, u.token).body;
+    }
+
+private:
+    Lab()
+    {
+        if (::geteuid() != 0) {
+            m_why = "needs root: network namespaces";
+            return;
+        }
+        if (Shell("command -v vde_switch") || Shell("command -v wirefilter")) {
+            m_why = "needs vde_switch and wirefilter";
+            return;
+        }
+        if (!m_lab.setUp(&m_why))
+            return;
+        // A data folder that another user could enter, left open by an
+        // earlier program: the cloud must close it.
+        char templ[] = "/tmp/km-attack-XXXXXX";
+        if (!::mkdtemp(templ))
+            return;
+        m_parent = templ;
+        ::chmod(m_parent.c_str(), 0755);
+        m_folder = m_parent + "/cloud";
+        ::mkdir(m_folder.c_str(), 0755);
+        std::ofstream(m_folder + "/left-behind.txt") << "open";
+        ::chmod((m_folder + "/left-behind.txt").c_str(), 0644);
+        m_cloud = std::make_unique<km::test::ChildProcess>(
+            "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", m_lab.ns('c'), km::test::binDir() + "/localcloud",
+                                                     "--data", m_folder, "--idle-exit", "900", "--listen",
+                                                     m_lab.address('c') + ":0"});
+        std::string line, url;
+        for (int i = 0; i < 5 && m_fingerprint.empty(); ++i) {
+            if (!m_cloud->readLine(line, 15000))
+                break;
+            if (line.rfind("listening https://", 0) == 0)
+                url = line.substr(18);
+            if (line.rfind("certificate sha256 ", 0) == 0)
+                m_fingerprint = line.substr(19);
+        }
+        if (url.empty() || m_fingerprint.empty()) {
+            m_why = "the cloud did not start";
+            return;
+        }
+        m_host = url.substr(0, url.rfind(':'));
+        m_port = std::atoi(url.substr(url.rfind(':') + 1).c_str());
+        ::setenv("KM_LOCALCLOUD_DIR", m_folder.c_str(), 1);
+        Poco::Net::initializeSSL();
+        m_ready = true;
+    }
+    ~Lab()
+    {
+        if (m_cloud) {
+            m_cloud->kill(SIGTERM);
+            if (m_cloud->wait(5000) < 0)
+                m_cloud->kill(SIGKILL);
+            m_cloud->wait(5000);
+        }
+        m_lab.tearDown();
+        if (!m_parent.empty())
+            Shell("rm -rf " + m_parent);
+    }
+
+    km::test::NetLab m_lab{[] {
+        km::test::NetLab::Options o;
+        o.hosts = "cx";
+        o.prefix = "ka";
+        o.subnet = 217;
+        o.firstAddress = 1;
+        return o;
+    }()};
+    std::unique_ptr<km::test::ChildProcess> m_cloud;
+    bool m_ready = false;
+    std::string m_why, m_host, m_fingerprint, m_folder, m_parent;
+    int m_port = 0;
+};
+
+class Attack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root: network namespaces";
+        ASSERT_TRUE(lab().ready()) << lab().why();
+    }
+    static Lab& lab() { return Lab::get(); }
+    // A fresh phone number per account, so tests may run in any order.
+    static std::string phone()
+    {
+        static int next = 0;
+        char text[32];
+        std::snprintf(text, sizeof text, "1370%03d%04d", static_cast<int>(::getpid() % 1000), ++next % 10000);
+        return text;
+    }
+};
+
+// A WebSocket from the attacker's namespace, the key or token as its bearer.
+class Socket {
+public:
+    Socket(Lab& lab, const std::string& path, const std::string& bearer)
+    {
+        InNamespace in(lab.net().ns('x'));
+        if (!in.ok())
+            return;
+        try {
+            Poco::Net::Context::Ptr context =
+                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
+            Poco::Net::HTTPSClientSession session(lab.host(), static_cast<Poco::UInt16>(lab.port()), context);
+            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
+            if (!bearer.empty())
+                request.set("Authorization", "Bearer " + bearer);
+            Poco::Net::HTTPResponse response;
+            m_ws = std::make_unique<Poco::Net::WebSocket>(session, request, response);
+        } catch (const Poco::Exception&) {
+            m_ws.reset();
+        }
+    }
+    bool open() const { return m_ws != nullptr; }
+    void send(const Json::Value& message)
+    {
+        if (!m_ws)
+            return;
+        const std::string text = Text(message);
+        try {
+            m_ws->sendFrame(text.data(), static_cast<int>(text.size()));
+        } catch (const Poco::Exception&) {
+            m_ws.reset();
+        }
+    }
+    // Frames up to the first whose "type" is `type`; that one is last. Empty
+    // when the socket closes or stays silent for 20 s.
+    std::vector<Json::Value> until(const std::string& type)
+    {
+        std::vector<Json::Value> seen;
+        while (m_ws) {
+            try {
+                m_ws->setReceiveTimeout(Poco::Timespan(20, 0));
+                char buffer[65536];
+                int flags = 0;
+                const int n = m_ws->receiveFrame(buffer, sizeof buffer, flags);
+                if (n <= 0 || (flags & Poco::Net::WebSocket::FRAME_OP_BITMASK) == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
+                    m_ws.reset();
+                    break;
+                }
+                Json::Value frame;
+                localcloud::ParseJsonText(std::string(buffer, static_cast<size_t>(n)), frame);
+                seen.push_back(frame);
+                if (frame.isObject() && frame["type"].isString() && frame["type"].asString() == type)
+                    return seen;
+            } catch (const Poco::Exception&) {
+                m_ws.reset();
+            }
+        }
+        return {};
+    }
+    // The answer of type `type`, or null.
+    Json::Value answer(const std::string& type)
+    {
+        const auto frames = until(type);
+        return frames.empty() ? Json::Value() : frames.back();
+    }
+
+private:
+    std::unique_ptr<Poco::Net::WebSocket> m_ws;
+};
+
+bool Refused(const Answer& a)
+{
+    if (a.status == 0 || a.status >= 400)
+        return true;
+    const Json::Value& r = a.body.isMember("response") ? a.body["response"] : a.body;
+    return (r.isMember("resultCode") && r["resultCode"].asInt() != 0) || (r.isMember("code") && r["code"].asInt() != 0);
+}
+
+// --- sign-in ---------------------------------------------------------------
+
+TEST_F(Attack, QrConfirmTakesTheConfirmerFromTheTokenNotTheBody)
+{
+    const auto victim = lab().signIn(phone());
+    const auto bob = lab().signIn(phone());
+    const Answer created = lab().post("/account/qrCreate", Json::Value(Json::objectValue));
+    const std::string qr = created.body["qr_id"].asString();
+    ASSERT_FALSE(qr.empty()) << created.raw;
+    Json::Value confirm;
+    confirm["qr_id"] = qr;
+    confirm["customer_id"] = static_cast<Json::Int64>(victim.id);
+    // Without a token the confirmation is refused outright.
+    EXPECT_TRUE(Refused(lab().post("/account/qrConfirm", confirm)));
+    // With Bob's token it confirms Bob, whatever the body names.
+    lab().post("/account/qrConfirm", confirm, bob.token);
+    Json::Value poll;
+    poll["qr_id"] = qr;
+    const Answer polled = lab().post("/account/qrPoll", poll);
+    EXPECT_NE(polled.body["customerId"].asString(), std::to_string(victim.id)) << polled.raw;
+}
+
+TEST_F(Attack, SmsCodesAreVoidAfterWrongGuesses)
+{
+    const std::string target = phone();
+    Json::Value ask;
+    ask["phone"] = target;
+    ASSERT_FALSE(Refused(lab().post("/account/authCode", ask)));
+    Json::Value q;
+    q["phone"] = target;
+    const std::string code = lab().script("sms", q)["sms"].asString();
+    ASSERT_EQ(code.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        Json::Value guess;
+        guess["phone"] = target;
+        guess["code"] = std::string(6, static_cast<char>('0' + (code[0] - '0' + 1 + i % 9) % 10));
+        lab().post("/account/regist", guess);
+    }
+    Json::Value right;
+    right["phone"] = target;
+    right["code"] = code;
+    EXPECT_TRUE(Refused(lab().post("/account/regist", right))) << "the code outlived six wrong guesses";
+}
+
+TEST_F(Attack, NoAccountIsReachedByItsNameOrDeviceIdAlone)
+{
+    struct Row {
+        const char* what;
+        const char* path;
+        Json::Value body;
+        const char* idAt; // where the answer names the account
+    };
+    Json::Value chat;
+    chat["name"] = "alice-" + phone();
+    Json::Value third;
+    third["third_platform"] = "corp";
+    third["third_user_id"] = "alice-" + phone();
+    Json::Value guest;
+    guest["device_id"] = "device-" + phone();
+    const Row rows[] = {
+        {"chat sign-in by name", "/account/loginAndRegister", chat, "customerId"},
+        {"third-party sign-in by name", "/account/thirdBind", third, "loginInfo"},
+        {"guest by device id", "/account/anonymous", guest, "customerId"},
+    };
+    for (const Row& r : rows) {
+        auto idOf = [&](const Answer& a) {
+            const Json::Value& resp = a.body["response"];
+            return std::string(r.idAt) == "loginInfo" ? resp["loginInfo"]["customerId"].asString()
+                                                      : resp["customerId"].asString();
+        };
+        const std::string first = idOf(lab().post(r.path, r.body));  // the victim's own sign-in
+        const std::string second = idOf(lab().post(r.path, r.body)); // the attacker, knowing only the name
+        EXPECT_TRUE(second.empty() || second != first) << r.what << ": the same account " << first;
+    }
+}
+
+TEST_F(Attack, TokensEndWithTheirRefreshAndKeepTokenChecksThePair)
+{
+    const auto a = lab().signIn(phone());
+    const auto b = lab().signIn(phone());
+    Json::Value keep;
+    keep["keep_token"] = true;
+    keep["access_token"] = a.token;
+    keep["refresh_token"] = b.refresh;
+    EXPECT_TRUE(Refused(lab().post("/account/signinWithDatas", keep))) << "an unrelated pair was kept";
+    Json::Value refresh;
+    refresh["refresh_token"] = a.refresh;
+    ASSERT_FALSE(Refused(lab().post("/account/refreshToken", refresh)));
+    EXPECT_TRUE(Refused(lab().post("/meeting/getUserInfo", Json::Value(Json::objectValue), a.token)))
+        << "the access token outlived its refresh";
+}
+
+TEST_F(Attack, MeetingNumbersCannotBeSwept)
+{
+    const auto bob = lab().signIn(phone());
+    int answeredAsUnknown = 0;
+    for (int i = 0; i < 30; ++i) {
+        Json::Value body;
+        body["meeting_id"] = "7" + std::to_string(10000000 + i);
+        const Answer a = lab().post("/meeting/getMeetingInfo", body, bob.token);
+        answeredAsUnknown += a.body["code"].asInt() == 100047 ? 1 : 0;
+    }
+    EXPECT_LT(answeredAsUnknown, 30) << "every lookup was answered; none was limited";
+}
+
+TEST_F(Attack, NobodyStartsAnothersPersonalRoom)
+{
+    const auto alice = lab().signIn(phone());
+    const auto bob = lab().signIn(phone());
+    Json::Value get;
+    get["kind"] = "account";
+    get["id"] = std::to_string(alice.id);
+    const std::string room = lab().script("get", get)["body"]["roomid"].asString();
+    ASSERT_FALSE(room.empty());
+    const Json::Value started = lab().startMeeting(bob, room);
+    EXPECT_NE(started["code"].asInt(), 0) << "Bob started Alice's room";
+}
+
+// --- files -------------------------------------------------------------------
+
+TEST_F(Attack, StoredFilesHaveRandomNamesAndNeedALinkOrAMembersToken)
+{
+    const auto alice = lab().signIn(phone());
+    const auto bob = lab().signIn(phone());
+    const std::string number = "6" + phone().substr(4);
+    ASSERT_EQ(lab().startMeeting(alice, number)["code"].asInt(), 0);
+    // Alice's board session in her meeting (as the board login leaves it).
+    const std::string boardToken = "bt" + phone();
+    Json::Value session;
+    session["kind"] = "boardtoken";
+    session["id"] = boardToken;
+    session["body"]["user_id"] = "alice-board";
+    session["body"]["service"] = "board-" + number;
+    session["body"]["customer_id"] = static_cast<Json::Int64>(alice.id);
+    lab().script("put", session);
+    std::vector<std::string> names;
+    std::string link;
+    for (int i = 0; i < 2; ++i) {
+        Json::Value ask;
+        ask["ext"] = "pdf";
+        const Answer cos = lab().post("/v1/account/cos/file", ask, {}, {{"Token", boardToken}});
+        ASSERT_EQ(cos.body["code"].asInt(), 0) << cos.raw;
+        Json::Value part;
+        part["bucket"] = cos.body["bucket"];
+        part["object"] = cos.body["key"];
+        part["token"] = cos.body["token"];
+        part["offset"] = 0;
+        part["data"] = "c2VjcmV0IGRvY3VtZW50"; // "secret document"
+        part["last"] = true;
+        ASSERT_EQ(lab().post("/v1/oss/put", part).body["code"].asInt(), 0);
+        names.push_back(cos.body["key"].asString());
+        link = cos.body["file_url"].asString();
+    }
+    for (const auto& name : names)
+        EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), 32u) << name << ": 128 random bits and the extension";
+    EXPECT_NE(names[0].substr(0, 8), names[1].substr(0, 8));
+    const std::string path = "/files/" + names[1];
+    struct Row {
+        const char* who;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string target;
+        bool served;
+    } rows[] = {
+        {"no token", {}, path, false},
+        {"a stranger's token", {{"Authorization", "Bearer " + bob.token}}, path, false},
+        {"a forged signature", {}, path + "?expires=9999999999&sig=" + std::string(64, 'a'), false},
+        {"the owner's token", {{"Authorization", "Bearer " + alice.token}}, path, true},
+        {"the link handed out", {}, link.substr(link.find("/files/")), true},
+    };
+    for (const Row& r : rows) {
+        const Answer a = lab().call("GET", r.target, nullptr, r.headers);
+        EXPECT_EQ(a.raw == "secret document", r.served) << r.who << ": " << a.status;
+    }
+}
+
+TEST_F(Attack, LogUploadsNeedATokenAndKeepToAQuota)
+{
+    Json::Value small;
+    small["name"] = "a.log";
+    small["content"] = "bG9n";
+    EXPECT_EQ(lab().post("/meeting/uploadLogFile", small).body["code"].asInt(), 20000) << "no token, no upload";
+    const auto bob = lab().signIn(phone());
+    Json::Value big;
+    big["name"] = "big.log";
+    big["content"] = std::string(40u << 20, 'A'); // 30 MiB once decoded
+    int accepted = 0;
+    for (int i = 0; i < 3; ++i)
+        accepted += lab().post("/meeting/uploadLogFile", big, bob.token).body["code"].asInt() == 0 ? 1 : 0;
+    EXPECT_EQ(accepted, 2) << "the day's allowance is 64 MiB";
+}
+
+// --- seats of one's own ------------------------------------------------------
+
+// Alice hosts a meeting, Bob attends it: what each is handed by the meeting service.
+struct SharedMeeting {
+    std::string number, gid;
+    Json::Value alice, bob; // their getMeetingInfo data
+};
+SharedMeeting Share(Lab& lab, const Lab::User& alice, const Lab::User& bob, const std::string& number)
+{
+    SharedMeeting m;
+    m.number = number;
+    const Json::Value started = lab.startMeeting(alice, number);
+    m.alice = started["data"];
+    m.gid = m.alice["global_meeting_id"].asString();
+    Json::Value join;
+    join["meeting_id"] = number;
+    m.bob = lab.post("/meeting/getMeetingInfo", join, bob.token).body["data"];
+    return m;
+}
+
+Answer BoardGuest(Lab& lab, const std::string& number, const std::string& guid, const std::string& key)
+{
+    Json::Value body;
+    body["serviceID"] = "board-" + number;
+    body["guid"] = guid;
+    return lab.post("/v1/account/guest", body, {}, {{"Sign", localcloud::BoardSignature(Text(body), key)}});
+}
+
+TEST_F(Attack, NoAttendeeDerivesAnothersBoardKey)
+{
+    const auto alice = lab().signIn(phone());
+    const auto bob = lab().signIn(phone());
+    const SharedMeeting m = Share(lab(), alice, bob, "3" + phone().substr(4));
+    ASSERT_FALSE(m.gid.empty()) << Text(m.alice);
+    // What every attendee is handed, and the rule the keys were made by.
+    const std::string meetingKey = m.bob["meeting_key"].isString() ? m.bob["meeting_key"].asString() : "";
+    const std::string derived = localcloud::BoardUserKey(meetingKey, alice.id);
+    const Answer stolen = BoardGuest(lab(), m.number, "bob-device", derived);
+    EXPECT_TRUE(Refused(stolen)) << "Bob opened a board session as Alice: " << stolen.raw;
+    // Alice's own key, handed to her alone, still opens her seat.
+    const Answer own = BoardGuest(lab(), m.number, "alice-device", m.alice["board_service_key"].asString());
+    EXPECT_FALSE(Refused(own)) << own.raw;
+    EXPECT_FALSE(own.body["data"]["token"].asString().empty()) << own.raw;
+}
+
+TEST_F(Attack, NobodyTakesAnothersMediaSeat)
+{
+    const auto alice = lab().signIn(phone());
+    const auto bob = lab().signIn(phone());
+    const SharedMeeting m = Share(lab(), alice, bob, "4" + phone().substr(4));
+    ASSERT_FALSE(m.gid.empty()) << Text(m.alice);
+    const std::string aliceId = std::to_string(alice.id);
+    auto enter = [&](Socket& s, const std::string& userId) {
+        Json::Value e;
+        e["type"] = "enter";
+        e["room"] = m.number;
+        e["userId"] = userId;
+        e["userName"] = "u" + userId;
+        s.send(e);
+        return s.answer("entered");
+    };
+    // Alice takes her own seat with what she was handed.
+    Socket real(lab(), "/media", m.alice["service_key"].asString());
+    ASSERT_TRUE(real.open());
+    const Json::Value mine = enter(real, aliceId);
+    ASSERT_EQ(mine["code"].asInt(), 0) << Text(mine);
+    // Bob, with what he was handed, claims Alice's id.
+    Socket impostor(lab(), "/media", m.bob["service_key"].asString());
+    const Json::Value taken = impostor.open() ? enter(impostor, aliceId) : Json::Value();
+    EXPECT_TRUE(taken.isNull() || taken["code"].asInt() != 0) << "Bob entered as Alice: " << Text(taken);
+    if (!taken.isNull() && taken["code"].asInt() == 0) {
+        Json::Value exit;
+        exit["type"] = "exit";
+        impostor.send(exit);
+        impostor.until("exited"); // the room has heard of the impostor's leave
+    }
+    // Alice's seat is untouched: nobody entered or left under her id.
+    Json::Value probe;
+    probe["type"] = "probe";
+    probe["seq"] = 7;
+    real.send(probe);
+    const auto frames = real.until("probed");
+    ASSERT_FALSE(frames.empty()) << "Alice's seat was closed";
+    for (const Json::Value& f : frames) {
+        const bool aboutSeat = f["type"] == "userEnter" || f["type"] == "userExit";
+        EXPECT_FALSE(aboutSeat && f["userId"].asString() == aliceId) << "Alice's room was told: " << Text(f);
+    }
+}
+
+TEST_F(Attack, NoStrangerJoinsAnotherMeetingsBoardGroup)
+{
+    const auto alice = lab().signIn(phone());
+    const auto bob = lab().signIn(phone());
+    const std::string numberA = "2" + phone().substr(4), numberB = "2" + phone().substr(4);
+    const std::string gidA = lab().startMeeting(alice, numberA)["data"]["global_meeting_id"].asString();
+    const std::string gidB = lab().startMeeting(bob, numberB)["data"]["global_meeting_id"].asString();
+    ASSERT_FALSE(gidA.empty());
+    ASSERT_FALSE(gidB.empty());
+    // Each one's board session in its own meeting, as the board login leaves it.
+    struct Seat {
+        std::string user, number, gid;
+        long long customer;
+        std::unique_ptr<Socket> im;
+    } seats[] = {{"a" + phone(), numberA, gidA, alice.id, nullptr}, {"b" + phone(), numberB, gidB, bob.id, nullptr}};
+    for (Seat& seat : seats) {
+        Json::Value session;
+        session["kind"] = "boardtoken";
+        session["id"] = "bt" + seat.user;
+        session["body"]["user_id"] = seat.user;
+        session["body"]["service"] = "board-" + seat.number;
+        session["body"]["customer_id"] = static_cast<Json::Int64>(seat.customer);
+        lab().script("put", session);
+        const Answer info = lab().post("/v1/conference/tim/logininfo", Json::Value(Json::objectValue), {},
+                                       {{"Token", "bt" + seat.user}});
+        const std::string sig = info.body["user_sig"].asString();
+        ASSERT_FALSE(sig.empty()) << info.raw;
+        seat.im = std::make_unique<Socket>(lab(), "/im/ws", sig);
+        ASSERT_TRUE(seat.im->open());
+        Json::Value login;
+        login["type"] = "login";
+        login["userId"] = seat.user;
+        login["sig"] = sig;
+        seat.im->send(login);
+        ASSERT_EQ(seat.im->answer("login")["code"].asInt(), 0);
+    }
+    Socket& a = *seats[0].im;
+    Socket& b = *seats[1].im;
+    const std::string group = "wb-" + gidA;
+    Json::Value join;
+    join["type"] = "join";
+    join["groupId"] = group;
+    a.send(join);
+    EXPECT_EQ(a.answer("join")["code"].asInt(), 0) << "Alice could not join her own meeting's group";
+    b.send(join);
+    const Json::Value joined = b.answer("join");
+    EXPECT_NE(joined["code"].asInt(), 0) << "Bob joined Alice's board group: " << Text(joined);
+    // Nothing passes between them: Bob's record does not reach Alice, hers not him.
+    Json::Value inject;
+    inject["type"] = "send";
+    inject["groupId"] = group;
+    inject["id"] = "x1";
+    inject["text"] = "{\"injected\":true}";
+    b.send(inject);
+    b.answer("send");
+    Json::Value record = inject;
+    record["id"] = "a1";
+    record["text"] = "alice's record";
+    a.send(record);
+    for (const Json::Value& f : a.until("send"))
+        EXPECT_NE(f["type"].asString(), "message") << "Alice got " << Text(f);
+    Json::Value own;
+    own["type"] = "join";
+    own["groupId"] = "wb-" + gidB;
+    b.send(own);
+    for (const Json::Value& f : b.until("join"))
+        EXPECT_NE(f["type"].asString(), "message") << "Bob read " << Text(f);
+}
+
+// --- connections and secrets -------------------------------------------------
+
+TEST_F(Attack, ASlowHeaderIsCutOffAfterTenSecondsInAll)
+{
+    InNamespace in(lab().net().ns('x'));
+    ASSERT_TRUE(in.ok());
+    Poco::Net::Context::Ptr context =
+        new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
+    Poco::Net::SecureStreamSocket socket(
+        Poco::Net::SocketAddress(lab().host(), static_cast<Poco::UInt16>(lab().port())), context);
+    const auto start = std::chrono::steady_clock::now();
+    std::string sent = "GET /_health HTTP/1.1\r\n";
+    bool closed = false;
+    // One header line every 2 s: each read alone is well inside any per-read limit.
+    for (int i = 0; i < 12 && !closed; ++i) {
+        try {
+            const std::string line = "X-Slow-" + std::to_string(i) + ": 1\r\n";
+            socket.sendBytes((i == 0 ? sent : line).data(), static_cast<int>((i == 0 ? sent : line).size()));
+            socket.setReceiveTimeout(Poco::Timespan(2, 0));
+            char c;
+            closed = socket.receiveBytes(&c, 1) <= 0;
+        } catch (const Poco::TimeoutException&) {
+        } catch (const Poco::Exception&) {
+            closed = true;
+        }
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(closed) << "a header trickled in for 24 s";
+    EXPECT_LT(took, std::chrono::seconds(16));
+}
+
+TEST_F(Attack, TlsOneTwoOffersOnlyForwardSecretAeadSuites)
+{
+    struct Row {
+        const char* suites;
+        bool accepted;
+    } rows[] = {
+        {"ECDHE-ECDSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA:ECDHE-RSA-AES128-SHA", false},
+        {"ECDHE-ECDSA-AES128-SHA256:ECDHE-ECDSA-AES256-SHA384", false},
+        {"ECDHE-ECDSA-AES128-CCM8:ECDHE-ECDSA-AES128-CCM:AES128-CCM8", false},
+        {"AES128-GCM-SHA256:AES256-GCM-SHA384", false},
+        {"ECDHE-ECDSA-AES128-GCM-SHA256", true},
+        {"ECDHE-ECDSA-CHACHA20-POLY1305", true},
+    };
+    InNamespace in(lab().net().ns('x'));
+    ASSERT_TRUE(in.ok());
+    for (const Row& r : rows) {
+        std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+        SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+        SSL_CTX_set_max_proto_version(ctx.get(), TLS1_2_VERSION);
+        SSL_CTX_set_security_level(ctx.get(), 0);
+        ASSERT_EQ(SSL_CTX_set_cipher_list(ctx.get(), r.suites), 1) << r.suites;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(lab().port()));
+        ::inet_pton(AF_INET, lab().host().c_str(), &addr.sin_addr);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        SSL* ssl = SSL_new(ctx.get());
+        SSL_set_fd(ssl, fd);
+        const bool ok = SSL_connect(ssl) == 1;
+        SSL_free(ssl);
+        ::close(fd);
+        EXPECT_EQ(ok, r.accepted) << r.suites;
+    }
+}
+
+TEST_F(Attack, TheStoreIsUnreadableByAnotherUserOfTheMachine)
+{
+    lab().signIn(phone()); // live tokens in the store
+    struct stat st {};
+    ASSERT_EQ(::stat(lab().folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const char* name : {"localcloud.db", "left-behind.txt", "localcloud.key", "localcloud-key.pem"}) {
+        const std::string path = lab().folder() + "/" + name;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+        // Read as user "nobody": nothing comes out.
+        const int rc = Shell("setpriv --reuid=65534 --regid=65534 --clear-groups cat " + path);
+        EXPECT_NE(rc, 0) << name << " was readable by another user";
+    }
+}
+
+TEST_F(Attack, StoredLinksNameTheCloudNotTheCallersHost)
+{
+    const auto bob = lab().signIn(phone());
+    Json::Value body;
+    body["theme"] = "review";
+    body["start_time"] = 1900000000;
+    body["end_time"] = 1900003600;
+    const Answer a = lab().post("/meeting/addAppointment", body, bob.token, {{"Host", "evil.example:443"}});
+    ASSERT_EQ(a.body["code"].asInt(), 0) << a.raw;
+    const std::string link = a.body["data"]["appointments"][0]["short_url"].asString();
+    EXPECT_EQ(link.rfind("https://" + lab().host() + ":" + std::to_string(lab().port()) + "/a/", 0), 0u) << link;
+}
+
+// --- the walk over every route ------------------------------------------------
+
+TEST_F(Attack, EveryRouteAdmitsOnlyTheCallerItsRowNames)
+{
+    const auto stranger = lab().signIn(phone());
+    const auto other = lab().signIn(phone());
+    ASSERT_EQ(lab().startMeeting(other, "5" + phone().substr(4))["code"].asInt(), 0); // another meeting's member
+    struct Caller {
+        const char* who;
+        std::string token;
+    } callers[] = {{"no token", ""}, {"a stranger", stranger.token}, {"another meeting's member", other.token}};
+    std::vector<std::thread> sockets;
+    std::vector<std::string> socketFaults(localcloud::Routes().size() * 3);
+    size_t index = 0;
+    for (const localcloud::Route& row : localcloud::Routes()) {
+        const std::string path = row.prefix ? row.path + "probe" : row.path;
+        switch (row.need) {
+        case localcloud::Need::Public:
+            EXPECT_FALSE(row.why.empty()) << row.path << ": a public row says why";
+            for (const Caller& c : callers) {
+                const Answer a = lab().post(path, Json::Value(Json::objectValue), c.token);
+                // Answered by the service itself (a sign-in start may still
+                // refuse an empty body in the service's own words).
+                EXPECT_NE(a.status, 0) << row.path << " for " << c.who;
+            }
+            break;
+        case localcloud::Need::Token:
+        case localcloud::Need::TokenOrLocal: {
+            // Fresh tokens for each row: a row may end its caller's session (logout).
+            const auto mine = lab().signIn(phone());
+            const auto member = lab().signIn(phone());
+            lab().startMeeting(member, "5" + phone().substr(4));
+            const Caller fresh[] = {{"no token", ""}, {"a stranger", mine.token}, {"another meeting's member", member.token}};
+            for (const Caller& c : fresh) {
+                const Answer a = lab().post(path, Json::Value(Json::objectValue), c.token);
+                if (c.token.empty())
+                    EXPECT_EQ(a.body, localcloud::RefusalFor(row, {}).body) << row.path << " let in " << c.who;
+                else
+                    EXPECT_NE(a.body, localcloud::RefusalFor(row, {}).body) << row.path << " refused " << c.who;
+            }
+            break;
+        }
+        case localcloud::Need::BoardSession:
+        case localcloud::Need::SeatKey:
+        case localcloud::Need::UploadGrant:
+            for (const Caller& c : callers) {
+                const Answer a = lab().post(path, Json::Value(Json::objectValue), c.token, {{"Token", c.token}});
+                EXPECT_EQ(a.body, localcloud::RefusalFor(row, {}).body) << row.path << " let in " << c.who;
+            }
+            break;
+        case localcloud::Need::SignedLink: {
+            // A stored file of a meeting none of them attends.
+            const std::string name = "0123456789abcdef0123456789abcdef.bin";
+            Json::Value file;
+            file["name"] = name;
+            file["content"] = "kept";
+            lab().script("file", file);
+            Json::Value record;
+            record["kind"] = "storedfile";
+            record["id"] = name;
+            record["body"]["meeting_id"] = "40000000";
+            record["body"]["customer_id"] = 1;
+            lab().script("put", record);
+            for (const Caller& c : callers) {
+                std::vector<std::pair<std::string, std::string>> h;
+                if (!c.token.empty())
+                    h.emplace_back("Authorization", "Bearer " + c.token);
+                const Answer a = lab().call("GET", row.path + name, nullptr, h);
+                EXPECT_EQ(a.status, 403) << row.path << " served " << c.who;
+                EXPECT_NE(a.raw, "kept");
+            }
+            break;
+        }
+        case localcloud::Need::Loopback:
+            for (const Caller& c : callers)
+                EXPECT_EQ(lab().post(path, Json::Value(Json::objectValue), c.token).status, 404)
+                    << row.path << " answered off loopback to " << c.who;
+            break;
+        case localcloud::Need::SocketLogin:
+            EXPECT_FALSE(row.login.empty()) << row.path << ": a socket row names its login";
+            // Opened with each caller's token and no login: the socket gets
+            // nothing but its close.
+            for (const Caller& c : callers) {
+                const size_t slot = index++;
+                sockets.emplace_back([&, slot, path, token = c.token, who = std::string(c.who)] {
+                    InNamespace in(lab().net().ns('x'));
+                    try {
+                        Poco::Net::Context::Ptr context = new Poco::Net::Context(
+                            Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
+                        Poco::Net::HTTPSClientSession session(lab().host(), static_cast<Poco::UInt16>(lab().port()),
+                                                              context);
+                        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path,
+                                                       Poco::Net::HTTPMessage::HTTP_1_1);
+                        if (!token.empty())
+                            request.set("Authorization", "Bearer " + token);
+                        Poco::Net::HTTPResponse response;
+                        Poco::Net::WebSocket ws(session, request, response);
+                        ws.setReceiveTimeout(Poco::Timespan(20, 0));
+                        char buffer[4096];
+                        int flags = 0;
+                        const int n = ws.receiveFrame(buffer, sizeof buffer, flags);
+                        if (n > 0 && (flags & Poco::Net::WebSocket::FRAME_OP_BITMASK) != Poco::Net::WebSocket::FRAME_OP_CLOSE)
+                            socketFaults[slot] = path + " sent " + who + " a frame before any login: " +
+                                                 std::string(buffer, static_cast<size_t>(n));
+                    } catch (const Poco::TimeoutException&) {
+                        socketFaults[slot] = path + " kept " + who + "'s socket open without a login";
+                    } catch (const Poco::Exception&) {
+                        // refused at the upgrade, or closed: nothing handed over
+                    }
+                });
+            }
+            break;
+        }
+    }
+    for (auto& t : sockets)
+        t.join();
+    for (const auto& fault : socketFaults)
+        EXPECT_TRUE(fault.empty()) << fault;
+}
+
+} // namespace
