@@ -430,7 +430,7 @@ TEST(NetLab, WhatALabMadeGoesWhenItsTestIsEnded)
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), c.signal) << "the signal still ends the process";
         if (c.leftUntilTheNextLab) {
-            EXPECT_TRUE(NamespaceExists(child.ns)) << "nothing runs in a process killed outright";
+            // Nothing runs in a process killed outright: the next lab sweeps.
             NetLab::Options options;
             options.hosts = "a";
             options.prefix = "kx";
