@@ -42,8 +42,12 @@ struct Polyline {
 
 inline std::vector<Polyline> MakePolylines(int count, int min_dots, int max_dots, unsigned seed, uint64_t first_seq)
 {
+    constexpr float kMaxX = 0.85f, kMaxY = 0.48f; // inside the 16:9 page, away from its edge
     std::mt19937 random(seed);
-    std::uniform_real_distribution<float> x(-0.85f, 0.85f), y(-0.48f, 0.48f), step(-0.004f, 0.004f);
+    std::uniform_real_distribution<float> x(-kMaxX, kMaxX), y(-kMaxY, kMaxY), step(-0.004f, 0.004f);
+    // A walk of up to 400 dots drifts 0.4 to the right: at an edge it is
+    // turned back, so every dot stays on the page where the benches look.
+    const auto inside = [](float v, float edge) { return v > edge ? 2 * edge - v : v < -edge ? -2 * edge - v : v; };
     std::uniform_int_distribution<int> dots(min_dots, max_dots);
     std::uniform_int_distribution<uint32_t> width(1, 12), colour(0, 0xFFFFFFu);
     std::vector<Polyline> lines(static_cast<size_t>(count));
@@ -56,7 +60,9 @@ inline std::vector<Polyline> MakePolylines(int count, int min_dots, int max_dots
         const int n = dots(random);
         for (int i = 0; i < n; ++i) {
             line.dots.push_back(at);
-            at = Point3D(at.x + step(random) + 0.001f, at.y + step(random), 0.0f);
+            const float nx = at.x + step(random) + 0.001f;
+            const float ny = at.y + step(random);
+            at = Point3D(inside(nx, kMaxX), inside(ny, kMaxY), 0.0f);
         }
     }
     return lines;

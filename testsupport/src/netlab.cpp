@@ -12,7 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <glob.h>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -34,14 +37,139 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
+// What a lab leaves in its folder, so that its namespaces, links and wire
+// processes can be removed without it: by its destructor, on a signal, or
+// by the next lab once this one's owner is gone. "made" lists each
+// namespace and link before it is made; a wire process is ended only while
+// its command line still names the folder (its pid may be another's now).
+const char kTearDownScript[] = R"(d=$(dirname "$0")
+for f in "$d"/*.wfpid "$d"/*.swpid; do
+  [ -f "$f" ] || continue
+  pid=$(cat "$f")
+  [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$d/" || continue
+  case "$f" in *.wfpid) kill -TERM "-$pid" ;; *) kill -TERM "$pid" ;; esac
+done 2>/dev/null
+if [ -f "$d/made" ]; then
+  grep '^ns ' "$d/made" | while read -r _ name; do ip netns del "$name"; done
+  grep '^link ' "$d/made" | while read -r _ name; do ip link del "$name"; done
+fi >/dev/null 2>&1
+rm -rf "$d"
+)";
+
+// A process's start time (field 22 of /proc/<pid>/stat): with the pid, it
+// names one process for good.
+std::string StartTime(long pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return {};
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            return field;
+    return {};
+}
+
+// The labs of this process that are set up, for the signal handler: fixed
+// slots of their tear-down scripts' paths, as a handler cannot allocate.
+constexpr int kSlots = 32;
+char g_scripts[kSlots][96];
+volatile sig_atomic_t g_used[kSlots];
+std::mutex g_slotsMutex;
+struct sigaction g_previous[NSIG];
+
+void TearDownOnSignal(int sig)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        if (!g_used[i])
+            continue;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            char* const argv[] = {const_cast<char*>("sh"), g_scripts[i], nullptr};
+            ::execv("/bin/sh", argv);
+            ::_exit(127);
+        }
+        if (child > 0)
+            ::waitpid(child, nullptr, 0);
+    }
+    // Then whatever was there before: the test framework's, or the end.
+    ::sigaction(sig, &g_previous[sig], nullptr);
+    ::raise(sig);
+}
+
+int Register(const std::string& script)
+{
+    static std::once_flag handlers;
+    std::call_once(handlers, [] {
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            struct sigaction ours {};
+            ours.sa_handler = TearDownOnSignal;
+            sigemptyset(&ours.sa_mask);
+            ::sigaction(sig, &ours, &g_previous[sig]);
+        }
+    });
+    if (script.size() >= sizeof g_scripts[0])
+        return -1;
+    std::lock_guard<std::mutex> lock(g_slotsMutex);
+    for (int i = 0; i < kSlots; ++i)
+        if (!g_used[i]) {
+            std::memcpy(g_scripts[i], script.c_str(), script.size() + 1);
+            g_used[i] = 1;
+            return i;
+        }
+    return -1;
+}
+
+void Unregister(int slot)
+{
+    if (slot < 0)
+        return;
+    std::lock_guard<std::mutex> lock(g_slotsMutex);
+    g_used[slot] = 0;
+}
+
 } // namespace
 
-NetLab::NetLab(Options options) : m_options(std::move(options)), m_tag(std::to_string(::getpid() % 100000))
+int NetLab::SweepLeftovers()
+{
+    int swept = 0;
+    glob_t found{};
+    if (::glob("/tmp/km-netlab-*/owner", 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc; ++i) {
+            const std::string owner = found.gl_pathv[i];
+            const std::string dir = owner.substr(0, owner.size() - std::strlen("/owner"));
+            std::istringstream in(ReadFile(owner));
+            long pid = 0;
+            std::string started;
+            // A folder whose owner file is still being written is a lab
+            // being made: only a whole record of a gone owner is swept.
+            if (!(in >> pid >> started) || pid <= 0)
+                continue;
+            if (StartTime(pid) == started)
+                continue;
+            if (Shell("sh " + dir + "/teardown.sh") == 0)
+                ++swept;
+        }
+    }
+    ::globfree(&found);
+    return swept;
+}
+
+NetLab::NetLab(Options options) : m_options(std::move(options)), m_tag(std::to_string(::getpid()))
 {
     m_subnet = "10." + std::to_string(m_options.subnet) + "." + std::to_string(::getpid() % 200 + 20);
     char dir[] = "/tmp/km-netlab-XXXXXX";
-    if (::mkdtemp(dir))
-        m_dir = dir;
+    if (!::mkdtemp(dir))
+        return;
+    m_dir = dir;
+    std::ofstream(m_dir + "/teardown.sh") << kTearDownScript;
+    // Written whole under another name first: a sweeper reads either
+    // nothing or all of it.
+    const std::string self = std::to_string(::getpid());
+    std::ofstream(m_dir + "/owner.new") << self << ' ' << StartTime(::getpid()) << '\n';
+    std::rename((m_dir + "/owner.new").c_str(), (m_dir + "/owner").c_str());
 }
 
 NetLab::~NetLab() { tearDown(); }
@@ -62,9 +190,14 @@ bool NetLab::setUp(std::string* why)
     };
     if (m_dir.empty())
         return fail("no folder for the switches");
+    // Whatever a test ended before its cleanup left: its names may be ours.
+    SweepLeftovers();
+    m_slot = Register(m_dir + "/teardown.sh");
+    std::ofstream made(m_dir + "/made", std::ios::app);
+    const auto record = [&](const char* kind, const std::string& name) { made << kind << ' ' << name << std::endl; };
     const std::string& p = m_options.prefix;
     const std::string shared = p + "b" + m_tag;
-    m_links.push_back(shared);
+    record("link", shared);
     // The links on the machine's side carry frames only: without an
     // address of their own (the kernel gives every link that comes up an
     // IPv6 link-local one), so labs running side by side do not pile up the
@@ -80,8 +213,9 @@ bool NetLab::setUp(std::string* why)
         const std::string vethNs = p + "n" + m_tag + host;
         const std::string tapA = p + "t" + m_tag + host + "a";
         const std::string tapB = p + "t" + m_tag + host + "b";
-        m_namespaces.push_back(n);
-        m_links.insert(m_links.end(), {own, vethRoot, tapA, tapB});
+        record("ns", n);
+        for (const auto& link : {own, vethRoot, tapA, tapB})
+            record("link", link);
         const std::string sock = m_dir + "/" + host + ".sw";
         const std::string filter = m_options.shape.count(host) ? m_options.shape.at(host) : m_options.wire;
         const std::string mgmt = m_options.management ? " -M " + m_dir + "/" + host + ".mgmt" : "";
@@ -177,24 +311,10 @@ bool NetLab::dropIncoming(char host, int percent)
 
 void NetLab::tearDown()
 {
-    for (const char host : m_options.hosts) {
-        if (m_dir.empty())
-            break;
-        const int wf = std::atoi(ReadFile(m_dir + "/" + host + ".wfpid").c_str());
-        if (wf > 1)
-            ::kill(-wf, SIGTERM);
-        const int sw = std::atoi(ReadFile(m_dir + "/" + host + ".swpid").c_str());
-        if (sw > 1)
-            ::kill(sw, SIGTERM);
-    }
-    for (const auto& n : m_namespaces)
-        Shell("ip netns del " + n);
-    for (const auto& l : m_links)
-        Shell("ip link del " + l);
-    m_namespaces.clear();
-    m_links.clear();
+    Unregister(m_slot);
+    m_slot = -1;
     if (!m_dir.empty())
-        Shell("rm -rf " + m_dir);
+        Shell("sh " + m_dir + "/teardown.sh");
     m_dir.clear();
 }
 

@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace km::test;
@@ -286,7 +287,7 @@ TEST(NetLab, TheLinksOnTheMachinesSideHaveNoAddress)
     NetLab lab(options);
     std::string why;
     ASSERT_TRUE(lab.setUp(&why)) << why;
-    const std::string ours = "kz" + std::to_string(::getpid() % 100000);
+    const std::string ours = "kz" + std::to_string(::getpid());
     std::vector<std::string> links, addressed;
     FILE* out = ::popen("ip -o link show; ip -o addr show", "r");
     ASSERT_NE(out, nullptr);
@@ -307,4 +308,160 @@ TEST(NetLab, TheLinksOnTheMachinesSideHaveNoAddress)
     ::pclose(out);
     EXPECT_GE(links.size(), 9u) << "the lab's bridge, and per host its bridge, veth end and two taps";
     EXPECT_TRUE(addressed.empty()) << addressed.size() << " addresses, the first on " << addressed.front();
+}
+
+namespace {
+
+bool NetLabRuns(std::string* why)
+{
+    if (::geteuid() != 0)
+        return *why = "needs root for network namespaces", false;
+    for (const char* tool : {"ip", "nft", "vde_switch", "wirefilter"})
+        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+            return *why = std::string(tool) + " is missing (scripts/install-deps.sh installs it)", false;
+    return true;
+}
+
+bool NamespaceExists(const std::string& name)
+{
+    return std::filesystem::exists("/var/run/netns/" + name);
+}
+
+bool LinkExists(const std::string& name)
+{
+    return std::filesystem::exists("/sys/class/net/" + name);
+}
+
+// Processes whose command line names the folder: a lab's switch and wire.
+int ProcessesNaming(const std::string& folder)
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid())
+            continue;
+        std::string cmdline = readFile(entry.path() / "cmdline");
+        for (char& c : cmdline)
+            if (c == '\0')
+                c = ' ';
+        n += cmdline.find(folder + "/") != std::string::npos;
+    }
+    return n;
+}
+
+// A lab set up by a child process of its own, which then waits to be ended.
+struct ChildLab {
+    pid_t pid = -1;
+    std::string ns, bridge, folder;
+};
+
+ChildLab StartChildLab(const std::string& prefix)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        NetLab::Options options;
+        options.hosts = "a";
+        options.prefix = prefix;
+        NetLab lab(options);
+        std::string why;
+        const std::string line = lab.setUp(&why) ? lab.ns('a') + " " + lab.folder() + "\n" : "failed " + why + "\n";
+        (void)!::write(out[1], line.data(), line.size());
+        for (;;)
+            ::pause();
+    }
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    ::close(out[0]);
+    ChildLab lab;
+    lab.pid = pid;
+    const size_t space = line.find(' ');
+    lab.ns = line.substr(0, space);
+    lab.folder = space == std::string::npos ? "" : line.substr(space + 1);
+    lab.bridge = prefix + "b" + std::to_string(pid);
+    return lab;
+}
+
+// Ends the child however the test leaves, unless the test reaped it.
+struct Reaper {
+    pid_t pid;
+    ~Reaper()
+    {
+        if (pid > 0 && ::kill(pid, SIGTERM) == 0)
+            ::waitpid(pid, nullptr, 0);
+    }
+};
+
+} // namespace
+
+// What a lab made goes with it however its test ends: on a signal the test
+// can see, by the lab itself; on SIGKILL (a time-out), by the next lab's
+// set-up, which sweeps what labs of ended processes left.
+TEST(NetLab, WhatALabMadeGoesWhenItsTestIsEnded)
+{
+    std::string why;
+    if (!NetLabRuns(&why))
+        GTEST_SKIP() << why;
+    struct Case {
+        const char* name;
+        int signal;
+        bool leftUntilTheNextLab;
+    };
+    for (const Case& c : {Case{"SIGKILL", SIGKILL, true}, Case{"SIGTERM", SIGTERM, false}, Case{"SIGINT", SIGINT, false}}) {
+        SCOPED_TRACE(c.name);
+        const ChildLab child = StartChildLab("ky");
+        Reaper reaper{child.pid};
+        ASSERT_GT(child.pid, 0);
+        ASSERT_NE(child.ns, "failed") << child.folder;
+        ASSERT_TRUE(NamespaceExists(child.ns));
+        ASSERT_TRUE(LinkExists(child.bridge));
+        ASSERT_GT(ProcessesNaming(child.folder), 0) << "the lab's switch and wire";
+
+        ::kill(child.pid, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+        reaper.pid = -1;
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), c.signal) << "the signal still ends the process";
+        if (c.leftUntilTheNextLab) {
+            // Nothing runs in a process killed outright: the next lab sweeps.
+            NetLab::Options options;
+            options.hosts = "a";
+            options.prefix = "kx";
+            NetLab next(options);
+            ASSERT_TRUE(next.setUp(&why)) << why;
+        }
+        EXPECT_FALSE(NamespaceExists(child.ns));
+        EXPECT_FALSE(LinkExists(child.bridge));
+        EXPECT_FALSE(LinkExists("kyt" + std::to_string(child.pid) + "aa"));
+        EXPECT_EQ(ProcessesNaming(child.folder), 0);
+        EXPECT_FALSE(std::filesystem::exists(child.folder));
+    }
+}
+
+// A lab whose owner still runs is not another's to sweep.
+TEST(NetLab, ALabOfARunningProcessIsNotSwept)
+{
+    std::string why;
+    if (!NetLabRuns(&why))
+        GTEST_SKIP() << why;
+    const ChildLab child = StartChildLab("kv");
+    Reaper reaper{child.pid};
+    ASSERT_GT(child.pid, 0);
+    ASSERT_NE(child.ns, "failed") << child.folder;
+    NetLab::SweepLeftovers();
+    EXPECT_TRUE(NamespaceExists(child.ns));
+    EXPECT_TRUE(LinkExists(child.bridge));
+    EXPECT_GT(ProcessesNaming(child.folder), 0);
+    ::kill(child.pid, SIGTERM);
+    ::waitpid(child.pid, nullptr, 0);
+    reaper.pid = -1;
+    EXPECT_FALSE(NamespaceExists(child.ns));
+    EXPECT_EQ(ProcessesNaming(child.folder), 0);
 }

@@ -358,12 +358,17 @@ TEST_F(SfuLossTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
 }
 
 // The member's figures come from the packets that arrived: with a fifth of
-// the pictures' packets dropped, some loss after repair, about that share
-// over the run and never all; the received bytes only grow.
+// the pictures' packets dropped, some loss after repair, and once the
+// stream has settled well under the dropped share (a lost packet is asked
+// again; only a resend lost as well, one in five, or an upper-layer
+// picture's packet given up after 100 ms stays lost), never all; the
+// received bytes only grow.
 TEST_F(SfuLossTest, LossAndRatesComeFromThePacketsThatArrived)
 {
     constexpr int kPeriodMs = 500;
-    setenv("KORTC_STATS_INTERVAL_MS", std::to_string(kPeriodMs).c_str(), 1);
+    // The first periods hold the stream's start, whose first packets
+    // cannot be asked for again: the bound is on the ten after them.
+    constexpr size_t kStart = 6, kSettled = 10;
     ASSERT_TRUE(DropPictures(20));
     Reports reports;
     kortc::Engine engine(kPeriodMs);
@@ -373,7 +378,7 @@ TEST_F(SfuLossTest, LossAndRatesComeFromThePacketsThatArrived)
     ASSERT_TRUE(peer.started());
     KeptFrames frames;
     ASSERT_TRUE(Watch(engine, reports, "cam", &frames, peer));
-    // Ten periods with the member's pictures arriving.
+    // The periods with the member's pictures arriving.
     const auto withVideo = [&reports] {
         std::vector<Reports::Round> out;
         for (const Reports::Round& r : reports.Rounds())
@@ -381,21 +386,23 @@ TEST_F(SfuLossTest, LossAndRatesComeFromThePacketsThatArrived)
                 out.push_back(r);
         return out;
     };
-    for (int i = 0; i < 600 && withVideo().size() < 10; ++i)
+    for (int i = 0; i < 900 && withVideo().size() < kStart + kSettled; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     engine.Shutdown();
-    unsetenv("KORTC_STATS_INTERVAL_MS");
     const std::vector<Reports::Round> rounds = withVideo();
-    ASSERT_GE(rounds.size(), 10u) << "the member's pictures did not arrive";
-    double sum = 0;
-    for (const Reports::Round& r : rounds) {
-        EXPECT_LT(r.remote->finalLoss, 100) << "never all lost";
-        sum += r.remote->finalLoss;
+    ASSERT_GE(rounds.size(), kStart + kSettled) << "the member's pictures did not keep arriving";
+    double sum = 0, settled = 0;
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        EXPECT_LT(rounds[i].remote->finalLoss, 100) << "never all lost";
+        sum += rounds[i].remote->finalLoss;
+        if (i >= kStart && i < kStart + kSettled)
+            settled += rounds[i].remote->finalLoss;
     }
     const double mean = sum / double(rounds.size());
-    std::printf("loss after repair over %zu periods: %.1f %% on average\n", rounds.size(), mean);
+    settled /= double(kSettled);
+    std::printf("loss after repair: %.1f %% over %zu periods, %.1f %% once settled\n", mean, rounds.size(), settled);
     EXPECT_GT(mean, 0.0) << "the drops were not counted";
-    EXPECT_LE(mean, 40.0) << "about the dropped share at most";
+    EXPECT_LE(settled, 10.0) << "the repair wins back most of the 20 % dropped";
     EXPECT_GT(rounds.back().received, 0u);
     const std::vector<Reports::Round> all = reports.Rounds();
     for (size_t i = 1; i < all.size(); ++i)

@@ -12,6 +12,7 @@ extern "C" {
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cmath>
 #include <condition_variable>
@@ -21,6 +22,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
 #include "audiofile.h"
@@ -43,6 +45,16 @@ public:
     void OnRecordError(int code) override { Add("error " + std::to_string(code)); }
     void OnWarning(int code, const char*) override { Add("warning " + std::to_string(code)); }
     void OnEnterRoom(bool success, int64_t) override { Add("enter " + std::to_string(success)); }
+};
+
+// The microphone's sound as the engine took it in, counted (16 kHz).
+struct CapturedSound final : IKoCloudRTCAudioFrameCallback {
+    void OnCapturedAudioFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCAudioFrame* frame) override
+    {
+        if (frame)
+            samples += frame->length / sizeof(int16_t);
+    }
+    std::atomic<size_t> samples{0};
 };
 
 // What a recorded file holds.
@@ -167,9 +179,16 @@ TEST_F(RecordTest, TheScreenAndTheMicrophoneGoIntoAnMp4File)
     ASSERT_TRUE(reports.WaitFor(2, 20));
     EXPECT_EQ(reports.Lines()[1], "started 0 " + path);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // silence first: the microphone is off
+    // The recording stops once the engine took in the whole speech and a
+    // little after it, however slowly a busy machine lets it read.
+    CapturedSound captured;
+    ASSERT_EQ(engine.SetAudioFrameCallback(1, 16000, &captured), 0);
     engine.StartLocalAudio();
-    std::this_thread::sleep_for(std::chrono::milliseconds(reference.size() * 1000 / 16000 + 800));
+    const bool whole = km::test::waitUntil([&] { return captured.samples >= reference.size() + 16000 * 800 / 1000; },
+                                           std::chrono::seconds(60));
     engine.StopRecord();
+    engine.SetAudioFrameCallback(1, 16000, nullptr);
+    ASSERT_TRUE(whole) << "the microphone's sound stopped coming after " << captured.samples << " samples";
     ASSERT_TRUE(reports.WaitFor(3, 20));
     EXPECT_EQ(reports.Lines()[2], "stopped 0");
     unsetenv("KORTC_DEVICE_TABLE");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -55,14 +56,21 @@ public:
     void OnUserExit(const char* id, int) override { Add("exit " + std::string(id)); }
     void OnTryToReconnect() override { Add("reconnecting"); }
     void OnConnectionRecovery() override { Add("recovered"); }
-    // The latest figures of each member's main stream, and the round trip.
+    // Each period's figures of each member's main stream, and the round trip.
     void OnRTCStatistics(const KoCloudRTCStatistics& s) override
     {
         std::lock_guard<std::mutex> lock(m_statsMu);
         m_rtt = s.rtt;
         for (uint32_t i = 0; i < s.remoteStatisticsArraySize; ++i)
-            if (s.remoteStatisticsArray[i].streamType == KoStream_Main)
+            if (s.remoteStatisticsArray[i].streamType == KoStream_Main) {
                 m_remote[s.remoteStatisticsArray[i].userId] = s.remoteStatisticsArray[i];
+                m_history[s.remoteStatisticsArray[i].userId].push_back(s.remoteStatisticsArray[i]);
+            }
+    }
+    std::vector<KoCloudRTCRemoteStatistics> History(const std::string& user)
+    {
+        std::lock_guard<std::mutex> lock(m_statsMu);
+        return m_history[user];
     }
     std::optional<KoCloudRTCRemoteStatistics> Remote(const std::string& user, uint32_t* rtt = nullptr)
     {
@@ -76,6 +84,7 @@ public:
 private:
     std::mutex m_statsMu;
     std::map<std::string, KoCloudRTCRemoteStatistics> m_remote;
+    std::map<std::string, std::vector<KoCloudRTCRemoteStatistics>> m_history;
     uint32_t m_rtt = 0;
 };
 
@@ -198,13 +207,30 @@ TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
         ASSERT_TRUE(e.has_value()) << "no figures of the member";
         EXPECT_EQ(e->width, c.width);
         EXPECT_EQ(e->height, c.height);
-        EXPECT_GE(e->frameRate, 5);
         EXPECT_GT(e->videoBitrate, 0);
         EXPECT_LE(e->finalLoss, 2);
+        // The rate shown, over the next ten periods of this size: the
+        // camera's 15 a second within a picture or two (one period of
+        // 200 ms holds 3, so a single reading moves by 5).
+        const size_t from = reports.History("cam").size();
+        std::vector<KoCloudRTCRemoteStatistics> periods;
+        for (int i = 0; i < 1000 && periods.size() < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const std::vector<KoCloudRTCRemoteStatistics> all = reports.History("cam");
+            periods.assign(all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end());
+        }
+        ASSERT_GE(periods.size(), 10u) << "the figures stopped";
+        double rate = 0;
+        for (const KoCloudRTCRemoteStatistics& p : periods) {
+            EXPECT_EQ(p.width, c.width);
+            rate += p.frameRate;
+        }
+        rate /= double(periods.size());
+        EXPECT_NEAR(rate, 15.0, 2.0) << "the camera's rate, as shown";
     }
     uint32_t rtt = 0;
     reports.Remote("cam", &rtt);
-    EXPECT_LT(rtt, 1000u) << "a loopback round trip";
+    EXPECT_LT(rtt, 50u) << "a loopback round trip: tens of ms at most";
     engine.Shutdown();
 }
 

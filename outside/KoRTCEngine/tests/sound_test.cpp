@@ -165,9 +165,12 @@ TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
         return std::vector<std::pair<std::string, std::string>>{
             {"KORTC_DEVICE_TABLE", ""}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILEIN", in}, {"SDL_DISKAUDIOFILE", out}};
     };
-    // B starts first and waits four seconds before it talks, so A (which
-    // starts SDL and enters the room meanwhile) hears all of it.
-    std::vector<int16_t> saidB(4 * kRate, 0);
+    // B talks once A hears it (A says so when B's first sound arrives), on
+    // a lead of silence for A's sound buffer to settle, and A leaves once B
+    // has: however long A takes to start SDL and enter the room, it hears
+    // all of B's speech.
+    constexpr int kLeadMs = 3000;
+    std::vector<int16_t> saidB(kRate * kLeadMs / 1000, 0);
     saidB.insert(saidB.end(), speechB.begin(), speechB.end());
     // A talks after a second, three times over: SDL's microphone cannot
     // wait for the far end as the file microphones do, and what A says
@@ -180,16 +183,23 @@ TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
         saidA.insert(saidA.end(), kRate, 0);
     }
     const std::string micB = WriteSound("micB.wav", saidB);
-    const std::string tableB = Table("b.json", R"({"mics":[{"name":"file","id":"mb","file":")" + micB +
-                                                   R"("}],"speakers":[{"name":"file","id":"sb","file":")" +
+    const std::string quiet = WriteSound("quiet.wav", std::vector<int16_t>(kRate / 10, 0));
+    const std::string tableB = Table("b.json", R"({"mics":[{"name":"quiet","id":"mq","file":")" + quiet +
+                                                   R"("},{"name":"file","id":"mb","file":")" + micB +
+                                                   R"("}],"defaultMic":"mq","speakers":[{"name":"file","id":"sb","file":")" +
                                                    dir.file("playedB.wav") + R"("}]})");
     const int ms = int(std::max(saidA.size(), saidB.size()) * 1000 / kRate);
-    auto b = Peer("b", tableB, ms + 3000);
+    auto b = Peer("b", tableB, ms + 2000, "audio",
+                  {{"KORTC_PEER_TALK_AFTER", "a"}, {"KORTC_PEER_TALK_MIC", "mb"}, {"KORTC_PEER_TALK_WHEN_HEARD", "1"}});
     // A's microphone hears no speaker: its canceller, left on, took A's
     // speech while B's played for B's echo and held it down.
-    auto a = Peer("a", "", ms + 2000, "audio-noaec", system(raw("a.raw", saidA), dir.file("playedA.raw")));
-    EXPECT_EQ(a->wait(ms + 20000), 0);
-    EXPECT_EQ(b->wait(20000), 0);
+    std::vector<std::pair<std::string, std::string>> systemA = system(raw("a.raw", saidA), dir.file("playedA.raw"));
+    systemA.push_back({"KORTC_PEER_TELL_HEARD", "1"});
+    systemA.push_back({"KORTC_PEER_LEAVE_ON_INPUT", "1"});
+    auto a = Peer("a", "", 0, "audio-noaec", systemA, true);
+    EXPECT_EQ(b->wait(ms + 60000), 0);
+    a->closeInput();
+    EXPECT_EQ(a->wait(20000), 0);
     std::string line;
     ASSERT_TRUE(a->readLine(line, 1000));
     EXPECT_EQ(line, "errors") << "A's system devices opened";

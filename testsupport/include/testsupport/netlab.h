@@ -3,7 +3,10 @@
 // one shared bridge: veth -> the host's bridge -> tap A -> vde_switch ->
 // wirefilter (delay, jitter, bandwidth) -> tap B -> the shared bridge, and
 // an nftables table in each namespace for loss and blackouts. Root only.
-// Everything is torn down by the destructor, also after a failed set-up.
+// Everything is torn down by the destructor, also after a failed set-up, and
+// on SIGINT, SIGTERM, SIGHUP or SIGQUIT. A lab's folder records what it made
+// and who made it; a lab being set up first sweeps what labs of processes
+// now gone left behind (a test ended by a time-out's SIGKILL).
 
 #include <map>
 #include <string>
@@ -43,10 +46,13 @@ public:
     // them (100), or none (0).
     bool dropIncoming(char host, int percent);
 
+    // Removes what labs of processes that have ended left behind; how many.
+    static int SweepLeftovers();
+
 private:
     Options m_options;
     std::string m_tag, m_subnet, m_dir;
-    std::vector<std::string> m_namespaces, m_links;
+    int m_slot = -1;
 };
 
 // The calling thread (and the threads it starts) in a namespace of its
