@@ -85,26 +85,40 @@ struct FieldMask {
 
 } // namespace
 
-QString MaskLogSecrets(const QString& line)
-{
-    // Tokens that stand on their own first, so that a field holding one
-    // ("Authorization: Bearer ...") loses its whole value.
-    static const QRegularExpression bearer(QStringLiteral("\\b(Bearer)\\s+[A-Za-z0-9._~+/=-]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression jwt(QStringLiteral("\\beyJ[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
-    QString text = line;
-    text.replace(bearer, QStringLiteral("\\1 ***"));
-    text.replace(jwt, QStringLiteral("***"));
+namespace {
 
-    static const FieldMask secrets(kSecretName, &Hidden);
-    static const FieldMask phones(kPhoneName, &PhoneHidden);
-    text = phones.apply(secrets.apply(text));
-
+// Made once and never destroyed: log lines are still written by objects that
+// end after this file's statics would (the engine helper's destructor).
+struct Masks {
+    QRegularExpression bearer{QStringLiteral("\\b(Bearer)\\s+[A-Za-z0-9._~+/=-]+"),
+                              QRegularExpression::CaseInsensitiveOption};
+    QRegularExpression jwt{QStringLiteral("\\beyJ[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*")};
+    FieldMask secrets{kSecretName, &Hidden};
+    FieldMask phones{kPhoneName, &PhoneHidden};
     // Mainland mobile numbers wherever they stand, written whole or in
     // groups; digits inside a longer number (a time, an id) are left alone.
-    static const QRegularExpression mobile(
-        QStringLiteral("(?<![0-9])((?:\\+?86[- ]?)?1[3-9][0-9])-?([0-9]{4})-?([0-9]{4})(?![0-9])"));
-    text.replace(mobile, QStringLiteral("\\1****\\3"));
+    QRegularExpression mobile{
+        QStringLiteral("(?<![0-9])((?:\\+?86[- ]?)?1[3-9][0-9])-?([0-9]{4})-?([0-9]{4})(?![0-9])")};
+};
+
+const Masks& TheMasks()
+{
+    static const Masks* masks = new Masks;
+    return *masks;
+}
+
+} // namespace
+
+QString MaskLogSecrets(const QString& line)
+{
+    const Masks& m = TheMasks();
+    // Tokens that stand on their own first, so that a field holding one
+    // ("Authorization: Bearer ...") loses its whole value.
+    QString text = line;
+    text.replace(m.bearer, QStringLiteral("\\1 ***"));
+    text.replace(m.jwt, QStringLiteral("***"));
+    text = m.phones.apply(m.secrets.apply(text));
+    text.replace(m.mobile, QStringLiteral("\\1****\\3"));
     return text;
 }
 

@@ -156,7 +156,8 @@ bool keepPrivate(const std::string& folder)
 void writeReply(Poco::Net::HTTPServerResponse& response, int status, const Json::Value& reply)
 {
     const std::string text = toJsonText(reply);
-    response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+    // With its reason phrase: a refusal reads "413 Request Entity Too Large", never "413 OK".
+    response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
     response.setContentType("application/json; charset=utf-8");
     response.setContentLength(static_cast<std::streamsize>(text.size()));
     response.send() << text << std::flush;
@@ -707,6 +708,9 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             server.m_activeCond.notify_all();
         }
     } done{*this};
+    // The answer's status line is ours: never a version text the caller made up.
+    if (request.getVersion() != Poco::Net::HTTPMessage::HTTP_1_0)
+        response.setVersion(Poco::Net::HTTPMessage::HTTP_1_1);
     // A network listener's answers name the address the caller reached it by.
     t_requestHostPort.clear();
     t_requestSecure = !loopbackListener;

@@ -189,7 +189,16 @@ const Route* FindRoute(const std::string& path)
 Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRequest& request, Json::Value& body,
                 bool loopbackListener, const std::string& scriptKey)
 {
-    // Rows write the caller's id into the body: whatever came in, it is an object from here on.
+    switch (r.need) {
+    case Need::Public:
+    case Need::SocketLogin:
+        // Public bodies go to their handler as they came (a translation's is an array).
+        return admitted();
+    default:
+        break;
+    }
+    // The other rows write the caller's id into the body: whatever came in,
+    // it is an object from here on.
     if (!body.isObject())
         body = Json::Value(Json::objectValue);
     switch (r.need) {
