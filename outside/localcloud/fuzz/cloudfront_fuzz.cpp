@@ -3,7 +3,7 @@
 // in this process: as the raw request itself (request line, headers,
 // framing), or as the body of a POST to one of the routes, sent whole with
 // its length or as raw chunked framing. Each input ends with the cloud's
-// answer read to its end; an answer must be a whole HTTP status line.
+// answer read to its end; an answer must begin with a status line.
 #include "cloudserver.h"
 
 #include <arpa/inet.h>
@@ -13,8 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -73,6 +75,19 @@ std::string Answer(int fd, int ms)
     }
 }
 
+// A status line's code: three digits after the first space. (The version
+// before it is the request's own text, as Poco answers.)
+bool HasStatus(const std::string& answer)
+{
+    const size_t space = answer.find(' ');
+    if (space == std::string::npos || space + 4 >= answer.size() || answer.find("\r\n") < space)
+        return false;
+    const char* code = answer.data() + space + 1;
+    const bool digits = code[0] >= '1' && code[0] <= '5' && std::isdigit(static_cast<unsigned char>(code[1])) &&
+                        std::isdigit(static_cast<unsigned char>(code[2]));
+    return digits && (code[3] == ' ' || code[3] == '\r');
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -114,8 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The cloud answers and closes once the request has ended; one that
         // neither answers nor closes within the fuzzer's time-out is a hang.
         const std::string answer = Answer(fd, 60000);
-        if (!answer.empty() && answer.rfind("HTTP/1.", 0) != 0)
+        if (!answer.empty() && !HasStatus(answer)) {
+            std::fprintf(stderr, "not an HTTP answer: %s\n", answer.substr(0, 200).c_str());
             std::abort();
+        }
     }
     ::close(fd);
     return 0;
