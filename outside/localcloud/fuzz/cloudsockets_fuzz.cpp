@@ -7,6 +7,7 @@
 // input). Each input ends with the connection closed and the cloud's reader
 // done with it, so a fault shows with the input that caused it.
 #include "cloudserver.h"
+#include "janusgate.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,6 +33,7 @@ const char* const kPaths[] = {
 };
 constexpr size_t kPathCount = sizeof(kPaths) / sizeof(*kPaths);
 const char* const kImSignature = "fuzz-im-signature-0123456789abcdef0123456789";
+const char* const kGateKey = "fuzz-gate-key";
 
 // What a path's upgrade shows: a bearer, a subprotocol (none for the others).
 std::string UpgradeHeaders(const std::string& path)
@@ -59,6 +61,15 @@ localcloud::CloudServer& Cloud()
         signature["user_id"] = "fuzz-user";
         if (!c->store().put("imsig", kImSignature, signature))
             std::abort();
+        // A gate key the SFU gate admits, so that its checks of a member's
+        // requests are reached; its SFU is on a port nothing listens on,
+        // so an admitted request ends in "SFU unavailable".
+        localcloud::JanusSeat seat;
+        seat.apiUrl = "ws://127.0.0.1:1/";
+        seat.janusToken = "fuzz-sfu-token";
+        seat.room = "1234";
+        seat.feedId = "42";
+        localcloud::AddJanusSeat(kGateKey, seat);
         return c;
     }();
     return *cloud;
