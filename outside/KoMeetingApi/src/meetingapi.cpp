@@ -11,7 +11,6 @@
 #include "localcloud/callbackgate.h"
 #include "localcloud/workerset.h"
 #include "localcloud/cloudhttp.h"
-#include "localcloud/jsonread.h"
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>
@@ -117,7 +116,7 @@ Json::Value publicJson()
 int call(const std::string& op, Json::Value body, Json::Value& data)
 {
     body["public"] = publicJson();
-    const std::string token = localcloud::jsonread::Text(body["public"], "token");
+    const std::string token = body["public"].get("token", "").asString();
     Json::Value reply;
     const int status = localcloud::PostJson("/meeting/" + op, body, reply, kTimeoutMs, localcloud::BearerHeader(token));
     int code = MEETINGAPI_ERR_GENERAL;
@@ -213,54 +212,40 @@ void freeOwned(T* p)
     delete[] p;
 }
 
-// Ids come as numbers or decimal texts.
 int64_t asInt64(const Json::Value& v)
 {
-    return localcloud::jsonread::AsId(v, 0);
-}
-
-// Members of the cloud's answers, read typed: a text (an id may come as a
-// number), or a whole number; anything else reads as empty or 0.
-std::string AnswerText(const Json::Value& v, const char* key)
-{
-    const Json::Value& m = localcloud::jsonread::Member(v, key);
-    if (m.isIntegral() && !m.isBool())
-        return std::to_string(localcloud::jsonread::AsInt(m, 0));
-    return localcloud::jsonread::AsText(m);
-}
-
-int AnswerInt(const Json::Value& v, const char* key)
-{
-    return localcloud::jsonread::Int32(v, key, 0);
+    if (v.isString())
+        return std::atoll(v.asCString());
+    return v.isNumeric() ? v.asInt64() : 0;
 }
 
 void fillMeetingInfo(MeetingInfo* info, const Json::Value& d)
 {
     std::memset(info, 0, sizeof(*info));
-    copyText(info->global_meeting_id, AnswerText(d, "global_meeting_id"));
-    copyText(info->meeting_id, AnswerText(d, "meeting_id"));
-    copyText(info->meeting_key, AnswerText(d, "meeting_key"));
-    copyText(info->service_url, AnswerText(d, "service_url"));
-    copyText(info->service_id, AnswerText(d, "service_id"));
-    copyText(info->service_key, AnswerText(d, "service_key"));
-    copyText(info->signal_extra, AnswerText(d, "signal_extra"));
-    copyText(info->room_name, AnswerText(d, "room_name"));
-    copyText(info->company_name, AnswerText(d, "company_name"));
-    copyText(info->ongoing_meeting_id, AnswerText(d, "ongoing_meeting_id"));
-    copyText(info->ongoing_meeting_theme, AnswerText(d, "ongoing_meeting_theme"));
-    info->meeting_state = AnswerInt(d, "meeting_state");
+    copyText(info->global_meeting_id, d.get("global_meeting_id", "").asString());
+    copyText(info->meeting_id, d.get("meeting_id", "").asString());
+    copyText(info->meeting_key, d.get("meeting_key", "").asString());
+    copyText(info->service_url, d.get("service_url", "").asString());
+    copyText(info->service_id, d.get("service_id", "").asString());
+    copyText(info->service_key, d.get("service_key", "").asString());
+    copyText(info->signal_extra, d.get("signal_extra", "").asString());
+    copyText(info->room_name, d.get("room_name", "").asString());
+    copyText(info->company_name, d.get("company_name", "").asString());
+    copyText(info->ongoing_meeting_id, d.get("ongoing_meeting_id", "").asString());
+    copyText(info->ongoing_meeting_theme, d.get("ongoing_meeting_theme", "").asString());
+    info->meeting_state = d.get("meeting_state", 0).asInt();
     const Json::Value& roles = d["roles"];
     for (Json::ArrayIndex r = 0; roles.isArray() && r < roles.size() && r < 4; ++r) {
-        copyText(info->roles[r].name, AnswerText(roles[r], "name"));
-        const Json::Value& p = localcloud::jsonread::Array(roles[r], "privileges");
+        copyText(info->roles[r].name, roles[r].get("name", "").asString());
+        const Json::Value& p = roles[r]["privileges"];
         for (Json::ArrayIndex i = 0; p.isArray() && i < p.size() && i < 23; ++i)
-            info->roles[r].privileges[i] = localcloud::jsonread::AsInt32(p[i], 0);
+            info->roles[r].privileges[i] = p[i].asInt();
     }
-    copyText(info->board_service_id, AnswerText(d, "board_service_id"));
-    copyText(info->board_service_key, AnswerText(d, "board_service_key"));
-    copyText(info->rtc_area_code, AnswerText(d, "rtc_area_code"));
-    copyText(info->rtc_room_server, AnswerText(d, "rtc_room_server"));
-    info->rtc_room_use_https = AnswerInt(d, "rtc_room_use_https");
+    copyText(info->board_service_id, d.get("board_service_id", "").asString());
+    copyText(info->board_service_key, d.get("board_service_key", "").asString());
+    copyText(info->rtc_area_code, d.get("rtc_area_code", "").asString());
+    copyText(info->rtc_room_server, d.get("rtc_room_server", "").asString());
+    info->rtc_room_use_https = d.get("rtc_room_use_https", 0).asInt();
 }
 
 Json::Value attendeeJson(const MeetingAttendee& a)
@@ -276,11 +261,11 @@ Json::Value attendeeJson(const MeetingAttendee& a)
 
 void fillAttendee(MeetingAttendee& a, const Json::Value& j)
 {
-    a.customer_id = asInt64(localcloud::jsonread::Member(j, "customer_id"));
-    copyText(a.nickname, AnswerText(j, "nickname"));
-    copyText(a.mobile, AnswerText(j, "mobile"));
-    a.type = AnswerInt(j, "type");
-    a.identity = AnswerInt(j, "identity");
+    a.customer_id = asInt64(j["customer_id"]);
+    copyText(a.nickname, j.get("nickname", "").asString());
+    copyText(a.mobile, j.get("mobile", "").asString());
+    a.type = j.get("type", 0).asInt();
+    a.identity = j.get("identity", 0).asInt();
 }
 
 Json::Value appointmentJson(const MeetingAppointmentParams& p)
@@ -323,21 +308,21 @@ void fillAppointments(MeetingAppointmentsInfo* info, const Json::Value& list)
     for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
         const Json::Value& a = list[i];
         MeetingAppointment& m = items[i];
-        m.appointment_id = static_cast<int32_t>(asInt64(localcloud::jsonread::Member(a, "appointment_id")));
-        m.customer_id = asInt64(localcloud::jsonread::Member(a, "customer_id"));
-        copyText(m.customer_nickname, AnswerText(a, "customer_nickname"));
-        copyText(m.theme, AnswerText(a, "theme"));
-        m.start_time = asInt64(localcloud::jsonread::Member(a, "start_time"));
-        m.end_time = asInt64(localcloud::jsonread::Member(a, "end_time"));
-        copyText(m.meeting_id, AnswerText(a, "meeting_id"));
-        m.meeting_type = AnswerInt(a, "meeting_type");
-        copyText(m.meeting_password, AnswerText(a, "meeting_password"));
-        m.values[0] = AnswerInt(a, "is_mute");
-        m.values[1] = AnswerInt(a, "meeting_scope");
-        m.values[2] = AnswerInt(a, "video_switch");
-        m.values[3] = AnswerInt(a, "share_watermark");
-        m.values[4] = AnswerInt(a, "forbid_screenshot");
-        const Json::Value& at = localcloud::jsonread::Member(a, "attendees");
+        m.appointment_id = static_cast<int32_t>(asInt64(a["appointment_id"]));
+        m.customer_id = asInt64(a["customer_id"]);
+        copyText(m.customer_nickname, a.get("customer_nickname", "").asString());
+        copyText(m.theme, a.get("theme", "").asString());
+        m.start_time = asInt64(a["start_time"]);
+        m.end_time = asInt64(a["end_time"]);
+        copyText(m.meeting_id, a.get("meeting_id", "").asString());
+        m.meeting_type = a.get("meeting_type", 0).asInt();
+        copyText(m.meeting_password, a.get("meeting_password", "").asString());
+        m.values[0] = a.get("is_mute", 0).asInt();
+        m.values[1] = a.get("meeting_scope", 0).asInt();
+        m.values[2] = a.get("video_switch", 0).asInt();
+        m.values[3] = a.get("share_watermark", 0).asInt();
+        m.values[4] = a.get("forbid_screenshot", 0).asInt();
+        const Json::Value& at = a["attendees"];
         m.num_attendees = at.isArray() ? static_cast<int32_t>(at.size()) : 0;
         m.attendees = allocOwned<MeetingAttendee>(static_cast<size_t>(m.num_attendees));
         for (int k = 0; k < m.num_attendees; ++k)
@@ -522,15 +507,15 @@ int MeetingApi_GetSysConfiguration(int64_t last_version, MeetingSysConfiguration
         fill = [config, d] {
             MeetingSysConfiguration& c = *config;
             std::memset(&c, 0, sizeof(c));
-            c.last_version = asInt64(localcloud::jsonread::Member(d, "last_version"));
-            c.heartbeat_time = AnswerInt(d, "heartbeat_time");
-            c.reconnect_timeout = AnswerInt(d, "reconnect_timeout");
-            c.service_report_interval = AnswerInt(d, "service_report_interval");
-            c.qos_heartbeat_time = AnswerInt(d, "qos_heartbeat_time");
-            c.max_members = AnswerInt(d, "max_members");
-            c.app_heartbeat_time = AnswerInt(d, "app_heartbeat_time");
-            c.qos_report_times = AnswerInt(d, "qos_report_times");
-#define KM_TEXT(field) copyText(c.field, AnswerText(d, #field))
+            c.last_version = asInt64(d["last_version"]);
+            c.heartbeat_time = d.get("heartbeat_time", 0).asInt();
+            c.reconnect_timeout = d.get("reconnect_timeout", 0).asInt();
+            c.service_report_interval = d.get("service_report_interval", 0).asInt();
+            c.qos_heartbeat_time = d.get("qos_heartbeat_time", 0).asInt();
+            c.max_members = d.get("max_members", 0).asInt();
+            c.app_heartbeat_time = d.get("app_heartbeat_time", 0).asInt();
+            c.qos_report_times = d.get("qos_report_times", 0).asInt();
+#define KM_TEXT(field) copyText(c.field, d.get(#field, "").asString())
             KM_TEXT(invitation_url);
             KM_TEXT(tips_ask_service);
             KM_TEXT(feedback_issues);
@@ -574,21 +559,21 @@ int MeetingApi_GetUserInfo(int64_t customer_id, int, MeetingUserInfo* info, Meet
         fill = [info, d] {
             MeetingUserInfo& u = *info;
             std::memset(&u, 0, sizeof(u));
-            u.status = AnswerInt(d, "status");
-            u.company_id = AnswerInt(d, "company_id");
-            u.right_type = AnswerInt(d, "right_type");
-            u.right_id = AnswerInt(d, "right_id");
-            u.right_expired = asInt64(localcloud::jsonread::Member(d, "right_expired"));
-            u.right_capacity = AnswerInt(d, "right_capacity");
-            u.right_subtitle = AnswerInt(d, "right_subtitle");
-            u.duration_unlimited = AnswerInt(d, "duration_unlimited");
-            u.single_duration = AnswerInt(d, "single_duration");
-            u.discuss_capacity = AnswerInt(d, "discuss_capacity");
-            u.translate_right = AnswerInt(d, "translate_right");
-            u.summary_right = AnswerInt(d, "summary_right");
-            u.reserved_time = asInt64(localcloud::jsonread::Member(d, "reserved_time"));
-            u.reserved_value = AnswerInt(d, "reserved_value");
-#define KM_TEXT(field) copyText(u.field, AnswerText(d, #field))
+            u.status = d.get("status", 0).asInt();
+            u.company_id = d.get("company_id", 0).asInt();
+            u.right_type = d.get("right_type", 0).asInt();
+            u.right_id = d.get("right_id", 0).asInt();
+            u.right_expired = asInt64(d["right_expired"]);
+            u.right_capacity = d.get("right_capacity", 0).asInt();
+            u.right_subtitle = d.get("right_subtitle", 0).asInt();
+            u.duration_unlimited = d.get("duration_unlimited", 0).asInt();
+            u.single_duration = d.get("single_duration", 0).asInt();
+            u.discuss_capacity = d.get("discuss_capacity", 0).asInt();
+            u.translate_right = d.get("translate_right", 0).asInt();
+            u.summary_right = d.get("summary_right", 0).asInt();
+            u.reserved_time = asInt64(d["reserved_time"]);
+            u.reserved_value = d.get("reserved_value", 0).asInt();
+#define KM_TEXT(field) copyText(u.field, d.get(#field, "").asString())
             KM_TEXT(nickname);
             KM_TEXT(roomid);
             KM_TEXT(company_name);
@@ -634,18 +619,18 @@ int MeetingApi_GetContactsInfo(int64_t customer_id, int64_t last_version, Meetin
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            info->last_version = static_cast<uint64_t>(asInt64(localcloud::jsonread::Member(d, "last_version")));
-            info->sid = AnswerInt(d, "sid");
-            copyText(info->text, AnswerText(d, "text"));
+            info->last_version = static_cast<uint64_t>(asInt64(d["last_version"]));
+            info->sid = d.get("sid", 0).asInt();
+            copyText(info->text, d.get("text", "").asString());
             const Json::Value& list = d["members"];
             info->num_members = list.isArray() ? static_cast<int32_t>(list.size()) : 0;
             info->members = allocOwned<MeetingContact>(static_cast<size_t>(info->num_members));
             for (int i = 0; i < info->num_members; ++i) {
                 MeetingContact& m = info->members[i];
-                m.entry_id = AnswerInt(list[i], "entry_id");
-                m.customer_id = asInt64(localcloud::jsonread::Member(list[i], "customer_id"));
-                copyText(m.nickname, AnswerText(list[i], "nickname"));
-                copyText(m.second_text, AnswerText(list[i], "second_text"));
+                m.entry_id = list[i].get("entry_id", 0).asInt();
+                m.customer_id = asInt64(list[i]["customer_id"]);
+                copyText(m.nickname, list[i].get("nickname", "").asString());
+                copyText(m.second_text, list[i].get("second_text", "").asString());
             }
         };
         return code;
@@ -674,8 +659,8 @@ int MeetingApi_AddAppointment(MeetingAppointmentParams* params, MeetingAppointme
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            info->appointment_id = static_cast<int32_t>(asInt64(localcloud::jsonread::Member(d, "appointment_id")));
-            copyText(info->meeting_id, AnswerText(d, "meeting_id"));
+            info->appointment_id = static_cast<int32_t>(asInt64(d["appointment_id"]));
+            copyText(info->meeting_id, d.get("meeting_id", "").asString());
             fillAppointments(info, d["appointments"]);
         };
         return code;
@@ -759,20 +744,20 @@ int MeetingApi_GetAttendList(int64_t cursor, AttendListInfo* info, MeetingApiCom
         if (code != 0)
             return code;
         fill = [info, d] {
-            info->next_cursor = asInt64(localcloud::jsonread::Member(d, "next_cursor"));
+            info->next_cursor = asInt64(d["next_cursor"]);
             info->entries.clear();
             for (const auto& a : d["entries"]) {
                 AttendListEntry e;
-                e.meeting_id = AnswerText(a, "meeting_id");
-                e.creator_id = asInt64(localcloud::jsonread::Member(a, "customer_id"));
-                e.appointment_id = asInt64(localcloud::jsonread::Member(a, "appointment_id"));
-                e.theme = AnswerText(a, "theme");
-                e.start_time = asInt64(localcloud::jsonread::Member(a, "start_time"));
-                e.end_time = asInt64(localcloud::jsonread::Member(a, "end_time"));
-                e.recurrence_a = AnswerText(a, "recurrence");
-                e.recurrence_b = AnswerText(a, "extra_text");
-                e.unicode = AnswerText(a, "unicode");
-                e.password = AnswerText(a, "meeting_password");
+                e.meeting_id = a.get("meeting_id", "").asString();
+                e.creator_id = asInt64(a["customer_id"]);
+                e.appointment_id = asInt64(a["appointment_id"]);
+                e.theme = a.get("theme", "").asString();
+                e.start_time = asInt64(a["start_time"]);
+                e.end_time = asInt64(a["end_time"]);
+                e.recurrence_a = a.get("recurrence", "").asString();
+                e.recurrence_b = a.get("extra_text", "").asString();
+                e.unicode = a.get("unicode", "").asString();
+                e.password = a.get("meeting_password", "").asString();
                 info->entries.push_back(std::move(e));
             }
         };
@@ -793,30 +778,30 @@ int MeetingApi_GetAppointInfoByUnicodeV2(std::string code, AppointmentInfoV2* in
             return result;
         fill = [info, a] {
             AppointmentInfoV2 v;
-            v.appointment_code = AnswerText(a, "unicode");
-            v.creator_id = asInt64(localcloud::jsonread::Member(a, "customer_id"));
-            v.theme = AnswerText(a, "theme");
-            v.meeting_id = AnswerText(a, "meeting_id");
-            v.password = AnswerText(a, "meeting_password");
-            v.start_time = asInt64(localcloud::jsonread::Member(a, "start_time"));
-            v.end_time = asInt64(localcloud::jsonread::Member(a, "end_time"));
-            v.mute_mode = AnswerInt(a, "is_mute");
-            v.meeting_scope = AnswerInt(a, "meeting_scope");
-            v.video_mute = AnswerInt(a, "video_switch");
-            v.share_watermark = AnswerInt(a, "share_watermark");
-            v.random_meeting_id = AnswerInt(a, "meeting_id_type");
-            v.share_right = AnswerInt(a, "share_right");
-            v.advance_entry = AnswerInt(a, "advance_entry");
-            v.forbid_screenshot = AnswerInt(a, "forbid_screenshot");
-            v.media_type = AnswerInt(a, "meeting_type");
-            v.short_url = AnswerText(a, "short_url");
-            v.relate_id = AnswerText(a, "extra_text");
-            v.recurrence = AnswerText(a, "recurrence");
-            v.recurrence_end_time = asInt64(localcloud::jsonread::Member(a, "recurrence_end_time"));
-            for (const auto& at : localcloud::jsonread::Member(a, "attendees")) {
+            v.appointment_code = a.get("unicode", "").asString();
+            v.creator_id = asInt64(a["customer_id"]);
+            v.theme = a.get("theme", "").asString();
+            v.meeting_id = a.get("meeting_id", "").asString();
+            v.password = a.get("meeting_password", "").asString();
+            v.start_time = asInt64(a["start_time"]);
+            v.end_time = asInt64(a["end_time"]);
+            v.mute_mode = a.get("is_mute", 0).asInt();
+            v.meeting_scope = a.get("meeting_scope", 0).asInt();
+            v.video_mute = a.get("video_switch", 0).asInt();
+            v.share_watermark = a.get("share_watermark", 0).asInt();
+            v.random_meeting_id = a.get("meeting_id_type", 0).asInt();
+            v.share_right = a.get("share_right", 0).asInt();
+            v.advance_entry = a.get("advance_entry", 0).asInt();
+            v.forbid_screenshot = a.get("forbid_screenshot", 0).asInt();
+            v.media_type = a.get("meeting_type", 0).asInt();
+            v.short_url = a.get("short_url", "").asString();
+            v.relate_id = a.get("extra_text", "").asString();
+            v.recurrence = a.get("recurrence", "").asString();
+            v.recurrence_end_time = asInt64(a["recurrence_end_time"]);
+            for (const auto& at : a["attendees"]) {
                 AppointmentAttendee x;
-                x.customer_id = static_cast<int32_t>(asInt64(localcloud::jsonread::Member(at, "customer_id")));
-                x.name = AnswerText(at, "nickname");
+                x.customer_id = static_cast<int32_t>(asInt64(at["customer_id"]));
+                x.name = at.get("nickname", "").asString();
                 v.attendees.push_back(std::move(x));
             }
             *info = std::move(v);
@@ -839,13 +824,13 @@ int MeetingApi_RelateAttendList(std::string relate_id, int flag, int64_t page, R
         const int code = call("relateAttendList", body, d);
         fill = [info, d, code] {
             info->result = code;
-            info->next_cursor = asInt64(localcloud::jsonread::Member(d, "next_cursor"));
+            info->next_cursor = asInt64(d["next_cursor"]);
             info->entries.clear();
             for (const auto& e : d["entries"]) {
                 RelateAttendEntry x;
-                x.start_time = asInt64(localcloud::jsonread::Member(e, "start_time"));
-                x.end_time = asInt64(localcloud::jsonread::Member(e, "end_time"));
-                x.text = AnswerText(e, "text");
+                x.start_time = asInt64(e["start_time"]);
+                x.end_time = asInt64(e["end_time"]);
+                x.text = e.get("text", "").asString();
                 info->entries.push_back(std::move(x));
             }
         };
@@ -869,29 +854,29 @@ int MeetingApi_GetMeetingHistoryInfo(int64_t customer_id, const char* start, int
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            copyText(info->next_start, AnswerText(d, "next_start"));
+            copyText(info->next_start, d.get("next_start", "").asString());
             const Json::Value& list = d["items"];
             info->count = list.isArray() ? static_cast<int32_t>(list.size()) : 0;
             info->items = allocOwned<MeetingHistoryItem>(static_cast<size_t>(info->count));
             for (int i = 0; i < info->count; ++i) {
                 const Json::Value& h = list[i];
                 MeetingHistoryItem& m = info->items[i];
-                m.id = static_cast<int32_t>(asInt64(localcloud::jsonread::Member(h, "id")));
-                m.customer_id = asInt64(localcloud::jsonread::Member(h, "customer_id"));
-                copyText(m.customer_nickname, AnswerText(h, "customer_nickname"));
-                copyText(m.meeting_id, AnswerText(h, "meeting_id"));
-                copyText(m.theme, AnswerText(h, "theme"));
-                m.start_time = asInt64(localcloud::jsonread::Member(h, "start_time"));
-                m.end_time = asInt64(localcloud::jsonread::Member(h, "end_time"));
-                m.media_type = AnswerInt(h, "media_type");
-                copyText(m.summary_url, AnswerText(h, "summary_url"));
-                const Json::Value& members = localcloud::jsonread::Member(h, "members");
+                m.id = static_cast<int32_t>(asInt64(h["id"]));
+                m.customer_id = asInt64(h["customer_id"]);
+                copyText(m.customer_nickname, h.get("customer_nickname", "").asString());
+                copyText(m.meeting_id, h.get("meeting_id", "").asString());
+                copyText(m.theme, h.get("theme", "").asString());
+                m.start_time = asInt64(h["start_time"]);
+                m.end_time = asInt64(h["end_time"]);
+                m.media_type = h.get("media_type", 0).asInt();
+                copyText(m.summary_url, h.get("summary_url", "").asString());
+                const Json::Value& members = h["members"];
                 m.num_members = members.isArray() ? static_cast<int32_t>(members.size()) : 0;
                 m.members = allocOwned<MeetingHistoryMember>(static_cast<size_t>(m.num_members));
                 for (int k = 0; k < m.num_members; ++k) {
-                    m.members[k].customer_id = asInt64(localcloud::jsonread::Member(members[k], "customer_id"));
-                    copyText(m.members[k].nickname, AnswerText(members[k], "nickname"));
-                    copyText(m.members[k].mobile, AnswerText(members[k], "mobile"));
+                    m.members[k].customer_id = asInt64(members[k]["customer_id"]);
+                    copyText(m.members[k].nickname, members[k].get("nickname", "").asString());
+                    copyText(m.members[k].mobile, members[k].get("mobile", "").asString());
                 }
             }
         };
@@ -947,7 +932,7 @@ int MeetingApi_DownloadMeetingNotes(const char* id, const char* file_path, Meeti
         const std::string tmp = path + ".part";
         {
             std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out << AnswerText(d, "content");
+            out << d.get("content", "").asString();
             if (!out) {
                 std::remove(tmp.c_str());
                 return static_cast<int>(MEETINGAPI_ERR_INVALID_ARGUMENT);
@@ -978,8 +963,8 @@ int MeetingApi_GetShortURL(MeetingShortUrlParams* params, MeetingShortUrlInfo* i
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            copyText(info->short_url, AnswerText(d, "short_url"));
-            info->expire_time = asInt64(localcloud::jsonread::Member(d, "expire_time"));
+            copyText(info->short_url, d.get("short_url", "").asString());
+            info->expire_time = asInt64(d["expire_time"]);
         };
         return code;
     });

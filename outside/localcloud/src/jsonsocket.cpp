@@ -40,18 +40,6 @@ bool FrameTooBig(const std::exception& e)
     return ws && ws->code() == Poco::Net::WebSocket::WS_ERR_PAYLOAD_TOO_BIG;
 }
 
-bool AddTextFrame(int flags, const char* data, size_t size, std::string& message)
-{
-    const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
-    if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT)
-        message.assign(data, size);
-    else if (opcode == Poco::Net::WebSocket::FRAME_OP_CONT)
-        message.append(data, size);
-    else
-        return false;
-    return (flags & Poco::Net::WebSocket::FRAME_FLAG_FIN) != 0;
-}
-
 void DrainAndShutdown(int fd)
 {
     ::shutdown(fd, SHUT_WR);
