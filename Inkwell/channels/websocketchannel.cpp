@@ -1,5 +1,6 @@
 #include "channels/websocketchannel.h"
 
+#include "channels/batchread.h"
 #include "channels/channeltext.h"
 
 #include <Inkwell/boarduser.h>
@@ -17,6 +18,7 @@
 #include <mutex>
 
 using namespace channeltext;
+using namespace batchread;
 
 namespace {
 
@@ -42,75 +44,6 @@ wid_t RequestSid(IXData* request, bool page_number_signed)
     sid.page = page_number_signed ? static_cast<uint32_t>(Util::XData::GetINT32(request, L"PageNO", 0, 1, nullptr))
                                   : Util::XData::GetUINT32(request, L"PageNO", 0, 1, nullptr);
     return sid;
-}
-
-using Stamps = std::unordered_map<const void*, uint32_t>;
-
-// The "sender" the room's store put on a record: a number, or a user id
-// text numbered as the login numbers board users.
-uint32_t StampIn(const IntermediateJsonValue& record)
-{
-    const IntermediateJsonValue* v = record.IsObject() ? Member(record, "sender") : nullptr;
-    if (!v)
-        return 0;
-    if (v->IsUint())
-        return v->GetUint();
-    if (v->IsString())
-        return inkwell::BoardUserNumber(QString::fromUtf8(v->GetString(), static_cast<int>(v->GetStringLength())));
-    return 0;
-}
-
-// One batch's records with their stamps; as the record reader does, a
-// record that fails ends the batch.
-void AppendBatch(const IntermediateJsonValue& batch, IntermediateActionList& out, Stamps& stamps)
-{
-    if (!batch.IsArray()) {
-        Json2Action(batch, out);
-        return;
-    }
-    for (const auto& record : batch.GetArray()) {
-        JsonDocument one;
-        one.SetArray();
-        one.PushBack(IntermediateJsonValue(record, one.GetAllocator()), one.GetAllocator());
-        const size_t before = out.size();
-        if (!Json2Action(one, out))
-            return;
-        if (out.size() > before)
-            stamps[out.back().get()] = StampIn(record);
-    }
-}
-
-// Appends the action batches of a JSON array of batches; false when the
-// text is no JSON array.
-bool AppendBatchArray(const std::string& text, IntermediateActionList& out, Stamps& stamps)
-{
-    JsonDocument doc;
-    doc.Parse(text.c_str());
-    if (doc.HasParseError() || !doc.IsArray())
-        return false;
-    for (const auto& batch : doc.GetArray())
-        AppendBatch(batch, out, stamps);
-    return true;
-}
-
-// A downloaded file: one batch per line, blank lines between them.
-void AppendFileBatches(const std::wstring& response, IntermediateActionList& out, Stamps& stamps)
-{
-    const std::string text = Trim(Utf8(response));
-    size_t begin = 0;
-    while (begin <= text.size()) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = Trim(text.substr(begin, end - begin));
-        if (!line.empty()) {
-            JsonDocument doc;
-            doc.Parse(line.c_str());
-            if (!doc.HasParseError())
-                AppendBatch(doc, out, stamps);
-        }
-        begin = end + 1;
-    }
 }
 
 bool IsNullList(const std::wstring& text)

@@ -1,5 +1,7 @@
 #include "whiteboarddelegate.h"
 
+#include <localcloud/jsonread.h>
+
 #include "conferencefill.h"
 #include "startup.h"
 
@@ -527,11 +529,8 @@ void CWhiteBoardDelegate::AddWhiteList(const CString& boardListJson)
     Util::Log::Info(L"KoWhiteBoard", L"AddWhiteList: %s", boardListJson.GetString());
     m_boards.clear();
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
     const std::string text = platform::WideToUtf8(boardListJson.GetString());
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (reader->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isArray()) {
+    if (localcloud::jsonread::Parse(text, root) && root.isArray()) {
         for (const Json::Value& e : root) {
             if (!e.isObject())
                 continue; // members of anything else would read as 0

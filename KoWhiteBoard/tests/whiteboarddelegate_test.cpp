@@ -95,6 +95,11 @@ TEST(BoardList, AddWhiteListTable)
         else
             EXPECT_EQ(d.GetCurPage(), 1);
     }
+    // A list nested past any board list's depth reads as no list, not a throw.
+    Delegate deep(L"room-1", nullptr);
+    deep.AddWhiteList(CString(platform::Utf8ToWide(std::string(5000, '[') + std::string(5000, ']')).c_str()));
+    ASSERT_EQ(deep.Boards().size(), 1u);
+    EXPECT_EQ(deep.Boards()[0]->id, 0);
 }
 
 TEST(BoardNotices, HoldersRoomFilterAndStops)

@@ -1,5 +1,7 @@
 #include "replyparse.h"
 
+#include <localcloud/jsonread.h>
+
 #include "core/textconv.h"
 
 #include <platform/text.h>
@@ -77,10 +79,8 @@ bool ParseReplyText(const wchar_t* text, Json::Value& root)
     utf8.erase(std::find_if(utf8.rbegin(), utf8.rend(), notSpace).base(), utf8.end());
     if (utf8.size() < 2 || !(utf8.front() == '{' || utf8.front() == '[' || utf8.back() == '}'))
         return false;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, &errors);
+    // Bounded in depth and never a throw, whatever the server answered.
+    return localcloud::jsonread::Parse(utf8, root);
 }
 
 bool JsonToRecord(const Json::Value& json, Util::XData::Value& record)

@@ -1,5 +1,7 @@
 #include "cppjsonhelp.h"
 
+#include <localcloud/jsonread.h>
+
 #include "textconv.h"
 
 #include <Common/log.h>
@@ -32,11 +34,8 @@ int JsonParse(std::wstring text, Json::Value& root)
         return 0;
     }
     const std::string utf8 = CStringToUtf8ViaAnsi(text.c_str());
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (utf8.empty() || !reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, &errors)) {
+    // Bounded in depth and never a throw, whatever the server answered.
+    if (utf8.empty() || !localcloud::jsonread::Parse(utf8, root)) {
         Util::Log::Error(kModule, L"Service: parse json error:%s", text.c_str());
         return 0;
     }

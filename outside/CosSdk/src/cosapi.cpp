@@ -7,6 +7,7 @@
 #include <Common/log.h>
 #include <Common/textconvert.h>
 #include <localcloud/cloudhttp.h>
+#include <localcloud/jsonread.h>
 #include <platform/text.h>
 
 #include <atomic>
@@ -183,7 +184,7 @@ Poco::SharedPtr<TransferHandler> CosAPI::TransferUploadObject(const MultiUploadO
             Json::Value reply;
             const int status = localcloud::PostJson("/v1/oss/put", body, reply,
                                                     static_cast<int>(request.GetRecvTimeoutInms() ? request.GetRecvTimeoutInms() : 15000));
-            if (status != 200 || reply.get("code", -1).asInt() != 0)
+            if (status != 200 || localcloud::jsonread::Int(reply, "code", -1) != 0)
                 return fail("PartFailed", "part at " + std::to_string(sent) + " refused", status);
             sent += got;
             handler->UpdateProgress(sent);

@@ -363,9 +363,9 @@ bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
     {
         auto conn = std::make_unique<localcloud::WsConnection>(
             [this, begin, entry, recovery](const std::string& text) {
-                Json::Value m;
-                if (localcloud::ParseJsonText(text, m) && m.isObject() && m["type"].asString() == "entered") {
-                    const int code = m.get("code", -1).asInt();
+                const RoomMessage m = ReadRoomMessage(text);
+                if (m.kind == RoomMessage::Kind::Entered) {
+                    const int code = m.code;
                     const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
                     {
                         std::lock_guard<std::mutex> lock(m_mu);
@@ -374,7 +374,7 @@ bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
                         m_inRoom = code == 0;
                     }
                     if (code == 0)
-                        StartRoad(m["janus"], entry);
+                        StartRoad(m.seat, entry);
                     if (code == 0)
                         SendStream();
                     Report_([code, ms, recovery](IKoCloudRTCEngineCallback* cb) {
@@ -388,7 +388,7 @@ bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
                     return;
                 }
                 if (CurrentEntry(entry))
-                    OnRoomText(text);
+                    OnRoomMessage(m);
             },
             [this, entry, enter](bool requested) {
                 bool was;
@@ -595,34 +595,32 @@ void Engine::SendStream()
     }
 }
 
-void Engine::OnRoomText(const std::string& text)
+void Engine::OnRoomMessage(const RoomMessage& m)
 {
-    Json::Value m;
-    if (!localcloud::ParseJsonText(text, m) || !m.isObject())
-        return;
-    const std::string type = m.get("type", "").asString();
-    const std::string user = m.get("userId", "").asString();
-    if (type == "userEnter") {
-        const std::string name = m.get("userName", "").asString();
+    const std::string& user = m.user;
+    switch (m.kind) {
+    case RoomMessage::Kind::None:
+    case RoomMessage::Kind::Entered:
+        break;
+    case RoomMessage::Kind::UserEnter: {
+        const std::string name = m.userName;
         Report_([user, name](IKoCloudRTCEngineCallback* cb) { cb->OnUserEnter(user.c_str(), name.c_str()); });
-    } else if (type == "stream") {
-        const bool audio = m.get("audio", false).asBool(), video = m.get("video", false).asBool();
-        const bool sub = m.get("sub", false).asBool();
-        auto size = [&m](const char* key, int most) {
-            return m[key].isIntegral() ? std::clamp(m[key].asInt(), 0, most) & ~1 : 0;
-        };
+        break;
+    }
+    case RoomMessage::Kind::Stream: {
+        const bool audio = m.audio, video = m.video, sub = m.sub;
         bool subChanged;
         {
             std::lock_guard<std::mutex> lock(m_mu);
             Remote& r = m_remotes[user];
             r.audio = audio;
             r.video = video;
-            r.level = m["level"].isIntegral() ? std::clamp(m["level"].asInt(), 0, 100) : 0;
+            r.level = m.level;
             subChanged = r.sub != sub;
             r.sub = sub;
-            r.subWidth = sub ? size("subWidth", 7680) : 0;
-            r.subHeight = sub ? size("subHeight", 4320) : 0;
-            r.subFps = sub && m["subFps"].isIntegral() ? std::clamp(m["subFps"].asInt(), 0, 60) : 0;
+            r.subWidth = m.subWidth;
+            r.subHeight = m.subHeight;
+            r.subFps = m.subFps;
         }
         Report_([user, audio, video, sub, subChanged](IKoCloudRTCEngineCallback* cb) {
             cb->OnUserStreamAvailable(user.c_str(), audio, video, sub);
@@ -631,7 +629,9 @@ void Engine::OnRoomText(const std::string& text)
             if (subChanged)
                 cb->OnUserSubStreamAvailable(user.c_str(), sub);
         });
-    } else if (type == "userExit") {
+        break;
+    }
+    case RoomMessage::Kind::UserExit: {
         bool sharing = false;
         {
             std::lock_guard<std::mutex> lock(m_mu);
@@ -646,45 +646,46 @@ void Engine::OnRoomText(const std::string& text)
             cb->OnUserExit(user.c_str(), 0);
             cb->OnUserStreamUnavailable(user.c_str());
         });
-    } else if (type == "probed") {
+        break;
+    }
+    case RoomMessage::Kind::Probed: {
         std::lock_guard<std::mutex> lock(m_mu);
-        if (m_probeOutstanding && m["seq"].isUInt() && m["seq"].asUInt() == m_probeSeq) {
+        if (m_probeOutstanding && m.hasSeq && m.seq == m_probeSeq) {
             m_probeOutstanding = false;
             m_rtt = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                               m_probeSent)
                             .count());
-            const auto loss = [&m](const char* key) {
-                return m[key].isNumeric() ? std::clamp(m[key].asDouble(), 0.0, 100.0) : 0.0;
-            };
-            m_upLoss = loss("upLoss");
-            m_downLoss = loss("downLoss");
+            m_upLoss = m.upLoss;
+            m_downLoss = m.downLoss;
         }
-    } else if (type == "quality") {
-        auto level = [&m](const char* key) {
-            return TagKoCloudRTCNetworkQuality(m[key].isIntegral() ? std::clamp(m[key].asInt(), 0, int(KoNetQuality_Down)) : 0);
-        };
+        break;
+    }
+    case RoomMessage::Kind::Quality: {
         std::lock_guard<std::mutex> lock(m_mu);
         if (m_inRoom && !user.empty()) {
             Remote& r = m_remotes[user];
-            r.up = level("up");
-            r.down = level("down");
+            r.up = TagKoCloudRTCNetworkQuality(m.up);
+            r.down = TagKoCloudRTCNetworkQuality(m.down);
         }
-    } else if (type == "keyFrame") {
+        break;
+    }
+    case RoomMessage::Kind::KeyFrame:
         // A new subscriber, or one that lost a picture, needs a fresh start.
-        const std::string kind = m.get("kind", "").asString();
-        if (kind == "big")
+        if (m.stream == "big")
             m_keyBig = true;
-        else if (kind == "small")
+        else if (m.stream == "small")
             m_keySmall = true;
-        else if (kind == "share")
+        else if (m.stream == "share")
             m_keyShare = true;
-    } else if (type == "message") {
-        const std::string message = m.get("message", "").asString(), sender = m.get("sender", "").asString(),
-                          receiver = m.get("receiver", "").asString();
-        const bool flag = m.get("flag", false).asBool();
+        break;
+    case RoomMessage::Kind::Message: {
+        const std::string message = m.text, sender = m.sender, receiver = m.receiver;
+        const bool flag = m.flag;
         Report_([message, sender, receiver, flag](IKoCloudRTCEngineCallback* cb) {
             cb->OnReceivedMessage(message.c_str(), sender.c_str(), receiver.c_str(), flag);
         });
+        break;
+    }
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
+#include "roommessage.h"
 #include "sources.h"
 #include "systemsound.h"
 
@@ -283,7 +284,7 @@ private:
     static constexpr int kRecoverySeconds = 60;
     void StartRecovery(const Json::Value& enter, uint64_t entry);
     bool CurrentEntry(uint64_t entry);
-    void OnRoomText(const std::string& text);
+    void OnRoomMessage(const RoomMessage& m);
     void SendRoom(const Json::Value& message);
     // With m_mu held: a message queued for the room (the outbox's writer
     // sends it; nothing here waits on the socket).

@@ -381,6 +381,90 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
     EXPECT_EQ(reports.Lines().size(), reported);
 }
 
+TEST(RoomMessageTest, ValuesAreReadByTypeAndKeptInRange)
+{
+    using Kind = kortc::RoomMessage::Kind;
+    struct Case {
+        const char* text;
+        Kind kind;
+        bool audio, sub;
+        int level, subWidth, subHeight, subFps;
+    } cases[] = {
+        {R"({"type":"stream","audio":true,"level":40,"sub":true,"subWidth":1921,"subHeight":1080,"subFps":15})", Kind::Stream, true, true, 40, 1920, 1080, 15},
+        {R"({"type":"stream","audio":1,"sub":1,"subWidth":99999,"subHeight":99999,"subFps":999})", Kind::Stream, true, true, 0, 7680, 4320, 60},
+        {R"({"type":"stream","audio":true,"sub":"x"})", Kind::Stream, true, false, 0, 0, 0, 0},
+        {R"({"type":"stream","audio":"yes","level":"loud","sub":true,"subWidth":"w","subHeight":[],"subFps":{}})", Kind::Stream, false, true, 0, 0, 0, 0},
+        {R"({"type":"stream","sub":true,"subWidth":-5,"subHeight":1e300,"subFps":2.5,"level":-3})", Kind::Stream, false, true, 0, 0, 0, 0},
+        {R"({"type":"stream","sub":false,"subWidth":640,"subHeight":480,"subFps":10})", Kind::Stream, false, false, 0, 0, 0, 0},
+        {R"({"type":["stream"],"audio":true})", Kind::None, false, false, 0, 0, 0, 0},
+        {R"(["stream"])", Kind::None, false, false, 0, 0, 0, 0},
+        {"not json", Kind::None, false, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const kortc::RoomMessage m = kortc::ReadRoomMessage(c.text);
+        EXPECT_EQ(m.kind, c.kind);
+        EXPECT_EQ(m.audio, c.audio);
+        EXPECT_EQ(m.sub, c.sub);
+        EXPECT_EQ(m.level, c.level);
+        EXPECT_EQ(m.subWidth, c.subWidth);
+        EXPECT_EQ(m.subHeight, c.subHeight);
+        EXPECT_EQ(m.subFps, c.subFps);
+    }
+    const kortc::RoomMessage probed = kortc::ReadRoomMessage(R"({"type":"probed","seq":"3","upLoss":250,"downLoss":"x"})");
+    EXPECT_FALSE(probed.hasSeq);
+    EXPECT_EQ(probed.upLoss, 100.0);
+    EXPECT_EQ(probed.downLoss, 0.0);
+    const kortc::RoomMessage entered = kortc::ReadRoomMessage(R"({"type":"entered","code":"0","janus":"seat"})");
+    EXPECT_EQ(entered.kind, Kind::Entered);
+    EXPECT_EQ(entered.code, -1);
+    EXPECT_TRUE(entered.seat.isNull());
+}
+
+// A roommate's messages reach every engine in the room as the cloud relays
+// them: values of the wrong type are read as absent, and the engine goes on
+// reading the room.
+TEST_F(EngineTest, ARoommatesMalformedMessagesLeaveTheEngineReadingTheRoom)
+{
+    const std::string room = "malformed-" + std::to_string(::getpid());
+    Reports reports;
+    kortc::Engine engine;
+    ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 15));
+
+    std::string error;
+    const int port = localcloud::EnsureRunning(&error);
+    ASSERT_GT(port, 0) << error;
+    localcloud::WsConnection mate([](const std::string&) {}, [](bool) {});
+    ASSERT_TRUE(mate.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error, 0,
+                          localcloud::BearerHeader(MediaRoomKey(room))))
+        << error;
+    Json::Value enter;
+    enter["type"] = "enter";
+    enter["room"] = room;
+    enter["userId"] = "u2";
+    enter["userName"] = "second";
+    ASSERT_TRUE(mate.send(localcloud::ToJsonText(enter)));
+    ASSERT_TRUE(reports.WaitForLine("user u2 second"));
+    const char* const malformed[] = {
+        R"({"type":"stream","audio":true,"sub":"x"})",
+        R"({"type":"stream","audio":"yes","video":{},"level":"loud","sub":true,"subWidth":"wide","subHeight":[],"subFps":1e300})",
+        R"({"type":"stream","sub":true,"subWidth":-99999999999999999999,"subHeight":1e30,"subFps":-5})",
+        R"({"type":"message","message":7,"receiver":[],"flag":"x"})",
+        R"({"type":"quality","up":"bad","down":{}})",
+        R"({"type":"keyFrame","kind":[]})",
+        R"({"type":{"nested":true}})",
+    };
+    for (const char* text : malformed)
+        ASSERT_TRUE(mate.send(text)) << text;
+    ASSERT_TRUE(mate.send(R"({"type":"stream","video":true})"));
+    ASSERT_TRUE(mate.send(R"({"type":"message","message":"still read","flag":true})"));
+    EXPECT_TRUE(reports.WaitForLine("video u2 1"));
+    EXPECT_TRUE(reports.WaitForLine("message u2 still read"));
+    mate.close();
+    mate.join();
+    engine.Shutdown();
+}
+
 // The port and pid the program's cloud folder names (0 when it names none).
 std::pair<int, int> CloudPortFile()
 {

@@ -5,6 +5,8 @@
 
 #include "SpeechSDK/speechapi_c.h"
 
+#include "speechmessage.h"
+
 #include <json/json.h>
 
 #if KM_HAVE_PULSE_SIMPLE
@@ -112,28 +114,33 @@ struct Recognizer : Object {
     // A frame of the service as the slot and values of an event.
     void Received(const std::string& text)
     {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m) || !m.isObject())
-            return;
-        const std::string type = m.get("type", "").asString();
+        using Kind = speechsdk::ServiceMessage::Kind;
+        const speechsdk::ServiceMessage m = speechsdk::ReadServiceMessage(text);
         EventArgs a;
-        a.text = m.get("text", "").asString();
+        a.text = m.text;
         int slot;
-        if (type == "recognizing") {
+        switch (m.kind) {
+        case Kind::Recognizing:
             a.reason = SPX_REASON_RECOGNIZING_SPEECH;
             slot = 0;
-        } else if (type == "recognized" || type == "nomatch") {
-            a.reason = type == "nomatch" ? SPX_REASON_NO_MATCH : SPX_REASON_RECOGNIZED_SPEECH;
+            break;
+        case Kind::Recognized:
+        case Kind::NoMatch:
+            a.reason = m.kind == Kind::NoMatch ? SPX_REASON_NO_MATCH : SPX_REASON_RECOGNIZED_SPEECH;
             slot = 1;
-        } else if (type == "listening") {
+            break;
+        case Kind::Listening: {
             std::lock_guard<std::mutex> lock(mu);
-            listenRate = m.get("rate", 0).isInt() ? m["rate"].asInt() : 0;
+            listenRate = m.rate;
             cv.notify_all();
             return;
-        } else if (type == "canceled") {
-            a = Canceled(m.get("code", 0).isInt() ? m["code"].asInt() : 0, m.get("detail", "").asString());
+        }
+        case Kind::Canceled:
+            a = Canceled(m.code, m.detail);
             slot = 2;
-        } else {
+            break;
+        case Kind::None:
+        default:
             return;
         }
         std::lock_guard<std::mutex> lock(mu);

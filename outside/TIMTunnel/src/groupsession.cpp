@@ -3,6 +3,7 @@
 
 #include "TIMTunnel/TIMTunnel.h"
 
+#include "imframe.h"
 #include "imlink.h"
 
 #include <algorithm>
@@ -165,8 +166,9 @@ private:
     // On the socket's reader thread.
     void onFrame(const Json::Value& f)
     {
-        const std::string type = f.get("type", "").asString();
-        const int code = f.get("code", 0).isInt() ? f["code"].asInt() : -1;
+        const timtunnel::ImFrame in = timtunnel::ReadImFrame(f);
+        const std::string& type = in.type;
+        const int code = in.code;
         if (type == "login") {
             if (code != 0) {
                 reportJoin(false);
@@ -188,7 +190,7 @@ private:
             }
             reportJoin(code == 0);
         } else if (type == "send") {
-            const std::string key = f.get("id", "").asString();
+            const std::string key = in.id;
             std::string text, group, user;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -205,11 +207,11 @@ private:
                 s->OnSendResult(key.c_str(), "", group.c_str(), user.c_str(), code, desc.c_str(), text.c_str());
             });
         } else if (type == "message") {
-            const std::string id = f.get("id", "").asString();
-            const std::string group = f.get("groupId", "").asString();
-            const std::string sender = f.get("sender", "").asString();
-            const std::string text = f.get("text", "").asString();
-            const int64_t time = f.get("time", 0).isInt64() ? f["time"].asInt64() : 0;
+            const std::string& id = in.id;
+            const std::string& group = in.groupId;
+            const std::string& sender = in.sender;
+            const std::string& text = in.text;
+            const int64_t time = in.time;
             forSinks([&](Util::VelmoraIMSession::VelmoraIMJoinSink* s) {
                 s->OnGroupMessage(id.c_str(), "", group.c_str(), group.c_str(), sender.c_str(), time, text.c_str());
             });

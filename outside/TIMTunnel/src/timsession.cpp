@@ -2,7 +2,9 @@
 
 #include "TIMTunnel/TIMTunnel.h"
 
+#include "imframe.h"
 #include "imlink.h"
+#include "localcloud/jsonread.h"
 #include "localcloud/cloudhttp.h"
 
 #include <algorithm>
@@ -76,17 +78,18 @@ public:
     static std::shared_ptr<Message> Received(const Json::Value& frame)
     {
         auto m = std::make_shared<Message>();
-        m->m_sender = frame.get("sender", "").asString();
-        m->m_group = frame.get("groupId", "").asString();
-        m->m_time = frame.get("time", 0).isInt64() ? frame["time"].asInt64() : 0;
+        const timtunnel::ImFrame in = timtunnel::ReadImFrame(frame);
+        m->m_sender = in.sender;
+        m->m_group = in.groupId;
+        m->m_time = in.time;
         Json::Value doc;
-        const Json::Value& text = frame["text"];
-        m->m_valid = text.isString() && localcloud::ParseJsonText(text.asString(), doc) && doc.isObject() &&
-                     doc["elems"].isArray();
+        m->m_valid = localcloud::jsonread::Member(frame, "text").isString() && localcloud::ParseJsonText(in.text, doc) &&
+                     doc.isObject() && doc["elems"].isArray();
         if (!m->m_valid)
             return m;
         for (int i = 0; i < 2; ++i)
-            m->m_attrs[i] = doc["attrs"].isArray() && doc["attrs"][i].isInt() ? doc["attrs"][i].asInt() : 0;
+            m->m_attrs[i] = localcloud::jsonread::AsInt32(
+                localcloud::jsonread::Element(localcloud::jsonread::Array(doc, "attrs"), Json::ArrayIndex(i)), 0);
         for (const auto& e : doc["elems"]) {
             if (e.isObject() && e.get("type", "") == "text" && e["text"].isString())
                 m->m_texts.push_back(e["text"].asString());
@@ -397,8 +400,9 @@ private:
     // On the socket's reader thread.
     void onFrame(const Json::Value& f)
     {
-        const std::string type = f.get("type", "").asString();
-        const int code = f.get("code", 0).isInt() ? f["code"].asInt() : -1;
+        const timtunnel::ImFrame in = timtunnel::ReadImFrame(f);
+        const std::string& type = in.type;
+        const int code = in.code;
         if (type == "login") {
             bool reconnect = false;
             {
@@ -410,7 +414,7 @@ private:
             }
             reportLogin(reconnect, code == 0, code == 0 ? std::wstring() : L"login refused (" + std::to_wstring(code) + L")");
         } else if (type == "join") {
-            const std::string group = f.get("groupId", "").asString();
+            const std::string group = in.groupId;
             if (code == 0) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_group = group;
@@ -419,7 +423,7 @@ private:
             const std::wstring g = FromUtf8(group);
             forLoginSinks([&](Util::TIMLogin::ILoginSink* s) { s->OnJoinResult(code == 0, g.c_str()); });
         } else if (type == "send") {
-            const int id = std::atoi(f.get("id", "").asString().c_str());
+            const int id = std::atoi(in.id.c_str());
             std::shared_ptr<Message> m;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);

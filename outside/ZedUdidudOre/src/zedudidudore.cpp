@@ -14,6 +14,7 @@
 #include <Common/xdata/xdatautil.h>
 #include <boardhosts.h>
 #include <localcloud/cloudhttp.h>
+#include <localcloud/jsonread.h>
 #include <platform/text.h>
 
 #include <curl/curl.h>
@@ -399,15 +400,16 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (generation != m_generation)
             return;
-        if (frame["reply"].isIntegral() && frame["data"].isObject()) {
-            auto it = m_commands.find(frame["reply"].asUInt64());
+        const Json::Value& replyTo = localcloud::jsonread::Member(frame, "reply");
+        if (replyTo.isUInt64() && frame["data"].isObject()) {
+            auto it = m_commands.find(replyTo.asUInt64());
             if (it == m_commands.end())
                 return; // cancelled or timed out
             Command c = it->second;
             m_commands.erase(it);
             const Json::Value data = frame["data"];
             // The sender's own room message counts as received.
-            if (data["MsgSeq"].isIntegral())
+            if (data["MsgSeq"].isInt64())
                 NoteSeqLocked(data["MsgSeq"].asInt64());
             Deliver(c.task, [this, c, data] {
                 TreeRef reply(zed::JsonToTree(data));
@@ -417,7 +419,7 @@ private:
             });
         } else if (frame["notify"].isObject()) {
             const Json::Value data = frame["notify"];
-            if (!data["MsgSeq"].isIntegral()) {
+            if (!data["MsgSeq"].isInt64()) {
                 DeliverNotifyLocked(data);
                 return;
             }
@@ -460,7 +462,7 @@ private:
 
     void DeliverNotifyLocked(const Json::Value& data)
     {
-        const std::wstring cmd = platform::Utf8ToWide(data.get("CMDNO", "").asString());
+        const std::wstring cmd = platform::Utf8ToWide(localcloud::jsonread::Text(data, "CMDNO"));
         auto it = m_s2c.find(cmd);
         if (it == m_s2c.end())
             return;
@@ -482,7 +484,7 @@ private:
         if (!frame["data"].isObject())
             return false;
         // The board token of a login goes with the next connection's upgrade too.
-        const std::string cmd = frame["data"].get("CMDNO", "").asString();
+        const std::string cmd = localcloud::jsonread::Text(frame["data"], "CMDNO");
         if ((cmd == "connect" || cmd == "reconnect") && frame["data"]["Token"].isString())
             m_boardToken = frame["data"]["Token"].asString();
         if (m_connected)

@@ -1,11 +1,13 @@
 // libFuzzer entry for what a client may send on the cloud's websockets
-// (signalling, message channel, IM, board, assistant, RTC room): the first
+// (signalling, message channel, IM, board, assistant, RTC room, the SFU gate,
+// speech, the assistant's audio): the first
 // byte picks the socket; then either the rest goes out as raw bytes after the
 // upgrade (the frame reader's input), or it is cut into messages (two bytes
 // of length each, high bit: binary) sent as masked frames (the dispatch's
 // input). Each input ends with the connection closed and the cloud's reader
 // done with it, so a fault shows with the input that caused it.
 #include "cloudserver.h"
+#include "janusgate.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,15 +28,20 @@ namespace {
 
 const char* const kPaths[] = {
     "/signal?hb=0", "/channel", "/im/ws", "/v1/ws", "/v2/ws", "/nmconn/v2/ws", "/media",
+    // the SFU gate's admission, speech, the assistant's audio
+    "/janus", "/speech/recognition", "/nmconn/nmai/ws",
 };
 constexpr size_t kPathCount = sizeof(kPaths) / sizeof(*kPaths);
 const char* const kImSignature = "fuzz-im-signature-0123456789abcdef0123456789";
+const char* const kGateKey = "fuzz-gate-key";
 
-// The bearer a path's upgrade shows (none for the others).
-std::string Bearer(const std::string& path)
+// What a path's upgrade shows: a bearer, a subprotocol (none for the others).
+std::string UpgradeHeaders(const std::string& path)
 {
     if (path == "/im/ws")
         return std::string("Authorization: Bearer ") + kImSignature + "\r\n";
+    if (path == "/janus")
+        return "Sec-WebSocket-Protocol: janus-protocol\r\n"; // the gate takes only the SFU's protocol
     return {};
 }
 
@@ -54,6 +61,15 @@ localcloud::CloudServer& Cloud()
         signature["user_id"] = "fuzz-user";
         if (!c->store().put("imsig", kImSignature, signature))
             std::abort();
+        // A gate key the SFU gate admits, so that its checks of a member's
+        // requests are reached; its SFU is on a port nothing listens on,
+        // so an admitted request ends in "SFU unavailable".
+        localcloud::JanusSeat seat;
+        seat.apiUrl = "ws://127.0.0.1:1/";
+        seat.janusToken = "fuzz-sfu-token";
+        seat.room = "1234";
+        seat.feedId = "42";
+        localcloud::AddJanusSeat(kGateKey, seat);
         return c;
     }();
     return *cloud;
@@ -146,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const std::string path = kPaths[(pick & 0x7f) % kPathCount];
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + Bearer(path) +
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + UpgradeHeaders(path) +
                                 "Upgrade: websocket\r\nConnection: Upgrade\r\n"
                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     if (SendAll(fd, request) && Drain(fd, 5000, true)) {

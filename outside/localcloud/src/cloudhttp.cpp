@@ -2,6 +2,8 @@
 
 #include "localcloud/cloudlocator.h"
 #include "localcloud/cloudtls.h"
+#include "localcloud/jsonread.h"
+#include "localcloud/wsmessages.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPClientSession.h>
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -29,10 +32,7 @@ std::string ToJsonText(const Json::Value& value)
 
 bool ParseJsonText(const std::string& text, Json::Value& out)
 {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+    return jsonread::Parse(text, out);
 }
 
 namespace {
@@ -155,6 +155,7 @@ struct WsConnection::Impl {
     std::thread reader;
     std::thread::id readerId;
     std::atomic<bool>* open = nullptr;
+    size_t maxMessageBytes = WsConnection::kDefaultMaxMessageBytes;
 };
 
 WsConnection::WsConnection(MessageHandler onMessage, ClosedHandler onClosed) : m_impl(std::make_shared<Impl>())
@@ -254,32 +255,29 @@ bool WsConnection::open(const std::string& url, int timeoutMs, std::string* erro
     std::atomic<bool>* openFlag = &m_open;
     m_impl->reader = std::thread([impl, openFlag] {
         bool requested = false;
-        Poco::Buffer<char> buffer(0);
+        WsMessageReader reader(*impl->ws, impl->sendMutex, impl->maxMessageBytes);
+        std::string message;
         for (;;) {
-            int flags = 0;
-            int n = 0;
+            const WsMessageReader::Result got = reader.next(message);
+            if (got == WsMessageReader::Result::Closed) {
+                requested = true; // the layer answered the server's close
+                break;
+            }
+            if (got != WsMessageReader::Result::Text && got != WsMessageReader::Result::Binary)
+                break; // lost, or a broken or oversized message (closed with its status)
+            if (impl->silent)
+                continue;
+            // A handler that fails on one message loses that message only.
             try {
-                buffer.resize(0);
-                n = impl->ws->receiveFrame(buffer, flags);
+                if (got == WsMessageReader::Result::Text && impl->onMessage)
+                    impl->onMessage(message);
+                else if (got == WsMessageReader::Result::Binary && impl->onBinary)
+                    impl->onBinary(message);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "localcloud: a message dropped: %s\n", e.what());
             } catch (...) {
-                break;
+                std::fprintf(stderr, "localcloud: a message dropped\n");
             }
-            const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
-            if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
-                requested = true;
-                std::lock_guard<std::mutex> lock(impl->sendMutex);
-                try {
-                    impl->ws->shutdown();
-                } catch (...) {
-                }
-                break;
-            }
-            if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING && opcode != Poco::Net::WebSocket::FRAME_OP_PONG)
-                break;
-            if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT && !impl->silent && impl->onMessage)
-                impl->onMessage(std::string(buffer.begin(), buffer.size()));
-            else if (opcode == Poco::Net::WebSocket::FRAME_OP_BINARY && !impl->silent && impl->onBinary)
-                impl->onBinary(std::string(buffer.begin(), buffer.size()));
         }
         if (!impl->silent)
             openFlag->store(false);
@@ -314,6 +312,11 @@ bool WsConnection::sendBinary(const void* data, size_t size)
     } catch (...) {
         return false;
     }
+}
+
+void WsConnection::setMaxMessageBytes(size_t bytes)
+{
+    m_impl->maxMessageBytes = bytes;
 }
 
 void WsConnection::setBinaryHandler(BinaryHandler onBinary)

@@ -1,5 +1,7 @@
 #include "cloudstore.h"
 
+#include "localcloud/jsonread.h"
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -44,10 +46,8 @@ std::string toJsonText(const Json::Value& value)
 
 bool parseJson(const std::string& text, Json::Value& out)
 {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+    // Bounded in depth: jsoncpp's own limit is a throw.
+    return jsonread::Parse(text, out);
 }
 
 CloudStore::~CloudStore()

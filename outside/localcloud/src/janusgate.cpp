@@ -2,6 +2,8 @@
 
 #include "cloudserver.h"
 #include "jsonsocket.h"
+#include "localcloud/jsonread.h"
+#include "localcloud/wsmessages.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPClientSession.h>
@@ -165,43 +167,30 @@ struct Gate {
         return std::string();
     }
 
-    // What the SFU answers goes to the member as it came; the gate notes
-    // the sessions it made for this socket.
+    // What the SFU answers goes to the member as a JSON object written
+    // afresh (no text the member's parser has not seen from us); the gate
+    // notes the sessions it made for this socket.
     void readUpstream()
     {
-        Poco::Buffer<char> buffer(0);
-        std::string text; // a message may come in fragments
+        WsMessageReader reader(*upstream, upstreamSend, size_t(kMaxFrame) * 4);
+        std::string text;
         for (;;) {
-            int flags = 0;
-            int n = 0;
-            try {
-                buffer.resize(0);
-                n = upstream->receiveFrame(buffer, flags);
-            } catch (const Poco::TimeoutException&) {
+            const WsMessageReader::Result got = reader.next(text);
+            if (got == WsMessageReader::Result::Binary)
                 continue;
-            } catch (...) {
+            if (got != WsMessageReader::Result::Text)
                 break;
-            }
-            const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
-            // 0 bytes with no flags: the connection ended.
-            if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE || (n <= 0 && flags == 0))
-                break;
-            const bool whole = AddTextFrame(flags, buffer.begin(), buffer.size(), text);
-            if (text.size() > size_t(kMaxFrame) * 4)
-                break;
-            if (!whole)
-                continue;
             Json::Value m;
-            if (parseJson(text, m) && m.isObject() && m["janus"].isString() && m["janus"].asString() == "success" &&
-                m["transaction"].isString()) {
+            if (!parseJson(text, m) || !m.isObject() || !jsonread::Member(m, "janus").isString())
+                continue; // nothing the member could read
+            if (jsonread::Text(m, "janus") == "success" && m["transaction"].isString()) {
+                const Json::Value& id = jsonread::Member(jsonread::Object(m, "data"), "id");
                 std::lock_guard<std::mutex> lock(mutex);
-                if (createTransactions.erase(m["transaction"].asString()) && m["data"].isObject() &&
-                    m["data"]["id"].isUInt64())
-                    sessions.insert(m["data"]["id"].asUInt64());
+                if (createTransactions.erase(m["transaction"].asString()) && id.isUInt64())
+                    sessions.insert(id.asUInt64());
             }
-            if (!sendMember(text))
+            if (!sendMember(toJsonText(m)))
                 break;
-            text.clear();
         }
         upstreamEnded = true;
         CloseWebSocket(member, memberSend);
@@ -287,23 +276,11 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
     auto gate = std::make_shared<Gate>(std::move(*ws));
     gate->member.setReceiveTimeout(Poco::Timespan(kInFrameTimeout.count(), 0));
     std::thread reader;
-    Poco::Buffer<char> buffer(0);
-    std::string text; // a message may come in fragments
+    WsMessageReader memberReader(gate->member, gate->memberSend, size_t(kMaxFrame));
+    std::string text;
     for (;;) {
-        int flags = 0;
-        int n = 0;
-        std::optional<int> received;
-        try {
-            buffer.resize(0);
-            received = ReceiveFrame(gate->member, buffer, flags, std::chrono::milliseconds(250));
-        } catch (const std::exception& e) {
-            if (FrameTooBig(e))
-                RefuseWebSocket(gate->member, gate->memberSend, kCloseTooBig, "frame too big");
-            break;
-        } catch (...) {
-            break;
-        }
-        if (!received) {
+        const WsMessageReader::Result got = memberReader.next(text, 250);
+        if (got == WsMessageReader::Result::Idle) {
             if (gate->upstreamEnded)
                 break; // the SFU's side went: the member was told with a close frame
             if (gate->deadline.passed()) {
@@ -312,21 +289,14 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
             }
             continue;
         }
-        n = *received;
-        const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
-        if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
-            CloseWebSocket(gate->member, gate->memberSend);
+        if (got == WsMessageReader::Result::Broken || got == WsMessageReader::Result::TooBig) {
+            DrainAndShutdown(gate->member.impl()->sockfd());
             break;
         }
-        if (n <= 0 && flags == 0) // the connection ended
+        if (got == WsMessageReader::Result::Closed || got == WsMessageReader::Result::Ended)
             break;
-        const bool whole = AddTextFrame(flags, buffer.begin(), buffer.size(), text);
-        if (text.size() > size_t(kMaxFrame)) {
-            RefuseWebSocket(gate->member, gate->memberSend, kCloseTooBig, "message too big");
-            break;
-        }
-        if (!whole)
-            continue;
+        if (got == WsMessageReader::Result::Binary)
+            continue; // the SFU's protocol is text
         Json::Value m;
         const bool parsed = parseJson(text, m);
         text.clear();

@@ -1,6 +1,7 @@
 #include "jsonsocket.h"
 
 #include "localcloud/cloudhttp.h"
+#include "localcloud/wsmessages.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPServerRequest.h>
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdio>
 
 namespace localcloud {
 
@@ -36,18 +38,6 @@ bool FrameTooBig(const std::exception& e)
 {
     const auto* ws = dynamic_cast<const Poco::Net::WebSocketException*>(&e);
     return ws && ws->code() == Poco::Net::WebSocket::WS_ERR_PAYLOAD_TOO_BIG;
-}
-
-bool AddTextFrame(int flags, const char* data, size_t size, std::string& message)
-{
-    const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
-    if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT)
-        message.assign(data, size);
-    else if (opcode == Poco::Net::WebSocket::FRAME_OP_CONT)
-        message.append(data, size);
-    else
-        return false;
-    return (flags & Poco::Net::WebSocket::FRAME_FLAG_FIN) != 0;
 }
 
 void DrainAndShutdown(int fd)
@@ -104,53 +94,47 @@ void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::f
                    const std::function<void(const char*, size_t)>& onBinary, const AuthDeadline* deadline)
 {
     ws.setReceiveTimeout(Poco::Timespan(kInFrameTimeout.count(), 0));
-    Poco::Buffer<char> buffer(0);
+    // A message may come in fragments, up to the socket kind's frame cap.
+    WsMessageReader reader(ws, sendMutex, size_t(ws.getMaxPayloadSize()));
+    std::string text;
     for (;;) {
-        int flags = 0;
-        std::optional<int> received;
-        try {
-            buffer.resize(0);
-            received = ReceiveFrame(ws, buffer, flags, std::chrono::milliseconds(250));
-        } catch (const std::exception& e) {
-            if (FrameTooBig(e))
-                RefuseWebSocket(ws, sendMutex, kCloseTooBig, "frame too big");
-            return;
-        } catch (...) {
-            return;
-        }
-        if (!received) {
-            if (deadline && deadline->passed()) {
-                RefuseWebSocket(ws, sendMutex, kClosePolicy, "not authenticated");
-                return;
-            }
-            continue;
-        }
-        const int n = *received;
+        const WsMessageReader::Result got = reader.next(text, 250);
         if (deadline && deadline->passed()) {
             RefuseWebSocket(ws, sendMutex, kClosePolicy, "not authenticated");
             return;
         }
-        const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
-        if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
-            CloseJsonSocket(ws, sendMutex, true);
-            return;
-        }
-        if (opcode == Poco::Net::WebSocket::FRAME_OP_BINARY) {
-            // An empty binary frame is a frame all the same, not the end.
-            if (onBinary && n > 0)
-                onBinary(buffer.begin(), buffer.size());
+        switch (got) {
+        case WsMessageReader::Result::Idle:
             continue;
-        }
-        if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING)
+        case WsMessageReader::Result::Binary:
+            try {
+                // An empty binary frame is a frame all the same, not the end.
+                if (onBinary && !text.empty())
+                    onBinary(text.data(), text.size());
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "localcloud: a binary message dropped: %s\n", e.what());
+            }
+            continue;
+        case WsMessageReader::Result::Text:
+            break;
+        case WsMessageReader::Result::Broken:
+        case WsMessageReader::Result::TooBig:
+            // The close went out; the peer's rest is read away so that it
+            // reaches the peer before the connection is reset.
+            DrainAndShutdown(ws.impl()->sockfd());
             return;
+        case WsMessageReader::Result::Closed:
+        case WsMessageReader::Result::Ended:
+            return;
+        }
         Json::Value message;
-        if (opcode != Poco::Net::WebSocket::FRAME_OP_TEXT ||
-            !ParseJsonText(std::string(buffer.begin(), buffer.size()), message) || !message.isObject())
+        if (!ParseJsonText(text, message) || !message.isObject())
             continue;
         try {
             onMessage(message);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // A message with fields of the wrong types is dropped.
+            std::fprintf(stderr, "localcloud: a message dropped: %s\n", e.what());
         }
     }
 }

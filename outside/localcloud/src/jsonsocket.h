@@ -66,8 +66,9 @@ std::optional<int> ReceiveFrame(Poco::Net::WebSocket& ws, Poco::Buffer<char>& bu
 // response already went out) and gives nothing.
 std::optional<Poco::Net::WebSocket> AcceptWebSocket(Poco::Net::HTTPServerRequest& request,
                                                     Poco::Net::HTTPServerResponse& response, int maxFrameBytes);
-// Receives until the peer closes or the socket ends; each text frame that is
-// a JSON object goes to `onMessage` (a handler that throws drops the frame).
+// Receives until the peer closes or the socket ends; each text message (its
+// fragments joined, see wsmessages.h) that is a JSON object goes to
+// `onMessage` (a handler that throws drops that message).
 // With a deadline, the socket is closed once it has passed.
 void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
                    const AuthDeadline* deadline = nullptr);
@@ -80,10 +81,6 @@ void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::f
 void DrainAndShutdown(int fd);
 // Whether a receive failed on a frame above the socket's limit.
 bool FrameTooBig(const std::exception& e);
-// Adds one received frame (`flags` as receiveFrame gave them) to a text
-// message that may come in fragments; true once the message is whole.
-// Frames that are neither text nor its continuation leave it as it was.
-bool AddTextFrame(int flags, const char* data, size_t size, std::string& message);
 // Sends a close frame with `status` and ends the connection.
 void RefuseWebSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, int status, const std::string& reason);
 void SendJson(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const Json::Value& message);

@@ -5,6 +5,8 @@
 
 #include "ws_client/AssistInstance.h"
 
+#include "assistmessages.h"
+
 #include "localcloud/callbackgate.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
@@ -163,13 +165,12 @@ public:
             return kAssistErrTimeout;
         if (!m_tokens.count(seq))
             return kAssistErrNotConnected;
-        const Json::Value answer = m_tokens[seq];
+        const assist::ImEvent answer = m_tokens[seq];
         m_tokens.erase(seq);
         std::memset(info, 0, sizeof(*info));
-        const std::string token = answer.get("token", "").asString();
-        std::strncpy(info->token, token.c_str(), sizeof(info->token) - 1);
-        info->expiresInS = answer.get("expiresIn", 0).asInt();
-        return answer.get("code", 0).asInt();
+        std::strncpy(info->token, answer.token.c_str(), sizeof(info->token) - 1);
+        info->expiresInS = answer.expiresInS;
+        return answer.code;
     }
 
     int Join(AssistJoinParamV2* param, bool) override
@@ -315,49 +316,55 @@ private:
 
     void OnImText(const std::string& text)
     {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m) || !m.isObject())
+        const assist::ImEvent e = assist::ReadImEvent(text);
+        if (e.kind == assist::ImEvent::Kind::None)
             return;
         IAssistEventCallback* cb;
         {
             std::lock_guard<std::mutex> lock(m_mu);
             cb = m_callback;
         }
-        const std::string type = m.get("type", "").asString();
-        auto s = [&](const char* k) { return m.get(k, "").isString() ? m[k].asString() : std::string(); };
-        const int code = m.get("code", 0).isInt() ? m["code"].asInt() : -1;
-        if (type == "token") {
+        if (e.kind == assist::ImEvent::Kind::Token) {
             std::lock_guard<std::mutex> lock(m_mu);
-            m_tokens[m.get("seq", 0).asInt()] = m;
+            m_tokens[e.seq] = e;
             m_tokenCv.notify_all();
             return;
         }
         if (!cb)
             return;
-        if (type == "join")
-            Event([&] { cb->OnJoin(code, s("desc").c_str(), s("message").c_str()); });
-        else if (type == "leave")
-            Event([&] { cb->OnLeave(code, s("desc").c_str(), s("message").c_str()); });
-        else if (type == "send")
+        switch (e.kind) {
+        case assist::ImEvent::Kind::Join:
+            Event([&] { cb->OnJoin(e.code, e.desc.c_str(), e.message.c_str()); });
+            break;
+        case assist::ImEvent::Kind::Leave:
+            Event([&] { cb->OnLeave(e.code, e.desc.c_str(), e.message.c_str()); });
+            break;
+        case assist::ImEvent::Kind::Send:
             Event([&] {
-                cb->OnSend(s("id").c_str(), s("api").c_str(), s("msgType").c_str(), s("groupId").c_str(), code,
-                           s("desc").c_str(), s("message").c_str());
+                cb->OnSend(e.id.c_str(), e.api.c_str(), e.msgType.c_str(), e.groupId.c_str(), e.code, e.desc.c_str(),
+                           e.message.c_str());
             });
-        else if (type == "message")
+            break;
+        case assist::ImEvent::Kind::Message:
             Event([&] {
-                cb->OnMessage(s("api").c_str(), s("groupId").c_str(), s("userId").c_str(), s("msgType").c_str(),
-                              s("id").c_str(), m.get("time", 0).asInt64(), s("message").c_str());
+                cb->OnMessage(e.api.c_str(), e.groupId.c_str(), e.userId.c_str(), e.msgType.c_str(), e.id.c_str(),
+                              e.time, e.message.c_str());
             });
-        else if (type == "pingError")
-            Event([&] { cb->OnPingError(code, s("desc").c_str()); });
+            break;
+        case assist::ImEvent::Kind::PingError:
+            Event([&] { cb->OnPingError(e.code, e.desc.c_str()); });
+            break;
+        case assist::ImEvent::Kind::None:
+        case assist::ImEvent::Kind::Token:
+            break;
+        }
     }
 
     void OnAudioText(IAssistEventCallback* cb, const std::string& text)
     {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m) || !m.isObject() || m.get("type", "").asString() != "error")
-            return;
-        Event([&] { cb->OnSendAudioError(m.get("code", 0).asInt64(), m.get("desc", "").asString().c_str()); });
+        const assist::AudioError e = assist::ReadAudioEvent(text);
+        if (e.isError)
+            Event([&] { cb->OnSendAudioError(e.code, e.desc.c_str()); });
     }
 
     // Connector threads that have finished are joined before a new one starts.
@@ -395,7 +402,7 @@ private:
     bool m_connecting = false;
     std::vector<std::string> m_pending;
     std::condition_variable m_tokenCv;
-    std::map<int, Json::Value> m_tokens;
+    std::map<int, assist::ImEvent> m_tokens;
     int m_tokenSeq = 0;
     int m_sendSeq = 0;
     int m_appEnv = 0;

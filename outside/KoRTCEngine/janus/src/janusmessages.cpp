@@ -1,5 +1,7 @@
 #include "KoRTCJanus/janusmessages.h"
 
+#include "localcloud/jsonread.h"
+
 #include <array>
 #include <memory>
 #include <utility>
@@ -7,6 +9,9 @@
 namespace kortc::janus {
 
 namespace {
+// As large as the socket takes a message.
+constexpr size_t kMaxIncomingBytes = 16u << 20;
+
 Json::Value Base(const char* janus, const std::string& transaction, const std::string& token)
 {
     Json::Value m(Json::objectValue);
@@ -32,16 +37,31 @@ Json::Value OnHandle(const char* janus, const std::string& transaction, uint64_t
     return m;
 }
 
+namespace read = localcloud::jsonread;
+
+// Every member of an SFU message is read through these: a member of another
+// type, or a container that is no object, reads as absent.
 std::string Text(const Json::Value& m, const char* key)
 {
-    const Json::Value& v = m[key];
-    return v.isString() ? v.asString() : std::string();
+    return read::Text(m, key);
 }
 
 uint64_t Id(const Json::Value& m, const char* key)
 {
-    const Json::Value& v = m[key];
+    const Json::Value& v = read::Member(m, key);
     return v.isUInt64() ? v.asUInt64() : 0;
+}
+
+bool Flag(const Json::Value& m, const char* key)
+{
+    const Json::Value& v = read::Member(m, key);
+    return v.isBool() && v.asBool();
+}
+
+int Code(const Json::Value& m, const char* key, int fallback)
+{
+    const Json::Value& v = read::Member(m, key);
+    return v.isInt() ? v.asInt() : fallback;
 }
 
 Json::Value Streams(const std::vector<StreamChoice>& streams)
@@ -236,9 +256,9 @@ std::string IdText(const Json::Value& id)
 bool ReadIncoming(const Json::Value& m, Incoming& out)
 {
     out = Incoming();
-    if (!m.isObject() || !m["janus"].isString())
+    if (!read::Member(m, "janus").isString())
         return false;
-    out.janus = m["janus"].asString();
+    out.janus = Text(m, "janus");
     for (const auto& [name, kind] : kKinds) {
         if (out.janus == name)
             out.kind = kind;
@@ -246,44 +266,45 @@ bool ReadIncoming(const Json::Value& m, Incoming& out)
     out.transaction = Text(m, "transaction");
     out.session = Id(m, "session_id");
     out.sender = Id(m, "sender");
-    if (m["error"].isObject()) {
-        out.errorCode = m["error"]["code"].isInt() ? m["error"]["code"].asInt() : -1;
-        out.reason = Text(m["error"], "reason");
+    if (read::IsObject(m, "error")) {
+        const Json::Value& error = read::Object(m, "error");
+        out.errorCode = Code(error, "code", -1);
+        out.reason = Text(error, "reason");
     }
-    const Json::Value& plugin = m["plugindata"]["data"];
-    if (m["plugindata"].isObject() && plugin.isObject()) {
+    const Json::Value& plugin = read::Object(read::Object(m, "plugindata"), "data");
+    if (plugin.isObject()) {
         out.data = plugin;
         // A plugin's refusal rides in an event (or success) of its own.
         if (plugin.isMember("error_code") || plugin.isMember("error")) {
-            out.errorCode = plugin["error_code"].isInt() ? plugin["error_code"].asInt() : -1;
+            out.errorCode = Code(plugin, "error_code", -1);
             out.reason = Text(plugin, "error");
         }
-    } else if (m["data"].isObject()) {
-        out.data = m["data"];
+    } else if (read::IsObject(m, "data")) {
+        out.data = read::Object(m, "data");
     } else {
         out.data = m; // the admin API answers in the message itself
     }
-    if (m["jsep"].isObject()) {
-        out.jsep.type = Text(m["jsep"], "type");
-        out.jsep.sdp = Text(m["jsep"], "sdp");
+    if (read::IsObject(m, "jsep")) {
+        out.jsep.type = Text(read::Object(m, "jsep"), "type");
+        out.jsep.sdp = Text(read::Object(m, "jsep"), "sdp");
     }
     if (out.kind == Incoming::Kind::Trickle) {
-        const Json::Value& c = m["candidate"];
-        if (c["completed"].isBool() && c["completed"].asBool()) {
+        const Json::Value& c = read::Object(m, "candidate");
+        if (Flag(c, "completed")) {
             out.candidate.completed = true;
         } else {
             out.candidate.candidate = Text(c, "candidate");
             out.candidate.mid = Text(c, "sdpMid");
-            out.candidate.mlineIndex = c["sdpMLineIndex"].isInt() ? c["sdpMLineIndex"].asInt() : -1;
+            out.candidate.mlineIndex = Code(c, "sdpMLineIndex", -1);
         }
     }
     if (out.kind == Incoming::Kind::Media) {
         out.mediaType = Text(m, "type");
-        out.receiving = m["receiving"].isBool() && m["receiving"].asBool();
+        out.receiving = Flag(m, "receiving");
     }
     if (out.kind == Incoming::Kind::SlowLink) {
         out.mediaType = Text(m, "media");
-        out.uplink = m["uplink"].isBool() && m["uplink"].asBool();
+        out.uplink = Flag(m, "uplink");
     }
     if (out.kind == Incoming::Kind::Hangup)
         out.hangupReason = Text(m, "reason");
@@ -292,12 +313,8 @@ bool ReadIncoming(const Json::Value& m, Incoming& out)
 
 bool ParseIncoming(const std::string& text, Incoming& out)
 {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
     Json::Value m;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &m, &errors)) {
+    if (!read::Parse(text, m, kMaxIncomingBytes)) {
         out = Incoming();
         return false;
     }
@@ -313,11 +330,11 @@ std::vector<Publisher> ReadPublishers(const Json::Value& list)
         if (!p.isObject())
             continue;
         Publisher pub;
-        pub.id = IdText(p["id"]);
+        pub.id = IdText(read::Member(p, "id"));
         if (pub.id.empty())
             continue;
         pub.display = Text(p, "display");
-        for (const Json::Value& s : p["streams"]) {
+        for (const Json::Value& s : read::Array(p, "streams")) {
             if (!s.isObject())
                 continue;
             PublisherStream stream;
@@ -325,7 +342,7 @@ std::vector<Publisher> ReadPublishers(const Json::Value& list)
             stream.mid = Text(s, "mid");
             stream.description = Text(s, "description");
             stream.codec = Text(s, "codec");
-            stream.disabled = s["disabled"].isBool() && s["disabled"].asBool();
+            stream.disabled = Flag(s, "disabled");
             pub.streams.push_back(stream);
         }
         out.push_back(pub);

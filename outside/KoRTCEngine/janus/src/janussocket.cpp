@@ -1,6 +1,7 @@
 #include "KoRTCJanus/janussocket.h"
 
 #include "localcloud/cloudhttp.h"
+#include "localcloud/wsmessages.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPClientSession.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,6 +37,9 @@ Incoming MadeUpError(int code, const std::string& reason)
     e.reason = reason;
     return e;
 }
+
+// Offers and answers are tens of kB; a room's publisher list a few hundred.
+constexpr int kMaxMessageBytes = 16 * 1024 * 1024;
 
 Poco::Timespan Span(int ms)
 {
@@ -155,40 +160,27 @@ struct JanusSocket::Impl {
     {
         std::string message;
         std::string why = "closed by the server";
-        Poco::Buffer<char> buffer(0);
+        localcloud::WsMessageReader reader(*ws, sendMutex, kMaxMessageBytes);
         for (;;) {
-            int flags = 0;
-            int n = 0;
+            const auto got = reader.next(message);
+            if (got == localcloud::WsMessageReader::Result::Binary)
+                continue; // the SFU speaks text only
+            if (got != localcloud::WsMessageReader::Result::Text) {
+                if (got == localcloud::WsMessageReader::Result::Ended)
+                    why = "the connection was lost";
+                else if (got == localcloud::WsMessageReader::Result::Broken)
+                    why = "the server broke the protocol";
+                else if (got == localcloud::WsMessageReader::Result::TooBig)
+                    why = "a message from the server was too big";
+                break;
+            }
+            // One message that cannot be handled is dropped, not the client.
             try {
-                buffer.resize(0);
-                n = ws->receiveFrame(buffer, flags);
-            } catch (const Poco::Exception& e) {
-                why = e.displayText();
-                break;
+                dispatch(message);
             } catch (const std::exception& e) {
-                why = e.what();
-                break;
-            }
-            const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
-            if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE)
-                break;
-            if (n <= 0 && flags == 0)
-                break; // the peer went without a close frame
-            if (opcode == Poco::Net::WebSocket::FRAME_OP_PING) {
-                std::lock_guard<std::mutex> lock(sendMutex);
-                try {
-                    ws->sendFrame(buffer.begin(), int(buffer.size()),
-                                  Poco::Net::WebSocket::FRAME_FLAG_FIN | Poco::Net::WebSocket::FRAME_OP_PONG);
-                } catch (...) {
-                }
-                continue;
-            }
-            if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT || opcode == Poco::Net::WebSocket::FRAME_OP_CONT) {
-                message.append(buffer.begin(), buffer.size());
-                if (flags & Poco::Net::WebSocket::FRAME_FLAG_FIN) {
-                    dispatch(message);
-                    message.clear();
-                }
+                std::fprintf(stderr, "janus socket: a message dropped: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "janus socket: a message dropped\n");
             }
         }
         open = false;
@@ -218,7 +210,7 @@ struct JanusSocket::Impl {
                 throw Poco::Net::WebSocketException("the server did not take " + protocol);
             socket->setReceiveTimeout(Poco::Timespan(0));
             socket->setSendTimeout(Poco::Timespan(10, 0)); // a server that stops reading fails the send
-            socket->setMaxPayloadSize(16 * 1024 * 1024);
+            socket->setMaxPayloadSize(kMaxMessageBytes);
             std::lock_guard<std::mutex> lock(mutex);
             if (closing || stopping)
                 throw Poco::Exception("closed before it opened");

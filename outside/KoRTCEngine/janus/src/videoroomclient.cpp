@@ -1,5 +1,7 @@
 #include "KoRTCJanus/videoroomclient.h"
 
+#include "localcloud/jsonread.h"
+
 #include "KoRTCJanus/janussocket.h"
 
 #include <mutex>
@@ -26,8 +28,10 @@ std::string VideoRoomText(const Incoming& in)
 
 RoomEntry RoomEntryOf(const Json::Value& seat)
 {
-    return RoomEntry{seat["url"].asString(), seat["room"].asString(), seat["token"].asString(),
-                     seat["feedId"].asString(), seat.get("display", "").asString()};
+    namespace read = localcloud::jsonread;
+    // The room and feed ids travel as texts or numbers.
+    return RoomEntry{read::Text(seat, "url"), IdText(read::Member(seat, "room")), read::Text(seat, "token"),
+                     IdText(read::Member(seat, "feedId")), read::Text(seat, "display")};
 }
 
 struct VideoRoomClient::Impl {

@@ -148,6 +148,49 @@ TEST(JanusMessages, MalformedFramesAreRefused)
     EXPECT_FALSE(in.isError());
 }
 
+// Containers of another type where the SFU nests objects: each row reads,
+// with the nested members absent, and none throws.
+TEST(JanusMessages, NestedMembersOfTheWrongTypeReadAsAbsent)
+{
+    struct Case {
+        const char* text;
+        Incoming::Kind kind;
+        int errorCode;
+    } cases[] = {
+        {R"J({"janus":"trickle","session_id":1,"candidate":"x"})J", Incoming::Kind::Trickle, 0},
+        {R"J({"janus":"trickle","session_id":1,"candidate":[1,2]})J", Incoming::Kind::Trickle, 0},
+        {R"J({"janus":"trickle","session_id":1,"candidate":{"completed":"yes","sdpMLineIndex":"0"}})J", Incoming::Kind::Trickle, 0},
+        {R"J({"janus":"event","plugindata":"x"})J", Incoming::Kind::Event, 0},
+        {R"J({"janus":"event","plugindata":[{"data":{}}]})J", Incoming::Kind::Event, 0},
+        {R"J({"janus":"event","plugindata":{"data":5}})J", Incoming::Kind::Event, 0},
+        {R"J({"janus":"event","plugindata":{"data":{"error_code":"426","error":7}}})J", Incoming::Kind::Event, -1},
+        {R"J({"janus":"error","error":"x"})J", Incoming::Kind::Error, 0},
+        {R"J({"janus":"error","error":{"code":"x","reason":{}}})J", Incoming::Kind::Error, -1},
+        {R"J({"janus":"success","data":"x","jsep":{"type":1,"sdp":[]}})J", Incoming::Kind::Success, 0},
+        {R"J({"janus":"media","type":{},"receiving":"true"})J", Incoming::Kind::Media, 0},
+        {R"J({"janus":"slowlink","media":5,"uplink":1})J", Incoming::Kind::SlowLink, 0},
+        {R"J({"janus":"hangup","reason":["x"]})J", Incoming::Kind::Hangup, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Incoming in;
+        ASSERT_TRUE(ParseIncoming(c.text, in));
+        EXPECT_EQ(in.kind, c.kind);
+        EXPECT_EQ(in.errorCode, c.errorCode);
+        EXPECT_TRUE(in.candidate.candidate.empty());
+        EXPECT_FALSE(in.candidate.completed);
+        EXPECT_TRUE(in.jsep.empty());
+        EXPECT_TRUE(in.mediaType.empty());
+        EXPECT_FALSE(in.receiving);
+        EXPECT_TRUE(in.reason.empty());
+        EXPECT_TRUE(in.hangupReason.empty());
+        EXPECT_TRUE(in.data.isObject());
+    }
+    // Far deeper than any message: refused, not parsed.
+    Incoming in;
+    EXPECT_FALSE(ParseIncoming(R"J({"janus":"event","data":)J" + std::string(5000, '[') + std::string(5000, ']') + "}", in));
+}
+
 TEST(JanusMessages, PublishersAndTheirStreams)
 {
     const Json::Value list = Parse(R"J([

@@ -1,6 +1,8 @@
 #include "KoRTCRoad/janusroad.h"
 #include "KoRTCRoad/cameraline.h"
 
+#include "localcloud/jsonread.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -20,6 +22,8 @@ using webrtc::PeerLinkConfig;
 using webrtc::Role;
 
 namespace {
+// More media lines than a room's offer ever holds (three streams a member).
+constexpr int64_t kMaxLines = 1024;
 
 // The host of a "ws://host:port/" address, without an IPv6 literal's brackets.
 std::string HostOf(const std::string& url)
@@ -337,18 +341,23 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     // The kinds of the SFU's offer, line by line; with `mutex` held.
     std::vector<StreamKind> kindsOfLocked(const Json::Value& streams)
     {
+        namespace read = localcloud::jsonread;
         for (const Json::Value& st : streams) {
-            const unsigned mline = st["mindex"].asUInt();
+            // A line the SFU numbers out of any offer's range is none of ours.
+            const int64_t index = read::Int(st, "mindex", -1);
+            if (index < 0 || index >= kMaxLines)
+                continue;
+            const unsigned mline = unsigned(index);
             Line line;
-            line.feed = st["feed_id"].isString() ? st["feed_id"].asString() : kj::IdText(st["feed_id"]);
-            line.kind = st["type"].asString() == "audio" ? StreamKind::Audio : StreamKind::CameraBig;
-            line.subMid = st["mid"].asString();
+            line.feed = kj::IdText(read::Member(st, "feed_id"));
+            line.kind = read::Text(st, "type") == "audio" ? StreamKind::Audio : StreamKind::CameraBig;
+            line.subMid = read::Text(st, "mid");
             auto p = publishers.find(line.feed);
             if (p != publishers.end())
                 for (const kj::PublisherStream& ps : p->second.streams)
-                    if (ps.mid == st["feed_mid"].asString())
+                    if (ps.mid == read::Text(st, "feed_mid"))
                         KindNamed(ps.description, line.kind);
-            if (st.get("active", true).asBool() && !line.feed.empty())
+            if (read::Bool(st, "active", true) && !line.feed.empty())
                 lines[mline] = line;
             else
                 lines.erase(mline);

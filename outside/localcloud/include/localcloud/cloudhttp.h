@@ -51,7 +51,8 @@ bool ParseJsonText(const std::string& text, Json::Value& out);
 // One WebSocket client connection. Messages and the close arrive on the
 // connection's own reader thread. `onClosed(requested)` is called exactly once
 // per successful open: requested = closed by close() or by a close frame from
-// the server; false = the socket was lost.
+// the server; false = the socket was lost. Pings are answered; a handler that
+// throws loses that one message.
 class WsConnection final {
 public:
     using MessageHandler = std::function<void(const std::string& text)>;
@@ -74,6 +75,11 @@ public:
     // before open() (without one they are ignored).
     bool sendBinary(const void* data, size_t size);
     void setBinaryHandler(BinaryHandler onBinary);
+    // The largest message taken, fragments joined (the cloud's largest
+    // socket cap by default); a larger one closes with status 1009. Set
+    // before open().
+    static constexpr size_t kDefaultMaxMessageBytes = 16u << 20;
+    void setMaxMessageBytes(size_t bytes);
     // Orderly close; the reader thread reports onClosed(true).
     void close();
     // Drops the connection at once, without a close frame: a send blocked on
