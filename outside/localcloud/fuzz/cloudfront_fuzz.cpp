@@ -79,6 +79,8 @@ std::string Answer(int fd, int ms)
 // before it is the request's own text, as Poco answers.)
 bool HasStatus(const std::string& answer)
 {
+    if (answer.rfind("HTTP/1.", 0) != 0)
+        return false;
     const size_t space = answer.find(' ');
     if (space == std::string::npos || space + 4 >= answer.size() || answer.find("\r\n") < space)
         return false;

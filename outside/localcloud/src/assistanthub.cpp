@@ -106,7 +106,7 @@ void AssistantHub::serveAudio(Poco::Net::HTTPServerRequest& request, Poco::Net::
     logged["signatureValid"] = valid;
     m_cloud.logRequest("assistant:audioConnect", logged);
     if (!valid) {
-        response.setStatus(Poco::Net::HTTPResponse::HTTP_FORBIDDEN);
+        response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_FORBIDDEN);
         response.setContentLength(0);
         response.send();
         return;

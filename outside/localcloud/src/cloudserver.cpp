@@ -800,7 +800,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             logRequest(path, Json::Value(Json::objectValue));
             const std::string name = path.substr(7);
             if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
-                response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
+                response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
                 response.send();
                 return;
             }
@@ -956,7 +956,7 @@ void CloudServer::serveFile(const std::string& name, Poco::Net::HTTPServerRespon
 {
     std::ifstream in(m_folder + "/files/" + name, std::ios::binary);
     if (!in) {
-        response.setStatus(Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
+        response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
         response.setContentLength(0);
         response.send();
         return;

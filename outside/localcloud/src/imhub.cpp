@@ -49,7 +49,7 @@ void ImHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
     const std::string signedAs = im::SignatureOwner(m_cloud, CloudServer::BearerToken(request));
     if (signedAs.empty()) {
         m_cloud.logRequest("im:refused", Json::Value("no signature the cloud issued"));
-        response.setStatus(Poco::Net::HTTPResponse::HTTP_UNAUTHORIZED);
+        response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_UNAUTHORIZED);
         response.setContentLength(0);
         response.send();
         return;

@@ -264,7 +264,7 @@ std::string JanusGateUrl(const CloudServer& cloud)
 void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
     if (request.get("Sec-WebSocket-Protocol", "").find(kProtocol) == std::string::npos) {
-        response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
+        response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
         response.setContentLength(0);
         response.send();
         return;

@@ -14,7 +14,7 @@ namespace {
 void Write(Poco::Net::HTTPServerResponse& response, int status, const Json::Value& reply)
 {
     const std::string text = ToJsonText(reply);
-    response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+    response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
     response.setContentType("application/json; charset=utf-8");
     response.setContentLength(static_cast<std::streamsize>(text.size()));
     response.send() << text;
