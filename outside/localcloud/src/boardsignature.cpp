@@ -25,23 +25,4 @@ std::string BoardSignature(const std::string& source, const std::string& key)
     return hex;
 }
 
-std::string BoardUserKey(const std::string& meetingKey, int64_t customerId)
-{
-    if (meetingKey.empty() || customerId <= 0)
-        return {};
-    const std::string source = "board/" + std::to_string(customerId);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), meetingKey.data(), static_cast<int>(meetingKey.size()),
-              reinterpret_cast<const unsigned char*>(source.data()), source.size(), digest, &length))
-        return {};
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < 16 && i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
-
 } // namespace localcloud

@@ -2,6 +2,7 @@
 
 #include "cloudserver.h"
 #include "jsonsocket.h"
+#include "seatkeys.h"
 #include "signalconnection.h"
 
 #include <Poco/Buffer.h>
@@ -808,8 +809,18 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
             targetConn->role = "VIEWER";
     }
     const bool removal = event == "020500" && targetConn;
-    if (removal)
+    if (removal) {
         removeMember(targetConn, 2, false);
+        // The removed attendee's board and media seats go with it: its keys
+        // end and what it holds open closes.
+        std::string mainGid;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            mainGid = mainOfLocked(gid);
+        }
+        if (auto run = m_cloud.store().get("run", mainGid.empty() ? gid : mainGid); run && run->isString())
+            seats::End(m_cloud, run->asString(), targetConn->customerId);
+    }
     else if (targetConn && (event == "020100" || event == "020101" || event == "020102"))
         persistRoles(gid);
     if (!deferred)
