@@ -8,8 +8,6 @@
 #include "seatkeys.h"
 #include "localcloud/jsonread.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <cstdio>
 #include <sys/stat.h>

@@ -25,4 +25,25 @@ std::string BoardSignature(const std::string& source, const std::string& key)
     return hex;
 }
 
+void AddBoardKey(Json::Value& meeting, int64_t customer, const std::string& key)
+{
+    // A phone and a desktop, a client restarted: a few lookups' keys hold.
+    constexpr Json::ArrayIndex kKept = 8;
+    if (customer <= 0 || key.empty() || !meeting.isObject())
+        return;
+    if (!meeting["seats"].isObject())
+        meeting["seats"] = Json::Value(Json::objectValue);
+    Json::Value& seat = meeting["seats"][std::to_string(customer)];
+    if (!seat.isObject())
+        seat = Json::Value(Json::objectValue);
+    const Json::Value before = seat["board"];
+    Json::Value kept(Json::arrayValue);
+    const Json::ArrayIndex size = before.isArray() ? before.size() : 0;
+    for (Json::ArrayIndex i = size >= kKept ? size - kKept + 1 : 0; i < size; ++i)
+        if (before[i].isString())
+            kept.append(before[i]);
+    kept.append(key);
+    seat["board"] = kept;
+}
+
 } // namespace localcloud

@@ -2,6 +2,7 @@
 
 #include "boardhub.h"
 #include "cloudserver.h"
+#include "imhub.h"
 #include "mediahub.h"
 #include "localcloud/boardsignature.h"
 #include "localcloud/jsonread.h"
@@ -79,13 +80,10 @@ SeatKeys Issue(Json::Value& meeting, int64_t customer, const std::string& device
         return keys;
     keys.board = CloudServer::randomHex(16);
     keys.media = CloudServer::randomHex(16);
-    if (!meeting["seats"].isObject())
-        meeting["seats"] = Json::Value(Json::objectValue);
+    // The board service signs with the key itself, so it is kept as it is
+    // (this also makes the customer's seat).
+    AddBoardKey(meeting, customer, keys.board);
     Json::Value& seat = meeting["seats"][std::to_string(customer)];
-    if (!seat.isObject())
-        seat = Json::Value(Json::objectValue);
-    // The board service signs with the key itself, so it is kept as it is.
-    seat["board"] = Appended(seat["board"], keys.board, kKeysPerCustomer);
     seat["media"] = Appended(seat["media"], MediaDigest(keys.media), kKeysPerCustomer);
     if (!deviceId.empty()) {
         const std::string own = MeetingUserId(deviceId, deviceType, customer);
@@ -150,6 +148,25 @@ void Revoke(Json::Value& meeting, int64_t customer)
     seat["media"] = Json::Value(Json::arrayValue);
 }
 
+bool BoardUserAttends(CloudServer& cloud, const std::string& boardUser, const std::string& meetingNumber)
+{
+    if (boardUser.empty() || meetingNumber.empty())
+        return false;
+    const auto meeting = cloud.store().get("meeting", meetingNumber);
+    if (!meeting)
+        return false;
+    const std::string service = "board-" + meetingNumber;
+    for (const auto& [token, session] : cloud.store().list("boardtoken")) {
+        const int64_t customer = jr::Id(session, "customer_id");
+        if (customer <= 0 || jr::Text(session, "user_id") != boardUser || jr::Text(session, "service") != service)
+            continue;
+        const Json::Value& seat = jr::Object(jr::Object(*meeting, "seats"), std::to_string(customer).c_str());
+        if (jr::Array(seat, "board").size() > 0)
+            return true;
+    }
+    return false;
+}
+
 void End(CloudServer& cloud, const std::string& meetingNumber, int64_t customer)
 {
     if (meetingNumber.empty() || customer <= 0)
@@ -164,13 +181,15 @@ void End(CloudServer& cloud, const std::string& meetingNumber, int64_t customer)
         }
     }
     cloud.mediaHub().closeSeat(meetingNumber, customer);
-    // Its board sessions of this meeting end with their tokens.
+    // Its board sessions of this meeting end with their tokens, and their
+    // users leave the board groups.
     const std::string service = "board-" + meetingNumber;
     for (const auto& [token, session] : cloud.store().list("boardtoken")) {
         if (jr::Text(session, "service") != service || jr::Id(session, "customer_id") != customer)
             continue;
         cloud.store().remove("boardtoken", token);
         cloud.boardHub().disconnect(jr::Text(session, "user_id"), true);
+        cloud.imHub().disconnect(jr::Text(session, "user_id"), true);
     }
 }
 

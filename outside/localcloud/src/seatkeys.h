@@ -54,5 +54,9 @@ void Revoke(Json::Value& meeting, int64_t customer);
 // end, and its open media seats and board sessions of that meeting close.
 void End(CloudServer& cloud, const std::string& meetingNumber, int64_t customer);
 
+// Whether the board user has a board session of that meeting's board
+// service as one of its attendees, whose seat no removal ended.
+bool BoardUserAttends(CloudServer& cloud, const std::string& boardUser, const std::string& meetingNumber);
+
 } // namespace seats
 } // namespace localcloud

@@ -365,10 +365,8 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     participant["has_mic"] = 1;
 
     if (meeting.isObject()) {
-        // Remember who attended, for the meeting's history entry and the
-        // attendee's board key (its board may sign in as soon as the answer
-        // came); read again under the lock, so no change made since the
-        // lookup is lost.
+        // Remember who attended, for the meeting's history entry; read
+        // again under the lock, so no change made since the lookup is lost.
         std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
         const std::string number = meeting["meeting_id"].asString();
         if (auto fresh = m_cloud.store().get("meeting", number); fresh && (*fresh)["global_meeting_id"] == gid) {

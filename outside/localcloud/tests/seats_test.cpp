@@ -212,6 +212,78 @@ private:
     bool m_open = false;
 };
 
+// An IM socket of a board user, logged in with the signature its board
+// session got from the board service.
+class ImMember {
+public:
+    ImMember(int port, const std::string& boardUser, const std::string& boardToken)
+        : m_conn([this](const std::string& t) { take(t); }, [this](bool) {
+              std::lock_guard<std::mutex> lock(m_mutex);
+              m_closed = true;
+              m_cond.notify_all();
+          })
+    {
+        Json::Value reply;
+        if (localcloud::PostJson("/v1/conference/tim/logininfo", Json::Value(Json::objectValue), reply, 10000,
+                                 {{"token", boardToken}}) != 200)
+            return;
+        const std::string sig = reply.get("user_sig", "").asString();
+        if (sig.empty() || !m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/im/ws", 5000, nullptr, 0,
+                                        localcloud::BearerHeader(sig)))
+            return;
+        Json::Value login;
+        login["userId"] = boardUser;
+        login["sig"] = sig;
+        m_loggedIn = request("login", login) == 0;
+    }
+
+    bool loggedIn() const { return m_loggedIn; }
+
+    bool waitClosed()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(10), [&] { return m_closed; });
+    }
+
+    // The answer code of a request (-1 when none came).
+    int request(const std::string& type, Json::Value m)
+    {
+        m["type"] = type;
+        m["seq"] = ++m_seq;
+        m_conn.send(localcloud::ToJsonText(m));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Json::Value found;
+        m_cond.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const Json::Value& v : m_got)
+                if (v["type"].asString() == type && v["seq"].asInt() == m_seq) {
+                    found = v;
+                    return true;
+                }
+            return false;
+        });
+        return found.isNull() ? -1 : found.get("code", -1).asInt();
+    }
+
+private:
+    void take(const std::string& text)
+    {
+        Json::Value v;
+        if (!localcloud::ParseJsonText(text, v))
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_got.push_back(v);
+        m_cond.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::vector<Json::Value> m_got;
+    int m_seq = 0;
+    bool m_loggedIn = false;
+    bool m_closed = false;
+    localcloud::WsConnection m_conn;
+};
+
 auto OfType(const std::string& type, const std::string& userId = {})
 {
     return [type, userId](const Json::Value& v) {
@@ -347,6 +419,10 @@ TEST_F(Seats, ARemovedAttendeeLosesItsKeysAndItsOpenSeats)
     ASSERT_TRUE(aliceMedia.waitFor(OfType("userEnter", "u3")));
     const Json::Value bobBoard = BoardLogin(kNumber, bobSeat.boardKey, "guid-bob");
     ASSERT_FALSE(bobBoard.isNull());
+    ImMember bobIm(m_cloud.port(), bobBoard["user_id"].asString(), bobBoard["token"].asString());
+    Json::Value group;
+    group["groupId"] = "wb-" + aliceSeat.globalId;
+    ASSERT_EQ(bobIm.request("join", group), 0);
 
     // The host removes Bob.
     const size_t mark = alice->mark();
@@ -364,6 +440,9 @@ TEST_F(Seats, ARemovedAttendeeLosesItsKeysAndItsOpenSeats)
     EXPECT_TRUE(BoardLogin(kNumber, bobSeat.boardKey, "guid-bob").isNull()) << "so did his board key";
     localcloud::LocalCloudScript script;
     EXPECT_FALSE(script.get("boardtoken", bobBoard["token"].asString())) << "and his board session";
+    EXPECT_TRUE(bobIm.waitClosed()) << "his IM socket left the board group";
+    ImMember imAgain(m_cloud.port(), bobBoard["user_id"].asString(), bobBoard["token"].asString());
+    EXPECT_FALSE(imAgain.loggedIn());
     // The others keep theirs.
     EXPECT_FALSE(BoardLogin(kNumber, carolSeat.boardKey, "guid-carol").isNull());
 }
@@ -413,6 +492,31 @@ TEST_F(Seats, TheMediaSocketRelaysOnlyKnownKeysOfTheirTypes)
         seen.removeMember(idKey);
         EXPECT_EQ(localcloud::ToJsonText(seen), localcloud::ToJsonText(expected)) << c.what;
     }
+}
+
+TEST_F(Seats, AMeetingsBoardGroupIsJoinedByItsAttendeesAlone)
+{
+    // Dave attends a meeting of his own, with a board session there.
+    const CloudLogin dave = SignInForReal(TestPhone(7104), "丁");
+    ASSERT_TRUE(dave.ok());
+    const Lookup daveSeat = LookUp(dave, "800300500", 1, "dev-dave");
+    ASSERT_EQ(daveSeat.code, 0);
+    const Json::Value daveBoard = BoardLogin("800300500", daveSeat.boardKey, "guid-dave");
+    const Json::Value bobBoard = BoardLogin(kNumber, bobSeat.boardKey, "guid-bob");
+    ASSERT_FALSE(daveBoard.isNull());
+    ASSERT_FALSE(bobBoard.isNull());
+    ImMember stranger(m_cloud.port(), daveBoard["user_id"].asString(), daveBoard["token"].asString());
+    ImMember member(m_cloud.port(), bobBoard["user_id"].asString(), bobBoard["token"].asString());
+    ASSERT_TRUE(stranger.loggedIn());
+    ASSERT_TRUE(member.loggedIn());
+
+    Json::Value group;
+    group["groupId"] = "wb-" + aliceSeat.globalId;
+    EXPECT_EQ(stranger.request("join", group), 10007) << "another meeting's board group is not his";
+    EXPECT_EQ(member.request("join", group), 0);
+    Json::Value own;
+    own["groupId"] = "wb-" + daveSeat.globalId;
+    EXPECT_EQ(stranger.request("join", own), 0) << "his own meeting's group is";
 }
 
 TEST(PersonalRooms, APersonalRoomStartsForItsOwnerAlone)

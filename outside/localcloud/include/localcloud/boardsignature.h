@@ -2,6 +2,9 @@
 // The board service's guest-login signature, shared by the cloud that checks
 // it and the account library that makes it.
 
+#include <json/json.h>
+
+#include <cstdint>
 #include <string>
 
 namespace localcloud {
@@ -9,5 +12,10 @@ namespace localcloud {
 // Lower-case hex HMAC-MD5 of `source` keyed with the board-service key.
 // Empty when either is empty.
 std::string BoardSignature(const std::string& source, const std::string& key);
+
+// Gives the attendee `customer` the board key `key` in a meeting's stored
+// document ("seats"/<customer>/"board", its last few keys kept): what the
+// cloud does for each lookup, and what a test that seeds a meeting does.
+void AddBoardKey(Json::Value& meeting, int64_t customer, const std::string& key);
 
 } // namespace localcloud
