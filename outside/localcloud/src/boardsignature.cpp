@@ -27,8 +27,7 @@ std::string BoardSignature(const std::string& source, const std::string& key)
 
 void AddBoardKey(Json::Value& meeting, int64_t customer, const std::string& key)
 {
-    // A phone and a desktop, a client restarted: a few lookups' keys hold.
-    constexpr Json::ArrayIndex kKept = 8;
+    constexpr Json::ArrayIndex kKept = kSeatKeysKept;
     if (customer <= 0 || key.empty() || !meeting.isObject())
         return;
     if (!meeting["seats"].isObject())

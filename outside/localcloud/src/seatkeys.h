@@ -4,6 +4,8 @@
 // document under "seats" by customer, together with the RTC user ids that
 // belong to the attendee. Nobody computes another's key from what it holds.
 
+#include "localcloud/boardsignature.h"
+
 #include <json/json.h>
 
 #include <cstdint>
@@ -21,9 +23,7 @@ struct SeatKeys {
 
 namespace seats {
 
-// A customer keeps the keys of its last few lookups (a phone and a desktop,
-// a client restarted): older ones lapse.
-constexpr int kKeysPerCustomer = 8;
+constexpr int kKeysPerCustomer = kSeatKeysKept;
 // RTC user ids an attendee may name for itself beside its devices' own.
 constexpr int kNamesPerCustomer = 16;
 
