@@ -237,10 +237,16 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
             data["ongoing_meeting_theme"] = (*doc)["theme"];
             return kOngoingMeeting;
         }
-        // A personal room is started by its owner alone; to anyone else it
-        // is a meeting that has not begun.
+        // A personal room is started by its owner alone, a scheduled
+        // meeting by whoever scheduled it; to anyone else either is a
+        // meeting that has not begun.
         if (const int64_t owner = personalRoomOwner(cloud, meetingId); owner != 0 && owner != customer)
             return kNotStarted;
+        if (doc && !(*doc)["running"].asBool()) {
+            const Json::Value a = appointmentOf(cloud, meetingId, asId((*doc)["appointment_id"]));
+            if (a.isObject() && asId(a["customer_id"]) != customer)
+                return kNotStarted;
+        }
         // Starting: a host runs one meeting at a time.
         for (const auto& [id, other] : cloud.store().list("meeting")) {
             if (id != meetingId && other["running"].asBool() && asId(other["host_customer_id"]) == customer &&

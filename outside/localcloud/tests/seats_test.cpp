@@ -519,7 +519,7 @@ TEST_F(Seats, AMeetingsBoardGroupIsJoinedByItsAttendeesAlone)
     EXPECT_EQ(stranger.request("join", own), 0) << "his own meeting's group is";
 }
 
-TEST(PersonalRooms, APersonalRoomStartsForItsOwnerAlone)
+TEST(PersonalRooms, APersonalRoomOrAScheduledMeetingStartsForItsOwnerAlone)
 {
     km::test::TempHome home;
     CloudProgram cloud;
@@ -530,24 +530,40 @@ TEST(PersonalRooms, APersonalRoomStartsForItsOwnerAlone)
     ASSERT_TRUE(other.ok());
     Json::Value info;
     ASSERT_EQ(MeetingCall(owner, "getUserInfo", Json::Value(Json::objectValue), info), 200);
-    const std::string room = info["data"].get("roomid", "").asString();
-    ASSERT_FALSE(room.empty());
+    const std::string personal = info["data"].get("roomid", "").asString();
+    ASSERT_FALSE(personal.empty());
+    Json::Value appointment;
+    appointment["theme"] = "周会";
+    appointment["meeting_id_type"] = 1; // a number of its own
+    appointment["start_time"] = static_cast<Json::Int64>(1) << 41;
+    appointment["end_time"] = (static_cast<Json::Int64>(1) << 41) + 3600000;
+    Json::Value scheduled;
+    ASSERT_EQ(MeetingCall(owner, "addAppointment", appointment, scheduled), 200);
+    ASSERT_EQ(scheduled["code"].asInt(), 0);
+    const std::string number = scheduled["data"].get("meeting_id", "").asString();
+    ASSERT_FALSE(number.empty());
 
     localcloud::LocalCloudScript script;
-    // The meeting has not begun, as far as anyone but its owner can tell.
-    EXPECT_EQ(LookUp(other, room, 1, "dev-other").code, 100007);
-    const auto untouched = script.get("meeting", room);
-    EXPECT_FALSE(untouched && (*untouched)["running"].asBool()) << "another's start runs nothing";
+    for (const std::string& room : {personal, number}) {
+        SCOPED_TRACE(room);
+        // The meeting has not begun, as far as anyone but its owner can tell.
+        EXPECT_EQ(LookUp(other, room, 1, "dev-other").code, 100007);
+        const auto untouched = script.get("meeting", room);
+        EXPECT_FALSE(untouched && (*untouched)["running"].asBool()) << "another's start runs nothing";
 
-    const Lookup own = LookUp(owner, room, 1, "dev-owner");
-    ASSERT_EQ(own.code, 0) << "its owner starts it";
-    const auto started = script.get("meeting", room);
-    ASSERT_TRUE(started);
-    EXPECT_TRUE((*started)["running"].asBool());
-    EXPECT_EQ((*started)["host_customer_id"].asInt64(), owner.customer);
-    // Running, it is entered as any meeting, and another's start is told it runs.
-    EXPECT_EQ(LookUp(other, room, 0, "dev-other").code, 0);
-    EXPECT_EQ(LookUp(other, room, 1, "dev-other").code, 100054);
+        ASSERT_EQ(LookUp(owner, room, 1, "dev-owner").code, 0) << "its owner starts it";
+        const auto started = script.get("meeting", room);
+        ASSERT_TRUE(started);
+        EXPECT_TRUE((*started)["running"].asBool());
+        EXPECT_EQ((*started)["host_customer_id"].asInt64(), owner.customer);
+        // Running, it is entered as any meeting, and another's start is told it runs.
+        EXPECT_EQ(LookUp(other, room, 0, "dev-other").code, 0);
+        EXPECT_EQ(LookUp(other, room, 1, "dev-other").code, 100054);
+        // It ends (a host runs one meeting at a time), so the next row starts.
+        Json::Value ended = *script.get("meeting", room);
+        ended["running"] = false;
+        ASSERT_TRUE(script.put("meeting", room, ended));
+    }
 }
 
 } // namespace
