@@ -1210,6 +1210,22 @@ std::string SignalHub::boardRoomMeeting(const std::string& boardRoom)
     return run ? run->asString() : std::string();
 }
 
+bool SignalHub::attends(const std::string& boardRoom, int64_t customer)
+{
+    const char* shareKind = nullptr;
+    const std::string gid = BoardRoomGid(boardRoom, &shareKind);
+    if (gid.empty() || customer <= 0)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto meeting = m_meetings.find(gid);
+    if (meeting == m_meetings.end())
+        return false;
+    for (const auto& m : meeting->second)
+        if (m->customerId == customer)
+            return true;
+    return false;
+}
+
 SignalHub::BoardLead SignalHub::boardLead(const std::string& boardRoom, int64_t customer)
 {
     const char* shareKind = nullptr;

@@ -284,6 +284,81 @@ private:
     localcloud::WsConnection m_conn;
 };
 
+// A board socket of a guest login, logged in and in one room.
+class BoardSocket {
+public:
+    BoardSocket(int port, const Json::Value& login, const std::string& room)
+        : m_room(room), m_conn([this](const std::string& t) { take(t); }, [](bool) {})
+    {
+        if (login.isNull() || !m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/v2/ws", 5000))
+            return;
+        Json::Value connect;
+        connect["CMDNO"] = "connect";
+        connect["Token"] = login["token"];
+        Json::Value join;
+        join["CMDNO"] = "room.join";
+        join["RoomCode"] = room;
+        m_ready = command(connect) == 0 && command(join) == 0;
+    }
+
+    bool ready() const { return m_ready; }
+
+    // A command's "Result" (-1 when no answer came).
+    int command(Json::Value data)
+    {
+        if (!data.isMember("RoomCode") && data["CMDNO"].asString() != "connect")
+            data["RoomCode"] = m_room;
+        Json::Value frame;
+        frame["id"] = ++m_id;
+        frame["data"] = data;
+        m_conn.send(localcloud::ToJsonText(frame));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Json::Value found;
+        m_cond.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const Json::Value& v : m_got)
+                if (v["reply"].asInt() == m_id) {
+                    found = v["data"];
+                    return true;
+                }
+            return false;
+        });
+        return found.isNull() ? -1 : found.get("Result", -1).asInt();
+    }
+
+    int stroke()
+    {
+        Json::Value d;
+        d["CMDNO"] = "room.board.operation";
+        d["WBID"] = 1001;
+        d["PageNO"] = 1;
+        d["Type"] = "vector";
+        d["Content"] = R"([{"t":3}])";
+        d["TimeStamp"] = static_cast<Json::Int64>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+        return command(d);
+    }
+
+private:
+    void take(const std::string& text)
+    {
+        Json::Value v;
+        if (!localcloud::ParseJsonText(text, v))
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_got.push_back(v);
+        m_cond.notify_all();
+    }
+
+    std::string m_room;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::vector<Json::Value> m_got;
+    int m_id = 0;
+    bool m_ready = false;
+    localcloud::WsConnection m_conn;
+};
+
 auto OfType(const std::string& type, const std::string& userId = {})
 {
     return [type, userId](const Json::Value& v) {
@@ -517,6 +592,32 @@ TEST_F(Seats, AMeetingsBoardGroupIsJoinedByItsAttendeesAlone)
     Json::Value own;
     own["groupId"] = "wb-" + daveSeat.globalId;
     EXPECT_EQ(stranger.request("join", own), 0) << "his own meeting's group is";
+}
+
+TEST_F(Seats, SittingInTheBoardGroupGrantsNoRightToDraw)
+{
+    const std::string room = "wb-" + aliceSeat.globalId;
+    const Json::Value aliceLogin = BoardLogin(kNumber, aliceSeat.boardKey, "guid-alice");
+    const Json::Value bobLogin = BoardLogin(kNumber, bobSeat.boardKey, "guid-bob");
+    BoardSocket aliceBoard(m_cloud.port(), aliceLogin, room);
+    BoardSocket bobBoard(m_cloud.port(), bobLogin, room);
+    ASSERT_TRUE(aliceBoard.ready());
+    ASSERT_TRUE(bobBoard.ready());
+    Json::Value start;
+    start["CMDNO"] = "room.board.start";
+    ASSERT_EQ(aliceBoard.command(start), 0) << "the host leads the board";
+    ImMember bobIm(m_cloud.port(), bobLogin["user_id"].asString(), bobLogin["token"].asString());
+    Json::Value group;
+    group["groupId"] = room;
+    ASSERT_EQ(bobIm.request("join", group), 0);
+
+    EXPECT_EQ(bobBoard.stroke(), 1004) << "a viewer in the board's group draws only when editing is open";
+    EXPECT_EQ(aliceBoard.stroke(), 0);
+    Json::Value edit;
+    edit["CMDNO"] = "room.board.edit.change";
+    edit["OpenEdit"] = true;
+    ASSERT_EQ(aliceBoard.command(edit), 0);
+    EXPECT_EQ(bobBoard.stroke(), 0) << "the holder opened editing";
 }
 
 TEST(PersonalRooms, APersonalRoomOrAScheduledMeetingStartsForItsOwnerAlone)
