@@ -16,6 +16,7 @@
 #include <Service/websocketapi.h>
 #include <Store/profilestore.h>
 #include <ZedUdidudOre/zedudidudore.h>
+#include <localcloud/boardsignature.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <testsupport/fakeclock.h>
@@ -68,7 +69,8 @@ protected:
         ASSERT_TRUE(m_script->ok());
         Json::Value meeting;
         meeting["meeting_id"] = kMeeting;
-        meeting["meeting_key"] = kBoardKey;
+        // The board key of an attendee of its own (no account has id 1).
+        localcloud::AddBoardKey(meeting, 1, kBoardKey);
         ASSERT_TRUE(m_script->put("meeting", kMeeting, meeting));
         Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
         ServerConfig::ResetForTesting();

@@ -12,6 +12,7 @@
 #include <Common/sysinfo.h>
 #include <HttpsCom/httpsrequest.h>
 #include <localcloud/boardservice.h>
+#include <localcloud/boardsignature.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <testsupport/fakeclock.h>
@@ -98,7 +99,8 @@ protected:
         ASSERT_TRUE(m_script->ok());
         Json::Value meeting;
         meeting["meeting_id"] = kMeeting;
-        meeting["meeting_key"] = kBoardKey;
+        // The board key of an attendee of its own (no account has id 1).
+        localcloud::AddBoardKey(meeting, 1, kBoardKey);
         ASSERT_TRUE(m_script->put("meeting", kMeeting, meeting));
         Util::Path::SetModuleFolderForTesting(W(m_dir.path()));
         ServerConfig::ResetForTesting();

@@ -6,6 +6,7 @@
 #include "boardroom.h"
 
 #include <Slatehost/roomprotocol.h>
+#include <localcloud/boardsignature.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <platform/msgbus.h>
@@ -106,7 +107,8 @@ protected:
         ASSERT_TRUE(m_script->ok());
         Json::Value meeting;
         meeting["meeting_id"] = kMeeting;
-        meeting["meeting_key"] = kBoardKey;
+        // The board key of an attendee of its own (no account has id 1).
+        localcloud::AddBoardKey(meeting, 1, kBoardKey);
         ASSERT_TRUE(m_script->put("meeting", kMeeting, meeting));
         m_room = platform::RegisterMessageWindow(L"KoMeetingRoom", L"room", [this](HWND, UINT msg, WPARAM wp, LPARAM lp) {
             if (msg == room::kMsgWb2Mt)

@@ -277,8 +277,19 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     // 5. Board: A shares the whiteboard; each client starts one host of
     //    its own, the board key never on a command line; A draws, both
     //    boards show the stroke and the cloud carried it from A's host.
-    const std::string boardKey = (*script().get("meeting", number))["meeting_key"].asString();
-    ASSERT_FALSE(boardKey.empty()) << "the meeting has no board service key";
+    // Each attendee's own board keys, and the meeting's key beside them.
+    std::vector<std::string> boardKeys;
+    {
+        const Json::Value stored = script().get("meeting", number).value_or(Json::Value());
+        const Json::Value seats = stored["seats"].isObject() ? stored["seats"] : Json::Value(Json::objectValue);
+        for (const std::string& who : seats.getMemberNames())
+            for (const Json::Value& k : seats[who]["board"])
+                if (k.isString())
+                    boardKeys.push_back(k.asString());
+        ASSERT_FALSE(boardKeys.empty()) << "the meeting has no board service keys";
+        if (stored["meeting_key"].isString())
+            boardKeys.push_back(stored["meeting_key"].asString());
+    }
     long long since = script().lastSeq();
     ASSERT_TRUE(PressToolBar(a, *rooms[0], "共享屏幕", RoleAndName("push button", "白板")));
     ASSERT_TRUE(PressButton(a, "白板"));
@@ -296,7 +307,8 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
         ASSERT_GT(args.size(), 6u);
         EXPECT_EQ(args[6], "-") << "value 6 of the host's command line";
         for (const std::string& arg : args)
-            EXPECT_EQ(arg.find(boardKey), std::string::npos) << "the board key is on the host's command line";
+            for (const std::string& key : boardKeys)
+                EXPECT_EQ(arg.find(key), std::string::npos) << "a board key is on the host's command line";
         std::optional<QRect> board;
         ASSERT_TRUE(Eventually([&] { return (board = seat.board(hosts[i])).has_value(); }))
             << "no \"共享白板\" window";
@@ -485,8 +497,7 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     EXPECT_FALSE(secrets.empty()) << "the cloud handed out no tokens";
     for (const Account& account : Accounts())
         secrets.push_back(account.password);
-    if (!boardKey.empty())
-        secrets.push_back(boardKey);
+    secrets.insert(secrets.end(), boardKeys.begin(), boardKeys.end());
     for (Seat& seat : m_seats) {
         SCOPED_TRACE("step 9, client " + seat.client->label());
         const std::string home = "HOME=" + seat.client->home();

@@ -4,6 +4,7 @@
 #include "cloudmeetingjoin.h"
 #include "roomclient.h"
 
+#include <localcloud/boardsignature.h>
 #include <localcloud/localcloudscript.h>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ inline bool PutSharingMeeting(localcloud::LocalCloudScript& script, const std::s
         return false;
     (*meeting)["all_share_desktop"] = 1;
     if (!boardKey.empty())
-        (*meeting)["meeting_key"] = boardKey;
+        localcloud::AddBoardKey(*meeting, 1, boardKey); // an attendee of its own: no account has id 1
     return script.put("meeting", number, *meeting);
 }
 

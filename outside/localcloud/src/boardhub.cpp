@@ -264,12 +264,17 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
     if (IsBoardPageCommand(cmd)) {
         const std::string roomCode = conn->room;
         const std::string user = conn->userId;
+        const int64_t customer = conn->customer;
         lock.unlock();
-        // The room's group on the IM socket is where annotators draw live.
+        // An attendee annotates a shared screen live through the room's IM
+        // group: the group counts only on an annotation board, and only for
+        // an attendee of that meeting here. A whiteboard's others draw when
+        // its holder opens editing, whoever sits in its group.
         PageRights rights;
         if (cmd == "room.board.operation" && !roomCode.empty()) {
-            const RoomService::Rights r =
-                m_roomService.RightsOf(roomCode, user, m_cloud.imHub().isMember(roomCode, user));
+            const bool annotates = roomCode.rfind("cm-", 0) == 0 && m_cloud.hub().attends(roomCode, customer) &&
+                                   m_cloud.imHub().isMember(roomCode, user);
+            const RoomService::Rights r = m_roomService.RightsOf(roomCode, user, annotates);
             rights.presenter = r.presenter;
             rights.mayDraw = r.mayDraw;
         }

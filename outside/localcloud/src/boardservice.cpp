@@ -5,12 +5,10 @@
 #include "imservice.h"
 #include "ossservice.h"
 #include "replayservice.h"
+#include "seatkeys.h"
 #include "storedfiles.h"
-
 #include "localcloud/jsonread.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -35,16 +33,6 @@ std::string Header(const std::map<std::string, std::string>& headers, const std:
 {
     auto it = headers.find(name);
     return it == headers.end() ? std::string() : it->second;
-}
-
-bool ConstantTimeEqual(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
 }
 
 std::string FileUrl(CloudServer& cloud, const std::string& name)
@@ -81,36 +69,17 @@ int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value
     if (service.rfind("board-", 0) != 0 || guid.empty())
         return kCodeBadRequest;
     auto meeting = cloud.store().get("meeting", service.substr(6));
-    if (!meeting || (*meeting)["meeting_key"].asString().empty())
+    if (!meeting)
         return kCodeBadSign;
-    const std::string meetingKey = (*meeting)["meeting_key"].asString();
-    const std::string sign = Header(headers, "sign");
     // The key that signed names the attendee: each one's board key is its
-    // own (the meeting's key itself names nobody).
-    int64_t customer = 0;
-    bool signedOk = ConstantTimeEqual(BoardSignature(rawBody, meetingKey), sign);
-    if (!signedOk) {
-        std::vector<int64_t> candidates;
-        if ((*meeting)["host_customer_id"].isIntegral())
-            candidates.push_back((*meeting)["host_customer_id"].asInt64());
-        for (const auto& seen : (*meeting)["members_seen"])
-            if (seen.isObject() && seen["customer_id"].isIntegral())
-                candidates.push_back(seen["customer_id"].asInt64());
-        for (const int64_t c : candidates) {
-            const std::string key = BoardUserKey(meetingKey, c);
-            if (!key.empty() && ConstantTimeEqual(BoardSignature(rawBody, key), sign)) {
-                signedOk = true;
-                customer = c;
-                break;
-            }
-        }
-    }
-    if (!signedOk)
+    // own, handed to it alone with its lookup (the meeting's key opens no
+    // board session).
+    const int64_t customer = seats::BoardSigner(*meeting, rawBody, Header(headers, "sign"));
+    if (customer <= 0)
         return kCodeBadSign;
     // One guest user per device, attendee and board service: a device id
     // another attendee claims is a board user of its own.
-    const std::string guestKey =
-        customer > 0 ? service + "/" + std::to_string(customer) + "/" + guid : service + "/" + guid;
+    const std::string guestKey = service + "/" + std::to_string(customer) + "/" + guid;
     auto guest = cloud.store().get("boardguest", guestKey);
     Json::Value user;
     if (guest) {

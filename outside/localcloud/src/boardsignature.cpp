@@ -25,23 +25,24 @@ std::string BoardSignature(const std::string& source, const std::string& key)
     return hex;
 }
 
-std::string BoardUserKey(const std::string& meetingKey, int64_t customerId)
+void AddBoardKey(Json::Value& meeting, int64_t customer, const std::string& key)
 {
-    if (meetingKey.empty() || customerId <= 0)
-        return {};
-    const std::string source = "board/" + std::to_string(customerId);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), meetingKey.data(), static_cast<int>(meetingKey.size()),
-              reinterpret_cast<const unsigned char*>(source.data()), source.size(), digest, &length))
-        return {};
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < 16 && i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
+    constexpr Json::ArrayIndex kKept = kSeatKeysKept;
+    if (customer <= 0 || key.empty() || !meeting.isObject())
+        return;
+    if (!meeting["seats"].isObject())
+        meeting["seats"] = Json::Value(Json::objectValue);
+    Json::Value& seat = meeting["seats"][std::to_string(customer)];
+    if (!seat.isObject())
+        seat = Json::Value(Json::objectValue);
+    const Json::Value before = seat["board"];
+    Json::Value kept(Json::arrayValue);
+    const Json::ArrayIndex size = before.isArray() ? before.size() : 0;
+    for (Json::ArrayIndex i = size >= kKept ? size - kKept + 1 : 0; i < size; ++i)
+        if (before[i].isString())
+            kept.append(before[i]);
+    kept.append(key);
+    seat["board"] = kept;
 }
 
 } // namespace localcloud

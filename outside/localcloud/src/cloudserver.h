@@ -104,6 +104,7 @@ public:
     SignalHub& hub() { return *m_hub; }
     BoardHub& boardHub() { return *m_boardHub; }
     ImHub& imHub() { return *m_imHub; }
+    MediaHub& mediaHub() { return *m_media; }
 
     // Meetings an earlier instance left running wait for their attendees:
     // a join marks its meeting returned; one nobody returned to ends when

@@ -3,6 +3,8 @@
 #include "cloudserver.h"
 #include "imservice.h"
 #include "jsonsocket.h"
+#include "seatkeys.h"
+#include "signalhub.h"
 
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
@@ -27,7 +29,7 @@ struct ImConnection {
 namespace {
 
 constexpr int kCodeBadRequest = 10004;
-constexpr int kCodeNotInGroup = 10007;
+constexpr int kCodeNotInGroup = 10007; // also: no right to that group
 constexpr int kCodeNotLoggedIn = 6014;
 constexpr int kCodeBadSignature = 70001;
 
@@ -154,11 +156,21 @@ Json::Value ImHub::answer(const ConnPtr& conn, const std::string& type, const Js
         conn->group.clear();
     } else if (type == "join" || type == "quit") {
         if (scripted < 0) {
+            std::string user;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                user = conn->user;
+            }
+            // The board group of a meeting held here is for its attendees.
+            const std::string meeting = type == "join" ? m_cloud.hub().boardRoomMeeting(group) : std::string();
+            const bool refused = !meeting.empty() && !seats::BoardUserAttends(m_cloud, user, meeting);
             std::lock_guard<std::mutex> lock(m_mutex);
             if (conn->user.empty())
                 code = kCodeNotLoggedIn;
             else if (type == "join" && group.empty())
                 code = kCodeBadRequest;
+            else if (refused || conn->user != user)
+                code = kCodeNotInGroup;
             else
                 conn->group = type == "join" ? group : std::string();
         }

@@ -5,6 +5,8 @@
 #include "janusrooms.h"
 #include "jsonsocket.h"
 #include "localcloud/cloudhttp.h"
+#include "localcloud/jsonread.h"
+#include "seatkeys.h"
 
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace localcloud {
@@ -28,6 +31,18 @@ struct Subscription {
     bool audio = true;
     bool share = false;
 };
+
+// A member's share as it announced it: each value only when it came with
+// its type and within what a picture can be.
+struct ShareState {
+    std::optional<bool> sub;
+    std::optional<int> width, height, fps;
+};
+
+// Largest share picture and rate relayed (8K, 60 a second).
+constexpr int kMostShareWidth = 7680;
+constexpr int kMostShareHeight = 4320;
+constexpr int kMostShareFps = 60;
 } // namespace
 
 // The engine's error for a room entry whose token is refused.
@@ -41,12 +56,14 @@ struct MediaConnection {
     // closes the socket next, so nobody else may touch it any more.
     bool finished = false;
     std::string room, userId, userName; // set by "enter" (under the hub's lock)
-    std::string serviceKey;             // the upgrade's bearer: the meeting's service key
+    std::string serviceKey;             // the upgrade's bearer: the attendee's own media key
+    int64_t customer = 0;               // whose key it is (set by an accepted enter)
+    std::string meeting;                // the meeting number that issued it
     std::string gateUrl;                // the SFU gate on the network listener it came by (else empty)
     std::atomic<bool> authenticated{false};
     bool audio = false, video = false;
     int level = 0; // the member's microphone loudness, 0..100
-    Json::Value share; // the member's share as announced: sub, its size and rate
+    ShareState share;  // the member's share as announced: sub, its size and rate
     std::map<std::string, Subscription> subscriptions; // by sender (under the hub's lock)
     AuthDeadline deadline;
     // An entry being admitted (the SFU may be starting): only link probes
@@ -55,9 +72,33 @@ struct MediaConnection {
 };
 
 namespace {
+namespace jr = localcloud::jsonread;
+
 std::string Text(const Json::Value& m, const char* key)
 {
-    return m.get(key, "").isString() ? m[key].asString() : std::string();
+    return jr::Text(m, key);
+}
+
+std::optional<int> Bounded(const Json::Value& m, const char* key, int most)
+{
+    const Json::Value& v = jr::Member(m, key);
+    if (!v.isIntegral() || v.isBool())
+        return std::nullopt;
+    const int64_t n = jr::AsInt(v, -1);
+    if (n < 0 || n > most)
+        return std::nullopt;
+    return static_cast<int>(n);
+}
+
+ShareState ShareOf(const Json::Value& m)
+{
+    ShareState s;
+    if (jr::Member(m, "sub").isBool())
+        s.sub = jr::Bool(m, "sub");
+    s.width = Bounded(m, "subWidth", kMostShareWidth);
+    s.height = Bounded(m, "subHeight", kMostShareHeight);
+    s.fps = Bounded(m, "subFps", kMostShareFps);
+    return s;
 }
 
 bool IsVideoKindName(const std::string& kind)
@@ -74,8 +115,16 @@ Json::Value StreamMessage(const MediaConnection& c)
     s["audio"] = c.audio;
     s["video"] = c.video;
     s["level"] = c.level;
-    for (const std::string& key : c.share.getMemberNames())
-        s[key] = c.share[key];
+    // Built from what the hub knows, never copied from the member's frame:
+    // a roommate's engine reads each key by its type.
+    if (c.share.sub)
+        s["sub"] = *c.share.sub;
+    if (c.share.width)
+        s["subWidth"] = *c.share.width;
+    if (c.share.height)
+        s["subHeight"] = *c.share.height;
+    if (c.share.fps)
+        s["subFps"] = *c.share.fps;
     return s;
 }
 } // namespace
@@ -152,20 +201,45 @@ void MediaHub::leave(const ConnPtr& conn)
     conn->room.clear();
 }
 
-bool MediaHub::authenticate(const ConnPtr& conn, const std::string& room)
+bool MediaHub::authenticate(const ConnPtr& conn, const std::string& room, const std::string& userId)
 {
     if (conn->serviceKey.empty() || room.empty())
         return false;
-    bool fits = false;
-    for (const auto& [number, m] : m_cloud.store().list("meeting")) {
-        if (!m.get("running", false).asBool() || !SameSecret(m.get("meeting_key", "").asString(), conn->serviceKey))
+    // The key names its attendee and the meeting that issued it.
+    std::string number, gid;
+    int64_t holder = 0;
+    for (const auto& [id, m] : m_cloud.store().list("meeting")) {
+        if (!jr::Bool(m, "running"))
             continue;
-        fits = number == room || m_cloud.hub().isGroupRoomOf(room, m.get("global_meeting_id", "").asString());
-        break;
+        holder = seats::MediaHolder(m, conn->serviceKey);
+        if (holder != 0) {
+            number = id;
+            gid = jr::Text(m, "global_meeting_id");
+            break;
+        }
     }
-    if (fits)
-        conn->authenticated = true;
-    return fits;
+    if (holder == 0 || (number != room && !m_cloud.hub().isGroupRoomOf(room, gid)))
+        return false;
+    if (!userId.empty()) {
+        // The RTC user id must be the attendee's own: one of its devices',
+        // or a name no other attendee holds (then its own from now on).
+        std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
+        auto doc = m_cloud.store().get("meeting", number);
+        if (!doc || jr::Text(*doc, "global_meeting_id") != gid || seats::MediaHolder(*doc, conn->serviceKey) != holder)
+            return false;
+        bool changed = false;
+        if (!seats::ClaimUserId(*doc, holder, userId, changed))
+            return false;
+        if (changed && !m_cloud.store().put("meeting", number, *doc))
+            return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        conn->customer = holder;
+        conn->meeting = number;
+    }
+    conn->authenticated = true;
+    return true;
 }
 
 void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
@@ -190,7 +264,7 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
             return;
         }
     }
-    if (type == "enter" && !authenticate(conn, Text(message, "room"))) {
+    if (type == "enter" && !authenticate(conn, Text(message, "room"), Text(message, "userId"))) {
         Json::Value r;
         r["type"] = "entered";
         r["code"] = kRoomTokenInvalid;
@@ -206,14 +280,10 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         Json::Value s;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            conn->audio = message.get("audio", false).asBool();
-            conn->video = message.get("video", false).asBool();
-            conn->level = message.get("level", 0).asInt();
-            conn->share = Json::Value(Json::objectValue);
-            for (const char* key : {"sub", "subWidth", "subHeight", "subFps"}) {
-                if (message.isMember(key))
-                    conn->share[key] = message[key];
-            }
+            conn->audio = jr::Bool(message, "audio");
+            conn->video = jr::Bool(message, "video");
+            conn->level = Bounded(message, "level", 100).value_or(0);
+            conn->share = ShareOf(message);
             s = StreamMessage(*conn);
         }
         for (const ConnPtr& c : roomMates(conn))
@@ -223,8 +293,8 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         Json::Value q;
         q["type"] = "quality";
         q["userId"] = conn->userId;
-        q["up"] = message.get("up", 0).isInt() ? message["up"].asInt() : 0;
-        q["down"] = message.get("down", 0).isInt() ? message["down"].asInt() : 0;
+        q["up"] = jr::Int32(message, "up");
+        q["down"] = jr::Int32(message, "down");
         for (const ConnPtr& c : roomMates(conn))
             send(c, q);
     } else if (type == "message") {
@@ -233,7 +303,7 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         m["message"] = Text(message, "message");
         m["sender"] = conn->userId;
         m["receiver"] = Text(message, "receiver");
-        m["flag"] = message.get("flag", false).asBool();
+        m["flag"] = jr::Bool(message, "flag");
         const std::string receiver = Text(message, "receiver");
         // The flag marks a message to everyone, whatever id it names.
         const bool toAll = m["flag"].asBool();
@@ -246,7 +316,7 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         // to the round trip); a script's data gives the link's loss.
         Json::Value r;
         r["type"] = "probed";
-        r["seq"] = message.get("seq", 0);
+        r["seq"] = static_cast<Json::Int64>(jr::Int(message, "seq"));
         if (injection)
             injection->mergeInto(r);
         send(conn, r);
@@ -305,7 +375,7 @@ void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
             std::lock_guard<std::mutex> lock(m_mutex);
             s = StreamMessage(*c);
         }
-        if (s["audio"].asBool() || s["video"].asBool() || s.get("sub", false).asBool())
+        if (jr::Bool(s, "audio") || jr::Bool(s, "video") || jr::Bool(s, "sub"))
             send(conn, s);
     }
 }
@@ -352,10 +422,10 @@ void MediaHub::subscribe(const ConnPtr& conn, const Json::Value& message)
         before = sub;
         if (!video.empty())
             sub.video = video;
-        if (message["audio"].isBool())
-            sub.audio = message["audio"].asBool();
-        if (message["share"].isBool())
-            sub.share = message["share"].asBool();
+        if (jr::Member(message, "audio").isBool())
+            sub.audio = jr::Bool(message, "audio");
+        if (jr::Member(message, "share").isBool())
+            sub.share = jr::Bool(message, "share");
         after = sub;
     }
     r["code"] = 0;
@@ -368,6 +438,30 @@ void MediaHub::subscribe(const ConnPtr& conn, const Json::Value& message)
         askKeyFrame(conn, sender, after.video);
     if (after.share && !before.share)
         askKeyFrame(conn, sender, "share");
+}
+
+int MediaHub::closeSeat(const std::string& meetingNumber, int64_t customer)
+{
+    std::vector<ConnPtr> theirs;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const ConnPtr& c : m_connections)
+            if (c->customer == customer && c->meeting == meetingNumber && !meetingNumber.empty())
+                theirs.push_back(c);
+    }
+    for (const ConnPtr& c : theirs) {
+        // Its server thread then leaves the room and gives up the SFU seat,
+        // as when the member goes by itself.
+        std::lock_guard<std::mutex> lock(c->sendMutex);
+        if (c->finished)
+            continue;
+        try {
+            c->ws.shutdown();
+        } catch (...) {
+        }
+        DropWebSocket(c->ws);
+    }
+    return int(theirs.size());
 }
 
 int MediaHub::closeAll(bool requested)

@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,9 @@ public:
     ~MediaHub();
     void serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
     int closeAll(bool requested);
+    // Closes the media sockets that entered with the attendee's keys of that
+    // meeting (a removal): their rooms hear they left, their SFU seats go.
+    int closeSeat(const std::string& meetingNumber, int64_t customer);
     // Ends the SFU before the members' sockets close (the cloud stops):
     // their leaves then wait on no answer from it.
     void endSfu();
@@ -39,10 +43,11 @@ private:
     using ConnPtr = std::shared_ptr<MediaConnection>;
     void handle(const ConnPtr& conn, const Json::Value& message);
     void enter(const ConnPtr& conn, const Json::Value& message);
-    // The one check of a media socket: its upgrade's bearer is the service
-    // key of a running meeting, and the room entered is that meeting (or one
-    // of its group rooms). Marks the socket authenticated.
-    bool authenticate(const ConnPtr& conn, const std::string& room);
+    // The one check of a media socket: its upgrade's bearer is an
+    // attendee's media key of a running meeting, the room entered is that
+    // meeting (or one of its group rooms), and the user id is the
+    // attendee's own. Marks the socket authenticated as that attendee.
+    bool authenticate(const ConnPtr& conn, const std::string& room, const std::string& userId);
     void leave(const ConnPtr& conn);
     void send(const ConnPtr& conn, const Json::Value& message);
     std::vector<ConnPtr> roomMates(const ConnPtr& conn);

@@ -3,8 +3,9 @@
 // short links, meeting notes and log uploads.
 
 #include "cloudserver.h"
+#include "localcloud/jsonread.h"
+#include "seatkeys.h"
 #include "storedfiles.h"
-#include "localcloud/boardsignature.h"
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>
@@ -132,28 +133,47 @@ Json::Value defaultSysConfig(CloudServer& cloud)
     return c;
 }
 
-Json::Value meetingAnswer(CloudServer& cloud, const Json::Value& m, int64_t customer)
+Json::Value meetingAnswer(CloudServer& cloud, const Json::Value& m, const SeatKeys& keys)
 {
     Json::Value d;
     d["global_meeting_id"] = m["global_meeting_id"];
     d["meeting_id"] = m["meeting_id"];
+    // The meeting key opens the signalling join only; the media and board
+    // seats take the caller's own keys.
     d["meeting_key"] = m["meeting_key"];
     d["service_url"] = cloud.wsUrl("/signal");
     d["service_id"] = "svc-" + m["meeting_id"].asString();
-    d["service_key"] = m["meeting_key"];
+    d["service_key"] = keys.media;
     d["signal_extra"] = "local";
     d["room_name"] = m["room_name"];
     d["company_name"] = m["company_name"];
     d["meeting_state"] = m["running"].asBool() ? 1 : 0;
     d["roles"] = roleTable();
     d["board_service_id"] = "board-" + m["meeting_id"].asString();
-    // Each attendee's board key is its own: the board service knows from a
-    // login's signature whose meeting roles its board user has.
-    d["board_service_key"] = BoardUserKey(m["meeting_key"].asString(), customer);
+    d["board_service_key"] = keys.board;
     d["rtc_area_code"] = "local";
     d["rtc_room_server"] = cloud.hostPort();
     d["rtc_room_use_https"] = cloud.secureRequest() ? 1 : 0;
     return d;
+}
+
+// Hands the caller keys of its own for the meeting's seats, kept in the
+// meeting's document; false when the store refused it. Under meetingLock().
+bool issueSeats(CloudServer& cloud, Json::Value& m, int64_t customer, const Json::Value& body, SeatKeys& keys)
+{
+    namespace jr = localcloud::jsonread;
+    keys = seats::Issue(m, customer, jr::Text(body, "device_id"), jr::Int32(body, "device_type"));
+    return cloud.store().put("meeting", m["meeting_id"].asString(), m);
+}
+
+// The customer whose personal meeting number this is, 0 for none.
+int64_t personalRoomOwner(CloudServer& cloud, const std::string& meetingId)
+{
+    namespace jr = localcloud::jsonread;
+    for (const auto& [id, a] : cloud.store().list("account"))
+        if (jr::Text(a, "roomid") == meetingId && !jr::Bool(a, "deleted"))
+            return jr::Id(a, "customer_id", jr::AsId(Json::Value(id)));
+    return 0;
 }
 
 Json::Value accountOf(CloudServer& cloud, int64_t customerId)
@@ -176,6 +196,7 @@ void startMeeting(CloudServer& cloud, Json::Value& m, int64_t host, const std::s
     m["started_at"] = static_cast<Json::Int64>(CloudServer::nowMs());
     m["theme"] = theme;
     m["members_seen"] = Json::Value(Json::arrayValue);
+    m["seats"] = Json::Value(Json::objectValue); // a new run's keys are all new
     m.removeMember("live_roles");
     m.removeMember("all_muted"); // a mute all ends with its meeting
     cloud.store().mustPut("run", m["global_meeting_id"].asString(), Json::Value(m["meeting_id"]));
@@ -218,6 +239,16 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
             data["ongoing_meeting_theme"] = (*doc)["theme"];
             return kOngoingMeeting;
         }
+        // A personal room is started by its owner alone, a scheduled
+        // meeting by whoever scheduled it; to anyone else either is a
+        // meeting that has not begun.
+        if (const int64_t owner = personalRoomOwner(cloud, meetingId); owner != 0 && owner != customer)
+            return kNotStarted;
+        if (doc && !(*doc)["running"].asBool()) {
+            const Json::Value a = appointmentOf(cloud, meetingId, asId((*doc)["appointment_id"]));
+            if (a.isObject() && asId(a["customer_id"]) != customer)
+                return kNotStarted;
+        }
         // Starting: a host runs one meeting at a time.
         for (const auto& [id, other] : cloud.store().list("meeting")) {
             if (id != meetingId && other["running"].asBool() && asId(other["host_customer_id"]) == customer &&
@@ -247,8 +278,10 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
             startMeeting(cloud, m, customer, theme);
             applyAppointment(m, appointmentOf(cloud, meetingId, asId(body["appoint_id"])));
         }
-        cloud.store().mustPut("meeting", meetingId, m);
-        data = meetingAnswer(cloud, m, customer);
+        SeatKeys keys;
+        if (!issueSeats(cloud, m, customer, body, keys))
+            return 1000;
+        data = meetingAnswer(cloud, m, keys);
         return kOk;
     }
     if (!doc)
@@ -265,7 +298,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         cloud.store().mustPut("meeting", meetingId, early);
         doc = early;
     }
-    const Json::Value& m = *doc;
+    Json::Value m = *doc;
     const std::string password = m.get("password", "").asString();
     if (!password.empty() && password != body.get("meeting_password", "").asString())
         return kWrongPassword;
@@ -276,7 +309,10 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
             return kOnlyInternalMembers;
         }
     }
-    data = meetingAnswer(cloud, m, customer);
+    SeatKeys keys;
+    if (!issueSeats(cloud, m, customer, body, keys))
+        return 1000;
+    data = meetingAnswer(cloud, m, keys);
     return kOk;
 }
 
@@ -288,11 +324,15 @@ int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Valu
     auto share = cloud.store().get("sharecode", code);
     if (!share)
         return kShareCodeInvalid;
+    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
     auto doc = cloud.store().get("meeting", (*share)["meeting_id"].asString());
     if (!doc || !(*doc)["running"].asBool() ||
         (*doc)["global_meeting_id"].asString() != (*share)["global_meeting_id"].asString())
         return kShareCodeInvalid;
-    data = meetingAnswer(cloud, *doc, asId(body["customer_id"]));
+    SeatKeys keys;
+    if (!issueSeats(cloud, *doc, asId(body["customer_id"]), body, keys))
+        return 1000;
+    data = meetingAnswer(cloud, *doc, keys);
     return kOk;
 }
 
@@ -720,6 +760,7 @@ void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
         return;
     Json::Value m = *doc;
     m["running"] = false;
+    m.removeMember("seats"); // its board and media keys end with it
     cloud.store().put("meeting", m["meeting_id"].asString(), m);
     const int64_t id = cloud.store().nextId("history", 1);
     Json::Value h;

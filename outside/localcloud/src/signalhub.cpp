@@ -2,6 +2,7 @@
 
 #include "cloudserver.h"
 #include "jsonsocket.h"
+#include "seatkeys.h"
 #include "signalconnection.h"
 
 #include <Poco/Buffer.h>
@@ -364,10 +365,8 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     participant["has_mic"] = 1;
 
     if (meeting.isObject()) {
-        // Remember who attended, for the meeting's history entry and the
-        // attendee's board key (its board may sign in as soon as the answer
-        // came); read again under the lock, so no change made since the
-        // lookup is lost.
+        // Remember who attended, for the meeting's history entry; read
+        // again under the lock, so no change made since the lookup is lost.
         std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
         const std::string number = meeting["meeting_id"].asString();
         if (auto fresh = m_cloud.store().get("meeting", number); fresh && (*fresh)["global_meeting_id"] == gid) {
@@ -808,8 +807,18 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
             targetConn->role = "VIEWER";
     }
     const bool removal = event == "020500" && targetConn;
-    if (removal)
+    if (removal) {
         removeMember(targetConn, 2, false);
+        // The removed attendee's board and media seats go with it: its keys
+        // end and what it holds open closes.
+        std::string mainGid;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            mainGid = mainOfLocked(gid);
+        }
+        if (auto run = m_cloud.store().get("run", mainGid.empty() ? gid : mainGid); run && run->isString())
+            seats::End(m_cloud, run->asString(), targetConn->customerId);
+    }
     else if (targetConn && (event == "020100" || event == "020101" || event == "020102"))
         persistRoles(gid);
     if (!deferred)
@@ -1199,6 +1208,22 @@ std::string SignalHub::boardRoomMeeting(const std::string& boardRoom)
     }
     auto run = m_cloud.store().get("run", gid);
     return run ? run->asString() : std::string();
+}
+
+bool SignalHub::attends(const std::string& boardRoom, int64_t customer)
+{
+    const char* shareKind = nullptr;
+    const std::string gid = BoardRoomGid(boardRoom, &shareKind);
+    if (gid.empty() || customer <= 0)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto meeting = m_meetings.find(gid);
+    if (meeting == m_meetings.end())
+        return false;
+    for (const auto& m : meeting->second)
+        if (m->customerId == customer)
+            return true;
+    return false;
 }
 
 SignalHub::BoardLead SignalHub::boardLead(const std::string& boardRoom, int64_t customer)

@@ -48,6 +48,9 @@ public:
     // meeting with attendees here.
     enum class BoardLead { NoMeeting, Allowed, Refused };
     BoardLead boardLead(const std::string& boardRoom, int64_t customer);
+    // Whether `customer` attends, here and now, the meeting whose board room
+    // this is.
+    bool attends(const std::string& boardRoom, int64_t customer);
     // The meeting number whose board (or whose group's board) a board room
     // is; empty for a room of no meeting held here.
     std::string boardRoomMeeting(const std::string& boardRoom);

@@ -27,6 +27,8 @@
 #include <Poco/Net/X509Certificate.h>
 #include <Poco/StreamCopier.h>
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
@@ -38,6 +40,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -549,6 +552,26 @@ SharedMeeting Share(Lab& lab, const Lab::User& alice, const Lab::User& bob, cons
     return m;
 }
 
+// The rule board keys were once made by: an HMAC of the attendee's id under
+// the meeting key every attendee is handed.
+std::string DerivedBoardKey(const std::string& meetingKey, int64_t customerId)
+{
+    const std::string source = "board/" + std::to_string(customerId);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (meetingKey.empty() || !HMAC(EVP_sha256(), meetingKey.data(), static_cast<int>(meetingKey.size()),
+                                    reinterpret_cast<const unsigned char*>(source.data()), source.size(), digest,
+                                    &length))
+        return {};
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < 16 && i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
 Answer BoardGuest(Lab& lab, const std::string& number, const std::string& guid, const std::string& key)
 {
     Json::Value body;
@@ -565,7 +588,7 @@ TEST_F(Attack, NoAttendeeDerivesAnothersBoardKey)
     ASSERT_FALSE(m.gid.empty()) << Text(m.alice);
     // What every attendee is handed, and the rule the keys were made by.
     const std::string meetingKey = m.bob["meeting_key"].isString() ? m.bob["meeting_key"].asString() : "";
-    const std::string derived = localcloud::BoardUserKey(meetingKey, alice.id);
+    const std::string derived = DerivedBoardKey(meetingKey, alice.id);
     const Answer stolen = BoardGuest(lab(), m.number, "bob-device", derived);
     EXPECT_TRUE(Refused(stolen)) << "Bob opened a board session as Alice: " << stolen.raw;
     // Alice's own key, handed to her alone, still opens her seat.

@@ -65,7 +65,9 @@ inline int MeetingCall(const CloudLogin& login, const std::string& op, Json::Val
 struct CloudMeeting {
     int code = -1;
     std::string globalId;
-    std::string key; // the meeting key: the service key of its media and the board's signing key
+    std::string key;      // the meeting key: opens the signalling join
+    std::string mediaKey; // the starter's own media key (the engine's service key)
+    std::string boardKey; // the starter's own board key
 };
 
 // Starts (join type 1) the meeting of that number as the signed-in caller.
@@ -81,14 +83,17 @@ inline CloudMeeting StartMeetingForReal(const CloudLogin& login, const std::stri
         return m;
     m.code = reply.get("code", -1).asInt();
     m.globalId = reply["data"].get("global_meeting_id", "").asString();
-    m.key = reply["data"].get("service_key", "").asString();
+    m.key = reply["data"].get("meeting_key", "").asString();
+    m.mediaKey = reply["data"].get("service_key", "").asString();
+    m.boardKey = reply["data"].get("board_service_key", "").asString();
     return m;
 }
 
-// The service key of the running meeting numbered `room` on the cloud of
-// this data folder. Its owner is an account of its own, derived from the
-// room, that starts it for real; asked again (by this or another process),
-// the owner finds it running and gets the same key.
+// A media key of the running meeting numbered `room` on the cloud of this
+// data folder. Its owner is an account of its own, derived from the room,
+// that starts it for real; asked again (by this or another process), the
+// owner finds it running and gets a fresh key of its own, the earlier ones
+// still good.
 inline std::string MediaRoomKey(const std::string& room)
 {
     long long label = 0;
@@ -100,7 +105,7 @@ inline std::string MediaRoomKey(const std::string& room)
         std::fprintf(stderr, "room %s: its owner did not sign in\n", room.c_str());
     else if (m.code != 0)
         std::fprintf(stderr, "room %s: its meeting did not start (%d)\n", room.c_str(), m.code);
-    return m.code == 0 ? m.key : std::string();
+    return m.code == 0 ? m.mediaKey : std::string();
 }
 
 // An IM signature of `boardUser` as the board service hands it out: the

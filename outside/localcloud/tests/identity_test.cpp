@@ -63,6 +63,18 @@ protected:
         ASSERT_EQ(key.size(), 32u);
     }
 
+    // The board key a signed-in attendee's own lookup hands it.
+    std::string lookUpBoardKey(const CloudLogin& who)
+    {
+        Json::Value look;
+        look["meeting_id"] = kNumber;
+        look["meeting_password"] = kPassword;
+        Json::Value reply;
+        if (MeetingCall(who, "getMeetingInfo", look, reply) != 200 || reply["code"].asInt() != 0)
+            return {};
+        return reply["data"]["board_service_key"].asString();
+    }
+
     Json::Value storedMeeting()
     {
         Json::Value reply;
@@ -390,12 +402,13 @@ private:
 TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender)
 {
     const std::string room = "wb-" + gid;
-    // The host leads the board; the member's login (the meeting's own key)
-    // names no attendee.
+    // The host leads the board; the member is an attendee without a role.
     Attendee host(m_server.port(), owner, "dev-owner");
     ASSERT_EQ(host.join(gid, key, 1)["result_code"].asString(), "0");
+    const CloudLogin plain = SignInForReal("13900000004", "成员");
+    ASSERT_TRUE(plain.ok());
     BoardUser presenter(m_server.port(), kNumber, ownerBoardKey, "guid-presenter");
-    BoardUser member(m_server.port(), kNumber, key, "guid-member");
+    BoardUser member(m_server.port(), kNumber, lookUpBoardKey(plain), "guid-member");
     ASSERT_FALSE(presenter.user.empty());
     ASSERT_FALSE(member.user.empty());
     for (BoardUser* u : {&presenter, &member}) {
@@ -563,8 +576,9 @@ TEST_F(CloudIdentity, OnlyTheHostsAndTheSharerLeadTheMeetingsBoard)
     BoardUser hostBoard(m_server.port(), kNumber, ownerBoardKey, "guid-host");
     BoardUser memberBoard(m_server.port(), kNumber, guestBoardKey, "guid-member");
     BoardUser nobodyBoard(m_server.port(), kNumber, key, "guid-nobody");
+    EXPECT_TRUE(nobodyBoard.user.empty()) << "the meeting's own key opens no board session";
     BoardUser impostor(m_server.port(), kNumber, guestBoardKey, "guid-host"); // the host's device id
-    for (BoardUser* u : {&hostBoard, &memberBoard, &nobodyBoard, &impostor}) {
+    for (BoardUser* u : {&hostBoard, &memberBoard, &impostor}) {
         ASSERT_FALSE(u->user.empty());
         Json::Value connect;
         connect["CMDNO"] = "connect";
@@ -599,8 +613,6 @@ TEST_F(CloudIdentity, OnlyTheHostsAndTheSharerLeadTheMeetingsBoard)
         {"a viewer's share end", &memberBoard, "room.share.stop", nullptr},
         {"a viewer's board stop", &memberBoard, "room.board.stop", nullptr},
         {"a viewer's board start (taking the holder)", &memberBoard, "room.board.start", nullptr},
-        {"a lock by a login with the meeting's own key", &nobodyBoard, "room.board.lock", nullptr},
-        {"a share end by a login with the meeting's own key", &nobodyBoard, "room.share.stop", nullptr},
         {"a lock by a viewer claiming the host's device", &impostor, "room.board.lock", nullptr},
     };
     for (const Case& c : refused)
@@ -632,7 +644,6 @@ TEST_F(CloudIdentity, OnlyTheHostsAndTheSharerLeadTheMeetingsBoard)
     share["customer_info_event"] = "030701";
     ASSERT_EQ(viewer.request("info_update", share, "info_update_resp")["result_code"].asString(), "0");
     EXPECT_EQ(command(memberBoard, "room.board.lock"), 0);
-    EXPECT_EQ(command(nobodyBoard, "room.board.unlock"), 1004) << "the meeting's own key still names nobody";
     state = hostBoard.command(status);
     EXPECT_EQ(state["Locked"].asInt(), 1);
     EXPECT_EQ(state["HolderID"].asString(), memberBoard.user);

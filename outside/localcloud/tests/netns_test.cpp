@@ -9,6 +9,7 @@
 
 #include "cloudlogin.h"
 
+#include "localcloud/boardsignature.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
 #include "localcloud/cloudtls.h"
@@ -694,7 +695,8 @@ protected:
         // The board meeting the hosts' rooms name, with the key the rooms hand them.
         Json::Value meeting;
         meeting["meeting_id"] = hosttest::kMeeting;
-        meeting["meeting_key"] = hosttest::kBoardKey;
+        // The board key of an attendee of its own (no account has id 1).
+        localcloud::AddBoardKey(meeting, 1, hosttest::kBoardKey);
         ASSERT_TRUE(m_script->put("meeting", hosttest::kMeeting, meeting));
     }
 

@@ -2,6 +2,8 @@
 // The board service's guest-login signature, shared by the cloud that checks
 // it and the account library that makes it.
 
+#include <json/json.h>
+
 #include <cstdint>
 #include <string>
 
@@ -11,10 +13,13 @@ namespace localcloud {
 // Empty when either is empty.
 std::string BoardSignature(const std::string& source, const std::string& key);
 
-// The board-service key one customer gets for a meeting: lower-case hex of
-// the first 16 bytes of HMAC-SHA256 keyed with the meeting's key over
-// "board/<customer>". A guest login signed with it names that customer, so
-// the board service knows whose meeting roles its user has.
-std::string BoardUserKey(const std::string& meetingKey, int64_t customerId);
+// An attendee keeps the keys of its last lookups of a meeting (a phone and a
+// desktop, a client restarted, moves between groups); older ones lapse.
+constexpr int kSeatKeysKept = 32;
+
+// Gives the attendee `customer` the board key `key` in a meeting's stored
+// document ("seats"/<customer>/"board", its last kSeatKeysKept kept): what
+// the cloud does for each lookup, and what a test that seeds a meeting does.
+void AddBoardKey(Json::Value& meeting, int64_t customer, const std::string& key);
 
 } // namespace localcloud

@@ -1,0 +1,670 @@
+// Seats of one's own: each attendee's board and media keys come with its
+// own lookup and open only its own seat; a removal ends them; a personal
+// room starts for its owner alone; the media socket relays only what it
+// knows, typed. Run against the cloud program on a data folder of its own,
+// over its real sockets.
+
+#include "cloudlogin.h"
+#include "signalattendee.h"
+#include "localcloud/boardsignature.h"
+#include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
+#include "localcloud/localcloudscript.h"
+#include "testsupport/childprocess.h"
+#include "testsupport/fakeclock.h"
+#include "testsupport/scopedenv.h"
+#include "testsupport/temphome.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kNumber = "800300400";
+constexpr int kRoomTokenInvalid = 1011;
+
+// The cloud program on a data folder of its own; the test's sign-ins and
+// scripts reach it through that folder.
+class CloudProgram {
+public:
+    CloudProgram()
+    {
+        m_process = std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/localcloud",
+                                                             std::vector<std::string>{"--data", m_dir.path()});
+        std::string line;
+        if (m_process->readLine(line, 20000)) {
+            std::istringstream in(line);
+            std::string word;
+            in >> word >> m_port;
+        }
+        m_env.set("KM_LOCALCLOUD_DIR", m_dir.path());
+        localcloud::ForgetKnownPort();
+    }
+    int port() const { return m_port; }
+
+private:
+    km::test::TempDir m_dir;
+    km::test::ScopedEnv m_env;
+    std::unique_ptr<km::test::ChildProcess> m_process;
+    int m_port = 0;
+};
+
+// What a signed-in attendee's own lookup of the meeting hands it.
+struct Lookup {
+    int code = -1;
+    std::string globalId, meetingKey, mediaKey, boardKey;
+};
+
+Lookup LookUp(const CloudLogin& who, const std::string& number, int joinType, const std::string& device)
+{
+    Json::Value body;
+    body["meeting_id"] = number;
+    body["join_type"] = joinType;
+    body["device_id"] = device;
+    body["device_type"] = 5;
+    Json::Value reply;
+    Lookup l;
+    if (MeetingCall(who, "getMeetingInfo", body, reply) != 200)
+        return l;
+    l.code = reply.get("code", -1).asInt();
+    const Json::Value& d = reply["data"];
+    l.globalId = d.get("global_meeting_id", "").asString();
+    l.meetingKey = d.get("meeting_key", "").asString();
+    l.mediaKey = d.get("service_key", "").asString();
+    l.boardKey = d.get("board_service_key", "").asString();
+    return l;
+}
+
+// A board guest login signed with `key`: its answer (user id and token), or
+// null when refused.
+Json::Value BoardLogin(const std::string& number, const std::string& key, const std::string& guid)
+{
+    Json::Value guest;
+    guest["serviceID"] = "board-" + number;
+    guest["guid"] = guid;
+    const std::string text = localcloud::ToJsonText(guest);
+    Json::Value reply;
+    if (localcloud::PostJson("/v1/account/guest", guest, reply, 10000,
+                             {{"Sign", localcloud::BoardSignature(text, key)}}) != 200 ||
+        reply.get("token", "").asString().empty())
+        return Json::Value();
+    return reply;
+}
+
+// A board key as it once was derived: hex of the first 16 bytes of
+// HMAC-SHA256 keyed with the meeting's key over "board/<customer>".
+std::string DerivedBoardKey(const std::string& meetingKey, long long customer)
+{
+    const std::string source = "board/" + std::to_string(customer);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), meetingKey.data(), int(meetingKey.size()), reinterpret_cast<const unsigned char*>(source.data()),
+         source.size(), digest, &length);
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < 16 && i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+// One media socket that records every frame it gets.
+class MediaSeat {
+public:
+    MediaSeat(int port, const std::string& key) : m_conn([this](const std::string& t) { take(t); }, [this](bool) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_cond.notify_all();
+    })
+    {
+        m_open = m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, nullptr, 0,
+                             localcloud::BearerHeader(key));
+    }
+
+    // The entry's answer code (-1 when none came). The room's first entry
+    // starts the SFU, which a busy machine takes seconds to bring up.
+    int enter(const std::string& room, const std::string& userId)
+    {
+        Json::Value m;
+        m["type"] = "enter";
+        m["room"] = room;
+        m["userId"] = userId;
+        m["userName"] = userId;
+        send(m);
+        const auto answer = waitFor([](const Json::Value& v) { return v["type"] == "entered"; }, 30000);
+        return answer ? answer->get("code", -1).asInt() : -1;
+    }
+
+    void send(const Json::Value& m)
+    {
+        if (m_open)
+            m_conn.send(localcloud::ToJsonText(m));
+    }
+
+    // The first frame since `from` that fits.
+    std::optional<Json::Value> waitFor(const std::function<bool(const Json::Value&)>& fits, int timeoutMs = 10000,
+                                       size_t from = 0)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        std::optional<Json::Value> found;
+        m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+            for (size_t i = from; i < m_got.size(); ++i)
+                if (fits(m_got[i])) {
+                    found = m_got[i];
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+
+    std::vector<Json::Value> since(size_t from)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return from < m_got.size() ? std::vector<Json::Value>(m_got.begin() + long(from), m_got.end())
+                                   : std::vector<Json::Value>();
+    }
+
+    size_t mark()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_got.size();
+    }
+
+    bool waitClosed(int timeoutMs = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_closed; });
+    }
+
+    bool open() const { return m_open; }
+
+private:
+    void take(const std::string& text)
+    {
+        Json::Value v;
+        if (!localcloud::ParseJsonText(text, v))
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_got.push_back(v);
+        m_cond.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::vector<Json::Value> m_got;
+    bool m_closed = false;
+    localcloud::WsConnection m_conn;
+    bool m_open = false;
+};
+
+// An IM socket of a board user, logged in with the signature its board
+// session got from the board service.
+class ImMember {
+public:
+    ImMember(int port, const std::string& boardUser, const std::string& boardToken)
+        : m_conn([this](const std::string& t) { take(t); }, [this](bool) {
+              std::lock_guard<std::mutex> lock(m_mutex);
+              m_closed = true;
+              m_cond.notify_all();
+          })
+    {
+        Json::Value reply;
+        if (localcloud::PostJson("/v1/conference/tim/logininfo", Json::Value(Json::objectValue), reply, 10000,
+                                 {{"token", boardToken}}) != 200)
+            return;
+        const std::string sig = reply.get("user_sig", "").asString();
+        if (sig.empty() || !m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/im/ws", 5000, nullptr, 0,
+                                        localcloud::BearerHeader(sig)))
+            return;
+        Json::Value login;
+        login["userId"] = boardUser;
+        login["sig"] = sig;
+        m_loggedIn = request("login", login) == 0;
+    }
+
+    bool loggedIn() const { return m_loggedIn; }
+
+    bool waitClosed()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(10), [&] { return m_closed; });
+    }
+
+    // The answer code of a request (-1 when none came).
+    int request(const std::string& type, Json::Value m)
+    {
+        m["type"] = type;
+        m["seq"] = ++m_seq;
+        m_conn.send(localcloud::ToJsonText(m));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Json::Value found;
+        m_cond.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const Json::Value& v : m_got)
+                if (v["type"].asString() == type && v["seq"].asInt() == m_seq) {
+                    found = v;
+                    return true;
+                }
+            return false;
+        });
+        return found.isNull() ? -1 : found.get("code", -1).asInt();
+    }
+
+private:
+    void take(const std::string& text)
+    {
+        Json::Value v;
+        if (!localcloud::ParseJsonText(text, v))
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_got.push_back(v);
+        m_cond.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::vector<Json::Value> m_got;
+    int m_seq = 0;
+    bool m_loggedIn = false;
+    bool m_closed = false;
+    localcloud::WsConnection m_conn;
+};
+
+// A board socket of a guest login, logged in and in one room.
+class BoardSocket {
+public:
+    BoardSocket(int port, const Json::Value& login, const std::string& room)
+        : m_room(room), m_conn([this](const std::string& t) { take(t); }, [](bool) {})
+    {
+        if (login.isNull() || !m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/v2/ws", 5000))
+            return;
+        Json::Value connect;
+        connect["CMDNO"] = "connect";
+        connect["Token"] = login["token"];
+        Json::Value join;
+        join["CMDNO"] = "room.join";
+        join["RoomCode"] = room;
+        m_ready = command(connect) == 0 && command(join) == 0;
+    }
+
+    bool ready() const { return m_ready; }
+
+    // A command's "Result" (-1 when no answer came).
+    int command(Json::Value data)
+    {
+        if (!data.isMember("RoomCode") && data["CMDNO"].asString() != "connect")
+            data["RoomCode"] = m_room;
+        Json::Value frame;
+        frame["id"] = ++m_id;
+        frame["data"] = data;
+        m_conn.send(localcloud::ToJsonText(frame));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Json::Value found;
+        m_cond.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const Json::Value& v : m_got)
+                if (v["reply"].asInt() == m_id) {
+                    found = v["data"];
+                    return true;
+                }
+            return false;
+        });
+        return found.isNull() ? -1 : found.get("Result", -1).asInt();
+    }
+
+    int stroke()
+    {
+        Json::Value d;
+        d["CMDNO"] = "room.board.operation";
+        d["WBID"] = 1001;
+        d["PageNO"] = 1;
+        d["Type"] = "vector";
+        d["Content"] = R"([{"t":3}])";
+        d["TimeStamp"] = static_cast<Json::Int64>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+        return command(d);
+    }
+
+private:
+    void take(const std::string& text)
+    {
+        Json::Value v;
+        if (!localcloud::ParseJsonText(text, v))
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_got.push_back(v);
+        m_cond.notify_all();
+    }
+
+    std::string m_room;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::vector<Json::Value> m_got;
+    int m_id = 0;
+    bool m_ready = false;
+    localcloud::WsConnection m_conn;
+};
+
+auto OfType(const std::string& type, const std::string& userId = {})
+{
+    return [type, userId](const Json::Value& v) {
+        return v["type"].asString() == type && (userId.empty() || v["userId"].asString() == userId);
+    };
+}
+
+// Alice starts the meeting, Bob and Carol look it up; each signs in for
+// real and joins the signalling with its own device.
+class Seats : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(m_cloud.port(), 0) << "the cloud program did not start";
+        alice = std::make_unique<SignalAttendee>(m_cloud.port(), 7101, "dev-alice", "甲");
+        bob = std::make_unique<SignalAttendee>(m_cloud.port(), 7102, "dev-bob", "乙");
+        carol = std::make_unique<SignalAttendee>(m_cloud.port(), 7103, "dev-carol", "丙");
+        aliceSeat = LookUp(alice->login, kNumber, 1, alice->device);
+        ASSERT_EQ(aliceSeat.code, 0);
+        bobSeat = LookUp(bob->login, kNumber, 0, bob->device);
+        carolSeat = LookUp(carol->login, kNumber, 0, carol->device);
+        ASSERT_EQ(bobSeat.code, 0);
+        ASSERT_EQ(carolSeat.code, 0);
+        for (SignalAttendee* a : {alice.get(), bob.get(), carol.get()}) {
+            a->meetingKey = aliceSeat.meetingKey;
+            ASSERT_EQ(a->join(aliceSeat.globalId), "0");
+        }
+    }
+
+    km::test::TempHome m_home;
+    CloudProgram m_cloud;
+    std::unique_ptr<SignalAttendee> alice, bob, carol;
+    Lookup aliceSeat, bobSeat, carolSeat;
+};
+
+TEST_F(Seats, EachLookupHandsKeysOfTheAttendeesOwnThatNoOtherKeyReveals)
+{
+    for (const Lookup* l : {&aliceSeat, &bobSeat, &carolSeat}) {
+        EXPECT_EQ(l->mediaKey.size(), 32u);
+        EXPECT_EQ(l->boardKey.size(), 32u);
+        EXPECT_NE(l->mediaKey, l->meetingKey);
+        EXPECT_NE(l->boardKey, l->meetingKey);
+        EXPECT_NE(l->mediaKey, l->boardKey);
+    }
+    EXPECT_NE(aliceSeat.mediaKey, bobSeat.mediaKey);
+    EXPECT_NE(aliceSeat.boardKey, bobSeat.boardKey);
+    EXPECT_EQ(aliceSeat.meetingKey, bobSeat.meetingKey) << "the signalling join still takes the meeting's key";
+}
+
+TEST_F(Seats, BobOpensABoardSessionOnlyWithHisOwnKeyAndOnlyAsHimself)
+{
+    const Json::Value aliceBoard = BoardLogin(kNumber, aliceSeat.boardKey, "guid-alice");
+    ASSERT_FALSE(aliceBoard.isNull()) << "Alice's own key opens her board session";
+
+    // What Bob holds or can compute from it.
+    const std::string derived = DerivedBoardKey(aliceSeat.meetingKey, alice->customer);
+    struct Case {
+        const char* what;
+        std::string key;
+    } refused[] = {
+        {"Alice's key derived from the meeting's key", derived},
+        {"the meeting's key itself", aliceSeat.meetingKey},
+        {"Bob's media key", bobSeat.mediaKey},
+        {"a key of nobody's", std::string(32, 'a')},
+    };
+    for (const Case& c : refused)
+        EXPECT_TRUE(BoardLogin(kNumber, c.key, "guid-bob").isNull()) << c.what;
+
+    // His own key for Alice's device id is a session of his, not hers.
+    const Json::Value asAlice = BoardLogin(kNumber, bobSeat.boardKey, "guid-alice");
+    ASSERT_FALSE(asAlice.isNull());
+    EXPECT_NE(asAlice["user_id"].asString(), aliceBoard["user_id"].asString());
+    localcloud::LocalCloudScript script;
+    const auto session = script.get("boardtoken", asAlice["token"].asString());
+    ASSERT_TRUE(session);
+    EXPECT_EQ((*session)["customer_id"].asInt64(), bob->customer);
+}
+
+TEST_F(Seats, AMediaSeatIsEnteredOnlyWithTheAttendeesOwnKeyUnderItsOwnId)
+{
+    // The real u2 (Carol) enters and publishes; Alice watches.
+    MediaSeat aliceMedia(m_cloud.port(), aliceSeat.mediaKey);
+    ASSERT_EQ(aliceMedia.enter(kNumber, "u1"), 0);
+    MediaSeat carolMedia(m_cloud.port(), carolSeat.mediaKey);
+    ASSERT_EQ(carolMedia.enter(kNumber, "u2"), 0);
+    ASSERT_TRUE(aliceMedia.waitFor(OfType("userEnter", "u2")));
+    const size_t before = aliceMedia.mark();
+
+    struct Case {
+        const char* what;
+        std::string key;
+        std::string userId;
+    } refused[] = {
+        {"the meeting's key alone", aliceSeat.meetingKey, "u9"},
+        {"Bob's board key", bobSeat.boardKey, "u9"},
+        {"Bob's own key claiming u2", bobSeat.mediaKey, "u2"},
+        {"Bob's own key claiming Alice's id", bobSeat.mediaKey, "u1"},
+        {"Bob's own key claiming Carol's device id", bobSeat.mediaKey, carol->uuid()},
+    };
+    for (const Case& c : refused) {
+        MediaSeat intruder(m_cloud.port(), c.key);
+        EXPECT_EQ(intruder.enter(kNumber, c.userId), kRoomTokenInvalid) << c.what;
+    }
+    // Bob enters under his own device's id.
+    MediaSeat bobMedia(m_cloud.port(), bobSeat.mediaKey);
+    EXPECT_EQ(bobMedia.enter(kNumber, bob->uuid()), 0);
+    ASSERT_TRUE(aliceMedia.waitFor(OfType("userEnter", bob->uuid()), 10000, before));
+
+    // u2's streams still reach Alice as u2's, and nobody told her u2 came
+    // again or went.
+    Json::Value stream;
+    stream["type"] = "stream";
+    stream["audio"] = true;
+    stream["video"] = true;
+    carolMedia.send(stream);
+    const auto got = aliceMedia.waitFor(OfType("stream", "u2"), 10000, before);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE((*got)["audio"].asBool());
+    EXPECT_TRUE((*got)["video"].asBool());
+    for (const Json::Value& m : aliceMedia.since(before)) {
+        const std::string type = m["type"].asString();
+        EXPECT_FALSE(m["userId"].asString() == "u2" && (type == "userEnter" || type == "userExit"))
+            << localcloud::ToJsonText(m);
+    }
+}
+
+TEST_F(Seats, ARemovedAttendeeLosesItsKeysAndItsOpenSeats)
+{
+    MediaSeat aliceMedia(m_cloud.port(), aliceSeat.mediaKey);
+    ASSERT_EQ(aliceMedia.enter(kNumber, "u1"), 0);
+    MediaSeat bobMedia(m_cloud.port(), bobSeat.mediaKey);
+    ASSERT_EQ(bobMedia.enter(kNumber, "u3"), 0);
+    ASSERT_TRUE(aliceMedia.waitFor(OfType("userEnter", "u3")));
+    const Json::Value bobBoard = BoardLogin(kNumber, bobSeat.boardKey, "guid-bob");
+    ASSERT_FALSE(bobBoard.isNull());
+    ImMember bobIm(m_cloud.port(), bobBoard["user_id"].asString(), bobBoard["token"].asString());
+    Json::Value group;
+    group["groupId"] = "wb-" + aliceSeat.globalId;
+    ASSERT_EQ(bobIm.request("join", group), 0);
+
+    // The host removes Bob.
+    const size_t mark = alice->mark();
+    Json::Value removal;
+    removal["customer_event"] = "020500";
+    removal["target_customer_id"] = static_cast<Json::Int64>(bob->customer);
+    removal["target_device_id"] = bob->device;
+    ASSERT_TRUE(alice->send("customer_event", removal));
+    ASSERT_EQ(alice->waitType("customer_event_resp", mark)["result_code"].asString(), "0");
+
+    EXPECT_TRUE(bobMedia.waitClosed()) << "his open media seat is closed";
+    EXPECT_TRUE(aliceMedia.waitFor(OfType("userExit", "u3"))) << "the room hears he left";
+    MediaSeat again(m_cloud.port(), bobSeat.mediaKey);
+    EXPECT_EQ(again.enter(kNumber, "u3"), kRoomTokenInvalid) << "his media key died with the removal";
+    EXPECT_TRUE(BoardLogin(kNumber, bobSeat.boardKey, "guid-bob").isNull()) << "so did his board key";
+    localcloud::LocalCloudScript script;
+    EXPECT_FALSE(script.get("boardtoken", bobBoard["token"].asString())) << "and his board session";
+    EXPECT_TRUE(bobIm.waitClosed()) << "his IM socket left the board group";
+    ImMember imAgain(m_cloud.port(), bobBoard["user_id"].asString(), bobBoard["token"].asString());
+    EXPECT_FALSE(imAgain.loggedIn());
+    // The others keep theirs.
+    EXPECT_FALSE(BoardLogin(kNumber, carolSeat.boardKey, "guid-carol").isNull());
+}
+
+TEST_F(Seats, TheMediaSocketRelaysOnlyKnownKeysOfTheirTypes)
+{
+    MediaSeat aliceMedia(m_cloud.port(), aliceSeat.mediaKey);
+    ASSERT_EQ(aliceMedia.enter(kNumber, "u1"), 0);
+    MediaSeat bobMedia(m_cloud.port(), bobSeat.mediaKey);
+    ASSERT_EQ(bobMedia.enter(kNumber, "u3"), 0);
+    ASSERT_TRUE(aliceMedia.waitFor(OfType("userEnter", "u3")));
+
+    struct Case {
+        const char* what;
+        const char* sent; // what Bob's engine sends
+        const char* relayed; // what Alice gets beside userId
+    } cases[] = {
+        {"a share flag as text", R"({"type":"stream","audio":true,"sub":"x"})",
+         R"({"type":"stream","audio":true,"video":false,"level":0})"},
+        {"wrong types everywhere",
+         R"({"type":"stream","audio":"yes","video":[1],"level":"loud","sub":{},"subWidth":"big","subHeight":1.5,"subFps":null})",
+         R"({"type":"stream","audio":false,"video":false,"level":0})"},
+        {"sizes beyond any picture", R"({"type":"stream","audio":true,"sub":true,"subWidth":-2,"subHeight":99999,"subFps":1000,"level":400})",
+         R"({"type":"stream","audio":true,"video":false,"level":0,"sub":true})"},
+        {"keys the hub does not know", R"({"type":"stream","video":true,"userId":"u1","evil":{"a":1},"sub":false})",
+         R"({"type":"stream","audio":false,"video":true,"level":0,"sub":false})"},
+        {"a whole share", R"({"type":"stream","audio":true,"video":true,"level":35,"sub":true,"subWidth":1920,"subHeight":1080,"subFps":15})",
+         R"({"type":"stream","audio":true,"video":true,"level":35,"sub":true,"subWidth":1920,"subHeight":1080,"subFps":15})"},
+        {"a custom message with a text flag", R"({"type":"message","message":"hi","flag":"all","receiver":7})",
+         R"({"type":"message","message":"hi","flag":false,"receiver":""})"},
+        {"a link report of texts", R"({"type":"quality","up":"5","down":{}})",
+         R"({"type":"quality","up":0,"down":0})"},
+    };
+    for (const Case& c : cases) {
+        Json::Value sent, expected;
+        ASSERT_TRUE(localcloud::ParseJsonText(c.sent, sent)) << c.what;
+        ASSERT_TRUE(localcloud::ParseJsonText(c.relayed, expected)) << c.what;
+        const std::string type = expected["type"].asString();
+        const size_t from = aliceMedia.mark();
+        bobMedia.send(sent);
+        const char* idKey = type == "message" ? "sender" : "userId";
+        const auto got = aliceMedia.waitFor(
+            [&](const Json::Value& v) { return v["type"].asString() == type && v[idKey].asString() == "u3"; }, 10000,
+            from);
+        ASSERT_TRUE(got) << c.what;
+        Json::Value seen = *got;
+        seen.removeMember(idKey);
+        EXPECT_EQ(localcloud::ToJsonText(seen), localcloud::ToJsonText(expected)) << c.what;
+    }
+}
+
+TEST_F(Seats, AMeetingsBoardGroupIsJoinedByItsAttendeesAlone)
+{
+    // Dave attends a meeting of his own, with a board session there.
+    const CloudLogin dave = SignInForReal(TestPhone(7104), "丁");
+    ASSERT_TRUE(dave.ok());
+    const Lookup daveSeat = LookUp(dave, "800300500", 1, "dev-dave");
+    ASSERT_EQ(daveSeat.code, 0);
+    const Json::Value daveBoard = BoardLogin("800300500", daveSeat.boardKey, "guid-dave");
+    const Json::Value bobBoard = BoardLogin(kNumber, bobSeat.boardKey, "guid-bob");
+    ASSERT_FALSE(daveBoard.isNull());
+    ASSERT_FALSE(bobBoard.isNull());
+    ImMember stranger(m_cloud.port(), daveBoard["user_id"].asString(), daveBoard["token"].asString());
+    ImMember member(m_cloud.port(), bobBoard["user_id"].asString(), bobBoard["token"].asString());
+    ASSERT_TRUE(stranger.loggedIn());
+    ASSERT_TRUE(member.loggedIn());
+
+    Json::Value group;
+    group["groupId"] = "wb-" + aliceSeat.globalId;
+    EXPECT_EQ(stranger.request("join", group), 10007) << "another meeting's board group is not his";
+    EXPECT_EQ(member.request("join", group), 0);
+    Json::Value own;
+    own["groupId"] = "wb-" + daveSeat.globalId;
+    EXPECT_EQ(stranger.request("join", own), 0) << "his own meeting's group is";
+}
+
+TEST_F(Seats, SittingInTheBoardGroupGrantsNoRightToDraw)
+{
+    const std::string room = "wb-" + aliceSeat.globalId;
+    const Json::Value aliceLogin = BoardLogin(kNumber, aliceSeat.boardKey, "guid-alice");
+    const Json::Value bobLogin = BoardLogin(kNumber, bobSeat.boardKey, "guid-bob");
+    BoardSocket aliceBoard(m_cloud.port(), aliceLogin, room);
+    BoardSocket bobBoard(m_cloud.port(), bobLogin, room);
+    ASSERT_TRUE(aliceBoard.ready());
+    ASSERT_TRUE(bobBoard.ready());
+    Json::Value start;
+    start["CMDNO"] = "room.board.start";
+    ASSERT_EQ(aliceBoard.command(start), 0) << "the host leads the board";
+    ImMember bobIm(m_cloud.port(), bobLogin["user_id"].asString(), bobLogin["token"].asString());
+    Json::Value group;
+    group["groupId"] = room;
+    ASSERT_EQ(bobIm.request("join", group), 0);
+
+    EXPECT_EQ(bobBoard.stroke(), 1004) << "a viewer in the board's group draws only when editing is open";
+    EXPECT_EQ(aliceBoard.stroke(), 0);
+    Json::Value edit;
+    edit["CMDNO"] = "room.board.edit.change";
+    edit["OpenEdit"] = true;
+    ASSERT_EQ(aliceBoard.command(edit), 0);
+    EXPECT_EQ(bobBoard.stroke(), 0) << "the holder opened editing";
+}
+
+TEST(PersonalRooms, APersonalRoomOrAScheduledMeetingStartsForItsOwnerAlone)
+{
+    km::test::TempHome home;
+    CloudProgram cloud;
+    ASSERT_GT(cloud.port(), 0);
+    const CloudLogin owner = SignInForReal(TestPhone(7201), "房主");
+    const CloudLogin other = SignInForReal(TestPhone(7202), "他人");
+    ASSERT_TRUE(owner.ok());
+    ASSERT_TRUE(other.ok());
+    Json::Value info;
+    ASSERT_EQ(MeetingCall(owner, "getUserInfo", Json::Value(Json::objectValue), info), 200);
+    const std::string personal = info["data"].get("roomid", "").asString();
+    ASSERT_FALSE(personal.empty());
+    Json::Value appointment;
+    appointment["theme"] = "周会";
+    appointment["meeting_id_type"] = 1; // a number of its own
+    appointment["start_time"] = static_cast<Json::Int64>(1) << 41;
+    appointment["end_time"] = (static_cast<Json::Int64>(1) << 41) + 3600000;
+    Json::Value scheduled;
+    ASSERT_EQ(MeetingCall(owner, "addAppointment", appointment, scheduled), 200);
+    ASSERT_EQ(scheduled["code"].asInt(), 0);
+    const std::string number = scheduled["data"].get("meeting_id", "").asString();
+    ASSERT_FALSE(number.empty());
+
+    localcloud::LocalCloudScript script;
+    for (const std::string& room : {personal, number}) {
+        SCOPED_TRACE(room);
+        // The meeting has not begun, as far as anyone but its owner can tell.
+        EXPECT_EQ(LookUp(other, room, 1, "dev-other").code, 100007);
+        const auto untouched = script.get("meeting", room);
+        EXPECT_FALSE(untouched && (*untouched)["running"].asBool()) << "another's start runs nothing";
+
+        ASSERT_EQ(LookUp(owner, room, 1, "dev-owner").code, 0) << "its owner starts it";
+        const auto started = script.get("meeting", room);
+        ASSERT_TRUE(started);
+        EXPECT_TRUE((*started)["running"].asBool());
+        EXPECT_EQ((*started)["host_customer_id"].asInt64(), owner.customer);
+        // Running, it is entered as any meeting, and another's start is told it runs.
+        EXPECT_EQ(LookUp(other, room, 0, "dev-other").code, 0);
+        EXPECT_EQ(LookUp(other, room, 1, "dev-other").code, 100054);
+        // It ends (a host runs one meeting at a time), so the next row starts.
+        Json::Value ended = *script.get("meeting", room);
+        ended["running"] = false;
+        ASSERT_TRUE(script.put("meeting", room, ended));
+    }
+}
+
+} // namespace
