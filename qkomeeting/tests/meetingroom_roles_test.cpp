@@ -35,6 +35,8 @@
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <functional>
 
@@ -475,6 +477,29 @@ TEST_F(RoomRolesTest, TheMuteAllQuestionComesWithAnUnmutePressAndGoesWithItsStat
         EXPECT_FALSE(asking()) << "the question outlives its state";
         QDlgMessageBox::GetGlobalMsgBox(room.get())->hide();
     }
+}
+
+// The open tab's caption, with the count an attendee sees, ends before the
+// drop button laid over the tab's right end.
+TEST_F(RoomRolesTest, TheAttendeeTabsCaptionIsNotCoveredByTheDropButton)
+{
+    BeAttendee();
+    room->slotToolbarAttendeeclicked(true);
+    room->slot_FreshAttendeeTimer();
+    QCoreApplication::processEvents();
+    const QPushButton* tab = room->form().pushButtonAttendee;
+    const QWidget* drop = room->form().pushButtonDrop;
+    ASSERT_EQ(tab->text(), QStringLiteral("  参会者(4人)"));
+    ASSERT_EQ(drop->parentWidget(), tab->parentWidget());
+    ASSERT_TRUE(drop->geometry().intersects(tab->geometry())) << "the drop button is not on the tab";
+    QStyleOptionButton option;
+    option.initFrom(tab);
+    option.text = tab->text();
+    const QRect contents = tab->style()->subElementRect(QStyle::SE_PushButtonContents, &option, tab);
+    const int advance = tab->fontMetrics().horizontalAdvance(tab->text());
+    const QRect caption = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(advance, 1), contents);
+    EXPECT_LE(tab->x() + caption.right(), drop->x()) << "the caption runs under the drop button";
+    EXPECT_GE(caption.left(), 0);
 }
 
 TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDevices)
