@@ -13,6 +13,7 @@
 #include "dlgsharetipbar.h"
 #include "dlgsharetoolbar.h"
 #include "openmeeting.h"
+#include "qdlgmessagebox.h"
 #include "roomexitmachine.h"
 #include "roomsmallbuttons.h"
 #include "signalattendee.h"
@@ -24,6 +25,7 @@
 
 #include <testsupport/childprocess.h>
 
+#include <komeetingdll/kortchelper.h>
 #include <localcloud/cloudhttp.h>
 
 #include <platform/time.h>
@@ -443,6 +445,83 @@ TEST_F(RoomScreensTest, PanelsAndTheMorePanelsWindowsAfterRealClicks)
     FromMore("toolButtonGroupDiscussion", QStringLiteral("room-discussion"),
              {{"lblTitle", "spinBoxGroups", "radioAuto", "radioHandle", "pbSetUp"},
               {QStringLiteral("分组讨论"), QStringLiteral("创建")}});
+}
+
+// 全体静音 that does not let attendees unmute themselves, as an attendee
+// meets it: nothing is asked until the attendee presses the microphone;
+// the press asks to speak; the question goes when the host then allows
+// unmuting, and its "申请" reaches the host.
+TEST_F(RoomScreensTest, TheMuteAllQuestionComesOnlyWithAnUnmutePress)
+{
+    // A microphone for the engine stand-in: unmuting needs one.
+    const std::string table = home.file("devices.json");
+    km::test::writeFile(table, R"({"cameras":[],"mics":[{"name":"Mic","id":"mic-1"}],)"
+                               R"("speakers":[{"name":"Spk","id":"spk-1"}],"defaultMic":"mic-1","defaultSpeaker":"spk-1"})");
+    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+    CKoRTCHelper::GetInstance().NotifyDeviceChange(0, 0);
+    const bool hasMic = SpinUntil([] { return CKoRTCHelper::GetInstance().HasMic(); }, 5000);
+    unsetenv("KORTC_DEVICE_TABLE");
+    ASSERT_TRUE(hasMic) << "the engine found no microphone";
+    ASSERT_TRUE(Participants(2));
+    SignalAttendee& host = *others[0];
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    CCustomerInfo target;
+    target.customer_id = static_cast<int>(host.customer);
+    target.device_id = host.device;
+    target.device_type = 5;
+    ASSERT_EQ(signal.AssignmentHost(target), 0);
+    ASSERT_TRUE(SpinUntil([&] { return signal.GetSelfRole() == 3; }, 10000)) << "the host role was not handed over";
+    QDlgMessageBox* box = QDlgMessageBox::Shared();
+    const auto asking = [&] { return box->isVisible() && box->GetMsgType() == MsgDlgBox_ApplySpeech; };
+    const Shows question{{}, {QStringLiteral("当前会议不允许自主解除静音"), QStringLiteral("申请")}};
+    const auto muteAll = [&] {
+        Json::Value param;
+        param["remove_audio_mute"] = 0;
+        ASSERT_EQ(host.event("010901", param), "0");
+        ASSERT_TRUE(SpinUntil([&] { return !signal.CanOpenLocalMic(); }, 10000)) << "the mute all did not arrive";
+    };
+    const auto pressMic = [&] {
+        ShowBar();
+        ASSERT_TRUE(Click(Bar("toolButtonMic")));
+        ASSERT_TRUE(SpinUntil(asking, 5000)) << "the unmute press asks nothing";
+        Picture(box, QStringLiteral("room-mute-all-question"), question);
+    };
+
+    muteAll();
+    ASSERT_FALSE(HasFatalFailure());
+    // A while for anything the mute all might bring up.
+    SpinUntil([] { return false; }, 1000);
+    EXPECT_FALSE(box->isVisible()) << "a question nobody asked for";
+
+    // The host allows unmuting: the question is moot.
+    pressMic();
+    ASSERT_FALSE(HasFatalFailure());
+    const QRect place = box->geometry();
+    const QImage shown = GrabScreen().copy(place);
+    ASSERT_EQ(host.event("010701"), "0");
+    EXPECT_TRUE(SpinUntil([&] { return !box->isVisible(); }, 10000)) << "the question outlives its state";
+    ASSERT_TRUE(ParkPointer());
+    EXPECT_GT(DifferingPerMille(Settle(room).copy(place), shown), 100) << "the question is still on the screen";
+
+    // Muted all again; this time the attendee answers "申请".
+    muteAll();
+    ASSERT_FALSE(HasFatalFailure());
+    pressMic();
+    ASSERT_FALSE(HasFatalFailure());
+    QAbstractButton* apply = nullptr;
+    for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text() == QStringLiteral("申请"))
+            apply = b;
+    ASSERT_NE(apply, nullptr);
+    const size_t from = host.mark();
+    ASSERT_TRUE(Click(apply));
+    EXPECT_TRUE(SpinUntil([&] { return !box->isVisible(); }, 5000)) << "the answered question stays";
+    EXPECT_TRUE(SpinUntil([&] {
+        for (const Json::Value& m : host.since(from))
+            if (localcloud::ToJsonText(m).find("040400") != std::string::npos)
+                return true;
+        return false;
+    }, 10000)) << "the host never heard the request to speak";
 }
 
 // A room of this cloud's own: its captions and AI summary.
