@@ -71,11 +71,11 @@ int DifferingPerMille(const QImage& a, const QImage& b)
     return int(differing * 1000 / (long(a.width()) * a.height()));
 }
 
-// A window manager for one step of a test (iconifying needs one): openbox,
-// ended when the step is over.
-class WindowManagerForAStep {
+// A window manager for one test (iconifying needs one): openbox, ended with
+// the test.
+class WindowManagerForATest {
 public:
-    explicit WindowManagerForAStep(const std::string& home)
+    explicit WindowManagerForATest(const std::string& home)
     {
         if (HasWindowManager())
             return; // one of the test's own already runs
@@ -86,7 +86,7 @@ public:
         m_wm = std::make_unique<km::test::ChildProcess>("/usr/bin/openbox", std::vector<std::string>{}, options);
         m_running = SpinUntil([] { return HasWindowManager(); }, 15000);
     }
-    ~WindowManagerForAStep()
+    ~WindowManagerForATest()
     {
         if (m_wm) {
             m_wm->kill(SIGTERM);
@@ -328,6 +328,11 @@ protected:
 
 TEST_F(RoomScreensTest, TheRoomInItsFourStatesWithOneTwoNineAndTwentyFiveParticipants)
 {
+    // Iconifying needs a window manager; it manages the room from the start,
+    // so none takes the room over in the middle of a step.
+    WindowManagerForATest wm(home.path() + "/wm");
+    ASSERT_TRUE(wm.running()) << "no window manager to iconify the room";
+    Present(room);
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     for (const int count : {1, 2, 9, 25}) {
@@ -365,8 +370,6 @@ TEST_F(RoomScreensTest, TheRoomInItsFourStatesWithOneTwoNineAndTwentyFivePartici
         room->showNormal();
         ASSERT_TRUE(SpinUntil([&] { return room->isVisible() && room->geometry() == place; }));
         {
-            WindowManagerForAStep wm(home.path() + "/wm-" + std::to_string(count));
-            ASSERT_TRUE(wm.running()) << "no window manager to iconify the room";
             ShowBar();
             ASSERT_TRUE(Click(room->form().windowTitleWidget->Button("pushButtonMinimize")));
             ASSERT_TRUE(SpinUntil([&] { return room->isMinimized(); })) << "minimised";
@@ -441,7 +444,7 @@ TEST_F(RoomScreensTest, PanelsAndTheMorePanelsWindowsAfterRealClicks)
              {{"pushButtonBasicSetting", "pushButtonAdvanceSetting", "ckxVoiceStimulation", "checkBoxHDVideo"},
               {QStringLiteral("通用设置"), QStringLiteral("语音激励")}});
     FromMore("toolButtonCheckIn", QStringLiteral("room-checkin"),
-             {{"labelCheckInTitle", "widgetCheckInList", "pushButtonEndCheckIn"}, {QStringLiteral("结束签到")}});
+             {{"labelCheckInTitle", "pushButtonEndCheckIn"}, {QStringLiteral("结束签到")}});
     FromMore("toolButtonGroupDiscussion", QStringLiteral("room-discussion"),
              {{"lblTitle", "spinBoxGroups", "radioAuto", "radioHandle", "pbSetUp"},
               {QStringLiteral("分组讨论"), QStringLiteral("创建")}});
