@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -99,6 +100,65 @@ int RunInOwnPidNamespace(const std::string& test, const std::string& folder, std
     return code;
 }
 
+// A child of this program that waits for a signal.
+pid_t StartPausedChild()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        pause();
+        _exit(0);
+    }
+    return pid;
+}
+
+void EndChild(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Hands the id of a child that has ended and been reaped to a new paused
+// child (only this program makes processes in its PID namespace, but a
+// thread of it may take the id first: a few tries). The new child, or -1.
+pid_t GiveIdToNewChild(pid_t id, const char* lastPid)
+{
+    pid_t taken = -1;
+    for (int i = 0; i < 50 && taken != id; ++i) {
+        if (taken > 0)
+            EndChild(taken);
+        km::test::writeFile(lastPid, std::to_string(id - 1));
+        taken = StartPausedChild();
+    }
+    // A last try that missed the id ends here: left waiting, it would hold
+    // the run's output open.
+    if (taken > 0 && taken != id) {
+        EndChild(taken);
+        return -1;
+    }
+    return taken;
+}
+
+// Outside the PID namespace of its own: runs this test again in one (or
+// skips) and reports its outcome. Inside it, `inside` is set and the caller
+// goes on.
+void RunInsideOwnPidNamespace(const std::string& folder, bool& inside)
+{
+    inside = std::getenv(kOwnPidNamespace) != nullptr;
+    if (inside)
+        return;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the reuse of a process id is made certain in a PID namespace of its own, which needs root";
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string out, err;
+    const int code = RunInOwnPidNamespace(std::string(self->test_suite_name()) + "." + self->name(), folder, out, err);
+    if (err.find("unshare failed") != std::string::npos)
+        GTEST_SKIP() << "no PID namespace of its own here: " << err;
+    if (out.find("[  SKIPPED ]") != std::string::npos)
+        GTEST_SKIP() << out;
+    EXPECT_EQ(code, 0) << out << err;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
+}
+
 // The setup program's id is held from the watchdog's start: once the setup
 // has ended and its id went to another process, that process is left alone.
 TEST_F(WatchdogTest, AnotherProcessGivenTheSetupsIdMeanwhileIsNotEnded)
@@ -176,6 +236,55 @@ TEST_F(WatchdogTest, AnotherProcessGivenTheSetupsIdMeanwhileIsNotEnded)
     for (const std::string& line : lines)
         failed = failed || line.rfind("Kill Installer(pid=" + std::to_string(setup) + ") fail with ", 0) == 0;
     EXPECT_TRUE(failed);
+}
+
+// The front end is held from the watchdog's start: once it has ended and its
+// id went to another process, the watchdog ends the setup at its next pass
+// instead of waiting for that process.
+TEST_F(WatchdogTest, AnotherProcessGivenTheFrontEndsIdMeanwhileDoesNotKeepItWaiting)
+{
+    bool inside = false;
+    RunInsideOwnPidNamespace(dir.path(), inside);
+    if (!inside)
+        return;
+    const char* lastPid = "/proc/sys/kernel/ns_last_pid";
+    if (::access(lastPid, W_OK) != 0)
+        GTEST_SKIP() << "process ids cannot be chosen here (needs root)";
+    const pid_t frontEnd = StartPausedChild();
+    ASSERT_GT(frontEnd, 0);
+    auto setup = StartSleeperNamed(dir.path(), "KmSetup");
+    pid_t impostor = -1;
+    instsvc::WatchdogOptions o;
+    o.frontEndPid = frontEnd;
+    o.setupPid = setup->pid();
+    o.intervalMs = 1;
+    std::vector<std::string> lines;
+    o.debugOutput = [&](const std::string& line) { lines.push_back(line); };
+    // Passes beyond the first mean the watchdog still waits; after a few the
+    // impostor goes too, so a watchdog that waits for it still ends.
+    constexpr int kPatience = 20;
+    int passes = 0;
+    o.sleep = [&](int) {
+        ++passes;
+        if (passes == 1) {
+            EndChild(frontEnd);
+            impostor = GiveIdToNewChild(frontEnd, lastPid);
+        } else if (passes == kPatience && impostor > 0) {
+            EndChild(impostor);
+        }
+    };
+    EXPECT_EQ(instsvc::RunWatchdog(o), 0);
+    ASSERT_EQ(impostor, frontEnd) << "the id was not given out again";
+    EXPECT_EQ(passes, 1) << "the watchdog waited for the process that took the front end's id";
+    if (passes < kPatience) {
+        int status = 0;
+        EXPECT_EQ(::waitpid(impostor, &status, WNOHANG), 0) << "the process now holding the id was left alone";
+        EndChild(impostor);
+    }
+    EXPECT_EQ(setup->wait(5000), 128 + SIGKILL);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "KoMeetingInst.exe(pid=" + std::to_string(frontEnd) + ") is finished, exit"),
+              lines.end());
 }
 
 TEST_F(WatchdogTest, NoArgumentsEndNothing)

@@ -77,11 +77,34 @@ void ComboBoxListForMainUi::onItemClick(QWidget*, QWidget* comboBox, QString tex
     setCurrentIndex(entry >= 0 ? entry : index);
 }
 
+QPoint ComboBoxListForMainUi::PopupPlace() const
+{
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    return QPoint(topLeft.x() + width() - m_pList->width() - 5 + m_iPopupXOffset, topLeft.y() + height() + 1);
+}
+
+void ComboBoxListForMainUi::FollowBox()
+{
+    if (!m_pList->isVisible())
+        return;
+    // Scrolled out of its page's view, the box takes its list with it.
+    if (visibleRegion().isEmpty()) {
+        m_pList->hide();
+        return;
+    }
+    m_pList->move(PopupPlace());
+}
+
+void ComboBoxListForMainUi::WatchAncestors()
+{
+    // A scrolling page moves the box's ancestors, never the box itself.
+    for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        w->installEventFilter(this);
+}
+
 void ComboBoxListForMainUi::showMyPopup(int xOffset)
 {
-    const QPoint topLeft = parentWidget() ? parentWidget()->mapToGlobal(pos()) : mapToGlobal(QPoint(0, 0));
-    const int x = topLeft.x() + width() - m_pList->width() - 5;
-    const int y = topLeft.y() + height() + 1;
+    m_iPopupXOffset = xOffset;
     if (count() == 0) {
         m_pList->hide();
         return;
@@ -89,7 +112,7 @@ void ComboBoxListForMainUi::showMyPopup(int xOffset)
     qDebug() << "[APP]ComboBoxListForMainUi width:" << width() << ",popup width:" << m_pList->width();
     m_pList->showNormal();
     m_pList->raise();
-    m_pList->move(x + xOffset, y);
+    m_pList->move(PopupPlace());
     if (m_pList->ItemCount() == 0)
         m_pList->hide();
 }
@@ -166,6 +189,7 @@ void ComboBoxListForMainUi::paintEvent(QPaintEvent*)
 void ComboBoxListForMainUi::showEvent(QShowEvent* event)
 {
     QComboBox::showEvent(event);
+    WatchAncestors();
     if (!currentText().isEmpty()) {
         m_pList->setGeometry(0, 0, width(), count() * kRowHeight + 12);
         m_pList->MarkCurrentItem(currentText());
@@ -183,5 +207,7 @@ bool ComboBoxListForMainUi::eventFilter(QObject* watched, QEvent* event)
     // The wheel never changes the entry.
     if (watched == this && event->type() == QEvent::Wheel)
         return true;
+    if (watched != this && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        FollowBox();
     return QComboBox::eventFilter(watched, event);
 }

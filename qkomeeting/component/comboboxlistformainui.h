@@ -48,10 +48,17 @@ protected:
 
 private:
     void onItemClick(QWidget* popupParent, QWidget* comboBox, QString text, int index);
+    // Where the open list stands: under the box's right edge.
+    QPoint PopupPlace() const;
+    // The open list follows the box when its page scrolls, or closes once
+    // the box has left the page's view.
+    void FollowBox();
+    void WatchAncestors();
 
     MeetingRoomComboxList* m_pList = nullptr;
     QLineEdit* m_pPasteEdit = nullptr;
     int m_iPasteMode = 0;
+    int m_iPopupXOffset = 0;
     bool m_bIndexOnItemClick = true;
     bool m_bShowBorder = true;
     QImage m_imgArrow;

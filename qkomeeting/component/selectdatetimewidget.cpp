@@ -3,6 +3,7 @@
 #include "commonresources.h"
 #include "qglobaldata.h"
 #include "ui_selectdatetimewidget.h"
+#include "windowshape.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -76,6 +77,9 @@ SelectDateTimeWidget::SelectDateTimeWidget(QWidget* parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
+    // Its margin and rounded corners are transparent: without a compositing
+    // manager they would show black, so the picker is cut to its frame.
+    KeepWindowShapeToBody(this, ui->frameBackground, 8);
 
     ui->labelYearMonth->setStyleSheet(QStringLiteral(
         "QLabel#labelYearMonth{font-family:'Microsoft YaHei'; font-size: 16px;font-weight:400;color:#2B2F37;}"));

@@ -26,11 +26,16 @@ QWidget* RoomOrMainWindow()
 
 } // namespace
 
-QDlgMessageBox* QDlgMessageBox::GetInstance(QWidget* parent, bool bSkinStyle)
+QDlgMessageBox* QDlgMessageBox::Shared()
 {
     // Never destroyed: windows connect to its answers for the whole run.
     static QDlgMessageBox* box = new QDlgMessageBox(nullptr);
-    return Rebind(box, parent, bSkinStyle);
+    return box;
+}
+
+QDlgMessageBox* QDlgMessageBox::GetInstance(QWidget* parent, bool bSkinStyle)
+{
+    return Rebind(Shared(), parent, bSkinStyle);
 }
 
 QDlgMessageBox* QDlgMessageBox::Rebind(QDlgMessageBox* box, QWidget* parent, bool bSkinStyle)

@@ -24,6 +24,9 @@ public:
     // The one box, made on the first call; every call rebinds the window it
     // centres over and its look.
     static QDlgMessageBox* GetInstance(QWidget* parent, bool bSkinStyle);
+    // The same box as it stands, neither rebound nor restyled (to look at
+    // the question it shows).
+    static QDlgMessageBox* Shared();
     // The second and third process-wide boxes (dark style), so that up to
     // three questions can be open at once.
     static QDlgMessageBox* GetCaptureMsgBox(QWidget* parent);

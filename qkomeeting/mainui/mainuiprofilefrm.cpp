@@ -10,6 +10,7 @@
 #include "mainuiprofilemodifyphonedlg.h"
 #include "mainuiprofileunregister.h"
 #include "qglobaldata.h"
+#include "windowshape.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -31,21 +32,24 @@ MainUiProfileFrm::MainUiProfileFrm(QWidget* parent) : QWidget(parent)
     centralFrame = new QFrame(this);
     centralFrame->setObjectName(QStringLiteral("centralFrame"));
     centralFrame->setGeometry(0, 0, 180, 235);
-    nicknameButton = LoginPage::Button(this, "nicknameButton", tr("修改名字"), QRect(14, 18, 156, 24));
+    nicknameButton = LoginPage::Button(centralFrame, "nicknameButton", tr("修改名字"), QRect(14, 18, 156, 24));
     nicknameLabel = new QLabel(centralFrame);
     nicknameLabel->setObjectName(QStringLiteral("nicknameLabel"));
     nicknameLabel->setTextFormat(Qt::PlainText);
     nicknameLabel->setGeometry(14, 44, 156, 16);
     nicknameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    LoginPage::Line(this, "lineAfterName", QRect(14, 73, 154, 1), "border: 1px solid #E0E0E0;");
-    modifyPhoneNumberButton = LoginPage::Button(this, "modifyPhoneNumberButton", tr("修改手机号"), QRect(14, 86, 156, 24));
-    QPushButton* password = LoginPage::Button(this, "modifyPasswordButton", tr("修改密码"), QRect(14, 118, 156, 24));
-    QPushButton* unregister = LoginPage::Button(this, "unregisterButton", tr("注销账号"), QRect(14, 150, 156, 24));
-    LoginPage::Line(this, "lineAfterPassword", QRect(14, 182, 154, 1), "border: 1px solid #E0E0E0;");
-    logoutButton = LoginPage::Button(this, "logoutButton", tr("退出登录"), QRect(14, 195, 156, 36));
+    LoginPage::Line(centralFrame, "lineAfterName", QRect(14, 73, 154, 1), "border: 1px solid #E0E0E0;");
+    modifyPhoneNumberButton = LoginPage::Button(centralFrame, "modifyPhoneNumberButton", tr("修改手机号"), QRect(14, 86, 156, 24));
+    QPushButton* password = LoginPage::Button(centralFrame, "modifyPasswordButton", tr("修改密码"), QRect(14, 118, 156, 24));
+    QPushButton* unregister = LoginPage::Button(centralFrame, "unregisterButton", tr("注销账号"), QRect(14, 150, 156, 24));
+    LoginPage::Line(centralFrame, "lineAfterPassword", QRect(14, 182, 154, 1), "border: 1px solid #E0E0E0;");
+    logoutButton = LoginPage::Button(centralFrame, "logoutButton", tr("退出登录"), QRect(14, 195, 156, 36));
 
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    // The frame's rounded corners are transparent: without a compositing
+    // manager they would show black, so the card is cut to the frame.
+    KeepWindowShapeToBody(this, centralFrame, 8);
     SetThemeStyleSheet(this, QStringLiteral(":/qss/mainuiprofilefrm.qss"));
     connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this,
             &MainUiProfileFrm::on_middleLayerPostMsg);

@@ -139,6 +139,9 @@ void MeetingRoomDialog::BuildForm()
     for (QPushButton* b : {f.pushButtonAttendee, f.pushButtonChat}) {
         b->setCheckable(true);
         b->setAutoExclusive(true);
+        // The drop button (48 px) lies over the open tab's right end: its
+        // caption is centred in what is left, so "参会者(n人)" stays whole.
+        b->setStyleSheet(QStringLiteral("padding-right:48px;"));
     }
     // It paints its own arrow; a plain button here showed as a blank tab.
     f.pushButtonDrop = Named<WidgetForAttendeeBtnDrop>(f.titleWidget, "pushButtonDrop");

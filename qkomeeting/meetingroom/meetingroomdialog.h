@@ -345,6 +345,8 @@ public:
     // Invokable: the minimised window asks for them by name.
     Q_INVOKABLE void on_ClickCamera(bool open, bool bForJoinMeeting);
     Q_INVOKABLE void slotToolbarClickMic(bool open, bool needRequest);
+    // Hides the question to ask to speak once it no longer applies.
+    void DropApplySpeechQuestion();
     // The focus video. All look is asked of the server and applied when its
     // broadcast returns; lock look is this view's own.
     void AllLookAtHim(const std::string& userId);

@@ -140,6 +140,7 @@ void MeetingRoomDialog::OnCloseAllowCancelMuteBroadcast(const stMsgContent* reco
 
 void MeetingRoomDialog::OnOpenAllowCancelMuteBroadcast(const stMsgContent* record)
 {
+    DropApplySpeechQuestion();
     CVideoCtrl* actor = Actor(record, true);
     if (!actor || IsLocal(actor))
         return;

@@ -327,6 +327,7 @@ void MeetingRoomDialog::OnCloseAllUserMic(const CCustomerInfo& applying)
 
 void MeetingRoomDialog::OnOpenAllUserMic(const CCustomerInfo& applying)
 {
+    DropApplySpeechQuestion();
     CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     // The host who lifted the mute all hears it too: nothing to ask itself.

@@ -480,12 +480,25 @@ void MeetingRoomDialog::slotToolbarClickMic(bool open, bool needRequest)
             m_pMinDialog->SetMicrophoneOn(false);
         return;
     }
+    if (open)
+        DropApplySpeechQuestion();
     me->SetOpenMic(open);
     UpdateParticipantUI(me, 4);
     UpdateParticipantUI(me, 6);
     UpdateParticipantUI(me, 2);
     if (!open)
         emit QGlobalData::Instance()->sigApplySpeechVisible();
+}
+
+// The question whether to ask to speak holds only while the meeting keeps
+// this attendee muted; an answer to it after that would ask for nothing.
+void MeetingRoomDialog::DropApplySpeechQuestion()
+{
+    QDlgMessageBox* box = QDlgMessageBox::Shared();
+    if (box->isVisible() && box->GetMsgType() == MsgDlgBox_ApplySpeech) {
+        qInfo() << "[APP]the question to ask to speak is moot now";
+        box->hide();
+    }
 }
 
 void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)

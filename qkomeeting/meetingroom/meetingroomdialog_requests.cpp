@@ -278,6 +278,7 @@ void MeetingRoomDialog::OnSpeakApplyResult(const stMsgContent* record, bool refu
             text = Tr("管理员同意您的发言申请");
         hideToolTip();
         ShowRoomTip(text);
+        DropApplySpeechQuestion();
         if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
             me->SetOpenMic(true);
         ui->toolbarWidget->OpenLocalMic(true);

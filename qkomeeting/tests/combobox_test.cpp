@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -162,6 +164,35 @@ TEST(ComboBoxListForMainUi, ListShowsOnlyWithEntriesAndHidesOnRequest)
     QTest::mousePress(&box, Qt::LeftButton);
     box.hide();
     EXPECT_FALSE(box.popupList()->isVisible());
+}
+
+// On a page that scrolls (the schedule form) the open list stays under its
+// box as the page moves, and closes once the box has left the page's view.
+TEST(ComboBoxListForMainUi, TheOpenListFollowsItsScrollingPageOrCloses)
+{
+    QScrollArea area;
+    area.resize(300, 200);
+    auto* page = new QWidget;
+    page->resize(280, 800);
+    ComboBoxListForMainUi* box = new ComboBoxListForMainUi(page);
+    box->setGeometry(10, 100, 150, 30);
+    box->addItems({QStringLiteral("one"), QStringLiteral("two")});
+    area.setWidget(page);
+    area.show();
+    QCoreApplication::processEvents();
+    QTest::mousePress(box, Qt::LeftButton);
+    MeetingRoomComboxList* list = box->popupList();
+    ASSERT_TRUE(list->isVisible());
+    const QPoint offset = list->pos() - box->mapToGlobal(QPoint(0, 0));
+
+    area.verticalScrollBar()->setValue(40);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->pos() - box->mapToGlobal(QPoint(0, 0)), offset) << "the list stayed where the box was";
+
+    area.verticalScrollBar()->setValue(400);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->isVisible()) << "the list outlives its box's place in view";
 }
 
 TEST(ComboBoxListForMainUi, PaintedBorderCanBeHidden)

@@ -35,6 +35,8 @@
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <functional>
 
@@ -421,6 +423,83 @@ TEST_F(RoomRolesTest, AnAttendeeWhoMayNotUnmuteAsksToSpeak)
     room->slotToolbarClickMic(true, true);
     EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
     EXPECT_FALSE(box->isVisible());
+}
+
+// 全体静音 that does not let attendees unmute themselves: the question to
+// ask to speak comes only when the muted attendee presses to unmute, and
+// goes once what it asks about has changed.
+TEST_F(RoomRolesTest, TheMuteAllQuestionComesWithAnUnmutePressAndGoesWithItsState)
+{
+    BeAttendee();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    ToolbarButton* mic = room->form().toolbarWidget->Button("toolButtonMic");
+    ASSERT_NE(mic, nullptr);
+    QDlgMessageBox* box = QDlgMessageBox::Shared();
+    const auto asking = [&] { return box->isVisible() && box->GetMsgType() == MsgDlgBox_ApplySpeech; };
+    // The signalling's word as the middle layer leaves it: the meeting's
+    // setting, then the room's message.
+    const auto broadcast = [&](int msg, int allowUnmute) {
+        signal->m_cur_meeting_info.allow_cancel_mute = allowUnmute;
+        PostRecord(msg, Other(1).customer, {});
+    };
+    const auto press = [&] {
+        mic->click();
+        QCoreApplication::processEvents();
+    };
+    const auto agreeToSpeak = [&] {
+        auto* record = new stMsgContent;
+        record->acting = Other(1).customer;
+        record->target = Self().customer;
+        Post(WM_SPEAK_APPLY_RESULT, reinterpret_cast<uintptr_t>(record), 0);
+    };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"answered 申请", [&] { box->on_pushButtonOK_clicked(); }},
+        {"answered 取消", [&] { box->on_pushButtonCancel_clicked(); }},
+        {"the host lets attendees unmute", [&] { broadcast(WM_SINGAL_OPEN_MEETING_AUDIO_MUTE, 1); }},
+        {"the host lifts the mute all", [&] { broadcast(WM_OPEN_ALL_MIC_BROADCAST, 0); }},
+        {"the host agrees to the attendee speaking", agreeToSpeak},
+    };
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.change);
+        room->slotToolbarClickMic(true, false); // speaking when the mute all comes
+        ASSERT_TRUE(me->IsOpenMic());
+        box->hide();
+        broadcast(WM_CLOSE_ALL_MIC_BROADCAST, 0);
+        EXPECT_FALSE(me->IsOpenMic()) << "the mute all muted nobody";
+        EXPECT_FALSE(box->isVisible()) << "a question nobody asked for";
+        press();
+        EXPECT_TRUE(asking()) << "the unmute press asks nothing";
+        EXPECT_FALSE(me->IsOpenMic());
+        row.apply();
+        EXPECT_FALSE(asking()) << "the question outlives its state";
+        QDlgMessageBox::GetGlobalMsgBox(room.get())->hide();
+    }
+}
+
+// The open tab's caption, with the count an attendee sees, ends before the
+// drop button laid over the tab's right end.
+TEST_F(RoomRolesTest, TheAttendeeTabsCaptionIsNotCoveredByTheDropButton)
+{
+    BeAttendee();
+    room->slotToolbarAttendeeclicked(true);
+    room->slot_FreshAttendeeTimer();
+    QCoreApplication::processEvents();
+    const QPushButton* tab = room->form().pushButtonAttendee;
+    const QWidget* drop = room->form().pushButtonDrop;
+    ASSERT_EQ(tab->text(), QStringLiteral("  参会者(4人)"));
+    ASSERT_EQ(drop->parentWidget(), tab->parentWidget());
+    ASSERT_TRUE(drop->geometry().intersects(tab->geometry())) << "the drop button is not on the tab";
+    QStyleOptionButton option;
+    option.initFrom(tab);
+    option.text = tab->text();
+    const QRect contents = tab->style()->subElementRect(QStyle::SE_PushButtonContents, &option, tab);
+    const int advance = tab->fontMetrics().horizontalAdvance(tab->text());
+    const QRect caption = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(advance, 1), contents);
+    EXPECT_LE(tab->x() + caption.right(), drop->x()) << "the caption runs under the drop button";
+    EXPECT_GE(caption.left(), 0);
 }
 
 TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDevices)

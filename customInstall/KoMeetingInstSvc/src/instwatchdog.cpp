@@ -84,9 +84,17 @@ int RunWatchdog(WatchdogOptions o)
     HANDLE setup = setupPid > 0 ? OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(setupPid)) : nullptr;
     const DWORD openError = setup ? 0 : GetLastError();
 
+    // The front end is held the same way: a pid that another process takes
+    // after the front end has gone must not keep the setup waiting. A front
+    // end that cannot be opened has already gone (or is not ours).
+    HANDLE frontEnd =
+        frontEndPid > 0 ? OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(frontEndPid)) : nullptr;
     do {
         o.sleep(o.intervalMs);
-    } while (FrontEndRunning(frontEndPid, out));
+    } while (frontEndPid > 0 ? frontEnd && WaitForSingleObject(frontEnd, 0) == WAIT_TIMEOUT
+                             : FrontEndRunning(0, out));
+    if (frontEnd)
+        CloseHandle(frontEnd);
 
     if (frontEndPid > 0)
         out(format("KoMeetingInst.exe(pid=%ld) is finished, exit", frontEndPid));

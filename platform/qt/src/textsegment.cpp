@@ -89,6 +89,16 @@ TextSegmentSender::TextSegmentSender(QString segmentName, QString eventName, Seg
 
 TextSegmentSender::~TextSegmentSender()
 {
+    if (m_queueThread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lk(m_sendLock);
+            m_queueStop = true;
+            if (!m_queue.empty())
+                m_log(QStringLiteral("sharing memory key:%1: %2 texts never written").arg(m_segmentName).arg(m_queue.size()));
+        }
+        m_queueWake.notify_all();
+        m_queueThread.join();
+    }
     {
         std::lock_guard<std::mutex> lk(m_retryLock);
         m_stop = true;
@@ -190,6 +200,19 @@ bool TextSegmentSender::createSegment(DWORD size)
 TextSegmentSender::Result TextSegmentSender::send(const QString& text)
 {
     std::lock_guard<std::mutex> sendLk(m_sendLock);
+    // Earlier texts still wait for the segment: this one goes after them.
+    if (!m_queue.empty()) {
+        if (m_queue.size() >= kMaxQueued) {
+            m_log(QStringLiteral("sharing memory key:%1 busy, %2 texts waiting, text dropped")
+                      .arg(m_segmentName)
+                      .arg(m_queue.size()));
+            return Result::WriteFailed;
+        }
+        m_queue.push_back(text);
+        m_queueWake.notify_all();
+        m_log(QStringLiteral("sharing memory key:%1 busy, text kept:%2").arg(m_segmentName, CutForLog(text)));
+        return Result::Queued;
+    }
     {
         // The text this retry was for is about to be replaced.
         std::lock_guard<std::mutex> lk(m_retryLock);
@@ -220,12 +243,28 @@ TextSegmentSender::Result TextSegmentSender::send(const QString& text)
             created = createSegment(size);
         }
         if (!created) {
+            const DWORD lastError = GetLastError();
             m_log(QStringLiteral("222 Could not create sharing memory, err:%1,size:%2")
-                      .arg(errorText(GetLastError()))
+                      .arg(errorText(lastError))
                       .arg(size));
-            return Result::WriteFailed;
+            if (lastError != ERROR_ALREADY_EXISTS)
+                return Result::WriteFailed;
+            // Another's text (or a reader copying it) holds the name: this
+            // one is kept, never written over it and never lost.
+            m_queue.push_back(text);
+            if (!m_queueThread.joinable())
+                m_queueThread = std::thread([this] { queueLoop(); });
+            m_queueWake.notify_all();
+            m_log(QStringLiteral("sharing memory key:%1 busy, text kept:%2").arg(m_segmentName, CutForLog(text)));
+            return Result::Queued;
         }
     }
+    return writeText(text, bytes);
+}
+
+// Under m_sendLock, with a fresh segment of the text's size.
+TextSegmentSender::Result TextSegmentSender::writeText(const QString& text, const QByteArray& bytes)
+{
     // A word of an earlier reading is not about this text.
     if (m_taken)
         ResetEvent(m_taken);
@@ -242,6 +281,35 @@ TextSegmentSender::Result TextSegmentSender::send(const QString& text)
     if (m_takenWake)
         SetEvent(m_takenWake); // the watch now waits for this segment's reading
     return signalOrRetry();
+}
+
+void TextSegmentSender::queueLoop()
+{
+    std::unique_lock<std::mutex> lk(m_sendLock);
+    const auto pause = std::chrono::milliseconds(std::max<uint32_t>(1, m_options.retryIntervalMs));
+    while (!m_queueStop) {
+        // Our own text in the segment waits for its reader first; the name
+        // held by another is looked at again after a pause (nothing tells
+        // this process when another's segment goes).
+        if (m_queue.empty() || m_mapping) {
+            m_queueWake.wait_for(lk, pause);
+            continue;
+        }
+        const QString text = m_queue.front();
+        const QByteArray bytes = EncodeSegmentText(text);
+        if (!createSegment(static_cast<DWORD>(bytes.size()))) {
+            m_queueWake.wait_for(lk, pause);
+            continue;
+        }
+        m_queue.pop_front();
+        writeText(text, bytes);
+    }
+}
+
+size_t TextSegmentSender::queued() const
+{
+    std::lock_guard<std::mutex> lk(m_sendLock);
+    return m_queue.size();
 }
 
 TextSegmentSender::Result TextSegmentSender::signalOrRetry()

@@ -272,10 +272,12 @@ TEST_F(TextSegmentLink, ASegmentStillHeldByAReaderDelaysTheNextText)
         ASSERT_EQ(sender.send(QStringLiteral("first")), TextSegmentSender::Result::Signalled);
         ASSERT_TRUE(receiver.wait(0));
         // A reader that does not let go: the next text cannot get a segment
-        // of its own size, and nothing is written into memory of another size.
+        // of its own size, nothing is written into memory of another size,
+        // and the text is kept for later.
         held = OpenFileMappingW(FILE_MAP_READ, FALSE, segment.toStdWString().c_str());
         ASSERT_NE(held, nullptr);
-        EXPECT_EQ(sender.send(QStringLiteral("a longer second text")), TextSegmentSender::Result::WriteFailed);
+        EXPECT_EQ(sender.send(QStringLiteral("a longer second text")), TextSegmentSender::Result::Queued);
+        EXPECT_EQ(sender.queued(), 1u);
         EXPECT_TRUE(log.contains(QStringLiteral("Could not create sharing memory, err:segment still in use,183,size:")));
         EXPECT_TRUE(log.contains(QStringLiteral("222 Could not create sharing memory")));
         EXPECT_FALSE(receiver.wait(0));
@@ -324,6 +326,51 @@ TEST_F(TextSegmentLink, ASecondSenderOfTheNameSendsOnceTheFirstTextWasRead)
             CloseHandle(h);
         return h == nullptr;
     }));
+}
+
+// No reader listens yet: the first sender's text waits for the event in the
+// segment, and a second sender of the name keeps its texts until that one
+// was read; the reader then gets all of them, in order.
+TEST_F(TextSegmentLink, ASecondSendersTextsWaitForTheFirstToBeReadAndAreNotLost)
+{
+    TextSegmentSender::Options quick;
+    quick.retryIntervalMs = 5;
+    quick.segmentWaitMs = 20;
+    TextSegmentSender first(segment, event, log.sink(), quick);
+    TextSegmentSender second(segment, event, log.sink(), quick);
+    const QString texts[] = {QStringLiteral("1;from the first;a"), QStringLiteral("2;from the second;b"),
+                             QStringLiteral("3;the second again;c")};
+    ASSERT_EQ(first.send(texts[0]), TextSegmentSender::Result::EventPending);
+    EXPECT_EQ(second.send(texts[1]), TextSegmentSender::Result::Queued);
+    EXPECT_EQ(second.send(texts[2]), TextSegmentSender::Result::Queued);
+    EXPECT_EQ(second.queued(), 2u);
+
+    TextSegmentReceiver receiver(segment, event, log.sink());
+    ASSERT_TRUE(receiver.createEvent());
+    for (const QString& sent : texts) {
+        ASSERT_TRUE(receiver.wait(10000)) << "never signalled: " << sent.toStdString();
+        QString text;
+        ASSERT_EQ(receiver.read(text), TextSegmentReceiver::Read::Text);
+        EXPECT_EQ(text, sent);
+    }
+    EXPECT_TRUE(km::test::waitUntil([&] { return second.queued() == 0; }));
+    EXPECT_FALSE(receiver.wait(0)) << "one signal per text";
+}
+
+// A sender whose segment stays held keeps only so many texts; the one past
+// that is refused, so the caller hears it was not sent.
+TEST_F(TextSegmentLink, KeptTextsAreBounded)
+{
+    TextSegmentSender::Options quick;
+    quick.segmentWaitMs = 1;
+    TextSegmentSender first(segment, event, log.sink(), quick);
+    TextSegmentSender second(segment, event, log.sink(), quick);
+    ASSERT_EQ(first.send(QStringLiteral("unread")), TextSegmentSender::Result::EventPending);
+    for (size_t i = 0; i < TextSegmentSender::kMaxQueued; ++i)
+        ASSERT_EQ(second.send(QString::number(i)), TextSegmentSender::Result::Queued) << i;
+    EXPECT_EQ(second.send(QStringLiteral("one too many")), TextSegmentSender::Result::WriteFailed);
+    EXPECT_EQ(second.queued(), TextSegmentSender::kMaxQueued);
+    EXPECT_TRUE(log.contains(QStringLiteral("text dropped")));
 }
 
 TEST(TextSegmentLog, LongTextsAreShownCutWithTheirLength)

@@ -13,6 +13,7 @@
 #include "dlgsharetipbar.h"
 #include "dlgsharetoolbar.h"
 #include "openmeeting.h"
+#include "qdlgmessagebox.h"
 #include "roomexitmachine.h"
 #include "roomsmallbuttons.h"
 #include "signalattendee.h"
@@ -20,12 +21,17 @@
 #include "toolbarmorewidget.h"
 #include "toolbarwidget.h"
 #include "windowtitlewidget.h"
+#include "attendeemywidget.h"
 
+#include <testsupport/childprocess.h>
+
+#include <komeetingdll/kortchelper.h>
 #include <localcloud/cloudhttp.h>
 
 #include <platform/time.h>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QPointer>
@@ -34,6 +40,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,6 +48,58 @@
 namespace {
 
 using namespace screens;
+
+// What the room shows with `count` participants: its title, its pictures,
+// its tool bar with the count of those in the room.
+Shows RoomShows(int count)
+{
+    return {{"windowTitleWidget", "labelMeetingNum", "labelMeetingDuration", "widgetAttendeeVideoLayout",
+             "toolbarWidget", "toolButtonMic", "toolButtonCamera", "toolButtonExitMeeting", "toolButtonAttendee",
+             "toolButtonShareScreen", "toolButtonMore"},
+            {QStringLiteral("会议号"), QStringLiteral("参会者(%1)").arg(count)}};
+}
+
+// Fraction (per mille) of the pixels of two pictures of one size that differ.
+int DifferingPerMille(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1000;
+    long differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += (a.pixel(x, y) & 0xffffffu) != (b.pixel(x, y) & 0xffffffu) ? 1 : 0;
+    return int(differing * 1000 / (long(a.width()) * a.height()));
+}
+
+// A window manager for one test (iconifying needs one): openbox, ended with
+// the test.
+class WindowManagerForATest {
+public:
+    explicit WindowManagerForATest(const std::string& home)
+    {
+        if (HasWindowManager())
+            return; // one of the test's own already runs
+        QDir().mkpath(QString::fromStdString(home));
+        km::test::ChildProcess::Options options;
+        options.environment = {{"HOME", home}};
+        options.errorFile = home + "/openbox.txt";
+        m_wm = std::make_unique<km::test::ChildProcess>("/usr/bin/openbox", std::vector<std::string>{}, options);
+        m_running = SpinUntil([] { return HasWindowManager(); }, 15000);
+    }
+    ~WindowManagerForATest()
+    {
+        if (m_wm) {
+            m_wm->kill(SIGTERM);
+            m_wm->wait(10000);
+            SpinUntil([] { return !HasWindowManager(); }, 5000);
+        }
+    }
+    bool running() const { return m_running || !m_wm; }
+
+private:
+    std::unique_ptr<km::test::ChildProcess> m_wm;
+    bool m_running = false;
+};
 
 // The top-level windows a user sees now.
 QSet<QWidget*> ShownWindows()
@@ -139,15 +198,31 @@ protected:
                 return false;
             others.push_back(std::move(other));
         }
-        return SpinUntil(
-            [&] {
-                QGlobalData* hub = QGlobalData::Instance();
-                QMutexLocker lock(&hub->m_mutexUserVideo);
-                return int(hub->m_UserVideoMap.size()) == count - 1;
-            },
-            15000);
+        if (!SpinUntil(
+                [&] {
+                    QGlobalData* hub = QGlobalData::Instance();
+                    QMutexLocker lock(&hub->m_mutexUserVideo);
+                    return int(hub->m_UserVideoMap.size()) == count - 1;
+                },
+                15000))
+            return false;
+        // The room refreshes its lists and counts half a second after a
+        // join; a user looking then sees them all.
+        ToolbarButton* attendees = Bar("toolButtonAttendee");
+        return attendees && SpinUntil([&] {
+                   return attendees->accessibleName() == QStringLiteral("参会者(%1)").arg(count);
+               }, 5000);
     }
     virtual bool PrivateRoom() const { return false; }
+    // The tool bar hides while the pointer rests: a user's pointer comes
+    // over the room and it shows.
+    void ShowBar()
+    {
+        QWidget* bar = room->form().toolbarWidget;
+        MovePointerTo(room->mapToGlobal(room->rect().center()), 8);
+        MovePointerTo(room->mapToGlobal(room->rect().center() + QPoint(20, 20)), 8);
+        EXPECT_TRUE(SpinUntil([&] { return bar->isVisible(); })) << "the tool bar does not come";
+    }
     ToolbarButton* Bar(const char* name) const { return room->form().toolbarWidget->Button(name); }
     // Clicks `button` and returns the windows that appeared (at most 5 s).
     std::vector<QWidget*> ClickForWindows(QWidget* button)
@@ -189,7 +264,7 @@ protected:
     // The more panel's item `name`, whose question box is answered "确定":
     // the box and then what the answer opened (a window, or the room's own
     // panel) are pictured.
-    void FromMoreConfirmed(const char* name, const QString& page)
+    void FromMoreConfirmed(const char* name, const QString& page, const Shows& must)
     {
         SCOPED_TRACE(name);
         ToolBarMoreWidget* panel = OpenMore();
@@ -198,7 +273,8 @@ protected:
         ASSERT_TRUE(item && item->isVisible()) << "the item is not offered";
         const std::vector<QWidget*> boxes = ClickForWindows(item);
         ASSERT_EQ(boxes.size(), 1u) << "one question";
-        Picture(boxes[0], page + QStringLiteral("-question"));
+        Picture(boxes[0], page + QStringLiteral("-question"),
+                {{"labelTORMsgBoxInfo", "pushButtonOK", "pushButtonCancel"}, {QStringLiteral("确定")}});
         QAbstractButton* yes = nullptr;
         for (QAbstractButton* b : boxes[0]->findChildren<QAbstractButton*>())
             if (b->isVisible() && b->text() == QStringLiteral("确定"))
@@ -211,12 +287,14 @@ protected:
         ASSERT_TRUE(SpinUntil([&] { return !box || !box->isVisible(); })) << "the question stays";
         int i = 0;
         for (const QPointer<QWidget>& w : opened)
-            if (w && w->isVisible())
-                Picture(w, i++ == 0 ? page : QStringLiteral("%1-%2").arg(page).arg(i));
+            if (w && w->isVisible()) {
+                const bool first = i++ == 0;
+                Picture(w, first ? page : QStringLiteral("%1-%2").arg(page).arg(i), first ? must : Shows{});
+            }
         if (i == 0)
-            Picture(room, page);
+            Picture(room, page, must);
     }
-    void FromMore(const char* name, const QString& page)
+    void FromMore(const char* name, const QString& page, const Shows& must)
     {
         SCOPED_TRACE(name);
         ToolBarMoreWidget* panel = OpenMore();
@@ -226,9 +304,17 @@ protected:
         ASSERT_TRUE(item->isVisible()) << "the item is not offered";
         const std::vector<QWidget*> opened = ClickForWindows(item);
         ASSERT_FALSE(opened.empty()) << "nothing opened";
-        int i = 0;
+        // The list belongs to the window that holds its first widget (a
+        // passing notice may come first), else to the first window.
+        QWidget* owner = opened.front();
         for (QWidget* w : opened)
-            Picture(w, i++ == 0 ? page : QStringLiteral("%1-%2").arg(page).arg(i));
+            if (!must.widgets.isEmpty() && w->findChild<QWidget*>(must.widgets.front()))
+                owner = w;
+        int i = 0;
+        for (QWidget* w : opened) {
+            const bool first = i++ == 0;
+            Picture(w, first ? page : QStringLiteral("%1-%2").arg(page).arg(i), w == owner ? must : Shows{});
+        }
         for (QWidget* w : opened)
             w->hide();
     }
@@ -242,6 +328,11 @@ protected:
 
 TEST_F(RoomScreensTest, TheRoomInItsFourStatesWithOneTwoNineAndTwentyFiveParticipants)
 {
+    // Iconifying needs a window manager; it manages the room from the start,
+    // so none takes the room over in the middle of a step.
+    WindowManagerForATest wm(home.path() + "/wm");
+    ASSERT_TRUE(wm.running()) << "no window manager to iconify the room";
+    Present(room);
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     for (const int count : {1, 2, 9, 25}) {
@@ -250,35 +341,51 @@ TEST_F(RoomScreensTest, TheRoomInItsFourStatesWithOneTwoNineAndTwentyFivePartici
         const QString base = QStringLiteral("room-%1").arg(count);
 
         Present(room);
-        Picture(room, base + QStringLiteral("-normal"));
+        ShowBar();
+        Picture(room, base + QStringLiteral("-normal"), RoomShows(count));
 
         QPushButton* maximise = room->form().windowTitleWidget->Button("pushButtonMaximize");
         ASSERT_TRUE(Click(maximise));
         ASSERT_TRUE(SpinUntil([&] { return room->geometry() == screen->availableGeometry(); }))
             << "maximised: " << room->geometry().width() << "x" << room->geometry().height();
-        Picture(room, base + QStringLiteral("-maximised"));
-        const QImage maximised = GrabScreen().copy(room->geometry());
+        ShowBar();
+        Picture(room, base + QStringLiteral("-maximised"), RoomShows(count));
 
         WidgetFullScreenButton* full = room->FullScreenButton();
         ASSERT_NE(full, nullptr);
         ASSERT_TRUE(Click(full));
         ASSERT_TRUE(SpinUntil([&] { return room->geometry().contains(screen->geometry()); })) << "full screen";
-        Picture(room, base + QStringLiteral("-fullscreen"));
+        Picture(room, base + QStringLiteral("-fullscreen"), {{"widgetAttendeeVideoLayout"}, {}});
         ASSERT_TRUE(Click(full));
         ASSERT_TRUE(SpinUntil([&] { return !room->geometry().contains(screen->geometry()); })) << "back from full screen";
 
-        // Minimised: the room leaves the screen; the window system's restore
-        // brings it back normal.
+        // Minimised: the room leaves the screen, which then shows what lies
+        // beneath it; the window system's restore brings it back normal.
         const QRect place = room->geometry();
-        ASSERT_TRUE(Click(room->form().windowTitleWidget->Button("pushButtonMinimize")));
-        ASSERT_TRUE(SpinUntil([&] { return room->isMinimized(); })) << "minimised";
+        room->hide();
+        ASSERT_TRUE(SpinUntil([&] { return !room->isVisible(); }));
         ASSERT_TRUE(ParkPointer());
-        const QImage gone = GrabScreen();
-        EXPECT_NE(gone.copy(place), maximised) << "the minimised room is still on the screen";
-        gone.copy(place).save(QCoreApplication::applicationDirPath() + QStringLiteral("/../screens/") + base
-                              + QStringLiteral("-minimised.png"));
+        const QImage beneath = Settle(room).copy(place);
+        ASSERT_FALSE(beneath.isNull());
         room->showNormal();
-        ASSERT_TRUE(SpinUntil([&] { return room->isVisible() && !room->isMinimized(); }));
+        ASSERT_TRUE(SpinUntil([&] { return room->isVisible() && room->geometry() == place; }));
+        {
+            ShowBar();
+            ASSERT_TRUE(Click(room->form().windowTitleWidget->Button("pushButtonMinimize")));
+            ASSERT_TRUE(SpinUntil([&] { return room->isMinimized(); })) << "minimised";
+            ASSERT_TRUE(ParkPointer());
+            QImage gone;
+            SpinUntil([&] {
+                gone = GrabScreen().copy(place);
+                return DifferingPerMille(gone, beneath) < 20;
+            });
+            gone.save(QCoreApplication::applicationDirPath() + QStringLiteral("/../screens/") + base
+                      + QStringLiteral("-minimised.png"));
+            EXPECT_LT(DifferingPerMille(gone, beneath), 20) << "the minimised room is still on the screen";
+            room->showNormal();
+            ASSERT_TRUE(SpinUntil([&] { return room->isVisible() && !room->isMinimized(); }));
+        }
+        Present(room);
     }
 }
 
@@ -288,7 +395,20 @@ TEST_F(RoomScreensTest, PanelsAndTheMorePanelsWindowsAfterRealClicks)
     ASSERT_TRUE(Participants(3));
     ASSERT_TRUE(Click(Bar("toolButtonAttendee")));
     ASSERT_TRUE(SpinUntil([&] { return room->form().frameAttendeeAndChat->isVisible(); }));
-    Picture(room, QStringLiteral("room-attendees"));
+    // The list shows everyone in the room, and its header and the bar say so.
+    {
+        const QString all = QStringLiteral("全部(3人)");
+        Shows must = RoomShows(3);
+        must.widgets << QStringLiteral("frameAttendeeAndChat") << QStringLiteral("searchLineEdit")
+                     << QStringLiteral("widgetAttendees") << QStringLiteral("pushButtonMuteAll");
+        must.texts << all;
+        for (int n = 1; n <= 2; ++n)
+            must.texts << QStringLiteral("参会者%1").arg(n);
+        Picture(room, QStringLiteral("room-attendees"), must);
+        auto* list = Shown<AttendeeMyWidget>(room, "widgetAttendees");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->PaintedNames().size(), 3) << list->PaintedNames().join(QLatin1Char(',')).toStdString();
+    }
     // The drop button at the tabs' edge shows its arrow: light strokes on
     // the button's own colour in the middle of it.
     {
@@ -310,17 +430,101 @@ TEST_F(RoomScreensTest, PanelsAndTheMorePanelsWindowsAfterRealClicks)
         EXPECT_GE(stroke, 8) << "the attendee tab's drop button shows no arrow";
     }
     ASSERT_TRUE(Click(Bar("toolButtonChat")));
-    Picture(room, QStringLiteral("room-chat"));
+    Picture(room, QStringLiteral("room-chat"), {{"frameAttendeeAndChat", "pushButtonChat"}, {QStringLiteral("聊天")}});
     ASSERT_TRUE(Click(Bar("toolButtonChat")));
 
     ToolBarMoreWidget* panel = OpenMore();
     ASSERT_NE(panel, nullptr);
-    Picture(panel, QStringLiteral("room-more"));
+    Picture(panel, QStringLiteral("room-more"),
+            {{"toolButtonMeetingSetting", "toolButtonCheckIn", "toolButtonGroupDiscussion"},
+             {QStringLiteral("会议设置"), QStringLiteral("发起签到"), QStringLiteral("分组讨论")}});
     panel->hide();
 
-    FromMore("toolButtonMeetingSetting", QStringLiteral("room-settings"));
-    FromMore("toolButtonCheckIn", QStringLiteral("room-checkin"));
-    FromMore("toolButtonGroupDiscussion", QStringLiteral("room-discussion"));
+    FromMore("toolButtonMeetingSetting", QStringLiteral("room-settings"),
+             {{"pushButtonBasicSetting", "pushButtonAdvanceSetting", "ckxVoiceStimulation", "checkBoxHDVideo"},
+              {QStringLiteral("通用设置"), QStringLiteral("语音激励")}});
+    FromMore("toolButtonCheckIn", QStringLiteral("room-checkin"),
+             {{"labelCheckInTitle", "pushButtonEndCheckIn"}, {QStringLiteral("结束签到")}});
+    FromMore("toolButtonGroupDiscussion", QStringLiteral("room-discussion"),
+             {{"lblTitle", "spinBoxGroups", "radioAuto", "radioHandle", "pbSetUp"},
+              {QStringLiteral("分组讨论"), QStringLiteral("创建")}});
+}
+
+// 全体静音 that does not let attendees unmute themselves, as an attendee
+// meets it: nothing is asked until the attendee presses the microphone;
+// the press asks to speak; the question goes when the host then allows
+// unmuting, and its "申请" reaches the host.
+TEST_F(RoomScreensTest, TheMuteAllQuestionComesOnlyWithAnUnmutePress)
+{
+    // A microphone for the engine stand-in: unmuting needs one.
+    const std::string table = home.file("devices.json");
+    km::test::writeFile(table, R"({"cameras":[],"mics":[{"name":"Mic","id":"mic-1"}],)"
+                               R"("speakers":[{"name":"Spk","id":"spk-1"}],"defaultMic":"mic-1","defaultSpeaker":"spk-1"})");
+    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+    CKoRTCHelper::GetInstance().NotifyDeviceChange(0, 0);
+    const bool hasMic = SpinUntil([] { return CKoRTCHelper::GetInstance().HasMic(); }, 5000);
+    unsetenv("KORTC_DEVICE_TABLE");
+    ASSERT_TRUE(hasMic) << "the engine found no microphone";
+    ASSERT_TRUE(Participants(2));
+    SignalAttendee& host = *others[0];
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    CCustomerInfo target;
+    target.customer_id = static_cast<int>(host.customer);
+    target.device_id = host.device;
+    target.device_type = 5;
+    ASSERT_EQ(signal.AssignmentHost(target), 0);
+    ASSERT_TRUE(SpinUntil([&] { return signal.GetSelfRole() == 3; }, 10000)) << "the host role was not handed over";
+    QDlgMessageBox* box = QDlgMessageBox::Shared();
+    const auto asking = [&] { return box->isVisible() && box->GetMsgType() == MsgDlgBox_ApplySpeech; };
+    const Shows question{{}, {QStringLiteral("当前会议不允许自主解除静音"), QStringLiteral("申请")}};
+    const auto muteAll = [&] {
+        Json::Value param;
+        param["remove_audio_mute"] = 0;
+        ASSERT_EQ(host.event("010901", param), "0");
+        ASSERT_TRUE(SpinUntil([&] { return !signal.CanOpenLocalMic(); }, 10000)) << "the mute all did not arrive";
+    };
+    const auto pressMic = [&] {
+        ShowBar();
+        ASSERT_TRUE(Click(Bar("toolButtonMic")));
+        ASSERT_TRUE(SpinUntil(asking, 5000)) << "the unmute press asks nothing";
+        Picture(box, QStringLiteral("room-mute-all-question"), question);
+    };
+
+    muteAll();
+    ASSERT_FALSE(HasFatalFailure());
+    // A while for anything the mute all might bring up.
+    SpinUntil([] { return false; }, 1000);
+    EXPECT_FALSE(box->isVisible()) << "a question nobody asked for";
+
+    // The host allows unmuting: the question is moot.
+    pressMic();
+    ASSERT_FALSE(HasFatalFailure());
+    const QRect place = box->geometry();
+    const QImage shown = GrabScreen().copy(place);
+    ASSERT_EQ(host.event("010701"), "0");
+    EXPECT_TRUE(SpinUntil([&] { return !box->isVisible(); }, 10000)) << "the question outlives its state";
+    ASSERT_TRUE(ParkPointer());
+    EXPECT_GT(DifferingPerMille(Settle(room).copy(place), shown), 100) << "the question is still on the screen";
+
+    // Muted all again; this time the attendee answers "申请".
+    muteAll();
+    ASSERT_FALSE(HasFatalFailure());
+    pressMic();
+    ASSERT_FALSE(HasFatalFailure());
+    QAbstractButton* apply = nullptr;
+    for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text() == QStringLiteral("申请"))
+            apply = b;
+    ASSERT_NE(apply, nullptr);
+    const size_t from = host.mark();
+    ASSERT_TRUE(Click(apply));
+    EXPECT_TRUE(SpinUntil([&] { return !box->isVisible(); }, 5000)) << "the answered question stays";
+    EXPECT_TRUE(SpinUntil([&] {
+        for (const Json::Value& m : host.since(from))
+            if (localcloud::ToJsonText(m).find("040400") != std::string::npos)
+                return true;
+        return false;
+    }, 10000)) << "the host never heard the request to speak";
 }
 
 // A room of this cloud's own: its captions and AI summary.
@@ -332,8 +536,11 @@ protected:
 TEST_F(PrivateRoomScreensTest, CaptionAndSummaryWindowsAfterRealClicks)
 {
     ASSERT_TRUE(Participants(2));
-    FromMoreConfirmed("toolButton_openV2Subtitle", QStringLiteral("room-captions"));
-    FromMoreConfirmed("toolButton_aiSummary", QStringLiteral("room-summary"));
+    FromMoreConfirmed("toolButton_openV2Subtitle", QStringLiteral("room-captions"),
+                      {{"toastTextLabel"}, {QStringLiteral("当前字幕仅自己可见")}});
+    FromMoreConfirmed("toolButton_aiSummary", QStringLiteral("room-summary"),
+                      {{"MeetingRoomSideWnd", "pushButton_copy", "pushButton_save", "pushButton_sumarryAgain"},
+                       {QStringLiteral("再次总结")}});
 }
 
 // Sharing the desktop as a user starts it: the share button, the source
@@ -365,7 +572,7 @@ TEST_F(RoomScreensTest, TheShareDialogAndTheBarsOverTheOwnShare)
     DlgShareTipBar* tip = DlgShareTipBar::GetInstance();
     DlgShareToolBar* tools = DlgShareToolBar::GetInstance();
     ASSERT_TRUE(SpinUntil([&] { return tip->isVisible(); }, 10000)) << "the bar over the own share";
-    Picture(tip, QStringLiteral("room-share-tipbar"));
+    Picture(tip, QStringLiteral("room-share-tipbar"), {{}, {}});
     // The tool bar shows while the pointer is at the tip bar.
     ASSERT_TRUE(MovePointerTo(tip->mapToGlobal(tip->rect().center())));
     ASSERT_TRUE(SpinUntil([&] { return tools->isVisible(); }, 5000)) << "the share tool bar";
@@ -429,7 +636,8 @@ TEST_F(RoomScreensTest, TheInvitationDialogHasNoWindowManagerFrame)
         << "the invitation dialog did not open";
     EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(AsksForNoFrame(dialog), 1) << "the dialog leaves its frame to the window manager";
-    Picture(dialog, QStringLiteral("room-invitation"));
+    Picture(dialog, QStringLiteral("room-invitation"),
+            {{"lblShare", "labelShareContent", "pbCopyMeetingInfo"}, {QStringLiteral("会议分享"), QStringLiteral("复制邀请信息")}});
     dialog->hide();
 }
 

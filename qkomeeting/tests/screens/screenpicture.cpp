@@ -2,6 +2,7 @@
 #include "buttonwatch.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -293,6 +295,31 @@ int AsksForNoFrame(QWidget* window)
     return answer;
 }
 
+bool HasWindowManager()
+{
+    DisplayPtr display = Open();
+    if (!display)
+        return false;
+    Display* d = display.get();
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool running = false;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success
+        && data && count == 1 && format == 32) {
+        const ::Window wm = *reinterpret_cast<const ::Window*>(data);
+        XWindowAttributes attributes{};
+        // A window manager that died leaves the property naming nothing.
+        running = wm != 0 && XGetWindowAttributes(d, wm, &attributes) != 0;
+    }
+    if (data)
+        XFree(data);
+    return running;
+}
+
 namespace {
 bool MovePointer(Display* d, QPoint to)
 {
@@ -479,6 +506,11 @@ std::vector<Fault> CheckPicture(QWidget* window, const QImage& screen, const std
     std::vector<Fault> faults;
     const QRect onScreen = QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) & screen.rect();
     CheckBlackBlocks(window, screen, onScreen, faults);
+    // The window's own pop-ups (a date picker, a list's drop-down) are
+    // pictured with it: their edges are checked too.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && top->parentWidget() && top->parentWidget()->window() == window)
+            CheckBlackBlocks(top, screen, QRect(top->mapToGlobal(QPoint(0, 0)), top->size()) & screen.rect(), faults);
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     for (QWidget* w : widgets) {
         if (!w->isVisible() || w->window() != window || w->width() < 4 || w->height() < 4)
@@ -573,6 +605,119 @@ std::vector<Fault> CheckPicture(QWidget* window, const QImage& screen, const std
                               QStringLiteral("painted picture, contrast %1 against #%2")
                                   .arg(contrast)
                                   .arg(behind & 0xffffff, 6, 16, QLatin1Char('0'))});
+    }
+    return faults;
+}
+
+int SpreadIn(const QImage& screen, const QRect& area)
+{
+    const QRect r = area & screen.rect();
+    if (r.isEmpty())
+        return 0;
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[screen.pixel(x, y) | 0xff000000u];
+    QRgb most = 0;
+    int mostCount = -1;
+    for (const auto& entry : counts)
+        if (entry.second > mostCount) {
+            most = entry.first;
+            mostCount = entry.second;
+        }
+    return DrawnPixels(screen, r, most);
+}
+
+QString SaidBy(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+            QTextDocument doc;
+            doc.setHtml(label->text());
+            return doc.toPlainText();
+        }
+        return label->text();
+    }
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text().isEmpty() ? w->accessibleName() : button->text();
+    if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+    if (auto* box = qobject_cast<const QComboBox*>(w))
+        return box->currentText().isEmpty() ? box->placeholderText() : box->currentText();
+    return w->accessibleName();
+}
+
+namespace {
+// The widget's whole rectangle on the screen: what covers it counts as what
+// it shows, as a user sees it.
+QRect ScreenRect(const QWidget* w, const QRect& windowOnScreen)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) & windowOnScreen;
+}
+
+// Drawn: more than faint noise stands out from the widget's own main colour
+// (text, a picture), or the widget is a block of a colour of its own against
+// what surrounds it (a level segment, a video area).
+bool Drawn(const QImage& screen, const QRect& r, const QRect& limit)
+{
+    const int enough = std::max(3, r.width() * r.height() / 400);
+    return SpreadIn(screen, r) >= enough || DrawnPixels(screen, r, RingColour(screen, r, limit)) >= enough;
+}
+
+QWidget* ShownNamed(QWidget* window, const QString& name)
+{
+    if (window->objectName() == name)
+        return window;
+    for (QWidget* w : window->findChildren<QWidget*>(name))
+        if (w->isVisible() && w->window() == window)
+            return w;
+    return nullptr;
+}
+} // namespace
+
+std::vector<Fault> CheckShows(QWidget* window, const QImage& screen, const Shows& must)
+{
+    std::vector<Fault> faults;
+    const QRect onScreen = QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) & screen.rect();
+    const QString windowName = QString::fromLatin1(window->metaObject()->className());
+    if (onScreen.isEmpty() || SpreadIn(screen, onScreen) < std::max(50, onScreen.width() * onScreen.height() / 200))
+        faults.push_back({QStringLiteral("blank"), windowName,
+                          QStringLiteral("%1 drawn pixels in %2x%3")
+                              .arg(SpreadIn(screen, onScreen))
+                              .arg(onScreen.width())
+                              .arg(onScreen.height())});
+    for (const QString& name : must.widgets) {
+        QWidget* w = ShownNamed(window, name);
+        if (!w) {
+            faults.push_back({QStringLiteral("missing"), name, QStringLiteral("not shown")});
+            continue;
+        }
+        const QRect r = ScreenRect(w, onScreen);
+        if (r.width() < 2 || r.height() < 2)
+            faults.push_back({QStringLiteral("missing"), PathOf(w, window), QStringLiteral("outside the window")});
+        else if (!Drawn(screen, r, onScreen))
+            faults.push_back({QStringLiteral("blank"), PathOf(w, window),
+                              QStringLiteral("%1 drawn pixels in %2x%3")
+                                  .arg(SpreadIn(screen, r))
+                                  .arg(r.width())
+                                  .arg(r.height())});
+    }
+    for (const QString& text : must.texts) {
+        std::vector<QWidget*> saying;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (w->isVisible() && w->window() == window && SaidBy(w).contains(text))
+                saying.push_back(w);
+        if (saying.empty()) {
+            faults.push_back({QStringLiteral("text"), text, QStringLiteral("no shown widget says it")});
+            continue;
+        }
+        bool drawn = false;
+        for (QWidget* w : saying)
+            drawn = drawn || Drawn(screen, ScreenRect(w, onScreen), onScreen);
+        if (!drawn)
+            faults.push_back({QStringLiteral("text"), text,
+                              QStringLiteral("said by %1, not drawn").arg(PathOf(saying.front(), window))});
     }
     return faults;
 }

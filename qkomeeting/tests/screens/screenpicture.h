@@ -51,6 +51,22 @@ struct Painted {
 std::vector<Fault> CheckPicture(QWidget* window, const QImage& screen, const std::vector<Painted>& painted = {});
 QString Describe(const std::vector<Fault>& faults);
 
+// What a page must show: the widgets of these object names, each shown and
+// drawn (its pixels on the screen spread beyond one colour), and these
+// texts, each said by a shown widget whose pixels show it drawn. A window
+// whose picture is one colour is blank ("blank"); a widget not shown is
+// "missing", one shown but not drawn "blank", a text nobody draws "text".
+struct Shows {
+    QStringList widgets;
+    QStringList texts;
+};
+std::vector<Fault> CheckShows(QWidget* window, const QImage& screen, const Shows& must);
+// Pixels of `r` (screen coordinates) away from its own most frequent colour.
+int SpreadIn(const QImage& screen, const QRect& r);
+// The text a widget says to its user (label, button, field, list box, or
+// the accessible name of one that paints itself).
+QString SaidBy(const QWidget* w);
+
 // Pixels of `r` (screen coordinates) that stand out from `background`.
 int InkIn(const QImage& screen, const QRect& r, QRgb background);
 
@@ -58,6 +74,10 @@ int InkIn(const QImage& screen, const QRect& r, QRgb background);
 // it asks for no decorations, 0 when it asks for some or says nothing, -1
 // when the window or the server cannot be read.
 int AsksForNoFrame(QWidget* window);
+
+// Whether a window manager runs on $DISPLAY (_NET_SUPPORTING_WM_CHECK on the
+// root names a live window).
+bool HasWindowManager();
 
 // Saves the window's part of the screen as <build>/screens/<page>.png;
 // the path, or an empty text when it could not be written.

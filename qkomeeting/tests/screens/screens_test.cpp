@@ -19,6 +19,7 @@
 #include "qglobaldata.h"
 #include "../testenv.h"
 #include "velmoraappmanager.h"
+#include "loginmsgids.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/datamanager.h>
@@ -36,11 +37,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolTip>
+#include <QPalette>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -48,21 +53,181 @@ namespace {
 
 using namespace screens;
 
+// The start-up window's pages, each asked for as the client asks for it:
+// the start page's own buttons through the window's page manager, the other
+// login pages through the hub's page requests.
+struct StartUpPage {
+    const char* page;
+    int message;
+    bool fromHub;
+    Shows must;
+};
+
+const StartUpPage kStartUpPages[] = {
+    {"startup", APP_MSG_SHOW_STARTUP, false,
+     {{"velmoraLogoLabel", "velmoraTextLabel", "joinMeetingButton", "loginButton"},
+      {QStringLiteral("加入会议"), QStringLiteral("登录/注册")}}},
+    {"login-password", APP_MSG_SHOW_LOGIN, false,
+     {{"loginLabel", "accountEdit", "passwordEdit", "loginButton", "keepLoginCheck", "forgetPasswordButton",
+       "switchLoginButton", "pushButtonCodeLogin", "pushButtonRegister"},
+      {QStringLiteral("账号登录"), QStringLiteral("登录"), QStringLiteral("请输入账号"), QStringLiteral("请输入密码")}}},
+    {"login-sms", APP_MSG_SHOW_AUTHCODE_LOGIN, false,
+     {{"authCodeLabel", "phoneNumberEdit", "authCodeEdit", "authCodeButton", "loginButton", "pushButtonLogin"},
+      {QStringLiteral("验证码登录"), QStringLiteral("获取验证码"), QStringLiteral("请输入手机号")}}},
+    {"register", APP_MSG_SHOW_REGISTER, false,
+     {{"labelTitle", "lineEditPhone", "lineEditVerificationCode", "pushButtonVerificationCode", "pushButtonRegister"},
+      {QStringLiteral("注册"), QStringLiteral("获取验证码"), QStringLiteral("请输入验证码")}}},
+    {"reset-password", APP_MSG_SHOW_FETCH_PASSWORD, true,
+     {{"mainTitleLabel", "phoneNumberEdit", "authCodeEdit", "authCodeButton", "newPasswordEdit", "newPasswordEdit_2",
+       "submitButton"},
+      {QStringLiteral("找回密码"), QStringLiteral("请输入新密码"), QStringLiteral("提交")}}},
+    {"enterprise", APP_MSG_SHOW_ENTERPRISE_LOGIN, true,
+     {{"labelOALogin", "labelCompany", "accountEdit", "passwordEdit", "loginButton", "pushButtonLogin"},
+      {QStringLiteral("企业账号登录"), QStringLiteral("所属企业"), QStringLiteral("登录")}}},
+    {"guest-join", APP_MSG_SHOW_JOIN, false,
+     {{"labelTitle", "comboBox", "lineEditMeetingName", "checkBoxMicrophone", "checkBoxCamera",
+       "pushButtonJoinMeeting"},
+      {QStringLiteral("加入会议"), QStringLiteral("请设置您在会议中的名字"), QStringLiteral("麦克风")}}},
+};
+
+// The main window's pages, in the order of the left column's buttons.
+struct HomePage {
+    const char* page;
+    Shows must;
+};
+const HomePage kHomePages[] = {
+    {"main-mymeetings",
+     {{"plannedMeetingsButton", "meetingsHistoryButton", "meetingsScrollArea"},
+      {QStringLiteral("待参会"), QStringLiteral("历史会议")}}},
+    {"main-join",
+     {{"lblJoinMeeting", "lblMeetingNumber", "cbxMeetingNumber", "leMeetingName", "ckxMicrophone", "ckxCamera",
+       "pbJoinMeeting"},
+      {QStringLiteral("请输入您要加入的会议号"), QStringLiteral("加入会议")}}},
+    {"main-start",
+     {{"lblStartMeeting", "lblMeetingNo", "leMeetingPassword", "leMeetingName", "pushButtonAdvance", "pbStartMeeting"},
+      {QStringLiteral("发起会议"), QStringLiteral("入会密码"), QStringLiteral("高级设置")}}},
+    {"main-schedule",
+     {{"labelTitle", "scrollAreaAppoint", "lineEditTitle", "lineEditFromDate", "lineEditFromTime", "lineEditEndDate",
+       "comboBoxMeetingNo"},
+      {QStringLiteral("预约会议"), QStringLiteral("会议主题"), QStringLiteral("开始时间"), QStringLiteral("结束时间")}}},
+    {"main-sharescreen",
+     {{"lblScreenShare", "lblScreenCode", "pbStartScreenShare", "leScreenCode"},
+      {QStringLiteral("开始共享"), QStringLiteral("请输入6位投屏码")}}},
+    {"main-assistant", {{"labelCtrl", "pushButtonControlAssistant", "widgetAssistInfo"}, {QStringLiteral("打开会控助手")}}},
+};
+
+// The settings pages by their place in the left column.
+const std::map<int, Shows> kSettingsPages = {
+    {0, {{"frameGeneral", "checkBoxVoiceActive", "checkBoxAutoStart"}, {}}},
+    {1, {{"btnViewRights"}, {QStringLiteral("个人会议室"), QStringLiteral("查看权益")}}},
+    {2,
+     {{"labelMainUiSettingAudio", "comboBox_speaker", "comboBox_mic", "chkSpeakerPushButton",
+       "chkMicrophonePushButton", "comboBox_speakMode", "label_grade_00", "label_grade_18"},
+      {QStringLiteral("音频输出"), QStringLiteral("音频输入"), QStringLiteral("检测扬声器"), QStringLiteral("发言模式")}}},
+    {3, {{"wgtVideo", "lblVideoImage"}, {}}},
+    {5, {{"lblFilePath", "cbxSavedPath"}, {QStringLiteral("文件保存路径")}}},
+    {6, {{"label_icon", "labelKolo", "label_version"}, {QStringLiteral("版本号")}}},
+    {7, {{"labelFeedback", "labelQuestion"}, {QStringLiteral("会议中遇到什么问题")}}},
+};
+
+// Every page of the main window keeps its navigation and left column.
+Shows WithNav(Shows must)
+{
+    must.widgets << QStringLiteral("profileButton") << QStringLiteral("meetingButton2")
+                 << QStringLiteral("settingButton2");
+    return must;
+}
+
+// The shown window of the start-up family (the password reset is a window
+// of its own).
+QWidget* ShownStartUpWindow(AppDlgBase* start)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && (top == start || top->inherits("AppFetchPasswordDlg")))
+            return top;
+    return start;
+}
+
+void OpenStartUpPage(AppDlgBase* start, const StartUpPage& p)
+{
+    if (p.fromHub)
+        emit QGlobalData::Instance()->sigAppUIMsg(p.message, nullptr);
+    else
+        start->slotDlgManage(p.message, 0);
+    QCoreApplication::processEvents();
+}
+
 TEST_F(ScreensTest, StartUpPages)
 {
-    const struct {
-        int message;
-        const char* page;
-    } pages[] = {
-        {65544, "startup"},      {65540, "login-password"},  {65541, "login-sms"},      {65543, "register"},
-        {65547, "reset-password"}, {65553, "enterprise"},    {65545, "guest-join"},
-    };
-    for (const auto& p : pages) {
+    for (const StartUpPage& p : kStartUpPages) {
         SCOPED_TRACE(p.page);
-        start->slotDlgManage(p.message, 0);
-        Present(start);
-        Picture(start, QString::fromLatin1(p.page));
+        OpenStartUpPage(start, p);
+        QWidget* window = ShownStartUpWindow(start);
+        Present(window);
+        Picture(window, QString::fromLatin1(p.page), p.must);
     }
+}
+
+// The page check's own test: the password page as it stands passes; the same
+// page with one of its widgets hidden, with one covered by a plain patch (a
+// half-drawn page) or wholly blanked must not.
+TEST_F(ScreensTest, ThePageCheckFailsAHiddenACoveredWidgetAndABlankPage)
+{
+    const StartUpPage& p = kStartUpPages[1];
+    OpenStartUpPage(start, p);
+    QWidget* window = ShownStartUpWindow(start);
+    Present(window);
+    const auto check = [&] {
+        EXPECT_TRUE(ParkPointer());
+        const QImage screen = Settle(window);
+        EXPECT_FALSE(screen.isNull());
+        return CheckShows(window, screen, p.must);
+    };
+    const auto names = [](const std::vector<Fault>& faults) {
+        QStringList out;
+        for (const Fault& f : faults)
+            out << f.kind + QLatin1Char(' ') + f.widget;
+        return out;
+    };
+    ASSERT_TRUE(check().empty()) << Describe(check()).toStdString();
+
+    QWidget* button = Shown<QWidget>(window, "loginButton");
+    ASSERT_NE(button, nullptr);
+    button->hide();
+    QStringList found = names(check());
+    button->show();
+    EXPECT_TRUE(found.filter(QStringLiteral("missing loginButton")).size() == 1) << found.join(QLatin1Char(';')).toStdString();
+
+    // A patch of the page's own colour over the account field: Qt still
+    // calls it shown; only the pixels tell.
+    QWidget* field = Shown<QWidget>(window, "accountEdit");
+    ASSERT_NE(field, nullptr);
+    QWidget patch(field->parentWidget());
+    patch.setGeometry(field->geometry().adjusted(-2, -2, 2, 2));
+    patch.setAutoFillBackground(true);
+    QPalette white = patch.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    patch.setPalette(white);
+    patch.show();
+    patch.raise();
+    found = names(check());
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_FALSE(found.filter(QStringLiteral("accountEdit")).isEmpty()) << found.join(QLatin1Char(';')).toStdString();
+    EXPECT_FALSE(found.filter(QStringLiteral("text 请输入账号")).isEmpty()) << found.join(QLatin1Char(';')).toStdString();
+    patch.hide();
+
+    // The whole page blanked.
+    QWidget blank(window);
+    blank.setGeometry(window->rect());
+    blank.setAutoFillBackground(true);
+    blank.setPalette(white);
+    blank.show();
+    blank.raise();
+    const std::vector<Fault> faults = check();
+    found = names(faults);
+    blank.hide();
+    EXPECT_FALSE(found.filter(QStringLiteral("blank ")).isEmpty()) << found.join(QLatin1Char(';')).toStdString();
+    EXPECT_GE(faults.size(), p.must.widgets.size()) << "every named widget of a blank page is blank";
 }
 
 TEST_F(ScreensTest, QrCodeFormHasAVisibleWayBack)
@@ -74,7 +239,9 @@ TEST_F(ScreensTest, QrCodeFormHasAVisibleWayBack)
     ASSERT_NE(corner, nullptr);
     ASSERT_TRUE(screens::Click(corner));
     ASSERT_TRUE(SpinUntil([&] { return !start->LoginPage()->LoginForm()->isVisible(); }));
-    Picture(start, QStringLiteral("login-qrcode"));
+    Picture(start, QStringLiteral("login-qrcode"),
+            {{"qrCodeLoginLabel", "qrCodeImage", "qrCodeLabel", "switchLoginButton"},
+             {QStringLiteral("微信扫码登录"), QStringLiteral("扫描二维码登录更便捷")}});
 }
 
 TEST_F(ScreensTest, MainWindowPagesAfterRealClicks)
@@ -82,14 +249,13 @@ TEST_F(ScreensTest, MainWindowPagesAfterRealClicks)
     SignIn();
     Present(main);
     MainUiMeetingWgt* home = main->HomePage();
-    const char* names[] = {"main-mymeetings", "main-join", "main-start", "main-schedule", "main-assistant", "main-sharescreen"};
-    for (int i = 0; i < 6; ++i) {
-        SCOPED_TRACE(names[i]);
+    for (int i = 0; i < int(std::size(kHomePages)); ++i) {
+        const HomePage& p = kHomePages[i];
+        SCOPED_TRACE(p.page);
         QWidget* button = static_cast<QWidget*>(home->Button(i));
-        if (!button || !button->isVisible())
-            continue;
+        ASSERT_TRUE(button && button->isVisible()) << "the left column offers no " << p.page;
         ASSERT_TRUE(screens::Click(button));
-        Picture(main, QString::fromLatin1(names[i]), NavPictures(main));
+        Picture(main, QString::fromLatin1(p.page), WithNav(p.must), NavPictures(main));
         if (i != 3)
             continue;
         // The start date's picker opens over the form; the start time stays.
@@ -99,13 +265,20 @@ TEST_F(ScreensTest, MainWindowPagesAfterRealClicks)
         ASSERT_NE(time, nullptr);
         const QString before = time->text();
         ASSERT_TRUE(screens::Click(date));
-        Picture(main, QStringLiteral("main-schedule-picker"), NavPictures(main));
+        QWidget* picker = nullptr;
+        ASSERT_TRUE(SpinUntil([&] { return (picker = Shown<QWidget>(main, "SelectDateTimeWidget")) != nullptr; }))
+            << "the date picker did not open";
+        // The form beneath, and the picker: a pop-up of its own.
+        Picture(main, QStringLiteral("main-schedule-picker"), WithNav(p.must), NavPictures(main));
+        Picture(picker, QStringLiteral("main-schedule-picker-popup"),
+                {{"labelYearMonth", "widgetMonthDay", "widgetHour", "widgetMinute", "pushButtonOK"},
+                 {QStringLiteral("确定"), QStringLiteral("现在"), QStringLiteral("清空")}});
         EXPECT_EQ(time->text(), before) << "opening the date picker keeps the start time";
         EXPECT_FALSE(before.isEmpty());
     }
     // Back to the list after another page: what did not change must still be drawn.
     ASSERT_TRUE(screens::Click(static_cast<QWidget*>(home->Button(0))));
-    Picture(main, QStringLiteral("main-after-pages"), NavPictures(main));
+    Picture(main, QStringLiteral("main-after-pages"), WithNav(kHomePages[0].must), NavPictures(main));
 }
 
 TEST_F(ScreensTest, SettingsPagesAfterRealClicks)
@@ -122,11 +295,53 @@ TEST_F(ScreensTest, SettingsPagesAfterRealClicks)
         if (!item->isVisible())
             continue;
         ASSERT_TRUE(screens::Click(item));
-        Picture(main, QStringLiteral("settings-%1").arg(i), NavPictures(main));
+        const auto page = kSettingsPages.find(i);
+        ASSERT_NE(page, kSettingsPages.end()) << "settings page " << i << " has no list of what it shows";
+        Picture(main, QStringLiteral("settings-%1").arg(i), WithNav(page->second), NavPictures(main));
     }
     // Back to the meetings: the navigation bar and left column come back whole.
     ASSERT_TRUE(screens::Click(static_cast<QWidget*>(main->NavBar()->MeetingButton())));
-    Picture(main, QStringLiteral("main-after-settings"), NavPictures(main));
+    Picture(main, QStringLiteral("main-after-settings"), WithNav(kHomePages[0].must), NavPictures(main));
+}
+
+// The profile card from the navigation bar's picture, as a user opens it:
+// its buttons are styled by the card's sheet (no grey default buttons: each
+// lies on the card's white, its text dark), and its rounded corners are cut,
+// not black, on a screen without a compositing manager.
+TEST_F(ScreensTest, TheProfileCardAfterARealClick)
+{
+    SignIn();
+    Present(main);
+    ASSERT_TRUE(screens::Click(static_cast<QWidget*>(main->NavBar()->ProfileButton())));
+    QWidget* card = main->ProfilePage();
+    ASSERT_TRUE(SpinUntil([&] { return card->isVisible(); })) << "the card did not open";
+    const char* buttons[] = {"modifyPhoneNumberButton", "modifyPasswordButton", "unregisterButton", "logoutButton"};
+    Shows must{{"nicknameButton"}, {QStringLiteral("修改密码"), QStringLiteral("注销账号"), QStringLiteral("退出登录")}};
+    for (const char* name : buttons)
+        must.widgets << QString::fromLatin1(name);
+    Picture(card, QStringLiteral("main-profile"), must);
+    ASSERT_TRUE(card->isVisible()) << "the card closed while it was pictured";
+    const QImage screen = GrabScreen();
+    for (const char* name : buttons) {
+        SCOPED_TRACE(name);
+        QWidget* button = Shown<QWidget>(card, name);
+        ASSERT_NE(button, nullptr);
+        const QRect r(button->mapToGlobal(QPoint(0, 0)), button->size());
+        std::map<QRgb, int> colours;
+        int darkest = 765;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb c = screen.pixel(x, y);
+                ++colours[c & 0xffffffu];
+                darkest = std::min(darkest, qRed(c) + qGreen(c) + qBlue(c));
+            }
+        const QRgb fill = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                              return a.second < b.second;
+                          })->first;
+        EXPECT_EQ(fill, 0xffffffu) << "the button is filled #" << QString::number(fill, 16).toStdString()
+                                   << ", not the card's white";
+        EXPECT_LT(darkest, 3 * 0x60) << "the button's text is not drawn dark";
+    }
 }
 
 // A recurring series reached from the list by real clicks: its detail page
@@ -174,7 +389,10 @@ TEST_F(ScreensTest, RecurringAppointmentPagesAfterRealClicks)
     QPushButton* link = Shown<QPushButton>(main, "pbOpenCycleInfo");
     ASSERT_NE(link, nullptr) << "no link to the occurrences";
     EXPECT_GE(link->x(), shownRule->x() + shownRule->width()) << "the link lies over the rule";
-    Picture(main, QStringLiteral("main-schedule-detail-recurring"), NavPictures(main));
+    Picture(main, QStringLiteral("main-schedule-detail-recurring"),
+            WithNav({{"pushButtonBack", "titleLabel", "startTimeLabel", "lbCycleInfo", "pbOpenCycleInfo", "meetingNum"},
+                     {QStringLiteral("周例会"), QStringLiteral("查看会议周期"), rule}}),
+            NavPictures(main));
 
     ASSERT_TRUE(screens::Click(link));
     QListWidget* list = nullptr;
@@ -185,7 +403,8 @@ TEST_F(ScreensTest, RecurringAppointmentPagesAfterRealClicks)
     for (QLabel* label : main->findChildren<QLabel*>())
         ruleShown = ruleShown || (label->isVisible() && label->text() == rule);
     EXPECT_TRUE(ruleShown) << "the occurrences page does not show the rule";
-    Picture(main, QStringLiteral("main-meeting-cycle"), NavPictures(main));
+    Picture(main, QStringLiteral("main-meeting-cycle"),
+            WithNav({{"lTheme", "listContent"}, {QStringLiteral("周例会"), rule}}), NavPictures(main));
 }
 
 // A meeting joined before: the join page offers its number, drawn once.
@@ -210,7 +429,7 @@ TEST_F(ScreensTest, JoinPageShowsTheRememberedNumberOnce)
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(screens::Click(page, QPoint(40, page->height() - 40)));
     ASSERT_TRUE(SpinUntil([&] { return !box->hasFocus() && !box->lineEdit()->hasFocus() && !name->hasFocus(); }));
-    Picture(main, QStringLiteral("main-join-history"), NavPictures(main));
+    Picture(main, QStringLiteral("main-join-history"), WithNav(kHomePages[1].must), NavPictures(main));
     ASSERT_TRUE(screens::ParkPointer());
     const QImage screen = screens::Settle(main);
     ASSERT_FALSE(screen.isNull());

@@ -69,15 +69,19 @@ inline std::vector<screens::Painted> NavPictures(MainUiDlg* main)
     return painted;
 }
 
-// Pictures the window as it stands and checks it; the picture is kept.
-inline void Picture(QWidget* window, const QString& page, const std::vector<screens::Painted>& painted = {})
+// Pictures the window as it stands and checks it, and what the page must
+// show; the picture is kept.
+inline void Picture(QWidget* window, const QString& page, const screens::Shows& must,
+                    const std::vector<screens::Painted>& painted = {})
 {
     ASSERT_TRUE(screens::ParkPointer());
     const QImage screen = screens::Settle(window);
     ASSERT_FALSE(screen.isNull()) << page.toStdString() << ": the screen never settled";
     const QString saved = screens::SavePicture(window, screen, page);
     EXPECT_FALSE(saved.isEmpty()) << page.toStdString();
-    const auto faults = screens::CheckPicture(window, screen, painted);
+    auto faults = screens::CheckPicture(window, screen, painted);
+    for (const screens::Fault& f : screens::CheckShows(window, screen, must))
+        faults.push_back(f);
     EXPECT_TRUE(faults.empty()) << page.toStdString() << " (" << saved.toStdString() << "):\n"
                                 << screens::Describe(faults).toStdString();
 }
@@ -93,6 +97,8 @@ protected:
         script = std::make_unique<localcloud::LocalCloudScript>();
         ASSERT_TRUE(script->ok());
         CKoAccountHelper::GetInstance().SetListener(CKoSignalListener::GetInstance()->Listener());
+        // As the client starts: the worker that sorts the attendee lists.
+        QGlobalData::Instance()->StartSDKThread();
         manager = std::make_unique<VelmoraAppManager>();
         QGlobalData::Instance()->m_pAppManager = manager.get();
         manager->velmoraInitialize();

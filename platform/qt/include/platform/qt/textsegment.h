@@ -11,8 +11,9 @@
 // lock is the named mutex of the segment's name plus ".lock". The names are
 // per user and scoped by the runtime folder (see platform/named.h).
 //
-// There is no acknowledgement: a text that the receiver has not read when
-// the next one is sent is replaced and lost.
+// A sender's own unread text is replaced by its next one. A text that finds
+// the segment held by someone else (another sender's unread text, a reader
+// still copying) is kept in order and written once the segment is free.
 
 #include "platform/types.h"
 
@@ -21,6 +22,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -63,9 +65,12 @@ public:
     enum class Result {
         Signalled,     // the text is in the segment and the event was set
         EventPending,  // the text is in the segment; the event does not exist yet (retrying)
+        Queued,        // the segment is held by another: the text is kept and written once it is free
         ReleaseFailed, // the previous segment could not be released: nothing sent
-        WriteFailed,   // no segment could be made large enough: nothing sent
+        WriteFailed,   // no segment could be made, nor the text kept: nothing sent
     };
+    // Texts kept while the segment is held by another, at most.
+    static constexpr size_t kMaxQueued = 64;
     // Replaces the previous text (and any pending retry) with this one. The
     // segment stays in existence until a receiver of this kind has copied it
     // (it says so through the event of the segment's name plus ".taken"), the
@@ -74,6 +79,8 @@ public:
     Result send(const QString& text);
     // True while a text waits for the receiver's event.
     bool signalPending() const;
+    // Texts kept until the segment of the name is free.
+    size_t queued() const;
 
     const QString& segmentName() const { return m_segmentName; }
 
@@ -82,6 +89,8 @@ private:
     bool createSegment(DWORD size);
     bool trySignal();
     Result signalOrRetry();
+    Result writeText(const QString& text, const QByteArray& bytes);
+    void queueLoop();
     void retryLoop();
     void takenLoop();
     uint64_t now() const;
@@ -91,7 +100,7 @@ private:
     const SegmentLogSink m_log;
     const Options m_options;
 
-    std::mutex m_sendLock; // one send at a time
+    mutable std::mutex m_sendLock; // one send at a time
     HANDLE m_mapping = nullptr;
     void* m_view = nullptr;
     DWORD m_size = 0;
@@ -101,6 +110,13 @@ private:
     bool m_takenStop = false;     // under m_sendLock
     uint64_t m_generation = 0;    // segments made, under m_sendLock
     std::thread m_takenThread;
+
+    // Texts that found the segment held by another, oldest first; the queue
+    // watch writes the first once the segment is gone. Under m_sendLock.
+    std::deque<QString> m_queue;
+    std::condition_variable m_queueWake;
+    bool m_queueStop = false;
+    std::thread m_queueThread;
 
     mutable std::mutex m_retryLock;
     std::condition_variable m_retryWake;
