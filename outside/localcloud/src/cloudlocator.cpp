@@ -209,20 +209,36 @@ bool CloudTarget::names(const std::string& otherHost, int otherPort) const
     return otherHost == host && otherPort == port;
 }
 
+std::string CloudSettingsFileFor(const std::string& programFolder)
+{
+    // The client's own rule: a program folder that others can write, or
+    // that is not this user's, holds no user data.
+    struct stat st{};
+    const bool usersOwn = ::lstat(programFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                          st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+                          ::access(programFolder.c_str(), W_OK) == 0;
+    if (usersOwn)
+        return programFolder + "/user_data/sys_cfg.ini";
+    std::string base;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+        base = config;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.config";
+    else
+        return {};
+    return base + "/KoMeeting/user_data/sys_cfg.ini";
+}
+
 std::string CloudSettingsFile()
 {
-    std::string folder;
-    if (const char* dir = std::getenv("KM_USER_DATA"); dir && *dir) {
-        folder = dir;
-    } else {
-        char exe[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-        if (n <= 0)
-            return {};
-        exe[n] = 0;
-        folder = folderOf(exe);
-    }
-    return folder + "/user_data/sys_cfg.ini";
+    if (const char* dir = std::getenv("KM_USER_DATA"); dir && *dir)
+        return std::string(dir) + "/user_data/sys_cfg.ini";
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n <= 0)
+        return {};
+    exe[n] = 0;
+    return CloudSettingsFileFor(folderOf(exe));
 }
 
 bool CurrentCloud(CloudTarget& target, std::string* error)

@@ -485,3 +485,39 @@ TEST(LocalCloud, ScriptDropsTheBoardSocketsOfOneBoardUser)
     EXPECT_EQ(script.disconnectBoard("100002", true), 1);
     EXPECT_TRUE(km::test::waitUntil([&] { return boards[2].closedHow() == 1; }));
 }
+
+// Clients read the cloud's row where the client keeps its user data: beside
+// the program only when that folder is the user's alone.
+TEST(LocalCloud, TheSettingsFileIsWhereTheClientKeepsItsUserData)
+{
+    km::test::TempHome home;
+    km::test::ScopedEnv env;
+    env.set("XDG_CONFIG_HOME", home.path() + "/config");
+    const std::string inConfig = home.path() + "/config/KoMeeting/user_data/sys_cfg.ini";
+    struct Row {
+        const char* name;
+        mode_t mode;
+        bool othersOwnIt;
+        bool beside;
+    } rows[] = {
+        {"own", 0700, false, true},
+        {"readable", 0755, false, true},
+        {"group-writable", 0775, false, false},
+        {"everyone's", 0777, false, false},
+        {"another user's", 0755, true, false},
+    };
+    for (const Row& r : rows) {
+        const std::string folder = home.path() + "/program-" + std::to_string(&r - rows);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
+        ASSERT_EQ(::chmod(folder.c_str(), r.mode), 0);
+        if (r.othersOwnIt) {
+            if (::geteuid() != 0)
+                continue; // only root can give a folder away
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        }
+        EXPECT_EQ(localcloud::CloudSettingsFileFor(folder), r.beside ? folder + "/user_data/sys_cfg.ini" : inConfig)
+            << r.name;
+    }
+    env.set("KM_USER_DATA", home.path() + "/named");
+    EXPECT_EQ(localcloud::CloudSettingsFile(), home.path() + "/named/user_data/sys_cfg.ini");
+}

@@ -69,6 +69,10 @@ bool CurrentCloud(CloudTarget& target, std::string* error = nullptr);
 std::string LocalCloudFingerprint();
 // The settings file read for the table.
 std::string CloudSettingsFile();
+// The same for a program in `programFolder`, without KM_USER_DATA: the
+// client keeps its user data beside the program when that folder is the
+// user's alone, else in the user's configuration folder ("KoMeeting").
+std::string CloudSettingsFileFor(const std::string& programFolder);
 // The current cloud's "ws(s)://host:port<path>", empty with a reason when
 // there is none.
 std::string CloudWsUrl(const std::string& path, std::string* error = nullptr);
