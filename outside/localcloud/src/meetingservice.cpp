@@ -2,8 +2,10 @@
 // system configuration, user information, contacts, appointments, history,
 // short links, meeting notes and log uploads.
 
+#include "attemptlimit.h"
 #include "cloudserver.h"
 #include "localcloud/boardsignature.h"
+#include "localcloud/jsonread.h"
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>
@@ -23,6 +25,7 @@ constexpr int kInvalidArgument = 100001;
 constexpr int kOngoingMeeting = 100054;   // the host runs another meeting
 constexpr int kNotStarted = 100007;       // the meeting exists but does not run
 constexpr int kWrongPassword = 100024;
+constexpr int kRepeated = 100032;          // too many tries: lookups and meeting passwords back off
 constexpr int kShareCodeInvalid = 100031;
 constexpr int kInvalidMeetingId = 100047;
 constexpr int kOnlyInternalMembers = 100045;
@@ -200,9 +203,9 @@ void applyAppointment(Json::Value& m, const Json::Value& a)
 
 int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    const std::string meetingId = body.get("meeting_id", "").asString();
+    const std::string meetingId = jsonread::Text(body, "meeting_id");
     const int64_t customer = asId(body["customer_id"]);
-    const int joinType = body.get("join_type", 0).asInt();
+    const int joinType = jsonread::Int32(body, "join_type");
     if (meetingId.empty())
         return kInvalidArgument;
     std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
@@ -249,14 +252,33 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         data = meetingAnswer(cloud, m, customer);
         return kOk;
     }
-    if (!doc)
+    // Numbers that lead nowhere are rationed per caller and address (a sweep
+    // of numbers); wrong passwords per meeting and address.
+    const std::string peer = CloudServer::requestPeer();
+    const std::string address = peer.empty() ? std::string() : "addr:" + peer;
+    auto allowed = [&](AttemptLimit& limit, const std::string& subject) {
+        return limit.allowed(subject) && (address.empty() || limit.allowed(address));
+    };
+    auto failed = [&](AttemptLimit& limit, const std::string& subject) {
+        limit.failed(subject);
+        if (!address.empty())
+            limit.failed(address);
+    };
+    const std::string lookupSubject = "customer:" + std::to_string(customer);
+    if (!allowed(cloud.limits().lookups, lookupSubject))
+        return kRepeated;
+    if (!doc) {
+        failed(cloud.limits().lookups, lookupSubject);
         return kInvalidMeetingId;
+    }
     if (!(*doc)["running"].asBool()) {
         // A scheduled meeting that lets its attendees in before its start
         // runs from the first one; its creator stays its host.
         const Json::Value a = appointmentOf(cloud, meetingId, asId((*doc)["appointment_id"]));
-        if (!a.isObject() || a.get("advance_entry", 0).asInt() != 1)
+        if (!a.isObject() || a.get("advance_entry", 0).asInt() != 1) {
+            failed(cloud.limits().lookups, lookupSubject);
             return kNotStarted;
+        }
         Json::Value early = *doc;
         startMeeting(cloud, early, asId(a["customer_id"]), a.get("theme", "").asString());
         applyAppointment(early, a);
@@ -264,9 +286,17 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         doc = early;
     }
     const Json::Value& m = *doc;
-    const std::string password = m.get("password", "").asString();
-    if (!password.empty() && password != body.get("meeting_password", "").asString())
-        return kWrongPassword;
+    const std::string password = jsonread::Text(m, "password");
+    if (!password.empty()) {
+        const std::string subject = "meeting:" + meetingId;
+        if (!allowed(cloud.limits().meetingPasswords, subject))
+            return kRepeated;
+        if (!SameSecret(password, jsonread::Text(body, "meeting_password"))) {
+            failed(cloud.limits().meetingPasswords, subject);
+            return kWrongPassword;
+        }
+        cloud.limits().meetingPasswords.succeeded(subject);
+    }
     if (m.get("scope", 0).asInt() == 1) {
         const int company = m.get("company_id", 0).asInt();
         if (company == 0 || !account.isObject() || account.get("company_id", 0).asInt() != company) {

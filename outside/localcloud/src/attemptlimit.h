@@ -1,0 +1,70 @@
+#pragma once
+// Counts the failed (or merely made) attempts of one kind per key — an
+// account, a phone number, a caller's address — and tells how long a key
+// must wait before its next attempt: nothing for its first `free` attempts,
+// then `baseMs` doubling with every further one up to `maxMs`, measured from
+// its latest attempt. A success forgets the key; so does `forgetMs` without
+// an attempt. Thread-safe; the clock is injectable.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace localcloud {
+
+class AttemptLimit final {
+public:
+    struct Policy {
+        int free = 5;
+        long long baseMs = 1000;
+        long long maxMs = 15LL * 60 * 1000;
+        long long forgetMs = 60LL * 60 * 1000;
+    };
+    using Clock = std::function<long long()>; // milliseconds, never going back
+
+    explicit AttemptLimit(Policy policy, Clock clock = {}, size_t maxKeys = 100000);
+
+    // Milliseconds the key still has to wait (0: it may try now).
+    long long waitMs(const std::string& key);
+    bool allowed(const std::string& key) { return waitMs(key) == 0; }
+    // Counts one attempt (a failure, or a request of a rationed kind).
+    void failed(const std::string& key);
+    // The key tried with success: its count starts again.
+    void succeeded(const std::string& key);
+
+    static long long SteadyMs();
+
+private:
+    struct Entry {
+        int count = 0;
+        long long lastMs = 0;
+    };
+    long long waitOf(const Entry& e, long long now) const;
+    void prune(long long now);
+
+    Policy m_policy;
+    Clock m_clock;
+    size_t m_maxKeys;
+    std::mutex m_mutex;
+    std::map<std::string, Entry> m_entries;
+};
+
+} // namespace localcloud
+
+namespace localcloud {
+
+// The rationed attempts of the account and meeting services, each counted
+// per subject (phone, account, meeting, caller) and per peer address.
+struct SignInLimits {
+    explicit SignInLimits(const AttemptLimit::Clock& clock = {});
+    AttemptLimit codeRequests;    // SMS codes sent: 5 an hour per phone / address
+    AttemptLimit codeChecks;      // wrong SMS codes per address
+    AttemptLimit passwords;       // wrong passwords per account / address
+    AttemptLimit meetingPasswords; // wrong meeting passwords per meeting / address
+    AttemptLimit lookups;         // lookups of numbers that lead nowhere per caller / address
+};
+
+} // namespace localcloud
