@@ -6,10 +6,20 @@
 #include "attemptlimit.h"
 #include "cloudlogin.h"
 #include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
+#include "localcloud/cloudtls.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/fakeclock.h"
+#include "testsupport/netlab.h"
 #include "testsupport/temphome.h"
+
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/StreamCopier.h>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +320,99 @@ TEST_F(CloudSignIn, BodiesOfTheWrongShapeAreRefusedNotThrownOn)
         const Answer a = Account(c.op, body);
         EXPECT_EQ(a.status, 200) << c.op;
         EXPECT_EQ(a.error(), c.error) << c.op;
+    }
+}
+
+// From another host (a network namespace of the test's own, over the TLS
+// listener) an address has its share of code requests and password tries,
+// whichever numbers and accounts it names; the cloud's own machine keeps
+// its share by subject only.
+TEST(CloudSignInFromTheNetwork, AnAddressGetsItsShareOfCodeRequestsAndPasswordTries)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    km::test::TempHome home;
+    km::test::NetLab::Options options;
+    options.hosts = "cm";
+    options.prefix = "kq";
+    options.subnet = 217;
+    km::test::NetLab lab(options);
+    std::string why;
+    ASSERT_TRUE(lab.setUp(&why)) << why;
+    std::unique_ptr<LocalCloudServer> server;
+    std::unique_ptr<LocalCloudScript> script;
+    localcloud::CloudTarget target;
+    {
+        km::test::InNamespace in(lab.ns('c'));
+        ASSERT_TRUE(in.ok());
+        localcloud::CloudListenOptions listen;
+        listen.listen = {lab.address('c') + ":0"};
+        server = std::make_unique<LocalCloudServer>(std::string(), listen);
+        ASSERT_TRUE(server->start(&why)) << why;
+        ASSERT_EQ(server->listeners().size(), 2u);
+        const std::string url = server->listeners()[1];
+        target.remote = true;
+        target.tls = true;
+        target.host = lab.address('c');
+        target.port = std::stoi(url.substr(url.rfind(':') + 1));
+        target.fingerprint = server->fingerprint();
+        script = std::make_unique<LocalCloudScript>();
+        ASSERT_NE(script->createAccount(TestPhone(70), "right-pw1", "甲").get("customer_id", 0).asInt64(), 0);
+    }
+    auto remote = [&](const std::string& op, const Json::Value& body) {
+        km::test::InNamespace in(lab.ns('m'));
+        Answer a;
+        try {
+            Poco::Net::HTTPSClientSession tls(target.host, static_cast<Poco::UInt16>(target.port),
+                                              localcloud::ClientContext(target));
+            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, "/account/" + op,
+                                           Poco::Net::HTTPMessage::HTTP_1_1);
+            const std::string text = localcloud::ToJsonText(body);
+            request.setContentType("application/json");
+            request.setContentLength(static_cast<std::streamsize>(text.size()));
+            tls.sendRequest(request) << text;
+            Poco::Net::HTTPResponse response;
+            std::string answer;
+            Poco::StreamCopier::copyToString(tls.receiveResponse(response), answer);
+            a.status = response.getStatus();
+            Json::Value reply;
+            localcloud::ParseJsonText(answer, reply);
+            a.r = reply.isMember("response") ? reply["response"] : reply;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << op << ": " << e.what();
+        }
+        return a;
+    };
+    auto local = [&](const std::string& op, const Json::Value& body) {
+        km::test::InNamespace in(lab.ns('c'));
+        return Account(op, body);
+    };
+    auto codeFor = [](const std::string& phone) {
+        Json::Value body;
+        body["phone"] = phone;
+        return body;
+    };
+    auto password = [](const std::string& user, const std::string& secret) {
+        Json::Value body;
+        body["user"] = user;
+        body["password"] = secret;
+        return body;
+    };
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(remote("authCode", codeFor(TestPhone(80 + i))).result(), 0) << i;
+    EXPECT_EQ(remote("authCode", codeFor(TestPhone(90))).error(), 201076) << "a sixth number from that address";
+    EXPECT_EQ(local("authCode", codeFor(TestPhone(90))).result(), 0) << "the number itself is not held up";
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(remote("signin", password(TestPhone(100 + i), "guess")).error(), 202011) << i;
+    EXPECT_EQ(remote("signin", password(TestPhone(70), "right-pw1")).error(), 202013)
+        << "the address waits, even with the right password";
+    EXPECT_EQ(local("signin", password(TestPhone(70), "right-pw1")).result(), 0) << "the account is not held up";
+    {
+        km::test::InNamespace in(lab.ns('c'));
+        script.reset();
+        server->stop();
     }
 }
 
