@@ -11,6 +11,7 @@
 #include <openssl/sha.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -277,18 +278,6 @@ std::string addressKey()
     return peer.empty() ? std::string() : "addr:" + peer;
 }
 
-bool allowedBoth(AttemptLimit& limit, const std::string& subject, const std::string& address)
-{
-    return limit.allowed(subject) && (address.empty() || limit.allowed(address));
-}
-
-void failedBoth(AttemptLimit& limit, const std::string& subject, const std::string& address)
-{
-    limit.failed(subject);
-    if (!address.empty())
-        limit.failed(address);
-}
-
 // Checks the SMS code sent to the phone; a right one is used up. A code
 // survives kCodeTries wrong tries; the caller's address backs off after
 // wrong codes of any number. Answers 0 or the refusal's code.
@@ -296,24 +285,24 @@ int checkCode(CloudServer& cloud, const std::string& phone, const std::string& c
 {
     AttemptLimit& limit = cloud.limits().codeChecks;
     const std::string address = addressKey();
-    if (!address.empty() && !limit.allowed(address))
+    if (!TakeBoth(limit, {}, address))
         return kTooFrequent;
+    // Tries counted at once by several connections must all be counted.
+    static std::mutex codesMutex;
+    std::lock_guard<std::mutex> lock(codesMutex);
     auto doc = cloud.store().get("smscode", phone);
-    if (!doc || !doc->isObject() || jr::Int(*doc, "expires") < CloudServer::nowMs()) {
-        if (!address.empty())
-            limit.failed(address);
+    if (!doc || !doc->isObject() || jr::Int(*doc, "expires") < CloudServer::nowMs())
         return kCodeWrong;
-    }
     if (jr::Int(*doc, "tries") >= kCodeTries)
         return kCodeTriesUsed;
     if (code.empty() || !SameSecret(jr::Text(*doc, "code"), code)) {
-        (*doc)["tries"] = static_cast<Json::Int64>(jr::Int(*doc, "tries") + 1);
+        const int64_t tries = jr::Int(*doc, "tries") + 1;
+        (*doc)["tries"] = static_cast<Json::Int64>(tries);
         cloud.store().mustPut("smscode", phone, *doc);
-        if (!address.empty())
-            limit.failed(address);
-        return jr::Int(*doc, "tries") >= kCodeTries ? kCodeTriesUsed : kCodeWrong;
+        return tries >= kCodeTries ? kCodeTriesUsed : kCodeWrong;
     }
     cloud.store().remove("smscode", phone);
+    RefundBoth(limit, {}, address);
     return 0;
 }
 
@@ -410,24 +399,22 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
     if (op == "signin") {
         AttemptLimit& limit = cloud.limits().passwords;
         const std::string address = addressKey();
-        if (!address.empty() && !limit.allowed(address))
+        if (!TakeBoth(limit, {}, address))
             return refuse(reply, kPasswordTries);
         auto a = accountByLogin(cloud, jr::Text(body, "user"));
-        if (!a) {
-            if (!address.empty())
-                limit.failed(address);
-            return refuse(reply, kNoSuchUser);
-        }
+        if (!a)
+            return refuse(reply, kNoSuchUser); // counted for the address: names are swept too
         const std::string subject = "account:" + std::to_string(idOf(*a));
-        if (!limit.allowed(subject))
+        if (!limit.take(subject)) {
+            RefundBoth(limit, {}, address);
             return refuse(reply, kPasswordTries);
+        }
         const std::string password = jr::Text(body, "password");
         const PasswordCheck check = checkPassword(*a, password);
-        if (check != PasswordCheck::Right && check != PasswordCheck::RightOld) {
-            failedBoth(limit, subject, address);
+        if (check != PasswordCheck::Right && check != PasswordCheck::RightOld)
             return refuse(reply, kWrongPassword);
-        }
         limit.succeeded(subject);
+        RefundBoth(limit, {}, address);
         if (check == PasswordCheck::RightOld) {
             setPassword(*a, password);
             saveAccount(cloud, *a);
@@ -442,9 +429,8 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         AttemptLimit& limit = cloud.limits().codeRequests;
         const std::string subject = "phone:" + phone;
         const std::string address = addressKey();
-        if (!allowedBoth(limit, subject, address))
+        if (!TakeBoth(limit, subject, address))
             return refuse(reply, kTooFrequent);
-        failedBoth(limit, subject, address);
         const std::string code = cloud.randomDigits(6);
         Json::Value doc;
         doc["code"] = code;
@@ -691,19 +677,16 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
     if (op == "modPasswd") {
         AttemptLimit& limit = cloud.limits().passwords;
         const std::string subject = "account:" + std::to_string(idOf(*a));
-        if (!limit.allowed(subject))
+        if (!limit.take(subject))
             return refuse(reply, kPasswordTries);
-        const PasswordCheck check = checkPassword(*a, jr::Text(body, "old"));
-        if (check == PasswordCheck::Wrong) {
-            limit.failed(subject);
+        if (checkPassword(*a, jr::Text(body, "old")) == PasswordCheck::Wrong)
             return refuse(reply, kPasswordCheck);
-        }
+        limit.succeeded(subject);
         const std::string password = jr::Text(body, "new");
         if (!validPassword(password))
             return refuse(reply, 201009);
         setPassword(*a, password);
         saveAccount(cloud, *a);
-        limit.succeeded(subject);
         reply = wrap(ok());
         return 0;
     }

@@ -48,6 +48,30 @@ void AttemptLimit::failed(const std::string& key)
 {
     const long long now = m_clock();
     std::lock_guard<std::mutex> lock(m_mutex);
+    count(key, now);
+}
+
+bool AttemptLimit::take(const std::string& key)
+{
+    const long long now = m_clock();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_entries.find(key);
+    if (it != m_entries.end() && now - it->second.lastMs < m_policy.forgetMs && waitOf(it->second, now) > 0)
+        return false;
+    count(key, now);
+    return true;
+}
+
+void AttemptLimit::refund(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_entries.find(key);
+    if (it != m_entries.end() && --it->second.count <= 0)
+        m_entries.erase(it);
+}
+
+void AttemptLimit::count(const std::string& key, long long now)
+{
     auto it = m_entries.find(key);
     if (it != m_entries.end() && now - it->second.lastMs >= m_policy.forgetMs)
         it->second = Entry();
@@ -89,6 +113,26 @@ constexpr long long kSecond = 1000;
 constexpr long long kMinute = 60 * kSecond;
 constexpr long long kHour = 60 * kMinute;
 } // namespace
+
+bool TakeBoth(AttemptLimit& limit, const std::string& subject, const std::string& address)
+{
+    if (!subject.empty() && !limit.take(subject))
+        return false;
+    if (!address.empty() && !limit.take(address)) {
+        if (!subject.empty())
+            limit.refund(subject);
+        return false;
+    }
+    return true;
+}
+
+void RefundBoth(AttemptLimit& limit, const std::string& subject, const std::string& address)
+{
+    if (!subject.empty())
+        limit.refund(subject);
+    if (!address.empty())
+        limit.refund(address);
+}
 
 SignInLimits::SignInLimits(const AttemptLimit::Clock& clock)
     : codeRequests({5, kHour, kHour, kHour}, clock), codeChecks({10, kSecond, 15 * kMinute, kHour}, clock),

@@ -32,6 +32,14 @@ public:
     bool allowed(const std::string& key) { return waitMs(key) == 0; }
     // Counts one attempt (a failure, or a request of a rationed kind).
     void failed(const std::string& key);
+    // Checks and counts in one step, so attempts made at once cannot all
+    // pass the check before any is counted: true when the key may try (the
+    // attempt is counted as failed until refunded or succeeded), false when
+    // it must wait (nothing is counted).
+    bool take(const std::string& key);
+    // Takes back the count of one attempt that turned out right (for keys,
+    // like an address, that a success should not reset for others).
+    void refund(const std::string& key);
     // The key tried with success: its count starts again.
     void succeeded(const std::string& key);
 
@@ -43,6 +51,7 @@ private:
         long long lastMs = 0;
     };
     long long waitOf(const Entry& e, long long now) const;
+    void count(const std::string& key, long long now);
     void prune(long long now);
 
     Policy m_policy;
@@ -55,6 +64,12 @@ private:
 } // namespace localcloud
 
 namespace localcloud {
+
+// Takes an attempt of the subject and of the address (either may be empty:
+// not counted) as one: when either must wait, neither is counted.
+bool TakeBoth(AttemptLimit& limit, const std::string& subject, const std::string& address);
+// Takes both back (an attempt that turned out right).
+void RefundBoth(AttemptLimit& limit, const std::string& subject, const std::string& address);
 
 // The rationed attempts of the account and meeting services, each counted
 // per subject (phone, account, meeting, caller) and per peer address.

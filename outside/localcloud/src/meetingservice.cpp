@@ -256,46 +256,35 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     // of numbers); wrong passwords per meeting and address.
     const std::string peer = CloudServer::requestPeer();
     const std::string address = peer.empty() ? std::string() : "addr:" + peer;
-    auto allowed = [&](AttemptLimit& limit, const std::string& subject) {
-        return limit.allowed(subject) && (address.empty() || limit.allowed(address));
-    };
-    auto failed = [&](AttemptLimit& limit, const std::string& subject) {
-        limit.failed(subject);
-        if (!address.empty())
-            limit.failed(address);
-    };
     const std::string lookupSubject = "customer:" + std::to_string(customer);
-    if (!allowed(cloud.limits().lookups, lookupSubject))
+    if (!TakeBoth(cloud.limits().lookups, lookupSubject, address))
         return kRepeated;
-    if (!doc) {
-        failed(cloud.limits().lookups, lookupSubject);
+    if (!doc)
         return kInvalidMeetingId;
-    }
     if (!(*doc)["running"].asBool()) {
         // A scheduled meeting that lets its attendees in before its start
         // runs from the first one; its creator stays its host.
         const Json::Value a = appointmentOf(cloud, meetingId, asId((*doc)["appointment_id"]));
-        if (!a.isObject() || a.get("advance_entry", 0).asInt() != 1) {
-            failed(cloud.limits().lookups, lookupSubject);
+        if (!a.isObject() || a.get("advance_entry", 0).asInt() != 1)
             return kNotStarted;
-        }
         Json::Value early = *doc;
         startMeeting(cloud, early, asId(a["customer_id"]), a.get("theme", "").asString());
         applyAppointment(early, a);
         cloud.store().mustPut("meeting", meetingId, early);
         doc = early;
     }
+    RefundBoth(cloud.limits().lookups, lookupSubject, address); // it led to a meeting
     const Json::Value& m = *doc;
     const std::string password = jsonread::Text(m, "password");
     if (!password.empty()) {
         const std::string subject = "meeting:" + meetingId;
-        if (!allowed(cloud.limits().meetingPasswords, subject))
+        AttemptLimit& limit = cloud.limits().meetingPasswords;
+        if (!TakeBoth(limit, subject, address))
             return kRepeated;
-        if (!SameSecret(password, jsonread::Text(body, "meeting_password"))) {
-            failed(cloud.limits().meetingPasswords, subject);
+        if (!SameSecret(password, jsonread::Text(body, "meeting_password")))
             return kWrongPassword;
-        }
-        cloud.limits().meetingPasswords.succeeded(subject);
+        limit.succeeded(subject);
+        RefundBoth(limit, {}, address);
     }
     if (m.get("scope", 0).asInt() == 1) {
         const int company = m.get("company_id", 0).asInt();

@@ -452,6 +452,48 @@ TEST(AttemptLimit, FreeTriesThenDoublingWaitsUpToTheCapAndASuccessOrQuietForgets
     }
 }
 
+// Taking checks and counts in one step; a refused take counts nothing, and a
+// refund takes one count back. Two keys are taken together or not at all.
+TEST(AttemptLimit, TakesCountAtOnceAndTwoKeysAreTakenTogetherOrNotAtAll)
+{
+    km::test::FakeClock clock(0);
+    AttemptLimit limit({2, 1000, 8000, 60000}, [&] { return static_cast<long long>(clock.now()); });
+    struct Step {
+        const char* what;
+        const char* op; // "take", "refund", "both"
+        const char* subject;
+        const char* address;
+        bool taken;
+        long long subjectWait;
+        long long addressWait;
+    } steps[] = {
+        {"first take", "take", "s", "", true, 0, 0},
+        {"second take starts the wait", "take", "s", "", true, 1000, 0},
+        {"a take while waiting is refused", "take", "s", "", false, 1000, 0},
+        {"a refund takes one back", "refund", "s", "", true, 0, 0},
+        {"both free", "both", "s", "a", true, 1000, 0},
+        {"the subject waits: the address is not counted", "both", "s", "a", false, 1000, 0},
+        {"another subject from the address", "both", "t", "a", true, 0, 1000},
+        {"the address waits: the new subject is not counted", "both", "u", "a", false, 0, 1000},
+    };
+    for (const Step& st : steps) {
+        const std::string op = st.op;
+        bool taken = true;
+        if (op == "take")
+            taken = limit.take(st.subject);
+        else if (op == "refund")
+            limit.refund(st.subject);
+        else
+            taken = localcloud::TakeBoth(limit, st.subject, st.address);
+        EXPECT_EQ(taken, st.taken) << st.what;
+        EXPECT_EQ(limit.waitMs(st.subject), st.subjectWait) << st.what;
+        EXPECT_EQ(limit.waitMs("a"), st.addressWait) << st.what;
+    }
+    EXPECT_EQ(limit.waitMs("u"), 0) << "nothing was counted for u";
+    EXPECT_TRUE(limit.take("u"));
+    EXPECT_EQ(limit.waitMs("u"), 0) << "u's first attempt";
+}
+
 TEST(AttemptLimit, ASweepOfKeysKeepsTheTableBoundedAndDropsTheQuietestFirst)
 {
     km::test::FakeClock clock(0);
