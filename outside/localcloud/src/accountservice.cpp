@@ -11,6 +11,7 @@
 #include <openssl/sha.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -83,6 +84,11 @@ constexpr size_t kScryptKeyBytes = 32;
 bool scrypt(const std::string& password, const std::string& salt, int log2N, uint64_t r, uint64_t p,
             unsigned char* key)
 {
+    // scrypt's 16 MiB block would make glibc raise its mmap threshold once
+    // freed, and the large transient buffers of every later request would
+    // then stay in the heap after use: the threshold is pinned instead.
+    static std::once_flag pinned;
+    std::call_once(pinned, [] { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
     const uint64_t n = uint64_t(1) << log2N;
     const uint64_t maxMem = 128 * r * (n + p + 2) + (1u << 20);
     return EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
