@@ -736,7 +736,7 @@ public:
             return KOAS_ERR_INVALID_ARGUMENT;
         Json::Value body;
         body["name"] = name;
-        body["text"] = str(text);
+        body["ticket"] = str(text);
         body["kind"] = kind;
         body["text2"] = str(text2);
         return m_core->request(o, c, KOAS_OP_LOGIN_AND_REGISTER, "loginAndRegister", body, 1);
@@ -899,7 +899,7 @@ public:
     void Release() override;
     int FreshToken() override { return m_core->freshToken(); }
     int LoginWithThirdBind(const KoasReqOptions* o, KoasAsynResultEvents* c, const char* platform, const char* userId,
-                           const char* companyCode) override
+                           const char* companyCode, const char* ticket) override
     {
         if (!platform || !*platform || !userId || !*userId)
             return KOAS_ERR_INVALID_ARGUMENT;
@@ -907,6 +907,7 @@ public:
         body["third_platform"] = platform;
         body["third_user_id"] = userId;
         body["company_code"] = str(companyCode);
+        body["ticket"] = str(ticket);
         body["platform"] = KoasOpsCloudPrivate;
         return m_core->request(o, c, KOAS_OP_LOGIN_WITH_THIRD_BIND, "thirdBind", body, 1);
     }

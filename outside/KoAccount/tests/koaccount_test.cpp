@@ -510,10 +510,32 @@ TEST_F(AccountTest, QrCodeLoginCompletesWhenAPhoneConfirms)
     EXPECT_EQ(left.count(), 0u);
 }
 
+// A ticket as the enterprise platform asks the cloud for it for its user.
+std::string PlatformTicket(localcloud::LocalCloudScript& script, const std::string& platform, const std::string& user)
+{
+    Json::Value body;
+    body["third_platform"] = platform;
+    body["third_user_id"] = user;
+    Json::Value reply;
+    if (localcloud::PostJson("/account/thirdTicket", body, reply, 10000,
+                             localcloud::BearerHeader(script.serviceKey("third:" + platform))) != 200)
+        return {};
+    return reply["response"].get("ticket", "").asString();
+}
+
 TEST_F(AccountTest, EnterpriseLoginAnswersWithLoginInfoOnThePrivateCloud)
 {
+    Completion refused;
+    ASSERT_EQ(m_helper->LoginWithThirdBind(&kOptions, &refused, "wecom", "user-7", "88", ""), 0);
+    Reply no;
+    ASSERT_TRUE(refused.wait(&no));
+    EXPECT_EQ(answerOf(no.json)["errorCode"].asInt(), 201607) << "the platform's user needs its ticket";
+    EXPECT_EQ(m_helper->GetSessionState(1), 0);
+
+    const std::string ticket = PlatformTicket(*m_script, "wecom", "user-7");
+    ASSERT_FALSE(ticket.empty());
     Completion c;
-    ASSERT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "wecom", "user-7", "88"), 0);
+    ASSERT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "wecom", "user-7", "88", ticket.c_str()), 0);
     Reply r;
     ASSERT_TRUE(c.wait(&r));
     EXPECT_EQ(r.operation, KOAS_OP_LOGIN_WITH_THIRD_BIND);
@@ -524,7 +546,7 @@ TEST_F(AccountTest, EnterpriseLoginAnswersWithLoginInfoOnThePrivateCloud)
     EXPECT_FALSE(a["loginInfo"]["thirdToken"].asString().empty());
     EXPECT_EQ(m_helper->GetSessionState(1), 2);
     EXPECT_EQ(m_helper->GetSessionCloudType(1), 2);
-    EXPECT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "", "user-7", "88"), KOAS_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "", "user-7", "88", ticket.c_str()), KOAS_ERR_INVALID_ARGUMENT);
 }
 
 TEST_F(AccountTest, AccountDeletionNeedsTheConfirmationCode)

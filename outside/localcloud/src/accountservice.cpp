@@ -32,12 +32,15 @@ constexpr int kCodeTriesUsed = 201508; // the code took its last wrong try
 constexpr int kLoginExpired = 202010;
 constexpr int kNoSuchUser = 202011;
 constexpr int kWrongPassword = 202012;
+constexpr int kThirdRefused = 201607;  // a third platform's ticket refused
+constexpr int kChatRefused = 202025;   // a chat service's ticket refused
 constexpr int kPasswordTries = 202013; // sign-in backs off after wrong passwords
 constexpr int kNoUpgrade = 205001;
 constexpr long long kTokenLifeMs = 2LL * 3600 * 1000;
 constexpr long long kRefreshLifeMs = 30LL * 24 * 3600 * 1000; // a login not renewed within it signs in afresh
 constexpr long long kCodeLifeMs = 5LL * 60 * 1000;
 constexpr int kCodeTries = 5;           // wrong tries a code survives
+constexpr long long kTicketLifeMs = 2LL * 60 * 1000;
 
 namespace jr = localcloud::jsonread;
 
@@ -348,6 +351,42 @@ std::string deviceSecretKey(const std::string& secret)
     return "secret:" + sha256Hex("device-secret:" + secret);
 }
 
+// Chat-app and enterprise-platform sign-ins: the user's own service (the
+// chat service, the platform), known to the cloud by a service key its
+// administrator issued, asks for a one-time ticket for its user; the sign-in
+// redeems it, once and soon. A name alone opens nothing.
+std::string serviceOfKey(CloudServer& cloud, const std::string& key)
+{
+    if (key.empty())
+        return {};
+    auto doc = cloud.store().get("servicekey", sha256Hex("service-key:" + key));
+    return doc ? jr::Text(*doc, "service") : std::string();
+}
+
+std::string issueTicket(CloudServer& cloud, const std::string& login)
+{
+    const std::string ticket = cloud.randomHex(24);
+    Json::Value doc;
+    doc["login"] = login;
+    doc["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kTicketLifeMs);
+    cloud.store().mustPut("ticket", sha256Hex("ticket:" + ticket), doc);
+    return ticket;
+}
+
+bool redeemTicket(CloudServer& cloud, const std::string& ticket, const std::string& login)
+{
+    if (ticket.empty())
+        return false;
+    const std::string key = sha256Hex("ticket:" + ticket);
+    static std::mutex ticketsMutex; // two redemptions at once: one wins
+    std::lock_guard<std::mutex> lock(ticketsMutex);
+    auto doc = cloud.store().get("ticket", key);
+    if (!doc || !doc->isObject())
+        return false;
+    cloud.store().remove("ticket", key);
+    return jr::Int(*doc, "expires") >= CloudServer::nowMs() && SameSecret(jr::Text(*doc, "login"), login);
+}
+
 } // namespace
 
 Json::Value CreateAccount(CloudServer& cloud, const Json::Value& body)
@@ -368,6 +407,22 @@ Json::Value CreateAccount(CloudServer& cloud, const Json::Value& body)
     out.removeMember("password_hash");
     out.removeMember("salt");
     return out;
+}
+
+std::string IssueServiceKey(CloudServer& cloud, const std::string& service)
+{
+    if (service != "chat" && (service.rfind("third:", 0) != 0 || service.size() <= 6))
+        return {};
+    // A new key replaces the service's earlier one.
+    if (auto old = cloud.store().get("servicekeyof", service))
+        cloud.store().remove("servicekey", jr::AsText(*old));
+    const std::string key = cloud.randomHex(24);
+    const std::string hash = sha256Hex("service-key:" + key);
+    Json::Value doc;
+    doc["service"] = service;
+    cloud.store().mustPut("servicekey", hash, doc);
+    cloud.store().mustPut("servicekeyof", service, Json::Value(hash));
+    return key;
 }
 
 bool ConfirmQr(CloudServer& cloud, const std::string& qrId, int64_t customerId)
@@ -510,6 +565,8 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         const std::string name = jr::Text(body, "name");
         if (name.empty())
             return refuse(reply, kParameter);
+        if (!redeemTicket(cloud, jr::Text(body, "ticket"), "chat:" + name))
+            return refuse(reply, kChatRefused);
         auto a = accountByLogin(cloud, "chat:" + name);
         if (!a) {
             a = newAccount(cloud, "", "chat:" + name, false);
@@ -527,6 +584,8 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         if (thirdPlatform.empty() || thirdUser.empty())
             return refuse(reply, kParameter);
         const std::string login = "third:" + thirdPlatform + ":" + thirdUser;
+        if (!redeemTicket(cloud, jr::Text(body, "ticket"), login))
+            return refuse(reply, kThirdRefused);
         auto a = accountByLogin(cloud, login);
         if (!a) {
             a = newAccount(cloud, "", login, false);
@@ -539,6 +598,28 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         info["thirdToken"] = cloud.randomHex(16);
         Json::Value r = ok();
         r["loginInfo"] = info;
+        reply = wrap(r);
+        return 0;
+    }
+    if (op == "chatTicket") {
+        // Asked by the chat service, its key as the bearer.
+        const std::string name = jr::Text(body, "name");
+        if (name.empty() || serviceOfKey(cloud, jr::Text(body, "token")) != "chat")
+            return refuse(reply, kChatRefused);
+        Json::Value r = ok();
+        r["ticket"] = issueTicket(cloud, "chat:" + name);
+        reply = wrap(r);
+        return 0;
+    }
+    if (op == "thirdTicket") {
+        // Asked by the enterprise platform for one of its users, its key as the bearer.
+        const std::string thirdPlatform = jr::Text(body, "third_platform");
+        const std::string thirdUser = jr::Text(body, "third_user_id");
+        if (thirdPlatform.empty() || thirdUser.empty() ||
+            serviceOfKey(cloud, jr::Text(body, "token")) != "third:" + thirdPlatform)
+            return refuse(reply, kThirdRefused);
+        Json::Value r = ok();
+        r["ticket"] = issueTicket(cloud, "third:" + thirdPlatform + ":" + thirdUser);
         reply = wrap(r);
         return 0;
     }

@@ -460,7 +460,8 @@ Json::Value redacted(const Json::Value& value)
     static const char* secrets[] = {"password",    "meeting_password", "old",          "new",
                                     "token",       "refresh_token",    "code",         "meeting_key",
                                     "service_key", "board_service_key", "access_token", "Token",
-                                    "sig",         "user_sig",         "accessToken",  "refreshToken"};
+                                    "sig",         "user_sig",         "accessToken",  "refreshToken",
+                                    "ticket",      "device_secret"};
     if (value.isArray()) {
         Json::Value out(Json::arrayValue);
         for (const auto& v : value)
@@ -1016,6 +1017,12 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         reply["members"] = m_hub->members(query.count("meeting") ? query["meeting"] : body.get("meeting", "").asString());
     } else if (op == "account") {
         reply["account"] = account::CreateAccount(*this, body);
+    } else if (op == "serviceKey") {
+        const std::string key = account::IssueServiceKey(*this, jsonread::Text(body, "service"));
+        if (key.empty())
+            reply["code"] = 1003;
+        else
+            reply["key"] = key;
     } else if (op == "qrConfirm") {
         if (!account::ConfirmQr(*this, jsonread::Text(body, "qr_id"), jsonread::Id(body, "customer_id")))
             reply["code"] = 201012;

@@ -216,6 +216,9 @@ Json::Value CreateAccount(CloudServer& cloud, const Json::Value& body);
 // Confirms a QR sign-in for the customer (the scripted phone; callers over
 // HTTP confirm as the user of their token).
 bool ConfirmQr(CloudServer& cloud, const std::string& qrId, int64_t customerId);
+// A new key of a service that vouches for its users ("chat", or "third:<platform>"),
+// replacing its earlier one; empty for another name.
+std::string IssueServiceKey(CloudServer& cloud, const std::string& service);
 }
 
 } // namespace localcloud

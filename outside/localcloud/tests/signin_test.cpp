@@ -25,6 +25,7 @@
 
 #include <openssl/sha.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,6 +217,85 @@ TEST_F(CloudSignIn, AMeetingPasswordBacksOffAfterFiveWrongOnesAndLookupsOfEmptyN
         EXPECT_EQ(lookUp(guesser, "8007000" + std::to_string(10 + i), ""), 100047) << i;
     EXPECT_EQ(lookUp(guesser, "800300400", "4321"), 100032);
     EXPECT_EQ(lookUp(member, "8007000" + std::to_string(10), ""), 100047) << "another caller still looks up";
+}
+
+// A chat-app or enterprise sign-in needs the one-time ticket the user's own
+// service asked for with its key; a name alone, another user's ticket or a
+// used one opens nothing.
+TEST_F(CloudSignIn, ChatAndEnterpriseSignInsRedeemATicketOfTheirUsersServiceOnce)
+{
+    const std::string chatKey = m_script->serviceKey("chat");
+    const std::string platformKey = m_script->serviceKey("third:wework");
+    ASSERT_FALSE(chatKey.empty());
+    ASSERT_FALSE(platformKey.empty());
+    EXPECT_TRUE(m_script->serviceKey("mail").empty()) << "only services that vouch for users";
+    auto chatTicket = [](const std::string& name, const std::string& key) {
+        Json::Value body;
+        body["name"] = name;
+        return Account("chatTicket", body, key);
+    };
+    auto thirdTicket = [](const std::string& platform, const std::string& user, const std::string& key) {
+        Json::Value body;
+        body["third_platform"] = platform;
+        body["third_user_id"] = user;
+        return Account("thirdTicket", body, key);
+    };
+    auto chatSignIn = [](const std::string& name, const std::string& ticket) {
+        Json::Value body;
+        body["name"] = name;
+        if (!ticket.empty())
+            body["ticket"] = ticket;
+        return Account("loginAndRegister", body);
+    };
+    auto thirdSignIn = [](const std::string& user, const std::string& ticket) {
+        Json::Value body;
+        body["third_platform"] = "wework";
+        body["third_user_id"] = user;
+        body["company_code"] = "c-1";
+        if (!ticket.empty())
+            body["ticket"] = ticket;
+        return Account("thirdBind", body);
+    };
+
+    // Tickets are issued only to the service's own key.
+    EXPECT_EQ(chatTicket("alice", "").error(), 202025);
+    EXPECT_EQ(chatTicket("alice", platformKey).error(), 202025);
+    EXPECT_EQ(thirdTicket("wework", "bob", chatKey).error(), 201607);
+    EXPECT_EQ(thirdTicket("dingtalk", "bob", platformKey).error(), 201607) << "another platform's users";
+
+    const std::string alice = chatTicket("alice", chatKey).r.get("ticket", "").asString();
+    const std::string bob = thirdTicket("wework", "bob", platformKey).r.get("ticket", "").asString();
+    ASSERT_FALSE(alice.empty());
+    ASSERT_FALSE(bob.empty());
+    struct Case {
+        const char* what;
+        std::function<Answer()> signIn;
+        int error;
+    } refused[] = {
+        {"chat: the name alone", [&] { return chatSignIn("alice", ""); }, 202025},
+        {"chat: alice's ticket for mallory", [&] { return chatSignIn("mallory", alice); }, 202025},
+        {"third: the user alone", [&] { return thirdSignIn("bob", ""); }, 201607},
+        {"third: bob's ticket for mallory", [&] { return thirdSignIn("mallory", bob); }, 201607},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(c.signIn().error(), c.error) << c.what;
+
+    // A ticket tried for another user is gone: the service asks again.
+    const std::string alice2 = chatTicket("alice", chatKey).r.get("ticket", "").asString();
+    const Answer chat = chatSignIn("alice", alice2);
+    ASSERT_EQ(chat.result(), 0);
+    EXPECT_FALSE(chat.r.get("accessToken", "").asString().empty());
+    EXPECT_EQ(chatSignIn("alice", alice2).error(), 202025) << "a ticket serves once";
+
+    const std::string bob2 = thirdTicket("wework", "bob", platformKey).r.get("ticket", "").asString();
+    const Answer third = thirdSignIn("bob", bob2);
+    ASSERT_EQ(third.result(), 0);
+    EXPECT_FALSE(third.r["loginInfo"].get("accessToken", "").asString().empty());
+    EXPECT_EQ(thirdSignIn("bob", bob2).error(), 201607);
+
+    // A new key replaces the old one.
+    ASSERT_FALSE(m_script->serviceKey("chat").empty());
+    EXPECT_EQ(chatTicket("alice", chatKey).error(), 202025);
 }
 
 TEST_F(CloudSignIn, AGuestAccountOpensOnlyForTheDeviceSecretNeverForTheDeviceId)
