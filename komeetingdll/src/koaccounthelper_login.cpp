@@ -513,7 +513,8 @@ void CKoAccountHelper::LoginWithThirdBind(std::string platform, std::string user
     ProcessLogin(UserLogining);
     KoasAppHelper* lib = Library();
     if (!lib ||
-        lib->LoginWithThirdBind(&m_options, holder, platform.c_str(), userId.c_str(), companyCode.c_str()) != 0)
+        lib->LoginWithThirdBind(&m_options, holder, platform.c_str(), userId.c_str(), companyCode.c_str(),
+                                CGlobal::Instance().m_qstrThirdSign.toUtf8().toStdString().c_str()) != 0)
         account::RunRefused(holder);
 }
 

@@ -640,6 +640,11 @@ void CKoAccountHelper::CheckAllowDeleteAccount()
         Json::Value r;
         if (!account::AnswerWith(reply, "allowDel", r))
             return false;
+        // Only a boolean answers the question; anything else is unreadable.
+        if (!r["allowDel"].isBool()) {
+            qDebug() << "[ACC]CheckAllowDeleteAccount allowDel is no boolean";
+            return false;
+        }
         if (r["allowDel"].asBool()) {
             emit SDKSignal::GetInstance()->sigAccountAllocDelete(QString::fromStdString(account::Text(r, "str")));
             return true;

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "accounttestenv.h"
+#include "localcloud/cloudhttp.h"
+#include "localcloud/localcloudscript.h"
 #include "testhooks.h"
 
 namespace {
@@ -320,9 +322,27 @@ TEST_F(LoginTest, SmsCodeLogin)
     komeeting_test::SetAccountClock(nullptr);
 }
 
+// A one-time ticket as the user's own service (the chat service, the
+// enterprise platform) asks the cloud for it, with the key its
+// administrator issued.
+std::string TicketFor(localcloud::LocalCloudScript& script, const std::string& service, const std::string& op,
+                      const Json::Value& body)
+{
+    const std::string key = script.serviceKey(service);
+    Json::Value reply;
+    if (key.empty() || localcloud::PostJson("/account/" + op, body, reply, 10000, localcloud::BearerHeader(key)) != 200)
+        return {};
+    return reply["response"]["ticket"].isString() ? reply["response"]["ticket"].asString() : std::string();
+}
+
 TEST_F(LoginTest, EnterpriseLoginSendsItsRequestAndIsNotRestored)
 {
     CGlobal::Instance().saveLoginDatas("{\"old\":1}");
+    Json::Value who;
+    who["third_platform"] = "dingtalk";
+    who["third_user_id"] = "user-9";
+    CGlobal::Instance().m_qstrThirdSign = QString::fromStdString(TicketFor(*script, "third:dingtalk", "thirdTicket", who));
+    ASSERT_FALSE(CGlobal::Instance().m_qstrThirdSign.isEmpty());
     const long long since = script->lastSeq();
     account().LoginWithThirdBind("dingtalk", "user-9", "C1");
     ASSERT_TRUE(listener.WaitMsg(WM_LOGIN_THIRD_SUCCESS));
@@ -338,11 +358,22 @@ TEST_F(LoginTest, EnterpriseLoginSendsItsRequestAndIsNotRestored)
     account().LoginWithThirdBind("dingtalk", "user-9", "C1");
     ASSERT_TRUE(listener.WaitMsg(WM_LOGIN_THIRD_BIND_FAIL));
     EXPECT_TRUE(listener.WaitToast(kNetworkError));
+
+    // The ticket served once: the same link does not sign in again.
+    listener.Clear();
+    account().LoginWithThirdBind("dingtalk", "user-9", "C1");
+    ASSERT_TRUE(listener.WaitMsg(WM_LOGIN_THIRD_BIND_FAIL));
+    EXPECT_EQ(listener.Count(WM_LOGIN_THIRD_SUCCESS), 0u);
+    CGlobal::Instance().m_qstrThirdSign.clear();
 }
 
 TEST_F(LoginTest, ChatAppLogin)
 {
-    account().KochatLoginAndRegister("chatter", "", 2, "");
+    Json::Value who;
+    who["name"] = "chatter";
+    const std::string ticket = TicketFor(*script, "chat", "chatTicket", who);
+    ASSERT_FALSE(ticket.empty());
+    account().KochatLoginAndRegister("chatter", ticket, 2, "");
     ASSERT_TRUE(listener.WaitMsg(WM_ACCOUNT_LOGININFO));
     EXPECT_FALSE(CGlobal::Instance().getLoginDatas().empty());
     EXPECT_FALSE(account().GetLoginUserCustomerID().empty());

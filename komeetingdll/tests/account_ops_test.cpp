@@ -4,6 +4,8 @@
 #include <QFile>
 
 #include "accounttestenv.h"
+#include "localcloud/cloudhttp.h"
+#include "testsupport/fakeclock.h"
 #include "testsupport/temphome.h"
 
 namespace {
@@ -229,6 +231,49 @@ TEST_F(OpsTest, ProfileFetchFailures)
     ASSERT_TRUE(listener.WaitMsg(WM_LOGIN_NETWORK_ERROR));
     EXPECT_TRUE(listener.WaitToast("要被修改的客户信息不存在"));
     EXPECT_EQ(listener.Count(WM_ACCOUNT_GETUSERINFO_SUCCESS), 0u);
+}
+
+// "allowDel" is read as the boolean it must be: a text, a number or an object
+// there is an unreadable answer (logged only), never an exception on the
+// library's thread nor a deletion offered.
+TEST_F(OpsTest, ADeletionCheckWhoseAllowDelIsNoBooleanOffersNothing)
+{
+    CreateUser();
+    LoginUser();
+    static std::mutex lock;
+    static int unreadable = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (m.contains(QStringLiteral("allowDel is no boolean"))) {
+            std::lock_guard<std::mutex> g(lock);
+            ++unreadable;
+        }
+    });
+    SignalCount allowed(&SDKSignal::sigAccountAllocDelete);
+    const char* values[] = {R"("true")", R"(1)", R"({"yes": true})"};
+    int expected = 0;
+    for (const char* value : values) {
+        Json::Value injection;
+        injection["path"] = "/account/checkAllowDelete";
+        injection["code"] = 0;
+        ASSERT_TRUE(localcloud::ParseJsonText(value, injection["data"]["allowDel"])) << value;
+        injection["data"]["str"] = "confirm";
+        injection["data"]["tipMsg"] = "不能注销";
+        ASSERT_TRUE(script->inject(injection)) << value;
+        account().CheckAllowDeleteAccount();
+        ++expected;
+        EXPECT_TRUE(km::test::waitUntil([&] {
+            std::lock_guard<std::mutex> g(lock);
+            return unreadable >= expected;
+        })) << value;
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(allowed.Count(), 0);
+    for (const auto& toast : listener.Toasts())
+        EXPECT_NE(toast.text, "不能注销");
+
+    // The real answer still offers the deletion.
+    account().CheckAllowDeleteAccount();
+    EXPECT_TRUE(allowed.Wait());
 }
 
 TEST_F(OpsTest, DeletionThenLogout)

@@ -77,7 +77,7 @@ public:
     int CancelDownload(KoasHandle) override { return refuse(); }
     void Release() override {}
     int FreshToken() override { return refuse(); }
-    int LoginWithThirdBind(const KoasReqOptions*, KoasAsynResultEvents*, const char*, const char*, const char*) override { return refuse(); }
+    int LoginWithThirdBind(const KoasReqOptions*, KoasAsynResultEvents*, const char*, const char*, const char*, const char*) override { return refuse(); }
 
 private:
     static int refuse() { return KOAS_ERR_INVALID_ARGUMENT; }

@@ -259,7 +259,7 @@ void IPCThread::HandleKoloMeeting(QString msg)
         return;
     qDebug().noquote() << "[APP]HandleKoloMeeting, qstrParam:" << MaskCredentials(msg.mid(scheme.size()));
     int type = 1;
-    QString platformId, userId, companyCode, userName, meetingId, meetingPwd;
+    QString platformId, userId, companyCode, userName, meetingId, meetingPwd, sign;
     for (const auto& item : items) {
         const QString key = item.first.toLower();
         if (key == QLatin1String("type"))
@@ -276,17 +276,20 @@ void IPCThread::HandleKoloMeeting(QString msg)
             meetingId = item.second;
         else if (key == QLatin1String("meetingpwd"))
             meetingPwd = item.second;
+        else if (key == QLatin1String("sign"))
+            sign = item.second;
     }
     if (!IsSaneMeetingId(meetingId) || !IsSaneValue(meetingPwd, 64) || !IsSaneValue(platformId, 256)
-        || !IsSaneValue(userId, 256) || !IsSaneValue(companyCode, 256) || !IsSaneValue(userName, 256)) {
+        || !IsSaneValue(userId, 256) || !IsSaneValue(companyCode, 256) || !IsSaneValue(userName, 256)
+        || !IsSaneValue(sign, 256)) {
         qDebug() << "[APP]HandleKoloMeeting: link with bad values dropped";
         return;
     }
     CGlobal& global = CGlobal::Instance();
-    // The link is unsigned (its "sign=" cannot be checked here): it may sign
-    // in a companion account while nobody is signed in, or go on with the
-    // companion account already signed in, but never switch a signed-in
-    // user to another account.
+    // The link's "sign=" is a one-time ticket only the cloud can check (at
+    // the enterprise login): the link may sign in a companion account while
+    // nobody is signed in, or go on with the companion account already
+    // signed in, but never switch a signed-in user to another account.
     const bool otherAccount = !userId.isEmpty()
         && (platformId != global.m_qstrThirdPlatformID || userId != global.m_qstrThirdUserID
             || companyCode != global.m_qstrCompanyCode);
@@ -302,6 +305,7 @@ void IPCThread::HandleKoloMeeting(QString msg)
     global.m_qstrThirdPlatformID = platformId;
     global.m_qstrThirdUserID = userId;
     global.m_qstrCompanyCode = companyCode;
+    global.m_qstrThirdSign = sign;
     global.m_strInviteRoomID = meetingId.toStdString();
     global.m_qstrInvitePwd = meetingPwd;
     global.m_qstrLaunchType = QString::number(type);

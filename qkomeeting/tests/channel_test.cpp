@@ -171,17 +171,19 @@ TEST_F(ChannelTest, ALinkNeverSwitchesASignedInUserToAnotherAccount)
     g.m_qstrCompanyCode = QStringLiteral("C");
     QSignalSpy companion(m_holder.get(), &IPCThread::sigLCStartApp);
 
+    g.m_qstrThirdSign = QStringLiteral("kept");
     const struct {
         const char* link;
         bool taken;
         const char* userAfter;
+        const char* signAfter; // the ticket the enterprise login will redeem
     } cases[] = {
-        {"kolo://meeting?thirdplatformid=P&thirduserid=U2&companycode=C&meetingid=61&sign=s", false, "U1"},
-        {"kolo://meeting?thirdplatformid=Q&thirduserid=U1&companycode=C&meetingid=62&sign=s", false, "U1"},
-        {"kolo://meeting?thirdplatformid=P&thirduserid=U1&companycode=D&meetingid=63&sign=s", false, "U1"},
-        {"kolo://meeting?thirdplatformid=P&thirduserid=U1&companycode=C&meetingid=64&sign=s", true, "U1"},
+        {"kolo://meeting?thirdplatformid=P&thirduserid=U2&companycode=C&meetingid=61&sign=s1", false, "U1", "kept"},
+        {"kolo://meeting?thirdplatformid=Q&thirduserid=U1&companycode=C&meetingid=62&sign=s2", false, "U1", "kept"},
+        {"kolo://meeting?thirdplatformid=P&thirduserid=U1&companycode=D&meetingid=63&sign=s3", false, "U1", "kept"},
+        {"kolo://meeting?thirdplatformid=P&thirduserid=U1&companycode=C&meetingid=64&sign=s4", true, "U1", "s4"},
         // Names no account: only the meeting, its empty values stored.
-        {"kolo://meeting?type=2&meetingid=65", true, ""},
+        {"kolo://meeting?type=2&meetingid=65", true, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
@@ -191,6 +193,7 @@ TEST_F(ChannelTest, ALinkNeverSwitchesASignedInUserToAnotherAccount)
         SpinUntil([] { return false; }, 50);
         EXPECT_EQ(companion.size() - before, c.taken ? 1 : 0);
         EXPECT_EQ(g.m_qstrThirdUserID, QString::fromLatin1(c.userAfter));
+        EXPECT_EQ(g.m_qstrThirdSign, QString::fromLatin1(c.signAfter));
     }
     EXPECT_EQ(g.m_strInviteRoomID, "65");
 

@@ -524,6 +524,9 @@ public:
     QString m_qstrThirdPlatformID;
     QString m_qstrThirdUserID;
     QString m_qstrCompanyCode;
+    // The link's "sign": the one-time ticket the companion platform obtained
+    // from the cloud for its user; the enterprise login redeems it.
+    QString m_qstrThirdSign;
 
     // Set by the client while a meeting opened by its companion link runs;
     // a token refresh then keeps the stored login data.

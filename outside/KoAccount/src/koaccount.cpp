@@ -10,6 +10,8 @@
 #include "localcloud/callbackgate.h"
 #include "localcloud/workerset.h"
 #include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
+#include "localcloud/jsonread.h"
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Net/HTTPClientSession.h>
@@ -18,6 +20,11 @@
 #include <Poco/URI.h>
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +44,7 @@ namespace {
 
 using localcloud::CallbackGate;
 using localcloud::WorkerSet;
+namespace jr = localcloud::jsonread;
 
 KoasHttpDnsResolver g_resolver = nullptr;
 std::atomic<bool> g_notFreshTokenForKoChat{false}; // stored logins keep their tokens
@@ -67,6 +75,92 @@ Json::Value answerOf(const Json::Value& reply)
 int resultCode(const Json::Value& r)
 {
     return r.isObject() && r["resultCode"].isInt() ? r["resultCode"].asInt() : -1;
+}
+
+// The secret that opens this device's guest account: 32 random bytes in hex,
+// made at the first anonymous sign-in and kept (0600) in the user data
+// folder beside the client's settings. The device id, which every attendee
+// of a meeting sees, opens nothing.
+constexpr size_t kSecretChars = 64;
+
+bool validSecret(const std::string& text)
+{
+    if (text.size() != kSecretChars)
+        return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+std::string readSecret(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        if ((st.st_mode & 077) != 0)
+            ::fchmod(fd, 0600); // others may have read it: tightened, and the secret still used
+        char buffer[kSecretChars + 1];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            text.assign(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return validSecret(text) ? text : std::string();
+}
+
+std::string deviceSecretPath()
+{
+    const std::string settings = localcloud::CloudSettingsFile();
+    const size_t slash = settings.rfind('/');
+    return slash == std::string::npos ? std::string() : settings.substr(0, slash) + "/device_secret";
+}
+
+// The stored secret, or a new one stored first (several processes may
+// start at once: the first file linked into place wins).
+std::string loadOrMakeDeviceSecret()
+{
+    const std::string path = deviceSecretPath();
+    if (path.empty())
+        return {};
+    std::string secret = readSecret(path);
+    if (!secret.empty())
+        return secret;
+    unsigned char bytes[kSecretChars / 2];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return {};
+    static const char* digits = "0123456789abcdef";
+    for (unsigned char b : bytes) {
+        secret += digits[b >> 4];
+        secret += digits[b & 15];
+    }
+    const std::string folder = path.substr(0, path.rfind('/'));
+    ::mkdir(folder.c_str(), 0700);
+    const std::string tmp = path + "." + std::to_string(::getpid()) + ".new";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return {};
+    const bool written = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) &&
+                         ::fsync(fd) == 0;
+    ::close(fd);
+    const bool linked = written && ::link(tmp.c_str(), path.c_str()) == 0;
+    ::unlink(tmp.c_str());
+    if (linked)
+        return secret;
+    return readSecret(path); // another process stored one first
+}
+
+// An id the service writes as text or as a number.
+std::string idText(const Json::Value& v, const char* key)
+{
+    const Json::Value& m = jr::Member(v, key);
+    if (m.isString())
+        return m.asString();
+    const int64_t id = jr::AsInt(m, 0);
+    return id != 0 ? std::to_string(id) : std::string();
 }
 
 class Core final : public std::enable_shared_from_this<Core> {
@@ -120,28 +214,45 @@ public:
             for (int attempt = 0; attempt <= retries && status < 0; ++attempt)
                 status = localcloud::PostJson("/account/" + op, body, reply, timeoutMs,
                                               localcloud::BearerHeader(body.get("token", "").asString()));
-            const std::string text = status > 0 ? localcloud::ToJsonText(reply) : std::string("{}");
             self->writeLog("KoAccount " + op + " status:" + std::to_string(status));
-            if (sessionId >= 0)
-                self->takeLogin(sessionId, status, reply);
+            // A login answer that claims success but cannot be taken is
+            // handed on as an unusable one: the caller fails, as for any
+            // reply it cannot read, instead of reporting a session it lacks.
+            const bool usable = sessionId < 0 || self->takeLogin(sessionId, status, reply);
+            const std::string text = status > 0 && usable ? localcloud::ToJsonText(reply) : std::string("{}");
             const long transport = status < 0 ? static_cast<long>(KOAS_TRANSPORT_UNREACHABLE) : status;
-            if (c) {
-                localcloud::RunGuarded(self->m_gate, [&] {
-                    KoasResult result{text.c_str(), static_cast<int32_t>(text.size()), operation};
-                    c->OnResult(nullptr, transport, result);
-                });
-            }
+            if (c)
+                self->deliver(c, transport, text, operation, op);
             if (status != 200)
                 return status < 0 ? static_cast<int>(KOAS_TRANSPORT_UNREACHABLE) : status;
+            if (!usable)
+                return KOAS_ERR_INVALID_ARGUMENT;
             const Json::Value r = answerOf(reply);
             const int code = resultCode(r);
-            return code == 0 ? 0 : (r["errorCode"].isInt() ? r["errorCode"].asInt() : code);
+            return code == 0 ? 0 : jr::Int32(r, "errorCode", code);
         };
         if (!c)
             return work();
         if (!m_workers->start([work] { work(); }))
             return KOAS_ERR_RELEASED;
         return KOAS_OK;
+    }
+
+    // Runs a completion on the library's thread; what it throws on the
+    // reply it was given is logged and dropped, so the thread goes on.
+    void deliver(KoasAsynResultEvents* c, long transport, const std::string& text, int operation,
+                 const std::string& op)
+    {
+        localcloud::RunGuarded(m_gate, [&] {
+            KoasResult result{text.c_str(), static_cast<int32_t>(text.size()), operation};
+            try {
+                c->OnResult(nullptr, transport, result);
+            } catch (const std::exception& e) {
+                writeLog("KoAccount " + op + " completion threw: " + e.what());
+            } catch (...) {
+                writeLog("KoAccount " + op + " completion threw");
+            }
+        });
     }
 
     void setSigningIn(int id)
@@ -152,19 +263,21 @@ public:
     }
 
     // A login answer signs the session in; a refusal leaves it signed out.
-    void takeLogin(int id, int status, const Json::Value& reply)
+    // False for an answer that claims success but lacks what a session needs.
+    bool takeLogin(int id, int status, const Json::Value& reply)
     {
         try {
-            takeLoginAnswer(id, status, reply);
+            return takeLoginAnswer(id, status, reply);
         } catch (const std::exception&) {
-            // An answer with fields of unexpected types signs nothing in.
+            // An answer the session store could not take signs nothing in.
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_sessions[id].state == 1)
                 m_sessions[id].state = 0;
+            return false;
         }
     }
 
-    void takeLoginAnswer(int id, int status, const Json::Value& reply)
+    bool takeLoginAnswer(int id, int status, const Json::Value& reply)
     {
         Json::Value r = answerOf(reply);
         if (r.isObject() && resultCode(r) == 0 && r["loginInfo"].isObject()) {
@@ -178,12 +291,20 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             Session& s = m_sessions[id];
-            if (status == 200 && resultCode(r) == 0 && r.isMember("accessToken")) {
+            const bool claimed = status == 200 && resultCode(r) == 0;
+            const std::string access = jr::Text(r, "accessToken");
+            const std::string customer = idText(r, "customerId");
+            if (claimed && (access.empty() || customer.empty())) {
+                if (s.state == 1)
+                    s.state = 0;
+                return false;
+            }
+            if (claimed && !access.empty()) {
                 s.state = 2;
-                s.customerId = r.get("customerId", "").asString();
-                s.accessToken = r.get("accessToken", "").asString();
-                s.refreshToken = r.get("refreshToken", "").asString();
-                s.cloudType = r.get("cloudType", 1).asInt();
+                s.customerId = customer;
+                s.accessToken = access;
+                s.refreshToken = jr::Text(r, "refreshToken");
+                s.cloudType = jr::Int32(r, "cloudType", 1);
                 cloud = s.cloudType;
                 if (id == 1 && !m_released) {
                     file = m_configFile;
@@ -202,6 +323,7 @@ public:
                 file->Savefile(KoasOpsIdCloud, std::to_string(cloud).c_str());
             });
         }
+        return true;
     }
 
     Json::Value withToken(int preferred = 1)
@@ -211,6 +333,14 @@ public:
         const Session& s = m_sessions[preferred].state == 2 ? m_sessions[preferred] : m_sessions[1 - preferred];
         body["token"] = s.state == 2 ? s.accessToken : std::string();
         return body;
+    }
+
+    std::string deviceSecret()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_deviceSecret.empty())
+            m_deviceSecret = loadOrMakeDeviceSecret();
+        return m_deviceSecret;
     }
 
     Session session(int id)
@@ -279,7 +409,7 @@ public:
         if (!localcloud::ParseJsonText(text, token) || !token.isObject())
             return;
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_storedRefresh = token.get("refreshToken", "").asString();
+        m_storedRefresh = jr::Text(token, "refreshToken");
     }
 
     // QR sign-in.
@@ -319,21 +449,18 @@ public:
                 body["device_id"] = self->deviceId;
                 Json::Value reply;
                 const int status = localcloud::PostJson("/account/qrPoll", body, reply, timeoutMs);
-                if (status == 200 && reply.get("waiting", false).asBool()) {
+                if (status == 200 && jr::Bool(reply, "waiting")) {
                     self.reset();
                     std::this_thread::sleep_for(std::chrono::milliseconds(kQrPollIntervalMs));
                     continue;
                 }
                 if (!self->pollCurrent(generation))
                     return; // left meanwhile: nothing is reported
-                self->takeLogin(1, status, reply);
-                const std::string text = status > 0 ? localcloud::ToJsonText(reply) : std::string("{}");
+                const bool usable = self->takeLogin(1, status, reply);
+                const std::string text = status > 0 && usable ? localcloud::ToJsonText(reply) : std::string("{}");
                 const long transport = status < 0 ? static_cast<long>(KOAS_TRANSPORT_UNREACHABLE) : status;
-                localcloud::RunGuarded(self->m_gate, [&] {
-                    KoasResult result{text.c_str(), static_cast<int32_t>(text.size()), KOAS_OP_POLL_QR_CODE};
-                    if (c)
-                        c->OnResult(nullptr, transport, result);
-                });
+                if (c)
+                    self->deliver(c, transport, text, KOAS_OP_POLL_QR_CODE, "qrPoll");
                 return;
             }
         });
@@ -395,6 +522,7 @@ private:
     KoasAppConfigureFile* m_configFile = nullptr;
     KoasAsynResultEvents* m_refreshEvents = nullptr;
     std::string m_storedRefresh;
+    std::string m_deviceSecret;
     std::string m_qrId;
     std::string m_qrUrl;
     int m_pollGeneration = 0;
@@ -506,10 +634,10 @@ public:
         Json::Value reply;
         if (localcloud::PostJson("/account/qrCreate", body, reply) != 200 || resultCode(reply) != 0)
             return static_cast<int>(KOAS_TRANSPORT_UNREACHABLE);
-        const std::string url = reply.get("url", "").asString();
+        const std::string url = jr::Text(reply, "url");
         if (static_cast<int>(url.size()) + 1 > size)
             return KOAS_ERR_INVALID_ARGUMENT;
-        m_core->setQr(reply.get("qr_id", "").asString(), url);
+        m_core->setQr(jr::Text(reply, "qr_id"), url);
         std::memcpy(buffer, url.c_str(), url.size() + 1);
         return KOAS_OK;
     }
@@ -596,6 +724,7 @@ public:
     {
         Json::Value body;
         body["device_id"] = m_core->deviceId;
+        body["device_secret"] = m_core->deviceSecret();
         body["platform"] = platform;
         return m_core->request(o, c, KOAS_OP_SIGNIN_ANONYMOUS, "anonymous", body, 0);
     }
@@ -607,7 +736,7 @@ public:
             return KOAS_ERR_INVALID_ARGUMENT;
         Json::Value body;
         body["name"] = name;
-        body["text"] = str(text);
+        body["ticket"] = str(text);
         body["kind"] = kind;
         body["text2"] = str(text2);
         return m_core->request(o, c, KOAS_OP_LOGIN_AND_REGISTER, "loginAndRegister", body, 1);
@@ -770,7 +899,7 @@ public:
     void Release() override;
     int FreshToken() override { return m_core->freshToken(); }
     int LoginWithThirdBind(const KoasReqOptions* o, KoasAsynResultEvents* c, const char* platform, const char* userId,
-                           const char* companyCode) override
+                           const char* companyCode, const char* ticket) override
     {
         if (!platform || !*platform || !userId || !*userId)
             return KOAS_ERR_INVALID_ARGUMENT;
@@ -778,6 +907,7 @@ public:
         body["third_platform"] = platform;
         body["third_user_id"] = userId;
         body["company_code"] = str(companyCode);
+        body["ticket"] = str(ticket);
         body["platform"] = KoasOpsCloudPrivate;
         return m_core->request(o, c, KOAS_OP_LOGIN_WITH_THIRD_BIND, "thirdBind", body, 1);
     }

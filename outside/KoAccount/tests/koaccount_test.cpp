@@ -5,10 +5,14 @@
 #include "localcloud/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
+#include "testsupport/fakeclock.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/temphome.h"
 #include "testsupport/threads.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <openssl/evp.h>
 
@@ -106,6 +110,7 @@ public:
         lines.push_back(line ? line : "");
     }
     std::vector<std::string> lines;
+    std::mutex& mutex() { return m_mutex; }
 
 private:
     std::mutex m_mutex;
@@ -287,6 +292,90 @@ TEST_F(AccountTest, AnonymousSessionIsStablePerDevice)
     EXPECT_TRUE(answerOf(b.json)["anonymous"].asBool());
 }
 
+// The guest account belongs to the secret the library keeps in the user data
+// folder, not to the device id (which every attendee of a meeting sees).
+TEST_F(AccountTest, TheGuestAccountFollowsTheDeviceSecretKeptPrivateInTheUserData)
+{
+    km::test::ScopedEnv env;
+    env.set("KM_USER_DATA", m_home.path());
+    const std::string secretFile = m_home.file("user_data/device_secret");
+    auto guestOf = [&](const char* device) {
+        KoasAppHelper* helper =
+            Koas_AcquireAppHelperRef(&m_log, 0, 3, device, "", "uuid-3", "0", "p", "1", "100", "1", "k", 4);
+        Completion c;
+        EXPECT_EQ(helper->SigninWithAnonymous(&kOptions, &c, 1), 0);
+        Reply r;
+        EXPECT_TRUE(c.wait(&r));
+        helper->Release();
+        return answerOf(r.json)["customerId"].asString();
+    };
+    const std::string first = guestOf("device-B");
+    ASSERT_FALSE(first.empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(secretFile.c_str(), &st), 0) << "the secret is made at the first guest sign-in";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 64);
+    EXPECT_EQ(guestOf("device-C"), first) << "the same secret, whatever the device id";
+
+    ASSERT_EQ(::chmod(secretFile.c_str(), 0644), 0);
+    EXPECT_EQ(guestOf("device-B"), first);
+    ASSERT_EQ(::stat(secretFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a secret others could read is tightened";
+
+    ASSERT_EQ(std::remove(secretFile.c_str()), 0);
+    EXPECT_NE(guestOf("device-B"), first) << "the device id alone opens nothing";
+}
+
+// A login answer that claims success without a usable session is handed on
+// as an unusable one: the session stays signed out and nobody is told of a
+// success.
+TEST_F(AccountTest, AMalformedLoginAnswerSignsNothingInAndReportsNoSuccess)
+{
+    struct Case {
+        const char* what;
+        const char* data;
+    } cases[] = {
+        {"a token that is no text", R"({"accessToken": {"t": 1}, "customerId": "10000009"})"},
+        {"no token", R"({"customerId": "10000009"})"},
+        {"an id that is no id", R"({"accessToken": "abc", "customerId": ["x"], "cloudType": "one"})"},
+    };
+    for (const Case& c : cases) {
+        Json::Value injection;
+        injection["path"] = "/account/anonymous";
+        injection["code"] = 0;
+        ASSERT_TRUE(localcloud::ParseJsonText(c.data, injection["data"])) << c.what;
+        ASSERT_TRUE(m_script->inject(injection)) << c.what;
+        Completion done;
+        ASSERT_EQ(m_helper->SigninWithAnonymous(&kOptions, &done, 1), 0) << c.what;
+        Reply r;
+        ASSERT_TRUE(done.wait(&r)) << c.what;
+        EXPECT_EQ(r.code, KOAS_TRANSPORT_OK) << c.what;
+        EXPECT_NE(answerOf(r.json).get("resultCode", -1).asInt(), 0) << c.what << ": " << r.json;
+        EXPECT_EQ(m_helper->GetSessionState(0), 0) << c.what;
+    }
+}
+
+// A completion that throws on what it was given costs its own answer only:
+// the library's thread goes on and logs it.
+TEST_F(AccountTest, ACompletionThatThrowsIsLoggedAndTheLibraryGoesOn)
+{
+    Completion throwing;
+    throwing.hook = [](const Reply& r) {
+        // As a caller that reads a member by a type the answer does not have.
+        (void)r.json["response"]["resultCode"].asString().at(100);
+    };
+    ASSERT_EQ(m_helper->SigninWithAnonymous(&kOptions, &throwing, 1), 0);
+    ASSERT_TRUE(km::test::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(m_log.mutex());
+        for (const auto& line : m_log.lines)
+            if (line.find("completion threw") != std::string::npos)
+                return true;
+        return false;
+    }));
+    const Reply r = signin("13812345678", "secret1");
+    EXPECT_EQ(answerOf(r.json)["resultCode"].asInt(), 0) << "the next request is answered";
+}
+
 TEST_F(AccountTest, StoredLoginDataSignsInAgainOnce)
 {
     const Reply login = signin("13812345678", "secret1");
@@ -421,10 +510,32 @@ TEST_F(AccountTest, QrCodeLoginCompletesWhenAPhoneConfirms)
     EXPECT_EQ(left.count(), 0u);
 }
 
+// A ticket as the enterprise platform asks the cloud for it for its user.
+std::string PlatformTicket(localcloud::LocalCloudScript& script, const std::string& platform, const std::string& user)
+{
+    Json::Value body;
+    body["third_platform"] = platform;
+    body["third_user_id"] = user;
+    Json::Value reply;
+    if (localcloud::PostJson("/account/thirdTicket", body, reply, 10000,
+                             localcloud::BearerHeader(script.serviceKey("third:" + platform))) != 200)
+        return {};
+    return reply["response"].get("ticket", "").asString();
+}
+
 TEST_F(AccountTest, EnterpriseLoginAnswersWithLoginInfoOnThePrivateCloud)
 {
+    Completion refused;
+    ASSERT_EQ(m_helper->LoginWithThirdBind(&kOptions, &refused, "wecom", "user-7", "88", ""), 0);
+    Reply no;
+    ASSERT_TRUE(refused.wait(&no));
+    EXPECT_EQ(answerOf(no.json)["errorCode"].asInt(), 201607) << "the platform's user needs its ticket";
+    EXPECT_EQ(m_helper->GetSessionState(1), 0);
+
+    const std::string ticket = PlatformTicket(*m_script, "wecom", "user-7");
+    ASSERT_FALSE(ticket.empty());
     Completion c;
-    ASSERT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "wecom", "user-7", "88"), 0);
+    ASSERT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "wecom", "user-7", "88", ticket.c_str()), 0);
     Reply r;
     ASSERT_TRUE(c.wait(&r));
     EXPECT_EQ(r.operation, KOAS_OP_LOGIN_WITH_THIRD_BIND);
@@ -435,7 +546,7 @@ TEST_F(AccountTest, EnterpriseLoginAnswersWithLoginInfoOnThePrivateCloud)
     EXPECT_FALSE(a["loginInfo"]["thirdToken"].asString().empty());
     EXPECT_EQ(m_helper->GetSessionState(1), 2);
     EXPECT_EQ(m_helper->GetSessionCloudType(1), 2);
-    EXPECT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "", "user-7", "88"), KOAS_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "", "user-7", "88", ticket.c_str()), KOAS_ERR_INVALID_ARGUMENT);
 }
 
 TEST_F(AccountTest, AccountDeletionNeedsTheConfirmationCode)

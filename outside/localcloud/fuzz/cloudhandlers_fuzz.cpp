@@ -29,7 +29,7 @@ const char* const kAccountOps[] = {
     "anonymous", "signin", "authCode", "regist", "signinWithDatas", "loginAndRegister", "thirdBind",
     "qrCreate", "qrConfirm", "qrPoll", "shortSigninUrl", "verifyCode", "resetPasswd", "checkUpdate",
     "reportUpgrade", "logout", "userInfo", "modUserInfo", "modPhone", "modPasswd", "checkAllowDelete",
-    "delAccount",
+    "delAccount", "chatTicket", "thirdTicket", "refreshToken",
 };
 const char* const kBoardPaths[] = {
     "/v1/account/guest", "/v1/oss/put", "/v1/conference/tim/logininfo", "/v1/account/material/add",

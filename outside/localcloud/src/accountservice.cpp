@@ -2,9 +2,19 @@
 // chat-app and anonymous logins, stored-token login and refresh, profile and
 // password changes, deletion and upgrade information.
 
+#include "attemptlimit.h"
 #include "cloudserver.h"
+#include "localcloud/jsonread.h"
 
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
 #include <openssl/sha.h>
+
+#include <cstdlib>
+#include <malloc.h>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
 
 
 namespace localcloud::account {
@@ -16,27 +26,122 @@ constexpr int kPhoneFormat = 201005;
 constexpr int kParameter = 201012;
 constexpr int kPasswordCheck = 201034;
 constexpr int kPhoneTaken = 201058;
+constexpr int kTooFrequent = 201076;  // code requests beyond their share
 constexpr int kCodeWrong = 201077;
+constexpr int kCodeTriesUsed = 201508; // the code took its last wrong try
 constexpr int kLoginExpired = 202010;
 constexpr int kNoSuchUser = 202011;
 constexpr int kWrongPassword = 202012;
+constexpr int kThirdRefused = 201607;  // a third platform's ticket refused
+constexpr int kChatRefused = 202025;   // a chat service's ticket refused
+constexpr int kPasswordTries = 202013; // sign-in backs off after wrong passwords
 constexpr int kNoUpgrade = 205001;
 constexpr long long kTokenLifeMs = 2LL * 3600 * 1000;
 constexpr long long kRefreshLifeMs = 30LL * 24 * 3600 * 1000; // a login not renewed within it signs in afresh
 constexpr long long kCodeLifeMs = 5LL * 60 * 1000;
+constexpr int kCodeTries = 5;           // wrong tries a code survives
+constexpr long long kTicketLifeMs = 2LL * 60 * 1000;
 
-std::string hashPassword(const std::string& salt, const std::string& password)
+namespace jr = localcloud::jsonread;
+
+std::string hex(const unsigned char* data, size_t size)
 {
-    const std::string input = salt + ":" + password;
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
-    static const char* hex = "0123456789abcdef";
+    static const char* digits = "0123456789abcdef";
     std::string out;
-    for (unsigned char b : digest) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
+    for (size_t i = 0; i < size; ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 15];
     }
     return out;
+}
+
+std::string sha256Hex(const std::string& input)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
+    return hex(digest, sizeof digest);
+}
+
+// Stores of earlier versions: one SHA-256 of "salt:password".
+std::string legacyHash(const std::string& salt, const std::string& password)
+{
+    return sha256Hex(salt + ":" + password);
+}
+
+// scrypt's cost as log2 of N: 14 (16 MiB, the interactive minimum) unless
+// KM_LOCALCLOUD_SCRYPT_LOG2N names another from 10 to 20 at start.
+int scryptLog2N()
+{
+    static const int value = [] {
+        const char* text = std::getenv("KM_LOCALCLOUD_SCRYPT_LOG2N");
+        const int n = text ? std::atoi(text) : 0;
+        return n >= 10 && n <= 20 ? n : 14;
+    }();
+    return value;
+}
+
+constexpr uint64_t kScryptR = 8;
+constexpr uint64_t kScryptP = 1;
+constexpr size_t kScryptKeyBytes = 32;
+
+bool scrypt(const std::string& password, const std::string& salt, int log2N, uint64_t r, uint64_t p,
+            unsigned char* key)
+{
+    // scrypt's 16 MiB block would make glibc raise its mmap threshold once
+    // freed, and the large transient buffers of every later request would
+    // then stay in the heap after use: the threshold is pinned instead.
+    static std::once_flag pinned;
+    std::call_once(pinned, [] { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+    const uint64_t n = uint64_t(1) << log2N;
+    const uint64_t maxMem = 128 * r * (n + p + 2) + (1u << 20);
+    return EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
+                          salt.size(), n, r, p, maxMem, key, kScryptKeyBytes) == 1;
+}
+
+// "scrypt$<log2 N>$<r>$<p>$<salt>$<key>", every part but the numbers in hex.
+std::string hashPassword(const std::string& password)
+{
+    const std::string salt = CloudServer::randomHex(16);
+    unsigned char key[kScryptKeyBytes];
+    if (!scrypt(password, salt, scryptLog2N(), kScryptR, kScryptP, key))
+        throw std::runtime_error("password hash failed");
+    return "scrypt$" + std::to_string(scryptLog2N()) + "$" + std::to_string(kScryptR) + "$" +
+           std::to_string(kScryptP) + "$" + salt + "$" + hex(key, sizeof key);
+}
+
+std::vector<std::string> split(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(sep, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+enum class PasswordCheck { None, Wrong, Right, RightOld };
+
+// RightOld: the password is right but stored the old way (to be upgraded).
+PasswordCheck checkPassword(const Json::Value& a, const std::string& password)
+{
+    const std::string stored = jr::Text(a, "password_hash");
+    if (stored.empty())
+        return PasswordCheck::None;
+    if (stored.rfind("scrypt$", 0) != 0)
+        return SameSecret(stored, legacyHash(jr::Text(a, "salt"), password)) ? PasswordCheck::RightOld
+                                                                              : PasswordCheck::Wrong;
+    const std::vector<std::string> parts = split(stored, '$');
+    if (parts.size() != 6)
+        return PasswordCheck::Wrong;
+    const int log2N = std::atoi(parts[1].c_str());
+    const long r = std::atol(parts[2].c_str());
+    const long p = std::atol(parts[3].c_str());
+    if (log2N < 10 || log2N > 20 || r < 1 || r > 32 || p < 1 || p > 16)
+        return PasswordCheck::Wrong;
+    unsigned char key[kScryptKeyBytes];
+    if (!scrypt(password, parts[4], log2N, static_cast<uint64_t>(r), static_cast<uint64_t>(p), key))
+        return PasswordCheck::Wrong;
+    return SameSecret(parts[5], hex(key, sizeof key)) ? PasswordCheck::Right : PasswordCheck::Wrong;
 }
 
 Json::Value fail(int errorCode, const std::string& tip = {})
@@ -64,25 +169,40 @@ Json::Value wrap(const Json::Value& inner)
     return reply;
 }
 
+int refuse(Json::Value& reply, int code)
+{
+    reply = wrap(fail(code));
+    return code;
+}
+
 std::optional<Json::Value> accountById(CloudServer& cloud, int64_t id)
 {
+    if (id == 0)
+        return std::nullopt;
     auto doc = cloud.store().get("account", std::to_string(id));
-    if (!doc || (*doc).get("deleted", false).asBool())
+    if (!doc || !doc->isObject() || jr::Bool(*doc, "deleted"))
         return std::nullopt;
     return doc;
 }
 
 std::optional<Json::Value> accountByLogin(CloudServer& cloud, const std::string& login)
 {
+    if (login.empty())
+        return std::nullopt;
     auto id = cloud.store().get("login", login);
     if (!id)
         return std::nullopt;
-    return accountById(cloud, id->asInt64());
+    return accountById(cloud, jr::AsId(*id));
+}
+
+int64_t idOf(const Json::Value& a)
+{
+    return jr::Id(a, "customer_id");
 }
 
 void saveAccount(CloudServer& cloud, const Json::Value& a)
 {
-    cloud.store().mustPut("account", std::to_string(a["customer_id"].asInt64()), a);
+    cloud.store().mustPut("account", std::to_string(idOf(a)), a);
 }
 
 Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::string& loginName, bool anonymous)
@@ -99,7 +219,6 @@ Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::
     a["company_id"] = 0;
     a["company_name"] = "";
     a["anonymous"] = anonymous;
-    a["salt"] = cloud.randomHex(8);
     a["password_hash"] = "";
     saveAccount(cloud, a);
     if (!phone.empty())
@@ -109,39 +228,45 @@ Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::
     return a;
 }
 
-// Issues a session for the account and builds the login answer R.
+// Issues a session for the account and builds the login answer R. The
+// access token and its refresh token name each other: a refresh ends the
+// access token it was issued with, and a stored login is taken back only
+// as the pair.
 Json::Value loginAnswer(CloudServer& cloud, const Json::Value& a, int platform)
 {
     const std::string access = cloud.randomHex(16);
     const std::string refresh = cloud.randomHex(16);
     Json::Value session;
-    session["customer_id"] = a["customer_id"];
-    session["anonymous"] = a.get("anonymous", false).asBool();
+    session["customer_id"] = static_cast<Json::Int64>(idOf(a));
+    session["anonymous"] = jr::Bool(a, "anonymous");
     session["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kTokenLifeMs);
     session["platform"] = platform;
+    session["refresh"] = refresh;
     cloud.store().mustPut("token", access, session);
     Json::Value refreshDoc = session;
+    refreshDoc.removeMember("refresh");
+    refreshDoc["access"] = access;
     refreshDoc["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kRefreshLifeMs);
     cloud.store().mustPut("refresh", refresh, refreshDoc);
     Json::Value r = ok();
-    r["customerId"] = std::to_string(a["customer_id"].asInt64());
-    r["subscriberId"] = std::to_string(a["subscriber_id"].asInt64());
-    r["loginName"] = a.get("login_name", "").asString();
-    r["nickName"] = a.get("nickname", "").asString();
+    r["customerId"] = std::to_string(idOf(a));
+    r["subscriberId"] = std::to_string(jr::Id(a, "subscriber_id"));
+    r["loginName"] = jr::Text(a, "login_name");
+    r["nickName"] = jr::Text(a, "nickname");
     r["accessToken"] = access;
     r["refreshToken"] = refresh;
     r["expiresIn"] = static_cast<Json::Int64>(kTokenLifeMs / 1000);
     r["cloudType"] = platform == 2 ? 2 : 1;
-    r["anonymous"] = a.get("anonymous", false).asBool();
+    r["anonymous"] = jr::Bool(a, "anonymous");
     return r;
 }
 
 std::optional<Json::Value> accountByToken(CloudServer& cloud, const Json::Value& body)
 {
-    auto session = cloud.store().get("token", body.get("token", "").asString());
-    if (!session || (*session)["expires"].asInt64() < CloudServer::nowMs())
+    const Caller caller = cloud.caller(jr::Text(body, "token"));
+    if (!caller.known())
         return std::nullopt;
-    return accountById(cloud, (*session)["customer_id"].asInt64());
+    return accountById(cloud, caller.customerId);
 }
 
 // Mainland mobile numbers: "1" and ten more digits.
@@ -155,22 +280,45 @@ bool validPhone(const std::string& phone)
     return true;
 }
 
-// Checks (and with `consume` uses up) the SMS code sent to the phone.
-bool checkCode(CloudServer& cloud, const std::string& phone, const std::string& code, bool consume)
+// A key of the peer address for the limits, empty for loopback peers.
+std::string addressKey()
 {
-    auto doc = cloud.store().get("smscode", phone);
-    if (!doc || code.empty() || (*doc)["code"].asString() != code ||
-        (*doc)["expires"].asInt64() < CloudServer::nowMs())
-        return false;
-    if (consume)
-        cloud.store().remove("smscode", phone);
-    return true;
+    const std::string peer = CloudServer::requestPeer();
+    return peer.empty() ? std::string() : "addr:" + peer;
 }
 
-void setPassword(CloudServer& cloud, Json::Value& a, const std::string& password)
+// Checks the SMS code sent to the phone; a right one is used up. A code
+// survives kCodeTries wrong tries; the caller's address backs off after
+// wrong codes of any number. Answers 0 or the refusal's code.
+int checkCode(CloudServer& cloud, const std::string& phone, const std::string& code)
 {
-    a["salt"] = cloud.randomHex(8);
-    a["password_hash"] = hashPassword(a["salt"].asString(), password);
+    AttemptLimit& limit = cloud.limits().codeChecks;
+    const std::string address = addressKey();
+    if (!TakeBoth(limit, {}, address))
+        return kTooFrequent;
+    // Tries counted at once by several connections must all be counted.
+    static std::mutex codesMutex;
+    std::lock_guard<std::mutex> lock(codesMutex);
+    auto doc = cloud.store().get("smscode", phone);
+    if (!doc || !doc->isObject() || jr::Int(*doc, "expires") < CloudServer::nowMs())
+        return kCodeWrong;
+    if (jr::Int(*doc, "tries") >= kCodeTries)
+        return kCodeTriesUsed;
+    if (code.empty() || !SameSecret(jr::Text(*doc, "code"), code)) {
+        const int64_t tries = jr::Int(*doc, "tries") + 1;
+        (*doc)["tries"] = static_cast<Json::Int64>(tries);
+        cloud.store().mustPut("smscode", phone, *doc);
+        return tries >= kCodeTries ? kCodeTriesUsed : kCodeWrong;
+    }
+    cloud.store().remove("smscode", phone);
+    RefundBoth(limit, {}, address);
+    return 0;
+}
+
+void setPassword(Json::Value& a, const std::string& password)
+{
+    a.removeMember("salt");
+    a["password_hash"] = hashPassword(password);
 }
 
 bool validPassword(const std::string& password)
@@ -181,11 +329,11 @@ bool validPassword(const std::string& password)
 Json::Value profile(const Json::Value& a)
 {
     Json::Value info;
-    info["nickName"] = a.get("nickname", "").asString();
-    info["phone"] = a.get("phone", "").asString();
-    info["mobilePhone"] = a.get("phone", "").asString();
-    info["email"] = a.get("email", "").asString();
-    info["mobilePhoneChecked"] = a.get("phone", "").asString().empty() ? 0 : 1;
+    info["nickName"] = jr::Text(a, "nickname");
+    info["phone"] = jr::Text(a, "phone");
+    info["mobilePhone"] = jr::Text(a, "phone");
+    info["email"] = jr::Text(a, "email");
+    info["mobilePhoneChecked"] = jr::Text(a, "phone").empty() ? 0 : 1;
     return info;
 }
 
@@ -194,21 +342,66 @@ int versionNumber(const std::string& text)
     return std::atoi(text.c_str());
 }
 
+// Guest accounts are found by a hash of the secret the device made (the
+// device id is seen by every attendee of a meeting and opens nothing).
+constexpr size_t kMinDeviceSecret = 32;
+
+std::string deviceSecretKey(const std::string& secret)
+{
+    return "secret:" + sha256Hex("device-secret:" + secret);
+}
+
+// Chat-app and enterprise-platform sign-ins: the user's own service (the
+// chat service, the platform), known to the cloud by a service key its
+// administrator issued, asks for a one-time ticket for its user; the sign-in
+// redeems it, once and soon. A name alone opens nothing.
+std::string serviceOfKey(CloudServer& cloud, const std::string& key)
+{
+    if (key.empty())
+        return {};
+    auto doc = cloud.store().get("servicekey", sha256Hex("service-key:" + key));
+    return doc ? jr::Text(*doc, "service") : std::string();
+}
+
+std::string issueTicket(CloudServer& cloud, const std::string& login)
+{
+    const std::string ticket = cloud.randomHex(24);
+    Json::Value doc;
+    doc["login"] = login;
+    doc["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kTicketLifeMs);
+    cloud.store().mustPut("ticket", sha256Hex("ticket:" + ticket), doc);
+    return ticket;
+}
+
+bool redeemTicket(CloudServer& cloud, const std::string& ticket, const std::string& login)
+{
+    if (ticket.empty())
+        return false;
+    const std::string key = sha256Hex("ticket:" + ticket);
+    static std::mutex ticketsMutex; // two redemptions at once: one wins
+    std::lock_guard<std::mutex> lock(ticketsMutex);
+    auto doc = cloud.store().get("ticket", key);
+    if (!doc || !doc->isObject())
+        return false;
+    cloud.store().remove("ticket", key);
+    return jr::Int(*doc, "expires") >= CloudServer::nowMs() && SameSecret(jr::Text(*doc, "login"), login);
+}
+
 } // namespace
 
 Json::Value CreateAccount(CloudServer& cloud, const Json::Value& body)
 {
-    const std::string phone = body.get("phone", "").asString();
-    auto a = accountByLogin(cloud, phone.empty() ? body.get("login_name", "").asString() : phone);
+    const std::string phone = jr::Text(body, "phone");
+    auto a = accountByLogin(cloud, phone.empty() ? jr::Text(body, "login_name") : phone);
     if (!a)
-        a = newAccount(cloud, phone, body.get("login_name", "").asString(), false);
+        a = newAccount(cloud, phone, jr::Text(body, "login_name"), false);
     for (const char* key : {"nickname", "email", "company_name", "roomid"})
-        if (body.isMember(key))
-            (*a)[key] = body[key].asString();
+        if (jr::Member(body, key).isString())
+            (*a)[key] = jr::Text(body, key);
     if (body.isMember("company_id"))
-        (*a)["company_id"] = body["company_id"].asInt();
-    if (body.isMember("password"))
-        setPassword(cloud, *a, body["password"].asString());
+        (*a)["company_id"] = jr::Int32(body, "company_id");
+    if (jr::Member(body, "password").isString())
+        setPassword(*a, jr::Text(body, "password"));
     saveAccount(cloud, *a);
     Json::Value out = *a;
     out.removeMember("password_hash");
@@ -216,109 +409,164 @@ Json::Value CreateAccount(CloudServer& cloud, const Json::Value& body)
     return out;
 }
 
+std::string IssueServiceKey(CloudServer& cloud, const std::string& service)
+{
+    if (service != "chat" && (service.rfind("third:", 0) != 0 || service.size() <= 6))
+        return {};
+    // A new key replaces the service's earlier one.
+    if (auto old = cloud.store().get("servicekeyof", service))
+        cloud.store().remove("servicekey", jr::AsText(*old));
+    const std::string key = cloud.randomHex(24);
+    const std::string hash = sha256Hex("service-key:" + key);
+    Json::Value doc;
+    doc["service"] = service;
+    cloud.store().mustPut("servicekey", hash, doc);
+    cloud.store().mustPut("servicekeyof", service, Json::Value(hash));
+    return key;
+}
+
+bool ConfirmQr(CloudServer& cloud, const std::string& qrId, int64_t customerId)
+{
+    auto doc = cloud.store().get("qr", qrId);
+    auto a = accountById(cloud, customerId);
+    if (qrId.empty() || !doc || !doc->isObject() || !a || jr::Bool(*a, "anonymous"))
+        return false;
+    (*doc)["state"] = 1;
+    (*doc)["customer_id"] = static_cast<Json::Int64>(customerId);
+    cloud.store().mustPut("qr", qrId, *doc);
+    return true;
+}
+
 int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& reply)
 {
-    const int platform = body.get("platform", 1).asInt();
+    const int platform = jr::Int32(body, "platform", 1);
     if (op == "anonymous") {
-        const std::string device = body.get("device_id", "").asString();
+        const std::string secret = jr::Text(body, "device_secret");
         std::optional<Json::Value> a;
-        if (auto id = cloud.store().get("anon", device))
-            a = accountById(cloud, id->asInt64());
+        const bool keyed = secret.size() >= kMinDeviceSecret;
+        if (keyed)
+            if (auto id = cloud.store().get("anon", deviceSecretKey(secret)))
+                a = accountById(cloud, jr::AsId(*id));
         if (!a) {
+            // Without a secret of its own a device gets a guest account
+            // nobody can open again.
             a = newAccount(cloud, "", "", true);
-            cloud.store().put("anon", device, (*a)["customer_id"]);
+            if (keyed)
+                cloud.store().mustPut("anon", deviceSecretKey(secret), Json::Value(static_cast<Json::Int64>(idOf(*a))));
         }
         reply = wrap(loginAnswer(cloud, *a, platform));
         return 0;
     }
     if (op == "signin") {
-        auto a = accountByLogin(cloud, body.get("user", "").asString());
-        if (!a) {
-            reply = wrap(fail(kNoSuchUser));
-            return kNoSuchUser;
+        AttemptLimit& limit = cloud.limits().passwords;
+        const std::string address = addressKey();
+        if (!TakeBoth(limit, {}, address))
+            return refuse(reply, kPasswordTries);
+        auto a = accountByLogin(cloud, jr::Text(body, "user"));
+        if (!a)
+            return refuse(reply, kNoSuchUser); // counted for the address: names are swept too
+        const std::string subject = "account:" + std::to_string(idOf(*a));
+        if (!limit.take(subject)) {
+            RefundBoth(limit, {}, address);
+            return refuse(reply, kPasswordTries);
         }
-        const std::string hash = (*a).get("password_hash", "").asString();
-        if (hash.empty() || hash != hashPassword((*a)["salt"].asString(), body.get("password", "").asString())) {
-            reply = wrap(fail(kWrongPassword));
-            return kWrongPassword;
+        const std::string password = jr::Text(body, "password");
+        const PasswordCheck check = checkPassword(*a, password);
+        if (check != PasswordCheck::Right && check != PasswordCheck::RightOld)
+            return refuse(reply, kWrongPassword);
+        limit.succeeded(subject);
+        RefundBoth(limit, {}, address);
+        if (check == PasswordCheck::RightOld) {
+            setPassword(*a, password);
+            saveAccount(cloud, *a);
         }
         reply = wrap(loginAnswer(cloud, *a, platform));
         return 0;
     }
     if (op == "authCode") {
-        const std::string phone = body.get("phone", "").asString();
-        if (!validPhone(phone)) {
-            reply = wrap(fail(kPhoneFormat));
-            return kPhoneFormat;
-        }
+        const std::string phone = jr::Text(body, "phone");
+        if (!validPhone(phone))
+            return refuse(reply, kPhoneFormat);
+        AttemptLimit& limit = cloud.limits().codeRequests;
+        const std::string subject = "phone:" + phone;
+        const std::string address = addressKey();
+        if (!TakeBoth(limit, subject, address))
+            return refuse(reply, kTooFrequent);
         const std::string code = cloud.randomDigits(6);
         Json::Value doc;
         doc["code"] = code;
-        doc["kind"] = body.get("kind", 0).asInt();
+        doc["kind"] = jr::Int32(body, "kind");
+        doc["tries"] = 0;
         doc["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kCodeLifeMs);
-        cloud.store().put("smscode", phone, doc);
+        cloud.store().mustPut("smscode", phone, doc);
         cloud.rememberSmsCode(phone, code);
         reply = wrap(ok());
         return 0;
     }
     if (op == "regist") {
         // SMS-code login; registers the phone number on first use.
-        const std::string phone = body.get("phone", "").asString();
-        if (!checkCode(cloud, phone, body.get("code", "").asString(), true)) {
-            reply = wrap(fail(kCodeWrong));
-            return kCodeWrong;
-        }
+        const std::string phone = jr::Text(body, "phone");
+        if (const int code = checkCode(cloud, phone, jr::Text(body, "code")))
+            return refuse(reply, code);
         auto a = accountByLogin(cloud, phone);
         if (!a)
             a = newAccount(cloud, phone, "", false);
         reply = wrap(loginAnswer(cloud, *a, platform));
         return 0;
     }
-    if (op == "signinWithDatas" && body.get("keep_token", false).asBool()) {
-        // The chat app's stored login: signed in again on the same tokens.
-        const std::string access = body.get("access_token", "").asString();
-        auto session = cloud.store().get("token", access);
+    if (op == "signinWithDatas" && jr::Bool(body, "keep_token")) {
+        // The chat app's stored login: signed in again on the same tokens,
+        // which must be one session's pair.
+        const std::string access = jr::Text(body, "access_token");
+        const std::string refresh = jr::Text(body, "refresh_token");
+        auto session = access.empty() ? std::nullopt : cloud.store().get("token", access);
+        auto refreshDoc = refresh.empty() ? std::nullopt : cloud.store().get("refresh", refresh);
         std::optional<Json::Value> a;
-        if (session && (*session)["expires"].asInt64() >= CloudServer::nowMs())
-            a = accountById(cloud, (*session)["customer_id"].asInt64());
-        if (!a || !cloud.store().get("refresh", body.get("refresh_token", "").asString())) {
-            reply = wrap(fail(kLoginExpired));
-            return kLoginExpired;
-        }
+        if (session && refreshDoc && jr::Int(*session, "expires") >= CloudServer::nowMs() &&
+            jr::Int(*refreshDoc, "expires") >= CloudServer::nowMs() &&
+            SameSecret(jr::Text(*session, "refresh"), refresh) && SameSecret(jr::Text(*refreshDoc, "access"), access) &&
+            jr::Id(*session, "customer_id") == jr::Id(*refreshDoc, "customer_id"))
+            a = accountById(cloud, jr::Id(*session, "customer_id"));
+        if (!a)
+            return refuse(reply, kLoginExpired);
         Json::Value r = ok();
-        r["customerId"] = std::to_string((*a)["customer_id"].asInt64());
-        r["subscriberId"] = std::to_string((*a)["subscriber_id"].asInt64());
-        r["loginName"] = (*a).get("login_name", "").asString();
-        r["nickName"] = (*a).get("nickname", "").asString();
+        r["customerId"] = std::to_string(idOf(*a));
+        r["subscriberId"] = std::to_string(jr::Id(*a, "subscriber_id"));
+        r["loginName"] = jr::Text(*a, "login_name");
+        r["nickName"] = jr::Text(*a, "nickname");
         r["accessToken"] = access;
-        r["refreshToken"] = body.get("refresh_token", "").asString();
-        r["expiresIn"] = static_cast<Json::Int64>(((*session)["expires"].asInt64() - CloudServer::nowMs()) / 1000);
-        r["cloudType"] = (*session).get("platform", 1).asInt() == 2 ? 2 : 1;
-        r["anonymous"] = (*a).get("anonymous", false).asBool();
+        r["refreshToken"] = refresh;
+        r["expiresIn"] = static_cast<Json::Int64>((jr::Int(*session, "expires") - CloudServer::nowMs()) / 1000);
+        r["cloudType"] = jr::Int32(*session, "platform", 1) == 2 ? 2 : 1;
+        r["anonymous"] = jr::Bool(*a, "anonymous");
         reply = wrap(r);
         return 0;
     }
     if (op == "signinWithDatas" || op == "refreshToken") {
-        auto session = cloud.store().get("refresh", body.get("refresh_token", "").asString());
+        const std::string refresh = jr::Text(body, "refresh_token");
+        auto session = refresh.empty() ? std::nullopt : cloud.store().get("refresh", refresh);
         std::optional<Json::Value> a;
         // Refresh records kept from before they had a life of their own (no
         // "expires") still count once.
-        if (session && (!(*session).isMember("expires") || (*session)["expires"].asInt64() >= CloudServer::nowMs()))
-            a = accountById(cloud, (*session)["customer_id"].asInt64());
-        if (!a) {
-            reply = wrap(fail(kLoginExpired));
-            return kLoginExpired;
-        }
-        cloud.store().remove("refresh", body.get("refresh_token", "").asString());
-        reply = wrap(loginAnswer(cloud, *a, (*session).get("platform", 1).asInt()));
+        if (session && session->isObject() &&
+            (!session->isMember("expires") || jr::Int(*session, "expires") >= CloudServer::nowMs()))
+            a = accountById(cloud, jr::Id(*session, "customer_id"));
+        if (!a)
+            return refuse(reply, kLoginExpired);
+        cloud.store().remove("refresh", refresh);
+        // The access token issued with it ends here too.
+        const std::string oldAccess = jr::Text(*session, "access");
+        if (!oldAccess.empty())
+            cloud.store().remove("token", oldAccess);
+        reply = wrap(loginAnswer(cloud, *a, jr::Int32(*session, "platform", 1)));
         return 0;
     }
     if (op == "loginAndRegister") {
-        const std::string name = body.get("name", "").asString();
-        if (name.empty()) {
-            reply = wrap(fail(kParameter));
-            return kParameter;
-        }
+        const std::string name = jr::Text(body, "name");
+        if (name.empty())
+            return refuse(reply, kParameter);
+        if (!redeemTicket(cloud, jr::Text(body, "ticket"), "chat:" + name))
+            return refuse(reply, kChatRefused);
         auto a = accountByLogin(cloud, "chat:" + name);
         if (!a) {
             a = newAccount(cloud, "", "chat:" + name, false);
@@ -330,14 +578,14 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
     }
     if (op == "thirdBind") {
         // Enterprise platform: the bound account lives in the company of the code.
-        const std::string thirdPlatform = body.get("third_platform", "").asString();
-        const std::string thirdUser = body.get("third_user_id", "").asString();
-        const std::string company = body.get("company_code", "").asString();
-        if (thirdPlatform.empty() || thirdUser.empty()) {
-            reply = wrap(fail(kParameter));
-            return kParameter;
-        }
+        const std::string thirdPlatform = jr::Text(body, "third_platform");
+        const std::string thirdUser = jr::Text(body, "third_user_id");
+        const std::string company = jr::Text(body, "company_code");
+        if (thirdPlatform.empty() || thirdUser.empty())
+            return refuse(reply, kParameter);
         const std::string login = "third:" + thirdPlatform + ":" + thirdUser;
+        if (!redeemTicket(cloud, jr::Text(body, "ticket"), login))
+            return refuse(reply, kThirdRefused);
         auto a = accountByLogin(cloud, login);
         if (!a) {
             a = newAccount(cloud, "", login, false);
@@ -353,44 +601,53 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         reply = wrap(r);
         return 0;
     }
+    if (op == "chatTicket") {
+        // Asked by the chat service, its key as the bearer.
+        const std::string name = jr::Text(body, "name");
+        if (name.empty() || serviceOfKey(cloud, jr::Text(body, "token")) != "chat")
+            return refuse(reply, kChatRefused);
+        Json::Value r = ok();
+        r["ticket"] = issueTicket(cloud, "chat:" + name);
+        reply = wrap(r);
+        return 0;
+    }
+    if (op == "thirdTicket") {
+        // Asked by the enterprise platform for one of its users, its key as the bearer.
+        const std::string thirdPlatform = jr::Text(body, "third_platform");
+        const std::string thirdUser = jr::Text(body, "third_user_id");
+        if (thirdPlatform.empty() || thirdUser.empty() ||
+            serviceOfKey(cloud, jr::Text(body, "token")) != "third:" + thirdPlatform)
+            return refuse(reply, kThirdRefused);
+        Json::Value r = ok();
+        r["ticket"] = issueTicket(cloud, "third:" + thirdPlatform + ":" + thirdUser);
+        reply = wrap(r);
+        return 0;
+    }
     if (op == "qrCreate") {
-        const std::string id = cloud.randomHex(8);
+        const std::string id = cloud.randomHex(16);
         Json::Value doc;
         doc["state"] = 0;
-        cloud.store().put("qr", id, doc);
+        cloud.store().mustPut("qr", id, doc);
         reply = ok();
         reply["qr_id"] = id;
         reply["url"] = cloud.baseUrl() + "/qr/" + id;
         return 0;
     }
-    if (op == "qrConfirm") {
-        // A signed-in phone confirms the QR code (scripted by tests).
-        auto doc = cloud.store().get("qr", body.get("qr_id", "").asString());
-        if (!doc || !accountById(cloud, body.get("customer_id", Json::Int64(0)).asInt64())) {
-            reply = fail(kParameter);
-            return kParameter;
-        }
-        (*doc)["state"] = 1;
-        (*doc)["customer_id"] = body["customer_id"];
-        cloud.store().put("qr", body["qr_id"].asString(), *doc);
-        reply = ok();
-        return 0;
-    }
     if (op == "qrPoll") {
         // Answered at the top level: resultCode 0 with the login, 1 still waiting.
-        const std::string id = body.get("qr_id", "").asString();
-        auto doc = cloud.store().get("qr", id);
-        if (!doc) {
+        const std::string id = jr::Text(body, "qr_id");
+        auto doc = id.empty() ? std::nullopt : cloud.store().get("qr", id);
+        if (!doc || !doc->isObject()) {
             reply = fail(kParameter);
             return kParameter;
         }
-        if ((*doc)["state"].asInt() == 0) {
+        if (jr::Int(*doc, "state") == 0) {
             reply["resultCode"] = 1;
             reply["errorCode"] = 0;
             reply["waiting"] = true;
             return 0;
         }
-        auto a = accountById(cloud, (*doc)["customer_id"].asInt64());
+        auto a = accountById(cloud, jr::Id(*doc, "customer_id"));
         cloud.store().remove("qr", id);
         if (!a) {
             reply = fail(kNoSuchUser);
@@ -400,48 +657,40 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         return 0;
     }
     if (op == "shortSigninUrl") {
-        Json::Value data;
         const std::string code = cloud.randomHex(4);
         Json::Value doc;
-        doc["long_url"] = body.get("long_url", "").asString();
+        doc["long_url"] = jr::Text(body, "long_url");
         cloud.store().put("shorturl", code, doc);
         reply = ok();
         reply["data"] = cloud.baseUrl() + "/s/" + code;
         return 0;
     }
     if (op == "verifyCode") {
-        if (!checkCode(cloud, body.get("phone", "").asString(), body.get("code", "").asString(), false)) {
-            reply = wrap(fail(kCodeWrong));
-            return kCodeWrong;
-        }
+        if (const int code = checkCode(cloud, jr::Text(body, "phone"), jr::Text(body, "code")))
+            return refuse(reply, code);
         reply = wrap(ok());
         return 0;
     }
     if (op == "resetPasswd" || op == "modPasswdByCode") {
-        const std::string phone = body.get("phone", "").asString();
-        const std::string password = body.get("password", "").asString();
-        if (!validPassword(password)) {
-            reply = wrap(fail(201009));
-            return 201009;
-        }
-        if (!checkCode(cloud, phone, body.get("code", "").asString(), true)) {
-            reply = wrap(fail(kCodeWrong));
-            return kCodeWrong;
-        }
+        const std::string phone = jr::Text(body, "phone");
+        const std::string password = jr::Text(body, "password");
+        if (!validPassword(password))
+            return refuse(reply, 201009);
+        if (const int code = checkCode(cloud, phone, jr::Text(body, "code")))
+            return refuse(reply, code);
         auto a = accountByLogin(cloud, phone);
-        if (!a) {
-            reply = wrap(fail(kNoSuchUser));
-            return kNoSuchUser;
-        }
-        setPassword(cloud, *a, password);
+        if (!a)
+            return refuse(reply, kNoSuchUser);
+        setPassword(*a, password);
         saveAccount(cloud, *a);
+        cloud.limits().passwords.succeeded("account:" + std::to_string(idOf(*a)));
         reply = wrap(ok());
         return 0;
     }
     if (op == "checkUpdate") {
         auto upgrade = cloud.store().get("config", "upgrade");
-        if (!upgrade || versionNumber((*upgrade).get("versionCode", "0").asString()) <=
-                            versionNumber(body.get("version", "0").asString())) {
+        if (!upgrade || versionNumber(jr::Text(*upgrade, "versionCode", "0")) <=
+                            versionNumber(jr::Text(body, "version", "0"))) {
             reply = wrap(fail(kNoUpgrade, "已是最新版本"));
             return kNoUpgrade;
         }
@@ -459,12 +708,19 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
 
     // Everything below needs a signed-in session.
     auto a = accountByToken(cloud, body);
-    if (!a) {
-        reply = wrap(fail(kLoginExpired));
-        return kLoginExpired;
+    if (!a)
+        return refuse(reply, kLoginExpired);
+    if (op == "qrConfirm") {
+        // The phone that scans confirms for the user it is signed in as.
+        if (!ConfirmQr(cloud, jr::Text(body, "qr_id"), idOf(*a))) {
+            reply = fail(kParameter);
+            return kParameter;
+        }
+        reply = ok();
+        return 0;
     }
     if (op == "logout") {
-        cloud.store().remove("token", body.get("token", "").asString());
+        cloud.store().remove("token", jr::Text(body, "token"));
         reply = wrap(ok());
         return 0;
     }
@@ -476,15 +732,13 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
     }
     if (op == "modUserInfo") {
         if (body.isMember("nick_name")) {
-            const std::string nick = body["nick_name"].asString();
-            if (nick.empty() || nick.size() > 96) {
-                reply = wrap(fail(201014));
-                return 201014;
-            }
+            const std::string nick = jr::Text(body, "nick_name");
+            if (nick.empty() || nick.size() > 96)
+                return refuse(reply, 201014);
             (*a)["nickname"] = nick;
         }
         if (body.isMember("email"))
-            (*a)["email"] = body["email"].asString();
+            (*a)["email"] = jr::Text(body, "email");
         saveAccount(cloud, *a);
         Json::Value r = ok();
         r["customerInfo"] = profile(*a);
@@ -492,43 +746,40 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         return 0;
     }
     if (op == "modPhone") {
-        const std::string phone = body.get("phone", "").asString();
-        if (!checkCode(cloud, phone, body.get("code", "").asString(), true)) {
-            reply = wrap(fail(kCodeWrong));
-            return kCodeWrong;
-        }
+        const std::string phone = jr::Text(body, "phone");
+        if (const int code = checkCode(cloud, phone, jr::Text(body, "code")))
+            return refuse(reply, code);
         auto other = accountByLogin(cloud, phone);
-        if (other && (*other)["customer_id"].asInt64() != (*a)["customer_id"].asInt64()) {
-            reply = wrap(fail(kPhoneTaken));
-            return kPhoneTaken;
-        }
-        const std::string old = (*a).get("phone", "").asString();
+        if (other && idOf(*other) != idOf(*a))
+            return refuse(reply, kPhoneTaken);
+        const std::string old = jr::Text(*a, "phone");
         if (!old.empty())
             cloud.store().remove("login", old);
         (*a)["phone"] = phone;
-        cloud.store().put("login", phone, (*a)["customer_id"]);
+        cloud.store().mustPut("login", phone, Json::Value(static_cast<Json::Int64>(idOf(*a))));
         saveAccount(cloud, *a);
         reply = wrap(ok());
         return 0;
     }
     if (op == "modPasswd") {
-        const std::string hash = (*a).get("password_hash", "").asString();
-        if (!hash.empty() && hash != hashPassword((*a)["salt"].asString(), body.get("old", "").asString())) {
-            reply = wrap(fail(kPasswordCheck));
-            return kPasswordCheck;
-        }
-        if (!validPassword(body.get("new", "").asString())) {
-            reply = wrap(fail(201009));
-            return 201009;
-        }
-        setPassword(cloud, *a, body["new"].asString());
+        AttemptLimit& limit = cloud.limits().passwords;
+        const std::string subject = "account:" + std::to_string(idOf(*a));
+        if (!limit.take(subject))
+            return refuse(reply, kPasswordTries);
+        if (checkPassword(*a, jr::Text(body, "old")) == PasswordCheck::Wrong)
+            return refuse(reply, kPasswordCheck);
+        limit.succeeded(subject);
+        const std::string password = jr::Text(body, "new");
+        if (!validPassword(password))
+            return refuse(reply, 201009);
+        setPassword(*a, password);
         saveAccount(cloud, *a);
         reply = wrap(ok());
         return 0;
     }
     if (op == "checkAllowDelete") {
         Json::Value r = ok();
-        if ((*a).get("company_id", 0).asInt() != 0) {
+        if (jr::Int(*a, "company_id") != 0) {
             r["allowDel"] = false;
             r["tipMsg"] = "企业账号不能注销";
         } else {
@@ -542,24 +793,21 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         return 0;
     }
     if (op == "delAccount") {
-        const std::string confirm = (*a).get("delete_confirm", "").asString();
-        if (confirm.empty() || confirm != body.get("code", "").asString()) {
-            reply = wrap(fail(kCodeWrong));
-            return kCodeWrong;
-        }
+        const std::string confirm = jr::Text(*a, "delete_confirm");
+        if (confirm.empty() || !SameSecret(confirm, jr::Text(body, "code")))
+            return refuse(reply, kCodeWrong);
         (*a)["deleted"] = true;
         for (const char* key : {"phone", "login_name"}) {
-            const std::string login = (*a).get(key, "").asString();
+            const std::string login = jr::Text(*a, key);
             if (!login.empty())
                 cloud.store().remove("login", login);
         }
         saveAccount(cloud, *a);
-        cloud.store().remove("token", body.get("token", "").asString());
+        cloud.store().remove("token", jr::Text(body, "token"));
         reply = wrap(ok());
         return 0;
     }
-    reply = wrap(fail(kParameter));
-    return kParameter;
+    return refuse(reply, kParameter);
 }
 
 } // namespace localcloud::account

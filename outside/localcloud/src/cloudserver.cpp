@@ -1,9 +1,11 @@
 #include "cloudserver.h"
+#include "attemptlimit.h"
 #include "cloudnet.h"
 #include "janusgate.h"
 #include "localcloud/boardservice.h"
 
 #include "localcloud/cloudlocator.h"
+#include "localcloud/jsonread.h"
 #include "localcloud/localcloudserver.h"
 #include "signalhub.h"
 #include "boardhub.h"
@@ -172,6 +174,7 @@ CloudServer::CloudServer(std::string folder, CloudListenOptions options)
     m_assistant = std::make_unique<AssistantHub>(*this);
     m_media = std::make_unique<MediaHub>(*this);
     m_imHub = std::make_unique<ImHub>(*this);
+    m_limits = std::make_unique<SignInLimits>();
 }
 
 CloudServer::~CloudServer()
@@ -455,6 +458,7 @@ struct RequestHostPort {
 };
 thread_local RequestHostPort t_requestHostPort{};
 thread_local bool t_requestSecure = false;
+thread_local RequestHostPort t_requestPeer{}; // empty: a loopback peer
 
 bool plainHostPort(const std::string& text)
 {
@@ -466,6 +470,11 @@ bool plainHostPort(const std::string& text)
     return true;
 }
 } // namespace
+
+std::string CloudServer::requestPeer()
+{
+    return t_requestPeer.str();
+}
 
 std::string CloudServer::hostPort() const
 {
@@ -505,7 +514,8 @@ Json::Value redacted(const Json::Value& value)
     static const char* secrets[] = {"password",    "meeting_password", "old",          "new",
                                     "token",       "refresh_token",    "code",         "meeting_key",
                                     "service_key", "board_service_key", "access_token", "Token",
-                                    "sig",         "user_sig",         "accessToken",  "refreshToken"};
+                                    "sig",         "user_sig",         "accessToken",  "refreshToken",
+                                    "ticket",      "device_secret"};
     if (value.isArray()) {
         Json::Value out(Json::arrayValue);
         for (const auto& v : value)
@@ -714,6 +724,13 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
     // A network listener's answers name the address the caller reached it by.
     t_requestHostPort.clear();
     t_requestSecure = !loopbackListener;
+    t_requestPeer.clear();
+    {
+        const Poco::Net::IPAddress peer = request.clientAddress().host();
+        if (!peer.isLoopback() && !(peer.family() == Poco::Net::IPAddress::IPv6 && peer.isIPv4Mapped() &&
+                                    peer.toString().rfind("::ffff:127.", 0) == 0))
+            t_requestPeer.set(peer.toString());
+    }
     if (!loopbackListener) {
         const std::string host = request.getHost();
         const Poco::Net::SocketAddress local = request.serverAddress();
@@ -1050,9 +1067,15 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         reply["members"] = m_hub->members(query.count("meeting") ? query["meeting"] : body.get("meeting", "").asString());
     } else if (op == "account") {
         reply["account"] = account::CreateAccount(*this, body);
+    } else if (op == "serviceKey") {
+        const std::string key = account::IssueServiceKey(*this, jsonread::Text(body, "service"));
+        if (key.empty())
+            reply["code"] = 1003;
+        else
+            reply["key"] = key;
     } else if (op == "qrConfirm") {
-        Json::Value out;
-        reply["code"] = account::Handle(*this, "qrConfirm", body, out);
+        if (!account::ConfirmQr(*this, jsonread::Text(body, "qr_id"), jsonread::Id(body, "customer_id")))
+            reply["code"] = 201012;
     } else if (op == "put") {
         // Seeds or replaces one stored document (accounts, meetings, configuration).
         const std::string kind = body.get("kind", "").asString();

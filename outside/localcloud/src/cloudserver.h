@@ -39,6 +39,7 @@ class ImHub;
 class MediaHub;
 class ConnectionGate;
 struct Route;
+struct SignInLimits;
 
 // A scripted answer for the next request(s) of one path ("/meeting/getUserInfo")
 // or signalling message ("signal:join").
@@ -136,6 +137,12 @@ public:
 
     // The customer an access token belongs to while it is valid.
     Caller caller(const std::string& accessToken);
+    // The address of the peer of the request being served on this thread;
+    // empty for a loopback peer (all local users at once, as for the
+    // connection gate), which is counted by account and number only.
+    static std::string requestPeer();
+    // Attempts of sign-ins, codes, meeting passwords and lookups.
+    SignInLimits& limits() { return *m_limits; }
     // The token of an "Authorization: Bearer <token>" header (empty without one).
     static std::string BearerToken(const Poco::Net::HTTPServerRequest& request);
 
@@ -161,6 +168,7 @@ private:
     std::unique_ptr<ImHub> m_imHub;            // the IM tunnel's socket
     CloudListenOptions m_options;
     std::unique_ptr<ConnectionGate> m_gate;    // connections by peer address
+    std::unique_ptr<SignInLimits> m_limits;
     std::unique_ptr<Poco::ThreadPool> m_pool; // a connection (a WebSocket too) holds a thread for its life
     std::vector<std::unique_ptr<Poco::Net::TCPServer>> m_http; // the loopback listener first
     std::vector<std::string> m_listeners;
@@ -216,6 +224,12 @@ namespace account {
 int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& reply);
 // Creates (or updates) an account from a script: phone, password, nickname, company.
 Json::Value CreateAccount(CloudServer& cloud, const Json::Value& body);
+// Confirms a QR sign-in for the customer (the scripted phone; callers over
+// HTTP confirm as the user of their token).
+bool ConfirmQr(CloudServer& cloud, const std::string& qrId, int64_t customerId);
+// A new key of a service that vouches for its users ("chat", or "third:<platform>"),
+// replacing its earlier one; empty for another name.
+std::string IssueServiceKey(CloudServer& cloud, const std::string& service);
 }
 
 } // namespace localcloud

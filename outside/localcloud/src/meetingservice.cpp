@@ -2,6 +2,7 @@
 // system configuration, user information, contacts, appointments, history,
 // short links, meeting notes and log uploads.
 
+#include "attemptlimit.h"
 #include "cloudserver.h"
 #include "localcloud/jsonread.h"
 #include "seatkeys.h"
@@ -25,6 +26,7 @@ constexpr int kInvalidArgument = 100001;
 constexpr int kOngoingMeeting = 100054;   // the host runs another meeting
 constexpr int kNotStarted = 100007;       // the meeting exists but does not run
 constexpr int kWrongPassword = 100024;
+constexpr int kRepeated = 100032;          // too many tries: lookups and meeting passwords back off
 constexpr int kShareCodeInvalid = 100031;
 constexpr int kInvalidMeetingId = 100047;
 constexpr int kOnlyInternalMembers = 100045;
@@ -223,9 +225,9 @@ void applyAppointment(Json::Value& m, const Json::Value& a)
 
 int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    const std::string meetingId = body.get("meeting_id", "").asString();
+    const std::string meetingId = jsonread::Text(body, "meeting_id");
     const int64_t customer = asId(body["customer_id"]);
-    const int joinType = body.get("join_type", 0).asInt();
+    const int joinType = jsonread::Int32(body, "join_type");
     if (meetingId.empty())
         return kInvalidArgument;
     std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
@@ -284,6 +286,13 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         data = meetingAnswer(cloud, m, keys);
         return kOk;
     }
+    // Numbers that lead nowhere are rationed per caller and address (a sweep
+    // of numbers); wrong passwords per meeting and address.
+    const std::string peer = CloudServer::requestPeer();
+    const std::string address = peer.empty() ? std::string() : "addr:" + peer;
+    const std::string lookupSubject = "customer:" + std::to_string(customer);
+    if (!TakeBoth(cloud.limits().lookups, lookupSubject, address))
+        return kRepeated;
     if (!doc)
         return kInvalidMeetingId;
     if (!(*doc)["running"].asBool()) {
@@ -298,10 +307,19 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         cloud.store().mustPut("meeting", meetingId, early);
         doc = early;
     }
+    RefundBoth(cloud.limits().lookups, lookupSubject, address); // it led to a meeting
     Json::Value m = *doc;
-    const std::string password = m.get("password", "").asString();
-    if (!password.empty() && password != body.get("meeting_password", "").asString())
-        return kWrongPassword;
+    const std::string password = jsonread::Text(m, "password");
+    if (!password.empty()) {
+        const std::string subject = "meeting:" + meetingId;
+        AttemptLimit& limit = cloud.limits().meetingPasswords;
+        if (!TakeBoth(limit, subject, address))
+            return kRepeated;
+        if (!SameSecret(password, jsonread::Text(body, "meeting_password")))
+            return kWrongPassword;
+        limit.succeeded(subject);
+        RefundBoth(limit, {}, address);
+    }
     if (m.get("scope", 0).asInt() == 1) {
         const int company = m.get("company_id", 0).asInt();
         if (company == 0 || !account.isObject() || account.get("company_id", 0).asInt() != company) {

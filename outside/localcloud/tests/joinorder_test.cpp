@@ -9,6 +9,8 @@
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 
+#include "testsupport/temphome.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,6 +28,7 @@ const char* const kNumber = "700300400";
 
 TEST(JoinOrderTest, JoinersAtOnceEachLearnOfEverybodyAndNoBroadcastOvertakesTheirAnswer)
 {
+    km::test::TempHome home; // a cloud of its own, whatever else runs in the process
     LocalCloudServer server;
     ASSERT_TRUE(server.start());
     LocalCloudScript script;

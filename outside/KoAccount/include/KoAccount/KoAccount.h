@@ -142,6 +142,8 @@ public:
     // null when refused at once
     virtual KoasHandle SigninWithDatas(const KoasReqOptions* o, const char* login_data, const char* text1, const char* text2, int v1, int v2, KoasAsynResultEvents* c) = 0;
     virtual int SigninWithAnonymous(const KoasReqOptions* o, KoasAsynResultEvents* c, int platform) = 0;
+    // The chat app's user: `text` is the one-time ticket the chat service
+    // obtained for that user.
     virtual int LoginAndRegister(const KoasReqOptions* o, KoasAsynResultEvents* c, const char* name, const char* text, int kind, const char* text2) = 0;
     virtual int GetSessionCloudType(int id) = 0;
     virtual int GetSessionLogon(int platform) = 0; // below 0: no logon
@@ -165,10 +167,11 @@ public:
     virtual int CancelDownload(KoasHandle handle) = 0;
     virtual void Release() = 0;
     virtual int FreshToken() = 0;
-    // Enterprise-platform login of an account bound to a third platform; the
+    // Enterprise-platform login of an account bound to a third platform,
+    // proven by the one-time ticket the platform obtained for its user; the
     // reply's "loginInfo" holds the ids and "thirdToken".
     virtual int LoginWithThirdBind(const KoasReqOptions* o, KoasAsynResultEvents* c, const char* platform,
-                                   const char* user_id, const char* company_code) = 0;
+                                   const char* user_id, const char* company_code, const char* ticket) = 0;
 
 protected:
     ~KoasAppHelper() = default;

@@ -97,6 +97,14 @@ Json::Value LocalCloudScript::createAccount(const std::string& phone, const std:
     return post("account", body, reply) ? reply["account"] : Json::Value();
 }
 
+std::string LocalCloudScript::serviceKey(const std::string& service)
+{
+    Json::Value body;
+    body["service"] = service;
+    Json::Value reply;
+    return post("serviceKey", body, reply) && reply["key"].isString() ? reply["key"].asString() : std::string();
+}
+
 bool LocalCloudScript::confirmQr(const std::string& qrId, long long customerId)
 {
     Json::Value body;

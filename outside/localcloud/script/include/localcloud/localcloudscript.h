@@ -36,6 +36,9 @@ public:
     Json::Value createAccount(const std::string& phone, const std::string& password, const std::string& nickname,
                               int companyId = 0, const std::string& companyName = {});
     bool confirmQr(const std::string& qrId, long long customerId);
+    // A key for a service that vouches for its users ("chat", "third:<platform>"),
+    // as an administrator issues it; empty on failure.
+    std::string serviceKey(const std::string& service);
     bool put(const std::string& kind, const std::string& id, const Json::Value& body);
     std::optional<Json::Value> get(const std::string& kind, const std::string& id);
     bool putFile(const std::string& name, const std::string& content);
