@@ -810,4 +810,9 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
     return refuse(reply, kParameter);
 }
 
+std::string ServiceOfKey(CloudServer& cloud, const std::string& key)
+{
+    return serviceOfKey(cloud, key);
+}
+
 } // namespace localcloud::account

@@ -230,6 +230,8 @@ bool ConfirmQr(CloudServer& cloud, const std::string& qrId, int64_t customerId);
 // A new key of a service that vouches for its users ("chat", or "third:<platform>"),
 // replacing its earlier one; empty for another name.
 std::string IssueServiceKey(CloudServer& cloud, const std::string& service);
+// The service an issued key belongs to; empty for a key nobody issued.
+std::string ServiceOfKey(CloudServer& cloud, const std::string& key);
 }
 
 } // namespace localcloud

@@ -82,6 +82,10 @@ std::vector<Route> makeRoutes()
     };
     for (const auto& [op, why] : signInStarts)
         publicRow(std::string("/account/") + op, Action::Account, Refusal::Account, why);
+    // Tickets for one user of a service that vouches for its users, asked by
+    // that service with its own key; the ticket then signs the user in once.
+    for (const char* op : {"chatTicket", "thirdTicket"})
+        t.push_back(row(std::string("/account/") + op, Action::Account, Need::ServiceKey, Refusal::Account));
     for (const char* op :
          {"qrConfirm", "logout", "userInfo", "modUserInfo", "modPhone", "modPasswd", "checkAllowDelete", "delAccount"})
         t.push_back(row(std::string("/account/") + op, Action::Account, Need::Token, Refusal::Account));
@@ -207,6 +211,17 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
         return admitted();
     case Need::Token:
         return byToken(cloud, r, request, body);
+    case Need::ServiceKey: {
+        std::string key = CloudServer::BearerToken(request);
+        if (key.empty())
+            key = jr::Text(body, "token");
+        if (account::ServiceOfKey(cloud, key).empty())
+            return Admission();
+        body["token"] = key; // the handler reads which service it is
+        Admission a = admitted();
+        a.token = key;
+        return a;
+    }
     case Need::TokenOrLocal: {
         // The machine's own log uploader has no session: on the loopback
         // listener only, and under one shared quota.

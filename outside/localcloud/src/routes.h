@@ -22,6 +22,7 @@ class CloudServer;
 enum class Need {
     Public,        // anyone: the sign-in starts, configuration, health (each row says why)
     Token,         // a valid bearer token; the caller's id comes from it alone
+    ServiceKey,    // a bearer key the cloud issued to a service that vouches for its users (chat, platforms)
     TokenOrLocal,  // a bearer token, or none on the loopback listener (the machine's log uploader)
     BoardSession,  // a board session token (header "token") issued by the board guest login
     SeatKey,       // a body signed with the attendee's own board key (header "Sign")

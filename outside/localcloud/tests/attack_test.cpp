@@ -848,6 +848,7 @@ TEST_F(Attack, EveryRouteAdmitsOnlyTheCallerItsRowNames)
             }
             break;
         }
+        case localcloud::Need::ServiceKey: // a user's token is no service's key
         case localcloud::Need::BoardSession:
         case localcloud::Need::SeatKey:
         case localcloud::Need::UploadGrant:

@@ -257,8 +257,9 @@ TEST_F(CloudSignIn, ChatAndEnterpriseSignInsRedeemATicketOfTheirUsersServiceOnce
         return Account("thirdBind", body);
     };
 
-    // Tickets are issued only to the service's own key.
-    EXPECT_EQ(chatTicket("alice", "").error(), 202025);
+    // Tickets are issued only to the service's own key; no key at all is
+    // refused as a missing token, before the service looks.
+    EXPECT_EQ(chatTicket("alice", "").error(), 202010);
     EXPECT_EQ(chatTicket("alice", platformKey).error(), 202025);
     EXPECT_EQ(thirdTicket("wework", "bob", chatKey).error(), 201607);
     EXPECT_EQ(thirdTicket("dingtalk", "bob", platformKey).error(), 201607) << "another platform's users";
@@ -295,7 +296,7 @@ TEST_F(CloudSignIn, ChatAndEnterpriseSignInsRedeemATicketOfTheirUsersServiceOnce
 
     // A new key replaces the old one.
     ASSERT_FALSE(m_script->serviceKey("chat").empty());
-    EXPECT_EQ(chatTicket("alice", chatKey).error(), 202025);
+    EXPECT_EQ(chatTicket("alice", chatKey).error(), 202010) << "the replaced key is nobody's";
 }
 
 TEST_F(CloudSignIn, AGuestAccountOpensOnlyForTheDeviceSecretNeverForTheDeviceId)
