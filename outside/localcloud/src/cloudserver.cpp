@@ -16,6 +16,7 @@
 #include "translateservice.h"
 #include "speechservice.h"
 #include "routes.h"
+#include "shortlinks.h"
 #include "storedfiles.h"
 
 #include <algorithm>
@@ -874,6 +875,10 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             if (injection)
                 injection->mergeInto(reply);
             writeReply(response, status, reply);
+            return;
+        }
+        if (route->action == Action::ShortLink) {
+            ServeShortLink(*this, path, response);
             return;
         }
         if (route->action == Action::Translate) {

@@ -46,6 +46,9 @@ std::vector<Route> makeRoutes()
               "clients find and check their cloud with it before anyone signs in");
     t.push_back(row("/_script/", Action::Script, Need::Loopback, Refusal::Plain));
     t.push_back(row("/files/", Action::Files, Need::SignedLink, Refusal::Plain));
+    for (const char* path : {"/s/", "/a/"})
+        publicRow(path, Action::ShortLink, Refusal::Plain,
+                  "a shared link opens in anyone's browser: its page names the meeting its creator shared, no more");
     publicRow("/translate", Action::Translate, Refusal::Plain,
               "a translation service of its own: callers show their subscription key, which it checks, and it "
               "holds nothing of any user");

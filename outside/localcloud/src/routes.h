@@ -37,6 +37,7 @@ enum class Action {
     Health,
     Script,
     Files,
+    ShortLink,
     Translate,
     Meeting,
     Account,
