@@ -145,6 +145,9 @@ public:
             if (key == "QT_QPA_PLATFORM")
                 value = qtPlatform;
         environment.push_back({"KORTC_DEVICE_TABLE", table});
+        // A client of its own: its user data (and so its device's guest
+        // account) is its program folder's, as on a computer of its own.
+        environment.push_back({"KM_USER_DATA", m_program.path()});
         if (!account.empty())
             environment.push_back({"KM_ROOMCHILD_ACCOUNT", account});
         for (const auto& e : more)
