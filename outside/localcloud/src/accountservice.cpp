@@ -28,6 +28,7 @@ constexpr int kPasswordCheck = 201034;
 constexpr int kPhoneTaken = 201058;
 constexpr int kTooFrequent = 201076;  // code requests beyond their share
 constexpr int kCodeWrong = 201077;
+constexpr int kStoreFailed = 1000; // the change could not be stored (a full disk)
 constexpr int kCodeTriesUsed = 201508; // the code took its last wrong try
 constexpr int kLoginExpired = 202010;
 constexpr int kNoSuchUser = 202011;
@@ -205,7 +206,9 @@ void saveAccount(CloudServer& cloud, const Json::Value& a)
     cloud.store().mustPut("account", std::to_string(idOf(a)), a);
 }
 
-Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::string& loginName, bool anonymous)
+// `deviceKey`: the device that opens this guest account again, if any.
+Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::string& loginName, bool anonymous,
+                       const std::string& deviceKey = {})
 {
     Json::Value a;
     const int64_t id = cloud.store().mustNextId("customer", 10000001);
@@ -220,11 +223,16 @@ Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::
     a["company_name"] = "";
     a["anonymous"] = anonymous;
     a["password_hash"] = "";
-    saveAccount(cloud, a);
+    // The account and the names that find it land together.
+    StoreBatch batch;
+    batch.put("account", std::to_string(id), a);
     if (!phone.empty())
-        cloud.store().mustPut("login", phone, Json::Value(static_cast<Json::Int64>(id)));
+        batch.put("login", phone, Json::Value(static_cast<Json::Int64>(id)));
     if (!loginName.empty() && loginName != phone)
-        cloud.store().mustPut("login", loginName, Json::Value(static_cast<Json::Int64>(id)));
+        batch.put("login", loginName, Json::Value(static_cast<Json::Int64>(id)));
+    if (!deviceKey.empty())
+        batch.put("anon", deviceKey, Json::Value(static_cast<Json::Int64>(id)));
+    cloud.store().mustCommit(batch);
     return a;
 }
 
@@ -242,12 +250,15 @@ Json::Value loginAnswer(CloudServer& cloud, const Json::Value& a, int platform)
     session["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kTokenLifeMs);
     session["platform"] = platform;
     session["refresh"] = refresh;
-    cloud.store().mustPut("token", access, session);
     Json::Value refreshDoc = session;
     refreshDoc.removeMember("refresh");
     refreshDoc["access"] = access;
     refreshDoc["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kRefreshLifeMs);
-    cloud.store().mustPut("refresh", refresh, refreshDoc);
+    // The pair names each other: both or neither.
+    StoreBatch batch;
+    batch.put("token", access, session);
+    batch.put("refresh", refresh, refreshDoc);
+    cloud.store().mustCommit(batch);
     Json::Value r = ok();
     r["customerId"] = std::to_string(idOf(a));
     r["subscriberId"] = std::to_string(jr::Id(a, "subscriber_id"));
@@ -310,7 +321,7 @@ int checkCode(CloudServer& cloud, const std::string& phone, const std::string& c
         cloud.store().mustPut("smscode", phone, *doc);
         return tries >= kCodeTries ? kCodeTriesUsed : kCodeWrong;
     }
-    cloud.store().remove("smscode", phone);
+    cloud.store().mustRemove("smscode", phone); // a code kept would open twice
     RefundBoth(limit, {}, address);
     return 0;
 }
@@ -383,7 +394,7 @@ bool redeemTicket(CloudServer& cloud, const std::string& ticket, const std::stri
     auto doc = cloud.store().get("ticket", key);
     if (!doc || !doc->isObject())
         return false;
-    cloud.store().remove("ticket", key);
+    cloud.store().mustRemove("ticket", key); // a ticket kept would open twice
     return jr::Int(*doc, "expires") >= CloudServer::nowMs() && SameSecret(jr::Text(*doc, "login"), login);
 }
 
@@ -413,15 +424,17 @@ std::string IssueServiceKey(CloudServer& cloud, const std::string& service)
 {
     if (service != "chat" && (service.rfind("third:", 0) != 0 || service.size() <= 6))
         return {};
-    // A new key replaces the service's earlier one.
+    // A new key replaces the service's earlier one, at once.
+    StoreBatch batch;
     if (auto old = cloud.store().get("servicekeyof", service))
-        cloud.store().remove("servicekey", jr::AsText(*old));
+        batch.remove("servicekey", jr::AsText(*old));
     const std::string key = cloud.randomHex(24);
     const std::string hash = sha256Hex("service-key:" + key);
     Json::Value doc;
     doc["service"] = service;
-    cloud.store().mustPut("servicekey", hash, doc);
-    cloud.store().mustPut("servicekeyof", service, Json::Value(hash));
+    batch.put("servicekey", hash, doc);
+    batch.put("servicekeyof", service, Json::Value(hash));
+    cloud.store().mustCommit(batch);
     return key;
 }
 
@@ -437,7 +450,9 @@ bool ConfirmQr(CloudServer& cloud, const std::string& qrId, int64_t customerId)
     return true;
 }
 
-int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& reply)
+namespace {
+
+int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& reply)
 {
     const int platform = jr::Int32(body, "platform", 1);
     if (op == "anonymous") {
@@ -450,9 +465,7 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         if (!a) {
             // Without a secret of its own a device gets a guest account
             // nobody can open again.
-            a = newAccount(cloud, "", "", true);
-            if (keyed)
-                cloud.store().mustPut("anon", deviceSecretKey(secret), Json::Value(static_cast<Json::Int64>(idOf(*a))));
+            a = newAccount(cloud, "", "", true, keyed ? deviceSecretKey(secret) : std::string());
         }
         reply = wrap(loginAnswer(cloud, *a, platform));
         return 0;
@@ -553,11 +566,14 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
             a = accountById(cloud, jr::Id(*session, "customer_id"));
         if (!a)
             return refuse(reply, kLoginExpired);
-        cloud.store().remove("refresh", refresh);
-        // The access token issued with it ends here too.
+        // The access token issued with it ends here too; a pair that
+        // could not be ended is not renewed.
+        StoreBatch ended;
+        ended.remove("refresh", refresh);
         const std::string oldAccess = jr::Text(*session, "access");
         if (!oldAccess.empty())
-            cloud.store().remove("token", oldAccess);
+            ended.remove("token", oldAccess);
+        cloud.store().mustCommit(ended);
         reply = wrap(loginAnswer(cloud, *a, jr::Int32(*session, "platform", 1)));
         return 0;
     }
@@ -648,7 +664,7 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
             return 0;
         }
         auto a = accountById(cloud, jr::Id(*doc, "customer_id"));
-        cloud.store().remove("qr", id);
+        cloud.store().mustRemove("qr", id);
         if (!a) {
             reply = fail(kNoSuchUser);
             return kNoSuchUser;
@@ -660,7 +676,7 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         const std::string code = cloud.randomHex(4);
         Json::Value doc;
         doc["long_url"] = jr::Text(body, "long_url");
-        cloud.store().put("shorturl", code, doc);
+        cloud.store().mustPut("shorturl", code, doc);
         reply = ok();
         reply["data"] = cloud.baseUrl() + "/s/" + code;
         return 0;
@@ -720,7 +736,7 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         return 0;
     }
     if (op == "logout") {
-        cloud.store().remove("token", jr::Text(body, "token"));
+        cloud.store().mustRemove("token", jr::Text(body, "token"));
         reply = wrap(ok());
         return 0;
     }
@@ -753,11 +769,13 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         if (other && idOf(*other) != idOf(*a))
             return refuse(reply, kPhoneTaken);
         const std::string old = jr::Text(*a, "phone");
+        StoreBatch batch;
         if (!old.empty())
-            cloud.store().remove("login", old);
+            batch.remove("login", old);
         (*a)["phone"] = phone;
-        cloud.store().mustPut("login", phone, Json::Value(static_cast<Json::Int64>(idOf(*a))));
-        saveAccount(cloud, *a);
+        batch.put("login", phone, Json::Value(static_cast<Json::Int64>(idOf(*a))));
+        batch.put("account", std::to_string(idOf(*a)), *a);
+        cloud.store().mustCommit(batch);
         reply = wrap(ok());
         return 0;
     }
@@ -797,22 +815,38 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         if (confirm.empty() || !SameSecret(confirm, jr::Text(body, "code")))
             return refuse(reply, kCodeWrong);
         (*a)["deleted"] = true;
+        StoreBatch batch;
         for (const char* key : {"phone", "login_name"}) {
             const std::string login = jr::Text(*a, key);
             if (!login.empty())
-                cloud.store().remove("login", login);
+                batch.remove("login", login);
         }
-        saveAccount(cloud, *a);
-        cloud.store().remove("token", jr::Text(body, "token"));
+        batch.put("account", std::to_string(idOf(*a)), *a);
+        batch.remove("token", jr::Text(body, "token"));
+        cloud.store().mustCommit(batch);
         reply = wrap(ok());
         return 0;
     }
     return refuse(reply, kParameter);
 }
 
+} // namespace
+
 std::string ServiceOfKey(CloudServer& cloud, const std::string& key)
 {
     return serviceOfKey(cloud, key);
+}
+
+int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& reply)
+{
+    try {
+        return handleOp(cloud, op, body, reply);
+    } catch (const StoreWriteError&) {
+        // Answered in the operation's own form; the writes were all or nothing.
+        const bool topLevel = op.rfind("qr", 0) == 0 || op == "verifyCode" || op == "shortSigninUrl";
+        reply = topLevel ? fail(kStoreFailed) : wrap(fail(kStoreFailed));
+        return kStoreFailed;
+    }
 }
 
 } // namespace localcloud::account

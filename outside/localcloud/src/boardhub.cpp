@@ -35,6 +35,7 @@ struct BoardConnection {
 namespace {
 
 constexpr int kOk = 0;
+constexpr int kStoreFailed = 1000; // the change could not be stored (a full disk)
 constexpr int kBadToken = 1001;   // login refused
 constexpr int kLoginAgain = 1005; // a relogin the service cannot resume: log in afresh
 constexpr int kNoRight = 1004;   // the user's meeting role does not let it lead the board
@@ -306,6 +307,8 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
             reply["group_id"] = conn->room;
             reply["business_tag"] = "board";
             reply["group_token"] = im::IssueSignature(m_cloud, conn->userId);
+            if (reply["group_token"].asString().empty())
+                reply["Result"] = kStoreFailed;
         }
     }
     if (RoomService::Handles(cmd)) {

@@ -17,6 +17,7 @@ constexpr int kOk = 0;
 constexpr int kNotInRoom = 1002;
 constexpr int kBadRequest = 1003;
 constexpr int kNoRight = 1004; // the sender's role does not allow the change
+constexpr int kStoreFailed = 1000; // the change could not be stored (a full disk)
 // Batches beyond these many are handed out as files in the file-list members.
 constexpr size_t kInlineBatches = 8;
 constexpr size_t kBatchesPerFile = 5;
@@ -122,7 +123,12 @@ void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::
             text += toJsonText(batches[static_cast<Json::ArrayIndex>(i)]) + "\n\n";
         // Random names, read through the signed links this answer hands out.
         const std::string name = files::NewName(".txt");
-        files::Record(cloud, name, "", 0, "");
+        try {
+            files::Record(cloud, name, "", 0, "");
+        } catch (const StoreWriteError&) {
+            reply["Result"] = kStoreFailed; // part of the page would be missing
+            return;
+        }
         std::ofstream out(cloud.folder() + "/files/" + name, std::ios::binary | std::ios::trunc);
         out << text;
         if (out)
@@ -316,12 +322,18 @@ Json::Value Operation(CloudServer& cloud, const std::string& room, const std::st
         current["board"] = static_cast<Json::Int64>(board);
         current["page"] = static_cast<Json::Int64>(page);
         current["sender"] = user;
-        cloud.store().put("boardroom", room, current);
+        StoreBatch batch;
+        batch.put("boardroom", room, current);
+        batch.put("boardpage", key, doc);
+        if (!cloud.store().commit(batch))
+            reply["Result"] = kStoreFailed;
+        return reply;
     } else {
         reply["Result"] = kBadRequest;
         return reply;
     }
-    cloud.store().put("boardpage", key, doc);
+    if (!cloud.store().put("boardpage", key, doc))
+        reply["Result"] = kStoreFailed;
     return reply;
 }
 

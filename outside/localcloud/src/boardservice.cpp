@@ -28,6 +28,7 @@ constexpr int kCodeBadSign = 40001;
 constexpr int kCodeBadToken = 40100;
 constexpr int kCodeBadRequest = 40000;
 constexpr int kCodeNotFound = 40400;
+constexpr int kCodeStoreFailed = 50000; // the change could not be stored (a full disk)
 
 std::string Header(const std::map<std::string, std::string>& headers, const std::string& name)
 {
@@ -85,18 +86,18 @@ int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value
     if (guest) {
         user = *guest;
     } else {
-        user["user_id"] = std::to_string(cloud.store().nextId("boarduser", 100001));
+        user["user_id"] = std::to_string(cloud.store().mustNextId("boarduser", 100001));
         user["name"] = "guest-" + guid.substr(0, 6);
         user["corp_id"] = static_cast<Json::UInt64>(0);
         user["corp_name"] = "";
-        cloud.store().put("boardguest", guestKey, user);
+        cloud.store().mustPut("boardguest", guestKey, user);
     }
     const std::string token = cloud.randomHex(16);
     Json::Value session;
     session["user_id"] = user["user_id"];
     session["service"] = service;
     session["customer_id"] = static_cast<Json::Int64>(customer);
-    cloud.store().put("boardtoken", token, session);
+    cloud.store().mustPut("boardtoken", token, session);
     Json::Value data;
     data["user_id"] = user["user_id"];
     data["token"] = token;
@@ -130,7 +131,7 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
     if (op == "add") {
         if (!body.isMember("file_id") && !body.isMember("images"))
             return kCodeBadRequest;
-        const int64_t id = cloud.store().nextId("material", 5001);
+        const int64_t id = cloud.store().mustNextId("material", 5001);
         Json::Value m(body);
         m["material_id"] = static_cast<Json::UInt64>(id);
         m["owner"] = user;
@@ -143,7 +144,7 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
         struct stat stored {};
         if (file && ::stat((cloud.folder() + "/files/" + (*file)["key"].asString()).c_str(), &stored) == 0)
             m["file_size"] = static_cast<Json::UInt64>(stored.st_size);
-        cloud.store().put("material", std::to_string(id), m);
+        cloud.store().mustPut("material", std::to_string(id), m);
         reply["material_id"] = static_cast<Json::UInt64>(id);
         return 0;
     }
@@ -156,7 +157,7 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
         const int flag = (*m)["convert_flag"].asInt();
         if (flag < kConvertDone) {
             (*m)["convert_flag"] = flag + 1;
-            cloud.store().put("material", id, *m);
+            cloud.store().mustPut("material", id, *m);
         }
         for (const auto& key : detail.getMemberNames())
             reply[key] = detail[key];
@@ -169,7 +170,7 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
         for (const auto& id : ids) {
             auto m = cloud.store().get("material", id.asString());
             if (m && (*m)["owner"].asString() == user)
-                cloud.store().remove("material", id.asString());
+                cloud.store().mustRemove("material", id.asString());
         }
         return 0;
     }
@@ -191,7 +192,7 @@ int CosFile(CloudServer& cloud, const Json::Value& session, const Json::Value& b
     for (char c : ext)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             return kCodeBadRequest;
-    const int64_t fileId = cloud.store().nextId("boardfile", 9000001);
+    const int64_t fileId = cloud.store().mustNextId("boardfile", 9000001);
     // The stored name tells nothing of any other upload.
     const std::string key = files::NewName(ext.empty() ? std::string() : "." + ext);
     files::Record(cloud, key, user, jsonread::Id(session, "customer_id"), MeetingOfSession(session));
@@ -199,7 +200,7 @@ int CosFile(CloudServer& cloud, const Json::Value& session, const Json::Value& b
     file["owner"] = user;
     file["key"] = key;
     file["file_url"] = FileUrl(cloud, key);
-    cloud.store().put("boardfile", std::to_string(fileId), file);
+    cloud.store().mustPut("boardfile", std::to_string(fileId), file);
     oss::CosCredentials(cloud, key, user, reply);
     reply["file_url"] = files::Link(cloud, key);
     reply["file_id"] = static_cast<Json::UInt64>(fileId);
@@ -215,6 +216,7 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
            const std::map<std::string, std::string>& headers, Json::Value& reply)
 {
     int code = kCodeNotFound;
+    try {
     if (path == "/v1/account/guest") {
         code = GuestLogin(cloud, rawBody, body, headers, reply);
     } else if (path == "/v1/oss/put") {
@@ -238,9 +240,16 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
                 code = oss::RamUpload(cloud, *session, body, reply);
         }
     }
+    } catch (const StoreWriteError&) {
+        reply = Json::Value(Json::objectValue); // nothing of a half-made answer
+        code = kCodeStoreFailed;
+    }
     reply["code"] = code;
     if (code != 0)
-        reply["message"] = code == kCodeBadSign ? "sign mismatch" : code == kCodeBadToken ? "token invalid" : "refused";
+        reply["message"] = code == kCodeBadSign    ? "sign mismatch"
+                           : code == kCodeBadToken ? "token invalid"
+                           : code == kCodeStoreFailed ? "not stored"
+                                                      : "refused";
     return 200;
 }
 
@@ -259,7 +268,7 @@ int ScriptConversion(CloudServer& cloud, const Json::Value& body, Json::Value& r
     else if (action != "advance")
         return 1003;
     (*m)["convert_flag"] = flag;
-    cloud.store().put("material", id, *m);
+    cloud.store().mustPut("material", id, *m);
     reply["convert_flag"] = flag;
     return 0;
 }

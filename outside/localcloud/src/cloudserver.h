@@ -208,7 +208,8 @@ private:
 // Services: each returns the answer code (0 = success) and fills `data`.
 namespace meeting {
 int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& data);
-void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Json::Value& members);
+// False when the store refused the end: the meeting still runs.
+[[nodiscard]] bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Json::Value& members);
 // The meetings an earlier instance left running (their global ids and the
 // roles their attendees had); a running one without a run entry is stopped.
 struct LeftRunning {

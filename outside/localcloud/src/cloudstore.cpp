@@ -115,13 +115,38 @@ bool CloudStore::put(const std::string& kind, const std::string& id, const Json:
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db)
         return false;
-    Statement s = prepare(m_db, "INSERT OR REPLACE INTO docs(kind, id, body) VALUES(?1, ?2, ?3)");
+    return writeLocked({kind, id, body});
+}
+
+bool CloudStore::writeLocked(const StoreBatch::Write& w)
+{
+    Statement s = prepare(m_db, w.body ? "INSERT OR REPLACE INTO docs(kind, id, body) VALUES(?1, ?2, ?3)"
+                                       : "DELETE FROM docs WHERE kind = ?1 AND id = ?2");
     if (!s)
         return false;
-    bindText(s.get(), 1, kind);
-    bindText(s.get(), 2, id);
-    bindText(s.get(), 3, toJsonText(body));
+    bindText(s.get(), 1, w.kind);
+    bindText(s.get(), 2, w.id);
+    if (w.body)
+        bindText(s.get(), 3, toJsonText(*w.body));
     return sqlite3_step(s.get()) == SQLITE_DONE;
+}
+
+bool CloudStore::commit(const StoreBatch& batch)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db)
+        return false;
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    for (const auto& w : batch.m_writes)
+        if (!(ok = writeLocked(w)))
+            break;
+    if (ok && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    // A failed COMMIT may leave the transaction open; undo it either way.
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 bool CloudStore::remove(const std::string& kind, const std::string& id)

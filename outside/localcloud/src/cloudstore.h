@@ -23,6 +23,27 @@ public:
     StoreWriteError() : std::runtime_error("the cloud could not store the change") {}
 };
 
+// Writes that land together or not at all, so that a failure never leaves
+// one document naming another that was not stored.
+class StoreBatch final {
+public:
+    void put(const std::string& kind, const std::string& id, const Json::Value& body)
+    {
+        m_writes.push_back({kind, id, body});
+    }
+    void remove(const std::string& kind, const std::string& id) { m_writes.push_back({kind, id, std::nullopt}); }
+    bool empty() const { return m_writes.empty(); }
+
+private:
+    friend class CloudStore;
+    struct Write {
+        std::string kind;
+        std::string id;
+        std::optional<Json::Value> body; // none: the document goes
+    };
+    std::vector<Write> m_writes;
+};
+
 class CloudStore final {
 public:
     CloudStore() = default;
@@ -34,16 +55,32 @@ public:
     void close();
 
     std::optional<Json::Value> get(const std::string& kind, const std::string& id);
-    bool put(const std::string& kind, const std::string& id, const Json::Value& body);
+    [[nodiscard]] bool put(const std::string& kind, const std::string& id, const Json::Value& body);
+    // False both for a missing document and for a failed write.
     bool remove(const std::string& kind, const std::string& id);
     std::vector<std::pair<std::string, Json::Value>> list(const std::string& kind);
     // Next value of a named counter, starting after `first - 1`.
-    int64_t nextId(const std::string& counter, int64_t first);
+    // -1 when the write fails.
+    [[nodiscard]] int64_t nextId(const std::string& counter, int64_t first);
+    // Every write of the batch in one transaction; false leaves the store as it was.
+    [[nodiscard]] bool commit(const StoreBatch& batch);
     // The same, throwing StoreWriteError when the write fails.
     void mustPut(const std::string& kind, const std::string& id, const Json::Value& body)
     {
         if (!put(kind, id, body))
             throw StoreWriteError();
+    }
+    void mustCommit(const StoreBatch& batch)
+    {
+        if (!commit(batch))
+            throw StoreWriteError();
+    }
+    // A removal whose write fails (not one of a missing document).
+    void mustRemove(const std::string& kind, const std::string& id)
+    {
+        StoreBatch batch;
+        batch.remove(kind, id);
+        mustCommit(batch);
     }
     int64_t mustNextId(const std::string& counter, int64_t first)
     {
@@ -54,6 +91,8 @@ public:
     }
 
 private:
+    bool writeLocked(const StoreBatch::Write& w);
+
     std::mutex m_mutex;
     sqlite3* m_db = nullptr;
 };

@@ -17,6 +17,8 @@ int LoginInfo(CloudServer& cloud, const std::string& token, Json::Value& reply)
         return kCodeBadToken;
     const std::string user = (*session)["user_id"].asString();
     const std::string sig = IssueSignature(cloud, user);
+    if (sig.empty())
+        throw StoreWriteError();
     reply["account_type"] = kAccountType;
     reply["sdk_app_id"] = kAppId;
     reply["user_id"] = user;
@@ -30,7 +32,8 @@ std::string IssueSignature(CloudServer& cloud, const std::string& userId)
     const std::string sig = cloud.randomHex(24);
     Json::Value doc;
     doc["user_id"] = userId;
-    cloud.store().put("imsig", sig, doc);
+    if (!cloud.store().put("imsig", sig, doc))
+        return {}; // not stored: it would open nothing
     return sig;
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -22,6 +23,7 @@ namespace {
 
 // Answer codes of the meeting service.
 constexpr int kOk = 0;
+constexpr int kStoreFailed = 1000; // the change could not be stored (a full disk)
 constexpr int kInvalidArgument = 100001;
 constexpr int kOngoingMeeting = 100054;   // the host runs another meeting
 constexpr int kNotStarted = 100007;       // the meeting exists but does not run
@@ -159,13 +161,25 @@ Json::Value meetingAnswer(CloudServer& cloud, const Json::Value& m, const SeatKe
     return d;
 }
 
+// The meeting's document and, while it runs, the entry that finds it by its
+// run, stored together: a run never names a meeting that did not start.
+bool storeMeeting(CloudServer& cloud, const Json::Value& m)
+{
+    StoreBatch batch;
+    const std::string gid = jsonread::Text(m, "global_meeting_id");
+    if (jsonread::Bool(m, "running") && !gid.empty())
+        batch.put("run", gid, Json::Value(m["meeting_id"]));
+    batch.put("meeting", jsonread::Text(m, "meeting_id"), m);
+    return cloud.store().commit(batch);
+}
+
 // Hands the caller keys of its own for the meeting's seats, kept in the
 // meeting's document; false when the store refused it. Under meetingLock().
 bool issueSeats(CloudServer& cloud, Json::Value& m, int64_t customer, const Json::Value& body, SeatKeys& keys)
 {
     namespace jr = localcloud::jsonread;
     keys = seats::Issue(m, customer, jr::Text(body, "device_id"), jr::Int32(body, "device_type"));
-    return cloud.store().put("meeting", m["meeting_id"].asString(), m);
+    return storeMeeting(cloud, m);
 }
 
 // The customer whose personal meeting number this is, 0 for none.
@@ -201,7 +215,6 @@ void startMeeting(CloudServer& cloud, Json::Value& m, int64_t host, const std::s
     m["seats"] = Json::Value(Json::objectValue); // a new run's keys are all new
     m.removeMember("live_roles");
     m.removeMember("all_muted"); // a mute all ends with its meeting
-    cloud.store().mustPut("run", m["global_meeting_id"].asString(), Json::Value(m["meeting_id"]));
 }
 
 // The scheduled meeting of a meeting number with that id, or null.
@@ -282,7 +295,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         }
         SeatKeys keys;
         if (!issueSeats(cloud, m, customer, body, keys))
-            return 1000;
+            return kStoreFailed;
         data = meetingAnswer(cloud, m, keys);
         return kOk;
     }
@@ -304,7 +317,8 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         Json::Value early = *doc;
         startMeeting(cloud, early, asId(a["customer_id"]), a.get("theme", "").asString());
         applyAppointment(early, a);
-        cloud.store().mustPut("meeting", meetingId, early);
+        if (!storeMeeting(cloud, early))
+            return kStoreFailed;
         doc = early;
     }
     RefundBoth(cloud.limits().lookups, lookupSubject, address); // it led to a meeting
@@ -329,7 +343,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     }
     SeatKeys keys;
     if (!issueSeats(cloud, m, customer, body, keys))
-        return 1000;
+        return kStoreFailed;
     data = meetingAnswer(cloud, m, keys);
     return kOk;
 }
@@ -349,7 +363,7 @@ int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Valu
         return kShareCodeInvalid;
     SeatKeys keys;
     if (!issueSeats(cloud, *doc, asId(body["customer_id"]), body, keys))
-        return 1000;
+        return kStoreFailed;
     data = meetingAnswer(cloud, *doc, keys);
     return kOk;
 }
@@ -395,7 +409,8 @@ int modifyNickname(CloudServer& cloud, const Json::Value& body, Json::Value&)
     if (!a.isObject())
         return kNotFound;
     a["nickname"] = nickname;
-    cloud.store().put("account", idText(customer), a);
+    if (!cloud.store().put("account", idText(customer), a))
+        return kStoreFailed;
     return kOk;
 }
 
@@ -481,6 +496,8 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         return kInvalidArgument;
     Json::Value a = appointmentFrom(body);
     const int64_t id = cloud.store().nextId("appointment", 1);
+    if (id < 0)
+        return kStoreFailed;
     a["appointment_id"] = static_cast<Json::Int64>(id);
     std::string meetingId = seriesNumber(cloud, a);
     const Json::Value owner = accountOf(cloud, asId(body["customer_id"]));
@@ -494,14 +511,16 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     a["unicode"] = "ap" + std::to_string(id) + cloud.randomHex(4);
     a["short_url"] = cloud.publicUrl() + "/a/" + a["unicode"].asString();
     a["customer_nickname"] = owner.isObject() ? owner.get("nickname", "").asString() : "";
-    cloud.store().put("appointment", idText(id), a);
-    cloud.store().put("unicode", a["unicode"].asString(), Json::Value(static_cast<Json::Int64>(id)));
+    // The appointment, its code and its meeting's link to it go together.
+    StoreBatch batch;
+    batch.put("appointment", idText(id), a);
+    batch.put("unicode", a["unicode"].asString(), Json::Value(static_cast<Json::Int64>(id)));
     std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
     if (auto existing = cloud.store().get("meeting", meetingId)) {
         // The number's latest schedule is the one an early attendee enters.
         Json::Value m = *existing;
         m["appointment_id"] = static_cast<Json::Int64>(id);
-        cloud.store().put("meeting", meetingId, m);
+        batch.put("meeting", meetingId, m);
     } else {
         Json::Value m;
         m["meeting_id"] = meetingId;
@@ -512,8 +531,10 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         m["scope"] = a["meeting_scope"];
         m["company_id"] = a["company_id"];
         m["appointment_id"] = static_cast<Json::Int64>(id);
-        cloud.store().put("meeting", meetingId, m);
+        batch.put("meeting", meetingId, m);
     }
+    if (!cloud.store().commit(batch))
+        return kStoreFailed;
     data["appointment_id"] = static_cast<Json::Int64>(id);
     data["meeting_id"] = meetingId;
     data["appointments"] = Json::Value(Json::arrayValue);
@@ -541,7 +562,8 @@ int updateAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& 
     keepSeries(a, *doc);
     if (asId(a["customer_id"]) == 0)
         a["customer_id"] = (*doc)["customer_id"];
-    cloud.store().put("appointment", idText(id), a);
+    if (!cloud.store().put("appointment", idText(id), a))
+        return kStoreFailed;
     data["appointment_id"] = static_cast<Json::Int64>(id);
     return kOk;
 }
@@ -554,14 +576,17 @@ int deleteAppointment(CloudServer& cloud, const Json::Value& body, Json::Value&)
         return kAppointmentMissing;
     if (!ownedBy(*doc, body))
         return kTokenInvalid;
-    cloud.store().remove("unicode", (*doc)["unicode"].asString());
-    cloud.store().remove("appointment", idText(id));
+    StoreBatch batch;
+    batch.remove("unicode", (*doc)["unicode"].asString());
+    batch.remove("appointment", idText(id));
     std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
     if (auto m = cloud.store().get("meeting", (*doc)["meeting_id"].asString());
         m && asId((*m)["appointment_id"]) == id) {
         m->removeMember("appointment_id");
-        cloud.store().put("meeting", (*doc)["meeting_id"].asString(), *m);
+        batch.put("meeting", (*doc)["meeting_id"].asString(), *m);
     }
+    if (!cloud.store().commit(batch))
+        return kStoreFailed;
     return kOk;
 }
 
@@ -697,7 +722,9 @@ int deleteHistory(CloudServer& cloud, const Json::Value& body, Json::Value&)
     auto h = cloud.store().get("history", id);
     if (!h || !attended(*h, asId(body["customer_id"])))
         return kNotFound;
-    return cloud.store().remove("history", id) ? kOk : kNotFound;
+    StoreBatch batch;
+    batch.remove("history", id);
+    return cloud.store().commit(batch) ? kOk : kStoreFailed;
 }
 
 int downloadNotes(CloudServer& cloud, const Json::Value& body, Json::Value& data)
@@ -721,7 +748,8 @@ int getShortUrl(CloudServer& cloud, const Json::Value& body, Json::Value& data)
     const std::string code = cloud.randomHex(4);
     Json::Value doc;
     doc["long_url"] = longUrl;
-    cloud.store().put("shorturl", code, doc);
+    if (!cloud.store().put("shorturl", code, doc))
+        return kStoreFailed;
     data["short_url"] = cloud.baseUrl() + "/s/" + code;
     data["expire_time"] = 0;
     return kOk;
@@ -767,20 +795,21 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
 
 } // namespace
 
-void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Json::Value& members)
+bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Json::Value& members)
 {
     std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
     auto run = cloud.store().get("run", globalMeetingId);
     if (!run)
-        return;
+        return true;
     auto doc = cloud.store().get("meeting", run->asString());
     if (!doc || (*doc)["global_meeting_id"].asString() != globalMeetingId || !(*doc)["running"].asBool())
-        return;
+        return true;
     Json::Value m = *doc;
     m["running"] = false;
     m.removeMember("seats"); // its board and media keys end with it
-    cloud.store().put("meeting", m["meeting_id"].asString(), m);
     const int64_t id = cloud.store().nextId("history", 1);
+    if (id < 0)
+        return false;
     Json::Value h;
     h["id"] = static_cast<Json::Int64>(id);
     h["customer_id"] = m["host_customer_id"];
@@ -793,7 +822,11 @@ void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
     h["media_type"] = 0;
     h["summary_url"] = "";
     h["members"] = members;
-    cloud.store().put("history", idText(id), h);
+    // Ended and entered in the history at once, or still running.
+    StoreBatch batch;
+    batch.put("meeting", m["meeting_id"].asString(), m);
+    batch.put("history", idText(id), h);
+    return cloud.store().commit(batch);
 }
 
 std::vector<LeftRunning> TakeLeftRunning(CloudServer& cloud)
@@ -810,7 +843,8 @@ std::vector<LeftRunning> TakeLeftRunning(CloudServer& cloud)
             // Half a start (no run entry): nobody can be in it.
             Json::Value stale = m;
             stale["running"] = false;
-            cloud.store().put("meeting", id, stale);
+            if (!cloud.store().put("meeting", id, stale))
+                std::cerr << "localcloud: could not store the end of half-started meeting " << id << "\n";
         }
     }
     return kept;
@@ -823,7 +857,8 @@ void EndUnreturned(CloudServer& cloud, const std::string& globalMeetingId)
     if (!run)
         return;
     if (auto doc = cloud.store().get("meeting", run->asString()))
-        EndMeeting(cloud, globalMeetingId, (*doc).get("members_seen", Json::Value(Json::arrayValue)));
+        if (!EndMeeting(cloud, globalMeetingId, (*doc).get("members_seen", Json::Value(Json::arrayValue))))
+            std::cerr << "localcloud: could not store the end of meeting " << globalMeetingId << "\n";
 }
 
 int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& data)

@@ -49,7 +49,7 @@ void Grant(CloudServer& cloud, const std::string& token, const std::string& buck
     grant["object"] = object;
     grant["file"] = SafeName(file);
     grant["user"] = user;
-    cloud.store().put("osstoken", token, grant);
+    cloud.store().mustPut("osstoken", token, grant);
 }
 
 void CosCredentials(CloudServer& cloud, const std::string& key, const std::string& user, Json::Value& reply)
@@ -69,7 +69,7 @@ void CosCredentials(CloudServer& cloud, const std::string& key, const std::strin
 int RamUpload(CloudServer& cloud, const Json::Value& session, const Json::Value& body, Json::Value& reply)
 {
     const std::string user = jsonread::Text(session, "user_id");
-    const long long id = cloud.store().nextId("ossfile", 700001);
+    const long long id = cloud.store().mustNextId("ossfile", 700001);
     // A random stored name that keeps the file's extension, never a count.
     const std::string name = files::NewName(SafeName(jsonread::Text(body, "name")));
     const std::string object = "board/" + user + "/" + name;

@@ -53,12 +53,12 @@ int Audience(CloudServer& cloud, const std::string& path, const std::string& tok
     const int64_t billing = body.get("billing_id", Json::Int64(0)).asInt64();
     Json::Value doc;
     if (billing == 0) {
-        const int64_t id = cloud.store().nextId("replaybilling", kFirstBilling);
+        const int64_t id = cloud.store().mustNextId("replaybilling", kFirstBilling);
         doc["room"] = room;
         doc["version"] = version;
         doc["user_id"] = (*session)["user_id"];
         doc["reports"] = 1;
-        cloud.store().put("replaybilling", std::to_string(id), doc);
+        cloud.store().mustPut("replaybilling", std::to_string(id), doc);
         reply["billing_id"] = static_cast<Json::Int64>(id);
         return 0;
     }
@@ -66,7 +66,7 @@ int Audience(CloudServer& cloud, const std::string& path, const std::string& tok
     if (!known || (*known)["room"].asString() != room)
         return kCodeBadRequest;
     (*known)["reports"] = (*known)["reports"].asInt() + 1;
-    cloud.store().put("replaybilling", std::to_string(billing), *known);
+    cloud.store().mustPut("replaybilling", std::to_string(billing), *known);
     reply["billing_id"] = static_cast<Json::Int64>(billing);
     return 0;
 }
@@ -89,7 +89,7 @@ int Upload(CloudServer& cloud, const std::string& path, const std::string& token
             return kCodeBadRequest;
         (*known)["reported"] = true;
         (*known)["duration"] = body.get("duration", 0);
-        cloud.store().put("recording", key, *known);
+        cloud.store().mustPut("recording", key, *known);
         return 0;
     }
     const std::string key = files::NewName(".mp4");
@@ -98,7 +98,7 @@ int Upload(CloudServer& cloud, const std::string& path, const std::string& token
     doc["version"] = version;
     doc["user_id"] = user;
     doc["reported"] = false;
-    cloud.store().put("recording", key, doc);
+    cloud.store().mustPut("recording", key, doc);
     const std::string service = jsonread::Text(*session, "service");
     files::Record(cloud, key, user, jsonread::Id(*session, "customer_id"),
                   service.rfind("board-", 0) == 0 ? service.substr(6) : std::string());

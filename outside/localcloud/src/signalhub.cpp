@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 namespace localcloud {
@@ -26,6 +27,7 @@ constexpr const char* kOk = "0";
 constexpr const char* kNotStarted = "100007";
 constexpr const char* kInvalidMeeting = "100047";
 constexpr const char* kBadRequest = "100001";
+constexpr const char* kStoreFailed = "1000"; // the change could not be stored (a full disk)
 constexpr const char* kAuthFailed = "10001"; // a join without the meeting's key
 constexpr const char* kNoHost = "100050";
 constexpr const char* kNoRight = "100051";
@@ -336,7 +338,10 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
             auto fresh = m_cloud.store().get("meeting", run->asString());
             if (fresh && (*fresh).get("host_customer_id", Json::Int64(0)).asInt64() == 0) {
                 (*fresh)["host_customer_id"] = static_cast<Json::Int64>(customer);
-                m_cloud.store().put("meeting", run->asString(), *fresh);
+                if (!m_cloud.store().put("meeting", run->asString(), *fresh)) {
+                    send(conn, "join_resp", response(body, kStoreFailed));
+                    return;
+                }
             }
             if (fresh)
                 meeting = *fresh;
@@ -381,7 +386,10 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
                 s["nickname"] = participant["userName"];
                 seen.append(s);
                 meeting["members_seen"] = seen;
-                m_cloud.store().put("meeting", number, meeting);
+                if (!m_cloud.store().put("meeting", number, meeting)) {
+                    send(conn, "join_resp", response(body, kStoreFailed));
+                    return;
+                }
             }
         }
     }
@@ -551,7 +559,9 @@ void SignalHub::persistRoles(const std::string& gid)
         (*doc)["live_roles"] == roles)
         return;
     (*doc)["live_roles"] = roles;
-    m_cloud.store().put("meeting", run->asString(), *doc);
+    // Only a restart reads them back; the meeting goes on without.
+    if (!m_cloud.store().put("meeting", run->asString(), *doc))
+        std::cerr << "localcloud: could not store the roles of meeting " << gid << "\n";
 }
 
 void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, bool moving)
@@ -624,7 +634,8 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, 
         auto run = m_cloud.store().get("run", mainGid);
         if (run)
             if (auto doc = m_cloud.store().get("meeting", run->asString()))
-                meeting::EndMeeting(m_cloud, mainGid, (*doc).get("members_seen", Json::Value(Json::arrayValue)));
+                if (!meeting::EndMeeting(m_cloud, mainGid, (*doc).get("members_seen", Json::Value(Json::arrayValue))))
+                    std::cerr << "localcloud: could not store the end of meeting " << mainGid << "\n";
     } else {
         persistRoles(gid);
     }
@@ -689,7 +700,10 @@ void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
         for (const auto& member : audience)
             rooms.push_back(member->gid);
     }
-    applyMeetingEvent(gid, event, body.get("meeting_event_param", "").asString());
+    if (!applyMeetingEvent(gid, event, body.get("meeting_event_param", "").asString())) {
+        send(conn, "meeting_event_resp", response(body, kStoreFailed));
+        return;
+    }
     if (event == "010300") {
         // Meeting ended for everybody.
         for (const auto& member : audience)
@@ -736,15 +750,15 @@ const SettingRow kSettingRows[] = {
 
 } // namespace
 
-void SignalHub::applyMeetingEvent(const std::string& gid, const std::string& event, const std::string& paramText)
+bool SignalHub::applyMeetingEvent(const std::string& gid, const std::string& event, const std::string& paramText)
 {
     std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
     auto run = m_cloud.store().get("run", gid);
     if (!run)
-        return;
+        return true;
     auto doc = m_cloud.store().get("meeting", run->asString());
     if (!doc || (*doc)["global_meeting_id"].asString() != gid)
-        return;
+        return true;
     Json::Value& m = *doc;
     bool changed = false;
     if (event == "010100") {
@@ -763,8 +777,7 @@ void SignalHub::applyMeetingEvent(const std::string& gid, const std::string& eve
             changed = true;
         }
     }
-    if (changed)
-        m_cloud.store().put("meeting", run->asString(), m);
+    return !changed || m_cloud.store().put("meeting", run->asString(), m);
 }
 
 void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
@@ -851,8 +864,10 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
             Json::Value doc;
             doc["meeting_id"] = *run;
             doc["global_meeting_id"] = gid;
-            m_cloud.store().put("sharecode", code, doc);
-            reply["share_code"] = code;
+            if (m_cloud.store().put("sharecode", code, doc))
+                reply["share_code"] = code;
+            else
+                reply["result_code"] = kStoreFailed;
         } else {
             reply["result_code"] = kInvalidMeeting;
         }

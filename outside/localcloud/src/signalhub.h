@@ -95,7 +95,8 @@ private:
     // moves kept to the host (and the creator taking the host role back).
     bool mayManage(const ConnPtr& conn, const std::string& event, bool meetingEvent);
     // Writes what a host command changes into the meeting's document.
-    void applyMeetingEvent(const std::string& gid, const std::string& event, const std::string& paramText);
+    // False when the change could not be stored.
+    bool applyMeetingEvent(const std::string& gid, const std::string& event, const std::string& paramText);
     // Writes the roles of the meeting's attendees, present and lost, into
     // its document, so that a restarted cloud gives them back.
     void persistRoles(const std::string& gid);

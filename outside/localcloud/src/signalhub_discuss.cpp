@@ -12,6 +12,7 @@
 #include <Poco/MD5Engine.h>
 
 #include <algorithm>
+#include <iostream>
 
 namespace localcloud {
 
@@ -767,8 +768,9 @@ void SignalHub::persistLive(const std::string& gid)
             m_cloud.store().remove("live", gid);
         return;
     }
-    if (!kept || *kept != live)
-        m_cloud.store().put("live", gid, live);
+    // Only a restart reads it back; the meeting goes on without.
+    if ((!kept || *kept != live) && !m_cloud.store().put("live", gid, live))
+        std::cerr << "localcloud: could not store the live state of meeting " << gid << "\n";
 }
 
 void SignalHub::persistLiveOf(const ConnPtr& conn)

@@ -53,7 +53,7 @@ void Record(CloudServer& cloud, const std::string& name, const std::string& boar
     doc["board_user"] = boardUser;
     doc["customer_id"] = static_cast<Json::Int64>(customerId);
     doc["meeting_id"] = meetingId;
-    cloud.store().put("storedfile", name, doc);
+    cloud.store().mustPut("storedfile", name, doc);
 }
 
 std::string Link(CloudServer& cloud, const std::string& name)

@@ -22,7 +22,8 @@ constexpr long long kLogFileBytes = 48LL << 20;         // one log package
 // A fresh random stored name (128 bits, hex) with the extension of `like`
 // (letters and digits only) kept.
 std::string NewName(const std::string& like);
-// Records who a stored file belongs to: its board user, customer and meeting.
+// Records who a stored file belongs to: its board user, customer and meeting;
+// throws StoreWriteError when that cannot be stored (write no file then).
 void Record(CloudServer& cloud, const std::string& name, const std::string& boardUser, int64_t customerId,
             const std::string& meetingId);
 // The address of a stored file as callers get it: signed when it has a record.

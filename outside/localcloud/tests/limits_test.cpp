@@ -34,6 +34,7 @@
 #include <cstring>
 #include <mutex>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -808,7 +809,8 @@ TEST(LocalCloudFullDisk, FailedWritesFailTheRequestInsteadOfAnsweringSuccess)
     for (const auto& c : cases) {
         Json::Value reply;
         const int status = localcloud::PostJson(c.path, c.body, reply, 15000, c.headers);
-        const bool refused = status == 500 || (status == 200 && reply.get("code", 0).asInt() == 1000);
+        const bool refused = status == 500 || (status == 200 && reply.get("code", 0).asInt() == 1000) ||
+                             (status == 200 && reply["response"].get("errorCode", 0).asInt() == 1000);
         EXPECT_TRUE(refused) << c.path << " answered " << status << " " << localcloud::ToJsonText(reply);
     }
     std::ifstream empty(folder + "/uploads/full.zip");
@@ -825,6 +827,112 @@ TEST(LocalCloudFullDisk, FailedWritesFailTheRequestInsteadOfAnsweringSuccess)
     cloud.kill(SIGTERM);
     const int code = cloud.wait();
     EXPECT_EQ(code, 0) << (code == -1 ? "the cloud did not end on SIGTERM:\n" + cloud.threadStacks() : std::string());
+}
+
+// The failure code of an answer in any service's form.
+int AnswerCode(const Json::Value& reply)
+{
+    if (reply["response"].isObject())
+        return reply["response"].get("errorCode", -1).asInt();
+    if (reply.isMember("errorCode"))
+        return reply["errorCode"].asInt();
+    return reply.get("code", -1).asInt();
+}
+
+TEST(LocalCloudFullDisk, EachFailedChangeAnswersItsServiceFailureAndLeavesNoTrace)
+{
+    km::test::TempHome home;
+    const std::string folder = localcloud::DefaultDataFolder();
+    km::test::ChildProcess cloud(ProgramBesideTests("localcloud"), {"--data", folder, "--idle-exit", "120"});
+    std::string line;
+    ASSERT_TRUE(cloud.readLine(line)) << "the cloud did not start";
+    LocalCloudScript script;
+    const Json::Value account = script.createAccount("13800000054", "secret54", "乙");
+    const CloudLogin login = SignInForReal("13800000054", "乙", "secret54");
+    ASSERT_TRUE(login.ok());
+    const auto customer = static_cast<Json::Int64>(login.customer);
+    const localcloud::HttpHeaders bearer = localcloud::BearerHeader(login.token);
+    const std::string freshPhone = "13800000055";
+
+    auto nicknameKept = [&](const Json::Value&) {
+        const auto doc = script.get("account", std::to_string(customer));
+        return doc && (*doc)["nickname"].asString() == "乙";
+    };
+    auto noAppointment = [&](const Json::Value&) {
+        Json::Value body;
+        body["customer_id"] = customer;
+        Json::Value reply;
+        if (MeetingCall(login, "getAppointments", body, reply) != 200 || reply["code"].asInt() != 0)
+            return false;
+        for (const auto& a : reply["data"]["appointments"])
+            if (a["theme"].asString() == "满盘")
+                return false;
+        return true;
+    };
+    auto nothingHandedOut = [](const char* key) {
+        return [key](const Json::Value& reply) {
+            return !reply.isMember(key) && !reply["data"].isMember(key) && !reply["response"].isMember(key);
+        };
+    };
+    auto noCode = [&](const Json::Value&) { return script.smsCode(freshPhone).empty(); };
+
+    struct Row {
+        const char* path;
+        Json::Value body;
+        localcloud::HttpHeaders headers;
+        std::function<bool(const Json::Value&)> noTrace; // asked once the disk has room again
+    };
+    Json::Value nickname;
+    nickname["customer_id"] = customer;
+    nickname["nickname"] = "丙";
+    Json::Value appointment;
+    appointment["customer_id"] = customer;
+    appointment["theme"] = "满盘";
+    appointment["start_time"] = static_cast<Json::Int64>(4102444800000LL);
+    appointment["end_time"] = static_cast<Json::Int64>(4102448400000LL);
+    Json::Value shortUrl;
+    shortUrl["customer_id"] = customer;
+    shortUrl["long_url"] = "https://example.invalid/long";
+    Json::Value code;
+    code["phone"] = freshPhone;
+    code["kind"] = 1;
+    Json::Value profile;
+    profile["nick_name"] = "丁";
+    const Row rows[] = {
+        {"/meeting/modifyNickname", nickname, bearer, nicknameKept},
+        {"/meeting/addAppointment", appointment, bearer, noAppointment},
+        {"/meeting/getShortUrl", shortUrl, bearer, nothingHandedOut("short_url")},
+        {"/account/qrCreate", Json::Value(Json::objectValue), {}, nothingHandedOut("qr_id")},
+        {"/account/authCode", code, {}, noCode},
+        {"/account/modUserInfo", profile, bearer, nicknameKept},
+    };
+
+    // Every file the cloud writes is full while the requests run.
+    rlimit full{1, RLIM_INFINITY};
+    rlimit old{};
+    ASSERT_EQ(::prlimit(cloud.pid(), RLIMIT_FSIZE, &full, &old), 0);
+    std::vector<Json::Value> replies;
+    for (const auto& row : rows) {
+        Json::Value reply;
+        const int status = localcloud::PostJson(row.path, row.body, reply, 15000, row.headers);
+        EXPECT_EQ(status, 200) << row.path;
+        EXPECT_EQ(AnswerCode(reply), 1000) << row.path << " answered " << localcloud::ToJsonText(reply);
+        replies.push_back(reply);
+    }
+    ASSERT_EQ(::prlimit(cloud.pid(), RLIMIT_FSIZE, &old, nullptr), 0);
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_TRUE(rows[i].noTrace(replies[i])) << rows[i].path << " left part of its change behind";
+
+    // With room again the same changes are made.
+    for (const auto& row : rows) {
+        Json::Value reply;
+        ASSERT_EQ(localcloud::PostJson(row.path, row.body, reply, 15000, row.headers), 200) << row.path;
+        EXPECT_EQ(AnswerCode(reply), 0) << row.path << " " << localcloud::ToJsonText(reply);
+    }
+    EXPECT_FALSE(noAppointment(Json::Value())) << "the appointment made with room is not listed";
+    EXPECT_FALSE(noCode(Json::Value())) << "the code sent with room is not kept";
+    cloud.kill(SIGTERM);
+    EXPECT_EQ(cloud.wait(), 0);
 }
 
 } // namespace
