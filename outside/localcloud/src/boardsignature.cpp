@@ -16,11 +16,17 @@ std::string BoardSignature(const std::string& source, const std::string& key)
     if (!HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(source.data()),
               source.size(), digest, &length))
         return {};
+    return LowerHex(digest, length);
+}
+
+std::string LowerHex(const unsigned char* bytes, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
     std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
+    hex.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 15];
     }
     return hex;
 }

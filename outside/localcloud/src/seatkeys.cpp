@@ -23,13 +23,7 @@ std::string HexDigest(const EVP_MD* md, const std::string& text)
     unsigned int length = 0;
     if (EVP_Digest(text.data(), text.size(), digest, &length, md, nullptr) != 1)
         return {};
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
+    return LowerHex(digest, length);
 }
 
 // Media keys are compared as their digests: the document never holds one.

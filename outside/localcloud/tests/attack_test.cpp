@@ -6,6 +6,7 @@
 
 #include "routes.h"
 
+#include "derivedboardkey.h"
 #include "localcloud/boardsignature.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudtls.h"
@@ -550,26 +551,6 @@ SharedMeeting Share(Lab& lab, const Lab::User& alice, const Lab::User& bob, cons
     join["meeting_id"] = number;
     m.bob = lab.post("/meeting/getMeetingInfo", join, bob.token).body["data"];
     return m;
-}
-
-// The rule board keys were once made by: an HMAC of the attendee's id under
-// the meeting key every attendee is handed.
-std::string DerivedBoardKey(const std::string& meetingKey, int64_t customerId)
-{
-    const std::string source = "board/" + std::to_string(customerId);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (meetingKey.empty() || !HMAC(EVP_sha256(), meetingKey.data(), static_cast<int>(meetingKey.size()),
-                                    reinterpret_cast<const unsigned char*>(source.data()), source.size(), digest,
-                                    &length))
-        return {};
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < 16 && i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
 }
 
 Answer BoardGuest(Lab& lab, const std::string& number, const std::string& guid, const std::string& key)

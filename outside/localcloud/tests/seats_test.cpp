@@ -5,6 +5,7 @@
 // over its real sockets.
 
 #include "cloudlogin.h"
+#include "derivedboardkey.h"
 #include "signalattendee.h"
 #include "localcloud/boardsignature.h"
 #include "localcloud/cloudhttp.h"
@@ -102,24 +103,6 @@ Json::Value BoardLogin(const std::string& number, const std::string& key, const 
         reply.get("token", "").asString().empty())
         return Json::Value();
     return reply;
-}
-
-// A board key as it once was derived: hex of the first 16 bytes of
-// HMAC-SHA256 keyed with the meeting's key over "board/<customer>".
-std::string DerivedBoardKey(const std::string& meetingKey, long long customer)
-{
-    const std::string source = "board/" + std::to_string(customer);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), meetingKey.data(), int(meetingKey.size()), reinterpret_cast<const unsigned char*>(source.data()),
-         source.size(), digest, &length);
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < 16 && i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
 }
 
 // One media socket that records every frame it gets.

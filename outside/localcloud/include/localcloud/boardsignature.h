@@ -9,6 +9,9 @@
 
 namespace localcloud {
 
+// Lower-case hex of `n` bytes (digests, keys).
+std::string LowerHex(const unsigned char* bytes, size_t n);
+
 // Lower-case hex HMAC-MD5 of `source` keyed with the board-service key.
 // Empty when either is empty.
 std::string BoardSignature(const std::string& source, const std::string& key);
