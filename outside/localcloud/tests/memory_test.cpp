@@ -176,6 +176,32 @@ constexpr bool kSizesMeasurable = true;
 constexpr bool kSizesMeasurable = false;
 #endif
 
+// A socket that upgrades, sends one masked text frame of `size` bytes and
+// reads the close the cloud answers with (-1 for none).
+int FirstFrameCloseStatus(int port, const std::string& path, long long size)
+{
+    const int fd = Connect(port);
+    if (fd < 0)
+        return -2;
+    const std::string upgrade = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    ::send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
+    if (ReadUntil(fd, "\r\n\r\n", 5000).rfind("HTTP/1.1 101", 0) != 0) {
+        ::close(fd);
+        return -3;
+    }
+    // Masked with a zero key: the payload goes as it is.
+    unsigned char head[14] = {0x81, 0x80 | 127};
+    for (int b = 0; b < 8; ++b)
+        head[2 + b] = static_cast<unsigned char>(static_cast<unsigned long long>(size) >> (8 * (7 - b)));
+    ::send(fd, head, sizeof head, MSG_NOSIGNAL);
+    SendFiller(fd, size);
+    const int status = FirstCloseStatus(ReadUntil(fd, "\r\n\r\n", 12000, 4));
+    ::close(fd);
+    return status;
+}
+
 TEST_F(CloudMemory, BoardSocketsThatSendALargeFrameBeforeTheirLoginAreClosedWithoutTheCloudHoldingIt)
 {
     constexpr int kSockets = 24;
@@ -187,28 +213,7 @@ TEST_F(CloudMemory, BoardSocketsThatSendALargeFrameBeforeTheirLoginAreClosedWith
     std::vector<int> statuses(kSockets, -2);
     std::vector<std::thread> senders;
     for (int i = 0; i < kSockets; ++i)
-        senders.emplace_back([&, i] {
-            const int fd = Connect(m_port);
-            if (fd < 0)
-                return;
-            const std::string upgrade = "GET /v2/ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                                        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                        "Sec-WebSocket-Version: 13\r\n\r\n";
-            ::send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
-            const std::string answer = ReadUntil(fd, "\r\n\r\n", 5000);
-            if (answer.rfind("HTTP/1.1 101", 0) != 0) {
-                ::close(fd);
-                return;
-            }
-            // A masked text frame (mask 0: the payload goes as it is) of 15 MiB.
-            unsigned char head[14] = {0x81, 0x80 | 127};
-            for (int b = 0; b < 8; ++b)
-                head[2 + b] = static_cast<unsigned char>(static_cast<unsigned long long>(kFrame) >> (8 * (7 - b)));
-            ::send(fd, head, sizeof head, MSG_NOSIGNAL);
-            SendFiller(fd, kFrame);
-            statuses[i] = FirstCloseStatus(ReadUntil(fd, "\r\n\r\n", 12000, 4));
-            ::close(fd);
-        });
+        senders.emplace_back([&, i] { statuses[i] = FirstFrameCloseStatus(m_port, "/v2/ws", kFrame); });
     for (auto& t : senders)
         t.join();
     for (int i = 0; i < kSockets; ++i)
@@ -218,6 +223,17 @@ TEST_F(CloudMemory, BoardSocketsThatSendALargeFrameBeforeTheirLoginAreClosedWith
         const long long peak = VmBytes(pid(), "VmHWM") - start;
         EXPECT_LT(peak, 48 * kMiB) << "the cloud grew by " << peak / kMiB << " MiB for sockets nobody knew";
         EXPECT_LT(SettledGrowth(pid(), start, 24 * kMiB), 24 * kMiB) << "the cloud kept its memory after the sockets";
+    }
+    ExpectServed();
+}
+
+TEST_F(CloudMemory, EveryKindOfSocketTakesNoMoreThanALoginBeforeItsLoginIsAccepted)
+{
+    // 20 KiB: more than any login carries, less than each kind's cap after
+    // its login (media's 64 KiB the smallest).
+    for (const char* path : {"/signal", "/channel", "/media", "/v1/ws", "/v2/ws", "/nmconn/v2/ws", "/speech/recognition"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(FirstFrameCloseStatus(m_port, path, 20 << 10), 1009);
     }
     ExpectServed();
 }
