@@ -91,8 +91,7 @@ bool scrypt(const std::string& password, const std::string& salt, int log2N, uin
     // scrypt's 16 MiB block would make glibc raise its mmap threshold once
     // freed, and the large transient buffers of every later request would
     // then stay in the heap after use: the threshold is pinned instead.
-    static std::once_flag pinned;
-    std::call_once(pinned, [] { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+    KeepLargeBuffersMapped();
     const uint64_t n = uint64_t(1) << log2N;
     const uint64_t maxMem = 128 * r * (n + p + 2) + (1u << 20);
     return EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),

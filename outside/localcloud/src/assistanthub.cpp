@@ -24,7 +24,7 @@ struct AssistantConnection {
     std::mutex sendMutex;
     bool audio = false;
     long long audioBytes = 0;
-    AuthDeadline deadline;
+    AuthDeadline deadline{login_limit::kAssistant};
 };
 
 namespace {

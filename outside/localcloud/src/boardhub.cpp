@@ -29,7 +29,7 @@ struct BoardConnection {
     int64_t customer = 0; // the attendee whose board key signed the login (0: none)
     std::string meeting;  // the meeting number of the login's board service
     std::string room;
-    AuthDeadline deadline;
+    AuthDeadline deadline{login_limit::kBoard};
 };
 
 namespace {
@@ -93,6 +93,8 @@ void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTT
         int n = 0;
         std::optional<int> received;
         try {
+            // Before its connect is accepted a socket takes no more than a login.
+            conn->ws.setMaxPayloadSize(conn->deadline.messageCap(frame_limit::kBoard));
             buffer.resize(0);
             received = ReceiveFrame(conn->ws, buffer, flags, std::chrono::milliseconds(250));
         } catch (const std::exception& e) {

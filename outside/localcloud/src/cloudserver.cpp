@@ -20,6 +20,7 @@
 #include "storedfiles.h"
 
 #include <algorithm>
+#include <condition_variable>
 
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
@@ -36,6 +37,7 @@
 #include <Poco/URI.h>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -58,7 +60,10 @@ namespace {
 constexpr size_t kMaxLoggedRequests = 20000;
 constexpr size_t kMaxLoggedBytes = 32u << 20; // the whole request log
 constexpr size_t kMaxLoggedText = 4096;       // a longer text in a logged body is cut
-constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024; // uploads of packed logs
+constexpr size_t kBodyBudgetBytes = 256u << 20;   // the bodies being read at once, all connections together
+constexpr size_t kBodyCostFactor = 3;              // a body costs its text, and its parse a copy and a half-way copy
+constexpr auto kBodyBudgetWait = std::chrono::seconds(2); // how long a body waits for its share
+constexpr size_t kTrimAfterBytes = 1u << 20;       // a request this large gives its memory back to the system
 
 class Handler final : public Poco::Net::HTTPRequestHandler {
 public:
@@ -88,10 +93,81 @@ private:
     const bool m_loopback;
 };
 
-// Reads a body of at most `limit` bytes (whatever its framing); false when it
-// is longer, and then only limit + 1 bytes were read.
-bool readBody(std::istream& in, std::string& out, size_t limit)
+// The memory of the request bodies being read at once, shared by every
+// connection of the process: a body waits a little for its share, then is
+// refused, so that many large bodies at once cannot exhaust the machine.
+class BodyBudget final {
+public:
+    explicit BodyBudget(size_t total) : m_total(total) {}
+    bool take(size_t bytes)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_cond.wait_for(lock, kBodyBudgetWait, [&] { return bytes <= m_total - m_used; }))
+            return false;
+        m_used += bytes;
+        return true;
+    }
+    void give(size_t bytes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_used -= bytes;
+        }
+        m_cond.notify_all();
+    }
+
+private:
+    const size_t m_total;
+    size_t m_used = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+};
+
+BodyBudget& Bodies()
 {
+    static BodyBudget budget(kBodyBudgetBytes);
+    return budget;
+}
+
+// One request's share of the budget, given back when the request ends: what
+// a body of that many bytes costs, read and parsed.
+class BodyShare final {
+public:
+    ~BodyShare()
+    {
+        if (m_held)
+            Bodies().give(m_held);
+    }
+    // Holds the cost of a body of `bytes` in all (more than before only).
+    bool hold(size_t bytes)
+    {
+        const size_t cost = bytes * kBodyCostFactor;
+        if (cost <= m_held)
+            return true;
+        if (!Bodies().take(cost - m_held))
+            return false;
+        m_held = cost;
+        return true;
+    }
+    size_t held() const { return m_held; }
+
+private:
+    size_t m_held = 0;
+};
+
+enum class BodyRead { Whole, TooLarge, Busy };
+
+// Reads a body of at most `limit` bytes (whatever its framing) into memory
+// held in `share`: a body of announced length in one piece, a chunked one
+// growing as it arrives. TooLarge: longer than `limit` (then only limit + 1
+// bytes were read); Busy: the bodies being read at once left no room.
+BodyRead readBody(std::istream& in, std::string& out, size_t limit, long long announced, BodyShare& share)
+{
+    if (announced > 0) {
+        if (!share.hold(static_cast<size_t>(announced)))
+            return BodyRead::Busy;
+        out.reserve(static_cast<size_t>(announced));
+    }
     char chunk[64 * 1024];
     while (in) {
         in.read(chunk, sizeof chunk);
@@ -99,10 +175,16 @@ bool readBody(std::istream& in, std::string& out, size_t limit)
         if (n == 0)
             break;
         if (out.size() + n > limit)
-            return false;
+            return BodyRead::TooLarge;
+        if (out.size() + n > out.capacity()) {
+            const size_t grown = std::min(std::max({out.capacity() * 2, out.size() + n, sizeof chunk * 4}), limit);
+            if (!share.hold(grown))
+                return BodyRead::Busy;
+            out.reserve(grown);
+        }
         out.append(chunk, n);
     }
-    return true;
+    return BodyRead::Whole;
 }
 
 bool makeFolders(const std::string& path)
@@ -189,8 +271,15 @@ long long CloudServer::nowMs()
         .count();
 }
 
+void KeepLargeBuffersMapped()
+{
+    static std::once_flag pinned;
+    std::call_once(pinned, [] { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+}
+
 bool CloudServer::start(std::string* error)
 {
+    KeepLargeBuffersMapped();
     auto fail = [&](const std::string& why) {
         if (error)
             *error = why;
@@ -711,8 +800,11 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
     RequestHeaderArrived();
     struct Done {
         CloudServer& server;
+        bool large = false; // a large body was read: its memory goes back to the system
         ~Done()
         {
+            if (large)
+                ::malloc_trim(0);
             RequestAnswered();
             std::lock_guard<std::mutex> lock(server.m_activeMutex);
             --server.m_active;
@@ -765,20 +857,33 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             serveSocket(*route, request, response);
             return;
         }
+        BodyShare share; // outlives the body it holds
         std::string text;
         if (request.getMethod() == "POST") {
             // Refused by its announced length before any of it is read, or
             // as soon as a chunked one grows past the limit; the connection
-            // then closes, as the rest of the body is never read.
+            // then closes, as the rest of the body is never read. The limit
+            // is small until the headers name a caller the row admits.
+            const size_t limit = BodyCap(*this, *route, request, loopbackListener, m_scriptKey);
             const auto announced = request.getContentLength64();
-            if ((announced != Poco::Net::HTTPMessage::UNKNOWN_CONTENT_LENGTH &&
-                 static_cast<unsigned long long>(announced) > kMaxBodyBytes) ||
-                !readBody(request.stream(), text, kMaxBodyBytes)) {
+            BodyRead read = BodyRead::TooLarge;
+            if (announced == Poco::Net::HTTPMessage::UNKNOWN_CONTENT_LENGTH ||
+                static_cast<unsigned long long>(announced) <= limit)
+                read = readBody(request.stream(), text, limit, announced, share);
+            done.large = share.held() >= kTrimAfterBytes;
+            if (read != BodyRead::Whole) {
                 Json::Value reply;
-                reply["code"] = 1003;
-                reply["message"] = "the request body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+                int status = 413;
+                if (read == BodyRead::Busy) {
+                    status = 503;
+                    reply["code"] = 1001;
+                    reply["message"] = "too many request bodies at once";
+                } else {
+                    reply["code"] = 1003;
+                    reply["message"] = "the request body is larger than " + std::to_string(limit) + " bytes";
+                }
                 response.setKeepAlive(false);
-                writeReply(response, 413, reply);
+                writeReply(response, status, reply);
                 DrainAndShutdown(static_cast<Poco::Net::HTTPServerRequestImpl&>(request).socket().impl()->sockfd());
                 return;
             }

@@ -79,6 +79,11 @@ constexpr int kTokenExpired = 20001;
 // Compares two secrets in time that does not depend on where they differ.
 bool SameSecret(const std::string& a, const std::string& b);
 
+// Pins glibc's mmap threshold (once per process): every large buffer (a
+// body, a frame, scrypt's block) is then mapped on its own and unmapped when
+// freed, instead of raising the threshold and staying in the heap after a burst.
+void KeepLargeBuffersMapped();
+
 class CloudServer final {
 public:
     explicit CloudServer(std::string folder, CloudListenOptions options = {});

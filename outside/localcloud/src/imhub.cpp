@@ -23,7 +23,7 @@ struct ImConnection {
     std::string signedAs; // the user of the signature the upgrade carried
     std::string user;     // authenticated id; empty until a login passes
     std::string group; // joined group; empty when none
-    AuthDeadline deadline;
+    AuthDeadline deadline{login_limit::kIm};
 };
 
 namespace {

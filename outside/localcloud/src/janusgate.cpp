@@ -72,7 +72,7 @@ struct Gate {
     explicit Gate(Poco::Net::WebSocket socket) : member(std::move(socket)) {}
     Poco::Net::WebSocket member;
     std::mutex memberSend;
-    AuthDeadline deadline;
+    AuthDeadline deadline{login_limit::kJanus};
 
     std::mutex mutex; // what follows
     std::string key;
@@ -279,6 +279,7 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
     WsMessageReader memberReader(gate->member, gate->memberSend, size_t(kMaxFrame));
     std::string text;
     for (;;) {
+        memberReader.setMaxMessageBytes(size_t(gate->deadline.messageCap(kMaxFrame)));
         const WsMessageReader::Result got = memberReader.next(text, 250);
         if (got == WsMessageReader::Result::Idle) {
             if (gate->upstreamEnded)

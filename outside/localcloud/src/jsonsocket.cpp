@@ -94,10 +94,14 @@ void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::f
                    const std::function<void(const char*, size_t)>& onBinary, const AuthDeadline* deadline)
 {
     ws.setReceiveTimeout(Poco::Timespan(kInFrameTimeout.count(), 0));
-    // A message may come in fragments, up to the socket kind's frame cap.
-    WsMessageReader reader(ws, sendMutex, size_t(ws.getMaxPayloadSize()));
+    // A message may come in fragments, up to the socket kind's frame cap;
+    // before the login is accepted, up to the login's size.
+    const int fullCap = ws.getMaxPayloadSize();
+    WsMessageReader reader(ws, sendMutex, size_t(fullCap));
     std::string text;
     for (;;) {
+        if (deadline)
+            reader.setMaxMessageBytes(size_t(deadline->messageCap(fullCap)));
         const WsMessageReader::Result got = reader.next(text, 250);
         if (deadline && deadline->passed()) {
             RefuseWebSocket(ws, sendMutex, kClosePolicy, "not authenticated");

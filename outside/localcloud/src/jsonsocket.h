@@ -6,6 +6,7 @@
 
 #include <Poco/Buffer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -32,22 +33,43 @@ constexpr int kAssistant = 1 << 20; // IM requests and audio blocks
 constexpr int kSpeech = 1 << 20;
 } // namespace frame_limit
 
+// The largest message a socket takes before its login is accepted: about the
+// size of that kind's login with room to spare, so that callers nobody knows
+// yet cannot make the cloud hold the full cap per socket.
+namespace login_limit {
+constexpr int kSignal = 16 << 10;    // a join (token, names, device) or a channel hello
+constexpr int kMedia = 8 << 10;      // an enter with its key
+constexpr int kBoard = 16 << 10;     // a connect or reconnect with its session token
+constexpr int kIm = 16 << 10;        // a login with its user_sig
+constexpr int kAssistant = 16 << 10; // a join or token request
+constexpr int kSpeech = 8 << 10;     // a start with its key
+constexpr int kJanus = 16 << 10;     // a session create with the room token
+} // namespace login_limit
+
 // Close statuses of the refusals.
 constexpr int kCloseTooBig = 1009;
 constexpr int kClosePolicy = 1008; // not authenticated in time
 
 // A socket that has not authenticated (an accepted join, enter, connect or
-// login) within the window is closed with status 1008.
+// login) within the window is closed with status 1008. Until then its
+// messages are capped at `loginMessageBytes`.
 class AuthDeadline final {
 public:
     static constexpr std::chrono::seconds kWindow{10};
-    AuthDeadline() : m_until(std::chrono::steady_clock::now() + kWindow) {}
+    explicit AuthDeadline(int loginMessageBytes)
+        : m_until(std::chrono::steady_clock::now() + kWindow), m_loginBytes(loginMessageBytes)
+    {
+    }
     void clear() { m_met = true; }
     bool met() const { return m_met.load(); }
+    int loginMessageBytes() const { return m_loginBytes; }
+    // The cap of the next message for a socket whose full cap is `fullBytes`.
+    int messageCap(int fullBytes) const { return met() ? fullBytes : std::min(fullBytes, m_loginBytes); }
     bool passed() const { return !m_met.load() && std::chrono::steady_clock::now() >= m_until; }
 
 private:
     const std::chrono::steady_clock::time_point m_until;
+    const int m_loginBytes;
     std::atomic<bool> m_met{false};
 };
 
@@ -69,7 +91,8 @@ std::optional<Poco::Net::WebSocket> AcceptWebSocket(Poco::Net::HTTPServerRequest
 // Receives until the peer closes or the socket ends; each text message (its
 // fragments joined, see wsmessages.h) that is a JSON object goes to
 // `onMessage` (a handler that throws drops that message).
-// With a deadline, the socket is closed once it has passed.
+// With a deadline, the socket is closed once it has passed, and until it is
+// met its messages are capped at the deadline's login size.
 void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
                    const AuthDeadline* deadline = nullptr);
 // The same, with binary frames going to `onBinary` (data, size).

@@ -65,7 +65,7 @@ struct MediaConnection {
     int level = 0; // the member's microphone loudness, 0..100
     ShareState share;  // the member's share as announced: sub, its size and rate
     std::map<std::string, Subscription> subscriptions; // by sender (under the hub's lock)
-    AuthDeadline deadline;
+    AuthDeadline deadline{login_limit::kMedia};
     // An entry being admitted (the SFU may be starting): only link probes
     // are answered before it ends; every other frame waits for it.
     std::thread entry;

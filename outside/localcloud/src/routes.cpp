@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace localcloud {
@@ -37,6 +38,7 @@ std::vector<Route> makeRoutes()
     std::vector<Route> t;
     auto publicRow = [&](const std::string& path, Action action, Refusal refusal, const std::string& why) {
         t.push_back(row(path, action, Need::Public, refusal, why));
+        t.back().maxBody = kUnknownCallerBodyBytes; // nobody is known: a sign-in's size
     };
     auto socket = [&](const std::string& path, Action action, const std::string& login) {
         t.push_back(row(path, action, Need::SocketLogin, Refusal::Plain, login));
@@ -52,6 +54,7 @@ std::vector<Route> makeRoutes()
     publicRow("/translate", Action::Translate, Refusal::Plain,
               "a translation service of its own: callers show their subscription key, which it checks, and it "
               "holds nothing of any user");
+    t.back().maxBody = kTranslateBodyBytes;
 
     // The meeting service: every operation names its caller by the token.
     publicRow("/meeting/getSysConfiguration", Action::Meeting, Refusal::Meeting,
@@ -96,6 +99,7 @@ std::vector<Route> makeRoutes()
 
     // The board service.
     t.push_back(row("/v1/account/guest", Action::Board, Need::SeatKey, Refusal::Board));
+    t.back().maxBody = kUnknownCallerBodyBytes; // a login, checked against the key it names in its body
     t.push_back(row("/v1/oss/put", Action::Board, Need::UploadGrant, Refusal::Board));
     t.push_back(row("/v1/conference/tim/logininfo", Action::Board, Need::BoardSession, Refusal::Board));
     t.push_back(row("/v1/conference/room/", Action::Board, Need::BoardSession, Refusal::Board));
@@ -276,6 +280,46 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
     }
     }
     return {};
+}
+
+size_t BodyCap(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRequest& request,
+               bool loopbackListener, const std::string& scriptKey)
+{
+    bool known = false;
+    switch (r.need) {
+    case Need::Public:
+    case Need::SeatKey:
+        known = true; // their own caps are the small ones
+        break;
+    case Need::UploadGrant:
+        known = true; // the grant comes with the object it is for; the budget of bodies bounds them
+        break;
+    case Need::Token:
+        known = cloud.caller(CloudServer::BearerToken(request)).known();
+        break;
+    case Need::TokenOrLocal: {
+        // Without a token: the machine's own log uploader, on the loopback listener only.
+        const std::string token = CloudServer::BearerToken(request);
+        known = token.empty() ? loopbackListener : cloud.caller(token).known();
+        break;
+    }
+    case Need::ServiceKey:
+        known = !account::ServiceOfKey(cloud, CloudServer::BearerToken(request)).empty();
+        break;
+    case Need::BoardSession: {
+        const std::string token = boardToken(request);
+        known = !token.empty() && cloud.store().get("boardtoken", token).has_value();
+        break;
+    }
+    case Need::Loopback:
+        known = loopbackListener && SameSecret(request.get("X-Script-Key", ""), scriptKey);
+        break;
+    case Need::SignedLink:
+    case Need::SocketLogin:
+        known = false; // nothing to upload
+        break;
+    }
+    return known ? r.maxBody : std::min(r.maxBody, kUnknownCallerBodyBytes);
 }
 
 RefusalAnswer RefusalFor(const Route& r, const Admission& admission)

@@ -6,6 +6,7 @@
 
 #include <json/json.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ class HTTPServerRequest;
 namespace localcloud {
 
 class CloudServer;
+
+// Request bodies. A caller the headers do not name yet is held to about a
+// sign-in's size; a known caller to its row's cap.
+constexpr size_t kMaxBodyBytes = 64u << 20;          // uploads of packed logs
+constexpr size_t kUnknownCallerBodyBytes = 64u << 10; // a sign-in start, a body that names its own token
+constexpr size_t kTranslateBodyBytes = 256u << 10;    // 50,000 characters of text at up to 4 bytes, with room
 
 // Who a row admits.
 enum class Need {
@@ -70,6 +77,7 @@ struct Route {
     Refusal refusal;
     std::string why;       // Public rows: why nobody needs to be known
     std::string login;     // SocketLogin rows: what the first message must hold, and the check that decides
+    size_t maxBody = kMaxBodyBytes; // the largest body the row takes from a caller it admits
 };
 
 // Every row, in the order they are matched (exact rows before prefixes).
@@ -91,6 +99,12 @@ struct Admission {
 // service: "token" and "customer_id").
 Admission Admit(CloudServer& cloud, const Route& row, const Poco::Net::HTTPServerRequest& request, Json::Value& body,
                 bool loopbackListener, const std::string& scriptKey);
+
+// The largest body this request may send, decided before any of it is read:
+// the row's cap where the headers already name a caller the row admits (or
+// the row needs nobody), the unknown caller's cap otherwise.
+size_t BodyCap(CloudServer& cloud, const Route& row, const Poco::Net::HTTPServerRequest& request,
+               bool loopbackListener, const std::string& scriptKey);
 
 // The refusal's answer, as (HTTP status, JSON body).
 struct RefusalAnswer {

@@ -31,7 +31,7 @@ struct SignalConnection {
     Poco::Net::WebSocket ws;
     std::mutex sendMutex;
     const bool channel;
-    AuthDeadline deadline;
+    AuthDeadline deadline{login_limit::kSignal};
     // Identity and meeting, guarded by the hub's mutex.
     int64_t customerId = 0;
     std::string deviceId;

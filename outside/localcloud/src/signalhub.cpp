@@ -136,6 +136,8 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
         int n = 0;
         bool quiet = false;
         try {
+            // Before its join (or hello) is accepted a socket takes no more than a login.
+            conn->ws.setMaxPayloadSize(conn->deadline.messageCap(frame_limit::kSignal));
             buffer.resize(0);
             const std::optional<int> received = ReceiveFrame(conn->ws, buffer, flags, std::chrono::milliseconds(250));
             quiet = !received;

@@ -128,7 +128,7 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
     if (!ws)
         return;
     std::mutex sendMutex;
-    AuthDeadline deadline;
+    AuthDeadline deadline(login_limit::kSpeech);
     Player player(*ws, sendMutex);
     // English is heard: the recognizer streams its microphone once told to
     // listen, and what is recognised goes back as events.

@@ -97,6 +97,12 @@ WsMessageReader::WsMessageReader(Poco::Net::WebSocket& ws, std::mutex& sendMutex
         m_ws.setMaxPayloadSize(cap);
 }
 
+void WsMessageReader::setMaxMessageBytes(size_t maxMessageBytes)
+{
+    m_joiner.setMaxMessageBytes(maxMessageBytes);
+    m_ws.setMaxPayloadSize(static_cast<int>(std::min<size_t>(maxMessageBytes, INT_MAX)));
+}
+
 void WsMessageReader::sendControl(int opcodeFlags, const std::string& payload)
 {
     std::lock_guard<std::mutex> lock(m_sendMutex);

@@ -744,12 +744,15 @@ TEST(LocalCloudRestart, SharesCheckInsAndDiscussionsOfAMeetingLeftRunningAreTher
 TEST_F(LimitsTest, TheRequestLogKeepsTheHeadOfALongTextAndItsLength)
 {
     LocalCloudScript script;
+    // A body this large is read only for a caller its headers name.
+    const CloudLogin login = SignInForReal("13800000053", "丁", "secret53");
+    ASSERT_TRUE(login.ok());
     Json::Value body;
-    body["customer_id"] = 1;
+    body["customer_id"] = static_cast<Json::Int64>(login.customer);
     body["filler"] = std::string(1 << 20, 'q');
     body["short"] = "kept";
     Json::Value reply;
-    ASSERT_EQ(localcloud::PostJson("/meeting/getUserInfo", body, reply), 200);
+    ASSERT_EQ(localcloud::PostJson("/meeting/getUserInfo", body, reply, 10000, localcloud::BearerHeader(login.token)), 200);
     const auto seen = script.requests("/meeting/getUserInfo");
     ASSERT_EQ(seen.size(), 1u);
     const std::string filler = seen[0]["body"]["filler"].asString();

@@ -84,6 +84,24 @@ TEST(WsFrameJoinerTest, ControlPayloadsAndCloseStatusesAreKept)
     EXPECT_EQ(joiner.closeCode(), 1005);
 }
 
+TEST(WsFrameJoinerTest, ACapRaisedAfterALoginTakesLargerMessagesFromThenOn)
+{
+    // A login's cap of 8, then the socket's full cap of 64.
+    WsFrameJoiner joiner(8);
+    const wsframes::Frame large = wsframes::Text(std::string(20, 'b'));
+    EXPECT_EQ(joiner.add(large.flags, large.payload.data(), large.payload.size()), Step::TooBig);
+    joiner.setMaxMessageBytes(64);
+    EXPECT_EQ(joiner.maxMessageBytes(), 64u);
+    EXPECT_EQ(joiner.add(large.flags, large.payload.data(), large.payload.size()), Step::Text);
+    EXPECT_EQ(joiner.takeMessage(), std::string(20, 'b'));
+    // Lowered again, a message under way is held to the new cap.
+    const wsframes::Frame head = wsframes::Text(std::string(6, 'c'), false);
+    EXPECT_EQ(joiner.add(head.flags, head.payload.data(), head.payload.size()), Step::More);
+    joiner.setMaxMessageBytes(8);
+    const wsframes::Frame tail = wsframes::Cont(std::string(6, 'c'), true);
+    EXPECT_EQ(joiner.add(tail.flags, tail.payload.data(), tail.payload.size()), Step::TooBig);
+}
+
 // A peer script's rows: what the peer sends, and what each reader must make
 // of it: the messages it hands on, the pongs it answers, the close status.
 struct ReaderCase {

@@ -44,6 +44,9 @@ public:
     // Whether a fragmented message is under way.
     bool partial() const { return m_opcode != 0; }
     size_t maxMessageBytes() const { return m_max; }
+    // A new cap for the messages from here on (a socket whose login was
+    // accepted takes larger ones than before).
+    void setMaxMessageBytes(size_t maxMessageBytes) { m_max = maxMessageBytes; }
 
 private:
     size_t m_max;
@@ -74,6 +77,10 @@ public:
     // within that long (else Idle, a message under way kept); with -1 it
     // waits as long as the socket's receive time-out lets it. Never throws.
     Result next(std::string& message, int waitMs = -1);
+    // Changes the cap, the largest frame included; a message under way is
+    // held to the new cap.
+    void setMaxMessageBytes(size_t maxMessageBytes);
+    size_t maxMessageBytes() const { return m_joiner.maxMessageBytes(); }
     // The peer's close status after Closed.
     int closeCode() const { return m_joiner.closeCode(); }
 
