@@ -22,6 +22,7 @@
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
+#include <localcloud/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
@@ -282,10 +283,27 @@ TEST_F(AppManagerTest, InMeetingInvitationsAndCompanionStartsAreRefused)
     EXPECT_TRUE(SharedBoxText().contains(QStringLiteral("已在会议中")));
     EXPECT_EQ(LogCapture::Count(QStringLiteral("[ACC]LoginWithThirdBind")), 0);
 
-    // Out of the meeting the companion start logs in with the kept ids.
+    // Out of the meeting the companion start logs in with the kept ids and
+    // the one-time ticket its platform got for that user (as the companion
+    // link's sign brings it).
+    Json::Value ask, ticket;
+    ask["third_platform"] = "wework";
+    ask["third_user_id"] = "u-1";
+    ASSERT_EQ(localcloud::PostJson("/account/thirdTicket", ask, ticket, 10000,
+                                   localcloud::BearerHeader(script->serviceKey("third:wework"))),
+              200);
+    global.m_qstrThirdSign = QString::fromStdString(ticket["response"].get("ticket", "").asString());
+    ASSERT_FALSE(global.m_qstrThirdSign.isEmpty()) << localcloud::ToJsonText(ticket);
+    bool signedIn = false;
+    const QMetaObject::Connection seen = QObject::connect(
+        CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg,
+        [&signedIn](KoMsgPayload p) { signedIn = signedIn || p.msg() == WM_LOGIN_THIRD_SUCCESS; });
     manager->OnMeetingEnded(65561, QString());
     manager->slotLCStartApp();
     ASSERT_TRUE(SpinUntil([&] { return !script->requests("/account/thirdBind", since).empty(); }));
+    // The sign-in succeeds: no failure box is left waiting for an answer.
+    EXPECT_TRUE(SpinUntil([&] { return signedIn; })) << "the companion start did not sign in";
+    QObject::disconnect(seen);
     const Json::Value body = script->requests("/account/thirdBind", since).front()["body"];
     EXPECT_EQ(body["third_platform"].asString(), "wework");
     EXPECT_EQ(body["third_user_id"].asString(), "u-1");
