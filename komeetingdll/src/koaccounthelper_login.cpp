@@ -251,12 +251,17 @@ void CKoAccountHelper::LoginAnonymous(std::function<void(bool)> done)
     qDebug() << "[ACC]LoginAnonymous";
     KoAccountCallback* holder = NewCallback([this, done](long code, const std::string& reply) -> bool {
         m_bAnonymousLogining = false;
-        auto callDone = [&done](bool ok) {
-            if (done)
+        // The continuation hears every ending once, a failure as well: a
+        // code request waiting on it must tell the user why nothing came.
+        bool told = false;
+        auto callDone = [&done, &told](bool ok) {
+            if (done && !told)
                 done(ok);
+            told = true;
         };
         if (!IsResponseOK(int(code))) {
             ProcessLogin(NetworkError);
+            callDone(false);
             return false;
         }
         Json::Value root;
@@ -264,6 +269,7 @@ void CKoAccountHelper::LoginAnonymous(std::function<void(bool)> done)
         DumpJson(reply, "KoasAppHelper_SigninWithAnonymous_callback");
         if (!parsed || !root.isObject()) {
             ProcessLogin(NetworkError);
+            callDone(false);
             return false;
         }
         auto success = [this, &callDone](const Json::Value& r) {
@@ -293,6 +299,7 @@ void CKoAccountHelper::LoginAnonymous(std::function<void(bool)> done)
             callDone(false);
         }
         ProcessLogin(NetworkError);
+        callDone(false);
         return false;
     });
     m_bAnonymousLogining = true;
@@ -624,6 +631,19 @@ void CKoAccountHelper::SetRefreshTokenEvents()
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
         // Every refresh result is followed by the next registration.
         SetRefreshTokenEvents();
+        // Callers waiting on a renewal go on when this ends, after the new
+        // token (or none) has reached the meeting service's parameters.
+        struct Done {
+            CKoAccountHelper* self;
+            ~Done()
+            {
+                {
+                    std::lock_guard<std::mutex> g(self->m_refreshDoneLock);
+                    ++self->m_refreshResults;
+                }
+                self->m_refreshDone.notify_all();
+            }
+        } done{this};
         if (!IsResponseOK(int(code))) {
             qDebug() << "[ACC]CKoAccountHelper::SetRefreshTokenEvents false==IsResponseOk code:" << code;
             if (code == 100027)
@@ -694,6 +714,31 @@ void CKoAccountHelper::FreshToken()
 {
     if (KoasAppHelper* lib = Library())
         lib->FreshToken();
+}
+
+std::string CKoAccountHelper::RenewRefusedToken(const std::string& stale, int timeoutMs)
+{
+    // Only a user's session has a refresh token.
+    if (!IsUserLogon())
+        return std::string();
+    // One refresh for the callers refused at once: the later ones find it done.
+    std::lock_guard<std::mutex> one(m_renewLock);
+    const std::string current = GetLoginUserToken();
+    if (!current.empty() && current != stale)
+        return current;
+    unsigned before = 0;
+    {
+        std::lock_guard<std::mutex> g(m_refreshDoneLock);
+        before = m_refreshResults;
+    }
+    qDebug() << "[ACC]token refused: refresh";
+    FreshToken();
+    {
+        std::unique_lock<std::mutex> g(m_refreshDoneLock);
+        m_refreshDone.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return m_refreshResults != before; });
+    }
+    const std::string fresh = GetLoginUserToken();
+    return fresh != stale ? fresh : std::string();
 }
 
 void CKoAccountHelper::SetLoginWithDatasNotFreshToken(bool b)
