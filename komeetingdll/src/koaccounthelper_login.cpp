@@ -251,17 +251,12 @@ void CKoAccountHelper::LoginAnonymous(std::function<void(bool)> done)
     qDebug() << "[ACC]LoginAnonymous";
     KoAccountCallback* holder = NewCallback([this, done](long code, const std::string& reply) -> bool {
         m_bAnonymousLogining = false;
-        // The continuation hears every ending once, a failure as well: a
-        // code request waiting on it must tell the user why nothing came.
-        bool told = false;
-        auto callDone = [&done, &told](bool ok) {
-            if (done && !told)
+        auto callDone = [&done](bool ok) {
+            if (done)
                 done(ok);
-            told = true;
         };
         if (!IsResponseOK(int(code))) {
             ProcessLogin(NetworkError);
-            callDone(false);
             return false;
         }
         Json::Value root;
@@ -269,7 +264,6 @@ void CKoAccountHelper::LoginAnonymous(std::function<void(bool)> done)
         DumpJson(reply, "KoasAppHelper_SigninWithAnonymous_callback");
         if (!parsed || !root.isObject()) {
             ProcessLogin(NetworkError);
-            callDone(false);
             return false;
         }
         auto success = [this, &callDone](const Json::Value& r) {
@@ -299,7 +293,6 @@ void CKoAccountHelper::LoginAnonymous(std::function<void(bool)> done)
             callDone(false);
         }
         ProcessLogin(NetworkError);
-        callDone(false);
         return false;
     });
     m_bAnonymousLogining = true;

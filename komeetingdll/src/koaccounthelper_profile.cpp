@@ -140,16 +140,10 @@ void CKoAccountHelper::GetAuthCodeV2Forget(std::string phone)
             PostMsg(WM_AUTHCODE_SUCCESS);
             return true;
         };
-        // An answer that sends no code says so: the user would otherwise
-        // wait for an SMS that never comes.
-        auto failed = [this]() {
-            ToastRaw(tr("获取验证码失败"), kToastMs);
-            return false;
-        };
         if (root.isMember("resultCode")) {
             if (!root["resultCode"].isNull() && account::ResultCode(root, -1, -1) == 0)
                 return sent();
-            return failed();
+            return false;
         }
         const Json::Value r = root["response"];
         if (r.isObject() && r.isMember("resultCode")) {
@@ -160,9 +154,8 @@ void CKoAccountHelper::GetAuthCodeV2Forget(std::string phone)
                 ToastRaw(tr("手机号未注册"), kToastMs);
             else
                 OnServerError(r);
-            return false;
         }
-        return failed();
+        return false;
     });
     RequestAuthCode(holder, 1, phone);
 }

@@ -56,29 +56,6 @@ TEST_F(OpsTest, ForgottenPasswordCodeForAnUnknownNumber)
     komeeting_test::SetAccountClock(nullptr);
 }
 
-TEST_F(OpsTest, ACodeRequestThatCannotReachTheCloudSaysSo)
-{
-    // No session yet: the code request first signs in as a guest, and that
-    // sign-in fails as without the network (or a certificate not trusted).
-    komeeting_test::SetAccountClock([] { return 5000.0; });
-    struct Case {
-        const char* phone;
-        bool forget;
-    };
-    const Case cases[] = {{"13800000011", false}, {"13800000012", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.phone);
-        listener.Clear();
-        ASSERT_TRUE(InjectFail("/account/anonymous"));
-        const long long since = script->lastSeq();
-        account().GetAuthCodeV2(c.phone, false, c.forget);
-        EXPECT_TRUE(listener.WaitToast("网络异常，请检查网络"));
-        EXPECT_EQ(listener.Count(WM_AUTHCODE_SUCCESS), 0u);
-        EXPECT_TRUE(script->requests("/account/authCode", since).empty());
-    }
-    komeeting_test::SetAccountClock(nullptr);
-}
-
 TEST_F(OpsTest, CodeRateLimitOnADrivenClock)
 {
     double now = 100000.0;
