@@ -726,11 +726,22 @@ std::string CKoAccountHelper::RenewRefusedToken(const std::string& stale, int ti
     }
     qDebug() << "[ACC]token refused: refresh";
     FreshToken();
-    {
-        std::unique_lock<std::mutex> g(m_refreshDoneLock);
-        m_refreshDone.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return m_refreshResults != before; });
+    // Its completion wakes this; a refresh nobody registered for shows only
+    // in the library's token, looked at between waits.
+    constexpr int kLookMs = 50;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string fresh;
+    for (;;) {
+        bool ended = false;
+        {
+            std::unique_lock<std::mutex> g(m_refreshDoneLock);
+            ended = m_refreshDone.wait_for(g, std::chrono::milliseconds(kLookMs),
+                                           [&] { return m_refreshResults != before; });
+        }
+        fresh = GetLoginUserToken();
+        if (ended || fresh != stale || std::chrono::steady_clock::now() >= until)
+            break;
     }
-    const std::string fresh = GetLoginUserToken();
     return fresh != stale ? fresh : std::string();
 }
 
