@@ -223,6 +223,12 @@ bool MTGSignalManage::SetPublicParametor(MTGPublicParams* params, int32_t flag)
     CopyText(p.product_code, Text(params->product_code));
     if (params->device_type == 30 || params->device_type == 50)
         CopyText(p.product_code, "kochat");
+    {
+        // A refresh ends the old token: the meeting's own rejoin takes the new one.
+        std::lock_guard<std::mutex> lock(m_dataLock);
+        if (p.token[0] && m_req.token[0])
+            CopyText(m_req.token, Text(p.token));
+    }
     return MeetingApi_SetPublicParameters(&p, flag) == 0;
 }
 

@@ -60,6 +60,67 @@ TEST_F(AdapterTest, RequestConnectAndJoinAsHost)
     EXPECT_TRUE(noLogContains(m_sink, m_sink.lastInfo.meeting_key));
 }
 
+// What the account client does when the meeting service refuses a token:
+// refresh it at the cloud (which ends the old one) and hand the new one to
+// the adapter's public parameters.
+struct Renewal {
+    static IMTGSignal* adapter;
+    static std::string refreshToken;
+    static int renewals;
+    static bool renew(const char*, char* token, int size)
+    {
+        Json::Value body;
+        body["refresh_token"] = refreshToken;
+        Json::Value reply;
+        if (localcloud::PostJson("/account/refreshToken", body, reply, 10000) != 200)
+            return false;
+        const std::string fresh = reply["response"].get("accessToken", "").asString();
+        if (fresh.empty() || static_cast<int>(fresh.size()) >= size)
+            return false;
+        refreshToken = reply["response"].get("refreshToken", "").asString();
+        ++renewals;
+        MTGPublicParams p;
+        std::memset(&p, 0, sizeof(p));
+        p.device_type = 3;
+        std::strcpy(p.device_id, "dev-host");
+        std::snprintf(p.token, sizeof p.token, "%s", fresh.c_str());
+        std::strcpy(p.product_code, "meeting");
+        p.customer_id = customer;
+        adapter->SetPublicParametor(&p, 1);
+        std::memcpy(token, fresh.c_str(), fresh.size() + 1);
+        return true;
+    }
+    static int32_t customer;
+};
+IMTGSignal* Renewal::adapter = nullptr;
+std::string Renewal::refreshToken;
+int Renewal::renewals = 0;
+int32_t Renewal::customer = 0;
+
+TEST_F(AdapterTest, AMeetingStartsAfterTheHostsTokenRanOut)
+{
+    // The host's session with its refresh token; then its access token runs out.
+    const CloudLogin host = SignInForReal("13200000001", "主持人", "pw1234");
+    ASSERT_EQ(host.customer, m_host);
+    m_tokens[m_host] = host.token;
+    m_publicCustomer = 0;
+    callAs(m_host);
+    auto doc = m_script->get("token", host.token);
+    ASSERT_TRUE(doc && doc->isObject());
+    (*doc)["expires"] = 1;
+    ASSERT_TRUE(m_script->put("token", host.token, *doc));
+
+    Renewal::adapter = m_adapter;
+    Renewal::refreshToken = host.refreshToken;
+    Renewal::renewals = 0;
+    Renewal::customer = static_cast<int32_t>(m_host);
+    ASSERT_EQ(MeetingApi_SetTokenRenewer(&Renewal::renew), 0);
+    const bool started = startAsHost("888000333");
+    MeetingApi_SetTokenRenewer(nullptr);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(Renewal::renewals, 1);
+}
+
 TEST_F(AdapterTest, LookupErrorsAreReported)
 {
     struct Case {

@@ -624,6 +624,19 @@ void CKoAccountHelper::SetRefreshTokenEvents()
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
         // Every refresh result is followed by the next registration.
         SetRefreshTokenEvents();
+        // Callers waiting on a renewal go on when this ends, after the new
+        // token (or none) has reached the meeting service's parameters.
+        struct Done {
+            CKoAccountHelper* self;
+            ~Done()
+            {
+                {
+                    std::lock_guard<std::mutex> g(self->m_refreshDoneLock);
+                    ++self->m_refreshResults;
+                }
+                self->m_refreshDone.notify_all();
+            }
+        } done{this};
         if (!IsResponseOK(int(code))) {
             qDebug() << "[ACC]CKoAccountHelper::SetRefreshTokenEvents false==IsResponseOk code:" << code;
             if (code == 100027)
@@ -694,6 +707,42 @@ void CKoAccountHelper::FreshToken()
 {
     if (KoasAppHelper* lib = Library())
         lib->FreshToken();
+}
+
+std::string CKoAccountHelper::RenewRefusedToken(const std::string& stale, int timeoutMs)
+{
+    // Only a user's session has a refresh token.
+    if (!IsUserLogon())
+        return std::string();
+    // One refresh for the callers refused at once: the later ones find it done.
+    std::lock_guard<std::mutex> one(m_renewLock);
+    const std::string current = GetLoginUserToken();
+    if (!current.empty() && current != stale)
+        return current;
+    unsigned before = 0;
+    {
+        std::lock_guard<std::mutex> g(m_refreshDoneLock);
+        before = m_refreshResults;
+    }
+    qDebug() << "[ACC]token refused: refresh";
+    FreshToken();
+    // Its completion wakes this; a refresh nobody registered for shows only
+    // in the library's token, looked at between waits.
+    constexpr int kLookMs = 50;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string fresh;
+    for (;;) {
+        bool ended = false;
+        {
+            std::unique_lock<std::mutex> g(m_refreshDoneLock);
+            ended = m_refreshDone.wait_for(g, std::chrono::milliseconds(kLookMs),
+                                           [&] { return m_refreshResults != before; });
+        }
+        fresh = GetLoginUserToken();
+        if (ended || fresh != stale || std::chrono::steady_clock::now() >= until)
+            break;
+    }
+    return fresh != stale ? fresh : std::string();
 }
 
 void CKoAccountHelper::SetLoginWithDatasNotFreshToken(bool b)

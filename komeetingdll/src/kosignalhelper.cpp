@@ -56,6 +56,24 @@ void PostFrom(CKoSignalHelper& helper, int msg, uintptr_t wParam, uintptr_t lPar
 
 } // namespace kosignal
 
+namespace {
+
+// The meeting service refused the token: the account takes a new one, and
+// every holder of the old one (these parameters, the adapter's meeting
+// request) gets it from the refresh's completion.
+bool RenewMeetingToken(const char* stale, char* token, int size)
+{
+    if (!stale || !token || size <= 0)
+        return false;
+    const std::string fresh = CKoAccountHelper::GetInstance().RenewRefusedToken(stale);
+    if (fresh.empty() || static_cast<int>(fresh.size()) >= size)
+        return false;
+    std::memcpy(token, fresh.c_str(), fresh.size() + 1);
+    return true;
+}
+
+} // namespace
+
 CKoSignalHelper& CKoSignalHelper::GetInstance()
 {
     static CKoSignalHelper helper;
@@ -113,6 +131,7 @@ void CKoSignalHelper::Initialize()
                        global.IsKoChatMeeting() ? "kochat" : "meeting");
     qDebug() << "stParams.app_env:" << params.app_env;
     MeetingApi_SetPublicParameters(&params, 1);
+    MeetingApi_SetTokenRenewer(&RenewMeetingToken);
 }
 
 void CKoSignalHelper::UnInitialize()

@@ -114,20 +114,30 @@ TEST_F(MyMeetingsTest, EmptyFailedAndCallAgainViews)
     struct Case {
         int code;
         int times;
+        bool expire; // the user's access token ran out in the cloud
         QString text;
         size_t requests;
     };
+    // A refused token is refreshed and each call made once more.
     const Case cases[] = {
-        {0, 0, QStringLiteral("没有要参加的会议"), 1},
-        {10001, 1, QStringLiteral("数据加载失败"), 1},
-        {20001, -1, QStringLiteral("数据加载失败"), size_t(MainUiMeetingMyMeetingFrm::kRepullTries)},
-        {20001, 2, QStringLiteral("没有要参加的会议"), 3},
+        {0, 0, false, QStringLiteral("没有要参加的会议"), 1},
+        {10001, 1, false, QStringLiteral("数据加载失败"), 1},
+        {20001, -1, false, QStringLiteral("数据加载失败"), 2 * size_t(MainUiMeetingMyMeetingFrm::kRepullTries)},
+        {20001, 2, false, QStringLiteral("没有要参加的会议"), 3},
+        {0, 0, true, QStringLiteral("没有要参加的会议"), 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.code * 10 + c.times);
+        SCOPED_TRACE(c.code * 10 + c.times + (c.expire ? 1000000 : 0));
         script->reset();
         if (c.code) {
             ASSERT_TRUE(script->injectCode("/meeting/getAttendList", c.code, 0, c.times));
+        }
+        if (c.expire) {
+            const std::string token = CKoAccountHelper::GetInstance().GetLoginUserToken();
+            auto doc = script->get("token", token);
+            ASSERT_TRUE(doc && doc->isObject());
+            (*doc)["expires"] = 1;
+            ASSERT_TRUE(script->put("token", token, *doc));
         }
         page->hide();
         page->ResetToPlannedTab();

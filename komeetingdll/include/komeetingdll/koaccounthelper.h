@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -164,6 +165,10 @@ public:
     // ---- token --------------------------------------------------------------
     void SetRefreshTokenEvents();
     void FreshToken();
+    // The user's token after a service refused `stale`: the current one when
+    // another caller renewed it meanwhile, else refreshed now (waiting at
+    // most timeoutMs); empty when no new token came.
+    std::string RenewRefusedToken(const std::string& stale, int timeoutMs = 15000);
     void SetLoginWithDatasNotFreshToken(bool b);
     std::string GetvalueToken();
     void SetValueToken(const std::string& text);
@@ -310,6 +315,11 @@ private:
     // Counts the stored-login waits: a retry left over from a wait that
     // ended only refreshes if no new wait began since.
     std::atomic<unsigned> m_refreshWaitSerial{0};
+    // Refresh results seen, for callers waiting on a renewal.
+    std::mutex m_renewLock;
+    std::mutex m_refreshDoneLock;
+    std::condition_variable m_refreshDone;
+    unsigned m_refreshResults = 0;
     std::atomic<bool> m_bFirstAnsSession{false};
     std::atomic<bool> m_bAnonymousLogining{false};
     std::atomic<bool> m_bClickLogin{false};

@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -288,6 +289,7 @@ public:
         KoasAppConfigureFile* file = nullptr;
         std::string saved;
         int cloud = 0;
+        bool startTimer = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             Session& s = m_sessions[id];
@@ -306,6 +308,8 @@ public:
                 s.refreshToken = jr::Text(r, "refreshToken");
                 s.cloudType = jr::Int32(r, "cloudType", 1);
                 cloud = s.cloudType;
+                if (id == 1)
+                    startTimer = scheduleRefreshLocked(jr::Int(r, "expiresIn", 0), !s.refreshToken.empty());
                 if (id == 1 && !m_released) {
                     file = m_configFile;
                     Json::Value token;
@@ -317,6 +321,8 @@ public:
                 s.state = 0;
             }
         }
+        if (startTimer)
+            startRefreshTimer();
         if (file) {
             localcloud::RunGuarded(m_gate, [&] {
                 file->Savefile(KoasOpsIdToken, saved.c_str());
@@ -324,6 +330,65 @@ public:
             });
         }
         return true;
+    }
+
+    // The user's token is renewed before it runs out: a fifth of its life
+    // early, at most five minutes, so a slow answer still comes in time.
+    // True when the timer thread is yet to be started.
+    bool scheduleRefreshLocked(long long lifeS, bool refreshable)
+    {
+        ++m_dueSerial;
+        m_refreshArmed = refreshable && lifeS > 0 && !m_released;
+        if (m_refreshArmed) {
+            const long long lifeMs = lifeS * 1000;
+            const long long leadMs = std::min<long long>(lifeMs / 5, 5LL * 60 * 1000);
+            m_refreshDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifeMs - leadMs);
+        }
+        m_dueChanged.notify_all();
+        const bool start = m_refreshArmed && !m_timerStarted;
+        if (start)
+            m_timerStarted = true;
+        return start;
+    }
+
+    void startRefreshTimer()
+    {
+        std::weak_ptr<Core> weak = shared_from_this();
+        const bool started = m_workers->start([weak] {
+            if (auto self = weak.lock())
+                self->runRefreshTimer();
+        });
+        if (!started) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_timerStarted = false;
+        }
+    }
+
+    void runRefreshTimer()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_released) {
+            if (!m_refreshArmed) {
+                m_dueChanged.wait(lock, [&] { return m_released || m_refreshArmed; });
+                continue;
+            }
+            const unsigned serial = m_dueSerial;
+            const auto due = m_refreshDue;
+            if (m_dueChanged.wait_until(lock, due, [&] { return m_released || m_dueSerial != serial; }))
+                continue; // released, or a new token brought a new time
+            m_refreshArmed = false; // the refresh's answer arms it again
+            lock.unlock();
+            writeLog("KoAccount token due: refresh");
+            freshToken();
+            lock.lock();
+        }
+    }
+
+    void disarmRefreshLocked()
+    {
+        ++m_dueSerial;
+        m_refreshArmed = false;
+        m_dueChanged.notify_all();
     }
 
     Json::Value withToken(int preferred = 1)
@@ -353,6 +418,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sessions[id] = Session();
+        if (id == 1)
+            disarmRefreshLocked();
     }
 
     void setConfigFile(KoasAppConfigureFile* file)
@@ -507,6 +574,7 @@ public:
             m_released = true;
             ++m_pollGeneration;
             m_cancelDownload = true;
+            disarmRefreshLocked();
         }
         m_gate.close();
         m_workers->closeAndWait();
@@ -526,6 +594,12 @@ private:
     std::string m_qrId;
     std::string m_qrUrl;
     int m_pollGeneration = 0;
+    // The user's token's refresh time.
+    std::condition_variable m_dueChanged;
+    std::chrono::steady_clock::time_point m_refreshDue;
+    unsigned m_dueSerial = 0;
+    bool m_refreshArmed = false;
+    bool m_timerStarted = false;
     uintptr_t m_nextHandle = 0;
     std::string m_downloadUrl;
     KoasHandle m_checkHandle = nullptr;

@@ -421,6 +421,46 @@ TEST_F(AccountTest, StoredLoginDataKeepsItsTokensWhenAskedTo)
     EXPECT_NE(answerOf(r.json)["accessToken"], answerOf(login.json)["accessToken"]);
 }
 
+TEST_F(AccountTest, TheTokenIsRefreshedBeforeItRunsOut)
+{
+    // A session whose token has five seconds left: the stored login keeps
+    // its tokens, and the cloud's answer gives their remaining life.
+    auto wallMs = [] {
+        return static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+    };
+    const Reply login = signin("13812345678", "secret1");
+    const std::string access = answerOf(login.json)["accessToken"].asString();
+    auto doc = m_script->get("token", access);
+    ASSERT_TRUE(doc && doc->isObject());
+    const long long expires = wallMs() + 5000;
+    (*doc)["expires"] = static_cast<Json::Int64>(expires);
+    ASSERT_TRUE(m_script->put("token", access, *doc));
+    Completion refresh;
+    std::atomic<long long> refreshedAt{0};
+    refresh.hook = [&](const Reply&) { refreshedAt = wallMs(); };
+    ASSERT_EQ(m_helper->SetRefreshTokenEvents(1, &refresh), 0);
+    Koas_SetNotFreshTokenForKoChat(true);
+    Completion again;
+    ASSERT_NE(m_helper->SigninWithDatas(&kOptions, localcloud::ToJsonText(login.json).c_str(), "", "", 0, 0, &again),
+              nullptr);
+    Koas_SetNotFreshTokenForKoChat(false);
+    Reply r;
+    ASSERT_TRUE(again.wait(&r));
+    ASSERT_EQ(answerOf(r.json)["resultCode"].asInt(), 0);
+    ASSERT_LE(answerOf(r.json)["expiresIn"].asInt(), 5);
+    // Nobody asks: the library refreshes on its own, while the old token still holds.
+    ASSERT_TRUE(refresh.wait(&r, 1, 15000));
+    EXPECT_LT(refreshedAt.load(), expires);
+    EXPECT_EQ(r.operation, KOAS_OP_REFRESH_TOKEN);
+    EXPECT_EQ(answerOf(r.json)["resultCode"].asInt(), 0);
+    char now[1024] = {};
+    ASSERT_TRUE(m_helper->GetSessionToken(1, now, sizeof(now)));
+    EXPECT_NE(std::string(now), access);
+    EXPECT_EQ(answerOf(r.json)["accessToken"].asString(), now);
+}
+
 TEST_F(AccountTest, TokenRefreshReportsToTheRegisteredCompletionOnce)
 {
     signin("13812345678", "secret1");

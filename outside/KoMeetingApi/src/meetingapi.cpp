@@ -11,6 +11,7 @@
 #include "localcloud/callbackgate.h"
 #include "localcloud/workerset.h"
 #include "localcloud/cloudhttp.h"
+#include "localcloud/jsonread.h"
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>
@@ -38,6 +39,7 @@
 namespace {
 
 using localcloud::CallbackGate;
+namespace jr = localcloud::jsonread;
 
 constexpr int kTimeoutMs = 15000;
 
@@ -51,6 +53,7 @@ struct ApiState {
     std::string logPath;
     std::map<std::string, DNSInfo> dnsCache;
     std::set<const void*> owned; // lists handed out, freed only by the release calls
+    MeetingApiTokenRenewer renewer = nullptr;
 };
 
 ApiState& state()
@@ -112,11 +115,15 @@ Json::Value publicJson()
     return p;
 }
 
-// One web API call; returns the answer code (1000 on a transport failure).
-int call(const std::string& op, Json::Value body, Json::Value& data)
+// The service's answers for a token it does not know (ended by a refresh)
+// and for one that ran out.
+constexpr int kTokenUnknown = 20000;
+constexpr int kTokenExpired = 20001;
+
+int callOnce(const std::string& op, Json::Value body, Json::Value& data, std::string& token)
 {
     body["public"] = publicJson();
-    const std::string token = body["public"].get("token", "").asString();
+    token = jr::Text(body["public"], "token");
     Json::Value reply;
     const int status = localcloud::PostJson("/meeting/" + op, body, reply, kTimeoutMs, localcloud::BearerHeader(token));
     int code = MEETINGAPI_ERR_GENERAL;
@@ -128,6 +135,39 @@ int call(const std::string& op, Json::Value body, Json::Value& data)
     }
     logLine("MeetingApi " + op + " result:" + std::to_string(code));
     return code;
+}
+
+// A token that ran out or was replaced by a refresh is renewed once and
+// the call repeated, so the action that made it goes on.
+bool renewToken(const std::string& stale)
+{
+    ApiState& s = state();
+    MeetingApiTokenRenewer renewer;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        renewer = s.renewer;
+    }
+    char fresh[sizeof(MeetingPublicParams::token)] = {};
+    if (!renewer || !renewer(stale.c_str(), fresh, static_cast<int>(sizeof fresh)))
+        return false;
+    fresh[sizeof fresh - 1] = 0;
+    if (!fresh[0] || stale == fresh)
+        return false;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (text(s.params.token) == stale)
+        copyText(s.params.token, fresh);
+    return true;
+}
+
+// One web API call; returns the answer code (1000 on a transport failure).
+int call(const std::string& op, const Json::Value& body, Json::Value& data)
+{
+    std::string token;
+    const int code = callOnce(op, body, data, token);
+    if ((code != kTokenUnknown && code != kTokenExpired) || token.empty() || !renewToken(token))
+        return code;
+    data = Json::Value(Json::objectValue);
+    return callOnce(op, body, data, token);
 }
 
 bool destroyed()
@@ -441,6 +481,14 @@ int MeetingApi_SetPublicParameters(MeetingPublicParams* params, int)
     s.params.device_id[sizeof(s.params.device_id) - 1] = 0;
     s.params.token[sizeof(s.params.token) - 1] = 0;
     s.haveParams = true;
+    return MEETINGAPI_OK;
+}
+
+int MeetingApi_SetTokenRenewer(MeetingApiTokenRenewer renewer)
+{
+    ApiState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.renewer = renewer;
     return MEETINGAPI_OK;
 }
 

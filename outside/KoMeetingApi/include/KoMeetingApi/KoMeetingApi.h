@@ -473,12 +473,17 @@ struct DNSInfo {
     int32_t ttl; // seconds
 };
 typedef int (*MeetingApiDnsResolver)(const char* host, DNSInfo* info, MeetingApiCompletion completion);
+// Asked, on the requesting thread, for a token in place of `stale` when the
+// service refuses it (20001); writes the new token (terminated) and returns
+// true, or false when there is none. The refused call is then made once more.
+typedef bool (*MeetingApiTokenRenewer)(const char* stale, char* token, int size);
 
 extern "C" {
 
 KOMEETINGAPI_EXPORT int MeetingApi_Init(const char* log_dir);
 KOMEETINGAPI_EXPORT int MeetingApi_Destroy();
 KOMEETINGAPI_EXPORT int MeetingApi_SetPublicParameters(MeetingPublicParams* params, int flag);
+KOMEETINGAPI_EXPORT int MeetingApi_SetTokenRenewer(MeetingApiTokenRenewer renewer);
 
 KOMEETINGAPI_EXPORT int MeetingApi_GetMeetingInfo(MeetingInfoReqParams* req, MeetingInfo* info, MeetingApiCompletion cb);
 KOMEETINGAPI_EXPORT int MeetingApi_GetSharedMeetingInfo(SharedMeetingInfoReqParams* req, MeetingInfo* info, MeetingApiCompletion cb);
