@@ -2,6 +2,7 @@
 // authenticate, idle connections, a member that stops reading, failed store
 // writes, and what a restart leaves behind.
 
+#include "rawsocket.h"
 #include "signalattendee.h"
 
 #include "cloudnet.h"
@@ -49,34 +50,7 @@ constexpr long long kMiB = 1024 * 1024;
 
 long long RssBytes()
 {
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmRSS:") {
-            long long kib = 0;
-            in >> kib;
-            return kib * 1024;
-        }
-        in.ignore(1 << 12, '\n');
-    }
-    return -1;
-}
-
-int Connect(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    timeval tv{2, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    return fd;
+    return VmBytes("self", "VmRSS");
 }
 
 // What has arrived on `fd` so far (waits up to `waitMs` for the first byte).
@@ -144,7 +118,7 @@ class BodyLimitTest : public LimitsTest, public ::testing::WithParamInterface<Bo
 TEST_P(BodyLimitTest, A300MiBBodyIsRefusedWith413WhileItArrives)
 {
     const BodyCase c = GetParam();
-    const int fd = Connect(m_port);
+    const int fd = ConnectLoopback(m_port, 2);
     ASSERT_GE(fd, 0);
     std::string head = "POST /meeting/getUserInfo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
     head += c.chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: " + std::to_string(300 * kMiB) + "\r\n\r\n";
@@ -315,7 +289,7 @@ TEST_F(LimitsTest, AThousandIdleConnectionsDoNotHoldUpAnotherCallersHealthCheck)
     // that never log in.
     std::vector<int> plain;
     for (int i = 0; i < 500; ++i) {
-        const int fd = Connect(m_port);
+        const int fd = ConnectLoopback(m_port, 2);
         ASSERT_GE(fd, 0);
         plain.push_back(fd);
     }

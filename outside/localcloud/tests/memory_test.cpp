@@ -4,6 +4,7 @@
 // program's /proc entry.
 
 #include "cloudlogin.h"
+#include "rawsocket.h"
 
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
@@ -32,31 +33,15 @@ namespace {
 
 constexpr long long kMiB = 1024 * 1024;
 
-// A "Vm..." line of the process's status, in bytes (-1 when absent).
-long long VmBytes(pid_t pid, const std::string& field)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (in >> key) {
-        if (key == field + ":") {
-            long long kib = 0;
-            in >> kib;
-            return kib * 1024;
-        }
-        in.ignore(1 << 12, '\n');
-    }
-    return -1;
-}
-
 // How much the process holds beyond `start` once it is back under `bound`,
 // or after the last connections' threads had a few seconds to finish (their
 // answers are out before their buffers are freed).
 long long SettledGrowth(pid_t pid, long long start, long long bound)
 {
-    long long grown = VmBytes(pid, "VmRSS") - start;
+    long long grown = VmBytes(std::to_string(pid), "VmRSS") - start;
     for (int i = 0; i < 60 && grown >= bound; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        grown = VmBytes(pid, "VmRSS") - start;
+        grown = VmBytes(std::to_string(pid), "VmRSS") - start;
     }
     return grown;
 }
@@ -68,23 +53,6 @@ bool ResetPeak(pid_t pid)
     out << "5";
     out.flush();
     return out.good();
-}
-
-int Connect(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    timeval tv{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    return fd;
 }
 
 // What arrives until `until` is seen or `atLeast` bytes came (the wait of
@@ -180,7 +148,7 @@ constexpr bool kSizesMeasurable = false;
 // reads the close the cloud answers with (-1 for none).
 int FirstFrameCloseStatus(int port, const std::string& path, long long size)
 {
-    const int fd = Connect(port);
+    const int fd = ConnectLoopback(port, 5);
     if (fd < 0)
         return -2;
     const std::string upgrade = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
@@ -206,7 +174,7 @@ TEST_F(CloudMemory, BoardSocketsThatSendALargeFrameBeforeTheirLoginAreClosedWith
 {
     constexpr int kSockets = 24;
     constexpr long long kFrame = 15 * kMiB;
-    const long long start = VmBytes(pid(), "VmRSS");
+    const long long start = VmBytes(std::to_string(pid()), "VmRSS");
     ASSERT_GT(start, 0);
     ASSERT_TRUE(ResetPeak(pid()));
 
@@ -220,7 +188,7 @@ TEST_F(CloudMemory, BoardSocketsThatSendALargeFrameBeforeTheirLoginAreClosedWith
         EXPECT_EQ(statuses[i], 1009) << "socket " << i << " was not refused by its first frame's size";
 
     if (kSizesMeasurable) {
-        const long long peak = VmBytes(pid(), "VmHWM") - start;
+        const long long peak = VmBytes(std::to_string(pid()), "VmHWM") - start;
         EXPECT_LT(peak, 48 * kMiB) << "the cloud grew by " << peak / kMiB << " MiB for sockets nobody knew";
         EXPECT_LT(SettledGrowth(pid(), start, 24 * kMiB), 24 * kMiB) << "the cloud kept its memory after the sockets";
     }
@@ -256,7 +224,7 @@ TEST_F(CloudMemory, LargeBodiesFromCallersNobodyKnowsAreRefusedBeforeTheyAreRead
         {"/account/userInfo", "Authorization: Bearer not-a-token\r\n"},
         {"/v1/conference/room/join", "Token: not-a-board-session\r\n"},
     };
-    const long long start = VmBytes(pid(), "VmRSS");
+    const long long start = VmBytes(std::to_string(pid()), "VmRSS");
     ASSERT_GT(start, 0);
     ASSERT_TRUE(ResetPeak(pid()));
     std::vector<std::string> answers(std::size(cases));
@@ -264,7 +232,7 @@ TEST_F(CloudMemory, LargeBodiesFromCallersNobodyKnowsAreRefusedBeforeTheyAreRead
     std::vector<std::thread> senders;
     for (size_t i = 0; i < std::size(cases); ++i)
         senders.emplace_back([&, i] {
-            const int fd = Connect(m_port);
+            const int fd = ConnectLoopback(m_port, 5);
             if (fd < 0)
                 return;
             const std::string head = std::string("POST ") + cases[i].path +
@@ -284,7 +252,7 @@ TEST_F(CloudMemory, LargeBodiesFromCallersNobodyKnowsAreRefusedBeforeTheyAreRead
         EXPECT_LT(sent[i], kBody) << "the cloud took the whole body";
     }
     if (kSizesMeasurable) {
-        const long long peak = VmBytes(pid(), "VmHWM") - start;
+        const long long peak = VmBytes(std::to_string(pid()), "VmHWM") - start;
         EXPECT_LT(peak, 32 * kMiB) << "the cloud grew by " << peak / kMiB << " MiB for bodies nobody sent as known";
         EXPECT_LT(SettledGrowth(pid(), start, 16 * kMiB), 16 * kMiB) << "the cloud kept its memory after the bodies";
     }
@@ -299,14 +267,14 @@ TEST_F(CloudMemory, LargeBodiesOfASignedInCallerAtOnceStayWithinTheBudgetAndThei
     constexpr long long kPad = 60 * 1000 * 1000;
     const std::string prefix = "{\"pad\":\"";
     const std::string suffix = "\"}";
-    const long long start = VmBytes(pid(), "VmRSS");
+    const long long start = VmBytes(std::to_string(pid()), "VmRSS");
     ASSERT_GT(start, 0);
     ASSERT_TRUE(ResetPeak(pid()));
     std::vector<std::string> answers(kBodies);
     std::vector<std::thread> senders;
     for (int i = 0; i < kBodies; ++i)
         senders.emplace_back([&, i] {
-            const int fd = Connect(m_port);
+            const int fd = ConnectLoopback(m_port, 5);
             if (fd < 0)
                 return;
             const long long length = static_cast<long long>(prefix.size() + suffix.size()) + kPad;
@@ -335,7 +303,7 @@ TEST_F(CloudMemory, LargeBodiesOfASignedInCallerAtOnceStayWithinTheBudgetAndThei
     EXPECT_GT(served, 0);
     if (kSizesMeasurable) {
         // At most 256 MiB go to the bodies read and parsed at once.
-        const long long peak = VmBytes(pid(), "VmHWM") - start;
+        const long long peak = VmBytes(std::to_string(pid()), "VmHWM") - start;
         EXPECT_LT(peak, 320 * kMiB) << "the cloud grew by " << peak / kMiB << " MiB";
         EXPECT_LT(SettledGrowth(pid(), start, 32 * kMiB), 32 * kMiB) << "the cloud kept its memory after the bodies";
     }
