@@ -1,5 +1,6 @@
 // Meeting request, join, leave and privileges through the local cloud.
 
+#include "localcloud/jsonread.h"
 #include "adapter_fixture.h"
 
 #include "mtgsignalmanage.h"
@@ -74,10 +75,10 @@ struct Renewal {
         Json::Value reply;
         if (localcloud::PostJson("/account/refreshToken", body, reply, 10000) != 200)
             return false;
-        const std::string fresh = reply["response"].get("accessToken", "").asString();
+        const std::string fresh = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "response"), "accessToken");
         if (fresh.empty() || static_cast<int>(fresh.size()) >= size)
             return false;
-        refreshToken = reply["response"].get("refreshToken", "").asString();
+        refreshToken = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "response"), "refreshToken");
         ++renewals;
         MTGPublicParams p;
         std::memset(&p, 0, sizeof(p));

@@ -4,6 +4,7 @@
 // step is checked in the windows and in the cloud, and pictures of every
 // step are kept in build/e2e-artifacts/ as "<step>-<client>-<window>.png".
 
+#include "localcloud/jsonread.h"
 #include "meetingfixture.h"
 
 #include <sqlite3.h>
@@ -281,14 +282,15 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     std::vector<std::string> boardKeys;
     {
         const Json::Value stored = script().get("meeting", number).value_or(Json::Value());
-        const Json::Value seats = stored["seats"].isObject() ? stored["seats"] : Json::Value(Json::objectValue);
+        const Json::Value& seats = localcloud::jsonread::Object(stored, "seats");
         for (const std::string& who : seats.getMemberNames())
-            for (const Json::Value& k : seats[who]["board"])
+            for (const Json::Value& k : localcloud::jsonread::Array(localcloud::jsonread::Member(seats, who), "board"))
                 if (k.isString())
                     boardKeys.push_back(k.asString());
         ASSERT_FALSE(boardKeys.empty()) << "the meeting has no board service keys";
-        if (stored["meeting_key"].isString())
-            boardKeys.push_back(stored["meeting_key"].asString());
+        const std::string meetingKey = localcloud::jsonread::Text(stored, "meeting_key");
+        if (!meetingKey.empty())
+            boardKeys.push_back(meetingKey);
     }
     long long since = script().lastSeq();
     ASSERT_TRUE(PressToolBar(a, *rooms[0], "共享屏幕", RoleAndName("push button", "白板")));

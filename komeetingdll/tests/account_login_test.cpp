@@ -1,6 +1,7 @@
 // Logins of the account client end to end through the local cloud: the state
 // machine, stored login, password, SMS-code, enterprise, chat-app and QR-code
 // logins, and token refresh.
+#include "localcloud/jsonread.h"
 #include <QtGlobal>
 
 #include <atomic>
@@ -332,7 +333,7 @@ std::string TicketFor(localcloud::LocalCloudScript& script, const std::string& s
     Json::Value reply;
     if (key.empty() || localcloud::PostJson("/account/" + op, body, reply, 10000, localcloud::BearerHeader(key)) != 200)
         return {};
-    return reply["response"]["ticket"].isString() ? reply["response"]["ticket"].asString() : std::string();
+    return localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "response"), "ticket");
 }
 
 TEST_F(LoginTest, EnterpriseLoginSendsItsRequestAndIsNotRestored)
