@@ -1,5 +1,4 @@
 #include "komeetingdll/kortchelper.h"
-#include "komeetingdll/logredact.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -457,14 +456,11 @@ void CKoRTCHelper::UpdateUserName(const char* name)
 
 void CKoRTCHelper::WriteLog(const char* text)
 {
-    // The engine's log file is where the middle layer's own lines and the
-    // account library's go: they carry no phone number, token or key.
-    const std::string line = MaskLogSecrets(QString::fromUtf8(text ? text : "")).toStdString();
     // A line written before the engine came waits for it.
-    if (HoldUntilEngine(line.c_str()))
+    if (HoldUntilEngine(text))
         return;
     if (rtc_engine_)
-        rtc_engine_->WriteLog(line.c_str());
+        rtc_engine_->WriteLog(text);
 }
 
 void CKoRTCHelper::WriteLog(std::string text)
