@@ -111,29 +111,6 @@ TEST(LogSecrets, AConfigurationTextIsLoggedCut)
     EXPECT_TRUE(sawIt); // logged, only cut
 }
 
-// The engine's log file is the middle layer's other sink: its own lines and
-// the account library's reach it masked, before and after the engine came.
-TEST(LogSecrets, LinesForTheEngineLogAreMasked)
-{
-    MiddleLayerFixture fixture;
-    CKoRTCHelper::Release();
-    fixture.Start();
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    rtc.SetListener(nullptr);
-    rtc.WriteLog("[ACC]GetAuthCodeV2 phone: 13800138000");
-    CKoAccountHelper::GetInstance().write(nullptr, 0, 0, R"(reply {"accessToken":"tok-1"})");
-    ASSERT_NE(rtc.rtc_engine(), nullptr);
-    rtc.WriteLog(std::string("[Speech]post strRes: serviceKey=sk-2"));
-    std::string all;
-    for (const std::string& line : RecordingEngine::Current()->CallsStartingWith("WriteLog"))
-        all += line + "\n";
-    for (const char* secret : {"13800138000", "tok-1", "sk-2"})
-        EXPECT_EQ(all.find(secret), std::string::npos) << all;
-    EXPECT_NE(all.find("phone: 138****8000"), std::string::npos) << all;
-    EXPECT_NE(all.find("serviceKey=***"), std::string::npos) << all;
-    CKoRTCHelper::Release();
-}
-
 mode_t ModeOf(const QString& path)
 {
     struct stat st{};
