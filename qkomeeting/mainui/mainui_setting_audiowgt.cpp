@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QPalette>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -98,7 +99,12 @@ MainUi_Setting_AudioWgt::MainUi_Setting_AudioWgt(MainUISettingWgt* parent) : QWi
     setWindowTitle(QStringLiteral("Form"));
     resize(672, 600);
     setMinimumSize(672, 600);
+    // Filled with the settings window's white, as its other pages are; the
+    // palette's own window colour is a grey.
     setAutoFillBackground(true);
+    QPalette fill = palette();
+    fill.setColor(QPalette::Window, Qt::white);
+    setPalette(fill);
     settingui::Label(this, QStringLiteral("labelMainUiSettingAudio"), tr("音频"), QRect(40, 22, 181, 22));
     settingui::Label(this, QStringLiteral("label_2"), tr("音频输出"), QRect(40, 75, 111, 20));
     comboBox_speaker = Combo(this, "comboBox_speaker", QRect(150, 68, 320, 32));

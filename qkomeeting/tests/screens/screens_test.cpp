@@ -298,6 +298,24 @@ TEST_F(ScreensTest, SettingsPagesAfterRealClicks)
         const auto page = kSettingsPages.find(i);
         ASSERT_NE(page, kSettingsPages.end()) << "settings page " << i << " has no list of what it shows";
         Picture(main, QStringLiteral("settings-%1").arg(i), WithNav(page->second), NavPictures(main));
+        // Every page lies on the window's white, as its header does; a page
+        // left to the palette's grey shows as a grey block under it.
+        QWidget* content = settings->findChild<QWidget*>(QStringLiteral("subNavContentStackedWidget"));
+        ASSERT_NE(content, nullptr);
+        const QImage screen = GrabScreen();
+        // The band of the page's title: below it a page may hold a dark
+        // camera preview.
+        const QRect r = QRect(content->mapToGlobal(QPoint(0, 0)), QSize(content->width(), 60)) & screen.rect();
+        std::map<QRgb, int> colours;
+        for (int y = r.top(); y <= r.bottom(); y += 2)
+            for (int x = r.left(); x <= r.right(); x += 2)
+                ++colours[screen.pixel(x, y) & 0xffffffu];
+        ASSERT_FALSE(colours.empty());
+        const QRgb fill = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                              return a.second < b.second;
+                          })->first;
+        EXPECT_EQ(fill, 0xffffffu) << "settings page " << i << " lies on #" << QString::number(fill, 16).toStdString()
+                                   << ", not the window's white";
     }
     // Back to the meetings: the navigation bar and left column come back whole.
     ASSERT_TRUE(screens::Click(static_cast<QWidget*>(main->NavBar()->MeetingButton())));
