@@ -4,6 +4,7 @@
 
 #include "cloudlogin.h"
 #include "cloudsettings.h"
+#include "janusprocess.h"
 #include "smsdelivery.h"
 
 #include "localcloud/cloudhttp.h"
@@ -314,4 +315,38 @@ TEST(CloudStatus, CountsMeetingsAndConnectionsForTheKeyHolderOnly)
 
     ASSERT_EQ(GetLocal(server.port(), "/_health", false, reply), 200);
     EXPECT_EQ(reply["folder"].asString(), server.dataFolder());
+}
+
+// The SFU takes members' media on the ports the settings give its cloud's
+// folder, and on its default range for any other folder.
+TEST(CloudMediaPorts, TheSfuConfigurationFollowsTheSettings)
+{
+    if (localcloud::JanusProcess::FindProgram().empty() || localcloud::JanusProcess::FindLibraryFolder().empty())
+        GTEST_SKIP() << "needs Debian's janus with its VideoRoom plugin";
+    km::test::TempDir dir;
+    const struct {
+        std::string folder;
+        int low, high;
+        std::string range;
+    } rows[] = {
+        {dir.file("chosen"), 31500, 31600, "31500-31600"},
+        {dir.file("default"), 0, 0, "20000-40000"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.range);
+        ::mkdir(row.folder.c_str(), 0700);
+        localcloud::JanusProcess::SetMediaPorts(row.folder, row.low, row.high);
+        EXPECT_EQ(localcloud::JanusProcess::MediaPortsOf(row.folder), row.range);
+        localcloud::JanusProcess::Options options;
+        options.folder = row.folder;
+        options.address = "127.0.0.1";
+        options.randomHex = [](int bytes) { return std::string(static_cast<size_t>(bytes) * 2, 'a'); };
+        localcloud::JanusProcess sfu(options);
+        std::string why;
+        ASSERT_TRUE(sfu.start(&why)) << why;
+        const std::string written = km::test::readFile(row.folder + "/janus/janus.jcfg");
+        EXPECT_NE(written.find("rtp_port_range = \"" + row.range + "\""), std::string::npos) << written;
+        sfu.stop();
+        localcloud::JanusProcess::SetMediaPorts(row.folder, 0, 0);
+    }
 }
