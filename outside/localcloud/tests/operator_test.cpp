@@ -13,6 +13,7 @@
 #include "localcloud/localcloudserver.h"
 
 #include "testsupport/childprocess.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/temphome.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -349,4 +351,40 @@ TEST(CloudMediaPorts, TheSfuConfigurationFollowsTheSettings)
         sfu.stop();
         localcloud::JanusProcess::SetMediaPorts(row.folder, 0, 0);
     }
+}
+
+// Without a delivery program a code goes to the cloud's own log at warning
+// level, and the log is rotated at its size with only its count kept.
+TEST(CloudLog, CodesWithoutAProgramGoToTheRotatedLog)
+{
+    km::test::TempHome home;
+    const std::string folder = home.file("served");
+    km::test::ChildProcess cloud(km::test::binDir() + "/localcloud",
+                                 {"--data", folder, "--log", "file", "--log-max-size", "4096", "--log-keep", "2"});
+    std::string line;
+    ASSERT_TRUE(cloud.readLine(line, 15000)) << "the cloud did not start";
+    km::test::ScopedEnv env;
+    env.set("KM_LOCALCLOUD_DIR", folder);
+    const std::string first = "13600000000";
+    Json::Value reply = RequestCode(first);
+    ASSERT_EQ(reply["response"]["resultCode"].asInt(), 0) << localcloud::ToJsonText(reply);
+    LocalCloudScript script;
+    const std::string code = script.smsCode(first);
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_EQ(localcloud::ToJsonText(reply).find(code), std::string::npos) << "the caller never sees the code";
+    const std::string log = km::test::readFile(folder + "/localcloud.log");
+    EXPECT_NE(log.find("Warning sign-up code for " + first + ": " + code), std::string::npos) << log;
+
+    // Enough lines for several files of 4 KiB.
+    for (int i = 1; i < 150; ++i)
+        RequestCode("1360000" + std::to_string(1000 + i));
+    struct stat st {};
+    EXPECT_EQ(::stat((folder + "/localcloud.log.0").c_str(), &st), 0) << "rotated";
+    EXPECT_EQ(::stat((folder + "/localcloud.log.1").c_str(), &st), 0);
+    EXPECT_NE(::stat((folder + "/localcloud.log.2").c_str(), &st), 0) << "only two rotated files are kept";
+    ASSERT_EQ(::stat((folder + "/localcloud.log").c_str(), &st), 0);
+    EXPECT_LE(st.st_size, 4096 + 512);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "the log holds codes: this user's only";
+    cloud.kill(SIGTERM);
+    EXPECT_EQ(cloud.wait(10000), 0);
 }

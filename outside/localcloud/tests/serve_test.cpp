@@ -303,6 +303,44 @@ TEST_F(ServeTest, ClientsInOtherNamespacesSignUpWithTheDeliveredCodeAndMeet)
     EXPECT_FALSE(joined["data"].get("global_meeting_id", "").asString().empty());
 }
 
+// Without a user data folder of its own the row goes where the client reads
+// it, the user's config folder, beside what the client wrote there.
+TEST_F(ServeTest, TheClientRowGoesIntoTheUsersSettingsBesideWhatIsThere)
+{
+    const std::string config = served().file("xdg-config");
+    const std::string file = config + "/KoMeeting/user_data/sys_cfg.ini";
+    ::mkdir(config.c_str(), 0700);
+    ::mkdir((config + "/KoMeeting").c_str(), 0700);
+    ::mkdir((config + "/KoMeeting/user_data").c_str(), 0700);
+    km::test::writeFile(file, "[system]\nAppEnv=1\nLanguage=zh\n\n[cloud]\nenv2_url=https://old.example:1\n\n[ui]\nskin=dark\n");
+    const ScriptRun run = InNs(served().lab().ns('a'), {"bash", Script("use-server.sh"), served().url(), served().fingerprint()},
+                               {{"KM_USER_DATA", ""}, {"XDG_CONFIG_HOME", config}});
+    ASSERT_EQ(run.status, 0) << run.out;
+    {
+        // A program folder that is not the user's (an installed client) holds no user data.
+        const std::string program = served().file("installed-client");
+        ::mkdir(program.c_str(), 0755);
+        ASSERT_EQ(::chown(program.c_str(), 65534, 65534), 0);
+        km::test::ScopedEnv env;
+        env.set("XDG_CONFIG_HOME", config);
+        EXPECT_EQ(localcloud::CloudSettingsFileFor(program), file);
+    }
+    const std::string written = km::test::readFile(file);
+    const std::vector<std::string> lines = {"AppEnv=2", "Language=zh", "env2_url=" + served().url(),
+                                            "env2_fingerprint=" + served().fingerprint(), "skin=dark"};
+    for (const std::string& line : lines)
+        EXPECT_NE(written.find(line + "\n"), std::string::npos) << line << " in\n" << written;
+    EXPECT_EQ(written.find("old.example"), std::string::npos) << written;
+    EXPECT_EQ(written.find("AppEnv=1"), std::string::npos) << written;
+    // The client reading it reaches the server.
+    km::test::InNamespace in(served().lab().ns('a'));
+    ASSERT_TRUE(in.ok());
+    km::test::ScopedEnv env;
+    env.set("KM_USER_DATA", config + "/KoMeeting");
+    Json::Value reply;
+    EXPECT_EQ(localcloud::GetJson("/_health", reply, 10000), 200);
+}
+
 TEST_F(ServeTest, AWrongFingerprintIsRefusedAndTheClientLogNamesTheMismatch)
 {
     std::string wrong = served().fingerprint();
