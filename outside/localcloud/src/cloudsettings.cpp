@@ -98,6 +98,20 @@ bool readPorts(const std::string& name, const std::string& text, CloudListenOpti
     return true;
 }
 
+// A value of the settings file without a comment after it ("8443 ; why").
+std::string withoutComment(const std::string& text)
+{
+    std::string value = text;
+    for (size_t at = 0; (at = value.find_first_of(";#", at)) != std::string::npos; ++at)
+        if (at == 0 || value[at - 1] == ' ' || value[at - 1] == '\t') {
+            value.erase(at);
+            break;
+        }
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.pop_back();
+    return value;
+}
+
 std::vector<std::string> splitList(const std::string& text)
 {
     std::vector<std::string> out;
@@ -253,9 +267,14 @@ bool ReadCloudSettings(const std::vector<std::string>& args, CloudSettings& out,
                     return fail(error, out.settingsFile + ": unknown setting " + section + "." + name);
         }
         const std::string from = out.settingsFile + ": ";
-        for (const auto& s : kSettings)
-            if (s.key && file->has(s.key) && !apply(s.option, file->getRawString(s.key), from, out, error))
+        for (const auto& s : kSettings) {
+            if (!s.key || !file->has(s.key))
+                continue;
+            // An empty value leaves the setting at its default.
+            const std::string value = withoutComment(file->getRawString(s.key));
+            if (!value.empty() && !apply(s.option, value, from, out, error))
                 return false;
+        }
     }
     // The command line over the file; its listeners replace the file's.
     bool listenGiven = false;

@@ -25,6 +25,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -83,12 +85,13 @@ TEST(CloudSettings, FileAndCommandLineMakeOneSettingAndBadValuesAreRefused)
     km::test::writeFile(file, "[cloud]\n"
                               "data = /srv/meet\n"
                               "listen = 10.1.2.3:8443, 127.0.0.1:9000\n"
-                              "idle_exit = 60\n"
+                              "idle_exit = 60   ; a minute\n"
                               "max_connections = 500\n"
+                              "return_wait =\n"
                               "[media]\n"
                               "ports = 30000-30999\n"
                               "[sms]\n"
-                              "command = /usr/local/bin/send-code\n"
+                              "command = /usr/local/bin/send-code # by mail\n"
                               "timeout = 4\n"
                               "[log]\n"
                               "target = stderr\n"
@@ -120,6 +123,7 @@ TEST(CloudSettings, FileAndCommandLineMakeOneSettingAndBadValuesAreRefused)
              EXPECT_EQ(s.listen.listen, (std::vector<std::string>{"10.1.2.3:8443", "127.0.0.1:9000"}));
              EXPECT_EQ(s.idleExitMs(), 60000);
              EXPECT_EQ(s.listen.maxConnections, 500);
+             EXPECT_EQ(s.listen.returnWaitMs, -1) << "an empty value is the default";
              EXPECT_EQ(s.listen.mediaPortLow, 30000);
              EXPECT_EQ(s.listen.mediaPortHigh, 30999);
              EXPECT_EQ(s.listen.smsCommand, "/usr/local/bin/send-code");
@@ -378,10 +382,28 @@ TEST(CloudLog, CodesWithoutAProgramGoToTheRotatedLog)
     // Enough lines for several files of 4 KiB.
     for (int i = 1; i < 150; ++i)
         RequestCode("1360000" + std::to_string(1000 + i));
+    // Rotated files are named by the time they were rotated at.
+    std::vector<std::string> rotated;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("localcloud.log.", 0) == 0)
+            rotated.push_back(name);
+    }
+    std::sort(rotated.begin(), rotated.end());
+    EXPECT_EQ(rotated.size(), 2u) << "only two rotated files are kept";
+    // The newest two: the last lines of the older one come just before the newer one's first.
+    const std::string last = km::test::readFile(folder + "/localcloud.log");
+    EXPECT_NE(last.find("13600001149"), std::string::npos) << "the current file has the latest lines";
+    if (rotated.size() == 2) {
+        const std::string newer = km::test::readFile(folder + "/" + rotated[1]);
+        const std::string older = km::test::readFile(folder + "/" + rotated[0]);
+        const auto phoneAt = [](const std::string& text, bool lastOne) {
+            const auto at = lastOne ? text.rfind("sign-up code for 1360000") : text.find("sign-up code for 1360000");
+            return at == std::string::npos ? -1 : std::atoi(text.substr(at + 24, 4).c_str());
+        };
+        EXPECT_EQ(phoneAt(older, true) + 1, phoneAt(newer, false)) << "no rotated file between the kept two is gone";
+    }
     struct stat st {};
-    EXPECT_EQ(::stat((folder + "/localcloud.log.0").c_str(), &st), 0) << "rotated";
-    EXPECT_EQ(::stat((folder + "/localcloud.log.1").c_str(), &st), 0);
-    EXPECT_NE(::stat((folder + "/localcloud.log.2").c_str(), &st), 0) << "only two rotated files are kept";
     ASSERT_EQ(::stat((folder + "/localcloud.log").c_str(), &st), 0);
     EXPECT_LE(st.st_size, 4096 + 512);
     EXPECT_EQ(st.st_mode & 077, 0u) << "the log holds codes: this user's only";
