@@ -100,9 +100,16 @@ ci_outcome() {
 
 # ci_need_unskipped <regex> <why>: a skipped test whose reason matches the
 # (awk) regex fails the run; why says what makes such a skip wrong here.
+# Each call adds a rule to the earlier ones.
 ci_need_unskipped() {
-  printf '%s\n' "$1" >"$ci_dir/unskippable"
-  printf '%s\n' "$2" >"$ci_dir/unskippable.why"
+  if [ -f "$ci_dir/unskippable" ]; then
+    printf '(%s)|(%s)\n' "$(cat "$ci_dir/unskippable")" "$1" >"$ci_dir/unskippable.new"
+    printf '%s; %s\n' "$(cat "$ci_dir/unskippable.why")" "$2" >"$ci_dir/unskippable.why"
+    mv "$ci_dir/unskippable.new" "$ci_dir/unskippable"
+  else
+    printf '%s\n' "$1" >"$ci_dir/unskippable"
+    printf '%s\n' "$2" >"$ci_dir/unskippable.why"
+  fi
 }
 
 # ci_summary: the stages in plan order, what failed and why, the skipped

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the programs and the tests need.
+# Installs every Debian package the build, the programs and the tests need;
+# with --server only what a computer that serves meetings needs.
 # Idempotent: when everything is present it only checks and exits.
 set -euo pipefail
 
@@ -46,6 +47,17 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   libnice-dev libjson-glib-dev nftables
 )
+
+# What a server that runs the built cloud program needs (scripts/serve.sh):
+# the SFU, the program's libraries and openssl for the fingerprint.
+SERVER_PACKAGES=(
+  janus openssl iproute2
+  libpocofoundation80 libpoconet80 libpoconetssl80 libpococrypto80 libpocoutil80
+  libjsoncpp25 libsqlite3-0 libssl3 libpocketsphinx3 pocketsphinx-en-us
+)
+if [ "${1:-}" = "--server" ]; then
+  PACKAGES=("${SERVER_PACKAGES[@]}")
+fi
 
 # Debian's janus package starts a system-wide instance with its demonstration
 # configuration (every plugin, HTTP on every address); the local cloud runs

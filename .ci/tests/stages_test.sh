@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The CI run's stage machinery on made-up stages: a run passes only when
 # every planned stage ran and passed, and its summary names every skipped
-# test; a skipped namespace test fails it where such tests must run.
+# test; a skipped namespace (or systemd) test fails it where such tests
+# must run.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/stages.sh"
@@ -77,6 +78,8 @@ status() { [ "$(cat "$work/$1.rc")" "$2" 0 ]; }
 fake_build "$work/b-netns" "network namespaces need root"
 fake_build "$work/b-other" "this machine has cameras or sound"
 netns_re=$(cat "$here/netns-skip.re")
+fake_build "$work/b-systemd" "no systemd runs as PID 1 here: the unit is not tried"
+systemd_re=$(cat "$here/systemd-skip.re")
 
 # name @ limit @ body @ exit (-eq: passes, -ne: fails) @ said
 cases=(
@@ -93,6 +96,9 @@ cases=(
   "skip-by-ctest@60@ci_plan t T; ci_stage t --tests $work/b-other fake_ctest@-eq@Disk_tests.whole: ctest: Skipped"
   "netns-skip-where-it-must-run@60@ci_need_unskipped \"\$netns_re\" root; ci_plan t T; ci_stage t --tests $work/b-netns fake_ctest@-ne@tests skipped that must run here (root): FAILED"
   "other-skip-where-netns-must-run@60@ci_need_unskipped \"\$netns_re\" root; ci_plan t T; ci_stage t --tests $work/b-other fake_ctest@-eq@=== T: passed"
+  "systemd-skip-beside-netns-rule@60@ci_need_unskipped \"\$netns_re\" root; ci_need_unskipped \"\$systemd_re\" systemd; ci_plan t T; ci_stage t --tests $work/b-systemd fake_ctest@-ne@tests skipped that must run here (root; systemd): FAILED"
+  "netns-skip-beside-systemd-rule@60@ci_need_unskipped \"\$netns_re\" root; ci_need_unskipped \"\$systemd_re\" systemd; ci_plan t T; ci_stage t --tests $work/b-netns fake_ctest@-ne@tests skipped that must run here"
+  "systemd-skip-where-it-may@60@ci_need_unskipped \"\$netns_re\" root; ci_plan t T; ci_stage t --tests $work/b-systemd fake_ctest@-eq@=== T: passed"
   "netns-skip-where-it-may@60@ci_plan t T; ci_stage t --tests $work/b-netns fake_ctest@-eq@ACapHolds: network namespaces need root"
 )
 for row in "${cases[@]}"; do
@@ -110,6 +116,10 @@ for reason in "network namespaces need root" "needs root: network namespaces, br
   "needs vde_switch and wirefilter (scripts/install-deps.sh)" "ip is missing (scripts/install-deps.sh installs it)"; do
   check "pattern knows: $reason" awk -v re="$netns_re" -v r="$reason" 'BEGIN { exit !(r ~ re) }'
 done
+check "pattern knows: the served cloud without systemd" awk -v re="$systemd_re" \
+  'BEGIN { exit !("no systemd runs as PID 1 here: the unit is not tried (the supervisor serves instead)" ~ re) }'
+check "the namespace pattern leaves the systemd skip out" awk -v re="$netns_re" \
+  'BEGIN { exit ("no systemd runs as PID 1 here: the unit is not tried (the supervisor serves instead)" ~ re) }'
 check "pattern leaves out: espeak-ng not installed" awk -v re="$netns_re" 'BEGIN { exit ("espeak-ng not installed" ~ re) }'
 
 if [ $failures -gt 0 ]; then

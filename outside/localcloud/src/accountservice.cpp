@@ -4,6 +4,7 @@
 
 #include "attemptlimit.h"
 #include "cloudserver.h"
+#include "smsdelivery.h"
 #include "localcloud/jsonread.h"
 
 #include <openssl/evp.h>
@@ -27,6 +28,7 @@ constexpr int kParameter = 201012;
 constexpr int kPasswordCheck = 201034;
 constexpr int kPhoneTaken = 201058;
 constexpr int kTooFrequent = 201076;  // code requests beyond their share
+constexpr int kCodeNotSent = 100003;  // the delivery program failed ("远程服务错误")
 constexpr int kCodeWrong = 201077;
 constexpr int kStoreFailed = 1000; // the change could not be stored (a full disk)
 constexpr int kCodeTriesUsed = 201508; // the code took its last wrong try
@@ -511,6 +513,12 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         doc["tries"] = 0;
         doc["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kCodeLifeMs);
         cloud.store().mustPut("smscode", phone, doc);
+        if (!DeliverSmsCode(cloud.options(), phone, code)) {
+            // Nobody got it: it opens nothing, and the try is not counted.
+            cloud.store().mustRemove("smscode", phone);
+            RefundBoth(limit, subject, address);
+            return refuse(reply, kCodeNotSent);
+        }
         cloud.rememberSmsCode(phone, code);
         reply = wrap(ok());
         return 0;

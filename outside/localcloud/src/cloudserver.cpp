@@ -2,6 +2,7 @@
 #include "attemptlimit.h"
 #include "cloudnet.h"
 #include "janusgate.h"
+#include "janusprocess.h"
 #include "localcloud/boardservice.h"
 
 #include "localcloud/cloudlocator.h"
@@ -305,6 +306,7 @@ bool CloudServer::start(std::string* error)
         return fail("another local cloud serves " + m_folder);
     if (!m_store.open(m_folder + "/localcloud.db", error))
         return fail(error ? *error : "cannot open the database");
+    JanusProcess::SetMediaPorts(m_folder, m_options.mediaPortLow, m_options.mediaPortHigh);
     std::vector<ListenSpec> specs;
     for (const auto& text : m_options.listen) {
         ListenSpec spec;
@@ -331,7 +333,8 @@ bool CloudServer::start(std::string* error)
         // Chosen before the server runs: its threads read the key.
         m_scriptKey = randomHex(16);
         m_linkSecret = randomHex(32);
-        m_gate = std::make_unique<ConnectionGate>(ConnectionCap());
+        m_gate = std::make_unique<ConnectionGate>(
+            m_options.maxConnections > 0 ? std::min(m_options.maxConnections, ConnectionCap()) : ConnectionCap());
         m_pool = MakeConnectionPool(m_gate->maxConnections());
         auto params = [] {
             Poco::Net::HTTPServerParams::Ptr p = new Poco::Net::HTTPServerParams;
@@ -900,10 +903,24 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             Json::Value reply;
             reply["code"] = 0;
             reply["service"] = "localcloud";
-            reply["pid"] = static_cast<int>(::getpid());
-            reply["folder"] = m_folder;
-            reply["checks"] = static_cast<Json::Int64>(++m_healthChecks);
+            // Only this machine's clients learn which folder and process
+            // answer (they check it is their own cloud); the network, that it is up.
+            if (loopbackListener) {
+                reply["pid"] = static_cast<int>(::getpid());
+                reply["folder"] = m_folder;
+                reply["checks"] = static_cast<Json::Int64>(++m_healthChecks);
+            }
             writeReply(response, 200, reply);
+            return;
+        }
+        if (route->action == Action::Status) {
+            const Admission admission = Admit(*this, *route, request, body, loopbackListener, m_scriptKey);
+            if (!admission.admitted) {
+                const RefusalAnswer refused = RefusalFor(*route, admission);
+                writeReply(response, refused.status, refused.body);
+                return;
+            }
+            writeReply(response, 200, statusReport());
             return;
         }
         if (route->action == Action::Script) {

@@ -102,6 +102,7 @@ public:
     bool secureRequest() const;
     const std::vector<std::string>& listeners() const { return m_listeners; }
     const std::string& fingerprint() const { return m_fingerprint; }
+    const CloudListenOptions& options() const { return m_options; }
 
     CloudStore& store() { return m_store; }
     // Held while a meeting's document is read, changed and written, so two
@@ -150,6 +151,10 @@ public:
     SignInLimits& limits() { return *m_limits; }
     // The token of an "Authorization: Bearer <token>" header (empty without one).
     static std::string BearerToken(const Poco::Net::HTTPServerRequest& request);
+
+    // The operator's view ({"meetings", "members", "sfu_rooms", "sfu_seats",
+    // "connections", ...}): counts only, no names.
+    Json::Value statusReport();
 
     // Signs the links to stored files (HMAC key, made at start).
     const std::string& linkSecret() const { return m_linkSecret; }

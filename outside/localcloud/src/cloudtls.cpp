@@ -9,12 +9,31 @@
 #include <openssl/x509.h>
 
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace localcloud {
 
 namespace {
+
+// A wrong pin fails like a dead link for the user; the log says which it
+// was, once per certificate met (a client retries the same one often).
+void NoteMismatch(const std::string& expected, const std::string& got)
+{
+    static std::mutex mutex;
+    static auto* told = new std::set<std::string>();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!told->insert(expected + "|" + got).second)
+            return;
+    }
+    std::fprintf(stderr,
+                 "localcloud: the cloud's certificate does not match the fingerprint in the settings "
+                 "(certificate mismatch): the server's is %s, the settings name %s\n",
+                 got.empty() ? "(none)" : got.c_str(), expected.c_str());
+}
 
 // The whole chain check of a pinned link: the server's own certificate has
 // the expected fingerprint.
@@ -22,9 +41,12 @@ int checkPinned(X509_STORE_CTX* store, void* arg)
 {
     const auto* expected = static_cast<const std::string*>(arg);
     X509* leaf = X509_STORE_CTX_get0_cert(store);
-    const bool ok = leaf && SameFingerprint(CertificateFingerprint(leaf), *expected);
-    if (!ok)
+    const std::string got = leaf ? CertificateFingerprint(leaf) : std::string();
+    const bool ok = leaf && SameFingerprint(got, *expected);
+    if (!ok) {
         X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+        NoteMismatch(*expected, got);
+    }
     return ok ? 1 : 0;
 }
 

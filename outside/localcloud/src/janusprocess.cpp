@@ -18,6 +18,8 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -113,6 +115,32 @@ bool LinkOnly(const std::string& folder, const std::string& target)
 }
 } // namespace
 
+namespace {
+std::mutex g_portsMutex;
+// By data folder: a test program runs several clouds, each with its own.
+std::map<std::string, std::string>& mediaPorts()
+{
+    static auto* ports = new std::map<std::string, std::string>();
+    return *ports;
+}
+} // namespace
+
+void JanusProcess::SetMediaPorts(const std::string& folder, int low, int high)
+{
+    std::lock_guard<std::mutex> lock(g_portsMutex);
+    if (low <= 0)
+        mediaPorts().erase(folder);
+    else
+        mediaPorts()[folder] = std::to_string(low) + "-" + std::to_string(high);
+}
+
+std::string JanusProcess::MediaPortsOf(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(g_portsMutex);
+    const auto it = mediaPorts().find(folder);
+    return it == mediaPorts().end() ? std::string(kRtpPortRange) : it->second;
+}
+
 JanusProcess::JanusProcess(Options options) : m_options(std::move(options)), m_dir(m_options.folder + "/janus") {}
 
 JanusProcess::~JanusProcess()
@@ -182,7 +210,7 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
          << "certificates: {\n}\n"
          // Sent packets are kept for repair at least this long (ms; 200 by
          // default): a subscriber's buffer asks again for up to 250 ms.
-         << "media: {\n\trtp_port_range = " << Quote(kRtpPortRange) << "\n\tmin_nack_queue = 500\n}\n"
+         << "media: {\n\trtp_port_range = " << Quote(MediaPortsOf(m_options.folder)) << "\n\tmin_nack_queue = 500\n}\n"
          << "nat: {\n\tnice_debug = false\n\tignore_mdns = true\n";
     // The SFU never offers loopback candidates: for a cloud on loopback it
     // takes the machine's own addresses (the media stay on this machine),

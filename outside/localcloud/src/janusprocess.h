@@ -43,6 +43,12 @@ public:
     pid_t pid() const { return m_pid.load(); }
     const Endpoints& endpoints() const { return m_endpoints; }
 
+    // The UDP ports the SFU of the cloud serving `folder` gives members'
+    // media (its settings); low 0 takes the default range back.
+    static void SetMediaPorts(const std::string& folder, int low, int high);
+    // "LOW-HIGH" for that folder's SFU.
+    static std::string MediaPortsOf(const std::string& folder);
+
     // The program on PATH ("" when there is none).
     static std::string FindProgram();
     // The folder of the packaged VideoRoom plugin and WebSocket transport.

@@ -1,6 +1,11 @@
 // localcloud: the local stand-in of the maker's cloud, as a program that
-// client libraries start on demand. It serves one data folder and exits when
-// the folder disappears, when it has been idle for a while, or on SIGTERM.
+// client libraries start on demand, or that an operator runs as a service
+// for other computers. It serves one data folder and exits when the folder
+// disappears, when it has been idle for a while (never by default with a
+// network listener), or on SIGTERM.
+
+#include "cloudlog.h"
+#include "cloudsettings.h"
 
 #include "localcloud/cloudlocator.h"
 #include "localcloud/localcloudserver.h"
@@ -16,6 +21,10 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <Poco/Exception.h>
+#include <Poco/Logger.h>
 
 namespace {
 
@@ -30,32 +39,19 @@ void onSignal(int)
 
 int main(int argc, char** argv)
 {
-    std::string folder;
-    long long idleExitMs = 15LL * 60 * 1000;
-    localcloud::CloudListenOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--data" && i + 1 < argc)
-            folder = argv[++i];
-        else if (arg == "--idle-exit" && i + 1 < argc)
-            idleExitMs = std::atoll(argv[++i]) * 1000;
-        else if (arg == "--return-wait" && i + 1 < argc)
-            options.returnWaitMs = std::atoll(argv[++i]) * 1000;
-        else if (arg == "--listen" && i + 1 < argc)
-            options.listen.push_back(argv[++i]);
-        else if (arg == "--public-url" && i + 1 < argc)
-            options.publicUrl = argv[++i];
-        else if (arg == "--cert" && i + 1 < argc)
-            options.certFile = argv[++i];
-        else if (arg == "--key" && i + 1 < argc)
-            options.keyFile = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: localcloud [--data folder] [--idle-exit seconds] [--return-wait seconds] "
-                                 "[--listen ADDR:PORT]... [--public-url URL] "
-                                 "[--cert file --key file]\n");
-            return 2;
-        }
+    localcloud::CloudSettings settings;
+    std::string why;
+    if (!localcloud::ReadCloudSettings(std::vector<std::string>(argv + 1, argv + argc), settings, why)) {
+        std::fprintf(stderr, "localcloud: %s (localcloud --help lists the options)\n", why.c_str());
+        return 2;
     }
+    if (settings.help) {
+        std::printf("%s", localcloud::CloudUsage().c_str());
+        return 0;
+    }
+    std::string folder = settings.folder;
+    const long long idleExitMs = settings.idleExitMs();
+    const localcloud::CloudListenOptions& options = settings.listen;
     if (folder.empty())
         folder = localcloud::DefaultDataFolder();
     {
@@ -97,11 +93,31 @@ int main(int argc, char** argv)
         server.stop();
         return 3;
     }
+    std::string logWhere;
+    try {
+        logWhere = localcloud::StartCloudLog(settings, folder);
+    } catch (const Poco::Exception& e) {
+        std::fprintf(stderr, "localcloud: cannot open the log: %s\n", e.displayText().c_str());
+        server.stop();
+        return 3;
+    }
+    {
+        Poco::Logger& log = localcloud::CloudLog();
+        log.information("started on %s for %s (log: %s)", std::to_string(server.port()), folder, logWhere);
+        for (const auto& url : server.listeners())
+            log.information("listening %s", url);
+        if (!settings.settingsFile.empty())
+            log.information("settings from %s", settings.settingsFile);
+        if (options.smsCommand.empty())
+            log.warning("no sms_command: sign-up codes are written to this log only");
+    }
     std::printf("localcloud %d %s\n", server.port(), folder.c_str());
     for (const auto& url : server.listeners())
         std::printf("listening %s\n", url.c_str());
     if (!server.fingerprint().empty())
         std::printf("certificate sha256 %s\n", server.fingerprint().c_str());
+    if (options.mediaPortLow > 0)
+        std::printf("media udp %d-%d\n", options.mediaPortLow, options.mediaPortHigh);
     std::fflush(stdout);
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -111,6 +127,8 @@ int main(int argc, char** argv)
         if (idleExitMs > 0 && server.idleMs() > idleExitMs)
             break;
     }
+    localcloud::CloudLog().information("stopping");
     server.stop();
+    localcloud::StopCloudLog();
     return 0;
 }

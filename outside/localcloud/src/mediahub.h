@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Poco::Net {
@@ -38,6 +39,8 @@ public:
     // What the SFU took in from each member of a room ({"<member>":
     // {"audio", "video"}} packets); null without the SFU's room.
     Json::Value sfuStatsOf(const std::string& room);
+    // Rooms with a member seated in the SFU, and those seats (the operator's status).
+    std::pair<int, int> sfuRoomsAndSeats();
 
 private:
     using ConnPtr = std::shared_ptr<MediaConnection>;

@@ -7,6 +7,7 @@
 #include "janusrooms.h"
 
 #include <mutex>
+#include <set>
 
 namespace localcloud {
 
@@ -46,6 +47,15 @@ namespace localcloud {
 void MediaHub::endSfu()
 {
     m_janus->end();
+}
+
+std::pair<int, int> MediaHub::sfuRoomsAndSeats()
+{
+    std::lock_guard<std::mutex> lock(m_seatMutex);
+    std::set<std::string> rooms;
+    for (const auto& [conn, seat] : m_seats)
+        rooms.insert(seat.room);
+    return {static_cast<int>(rooms.size()), static_cast<int>(m_seats.size())};
 }
 
 Json::Value MediaHub::sfuStatsOf(const std::string& room)

@@ -47,6 +47,7 @@ std::vector<Route> makeRoutes()
     publicRow("/_health", Action::Health, Refusal::Plain,
               "clients find and check their cloud with it before anyone signs in");
     t.push_back(row("/_script/", Action::Script, Need::Loopback, Refusal::Plain));
+    t.push_back(row("/_status", Action::Status, Need::Loopback, Refusal::Plain)); // the operator's counts
     t.push_back(row("/files/", Action::Files, Need::SignedLink, Refusal::Plain));
     for (const char* path : {"/s/", "/a/"})
         publicRow(path, Action::ShortLink, Refusal::Plain,

@@ -42,6 +42,7 @@ enum class Need {
 // What a row runs.
 enum class Action {
     Health,
+    Status,
     Script,
     Files,
     ShortLink,

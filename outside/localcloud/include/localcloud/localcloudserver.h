@@ -27,6 +27,15 @@ struct CloudListenOptions {
     // The address stored links (appointments) name, "https://host:port";
     // empty: the first network listener, else the loopback one.
     std::string publicUrl;
+    // The SFU's UDP ports for members' media (0: its default range).
+    int mediaPortLow = 0;
+    int mediaPortHigh = 0;
+    // The operator's program that delivers sign-up codes, run with the
+    // phone and code in its environment; empty: the code goes to the log.
+    std::string smsCommand;
+    long long smsTimeoutMs = 10000;
+    // Open connections at most (0: as many as the open-file limit allows).
+    int maxConnections = 0;
 };
 
 class LocalCloudServer final {

@@ -1,0 +1,1 @@
+no systemd runs as PID 1

@@ -1,0 +1,121 @@
+#include "cloudlog.h"
+
+#include <Poco/AutoPtr.h>
+#include <Poco/ConsoleChannel.h>
+#include <Poco/FileChannel.h>
+#include <Poco/FormattingChannel.h>
+#include <Poco/Logger.h>
+#include <Poco/PatternFormatter.h>
+
+#include <Poco/Path.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace localcloud {
+
+namespace {
+constexpr const char* kLoggerName = "localcloud";
+
+// Poco's rotation into files named by the time they were rotated at, with
+// the purge done here: Poco's own compares the files' times in whole
+// seconds, so of several rotations in one second it may keep an older file
+// and drop a newer one. The names sort by time, so the oldest go first.
+class RotatedFile final : public Poco::Channel {
+public:
+    RotatedFile(const std::string& path, long long maxBytes, int keep)
+        : m_path(path), m_keep(keep), m_file(new Poco::FileChannel(path))
+    {
+        m_file->setProperty(Poco::FileChannel::PROP_ROTATION, std::to_string(maxBytes));
+        m_file->setProperty(Poco::FileChannel::PROP_ARCHIVE, "timestamp");
+        m_file->setProperty(Poco::FileChannel::PROP_TIMES, "local");
+        m_file->setProperty(Poco::FileChannel::PROP_FLUSH, "true");
+    }
+    void open() override { m_file->open(); }
+    void close() override { m_file->close(); }
+    void log(const Poco::Message& message) override
+    {
+        m_file->log(message);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Poco::UInt64 size = m_file->size();
+        if (size < m_lastSize)
+            purge(); // the file was rotated
+        m_lastSize = size;
+    }
+
+private:
+    void purge()
+    {
+        const Poco::Path path(m_path);
+        const std::string prefix = path.getFileName() + ".";
+        std::vector<std::string> rotated;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent().toString(), ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+                rotated.push_back(entry.path().string());
+        }
+        std::sort(rotated.begin(), rotated.end());
+        for (size_t i = 0; i + static_cast<size_t>(m_keep) < rotated.size(); ++i)
+            std::filesystem::remove(rotated[i], ec);
+    }
+
+    std::string m_path;
+    int m_keep;
+    Poco::AutoPtr<Poco::FileChannel> m_file;
+    std::mutex m_mutex;
+    Poco::UInt64 m_lastSize = 0;
+};
+
+// systemd names the journal stream (and every service run) in the
+// environment; a program started by hand has neither.
+bool underServiceManager()
+{
+    return std::getenv("JOURNAL_STREAM") != nullptr || std::getenv("INVOCATION_ID") != nullptr;
+}
+} // namespace
+
+Poco::Logger& CloudLog()
+{
+    return Poco::Logger::get(kLoggerName);
+}
+
+std::string StartCloudLog(const CloudSettings& settings, const std::string& folder)
+{
+    const bool toStderr = settings.logTarget == LogTarget::Stderr ||
+                          (settings.logTarget == LogTarget::Automatic && underServiceManager());
+    Poco::AutoPtr<Poco::Channel> sink;
+    std::string where;
+    Poco::AutoPtr<Poco::PatternFormatter> format;
+    if (toStderr) {
+        sink = new Poco::ConsoleChannel;
+        // The journal stamps each line itself.
+        format = new Poco::PatternFormatter("%p %t");
+        where = "stderr";
+    } else {
+        where = folder + "/localcloud.log";
+        Poco::AutoPtr<RotatedFile> file = new RotatedFile(where, settings.logMaxBytes, settings.logKeep);
+        sink = file;
+        format = new Poco::PatternFormatter("%Y-%m-%d %H:%M:%S.%i %p %t");
+        format->setProperty(Poco::PatternFormatter::PROP_TIMES, "local");
+    }
+    Poco::AutoPtr<Poco::FormattingChannel> channel = new Poco::FormattingChannel(format, sink);
+    channel->open();
+    Poco::Logger& log = CloudLog();
+    log.setChannel(channel);
+    log.setLevel(Poco::Message::PRIO_INFORMATION);
+    return where;
+}
+
+void StopCloudLog()
+{
+    Poco::Logger& log = CloudLog();
+    if (Poco::Channel* channel = log.getChannel().get())
+        channel->close();
+    log.setChannel(nullptr);
+}
+
+} // namespace localcloud
