@@ -9,6 +9,7 @@
 #include "channelfixture.h"
 #include "recordinghandler.h"
 #include "roleboardfixture.h"
+#include "worktablecheck.h"
 
 #include <Common/clockmeter.h>
 #include <Common/xdata/geometry.h>
@@ -372,6 +373,90 @@ TEST(PresenterWorkTable, EachAnswerEndsOnlyItsOwnWait)
         const auto row = PresenterTransitions().Find(r.from, r.event);
         EXPECT_EQ(row.to, r.to);
         EXPECT_EQ(row.action, r.action);
+    }
+}
+
+// Every work type with every event: each pair has its row, and the rows keep
+// the machine's rules (one own exchange at a time, an answer moves only the
+// work type waiting for it, no work type out of reach or without a way back).
+TEST(PresenterWorkTable, EveryWorkTypeAnswersEveryEvent)
+{
+    const auto& table = PresenterTransitions();
+    worktablecheck::ExpectWhole(
+        table, [](PresenterWorkType s) { return PresenterWorkTypeWrap(s).Name(); },
+        [](PresenterEvent e) { return std::wstring(PresenterEventName(e)); },
+        [](PresenterAction a) { return std::wstring(PresenterActionName(a)); },
+        {
+            {PE_REAL_RESULT, {PWT_TIMER_REALINC, PWT_SWITCHPAGE_REALSW}},
+            {PE_UPLOAD_RESULT,
+             {PWT_TIMER_UPLOADINC, PWT_TIMER_UPLOADSNAP, PWT_SWITCHPAGE_UPLOADINC, PWT_SWITCHPAGE_UPLOADSW,
+              PWT_FIRST_SWITCH}},
+            {PE_VECTOR_REPLY, {}},
+            {PE_PAGE_REPLY, {PWT_INIT_GETSNAP, PWT_ORDINARY_GETSNAP}},
+            {PE_PAGE_REPLY_REPEATED, {PWT_INIT_GETSNAP, PWT_ORDINARY_GETSNAP}},
+            {PE_SWITCH_ECHO, {PWT_SWITCHPAGE_UIRES}},
+            {PE_OLD_PAGE_CLEAN, {PWT_SWITCHPAGE_UIRES}},
+        },
+        {PA_SEND_REAL, PA_SEND_UPLOAD, PA_UPLOAD_SNAP, PA_NOTIFY_SWITCH, PA_UPLOAD_FIRST_SWITCH, PA_FETCH_SWITCHED_PAGE},
+        PWT_NONE, PWT_FAILED, PWT_NORMAL, PE_START);
+    EXPECT_EQ(table.States().size(), PresenterWorkTypeWrap::Names().size()) << "a work type outside the table";
+    for (PresenterWorkType s : table.States()) {
+        SCOPED_TRACE(worktablecheck::Narrow(PresenterWorkTypeWrap(s).Name()));
+        // Restore never leaves a wait for an answer that will not come.
+        const auto restored = table.Find(s, PE_RESTORE).to;
+        EXPECT_NE(restored, PWT_TIMER_REALINC);
+        EXPECT_NE(restored, PWT_TIMER_UPLOADINC);
+        EXPECT_NE(restored, PWT_TIMER_UPLOADSNAP);
+        // Undo and redo only while nothing is under way.
+        EXPECT_EQ(table.Find(s, PE_UNDO_REDO).action, s == PWT_NORMAL ? PA_UNDO_REDO : PA_NONE);
+    }
+}
+
+// Pairs of events from the normal work type, as a switch, a send and a
+// restore overlap: where the second leaves the presenter.
+TEST(PresenterWorkTable, TwoEventsFromNormal)
+{
+    const struct {
+        PresenterEvent first;
+        PresenterEvent second;
+        PresenterWorkType after;
+        PresenterAction second_action;
+    } pairs[] = {
+        {PE_REAL_TICK, PE_UPLOAD_TICK, PWT_TIMER_REALINC, PA_NONE},
+        {PE_REAL_TICK, PE_SWITCH_WANTED, PWT_TIMER_REALINC, PA_NONE},
+        {PE_REAL_TICK, PE_REAL_RESULT, PWT_NORMAL, PA_COMMIT_REAL_NEXT},
+        {PE_REAL_TICK, PE_UPLOAD_RESULT, PWT_TIMER_REALINC, PA_NONE},
+        {PE_REAL_TICK, PE_RESTORE, PWT_NORMAL, PA_READY},
+        {PE_REAL_TICK, PE_PAGE_ASKED, PWT_TIMER_REALINC, PA_NONE},
+        {PE_UPLOAD_TICK, PE_UPLOAD_RESULT, PWT_NORMAL, PA_DROP_UPLOAD},
+        {PE_UPLOAD_TICK, PE_REAL_RESULT, PWT_TIMER_UPLOADINC, PA_COMMIT_REAL},
+        {PE_SNAP_TICK, PE_UPLOAD_RESULT, PWT_NORMAL, PA_UNLOCK_SNAP},
+        {PE_SNAP_TICK, PE_RESTORE, PWT_NORMAL, PA_DROP_SNAP_WAIT},
+        {PE_SWITCH_WANTED, PE_SWITCH_ECHO, PWT_SWITCHPAGE_UPLOADINC, PA_UPLOAD_OLD_PAGE},
+        {PE_SWITCH_WANTED, PE_OLD_PAGE_CLEAN, PWT_SWITCHPAGE_UPLOADSW, PA_UPLOAD_SWITCH},
+        {PE_SWITCH_WANTED, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_UIRES, PA_NONE},
+        {PE_SWITCH_WANTED, PE_RESTORE, PWT_SWITCHPAGE_UIRES, PA_ECHO_AGAIN},
+        {PE_SWITCH_WANTED, PE_SWITCH_WANTED, PWT_SWITCHPAGE_UIRES, PA_NONE},
+        {PE_PAGE_ASKED, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_START_PAGE},
+        {PE_PAGE_ASKED, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_NONE},
+        {PE_PAGE_ASKED, PE_REAL_RESULT, PWT_INIT_GETSNAP, PA_COMMIT_REAL},
+        {PE_PAGE_ASKED, PE_CATCHUP_TICK, PWT_INIT_GETSNAP, PA_NONE},
+        {PE_SWITCHED_PAGE_FETCH, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_READY},
+        {PE_SWITCHED_PAGE_FETCH, PE_RESTORE, PWT_ORDINARY_GETSNAP, PA_REQUEST_PAGE},
+        {PE_FIRST_SWITCH, PE_UPLOAD_RESULT, PWT_INIT_GETSNAP, PA_FETCH_START_PAGE},
+        {PE_FIRST_SWITCH, PE_RESTORE, PWT_FIRST_SWITCH, PA_RESEND_FIRST_SWITCH},
+        {PE_START_FAILED, PE_START, PWT_NORMAL, PA_START},
+        {PE_START_FAILED, PE_RESTORE, PWT_FAILED, PA_NONE},
+        {PE_RESTORE, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_START_PAGE},
+    };
+    const auto& table = PresenterTransitions();
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(testing::Message() << worktablecheck::Narrow(PresenterEventName(p.first)) << " then "
+                                        << worktablecheck::Narrow(PresenterEventName(p.second)));
+        const auto first = table.Find(PWT_NORMAL, p.first);
+        const auto second = table.Find(first.to, p.second);
+        EXPECT_EQ(second.to, p.after) << worktablecheck::Narrow(PresenterWorkTypeWrap(second.to).Name());
+        EXPECT_EQ(second.action, p.second_action) << worktablecheck::Narrow(PresenterActionName(second.action));
     }
 }
 
