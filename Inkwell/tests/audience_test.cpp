@@ -28,6 +28,7 @@
 namespace {
 
 using channeltest::Clock;
+using channeltest::OffscreenApplication;
 using channeltest::Pump;
 using channeltest::Stroke;
 
@@ -648,18 +649,6 @@ TEST_F(AudienceTest, AnImStartWithoutAPageRequestShowsTheStartPageWhenItIsAnnoun
     probe->OnTimNotifySwitchPage(kA, 1000, 0, 3, L"", 1920, 1080, 0, 0);
     ASSERT_FALSE(probe->refreshed.empty()) << "the start page was never shown";
     EXPECT_EQ(probe->refreshed.front(), kA);
-}
-
-// The board's window needs an application; this program has none of its own.
-std::unique_ptr<QApplication> OffscreenApplication()
-{
-    static int argc = 1;
-    static char name[] = "audience_test";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        return nullptr;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
 }
 
 // The same start on the real board: an announced start page that no page

@@ -14,6 +14,13 @@
 #include <Common/clockmeter.h>
 #include <Common/xdata/geometry.h>
 #include <localcloud/cloudhttp.h>
+#include <platform/draw/drawwindow.h>
+#include "graphics/graphcontext.h"
+#include "sketchpad/prensententry.h"
+#include "sketchpad/sketchpadhostwork.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +33,7 @@
 namespace {
 
 using channeltest::Clock;
+using channeltest::OffscreenApplication;
 using channeltest::Pump;
 using channeltest::Stroke;
 
@@ -338,6 +346,193 @@ TEST_F(PresenterTest, AHandOverJustAfterAStrokeKeepsItForTheGroupTheStoreAndTheD
     EXPECT_TRUE(handler.errors.empty());
 }
 
+// The distinct dots (by their time) the room's store holds of one stroke:
+// what a late joiner and every catch-up reads.
+std::set<int64_t> StoredDots(localcloud::LocalCloudScript& script, const wid_t& sid, const std::string& id)
+{
+    std::set<int64_t> out;
+    auto stored = script.get("boardpage", "room-1|" + std::to_string(sid.board) + "|" + std::to_string(sid.page));
+    if (!stored)
+        return out;
+    for (const auto& batch : (*stored)["batches"]) {
+        Json::Value records;
+        if (!localcloud::ParseJsonText(batch["content"].asString(), records) || !records.isArray())
+            continue;
+        for (const auto& r : records)
+            if (r["ID"].asString() == id && r["path"].isArray())
+                for (const auto& dot : r["path"])
+                    if (dot.isArray() && dot.size() == 3 && dot[2].isInt64())
+                        out.insert(dot[2].asInt64());
+    }
+    return out;
+}
+
+// Both roles on the real board, in an engine whose presenter changes; the
+// user draws with the board's own input.
+class HandOverTest : public PresenterTest {
+protected:
+    void SetUp() override
+    {
+        PresenterTest::SetUp();
+        app = OffscreenApplication();
+        SetRoleHandlerFactory([](bool is_presenter, CMeetingHandler* up, const std::wstring& room,
+                                 const uint64_t& presenter_id, std::shared_ptr<CCacheDataAccess> shared_cache,
+                                 std::shared_ptr<CCacheUrlAccess> shared_urls) -> std::shared_ptr<CRoleHandlerBase> {
+            std::shared_ptr<CRolePartnerHandler> role;
+            if (is_presenter)
+                role = std::make_shared<CPresenterHandler>(up, room, 0, 0, shared_cache, shared_urls);
+            else
+                role = std::make_shared<CAudienceHandler>(up, room, 0, 0, shared_cache, shared_urls);
+            role->SetPresenterId(presenter_id);
+            return role;
+        });
+        canvas = std::make_unique<QWidget>();
+        canvas->resize(800, 600);
+        canvas->show();
+        impl = std::make_unique<CMeetingImpl>(kmdraw::WindowHandle(canvas.get()), L"room-1", &handler);
+        impl->SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
+    }
+    void TearDown() override
+    {
+        impl.reset();
+        canvas.reset();
+        SetRoleHandlerFactory(nullptr);
+        app.reset();
+        PresenterTest::TearDown();
+    }
+    CPresenterHandler* Presenter() { return dynamic_cast<CPresenterHandler*>(impl->GetRoleHandler().get()); }
+    CAudienceHandler* Audience() { return dynamic_cast<CAudienceHandler*>(impl->GetRoleHandler().get()); }
+    // The presenter's board on page A, ready for strokes.
+    void PresentOnA()
+    {
+        impl->SetPresenter(kMe);
+        HWND out = nullptr;
+        ASSERT_EQ(impl->Start(SQT_NORMAL, out), 1);
+        ASSERT_NE(Presenter(), nullptr);
+        ASSERT_TRUE(Pump([&] { return Presenter()->State() == PWT_NORMAL; }));
+        ASSERT_EQ(Presenter()->AddPage(kA, 0, 3, L"", L"", MFT_NONE, 0, 0), 0);
+        ASSERT_TRUE(PumpDriven([&] {
+            return Presenter()->State() == PWT_NORMAL && Presenter()->GetCurrentSid() == kA &&
+                   Presenter()->TargetSid().IsZero();
+        }));
+        impl->GetRoleHandler()->SetOpType(WOT_PEN);
+    }
+    // The pen pressed at (x, 200) on the current role's board, or moved on.
+    void Press(int x)
+    {
+        CSketchpadHostWork* work = impl->GetRoleHandler()->GetHostWork().get();
+        ASSERT_TRUE(work && work->GetEntry() && work->GetContext());
+        work->GetEntry()->LButtonDown(work->GetContext()->PixelToAxisPoint(POINT{x, 200}));
+        last_x = x;
+    }
+    void MoveTo(int x)
+    {
+        CSketchpadHostWork* work = impl->GetRoleHandler()->GetHostWork().get();
+        ASSERT_TRUE(work && work->GetEntry() && work->GetContext());
+        Clock().advance(10);
+        work->GetEntry()->MouseMove(1, work->GetContext()->PixelToAxisPoint(POINT{last_x, 200}),
+                                    work->GetContext()->PixelToAxisPoint(POINT{x, 200}), nullptr);
+        last_x = x;
+    }
+    void Release()
+    {
+        CSketchpadHostWork* work = impl->GetRoleHandler()->GetHostWork().get();
+        ASSERT_TRUE(work && work->GetEntry() && work->GetContext());
+        work->GetEntry()->LButtonUp(work->GetContext()->PixelToAxisPoint(POINT{last_x, 200}));
+    }
+    // The dots of one stroke of this user in the drawer's own data cache.
+    size_t CachedDots(const wid_t& sid, uint64_t seq)
+    {
+        IntermediateObjectList objects;
+        impl->GetDataCache()->GetOverlyingSnap(sid, objects);
+        for (const auto& o : objects)
+            if (o->ioi.uid == kMe && o->ioi.seq == seq)
+                if (auto* stroke = dynamic_cast<IntermediateObjectStroke*>(o.get()))
+                    return stroke->path.size();
+        return 0;
+    }
+    // The stroke the pen draws now, by its id.
+    uint64_t CurrentStroke()
+    {
+        return impl->GetRoleHandler()->GetHostWork()->GetEntry()->GetCurrentId().seq;
+    }
+
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QWidget> canvas;
+    std::unique_ptr<CMeetingImpl> impl;
+    int last_x = 0;
+};
+
+// The presenter hands over while the pen is down: what was drawn of the
+// stroke goes out whole (the stroke ends there, as at a page switch), to the
+// room's store and on the drawer's own board; no dot stays behind in the old
+// role's board.
+TEST_F(HandOverTest, AHandOverInTheMiddleOfAStrokeSendsAllOfItOnce)
+{
+    PresentOnA();
+    Press(100);
+    const uint64_t seq = CurrentStroke();
+    ASSERT_NE(seq, 0u);
+    for (int x = 120; x <= 200; x += 20)
+        MoveTo(x);
+    // The first part has gone out and is stored.
+    ASSERT_TRUE(PumpDriven([&] { return StoredDots(*m_script, kA, "100001_" + std::to_string(seq)).size() >= 6; }));
+    // More of it within the board's batching time, then the hand-over.
+    for (int x = 220; x <= 400; x += 20)
+        MoveTo(x);
+    impl->SetPresenter(100002);
+    ASSERT_NE(Audience(), nullptr);
+    // A press and 15 moves: 16 dots.
+    const std::string id = "100001_" + std::to_string(seq);
+    EXPECT_TRUE(PumpDriven(
+        [&] { return Audience()->State() == AWT_NORMAL && StoredDots(*m_script, kA, id).size() >= 16; }, 100, 100))
+        << "stored " << StoredDots(*m_script, kA, id).size() << " of the stroke's 16 dots";
+    PumpDriven([] { return false; }, 100, 40); // nothing more comes later
+    EXPECT_EQ(StoredDots(*m_script, kA, id).size(), 16u);
+    EXPECT_EQ(CachedDots(kA, seq), 16u) << "the drawer's own board lost part of its stroke";
+    EXPECT_TRUE(Audience()->RealSendCache().empty() || Audience()->RealSendCache().begin()->second->pending.empty());
+    EXPECT_TRUE(handler.errors.empty());
+}
+
+// The audience becomes the presenter while its pen is down: what it drew
+// goes out through the new role, and the new presenter draws at once.
+TEST_F(HandOverTest, AnAudienceMadePresenterMidStrokeKeepsItAndDrawsAtOnce)
+{
+    PresentOnA();
+    impl->SetPresenter(100002);
+    ASSERT_NE(Audience(), nullptr);
+    ASSERT_TRUE(PumpDriven([&] { return Audience()->State() == AWT_NORMAL && Audience()->GetCurrentSid() == kA; }));
+    impl->GetRoleHandler()->SetOpType(WOT_PEN);
+    Press(100);
+    const uint64_t first = CurrentStroke();
+    ASSERT_NE(first, 0u);
+    for (int x = 120; x <= 300; x += 20)
+        MoveTo(x);
+    impl->SetPresenter(kMe);
+    ASSERT_NE(Presenter(), nullptr);
+    // The new presenter's board takes the pen as soon as its page is back.
+    ASSERT_TRUE(PumpDriven([&] { return Presenter()->State() == PWT_NORMAL; }));
+    impl->GetRoleHandler()->SetOpType(WOT_PEN);
+    Press(100);
+    const uint64_t second = CurrentStroke();
+    ASSERT_NE(second, 0u);
+    ASSERT_NE(second, first);
+    for (int x = 120; x <= 200; x += 20)
+        MoveTo(x);
+    Release();
+    const std::string a = "100001_" + std::to_string(first);
+    const std::string b = "100001_" + std::to_string(second);
+    // The audience's stroke: a press and 10 moves.
+    EXPECT_TRUE(PumpDriven(
+        [&] { return StoredDots(*m_script, kA, a).size() == 11 && StoredDots(*m_script, kA, b).size() >= 6; }, 100,
+        100))
+        << "stored " << StoredDots(*m_script, kA, a).size() << " dots of the audience's stroke and "
+        << StoredDots(*m_script, kA, b).size() << " of the new presenter's";
+    EXPECT_EQ(CachedDots(kA, first), 11u);
+    EXPECT_GE(CachedDots(kA, second), 6u);
+    EXPECT_TRUE(handler.errors.empty());
+}
+
 TEST(PresenterWorkTable, EachAnswerEndsOnlyItsOwnWait)
 {
     const struct {
@@ -397,7 +592,8 @@ TEST(PresenterWorkTable, EveryWorkTypeAnswersEveryEvent)
             {PE_SWITCH_ECHO, {PWT_SWITCHPAGE_UIRES}},
             {PE_OLD_PAGE_CLEAN, {PWT_SWITCHPAGE_UIRES}},
         },
-        {PA_SEND_REAL, PA_SEND_UPLOAD, PA_UPLOAD_SNAP, PA_NOTIFY_SWITCH, PA_UPLOAD_FIRST_SWITCH, PA_FETCH_SWITCHED_PAGE},
+        {PA_SEND_REAL, PA_SEND_UPLOAD, PA_UPLOAD_SNAP, PA_NOTIFY_SWITCH, PA_UPLOAD_FIRST_SWITCH,
+         PA_FETCH_SWITCHED_PAGE},
         PWT_NONE, PWT_FAILED, PWT_NORMAL, PE_START);
     EXPECT_EQ(table.States().size(), PresenterWorkTypeWrap::Names().size()) << "a work type outside the table";
     for (PresenterWorkType s : table.States()) {

@@ -69,15 +69,18 @@ void ExpectWhole(const CWorkTable<State, Event, Action>& table, StateName state_
             EXPECT_EQ(r.event, e);
             // A start only from a board not started or whose start failed;
             // a second start changes nothing.
-            if (e == start)
+            if (e == start) {
                 EXPECT_EQ(r.to, s == none || s == failed ? normal : s);
+            }
             // One exchange of its own at a time: new sends only when idle.
-            if (sends.count(r.action))
+            if (sends.count(r.action)) {
                 EXPECT_EQ(s, normal) << Narrow(action_name(r.action)) << " while busy";
+            }
             // An answer moves only the work type that waits for it.
             const auto waits = answers.find(e);
-            if (waits != answers.end() && !waits->second.count(s))
+            if (waits != answers.end() && !waits->second.count(s)) {
                 EXPECT_EQ(r.to, s) << "an answer nobody here waits for takes the work type";
+            }
         }
     }
 
