@@ -27,7 +27,14 @@ uint64_t Now() { return g_now; }
 class FirstEntryProbe : public CAudienceHandler {
 public:
     using CAudienceHandler::CAudienceHandler;
-    using CAudienceHandler::SetCurrentState;
+    // Into the work type through the table's own events.
+    void Enter(AudienceWorkType state)
+    {
+        Step(AE_START);
+        if (state == AWT_INIT_GETSNAP)
+            Step(AE_PAGE_REQUESTED);
+        ASSERT_EQ(State(), state);
+    }
     void Waiting(const wid_t& sid, uint64_t since)
     {
         _current_sid = sid;
@@ -89,7 +96,7 @@ protected:
 TEST_F(FirstEntryV1, APageWaitingOverAMinuteIsMergedFromTheCache)
 {
     PageWithWaitingStroke(500, 700);
-    audience->SetCurrentState(AWT_INIT_GETSNAP); // still waiting for the page
+    audience->Enter(AWT_INIT_GETSNAP); // still waiting for the page
     audience->Waiting(kPage, g_now - 60000);
     audience->Fire();
     EXPECT_EQ(Shown(), 0u) << "60 s exactly is not over a minute";
@@ -126,7 +133,7 @@ TEST_F(FirstEntryV1, WithinTheMinuteTheGapDecides)
         SetUp();
         if (c.page)
             PageWithWaitingStroke(c.snapshot_ts, c.stroke_ts);
-        audience->SetCurrentState(c.state);
+        audience->Enter(c.state);
         audience->Waiting(kPage, g_now - 1000);
         audience->Fire();
         EXPECT_EQ(Shown(), 0u) << "nothing merged within the minute";
