@@ -367,14 +367,42 @@ std::set<int64_t> StoredDots(localcloud::LocalCloudScript& script, const wid_t& 
     return out;
 }
 
+// The distinct dots of one stroke in whatever a record list holds, texts of
+// JSON within JSON included (the IM messages carry their records so).
+void CollectDots(const Json::Value& v, const std::string& id, std::set<int64_t>& out, int depth = 0)
+{
+    if (depth > 12)
+        return;
+    if (v.isString()) {
+        const std::string text = v.asString();
+        Json::Value inner;
+        if (!text.empty() && (text[0] == '{' || text[0] == '[') && localcloud::ParseJsonText(text, inner))
+            CollectDots(inner, id, out, depth + 1);
+        return;
+    }
+    if (v.isObject() && v["ID"].isString() && v["ID"].asString() == id && v["path"].isArray()) {
+        for (const auto& dot : v["path"])
+            if (dot.isArray() && dot.size() == 3 && dot[2].isInt64())
+                out.insert(dot[2].asInt64());
+        return;
+    }
+    if (v.isObject() || v.isArray())
+        for (const auto& child : v)
+            CollectDots(child, id, out, depth + 1);
+}
+
 // Both roles on the real board, in an engine whose presenter changes; the
-// user draws with the board's own input.
-class HandOverTest : public PresenterTest {
+// user draws with the board's own input. With the IM-channel flag off and on.
+class HandOverTest : public PresenterTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
         PresenterTest::SetUp();
         app = OffscreenApplication();
+        if (GetParam()) {
+            Util::Path::SetIsKoIMChannel(true);
+            JoinGroupSession("100001");
+        }
         SetRoleHandlerFactory([](bool is_presenter, CMeetingHandler* up, const std::wstring& room,
                                  const uint64_t& presenter_id, std::shared_ptr<CCacheDataAccess> shared_cache,
                                  std::shared_ptr<CCacheUrlAccess> shared_urls) -> std::shared_ptr<CRoleHandlerBase> {
@@ -391,6 +419,8 @@ protected:
         canvas->show();
         impl = std::make_unique<CMeetingImpl>(kmdraw::WindowHandle(canvas.get()), L"room-1", &handler);
         impl->SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
+        // In IM-channel mode the board opens on its start page.
+        impl->SetStartBoardIdAndPageNo(int(kA.board), int(kA.page));
     }
     void TearDown() override
     {
@@ -398,6 +428,7 @@ protected:
         canvas.reset();
         SetRoleHandlerFactory(nullptr);
         app.reset();
+        Util::Path::SetIsKoIMChannel(false);
         PresenterTest::TearDown();
     }
     CPresenterHandler* Presenter() { return dynamic_cast<CPresenterHandler*>(impl->GetRoleHandler().get()); }
@@ -409,8 +440,10 @@ protected:
         HWND out = nullptr;
         ASSERT_EQ(impl->Start(SQT_NORMAL, out), 1);
         ASSERT_NE(Presenter(), nullptr);
-        ASSERT_TRUE(Pump([&] { return Presenter()->State() == PWT_NORMAL; }));
-        ASSERT_EQ(Presenter()->AddPage(kA, 0, 3, L"", L"", MFT_NONE, 0, 0), 0);
+        ASSERT_TRUE(PumpDriven([&] { return Presenter()->State() == PWT_NORMAL; }));
+        if (!GetParam()) {
+            ASSERT_EQ(Presenter()->AddPage(kA, 0, 3, L"", L"", MFT_NONE, 0, 0), 0);
+        }
         ASSERT_TRUE(PumpDriven([&] {
             return Presenter()->State() == PWT_NORMAL && Presenter()->GetCurrentSid() == kA &&
                    Presenter()->TargetSid().IsZero();
@@ -467,8 +500,16 @@ protected:
 // stroke goes out whole (the stroke ends there, as at a page switch), to the
 // room's store and on the drawer's own board; no dot stays behind in the old
 // role's board.
-TEST_F(HandOverTest, AHandOverInTheMiddleOfAStrokeSendsAllOfItOnce)
+TEST_P(HandOverTest, AHandOverInTheMiddleOfAStrokeSendsAllOfItOnce)
 {
+    channeltest::ImPeer peer(m_server.port(), "100002", ImSignature("100002"), "room-1");
+    ASSERT_TRUE(peer.ok());
+    auto in_group = [&](const std::string& id) {
+        std::set<int64_t> dots;
+        for (const auto& m : peer.messages())
+            CollectDots(m, id, dots);
+        return dots.size();
+    };
     PresentOnA();
     Press(100);
     const uint64_t seq = CurrentStroke();
@@ -489,6 +530,7 @@ TEST_F(HandOverTest, AHandOverInTheMiddleOfAStrokeSendsAllOfItOnce)
         << "stored " << StoredDots(*m_script, kA, id).size() << " of the stroke's 16 dots";
     PumpDriven([] { return false; }, 100, 40); // nothing more comes later
     EXPECT_EQ(StoredDots(*m_script, kA, id).size(), 16u);
+    EXPECT_EQ(in_group(id), 16u) << "the group got part of the stroke";
     EXPECT_EQ(CachedDots(kA, seq), 16u) << "the drawer's own board lost part of its stroke";
     EXPECT_TRUE(Audience()->RealSendCache().empty() || Audience()->RealSendCache().begin()->second->pending.empty());
     EXPECT_TRUE(handler.errors.empty());
@@ -496,7 +538,7 @@ TEST_F(HandOverTest, AHandOverInTheMiddleOfAStrokeSendsAllOfItOnce)
 
 // The audience becomes the presenter while its pen is down: what it drew
 // goes out through the new role, and the new presenter draws at once.
-TEST_F(HandOverTest, AnAudienceMadePresenterMidStrokeKeepsItAndDrawsAtOnce)
+TEST_P(HandOverTest, AnAudienceMadePresenterMidStrokeKeepsItAndDrawsAtOnce)
 {
     PresentOnA();
     impl->SetPresenter(100002);
@@ -532,6 +574,9 @@ TEST_F(HandOverTest, AnAudienceMadePresenterMidStrokeKeepsItAndDrawsAtOnce)
     EXPECT_GE(CachedDots(kA, second), 6u);
     EXPECT_TRUE(handler.errors.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ImChannel, HandOverTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "On" : "Off"; });
 
 TEST(PresenterWorkTable, EachAnswerEndsOnlyItsOwnWait)
 {
