@@ -63,7 +63,8 @@ public:
             }
         }
         for (const Written& w : written)
-            if (!w.others && (!Known(_states, w.from) || !Known(_states, w.to) || !Known(_events, w.event)))
+            if (!Known(_events, w.event) ||
+                (!w.others && (!Known(_states, w.from) || !Known(_states, w.to))))
                 _faults.push_back({w.from, w.event, w.to, w.action});
     }
 

@@ -8,6 +8,7 @@
 #include "roles/audiencehandler.h"
 #include "roles/sendcache.h"
 #include "tests/recordinghandler.h"
+#include "tests/worktablecheck.h"
 
 #include <Inkwell/meetinghub.h>
 
@@ -106,6 +107,29 @@ TEST_F(FirstEntryV1, APageWaitingOverAMinuteIsMergedFromTheCache)
     EXPECT_EQ(Shown(), 1u) << "the waiting stroke is merged into the page";
     EXPECT_EQ(audience->State(), AWT_INIT_GETSNAP) << "the work type is left alone";
     EXPECT_TRUE(hub->IsPullDataFinished()) << "the board shows from now on";
+}
+
+// The older audience's table is whole too, its first-entry download included:
+// only its own vector reply ends that wait.
+TEST(AudienceWorkTableV1, EveryWorkTypeAnswersEveryEvent)
+{
+    const auto& table = AudienceTransitions();
+    worktablecheck::ExpectWhole(
+        table, [](AudienceWorkType s) { return AudienceWorkTypeWrap(s).Name(); },
+        [](AudienceEvent e) { return std::wstring(AudienceEventName(e)); },
+        [](AudienceAction a) { return std::wstring(AudienceActionName(a)); },
+        {
+            {AE_REAL_RESULT, {AWT_TIMER_REALINC}},
+            {AE_UPLOAD_RESULT, {AWT_TIMER_UPLOADINC}},
+            {AE_VECTOR_REPLY, {AWT_FIRSTENTRY_INC}},
+            {AE_PAGE_REPLY, {AWT_INIT_GETSNAP, AWT_SWITCHPAGE_GETSNAP}},
+            {AE_PAGE_REPLY_REPEATED, {AWT_INIT_GETSNAP, AWT_SWITCHPAGE_GETSNAP}},
+        },
+        {AA_SEND_REAL, AA_SEND_UPLOAD, AA_FOLLOW_SWITCH, AA_FETCH_FIRST_ENTRY}, AWT_NONE, AWT_FAILED, AWT_NORMAL,
+        AE_START);
+    EXPECT_EQ(table.States().size(), AudienceWorkTypeWrap::Names().size());
+    EXPECT_EQ(table.Find(AWT_FIRSTENTRY_INC, AE_VECTOR_REPLY).to, AWT_NORMAL);
+    EXPECT_EQ(table.Find(AWT_FIRSTENTRY_INC, AE_CATCHUP_TICK).action, AA_NONE);
 }
 
 TEST_F(FirstEntryV1, WithinTheMinuteTheGapDecides)
