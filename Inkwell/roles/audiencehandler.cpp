@@ -44,36 +44,131 @@ const AudienceWorkTypeWrap::NameTable& AudienceWorkTypeWrap::Names()
     return names;
 }
 
+const wchar_t* AudienceEventName(AudienceEvent event)
+{
+    switch (event) {
+    case AE_START: return L"START";
+    case AE_START_FAILED: return L"START_FAILED";
+    case AE_REAL_TICK: return L"REAL_TICK";
+    case AE_UPLOAD_TICK: return L"UPLOAD_TICK";
+    case AE_REAL_RESULT: return L"REAL_RESULT";
+    case AE_UPLOAD_RESULT: return L"UPLOAD_RESULT";
+    case AE_VECTOR_REPLY: return L"VECTOR_REPLY";
+    case AE_PAGE_REPLY: return L"PAGE_REPLY";
+    case AE_PAGE_REPLY_REPEATED: return L"PAGE_REPLY_REPEATED";
+    case AE_PAGE_REQUESTED: return L"PAGE_REQUESTED";
+    case AE_SWITCH_FETCH: return L"SWITCH_FETCH";
+    case AE_CATCHUP_TICK: return L"CATCHUP_TICK";
+    case AE_UNDO_REDO: return L"UNDO_REDO";
+#if defined(KM_WB_V1)
+    case AE_FIRSTENTRY_FETCH: return L"FIRSTENTRY_FETCH";
+#endif
+    }
+    return L"";
+}
+
+const wchar_t* AudienceActionName(AudienceAction action)
+{
+    switch (action) {
+    case AA_NONE: return L"none";
+    case AA_START: return L"start";
+    case AA_SEND_REAL: return L"send real-time batch";
+    case AA_SEND_UPLOAD: return L"upload vectors";
+    case AA_COMMIT_REAL: return L"commit real-time batch";
+    case AA_DROP_UPLOAD: return L"drop confirmed upload";
+    case AA_APPLY_VECTORS: return L"apply vectors";
+    case AA_APPLY_START_PAGE: return L"apply start page";
+    case AA_APPLY_SWITCH_PAGE: return L"apply switched page";
+    case AA_READY: return L"board ready";
+    case AA_REQUEST_PAGE: return L"request page";
+    case AA_FOLLOW_SWITCH: return L"follow switch";
+    case AA_FETCH_VECTORS: return L"fetch vectors";
+    case AA_UNDO_REDO: return L"undo or redo";
+#if defined(KM_WB_V1)
+    case AA_FETCH_FIRST_ENTRY: return L"fetch first entry";
+#endif
+    }
+    return L"";
+}
+
 const AudienceWorkTable& AudienceTransitions()
 {
     using T = AudienceWorkTable;
     static const T table(
         {
-            T::On(AWT_NORMAL, AE_REAL_SENT, AWT_TIMER_REALINC, AA_NONE),
-            T::On(AWT_NORMAL, AE_UPLOAD_SENT, AWT_TIMER_UPLOADINC, AA_NONE),
+            AWT_NONE, AWT_FAILED, AWT_NORMAL, AWT_INIT_GETSNAP, AWT_SWITCHPAGE_GETSNAP, AWT_TIMER_UPLOADINC,
+            AWT_TIMER_REALINC,
+#if defined(KM_WB_V1)
+            AWT_FIRSTENTRY_INC,
+#endif
+        },
+        {
+            AE_START, AE_START_FAILED, AE_REAL_TICK, AE_UPLOAD_TICK, AE_REAL_RESULT, AE_UPLOAD_RESULT,
+            AE_VECTOR_REPLY, AE_PAGE_REPLY, AE_PAGE_REPLY_REPEATED, AE_PAGE_REQUESTED, AE_SWITCH_FETCH,
+            AE_CATCHUP_TICK, AE_UNDO_REDO,
+#if defined(KM_WB_V1)
+            AE_FIRSTENTRY_FETCH,
+#endif
+        },
+        {
+            T::On(AWT_NONE, AE_START, AWT_NORMAL, AA_START),
+            T::On(AWT_FAILED, AE_START, AWT_NORMAL, AA_START),
+            T::Others(AE_START, AA_NONE),
+            T::On(AWT_NORMAL, AE_START_FAILED, AWT_FAILED, AA_NONE),
+            T::Others(AE_START_FAILED, AA_NONE),
+            // One own exchange at a time, from the normal work type.
+            T::On(AWT_NORMAL, AE_REAL_TICK, AWT_TIMER_REALINC, AA_SEND_REAL),
+            T::Others(AE_REAL_TICK, AA_NONE),
+            T::On(AWT_NORMAL, AE_UPLOAD_TICK, AWT_TIMER_UPLOADINC, AA_SEND_UPLOAD),
+            T::Others(AE_UPLOAD_TICK, AA_NONE),
             // A batch's answer confirms the batch whatever the role waits
             // for now; it ends only the wait that was its own.
             T::On(AWT_TIMER_REALINC, AE_REAL_RESULT, AWT_NORMAL, AA_COMMIT_REAL),
-            T::OnAny(AE_REAL_RESULT, AA_COMMIT_REAL),
+            T::Others(AE_REAL_RESULT, AA_COMMIT_REAL),
             T::On(AWT_TIMER_UPLOADINC, AE_UPLOAD_RESULT, AWT_NORMAL, AA_DROP_UPLOAD),
-            T::OnAny(AE_UPLOAD_RESULT, AA_DROP_UPLOAD),
+            T::Others(AE_UPLOAD_RESULT, AA_DROP_UPLOAD),
             // The catch-up has no work type of its own: its replies keep
             // whatever is waited for.
-            T::OnAny(AE_VECTOR_REPLY, AA_APPLY_VECTORS),
+#if defined(KM_WB_V1)
+            T::On(AWT_FIRSTENTRY_INC, AE_VECTOR_REPLY, AWT_NORMAL, AA_APPLY_VECTORS),
+#endif
+            T::Others(AE_VECTOR_REPLY, AA_APPLY_VECTORS),
             T::On(AWT_INIT_GETSNAP, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_START_PAGE),
             T::On(AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_SWITCH_PAGE),
+            T::Others(AE_PAGE_REPLY, AA_NONE),
             T::On(AWT_INIT_GETSNAP, AE_PAGE_REPLY_REPEATED, AWT_NORMAL, AA_NONE),
-            T::On(AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REPLY_REPEATED, AWT_NORMAL, AA_NONE),
-            T::On(AWT_NONE, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
-            T::On(AWT_FAILED, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
-            T::On(AWT_NORMAL, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
-            T::On(AWT_INIT_GETSNAP, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
-            T::On(AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
-            T::On(AWT_TIMER_UPLOADINC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
-            T::On(AWT_TIMER_REALINC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
-            T::On(AWT_NORMAL, AE_SWITCH_FETCH, AWT_SWITCHPAGE_GETSNAP, AA_NONE),
-        },
-        AA_NONE);
+            // The page came with the first reply: the board takes input again.
+            T::On(AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REPLY_REPEATED, AWT_NORMAL, AA_READY),
+            T::Others(AE_PAGE_REPLY_REPEATED, AA_NONE),
+            // A page request goes out from any work type and takes it.
+            T::On(AWT_NONE, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
+            T::On(AWT_FAILED, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
+            T::On(AWT_NORMAL, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
+            T::On(AWT_INIT_GETSNAP, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
+            T::On(AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
+            T::On(AWT_TIMER_UPLOADINC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
+            T::On(AWT_TIMER_REALINC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
+#if defined(KM_WB_V1)
+            T::On(AWT_FIRSTENTRY_INC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
+#endif
+            // Switches wait while anything else is outstanding.
+            T::On(AWT_NORMAL, AE_SWITCH_FETCH, AWT_SWITCHPAGE_GETSNAP, AA_FOLLOW_SWITCH),
+            T::Others(AE_SWITCH_FETCH, AA_NONE),
+            T::On(AWT_NONE, AE_CATCHUP_TICK, AWT_NONE, AA_NONE),
+            T::On(AWT_FAILED, AE_CATCHUP_TICK, AWT_FAILED, AA_NONE),
+            T::On(AWT_INIT_GETSNAP, AE_CATCHUP_TICK, AWT_INIT_GETSNAP, AA_NONE),
+            T::On(AWT_SWITCHPAGE_GETSNAP, AE_CATCHUP_TICK, AWT_SWITCHPAGE_GETSNAP, AA_NONE),
+#if defined(KM_WB_V1)
+            T::On(AWT_FIRSTENTRY_INC, AE_CATCHUP_TICK, AWT_FIRSTENTRY_INC, AA_NONE),
+#endif
+            T::Others(AE_CATCHUP_TICK, AA_FETCH_VECTORS),
+            T::On(AWT_NORMAL, AE_UNDO_REDO, AWT_NORMAL, AA_UNDO_REDO),
+            T::Others(AE_UNDO_REDO, AA_NONE),
+#if defined(KM_WB_V1)
+            T::On(AWT_NORMAL, AE_FIRSTENTRY_FETCH, AWT_FIRSTENTRY_INC, AA_FETCH_FIRST_ENTRY),
+            T::Others(AE_FIRSTENTRY_FETCH, AA_NONE),
+#endif
+        });
     return table;
 }
 
@@ -90,18 +185,38 @@ CAudienceHandler::~CAudienceHandler()
     _vec_get_timer.Stop();
 }
 
-void CAudienceHandler::SetCurrentState(AudienceWorkType state)
+AudienceWorkTable::Row CAudienceHandler::Look(AudienceEvent event) const
 {
-    _current_state = state;
-    Util::Log::Info(kTag, L"state=%d, name=%s", static_cast<int>(state), _current_state.Name().c_str());
+    return AudienceTransitions().Find(_current_state.Value(), event);
+}
+
+void CAudienceHandler::Take(const AudienceWorkTable::Row& row)
+{
+    // A row looked up before another step moved on no longer applies.
+    if (row.from != _current_state.Value()) {
+        Util::Log::Error(kTag, L"row from %s not taken in %s", AudienceWorkTypeWrap(row.from).Name().c_str(),
+                         _current_state.Name().c_str());
+        return;
+    }
+    if (row.to == row.from)
+        return;
+    _current_state = row.to;
+    Util::Log::Info(kTag, L"state=%d, name=%s, event=%s from %s, action %s", static_cast<int>(row.to),
+                    _current_state.Name().c_str(), AudienceEventName(row.event),
+                    AudienceWorkTypeWrap(row.from).Name().c_str(), AudienceActionName(row.action));
 }
 
 AudienceAction CAudienceHandler::Step(AudienceEvent event)
 {
-    const auto row = AudienceTransitions().Find(_current_state.Value(), event);
-    if (row.to != _current_state.Value())
-        SetCurrentState(row.to);
+    const auto row = Look(event);
+    Take(row);
     return row.action;
+}
+
+CRoleHandlerBase::UnsentRecords CAudienceHandler::TakeUnsentRecords()
+{
+    FlushBoardEdits();
+    return CRolePartnerHandler::TakeUnsentRecords();
 }
 
 int CAudienceHandler::SetPresenter(const uint64_t& presenter_id)
@@ -127,23 +242,25 @@ int CAudienceHandler::Start(const HWND& parent, const RECT& rect, const Sketchpa
 {
     Util::Log::Info(kTag, L"Start, sqt: %d, _current_state: %d", static_cast<int>(sqt),
                     static_cast<int>(_current_state.Value()));
-    if (_current_state != AWT_NONE && _current_state != AWT_FAILED)
+    const auto start = Look(AE_START);
+    if (start.action != AA_START)
         return 1;
     _target_sid.clear();
     if (IsImChannel())
         _target_sid.push_back(_current_sid);
     else
         _current_sid = wid_t();
-    SetCurrentState(AWT_NORMAL);
+    Take(start);
     bool ok = CRolePartnerHandler::Start(parent, rect, sqt) != 0;
     if (ok && sqt == SQT_NORMAL) {
+        const auto page = Look(AE_PAGE_REQUESTED);
         if (RequestStartPage())
-            Step(AE_PAGE_REQUESTED);
+            Take(page);
         else
             ok = false;
     }
     if (!ok) {
-        SetCurrentState(AWT_FAILED);
+        Step(AE_START_FAILED);
         StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
     }
     return 1;
@@ -162,8 +279,9 @@ int CAudienceHandler::Restore()
     // The catch-up goes on at the period it had.
     if (_catchup_period)
         StartVertorGetTimer(static_cast<int>(_catchup_period), 0);
+    const auto page = Look(AE_PAGE_REQUESTED);
     if (RequestStartPage())
-        Step(AE_PAGE_REQUESTED);
+        Take(page);
     else
         StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
     return 1;
@@ -191,7 +309,7 @@ long CAudienceHandler::AddPage(const wid_t& sid, const uint64_t& tpl, const uint
 
 void CAudienceHandler::Undo()
 {
-    if (_current_state != AWT_NORMAL)
+    if (Look(AE_UNDO_REDO).action != AA_UNDO_REDO)
         return;
     CRolePartnerHandler::Undo();
     UpdateActionCmdAvailable(_current_sid);
@@ -199,7 +317,7 @@ void CAudienceHandler::Undo()
 
 void CAudienceHandler::Redo()
 {
-    if (_current_state != AWT_NORMAL)
+    if (Look(AE_UNDO_REDO).action != AA_UNDO_REDO)
         return;
     CRolePartnerHandler::Redo();
     UpdateActionCmdAvailable(_current_sid);
@@ -207,8 +325,9 @@ void CAudienceHandler::Redo()
 
 void CAudienceHandler::SendPageGetRequest()
 {
+    const auto page = Look(AE_PAGE_REQUESTED);
     if (RequestStartPage())
-        Step(AE_PAGE_REQUESTED);
+        Take(page);
 }
 
 void CAudienceHandler::StartVertorGetTimer(int period_ms, int run_now)
@@ -257,9 +376,7 @@ void CAudienceHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const 
     if (!TakePageReply(sid)) {
         Util::Log::Error(kTag, L"is second page.get, ignore");
         // The page came with the first reply: the board takes input again.
-        const bool switching = _current_state == AWT_SWITCHPAGE_GETSNAP;
-        Step(AE_PAGE_REPLY_REPEATED);
-        if (switching && _host_work)
+        if (Step(AE_PAGE_REPLY_REPEATED) == AA_READY && _host_work)
             Board().OnState(2);
         return;
     }
@@ -337,7 +454,8 @@ void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
         FirstEntryDone();
         return;
     }
-    if (_current_state != AWT_NORMAL) {
+    const auto fetch = Look(AE_FIRSTENTRY_FETCH);
+    if (fetch.action != AA_FETCH_FIRST_ENTRY) {
         Util::Log::Info(kTag, L"OnFirstEntryTimer, not suitable _current_state: %lld",
                         static_cast<long long>(_current_state.Value()));
         return;
@@ -369,7 +487,7 @@ void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
                     static_cast<unsigned long long>(sid.board), sid.page, begin, tick,
                     static_cast<long long>(ws_ts_max), static_cast<long long>(tim_ts_min), res);
     if (res)
-        SetCurrentState(AWT_FIRSTENTRY_INC);
+        Take(fetch);
     else
         StopHelper(WB_E_WS_REQUEST_FAILED, nullptr);
 }
@@ -386,16 +504,10 @@ void CAudienceHandler::FirstEntryDone()
 #else
 void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
 {
-    switch (_current_state.Value()) {
-    case AWT_NONE:
-    case AWT_FAILED:
-    case AWT_INIT_GETSNAP:
-    case AWT_SWITCHPAGE_GETSNAP:
+    if (Look(AE_CATCHUP_TICK).action != AA_FETCH_VECTORS) {
         Util::Log::Info(kTag, L"not suitable _current_state(%d, %s), try later",
                         static_cast<int>(_current_state.Value()), _current_state.Name().c_str());
         return;
-    default:
-        break;
     }
     FetchVectorsSince(static_cast<int64_t>(_begin_tick), L"OnFirstEntryTimer, DownloadIncAction");
 }
@@ -408,8 +520,6 @@ void CAudienceHandler::OnWebSocketDownloadIncActionSucceed(const wid_t& sid, con
                     _current_state.Name().c_str(), static_cast<unsigned>(vectors.size()), static_cast<long>(ts));
     Step(AE_VECTOR_REPLY);
 #if defined(KM_WB_V1)
-    if (_current_state == AWT_FIRSTENTRY_INC)
-        SetCurrentState(AWT_NORMAL);
     // The older first entry fetches once: no catch-up timer after it, and
     // the board shows what it has.
     if (ApplyVectorReply(sid, vectors, ts, data) != VectorReply::Same) {
@@ -460,7 +570,8 @@ void CAudienceHandler::OnTimNotifySwitchPage(const wid_t& sid, const uint64_t& t
 
 void CAudienceHandler::DoSwitchPage()
 {
-    if (_current_state != AWT_NORMAL || _target_sid.empty())
+    const auto row = Look(AE_SWITCH_FETCH);
+    if (row.action != AA_FOLLOW_SWITCH || _target_sid.empty())
         return;
     const wid_t target = _target_sid.back();
     _target_sid.clear();
@@ -508,7 +619,7 @@ void CAudienceHandler::DoSwitchPage()
             StopHelper(WB_E_WS_REQUEST_FAILED, nullptr);
             return;
         }
-        Step(AE_SWITCH_FETCH);
+        Take(row);
         // No strokes until the page is there (its reply replaces it).
         if (_host_work)
             Board().OnState(1);
@@ -523,19 +634,17 @@ void CAudienceHandler::DoSwitchPage()
 
 void CAudienceHandler::OnRealIncTick(const uint64_t&)
 {
-    if (_current_state == AWT_NORMAL) {
-        if (SendTickBatch(true))
-            Step(AE_REAL_SENT);
-    }
+    const auto row = Look(AE_REAL_TICK);
+    if (row.action == AA_SEND_REAL && SendTickBatch(true))
+        Take(row);
     DoSwitchPage();
 }
 
 void CAudienceHandler::OnUploadIncTick(const uint64_t&)
 {
-    if (_current_state == AWT_NORMAL) {
-        if (SendTickBatch(false))
-            Step(AE_UPLOAD_SENT);
-    }
+    const auto row = Look(AE_UPLOAD_TICK);
+    if (row.action == AA_SEND_UPLOAD && SendTickBatch(false))
+        Take(row);
     DoSwitchPage();
 }
 
@@ -547,10 +656,12 @@ void CAudienceHandler::OnTimUploadRealActionResult(const long& hr, const wid_t& 
         StopHelper(WB_E_IM_SEND_FAILED, nullptr);
         return;
     }
-    if (Step(AE_REAL_RESULT) == AA_COMMIT_REAL && !CommitRealBatch(sid)) {
+    const auto row = Look(AE_REAL_RESULT);
+    if (row.action == AA_COMMIT_REAL && !CommitRealBatch(sid)) {
         StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
         return;
     }
+    Take(row);
     DoSwitchPage();
 }
 

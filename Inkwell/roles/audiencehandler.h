@@ -28,31 +28,53 @@ enum AudienceWorkType : int32_t {
 #endif
 };
 
-// What moves the audience's work type: a send that went out, the answers,
-// and the requests that start a wait.
+// What moves the audience's work type: the requests it makes and the
+// answers. A row whose action makes a request is taken only once that request
+// went out, or once what the answer confirms is committed.
 enum AudienceEvent : int32_t {
-    AE_REAL_SENT,
-    AE_UPLOAD_SENT,
+    AE_START,
+    AE_START_FAILED,  // the partner's start or the start page request failed
+    AE_REAL_TICK,     // the 100 ms tick has a real-time batch to send
+    AE_UPLOAD_TICK,   // the 3000 ms tick has vectors to upload
     AE_REAL_RESULT,
     AE_UPLOAD_RESULT,
     AE_VECTOR_REPLY,
     AE_PAGE_REPLY,
     AE_PAGE_REPLY_REPEATED, // a reply for a page already received
-    AE_PAGE_REQUESTED,
-    AE_SWITCH_FETCH,
+    AE_PAGE_REQUESTED,      // the start, Restore or the host asks for the page
+    AE_SWITCH_FETCH,        // a switch of the presenter's is followed
+    AE_CATCHUP_TICK,
+    AE_UNDO_REDO,
+#if defined(KM_WB_V1)
+    AE_FIRSTENTRY_FETCH, // the older first entry's one incremental download
+#endif
 };
 
 enum AudienceAction : int32_t {
     AA_NONE,
+    AA_START,
+    AA_SEND_REAL,
+    AA_SEND_UPLOAD,
     AA_COMMIT_REAL,
     AA_DROP_UPLOAD,
     AA_APPLY_VECTORS,
     AA_APPLY_START_PAGE,
     AA_APPLY_SWITCH_PAGE,
+    AA_READY,          // the board takes input again
+    AA_REQUEST_PAGE,
+    AA_FOLLOW_SWITCH,  // shown from the cache, or fetched when it has no data
+    AA_FETCH_VECTORS,
+    AA_UNDO_REDO,
+#if defined(KM_WB_V1)
+    AA_FETCH_FIRST_ENTRY,
+#endif
 };
 
 using AudienceWorkTable = CWorkTable<AudienceWorkType, AudienceEvent, AudienceAction>;
 const AudienceWorkTable& AudienceTransitions();
+// Names for the logs.
+const wchar_t* AudienceEventName(AudienceEvent event);
+const wchar_t* AudienceActionName(AudienceAction action);
 
 using AudienceWorkTypeWrap = CWorkTypeWrap<AudienceWorkType>;
 template <>
@@ -69,6 +91,9 @@ public:
     int Start(const HWND& parent, const RECT& rect, const SketchpadQualityType& sqt) override;
     int Stop() override;
     int Restore() override;
+    // A stroke under way leaves with the rest: the board's cached edits are
+    // flushed into the send caches before they are taken.
+    UnsentRecords TakeUnsentRecords() override;
     void DumpCache(const wchar_t* path) override;
     long AddPage(const wid_t& sid, const uint64_t& material_tpl_t, const uint32_t& total_idx, const wchar_t* url,
                  const wchar_t* thumb_url, const MaterialFileType& mft, const uint32_t& bkg_width,
@@ -106,8 +131,12 @@ protected:
 #if defined(KM_WB_V1)
     void FirstEntryDone();
 #endif
-    void SetCurrentState(AudienceWorkType state);
-    // Moves the work type by the table; the action the row asks for.
+    // The table's row for the event in the current work type.
+    AudienceWorkTable::Row Look(AudienceEvent event) const;
+    // Takes the row: the work type moves to its `to` (the only place the
+    // work type changes).
+    void Take(const AudienceWorkTable::Row& row);
+    // Both at once; the action the row asks for.
     AudienceAction Step(AudienceEvent event);
     bool CatchUpTimerRunning() { return _vec_get_timer.IsActive() != 0; }
     uint64_t _begin_tick = 0;

@@ -48,29 +48,161 @@ const PresenterWorkTypeWrap::NameTable& PresenterWorkTypeWrap::Names()
     return names;
 }
 
+const wchar_t* PresenterEventName(PresenterEvent event)
+{
+    switch (event) {
+    case PE_START: return L"START";
+    case PE_START_FAILED: return L"START_FAILED";
+    case PE_START_PAGE: return L"START_PAGE";
+    case PE_FIRST_SWITCH: return L"FIRST_SWITCH";
+    case PE_RESTORE: return L"RESTORE";
+    case PE_PAGE_ASKED: return L"PAGE_ASKED";
+    case PE_REAL_TICK: return L"REAL_TICK";
+    case PE_UPLOAD_TICK: return L"UPLOAD_TICK";
+    case PE_SNAP_TICK: return L"SNAP_TICK";
+    case PE_SWITCH_WANTED: return L"SWITCH_WANTED";
+    case PE_SWITCH_ECHO: return L"SWITCH_ECHO";
+    case PE_OLD_PAGE_CLEAN: return L"OLD_PAGE_CLEAN";
+    case PE_SWITCHED_PAGE_FETCH: return L"SWITCHED_PAGE_FETCH";
+    case PE_REAL_RESULT: return L"REAL_RESULT";
+    case PE_UPLOAD_RESULT: return L"UPLOAD_RESULT";
+    case PE_VECTOR_REPLY: return L"VECTOR_REPLY";
+    case PE_PAGE_REPLY: return L"PAGE_REPLY";
+    case PE_PAGE_REPLY_REPEATED: return L"PAGE_REPLY_REPEATED";
+    case PE_CATCHUP_TICK: return L"CATCHUP_TICK";
+    case PE_UNDO_REDO: return L"UNDO_REDO";
+    }
+    return L"";
+}
+
+const wchar_t* PresenterActionName(PresenterAction action)
+{
+    switch (action) {
+    case PA_NONE: return L"none";
+    case PA_START: return L"start";
+    case PA_REQUEST_START_PAGE: return L"request start page";
+    case PA_UPLOAD_FIRST_SWITCH: return L"upload first switch";
+    case PA_REQUEST_PAGE: return L"request page";
+    case PA_SEND_REAL: return L"send real-time batch";
+    case PA_SEND_UPLOAD: return L"upload vectors";
+    case PA_UPLOAD_SNAP: return L"upload snapshot";
+    case PA_NOTIFY_SWITCH: return L"notify board of switch";
+    case PA_UPLOAD_OLD_PAGE: return L"upload old page's vectors";
+    case PA_COMMIT_REAL: return L"commit real-time batch";
+    case PA_COMMIT_REAL_NEXT: return L"commit real-time batch, next";
+    case PA_FINISH_SWITCH: return L"finish switch";
+    case PA_DROP_UPLOAD: return L"drop confirmed upload";
+    case PA_UNLOCK_SNAP: return L"unlock snapshot page";
+    case PA_UPLOAD_SWITCH: return L"upload switch";
+    case PA_SEND_SWITCH_IM: return L"send switch over IM";
+    case PA_FETCH_START_PAGE: return L"fetch start page";
+    case PA_FETCH_SWITCHED_PAGE: return L"fetch switched page";
+    case PA_APPLY_START_PAGE: return L"apply start page";
+    case PA_APPLY_PAGE: return L"apply page";
+    case PA_APPLY_VECTORS: return L"apply vectors";
+    case PA_READY: return L"board ready";
+    case PA_RESTORE_PAGE: return L"restore page";
+    case PA_ECHO_AGAIN: return L"switch again from echo";
+    case PA_RESEND_SWITCH_IM: return L"resend switch over IM";
+    case PA_RESEND_FIRST_SWITCH: return L"resend first switch";
+    case PA_DROP_SNAP_WAIT: return L"drop snapshot wait";
+    case PA_FETCH_VECTORS: return L"fetch vectors";
+    case PA_UNDO_REDO: return L"undo or redo";
+    }
+    return L"";
+}
+
 const PresenterWorkTable& PresenterTransitions()
 {
     using T = PresenterWorkTable;
     static const T table(
+        {PWT_NONE, PWT_FAILED, PWT_NORMAL, PWT_INIT_GETSNAP, PWT_SWITCHPAGE_UIRES, PWT_SWITCHPAGE_UPLOADINC,
+         PWT_SWITCHPAGE_UPLOADSW, PWT_SWITCHPAGE_REALSW, PWT_ORDINARY_GETSNAP, PWT_TIMER_UPLOADINC,
+         PWT_TIMER_UPLOADSNAP, PWT_TIMER_REALINC, PWT_FIRST_SWITCH},
+        {PE_START, PE_START_FAILED, PE_START_PAGE, PE_FIRST_SWITCH, PE_RESTORE, PE_PAGE_ASKED, PE_REAL_TICK,
+         PE_UPLOAD_TICK, PE_SNAP_TICK, PE_SWITCH_WANTED, PE_SWITCH_ECHO, PE_OLD_PAGE_CLEAN, PE_SWITCHED_PAGE_FETCH,
+         PE_REAL_RESULT, PE_UPLOAD_RESULT, PE_VECTOR_REPLY, PE_PAGE_REPLY, PE_PAGE_REPLY_REPEATED, PE_CATCHUP_TICK,
+         PE_UNDO_REDO},
         {
-            T::On(PWT_NORMAL, PE_REAL_SENT, PWT_TIMER_REALINC, PA_NONE),
-            T::On(PWT_NORMAL, PE_UPLOAD_SENT, PWT_TIMER_UPLOADINC, PA_NONE),
+            // A start only from a board not started or whose start failed.
+            T::On(PWT_NONE, PE_START, PWT_NORMAL, PA_START),
+            T::On(PWT_FAILED, PE_START, PWT_NORMAL, PA_START),
+            T::Others(PE_START, PA_NONE),
+            T::On(PWT_NORMAL, PE_START_FAILED, PWT_FAILED, PA_NONE),
+            T::Others(PE_START_FAILED, PA_NONE),
+            T::On(PWT_NORMAL, PE_START_PAGE, PWT_INIT_GETSNAP, PA_REQUEST_START_PAGE),
+            T::Others(PE_START_PAGE, PA_NONE),
+            T::On(PWT_NORMAL, PE_FIRST_SWITCH, PWT_FIRST_SWITCH, PA_UPLOAD_FIRST_SWITCH),
+            T::Others(PE_FIRST_SWITCH, PA_NONE),
+
+            // Restore takes up each work type's request.
+            T::On(PWT_NONE, PE_RESTORE, PWT_NONE, PA_NONE),
+            T::On(PWT_FAILED, PE_RESTORE, PWT_FAILED, PA_NONE),
+            T::On(PWT_NORMAL, PE_RESTORE, PWT_INIT_GETSNAP, PA_RESTORE_PAGE),
+            T::On(PWT_INIT_GETSNAP, PE_RESTORE, PWT_INIT_GETSNAP, PA_REQUEST_START_PAGE),
+            T::On(PWT_SWITCHPAGE_UIRES, PE_RESTORE, PWT_SWITCHPAGE_UIRES, PA_ECHO_AGAIN),
+            T::On(PWT_SWITCHPAGE_UPLOADINC, PE_RESTORE, PWT_SWITCHPAGE_UIRES, PA_ECHO_AGAIN),
+            T::On(PWT_SWITCHPAGE_UPLOADSW, PE_RESTORE, PWT_SWITCHPAGE_UIRES, PA_ECHO_AGAIN),
+            T::On(PWT_SWITCHPAGE_REALSW, PE_RESTORE, PWT_SWITCHPAGE_REALSW, PA_RESEND_SWITCH_IM),
+            T::On(PWT_ORDINARY_GETSNAP, PE_RESTORE, PWT_ORDINARY_GETSNAP, PA_REQUEST_PAGE),
+            T::On(PWT_TIMER_UPLOADINC, PE_RESTORE, PWT_NORMAL, PA_READY),
+            T::On(PWT_TIMER_UPLOADSNAP, PE_RESTORE, PWT_NORMAL, PA_DROP_SNAP_WAIT),
+            T::On(PWT_TIMER_REALINC, PE_RESTORE, PWT_NORMAL, PA_READY),
+            T::On(PWT_FIRST_SWITCH, PE_RESTORE, PWT_FIRST_SWITCH, PA_RESEND_FIRST_SWITCH),
+
+            // A page request made while a switch or fetch is under way is
+            // left to that work: taking its state dropped the answer it waits for.
+            T::On(PWT_NORMAL, PE_PAGE_ASKED, PWT_INIT_GETSNAP, PA_REQUEST_PAGE),
+            T::Others(PE_PAGE_ASKED, PA_NONE),
+
+            // One exchange at a time: sends start only in the normal work type.
+            T::On(PWT_NORMAL, PE_REAL_TICK, PWT_TIMER_REALINC, PA_SEND_REAL),
+            T::Others(PE_REAL_TICK, PA_NONE),
+            T::On(PWT_NORMAL, PE_UPLOAD_TICK, PWT_TIMER_UPLOADINC, PA_SEND_UPLOAD),
+            T::Others(PE_UPLOAD_TICK, PA_NONE),
+            T::On(PWT_NORMAL, PE_SNAP_TICK, PWT_TIMER_UPLOADSNAP, PA_UPLOAD_SNAP),
+            T::Others(PE_SNAP_TICK, PA_NONE),
+
+            // The page switch, step by step.
+            T::On(PWT_NORMAL, PE_SWITCH_WANTED, PWT_SWITCHPAGE_UIRES, PA_NOTIFY_SWITCH),
+            T::Others(PE_SWITCH_WANTED, PA_NONE),
+            T::On(PWT_SWITCHPAGE_UIRES, PE_SWITCH_ECHO, PWT_SWITCHPAGE_UPLOADINC, PA_UPLOAD_OLD_PAGE),
+            T::Others(PE_SWITCH_ECHO, PA_NONE),
+            T::On(PWT_SWITCHPAGE_UIRES, PE_OLD_PAGE_CLEAN, PWT_SWITCHPAGE_UPLOADSW, PA_UPLOAD_SWITCH),
+            T::Others(PE_OLD_PAGE_CLEAN, PA_NONE),
+            T::On(PWT_NORMAL, PE_SWITCHED_PAGE_FETCH, PWT_ORDINARY_GETSNAP, PA_FETCH_SWITCHED_PAGE),
+            T::Others(PE_SWITCHED_PAGE_FETCH, PA_NONE),
+
             T::On(PWT_TIMER_REALINC, PE_REAL_RESULT, PWT_NORMAL, PA_COMMIT_REAL_NEXT),
             T::On(PWT_SWITCHPAGE_REALSW, PE_REAL_RESULT, PWT_NORMAL, PA_FINISH_SWITCH),
             // A batch's answer confirms the batch in any work type.
-            T::OnAny(PE_REAL_RESULT, PA_COMMIT_REAL),
+            T::Others(PE_REAL_RESULT, PA_COMMIT_REAL),
             T::On(PWT_TIMER_UPLOADINC, PE_UPLOAD_RESULT, PWT_NORMAL, PA_DROP_UPLOAD),
             T::On(PWT_TIMER_UPLOADSNAP, PE_UPLOAD_RESULT, PWT_NORMAL, PA_UNLOCK_SNAP),
             T::On(PWT_SWITCHPAGE_UPLOADINC, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_UPLOADSW, PA_UPLOAD_SWITCH),
             T::On(PWT_SWITCHPAGE_UPLOADSW, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_REALSW, PA_SEND_SWITCH_IM),
             T::On(PWT_FIRST_SWITCH, PE_UPLOAD_RESULT, PWT_INIT_GETSNAP, PA_FETCH_START_PAGE),
-            T::OnAny(PE_VECTOR_REPLY, PA_APPLY_VECTORS),
+            T::Others(PE_UPLOAD_RESULT, PA_NONE),
+            // The catch-up has no work type of its own.
+            T::Others(PE_VECTOR_REPLY, PA_APPLY_VECTORS),
             T::On(PWT_INIT_GETSNAP, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_START_PAGE),
             T::On(PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_PAGE),
+            T::Others(PE_PAGE_REPLY, PA_NONE),
             T::On(PWT_INIT_GETSNAP, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_NONE),
-            T::On(PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_NONE),
-        },
-        PA_NONE);
+            // The page came with the first reply: the board takes input again.
+            T::On(PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_READY),
+            T::Others(PE_PAGE_REPLY_REPEATED, PA_NONE),
+
+            // The catch-up waits while no page is there to catch up on.
+            T::On(PWT_NONE, PE_CATCHUP_TICK, PWT_NONE, PA_NONE),
+            T::On(PWT_FAILED, PE_CATCHUP_TICK, PWT_FAILED, PA_NONE),
+            T::On(PWT_INIT_GETSNAP, PE_CATCHUP_TICK, PWT_INIT_GETSNAP, PA_NONE),
+            T::On(PWT_ORDINARY_GETSNAP, PE_CATCHUP_TICK, PWT_ORDINARY_GETSNAP, PA_NONE),
+            T::On(PWT_FIRST_SWITCH, PE_CATCHUP_TICK, PWT_FIRST_SWITCH, PA_NONE),
+            T::Others(PE_CATCHUP_TICK, PA_FETCH_VECTORS),
+            T::On(PWT_NORMAL, PE_UNDO_REDO, PWT_NORMAL, PA_UNDO_REDO),
+            T::Others(PE_UNDO_REDO, PA_NONE),
+        });
     return table;
 }
 
@@ -89,24 +221,38 @@ CPresenterHandler::~CPresenterHandler()
     _snap_timer.Stop();
 }
 
-void CPresenterHandler::SetCurrentState(PresenterWorkType state)
+PresenterWorkTable::Row CPresenterHandler::Look(PresenterEvent event) const
 {
-    _current_state = state;
-    Util::Log::Info(kTag, L"state=%d, name=%s", static_cast<int>(state), _current_state.Name().c_str());
+    return PresenterTransitions().Find(_current_state.Value(), event);
+}
+
+void CPresenterHandler::Take(const PresenterWorkTable::Row& row)
+{
+    // A row looked up before another step moved on no longer applies.
+    if (row.from != _current_state.Value()) {
+        Util::Log::Error(kTag, L"row from %s not taken in %s", PresenterWorkTypeWrap(row.from).Name().c_str(),
+                         _current_state.Name().c_str());
+        return;
+    }
+    if (row.to == row.from)
+        return;
+    _current_state = row.to;
+    Util::Log::Info(kTag, L"state=%d, name=%s, event=%s from %s, action %s", static_cast<int>(row.to),
+                    _current_state.Name().c_str(), PresenterEventName(row.event),
+                    PresenterWorkTypeWrap(row.from).Name().c_str(), PresenterActionName(row.action));
 }
 
 PresenterWorkTable::Row CPresenterHandler::Step(PresenterEvent event)
 {
-    const auto row = PresenterTransitions().Find(_current_state.Value(), event);
-    if (row.to != _current_state.Value())
-        SetCurrentState(row.to);
+    const auto row = Look(event);
+    Take(row);
     return row;
 }
 
-void CPresenterHandler::StepBack(const PresenterWorkTable::Row& row)
+CRoleHandlerBase::UnsentRecords CPresenterHandler::TakeUnsentRecords()
 {
-    if (_current_state != row.from)
-        SetCurrentState(row.from);
+    FlushBoardEdits();
+    return CRolePartnerHandler::TakeUnsentRecords();
 }
 
 int CPresenterHandler::SetPresenter(const uint64_t&)
@@ -128,7 +274,8 @@ int CPresenterHandler::Start(const HWND& parent, const RECT& rect, const Sketchp
 {
     Util::Log::Info(kTag, L"Start, sqt: %d, _current_state: %d", static_cast<int>(sqt),
                     static_cast<int>(_current_state.Value()));
-    if (_current_state != PWT_NONE && _current_state != PWT_FAILED) {
+    const auto start = Look(PE_START);
+    if (start.action != PA_START) {
         Util::Log::Info(kTag, L"Already Start, ignore");
         return 1;
     }
@@ -139,10 +286,10 @@ int CPresenterHandler::Start(const HWND& parent, const RECT& rect, const Sketchp
         _current_sid = wid_t();
         _target_sid = wid_t();
     }
-    SetCurrentState(PWT_NORMAL);
+    Take(start);
     const int started = CRolePartnerHandler::Start(parent, rect, sqt);
     if (!started) {
-        SetCurrentState(PWT_FAILED);
+        Step(PE_START_FAILED);
         StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
         return 0;
     }
@@ -154,19 +301,21 @@ int CPresenterHandler::Start(const HWND& parent, const RECT& rect, const Sketchp
             StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
             return 0;
         }
+        const auto first = Look(PE_FIRST_SWITCH);
         if (_ws_channel->UploadSwitchPage(_current_sid, meta.tpl, meta.total_idx, meta.url.c_str(), meta.clip_width,
                                           meta.clip_height, static_cast<uint32_t>(meta.image_mode),
                                           meta.create_ts))
-            SetCurrentState(PWT_FIRST_SWITCH);
+            Take(first);
         return started;
     }
+    const auto page = Look(PE_START_PAGE);
     const int res = RequestStartPage();
     Util::Log::Info(kTag, L"Start DownloadSnapshot, _ws_channel->DownloadSnapshot(), res: %d", res);
     if (res) {
-        SetCurrentState(PWT_INIT_GETSNAP);
+        Take(page);
         return res;
     }
-    SetCurrentState(PWT_FAILED);
+    Step(PE_START_FAILED);
     StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
     return 0;
 }
@@ -187,54 +336,51 @@ int CPresenterHandler::Restore()
     CRolePartnerHandler::Restore();
     if (_catchup_period)
         StartVertorGetTimer(static_cast<int>(_catchup_period), 0);
-    switch (_current_state.Value()) {
-    case PWT_NORMAL:
+    const auto row = Look(PE_RESTORE);
+    switch (row.action) {
+    case PA_RESTORE_PAGE:
         if ((_cache && _cache->GetRestoreFlag(_current_sid)) || IsImChannel()) {
-            SetCurrentState(PWT_INIT_GETSNAP);
             const int res = RequestStartPage();
             Util::Log::Info(kTag, L"Restore DownloadSnapshot, _ws_channel->DownloadSnapshot(), res: %d", res);
-            if (!res)
+            if (res)
+                Take(row);
+            else
                 StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
         } else if (_host_work) {
             Board().OnState(2);
         }
         break;
-    case PWT_INIT_GETSNAP: {
+    case PA_REQUEST_START_PAGE: {
         const int res = RequestStartPage();
         Util::Log::Info(kTag, L"Restore DownloadSnapshot2, _ws_channel->DownloadSnapshot(), res: %d", res);
         if (!res)
             StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
         break;
     }
-    case PWT_SWITCHPAGE_UPLOADINC:
-    case PWT_SWITCHPAGE_UPLOADSW:
-        SetCurrentState(PWT_SWITCHPAGE_UIRES);
+    case PA_ECHO_AGAIN:
+        Take(row);
         OnUISwitchPageEcho();
         break;
-    case PWT_SWITCHPAGE_UIRES:
-        OnUISwitchPageEcho();
-        break;
-    case PWT_SWITCHPAGE_REALSW:
+    case PA_RESEND_SWITCH_IM:
         SendTargetSwitchOverIm();
         break;
-    case PWT_ORDINARY_GETSNAP:
+    case PA_REQUEST_PAGE:
         if (!_ws_channel->DownloadSnapshot(_current_sid, 0))
             StopHelper(WB_E_WS_REQUEST_FAILED, nullptr);
         break;
-    case PWT_TIMER_UPLOADSNAP:
+    case PA_DROP_SNAP_WAIT:
         // The upload's answer will not come: the page may be offered again.
         UnlockSnapPage(false);
-        SetCurrentState(PWT_NORMAL);
+        Take(row);
         if (_host_work)
             Board().OnState(2);
         break;
-    case PWT_TIMER_UPLOADINC:
-    case PWT_TIMER_REALINC:
-        SetCurrentState(PWT_NORMAL);
+    case PA_READY:
+        Take(row);
         if (_host_work)
             Board().OnState(2);
         break;
-    case PWT_FIRST_SWITCH: {
+    case PA_RESEND_FIRST_SWITCH: {
         // The first switch is sent again; its answer leads on as at start.
         sketchpad_meta meta;
         if (!_cache || !_cache->GetMeta(_current_sid, meta) ||
@@ -244,8 +390,7 @@ int CPresenterHandler::Restore()
             StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
         break;
     }
-    case PWT_NONE:
-    case PWT_FAILED:
+    default:
         break;
     }
     return 1;
@@ -306,7 +451,8 @@ long CPresenterHandler::AddPage(const wid_t& sid, const uint64_t& material_tpl_t
 
 void CPresenterHandler::DoCheckSwitchPage()
 {
-    if (_current_state != PWT_NORMAL) {
+    const auto row = Look(PE_SWITCH_WANTED);
+    if (row.action != PA_NOTIFY_SWITCH) {
         Util::Log::Error(kTag, L"_current_state=%s not PWT_NORMAL", _current_state.Name().c_str());
         return;
     }
@@ -316,7 +462,7 @@ void CPresenterHandler::DoCheckSwitchPage()
     }
     Util::Log::Info(kTag, L"_target_sid: %s, _current_state: %s", SidText(_target_sid).c_str(),
                     _current_state.Name().c_str());
-    SetCurrentState(PWT_SWITCHPAGE_UIRES);
+    Take(row);
     if (_host_work && _target_sid == _current_sid)
         Board().OnSamePageSwitch_Notify([this] { OnUISwitchPageEcho(); });
     else if (_host_work)
@@ -361,25 +507,27 @@ void CPresenterHandler::OnUISwitchPageEcho()
 {
     Util::Log::Info(kTag, L"target_sid: %llu_%u, _current_state: %d", static_cast<unsigned long long>(_target_sid.board),
                     _target_sid.page, static_cast<int>(_current_state.Value()));
-    if (_current_state != PWT_SWITCHPAGE_UIRES) {
+    const auto echo = Look(PE_SWITCH_ECHO);
+    if (echo.action != PA_UPLOAD_OLD_PAGE) {
         Util::Log::Info(kTag, L"_current_state error, ignore");
         return;
     }
     if (auto it = _upload_send_cache.find(_current_sid); it != _upload_send_cache.end()) {
         if (DoUploadActionHelper(it->second, 1)) {
-            SetCurrentState(PWT_SWITCHPAGE_UPLOADINC);
+            Take(echo);
             return;
         }
         if (!it->second->sending.empty())
             return; // the upload did not go out: the error path has run
     }
+    const auto clean = Look(PE_OLD_PAGE_CLEAN);
     if (UploadTargetSwitch())
-        SetCurrentState(PWT_SWITCHPAGE_UPLOADSW);
+        Take(clean);
 }
 
 void CPresenterHandler::Undo()
 {
-    if (_current_state == PWT_NORMAL)
+    if (Look(PE_UNDO_REDO).action == PA_UNDO_REDO)
         CRolePartnerHandler::Undo();
     else
         Util::Log::Info(kTag, L"_current_state(%d ==> %s) is not PWT_NORMAL, ignore",
@@ -389,7 +537,7 @@ void CPresenterHandler::Undo()
 
 void CPresenterHandler::Redo()
 {
-    if (_current_state == PWT_NORMAL)
+    if (Look(PE_UNDO_REDO).action == PA_UNDO_REDO)
         CRolePartnerHandler::Redo();
     else
         Util::Log::Info(kTag, L"_current_state(%d ==> %s) is not PWT_NORMAL, ignore",
@@ -401,13 +549,14 @@ void CPresenterHandler::SendPageGetRequest()
 {
     // A page switch or fetch under way fetches its page itself; taking its
     // state here would drop the answer it waits for and stall every later send.
-    if (_current_state != PWT_NORMAL) {
+    const auto row = Look(PE_PAGE_ASKED);
+    if (row.action != PA_REQUEST_PAGE) {
         Util::Log::Info(kTag, L"_current_state=%s, the page comes with the work under way",
                         _current_state.Name().c_str());
         return;
     }
     if (_ws_channel->DownloadSnapshot(_current_sid, 0))
-        SetCurrentState(PWT_INIT_GETSNAP);
+        Take(row);
 }
 
 void CPresenterHandler::StartVertorGetTimer(int period_ms, int run_now)
@@ -429,25 +578,24 @@ int CPresenterHandler::StopHelper(const long& hr, const wchar_t* reason)
 
 void CPresenterHandler::OnRealIncTick(const uint64_t&)
 {
-    if (_current_state == PWT_NORMAL) {
-        if (SendTickBatch(true))
-            Step(PE_REAL_SENT);
-    }
+    const auto row = Look(PE_REAL_TICK);
+    if (row.action == PA_SEND_REAL && SendTickBatch(true))
+        Take(row);
     DoCheckSwitchPage();
 }
 
 void CPresenterHandler::OnUploadIncTick(const uint64_t&)
 {
-    if (_current_state == PWT_NORMAL) {
-        if (SendTickBatch(false))
-            Step(PE_UPLOAD_SENT);
-    }
+    const auto row = Look(PE_UPLOAD_TICK);
+    if (row.action == PA_SEND_UPLOAD && SendTickBatch(false))
+        Take(row);
     DoCheckSwitchPage();
 }
 
 void CPresenterHandler::DoUploadSnapHelper()
 {
-    if (_current_state != PWT_NORMAL || !_cache)
+    const auto row = Look(PE_SNAP_TICK);
+    if (row.action != PA_UPLOAD_SNAP || !_cache)
         return;
     wid_t sid;
     int64_t snap_ts = 0;
@@ -459,7 +607,7 @@ void CPresenterHandler::DoUploadSnapHelper()
     const int res = _ws_channel->UploadSnap(sid, snap_ts, objects);
     Util::Log::Info(kTag, L"sketchpad_id: %s, snap_ts: %lld", SidText(sid).c_str(), static_cast<long long>(snap_ts));
     if (res)
-        SetCurrentState(PWT_TIMER_UPLOADSNAP);
+        Take(row);
     else
         UnlockSnapPage(false); // offered again at a later tick
 }
@@ -485,7 +633,7 @@ void CPresenterHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const
     if (!TakePageReply(sid)) {
         Util::Log::Error(kTag, L"is second page.get, ignore");
         // The page came with the first reply: the board takes input again.
-        if (Step(PE_PAGE_REPLY_REPEATED).from == PWT_ORDINARY_GETSNAP && _host_work)
+        if (Step(PE_PAGE_REPLY_REPEATED).action == PA_READY && _host_work)
             Board().OnState(2);
         return;
     }
@@ -544,17 +692,10 @@ void CPresenterHandler::OnFirstEntryTimer(const uint64_t& tid)
 {
     Util::Log::Info(kTag, L"tid=%llu, _current_state=%d", static_cast<unsigned long long>(tid),
                     static_cast<int>(_current_state.Value()));
-    switch (_current_state.Value()) {
-    case PWT_NONE:
-    case PWT_FAILED:
-    case PWT_INIT_GETSNAP:
-    case PWT_ORDINARY_GETSNAP:
-    case PWT_FIRST_SWITCH:
+    if (Look(PE_CATCHUP_TICK).action != PA_FETCH_VECTORS) {
         Util::Log::Info(kTag, L"not suitable _current_state(%d, %s), try later",
                         static_cast<int>(_current_state.Value()), _current_state.Name().c_str());
         return;
-    default:
-        break;
     }
     FetchVectorsSince(static_cast<int64_t>(_begin_tick), L"DownloadIncAction");
 }
@@ -592,31 +733,34 @@ void CPresenterHandler::OnWebSocketUploadSnapshotResult(const long& hr, const wi
         StopHelper(hr, nullptr);
         return;
     }
-    const auto row = Step(PE_UPLOAD_RESULT);
+    // Each row is taken once its next request went out.
+    const auto row = Look(PE_UPLOAD_RESULT);
     switch (row.action) {
     case PA_DROP_UPLOAD:
+        Take(row);
         DropUploadBatch(sid);
         break;
     case PA_UNLOCK_SNAP:
+        Take(row);
         UnlockSnapPage(true);
         break;
     case PA_UPLOAD_SWITCH:
-        if (UploadTargetSwitch())
+        if (UploadTargetSwitch()) {
+            Take(row);
             DropUploadBatch(_current_sid);
-        else
-            StepBack(row);
+        }
         break;
     case PA_SEND_SWITCH_IM:
-        if (!SendTargetSwitchOverIm())
-            StepBack(row);
+        if (SendTargetSwitchOverIm())
+            Take(row);
         break;
     case PA_FETCH_START_PAGE: {
         const int res = _ws_channel->DownloadSnapshot(_current_sid, 0);
         Util::Log::Info(kTag, L"Start DownloadSnapshot, _ws_channel->DownloadSnapshot(), res: %d", res);
-        if (!res) {
-            StepBack(row); // Restore sends the switch again
-            StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
-        }
+        if (res)
+            Take(row);
+        else
+            StopHelper(WB_E_SNAPSHOT_FAILED, nullptr); // Restore sends the switch again
         break;
     }
     default:
@@ -632,27 +776,28 @@ void CPresenterHandler::OnTimUploadRealActionResult(const long& hr, const wid_t&
         StopHelper(hr, nullptr);
         return;
     }
-    const auto row = Step(PE_REAL_RESULT);
+    // The batch is committed before the row is taken: one that the cache
+    // refuses leaves the work type for Restore.
+    const auto row = Look(PE_REAL_RESULT);
     if (row.action == PA_COMMIT_REAL || row.action == PA_COMMIT_REAL_NEXT) {
         if (!CommitRealBatch(sid)) {
-            StepBack(row);
             StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
             return;
         }
+        Take(row);
         if (row.action == PA_COMMIT_REAL_NEXT)
             DoCheckSwitchPage();
     } else if (row.action == PA_FINISH_SWITCH) {
         if (!CommitRealBatch(sid)) {
-            StepBack(row);
             StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
             return;
         }
         sketchpad_meta meta;
         if (!_cache->GetMeta(_target_sid, meta)) {
-            StepBack(row);
             StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
             return;
         }
+        Take(row);
         if (_host_work)
             Board().OnSwitchPage_Finish();
         _current_sid = _target_sid;
@@ -666,8 +811,9 @@ void CPresenterHandler::OnTimUploadRealActionResult(const long& hr, const wid_t&
         Util::Log::Info(kTag, L"OnTimUploadRealActionResult, GetStateByPage: %d, GetRestoreFlag: %d",
                         static_cast<int>(state), static_cast<int>(restore));
         if (!known || state == 0 || state == 1 || restore) {
+            const auto fetch = Look(PE_SWITCHED_PAGE_FETCH);
             if (_ws_channel->DownloadSnapshot(_current_sid, 0)) {
-                SetCurrentState(PWT_ORDINARY_GETSNAP);
+                Take(fetch);
                 // No strokes until the page is there: a press meanwhile found
                 // no page and the stroke began wherever the page came.
                 if (_host_work)

@@ -32,21 +32,46 @@ enum PresenterWorkType : int32_t {
     PWT_FIRST_SWITCH = 36,
 };
 
-// What moves the presenter's work type: a send that went out and the
-// answers. A websocket upload's answer does not say which upload it answers:
-// only the work type that waits for one takes it.
+// What moves the presenter's work type: the requests it makes and the
+// answers. A row whose action makes a request is taken only once that request
+// went out; one that did not go out leaves the work type where it was (the
+// error path has run and Restore takes up from there). A websocket upload's
+// answer does not say which upload it answers: only the work type that waits
+// for one takes it.
 enum PresenterEvent : int32_t {
-    PE_REAL_SENT,
-    PE_UPLOAD_SENT,
+    PE_START,
+    PE_START_FAILED,       // the partner's start or the start page request failed
+    PE_START_PAGE,         // the start's page request
+    PE_FIRST_SWITCH,       // the IM-channel start announces its page
+    PE_RESTORE,
+    PE_PAGE_ASKED,         // the host asks for the current page
+    PE_REAL_TICK,          // the 100 ms tick has a real-time batch to send
+    PE_UPLOAD_TICK,        // the 3000 ms tick has vectors to upload
+    PE_SNAP_TICK,          // a page has enough changes for a snapshot
+    PE_SWITCH_WANTED,      // a page switch waits in the target page
+    PE_SWITCH_ECHO,        // the board flushed the old page: its vectors go up
+    PE_OLD_PAGE_CLEAN,     // nothing of the old page waits: the switch goes up
+    PE_SWITCHED_PAGE_FETCH, // the page switched to has no data yet
     PE_REAL_RESULT,
     PE_UPLOAD_RESULT,
     PE_VECTOR_REPLY,
     PE_PAGE_REPLY,
     PE_PAGE_REPLY_REPEATED, // a reply for a page already received
+    PE_CATCHUP_TICK,
+    PE_UNDO_REDO,
 };
 
 enum PresenterAction : int32_t {
     PA_NONE,
+    PA_START,
+    PA_REQUEST_START_PAGE,
+    PA_UPLOAD_FIRST_SWITCH,
+    PA_REQUEST_PAGE,       // the current page, as it is
+    PA_SEND_REAL,
+    PA_SEND_UPLOAD,
+    PA_UPLOAD_SNAP,
+    PA_NOTIFY_SWITCH,      // the board flushes its edits and echoes
+    PA_UPLOAD_OLD_PAGE,
     PA_COMMIT_REAL,
     PA_COMMIT_REAL_NEXT,   // then the next switch or snapshot
     PA_FINISH_SWITCH,      // the switch's IM message confirmed
@@ -55,13 +80,25 @@ enum PresenterAction : int32_t {
     PA_UPLOAD_SWITCH,      // the page's vectors are in: the switch goes up
     PA_SEND_SWITCH_IM,
     PA_FETCH_START_PAGE,   // the first switch is stored: the page comes
+    PA_FETCH_SWITCHED_PAGE,
     PA_APPLY_START_PAGE,
     PA_APPLY_PAGE,
     PA_APPLY_VECTORS,
+    PA_READY,              // the board takes input again
+    PA_RESTORE_PAGE,       // the page again when marked for restore, else ready
+    PA_ECHO_AGAIN,         // the switch again from the board's echo
+    PA_RESEND_SWITCH_IM,
+    PA_RESEND_FIRST_SWITCH,
+    PA_DROP_SNAP_WAIT,     // the snapshot's answer will not come
+    PA_FETCH_VECTORS,
+    PA_UNDO_REDO,
 };
 
 using PresenterWorkTable = CWorkTable<PresenterWorkType, PresenterEvent, PresenterAction>;
 const PresenterWorkTable& PresenterTransitions();
+// Names for the logs.
+const wchar_t* PresenterEventName(PresenterEvent event);
+const wchar_t* PresenterActionName(PresenterAction action);
 
 using PresenterWorkTypeWrap = CWorkTypeWrap<PresenterWorkType>;
 template <>
@@ -79,6 +116,9 @@ public:
     int SetPresenter(const uint64_t& presenter_id) override;
     int Start(const HWND& parent, const RECT& rect, const SketchpadQualityType& sqt) override;
     int Restore() override;
+    // A stroke under way leaves with the rest: the board's cached edits are
+    // flushed into the send caches before they are taken.
+    UnsentRecords TakeUnsentRecords() override;
     void DumpCache(const wchar_t* path) override;
     long AddPage(const wid_t& sid, const uint64_t& material_tpl_t, const uint32_t& total_idx, const wchar_t* url,
                  const wchar_t* thumb_url, const MaterialFileType& mft, const uint32_t& bkg_width,
@@ -113,11 +153,13 @@ public:
     unsigned CatchUpPeriod() const { return _catchup_period; }
 
 private:
-    void SetCurrentState(PresenterWorkType state);
-    // Moves the work type by the table; the row it took (its `from` is the
-    // work type to go back to when the action's request did not go out).
+    // The table's row for the event in the current work type.
+    PresenterWorkTable::Row Look(PresenterEvent event) const;
+    // Takes the row: the work type moves to its `to` (the only place the
+    // work type changes). A row whose request did not go out is not taken.
+    void Take(const PresenterWorkTable::Row& row);
+    // Both at once, for rows whose action cannot fail.
     PresenterWorkTable::Row Step(PresenterEvent event);
-    void StepBack(const PresenterWorkTable::Row& row);
     void DoCheckSwitchPage();
     void DoUploadSnapHelper();
     void OnFirstEntryTimer(const uint64_t& timer_id);

@@ -3,6 +3,7 @@
 #include "model/datacache.h"
 #include "model/urlcache.h"
 #include "sketchpad/sketchpadhostwork.h"
+#include "sketchpad/sketchpadtable.h"
 #include "sketchpad/threadcontext.h"
 
 #include <Common/log.h>
@@ -571,6 +572,12 @@ void CRoleHandlerBase::AppendLocalActions(const wid_t& sid, const IntermediateAc
     _cache->FilterDeletedActions(sid, kept);
     _cache->Append(sid, kept);
     UpdateActionCmdAvailable(sid);
+}
+
+void CRoleHandlerBase::FlushBoardEdits()
+{
+    if (_host_work && _host_work->GetTable())
+        _host_work->GetTable()->FlushActions();
 }
 
 void CRoleHandlerBase::SendPageGetRequest() {}

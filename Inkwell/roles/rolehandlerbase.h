@@ -161,6 +161,10 @@ public:
     const IntermediateObjectID& GetBitrateIoi() const { return _bitrate_ioi; }
 
 protected:
+    // Hands the edits the board's elements still cache (a stroke under way)
+    // to this role now, as a page switch does, so they travel with the rest.
+    void FlushBoardEdits();
+
     CMeetingHandler* _handler;
     meeting_id_t _meeting_id;
     uint64_t _presenter_id = 0;

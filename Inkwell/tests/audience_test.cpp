@@ -11,6 +11,7 @@
 #include "channelfixture.h"
 #include <localcloud/cloudhttp.h>
 #include "recordinghandler.h"
+#include "worktablecheck.h"
 #include "roleboardfixture.h"
 
 #include <Common/clockmeter.h>
@@ -27,6 +28,7 @@
 namespace {
 
 using channeltest::Clock;
+using channeltest::OffscreenApplication;
 using channeltest::Pump;
 using channeltest::Stroke;
 
@@ -252,13 +254,13 @@ TEST(AudienceWorkTable, AnAnswerForAnotherRequestNeverTakesTheWorkType)
         AudienceAction action;
     } rows[] = {
         // Each wait ends with its own answer.
-        {AWT_NORMAL, AE_REAL_SENT, AWT_TIMER_REALINC, AA_NONE},
-        {AWT_NORMAL, AE_UPLOAD_SENT, AWT_TIMER_UPLOADINC, AA_NONE},
+        {AWT_NORMAL, AE_REAL_TICK, AWT_TIMER_REALINC, AA_SEND_REAL},
+        {AWT_NORMAL, AE_UPLOAD_TICK, AWT_TIMER_UPLOADINC, AA_SEND_UPLOAD},
         {AWT_TIMER_REALINC, AE_REAL_RESULT, AWT_NORMAL, AA_COMMIT_REAL},
         {AWT_TIMER_UPLOADINC, AE_UPLOAD_RESULT, AWT_NORMAL, AA_DROP_UPLOAD},
         {AWT_INIT_GETSNAP, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_START_PAGE},
         {AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_SWITCH_PAGE},
-        {AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REPLY_REPEATED, AWT_NORMAL, AA_NONE},
+        {AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REPLY_REPEATED, AWT_NORMAL, AA_READY},
         // A catch-up reply during an upload: the upload still waits.
         {AWT_TIMER_UPLOADINC, AE_VECTOR_REPLY, AWT_TIMER_UPLOADINC, AA_APPLY_VECTORS},
         {AWT_TIMER_REALINC, AE_VECTOR_REPLY, AWT_TIMER_REALINC, AA_APPLY_VECTORS},
@@ -276,8 +278,8 @@ TEST(AudienceWorkTable, AnAnswerForAnotherRequestNeverTakesTheWorkType)
         {AWT_TIMER_UPLOADINC, AE_PAGE_REPLY, AWT_TIMER_UPLOADINC, AA_NONE},
         {AWT_NORMAL, AE_PAGE_REPLY, AWT_NORMAL, AA_NONE},
         // Sends go out only from the normal work type.
-        {AWT_TIMER_UPLOADINC, AE_REAL_SENT, AWT_TIMER_UPLOADINC, AA_NONE},
-        {AWT_TIMER_UPLOADINC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE},
+        {AWT_TIMER_UPLOADINC, AE_REAL_TICK, AWT_TIMER_UPLOADINC, AA_NONE},
+        {AWT_TIMER_UPLOADINC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE},
         {AWT_TIMER_UPLOADINC, AE_SWITCH_FETCH, AWT_TIMER_UPLOADINC, AA_NONE},
     };
     for (const auto& r : rows) {
@@ -285,6 +287,73 @@ TEST(AudienceWorkTable, AnAnswerForAnotherRequestNeverTakesTheWorkType)
         const auto row = AudienceTransitions().Find(r.from, r.event);
         EXPECT_EQ(row.to, r.to);
         EXPECT_EQ(row.action, r.action);
+    }
+}
+
+// Every work type with every event: each pair has its row, and the rows keep
+// the machine's rules.
+TEST(AudienceWorkTable, EveryWorkTypeAnswersEveryEvent)
+{
+    const auto& table = AudienceTransitions();
+    worktablecheck::ExpectWhole(
+        table, [](AudienceWorkType s) { return AudienceWorkTypeWrap(s).Name(); },
+        [](AudienceEvent e) { return std::wstring(AudienceEventName(e)); },
+        [](AudienceAction a) { return std::wstring(AudienceActionName(a)); },
+        {
+            {AE_REAL_RESULT, {AWT_TIMER_REALINC}},
+            {AE_UPLOAD_RESULT, {AWT_TIMER_UPLOADINC}},
+            {AE_VECTOR_REPLY, {}},
+            {AE_PAGE_REPLY, {AWT_INIT_GETSNAP, AWT_SWITCHPAGE_GETSNAP}},
+            {AE_PAGE_REPLY_REPEATED, {AWT_INIT_GETSNAP, AWT_SWITCHPAGE_GETSNAP}},
+        },
+        {AA_SEND_REAL, AA_SEND_UPLOAD, AA_FOLLOW_SWITCH}, AWT_NONE, AWT_FAILED, AWT_NORMAL, AE_START);
+    EXPECT_EQ(table.States().size(), AudienceWorkTypeWrap::Names().size()) << "a work type outside the table";
+    for (AudienceWorkType s : table.States()) {
+        SCOPED_TRACE(worktablecheck::Narrow(AudienceWorkTypeWrap(s).Name()));
+        // A page request takes whatever was waited for: its reply is the one applied.
+        EXPECT_EQ(table.Find(s, AE_PAGE_REQUESTED).to, AWT_INIT_GETSNAP);
+        EXPECT_EQ(table.Find(s, AE_UNDO_REDO).action, s == AWT_NORMAL ? AA_UNDO_REDO : AA_NONE);
+    }
+}
+
+// Pairs of events from the normal work type: where the second leaves the
+// audience.
+TEST(AudienceWorkTable, TwoEventsFromNormal)
+{
+    const struct {
+        AudienceEvent first;
+        AudienceEvent second;
+        AudienceWorkType after;
+        AudienceAction second_action;
+    } pairs[] = {
+        {AE_REAL_TICK, AE_UPLOAD_TICK, AWT_TIMER_REALINC, AA_NONE},
+        {AE_REAL_TICK, AE_SWITCH_FETCH, AWT_TIMER_REALINC, AA_NONE},
+        {AE_REAL_TICK, AE_REAL_RESULT, AWT_NORMAL, AA_COMMIT_REAL},
+        {AE_REAL_TICK, AE_UPLOAD_RESULT, AWT_TIMER_REALINC, AA_DROP_UPLOAD},
+        {AE_REAL_TICK, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE},
+        {AE_REAL_TICK, AE_CATCHUP_TICK, AWT_TIMER_REALINC, AA_FETCH_VECTORS},
+        {AE_UPLOAD_TICK, AE_UPLOAD_RESULT, AWT_NORMAL, AA_DROP_UPLOAD},
+        {AE_UPLOAD_TICK, AE_VECTOR_REPLY, AWT_TIMER_UPLOADINC, AA_APPLY_VECTORS},
+        {AE_SWITCH_FETCH, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_SWITCH_PAGE},
+        {AE_SWITCH_FETCH, AE_PAGE_REPLY_REPEATED, AWT_NORMAL, AA_READY},
+        {AE_SWITCH_FETCH, AE_REAL_TICK, AWT_SWITCHPAGE_GETSNAP, AA_NONE},
+        {AE_SWITCH_FETCH, AE_CATCHUP_TICK, AWT_SWITCHPAGE_GETSNAP, AA_NONE},
+        {AE_SWITCH_FETCH, AE_UNDO_REDO, AWT_SWITCHPAGE_GETSNAP, AA_NONE},
+        {AE_PAGE_REQUESTED, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_START_PAGE},
+        {AE_PAGE_REQUESTED, AE_SWITCH_FETCH, AWT_INIT_GETSNAP, AA_NONE},
+        {AE_PAGE_REQUESTED, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE},
+        {AE_START_FAILED, AE_START, AWT_NORMAL, AA_START},
+        {AE_START_FAILED, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE},
+        {AE_START, AE_REAL_TICK, AWT_TIMER_REALINC, AA_SEND_REAL},
+    };
+    const auto& table = AudienceTransitions();
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(testing::Message() << worktablecheck::Narrow(AudienceEventName(p.first)) << " then "
+                                        << worktablecheck::Narrow(AudienceEventName(p.second)));
+        const auto first = table.Find(AWT_NORMAL, p.first);
+        const auto second = table.Find(first.to, p.second);
+        EXPECT_EQ(second.to, p.after) << worktablecheck::Narrow(AudienceWorkTypeWrap(second.to).Name());
+        EXPECT_EQ(second.action, p.second_action) << worktablecheck::Narrow(AudienceActionName(second.action));
     }
 }
 
@@ -580,18 +649,6 @@ TEST_F(AudienceTest, AnImStartWithoutAPageRequestShowsTheStartPageWhenItIsAnnoun
     probe->OnTimNotifySwitchPage(kA, 1000, 0, 3, L"", 1920, 1080, 0, 0);
     ASSERT_FALSE(probe->refreshed.empty()) << "the start page was never shown";
     EXPECT_EQ(probe->refreshed.front(), kA);
-}
-
-// The board's window needs an application; this program has none of its own.
-std::unique_ptr<QApplication> OffscreenApplication()
-{
-    static int argc = 1;
-    static char name[] = "audience_test";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        return nullptr;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
 }
 
 // The same start on the real board: an announced start page that no page

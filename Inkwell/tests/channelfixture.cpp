@@ -20,6 +20,17 @@ uint64_t DrivenTick()
 
 } // namespace
 
+std::unique_ptr<QApplication> OffscreenApplication()
+{
+    static int argc = 1;
+    static char name[] = "Inkwell_channel_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance())
+        return nullptr;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 km::test::FakeClock& Clock()
 {
     static km::test::FakeClock clock(5000000);

@@ -19,6 +19,7 @@
 #include <Service/serviceevent.h>
 #include <TIMTunnel/TIMTunnel.h>
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <json/json.h>
 #include <localcloud/cloudhttp.h>
 
@@ -110,6 +111,10 @@ private:
 
 
 km::test::FakeClock& Clock();
+
+// An application for the board's windows, on the offscreen platform; none
+// when the program already has one.
+std::unique_ptr<QApplication> OffscreenApplication();
 
 using boardclient::Pump;
 

@@ -9,10 +9,18 @@
 #include "channelfixture.h"
 #include "recordinghandler.h"
 #include "roleboardfixture.h"
+#include "worktablecheck.h"
 
 #include <Common/clockmeter.h>
 #include <Common/xdata/geometry.h>
 #include <localcloud/cloudhttp.h>
+#include <platform/draw/drawwindow.h>
+#include "graphics/graphcontext.h"
+#include "sketchpad/prensententry.h"
+#include "sketchpad/sketchpadhostwork.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +33,7 @@
 namespace {
 
 using channeltest::Clock;
+using channeltest::OffscreenApplication;
 using channeltest::Pump;
 using channeltest::Stroke;
 
@@ -337,6 +346,238 @@ TEST_F(PresenterTest, AHandOverJustAfterAStrokeKeepsItForTheGroupTheStoreAndTheD
     EXPECT_TRUE(handler.errors.empty());
 }
 
+// The distinct dots (by their time) the room's store holds of one stroke:
+// what a late joiner and every catch-up reads.
+std::set<int64_t> StoredDots(localcloud::LocalCloudScript& script, const wid_t& sid, const std::string& id)
+{
+    std::set<int64_t> out;
+    auto stored = script.get("boardpage", "room-1|" + std::to_string(sid.board) + "|" + std::to_string(sid.page));
+    if (!stored)
+        return out;
+    for (const auto& batch : (*stored)["batches"]) {
+        Json::Value records;
+        if (!localcloud::ParseJsonText(batch["content"].asString(), records) || !records.isArray())
+            continue;
+        for (const auto& r : records)
+            if (r["ID"].asString() == id && r["path"].isArray())
+                for (const auto& dot : r["path"])
+                    if (dot.isArray() && dot.size() == 3 && dot[2].isInt64())
+                        out.insert(dot[2].asInt64());
+    }
+    return out;
+}
+
+// The distinct dots of one stroke in whatever a record list holds, texts of
+// JSON within JSON included (the IM messages carry their records so).
+void CollectDots(const Json::Value& v, const std::string& id, std::set<int64_t>& out, int depth = 0)
+{
+    if (depth > 12)
+        return;
+    if (v.isString()) {
+        const std::string text = v.asString();
+        Json::Value inner;
+        if (!text.empty() && (text[0] == '{' || text[0] == '[') && localcloud::ParseJsonText(text, inner))
+            CollectDots(inner, id, out, depth + 1);
+        return;
+    }
+    if (v.isObject() && v["ID"].isString() && v["ID"].asString() == id && v["path"].isArray()) {
+        for (const auto& dot : v["path"])
+            if (dot.isArray() && dot.size() == 3 && dot[2].isInt64())
+                out.insert(dot[2].asInt64());
+        return;
+    }
+    if (v.isObject() || v.isArray())
+        for (const auto& child : v)
+            CollectDots(child, id, out, depth + 1);
+}
+
+// Both roles on the real board, in an engine whose presenter changes; the
+// user draws with the board's own input. With the IM-channel flag off and on.
+class HandOverTest : public PresenterTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        PresenterTest::SetUp();
+        app = OffscreenApplication();
+        if (GetParam()) {
+            Util::Path::SetIsKoIMChannel(true);
+            JoinGroupSession("100001");
+        }
+        SetRoleHandlerFactory([](bool is_presenter, CMeetingHandler* up, const std::wstring& room,
+                                 const uint64_t& presenter_id, std::shared_ptr<CCacheDataAccess> shared_cache,
+                                 std::shared_ptr<CCacheUrlAccess> shared_urls) -> std::shared_ptr<CRoleHandlerBase> {
+            std::shared_ptr<CRolePartnerHandler> role;
+            if (is_presenter)
+                role = std::make_shared<CPresenterHandler>(up, room, 0, 0, shared_cache, shared_urls);
+            else
+                role = std::make_shared<CAudienceHandler>(up, room, 0, 0, shared_cache, shared_urls);
+            role->SetPresenterId(presenter_id);
+            return role;
+        });
+        canvas = std::make_unique<QWidget>();
+        canvas->resize(800, 600);
+        canvas->show();
+        impl = std::make_unique<CMeetingImpl>(kmdraw::WindowHandle(canvas.get()), L"room-1", &handler);
+        impl->SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
+        // In IM-channel mode the board opens on its start page.
+        impl->SetStartBoardIdAndPageNo(int(kA.board), int(kA.page));
+    }
+    void TearDown() override
+    {
+        impl.reset();
+        canvas.reset();
+        SetRoleHandlerFactory(nullptr);
+        app.reset();
+        Util::Path::SetIsKoIMChannel(false);
+        PresenterTest::TearDown();
+    }
+    CPresenterHandler* Presenter() { return dynamic_cast<CPresenterHandler*>(impl->GetRoleHandler().get()); }
+    CAudienceHandler* Audience() { return dynamic_cast<CAudienceHandler*>(impl->GetRoleHandler().get()); }
+    // The presenter's board on page A, ready for strokes.
+    void PresentOnA()
+    {
+        impl->SetPresenter(kMe);
+        HWND out = nullptr;
+        ASSERT_EQ(impl->Start(SQT_NORMAL, out), 1);
+        ASSERT_NE(Presenter(), nullptr);
+        ASSERT_TRUE(PumpDriven([&] { return Presenter()->State() == PWT_NORMAL; }));
+        if (!GetParam()) {
+            ASSERT_EQ(Presenter()->AddPage(kA, 0, 3, L"", L"", MFT_NONE, 0, 0), 0);
+        }
+        ASSERT_TRUE(PumpDriven([&] {
+            return Presenter()->State() == PWT_NORMAL && Presenter()->GetCurrentSid() == kA &&
+                   Presenter()->TargetSid().IsZero();
+        }));
+        impl->GetRoleHandler()->SetOpType(WOT_PEN);
+    }
+    // The pen pressed at (x, 200) on the current role's board, or moved on.
+    void Press(int x)
+    {
+        CSketchpadHostWork* work = impl->GetRoleHandler()->GetHostWork().get();
+        ASSERT_TRUE(work && work->GetEntry() && work->GetContext());
+        work->GetEntry()->LButtonDown(work->GetContext()->PixelToAxisPoint(POINT{x, 200}));
+        last_x = x;
+    }
+    void MoveTo(int x)
+    {
+        CSketchpadHostWork* work = impl->GetRoleHandler()->GetHostWork().get();
+        ASSERT_TRUE(work && work->GetEntry() && work->GetContext());
+        Clock().advance(10);
+        work->GetEntry()->MouseMove(1, work->GetContext()->PixelToAxisPoint(POINT{last_x, 200}),
+                                    work->GetContext()->PixelToAxisPoint(POINT{x, 200}), nullptr);
+        last_x = x;
+    }
+    void Release()
+    {
+        CSketchpadHostWork* work = impl->GetRoleHandler()->GetHostWork().get();
+        ASSERT_TRUE(work && work->GetEntry() && work->GetContext());
+        work->GetEntry()->LButtonUp(work->GetContext()->PixelToAxisPoint(POINT{last_x, 200}));
+    }
+    // The dots of one stroke of this user in the drawer's own data cache.
+    size_t CachedDots(const wid_t& sid, uint64_t seq)
+    {
+        IntermediateObjectList objects;
+        impl->GetDataCache()->GetOverlyingSnap(sid, objects);
+        for (const auto& o : objects)
+            if (o->ioi.uid == kMe && o->ioi.seq == seq)
+                if (auto* stroke = dynamic_cast<IntermediateObjectStroke*>(o.get()))
+                    return stroke->path.size();
+        return 0;
+    }
+    // The stroke the pen draws now, by its id.
+    uint64_t CurrentStroke()
+    {
+        return impl->GetRoleHandler()->GetHostWork()->GetEntry()->GetCurrentId().seq;
+    }
+
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QWidget> canvas;
+    std::unique_ptr<CMeetingImpl> impl;
+    int last_x = 0;
+};
+
+// The presenter hands over while the pen is down: what was drawn of the
+// stroke goes out whole (the stroke ends there, as at a page switch), to the
+// room's store and on the drawer's own board; no dot stays behind in the old
+// role's board.
+TEST_P(HandOverTest, AHandOverInTheMiddleOfAStrokeSendsAllOfItOnce)
+{
+    channeltest::ImPeer peer(m_server.port(), "100002", ImSignature("100002"), "room-1");
+    ASSERT_TRUE(peer.ok());
+    auto in_group = [&](const std::string& id) {
+        std::set<int64_t> dots;
+        for (const auto& m : peer.messages())
+            CollectDots(m, id, dots);
+        return dots.size();
+    };
+    PresentOnA();
+    Press(100);
+    const uint64_t seq = CurrentStroke();
+    ASSERT_NE(seq, 0u);
+    for (int x = 120; x <= 200; x += 20)
+        MoveTo(x);
+    // The first part has gone out and is stored.
+    ASSERT_TRUE(PumpDriven([&] { return StoredDots(*m_script, kA, "100001_" + std::to_string(seq)).size() >= 6; }));
+    // More of it within the board's batching time, then the hand-over.
+    for (int x = 220; x <= 400; x += 20)
+        MoveTo(x);
+    impl->SetPresenter(100002);
+    ASSERT_NE(Audience(), nullptr);
+    // A press and 15 moves: 16 dots.
+    const std::string id = "100001_" + std::to_string(seq);
+    EXPECT_TRUE(PumpDriven(
+        [&] { return Audience()->State() == AWT_NORMAL && StoredDots(*m_script, kA, id).size() >= 16; }, 100, 100))
+        << "stored " << StoredDots(*m_script, kA, id).size() << " of the stroke's 16 dots";
+    PumpDriven([] { return false; }, 100, 40); // nothing more comes later
+    EXPECT_EQ(StoredDots(*m_script, kA, id).size(), 16u);
+    EXPECT_EQ(in_group(id), 16u) << "the group got part of the stroke";
+    EXPECT_EQ(CachedDots(kA, seq), 16u) << "the drawer's own board lost part of its stroke";
+    EXPECT_TRUE(Audience()->RealSendCache().empty() || Audience()->RealSendCache().begin()->second->pending.empty());
+    EXPECT_TRUE(handler.errors.empty());
+}
+
+// The audience becomes the presenter while its pen is down: what it drew
+// goes out through the new role, and the new presenter draws at once.
+TEST_P(HandOverTest, AnAudienceMadePresenterMidStrokeKeepsItAndDrawsAtOnce)
+{
+    PresentOnA();
+    impl->SetPresenter(100002);
+    ASSERT_NE(Audience(), nullptr);
+    ASSERT_TRUE(PumpDriven([&] { return Audience()->State() == AWT_NORMAL && Audience()->GetCurrentSid() == kA; }));
+    impl->GetRoleHandler()->SetOpType(WOT_PEN);
+    Press(100);
+    const uint64_t first = CurrentStroke();
+    ASSERT_NE(first, 0u);
+    for (int x = 120; x <= 300; x += 20)
+        MoveTo(x);
+    impl->SetPresenter(kMe);
+    ASSERT_NE(Presenter(), nullptr);
+    // The new presenter's board takes the pen as soon as its page is back.
+    ASSERT_TRUE(PumpDriven([&] { return Presenter()->State() == PWT_NORMAL; }));
+    impl->GetRoleHandler()->SetOpType(WOT_PEN);
+    Press(100);
+    const uint64_t second = CurrentStroke();
+    ASSERT_NE(second, 0u);
+    ASSERT_NE(second, first);
+    for (int x = 120; x <= 200; x += 20)
+        MoveTo(x);
+    Release();
+    const std::string a = "100001_" + std::to_string(first);
+    const std::string b = "100001_" + std::to_string(second);
+    // The audience's stroke: a press and 10 moves.
+    EXPECT_TRUE(PumpDriven(
+        [&] { return StoredDots(*m_script, kA, a).size() == 11 && StoredDots(*m_script, kA, b).size() >= 6; }, 100,
+        100))
+        << "stored " << StoredDots(*m_script, kA, a).size() << " dots of the audience's stroke and "
+        << StoredDots(*m_script, kA, b).size() << " of the new presenter's";
+    EXPECT_EQ(CachedDots(kA, first), 11u);
+    EXPECT_GE(CachedDots(kA, second), 6u);
+    EXPECT_TRUE(handler.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ImChannel, HandOverTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "On" : "Off"; });
+
 TEST(PresenterWorkTable, EachAnswerEndsOnlyItsOwnWait)
 {
     const struct {
@@ -345,8 +586,8 @@ TEST(PresenterWorkTable, EachAnswerEndsOnlyItsOwnWait)
         PresenterWorkType to;
         PresenterAction action;
     } rows[] = {
-        {PWT_NORMAL, PE_REAL_SENT, PWT_TIMER_REALINC, PA_NONE},
-        {PWT_NORMAL, PE_UPLOAD_SENT, PWT_TIMER_UPLOADINC, PA_NONE},
+        {PWT_NORMAL, PE_REAL_TICK, PWT_TIMER_REALINC, PA_SEND_REAL},
+        {PWT_NORMAL, PE_UPLOAD_TICK, PWT_TIMER_UPLOADINC, PA_SEND_UPLOAD},
         {PWT_TIMER_REALINC, PE_REAL_RESULT, PWT_NORMAL, PA_COMMIT_REAL_NEXT},
         {PWT_SWITCHPAGE_REALSW, PE_REAL_RESULT, PWT_NORMAL, PA_FINISH_SWITCH},
         {PWT_TIMER_UPLOADINC, PE_UPLOAD_RESULT, PWT_NORMAL, PA_DROP_UPLOAD},
@@ -356,7 +597,7 @@ TEST(PresenterWorkTable, EachAnswerEndsOnlyItsOwnWait)
         {PWT_FIRST_SWITCH, PE_UPLOAD_RESULT, PWT_INIT_GETSNAP, PA_FETCH_START_PAGE},
         {PWT_INIT_GETSNAP, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_START_PAGE},
         {PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_PAGE},
-        {PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_NONE},
+        {PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_READY},
         // Answers nobody in this work type waits for keep it.
         {PWT_TIMER_UPLOADINC, PE_PAGE_REPLY_REPEATED, PWT_TIMER_UPLOADINC, PA_NONE},
         {PWT_TIMER_UPLOADSNAP, PE_PAGE_REPLY, PWT_TIMER_UPLOADSNAP, PA_NONE},
@@ -365,13 +606,98 @@ TEST(PresenterWorkTable, EachAnswerEndsOnlyItsOwnWait)
         {PWT_SWITCHPAGE_UPLOADSW, PE_REAL_RESULT, PWT_SWITCHPAGE_UPLOADSW, PA_COMMIT_REAL},
         {PWT_NORMAL, PE_UPLOAD_RESULT, PWT_NORMAL, PA_NONE},
         {PWT_SWITCHPAGE_REALSW, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_REALSW, PA_NONE},
-        {PWT_SWITCHPAGE_UIRES, PE_REAL_SENT, PWT_SWITCHPAGE_UIRES, PA_NONE},
+        {PWT_SWITCHPAGE_UIRES, PE_REAL_TICK, PWT_SWITCHPAGE_UIRES, PA_NONE},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << PresenterWorkTypeWrap(r.from).Name().c_str() << " event " << r.event);
         const auto row = PresenterTransitions().Find(r.from, r.event);
         EXPECT_EQ(row.to, r.to);
         EXPECT_EQ(row.action, r.action);
+    }
+}
+
+// Every work type with every event: each pair has its row, and the rows keep
+// the machine's rules (one own exchange at a time, an answer moves only the
+// work type waiting for it, no work type out of reach or without a way back).
+TEST(PresenterWorkTable, EveryWorkTypeAnswersEveryEvent)
+{
+    const auto& table = PresenterTransitions();
+    worktablecheck::ExpectWhole(
+        table, [](PresenterWorkType s) { return PresenterWorkTypeWrap(s).Name(); },
+        [](PresenterEvent e) { return std::wstring(PresenterEventName(e)); },
+        [](PresenterAction a) { return std::wstring(PresenterActionName(a)); },
+        {
+            {PE_REAL_RESULT, {PWT_TIMER_REALINC, PWT_SWITCHPAGE_REALSW}},
+            {PE_UPLOAD_RESULT,
+             {PWT_TIMER_UPLOADINC, PWT_TIMER_UPLOADSNAP, PWT_SWITCHPAGE_UPLOADINC, PWT_SWITCHPAGE_UPLOADSW,
+              PWT_FIRST_SWITCH}},
+            {PE_VECTOR_REPLY, {}},
+            {PE_PAGE_REPLY, {PWT_INIT_GETSNAP, PWT_ORDINARY_GETSNAP}},
+            {PE_PAGE_REPLY_REPEATED, {PWT_INIT_GETSNAP, PWT_ORDINARY_GETSNAP}},
+            {PE_SWITCH_ECHO, {PWT_SWITCHPAGE_UIRES}},
+            {PE_OLD_PAGE_CLEAN, {PWT_SWITCHPAGE_UIRES}},
+        },
+        {PA_SEND_REAL, PA_SEND_UPLOAD, PA_UPLOAD_SNAP, PA_NOTIFY_SWITCH, PA_UPLOAD_FIRST_SWITCH,
+         PA_FETCH_SWITCHED_PAGE},
+        PWT_NONE, PWT_FAILED, PWT_NORMAL, PE_START);
+    EXPECT_EQ(table.States().size(), PresenterWorkTypeWrap::Names().size()) << "a work type outside the table";
+    for (PresenterWorkType s : table.States()) {
+        SCOPED_TRACE(worktablecheck::Narrow(PresenterWorkTypeWrap(s).Name()));
+        // Restore never leaves a wait for an answer that will not come.
+        const auto restored = table.Find(s, PE_RESTORE).to;
+        EXPECT_NE(restored, PWT_TIMER_REALINC);
+        EXPECT_NE(restored, PWT_TIMER_UPLOADINC);
+        EXPECT_NE(restored, PWT_TIMER_UPLOADSNAP);
+        // Undo and redo only while nothing is under way.
+        EXPECT_EQ(table.Find(s, PE_UNDO_REDO).action, s == PWT_NORMAL ? PA_UNDO_REDO : PA_NONE);
+    }
+}
+
+// Pairs of events from the normal work type, as a switch, a send and a
+// restore overlap: where the second leaves the presenter.
+TEST(PresenterWorkTable, TwoEventsFromNormal)
+{
+    const struct {
+        PresenterEvent first;
+        PresenterEvent second;
+        PresenterWorkType after;
+        PresenterAction second_action;
+    } pairs[] = {
+        {PE_REAL_TICK, PE_UPLOAD_TICK, PWT_TIMER_REALINC, PA_NONE},
+        {PE_REAL_TICK, PE_SWITCH_WANTED, PWT_TIMER_REALINC, PA_NONE},
+        {PE_REAL_TICK, PE_REAL_RESULT, PWT_NORMAL, PA_COMMIT_REAL_NEXT},
+        {PE_REAL_TICK, PE_UPLOAD_RESULT, PWT_TIMER_REALINC, PA_NONE},
+        {PE_REAL_TICK, PE_RESTORE, PWT_NORMAL, PA_READY},
+        {PE_REAL_TICK, PE_PAGE_ASKED, PWT_TIMER_REALINC, PA_NONE},
+        {PE_UPLOAD_TICK, PE_UPLOAD_RESULT, PWT_NORMAL, PA_DROP_UPLOAD},
+        {PE_UPLOAD_TICK, PE_REAL_RESULT, PWT_TIMER_UPLOADINC, PA_COMMIT_REAL},
+        {PE_SNAP_TICK, PE_UPLOAD_RESULT, PWT_NORMAL, PA_UNLOCK_SNAP},
+        {PE_SNAP_TICK, PE_RESTORE, PWT_NORMAL, PA_DROP_SNAP_WAIT},
+        {PE_SWITCH_WANTED, PE_SWITCH_ECHO, PWT_SWITCHPAGE_UPLOADINC, PA_UPLOAD_OLD_PAGE},
+        {PE_SWITCH_WANTED, PE_OLD_PAGE_CLEAN, PWT_SWITCHPAGE_UPLOADSW, PA_UPLOAD_SWITCH},
+        {PE_SWITCH_WANTED, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_UIRES, PA_NONE},
+        {PE_SWITCH_WANTED, PE_RESTORE, PWT_SWITCHPAGE_UIRES, PA_ECHO_AGAIN},
+        {PE_SWITCH_WANTED, PE_SWITCH_WANTED, PWT_SWITCHPAGE_UIRES, PA_NONE},
+        {PE_PAGE_ASKED, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_START_PAGE},
+        {PE_PAGE_ASKED, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_NONE},
+        {PE_PAGE_ASKED, PE_REAL_RESULT, PWT_INIT_GETSNAP, PA_COMMIT_REAL},
+        {PE_PAGE_ASKED, PE_CATCHUP_TICK, PWT_INIT_GETSNAP, PA_NONE},
+        {PE_SWITCHED_PAGE_FETCH, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_READY},
+        {PE_SWITCHED_PAGE_FETCH, PE_RESTORE, PWT_ORDINARY_GETSNAP, PA_REQUEST_PAGE},
+        {PE_FIRST_SWITCH, PE_UPLOAD_RESULT, PWT_INIT_GETSNAP, PA_FETCH_START_PAGE},
+        {PE_FIRST_SWITCH, PE_RESTORE, PWT_FIRST_SWITCH, PA_RESEND_FIRST_SWITCH},
+        {PE_START_FAILED, PE_START, PWT_NORMAL, PA_START},
+        {PE_START_FAILED, PE_RESTORE, PWT_FAILED, PA_NONE},
+        {PE_RESTORE, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_START_PAGE},
+    };
+    const auto& table = PresenterTransitions();
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(testing::Message() << worktablecheck::Narrow(PresenterEventName(p.first)) << " then "
+                                        << worktablecheck::Narrow(PresenterEventName(p.second)));
+        const auto first = table.Find(PWT_NORMAL, p.first);
+        const auto second = table.Find(first.to, p.second);
+        EXPECT_EQ(second.to, p.after) << worktablecheck::Narrow(PresenterWorkTypeWrap(second.to).Name());
+        EXPECT_EQ(second.action, p.second_action) << worktablecheck::Narrow(PresenterActionName(second.action));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "roles/audiencehandler.h"
 #include "roles/sendcache.h"
 #include "tests/recordinghandler.h"
+#include "tests/worktablecheck.h"
 
 #include <Inkwell/meetinghub.h>
 
@@ -27,7 +28,14 @@ uint64_t Now() { return g_now; }
 class FirstEntryProbe : public CAudienceHandler {
 public:
     using CAudienceHandler::CAudienceHandler;
-    using CAudienceHandler::SetCurrentState;
+    // Into the work type through the table's own events.
+    void Enter(AudienceWorkType state)
+    {
+        Step(AE_START);
+        if (state == AWT_INIT_GETSNAP)
+            Step(AE_PAGE_REQUESTED);
+        ASSERT_EQ(State(), state);
+    }
     void Waiting(const wid_t& sid, uint64_t since)
     {
         _current_sid = sid;
@@ -89,7 +97,7 @@ protected:
 TEST_F(FirstEntryV1, APageWaitingOverAMinuteIsMergedFromTheCache)
 {
     PageWithWaitingStroke(500, 700);
-    audience->SetCurrentState(AWT_INIT_GETSNAP); // still waiting for the page
+    audience->Enter(AWT_INIT_GETSNAP); // still waiting for the page
     audience->Waiting(kPage, g_now - 60000);
     audience->Fire();
     EXPECT_EQ(Shown(), 0u) << "60 s exactly is not over a minute";
@@ -99,6 +107,29 @@ TEST_F(FirstEntryV1, APageWaitingOverAMinuteIsMergedFromTheCache)
     EXPECT_EQ(Shown(), 1u) << "the waiting stroke is merged into the page";
     EXPECT_EQ(audience->State(), AWT_INIT_GETSNAP) << "the work type is left alone";
     EXPECT_TRUE(hub->IsPullDataFinished()) << "the board shows from now on";
+}
+
+// The older audience's table is whole too, its first-entry download included:
+// only its own vector reply ends that wait.
+TEST(AudienceWorkTableV1, EveryWorkTypeAnswersEveryEvent)
+{
+    const auto& table = AudienceTransitions();
+    worktablecheck::ExpectWhole(
+        table, [](AudienceWorkType s) { return AudienceWorkTypeWrap(s).Name(); },
+        [](AudienceEvent e) { return std::wstring(AudienceEventName(e)); },
+        [](AudienceAction a) { return std::wstring(AudienceActionName(a)); },
+        {
+            {AE_REAL_RESULT, {AWT_TIMER_REALINC}},
+            {AE_UPLOAD_RESULT, {AWT_TIMER_UPLOADINC}},
+            {AE_VECTOR_REPLY, {AWT_FIRSTENTRY_INC}},
+            {AE_PAGE_REPLY, {AWT_INIT_GETSNAP, AWT_SWITCHPAGE_GETSNAP}},
+            {AE_PAGE_REPLY_REPEATED, {AWT_INIT_GETSNAP, AWT_SWITCHPAGE_GETSNAP}},
+        },
+        {AA_SEND_REAL, AA_SEND_UPLOAD, AA_FOLLOW_SWITCH, AA_FETCH_FIRST_ENTRY}, AWT_NONE, AWT_FAILED, AWT_NORMAL,
+        AE_START);
+    EXPECT_EQ(table.States().size(), AudienceWorkTypeWrap::Names().size());
+    EXPECT_EQ(table.Find(AWT_FIRSTENTRY_INC, AE_VECTOR_REPLY).to, AWT_NORMAL);
+    EXPECT_EQ(table.Find(AWT_FIRSTENTRY_INC, AE_CATCHUP_TICK).action, AA_NONE);
 }
 
 TEST_F(FirstEntryV1, WithinTheMinuteTheGapDecides)
@@ -126,7 +157,7 @@ TEST_F(FirstEntryV1, WithinTheMinuteTheGapDecides)
         SetUp();
         if (c.page)
             PageWithWaitingStroke(c.snapshot_ts, c.stroke_ts);
-        audience->SetCurrentState(c.state);
+        audience->Enter(c.state);
         audience->Waiting(kPage, g_now - 1000);
         audience->Fire();
         EXPECT_EQ(Shown(), 0u) << "nothing merged within the minute";
