@@ -166,7 +166,7 @@ void End(CloudServer& cloud, const std::string& meetingNumber, int64_t customer)
     if (meetingNumber.empty() || customer <= 0)
         return;
     {
-        std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+        std::lock_guard<MeetingLocks> lock(cloud.meetingLock());
         if (auto doc = cloud.store().get("meeting", meetingNumber)) {
             Revoke(*doc, customer);
             if (!cloud.store().put("meeting", meetingNumber, *doc))
