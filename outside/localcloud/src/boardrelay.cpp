@@ -355,7 +355,7 @@ Json::Value AnswerBoardPageCommand(CloudServer& cloud, const std::string& room, 
         return reply;
     }
     // One lock for the read, change and write of a page's document.
-    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    std::lock_guard<MeetingLocks> lock(cloud.meetingLock());
     if (cmd == "room.board.page.get")
         return PageGet(cloud, room, data, reply);
     if (cmd == "room.board.vector.get")

@@ -469,7 +469,7 @@ bool CloudServer::endIfUnreturned(const std::string& globalMeetingId)
 {
     // The meeting lock first, as a join takes it while it reads the meeting:
     // a join either finds the meeting ended or marks it returned first.
-    std::lock_guard<std::recursive_mutex> meetingGuard(m_meetingLock);
+    std::lock_guard<MeetingLocks> meetingGuard(m_meetingLock);
     {
         std::lock_guard<std::mutex> lock(m_returnMutex);
         if (m_unreturned.erase(globalMeetingId) == 0)

@@ -3,6 +3,7 @@
 // answers, and the services (meeting web API, accounts, signalling).
 
 #include "cloudstore.h"
+#include "meetinglocks.h"
 #include "localcloud/localcloudserver.h"
 
 #include <json/json.h>
@@ -106,8 +107,9 @@ public:
 
     CloudStore& store() { return m_store; }
     // Held while a meeting's document is read, changed and written, so two
-    // requests about one meeting never interleave.
-    std::recursive_mutex& meetingLock() { return m_meetingLock; }
+    // requests about one meeting never interleave: one meeting's lock
+    // (meetingLock().hold(number)), or every meeting's (std::lock_guard).
+    MeetingLocks& meetingLock() { return m_meetingLock; }
     SignalHub& hub() { return *m_hub; }
     BoardHub& boardHub() { return *m_boardHub; }
     ImHub& imHub() { return *m_imHub; }
@@ -170,7 +172,7 @@ private:
 
     std::string m_folder;
     CloudStore m_store;
-    std::recursive_mutex m_meetingLock;
+    MeetingLocks m_meetingLock;
     std::unique_ptr<SignalHub> m_hub;
     std::unique_ptr<BoardHub> m_boardHub; // the board service's websocket
     std::unique_ptr<AssistantHub> m_assistant; // the AI assistant service

@@ -55,36 +55,113 @@ CloudStore::~CloudStore()
     close();
 }
 
+namespace {
+
+// Readers at once beside the writer; more wait for one to be free.
+constexpr int kReaders = 4;
+constexpr int kBusyMs = 5000;
+
+bool Exec(sqlite3* db, const char* sql, std::string* error, const char* what)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    if (error)
+        *error = message ? message : what;
+    sqlite3_free(message);
+    return false;
+}
+
+// The journal mode the file is in after asking for write-ahead logging.
+std::string UseWriteAheadLog(sqlite3* db)
+{
+    Statement s = prepare(db, "PRAGMA journal_mode=WAL");
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW)
+        return {};
+    return columnText(s.get(), 0);
+}
+
+} // namespace
+
+// Holds one reading connection for one statement's life.
+class CloudStore::Reader final {
+public:
+    explicit Reader(CloudStore& store) : m_store(store), m_db(store.takeReader()) {}
+    ~Reader() { m_store.giveBack(m_db); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    sqlite3* db() const { return m_db; }
+
+private:
+    CloudStore& m_store;
+    sqlite3* m_db;
+};
+
 bool CloudStore::open(const std::string& path, std::string* error)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    // Each connection is used by one thread at a time (the locks here), so
+    // SQLite's own per-connection mutex is not needed.
+    const int flags = SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | flags, nullptr) !=
+        SQLITE_OK) {
         if (error)
             *error = m_db ? sqlite3_errmsg(m_db) : "cannot open the state database";
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, kBusyMs);
+    // In write-ahead-log mode a commit is one append to the log; with
+    // NORMAL the log is synced at checkpoints only, so a commit that
+    // returned survives the process being killed (not a power cut).
     const char* schema =
+        "PRAGMA synchronous=NORMAL;"
         "CREATE TABLE IF NOT EXISTS docs(kind TEXT NOT NULL, id TEXT NOT NULL, body TEXT NOT NULL,"
         " PRIMARY KEY(kind, id));"
         "CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL);";
-    char* message = nullptr;
-    if (sqlite3_exec(m_db, schema, nullptr, nullptr, &message) != SQLITE_OK) {
-        if (error)
-            *error = message ? message : "cannot create the state tables";
-        sqlite3_free(message);
+    const std::string mode = UseWriteAheadLog(m_db);
+    if (mode != "wal" || !Exec(m_db, schema, error, "cannot create the state tables")) {
+        if (error && mode != "wal")
+            *error = "the state database keeps no write-ahead log (journal mode \"" + mode + "\")";
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;
+    }
+    std::lock_guard<std::mutex> readLock(m_readMutex);
+    for (int i = 0; i < kReaders; ++i) {
+        sqlite3* reader = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY | flags, nullptr) != SQLITE_OK) {
+            if (error)
+                *error = reader ? sqlite3_errmsg(reader) : "cannot open the state database for reading";
+            sqlite3_close(reader);
+            for (sqlite3* r : m_readers)
+                sqlite3_close(r);
+            m_readers.clear();
+            m_idle.clear();
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return false;
+        }
+        sqlite3_busy_timeout(reader, kBusyMs);
+        m_readers.push_back(reader);
+        m_idle.push_back(reader);
     }
     return true;
 }
 
 void CloudStore::close()
 {
+    {
+        // Waits for the statements under way to give their connections back.
+        std::unique_lock<std::mutex> lock(m_readMutex);
+        m_readFree.wait(lock, [&] { return m_idle.size() == m_readers.size(); });
+        for (sqlite3* r : m_readers)
+            sqlite3_close(r);
+        m_readers.clear();
+        m_idle.clear();
+    }
+    m_readFree.notify_all();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_db) {
         sqlite3_close(m_db);
@@ -92,12 +169,34 @@ void CloudStore::close()
     }
 }
 
+sqlite3* CloudStore::takeReader()
+{
+    std::unique_lock<std::mutex> lock(m_readMutex);
+    m_readFree.wait(lock, [&] { return !m_idle.empty() || m_readers.empty(); });
+    if (m_idle.empty())
+        return nullptr; // closed
+    sqlite3* db = m_idle.back();
+    m_idle.pop_back();
+    return db;
+}
+
+void CloudStore::giveBack(sqlite3* db)
+{
+    if (!db)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_readMutex);
+        m_idle.push_back(db);
+    }
+    m_readFree.notify_all();
+}
+
 std::optional<Json::Value> CloudStore::get(const std::string& kind, const std::string& id)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_db)
+    Reader reader(*this);
+    if (!reader.db())
         return std::nullopt;
-    Statement s = prepare(m_db, "SELECT body FROM docs WHERE kind = ?1 AND id = ?2");
+    Statement s = prepare(reader.db(), "SELECT body FROM docs WHERE kind = ?1 AND id = ?2");
     if (!s)
         return std::nullopt;
     bindText(s.get(), 1, kind);
@@ -165,10 +264,10 @@ bool CloudStore::remove(const std::string& kind, const std::string& id)
 std::vector<std::pair<std::string, Json::Value>> CloudStore::list(const std::string& kind)
 {
     std::vector<std::pair<std::string, Json::Value>> out;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_db)
+    Reader reader(*this);
+    if (!reader.db())
         return out;
-    Statement s = prepare(m_db, "SELECT id, body FROM docs WHERE kind = ?1 ORDER BY rowid");
+    Statement s = prepare(reader.db(), "SELECT id, body FROM docs WHERE kind = ?1 ORDER BY rowid");
     if (!s)
         return out;
     bindText(s.get(), 1, kind);

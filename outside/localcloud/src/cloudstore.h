@@ -1,9 +1,13 @@
 #pragma once
 // The local cloud's persistent state: JSON documents by kind and id in one
 // SQLite file, so that accounts, meetings and appointments survive a restart.
+// The file is in write-ahead-log mode: one connection writes (one
+// transaction per change, kept once it returns, even if the process is
+// killed right after), a few others read beside it without waiting for it.
 
 #include <json/json.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -92,9 +96,18 @@ public:
 
 private:
     bool writeLocked(const StoreBatch::Write& w);
+    // A reading connection of its own for the caller's statement (the
+    // writing one when none could be opened); given back by the holder.
+    class Reader;
+    sqlite3* takeReader();
+    void giveBack(sqlite3* db);
 
-    std::mutex m_mutex;
+    std::mutex m_mutex; // the writing connection
     sqlite3* m_db = nullptr;
+    std::mutex m_readMutex;
+    std::condition_variable m_readFree;
+    std::vector<sqlite3*> m_readers; // every reading connection
+    std::vector<sqlite3*> m_idle;    // those no reader holds now
 };
 
 std::string toJsonText(const Json::Value& value);

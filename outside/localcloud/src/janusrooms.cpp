@@ -47,16 +47,29 @@ JanusRooms::~JanusRooms()
     end();
 }
 
+bool JanusRooms::Link::open() const
+{
+    return admin && admin->isOpen() && api && api->isOpen() && handle != 0;
+}
+
 void JanusRooms::end()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_ended = true;
-    disconnect();
-    for (const auto& [name, room] : m_rooms)
-        for (const auto& [key, member] : room.members)
-            RemoveJanusSeat(key);
-    m_rooms.clear();
-    m_process.reset();
+    // After a start under way: the SFU it makes is ended here too.
+    std::lock_guard<std::mutex> start(m_startMutex);
+    std::unique_ptr<JanusProcess> process;
+    LinkPtr link;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+        link = std::move(m_link);
+        for (const auto& [name, room] : m_rooms)
+            for (const auto& [key, member] : room->members)
+                RemoveJanusSeat(key);
+        m_rooms.clear();
+        process = std::move(m_process);
+    }
+    link.reset();
+    process.reset();
 }
 
 pid_t JanusRooms::pid() const
@@ -65,70 +78,102 @@ pid_t JanusRooms::pid() const
     return m_process ? m_process->pid() : 0;
 }
 
-bool JanusRooms::ensureRunning(std::string* error)
+JanusRooms::LinkPtr JanusRooms::link(std::string* error, bool mayStart)
 {
-    if (m_ended) {
-        *error = "the cloud is stopping";
-        return false;
+    auto current = [&]() -> LinkPtr {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_ended) {
+            *error = "the cloud is stopping";
+            return nullptr;
+        }
+        if (m_link && m_link->open() && m_process && m_process->running())
+            return m_link;
+        return nullptr;
+    };
+    if (LinkPtr l = current())
+        return l;
+    std::lock_guard<std::mutex> start(m_startMutex);
+    if (LinkPtr l = current())
+        return l; // made by the caller before this one
+    JanusProcess::Endpoints ep;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_ended)
+            return nullptr;
+        if (m_process && m_process->running())
+            ep = m_process->endpoints();
     }
-    if (m_process && m_process->running())
-        return connect(error);
-    // A program that ended took its rooms and tokens with it.
-    disconnect();
-    for (const auto& [name, room] : m_rooms)
-        for (const auto& [key, member] : room.members)
-            RemoveJanusSeat(key);
-    m_rooms.clear();
-    m_process.reset();
-    JanusProcess::Options o;
-    o.folder = m_options.folder;
-    o.address = m_options.address ? m_options.address() : "127.0.0.1";
-    o.randomHex = m_options.randomHex;
-    auto process = std::make_unique<JanusProcess>(o);
-    if (!process->start(error))
-        return false;
-    m_process = std::move(process);
-    return connect(error);
+    if (ep.apiUrl.empty()) {
+        if (!mayStart) {
+            *error = "the SFU is not running";
+            return nullptr;
+        }
+        // A program that ended took its rooms and tokens with it.
+        std::unique_ptr<JanusProcess> old;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_link.reset();
+            for (const auto& [name, room] : m_rooms)
+                for (const auto& [key, member] : room->members)
+                    RemoveJanusSeat(key);
+            m_rooms.clear();
+            old = std::move(m_process);
+        }
+        old.reset();
+        JanusProcess::Options o;
+        o.folder = m_options.folder;
+        o.address = m_options.address ? m_options.address() : "127.0.0.1";
+        o.randomHex = m_options.randomHex;
+        auto process = std::make_unique<JanusProcess>(o);
+        if (!process->start(error))
+            return nullptr;
+        ep = process->endpoints();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_process = std::move(process);
+    }
+    LinkPtr fresh = connect(ep, error);
+    if (!fresh)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_link = fresh;
+    return fresh;
 }
 
-void JanusRooms::disconnect()
+void JanusRooms::dropLink(const LinkPtr& lost)
 {
-    m_admin.reset();
-    m_api.reset();
-    m_keepalive.reset();
-    m_session = m_handle = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_link == lost)
+        m_link.reset();
 }
 
-bool JanusRooms::connect(std::string* error)
+JanusRooms::LinkPtr JanusRooms::connect(const JanusProcess::Endpoints& ep, std::string* error)
 {
-    if (m_admin && m_admin->isOpen() && m_api && m_api->isOpen() && m_handle != 0)
-        return true;
-    disconnect();
-    const JanusProcess::Endpoints& ep = m_process->endpoints();
-    auto admin = std::make_unique<kj::JanusSocket>(kj::kAdminProtocol);
-    auto api = std::make_unique<kj::JanusSocket>(kj::kApiProtocol);
+    auto l = std::make_shared<Link>();
+    l->ep = ep;
+    l->admin = std::make_shared<kj::JanusSocket>(kj::kAdminProtocol);
+    l->api = std::make_shared<kj::JanusSocket>(kj::kApiProtocol);
     std::string why;
-    if (!OpenJanusSync(*admin, ep.adminUrl, &why)) {
+    if (!OpenJanusSync(*l->admin, ep.adminUrl, &why)) {
         *error = "admin API: " + why;
-        return false;
+        return nullptr;
     }
-    if (!OpenJanusSync(*api, ep.apiUrl, &why)) {
+    if (!OpenJanusSync(*l->api, ep.apiUrl, &why)) {
         *error = "API: " + why;
-        return false;
+        return nullptr;
     }
-    kj::Incoming s = CallJanusSync(*api, kj::CreateSessionRequest("", ep.cloudToken));
+    kj::Incoming s = CallJanusSync(*l->api, kj::CreateSessionRequest("", ep.cloudToken));
     if (s.isError() || !s.data["id"].isUInt64()) {
         *error = "session: " + s.reason;
-        return false;
+        return nullptr;
     }
     const uint64_t session = s.data["id"].asUInt64();
-    kj::Incoming h = CallJanusSync(*api, kj::AttachRequest("", session, kj::kVideoRoomPlugin, ep.cloudToken));
+    kj::Incoming h = CallJanusSync(*l->api, kj::AttachRequest("", session, kj::kVideoRoomPlugin, ep.cloudToken));
     if (h.isError() || !h.data["id"].isUInt64()) {
         *error = "attach: " + h.reason;
-        return false;
+        return nullptr;
     }
     // Kept alive on the socket's own thread while the socket lives.
-    kj::JanusSocket* socket = api.get();
+    kj::JanusSocket* socket = l->api.get();
     auto keepalive = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> again = keepalive;
     *keepalive = [socket, session, token = ep.cloudToken, again] {
@@ -136,27 +181,25 @@ bool JanusRooms::connect(std::string* error)
         if (auto next = again.lock())
             socket->post(*next, kKeepaliveMs);
     };
-    m_keepalive = keepalive;
-    api->post(*keepalive, kKeepaliveMs);
-    m_admin = std::move(admin);
-    m_api = std::move(api);
-    m_session = session;
-    m_handle = h.data["id"].asUInt64();
-    return true;
+    l->keepalive = keepalive;
+    l->api->post(*keepalive, kKeepaliveMs);
+    l->session = session;
+    l->handle = h.data["id"].asUInt64();
+    return l;
 }
 
-bool JanusRooms::adminCall(const Json::Value& request, std::string* error)
+bool JanusRooms::adminCall(LinkPtr& l, const Json::Value& request, std::string* error)
 {
     Json::Value ignored;
-    return adminCall(request, ignored, error);
+    return adminCall(l, request, ignored, error);
 }
 
-bool JanusRooms::adminCall(const Json::Value& request, Json::Value& answer, std::string* error)
+bool JanusRooms::adminCall(LinkPtr& l, const Json::Value& request, Json::Value& answer, std::string* error)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!connect(error))
+        if (!l && !(l = link(error, false)))
             return false;
-        kj::Incoming r = CallJanusSync(*m_admin, request);
+        kj::Incoming r = CallJanusSync(*l->admin, request);
         if (!r.isError()) {
             answer = r.data;
             return true;
@@ -164,26 +207,28 @@ bool JanusRooms::adminCall(const Json::Value& request, Json::Value& answer, std:
         *error = request["janus"].asString() + ": " + r.reason;
         if (r.errorCode != kj::kErrorClosed)
             return false;
-        disconnect(); // a socket that went: once more on a new one
+        dropLink(l); // a socket that went: once more on a new one
+        l.reset();
     }
     return false;
 }
 
-int JanusRooms::roomCall(const Json::Value& body, std::string* error)
+int JanusRooms::roomCall(LinkPtr& l, const Json::Value& body, std::string* error)
 {
     int code = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!connect(error))
+        if (!l && !(l = link(error, false)))
             return kj::kErrorClosed;
-        kj::Incoming r = CallJanusSync(
-            *m_api, kj::PluginMessage("", m_session, m_handle, body, kj::Jsep(), m_process->endpoints().cloudToken));
+        kj::Incoming r =
+            CallJanusSync(*l->api, kj::PluginMessage("", l->session, l->handle, body, kj::Jsep(), l->ep.cloudToken));
         if (!r.isError())
             return 0;
         *error = body["request"].asString() + ": " + r.reason;
         code = r.errorCode;
         if (code != kj::kErrorClosed && code != kErrorNoSession)
             return code;
-        disconnect(); // a socket or session that went: once more on new ones
+        dropLink(l); // a socket or session that went: once more on new ones
+        l.reset();
     }
     return code;
 }
@@ -191,28 +236,65 @@ int JanusRooms::roomCall(const Json::Value& body, std::string* error)
 bool JanusRooms::admit(const std::string& rtcRoom, const std::string& userId, Json::Value& entry, std::string* error)
 {
     std::string why;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!ensureRunning(&why)) {
+    LinkPtr l = link(&why, true);
+    if (!l) {
         *error = why;
         return false;
     }
-    const JanusProcess::Endpoints& ep = m_process->endpoints();
+    // The room's own lock across its calls; a room that went (its last
+    // member left, the SFU restarted) while this one waited is taken anew.
+    RoomPtr room;
+    std::unique_lock<std::mutex> calls;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_ended) {
+                *error = "the cloud is stopping";
+                return false;
+            }
+            RoomPtr& slot = m_rooms[rtcRoom];
+            if (!slot)
+                slot = std::make_shared<Room>();
+            room = slot;
+        }
+        calls = std::unique_lock<std::mutex>(room->calls);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rooms.find(rtcRoom);
+        if (it != m_rooms.end() && it->second == room)
+            break;
+    }
+    const JanusProcess::Endpoints ep = l->ep;
     const std::string token = m_options.randomHex(16);
-    if (!adminCall(kj::AddTokenRequest("", ep.adminSecret, token, {kj::kVideoRoomPlugin}), &why)) {
+    bool created = false;
+    std::string id;
+    std::string secret;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        created = room->created;
+        id = room->id;
+        secret = room->secret;
+    }
+    auto forgetEmpty = [&] {
+        // A room this admitter made no VideoRoom for goes with it.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rooms.find(rtcRoom);
+        if (it != m_rooms.end() && it->second == room && !room->created && room->members.empty())
+            m_rooms.erase(it);
+    };
+    if (!adminCall(l, kj::AddTokenRequest("", ep.adminSecret, token, {kj::kVideoRoomPlugin}), &why)) {
+        forgetEmpty();
         *error = why;
         return false;
     }
     bool ok = true;
-    auto it = m_rooms.find(rtcRoom);
-    if (it == m_rooms.end()) {
-        Room room;
-        room.id = "r" + m_options.randomHex(8);
-        room.secret = m_options.randomHex(16);
+    if (!created) {
+        id = "r" + m_options.randomHex(8);
+        secret = m_options.randomHex(16);
         Json::Value create(Json::objectValue);
         create["request"] = "create";
-        create["room"] = room.id;
+        create["room"] = id;
         create["admin_key"] = ep.roomKey;
-        create["secret"] = room.secret;
+        create["secret"] = secret;
         create["is_private"] = true;
         create["permanent"] = false;
         create["allowed"] = Tokens(token);
@@ -220,33 +302,44 @@ bool JanusRooms::admit(const std::string& rtcRoom, const std::string& userId, Js
         create["audiocodec"] = "opus";
         create["videocodec"] = "vp8";
         create["notify_joining"] = true;
-        ok = roomCall(create, &why) == 0;
-        if (ok)
-            it = m_rooms.emplace(rtcRoom, room).first;
+        ok = roomCall(l, create, &why) == 0;
     } else {
         Json::Value allow(Json::objectValue);
         allow["request"] = "allowed";
-        allow["room"] = it->second.id;
-        allow["secret"] = it->second.secret;
+        allow["room"] = id;
+        allow["secret"] = secret;
         allow["action"] = "add";
         allow["allowed"] = Tokens(token);
-        ok = roomCall(allow, &why) == 0;
+        ok = roomCall(l, allow, &why) == 0;
     }
     if (!ok) {
         std::string ignored;
-        adminCall(kj::RemoveTokenRequest("", ep.adminSecret, token), &ignored);
+        adminCall(l, kj::RemoveTokenRequest("", ep.adminSecret, token), &ignored);
+        forgetEmpty();
         *error = why;
         return false;
     }
     // Through the gate the member holds a key of its own; the SFU's token,
     // which would let it join as anyone, stays here.
     const std::string key = m_options.gateUrl ? m_options.randomHex(16) : token;
-    it->second.members[key] = Room::Member{userId, token};
-    if (m_options.gateUrl)
-        AddJanusSeat(key, JanusSeat{ep.apiUrl, token, it->second.id, userId});
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rooms.find(rtcRoom);
+        if (it == m_rooms.end() || it->second != room) {
+            // The SFU went under the calls, and its rooms with it.
+            *error = "the SFU restarted";
+            return false;
+        }
+        room->created = true;
+        room->id = id;
+        room->secret = secret;
+        room->members[key] = Room::Member{userId, token};
+        if (m_options.gateUrl)
+            AddJanusSeat(key, JanusSeat{ep.apiUrl, token, id, userId});
+    }
     entry = Json::Value(Json::objectValue);
     entry["url"] = m_options.gateUrl ? m_options.gateUrl() : ep.apiUrl;
-    entry["room"] = it->second.id;
+    entry["room"] = id;
     entry["token"] = key;
     entry["feedId"] = userId;
     entry["display"] = userId;
@@ -255,79 +348,106 @@ bool JanusRooms::admit(const std::string& rtcRoom, const std::string& userId, Js
 
 void JanusRooms::release(const std::string& rtcRoom, const std::string& userId, const std::string& key)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     RemoveJanusSeat(key);
-    auto it = m_rooms.find(rtcRoom);
-    if (!m_process || !m_process->running() || it == m_rooms.end() || !it->second.members.count(key))
-        return;
-    Room& room = it->second;
-    const std::string token = room.members[key].janusToken;
-    room.members.erase(key);
+    RoomPtr room;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rooms.find(rtcRoom);
+        if (!m_process || !m_process->running() || it == m_rooms.end() || !it->second->members.count(key))
+            return;
+        room = it->second;
+    }
+    std::lock_guard<std::mutex> calls(room->calls);
+    std::string token;
+    std::string id;
+    std::string secret;
     bool again = false; // the same member entered once more (a new socket before the old one went)
-    for (const auto& [k, member] : room.members)
-        again = again || member.userId == userId;
-    const JanusProcess::Endpoints& ep = m_process->endpoints();
+    bool empty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rooms.find(rtcRoom);
+        if (it == m_rooms.end() || it->second != room || !room->members.count(key))
+            return; // gone with the SFU meanwhile
+        token = room->members[key].janusToken;
+        room->members.erase(key);
+        for (const auto& [k, member] : room->members)
+            again = again || member.userId == userId;
+        empty = room->members.empty();
+        id = room->id;
+        secret = room->secret;
+        // The next admitter makes a VideoRoom of its own.
+        if (empty)
+            m_rooms.erase(it);
+    }
     std::string why;
+    LinkPtr l = link(&why, false);
+    if (!l)
+        return;
     // The member's SFU token goes first: nothing can join with it once the
     // room is seen gone or changed.
-    adminCall(kj::RemoveTokenRequest("", ep.adminSecret, token), &why);
-    if (room.members.empty()) {
+    adminCall(l, kj::RemoveTokenRequest("", l->ep.adminSecret, token), &why);
+    if (empty) {
         Json::Value destroy(Json::objectValue);
         destroy["request"] = "destroy";
-        destroy["room"] = room.id;
-        destroy["secret"] = room.secret;
-        roomCall(destroy, &why);
+        destroy["room"] = id;
+        destroy["secret"] = secret;
+        roomCall(l, destroy, &why);
     } else {
         Json::Value allow(Json::objectValue);
         allow["request"] = "allowed";
-        allow["room"] = room.id;
-        allow["secret"] = room.secret;
+        allow["room"] = id;
+        allow["secret"] = secret;
         allow["action"] = "remove";
         allow["allowed"] = Tokens(token);
-        roomCall(allow, &why);
+        roomCall(l, allow, &why);
         if (!again) {
             // Its handles would stay in the room until their session
             // ends; one that never joined is refused, which is fine.
             Json::Value kick(Json::objectValue);
             kick["request"] = "kick";
-            kick["room"] = room.id;
-            kick["secret"] = room.secret;
+            kick["room"] = id;
+            kick["secret"] = secret;
             kick["id"] = userId;
-            roomCall(kick, &why);
+            roomCall(l, kick, &why);
         }
     }
-    if (room.members.empty())
-        m_rooms.erase(it);
 }
 
 Json::Value JanusRooms::receivedOf(const std::string& rtcRoom)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_rooms.find(rtcRoom);
-    if (!m_process || !m_process->running() || it == m_rooms.end())
-        return Json::Value();
-    const std::string& secret = m_process->endpoints().adminSecret;
-    Json::Value out(Json::objectValue);
+    std::string roomId;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rooms.find(rtcRoom);
+        if (!m_process || !m_process->running() || it == m_rooms.end() || !it->second->created)
+            return Json::Value();
+        roomId = it->second->id;
+    }
     std::string why;
+    LinkPtr l = link(&why, false);
+    if (!l)
+        return Json::Value();
+    const std::string secret = l->ep.adminSecret;
+    Json::Value out(Json::objectValue);
     Json::Value sessions;
-    if (!adminCall(kj::AdminRequest("list_sessions", "", secret), sessions, &why))
+    if (!adminCall(l, kj::AdminRequest("list_sessions", "", secret), sessions, &why))
         return Json::Value();
     for (const Json::Value& session : sessions["sessions"]) {
         Json::Value askHandles = kj::AdminRequest("list_handles", "", secret);
         askHandles["session_id"] = session;
         Json::Value handles;
-        if (!adminCall(askHandles, handles, &why))
+        if (!adminCall(l, askHandles, handles, &why))
             continue; // a session that ended meanwhile
         for (const Json::Value& handle : handles["handles"]) {
             Json::Value askInfo = kj::AdminRequest("handle_info", "", secret);
             askInfo["session_id"] = session;
             askInfo["handle_id"] = handle;
             Json::Value answer;
-            if (!adminCall(askInfo, answer, &why))
+            if (!adminCall(l, askInfo, answer, &why))
                 continue;
             const Json::Value& info = answer["info"];
             const Json::Value& seat = info["plugin_specific"];
-            if (seat["type"].asString() != "publisher" || kj::IdText(seat["room"]) != it->second.id)
+            if (seat["type"].asString() != "publisher" || kj::IdText(seat["room"]) != roomId)
                 continue;
             Json::Value& member = out[kj::IdText(seat["id"])];
             uint64_t audio = member.get("audio", 0).asUInt64(), video = member.get("video", 0).asUInt64();

@@ -60,8 +60,26 @@ public:
     Json::Value receivedOf(const std::string& rtcRoom);
 
 private:
+    // The cloud's sockets to one running SFU, kept open (an entry costs two
+    // requests): the admin API, and the API with a session and a VideoRoom
+    // handle. Shared by the calls under way; a lost one is replaced whole.
+    struct Link {
+        JanusProcess::Endpoints ep;
+        std::shared_ptr<kortc::janus::JanusSocket> admin;
+        std::shared_ptr<kortc::janus::JanusSocket> api;
+        uint64_t session = 0;
+        uint64_t handle = 0;
+        std::shared_ptr<std::function<void()>> keepalive; // the socket's timer holds it weakly
+        bool open() const;
+    };
+    using LinkPtr = std::shared_ptr<Link>;
     struct Room {
-        std::string id;     // the VideoRoom's
+        // This room's SFU calls one at a time (the first admitter creates
+        // it, the next ones wait for that); other rooms never wait for it.
+        std::mutex calls;
+        // Under m_mutex:
+        bool created = false;
+        std::string id; // the VideoRoom's
         std::string secret;
         struct Member {
             std::string userId;
@@ -69,28 +87,31 @@ private:
         };
         std::map<std::string, Member> members; // by gate key
     };
-    bool ensureRunning(std::string* error);
-    bool connect(std::string* error);
-    void disconnect();
-    bool adminCall(const Json::Value& request, std::string* error);
-    bool adminCall(const Json::Value& request, Json::Value& answer, std::string* error);
+    using RoomPtr = std::shared_ptr<Room>;
+
+    // The link to a running SFU, starting it first when `mayStart`; null
+    // with the reason when it cannot be had.
+    LinkPtr link(std::string* error, bool mayStart);
+    LinkPtr connect(const JanusProcess::Endpoints& ep, std::string* error);
+    // Forgets `lost` (when it is still the link) so the next call makes another.
+    void dropLink(const LinkPtr& lost);
+    bool adminCall(LinkPtr& l, const Json::Value& request, std::string* error);
+    bool adminCall(LinkPtr& l, const Json::Value& request, Json::Value& answer, std::string* error);
     // A VideoRoom request on the cloud's own session; 0 or the refusal's code.
-    int roomCall(const Json::Value& body, std::string* error);
+    int roomCall(LinkPtr& l, const Json::Value& body, std::string* error);
 
     Options m_options;
-    // One change of the SFU's state at a time (start, tokens, rooms): two
-    // members entering one new room must not make it twice.
+    // Locks, in the order they are taken: a room's `calls` (across that
+    // room's SFU calls only); m_startMutex (the SFU's start and the cloud's
+    // connection to it, one at a time: every room's admitter waits for a
+    // start, which they all need); m_mutex (short: the maps and pointers
+    // below, never held across a call to the SFU).
+    std::mutex m_startMutex;
     mutable std::mutex m_mutex;
-    std::unique_ptr<JanusProcess> m_process;
+    std::unique_ptr<JanusProcess> m_process; // replaced under both m_startMutex and m_mutex
     bool m_ended = false;
-    // The cloud's sockets to it, kept open (an entry costs two requests):
-    // the admin API, and the API with a session and a VideoRoom handle.
-    std::unique_ptr<kortc::janus::JanusSocket> m_admin;
-    std::unique_ptr<kortc::janus::JanusSocket> m_api;
-    uint64_t m_session = 0;
-    uint64_t m_handle = 0;
-    std::shared_ptr<std::function<void()>> m_keepalive; // the socket's timer holds it weakly
-    std::map<std::string, Room> m_rooms; // by RTC room
+    LinkPtr m_link;
+    std::map<std::string, RoomPtr> m_rooms; // by RTC room
 };
 
 } // namespace localcloud

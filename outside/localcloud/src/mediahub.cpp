@@ -223,7 +223,7 @@ bool MediaHub::authenticate(const ConnPtr& conn, const std::string& room, const 
     if (!userId.empty()) {
         // The RTC user id must be the attendee's own: one of its devices',
         // or a name no other attendee holds (then its own from now on).
-        std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
+        MeetingLocks::Held held = m_cloud.meetingLock().hold(number);
         auto doc = m_cloud.store().get("meeting", number);
         if (!doc || jr::Text(*doc, "global_meeting_id") != gid || seats::MediaHolder(*doc, conn->serviceKey) != holder)
             return false;

@@ -243,7 +243,14 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     const int joinType = jsonread::Int32(body, "join_type");
     if (meetingId.empty())
         return kInvalidArgument;
-    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    // A start looks at the host's other meetings, so it holds them all; a
+    // lookup holds its own meeting alone.
+    std::unique_lock<MeetingLocks> all(cloud.meetingLock(), std::defer_lock);
+    MeetingLocks::Held one;
+    if (joinType == 1)
+        all.lock();
+    else
+        one = cloud.meetingLock().hold(meetingId);
     auto doc = cloud.store().get("meeting", meetingId);
     const Json::Value account = accountOf(cloud, customer);
     if (joinType == 1) {
@@ -356,7 +363,7 @@ int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Valu
     auto share = cloud.store().get("sharecode", code);
     if (!share)
         return kShareCodeInvalid;
-    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    MeetingLocks::Held held = cloud.meetingLock().hold((*share)["meeting_id"].asString());
     auto doc = cloud.store().get("meeting", (*share)["meeting_id"].asString());
     if (!doc || !(*doc)["running"].asBool() ||
         (*doc)["global_meeting_id"].asString() != (*share)["global_meeting_id"].asString())
@@ -515,7 +522,7 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     StoreBatch batch;
     batch.put("appointment", idText(id), a);
     batch.put("unicode", a["unicode"].asString(), Json::Value(static_cast<Json::Int64>(id)));
-    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    MeetingLocks::Held held = cloud.meetingLock().hold(meetingId);
     if (auto existing = cloud.store().get("meeting", meetingId)) {
         // The number's latest schedule is the one an early attendee enters.
         Json::Value m = *existing;
@@ -579,7 +586,7 @@ int deleteAppointment(CloudServer& cloud, const Json::Value& body, Json::Value&)
     StoreBatch batch;
     batch.remove("unicode", (*doc)["unicode"].asString());
     batch.remove("appointment", idText(id));
-    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    MeetingLocks::Held held = cloud.meetingLock().hold((*doc)["meeting_id"].asString());
     if (auto m = cloud.store().get("meeting", (*doc)["meeting_id"].asString());
         m && asId((*m)["appointment_id"]) == id) {
         m->removeMember("appointment_id");
@@ -797,7 +804,7 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
 
 bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Json::Value& members)
 {
-    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    std::lock_guard<MeetingLocks> lock(cloud.meetingLock());
     auto run = cloud.store().get("run", globalMeetingId);
     if (!run)
         return true;
@@ -832,7 +839,7 @@ bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
 std::vector<LeftRunning> TakeLeftRunning(CloudServer& cloud)
 {
     std::vector<LeftRunning> kept;
-    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    std::lock_guard<MeetingLocks> lock(cloud.meetingLock());
     for (const auto& [id, m] : cloud.store().list("meeting")) {
         if (!m["running"].asBool())
             continue;
@@ -852,7 +859,7 @@ std::vector<LeftRunning> TakeLeftRunning(CloudServer& cloud)
 
 void EndUnreturned(CloudServer& cloud, const std::string& globalMeetingId)
 {
-    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    std::lock_guard<MeetingLocks> lock(cloud.meetingLock());
     auto run = cloud.store().get("run", globalMeetingId);
     if (!run)
         return;

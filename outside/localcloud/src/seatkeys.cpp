@@ -166,7 +166,7 @@ void End(CloudServer& cloud, const std::string& meetingNumber, int64_t customer)
     if (meetingNumber.empty() || customer <= 0)
         return;
     {
-        std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+        MeetingLocks::Held held = cloud.meetingLock().hold(meetingNumber);
         if (auto doc = cloud.store().get("meeting", meetingNumber)) {
             Revoke(*doc, customer);
             if (!cloud.store().put("meeting", meetingNumber, *doc))

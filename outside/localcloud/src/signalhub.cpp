@@ -313,40 +313,65 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     Json::Value meeting;
     auto run = m_cloud.store().get("run", gid);
     if (run) {
-        {
-            // Read with the meeting locked: a meeting of an earlier instance
-            // is either ended already or marked returned here, never ended
-            // under a joiner.
-            std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
-            auto doc = m_cloud.store().get("meeting", run->asString());
-            if (!doc || !(*doc)["running"].asBool() || (*doc)["global_meeting_id"].asString() != gid) {
-                send(conn, "join_resp", response(body, kNotStarted));
-                return;
-            }
-            meeting = *doc;
-            // The meeting key comes only with the meeting's lookup, which checked
-            // the password and scope: without it a join learns nothing.
-            if (!SameSecret(meeting.get("meeting_key", "").asString(), body.get("meeting_key", "").asString())) {
-                send(conn, "join_resp", response(body, kAuthFailed));
-                return;
-            }
-            m_cloud.returned(gid);
+        // This meeting's lock alone, over its read and the one write of what
+        // the join changes: joins of other meetings go on beside it. Read
+        // with it held, a meeting of an earlier instance is either ended
+        // already or marked returned here, never ended under a joiner.
+        const std::string number = run->isString() ? run->asString() : std::string();
+        MeetingLocks::Held held = m_cloud.meetingLock().hold(number);
+        auto doc = m_cloud.store().get("meeting", number);
+        if (!doc || !(*doc)["running"].asBool() || (*doc)["global_meeting_id"].asString() != gid) {
+            send(conn, "join_resp", response(body, kNotStarted));
+            return;
         }
+        meeting = *doc;
+        // The meeting key comes only with the meeting's lookup, which checked
+        // the password and scope: without it a join learns nothing.
+        if (!SameSecret(meeting.get("meeting_key", "").asString(), body.get("meeting_key", "").asString())) {
+            send(conn, "join_resp", response(body, kAuthFailed));
+            return;
+        }
+        m_cloud.returned(gid);
+        bool changed = false;
         if (meeting.get("first_attendee_hosts", false).asBool() &&
             meeting.get("host_customer_id", Json::Int64(0)).asInt64() == 0) {
             // A meeting seeded without a creator: its first attendee becomes
             // the creator and host, as the starter of a meeting would.
-            std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
-            auto fresh = m_cloud.store().get("meeting", run->asString());
-            if (fresh && (*fresh).get("host_customer_id", Json::Int64(0)).asInt64() == 0) {
-                (*fresh)["host_customer_id"] = static_cast<Json::Int64>(customer);
-                if (!m_cloud.store().put("meeting", run->asString(), *fresh)) {
-                    send(conn, "join_resp", response(body, kStoreFailed));
-                    return;
-                }
+            meeting["host_customer_id"] = static_cast<Json::Int64>(customer);
+            changed = true;
+        }
+        // Remember who attended, for the meeting's history entry.
+        Json::Value seen = meeting.get("members_seen", Json::Value(Json::arrayValue));
+        bool known = false;
+        for (const auto& s : seen)
+            known = known || s["customer_id"].asInt64() == customer;
+        if (!known) {
+            Json::Value s;
+            s["customer_id"] = static_cast<Json::Int64>(customer);
+            s["nickname"] = body.get("nick_name", "").asString();
+            seen.append(s);
+            meeting["members_seen"] = seen;
+            changed = true;
+        }
+        // The roles as they are with this attendee in go in the same write,
+        // so that the usual join writes once (the snapshot after the join
+        // then finds them stored).
+        Json::Value roles;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            roles = rolesLocked(gid);
+            roles[roleKey(customer, device)] = joinRoleLocked(gid, customer, device, meeting);
+        }
+        const bool rolesChanged = meeting["live_roles"] != roles;
+        if (rolesChanged)
+            meeting["live_roles"] = roles;
+        if ((changed || rolesChanged) && !m_cloud.store().put("meeting", number, meeting)) {
+            if (changed) {
+                send(conn, "join_resp", response(body, kStoreFailed));
+                return;
             }
-            if (fresh)
-                meeting = *fresh;
+            // Only a restart reads the roles back; the meeting goes on without.
+            std::cerr << "localcloud: could not store the roles of meeting " << gid << "\n";
         }
     } else if (joinType != 8) {
         send(conn, "join_resp", response(body, kInvalidMeeting));
@@ -371,30 +396,6 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     participant["has_camera"] = 1;
     participant["has_mic"] = 1;
 
-    if (meeting.isObject()) {
-        // Remember who attended, for the meeting's history entry; read
-        // again under the lock, so no change made since the lookup is lost.
-        std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
-        const std::string number = meeting["meeting_id"].asString();
-        if (auto fresh = m_cloud.store().get("meeting", number); fresh && (*fresh)["global_meeting_id"] == gid) {
-            meeting = *fresh;
-            Json::Value seen = meeting.get("members_seen", Json::Value(Json::arrayValue));
-            bool known = false;
-            for (const auto& s : seen)
-                known = known || s["customer_id"].asInt64() == customer;
-            if (!known) {
-                Json::Value s;
-                s["customer_id"] = static_cast<Json::Int64>(customer);
-                s["nickname"] = participant["userName"];
-                seen.append(s);
-                meeting["members_seen"] = seen;
-                if (!m_cloud.store().put("meeting", number, meeting)) {
-                    send(conn, "join_resp", response(body, kStoreFailed));
-                    return;
-                }
-            }
-        }
-    }
     // What the answer says of the meeting, read before the attendee is
     // added: nothing slow may come between taking the member list and
     // queueing the answer.
@@ -435,40 +436,22 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
         // whoever is missing from it). Queueing never waits on a member.
         std::lock_guard<std::mutex> lock(m_mutex);
         auto& members = m_meetings[gid];
-        std::string role;
-        // A re-join replaces the attendee's earlier socket and keeps its role.
+        const std::string role = joinRoleLocked(gid, customer, device, meeting);
+        // A re-join replaces the attendee's earlier socket and keeps its role;
+        // a socket lost within the meeting left its role for this re-join.
+        bool replaced = false;
         for (auto it = members.begin(); it != members.end();) {
             if (sameDevice(**it, customer, device)) {
-                role = (*it)->role;
                 (*it)->joined = false;
                 it = members.erase(it);
+                replaced = true;
             } else {
                 ++it;
             }
         }
-        if (role.empty()) {
-            // A socket lost within the meeting keeps its role for the re-join.
-            auto kept = m_lostRoles.find(gid);
-            if (kept != m_lostRoles.end()) {
-                auto it = kept->second.find(roleKey(customer, device));
-                if (it != kept->second.end()) {
-                    role = it->second;
-                    kept->second.erase(it);
-                }
-            }
-        }
-        if (role.empty() && m_groupRooms.count(gid)) {
-            // In a group room the attendee keeps the role it has in the main meeting.
-            auto kept = m_lostRoles.find(m_groupRooms[gid]);
-            if (kept != m_lostRoles.end() && kept->second.count(roleKey(customer, device)))
-                role = kept->second[roleKey(customer, device)];
-        }
-        if (role.empty()) {
-            // The role follows the meeting's owner, never what the join claims.
-            const bool host =
-                meeting.isObject() && meeting.get("host_customer_id", Json::Int64(0)).asInt64() == customer;
-            role = host ? "HOST" : "VIEWER";
-        }
+        if (!replaced)
+            if (auto kept = m_lostRoles.find(gid); kept != m_lostRoles.end())
+                kept->second.erase(roleKey(customer, device));
         participant["role"] = role;
         conn->customerId = customer;
         conn->deviceId = device;
@@ -538,24 +521,56 @@ void SignalHub::adoptRoles(const std::string& globalMeetingId, const Json::Value
             kept[key] = roles[key].asString();
 }
 
+Json::Value SignalHub::rolesLocked(const std::string& gid) const
+{
+    Json::Value roles(Json::objectValue);
+    if (auto kept = m_lostRoles.find(gid); kept != m_lostRoles.end())
+        for (const auto& [key, role] : kept->second)
+            roles[key] = role;
+    if (auto members = m_meetings.find(gid); members != m_meetings.end())
+        for (const auto& m : members->second)
+            roles[roleKey(m->customerId, m->deviceId)] = m->role;
+    return roles;
+}
+
+std::string SignalHub::joinRoleLocked(const std::string& gid, int64_t customer, const std::string& device,
+                                      const Json::Value& meeting) const
+{
+    const std::string key = roleKey(customer, device);
+    std::string role;
+    // An earlier socket of the same attendee hands its role on.
+    if (auto members = m_meetings.find(gid); members != m_meetings.end())
+        for (const auto& m : members->second)
+            if (sameDevice(*m, customer, device))
+                role = m->role;
+    if (!role.empty())
+        return role;
+    if (auto kept = m_lostRoles.find(gid); kept != m_lostRoles.end())
+        if (auto it = kept->second.find(key); it != kept->second.end())
+            return it->second;
+    // In a group room the attendee keeps the role it has in the main meeting.
+    if (auto group = m_groupRooms.find(gid); group != m_groupRooms.end())
+        if (auto kept = m_lostRoles.find(group->second); kept != m_lostRoles.end())
+            if (auto it = kept->second.find(key); it != kept->second.end())
+                return it->second;
+    // The role follows the meeting's owner, never what the join claims.
+    const bool host = meeting.isObject() && meeting.get("host_customer_id", Json::Int64(0)).asInt64() == customer;
+    return host ? "HOST" : "VIEWER";
+}
+
 void SignalHub::persistRoles(const std::string& gid)
 {
-    // The snapshot is taken and written under the meeting lock, so two
+    auto run = m_cloud.store().get("run", gid);
+    if (!run || !run->isString())
+        return; // a group room: its roles follow the main meeting
+    // The snapshot is taken and written under the meeting's lock, so two
     // changes never write their snapshots out of order.
-    std::lock_guard<std::recursive_mutex> meetingGuard(m_cloud.meetingLock());
-    Json::Value roles(Json::objectValue);
+    MeetingLocks::Held held = m_cloud.meetingLock().hold(run->asString());
+    Json::Value roles;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (auto kept = m_lostRoles.find(gid); kept != m_lostRoles.end())
-            for (const auto& [key, role] : kept->second)
-                roles[key] = role;
-        if (auto members = m_meetings.find(gid); members != m_meetings.end())
-            for (const auto& m : members->second)
-                roles[roleKey(m->customerId, m->deviceId)] = m->role;
+        roles = rolesLocked(gid);
     }
-    auto run = m_cloud.store().get("run", gid);
-    if (!run)
-        return; // a group room: its roles follow the main meeting
     auto doc = m_cloud.store().get("meeting", run->asString());
     if (!doc || (*doc)["global_meeting_id"].asString() != gid || !(*doc)["running"].asBool() ||
         (*doc)["live_roles"] == roles)
@@ -673,7 +688,7 @@ bool SignalHub::mayManage(const ConnPtr& conn, const std::string& event, bool me
         // The host hands the role on; the meeting's creator may take it back.
         if (role == "HOST")
             return true;
-        std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
+        // One read: no lock needed.
         auto run = m_cloud.store().get("run", gid);
         if (!run)
             return false;
@@ -754,10 +769,10 @@ const SettingRow kSettingRows[] = {
 
 bool SignalHub::applyMeetingEvent(const std::string& gid, const std::string& event, const std::string& paramText)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
     auto run = m_cloud.store().get("run", gid);
-    if (!run)
+    if (!run || !run->isString())
         return true;
+    MeetingLocks::Held held = m_cloud.meetingLock().hold(run->asString());
     auto doc = m_cloud.store().get("meeting", run->asString());
     if (!doc || (*doc)["global_meeting_id"].asString() != gid)
         return true;

@@ -100,6 +100,11 @@ private:
     // Writes the roles of the meeting's attendees, present and lost, into
     // its document, so that a restarted cloud gives them back.
     void persistRoles(const std::string& gid);
+    // Under m_mutex: the roles of a meeting's attendees, present and lost;
+    // the role an attendee joining it now takes.
+    Json::Value rolesLocked(const std::string& gid) const;
+    std::string joinRoleLocked(const std::string& gid, int64_t customer, const std::string& device,
+                               const Json::Value& meeting) const;
     static std::string roleKey(int64_t customer, const std::string& device)
     {
         return std::to_string(customer) + "/" + device;
@@ -179,6 +184,14 @@ private:
     static std::string meetingUserId(const SignalConnection& c);
 
     CloudServer& m_cloud;
+    // Locks, in the order they are taken:
+    //  1. one meeting's lock (m_cloud.meetingLock().hold(number)), over the
+    //     read, change and write of that meeting's stored documents only;
+    //  2. m_mutex, the short lock of the maps below: held for lookups and
+    //     changes in memory and for queueing messages (which never waits on
+    //     a peer), never across a store write, an SFU call or a socket write.
+    // So a join or leave waits only for others of its own meeting, and for
+    // the store's single writer for the length of one commit.
     std::mutex m_mutex;
     std::vector<ConnPtr> m_connections;
     std::map<std::string, std::vector<ConnPtr>> m_meetings; // joined signalling sockets by meeting

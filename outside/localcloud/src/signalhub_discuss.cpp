@@ -704,7 +704,9 @@ void SignalHub::persistLive(const std::string& gid)
 {
     if (gid.empty())
         return;
-    std::lock_guard<std::recursive_mutex> meetingGuard(m_cloud.meetingLock());
+    // The snapshot is taken and written under this record's own lock, so two
+    // changes never write theirs out of order; other meetings go on.
+    MeetingLocks::Held held = m_cloud.meetingLock().hold("live/" + gid);
     Json::Value live(Json::objectValue);
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -764,7 +764,10 @@ TEST_F(Attack, TheStoreIsUnreadableByAnotherUserOfTheMachine)
     struct stat st {};
     ASSERT_EQ(::stat(lab().folder().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    for (const char* name : {"localcloud.db", "left-behind.txt", "localcloud.key", "localcloud-key.pem"}) {
+    // The store's write-ahead log holds its latest changes until they are
+    // copied into the file itself.
+    for (const char* name : {"localcloud.db", "localcloud.db-wal", "localcloud.db-shm", "left-behind.txt",
+                             "localcloud.key", "localcloud-key.pem"}) {
         const std::string path = lab().folder() + "/" + name;
         ASSERT_EQ(::stat(path.c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << name;

@@ -3,6 +3,7 @@
 // reachable on nothing but its two WebSocket ports.
 
 #include "janus_fixture.h"
+#include "testsupport/fakeclock.h"
 #include "testsupport/netlab.h"
 
 #include "KoRTCJanus/videoroomclient.h"
@@ -235,6 +236,34 @@ TEST(JanusRooms, NoSfuNoEntry)
         EXPECT_NE(r["message"].asString().find(c.reason), std::string::npos) << c.name << ": " << r;
         EXPECT_FALSE(r.isMember("janus")) << c.name;
     }
+}
+
+// An SFU slow to answer one room's call holds up no other room's entry: the
+// stand-in SFU keeps the first room's creation unanswered until told, and a
+// member of another room enters meanwhile.
+TEST(JanusRooms, ARoomWaitingForTheSfuHoldsUpNoOtherRoom)
+{
+    km::test::TempDir bin;
+    ASSERT_EQ(::symlink((km::test::binDir() + "/localcloud_slow_sfu").c_str(), (bin.path() + "/janus").c_str()), 0);
+    Cloud cloud({{"PATH", bin.path() + ":/usr/bin:/bin"}});
+    const std::string sfu = cloud.folder() + "/janus";
+    const std::string url = "ws://127.0.0.1:" + std::to_string(cloud.port()) + "/media";
+    Member slow(url, MediaRoomKey("room-slow"));
+    Member quick(url, MediaRoomKey("room-quick"));
+    Json::Value slowAnswer;
+    std::thread first([&] { slowAnswer = slow.enter("room-slow", "alice", 20000); });
+    const bool held = km::test::waitUntil([&] { return ::access((sfu + "/held").c_str(), F_OK) == 0; },
+                                          std::chrono::seconds(20));
+    if (held) {
+        // Well within the cloud's own wait for an SFU answer (5 s).
+        const Json::Value r = quick.enter("room-quick", "bob", 3000);
+        EXPECT_EQ(r["code"].asInt(), 0) << "the other room's entry waited for the slow room: " << r;
+        EXPECT_NE(r["janus"]["room"].asString(), "") << r;
+    }
+    km::test::writeFile(sfu + "/release", "go\n");
+    first.join();
+    ASSERT_TRUE(held) << "the slow room's creation never reached the SFU";
+    EXPECT_EQ(slowAnswer["code"].asInt(), 0) << "the slow room's entry, once answered: " << slowAnswer;
 }
 
 TEST(JanusRooms, TheSfuEndsWithTheCloud)

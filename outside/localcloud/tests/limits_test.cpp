@@ -37,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -711,6 +712,147 @@ TEST(LocalCloudRestart, SharesCheckInsAndDiscussionsOfAMeetingLeftRunningAreTher
     const size_t from = late.mark();
     EXPECT_EQ(late.info("030721"), "0");
     EXPECT_EQ(late.waitEvent("012801", from)["board_room_code"].asString(), board) << "another annotation board";
+}
+
+// Attendees of several meetings joining, leaving and joining again all at
+// once: each meeting's member list holds exactly those still in, once each;
+// every acknowledged join is in the store (in its write-ahead log) when the
+// cloud is killed right after, and the restarted cloud reads them all.
+TEST(LocalCloudRestart, ParallelJoinsAndLeavesOfManyMeetingsAreExactAndSurviveAKill)
+{
+    km::test::TempHome home;
+    enum class Does { Join, JoinLeave, JoinLeaveJoin, JoinTwice };
+    const struct {
+        Does does;
+        const char* name;
+        bool in; // still in at the end
+    } rows[] = {
+        {Does::Join, "joins", true},
+        {Does::JoinLeave, "joins and leaves", false},
+        {Does::JoinLeaveJoin, "joins, leaves and joins again", true},
+        {Does::JoinTwice, "joins twice on one socket", true},
+    };
+    constexpr int kMeetings = 6;
+    constexpr int kEach = 8; // each row twice in every meeting
+    struct Seat {
+        int meeting;
+        int row;
+        std::unique_ptr<SignalAttendee> attendee;
+        std::string failure;
+    };
+    std::vector<CloudMeeting> meetings(kMeetings);
+    std::vector<std::unique_ptr<SignalAttendee>> owners; // each in its meeting throughout, so no leave ends it
+    std::vector<Seat> seats;
+    for (int m = 0; m < kMeetings; ++m)
+        for (int i = 0; i < kEach; ++i)
+            seats.push_back(Seat{m, i % static_cast<int>(std::size(rows)), nullptr, {}});
+    const std::string folder = localcloud::DefaultDataFolder();
+    {
+        CrashingCloud server;
+        ASSERT_GT(server.port(), 0) << "the cloud did not start";
+        for (int m = 0; m < kMeetings; ++m) {
+            owners.push_back(std::make_unique<SignalAttendee>(server.port(), 5500 + m, "dev-owner", "主持"));
+            CloudMeeting& started = meetings[static_cast<size_t>(m)];
+            started = StartMeetingForReal(owners.back()->login, std::to_string(800000070 + m));
+            ASSERT_EQ(started.code, 0) << "meeting " << m;
+            owners.back()->meetingKey = started.key;
+            ASSERT_EQ(owners.back()->join(started.globalId), "0") << "meeting " << m;
+        }
+        // Everybody signed in and connected first, then all go at once.
+        std::mutex gateMutex;
+        std::condition_variable gate;
+        size_t ready = 0;
+        std::vector<std::thread> threads;
+        for (size_t s = 0; s < seats.size(); ++s)
+            threads.emplace_back([&, s] {
+                Seat& seat = seats[s];
+                seat.attendee = std::make_unique<SignalAttendee>(server.port(), 5600 + static_cast<long long>(s),
+                                                                 "dev-" + std::to_string(s), "客");
+                {
+                    std::unique_lock<std::mutex> lock(gateMutex);
+                    if (++ready == seats.size())
+                        gate.notify_all();
+                    gate.wait(lock, [&] { return ready == seats.size(); });
+                }
+                SignalAttendee& a = *seat.attendee;
+                a.meetingKey = meetings[static_cast<size_t>(seat.meeting)].key;
+                const std::string gid = meetings[static_cast<size_t>(seat.meeting)].globalId;
+                auto join = [&] {
+                    const std::string code = a.join(gid);
+                    if (code != "0")
+                        seat.failure += "join answered " + code + "; ";
+                };
+                auto leave = [&] {
+                    const size_t from = a.mark();
+                    a.send("leave", Json::Value(Json::objectValue));
+                    if (a.waitType("leave_resp", from)["result_code"].asString() != "0")
+                        seat.failure += "no leave answer; ";
+                };
+                join();
+                switch (rows[seat.row].does) {
+                case Does::Join:
+                    break;
+                case Does::JoinLeave:
+                    leave();
+                    break;
+                case Does::JoinLeaveJoin:
+                    leave();
+                    join();
+                    break;
+                case Does::JoinTwice:
+                    join();
+                    break;
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        LocalCloudScript script;
+        for (int m = 0; m < kMeetings; ++m) {
+            std::multiset<long long> listed;
+            for (const auto& member : script.members(meetings[static_cast<size_t>(m)].globalId))
+                listed.insert(member["customer_id"].asInt64());
+            EXPECT_EQ(listed.count(owners[static_cast<size_t>(m)]->customer), 1u) << "meeting " << m;
+            size_t stillIn = 1;
+            for (const Seat& seat : seats)
+                stillIn += seat.meeting == m && rows[seat.row].in;
+            EXPECT_EQ(listed.size(), stillIn) << "meeting " << m << ": members missing or doubled";
+            for (const Seat& seat : seats) {
+                if (seat.meeting != m)
+                    continue;
+                EXPECT_EQ(seat.failure, "") << rows[seat.row].name;
+                EXPECT_EQ(listed.count(seat.attendee->customer), rows[seat.row].in ? 1u : 0u)
+                    << "meeting " << m << ", the attendee that " << rows[seat.row].name;
+            }
+        }
+        server.crash(); // right after the last answer
+    }
+    // Kept in a write-ahead log: the file's header says so (read and write
+    // versions 2).
+    const std::string header = km::test::readFile(folder + "/localcloud.db").substr(0, 20);
+    ASSERT_EQ(header.size(), 20u);
+    EXPECT_EQ(header[18], 2) << "the store keeps no write-ahead log";
+    EXPECT_EQ(header[19], 2) << "the store keeps no write-ahead log";
+
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    LocalCloudScript script;
+    for (int m = 0; m < kMeetings; ++m) {
+        const auto doc = script.get("meeting", std::to_string(800000070 + m));
+        ASSERT_TRUE(doc) << "meeting " << m;
+        std::multiset<long long> seen;
+        for (const auto& s : (*doc)["members_seen"])
+            seen.insert(s["customer_id"].asInt64());
+        const Json::Value& roles = (*doc)["live_roles"];
+        for (const Seat& seat : seats) {
+            if (seat.meeting != m)
+                continue;
+            const SignalAttendee& a = *seat.attendee;
+            EXPECT_EQ(seen.count(a.customer), 1u) << "meeting " << m << ": an acknowledged join of the attendee that "
+                                                 << rows[seat.row].name << " is lost or doubled";
+            EXPECT_EQ(roles.isMember(std::to_string(a.customer) + "/" + a.device), rows[seat.row].in)
+                << "meeting " << m << ": the stored roles miss or keep the attendee that " << rows[seat.row].name;
+        }
+    }
 }
 
 // --- the request log ---------------------------------------------------------
