@@ -69,6 +69,20 @@ void RoomService::Describe(const std::string& room, const State& s, Json::Value&
     reply["HolderID"] = s.holder;
 }
 
+std::string RoomService::ClaimOwnerLocked(const std::string& room, const std::string& user)
+{
+    std::string& owner = m_owners[room];
+    if (owner.empty())
+        owner = user;
+    return owner;
+}
+
+std::string RoomService::ClaimOwner(const std::string& room, const std::string& user)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ClaimOwnerLocked(room, user);
+}
+
 RoomService::Rights RoomService::RightsOf(const std::string& room, const std::string& user, bool annotates)
 {
     Rights r;
@@ -77,11 +91,9 @@ RoomService::Rights RoomService::RightsOf(const std::string& room, const std::st
     std::lock_guard<std::mutex> lock(m_mutex);
     State& s = m_rooms[room];
     if (!s.started) {
-        // Pages of a room whose board was never started here belong to the
-        // first member that writes them, until a board start names a holder.
-        if (s.pageHolder.empty())
-            s.pageHolder = user;
-        r.presenter = s.pageHolder == user;
+        // Pages of a room whose board was never started are its owner's,
+        // until a board start names a holder.
+        r.presenter = ClaimOwnerLocked(room, user) == user;
         r.mayDraw = r.presenter || s.openEdit || annotates;
         return r;
     }
@@ -102,6 +114,8 @@ void RoomService::Answer(const std::string& room, const std::string& user, const
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     State& s = m_rooms[room];
+    if (!user.empty())
+        ClaimOwnerLocked(room, user);
     notify["RoomCode"] = room;
     if (cmd == "room.join" || cmd == "room.status.get" || cmd == "room.board.status") {
         Describe(room, s, reply);

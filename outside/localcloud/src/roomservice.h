@@ -26,9 +26,15 @@ public:
     void Answer(const std::string& room, const std::string& user, const std::string& cmd, const Json::Value& data,
                 Json::Value& reply, std::string& notifyCmd, Json::Value& notify);
 
+    // The room's owner: who made it (its first join, or its first command
+    // naming it). Kept for the room's life, board stops included. Where no
+    // meeting runs, the owner leads the room's board.
+    // The owner of `room`, taking `user` as it when the room has none yet.
+    std::string ClaimOwner(const std::string& room, const std::string& user);
+
     // What `user` may do with the pages of `room`: the board's holder (who
-    // started it: the presenter; without a started board, the first member
-    // that wrote the room's pages) switches pages and uploads snapshots;
+    // started it: the presenter; without a started board, the room's owner)
+    // switches pages and uploads snapshots;
     // strokes come from the holder, and from the others while editing is open
     // or they annotate (`annotates`), never while another holds the lock.
     struct Rights {
@@ -48,7 +54,6 @@ private:
         bool openPreview = false;
         bool openEdit = false;
         std::string holder;
-        std::string pageHolder; // who wrote the pages first while no board was started
         int64_t currentBoard = 0;
         std::map<int64_t, Board> boards;
     };
@@ -57,7 +62,10 @@ private:
     void Describe(const std::string& room, const State& s, Json::Value& reply) const;
 
     std::mutex m_mutex;
+    std::string ClaimOwnerLocked(const std::string& room, const std::string& user);
+
     std::map<std::string, State> m_rooms;
+    std::map<std::string, std::string> m_owners; // room → who made it
     int64_t m_nextBoard = 1001;
 };
 
