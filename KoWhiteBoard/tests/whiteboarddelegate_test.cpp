@@ -341,8 +341,8 @@ TEST_F(RoomTest, StartLockAndStopReachTheRoomAndComeBack)
     ASSERT_TRUE(Pump([&] { return peer->notices("room.board.started").size() == 1; }));
     EXPECT_EQ(peer->notices("room.board.started")[0]["WBID"].asInt64(), d.GetCurWhiteBoardId());
 
-    // The room is ours (we made it): the peer's lock is refused with the
-    // code and changes nothing.
+    // The room's board is ours (we started it): the peer's lock is refused
+    // with the code and changes nothing.
     EXPECT_EQ(peer->call(Cmd("room.board.lock"))["Result"].asInt(), 1004);
     EXPECT_FALSE(d.IsLocked());
     EXPECT_TRUE(d.IsBoardHolder());
@@ -443,9 +443,8 @@ TEST_F(RoomTest, RefusalIsReportedBeforeTheRequestReturnsAndTimeOutsOnTheClock)
 
 TEST_F(RoomTest, StatusAfterAStartDescribesTheRoom)
 {
-    // The peer makes the room, so its start leads the room's board.
-    auto peer = JoinPeer("room-55");
     JoinRoom(L"room-55");
+    auto peer = JoinPeer("room-55");
     const Json::Value started = peer->call(Cmd("room.board.start", "room-55"));
     ASSERT_EQ(started["Result"].asInt(), 0);
     Delegate d(L"room-55", nullptr);

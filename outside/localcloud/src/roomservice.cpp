@@ -114,8 +114,6 @@ void RoomService::Answer(const std::string& room, const std::string& user, const
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     State& s = m_rooms[room];
-    if (!user.empty())
-        ClaimOwnerLocked(room, user);
     notify["RoomCode"] = room;
     if (cmd == "room.join" || cmd == "room.status.get" || cmd == "room.board.status") {
         Describe(room, s, reply);

@@ -26,8 +26,10 @@ public:
     void Answer(const std::string& room, const std::string& user, const std::string& cmd, const Json::Value& data,
                 Json::Value& reply, std::string& notifyCmd, Json::Value& notify);
 
-    // The room's owner: who made it (its first join, or its first command
-    // naming it). Kept for the room's life, board stops included. Where no
+    // The room's owner: who made its board, by the first board start or
+    // other lead command, or the first write of its pages (a join makes
+    // nobody the owner: an attendee may be in the room before the
+    // presenter). Kept for the room's life, board stops included. Where no
     // meeting runs, the owner leads the room's board.
     // The owner of `room`, taking `user` as it when the room has none yet.
     std::string ClaimOwner(const std::string& room, const std::string& user);

@@ -876,9 +876,10 @@ TEST_F(CloudIdentity, AStoredPageSwitchOutlivesItsSwitchersHold)
     EXPECT_EQ(batches[0][0]["sender"].asString(), hostBoard.user);
 }
 
-// A board room of no live meeting belongs to who made it: a member's start,
-// lock, switch and snapshot are refused before and after the owner starts
-// the board, and the owner's strokes stay the page's for a late reader.
+// A board room of no live meeting belongs to who made its board: once the
+// owner wrote its page, a member's start, lock, switch and snapshot are
+// refused, before and after the owner starts the board, and the owner's
+// strokes stay the page's for a late reader.
 TEST_F(CloudIdentity, ABoardRoomWithoutALiveMeetingKeepsItsOwner)
 {
     const std::string room = "free-room-1";
@@ -900,7 +901,7 @@ TEST_F(CloudIdentity, ABoardRoomWithoutALiveMeetingKeepsItsOwner)
         Json::Value join;
         join["CMDNO"] = "room.join";
         join["RoomCode"] = room;
-        ASSERT_EQ(u->command(join)["Result"].asInt(), 0); // the owner's join makes the room
+        ASSERT_EQ(u->command(join)["Result"].asInt(), 0);
     }
     auto command = [&](BoardUser& u, const char* cmd, const char* member = nullptr, bool value = true) {
         Json::Value d;
@@ -913,11 +914,11 @@ TEST_F(CloudIdentity, ABoardRoomWithoutALiveMeetingKeepsItsOwner)
     const long long now = NowMs();
     const std::string stroke =
         R"([{"type":"line","ts":5,"ID":")" + ownerBoard.user + R"(_1","end":true,"x":1,"y":1}])";
-    // Before any board start.
+    // The owner writes the page first; then, before any board start:
+    EXPECT_EQ(ownerBoard.operation(room, "vector", stroke, now), 0);
     EXPECT_EQ(memberBoard.operation(room, "snapshot", "[]", now), 1004);
     EXPECT_EQ(memberBoard.operation(room, "switchpage", R"({"page":5})", now), 1004);
     EXPECT_EQ(command(memberBoard, "room.board.start"), 1004);
-    EXPECT_EQ(ownerBoard.operation(room, "vector", stroke, now), 0);
 
     EXPECT_EQ(command(ownerBoard, "room.board.start"), 0);
     const struct {
