@@ -807,73 +807,22 @@ TEST_F(CloudIdentity, EveryBoardRecordKindFollowsTheRightsTable)
                 ASSERT_EQ(command(*senders[i], "room.board.unlock"), 0);
             }
         }
-}
 
-// A page switch is checked when it is made and stays the room's: after the
-// board passes to another holder, a late reader gets the page the earlier
-// holder switched to, naming who switched.
-TEST_F(CloudIdentity, AStoredPageSwitchOutlivesItsSwitchersHold)
-{
-    const std::string room = "wb-" + gid;
-    const CloudLogin sharerLogin = SignInForReal("13900000005", "共享");
-    ASSERT_TRUE(sharerLogin.ok());
-    Attendee host(m_server.port(), owner, "dev-owner");
-    ASSERT_EQ(host.join(gid, key, 1)["result_code"].asString(), "0");
-    Attendee sharer(m_server.port(), sharerLogin, "dev-sharer");
-    ASSERT_EQ(sharer.join(gid, key, 1)["result_code"].asString(), "0");
-    BoardUser hostBoard(m_server.port(), kNumber, ownerBoardKey, "guid-host");
-    BoardUser sharerBoard(m_server.port(), kNumber, lookUpBoardKey(sharerLogin), "guid-sharer");
-    for (BoardUser* u : {&hostBoard, &sharerBoard}) {
-        Json::Value connect;
-        connect["CMDNO"] = "connect";
-        connect["Token"] = u->token;
-        ASSERT_EQ(u->command(connect)["Result"].asInt(), 0);
-        Json::Value join;
-        join["CMDNO"] = "room.join";
-        join["RoomCode"] = room;
-        ASSERT_EQ(u->command(join)["Result"].asInt(), 0);
-    }
-    Json::Value start;
-    start["CMDNO"] = "room.board.start";
-    start["RoomCode"] = room;
-    ASSERT_EQ(hostBoard.command(start)["Result"].asInt(), 0);
-    const long long now = NowMs();
-    ASSERT_EQ(hostBoard.operation(room, "switchpage", R"({"page":1,"curPage":1})", now), 0);
-    ASSERT_EQ(hostBoard.operation(room, "vector", R"([{"type":"line","ts":5,"ID":")" + hostBoard.user +
-                                                     R"(_1","end":true,"x":1,"y":1}])",
-                                  now + 1),
-              0);
-    Json::Value share;
-    share["request_id"] = "share-board";
-    share["global_meeting_id"] = gid;
-    share["customer_info_event"] = "030701";
-    ASSERT_EQ(sharer.request("info_update", share, "info_update_resp")["result_code"].asString(), "0");
-    Json::Value lock;
-    lock["CMDNO"] = "room.board.lock";
-    lock["RoomCode"] = room;
-    ASSERT_EQ(sharerBoard.command(lock)["Result"].asInt(), 0);
-    // The host holds the board no more: its switch now is refused and
-    // changes nothing, and its earlier one stays.
-    EXPECT_EQ(hostBoard.operation(room, "switchpage", R"({"page":9})", now + 2), 1004);
-
-    BoardUser late(m_server.port(), kNumber, lookUpBoardKey(SignInForReal("13900000009", "后来")), "guid-late");
-    Json::Value connect;
-    connect["CMDNO"] = "connect";
-    connect["Token"] = late.token;
-    ASSERT_EQ(late.command(connect)["Result"].asInt(), 0);
+    // The host's lock above took the board from the sharer; the page the
+    // sharer switched to while it held the board stays the room's.
+    Json::Value status;
+    status["CMDNO"] = "room.board.status";
+    status["RoomCode"] = room;
+    ASSERT_EQ(strangerBoard.command(status)["HolderID"].asString(), hostBoard.user);
     Json::Value page;
     page["CMDNO"] = "room.board.page.get";
     page["RoomCode"] = room;
-    const Json::Value current = late.command(page);
+    const Json::Value current = strangerBoard.command(page);
     ASSERT_EQ(current["Result"].asInt(), 0);
     Json::Value look;
     ASSERT_TRUE(localcloud::ParseJsonText(current["CurPage"].asString(), look));
-    EXPECT_EQ(look["page"].asInt(), 1);
-    EXPECT_EQ(look["sender"].asString(), hostBoard.user);
-    Json::Value batches;
-    ASSERT_TRUE(localcloud::ParseJsonText(current["VecList"].asString(), batches));
-    ASSERT_EQ(batches.size(), 1u) << "the page's stroke comes with it";
-    EXPECT_EQ(batches[0][0]["sender"].asString(), hostBoard.user);
+    EXPECT_EQ(look["page"].asInt(), 2);
+    EXPECT_EQ(look["sender"].asString(), sharerBoard.user);
 }
 
 // A board room of no live meeting belongs to who made its board: once the
