@@ -8,6 +8,7 @@
 #include "jsonsocket.h"
 #include "signalhub.h"
 
+#include "localcloud/jsonread.h"
 #include "model/boardrights.h"
 
 #include <Poco/Buffer.h>
@@ -53,7 +54,7 @@ bool LeadsBoard(const std::string& cmd)
 
 int64_t int64Of(const Json::Value& v)
 {
-    return v.isIntegral() ? v.asInt64() : v.isString() ? std::atoll(v.asCString()) : 0;
+    return jsonread::AsId(v);
 }
 
 } // namespace

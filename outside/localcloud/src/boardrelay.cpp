@@ -26,13 +26,10 @@ constexpr size_t kInlineBatches = 8;
 constexpr size_t kBatchesPerFile = 5;
 constexpr size_t kBatchLimit = 20000;
 
+// A number or its text; 0 for anything else (one beyond 64 bits included).
 int64_t Int64Of(const Json::Value& v)
 {
-    if (v.isIntegral())
-        return v.asInt64();
-    if (v.isString())
-        return std::atoll(v.asCString());
-    return 0;
+    return jsonread::AsId(v);
 }
 
 std::string PageKey(const std::string& room, int64_t board, int64_t page)
@@ -151,19 +148,21 @@ std::string AuthorOf(const Json::Value& id)
     return cut == std::string::npos || cut == 0 ? std::string() : text.substr(0, cut);
 }
 
-bool OwnerIs(const Json::Value& owner, const std::string& user)
-{
-    // An owner left unset is the record's author.
-    if (owner.isNull())
-        return true;
-    return (owner.isIntegral() ? std::to_string(owner.asUInt64()) : TextOf(owner)) == user;
-}
-
+// A user id as a record names it: a number or its text; empty for others
+// (a negative number included).
 std::string UserText(const Json::Value& v)
 {
     if (v.isUInt64())
         return std::to_string(v.asUInt64());
     return TextOf(v);
+}
+
+bool OwnerIs(const Json::Value& owner, const std::string& user)
+{
+    // An owner left unset is the record's author.
+    if (owner.isNull())
+        return true;
+    return UserText(owner) == user;
 }
 
 enum class Verdict { Accepted, Forged, NoRight };

@@ -2,6 +2,8 @@
 
 #include "cloudstore.h"
 
+#include "localcloud/jsonread.h"
+
 #include <set>
 
 namespace localcloud {
@@ -33,7 +35,8 @@ const std::set<std::string>& Commands()
 
 bool BoolOf(const Json::Value& v)
 {
-    return v.isBool() ? v.asBool() : v.isIntegral() ? v.asInt64() != 0 : false;
+    // Any number but 0 is on, one beyond 64 bits as well.
+    return v.isBool() ? v.asBool() : v.isIntegral() ? jsonread::AsId(v, 1) != 0 : false;
 }
 } // namespace
 
@@ -154,7 +157,7 @@ void RoomService::Answer(const std::string& room, const std::string& user, const
         }
         reply["WhiteBoards"] = list;
     } else if (cmd == "room.board.resource.get") {
-        const int64_t id = data["WBID"].isIntegral() ? data["WBID"].asInt64() : 0;
+        const int64_t id = jsonread::Id(data, "WBID");
         if (!s.boards.count(id)) {
             reply["Result"] = kNoBoard;
             return;

@@ -915,6 +915,53 @@ TEST_F(CloudIdentity, ABoardRoomWithoutALiveMeetingKeepsItsOwner)
     EXPECT_EQ(command(memberBoard, "room.board.start"), 1004) << "a stopped board's room keeps its owner";
 }
 
+// Numbers of any size and sign in a board command are read as numbers or
+// refused: each command gets its answer, and the socket stays.
+TEST_F(CloudIdentity, BoardCommandsWithOutOfRangeNumbersAreAnswered)
+{
+    LocalCloudScript script;
+    Json::Value session;
+    session["user_id"] = "300011";
+    ASSERT_TRUE(script.put("boardtoken", "tok-range-300011", session));
+    BoardUser u(m_server.port(), "300011", "tok-range-300011");
+    Json::Value connect;
+    connect["CMDNO"] = "connect";
+    connect["Token"] = u.token;
+    ASSERT_EQ(u.command(connect)["Result"].asInt(), 0);
+    const std::string room = "range-room";
+    const long long now = NowMs();
+    ASSERT_EQ(u.operation(room, "vector", R"([{"type":"line","ts":5,"ID":"300011_1","end":true}])", now), 0);
+    const struct {
+        const char* what;
+        std::string batch;
+        int result;
+    } records[] = {
+        // Owned by nobody it can be; the room's presenter may change it.
+        {"a media owner below zero", R"([{"type":"media","ts":5,"ID":"300011_2","owner":-1}])", 0},
+        {"a media owner beyond 64 bits", R"([{"type":"media","ts":5,"ID":"300011_2","owner":18446744073709551616}])",
+         0},
+        {"an operator below zero", R"([{"type":"clear","ts":5,"ID":"300011_3","clearType":1,"op_uid":-5}])", 1004},
+        {"a clear type beyond 32 bits", R"([{"type":"clear","ts":5,"ID":"300011_4","clearType":4294967297}])", 0},
+    };
+    for (const auto& r : records)
+        EXPECT_EQ(u.operation(room, "vector", r.batch, now), r.result) << r.what;
+    const char* const huge[] = {"18446744073709551615", "-1"};
+    for (const char* n : huge) {
+        for (const char* cmd : {"room.board.page.get", "room.board.vector.get", "room.board.resource.get"}) {
+            const std::string text = std::string(R"({"CMDNO":")") + cmd + R"(","RoomCode":")" + room +
+                                     R"(","WBID":)" + n + R"(,"PageNO":)" + n + R"(,"Start":)" + n + "}";
+            Json::Value d;
+            ASSERT_TRUE(localcloud::ParseJsonText(text, d));
+            EXPECT_TRUE(u.command(d).isMember("Result")) << cmd << " with " << n;
+        }
+        const std::string edit = std::string(R"({"CMDNO":"room.board.edit.change","RoomCode":")") + room +
+                                 R"(","OpenEdit":)" + n + "}";
+        Json::Value d;
+        ASSERT_TRUE(localcloud::ParseJsonText(edit, d));
+        EXPECT_EQ(u.command(d).get("Result", -1).asInt(), 0) << "the owner's edit switch with " << n;
+    }
+}
+
 // A board login belongs to the meeting whose key signed it: another
 // meeting's board rooms are closed to it, however it names them, and it
 // reads and joins nothing there; its own meeting's rooms and rooms of no
