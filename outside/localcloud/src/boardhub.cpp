@@ -291,7 +291,11 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
             rights.presenter = r.presenter;
             rights.mayDraw = r.mayDraw;
         }
-        return AnswerBoardPageCommand(m_cloud, roomCode, user, rights, cmd, data);
+        Json::Value answered = AnswerBoardPageCommand(m_cloud, roomCode, user, rights, cmd, data);
+        if (cmd == "room.board.operation" && jsonread::Text(data, "Type") == "switchpage" &&
+            jsonread::Int(answered, "Result", -1) == kOk)
+            m_roomService.PageSwitched(roomCode, jsonread::Id(data, "WBID"), jsonread::Id(data, "PageNO"));
+        return answered;
     }
     const Room* room = conn->room.empty() ? nullptr : &m_rooms[conn->room];
     if (cmd == "ping") {

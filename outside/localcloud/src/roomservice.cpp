@@ -106,6 +106,19 @@ RoomService::Rights RoomService::RightsOf(const std::string& room, const std::st
     return r;
 }
 
+void RoomService::PageSwitched(const std::string& room, int64_t board, int64_t page)
+{
+    if (page <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto r = m_rooms.find(room);
+    if (r == m_rooms.end())
+        return;
+    auto b = r->second.boards.find(board);
+    if (b != r->second.boards.end())
+        b->second.curPage = page;
+}
+
 void RoomService::Answer(const std::string& room, const std::string& user, const std::string& cmd,
                          const Json::Value& data, Json::Value& reply, std::string& notifyCmd, Json::Value& notify)
 {

@@ -44,6 +44,9 @@ public:
         bool mayDraw = false;
     };
     Rights RightsOf(const std::string& room, const std::string& user, bool annotates);
+    // A page switch the room took: the board's current page in its list
+    // ("cur_page_no"), for the boards that start later.
+    void PageSwitched(const std::string& room, int64_t board, int64_t page);
 
 private:
     struct Board {

@@ -377,13 +377,14 @@ public:
         return found;
     }
 
-    int operation(const std::string& room, const std::string& type, const std::string& content, long long ts)
+    int operation(const std::string& room, const std::string& type, const std::string& content, long long ts,
+                  int page = 1)
     {
         Json::Value d;
         d["CMDNO"] = "room.board.operation";
         d["RoomCode"] = room;
         d["WBID"] = 1001;
-        d["PageNO"] = 1;
+        d["PageNO"] = page;
         d["Type"] = type;
         d["Content"] = content;
         d["TimeStamp"] = static_cast<Json::Int64>(ts);
@@ -823,6 +824,15 @@ TEST_F(CloudIdentity, EveryBoardRecordKindFollowsTheRightsTable)
     ASSERT_TRUE(localcloud::ParseJsonText(current["CurPage"].asString(), look));
     EXPECT_EQ(look["page"].asInt(), 2);
     EXPECT_EQ(look["sender"].asString(), sharerBoard.user);
+    // The holder's switch to another page: the board list names it, for a
+    // board that starts from the list.
+    ASSERT_EQ(hostBoard.operation(room, "switchpage", R"({"page":3})", now + 4, 3), 0);
+    EXPECT_EQ(memberBoard.operation(room, "switchpage", R"({"page":5})", now + 4, 5), 1004);
+    Json::Value boards;
+    ASSERT_TRUE(localcloud::ParseJsonText(strangerBoard.command(status)["board_list"].asString(), boards));
+    ASSERT_EQ(boards.size(), 1u);
+    EXPECT_EQ(boards[0]["wb_id"].asInt64(), 1001);
+    EXPECT_EQ(boards[0]["cur_page_no"].asInt64(), 3);
 }
 
 // A board room of no live meeting belongs to who made its board: once the
