@@ -318,6 +318,16 @@ TEST_P(BoardPeerTest, ALateJoinerAfterAPresenterChangeSeesThePageAndItsStrokes)
     ASSERT_TRUE(late.waitFor("READY"));
     EXPECT_TRUE(late.shows("42 3"));
     ASSERT_TRUE(SameDump(presenter, late, "42 3", "DUMP 200001_1:30", &last)) << last;
+
+    // The new presenter's own board, starting afresh, takes the room's page
+    // too. (With the IM group the presenter starts on the page its host names
+    // from the room's board list instead.)
+    if (im_channel)
+        return;
+    Peer fresh("presenter", "200002", Token("200002"), im_channel, "200002");
+    ASSERT_TRUE(fresh.waitFor("READY"));
+    EXPECT_TRUE(fresh.shows("42 3"));
+    ASSERT_TRUE(SameDump(presenter, fresh, "42 3", "DUMP 200001_1:30", &last)) << last;
 }
 
 TEST_P(BoardPeerTest, AStrokeDrawnOnTheBoardLooksTheSameOnBothBoards)
