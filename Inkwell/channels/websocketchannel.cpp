@@ -298,15 +298,17 @@ void CWebSocketChannel::OnRBPageGet_RecvReply(IXData* reply, IXData* request)
     const std::string actions = Trim(Utf8(ReadText(reply, im ? L"vector_cache_list" : L"VecList")));
     const uint64_t snap_ts = Util::XData::GetUINT64(reply, L"TimeStamp", 0, 1, nullptr);
     uint32_t desc_stamp = 0;
+    bool desc_read = false;
     if (!desc.empty()) {
         JsonDocument look;
         look.Parse(desc.c_str());
-        desc_stamp = look.HasParseError() ? 0 : StampIn(look);
+        desc_read = !look.HasParseError() && look.IsObject();
+        desc_stamp = desc_read ? StampIn(look) : 0;
     }
-    if (desc_stamp != 0 && _page_sender_check && !_page_sender_check(desc_stamp)) {
-        // The room was moved to this page by someone who may not: the page
-        // is not taken as the room's.
-        Util::Log::Warn(kTag, L"page %s switched by %u, who may not: no page", SidText(sid).c_str(), desc_stamp);
+    // The store names who switched to a page, and took the switch only from
+    // who could make it then; a description naming nobody is nobody's.
+    if (desc_read && (desc_stamp == 0 || (_page_sender_check && !_page_sender_check(desc_stamp)))) {
+        Util::Log::Warn(kTag, L"page %s switched by %u, not taken: no page", SidText(sid).c_str(), desc_stamp);
         ClearStamps(_page_actions);
         ReportPage(kNoPage, 0, 0, std::wstring(), sid, 0, 0, 0, snap_ts, IntermediateObjectList());
         return;

@@ -20,70 +20,88 @@ uint32_t RecordSender(uint32_t stamp, const IntermediateActionBase& action)
 {
     if (stamp != 0)
         return stamp;
-    // No stamp: the operator the record names, else its author.
     return action.op_uid != 0 ? action.op_uid : action.ioi.uid;
+}
+
+std::optional<boardrights::Act> RecordAct(const IntermediateActionBase& action)
+{
+    int clearType = 0;
+    if (action.iat == IT_CLEAR) {
+        const auto* clear = dynamic_cast<const IntermediateActionClear*>(&action);
+        clearType = clear ? clear->clearType : 0;
+    }
+    const auto act = boardrights::ActOfKind(action.iat, clearType);
+    if (act && action.is_move && IsAuthoredRecordKind(action.iat) && *act != boardrights::Act::Cursor)
+        return boardrights::Act::Move;
+    return act;
+}
+
+uint32_t RecordTargetAuthor(const IntermediateActionBase& action)
+{
+    switch (action.iat) {
+    case IT_REMOVE:
+        if (const auto* r = dynamic_cast<const IntermediateActionRemove*>(&action))
+            return r->rmId.uid;
+        return 0;
+    case IT_RECOVER:
+        if (const auto* r = dynamic_cast<const IntermediateActionRecover*>(&action))
+            return r->redoId.uid;
+        return 0;
+    case IT_MOVE:
+        if (const auto* m = dynamic_cast<const IntermediateActionMove*>(&action))
+            return m->moveId.uid;
+        return 0;
+    case IT_SEL:
+        if (const auto* s = dynamic_cast<const IntermediateActionSel*>(&action))
+            return s->selId.uid != 0 ? s->selId.uid : action.ioi.uid;
+        return 0;
+    default:
+        return action.ioi.uid;
+    }
 }
 
 namespace {
 
-bool SenderMayMake(uint32_t sender, const IntermediateActionBase& action, bool privileged)
+// Whether `sender` counts as the author of what the record acts on.
+bool SenderIsAuthor(uint32_t sender, const IntermediateActionBase& action, boardrights::Act act)
 {
-    // Cursors and magnifiers are each user's own, whoever sends.
-    if (action.iat == IT_CURSOR || action.iat == IT_MAGNIFIER)
+    if (act == boardrights::Act::ClearOwn)
         return action.ioi.uid == sender;
-    if (action.iat == IT_MEDIA) {
-        const auto* media = dynamic_cast<const IntermediateActionMoive*>(&action);
-        const bool own = action.ioi.uid == sender && (!media || media->owner == 0 || media->owner == sender);
-        return own || privileged;
-    }
-    if (action.iat == IT_MEDIALIST) {
-        // A play list is its owner's, as the media in it are.
-        const auto* list = dynamic_cast<const IntermediateActionMediaList*>(&action);
-        const bool own = action.ioi.uid == sender && (!list || list->owner == 0 || list->owner == sender);
-        return own || privileged;
-    }
-    if (IsAuthoredRecordKind(action.iat))
-        return action.ioi.uid == sender || privileged;
-    if (privileged)
-        return true;
-    if (action.iat == IT_CLEAR) {
-        // Only the sender's own elements (type 1) are free to clear.
-        const auto* clear = dynamic_cast<const IntermediateActionClear*>(&action);
-        return clear && clear->clearType == 1;
-    }
-    if (action.iat == IT_REMOVE) {
-        const auto* remove = dynamic_cast<const IntermediateActionRemove*>(&action);
-        return remove && remove->rmId.uid == sender;
-    }
-    // Moving another user's element is an edit of it, as removing is.
-    if (action.iat == IT_MOVE) {
-        const auto* move = dynamic_cast<const IntermediateActionMove*>(&action);
-        return move && move->moveId.uid == sender;
-    }
+    if (RecordTargetAuthor(action) != sender)
+        return false;
+    // Media and play lists belong to their owner where they name one.
+    if (const auto* media = dynamic_cast<const IntermediateActionMoive*>(&action))
+        return media->owner == 0 || media->owner == sender;
+    if (const auto* list = dynamic_cast<const IntermediateActionMediaList*>(&action))
+        return list->owner == 0 || list->owner == sender;
     return true;
 }
 
 } // namespace
 
-RecordVerdict CheckReceivedRecord(uint32_t stamp, IntermediateActionBase& action, const RecordPrivilege& privileged)
+RecordVerdict CheckReceivedRecord(uint32_t stamp, IntermediateActionBase& action, const RecordRoles& roles)
 {
-    if (stamp != 0 && action.op_uid != 0 && action.op_uid != stamp)
+    if (stamp == 0)
+        return RecordVerdict::Unstamped;
+    if (action.op_uid != 0 && action.op_uid != stamp)
         return RecordVerdict::ForgedSender;
-    const uint32_t sender = RecordSender(stamp, action);
-    if (sender == 0)
-        return RecordVerdict::ForgedSender;
-    if (!SenderMayMake(sender, action, privileged && privileged(sender)))
+    const auto act = RecordAct(action);
+    if (!act)
         return RecordVerdict::NoRight;
-    action.op_uid = sender;
+    boardrights::Sender sender = roles ? roles(stamp) : boardrights::Sender();
+    sender.author = SenderIsAuthor(stamp, action, *act);
+    if (!boardrights::May(*act, sender))
+        return RecordVerdict::NoRight;
+    action.op_uid = stamp;
     return RecordVerdict::Accepted;
 }
 
-RecordVerdict CheckReceivedObject(uint32_t stamp, const IntermediateObjectBase& object,
-                                  const RecordPrivilege& privileged)
+RecordVerdict CheckReceivedObject(uint32_t stamp, const IntermediateObjectBase& object, const RecordRoles& roles)
 {
     if (stamp == 0)
-        return RecordVerdict::Accepted; // a store that names no sender: nothing to hold it against
-    if (privileged && privileged(stamp))
+        return RecordVerdict::Unstamped;
+    const boardrights::Sender sender = roles ? roles(stamp) : boardrights::Sender();
+    if (boardrights::May(boardrights::Act::Snapshot, sender))
         return RecordVerdict::Accepted;
     return object.ioi.uid == stamp ? RecordVerdict::Accepted : RecordVerdict::NoRight;
 }
@@ -94,6 +112,7 @@ const wchar_t* RecordVerdictName(RecordVerdict verdict)
     case RecordVerdict::Accepted: return L"accepted";
     case RecordVerdict::ForgedSender: return L"forged sender";
     case RecordVerdict::NoRight: return L"no right";
+    case RecordVerdict::Unstamped: return L"no sender";
     }
     return L"";
 }

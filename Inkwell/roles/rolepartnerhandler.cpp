@@ -72,10 +72,11 @@ CRolePartnerHandler::CRolePartnerHandler(CMeetingHandler* handler, const meeting
     _real_timer.SetCallBack([this](const uint64_t& id) { OnRealIncTick(id); });
     _upload_timer.SetCallBack([this](const uint64_t& id) { OnUploadIncTick(id); });
     _board = std::make_shared<CHostWorkBoard>([this] { return _host_work; });
-    // Only the presenter moves the others' pages.
-    _tim_channel->SetSwitchSenderCheck(
-        [this](uint32_t sender) { return sender != 0 && sender == static_cast<uint32_t>(_presenter_id); });
-    _ws_channel->SetPageSenderCheck([this](uint32_t sender) { return SenderMaySwitch(sender); });
+    // A live switch counts by the switcher's right now; a stored page was
+    // checked by the cloud when it was made and counts whoever holds the
+    // board since, as long as the store names who made it.
+    _tim_channel->SetSwitchSenderCheck([this](uint32_t sender) { return SenderMaySwitch(sender); });
+    _ws_channel->SetPageSenderCheck([](uint32_t sender) { return sender != 0; });
     if (_cache)
         _cache->SetSenderRight([this](uint32_t uid) { return IsPrivileged(uid); });
     ServiceEvent::NetWsTimAppraiseChange().connect(this, &CRolePartnerHandler::AppraiseSignalled);
@@ -398,15 +399,27 @@ bool CRolePartnerHandler::IsPrivileged(uint32_t uid) const
     return it != _member_roles.end() && (it->second >> 16) >= (kRolePresenter >> 16);
 }
 
+boardrights::Sender CRolePartnerHandler::RolesOf(uint32_t uid) const
+{
+    boardrights::Sender s;
+    if (uid == 0)
+        return s;
+    auto it = _member_roles.find(uid);
+    const uint32_t role = it == _member_roles.end() ? 0 : (it->second & 0xFFFF0000u);
+    s.presenter = uid == static_cast<uint32_t>(_presenter_id) || role == kRolePresenter;
+    s.assistant = role == kRoleAssistant;
+    return s;
+}
+
 bool CRolePartnerHandler::SenderMaySwitch(uint32_t sender) const
 {
-    return sender != 0 && (sender == Util::Path::GetCurrentUID() || IsPrivileged(sender));
+    return sender != 0 && boardrights::May(boardrights::Act::PageSwitch, RolesOf(sender));
 }
 
 IntermediateActionList CRolePartnerHandler::AdmitRecords(uint32_t sender, const IntermediateActionList& actions,
                                                          const wchar_t* path) const
 {
-    const RecordPrivilege privileged = [this](uint32_t uid) { return IsPrivileged(uid); };
+    const RecordRoles roles = [this](uint32_t uid) { return RolesOf(uid); };
     const uint32_t self = Util::Path::GetCurrentUID();
     IntermediateActionList accepted;
     for (const auto& a : actions) {
@@ -417,7 +430,7 @@ IntermediateActionList CRolePartnerHandler::AdmitRecords(uint32_t sender, const 
         const RecordVerdict verdict =
             stamp != 0 && stamp == self && (a->op_uid == 0 || a->op_uid == self)
                 ? RecordVerdict::Accepted
-                : CheckReceivedRecord(stamp, *a, privileged);
+                : CheckReceivedRecord(stamp, *a, roles);
         if (verdict == RecordVerdict::Accepted) {
             if (stamp != 0)
                 a->op_uid = stamp;
@@ -434,15 +447,18 @@ IntermediateActionList CRolePartnerHandler::AdmitRecords(uint32_t sender, const 
 IntermediateObjectList CRolePartnerHandler::AdmitObjects(const IntermediateObjectList& objects,
                                                          const wchar_t* path) const
 {
-    const RecordPrivilege privileged = [this](uint32_t uid) {
-        return uid == Util::Path::GetCurrentUID() || IsPrivileged(uid);
+    // This user's own snapshot comes back from the store as it stored it.
+    const RecordRoles roles = [this](uint32_t uid) {
+        boardrights::Sender s = RolesOf(uid);
+        s.presenter = s.presenter || uid == Util::Path::GetCurrentUID();
+        return s;
     };
     IntermediateObjectList accepted;
     for (const auto& o : objects) {
         if (!o)
             continue;
         const uint32_t stamp = _ws_channel ? _ws_channel->StampOf(o.get()) : 0;
-        const RecordVerdict verdict = CheckReceivedObject(stamp, *o, privileged);
+        const RecordVerdict verdict = CheckReceivedObject(stamp, *o, roles);
         if (verdict == RecordVerdict::Accepted) {
             accepted.push_back(o);
             continue;

@@ -11,6 +11,7 @@
 #include "channels/taskhop.h"
 #include "channels/timchannel.h"
 #include "channels/websocketchannel.h"
+#include "model/boardrights.h"
 #include "roles/roleboard.h"
 #include "roles/rolehandlerbase.h"
 #include "roles/sendcache.h"
@@ -139,6 +140,8 @@ protected:
     uint32_t MemberRoleValue(uint64_t id, uint32_t role_bits) const;
     // The presenter and the room's presenter or assistant roles.
     bool IsPrivileged(uint32_t uid) const;
+    // What a user is on this board, for the rights table.
+    boardrights::Sender RolesOf(uint32_t uid) const;
     // The records of a received batch that pass the record check, each with
     // its sender as operator: `sender` is the channel's (the IM tunnel's), or
     // 0 for records of the room's store, whose stamps the websocket channel
@@ -146,7 +149,7 @@ protected:
     IntermediateActionList AdmitRecords(uint32_t sender, const IntermediateActionList& actions,
                                         const wchar_t* path) const;
     IntermediateObjectList AdmitObjects(const IntermediateObjectList& objects, const wchar_t* path) const;
-    // Whether a sender may move the room to a page.
+    // Whether a sender may move the room to a page now (a live switch).
     bool SenderMaySwitch(uint32_t sender) const;
     void SubscribeMembers();
     void UnsubscribeMembers();

@@ -547,25 +547,29 @@ TEST_F(AudienceTest, AStoredSnapshotOfAPlainMemberKeepsOnlyItsOwnElements)
     }
 }
 
-TEST_F(AudienceTest, ARoomMovedToAPageByAPlainMemberIsNoPageForALateJoiner)
+// The cloud takes a page switch only from who may make it then; a board
+// starting later takes the stored page whoever presents now, and never a
+// page the store names nobody for.
+TEST_F(AudienceTest, AStoredPageIsTheLateJoinersWhoeverSwitchedToItAndOnlyWithItsSender)
 {
     Seed(kA, 100, 1);
+    // Switched by 100003, who held the board then and is a plain member now.
     StampStored(*m_script, kA, "100003", false, true);
     audience->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL);
     ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
-    EXPECT_TRUE(audience->GetCurrentSid().IsZero());
-    EXPECT_EQ(Objects(kA), 0u);
-    // The presenter's own switch is taken.
+    EXPECT_EQ(audience->GetCurrentSid(), kA);
+    EXPECT_EQ(Objects(kA), 1u) << "the page's strokes come with it";
+    // A description that names no sender is nobody's page.
     audience.reset();
     cache = std::make_shared<CCacheDataAccess>(urls);
     audience = std::make_shared<CAudienceHandler>(nullptr, L"room-1", 0, 0, cache, urls);
     audience->SetPresenter(kPresenter);
     audience->SetRoleBoard(board);
-    StampStored(*m_script, kA, "100002", false, true);
+    StampStored(*m_script, kA, "", false, true);
     audience->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL);
     ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
-    EXPECT_EQ(audience->GetCurrentSid(), kA);
-    EXPECT_EQ(Objects(kA), 1u);
+    EXPECT_TRUE(audience->GetCurrentSid().IsZero());
+    EXPECT_EQ(Objects(kA), 0u);
 }
 
 TEST_F(AudienceTest, RestoreRefetchesMarkedPagesAndRestartsCatchUp)

@@ -92,14 +92,16 @@ bool SameDumpRecords(const std::string& a, const std::string& b)
 
 class Peer {
 public:
-    Peer(const std::string& role, const std::string& user, const std::string& token, bool im_channel)
+    // `presenter`: who the participant is told presents.
+    Peer(const std::string& role, const std::string& user, const std::string& token, bool im_channel,
+         const std::string& presenter = kPresenter)
     {
         km::test::ChildProcess::Options options;
         options.pipeInput = true;
         const char* bin = std::getenv("KM_BIN_DIR");
         m_child = std::make_unique<km::test::ChildProcess>(
             std::string(bin ? bin : ".") + "/Inkwell_board_peer",
-            std::vector<std::string>{role, user, token, kPresenter, im_channel ? "1" : "0", kTickScale}, options);
+            std::vector<std::string>{role, user, token, presenter, im_channel ? "1" : "0", kTickScale}, options);
     }
     // The next line that starts with `prefix`.
     bool waitFor(const std::string& prefix, std::string* line = nullptr, int timeoutMs = 15000)
@@ -292,6 +294,40 @@ TEST_P(BoardPeerTest, StrokesAPageSwitchAndALateJoinArrive)
     // The dots went to the presenter's role, not through its board: the
     // receivers' boards are the ones that draw them.
     ExpectSamePictures(audience, late, "42 2");
+}
+
+// The page a presenter switched to stays the room's after another takes
+// over: a participant starting later, told the new presenter, shows it and
+// its strokes.
+TEST_P(BoardPeerTest, ALateJoinerAfterAPresenterChangeSeesThePageAndItsStrokes)
+{
+    const bool im_channel = GetParam();
+    Peer presenter("presenter", kPresenter, Token(kPresenter), im_channel);
+    ASSERT_TRUE(presenter.waitFor("READY"));
+    presenter.send("page 42 3");
+    ASSERT_TRUE(presenter.waitFor("PAGE 0"));
+    ASSERT_TRUE(presenter.shows("42 3"));
+    presenter.draw(1, 0, 30);
+    std::string last;
+    Peer watcher("audience", "200002", Token("200002"), im_channel);
+    ASSERT_TRUE(watcher.waitFor("READY"));
+    ASSERT_TRUE(SameDump(presenter, watcher, "42 3", "DUMP 200001_1:30", &last)) << last;
+
+    // 200002 presents now; 200001 is a plain member.
+    Peer late("audience", "200003", Token("200003"), im_channel, "200002");
+    ASSERT_TRUE(late.waitFor("READY"));
+    EXPECT_TRUE(late.shows("42 3"));
+    ASSERT_TRUE(SameDump(presenter, late, "42 3", "DUMP 200001_1:30", &last)) << last;
+
+    // The new presenter's own board, starting afresh, takes the room's page
+    // too. (With the IM group the presenter starts on the page its host names
+    // from the room's board list instead.)
+    if (im_channel)
+        return;
+    Peer fresh("presenter", "200002", Token("200002"), im_channel, "200002");
+    ASSERT_TRUE(fresh.waitFor("READY"));
+    EXPECT_TRUE(fresh.shows("42 3"));
+    ASSERT_TRUE(SameDump(presenter, fresh, "42 3", "DUMP 200001_1:30", &last)) << last;
 }
 
 TEST_P(BoardPeerTest, AStrokeDrawnOnTheBoardLooksTheSameOnBothBoards)

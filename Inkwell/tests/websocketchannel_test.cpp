@@ -328,12 +328,15 @@ TEST_F(WebSocketChannelTest, PageDescriptionToleranceTable)
         int32_t image_mode;
         long hr;
     } cases[] = {
-        {R"({"WBID":"123","curPage":2,"imageMode":true})", 123, 1, 0},
-        {R"({"WBID":123,"curPage":2,"imageMode":1})", 123, 1, 0},
-        {R"({"WBID":123,"curPage":2,"imageMode":2})", 123, 1, 0},
-        {R"({"WBID":123,"curPage":2,"imageMode":false})", 123, 0, 0},
-        {R"({"WBID":123,"curPage":2,"imageMode":0})", 123, 0, 0},
+        // Each description as the cloud hands it out: naming who stored it.
+        {R"({"WBID":"123","curPage":2,"imageMode":true,"sender":"100002"})", 123, 1, 0},
+        {R"({"WBID":123,"curPage":2,"imageMode":1,"sender":"100002"})", 123, 1, 0},
+        {R"({"WBID":123,"curPage":2,"imageMode":2,"sender":"100002"})", 123, 1, 0},
+        {R"({"WBID":123,"curPage":2,"imageMode":false,"sender":"100002"})", 123, 0, 0},
+        {R"({"WBID":123,"curPage":2,"imageMode":0,"sender":"100002"})", 123, 0, 0},
         {R"(not json)", 9, 0, WB_E_WS_REQUEST_FAILED},
+        // One that names nobody: no page, whatever it describes.
+        {R"({"WBID":123,"curPage":2,"imageMode":1})", 9, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.desc);
@@ -351,7 +354,7 @@ TEST_F(WebSocketChannelTest, PageDescriptionToleranceTable)
     // An inline list that does not parse.
     Json::Value injection;
     injection["path"] = "board:room.board.page.get";
-    injection["data"]["CurPage"] = R"({"WBID":1,"curPage":1})";
+    injection["data"]["CurPage"] = R"({"WBID":1,"curPage":1,"sender":"100002"})";
     injection["data"]["VecList"] = "[[{";
     ASSERT_TRUE(m_script->inject(injection));
     EXPECT_EQ(FetchPage({1, 1}).hr, kFail);

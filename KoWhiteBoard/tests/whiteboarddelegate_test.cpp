@@ -341,36 +341,50 @@ TEST_F(RoomTest, StartLockAndStopReachTheRoomAndComeBack)
     ASSERT_TRUE(Pump([&] { return peer->notices("room.board.started").size() == 1; }));
     EXPECT_EQ(peer->notices("room.board.started")[0]["WBID"].asInt64(), d.GetCurWhiteBoardId());
 
-    // The peer locks: the notice names the holder under "UserId".
-    EXPECT_EQ(peer->call(Cmd("room.board.lock"))["Result"].asInt(), 0);
-    ASSERT_TRUE(Pump([&] { return d.IsLocked(); }));
-    EXPECT_EQ(std::wstring(d.GetBoardHolderId().GetString()), L"200002");
-    EXPECT_FALSE(d.IsBoardHolder());
-    // Our unlock is refused while the peer holds it; the refusal carries the code.
+    // The room's board is ours (we started it): the peer's lock is refused
+    // with the code and changes nothing.
+    EXPECT_EQ(peer->call(Cmd("room.board.lock"))["Result"].asInt(), 1004);
+    EXPECT_FALSE(d.IsLocked());
+    EXPECT_TRUE(d.IsBoardHolder());
+    // Our lock: the peer's notice names the holder under "UserId".
+    codes.clear();
+    d.SendRoomBoardLockRequest([&](int code, const CString&, IXData*, IXData*) { codes.push_back(code); });
+    ASSERT_TRUE(Pump([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes[0], 0);
+    ASSERT_TRUE(Pump([&] { return peer->notices("room.board.lock").size() == 1; }));
+    const std::string self = peer->notices("room.board.lock")[0]["UserId"].asString();
+    EXPECT_FALSE(self.empty());
+    EXPECT_NE(self, "200002");
+    // The peer's unlock is refused while we hold it.
+    EXPECT_NE(peer->call(Cmd("room.board.unlock"))["Result"].asInt(), 0);
     codes.clear();
     d.SendRoomBoardUnlockRequest([&](int code, const CString&, IXData*, IXData*) { codes.push_back(code); });
     ASSERT_TRUE(Pump([&] { return !codes.empty(); }));
-    EXPECT_NE(codes[0], 0);
-    EXPECT_TRUE(d.IsLocked());
-    EXPECT_EQ(peer->call(Cmd("room.board.unlock"))["Result"].asInt(), 0);
-    ASSERT_TRUE(Pump([&] { return !d.IsLocked(); }));
+    EXPECT_EQ(codes[0], 0);
+    ASSERT_TRUE(Pump([&] { return peer->notices("room.board.unlock").size() == 1; }));
 
     // The list and resource replies give the board ten blank pages.
     codes.clear();
     d.SendRoomBoardWhiteboardListGetRequest([&](int code, const CString&, IXData*, IXData*) { codes.push_back(code); });
-    // start, unlock, list and the list's one resource request
-    ASSERT_TRUE(Pump([&] { return d.sent.size() >= 4; }));
-    EXPECT_EQ(d.sent[3].cmd, L"room.board.resource.get");
+    // start, lock, unlock, list and the list's one resource request
+    ASSERT_TRUE(Pump([&] { return d.sent.size() >= 5; }));
+    EXPECT_EQ(d.sent[4].cmd, L"room.board.resource.get");
     EXPECT_EQ(codes, std::vector<int>{0});
     auto board = d.GetActiveWhiteBoard();
     ASSERT_TRUE(board);
     EXPECT_EQ(board->pageCount, 10);
     EXPECT_EQ(board->convertFlag, 3u);
 
-    // The peer stops the board: the last board goes and the state clears.
-    EXPECT_EQ(peer->call(Cmd("room.board.stop", "room-77"))["Result"].asInt(), 0);
-    ASSERT_TRUE(Pump([&] { return !d.IsBoardStarted(); }));
-    EXPECT_TRUE(d.Boards().empty());
+    // The peer cannot stop it; our stop ends it for the room.
+    EXPECT_EQ(peer->call(Cmd("room.board.stop", "room-77"))["Result"].asInt(), 1004);
+    EXPECT_TRUE(d.IsBoardStarted());
+    codes.clear();
+    d.SendRoomBoardStopRequest(d.GetCurWhiteBoardId(), L"room-77",
+                               [&](int code, const CString&, IXData*, IXData*) { codes.push_back(code); });
+    ASSERT_TRUE(Pump([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes[0], 0);
+    ASSERT_TRUE(Pump([&] { return peer->notices("room.board.stoped").size() == 1; }));
+    EXPECT_EQ(peer->call(Cmd("room.board.status", "room-77"))["BoardStarted"].asInt(), 0);
 }
 
 TEST_F(RoomTest, EachOutstandingRequestReachesItsOwnCallback)

@@ -146,13 +146,18 @@ TEST_P(PlainMemberTest, ItsClearAllSwitchAndSnapshotAreRefusedAndChangeNoBoard)
         join["CMDNO"] = "room.join";
         join["RoomCode"] = room;
         ASSERT_EQ(member.command(join).get("Result", -1).asInt(), 0);
-        // Even with editing opened to everyone, which lets it draw its own.
+        const std::string presenter = drawn["sender"].asString();
+        // Even with editing opened to everyone, which lets it draw its own:
+        // the room's owner opens it (the member may not).
         Json::Value edit;
         edit["CMDNO"] = "room.board.edit.change";
         edit["RoomCode"] = room;
         edit["OpenEdit"] = true;
-        ASSERT_EQ(member.command(edit).get("Result", -1).asInt(), 0);
-        const std::string presenter = drawn["sender"].asString();
+        EXPECT_EQ(member.command(edit).get("Result", -1).asInt(), 1004);
+        Member owner(m_server.port(), *m_script, presenter);
+        ASSERT_TRUE(owner.ok());
+        ASSERT_EQ(owner.command(join).get("Result", -1).asInt(), 0);
+        ASSERT_EQ(owner.command(edit).get("Result", -1).asInt(), 0);
         const struct {
             const char* type;
             std::string content;

@@ -8,6 +8,9 @@
 #include "jsonsocket.h"
 #include "signalhub.h"
 
+#include "localcloud/jsonread.h"
+#include "model/boardrights.h"
+
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
@@ -51,7 +54,7 @@ bool LeadsBoard(const std::string& cmd)
 
 int64_t int64Of(const Json::Value& v)
 {
-    return v.isIntegral() ? v.asInt64() : v.isString() ? std::atoll(v.asCString()) : 0;
+    return jsonread::AsId(v);
 }
 
 } // namespace
@@ -154,21 +157,28 @@ std::string BoardHub::authenticate(const ConnPtr& conn, const std::string& token
     return user;
 }
 
-bool BoardHub::mayLead(const std::string& room, int64_t customer, const std::string& meeting)
+bool BoardHub::mayLead(const std::string& room, const std::string& user, int64_t customer,
+                       const std::string& meeting)
 {
+    boardrights::Sender sender;
     switch (m_cloud.hub().boardLead(room, customer)) {
     case SignalHub::BoardLead::Allowed:
-        return true;
+        // The meeting answers for its hosts and the sharer of the board alike.
+        sender.host = true;
+        break;
     case SignalHub::BoardLead::Refused:
-        return false;
-    case SignalHub::BoardLead::NoMeeting:
+        break;
+    case SignalHub::BoardLead::NoMeeting: {
+        // A board of no live meeting: while the login's meeting runs, its
+        // roles say who leads, and they name nobody here; otherwise the
+        // room's owner leads it, as a meeting's host would.
+        auto doc = m_cloud.store().get("meeting", meeting);
+        const bool loginsMeetingRuns = doc && (*doc).get("running", false).asBool();
+        sender.host = !loginsMeetingRuns && m_roomService.ClaimOwner(room, user) == user;
         break;
     }
-    // A board of no live meeting: while the login's meeting runs, its roles
-    // say who leads, and they name nobody here; otherwise the board is one
-    // of its own, led as its users go.
-    auto doc = m_cloud.store().get("meeting", meeting);
-    return !(doc && (*doc).get("running", false).asBool());
+    }
+    return boardrights::May(boardrights::Act::Lead, sender);
 }
 
 void BoardHub::handle(const ConnPtr& conn, const std::string& text)
@@ -281,7 +291,11 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
             rights.presenter = r.presenter;
             rights.mayDraw = r.mayDraw;
         }
-        return AnswerBoardPageCommand(m_cloud, roomCode, user, rights, cmd, data);
+        Json::Value answered = AnswerBoardPageCommand(m_cloud, roomCode, user, rights, cmd, data);
+        if (cmd == "room.board.operation" && jsonread::Text(data, "Type") == "switchpage" &&
+            jsonread::Int(answered, "Result", -1) == kOk)
+            m_roomService.PageSwitched(roomCode, jsonread::Id(data, "WBID"), jsonread::Id(data, "PageNO"));
+        return answered;
     }
     const Room* room = conn->room.empty() ? nullptr : &m_rooms[conn->room];
     if (cmd == "ping") {
@@ -320,7 +334,7 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         if (cmd == "room.leave")
             conn->room.clear();
         lock.unlock();
-        if (LeadsBoard(cmd) && !roomCode.empty() && !mayLead(roomCode, customer, meeting)) {
+        if (LeadsBoard(cmd) && !roomCode.empty() && !mayLead(roomCode, user, customer, meeting)) {
             reply["Result"] = kNoRight;
             return reply;
         }

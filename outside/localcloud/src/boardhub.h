@@ -47,8 +47,9 @@ private:
     Json::Value answer(const ConnPtr& conn, const std::string& cmd, const Json::Value& data, bool& closeAfter);
     Json::Value relay(const ConnPtr& conn, const std::string& cmd, Json::Value data);
     bool sendFrame(const ConnPtr& conn, const Json::Value& frame);
-    // Whether the attendee `customer` (of the login's `meeting`) may lead the board of `room`.
-    bool mayLead(const std::string& room, int64_t customer, const std::string& meeting);
+    // Whether board user `user`, the attendee `customer` of the login's
+    // `meeting`, may lead the board of `room`.
+    bool mayLead(const std::string& room, const std::string& user, int64_t customer, const std::string& meeting);
     // The one check of a board socket: a board token of a guest login names
     // its user, who the socket speaks for from then on. Empty when refused.
     std::string authenticate(const ConnPtr& conn, const std::string& token);

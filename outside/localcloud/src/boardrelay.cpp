@@ -3,6 +3,9 @@
 #include "cloudserver.h"
 #include "storedfiles.h"
 
+#include "localcloud/jsonread.h"
+#include "model/boardrights.h"
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -23,13 +26,10 @@ constexpr size_t kInlineBatches = 8;
 constexpr size_t kBatchesPerFile = 5;
 constexpr size_t kBatchLimit = 20000;
 
+// A number or its text; 0 for anything else (one beyond 64 bits included).
 int64_t Int64Of(const Json::Value& v)
 {
-    if (v.isIntegral())
-        return v.asInt64();
-    if (v.isString())
-        return std::atoll(v.asCString());
-    return 0;
+    return jsonread::AsId(v);
 }
 
 std::string PageKey(const std::string& room, int64_t board, int64_t page)
@@ -148,58 +148,78 @@ std::string AuthorOf(const Json::Value& id)
     return cut == std::string::npos || cut == 0 ? std::string() : text.substr(0, cut);
 }
 
+// A user id as a record names it: a number or its text; empty for others
+// (a negative number included).
+std::string UserText(const Json::Value& v)
+{
+    if (v.isUInt64())
+        return std::to_string(v.asUInt64());
+    return TextOf(v);
+}
+
 bool OwnerIs(const Json::Value& owner, const std::string& user)
 {
     // An owner left unset is the record's author.
     if (owner.isNull())
         return true;
-    return (owner.isIntegral() ? std::to_string(owner.asUInt64()) : TextOf(owner)) == user;
+    return UserText(owner) == user;
 }
 
 enum class Verdict { Accepted, Forged, NoRight };
 
 // One record of a vector batch sent by `user`: it names no operator but its
-// sender, and what it does to others' elements needs the privilege.
-Verdict CheckRecord(const Json::Value& r, const std::string& user, bool privileged)
+// sender, acts under its own id where it acts on others' elements, and the
+// board's rights table decides the rest.
+Verdict CheckRecord(const Json::Value& r, const std::string& user, const boardrights::Sender& roles)
 {
     if (!r.isObject())
         return Verdict::Accepted; // the receivers' reader passes such entries over
-    const std::string type = TextOf(r["type"]);
-    const std::string author = AuthorOf(r["ID"]);
-    if (type == "sel")
-        return Verdict::Accepted; // a selection names the element it selects
-    if (type == "clear") {
-        const Json::Value& op = r["op_uid"];
-        const std::string claimed = op.isNull() ? author : op.isIntegral() ? std::to_string(op.asUInt64()) : TextOf(op);
-        if (claimed != user || (!author.empty() && author != user))
-            return Verdict::Forged;
-        // Type 1 clears the sender's own elements; the others clear everyone's.
-        const bool ownOnly = r["clearType"].isIntegral() && r["clearType"].asInt() == 1;
-        return ownOnly || privileged ? Verdict::Accepted : Verdict::NoRight;
-    }
-    if (type == "remove") {
+    const std::string type = jsonread::Text(r, "type");
+    const auto act = boardrights::ActOfWireType(type, jsonread::Int32(r, "clearType"));
+    if (!act)
+        return Verdict::Accepted; // a type no board reads, and none applies
+    const std::string author = AuthorOf(jsonread::Member(r, "ID"));
+    const Json::Value& op = jsonread::Member(r, "op_uid");
+    // An operator of 0 is the form's "none named".
+    const bool opNamed = !op.isNull() && !(op.isIntegral() && jsonread::AsId(op, -1) == 0);
+    if (opNamed && UserText(op) != user)
+        return Verdict::Forged;
+    using boardrights::Act;
+    boardrights::Sender sender = roles;
+    switch (*act) {
+    case Act::Remove:
+    case Act::Recover:
+    case Act::ClearOwn:
+    case Act::ClearAll: {
+        // These are records of their own, under the sender's id.
         if (author != user)
             return Verdict::Forged;
-        const Json::Value& target = r.isMember("rmId") ? r["rmId"] : r["rmID"];
-        return AuthorOf(target) == user || privileged ? Verdict::Accepted : Verdict::NoRight;
+        std::string target = author;
+        if (*act == Act::Remove)
+            target = AuthorOf(r.isMember("rmId") ? r["rmId"] : jsonread::Member(r, "rmID"));
+        else if (*act == Act::Recover)
+            target = AuthorOf(jsonread::Member(r, "doId"));
+        sender.author = target == user;
+        break;
     }
-    if (type == "recover" || type == "eraser")
-        return author == user ? Verdict::Accepted : Verdict::Forged;
-    if (type == "cursor" || type == "magnifier")
-        return author == user ? Verdict::Accepted : Verdict::NoRight;
-    if (type == "media" || type == "mediaList")
-        return (author == user && OwnerIs(r["owner"], user)) || privileged ? Verdict::Accepted : Verdict::NoRight;
-    // Elements: another's element changed or moved is an edit of what it owns.
-    if (!author.empty() && author != user && !privileged)
-        return Verdict::NoRight;
-    return Verdict::Accepted;
+    case Act::Media:
+    case Act::MediaList:
+        sender.author = author == user && OwnerIs(jsonread::Member(r, "owner"), user);
+        break;
+    default:
+        // An element record under another's id changes, moves or selects
+        // that element.
+        sender.author = author == user;
+        break;
+    }
+    return boardrights::May(*act, sender) ? Verdict::Accepted : Verdict::NoRight;
 }
 
-Verdict CheckBatch(const Json::Value& batch, const std::string& user, bool privileged)
+Verdict CheckBatch(const Json::Value& batch, const std::string& user, const boardrights::Sender& roles)
 {
     Verdict worst = Verdict::Accepted;
     for (const auto& r : batch) {
-        const Verdict v = CheckRecord(r, user, privileged);
+        const Verdict v = CheckRecord(r, user, roles);
         if (v == Verdict::Forged)
             return v;
         if (v == Verdict::NoRight)
@@ -273,7 +293,14 @@ Json::Value Operation(CloudServer& cloud, const std::string& room, const std::st
     // A stamp from the future would hide every later record of the page.
     const int64_t ts = std::min<int64_t>(Int64Of(data["TimeStamp"]), CloudServer::nowMs());
     const std::string type = TextOf(data["Type"]);
-    const bool allowed = type == "vector" ? rights.mayDraw : rights.presenter;
+    boardrights::Sender roles;
+    roles.presenter = rights.presenter;
+    // Switches and snapshots are checked now, when they are made: the page
+    // stored stays the room's whoever holds the board later.
+    const bool allowed = type == "vector"       ? rights.mayDraw
+                         : type == "snapshot"   ? boardrights::May(boardrights::Act::Snapshot, roles)
+                         : type == "switchpage" ? boardrights::May(boardrights::Act::PageSwitch, roles)
+                                                : false;
     if ((type == "vector" || type == "snapshot" || type == "switchpage") && !allowed) {
         reply["Result"] = kNoRight;
         return reply;
@@ -287,7 +314,7 @@ Json::Value Operation(CloudServer& cloud, const std::string& room, const std::st
     // The whole batch is refused for one record the sender may not make:
     // the receivers apply a batch as one.
     if (type == "vector" && parsed.isArray()) {
-        const Verdict v = CheckBatch(parsed, user, rights.presenter);
+        const Verdict v = CheckBatch(parsed, user, roles);
         if (v != Verdict::Accepted) {
             reply["Result"] = kNoRight;
             return reply;

@@ -27,9 +27,11 @@ struct PageRights {
 // "CurPageSender", and each record, snapshot object and page description
 // handed out carries its sender as "sender"); a time stamp ahead of the
 // cloud's clock is taken as now. A vector batch is refused whole when one of
-// its records names another user as its author or operator, or changes
-// others' elements (clear of all, removal, edit or move) without the
-// presenter's rights.
+// its records names another user as its operator, makes a removal, recover
+// or clear under another's id, or is one the board's rights table does not
+// give the sender (the same table every board checks received records by).
+// Page switches and snapshots are checked by that table when they are made;
+// a stored page stays the room's whoever holds the board later.
 Json::Value AnswerBoardPageCommand(CloudServer& cloud, const std::string& room, const std::string& user,
                                    const PageRights& rights, const std::string& cmd, const Json::Value& data);
 

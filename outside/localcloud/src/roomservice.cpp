@@ -2,6 +2,8 @@
 
 #include "cloudstore.h"
 
+#include "localcloud/jsonread.h"
+
 #include <set>
 
 namespace localcloud {
@@ -33,7 +35,8 @@ const std::set<std::string>& Commands()
 
 bool BoolOf(const Json::Value& v)
 {
-    return v.isBool() ? v.asBool() : v.isIntegral() ? v.asInt64() != 0 : false;
+    // Any number but 0 is on, one beyond 64 bits as well.
+    return v.isBool() ? v.asBool() : v.isIntegral() ? jsonread::AsId(v, 1) != 0 : false;
 }
 } // namespace
 
@@ -69,6 +72,20 @@ void RoomService::Describe(const std::string& room, const State& s, Json::Value&
     reply["HolderID"] = s.holder;
 }
 
+std::string RoomService::ClaimOwnerLocked(const std::string& room, const std::string& user)
+{
+    std::string& owner = m_owners[room];
+    if (owner.empty())
+        owner = user;
+    return owner;
+}
+
+std::string RoomService::ClaimOwner(const std::string& room, const std::string& user)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ClaimOwnerLocked(room, user);
+}
+
 RoomService::Rights RoomService::RightsOf(const std::string& room, const std::string& user, bool annotates)
 {
     Rights r;
@@ -77,11 +94,9 @@ RoomService::Rights RoomService::RightsOf(const std::string& room, const std::st
     std::lock_guard<std::mutex> lock(m_mutex);
     State& s = m_rooms[room];
     if (!s.started) {
-        // Pages of a room whose board was never started here belong to the
-        // first member that writes them, until a board start names a holder.
-        if (s.pageHolder.empty())
-            s.pageHolder = user;
-        r.presenter = s.pageHolder == user;
+        // Pages of a room whose board was never started are its owner's,
+        // until a board start names a holder.
+        r.presenter = ClaimOwnerLocked(room, user) == user;
         r.mayDraw = r.presenter || s.openEdit || annotates;
         return r;
     }
@@ -89,6 +104,19 @@ RoomService::Rights RoomService::RightsOf(const std::string& room, const std::st
     const bool lockedByOther = s.locked && s.holder != user;
     r.mayDraw = r.presenter || (!lockedByOther && (s.openEdit || annotates));
     return r;
+}
+
+void RoomService::PageSwitched(const std::string& room, int64_t board, int64_t page)
+{
+    if (page <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto r = m_rooms.find(room);
+    if (r == m_rooms.end())
+        return;
+    auto b = r->second.boards.find(board);
+    if (b != r->second.boards.end())
+        b->second.curPage = page;
 }
 
 void RoomService::Answer(const std::string& room, const std::string& user, const std::string& cmd,
@@ -142,7 +170,7 @@ void RoomService::Answer(const std::string& room, const std::string& user, const
         }
         reply["WhiteBoards"] = list;
     } else if (cmd == "room.board.resource.get") {
-        const int64_t id = data["WBID"].isIntegral() ? data["WBID"].asInt64() : 0;
+        const int64_t id = jsonread::Id(data, "WBID");
         if (!s.boards.count(id)) {
             reply["Result"] = kNoBoard;
             return;

@@ -26,9 +26,17 @@ public:
     void Answer(const std::string& room, const std::string& user, const std::string& cmd, const Json::Value& data,
                 Json::Value& reply, std::string& notifyCmd, Json::Value& notify);
 
+    // The room's owner: who made its board, by the first board start or
+    // other lead command, or the first write of its pages (a join makes
+    // nobody the owner: an attendee may be in the room before the
+    // presenter). Kept for the room's life, board stops included. Where no
+    // meeting runs, the owner leads the room's board.
+    // The owner of `room`, taking `user` as it when the room has none yet.
+    std::string ClaimOwner(const std::string& room, const std::string& user);
+
     // What `user` may do with the pages of `room`: the board's holder (who
-    // started it: the presenter; without a started board, the first member
-    // that wrote the room's pages) switches pages and uploads snapshots;
+    // started it: the presenter; without a started board, the room's owner)
+    // switches pages and uploads snapshots;
     // strokes come from the holder, and from the others while editing is open
     // or they annotate (`annotates`), never while another holds the lock.
     struct Rights {
@@ -36,6 +44,9 @@ public:
         bool mayDraw = false;
     };
     Rights RightsOf(const std::string& room, const std::string& user, bool annotates);
+    // A page switch the room took: the board's current page in its list
+    // ("cur_page_no"), for the boards that start later.
+    void PageSwitched(const std::string& room, int64_t board, int64_t page);
 
 private:
     struct Board {
@@ -48,7 +59,6 @@ private:
         bool openPreview = false;
         bool openEdit = false;
         std::string holder;
-        std::string pageHolder; // who wrote the pages first while no board was started
         int64_t currentBoard = 0;
         std::map<int64_t, Board> boards;
     };
@@ -57,7 +67,10 @@ private:
     void Describe(const std::string& room, const State& s, Json::Value& reply) const;
 
     std::mutex m_mutex;
+    std::string ClaimOwnerLocked(const std::string& room, const std::string& user);
+
     std::map<std::string, State> m_rooms;
+    std::map<std::string, std::string> m_owners; // room → who made it
     int64_t m_nextBoard = 1001;
 };
 

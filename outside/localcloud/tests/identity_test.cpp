@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -346,6 +347,15 @@ public:
         m_open = !token.empty() && m_ws.open("ws://127.0.0.1:" + std::to_string(port) + "/v2/ws", 5000);
     }
 
+    // A board user whose session the store already holds (`token`).
+    BoardUser(int port, const std::string& id, const std::string& sessionToken)
+        : m_ws([this](const std::string& t) { take(t); }, [](bool) {})
+    {
+        user = id;
+        token = sessionToken;
+        m_open = m_ws.open("ws://127.0.0.1:" + std::to_string(port) + "/v2/ws", 5000);
+    }
+
     Json::Value command(Json::Value data)
     {
         const int id = ++m_id;
@@ -367,13 +377,14 @@ public:
         return found;
     }
 
-    int operation(const std::string& room, const std::string& type, const std::string& content, long long ts)
+    int operation(const std::string& room, const std::string& type, const std::string& content, long long ts,
+                  int page = 1)
     {
         Json::Value d;
         d["CMDNO"] = "room.board.operation";
         d["RoomCode"] = room;
         d["WBID"] = 1001;
-        d["PageNO"] = 1;
+        d["PageNO"] = page;
         d["Type"] = type;
         d["Content"] = content;
         d["TimeStamp"] = static_cast<Json::Int64>(ts);
@@ -649,6 +660,316 @@ TEST_F(CloudIdentity, OnlyTheHostsAndTheSharerLeadTheMeetingsBoard)
     EXPECT_EQ(state["HolderID"].asString(), memberBoard.user);
     EXPECT_EQ(command(memberBoard, "room.share.stop"), 0);
     EXPECT_EQ(hostBoard.command(status)["BoardStarted"].asInt(), 0);
+}
+
+// Every record kind, each sender, through the board socket: the board's
+// rights table decides, as every board does. The records act on the plain
+// member `author`'s element; the sharer holds the board (the presenter), the
+// host leads without holding it, and the stranger signed in but attends
+// nothing. Editing is open, so only the table stands between them.
+TEST_F(CloudIdentity, EveryBoardRecordKindFollowsTheRightsTable)
+{
+    const std::string room = "wb-" + gid;
+    const CloudLogin sharerLogin = SignInForReal("13900000005", "共享");
+    const CloudLogin authorLogin = SignInForReal("13900000006", "作者");
+    const CloudLogin memberLogin = SignInForReal("13900000007", "成员");
+    const CloudLogin strangerLogin = SignInForReal("13900000008", "外人");
+    for (const CloudLogin* l : {&sharerLogin, &authorLogin, &memberLogin, &strangerLogin})
+        ASSERT_TRUE(l->ok());
+    Attendee host(m_server.port(), owner, "dev-owner");
+    ASSERT_EQ(host.join(gid, key, 1)["result_code"].asString(), "0");
+    Attendee sharer(m_server.port(), sharerLogin, "dev-sharer");
+    Attendee author(m_server.port(), authorLogin, "dev-author");
+    Attendee member(m_server.port(), memberLogin, "dev-member");
+    for (Attendee* a : {&sharer, &author, &member})
+        ASSERT_EQ(a->join(gid, key, 1)["result_code"].asString(), "0");
+    BoardUser hostBoard(m_server.port(), kNumber, ownerBoardKey, "guid-host");
+    BoardUser sharerBoard(m_server.port(), kNumber, lookUpBoardKey(sharerLogin), "guid-sharer");
+    BoardUser authorBoard(m_server.port(), kNumber, lookUpBoardKey(authorLogin), "guid-author");
+    BoardUser memberBoard(m_server.port(), kNumber, lookUpBoardKey(memberLogin), "guid-member");
+    BoardUser strangerBoard(m_server.port(), kNumber, lookUpBoardKey(strangerLogin), "guid-stranger");
+    BoardUser* const everyone[] = {&hostBoard, &sharerBoard, &authorBoard, &memberBoard, &strangerBoard};
+    for (BoardUser* u : everyone) {
+        ASSERT_FALSE(u->user.empty());
+        Json::Value connect;
+        connect["CMDNO"] = "connect";
+        connect["Token"] = u->token;
+        ASSERT_EQ(u->command(connect)["Result"].asInt(), 0);
+        Json::Value join;
+        join["CMDNO"] = "room.join";
+        join["RoomCode"] = room;
+        ASSERT_EQ(u->command(join)["Result"].asInt(), 0);
+    }
+    auto command = [&](BoardUser& u, const char* cmd, const char* member = nullptr, bool value = true) {
+        Json::Value d;
+        d["CMDNO"] = cmd;
+        d["RoomCode"] = room;
+        if (member)
+            d[member] = value;
+        return u.command(d).get("Result", -1).asInt();
+    };
+    ASSERT_EQ(command(hostBoard, "room.board.start"), 0);
+    const long long now = NowMs();
+    // The host's page, switched while it held the board.
+    ASSERT_EQ(hostBoard.operation(room, "switchpage", R"({"page":4})", now), 0);
+    ASSERT_EQ(command(hostBoard, "room.board.edit.change", "OpenEdit"), 0);
+    Json::Value share;
+    share["request_id"] = "share-board";
+    share["global_meeting_id"] = gid;
+    share["customer_info_event"] = "030701";
+    ASSERT_EQ(sharer.request("info_update", share, "info_update_resp")["result_code"].asString(), "0");
+    // The sharer takes the board (its lock names it the holder) and opens it again.
+    ASSERT_EQ(command(sharerBoard, "room.board.lock"), 0);
+    ASSERT_EQ(command(sharerBoard, "room.board.unlock"), 0);
+
+    const std::string a = authorBoard.user;
+    int seq = 100;
+    // The record `sender` makes for each kind, on the author's element.
+    using Make = std::function<std::string(const std::string& sender)>;
+    auto element = [&](const char* type, const std::string& extra = "") -> Make {
+        return [=](const std::string&) {
+            return std::string(R"([{"type":")") + type + R"(","ts":5,"ID":")" + a + R"(_1")" + extra + "}]";
+        };
+    };
+    auto own = [&](const std::string& body) -> Make {
+        return [&seq, body](const std::string& sender) {
+            return R"([{"ts":5,"ID":")" + sender + "_" + std::to_string(++seq) + "\"," + body + "}]";
+        };
+    };
+    const struct {
+        const char* what;
+        Make make;
+        const char* expected; // author, member, presenter, host, stranger
+    } rows[] = {
+        {"stroke", element("line", R"(,"end":true,"x":1,"y":1)"), "ynynn"},
+        {"marker", element("markerPen", R"(,"end":true,"x":1,"y":1)"), "ynynn"},
+        {"text", element("text", R"(,"x":1,"y":1)"), "ynynn"},
+        {"shape", element("diagram", R"(,"kind":"rectangle")"), "ynynn"},
+        {"picture", element("image", R"(,"x":1,"y":1)"), "ynynn"},
+        {"eraser", element("eraser"), "ynynn"},
+        {"cursor", element("cursor", R"(,"end":false,"x":1,"y":1)"), "ynnnn"},
+        {"magnifier", element("magnifier"), "ynnnn"},
+        {"media", element("media", R"(,"owner":)" + a), "ynynn"},
+        {"media list", element("mediaList", R"(,"owner":)" + a + R"(,"list":[])"), "ynynn"},
+        {"move", element("line", R"(,"end":true,"offset":[30,0])"), "ynynn"},
+        {"select", element("sel"), "ynynn"},
+        {"remove", own(R"("type":"remove","rmId":")" + a + R"(_1")"), "ynynn"},
+        {"recover of an element", own(R"("type":"recover","doId":")" + a + R"(_1","doFor":"undef")"), "ynynn"},
+        {"recover of a clear", own(R"("type":"recover","doId":")" + a + R"(_2","doFor":"clear")"), "ynynn"},
+        {"clear of the sender's own", own(R"("type":"clear","clearPage":1,"clearType":1)"), "yyyyy"},
+        {"clear of all", own(R"("type":"clear","clearPage":1,"clearType":-1)"), "nnynn"},
+    };
+    BoardUser* const senders[] = {&authorBoard, &memberBoard, &sharerBoard, &hostBoard, &strangerBoard};
+    for (const auto& row : rows)
+        for (size_t i = 0; i < 5; ++i) {
+            const std::string batch = row.make(senders[i]->user);
+            EXPECT_EQ(senders[i]->operation(room, "vector", batch, now + 1), row.expected[i] == 'y' ? 0 : 1004)
+                << row.what << " by sender " << i << ": " << batch;
+        }
+
+    // A recover under another's id, or naming another as operator, is forged.
+    const std::string p = sharerBoard.user, m = memberBoard.user;
+    const struct {
+        const char* what;
+        std::string batch;
+    } forged[] = {
+        {"a recover under the presenter's id",
+         R"([{"type":"recover","ts":5,"ID":")" + p + R"(_7","doId":")" + p + R"(_1","doFor":"undef"}])"},
+        {"a recover naming the presenter as operator",
+         R"([{"type":"recover","ts":5,"ID":")" + m + R"(_7","doId":")" + m + R"(_1","doFor":"undef","op_uid":)" + p +
+             "}]"},
+        {"a member's recover of the presenter's clear",
+         R"([{"type":"recover","ts":5,"ID":")" + m + R"(_8","doId":")" + p + R"(_2","doFor":"clear"}])"},
+        {"a clear-all under the presenter's id",
+         R"([{"type":"clear","ts":5,"ID":")" + p + R"(_9","clearPage":1,"clearType":-1}])"},
+    };
+    for (const auto& f : forged)
+        EXPECT_EQ(memberBoard.operation(room, "vector", f.batch, now + 2), 1004) << f.what;
+
+    // Switches, snapshots and lead commands, by each sender.
+    const struct {
+        const char* what;
+        std::function<int(BoardUser&)> run;
+        const char* expected; // author, member, presenter, host, stranger
+    } others[] = {
+        {"page switch", [&](BoardUser& u) { return u.operation(room, "switchpage", R"({"page":2})", now + 3); },
+         "nnynn"},
+        {"snapshot", [&](BoardUser& u) { return u.operation(room, "snapshot", "[]", now + 3); }, "nnynn"},
+        {"preview change", [&](BoardUser& u) { return command(u, "room.board.preview.change", "OpenPreview"); },
+         "nnyyn"},
+        {"edit change", [&](BoardUser& u) { return command(u, "room.board.edit.change", "OpenEdit"); }, "nnyyn"},
+        {"lock", [&](BoardUser& u) { return command(u, "room.board.lock"); }, "nnyyn"},
+    };
+    for (const auto& o : others)
+        for (size_t i = 0; i < 5; ++i) {
+            const int got = o.run(*senders[i]);
+            EXPECT_EQ(got, o.expected[i] == 'y' ? 0 : 1004) << o.what << " by sender " << i;
+            if (got == 0 && std::string(o.what) == "lock") {
+                ASSERT_EQ(command(*senders[i], "room.board.unlock"), 0);
+            }
+        }
+
+    // The host's lock above took the board from the sharer; the page the
+    // sharer switched to while it held the board stays the room's.
+    Json::Value status;
+    status["CMDNO"] = "room.board.status";
+    status["RoomCode"] = room;
+    ASSERT_EQ(strangerBoard.command(status)["HolderID"].asString(), hostBoard.user);
+    Json::Value page;
+    page["CMDNO"] = "room.board.page.get";
+    page["RoomCode"] = room;
+    const Json::Value current = strangerBoard.command(page);
+    ASSERT_EQ(current["Result"].asInt(), 0);
+    Json::Value look;
+    ASSERT_TRUE(localcloud::ParseJsonText(current["CurPage"].asString(), look));
+    EXPECT_EQ(look["page"].asInt(), 2);
+    EXPECT_EQ(look["sender"].asString(), sharerBoard.user);
+    // The holder's switch to another page: the board list names it, for a
+    // board that starts from the list.
+    ASSERT_EQ(hostBoard.operation(room, "switchpage", R"({"page":3})", now + 4, 3), 0);
+    EXPECT_EQ(memberBoard.operation(room, "switchpage", R"({"page":5})", now + 4, 5), 1004);
+    Json::Value boards;
+    ASSERT_TRUE(localcloud::ParseJsonText(strangerBoard.command(status)["board_list"].asString(), boards));
+    ASSERT_EQ(boards.size(), 1u);
+    EXPECT_EQ(boards[0]["wb_id"].asInt64(), 1001);
+    EXPECT_EQ(boards[0]["cur_page_no"].asInt64(), 3);
+}
+
+// A board room of no live meeting belongs to who made its board: once the
+// owner wrote its page, a member's start, lock, switch and snapshot are
+// refused, before and after the owner starts the board, and the owner's
+// strokes stay the page's for a late reader.
+TEST_F(CloudIdentity, ABoardRoomWithoutALiveMeetingKeepsItsOwner)
+{
+    const std::string room = "free-room-1";
+    // Board sessions of no meeting, as a board of its own logs in.
+    LocalCloudScript script;
+    for (const char* id : {"300001", "300002"}) {
+        Json::Value session;
+        session["user_id"] = id;
+        ASSERT_TRUE(script.put("boardtoken", std::string("tok-free-") + id, session));
+    }
+    BoardUser ownerBoard(m_server.port(), "300001", "tok-free-300001");
+    BoardUser memberBoard(m_server.port(), "300002", "tok-free-300002");
+    for (BoardUser* u : {&ownerBoard, &memberBoard}) {
+        ASSERT_FALSE(u->user.empty());
+        Json::Value connect;
+        connect["CMDNO"] = "connect";
+        connect["Token"] = u->token;
+        ASSERT_EQ(u->command(connect)["Result"].asInt(), 0);
+        Json::Value join;
+        join["CMDNO"] = "room.join";
+        join["RoomCode"] = room;
+        ASSERT_EQ(u->command(join)["Result"].asInt(), 0);
+    }
+    auto command = [&](BoardUser& u, const char* cmd, const char* member = nullptr, bool value = true) {
+        Json::Value d;
+        d["CMDNO"] = cmd;
+        d["RoomCode"] = room;
+        if (member)
+            d[member] = value;
+        return u.command(d).get("Result", -1).asInt();
+    };
+    const long long now = NowMs();
+    const std::string stroke =
+        R"([{"type":"line","ts":5,"ID":")" + ownerBoard.user + R"(_1","end":true,"x":1,"y":1}])";
+    // The owner writes the page first; then, before any board start:
+    EXPECT_EQ(ownerBoard.operation(room, "vector", stroke, now), 0);
+    EXPECT_EQ(memberBoard.operation(room, "snapshot", "[]", now), 1004);
+    EXPECT_EQ(memberBoard.operation(room, "switchpage", R"({"page":5})", now), 1004);
+    EXPECT_EQ(command(memberBoard, "room.board.start"), 1004);
+
+    EXPECT_EQ(command(ownerBoard, "room.board.start"), 0);
+    const struct {
+        const char* what;
+        const char* cmd;
+        const char* member;
+    } refused[] = {
+        {"a member's start (taking the holder)", "room.board.start", nullptr},
+        {"a member's lock", "room.board.lock", nullptr},
+        {"a member's unlock", "room.board.unlock", nullptr},
+        {"a member opening editing", "room.board.edit.change", "OpenEdit"},
+        {"a member opening the preview", "room.board.preview.change", "OpenPreview"},
+        {"a member's stop", "room.board.stop", nullptr},
+        {"a member's share end", "room.share.stop", nullptr},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(command(memberBoard, c.cmd, c.member), 1004) << c.what;
+    EXPECT_EQ(memberBoard.operation(room, "snapshot", "[]", now + 1), 1004) << "no empty snapshot hides the page";
+    EXPECT_EQ(memberBoard.operation(room, "switchpage", R"({"page":5})", now + 1), 1004);
+    // The owner still holds the board: its next stroke is taken.
+    EXPECT_EQ(ownerBoard.operation(room, "vector",
+                                   R"([{"type":"line","ts":6,"ID":")" + ownerBoard.user +
+                                       R"(_2","end":true,"x":1,"y":1}])",
+                                   now + 2),
+              0);
+    Json::Value status;
+    status["CMDNO"] = "room.board.status";
+    status["RoomCode"] = room;
+    const Json::Value state = memberBoard.command(status);
+    EXPECT_EQ(state["HolderID"].asString(), ownerBoard.user);
+    EXPECT_EQ(state["Locked"].asInt(), 0);
+    Json::Value page;
+    page["CMDNO"] = "room.board.page.get";
+    page["RoomCode"] = room;
+    page["WBID"] = 1001;
+    page["PageNO"] = 1;
+    const Json::Value read = memberBoard.command(page);
+    Json::Value batches;
+    ASSERT_TRUE(localcloud::ParseJsonText(read["VecList"].asString(), batches));
+    EXPECT_EQ(batches.size(), 2u) << "both of the owner's strokes stay the page's";
+    // The owner leads: lock and stop are its own.
+    EXPECT_EQ(command(ownerBoard, "room.board.lock"), 0);
+    EXPECT_EQ(command(ownerBoard, "room.board.unlock"), 0);
+    EXPECT_EQ(command(ownerBoard, "room.board.stop"), 0);
+    EXPECT_EQ(command(memberBoard, "room.board.start"), 1004) << "a stopped board's room keeps its owner";
+}
+
+// Numbers of any size and sign in a board command are read as numbers or
+// refused: each command gets its answer, and the socket stays.
+TEST_F(CloudIdentity, BoardCommandsWithOutOfRangeNumbersAreAnswered)
+{
+    LocalCloudScript script;
+    Json::Value session;
+    session["user_id"] = "300011";
+    ASSERT_TRUE(script.put("boardtoken", "tok-range-300011", session));
+    BoardUser u(m_server.port(), "300011", "tok-range-300011");
+    Json::Value connect;
+    connect["CMDNO"] = "connect";
+    connect["Token"] = u.token;
+    ASSERT_EQ(u.command(connect)["Result"].asInt(), 0);
+    const std::string room = "range-room";
+    const long long now = NowMs();
+    ASSERT_EQ(u.operation(room, "vector", R"([{"type":"line","ts":5,"ID":"300011_1","end":true}])", now), 0);
+    const struct {
+        const char* what;
+        std::string batch;
+        int result;
+    } records[] = {
+        // Owned by nobody it can be; the room's presenter may change it.
+        {"a media owner below zero", R"([{"type":"media","ts":5,"ID":"300011_2","owner":-1}])", 0},
+        {"a media owner beyond 64 bits", R"([{"type":"media","ts":5,"ID":"300011_2","owner":18446744073709551616}])",
+         0},
+        {"an operator below zero", R"([{"type":"clear","ts":5,"ID":"300011_3","clearType":1,"op_uid":-5}])", 1004},
+        {"a clear type beyond 32 bits", R"([{"type":"clear","ts":5,"ID":"300011_4","clearType":4294967297}])", 0},
+    };
+    for (const auto& r : records)
+        EXPECT_EQ(u.operation(room, "vector", r.batch, now), r.result) << r.what;
+    const char* const huge[] = {"18446744073709551615", "-1"};
+    for (const char* n : huge) {
+        for (const char* cmd : {"room.board.page.get", "room.board.vector.get", "room.board.resource.get"}) {
+            const std::string text = std::string(R"({"CMDNO":")") + cmd + R"(","RoomCode":")" + room +
+                                     R"(","WBID":)" + n + R"(,"PageNO":)" + n + R"(,"Start":)" + n + "}";
+            Json::Value d;
+            ASSERT_TRUE(localcloud::ParseJsonText(text, d));
+            EXPECT_TRUE(u.command(d).isMember("Result")) << cmd << " with " << n;
+        }
+        const std::string edit = std::string(R"({"CMDNO":"room.board.edit.change","RoomCode":")") + room +
+                                 R"(","OpenEdit":)" + n + "}";
+        Json::Value d;
+        ASSERT_TRUE(localcloud::ParseJsonText(edit, d));
+        EXPECT_EQ(u.command(d).get("Result", -1).asInt(), 0) << "the owner's edit switch with " << n;
+    }
 }
 
 // A board login belongs to the meeting whose key signed it: another
