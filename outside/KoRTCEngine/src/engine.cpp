@@ -152,6 +152,8 @@ void Engine::Shutdown()
         watch = std::move(m_soundWatch);
     }
     watch.reset();
+    // After every loop that hands pictures over has ended.
+    m_render.Stop();
     m_reports.Stop();
 }
 
@@ -1002,8 +1004,9 @@ bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallb
     std::thread ended;
     bool answer = true;
     bool tellRoom = false;
+    IKoCloudRTCVideoRenderCallback* testRenderer = nullptr;
+    uint64_t version = 0;
     {
-        std::lock_guard<std::mutex> render(m_renderMu); // a detached test callback is never called again
         std::lock_guard<std::mutex> lock(m_mu);
         LoadDevicesLocked();
         if (on && m_devices.cameras.empty())
@@ -1023,7 +1026,13 @@ bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallb
         if (!on)
             answer = was; // stopping answers whether it ran
         tellRoom = preview && was != on && m_inRoom;
+        testRenderer = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
+        version = ++m_attachVersion;
     }
+    // A detached test callback is never called again once this returns.
+    m_render.Attach(RenderHub::Local(RenderHub::kCameraTest), testRenderer, version);
+    if (preview && !on)
+        m_render.Clear(RenderHub::Local(RenderHub::kPreview));
     if (ended.joinable())
         ended.join();
     // The members learn that the camera's picture comes or goes.
@@ -1059,7 +1068,6 @@ void Engine::PreviewLoop(uint64_t generation)
             clip = cam && cam->clip;
         }
         ++frame;
-        std::lock_guard<std::mutex> render(m_renderMu);
         IKoCloudRTCVideoRenderCallback *preview, *test;
         {
             std::lock_guard<std::mutex> lock(m_mu);
@@ -1071,10 +1079,11 @@ void Engine::PreviewLoop(uint64_t generation)
             continue;
         KoCloudRTCVideoFrame f = clip ? CameraClipFrame(frame, width, height, buffer)
                                       : PatternFrame(self, KoStream_Main, frame, width, height, buffer);
+        // Drawn on the render threads: a slow callback leaves this loop on time.
         if (preview)
-            preview->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);
+            m_render.Offer(RenderHub::Local(RenderHub::kPreview), self, KoStream_Main, f);
         if (test && test != preview)
-            test->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);
+            m_render.Offer(RenderHub::Local(RenderHub::kCameraTest), self, KoStream_Main, f);
     }
 }
 
@@ -1142,9 +1151,17 @@ bool Engine::StartLocalPreview(KoWindowHandle) { return SetCameraRunning(true, t
 bool Engine::StopLocalPreview() { return SetCameraRunning(true, false, nullptr); }
 void Engine::SetLocalVideoRenderCallback(TagKoCloudRTCPixelFormat, IKoCloudRTCVideoRenderCallback* callback)
 {
-    std::lock_guard<std::mutex> render(m_renderMu); // waits for a frame being drawn
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_localRenderer = callback;
+    IKoCloudRTCVideoRenderCallback* testRenderer;
+    uint64_t version;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_localRenderer = callback;
+        testRenderer = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
+        version = ++m_attachVersion;
+    }
+    // Each waits for a picture being drawn by the callback it replaces.
+    m_render.Attach(RenderHub::Local(RenderHub::kPreview), callback, version);
+    m_render.Attach(RenderHub::Local(RenderHub::kCameraTest), testRenderer, version);
 }
 void Engine::SetLocalVideoMirror(bool) {}
 bool Engine::StartPublishVideoStream()
@@ -1230,14 +1247,9 @@ void Engine::SyncSubscription(const std::string& userId)
 void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStreamType streamType, TagKoCloudRTCPixelFormat,
                                           IKoCloudRTCVideoRenderCallback* callback)
 {
-    // Waits for a frame being drawn, so a detached callback is never called again.
-    std::lock_guard<std::mutex> render(m_renderMu);
-    std::lock_guard<std::mutex> lock(m_mu);
-    const std::pair<std::string, int> key{userId ? userId : "", int(streamType)};
-    if (callback)
-        m_renderers[key] = callback;
-    else
-        m_renderers.erase(key);
+    // Waits for a frame being drawn, so a detached callback is never called
+    // again (unless the callback detaches itself: that call is its last).
+    m_render.Attach(RenderHub::Remote(userId ? userId : "", streamType), callback, ++m_attachVersion);
 }
 bool Engine::SetRemoteVideoStreamType(const char* userId, TagKoCloudRemoteVideoStreamQualityType quality)
 {
@@ -1283,7 +1295,11 @@ int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloud
     // Captured audio is 16-bit mono at 16 kHz only.
     if (callback && (format != 1 || sampleRate != 16000))
         return -1;
-    std::lock_guard<std::mutex> render(m_renderMu);
+    // Waits for a frame being handed to the old callback, unless this is
+    // that callback (on the sound thread) detaching itself.
+    std::unique_lock<std::mutex> calling(m_audioCallbackMu, std::defer_lock);
+    if (std::this_thread::get_id() != m_soundThreadId.load())
+        calling.lock();
     std::lock_guard<std::mutex> lock(m_mu);
     m_audioCallback = callback;
     return 0;

@@ -16,6 +16,7 @@
 
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
+#include "renderhub.h"
 #include "roommessage.h"
 #include "sources.h"
 #include "systemsound.h"
@@ -304,9 +305,9 @@ private:
     void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
     struct ShareOut;
     std::shared_ptr<ShareOut> m_shareOut; // the share thread's own
-    // A new share: a fresh encoding (under m_renderMu).
+    // A new share: a fresh encoding (under m_shareMu).
     void StartShareStream();
-    void IdleShareStream(); // under m_renderMu, with no share thread running
+    void IdleShareStream(); // under m_shareMu, with no share thread running
     std::atomic<bool> m_keyShare{false};
     // The media go through the SFU: the road started with the seat the
     // cloud's entry named, its frames decoded here (src/mediaroad.cpp).
@@ -460,9 +461,18 @@ private:
     std::condition_variable m_frameCv;
     std::map<std::string, Remote> m_remotes;
     bool m_allAudioMuted = false;
-    std::map<std::pair<std::string, int>, IKoCloudRTCVideoRenderCallback*> m_renderers;
-    std::mutex m_renderMu; // held while a frame is drawn, so a detach waits for it
-    IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr;
+    // The render callbacks, each drawn on a thread of its own (declared
+    // after what Log uses).
+    RenderHub m_render{[this](const std::string& line) { Log(line); }};
+    std::atomic<uint64_t> m_attachVersion{0};
+    // Held while the captured-sound callback runs (on the sound thread), so
+    // that a detach waits for it; the callback itself may detach.
+    std::mutex m_audioCallbackMu;
+    std::atomic<std::thread::id> m_soundThreadId{};
+    IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr; // under m_mu and m_audioCallbackMu to change
+    // The share's encoder and frame sink, between the share's feeders and
+    // its start and end; no other stream takes it.
+    std::mutex m_shareMu;
     int m_width = 1280, m_height = 720, m_fps = 25;
     // the local camera: a preview for the local renderer and the device test
     std::thread m_previewThread;

@@ -124,7 +124,7 @@ bool Engine::StartShare(const ShareSource& source)
     }
     Log(source.window ? "share window" : "share display " + source.area.name);
     {
-        std::lock_guard<std::mutex> render(m_renderMu); // an input's picture being encoded finishes first
+        std::lock_guard<std::mutex> share(m_shareMu); // an input's picture being encoded finishes first
         StartShareStream(); // a new share starts with a key frame
     }
     m_shareThread = std::thread([this, source] { ShareLoop(source); });
@@ -145,7 +145,7 @@ bool Engine::StopShare()
         m_shareThread.join();
     if (was) {
         // The share's encoder is not kept open between shares.
-        std::lock_guard<std::mutex> render(m_renderMu);
+        std::lock_guard<std::mutex> share(m_shareMu);
         IdleShareStream();
     }
     if (was) {
@@ -157,14 +157,14 @@ bool Engine::StopShare()
 
 void Engine::SetShareFrameSink(ShareFrameSink sink)
 {
-    std::lock_guard<std::mutex> render(m_renderMu); // waits for a frame being delivered
+    std::lock_guard<std::mutex> share(m_shareMu); // waits for a frame being delivered
     std::lock_guard<std::mutex> lock(m_mu);
     m_shareSink = std::move(sink);
 }
 
 void Engine::DeliverShareFrame(const KoCloudRTCVideoFrame& frame)
 {
-    std::lock_guard<std::mutex> render(m_renderMu);
+    std::lock_guard<std::mutex> share(m_shareMu);
     bool resized;
     {
         std::lock_guard<std::mutex> lock(m_mu);

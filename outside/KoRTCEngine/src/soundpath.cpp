@@ -187,6 +187,7 @@ void Engine::SoundLoop()
     // other member.) Named for the tools that list threads.
     pthread_setname_np(pthread_self(), "kortc-sound");
     setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kSoundNice);
+    m_soundThreadId = std::this_thread::get_id();
     struct Member {
         AudioDecoder decoder;
         bool opened = false, failed = false;
@@ -400,7 +401,7 @@ void Engine::SoundLoop()
             std::chrono::duration_cast<std::chrono::microseconds>(frameDue.time_since_epoch()).count();
         if (callback) {
             toCallback.Run(near.data(), kSoundFrame, narrow);
-            std::lock_guard<std::mutex> render(m_renderMu);
+            std::lock_guard<std::mutex> calling(m_audioCallbackMu);
             bool still;
             {
                 std::lock_guard<std::mutex> lock(m_mu);
@@ -414,7 +415,11 @@ void Engine::SoundLoop()
                 a.sampleRate = 16000;
                 a.channel = 1;
                 a.timestamp = uint64_t(captureUs / 1000);
-                callback->OnCapturedAudioFrame("", KoStream_Main, &a);
+                try {
+                    callback->OnCapturedAudioFrame("", KoStream_Main, &a);
+                } catch (...) {
+                    Log("captured-sound callback threw");
+                }
             }
         }
         // The computer's sound joins before the canceller: what this end plays
