@@ -155,6 +155,7 @@ void Engine::Shutdown()
     // After every loop that hands pictures over has ended.
     m_render.Stop();
     m_reports.Stop();
+    m_log.Flush();
 }
 
 void Engine::Report_(Report r)
@@ -170,21 +171,7 @@ void Engine::Report_(Report r)
     });
 }
 
-void Engine::Log(const std::string& line)
-{
-    std::string file;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        file = m_logFile;
-    }
-    if (file.empty())
-        return;
-    QFile f(QString::fromStdString(file));
-    if (!f.open(QIODevice::Append | QIODevice::WriteOnly))
-        return;
-    const QByteArray stamp = QDateTime::currentDateTime().toString(QStringLiteral("[yyyy-MM-dd hh:mm:ss.zzz] ")).toUtf8();
-    f.write(stamp + QByteArray::fromStdString(line) + '\n');
-}
+void Engine::Log(const std::string& line) { m_log.Write(line); }
 
 int Engine::Init(const char* appId, const char* productId, int mode, const char* logFolder)
 {
@@ -195,9 +182,9 @@ int Engine::Init(const char* appId, const char* productId, int mode, const char*
         QDir().mkpath(QString::fromUtf8(logFolder));
         file = std::string(logFolder) + "/kortc_" + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString() + ".log";
     }
+    m_log.Open(file);
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        m_logFile = file;
         m_initialised = true;
         m_serviceKey = productId ? productId : "";
     }

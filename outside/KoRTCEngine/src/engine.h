@@ -16,6 +16,7 @@
 
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
+#include "logsink.h"
 #include "renderhub.h"
 #include "roommessage.h"
 #include "sources.h"
@@ -386,8 +387,9 @@ private:
     void WatchSoundDevicesLocked();
 
     std::mutex m_mu;
+    // The log file, written on a thread of its own; before everything that logs.
+    LogSink m_log;
     IKoCloudRTCEngineCallback* m_callback = nullptr;
-    std::string m_logFile;
     std::string m_roomServer; // "host:port" of the media service (SetServerEnv), under m_mu
     bool m_initialised = false;
     std::string m_serviceKey; // the meeting's service key: the media socket's bearer
