@@ -1288,7 +1288,7 @@ int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloud
     if (std::this_thread::get_id() != m_soundThreadId.load())
         calling.lock();
     std::lock_guard<std::mutex> lock(m_mu);
-    m_audioCallback = callback;
+    m_audioCallback = callback; // under both: read by the sound loop under either
     return 0;
 }
 

@@ -37,6 +37,8 @@ namespace kortc {
 
 class RecordFile;
 class RoomOutbox;
+struct SoundWish;
+struct SoundFrames;
 enum class MediaKind : uint8_t;
 struct CaptureDevices;
 
@@ -362,6 +364,15 @@ private:
     // buffers, decoded and mixed to the speaker; the microphone through 3A,
     // encoded and sent.
     void SoundLoop();
+    // The sound loop's own parts: the engine's wishes for a frame (with
+    // m_mu held; false outside a room), the listened members' frames out
+    // of their buffers, the captured sound to the user's callback, and a
+    // packet to the road.
+    bool ReadSoundWishLocked(SoundWish& wish);
+    void TakeSoundFrames(const std::vector<std::string>& listening, int64_t nowUs, SoundFrames& frames);
+    void HandCapturedSound(IKoCloudRTCAudioFrameCallback* callback, const std::vector<int16_t>& narrow,
+                           int64_t captureUs);
+    void SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs);
     struct SoundIn;
     std::mutex m_soundMu; // the members' sound buffers, between the road and the sound loop
     std::map<std::string, std::shared_ptr<SoundIn>> m_soundIn;

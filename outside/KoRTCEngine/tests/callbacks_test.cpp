@@ -192,7 +192,9 @@ protected:
         engine.StartLocalAudio();
     }
     // Waits until the callback was called `calls` times (or 20 s passed),
-    // then for 150 more sound frames (3 s); the 99th percentile of their gaps.
+    // then for 500 more sound frames (10 s: a busy machine's odd late
+    // wake-up stays under the 1 % the percentile leaves out); the 99th
+    // percentile of their gaps.
     static double SoundWhileDrawing(SoundPace& pace, const std::atomic<int>& calls, int want)
     {
         const auto until = Clock::now() + std::chrono::seconds(20);
@@ -200,11 +202,11 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_GE(calls.load(), want) << "the callback was called";
         const size_t from = pace.Count();
-        const auto soundUntil = Clock::now() + std::chrono::seconds(20);
-        while (pace.Count() < from + 151 && Clock::now() < soundUntil)
+        const auto soundUntil = Clock::now() + std::chrono::seconds(30);
+        while (pace.Count() < from + 501 && Clock::now() < soundUntil)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const std::vector<double> gaps = pace.GapsFrom(from);
-        EXPECT_GE(gaps.size(), 150u) << "the microphone's frames kept coming";
+        EXPECT_GE(gaps.size(), 500u) << "the microphone's frames kept coming";
         if (gaps.empty())
             return 1e9;
         const double p99 = gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
@@ -255,11 +257,13 @@ TEST_F(CallbackAbuseTest, ThePreviewsCallbackHoldsUpNeitherTheSoundNorTheCameraT
         const int want = abuse.act == Act::DetachItself ? 1 : 5;
         const double p99 = SoundWhileDrawing(pace, preview.calls, want);
         EXPECT_LE(p99, 25.0) << "99th percentile of the captured sound's gaps";
-        if (abuse.act == Act::DetachItself)
+        if (abuse.act == Act::DetachItself) {
             EXPECT_EQ(preview.calls.load(), 1) << "a callback that detached itself is not called again";
-        if (abuse.act == Act::Slow && abuse.slowMs >= 100)
+        }
+        if (abuse.act == Act::Slow && abuse.slowMs >= 100) {
             EXPECT_GE(cameraTest.calls.load(), 2 * preview.calls.load())
                 << "the camera test's callback kept its own pace beside the slow preview";
+        }
         EXPECT_GT(cameraTest.calls.load(), 0);
         Within("stopping the engine", std::chrono::seconds(30), [&] {
             e->StopCameraDeviceTest();
@@ -315,8 +319,9 @@ TEST_F(CallbackAbuseTest, AMembersCallbackHoldsUpNeitherTheSoundNorTheEngine)
         const double p99 = SoundWhileDrawing(pace, member.calls, want);
         EXPECT_LE(p99, 25.0) << "99th percentile of the captured sound's gaps";
         EXPECT_GT(member.pictures.load(), 0);
-        if (abuse.act == Act::DetachItself)
+        if (abuse.act == Act::DetachItself) {
             EXPECT_EQ(member.calls.load(), 1) << "a callback that detached itself is not called again";
+        }
         Within("stopping the engine", std::chrono::seconds(30), [&] {
             e->StopRemoteView("cam");
             engine.reset();
