@@ -352,6 +352,8 @@ private:
     // A member's picture (camera or share), to the render callback of that
     // stream if the member's stream is still wanted.
     void Show(const std::string& user, TagKoCloudRTCStreamType stream, struct I420Picture& picture);
+    // A picture a render callback took, for the statistics.
+    void CountDrawn(const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame);
     struct Showing;
     std::mutex m_showMu;
     std::map<std::string, std::shared_ptr<Showing>> m_showing;
@@ -476,7 +478,8 @@ private:
     bool m_allAudioMuted = false;
     // The render callbacks, each drawn on a thread of its own (declared
     // after what Log uses).
-    RenderHub m_render{[this](const std::string& line) { Log(line); }};
+    RenderHub m_render{[this](const std::string& line) { Log(line); },
+                       [this](const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame) { CountDrawn(key, frame); }};
     std::atomic<uint64_t> m_attachVersion{0};
     // Held while the captured-sound callback runs (on the sound thread), so
     // that a detach waits for it; the callback itself may detach.

@@ -177,19 +177,24 @@ void Engine::Show(const std::string& user, TagKoCloudRTCStreamType stream, I420P
         if (remote == m_remotes.end() || !wanted(remote->second))
             return;
     }
-    // Copied into the stream's slot; its own thread draws it.
+    // Copied into the stream's slot; its own thread draws it and counts it.
     const KoCloudRTCVideoFrame frame = FrameOf(picture, picture.captureUs);
-    if (!m_render.Offer(RenderHub::Remote(user, stream), user, stream, frame))
-        return;
+    m_render.Offer(RenderHub::Remote(user, stream), user, stream, frame);
+}
+
+void Engine::CountDrawn(const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame)
+{
+    if (key.second != int(KoStream_Main) && key.second != int(KoStream_Sub))
+        return; // the local camera's
     std::lock_guard<std::mutex> lock(m_mu);
-    auto remote = m_remotes.find(user);
+    auto remote = m_remotes.find(key.first);
     if (remote == m_remotes.end())
         return;
     Remote& r = remote->second;
-    if (stream == KoStream_Main) {
+    if (key.second == int(KoStream_Main)) {
         ++r.drawn;
-        r.shownWidth = picture.width;
-        r.shownHeight = picture.height;
+        r.shownWidth = int(frame.width);
+        r.shownHeight = int(frame.height);
     } else {
         ++r.subDrawn;
     }

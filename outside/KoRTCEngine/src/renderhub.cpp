@@ -9,6 +9,7 @@
 namespace kortc {
 
 struct RenderHub::Slot {
+    Key key;
     std::mutex mu;
     std::condition_variable cv;
     IKoCloudRTCVideoRenderCallback* callback = nullptr;
@@ -24,11 +25,14 @@ struct RenderHub::Slot {
     std::thread::id worker;
 };
 
-RenderHub::RenderHub(std::function<void(const std::string&)> log) : m_log(std::move(log)) {}
+RenderHub::RenderHub(std::function<void(const std::string&)> log, Drawn drawn)
+    : m_log(std::move(log)), m_drawn(std::move(drawn))
+{
+}
 
 RenderHub::~RenderHub() { Stop(); }
 
-void RenderHub::Run(std::shared_ptr<Slot> s, std::function<void(const std::string&)> log)
+void RenderHub::Run(std::shared_ptr<Slot> s, std::function<void(const std::string&)> log, Drawn drawn)
 {
     pthread_setname_np(pthread_self(), "kortc-render");
     std::vector<char> drawing; // the picture being drawn; swapped with the slot's
@@ -41,6 +45,7 @@ void RenderHub::Run(std::shared_ptr<Slot> s, std::function<void(const std::strin
         drawing.swap(s->data);
         KoCloudRTCVideoFrame frame = s->frame;
         frame.data = drawing.data();
+        const KoCloudRTCVideoFrame given = frame; // the callback may write into its copy
         user = s->user;
         const TagKoCloudRTCStreamType stream = s->stream;
         IKoCloudRTCVideoRenderCallback* callback = s->callback;
@@ -61,6 +66,12 @@ void RenderHub::Run(std::shared_ptr<Slot> s, std::function<void(const std::strin
         lock.lock();
         s->calling = false;
         s->cv.notify_all();
+        // Not once the slot ended: the engine may be going (a callback that stopped it).
+        if (drawn && !s->ending) {
+            lock.unlock();
+            drawn(s->key, given);
+            lock.lock();
+        }
     }
     s->finished = true;
     s->cv.notify_all();
@@ -118,8 +129,9 @@ void RenderHub::Attach(const Key& key, IKoCloudRTCVideoRenderCallback* callback,
             changed = it->second;
         } else if (!m_stopped) {
             auto s = std::make_shared<Slot>();
+            s->key = key;
             s->callback = callback;
-            s->thread = std::thread(&RenderHub::Run, s, m_log);
+            s->thread = std::thread(&RenderHub::Run, s, m_log, m_drawn);
             s->worker = s->thread.get_id();
             m_slots[key] = s;
         }

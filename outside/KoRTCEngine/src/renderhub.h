@@ -30,8 +30,10 @@ public:
     static Key Remote(const std::string& user, TagKoCloudRTCStreamType stream) { return {user, int(stream)}; }
     static Key Local(int which) { return {std::string(), which}; }
 
-    // `log` hears of a callback that threw.
-    explicit RenderHub(std::function<void(const std::string&)> log);
+    // `log` hears of a callback that threw; `drawn` of each picture a
+    // callback took (on its stream's thread, after the call).
+    using Drawn = std::function<void(const Key&, const KoCloudRTCVideoFrame&)>;
+    RenderHub(std::function<void(const std::string&)> log, Drawn drawn);
     ~RenderHub();
     RenderHub(const RenderHub&) = delete;
     RenderHub& operator=(const RenderHub&) = delete;
@@ -56,12 +58,13 @@ public:
 
 private:
     struct Slot;
-    static void Run(std::shared_ptr<Slot> slot, std::function<void(const std::string&)> log);
+    static void Run(std::shared_ptr<Slot> slot, std::function<void(const std::string&)> log, Drawn drawn);
     // Ends the slot: no call after this returns (see Attach).
     static void End(const std::shared_ptr<Slot>& slot);
     void ReapLocked(std::vector<std::thread>& done);
 
     std::function<void(const std::string&)> m_log;
+    Drawn m_drawn;
     std::mutex m_mu; // the map and the ended slots; never held while a callback runs
     std::map<Key, std::shared_ptr<Slot>> m_slots;
     std::vector<std::shared_ptr<Slot>> m_ended;
