@@ -20,9 +20,13 @@
 #include "sharesound.h"
 #include "sounddevices.h"
 #include "systemsound.h"
-#include "voxtrilib.h"
+
+// Voxtri's instance (its header stays with the code that loads it).
+struct EngineState;
 
 namespace kortc {
+
+struct VoxtriApi;
 
 // An error of a device or codec: its code and text (reported, and the meeting goes on).
 using SoundError = std::function<void(int code, const std::string& text)>;
