@@ -368,7 +368,7 @@ bool Engine::BeginInputShare(int owner, int width, int height)
         m_shareHeight = height & ~1;
     }
     {
-        std::lock_guard<std::mutex> render(m_renderMu);
+        std::lock_guard<std::mutex> share(m_shareMu);
         m_shareOut.reset(); // a new share starts its own stream with a key frame
     }
     Log(owner == kOwnerHdmi ? "share HDMI input" : "share capture device");
@@ -397,7 +397,7 @@ void Engine::EndInputShare(int owner)
         m_sharing = false;
     }
     {
-        std::lock_guard<std::mutex> render(m_renderMu); // a picture being encoded finishes first
+        std::lock_guard<std::mutex> share(m_shareMu); // a picture being encoded finishes first
         IdleShareStream();
     }
     Log("input share ended");

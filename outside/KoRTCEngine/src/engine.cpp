@@ -1,11 +1,9 @@
 #include "engine.h"
-#include "cameraclip.h"
 #include "capture.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTcpSocket>
@@ -31,7 +29,6 @@ namespace kortc {
 // Error codes of the stand-in engine.
 constexpr int kErrNoMediaService = -1001;
 constexpr int kErrNotInitialised = -1002;
-constexpr int kErrSpeakerTestFile = -1006; // the speaker test's file cannot be played
 
 const char* DeviceCollection::GetDeviceName(uint32_t index)
 {
@@ -152,7 +149,10 @@ void Engine::Shutdown()
         watch = std::move(m_soundWatch);
     }
     watch.reset();
+    // After every loop that hands pictures over has ended.
+    m_render.Stop();
     m_reports.Stop();
+    m_log.Flush();
 }
 
 void Engine::Report_(Report r)
@@ -168,21 +168,7 @@ void Engine::Report_(Report r)
     });
 }
 
-void Engine::Log(const std::string& line)
-{
-    std::string file;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        file = m_logFile;
-    }
-    if (file.empty())
-        return;
-    QFile f(QString::fromStdString(file));
-    if (!f.open(QIODevice::Append | QIODevice::WriteOnly))
-        return;
-    const QByteArray stamp = QDateTime::currentDateTime().toString(QStringLiteral("[yyyy-MM-dd hh:mm:ss.zzz] ")).toUtf8();
-    f.write(stamp + QByteArray::fromStdString(line) + '\n');
-}
+void Engine::Log(const std::string& line) { m_log.Write(line); }
 
 int Engine::Init(const char* appId, const char* productId, int mode, const char* logFolder)
 {
@@ -193,9 +179,9 @@ int Engine::Init(const char* appId, const char* productId, int mode, const char*
         QDir().mkpath(QString::fromUtf8(logFolder));
         file = std::string(logFolder) + "/kortc_" + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString() + ".log";
     }
+    m_log.Open(file);
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        m_logFile = file;
         m_initialised = true;
         m_serviceKey = productId ? productId : "";
     }
@@ -689,44 +675,6 @@ void Engine::OnRoomMessage(const RoomMessage& m)
     }
 }
 
-uint32_t Engine::PatternKey(const std::string& userId, int streamType)
-{
-    uint32_t h = 2166136261u;
-    for (unsigned char c : userId)
-        h = (h ^ c) * 16777619u;
-    return h ^ uint32_t(streamType * 0x9e3779b9u);
-}
-
-void Engine::DrawPattern(const std::string& userId, int streamType, uint32_t frame, int width, int height,
-                         std::vector<char>& out)
-{
-    const uint32_t key = PatternKey(userId, streamType);
-    const size_t ySize = size_t(width) * size_t(height);
-    out.resize(ySize + ySize / 2);
-    for (int y = 0; y < height; ++y) {
-        char* row = out.data() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x)
-            row[x] = char((uint32_t(x + y) + frame * 4 + key) & 0xff);
-    }
-    std::memset(out.data() + ySize, char((key >> 8) & 0xff), ySize / 4);
-    std::memset(out.data() + ySize + ySize / 4, char((key >> 16) & 0xff), ySize / 4);
-    std::memcpy(out.data(), &frame, sizeof(frame));
-}
-
-KoCloudRTCVideoFrame Engine::PatternFrame(const std::string& userId, int streamType, uint32_t frame, int width,
-                                          int height, std::vector<char>& buffer)
-{
-    DrawPattern(userId, streamType, frame, width, height, buffer);
-    KoCloudRTCVideoFrame f{};
-    f.videoFormat = KoPixel_I420;
-    f.data = buffer.data();
-    f.length = uint32_t(buffer.size());
-    f.width = uint32_t(width);
-    f.height = uint32_t(height);
-    f.timestamp = uint64_t(frame);
-    return f;
-}
-
 bool Engine::EnableEncodeDualStreamMode(int layers)
 {
     // 0 (false) and 1 send the big stream alone; 2 and 3 the small one too.
@@ -756,326 +704,6 @@ void Engine::WriteLog(const char* text)
 {
     if (text)
         Log(text);
-}
-
-IKoCloudRTCDeviceCollection* Engine::Snapshot(std::vector<DeviceEntry> DeviceTable::*list,
-                                              std::shared_ptr<DeviceCollection>& latest)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    LoadDevicesLocked();
-    const std::vector<DeviceEntry>& now = m_devices.*list;
-    auto same = [&](const std::vector<DeviceEntry>& old) {
-        if (old.size() != now.size())
-            return false;
-        for (size_t i = 0; i < old.size(); ++i) {
-            if (old[i].id != now[i].id || old[i].name != now[i].name)
-                return false;
-        }
-        return true;
-    };
-    if (!latest || !same(latest->entries())) {
-        if (latest)
-            m_retired.push_back(latest);
-        latest = std::make_shared<DeviceCollection>(now);
-    }
-    return latest.get();
-}
-
-IKoCloudRTCDeviceCollection* Engine::GetCameraDevices() { return Snapshot(&DeviceTable::cameras, m_cameras); }
-IKoCloudRTCDeviceCollection* Engine::GetMicDevices() { return Snapshot(&DeviceTable::mics, m_mics); }
-IKoCloudRTCDeviceCollection* Engine::GetSpeakerDevices() { return Snapshot(&DeviceTable::speakers, m_speakers); }
-void Engine::SetCurrentCameraDevice(const char* id)
-{
-    Log(std::string("camera ") + (id ? id : ""));
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_cameraId = id ? id : "";
-}
-void Engine::SetCurrentMicDevice(const char* id)
-{
-    Log(std::string("mic ") + (id ? id : ""));
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_micId = id ? id : "";
-}
-void Engine::SetCurrentSpeakerDevice(const char* id)
-{
-    Log(std::string("speaker ") + (id ? id : ""));
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_speakerId = id ? id : "";
-}
-
-const char* Engine::GetDefaultDeviceId(int kind)
-{
-    if (kind != 0 && kind != 1)
-        return "";
-    std::lock_guard<std::mutex> lock(m_mu);
-    LoadDevicesLocked();
-    m_defaultId[kind] = kind == 0 ? m_devices.defaultMic : m_devices.defaultSpeaker;
-    return m_defaultId[kind].c_str();
-}
-
-void Engine::UseDefaultMic()
-{
-    Log("mic default");
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_micId.clear();
-}
-void Engine::UseDefaultSpeaker()
-{
-    Log("speaker default");
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_speakerId.clear();
-}
-
-void Engine::LoadDevicesLocked()
-{
-    if (m_devicesLoaded)
-        return;
-    m_devices = LoadDeviceTable();
-    m_devicesLoaded = true;
-    WatchSoundDevicesLocked();
-}
-
-void Engine::WatchSoundDevicesLocked()
-{
-    // A table file changes only when the host says so; the machine's own
-    // devices come and go by themselves, and SDL tells.
-    if (m_soundWatch || !UsesSystemDevices())
-        return;
-    m_soundWatch = std::make_unique<SoundDeviceWatch>([this] {
-        // Several devices often come at once: one reading covers them.
-        if (m_rescanPending.exchange(true))
-            return;
-        m_reports.Post([this] {
-            m_rescanPending = false;
-            SoundDeviceWatch::Forget();
-            NotifyDeviceChange(0, 0);
-        });
-    });
-}
-
-void Engine::NotifyDeviceChange(uint64_t, int64_t)
-{
-    // The system says something changed: read the table again and report
-    // each device that came or went.
-    struct Change {
-        std::string id;
-        TagKoCloudRTCDeviceType type;
-        TagKoCloudRTCDeviceState state;
-    };
-    std::vector<Change> changes;
-    bool hdmiWas = false, hdmiNow = false;
-    CaptureDevices* inputs = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        DeviceTable fresh = LoadDeviceTable();
-        auto diff = [&](const std::vector<DeviceEntry>& before, const std::vector<DeviceEntry>& after,
-                        TagKoCloudRTCDeviceType type) {
-            auto has = [](const std::vector<DeviceEntry>& l, const std::string& id) {
-                for (const DeviceEntry& e : l) {
-                    if (e.id == id)
-                        return true;
-                }
-                return false;
-            };
-            for (const DeviceEntry& e : before) {
-                if (!has(after, e.id))
-                    changes.push_back({e.id, type, KoDeviceState_Removed});
-            }
-            for (const DeviceEntry& e : after) {
-                if (!has(before, e.id))
-                    changes.push_back({e.id, type, KoDeviceState_Added});
-            }
-        };
-        if (m_devicesLoaded) {
-            diff(m_devices.mics, fresh.mics, KoDevice_Mic);
-            diff(m_devices.speakers, fresh.speakers, KoDevice_Speaker);
-            diff(m_devices.cameras, fresh.cameras, KoDevice_Camera);
-        }
-        hdmiWas = m_devicesLoaded && m_devices.hdmi && m_devices.hdmiSignal;
-        hdmiNow = fresh.hdmi && fresh.hdmiSignal;
-        inputs = m_captureDevices.get();
-        m_devices = std::move(fresh);
-        m_devicesLoaded = true;
-        WatchSoundDevicesLocked();
-    }
-    if (inputs && hdmiWas != hdmiNow)
-        inputs->hdmi.SignalChanged(hdmiNow);
-    for (const Change& c : changes) {
-        Report_([c](IKoCloudRTCEngineCallback* cb) { cb->OnDeviceChange(c.id.c_str(), c.type, c.state); });
-    }
-}
-
-void Engine::StartMicDeviceTest()
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    if (m_micTest)
-        return;
-    if (m_micTestThread.joinable()) {
-        // A finished test's thread; it has left its loop.
-        m_mu.unlock();
-        m_micTestThread.join();
-        m_mu.lock();
-    }
-    LoadDevicesLocked();
-    m_micTest = true;
-    m_micTestThread = std::thread([this] {
-        std::unique_lock<std::mutex> lock(m_mu);
-        while (m_micTest) {
-            const uint32_t level = m_devices.mics.empty() ? 0u : uint32_t(m_devices.micLevel);
-            lock.unlock();
-            Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestMicVolume(level); });
-            lock.lock();
-            m_micTestCv.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_micTest; });
-        }
-    });
-}
-
-void Engine::StopMicDeviceTest()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_micTest = false;
-        m_micTestCv.notify_all();
-    }
-    if (m_micTestThread.joinable())
-        m_micTestThread.join();
-}
-
-void Engine::StartSpeakerDeviceTest(const char* audioFile)
-{
-    StopSpeakerDeviceTest();
-    std::vector<int16_t> sound;
-    std::string error;
-    if (!DecodeSoundFile(audioFile ? audioFile : "", kSpeakerTestRate, sound, &error)) {
-        Log("speaker test: " + error);
-        Report_([error](IKoCloudRTCEngineCallback* cb) { cb->OnWarning(kErrSpeakerTestFile, error.c_str()); });
-        return;
-    }
-    std::lock_guard<std::mutex> lock(m_mu);
-    LoadDevicesLocked();
-    m_speakerTest = true;
-    // The file is played over and over, 200 ms at a time; each span's level
-    // is what went to the speaker (nothing without one).
-    m_speakerTestThread = std::thread([this, sound = std::move(sound)] {
-        const size_t span = kSpeakerTestRate / 5;
-        size_t at = 0;
-        std::vector<int16_t> played(span);
-        std::unique_lock<std::mutex> lock(m_mu);
-        while (m_speakerTest) {
-            for (size_t i = 0; i < span; ++i, at = (at + 1) % sound.size())
-                played[i] = sound[at];
-            const uint32_t level = m_devices.speakers.empty() ? 0u : PlayedLevel(played.data(), span, m_playoutVolume);
-            lock.unlock();
-            Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestSpeakerVolume(level); });
-            lock.lock();
-            m_speakerTestCv.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_speakerTest; });
-        }
-    });
-}
-
-void Engine::StopSpeakerDeviceTest()
-{
-    bool was;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        was = m_speakerTest;
-        m_speakerTest = false;
-        m_speakerTestCv.notify_all();
-    }
-    if (m_speakerTestThread.joinable())
-        m_speakerTestThread.join();
-    if (was)
-        Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnSpeakerDeviceTestEnded(); });
-}
-
-void Engine::StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback* callback)
-{
-    Log("camera test");
-    // Without a callback of its own the test draws for the local renderer,
-    // as the client's helper asks for it.
-    SetCameraRunning(false, true, callback);
-}
-void Engine::StopCameraDeviceTest() { SetCameraRunning(false, false, nullptr); }
-
-bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback)
-{
-    std::thread ended;
-    bool answer = true;
-    bool tellRoom = false;
-    {
-        std::lock_guard<std::mutex> render(m_renderMu); // a detached test callback is never called again
-        std::lock_guard<std::mutex> lock(m_mu);
-        LoadDevicesLocked();
-        if (on && m_devices.cameras.empty())
-            return false;
-        bool& flag = preview ? m_previewOn : m_cameraTestOn;
-        const bool was = flag;
-        flag = on;
-        if (!preview)
-            m_cameraTestRenderer = on ? testCallback : nullptr;
-        if ((m_previewOn || m_cameraTestOn) && !m_previewThread.joinable()) {
-            m_previewThread = std::thread([this, generation = m_previewGeneration] { PreviewLoop(generation); });
-        } else if (!m_previewOn && !m_cameraTestOn && m_previewThread.joinable()) {
-            ++m_previewGeneration;
-            m_previewCv.notify_all();
-            ended = std::move(m_previewThread);
-        }
-        if (!on)
-            answer = was; // stopping answers whether it ran
-        tellRoom = preview && was != on && m_inRoom;
-    }
-    if (ended.joinable())
-        ended.join();
-    // The members learn that the camera's picture comes or goes.
-    if (tellRoom)
-        SendStream();
-    return answer;
-}
-
-// The camera's picture: the local user's pattern at the encoder's size and
-// rate, for the local renderer while previewing and for the device test.
-void Engine::PreviewLoop(uint64_t generation)
-{
-    uint32_t frame = 0;
-    std::vector<char> buffer;
-    for (;;) {
-        int fps, width, height;
-        std::string self;
-        bool clip;
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            fps = m_fps > 0 ? m_fps : 25;
-            if (m_previewCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this, generation] {
-                    return generation != m_previewGeneration || (!m_previewOn && !m_cameraTestOn);
-                }))
-                return;
-            width = m_width;
-            height = m_height;
-            self = m_selfId;
-            // Only a table names the clip (reading it watches no system devices).
-            if (!UsesSystemDevices())
-                LoadDevicesLocked();
-            const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, "");
-            clip = cam && cam->clip;
-        }
-        ++frame;
-        std::lock_guard<std::mutex> render(m_renderMu);
-        IKoCloudRTCVideoRenderCallback *preview, *test;
-        {
-            std::lock_guard<std::mutex> lock(m_mu);
-            preview = m_previewOn ? m_localRenderer : nullptr;
-            test = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
-        }
-        // An open camera nobody watches here (its pictures only sent) draws nothing.
-        if (!preview && !test)
-            continue;
-        KoCloudRTCVideoFrame f = clip ? CameraClipFrame(frame, width, height, buffer)
-                                      : PatternFrame(self, KoStream_Main, frame, width, height, buffer);
-        if (preview)
-            preview->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);
-        if (test && test != preview)
-            test->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);
-    }
 }
 
 // The 3A switches; the sound loop hands them to Voxtri before its next frame.
@@ -1138,15 +766,6 @@ void Engine::StopLocalAudio()
     }
     SendStream();
 }
-bool Engine::StartLocalPreview(KoWindowHandle) { return SetCameraRunning(true, true, nullptr); }
-bool Engine::StopLocalPreview() { return SetCameraRunning(true, false, nullptr); }
-void Engine::SetLocalVideoRenderCallback(TagKoCloudRTCPixelFormat, IKoCloudRTCVideoRenderCallback* callback)
-{
-    std::lock_guard<std::mutex> render(m_renderMu); // waits for a frame being drawn
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_localRenderer = callback;
-}
-void Engine::SetLocalVideoMirror(bool) {}
 bool Engine::StartPublishVideoStream()
 {
     {
@@ -1171,121 +790,18 @@ bool Engine::StopPublishVideoStream()
     return true;
 }
 
-bool Engine::ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_remotes.find(userId);
-        if ((inRoomOnly && !m_inRoom) || it == m_remotes.end() || !change(it->second))
-            return false;
-    }
-    SyncSubscription(userId);
-    return true;
-}
-
-bool Engine::StartRemoteStream(const char* userId, TagKoCloudRTCSubscribeStreamType type, KoWindowHandle)
-{
-    return ChangeRemote(userId ? userId : "", true, [type](Remote& r) {
-        // The type is a mask: camera and microphone together are 3.
-        if (type & KoSubscribe_Video)
-            r.subscribed = true;
-        return true;
-    });
-}
-
-void Engine::StopRemoteView(const char* userId)
-{
-    ChangeRemote(userId ? userId : "", false, [](Remote& r) {
-        r.subscribed = false;
-        return true;
-    });
-}
-
-void Engine::SyncSubscription(const std::string& userId)
-{
-    Json::Value s;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_remotes.find(userId);
-        if (!m_inRoom || it == m_remotes.end())
-            return;
-        Remote& r = it->second;
-        const std::string video = !r.videoWanted() ? "none" : r.quality == KoRemoteQuality_High ? "big" : "small";
-        const bool audio = !r.audioMuted && !m_allAudioMuted;
-        const bool share = r.subViewed;
-        if (video == r.sentVideo && audio == r.sentAudio && share == r.sentShare)
-            return;
-        r.sentVideo = video;
-        r.sentAudio = audio;
-        r.sentShare = share;
-        s["type"] = "subscribe";
-        s["userId"] = userId;
-        s["video"] = video;
-        s["audio"] = audio;
-        s["share"] = share;
-        PostRoomLocked(s);
-    }
-}
-
-void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStreamType streamType, TagKoCloudRTCPixelFormat,
-                                          IKoCloudRTCVideoRenderCallback* callback)
-{
-    // Waits for a frame being drawn, so a detached callback is never called again.
-    std::lock_guard<std::mutex> render(m_renderMu);
-    std::lock_guard<std::mutex> lock(m_mu);
-    const std::pair<std::string, int> key{userId ? userId : "", int(streamType)};
-    if (callback)
-        m_renderers[key] = callback;
-    else
-        m_renderers.erase(key);
-}
-bool Engine::SetRemoteVideoStreamType(const char* userId, TagKoCloudRemoteVideoStreamQualityType quality)
-{
-    if (quality < KoRemoteQuality_High || quality > KoRemoteQuality_Low)
-        return false;
-    return ChangeRemote(userId ? userId : "", true, [quality](Remote& r) {
-        r.quality = quality;
-        return true;
-    });
-}
-
-void Engine::MuteRemoteAudio(const char* userId, bool mute)
-{
-    ChangeRemote(userId ? userId : "", false, [mute](Remote& r) {
-        r.audioMuted = mute;
-        return true;
-    });
-}
-
-void Engine::MuteRemoteVideoStream(const char* userId, bool mute)
-{
-    ChangeRemote(userId ? userId : "", false, [mute](Remote& r) {
-        r.videoMuted = mute;
-        return true;
-    });
-}
-
-void Engine::MuteAllRemoteAudio(bool mute)
-{
-    std::vector<std::string> users;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_allAudioMuted = mute;
-        for (const auto& [user, r] : m_remotes)
-            users.push_back(user);
-    }
-    for (const std::string& user : users)
-        SyncSubscription(user);
-}
-
 int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback)
 {
     // Captured audio is 16-bit mono at 16 kHz only.
     if (callback && (format != 1 || sampleRate != 16000))
         return -1;
-    std::lock_guard<std::mutex> render(m_renderMu);
+    // Waits for a frame being handed to the old callback, unless this is
+    // that callback (on the sound thread) detaching itself.
+    std::unique_lock<std::mutex> calling(m_audioCallbackMu, std::defer_lock);
+    if (std::this_thread::get_id() != m_soundThreadId.load())
+        calling.lock();
     std::lock_guard<std::mutex> lock(m_mu);
-    m_audioCallback = callback;
+    m_audioCallback = callback; // under both: read by the sound loop under either
     return 0;
 }
 
@@ -1342,315 +858,6 @@ void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param)
     if (road)
         road->SetQosPreference(webrtc::QosPreference(param.preference));
     Log(std::string("SetNetworkQosParam: ") + (param.preference == 1 ? "smooth" : "clarity") + " first");
-}
-
-TagKoCloudRTCNetworkQuality Engine::GetNetLevelStatus()
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    return m_netLevel;
-}
-
-int Engine::VideoKbps(int width, int height, int fps)
-{
-    // The encoder's budget: a twentieth of a bit per pixel and frame.
-    return int((int64_t(width) * height * fps) / 20000);
-}
-
-TagKoCloudRTCNetworkQuality Engine::LinkQuality(double lossPercent, int rttMs)
-{
-    if (lossPercent < 2 && rttMs < 100)
-        return KoNetQuality_Excellent;
-    if (lossPercent < 5 && rttMs < 200)
-        return KoNetQuality_Good;
-    if (lossPercent < 10 && rttMs < 400)
-        return KoNetQuality_Poor;
-    if (lossPercent < 20 && rttMs < 800)
-        return KoNetQuality_Bad;
-    return KoNetQuality_VeryBad;
-}
-
-void Engine::SendProbe()
-{
-    Json::Value probe;
-    probe["type"] = "probe";
-    std::lock_guard<std::mutex> lock(m_mu);
-    if (!m_outbox || m_probeOutstanding)
-        return;
-    probe["seq"] = ++m_probeSeq;
-    m_probeOutstanding = true;
-    m_probeSent = std::chrono::steady_clock::now();
-    PostRoomLocked(probe);
-}
-
-void Engine::StatsLoop()
-{
-    auto since = std::chrono::steady_clock::now();
-    SendProbe();
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            if (m_statsCv.wait_for(lock, std::chrono::milliseconds(m_statsIntervalMs), [this] { return !m_stats; }))
-                return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        // A period without figures (before the first probe's answer) adds
-        // to the next one: its counts are not thrown away, nor divided by
-        // one period's time.
-        if (ReportStatistics(since))
-            since = now;
-        SendProbe();
-    }
-}
-
-bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
-{
-    using namespace std::chrono;
-    const auto now = steady_clock::now();
-    const double seconds = std::max(0.001, duration<double>(now - since).count());
-    auto local = std::make_shared<std::vector<KoCloudRTCLocalStatistics>>();
-    auto remote = std::make_shared<std::vector<KoCloudRTCRemoteStatistics>>();
-    int rtt;
-    double upLoss, downLoss;
-    uint64_t upKbps = 0, downKbps = 0;
-    TagKoCloudRTCNetworkQuality up, down;
-    std::string self;
-    struct Weak {
-        std::string user;
-        int direction;
-        TagKoCloudRTCNetworkQuality quality;
-    };
-    std::vector<Weak> others; // members whose own link is poor or worse
-    uint64_t sentBytes, receivedBytes;
-    const CpuTimes cpu = ReadCpuTimes();
-    uint32_t appCpu, systemCpu;
-    std::map<std::string, int> soundDelay = SoundDelays();
-    // Through the SFU the figures are the links' own, from RTCP and the
-    // receive side: read outside the engine's lock.
-    std::shared_ptr<road::JanusRoad> road;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        road = m_road;
-    }
-    webrtc::LinkStats pub, sub;
-    std::map<std::string, std::vector<webrtc::ReceiveStreamStats>> members;
-    if (road) {
-        pub = road->PublishStats();
-        sub = road->SubscribeStats();
-        members = road->MemberStats();
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_inRoom)
-            return true;
-        const int waited = m_probeOutstanding ? int(duration_cast<milliseconds>(now - m_probeSent).count()) : 0;
-        const bool lost = m_probeOutstanding && waited > 10 * m_statsIntervalMs;
-        if (m_rtt < 0 && !lost)
-            return false; // no figures before the first answer
-        rtt = lost ? waited : std::max(m_rtt, waited);
-        upLoss = m_upLoss;
-        downLoss = m_downLoss;
-        if (road) {
-            // The media path's round trip where RTCP measured one (the
-            // probe crosses the cloud's socket, not the media's road).
-            const double mediaRtt = std::max(pub.rttMs, sub.rttMs);
-            if (mediaRtt > 0 && !lost)
-                rtt = int(mediaRtt + 0.5);
-            upLoss = std::max(upLoss, pub.remoteLossPct);
-            downLoss = std::max(downLoss, sub.lossAfterRepairPct);
-        }
-        up = lost ? KoNetQuality_Down : LinkQuality(upLoss, rtt);
-        down = lost ? KoNetQuality_Down : LinkQuality(downLoss, rtt);
-        m_netLevel = std::max(up, down);
-        self = m_selfId;
-
-        // What was really sent and received, in kbps over the period.
-        const auto kbps = [seconds](uint64_t bytes) { return int32_t(double(bytes) * 8.0 / 1000.0 / seconds + 0.5); };
-        KoCloudRTCLocalStatistics mine{};
-        mine.streamType = KoStream_Main;
-        mine.upLoss = int(upLoss);
-        if (CameraSendingLocked()) {
-            // The size as encoded: through the SFU the link's step may be below the camera's.
-            const uint64_t sent = m_sentSize.load();
-            mine.width = sent ? int32_t((sent >> 32) & 0xffff) : m_width;
-            mine.height = sent ? int32_t((sent >> 16) & 0xffff) : m_height;
-            mine.frameRate = int(m_sentPictures / seconds + 0.5);
-            mine.videoBitrate = kbps(m_sentVideoBytes);
-        }
-        if (m_localAudio) {
-            mine.audioSampleRate = 48000;
-            mine.audioBitrate = kbps(m_sentAudioBytes);
-            mine.audioLevel = m_devices.mics.empty() ? 0u : uint32_t(std::clamp(m_devices.micLevel, 0, 100));
-        }
-        uint64_t sentNow = m_sentVideoBytes + m_sentAudioBytes + m_sentShareBytes, receivedNow = 0;
-        m_sentVideoBytes = m_sentAudioBytes = 0;
-        m_sentPictures = 0;
-        upKbps = uint64_t(mine.videoBitrate + mine.audioBitrate);
-        local->push_back(mine);
-        if (m_sharing) {
-            // The share: its size and the frames actually grabbed.
-            KoCloudRTCLocalStatistics share{};
-            share.streamType = KoStream_Sub;
-            share.upLoss = int(upLoss);
-            share.width = m_shareWidth;
-            share.height = m_shareHeight;
-            share.frameRate = int(m_shareFrames / seconds + 0.5);
-            share.videoBitrate = kbps(m_sentShareBytes);
-            upKbps += uint64_t(share.videoBitrate);
-            local->push_back(share);
-        }
-        m_shareFrames = 0;
-        m_sentShareBytes = 0;
-
-        for (auto& [user, r] : m_remotes) {
-            if (r.up >= KoNetQuality_Poor)
-                others.push_back({user, 0, r.up});
-            if (r.down >= KoNetQuality_Poor)
-                others.push_back({user, 1, r.down});
-            if (!r.audio && !r.video && !r.sub)
-                continue;
-            KoCloudRTCRemoteStatistics e{};
-            std::snprintf(e.userId, sizeof(e.userId), "%s", user.c_str());
-            e.streamType = KoStream_Main;
-            // Packets that never came, of all that were sent; the link's scripted loss when it is worse.
-            const double lossPercent = r.packets + r.lost > 0 ? 100.0 * double(r.lost) / double(r.packets + r.lost) : 0;
-            e.finalLoss = int(std::max(downLoss, lossPercent) + 0.5);
-            e.jitterBufferDelay = rtt / 2;
-            double linkWaitMs = 0; // what the link's own buffer holds the member's sound back
-            if (road) {
-                // The member's streams after repair, over the last reading.
-                uint64_t got = 0, gone = 0;
-                for (const webrtc::ReceiveStreamStats& st : members[user]) {
-                    got += st.recentReceived;
-                    gone += st.recentLost;
-                    if (st.kind == webrtc::StreamKind::Audio)
-                        linkWaitMs = st.jitterBufferDelayMs;
-                }
-                const double memberLoss = got + gone > 0 ? 100.0 * double(gone) / double(got + gone) : 0;
-                e.finalLoss = int(std::max(m_downLoss, std::max(memberLoss, lossPercent)) + 0.5);
-            }
-            if (r.audio) {
-                e.audioSampleRate = 48000;
-                e.audioBitrate = kbps(r.audioBytes);
-                e.audioLevel = uint32_t(r.level);
-                if (soundDelay.count(user))
-                    e.jitterBufferDelay = soundDelay[user] + int(linkWaitMs + 0.5);
-            }
-            if (r.video && r.videoWanted()) {
-                e.videoBitrate = kbps(r.videoBytes); // what arrived, shown or not
-                if (r.drawn > 0) {
-                    e.width = r.shownWidth;
-                    e.height = r.shownHeight;
-                    e.frameRate = int(r.drawn / seconds + 0.5);
-                }
-            }
-            receivedNow += r.videoBytes + r.audioBytes + r.shareBytes;
-            r.videoBytes = r.audioBytes = r.packets = r.lost = 0;
-            r.drawn = 0;
-            downKbps += uint64_t(e.videoBitrate + e.audioBitrate);
-            if (r.audio || r.video)
-                remote->push_back(e);
-            if (r.sub && r.subViewed && r.subDrawn > 0) {
-                KoCloudRTCRemoteStatistics share{};
-                std::snprintf(share.userId, sizeof(share.userId), "%s", user.c_str());
-                share.streamType = KoStream_Sub;
-                share.finalLoss = int(downLoss);
-                share.jitterBufferDelay = rtt / 2;
-                share.width = r.subWidth;
-                share.height = r.subHeight;
-                share.frameRate = int(r.subDrawn / seconds + 0.5);
-                share.videoBitrate = kbps(r.shareBytes);
-                downKbps += uint64_t(share.videoBitrate);
-                remote->push_back(share);
-            }
-            r.subDrawn = 0;
-            r.shareBytes = 0;
-        }
-        // Bytes sent and received since the room was entered.
-        m_sentBytes += sentNow;
-        m_receivedBytes += receivedNow;
-        sentBytes = m_sentBytes;
-        receivedBytes = m_receivedBytes;
-        CpuShares(m_cpu, cpu, appCpu, systemCpu);
-        m_cpu = cpu;
-    }
-    if (road)
-        Log("media link: rtt " + std::to_string(rtt) + " ms, sent " + std::to_string(int(pub.sendKbps)) +
-            " kbps (target " + std::to_string(pub.targetBps / 1000) + "), far loss " + std::to_string(pub.remoteLossPct) +
-            " %; received " + std::to_string(int(sub.receiveKbps)) + " kbps, loss " +
-            std::to_string(sub.lossBeforeRepairPct) + " % before repair, " + std::to_string(sub.lossAfterRepairPct) +
-            " % after, jitter " + std::to_string(sub.jitterMs) + " ms, buffer " + std::to_string(sub.jitterBufferDelayMs) +
-            " ms, frames " + std::to_string(sub.framesReceived) + " received " + std::to_string(sub.framesDropped) +
-            " dropped");
-    // The members learn how this end's link is, for their weak-link reports.
-    Json::Value quality;
-    quality["type"] = "quality";
-    quality["up"] = int(up);
-    quality["down"] = int(down);
-    SendRoom(quality);
-    Report_([=](IKoCloudRTCEngineCallback* cb) {
-        KoCloudRTCStatistics head{};
-        head.localStatisticsArray = local->data();
-        head.localStatisticsArraySize = uint32_t(local->size());
-        head.remoteStatisticsArray = remote->empty() ? nullptr : remote->data();
-        head.remoteStatisticsArraySize = uint32_t(remote->size());
-        head.rtt = uint32_t(rtt);
-        head.upLoss = uint32_t(upLoss);
-        head.downLoss = uint32_t(downLoss);
-        head.appCpu = appCpu;
-        head.systemCpu = systemCpu;
-        head.sentBytes = sentBytes;
-        head.receivedBytes = receivedBytes;
-        cb->OnRTCStatistics(head);
-        cb->OnRTCNetStats(1, rtt, upKbps, downKbps, upLoss, downLoss); // loopback: a wired link
-        // A weak link is reported for each direction while it is poor or worse.
-        if (up >= KoNetQuality_Poor)
-            cb->OnUserWeakNetwork(self.c_str(), KoStream_Main, 0, up);
-        if (down >= KoNetQuality_Poor)
-            cb->OnUserWeakNetwork(self.c_str(), KoStream_Main, 1, down);
-        for (const Weak& w : others)
-            cb->OnUserWeakNetwork(w.user.c_str(), KoStream_Main, w.direction, w.quality);
-    });
-    return true;
-}
-
-Engine::CpuTimes Engine::ReadCpuTimes()
-{
-    CpuTimes t;
-    // This process: user and system time, fields 14 and 15 of its stat line
-    // (counted after the command name, which may hold blanks).
-    if (FILE* f = std::fopen("/proc/self/stat", "r")) {
-        char line[1024] = {};
-        const size_t n = std::fread(line, 1, sizeof(line) - 1, f);
-        std::fclose(f);
-        line[n] = 0;
-        if (const char* end = std::strrchr(line, ')')) {
-            unsigned long long utime = 0, stime = 0;
-            if (std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) == 2)
-                t.process = utime + stime;
-        }
-    }
-    // The machine: the first line of /proc/stat, idle and iowait are not busy.
-    if (FILE* f = std::fopen("/proc/stat", "r")) {
-        unsigned long long v[8] = {};
-        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
-                        &v[7]) == 8) {
-            for (unsigned long long x : v)
-                t.total += x;
-            t.busy = t.total - v[3] - v[4];
-        }
-        std::fclose(f);
-    }
-    return t;
-}
-
-void Engine::CpuShares(const CpuTimes& before, const CpuTimes& after, uint32_t& app, uint32_t& system)
-{
-    app = system = 0;
-    if (after.total <= before.total || before.total == 0)
-        return;
-    const double total = double(after.total - before.total); // all processors' ticks
-    system = uint32_t(std::clamp(100.0 * double(after.busy - before.busy) / total + 0.5, 0.0, 100.0));
-    app = uint32_t(std::clamp(100.0 * double(after.process - before.process) / total + 0.5, 0.0, 100.0));
 }
 
 uint32_t Engine::TestNetworkReachable(const char* host, bool, int value)

@@ -16,6 +16,8 @@
 
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
+#include "logsink.h"
+#include "renderhub.h"
 #include "roommessage.h"
 #include "sources.h"
 #include "systemsound.h"
@@ -35,6 +37,8 @@ namespace kortc {
 
 class RecordFile;
 class RoomOutbox;
+struct SoundWish;
+struct SoundFrames;
 enum class MediaKind : uint8_t;
 struct CaptureDevices;
 
@@ -304,9 +308,9 @@ private:
     void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
     struct ShareOut;
     std::shared_ptr<ShareOut> m_shareOut; // the share thread's own
-    // A new share: a fresh encoding (under m_renderMu).
+    // A new share: a fresh encoding (under m_shareMu).
     void StartShareStream();
-    void IdleShareStream(); // under m_renderMu, with no share thread running
+    void IdleShareStream(); // under m_shareMu, with no share thread running
     std::atomic<bool> m_keyShare{false};
     // The media go through the SFU: the road started with the seat the
     // cloud's entry named, its frames decoded here (src/mediaroad.cpp).
@@ -348,6 +352,8 @@ private:
     // A member's picture (camera or share), to the render callback of that
     // stream if the member's stream is still wanted.
     void Show(const std::string& user, TagKoCloudRTCStreamType stream, struct I420Picture& picture);
+    // A picture a render callback took, for the statistics.
+    void CountDrawn(const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame);
     struct Showing;
     std::mutex m_showMu;
     std::map<std::string, std::shared_ptr<Showing>> m_showing;
@@ -360,6 +366,15 @@ private:
     // buffers, decoded and mixed to the speaker; the microphone through 3A,
     // encoded and sent.
     void SoundLoop();
+    // The sound loop's own parts: the engine's wishes for a frame (with
+    // m_mu held; false outside a room), the listened members' frames out
+    // of their buffers, the captured sound to the user's callback, and a
+    // packet to the road.
+    bool ReadSoundWishLocked(SoundWish& wish);
+    void TakeSoundFrames(const std::vector<std::string>& listening, int64_t nowUs, SoundFrames& frames);
+    void HandCapturedSound(IKoCloudRTCAudioFrameCallback* callback, const std::vector<int16_t>& narrow,
+                           int64_t captureUs);
+    void SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs);
     struct SoundIn;
     std::mutex m_soundMu; // the members' sound buffers, between the road and the sound loop
     std::map<std::string, std::shared_ptr<SoundIn>> m_soundIn;
@@ -385,8 +400,9 @@ private:
     void WatchSoundDevicesLocked();
 
     std::mutex m_mu;
+    // The log file, written on a thread of its own; before everything that logs.
+    LogSink m_log;
     IKoCloudRTCEngineCallback* m_callback = nullptr;
-    std::string m_logFile;
     std::string m_roomServer; // "host:port" of the media service (SetServerEnv), under m_mu
     bool m_initialised = false;
     std::string m_serviceKey; // the meeting's service key: the media socket's bearer
@@ -460,9 +476,19 @@ private:
     std::condition_variable m_frameCv;
     std::map<std::string, Remote> m_remotes;
     bool m_allAudioMuted = false;
-    std::map<std::pair<std::string, int>, IKoCloudRTCVideoRenderCallback*> m_renderers;
-    std::mutex m_renderMu; // held while a frame is drawn, so a detach waits for it
-    IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr;
+    // The render callbacks, each drawn on a thread of its own (declared
+    // after what Log uses).
+    RenderHub m_render{[this](const std::string& line) { Log(line); },
+                       [this](const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame) { CountDrawn(key, frame); }};
+    std::atomic<uint64_t> m_attachVersion{0};
+    // Held while the captured-sound callback runs (on the sound thread), so
+    // that a detach waits for it; the callback itself may detach.
+    std::mutex m_audioCallbackMu;
+    std::atomic<std::thread::id> m_soundThreadId{};
+    IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr; // under m_mu and m_audioCallbackMu to change
+    // The share's encoder and frame sink, between the share's feeders and
+    // its start and end; no other stream takes it.
+    std::mutex m_shareMu;
     int m_width = 1280, m_height = 720, m_fps = 25;
     // the local camera: a preview for the local renderer and the device test
     std::thread m_previewThread;

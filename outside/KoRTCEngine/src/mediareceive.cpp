@@ -168,30 +168,36 @@ void Engine::PresentLoop()
 
 void Engine::Show(const std::string& user, TagKoCloudRTCStreamType stream, I420Picture& picture)
 {
-    std::lock_guard<std::mutex> render(m_renderMu);
-    IKoCloudRTCVideoRenderCallback* cb = nullptr;
+    auto wanted = [&](Remote& r) {
+        return stream == KoStream_Main ? r.video && r.videoWanted() : r.sub && r.subViewed;
+    };
     {
         std::lock_guard<std::mutex> lock(m_mu);
         auto remote = m_remotes.find(user);
-        auto it = m_renderers.find({user, int(stream)});
-        if (remote == m_remotes.end() || it == m_renderers.end())
+        if (remote == m_remotes.end() || !wanted(remote->second))
             return;
-        Remote& r = remote->second;
-        if (stream == KoStream_Main) {
-            if (!r.video || !r.videoWanted())
-                return;
-            ++r.drawn;
-            r.shownWidth = picture.width;
-            r.shownHeight = picture.height;
-        } else {
-            if (!r.sub || !r.subViewed)
-                return;
-            ++r.subDrawn;
-        }
-        cb = it->second;
     }
-    KoCloudRTCVideoFrame frame = FrameOf(picture, picture.captureUs);
-    cb->OnRenderVideoFrame(user.c_str(), stream, &frame);
+    // Copied into the stream's slot; its own thread draws it and counts it.
+    const KoCloudRTCVideoFrame frame = FrameOf(picture, picture.captureUs);
+    m_render.Offer(RenderHub::Remote(user, stream), user, stream, frame);
+}
+
+void Engine::CountDrawn(const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame)
+{
+    if (key.second != int(KoStream_Main) && key.second != int(KoStream_Sub))
+        return; // the local camera's
+    std::lock_guard<std::mutex> lock(m_mu);
+    auto remote = m_remotes.find(key.first);
+    if (remote == m_remotes.end())
+        return;
+    Remote& r = remote->second;
+    if (key.second == int(KoStream_Main)) {
+        ++r.drawn;
+        r.shownWidth = int(frame.width);
+        r.shownHeight = int(frame.height);
+    } else {
+        ++r.subDrawn;
+    }
 }
 
 void Engine::CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost)

@@ -124,7 +124,7 @@ bool Engine::StartShare(const ShareSource& source)
     }
     Log(source.window ? "share window" : "share display " + source.area.name);
     {
-        std::lock_guard<std::mutex> render(m_renderMu); // an input's picture being encoded finishes first
+        std::lock_guard<std::mutex> share(m_shareMu); // an input's picture being encoded finishes first
         StartShareStream(); // a new share starts with a key frame
     }
     m_shareThread = std::thread([this, source] { ShareLoop(source); });
@@ -145,7 +145,7 @@ bool Engine::StopShare()
         m_shareThread.join();
     if (was) {
         // The share's encoder is not kept open between shares.
-        std::lock_guard<std::mutex> render(m_renderMu);
+        std::lock_guard<std::mutex> share(m_shareMu);
         IdleShareStream();
     }
     if (was) {
@@ -157,14 +157,14 @@ bool Engine::StopShare()
 
 void Engine::SetShareFrameSink(ShareFrameSink sink)
 {
-    std::lock_guard<std::mutex> render(m_renderMu); // waits for a frame being delivered
+    std::lock_guard<std::mutex> share(m_shareMu); // waits for a frame being delivered
     std::lock_guard<std::mutex> lock(m_mu);
     m_shareSink = std::move(sink);
 }
 
 void Engine::DeliverShareFrame(const KoCloudRTCVideoFrame& frame)
 {
-    std::lock_guard<std::mutex> render(m_renderMu);
+    std::lock_guard<std::mutex> share(m_shareMu);
     bool resized;
     {
         std::lock_guard<std::mutex> lock(m_mu);
@@ -229,24 +229,26 @@ void Engine::ShareLoop(ShareSource source)
         Image shot;
         // A shared window goes out as it is, whatever lies over it.
         const bool own = source.window && grabber->HasOwnWindowContent() && grabber->GrabWindow(source.handle, shot);
-        // A translucent one (an annotation layer over the desktop) is left
-        // out by composing what lies beneath it again: the watchers draw
-        // their own copy of its strokes.
-        std::vector<uintptr_t> layers;
+        // Excluded windows (the sharer's own bar, dialogs, an annotation
+        // layer) are left out: what lies beneath them is composed again, so
+        // the watchers see the desktop there, not the window nor a cover.
+        std::vector<uintptr_t> leftOut, kept;
         if (!own)
             for (KoWindowHandle w : excluded)
-                if (w != source.handle && grabber->IsViewable(w) && grabber->IsTranslucent(w))
-                    layers.push_back(uintptr_t(w));
-        if (!own && !(layers.empty() ? grabber->GrabArea(area.x, area.y, area.width, area.height, shot)
-                                     : grabber->GrabAreaLeavingOut(area.x, area.y, area.width, area.height, layers, shot)))
+                if (w != source.handle && grabber->IsViewable(w))
+                    leftOut.push_back(uintptr_t(w));
+        if (!own && !(leftOut.empty() ? grabber->GrabArea(area.x, area.y, area.width, area.height, shot)
+                                      : grabber->GrabAreaLeavingOut(area.x, area.y, area.width, area.height, leftOut,
+                                                                    shot, &kept)))
             continue; // off the desktop for now
         // Where the picture's top-left corner lies on the desktop.
         const int left = own ? area.x : std::max(area.x, 0), top = own ? area.y : std::max(area.y, 0);
-        for (KoWindowHandle w : own ? std::vector<KoWindowHandle>() : excluded) {
-            // Kept out of the shared picture (a window's own content holds none of them).
+        // One the server could not compose away (no Composite, or not read
+        // yet) is covered rather than shown; a translucent layer stays, as
+        // covering it would hide the whole desktop beneath.
+        for (uintptr_t w : kept) {
             int x, y, width, height;
-            if (w != source.handle && grabber->IsViewable(w) && !grabber->IsTranslucent(w) &&
-                grabber->WindowArea(w, x, y, width, height))
+            if (!grabber->IsTranslucent(w) && grabber->WindowArea(w, x, y, width, height))
                 platform::x11::FillRect(shot, x - left, y - top, width, height, 0xff000000u);
         }
         platform::x11::CursorImage pointer;

@@ -241,6 +241,40 @@ TEST_F(ShareTest, ADisplayShareGrabsTheScreenWithoutExcludedWindows)
     EXPECT_FALSE(engine.StopDisplayShare());
 }
 
+// The sharer's own bar and dialogs are excluded: a share shows the desktop
+// where they lie, what is beneath them, neither them nor a cover over it.
+TEST_F(ShareTest, ADisplayShareShowsWhatLiesBeneathAnExcludedWindow)
+{
+    Sink sink;
+    engine.SetShareFrameSink(sink.Fn());
+    windows.Make(0, 0, 400, 300, 0xffffff, "white");
+    const xcb_window_t bar = windows.Make(100, 100, 200, 60, 0xff0000, "share bar");
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 150, 120, 0xffff0000u)) << "the screen shows the bar";
+    engine.AddExcludeShareWindow(bar);
+    ASSERT_TRUE(engine.StartDisplayShare(0));
+    uint8_t under = 0, beside = 0;
+    // White is Y 235, red 63 and black 16 (BT.709).
+    EXPECT_TRUE(sink.WaitFor([&](const Sink::Frame& f) {
+        under = f.Y(150, 120);
+        beside = f.Y(350, 250);
+        return under == 235 && beside == 235;
+    })) << "the shared picture shows Y " << int(under) << " where the excluded bar lies";
+    // A dialog excluded while the share runs goes out of it too.
+    const xcb_window_t dialog = windows.Make(20, 200, 120, 80, 0xff0000, "dialog");
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 60, 220, 0xffff0000u));
+    engine.AddExcludeShareWindow(dialog);
+    EXPECT_TRUE(sink.WaitFor([&](const Sink::Frame& f) {
+        under = f.Y(60, 220);
+        return under == 235 && f.Y(150, 120) == 235;
+    })) << "the dialog shows as Y " << int(under);
+    engine.RemoveExcludeShareWindow(dialog);
+    EXPECT_TRUE(sink.WaitFor([](const Sink::Frame& f) { return f.Y(60, 220) == 63 && f.Y(150, 120) == 235; }))
+        << "a window no longer excluded is shared";
+    EXPECT_TRUE(engine.StopDisplayShare());
+    windows.Destroy(dialog);
+    windows.Destroy(bar);
+}
+
 // An excluded translucent window (an annotation layer over the desktop)
 // is left out of the shared picture, ink and all: what lies beneath goes
 // out, not the ink and not a black cover.

@@ -1,0 +1,255 @@
+// The engine's devices: the lists handed out, the choices, the system's
+// devices watched for coming and going, and the microphone and speaker tests.
+
+#include "engine.h"
+
+#include "audiofile.h"
+#include "capture.h"
+#include "sounddevices.h"
+#include "systemsound.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace kortc {
+
+constexpr int kErrSpeakerTestFile = -1006; // the speaker test's file cannot be played
+
+IKoCloudRTCDeviceCollection* Engine::Snapshot(std::vector<DeviceEntry> DeviceTable::*list,
+                                              std::shared_ptr<DeviceCollection>& latest)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    LoadDevicesLocked();
+    const std::vector<DeviceEntry>& now = m_devices.*list;
+    auto same = [&](const std::vector<DeviceEntry>& old) {
+        if (old.size() != now.size())
+            return false;
+        for (size_t i = 0; i < old.size(); ++i) {
+            if (old[i].id != now[i].id || old[i].name != now[i].name)
+                return false;
+        }
+        return true;
+    };
+    if (!latest || !same(latest->entries())) {
+        if (latest)
+            m_retired.push_back(latest);
+        latest = std::make_shared<DeviceCollection>(now);
+    }
+    return latest.get();
+}
+
+IKoCloudRTCDeviceCollection* Engine::GetCameraDevices() { return Snapshot(&DeviceTable::cameras, m_cameras); }
+
+IKoCloudRTCDeviceCollection* Engine::GetMicDevices() { return Snapshot(&DeviceTable::mics, m_mics); }
+
+IKoCloudRTCDeviceCollection* Engine::GetSpeakerDevices() { return Snapshot(&DeviceTable::speakers, m_speakers); }
+
+void Engine::SetCurrentCameraDevice(const char* id)
+{
+    Log(std::string("camera ") + (id ? id : ""));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_cameraId = id ? id : "";
+}
+
+void Engine::SetCurrentMicDevice(const char* id)
+{
+    Log(std::string("mic ") + (id ? id : ""));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_micId = id ? id : "";
+}
+
+void Engine::SetCurrentSpeakerDevice(const char* id)
+{
+    Log(std::string("speaker ") + (id ? id : ""));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_speakerId = id ? id : "";
+}
+
+const char* Engine::GetDefaultDeviceId(int kind)
+{
+    if (kind != 0 && kind != 1)
+        return "";
+    std::lock_guard<std::mutex> lock(m_mu);
+    LoadDevicesLocked();
+    m_defaultId[kind] = kind == 0 ? m_devices.defaultMic : m_devices.defaultSpeaker;
+    return m_defaultId[kind].c_str();
+}
+
+void Engine::UseDefaultMic()
+{
+    Log("mic default");
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_micId.clear();
+}
+
+void Engine::UseDefaultSpeaker()
+{
+    Log("speaker default");
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_speakerId.clear();
+}
+
+void Engine::LoadDevicesLocked()
+{
+    if (m_devicesLoaded)
+        return;
+    m_devices = LoadDeviceTable();
+    m_devicesLoaded = true;
+    WatchSoundDevicesLocked();
+}
+
+void Engine::WatchSoundDevicesLocked()
+{
+    // A table file changes only when the host says so; the machine's own
+    // devices come and go by themselves, and SDL tells.
+    if (m_soundWatch || !UsesSystemDevices())
+        return;
+    m_soundWatch = std::make_unique<SoundDeviceWatch>([this] {
+        // Several devices often come at once: one reading covers them.
+        if (m_rescanPending.exchange(true))
+            return;
+        m_reports.Post([this] {
+            m_rescanPending = false;
+            SoundDeviceWatch::Forget();
+            NotifyDeviceChange(0, 0);
+        });
+    });
+}
+
+void Engine::NotifyDeviceChange(uint64_t, int64_t)
+{
+    // The system says something changed: read the table again and report
+    // each device that came or went.
+    struct Change {
+        std::string id;
+        TagKoCloudRTCDeviceType type;
+        TagKoCloudRTCDeviceState state;
+    };
+    std::vector<Change> changes;
+    bool hdmiWas = false, hdmiNow = false;
+    CaptureDevices* inputs = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        DeviceTable fresh = LoadDeviceTable();
+        auto diff = [&](const std::vector<DeviceEntry>& before, const std::vector<DeviceEntry>& after,
+                        TagKoCloudRTCDeviceType type) {
+            auto has = [](const std::vector<DeviceEntry>& l, const std::string& id) {
+                for (const DeviceEntry& e : l) {
+                    if (e.id == id)
+                        return true;
+                }
+                return false;
+            };
+            for (const DeviceEntry& e : before) {
+                if (!has(after, e.id))
+                    changes.push_back({e.id, type, KoDeviceState_Removed});
+            }
+            for (const DeviceEntry& e : after) {
+                if (!has(before, e.id))
+                    changes.push_back({e.id, type, KoDeviceState_Added});
+            }
+        };
+        if (m_devicesLoaded) {
+            diff(m_devices.mics, fresh.mics, KoDevice_Mic);
+            diff(m_devices.speakers, fresh.speakers, KoDevice_Speaker);
+            diff(m_devices.cameras, fresh.cameras, KoDevice_Camera);
+        }
+        hdmiWas = m_devicesLoaded && m_devices.hdmi && m_devices.hdmiSignal;
+        hdmiNow = fresh.hdmi && fresh.hdmiSignal;
+        inputs = m_captureDevices.get();
+        m_devices = std::move(fresh);
+        m_devicesLoaded = true;
+        WatchSoundDevicesLocked();
+    }
+    if (inputs && hdmiWas != hdmiNow)
+        inputs->hdmi.SignalChanged(hdmiNow);
+    for (const Change& c : changes) {
+        Report_([c](IKoCloudRTCEngineCallback* cb) { cb->OnDeviceChange(c.id.c_str(), c.type, c.state); });
+    }
+}
+
+void Engine::StartMicDeviceTest()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (m_micTest)
+        return;
+    if (m_micTestThread.joinable()) {
+        // A finished test's thread; it has left its loop.
+        m_mu.unlock();
+        m_micTestThread.join();
+        m_mu.lock();
+    }
+    LoadDevicesLocked();
+    m_micTest = true;
+    m_micTestThread = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_mu);
+        while (m_micTest) {
+            const uint32_t level = m_devices.mics.empty() ? 0u : uint32_t(m_devices.micLevel);
+            lock.unlock();
+            Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestMicVolume(level); });
+            lock.lock();
+            m_micTestCv.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_micTest; });
+        }
+    });
+}
+
+void Engine::StopMicDeviceTest()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_micTest = false;
+        m_micTestCv.notify_all();
+    }
+    if (m_micTestThread.joinable())
+        m_micTestThread.join();
+}
+
+void Engine::StartSpeakerDeviceTest(const char* audioFile)
+{
+    StopSpeakerDeviceTest();
+    std::vector<int16_t> sound;
+    std::string error;
+    if (!DecodeSoundFile(audioFile ? audioFile : "", kSpeakerTestRate, sound, &error)) {
+        Log("speaker test: " + error);
+        Report_([error](IKoCloudRTCEngineCallback* cb) { cb->OnWarning(kErrSpeakerTestFile, error.c_str()); });
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mu);
+    LoadDevicesLocked();
+    m_speakerTest = true;
+    // The file is played over and over, 200 ms at a time; each span's level
+    // is what went to the speaker (nothing without one).
+    m_speakerTestThread = std::thread([this, sound = std::move(sound)] {
+        const size_t span = kSpeakerTestRate / 5;
+        size_t at = 0;
+        std::vector<int16_t> played(span);
+        std::unique_lock<std::mutex> lock(m_mu);
+        while (m_speakerTest) {
+            for (size_t i = 0; i < span; ++i, at = (at + 1) % sound.size())
+                played[i] = sound[at];
+            const uint32_t level = m_devices.speakers.empty() ? 0u : PlayedLevel(played.data(), span, m_playoutVolume);
+            lock.unlock();
+            Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestSpeakerVolume(level); });
+            lock.lock();
+            m_speakerTestCv.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_speakerTest; });
+        }
+    });
+}
+
+void Engine::StopSpeakerDeviceTest()
+{
+    bool was;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        was = m_speakerTest;
+        m_speakerTest = false;
+        m_speakerTestCv.notify_all();
+    }
+    if (m_speakerTestThread.joinable())
+        m_speakerTestThread.join();
+    if (was)
+        Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnSpeakerDeviceTestEnded(); });
+}
+
+} // namespace kortc

@@ -1,0 +1,326 @@
+// The engine's figures: the link probe, the periodic statistics of what was
+// sent, received and drawn, and the processor's load.
+
+#include "engine.h"
+
+#include "KoRTCRoad/janusroad.h"
+#include "mediakind.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace kortc {
+
+TagKoCloudRTCNetworkQuality Engine::GetNetLevelStatus()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_netLevel;
+}
+
+int Engine::VideoKbps(int width, int height, int fps)
+{
+    // The encoder's budget: a twentieth of a bit per pixel and frame.
+    return int((int64_t(width) * height * fps) / 20000);
+}
+
+TagKoCloudRTCNetworkQuality Engine::LinkQuality(double lossPercent, int rttMs)
+{
+    if (lossPercent < 2 && rttMs < 100)
+        return KoNetQuality_Excellent;
+    if (lossPercent < 5 && rttMs < 200)
+        return KoNetQuality_Good;
+    if (lossPercent < 10 && rttMs < 400)
+        return KoNetQuality_Poor;
+    if (lossPercent < 20 && rttMs < 800)
+        return KoNetQuality_Bad;
+    return KoNetQuality_VeryBad;
+}
+
+void Engine::SendProbe()
+{
+    Json::Value probe;
+    probe["type"] = "probe";
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (!m_outbox || m_probeOutstanding)
+        return;
+    probe["seq"] = ++m_probeSeq;
+    m_probeOutstanding = true;
+    m_probeSent = std::chrono::steady_clock::now();
+    PostRoomLocked(probe);
+}
+
+void Engine::StatsLoop()
+{
+    auto since = std::chrono::steady_clock::now();
+    SendProbe();
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            if (m_statsCv.wait_for(lock, std::chrono::milliseconds(m_statsIntervalMs), [this] { return !m_stats; }))
+                return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        // A period without figures (before the first probe's answer) adds
+        // to the next one: its counts are not thrown away, nor divided by
+        // one period's time.
+        if (ReportStatistics(since))
+            since = now;
+        SendProbe();
+    }
+}
+
+bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
+{
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    const double seconds = std::max(0.001, duration<double>(now - since).count());
+    auto local = std::make_shared<std::vector<KoCloudRTCLocalStatistics>>();
+    auto remote = std::make_shared<std::vector<KoCloudRTCRemoteStatistics>>();
+    int rtt;
+    double upLoss, downLoss;
+    uint64_t upKbps = 0, downKbps = 0;
+    TagKoCloudRTCNetworkQuality up, down;
+    std::string self;
+    struct Weak {
+        std::string user;
+        int direction;
+        TagKoCloudRTCNetworkQuality quality;
+    };
+    std::vector<Weak> others; // members whose own link is poor or worse
+    uint64_t sentBytes, receivedBytes;
+    const CpuTimes cpu = ReadCpuTimes();
+    uint32_t appCpu, systemCpu;
+    std::map<std::string, int> soundDelay = SoundDelays();
+    // Through the SFU the figures are the links' own, from RTCP and the
+    // receive side: read outside the engine's lock.
+    std::shared_ptr<road::JanusRoad> road;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        road = m_road;
+    }
+    webrtc::LinkStats pub, sub;
+    std::map<std::string, std::vector<webrtc::ReceiveStreamStats>> members;
+    if (road) {
+        pub = road->PublishStats();
+        sub = road->SubscribeStats();
+        members = road->MemberStats();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_inRoom)
+            return true;
+        const int waited = m_probeOutstanding ? int(duration_cast<milliseconds>(now - m_probeSent).count()) : 0;
+        const bool lost = m_probeOutstanding && waited > 10 * m_statsIntervalMs;
+        if (m_rtt < 0 && !lost)
+            return false; // no figures before the first answer
+        rtt = lost ? waited : std::max(m_rtt, waited);
+        upLoss = m_upLoss;
+        downLoss = m_downLoss;
+        if (road) {
+            // The media path's round trip where RTCP measured one (the
+            // probe crosses the cloud's socket, not the media's road).
+            const double mediaRtt = std::max(pub.rttMs, sub.rttMs);
+            if (mediaRtt > 0 && !lost)
+                rtt = int(mediaRtt + 0.5);
+            upLoss = std::max(upLoss, pub.remoteLossPct);
+            downLoss = std::max(downLoss, sub.lossAfterRepairPct);
+        }
+        up = lost ? KoNetQuality_Down : LinkQuality(upLoss, rtt);
+        down = lost ? KoNetQuality_Down : LinkQuality(downLoss, rtt);
+        m_netLevel = std::max(up, down);
+        self = m_selfId;
+
+        // What was really sent and received, in kbps over the period.
+        const auto kbps = [seconds](uint64_t bytes) { return int32_t(double(bytes) * 8.0 / 1000.0 / seconds + 0.5); };
+        KoCloudRTCLocalStatistics mine{};
+        mine.streamType = KoStream_Main;
+        mine.upLoss = int(upLoss);
+        if (CameraSendingLocked()) {
+            // The size as encoded: through the SFU the link's step may be below the camera's.
+            const uint64_t sent = m_sentSize.load();
+            mine.width = sent ? int32_t((sent >> 32) & 0xffff) : m_width;
+            mine.height = sent ? int32_t((sent >> 16) & 0xffff) : m_height;
+            mine.frameRate = int(m_sentPictures / seconds + 0.5);
+            mine.videoBitrate = kbps(m_sentVideoBytes);
+        }
+        if (m_localAudio) {
+            mine.audioSampleRate = 48000;
+            mine.audioBitrate = kbps(m_sentAudioBytes);
+            mine.audioLevel = m_devices.mics.empty() ? 0u : uint32_t(std::clamp(m_devices.micLevel, 0, 100));
+        }
+        uint64_t sentNow = m_sentVideoBytes + m_sentAudioBytes + m_sentShareBytes, receivedNow = 0;
+        m_sentVideoBytes = m_sentAudioBytes = 0;
+        m_sentPictures = 0;
+        upKbps = uint64_t(mine.videoBitrate + mine.audioBitrate);
+        local->push_back(mine);
+        if (m_sharing) {
+            // The share: its size and the frames actually grabbed.
+            KoCloudRTCLocalStatistics share{};
+            share.streamType = KoStream_Sub;
+            share.upLoss = int(upLoss);
+            share.width = m_shareWidth;
+            share.height = m_shareHeight;
+            share.frameRate = int(m_shareFrames / seconds + 0.5);
+            share.videoBitrate = kbps(m_sentShareBytes);
+            upKbps += uint64_t(share.videoBitrate);
+            local->push_back(share);
+        }
+        m_shareFrames = 0;
+        m_sentShareBytes = 0;
+
+        for (auto& [user, r] : m_remotes) {
+            if (r.up >= KoNetQuality_Poor)
+                others.push_back({user, 0, r.up});
+            if (r.down >= KoNetQuality_Poor)
+                others.push_back({user, 1, r.down});
+            if (!r.audio && !r.video && !r.sub)
+                continue;
+            KoCloudRTCRemoteStatistics e{};
+            std::snprintf(e.userId, sizeof(e.userId), "%s", user.c_str());
+            e.streamType = KoStream_Main;
+            // Packets that never came, of all that were sent; the link's scripted loss when it is worse.
+            const double lossPercent = r.packets + r.lost > 0 ? 100.0 * double(r.lost) / double(r.packets + r.lost) : 0;
+            e.finalLoss = int(std::max(downLoss, lossPercent) + 0.5);
+            e.jitterBufferDelay = rtt / 2;
+            double linkWaitMs = 0; // what the link's own buffer holds the member's sound back
+            if (road) {
+                // The member's streams after repair, over the last reading.
+                uint64_t got = 0, gone = 0;
+                for (const webrtc::ReceiveStreamStats& st : members[user]) {
+                    got += st.recentReceived;
+                    gone += st.recentLost;
+                    if (st.kind == webrtc::StreamKind::Audio)
+                        linkWaitMs = st.jitterBufferDelayMs;
+                }
+                const double memberLoss = got + gone > 0 ? 100.0 * double(gone) / double(got + gone) : 0;
+                e.finalLoss = int(std::max(m_downLoss, std::max(memberLoss, lossPercent)) + 0.5);
+            }
+            if (r.audio) {
+                e.audioSampleRate = 48000;
+                e.audioBitrate = kbps(r.audioBytes);
+                e.audioLevel = uint32_t(r.level);
+                if (soundDelay.count(user))
+                    e.jitterBufferDelay = soundDelay[user] + int(linkWaitMs + 0.5);
+            }
+            if (r.video && r.videoWanted()) {
+                e.videoBitrate = kbps(r.videoBytes); // what arrived, shown or not
+                if (r.drawn > 0) {
+                    e.width = r.shownWidth;
+                    e.height = r.shownHeight;
+                    e.frameRate = int(r.drawn / seconds + 0.5);
+                }
+            }
+            receivedNow += r.videoBytes + r.audioBytes + r.shareBytes;
+            r.videoBytes = r.audioBytes = r.packets = r.lost = 0;
+            r.drawn = 0;
+            downKbps += uint64_t(e.videoBitrate + e.audioBitrate);
+            if (r.audio || r.video)
+                remote->push_back(e);
+            if (r.sub && r.subViewed && r.subDrawn > 0) {
+                KoCloudRTCRemoteStatistics share{};
+                std::snprintf(share.userId, sizeof(share.userId), "%s", user.c_str());
+                share.streamType = KoStream_Sub;
+                share.finalLoss = int(downLoss);
+                share.jitterBufferDelay = rtt / 2;
+                share.width = r.subWidth;
+                share.height = r.subHeight;
+                share.frameRate = int(r.subDrawn / seconds + 0.5);
+                share.videoBitrate = kbps(r.shareBytes);
+                downKbps += uint64_t(share.videoBitrate);
+                remote->push_back(share);
+            }
+            r.subDrawn = 0;
+            r.shareBytes = 0;
+        }
+        // Bytes sent and received since the room was entered.
+        m_sentBytes += sentNow;
+        m_receivedBytes += receivedNow;
+        sentBytes = m_sentBytes;
+        receivedBytes = m_receivedBytes;
+        CpuShares(m_cpu, cpu, appCpu, systemCpu);
+        m_cpu = cpu;
+    }
+    if (road)
+        Log("media link: rtt " + std::to_string(rtt) + " ms, sent " + std::to_string(int(pub.sendKbps)) +
+            " kbps (target " + std::to_string(pub.targetBps / 1000) + "), far loss " + std::to_string(pub.remoteLossPct) +
+            " %; received " + std::to_string(int(sub.receiveKbps)) + " kbps, loss " +
+            std::to_string(sub.lossBeforeRepairPct) + " % before repair, " + std::to_string(sub.lossAfterRepairPct) +
+            " % after, jitter " + std::to_string(sub.jitterMs) + " ms, buffer " + std::to_string(sub.jitterBufferDelayMs) +
+            " ms, frames " + std::to_string(sub.framesReceived) + " received " + std::to_string(sub.framesDropped) +
+            " dropped");
+    // The members learn how this end's link is, for their weak-link reports.
+    Json::Value quality;
+    quality["type"] = "quality";
+    quality["up"] = int(up);
+    quality["down"] = int(down);
+    SendRoom(quality);
+    Report_([=](IKoCloudRTCEngineCallback* cb) {
+        KoCloudRTCStatistics head{};
+        head.localStatisticsArray = local->data();
+        head.localStatisticsArraySize = uint32_t(local->size());
+        head.remoteStatisticsArray = remote->empty() ? nullptr : remote->data();
+        head.remoteStatisticsArraySize = uint32_t(remote->size());
+        head.rtt = uint32_t(rtt);
+        head.upLoss = uint32_t(upLoss);
+        head.downLoss = uint32_t(downLoss);
+        head.appCpu = appCpu;
+        head.systemCpu = systemCpu;
+        head.sentBytes = sentBytes;
+        head.receivedBytes = receivedBytes;
+        cb->OnRTCStatistics(head);
+        cb->OnRTCNetStats(1, rtt, upKbps, downKbps, upLoss, downLoss); // loopback: a wired link
+        // A weak link is reported for each direction while it is poor or worse.
+        if (up >= KoNetQuality_Poor)
+            cb->OnUserWeakNetwork(self.c_str(), KoStream_Main, 0, up);
+        if (down >= KoNetQuality_Poor)
+            cb->OnUserWeakNetwork(self.c_str(), KoStream_Main, 1, down);
+        for (const Weak& w : others)
+            cb->OnUserWeakNetwork(w.user.c_str(), KoStream_Main, w.direction, w.quality);
+    });
+    return true;
+}
+
+Engine::CpuTimes Engine::ReadCpuTimes()
+{
+    CpuTimes t;
+    // This process: user and system time, fields 14 and 15 of its stat line
+    // (counted after the command name, which may hold blanks).
+    if (FILE* f = std::fopen("/proc/self/stat", "r")) {
+        char line[1024] = {};
+        const size_t n = std::fread(line, 1, sizeof(line) - 1, f);
+        std::fclose(f);
+        line[n] = 0;
+        if (const char* end = std::strrchr(line, ')')) {
+            unsigned long long utime = 0, stime = 0;
+            if (std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) == 2)
+                t.process = utime + stime;
+        }
+    }
+    // The machine: the first line of /proc/stat, idle and iowait are not busy.
+    if (FILE* f = std::fopen("/proc/stat", "r")) {
+        unsigned long long v[8] = {};
+        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                        &v[7]) == 8) {
+            for (unsigned long long x : v)
+                t.total += x;
+            t.busy = t.total - v[3] - v[4];
+        }
+        std::fclose(f);
+    }
+    return t;
+}
+
+void Engine::CpuShares(const CpuTimes& before, const CpuTimes& after, uint32_t& app, uint32_t& system)
+{
+    app = system = 0;
+    if (after.total <= before.total || before.total == 0)
+        return;
+    const double total = double(after.total - before.total); // all processors' ticks
+    system = uint32_t(std::clamp(100.0 * double(after.busy - before.busy) / total + 0.5, 0.0, 100.0));
+    app = uint32_t(std::clamp(100.0 * double(after.process - before.process) / total + 0.5, 0.0, 100.0));
+}
+
+} // namespace kortc

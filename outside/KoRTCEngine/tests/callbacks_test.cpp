@@ -1,0 +1,343 @@
+// Render callbacks that misbehave: slow, detaching themselves, calling the
+// engine back, throwing. The microphone's frames keep their 20 ms pace
+// meanwhile, and the engine stops as asked.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <testsupport/childprocess.h>
+#include <testsupport/temphome.h>
+#include "cloudlogin.h"
+
+#include "engine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs `step` on a thread of its own; a step that does not end in time is
+// an engine that deadlocked, and the program ends there (its threads
+// cannot be joined).
+void Within(const char* what, std::chrono::seconds limit, std::function<void()> step)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread([done, step = std::move(step)] {
+        step();
+        done->set_value();
+    }).detach();
+    if (ended.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << what << " did not end: the engine deadlocked";
+        std::fprintf(stderr, "%s did not end: the engine deadlocked\n", what);
+        std::_Exit(1);
+    }
+}
+
+// When each captured sound frame arrived.
+class SoundPace final : public IKoCloudRTCAudioFrameCallback {
+public:
+    void OnCapturedAudioFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCAudioFrame*) override
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_arrivals.push_back(Clock::now());
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_arrivals.size();
+    }
+    // The gaps between the frames that arrived after `from`, in ms, sorted.
+    std::vector<double> GapsFrom(size_t from)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        std::vector<double> gaps;
+        for (size_t i = from + 1; i < m_arrivals.size(); ++i)
+            gaps.push_back(std::chrono::duration<double, std::milli>(m_arrivals[i] - m_arrivals[i - 1]).count());
+        std::sort(gaps.begin(), gaps.end());
+        return gaps;
+    }
+
+private:
+    std::mutex m_mu;
+    std::vector<Clock::time_point> m_arrivals;
+};
+
+enum class Act { Slow, DetachItself, CallsBack, Throws };
+
+struct Abuse {
+    const char* name;
+    Act act;
+    int slowMs; // every call takes this long
+};
+
+// The abuses of the table, for the local preview and a member's camera.
+const Abuse kAbuses[] = {
+    {"drawing at once", Act::Slow, 0},
+    {"slow by 35 ms", Act::Slow, 35},
+    {"slow by 100 ms", Act::Slow, 100},
+    {"detaching itself", Act::DetachItself, 0},
+    {"calling the engine back", Act::CallsBack, 0},
+    {"throwing", Act::Throws, 0},
+};
+
+// A render callback doing what its row says; `detach` and `callBack`
+// reach the engine from inside the call.
+class Abuser final : public IKoCloudRTCVideoRenderCallback {
+public:
+    Abuser(const Abuse& abuse, std::function<void()> detach, std::function<void()> callBack)
+        : m_abuse(abuse), m_detach(std::move(detach)), m_callBack(std::move(callBack))
+    {
+    }
+    void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame* frame) override
+    {
+        ++calls;
+        if (frame && frame->width > 0 && frame->data)
+            ++pictures;
+        switch (m_abuse.act) {
+        case Act::Slow:
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_abuse.slowMs));
+            break;
+        case Act::DetachItself:
+            m_detach();
+            break;
+        case Act::CallsBack:
+            m_callBack();
+            break;
+        case Act::Throws:
+            throw std::runtime_error("a fault in the user's drawing");
+        }
+    }
+    std::atomic<int> calls{0}, pictures{0};
+
+private:
+    const Abuse m_abuse;
+    std::function<void()> m_detach, m_callBack;
+};
+
+class Counter final : public IKoCloudRTCVideoRenderCallback {
+public:
+    void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame*) override { ++calls; }
+    std::atomic<int> calls{0};
+};
+
+class Entered final : public IKoCloudRTCEngineCallback {
+public:
+    void OnEnterRoom(bool success, int64_t) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        result = success ? 1 : -1;
+        cv.notify_all();
+    }
+    void OnUserVideoAvailable(const char* id, bool available, int) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (available)
+            videoFrom.push_back(id);
+        cv.notify_all();
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(30), [this] { return result != 0; }) && result == 1;
+    }
+    bool WaitVideo(const std::string& user)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(60), [&] {
+            return std::find(videoFrom.begin(), videoFrom.end(), user) != videoFrom.end();
+        });
+    }
+    std::mutex mu;
+    std::condition_variable cv;
+    int result = 0;
+    std::vector<std::string> videoFrom;
+};
+
+class CallbackAbuseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream(table) << R"({"mics":[{"name":"M","id":"m"}],"micLevel":40,"cameras":[{"name":"Cam","id":"cam"}]})";
+        setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("KORTC_DEVICE_TABLE"); }
+    // Enters the room with the microphone running and the captured sound
+    // going to `pace`.
+    void Enter(kortc::Engine& engine, Entered& reports, SoundPace& pace, const std::string& room,
+               const std::string& user, std::string key = "")
+    {
+        engine.SetCallback(&reports);
+        if (key.empty())
+            key = MediaRoomKey(room);
+        ASSERT_FALSE(key.empty());
+        ASSERT_EQ(engine.Init("app", key.c_str(), 3, dir.file("log").c_str()), 0);
+        KoCloudRTCVideoEncodeParam p{};
+        p.resolution = 108;
+        p.fps = 25;
+        engine.SetVideoEncoderParam(p);
+        ASSERT_EQ(engine.SetAudioFrameCallback(1, 16000, &pace), 0);
+        engine.EnterRoom(room.c_str(), user.c_str(), 0, user.c_str());
+        ASSERT_TRUE(reports.WaitEntered());
+        engine.StartLocalAudio();
+    }
+    // Waits until the callback was called `calls` times (or 20 s passed),
+    // then for 500 more sound frames (10 s: a busy machine's odd late
+    // wake-up stays under the 1 % the percentile leaves out); the 99th
+    // percentile of their gaps.
+    static double SoundWhileDrawing(SoundPace& pace, const std::atomic<int>& calls, int want)
+    {
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (calls < want && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GE(calls.load(), want) << "the callback was called";
+        const size_t from = pace.Count();
+        const auto soundUntil = Clock::now() + std::chrono::seconds(30);
+        while (pace.Count() < from + 501 && Clock::now() < soundUntil)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<double> gaps = pace.GapsFrom(from);
+        EXPECT_GE(gaps.size(), 500u) << "the microphone's frames kept coming";
+        if (gaps.empty())
+            return 1e9;
+        const double p99 = gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
+        std::printf("sound gaps: median %.1f, 99th percentile %.1f, longest %.1f ms\n", gaps[gaps.size() / 2], p99,
+                    gaps.back());
+        return p99;
+    }
+    // 25 ms at most; on a machine so busy that the well-behaved first row
+    // already misses that, no more than 5 ms over that row's.
+    static void CheckPace(const Abuse& abuse, double p99, double& control)
+    {
+        if (&abuse == &kAbuses[0])
+            control = p99;
+        EXPECT_LE(p99, std::max(25.0, control + 5.0))
+            << "99th percentile of the captured sound's gaps (" << control << " ms beside a well-behaved callback)";
+    }
+    km::test::TempDir dir;
+    std::string table = dir.file("devices.json");
+};
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRealTime = false; // checked code does not keep a 20 ms pace on a busy machine
+#else
+constexpr bool kRealTime = true;
+#endif
+
+TEST_F(CallbackAbuseTest, ThePreviewsCallbackHoldsUpNeitherTheSoundNorTheCameraTest)
+{
+    if (!kRealTime)
+        GTEST_SKIP() << "the sound's pace is not kept under ThreadSanitizer";
+    double control = 0; // the first row's: the machine's own pace now
+    for (const Abuse& abuse : kAbuses) {
+        SCOPED_TRACE(abuse.name);
+        const std::string room = "abuse-local-" + std::to_string(::getpid()) + "-" + std::to_string(int(abuse.act)) +
+                                 "-" + std::to_string(abuse.slowMs);
+        auto engine = std::make_unique<kortc::Engine>();
+        Entered reports;
+        SoundPace pace;
+        ASSERT_NO_FATAL_FAILURE(Enter(*engine, reports, pace, room, "me"));
+        kortc::Engine* e = engine.get();
+        Abuser* self = nullptr;
+        Abuser preview(
+            abuse, [e] { e->SetLocalVideoRenderCallback(KoPixel_I420, nullptr); },
+            [e, &self] {
+                // Calls that take the engine's locks, the renderer's among them.
+                e->SetLocalVideoRenderCallback(KoPixel_I420, self);
+                e->GetNetLevelStatus();
+                e->SetAudioPlayoutVolume(90);
+                e->StartLocalPreview(0);
+            });
+        self = &preview;
+        Counter cameraTest;
+        Within("starting the preview", std::chrono::seconds(20), [&] {
+            e->SetLocalVideoRenderCallback(KoPixel_I420, &preview);
+            ASSERT_TRUE(e->StartLocalPreview(0));
+            e->StartCameraDeviceTest(&cameraTest);
+        });
+        const int want = abuse.act == Act::DetachItself ? 1 : 5;
+        const double p99 = SoundWhileDrawing(pace, preview.calls, want);
+        CheckPace(abuse, p99, control);
+        if (abuse.act == Act::DetachItself) {
+            EXPECT_EQ(preview.calls.load(), 1) << "a callback that detached itself is not called again";
+        }
+        if (abuse.act == Act::Slow && abuse.slowMs >= 100) {
+            EXPECT_GE(cameraTest.calls.load(), 2 * preview.calls.load())
+                << "the camera test's callback kept its own pace beside the slow preview";
+        }
+        EXPECT_GT(cameraTest.calls.load(), 0);
+        Within("stopping the engine", std::chrono::seconds(30), [&] {
+            e->StopCameraDeviceTest();
+            e->StopLocalPreview();
+            engine.reset();
+        });
+    }
+}
+
+TEST_F(CallbackAbuseTest, AMembersCallbackHoldsUpNeitherTheSoundNorTheEngine)
+{
+    if (!kRealTime)
+        GTEST_SKIP() << "the sound's pace is not kept under ThreadSanitizer";
+    const std::string room = "abuse-remote-" + std::to_string(::getpid());
+    // The meeting started before the member starts it too: two starts at
+    // once may leave one of them out.
+    const std::string key = MediaRoomKey(room);
+    ASSERT_FALSE(key.empty());
+    // The member publishes its camera for the whole test.
+    const std::string peerTable = dir.file("peer.json");
+    std::ofstream(peerTable) << R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})";
+    km::test::ChildProcess::Options options;
+    options.environment.push_back({"KORTC_DEVICE_TABLE", peerTable});
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "300000", "video", "108", "25"},
+                                options);
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line));
+    ASSERT_EQ(line, "ready");
+    double control = 0; // the first row's: the machine's own pace now
+    for (const Abuse& abuse : kAbuses) {
+        SCOPED_TRACE(abuse.name);
+        auto engine = std::make_unique<kortc::Engine>();
+        Entered reports;
+        SoundPace pace;
+        ASSERT_NO_FATAL_FAILURE(Enter(*engine, reports, pace, room, "viewer", key));
+        ASSERT_TRUE(reports.WaitVideo("cam"));
+        kortc::Engine* e = engine.get();
+        Abuser* self = nullptr;
+        Abuser member(
+            abuse, [e] { e->SetRemoteVideoRenderCallback("cam", KoStream_Main, KoPixel_I420, nullptr); },
+            [e, &self] {
+                e->SetRemoteVideoRenderCallback("cam", KoStream_Main, KoPixel_I420, self);
+                e->SetRemoteVideoStreamType("cam", KoRemoteQuality_High);
+                e->MuteRemoteAudio("cam", false);
+                e->GetNetLevelStatus();
+            });
+        self = &member;
+        Within("taking the member's camera", std::chrono::seconds(20), [&] {
+            e->SetRemoteVideoRenderCallback("cam", KoStream_Main, KoPixel_I420, &member);
+            ASSERT_TRUE(e->StartRemoteStream("cam", KoSubscribe_Video, 0));
+        });
+        const int want = abuse.act == Act::DetachItself ? 1 : 5;
+        const double p99 = SoundWhileDrawing(pace, member.calls, want);
+        CheckPace(abuse, p99, control);
+        EXPECT_GT(member.pictures.load(), 0);
+        if (abuse.act == Act::DetachItself) {
+            EXPECT_EQ(member.calls.load(), 1) << "a callback that detached itself is not called again";
+        }
+        Within("stopping the engine", std::chrono::seconds(30), [&] {
+            e->StopRemoteView("cam");
+            engine.reset();
+        });
+    }
+}
+
+} // namespace
