@@ -30,10 +30,25 @@ public:
             inside = true;
             cv.notify_all();
         }
+        // Counted as returned however the body leaves, a throw included.
+        struct Leave {
+            Probe& p;
+            ~Leave()
+            {
+                std::lock_guard<std::mutex> lock(p.mu);
+                p.inside = false;
+                ++p.returned;
+                p.cv.notify_all();
+            }
+        } leave{*this};
         if (m_body)
             m_body();
-        std::lock_guard<std::mutex> lock(mu);
-        inside = false;
+    }
+    // Until n calls have returned: what a call does inside it is done then.
+    bool WaitReturned(size_t n)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return returned >= n; });
     }
     bool WaitCalls(size_t n)
     {
@@ -49,6 +64,7 @@ public:
     std::condition_variable cv;
     std::vector<int> firsts;
     bool inside = false;
+    size_t returned = 0;
 
 private:
     std::function<void()> m_body;
@@ -112,6 +128,10 @@ TEST(RenderHub, ABusyCallbackGetsTheLatestPictureAndHoldsUpNoOtherStream)
     EXPECT_EQ(hub.Dropped(kA), 2u);
     gate.Open();
     ASSERT_TRUE(slow.WaitCalls(2));
+    // A picture counts as drawn once its call returned; a stop before that
+    // would rightly leave it uncounted.
+    for (int i = 0; i < 500 && drawnA.load() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     hub.Stop();
     EXPECT_EQ(slow.firsts, (std::vector<int>{1, 4}));
     EXPECT_EQ(drawnA.load(), 2);
@@ -154,13 +174,13 @@ TEST(RenderHub, CallbacksMayDetachReattachOrThrowFromInsideTheirCall)
         hub.Attach(kA, &probe);
         std::vector<char> bytes;
         ASSERT_TRUE(hub.Offer(kA, "a", KoStream_Main, Picture(bytes, 1)));
-        ASSERT_TRUE(probe.WaitCalls(1));
+        ASSERT_TRUE(probe.WaitReturned(1));
         for (char n = 2; n <= 4; ++n) {
-            // Each comes after the call before it, so none replaces another.
+            // Each comes after the call before it returned, so none replaces another.
             const bool attached = hub.Offer(kA, "a", KoStream_Main, Picture(bytes, n));
             EXPECT_EQ(attached, c.callsAfterThree > 1);
             if (attached) {
-                ASSERT_TRUE(probe.WaitCalls(size_t(n)));
+                ASSERT_TRUE(probe.WaitReturned(size_t(n)));
             }
         }
         hub.Stop(); // returns: no call is left waiting on another
