@@ -11,7 +11,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev libqt5opengl5-dev
   qttools5-dev qttools5-dev-tools
   # libraries
-  libjsoncpp-dev rapidjson-dev libcjson-dev
+  libjsoncpp-dev rapidjson-dev libcjson-dev libpcre2-dev
   libsqlite3-dev sqlite3 libsqlcipher-dev sqlcipher
   libssl-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev
   libpoco-dev libboost-thread-dev libboost-system-dev librapidxml-dev

@@ -6,6 +6,8 @@
 #include "model/qtclipboardhost.h"
 #include "model/urlcache.h"
 #include "roles/rolehandlerbase.h"
+#include "sketchpad/layershape.h"
+#include "sketchpad/sketchpadhostwnd.h"
 #include "sketchpad/threadcontext.h"
 
 #include <Common/kobj.h>
@@ -25,6 +27,13 @@ namespace {
 
 constexpr const wchar_t* kTag = L"CMeetingImpl";
 constexpr const wchar_t* kRgnTag = L"CMeetingImpl::SetAnnotateRgn";
+
+// The layer's own cut where no compositor runs; null for other windows.
+CLayerShape* ShapeOf(QWidget* widget)
+{
+    auto* host = dynamic_cast<CSketchpadHostWnd*>(widget);
+    return host ? host->LayerShape() : nullptr;
+}
 
 std::mutex g_factory_lock;
 
@@ -295,8 +304,12 @@ void CMeetingImpl::SetAnnotateRgn(const RECT& r)
     if (width > 0 && height > 0) {
         const QSize before = layer->size();
         layer->setGeometry(static_cast<int>(r.left), static_cast<int>(r.top), width, height);
-        // The region is the whole window: a clipped window shows it all.
-        layer->clearMask();
+        // The region is the whole window: a clipped window shows it all
+        // (where no compositor runs, what it draws of it).
+        if (CLayerShape* shape = ShapeOf(layer))
+            shape->SetHidden(false);
+        else
+            layer->clearMask();
         // On X11 a window that took the pointer back after letting it
         // through keeps the input area of its size then: a grown layer took
         // strokes only in its old corner. The area is made anew.
@@ -310,7 +323,10 @@ void CMeetingImpl::SetAnnotateRgn(const RECT& r)
         // the layer on the screen; its drawing keeps its size. Qt takes an
         // empty mask for "no mask": the shape is one pixel outside it.
         layer->move(static_cast<int>(r.left), static_cast<int>(r.top));
-        layer->setMask(QRegion(-1, -1, 1, 1));
+        if (CLayerShape* shape = ShapeOf(layer))
+            shape->SetHidden(true);
+        else
+            layer->setMask(QRegion(-1, -1, 1, 1));
     }
     layer->update();
     Util::Log::Info(kRgnTag, L"hWndCanvas=0x%p, setrgn ret=%d, err=%d", static_cast<void*>(canvas), 1, 0);
@@ -331,6 +347,8 @@ bool PassInputThrough(HWND layer, bool pass_through)
         return false;
     }
     window->setFlag(Qt::WindowTransparentForInput, pass_through);
+    if (CLayerShape* shape = ShapeOf(widget))
+        shape->Refresh();
     Util::Log::Info(kTag, L"PassInputThrough: pass_through=%d", pass_through ? 1 : 0);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "model/texteditevents.h"
 #include "popups/sketchpadtoastwnd.h"
 #include "popups/texttoolbar.h"
+#include "sketchpad/layershape.h"
 #include "sketchpad/prensententry.h"
 #include "sketchpad/sketchpadhostwork.h"
 #include "sketchpad/sketchpadtable.h"
@@ -130,6 +131,7 @@ CSketchpadHostWnd::CSketchpadHostWnd(const int& is_layer) : _is_layer(is_layer)
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_OpaquePaintEvent, false);
+        _shape = new CLayerShape(this);
     }
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -245,6 +247,8 @@ void CSketchpadHostWnd::Redraw()
     ++_render_count;
     entry->Render(_full_redraw);
     _rendering = false;
+    if (_shape)
+        _shape->FrameShown(Frame());
     _full_redraw = 0;
 }
 

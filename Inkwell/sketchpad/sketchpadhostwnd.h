@@ -23,6 +23,7 @@
 
 #include <Common/xdata/records.h>
 
+class CLayerShape;
 class CSketchpadTextToolBar;
 class CSketchpadToastWnd;
 class IntermediateObjectText;
@@ -81,6 +82,8 @@ public:
     bool IsActivityTimerRunning() { return _activity_timer.IsActive() != 0; }
     bool IsRedrawTimerRunning() { return _redraw_timer.IsActive() != 0; }
     int64_t GetLastActivity() const { return _last_activity; }
+    // The layer's cut where no compositor runs (null in board mode).
+    CLayerShape* LayerShape() const { return _shape; }
     // Renders done and context starts tried by this window so far.
     uint64_t GetRenderCount() const { return _render_count; }
     int GetInitAttempts() const { return _init_attempts; }
@@ -151,6 +154,8 @@ private:
     unsigned int RedrawInterval() const;
 
     int _is_layer;
+    // Layer mode: the cut to the drawn pixels where no compositor runs.
+    CLayerShape* _shape = nullptr;
     ThreadPoolV4::CTaskTimerHelper _init_timer;
     ThreadPoolV4::CTaskTimerHelper _redraw_timer;
     ThreadPoolV4::CTaskTimerHelper _activity_timer;

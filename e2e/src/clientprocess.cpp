@@ -143,9 +143,13 @@ bool ClientProcess::start()
     const std::string devices = m_home.file("devices.json");
     const std::string cameras =
         m_setup.cameras.empty() ? R"({"name":"Test Camera","id":"cam-1","caps":[[1280,720,30]]})" : m_setup.cameras;
+    // File names go in as JSON strings: the test's own folders, no quotes.
+    const auto fileEntry = [](const std::string& path) {
+        return path.empty() ? std::string() : R"(,"file":")" + path + "\"";
+    };
     km::test::writeFile(devices, R"({"cameras":[)" + cameras + "],"
-                                 R"("mics":[{"name":"Test Mic","id":"mic-1"}],)"
-                                 R"("speakers":[{"name":"Test Speaker","id":"spk-1"}],)"
+                                 R"("mics":[{"name":"Test Mic","id":"mic-1")" + fileEntry(m_setup.microphoneFile) + "}],"
+                                 R"("speakers":[{"name":"Test Speaker","id":"spk-1")" + fileEntry(m_setup.speakerFile) + "}],"
                                  R"("defaultMic":"mic-1","defaultSpeaker":"spk-1","micLevel":40})");
     km::test::ChildProcess::Options options;
     options.errorFile = m_setup.logFolder + "/client-" + m_setup.label + ".stderr.txt";

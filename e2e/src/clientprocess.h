@@ -26,6 +26,12 @@ struct ClientSetup {
     // The device table's camera entries (JSON objects, comma-separated);
     // empty: the one "Test Camera" the meeting uses.
     std::string cameras;
+    // A sound file the microphone plays once from when it opens, instead of
+    // its steady test tone; empty: the tone.
+    std::string microphoneFile;
+    // Where the speaker writes what it plays (a 16-bit mono WAV file);
+    // empty: nowhere.
+    std::string speakerFile;
 };
 
 class ClientProcess final {

@@ -73,6 +73,8 @@ void EndToEndFixture::SetUp()
         setup.logFolder = m_logs;
         setup.fontConfig = std::string(source ? source : ".") + "/qkomeeting/fonts/komeeting-fonts.conf";
         setup.cameras = Cameras();
+        setup.microphoneFile = MicrophoneFile(label);
+        setup.speakerFile = SpeakerFile(label);
         m_clients.push_back(std::make_unique<ClientProcess>(setup));
     }
 }

@@ -62,6 +62,10 @@ protected:
     virtual bool WithCompositor() const { return false; }
     // The camera entries of every client's device table (see ClientSetup).
     virtual std::string Cameras() const { return {}; }
+    // The sound file a client's microphone plays (empty: its steady tone)
+    // and the file its speaker writes (empty: none), by the client's label.
+    virtual std::string MicrophoneFile(const std::string&) const { return {}; }
+    virtual std::string SpeakerFile(const std::string&) const { return {}; }
 
     km::test::TempDir m_run;
     std::string m_logs;

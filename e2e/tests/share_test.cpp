@@ -354,6 +354,24 @@ TEST_F(AnnotationTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
     AnnotateOverTheShare(true);
 }
 
+// Without a compositing manager the layers are shaped to what they draw:
+// the sharer's desktop and the watchers' views of the share stay in sight,
+// and a stroke still reaches every screen.
+class AnnotationWithoutCompositorTest : public AnnotationTest {
+protected:
+    bool WithCompositor() const override { return false; }
+};
+
+TEST_F(AnnotationWithoutCompositorTest, AWatchersAnnotationLayerLeavesTheShareInSight)
+{
+    AnnotateOverTheShare(false);
+}
+
+TEST_F(AnnotationWithoutCompositorTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
+{
+    AnnotateOverTheShare(true);
+}
+
 // B draws across its view of a block on A's desktop: the ink lies over the
 // block on A's desktop, start, middle and end within a few pixels, and over
 // the block in C's view of the share (and nowhere else there).

@@ -1,4 +1,5 @@
 #include "komeetingdll/kortchelper.h"
+#include "komeetingdll/logredact.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -456,11 +457,15 @@ void CKoRTCHelper::UpdateUserName(const char* name)
 
 void CKoRTCHelper::WriteLog(const char* text)
 {
+    // The engine's log file is where the middle layer's own lines and the
+    // account library's go: they carry no phone number, token or key. The
+    // masker touches no Qt state, since engine threads log until the end.
+    const std::string line = MaskLogSecretsUtf8(text ? text : "");
     // A line written before the engine came waits for it.
-    if (HoldUntilEngine(text))
+    if (HoldUntilEngine(line.c_str()))
         return;
     if (rtc_engine_)
-        rtc_engine_->WriteLog(text);
+        rtc_engine_->WriteLog(line.c_str());
 }
 
 void CKoRTCHelper::WriteLog(std::string text)

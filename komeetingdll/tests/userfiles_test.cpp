@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -56,6 +58,21 @@ TEST(LogSecrets, MaskedInEachFormTheyReachALine)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MaskLogSecrets(QString::fromUtf8(c.line)).toStdString(), c.logged) << c.line;
+}
+
+// The engine's sink hands over bytes as they came: Chinese text and bytes
+// that are no UTF-8 at all keep their place around what is masked.
+TEST(LogSecrets, RawEngineLinesAreMaskedAsBytes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xff\xfe phone: 13800138000 \xe4\xbd", "\xff\xfe phone: 138****8000 \xe4\xbd"},
+        {"\xe7\x94\xa8\xe6\x88\xb7 token=abc \xe7\x94\xa8", "\xe7\x94\xa8\xe6\x88\xb7 token=*** \xe7\x94\xa8"},
+        {"{\"mobile\":\"\xe4\xb8\x80\xe4\xba\x8c\xe4\xb8\x89\xe5\x9b\x9b\xe4\xba\x94\xe5\x85\xad\xe4\xb8\x83\xe5\x85\xab\"}",
+         "{\"mobile\":\"\xe4\xb8\x80\xe4\xba\x8c\xe4\xb8\x89*\xe4\xba\x94\xe5\x85\xad\xe4\xb8\x83\xe5\x85\xab\"}"},
+        {"", ""},
+    };
+    for (const auto& [line, logged] : cases)
+        EXPECT_EQ(MaskLogSecretsUtf8(line), logged) << line;
 }
 
 TEST(LogSecrets, LongTextsAreCutWithTheirLength)
@@ -109,6 +126,53 @@ TEST(LogSecrets, AConfigurationTextIsLoggedCut)
         sawIt = sawIt || line.contains(QStringLiteral("versioncode"));
     }
     EXPECT_TRUE(sawIt); // logged, only cut
+}
+
+// The engine's log file is the middle layer's other sink: its own lines and
+// the account library's reach it masked, before and after the engine came.
+TEST(LogSecrets, LinesForTheEngineLogAreMasked)
+{
+    MiddleLayerFixture fixture;
+    CKoRTCHelper::Release();
+    fixture.Start();
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    rtc.SetListener(nullptr);
+    rtc.WriteLog("[ACC]GetAuthCodeV2 phone: 13800138000");
+    CKoAccountHelper::GetInstance().write(nullptr, 0, 0, R"(reply {"accessToken":"tok-1"})");
+    ASSERT_NE(rtc.rtc_engine(), nullptr);
+    rtc.WriteLog(std::string("[Speech]post strRes: serviceKey=sk-2"));
+    std::string all;
+    for (const std::string& line : RecordingEngine::Current()->CallsStartingWith("WriteLog"))
+        all += line + "\n";
+    for (const char* secret : {"13800138000", "tok-1", "sk-2"})
+        EXPECT_EQ(all.find(secret), std::string::npos) << all;
+    EXPECT_NE(all.find("phone: 138****8000"), std::string::npos) << all;
+    EXPECT_NE(all.find("serviceKey=***"), std::string::npos) << all;
+    CKoRTCHelper::Release();
+}
+
+// A line logged while the process ends, after the statics of the libraries
+// have gone (an engine thread that logs late), is masked and ends nothing.
+void MaskAtExit()
+{
+    const QString line = MaskLogSecrets(QStringLiteral("late phone: 13800138000 token=t-9"));
+    std::fprintf(stderr, "masked at exit: %s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+TEST(LogSecretsDeathTest, ALineMaskedAfterTheStaticsEndedIsMasked)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered first, so it runs after every static that the
+            // masking below brings to life has been destroyed.
+            std::atexit(&MaskAtExit);
+            for (int i = 0; i < 50; ++i)
+                MaskLogSecrets(QStringLiteral("warm phone: 13800138000 key=k%1").arg(i));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), R"(masked at exit: late phone: 138\*\*\*\*8000 token=\*\*\*)");
 }
 
 mode_t ModeOf(const QString& path)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string>
+
 // What a log line may carry. The log files leave the machine (log reports,
 // uploads), so secrets are taken out where lines are written and where the
 // middle layer and the client log texts from outside.
@@ -18,6 +20,11 @@ constexpr int kLogTextLimit = 300;
 // tokens and JSON web tokens become "***"; the values of phone and mobile
 // fields keep only their first three and last four characters.
 KOMEETINGDLL_EXPORT QString MaskLogSecrets(const QString& line);
+
+// The same for a UTF-8 line. Safe on any thread at any time, also after
+// main returned and Qt's statics are gone: sinks that threads of other
+// libraries write to use this one.
+KOMEETINGDLL_EXPORT std::string MaskLogSecretsUtf8(const std::string& line);
 
 // A text for a log line: at most `limit` characters, and when cut, how long
 // it was ("...(2048 chars)").

@@ -6,6 +6,9 @@
 
 #include "appdlgbase.h"
 #include "appauthcodelogindlg.h"
+#include "appauthcodewgt.h"
+#include "tiphook.h"
+#include "account_internal.h"
 #include "applogindlg.h"
 #include "apploginwgt.h"
 #include "dlgprofileenterprise.h"
@@ -26,16 +29,20 @@
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <localcloud/cloudhttp.h>
+#include <localcloud/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
+#include <testsupport/scopedenv.h>
 #include <testsupport/temphome.h>
 
 #include <QApplication>
 #include <QDateTime>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolTip>
 #include <QPalette>
 #include <QWidget>
@@ -508,6 +515,106 @@ TEST_F(ScreensTest, JoinPageNumberListForgetsTheHoverWhenThePointerLeaves)
         for (int x2 = area.left(); x2 <= area.right(); ++x2)
             changed += before.pixel(x2, y) != after.pixel(x2, y) ? 1 : 0;
     EXPECT_EQ(changed, 0) << "a row stays lit after the pointer left the list";
+}
+
+} // namespace
+
+namespace {
+
+// A verification code the cloud cannot be asked for: each page that asks
+// for one says so where the user looks, drawn in the X server's picture.
+TEST_F(ScreensTest, ACodeRequestThatFailsSaysSoOnThePage)
+{
+    struct Page {
+        const char* page;
+        int message;
+        bool fromHub;
+        const char* phone;
+        const char* button;
+    };
+    const Page pages[] = {
+        {"login-sms", APP_MSG_SHOW_AUTHCODE_LOGIN, false, "phoneNumberEdit", "authCodeButton"},
+        {"register", APP_MSG_SHOW_REGISTER, false, "lineEditPhone", "pushButtonVerificationCode"},
+        {"reset-password", APP_MSG_SHOW_FETCH_PASSWORD, true, "phoneNumberEdit", "authCodeButton"},
+    };
+    struct Fault {
+        const char* name;
+        bool unreachable; // else the service answers 503
+        bool noSession;   // the start-up's anonymous sign-in is gone
+    };
+    const Fault faults[] = {
+        {"service unavailable", false, false},
+        {"cloud unreachable", true, false},
+        {"cloud unreachable, no anonymous sign-in", true, true},
+    };
+    const QString failed = QStringLiteral("网络异常，请检查网络");
+    int n = 0;
+    for (const Page& p : pages) {
+        for (const Fault& f : faults) {
+            SCOPED_TRACE(std::string(p.page) + ", " + f.name);
+            OpenStartUpPage(start, {p.page, p.message, p.fromHub, {}});
+            QWidget* window = ShownStartUpWindow(start);
+            Present(window);
+            auto* phone = Shown<QLineEdit>(window, p.phone);
+            auto* button = Shown<QPushButton>(window, p.button);
+            ASSERT_NE(phone, nullptr);
+            ASSERT_NE(button, nullptr);
+            for (QCheckBox* agree : window->findChildren<QCheckBox*>())
+                if (agree->isVisible())
+                    agree->setChecked(true);
+            TipHook::Clear();
+            // The cloud's settings for the request alone: a folder of this
+            // test's, where they name a cloud on a port nobody listens on.
+            km::test::TempDir userData;
+            auto env = std::make_unique<km::test::ScopedEnv>();
+            if (f.unreachable) {
+                env->set("KM_USER_DATA", userData.path());
+                QSettings ini(QString::fromStdString(localcloud::CloudSettingsFile()), QSettings::IniFormat);
+                ini.setValue(QStringLiteral("cloud/env1_url"), QStringLiteral("https://127.0.0.1:9"));
+                ini.setValue(QStringLiteral("cloud/env1_fingerprint"), QString(64, QLatin1Char('a')));
+                ini.sync();
+                ASSERT_TRUE(localcloud::SettingsNameACloud());
+                if (f.noSession) {
+                    KoasAppHelper* library = komeeting_test::ReplaceAccountLibrary(nullptr);
+                    ASSERT_NE(library, nullptr);
+                    library->Logout(0);
+                    ASSERT_LT(CKoAccountHelper::GetInstance().GetSessionLogon(1), 0);
+                }
+            } else {
+                Json::Value unavailable;
+                unavailable["path"] = "/account/authCode";
+                unavailable["fail"] = true;
+                unavailable["times"] = 1;
+                ASSERT_TRUE(script->inject(unavailable));
+            }
+            // A number of its own each time: the same one twice within a
+            // minute is refused before anything is asked.
+            phone->setText(QStringLiteral("1390%1").arg(getpid() % 10000 * 100 + n++, 7, 10, QLatin1Char('0')));
+            ASSERT_TRUE(screens::Click(button));
+            QPointer<QWidget> tip;
+            const bool shown = SpinUntil(
+                [&] {
+                    for (const TipRecord& r : TipHook::Records())
+                        if (r.text == failed && r.tip && r.tip->isVisible())
+                            tip = r.tip;
+                    return !tip.isNull();
+                },
+                15000);
+            env.reset();
+            ASSERT_TRUE(shown) << "no failure tip; tips: " << TipHook::Texts().join(QLatin1Char('|')).toStdString();
+            ASSERT_TRUE(screens::ParkPointer());
+            const QImage screen = screens::Settle(tip);
+            ASSERT_FALSE(screen.isNull());
+            screens::SavePicture(window, screen, QStringLiteral("%1-code-failed").arg(QLatin1String(p.page)));
+            const auto missing = screens::CheckShows(tip, screen, {{}, {failed}});
+            EXPECT_TRUE(missing.empty()) << screens::Describe(missing).toStdString();
+            EXPECT_TRUE(window->frameGeometry().contains(tip->frameGeometry().center()))
+                << "the tip is away from the page";
+            // The button stays usable: nothing was sent.
+            EXPECT_TRUE(button->isEnabled());
+            ASSERT_TRUE(SpinUntil([&] { return !tip || !tip->isVisible(); }, 10000));
+        }
+    }
 }
 
 } // namespace

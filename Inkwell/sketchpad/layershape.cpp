@@ -1,0 +1,353 @@
+#include "sketchpad/layershape.h"
+
+#include <Common/log.h>
+#include <platform/x11inputcatcher.h>
+#include <platform/x11windows.h>
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QStyleHints>
+#include <QTransform>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// How often the compositor's presence is asked at most.
+constexpr int64_t kAskCompositorMs = 1000;
+// The X cursor font's arrow and cross.
+constexpr int kArrowGlyph = 68;
+constexpr int kCrossGlyph = 34;
+constexpr const wchar_t* kTag = L"CLayerShape";
+// The layer's empty parts are not wholly see-through: a faint wash keeps
+// them taking the pointer where a compositor blends. Up to this alpha a
+// pixel counts as nothing drawn (a stroke's softest edge goes with it).
+constexpr int kSeeThroughAlpha = 16;
+
+int64_t NowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+Qt::MouseButton ButtonOf(int x11)
+{
+    switch (x11) {
+    case 1:
+        return Qt::LeftButton;
+    case 2:
+        return Qt::MiddleButton;
+    case 3:
+        return Qt::RightButton;
+    default:
+        return Qt::NoButton;
+    }
+}
+
+Qt::MouseButtons ButtonsOf(unsigned state)
+{
+    Qt::MouseButtons b;
+    if (state & 0x100)
+        b |= Qt::LeftButton;
+    if (state & 0x200)
+        b |= Qt::MiddleButton;
+    if (state & 0x400)
+        b |= Qt::RightButton;
+    return b;
+}
+
+Qt::KeyboardModifiers ModifiersOf(unsigned state)
+{
+    Qt::KeyboardModifiers m;
+    if (state & 0x1)
+        m |= Qt::ShiftModifier;
+    if (state & 0x4)
+        m |= Qt::ControlModifier;
+    if (state & 0x8)
+        m |= Qt::AltModifier;
+    return m;
+}
+
+} // namespace
+
+CLayerShape::CLayerShape(QWidget* layer) : QObject(layer), _layer(layer)
+{
+    layer->installEventFilter(this);
+}
+
+CLayerShape::~CLayerShape() = default;
+
+uintptr_t CLayerShape::CatcherWindow() const
+{
+    return _catcher && _catcher->IsShown() ? _catcher->window() : 0;
+}
+
+QRegion CLayerShape::DrawnRegion(const QImage& frame, const QSize& size)
+{
+    if (frame.isNull() || size.isEmpty())
+        return {};
+    const QImage argb = frame.hasAlphaChannel() ? frame.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                                : QImage();
+    if (argb.isNull())
+        return QRegion(QRect(QPoint(0, 0), size)); // no alpha: all of it is drawn
+    // Runs of drawn pixels row by row, each row one band: the banded order
+    // a region is built from at once.
+    std::vector<QRect> runs;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        int x = 0;
+        while (x < argb.width()) {
+            while (x < argb.width() && qAlpha(row[x]) <= kSeeThroughAlpha)
+                ++x;
+            const int from = x;
+            while (x < argb.width() && qAlpha(row[x]) > kSeeThroughAlpha)
+                ++x;
+            if (x > from)
+                runs.emplace_back(from, y, x - from, 1);
+        }
+    }
+    QRegion drawn;
+    if (!runs.empty())
+        drawn.setRects(runs.data(), int(runs.size()));
+    if (frame.size() != size) {
+        const QTransform scale = QTransform::fromScale(qreal(size.width()) / frame.width(),
+                                                       qreal(size.height()) / frame.height());
+        drawn = scale.map(drawn);
+    }
+    return drawn & QRect(QPoint(0, 0), size);
+}
+
+bool CLayerShape::Composited()
+{
+    // Only an X server shows see-through pixels black.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    const int64_t now = NowMs();
+    if (_asked_ms < 0 || now - _asked_ms >= kAskCompositorMs) {
+        _composited = platform::x11::IsCompositing();
+        _asked_ms = now;
+    }
+    return _composited;
+}
+
+// Qt takes an empty mask for "no mask": nothing is a point outside.
+const QRegion& Nothing()
+{
+    static const QRegion nothing(-2, -2, 1, 1);
+    return nothing;
+}
+
+void CLayerShape::FrameShown(const QImage& frame)
+{
+    if (!Composited()) {
+        const QRegion drawn = DrawnRegion(frame, _layer->size());
+        if (!_cut || drawn != _drawn)
+            CutTo(drawn);
+    }
+    Follow();
+}
+
+void CLayerShape::SetHidden(bool hidden)
+{
+    _hidden = hidden;
+    if (!hidden && !_cut)
+        _layer->clearMask();
+    Follow();
+    _layer->update();
+}
+
+void CLayerShape::CutTo(const QRegion& drawn)
+{
+    const bool grows = !_cut || !(drawn - _drawn).isEmpty();
+    if (!_cut)
+        Util::Log::Info(kTag, L"no compositor: the layer is cut to what it draws");
+    _drawn = drawn;
+    _cut = true;
+    if (!_hidden)
+        _layer->setMask(drawn.isEmpty() ? Nothing() : drawn);
+    // Pixels outside the old cut were never put on the screen.
+    if (grows)
+        _layer->update();
+}
+
+void CLayerShape::Follow()
+{
+    const bool composited = Composited();
+    if (composited && _cut) {
+        Util::Log::Info(kTag, L"a compositor came: the layer is whole again");
+        _cut = false;
+        _drawn = QRegion();
+        if (!_hidden)
+            _layer->clearMask();
+        _layer->update();
+    }
+    if (!composited && !_cut)
+        CutTo(QRegion());
+    // Kept against others who set the window's shape (a share's new place
+    // shows the whole window).
+    if (_hidden)
+        _layer->setMask(Nothing());
+    else if (_cut)
+        _layer->setMask(_drawn.isEmpty() ? Nothing() : _drawn);
+    PlaceCatcher();
+}
+
+void CLayerShape::PlaceCatcher()
+{
+    const QWindow* window = _layer->windowHandle();
+    // Input let through to what lies below is let through here too.
+    const bool wanted = _cut && !_hidden && _layer->isVisible() && window &&
+                        !(window->flags() & Qt::WindowTransparentForInput);
+    if (!wanted) {
+        if (_catcher && _catcher->IsShown()) {
+            Util::Log::Info(kTag, L"input catcher hidden (cut %d, hidden %d)", int(_cut), int(_hidden));
+            _catcher->Hide();
+        }
+        return;
+    }
+    if (!_catcher) {
+        _catcher = std::make_unique<platform::x11::InputCatcher>();
+        if (!_catcher->ok()) {
+            _catcher.reset();
+            return;
+        }
+        _notifier = new QSocketNotifier(_catcher->fd(), QSocketNotifier::Read, this);
+        connect(_notifier, &QSocketNotifier::activated, this, [this] { TakeInput(); });
+        MirrorCursor();
+    }
+    const QPoint at = _layer->mapToGlobal(QPoint(0, 0));
+    const qreal ratio = _layer->devicePixelRatioF();
+    _catcher->Show(uintptr_t(_layer->winId()), int(at.x() * ratio), int(at.y() * ratio),
+                   int(_layer->width() * ratio), int(_layer->height() * ratio));
+    // Events queued before the notifier saw the descriptor.
+    TakeInput();
+}
+
+void CLayerShape::MirrorCursor()
+{
+    if (!_catcher)
+        return;
+    const QCursor cursor = _layer->cursor();
+    switch (cursor.shape()) {
+    case Qt::CrossCursor:
+        _catcher->SetFontCursor(kCrossGlyph);
+        return;
+    case Qt::BlankCursor:
+        _catcher->SetPictureCursor(std::vector<uint8_t>(1, 0), 1, 1, 0, 0);
+        return;
+    case Qt::BitmapCursor: {
+        const QImage picture = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        if (picture.isNull())
+            break;
+        std::vector<uint8_t> pixels(size_t(picture.width()) * size_t(picture.height()));
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                pixels[size_t(y) * size_t(picture.width()) + size_t(x)] =
+                    qAlpha(row[x]) < 128 ? 0 : (qGray(row[x]) < 128 ? 1 : 2);
+        }
+        const QPoint hot = cursor.hotSpot();
+        _catcher->SetPictureCursor(pixels, picture.width(), picture.height(), hot.x(), hot.y());
+        return;
+    }
+    default:
+        break;
+    }
+    _catcher->SetFontCursor(kArrowGlyph);
+}
+
+void CLayerShape::TakeInput()
+{
+    if (!_catcher)
+        return;
+    QPointer<QWidget> layer(_layer);
+    _catcher->Poll([this, layer](const platform::x11::InputCatcher::Event& e) {
+        if (!layer)
+            return;
+        using E = platform::x11::InputCatcher::Event;
+        const qreal ratio = layer->devicePixelRatioF();
+        const QPointF local(e.x / ratio, e.y / ratio);
+        const QPointF global = layer->mapToGlobal(local.toPoint());
+        const Qt::KeyboardModifiers mods = ModifiersOf(e.state);
+        if (e.kind == E::Enter) {
+            QEnterEvent enter(local, local, global);
+            QCoreApplication::sendEvent(layer, &enter);
+            return;
+        }
+        if (e.kind == E::Leave) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(layer, &leave);
+            return;
+        }
+        if (e.kind == E::Motion) {
+            QMouseEvent move(QEvent::MouseMove, local, local, global, Qt::NoButton, ButtonsOf(e.state), mods);
+            QCoreApplication::sendEvent(layer, &move);
+            return;
+        }
+        // Buttons 4 to 7 are the wheel's turns.
+        if (e.button >= 4 && e.button <= 7) {
+            if (e.kind != E::Press)
+                return;
+            const QPoint delta = e.button == 4 ? QPoint(0, 120)
+                                 : e.button == 5 ? QPoint(0, -120)
+                                 : e.button == 6 ? QPoint(120, 0)
+                                                 : QPoint(-120, 0);
+            QWheelEvent wheel(local, global, QPoint(), delta, ButtonsOf(e.state), mods, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(layer, &wheel);
+            return;
+        }
+        const Qt::MouseButton button = ButtonOf(e.button);
+        if (button == Qt::NoButton)
+            return;
+        // The state tells the buttons as they were before this one.
+        Qt::MouseButtons buttons = ButtonsOf(e.state);
+        if (e.kind == E::Press) {
+            buttons |= button;
+            const int64_t now = NowMs();
+            const bool twice = _last_button == e.button && _last_press_ms >= 0 &&
+                               now - _last_press_ms <= QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                               (local.toPoint() - _last_press_at).manhattanLength() <=
+                                   QGuiApplication::styleHints()->startDragDistance();
+            _last_press_ms = twice ? -1 : now;
+            _last_press_at = local.toPoint();
+            _last_button = e.button;
+            QMouseEvent press(twice ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, local, local, global,
+                              button, buttons, mods);
+            QCoreApplication::sendEvent(layer, &press);
+        } else {
+            buttons &= ~button;
+            QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, button, buttons, mods);
+            QCoreApplication::sendEvent(layer, &release);
+        }
+    });
+}
+
+bool CLayerShape::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _layer) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            // After the layer has handled it (its new place and size).
+            QMetaObject::invokeMethod(this, [this] { Follow(); }, Qt::QueuedConnection);
+            break;
+        case QEvent::CursorChange:
+            MirrorCursor();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

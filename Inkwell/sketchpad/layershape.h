@@ -1,0 +1,73 @@
+#pragma once
+// The annotation layer where no compositing manager runs. The layer is a
+// top-level window over a share that must show only its strokes: with a
+// compositor its see-through pixels blend; without one the X server shows
+// them black, hiding the share (and the sharer's whole desktop). There the
+// layer is cut to the pixels it draws, and an input-only window of the same
+// rectangle just below it takes the pointer where the layer is cut away and
+// hands it to the layer, so the pen still draws anywhere.
+
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QRegion>
+
+#include <cstdint>
+#include <memory>
+
+class QSocketNotifier;
+class QWidget;
+
+namespace platform::x11 {
+class InputCatcher;
+}
+
+class CLayerShape : public QObject {
+public:
+    explicit CLayerShape(QWidget* layer);
+    ~CLayerShape() override;
+
+    // The frame the layer shows now: without a compositor, the layer is cut
+    // to its drawn pixels.
+    void FrameShown(const QImage& frame);
+    // Whether the layer is cut now (no compositor, X server).
+    bool IsCut() const { return _cut; }
+    // Nothing of the layer shown (an empty share), with or without a
+    // compositor; shown again it is cut as its frame asks.
+    void SetHidden(bool hidden);
+    bool IsHidden() const { return _hidden; }
+    // After a change the layer tells of no event of its own (its input let
+    // through to what lies below, or taken again).
+    void Refresh() { Follow(); }
+    // The catcher's window id while it is shown, else 0.
+    uintptr_t CatcherWindow() const;
+
+    // The pixels of `frame` that show something (more than a faint wash),
+    // as a region of a widget of `size` (the frame scaled to it).
+    static QRegion DrawnRegion(const QImage& frame, const QSize& size);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool Composited();
+    // Shape and catcher as the layer and the compositor stand now.
+    void Follow();
+    void CutTo(const QRegion& drawn);
+    void PlaceCatcher();
+    void MirrorCursor();
+    void TakeInput();
+
+    QWidget* _layer;
+    std::unique_ptr<platform::x11::InputCatcher> _catcher;
+    QSocketNotifier* _notifier = nullptr;
+    QRegion _drawn;
+    bool _cut = false;
+    bool _hidden = false;
+    bool _composited = true;
+    int64_t _asked_ms = -1;
+    // Qt's own double-click rule for presses that reach the layer this way.
+    int64_t _last_press_ms = -1;
+    QPoint _last_press_at;
+    int _last_button = 0;
+};
