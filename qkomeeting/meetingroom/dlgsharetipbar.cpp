@@ -1,4 +1,5 @@
 #include "dlgsharetipbar.h"
+#include "keepoutofshare.h"
 
 #include "captionfloatbar.h"
 #include "common/utility.h"
@@ -95,6 +96,7 @@ DlgShareTipBar* DlgShareTipBar::GetInstance(QWidget* parent)
 
 DlgShareTipBar::DlgShareTipBar(QWidget* parent) : QWidget(parent)
 {
+    KeepOutOfShare(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

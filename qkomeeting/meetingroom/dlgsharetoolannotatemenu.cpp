@@ -1,4 +1,5 @@
 #include "dlgsharetoolannotatemenu.h"
+#include "keepoutofshare.h"
 
 #include "dlgsharetoolbar.h"
 #include "jsontext.h"
@@ -27,6 +28,7 @@ const char* const kBoxStyle =
 
 DlgShareToolAnnotateMenu::DlgShareToolAnnotateMenu(DlgShareToolBar* parent) : QWidget(parent)
 {
+    KeepOutOfShare(this);
     setObjectName(QStringLiteral("DlgShareToolAnnotateMenu"));
     resize(kWidth, kHeight);
     setStyleSheet(QStringLiteral("#DlgShareToolAnnotateMenu{background:#00FFFFFF;}"));

@@ -1,4 +1,5 @@
 #include "dlgsharetoolbar.h"
+#include "keepoutofshare.h"
 
 #include "common/toast.h"
 #include "common/utility.h"
@@ -119,6 +120,7 @@ DlgShareToolBar* DlgShareToolBar::GetInstance(QWidget* parent)
 
 DlgShareToolBar::DlgShareToolBar(QWidget* parent) : QWidget(parent)
 {
+    KeepOutOfShare(this);
     // Known before the menus are made: they reach the bar through GetInstance.
     s_toolBar = this;
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,4 +1,5 @@
 #include "dlgsharetoolmoremenu.h"
+#include "keepoutofshare.h"
 
 #include "common/utility.h"
 #include "dlgsharetipbar.h"
@@ -99,6 +100,7 @@ DlgShareToolMoreMenu* DlgShareToolMoreMenu::GetInstance(QWidget* parent)
 
 DlgShareToolMoreMenu::DlgShareToolMoreMenu(QWidget* parent) : QWidget(parent)
 {
+    KeepOutOfShare(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog | Qt::WindowStaysOnTopHint);

@@ -1,4 +1,5 @@
 // The room's share source dialog and the server's answers to a share
+#include "keepoutofshare.h"
 // request: a permit starts the capture first and only then lets the dialog
 // confirm its choice; a capture that does not start is taken back.
 #include "meetingroomdialog.h"
@@ -73,13 +74,14 @@ void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool bShare, bool bDir
         end();
         return;
     }
-    DlgTORMsgBox::ShowSingleMsgBox(
+    // Asked of the sharer alone: the viewers never see the question.
+    KeepOutOfShare(DlgTORMsgBox::ShowSingleMsgBox(
         tr("提示"), QStringLiteral("确认结束共享？"),
         [end](int answer, void*) {
             if (answer == 1)
                 end();
         },
-        true, QStringLiteral("确定"), QStringLiteral("取消"));
+        true, QStringLiteral("确定"), QStringLiteral("取消")));
 }
 
 // A permitted share whose capture did not start: the server is told the

@@ -1,4 +1,5 @@
 // The corner brackets around a local share.
+#include "keepoutofshare.h"
 #include "sharedesktopscreenframe.h"
 
 #include <QDebug>
@@ -34,6 +35,7 @@ QRect ShareFrameRect(const QRect& window, const QRect& firstScreen, int secondLe
 
 ShareDesktopScreenFrame::ShareDesktopScreenFrame(QWidget* parent) : QDialog(parent)
 {
+    KeepOutOfShare(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     hide();

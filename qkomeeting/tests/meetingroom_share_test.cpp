@@ -6,6 +6,7 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "dlgselectsharesource.h"
+#include "dlgsharetoolbar.h"
 #include "dlgtormsgbox.h"
 #include "meetingroomsharemanager.h"
 #include "recordingrtc.h"
@@ -464,6 +465,36 @@ TEST_F(RoomShareTest, TheShareButtonCentresThePickerAndAsksBeforeEnding)
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_EQ(Events("030500"), 1);
+}
+
+// What only the sharer should see (the border marks, the share's tool bar,
+// the question before the end) is left out of what its share sends.
+TEST_F(RoomShareTest, TheSharersOwnControlsAreLeftOutOfItsShare)
+{
+    const auto excluded = [&](QWidget* w) {
+        const std::string call = "AddExcludeShareWindow(" + std::to_string(quint64(w->winId())) + ")";
+        const std::vector<std::string> calls = rtc->engine->CallsStartingWith("AddExcludeShareWindow");
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    };
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
+    room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
+    ASSERT_TRUE(hub->IsMySelfShare());
+    ShareDesktopScreenFrame* frame = room->ShareFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->isVisible());
+    EXPECT_TRUE(excluded(frame)) << "the border marks";
+    DlgShareToolBar* bar = DlgShareToolBar::GetInstance();
+    ASSERT_NE(bar, nullptr);
+    bar->show();
+    ASSERT_TRUE(SpinUntil([&] { return bar->isVisible(); }));
+    EXPECT_TRUE(excluded(bar)) << "the share's tool bar";
+
+    DlgTORMsgBox::CloseAll();
+    emit ToolBar()->sigToolbarClickShareScreen(false, false);
+    DlgTORMsgBox* box = DlgTORMsgBox::SingleBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(excluded(box)) << "the question before the end";
+    DlgTORMsgBox::CloseAll();
 }
 
 } // namespace
