@@ -241,7 +241,8 @@ void SessionTest::RunSession()
     safety.start(60000);
 
     ASSERT_EQ(KoWhiteBoard::instance().start(p), 0);
-    ASSERT_TRUE(Pump([&] { return ended != -1; }, 70000)) << "the session never ended; the driver's step: " << step;
+    // The checks below run either way: the picture kept shows why.
+    EXPECT_TRUE(Pump([&] { return ended != -1; }, 70000)) << "the session never ended; the driver's step: " << step;
     driver.stop();
 
     EXPECT_EQ(step, kStopped);
