@@ -1895,7 +1895,10 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
         // Half a second of sound arrived: the member is live and subscribed.
         ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Count(kAudio) >= 25; }, std::chrono::seconds(20)));
         if (c.pictures) {
-            EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)));
+            // Either camera stream: a downlink a loaded machine makes poor takes the small one.
+            EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) + watcher.Count(kSmall) >= 10; },
+                                            std::chrono::seconds(20)))
+                << "no picture of the opened camera; the watcher's road:\n" << watcher.Log();
         }
         // What the SFU itself took in from the member: sound always, video
         // packets only from an opened camera (none for a watcher to miss).
