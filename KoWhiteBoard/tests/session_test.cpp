@@ -15,6 +15,7 @@
 
 #include <KoWhiteBoard/kowhiteboard.h>
 #include <Slatehost/roomprotocol.h>
+#include <localcloud/jsonread.h>
 
 #include <platform/msgbus.h>
 #include <platform/qt/qtmessagepump.h>
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -131,12 +133,21 @@ void SessionTest::RunSession()
 {
     ASSERT_TRUE(platform::InstallQtMessagePump());
     Room room;
+    // Everything below runs inside the session's loop on this thread.
+    enum Step { kWaitStart, kWaitBoard, kDrawing, kWaitStroke, kWaitDrop, kWaitRestore, kStopped } step = kWaitStart;
     int ended = -1;
+    // The session's loop ends with the process, or after a stop once the
+    // room heard the leave too (the driver below looks).
     kowbtest::EndProcessHook() = [&](int code) {
+        if (ended != -1)
+            return;
         ended = code;
-        kowb::GuiLoop::RequestQuit();
+        if (step != kStopped)
+            kowb::GuiLoop::RequestQuit();
     };
-    // Shorter than the real 3000 ms, long enough for the leave request to go out.
+    // Shorter than the real 3000 ms: the leave goes out once the stop was
+    // answered, which a loaded machine can take longer than this for, so the
+    // end is held below until the room heard it, not judged by this delay.
     kowbtest::ProcessEndDelayHook() = 1000;
     kowbtest::CriticalBoxHook() = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
 
@@ -155,14 +166,11 @@ void SessionTest::RunSession()
     KoWhiteBoard::instance().setNotify(&HostNotify);
     Notices().clear();
 
-    // Everything below runs inside the session's loop on this thread.
-    enum Step { kWaitStart, kWaitBoard, kDrawing, kWaitStroke, kWaitDrop, kWaitRestore, kStopped } step = kWaitStart;
     int penAt = kStrokeFrom;
     long long dropSeq = 0;
     long long strokeSeq = 0;
     QImage picture;
     int boardTicks = 0;
-    int pictureTicks = 0;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         Clock().advance(500); // the websocket session's timers run on the driven clock
@@ -195,8 +203,9 @@ void SessionTest::RunSession()
                 sent = sent || r["body"]["Type"].asString() == "vector";
             if (sent)
                 picture = BoardPicture(BoardWidget());
-            // The board repaints on its own timer: give it a few frames.
-            if (sent && (DarkSamplesAlongStroke(picture) >= kStrokeSamples * 9 / 10 || ++pictureTicks >= 60)) {
+            // The board repaints on its own timer, and a loaded machine (or X
+            // server) shows it late: the drop waits until the stroke shows.
+            if (sent && DarkSamplesAlongStroke(picture) >= kStrokeSamples * 9 / 10) {
                 dropSeq = m_script->lastSeq();
                 m_script->disconnect(std::string(), 0, "board", false);
                 step = kWaitDrop;
@@ -207,14 +216,21 @@ void SessionTest::RunSession()
         case kWaitRestore:
             // Restored: the room is joined again and its status asked (the
             // IM group's session keeps its room and asks the board's status).
+            // The board socket's restore goes on to the board's list and its
+            // resource; a stop before that last request reached the room
+            // would leave it asking for a board that ended. The stop follows
+            // it on the same socket.
             if (ImChannel() ? !m_script->requests("board:room.board.status", dropSeq).empty()
                             : !m_script->requests("board:room.join", dropSeq).empty() &&
-                                  !m_script->requests("board:room.status.get", dropSeq).empty()) {
+                                  !m_script->requests("board:room.status.get", dropSeq).empty() &&
+                                  !m_script->requests("board:room.board.resource.get", dropSeq).empty()) {
                 KoWhiteBoard::instance().stop(KoBoardStopParm());
                 step = kStopped;
             }
             break;
         case kStopped:
+            if (ended != -1 && !m_script->requests("board:room.leave").empty())
+                kowb::GuiLoop::RequestQuit();
             break;
         }
     });
@@ -225,7 +241,8 @@ void SessionTest::RunSession()
     safety.start(60000);
 
     ASSERT_EQ(KoWhiteBoard::instance().start(p), 0);
-    ASSERT_TRUE(Pump([&] { return ended != -1; }, 70000));
+    // The checks below run either way: the picture kept shows why.
+    EXPECT_TRUE(Pump([&] { return ended != -1; }, 70000)) << "the session never ended; the driver's step: " << step;
     driver.stop();
 
     EXPECT_EQ(step, kStopped);
@@ -245,10 +262,18 @@ void SessionTest::RunSession()
     ASSERT_GE(Notices().size(), 2u);
     EXPECT_EQ(Notices().front().code, BOARD_NOTIFY_START);
     EXPECT_NE(Notices().front().hwnd, 0u);
-    EXPECT_EQ(Notices().back().code, BOARD_NOTIFY_EXIT);
+    // The exit notice came; what the session did past its process's end,
+    // while the leave was waited for, is no part of it.
+    EXPECT_TRUE(std::any_of(Notices().begin() + 1, Notices().end(),
+                            [](const OnBoardNotifyParm& n) { return n.code == BOARD_NOTIFY_EXIT; }));
     EXPECT_EQ(m_script->requests("board:room.board.start").size(), 1u);
     EXPECT_EQ(m_script->requests("board:room.board.stop").size(), 1u);
-    EXPECT_EQ(m_script->requests("board:room.leave").size(), 1u);
+    const auto stops = m_script->requests("board:room.board.stop");
+    const auto leaves = m_script->requests("board:room.leave");
+    ASSERT_EQ(leaves.size(), 1u);
+    // The leave follows the stop's answer.
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_LT(localcloud::jsonread::Int(stops[0], "seq", -1), localcloud::jsonread::Int(leaves[0], "seq", -1));
     const auto joins = m_script->requests("im:join");
     ASSERT_FALSE(joins.empty());
     EXPECT_EQ(joins[0]["body"]["groupId"].asString(), "888000111");
@@ -271,6 +296,15 @@ TEST_P(SessionTest, StartDropRestoreStopAndEnd)
         {
             RunSession();
             const int code = ::testing::Test::HasFailure() ? 1 : 0;
+            // A death test's child prints none of its failures: they go to
+            // its error output, which the parent shows.
+            const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+            for (int i = 0; i < result->total_part_count(); ++i) {
+                const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+                if (part.failed())
+                    std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
+                                 part.message());
+            }
             // The child ends here: its fixture's clean-up and its home go first.
             TearDown();
             std::error_code ignored;

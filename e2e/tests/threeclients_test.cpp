@@ -6,8 +6,13 @@
 // checked is read from the X servers and the cloud. Pictures go to
 // build/e2e-artifacts/ as "three-<step>-<client>-screen.png".
 
+// Before the X11 headers, which define Bool.
+#include "localcloud/jsonread.h"
+
 #include "meetingfixture.h"
 #include "probewindow.h"
+
+#include <testsupport/temphome.h>
 
 #include <algorithm>
 #include <iostream>
@@ -54,10 +59,44 @@ protected:
             return std::nullopt;
         return seat.place(*tile);
     }
+    // The member's id in the media room, as the cloud saw it enter.
+    std::string MediaUserOf(const Account& account)
+    {
+        for (const Json::Value& r : script().requests("media:enter")) {
+            const Json::Value& body = localcloud::jsonread::Object(r, "body");
+            if (localcloud::jsonread::Text(body, "userName") == account.nickname)
+                return localcloud::jsonread::Text(body, "userId");
+        }
+        return {};
+    }
+    // The seat's client took a picture of the member from its engine and
+    // handed it to the member's tile: its log names the first one.
+    bool RendersPictureOf(Seat& seat, const Account& account)
+    {
+        std::string mark;
+        return Eventually([&] {
+            if (mark.empty()) {
+                const std::string user = MediaUserOf(account);
+                if (user.empty())
+                    return false;
+                mark = "onRenderVideoFrame userID: " + user + " ,";
+            }
+            for (const std::string& file : seat.client->logFiles())
+                if (km::test::readFile(file).find(mark) != std::string::npos)
+                    return true;
+            return false;
+        });
+    }
     // Whether the tile shows a moving picture: it changes within a few
-    // looks a second apart.
+    // looks a second apart. A newcomer's first picture of a member comes
+    // after its subscription and a key frame, which a loaded machine
+    // delays: the looks start once the client took that picture.
     bool TileMoves(Seat& seat, const Account& account)
     {
+        if (!RendersPictureOf(seat, account)) {
+            ADD_FAILURE() << seat.client->label() << " was handed no picture of " << account.nickname;
+            return false;
+        }
         std::optional<QRect> r = TileOf(seat, account);
         if (!r)
             return false;

@@ -14,6 +14,8 @@
 //                              answers once at start-up and "@hold" holds the
 //                              start-up until the file <reply> exists, before
 //                              the event is made
+#include "meetingscript.h"
+
 #include "platform/qt/textsegment.h"
 
 #include "platform/sync.h"
@@ -24,17 +26,11 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
-
-struct Rule {
-    QString trigger;
-    QString reply;
-};
 
 class Transcript {
 public:
@@ -44,29 +40,20 @@ public:
         if (m_path.isEmpty())
             return;
         QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            QString escaped = line;
-            escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-            file.write((escaped + QLatin1Char('\n')).toUtf8());
-        }
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write((meetingmanager::EscapeLine(line) + QLatin1Char('\n')).toUtf8());
     }
 
 private:
     QString m_path;
 };
 
-std::vector<Rule> loadScript(const QString& path)
+std::vector<meetingmanager::Rule> loadScript(const QString& path)
 {
-    std::vector<Rule> rules;
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return rules;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        const int tab = line.indexOf(QLatin1Char('\t'));
-        if (tab >= 0)
-            rules.push_back({line.left(tab), line.mid(tab + 1)});
-    }
-    return rules;
+        return {};
+    return meetingmanager::ParseScript(file.readAll());
 }
 
 void logToStderr(const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); }
@@ -76,13 +63,13 @@ void logToStderr(const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8
 int main(int argc, char** argv)
 {
     const Transcript transcript(QString::fromLocal8Bit(qgetenv("MEETINGMANAGER_TRANSCRIPT")));
-    const std::vector<Rule> rules = loadScript(QString::fromLocal8Bit(qgetenv("MEETINGMANAGER_SCRIPT")));
+    const std::vector<meetingmanager::Rule> rules = loadScript(QString::fromLocal8Bit(qgetenv("MEETINGMANAGER_SCRIPT")));
     transcript.add(QStringLiteral("pid:%1").arg(getpid()));
-    for (int i = 1; i < argc; ++i)
-        transcript.add(QStringLiteral("arg:") + QString::fromUtf8(argv[i]));
+    for (const QString& line : meetingmanager::ArgumentLines(argc, argv))
+        transcript.add(line);
 
-    for (const Rule& rule : rules) {
-        while (rule.trigger == QLatin1String("@hold") && !QFile::exists(rule.reply))
+    for (const QString& file : meetingmanager::HoldFiles(rules)) {
+        while (!QFile::exists(file))
             Sleep(5);
     }
     platform::TextSegmentReceiver incoming(QStringLiteral("share_memory_chat2meeting"),
@@ -94,10 +81,8 @@ int main(int argc, char** argv)
     transcript.add(QStringLiteral("ready"));
     platform::TextSegmentSender outgoing(QStringLiteral("share_memory_meeting2chat"),
                                          QStringLiteral("event_meeting2chat"), logToStderr);
-    for (const Rule& rule : rules) {
-        if (rule.trigger == QLatin1String("@start"))
-            outgoing.send(rule.reply);
-    }
+    for (const QString& reply : meetingmanager::StartReplies(rules))
+        outgoing.send(reply);
     for (;;) {
         if (!incoming.wait(INFINITE))
             return 1;
@@ -105,11 +90,10 @@ int main(int argc, char** argv)
         if (incoming.read(text) != platform::TextSegmentReceiver::Read::Text)
             continue;
         transcript.add(QStringLiteral("text:") + text);
-        if (text == QLatin1String("quit"))
+        const meetingmanager::Reaction reaction = meetingmanager::React(rules, text);
+        if (reaction.quit)
             return 0;
-        for (const Rule& rule : rules) {
-            if (!rule.trigger.startsWith(QLatin1Char('@')) && text.contains(rule.trigger))
-                outgoing.send(rule.reply);
-        }
+        for (const QString& reply : reaction.replies)
+            outgoing.send(reply);
     }
 }

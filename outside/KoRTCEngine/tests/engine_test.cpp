@@ -1403,6 +1403,11 @@ public:
             if (!ask.empty())
                 m_conn.send(ask);
         };
+        // What the road decided (a poor downlink taking the small streams, ...), for a failure's message.
+        cb.log = [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_log += line + "\n";
+        };
         // Without streams to send it only takes: no publishing link.
         m_road = std::make_unique<kortc::road::JanusRoad>(std::move(sends), std::move(cb));
         std::string error;
@@ -1456,6 +1461,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mu);
         return kind < m_counts.size() ? m_counts[kind] : 0;
     }
+    std::string Log()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_log;
+    }
 
 private:
     static uint8_t KindNumber(kortc::webrtc::StreamKind kind)
@@ -1484,6 +1494,7 @@ private:
     std::condition_variable m_cv;
     std::string m_watched;
     std::array<uint64_t, 5> m_counts{};
+    std::string m_log;
     bool m_decode = false;
     std::unique_ptr<kortc::VideoDecoder> m_decoders[2]; // big, small
     bool m_keyed[2] = {true, true}; // no loss since the last key frame
@@ -1884,7 +1895,10 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
         // Half a second of sound arrived: the member is live and subscribed.
         ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Count(kAudio) >= 25; }, std::chrono::seconds(20)));
         if (c.pictures) {
-            EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)));
+            // Either camera stream: a downlink a loaded machine makes poor takes the small one.
+            EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) + watcher.Count(kSmall) >= 10; },
+                                            std::chrono::seconds(20)))
+                << "no picture of the opened camera; the watcher's road:\n" << watcher.Log();
         }
         // What the SFU itself took in from the member: sound always, video
         // packets only from an opened camera (none for a watcher to miss).
@@ -1918,7 +1932,7 @@ TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << kNoRealTimeCamera;
 #endif
-    constexpr uint8_t kBig = 2;
+    constexpr uint8_t kBig = 2, kSmall = 3;
     WriteTable(std::string("{") + kCamera + "}");
     static int round = 0;
     const std::string room = "camera-follows-" + std::to_string(::getpid()) + "-" + std::to_string(++round);
@@ -1929,33 +1943,36 @@ TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
     RoadMember watcher(room, "watcher");
     ASSERT_TRUE(watcher.open());
     watcher.Watch("sender");
+    // The camera's pictures on either of its streams: a downlink that a
+    // loaded machine makes poor takes the small one (the road's choice).
+    const auto camera = [&] { return watcher.Count(kBig) + watcher.Count(kSmall); };
     ASSERT_TRUE(engine.StartPublishVideoStream());
     engine.SendMessage("published", "", false);
     ASSERT_TRUE(seen.WaitForLine("message sender published"));
-    EXPECT_EQ(watcher.Count(kBig), 0u) << "published without a camera";
+    EXPECT_EQ(camera(), 0u) << "published without a camera";
     // The user keeps the camera off a while (longer than a link takes to
     // call a silent path lost), then opens it.
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    EXPECT_EQ(watcher.Count(kBig), 0u) << "published without a camera";
+    EXPECT_EQ(camera(), 0u) << "published without a camera";
 
     ASSERT_TRUE(engine.StartLocalPreview(0));
     ASSERT_TRUE(seen.WaitForLine("video sender 1"));
     RemoteFrames frames;
     viewer.SetRemoteVideoRenderCallback("sender", KoStream_Main, KoPixel_I420, &frames);
     ASSERT_TRUE(viewer.StartRemoteStream("sender", KoSubscribe_Video, 0));
-    EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)))
-        << "the SFU forwards no picture of the opened camera";
+    EXPECT_TRUE(km::test::waitUntil([&] { return camera() >= 10; }, std::chrono::seconds(20)))
+        << "the SFU forwards no picture of the opened camera; the watcher's road:\n" << watcher.Log();
     ASSERT_TRUE(km::test::waitUntil([&] { return frames.good >= 3; }, std::chrono::seconds(20)));
 
     ASSERT_TRUE(engine.StopLocalPreview());
     ASSERT_TRUE(seen.WaitForLine("video sender 0"));
     // A picture being encoded as the camera closed may still arrive: the
     // count settles (half a second without a packet), then stays.
-    uint64_t closed = watcher.Count(kBig);
+    uint64_t closed = camera();
     auto quietSince = std::chrono::steady_clock::now();
     ASSERT_TRUE(km::test::waitUntil(
         [&] {
-            const uint64_t now = watcher.Count(kBig);
+            const uint64_t now = camera();
             if (now != closed) {
                 closed = now;
                 quietSince = std::chrono::steady_clock::now();
@@ -1966,7 +1983,7 @@ TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
         << "pictures go on after the camera closed";
     // A second, 25 pictures' time at the encoder's rate.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(watcher.Count(kBig), closed) << "pictures after the camera closed";
+    EXPECT_EQ(camera(), closed) << "pictures after the camera closed";
 
     // Opened again: the viewer shows its pictures again.
     const int shown = frames.good;

@@ -225,7 +225,10 @@ constexpr const char* kDelay = "-d 20+5"; // each wire, each way: about 40 ms ro
 // slowly filling queue showed.
 TEST_F(WireTest, AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
 {
-    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 40));
+    // The ends send for longer than all of this test's waits together (a
+    // loaded machine stretches each step towards its bound): the pictures
+    // counted at the end are never those of a call that ended on its own.
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 120));
     // First an open wire, the publisher sending above what the cap will be.
     ASSERT_TRUE(waitUntil(m_a, 15s, [&] { return !m_a.targets.empty() && m_a.targets.back().second >= 1000000 && m_a.last("send") > 1000; }))
         << "never sent above 1 Mbit/s";
