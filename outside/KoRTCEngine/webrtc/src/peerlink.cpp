@@ -2483,7 +2483,9 @@ void PeerLink::Impl::tick()
             // The first connection failed (no UDP through while it was made,
             // say): made again as a lost one is, else nothing ever would.
             connectionLost(now, "first connection failed");
-        } else if (st == LinkState::Reconnecting && config.role == Role::Offerer && now >= attemptDeadlineUs) {
+        } else if (st == LinkState::Reconnecting && config.role == Role::Offerer
+                   && (now >= attemptDeadlineUs || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED))) {
+            // A connection whose checks all failed is no use to wait on.
             retryMs = std::min(config.maxRetryMs, retryMs * 2);
             attemptDeadlineUs = now + int64_t(retryMs) * 1000;
             if (cb.log)

@@ -471,14 +471,21 @@ TEST_F(WireTest, NoEndSendsDiscoveryToTheLocalNetwork)
     }
 }
 
-TEST_F(WireTest, ABlackoutReconnectsAndPicturesComeBack)
+// The media path goes dark both ways (UDP and TCP), then comes back: both
+// ends tell of it, and pictures come back within seconds of the link, however
+// long it was gone. (New connections once went 2, 4 and 8 s apart, so after
+// a blackout of 10 s the next came seconds after the link was back.)
+class BlackoutTest : public WireTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BlackoutTest, ReconnectsAndPicturesComeBackSoonAfterTheLink)
 {
-    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 50));
+    const int darkSeconds = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 50 + darkSeconds));
     ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
     ASSERT_TRUE(m_lab->dropIncoming('a', 100));
     ASSERT_TRUE(m_lab->dropIncoming('b', 100));
     const auto dark = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(3s);
+    std::this_thread::sleep_for(std::chrono::seconds(darkSeconds));
     ASSERT_TRUE(m_lab->dropIncoming('a', 0));
     ASSERT_TRUE(m_lab->dropIncoming('b', 0));
     const auto light = std::chrono::steady_clock::now();
@@ -503,12 +510,16 @@ TEST_F(WireTest, ABlackoutReconnectsAndPicturesComeBack)
     EXPECT_TRUE(m_b.sawEvent("reconnecting", dark));
     const double aBack = Seconds(light, m_a.eventTime("recovered", dark));
     const double bBack = Seconds(light, m_b.eventTime("recovered", dark));
-    std::printf("3 s blackout: reconnecting raised %.1f s (publisher) and %.1f s (subscriber) after it began; "
+    std::printf("%d s blackout: reconnecting raised %.1f s (publisher) and %.1f s (subscriber) after it began; "
                 "media back %.1f s (publisher's feedback) and %.1f s (subscriber's pictures) after it ended\n",
-                Seconds(dark, m_a.eventTime("reconnecting", dark)), Seconds(dark, m_b.eventTime("reconnecting", dark)), aBack,
-                bBack);
-    EXPECT_LT(bBack, 12.0);
+                darkSeconds, Seconds(dark, m_a.eventTime("reconnecting", dark)), Seconds(dark, m_b.eventTime("reconnecting", dark)),
+                aBack, bBack);
+    // The target is 2 s; a loaded machine stretches it.
+    EXPECT_LT(bBack, 5.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, BlackoutTest, ::testing::Values(3, 10),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "s"; });
 
 // 3 Mbit/s, then 300 kbit/s with a 200 ms queue for 20 s, then 3 Mbit/s
 // again: the subscriber decodes 720p at the full rate again within seconds.
