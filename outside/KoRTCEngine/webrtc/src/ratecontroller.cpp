@@ -70,6 +70,7 @@ constexpr int64_t kProbeLongestIntervalMs = 3000; // ...to this
 constexpr int64_t kProbeAgainMs = 400;          // after one that found room: the link may take more still
 constexpr double kProbeFoundRoom = 1.15;        // of the estimate before it, what got through
 constexpr double kProbeTakenShare = 0.9;        // of what got through, the new estimate
+constexpr double kProbeWholeShare = 0.97;       // of what a window sent, got through: all of it
 // After a probe found room the steps climb sooner and straight to the one
 // that fits: the link was seen to carry it.
 constexpr int64_t kStepUpAfterProbeMs = 1000;
@@ -262,15 +263,21 @@ void RateController::probeFeedback(const TransportFeedback& f)
     const double carried = std::min(f.receivedBps, f.sentBps > 0 ? f.sentBps : f.receivedBps);
     if (f.deltaOfDeltaMs > kOveruseDeltaMs)
         m_probeOverused = true;
+    // A window that holds the cluster and media around it reads below the
+    // cluster's own rate; when all of it got through at the pace it left,
+    // the cluster's packets did at theirs.
+    const bool whole = f.sentBps >= kProbeFoundRoom * m_estimate && f.receivedBps >= kProbeWholeShare * f.sentBps
+        && f.lossPct < kLowLossPct;
+    const double measured = whole ? std::max(carried, double(m_probe.bps) * std::min(1.0, f.receivedBps / f.sentBps)) : carried;
     m_probeCarriedBps = std::max(m_probeCarriedBps, carried);
-    if (m_probeOverused || carried < kProbeFoundRoom * m_estimate)
+    if (m_probeOverused || measured < kProbeFoundRoom * m_estimate)
         return;
-    const double raised = std::min(kProbeTakenShare * carried, double(m_probe.bps));
+    const double raised = std::min(kProbeTakenShare * measured, double(m_probe.bps));
     if (raised <= m_estimate)
         return;
     m_estimate = std::min(raised, double(m_config.maxBps + m_config.audioBps));
     // The link carried more than where it last gave way: it widened.
-    if (m_capacityBps > 0 && carried > kForgetCapacityAbove * m_capacityBps)
+    if (m_capacityBps > 0 && measured > kForgetCapacityAbove * m_capacityBps)
         m_capacityBps = 0;
     m_probeRaisedMs = f.atMs;
     endProbe(true);

@@ -599,16 +599,21 @@ TEST(RateController, ProbeAndGiveWaySteps)
     };
     struct Case {
         const char* name;
-        // What the far end said of the cluster: what got through, and the delay's growth per packet.
-        double carriedShare; // of the probe's rate
+        // What the far end said of the window that held the cluster: what
+        // left and what got through, of the probe's rate, and the delay's
+        // growth per packet.
+        double sentShare, carriedShare;
         double deltaOfDeltaMs;
         bool raised;
+        double raisedShare;  // of the probe's rate, about
         int64_t nextAfterMs; // the next probe this long after the cluster's end, at the earliest
     } cases[] = {
-        {"the link took all of it", 1.0, 0.0, true, 400},
-        {"the link took a third more than the estimate", 0.55, 0.0, true, 400},
-        {"the link took little more", 0.42, 0.0, false, 1000},
-        {"the delay grew", 1.0, 3.0, false, 1000},
+        {"the link took all of it", 1.0, 1.0, 0.0, true, 0.9, 400},
+        {"the window held media too, all got through", 0.65, 0.65, 0.0, true, 0.9, 400},
+        {"the link took a third more than the estimate", 1.0, 0.67, 0.0, true, 0.6, 400},
+        {"the link took little more", 1.0, 0.55, 0.0, false, 0, 1000},
+        {"the window held little of it", 0.55, 0.55, 0.0, false, 0, 1000},
+        {"the delay grew", 1.0, 1.0, 3.0, false, 0, 1000},
     };
     for (const auto& c : cases) {
         Start s;
@@ -619,13 +624,12 @@ TEST(RateController, ProbeAndGiveWaySteps)
         EXPECT_GE(p.bps, 2 * before) << c.name;
         EXPECT_LE(p.bps, 3 * before) << c.name;
         EXPECT_EQ(s.rc.ProbeDue(s.ms + 100).id, 0) << c.name << ": a second probe while one is under way";
-        const double carried = c.carriedShare * p.bps;
-        TransportFeedback f{p.atMs + p.durationMs + 60, carried, carried, 0, c.deltaOfDeltaMs, 30};
+        TransportFeedback f{p.atMs + p.durationMs + 60, c.sentShare * p.bps, c.carriedShare * p.bps, 0, c.deltaOfDeltaMs, 30};
         s.rc.OnTransportFeedback(f);
         s.ms = f.atMs;
         if (c.raised) {
-            EXPECT_GE(s.rc.EstimateBps(), int(0.85 * carried)) << c.name;
-            EXPECT_LE(s.rc.EstimateBps(), p.bps) << c.name;
+            EXPECT_GE(s.rc.EstimateBps(), int((c.raisedShare - 0.05) * p.bps)) << c.name;
+            EXPECT_LE(s.rc.EstimateBps(), int((c.raisedShare + 0.05) * p.bps)) << c.name;
         } else {
             EXPECT_LT(s.rc.EstimateBps(), 1.05 * before) << c.name;
         }
