@@ -2675,6 +2675,13 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
         Gen* g = m->current;
         if (!g)
             return false;
+        // Until the connection's DTLS is up its transport holds what comes,
+        // and a new connection after a lost path then let seconds of old
+        // pictures and sound out at once (2.8 times the rate in the second
+        // the path came back): what was captured meanwhile is dropped, and
+        // the pictures start again from the key frame the connection asks.
+        if (g->pcState.load() != int(GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED))
+            return false;
         SendTrack* track = nullptr;
         for (auto& t : g->tracks)
             if (t->kind == kind)
