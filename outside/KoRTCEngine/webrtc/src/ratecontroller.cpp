@@ -248,6 +248,7 @@ ProbeCluster RateController::ProbeDue(int64_t nowMs)
     m_probe = {++m_probeCount, nowMs, int(bps), kProbeMs};
     m_probeCarriedBps = 0;
     m_probeOverused = false;
+    m_probeShort = false;
     return m_probe;
 }
 
@@ -270,6 +271,8 @@ void RateController::probeFeedback(const TransportFeedback& f)
         && f.lossPct < kLowLossPct;
     const double measured = whole ? std::max(carried, double(m_probe.bps) * std::min(1.0, f.receivedBps / f.sentBps)) : carried;
     m_probeCarriedBps = std::max(m_probeCarriedBps, carried);
+    if (f.sentBps > 0 && f.receivedBps < kProbeWholeShare * f.sentBps)
+        m_probeShort = true;
     if (m_probeOverused || measured < kProbeFoundRoom * m_estimate)
         return;
     const double raised = std::min(kProbeTakenShare * measured, double(m_probe.bps));
@@ -290,8 +293,9 @@ void RateController::endProbe(bool carried)
     // result, told already: the figures after it start afresh.
     m_growthMs = 0;
     m_feedback.clear();
-    // One that filled the link measured it: the give-way memory is that.
-    if (!carried && m_probeOverused && m_probeCarriedBps > 0) {
+    // One that filled the link (its delay grew, and less got through than
+    // left) measured it: the give-way memory is that.
+    if (!carried && m_probeOverused && m_probeShort && m_probeCarriedBps > 0) {
         m_capacityBps = m_probeCarriedBps;
         m_estimate = std::max(double(m_config.minBps + m_config.audioBps),
                               std::min(m_estimate, kSteadyShare * m_probeCarriedBps));

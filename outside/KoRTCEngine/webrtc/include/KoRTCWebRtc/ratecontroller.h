@@ -154,6 +154,7 @@ private:
     int m_probeCount = 0;
     double m_probeCarriedBps = 0;
     bool m_probeOverused = false;
+    bool m_probeShort = false;         // a feedback on it got less than left
     int64_t m_nextProbeMs = 0;
     int64_t m_probeIntervalMs = 0;
     int64_t m_probeRaisedMs = -1000000; // a probe last raised the estimate then
