@@ -201,6 +201,7 @@ public:
         if (psnr >= 0 && psnr < 25)
             poor++;
         shown.push_back(now);
+        shownWidth.push_back(int(frame->width));
         latencies.push_back(latency);
         if (psnr >= 0)
             psnrs.push_back(psnr);
@@ -215,6 +216,7 @@ public:
     std::atomic<bool> video{false};
     std::mutex mu;
     std::vector<Clock::time_point> shown, reconnecting, recovered;
+    std::vector<int> shownWidth; // of each picture in `shown`
     std::vector<double> latencies, psnrs;
     std::map<std::string, int> sizes; // pictures shown by size
     int poor = 0;                     // compared pictures under 25 dB
@@ -374,7 +376,37 @@ struct Result {
     int poor = 0, compared = 0, onTheClip = 0, onTheRamp = 0, unidentified = 0;
     int width = 0, height = 0;
     int reconnecting = 0, recovered = 0;
+    // After the first impairment's end: seconds until a whole second of
+    // pictures came at the full width and rate (-1: never).
+    double fullAfter = -1;
+    // Of each impairment, the sender's busiest second of the three after its
+    // end against its mean rate over the five before it began.
+    std::vector<double> burstRatio;
 };
+
+// The first time after `from` that the second before it held at least
+// `perSecond` pictures, all `width` wide; seconds after `from`, -1 never.
+double FullAfter(const std::vector<Clock::time_point>& shown, const std::vector<int>& widths, Clock::time_point from,
+                 int width, int perSecond)
+{
+    constexpr size_t kNone = size_t(-1);
+    size_t first = kNone; // the first of the full-width run, within the last second
+    for (size_t i = 0; i < shown.size() && i < widths.size(); ++i) {
+        if (shown[i] <= from)
+            continue;
+        if (widths[i] != width) {
+            first = kNone;
+            continue;
+        }
+        if (first == kNone)
+            first = i;
+        while (shown[i] - shown[first] > std::chrono::seconds(1))
+            ++first;
+        if (int(i - first + 1) >= perSecond && shown[i] - shown[first] >= std::chrono::milliseconds(900))
+            return Since(from, shown[i]);
+    }
+    return -1;
+}
 
 Result RunOne(const Scenario& sc, int code, int width, int height, const std::vector<int16_t>& speech,
               int extraPeers = 0, const std::string& senderProgram = {})
@@ -510,6 +542,21 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
     sampling = false;
     sampler.join();
     const double wall = Since(start);
+    for (size_t i = 0; i < ended.size() && i < r.endedLength.size(); ++i) {
+        const double endS = Since(start, ended[i]), beganS = endS - r.endedLength[i];
+        double before = 0, most = 0;
+        int n = 0;
+        for (size_t k = 0; k < r.sentKbps.size(); ++k) {
+            // Second k covers [k, k + 1) from the start.
+            if (double(k) >= beganS - 5 && double(k + 1) <= beganS) {
+                before += r.sentKbps[k];
+                ++n;
+            }
+            if (double(k + 1) > endS && double(k) < endS + 3)
+                most = std::max(most, r.sentKbps[k]);
+        }
+        r.burstRatio.push_back(n > 0 && before > 0 ? most / (before / n) : -1);
+    }
     r.senderCpu = 100 * (ProcessCpuSeconds(peer.pid()) - s0) / wall;
     r.receiverCpu = 100 * (ProcessCpuSeconds(0) - r0) / wall;
     r.janusCpu = janus > 0 ? 100 * (ProcessCpuSeconds(janus) - j0) / wall : -1;
@@ -543,6 +590,8 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
                 }
             r.picturesBack.push_back(back);
         }
+        if (!ended.empty())
+            r.fullAfter = FullAfter(receiver.shown, receiver.shownWidth, ended.front(), width, 28);
         r.sizes = receiver.sizes;
         r.poor = receiver.poor;
         r.compared = int(receiver.psnrs.size());
@@ -611,6 +660,18 @@ void Print(const Result& r, const char* road)
         for (double b : r.picturesBack)
             std::printf(" %.2f s", b);
         std::printf("; events: reconnecting %d, recovered %d\n", r.reconnecting, r.recovered);
+    }
+    if (!r.picturesBack.empty()) {
+        if (r.fullAfter >= 0)
+            std::printf("        pictures at the full size and 28+ a second %.1f s after the first impairment ended\n", r.fullAfter);
+        else
+            std::printf("        pictures never at the full size and 28+ a second after the first impairment ended\n");
+    }
+    if (!r.burstRatio.empty()) {
+        std::printf("        sender's busiest second of the three after each impairment / its rate before:");
+        for (double b : r.burstRatio)
+            std::printf(" %.2f", b);
+        std::printf("\n");
     }
     if (!r.soundGaps.empty()) {
         std::printf("        speech missing for (impairments of");
@@ -735,6 +796,13 @@ void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBen
         {"pictures shown per s", [](const Result& r) { return r.shownPerSecond; }},
         {"PSNR mean (dB)", [](const Result& r) { return r.psnr; }},
         {"sent kbit/s from the 9th s", [](const Result& r) { return MeanSentFrom(r, 8); }},
+        {"full size and rate after (s)", [](const Result& r) { return r.fullAfter; }},
+        {"pictures back, slowest (s)", [](const Result& r) {
+             return r.picturesBack.empty() ? 0.0 : *std::max_element(r.picturesBack.begin(), r.picturesBack.end());
+         }},
+        {"busiest second / rate", [](const Result& r) {
+             return r.burstRatio.empty() ? 0.0 : *std::max_element(r.burstRatio.begin(), r.burstRatio.end());
+         }},
     };
     std::printf("  %s, median of %zu runs each: other %s / this %s (ratio this/other)\n", road, runs[0].size(),
                 otherIsBench ? "build" : "sender", otherIsBench ? "build" : "sender");
@@ -836,6 +904,35 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
                              Drop(net.ns('b'), 0);
                              ended.push_back(Clock::now());
                              lengths.push_back(3);
+                         }});
+
+    scenarios.push_back({"climb", "uplink at 300 kbit/s (200 ms queue) for 20 s after 3 s, then 3 Mbit/s: 720p at 30 a "
+                                  "second within 8 s of the lift",
+                         48, [](km::test::NetLab& net, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
+                             std::this_thread::sleep_for(std::chrono::seconds(3));
+                             net.shape('a', "fifo 0");
+                             net.shape('a', "bandwidth LR37500");
+                             net.shape('a', "chanbufsize LR7500");
+                             std::this_thread::sleep_for(std::chrono::seconds(20));
+                             net.shape('a', "chanbufsize LR75000");
+                             net.shape('a', "bandwidth LR375000");
+                             ended.push_back(Clock::now());
+                             lengths.push_back(20);
+                         }});
+    scenarios.push_back({"blackouts", "blackouts of 3, 10 and 30 s of the media path (both ends, UDP), 8 s apart: pictures "
+                                      "back within 2 s of each end, the sender's busiest second after it <= 1.3x its rate",
+                         74, [](km::test::NetLab& net, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
+                             std::this_thread::sleep_for(std::chrono::seconds(3));
+                             for (int seconds : {3, 10, 30}) {
+                                 Drop(net.ns('a'), 100);
+                                 Drop(net.ns('b'), 100);
+                                 std::this_thread::sleep_for(std::chrono::seconds(seconds));
+                                 Drop(net.ns('a'), 0);
+                                 Drop(net.ns('b'), 0);
+                                 ended.push_back(Clock::now());
+                                 lengths.push_back(seconds);
+                                 std::this_thread::sleep_for(std::chrono::seconds(8));
+                             }
                          }});
 
     scenarios.push_back({"six", "6 participants at 640x360 (this one and five kortc_peer, each watching one other, all "

@@ -1,5 +1,6 @@
 #include "engine.h"
 #include "capture.h"
+#include "reachprobe.h"
 
 #include <QDate>
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTcpSocket>
+#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -139,9 +141,12 @@ void Engine::Shutdown()
     if (m_micTestThread.joinable())
         m_micTestThread.join();
     StopSpeakerDeviceTest();
-    for (std::thread& t : m_probes)
-        t.join();
-    m_probes.clear();
+    std::unique_ptr<ReachProbe> reach;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        reach = std::move(m_reach);
+    }
+    reach.reset();
     // No word from SDL may reach a stopped report thread.
     std::unique_ptr<SoundDeviceWatch> watch;
     {
@@ -862,39 +867,23 @@ void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param)
 
 uint32_t Engine::TestNetworkReachable(const char* host, bool, int value)
 {
-    std::string target = host ? host : "";
+    const std::string target = host ? host : "";
+    const int timeoutMs = value > 0 ? value : 10000;
     uint32_t id;
+    ReachProbe* reach;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         id = ++m_nextProbe;
+        if (!m_reach)
+            m_reach = std::make_unique<ReachProbe>([this](uint32_t probe, const std::string& address, bool reached, int cost) {
+                Report_([probe, address, reached, cost](IKoCloudRTCEngineCallback* cb) {
+                    cb->OnDetectNetworkReachable(probe, address.c_str(), reached, cost);
+                });
+            });
+        reach = m_reach.get();
+        // Started under the lock: a shutdown takes the probe away only after it.
+        reach->Start(id, target, timeoutMs);
     }
-    const int timeoutMs = value > 0 ? value : 10000;
-    m_probes.emplace_back([this, id, target, timeoutMs] {
-        // "host" or "host:port"; only loopback addresses are ever probed.
-        QString h = QString::fromStdString(target);
-        quint16 port = 80;
-        const int colon = h.lastIndexOf(':');
-        if (colon > 0 && !h.contains(QStringLiteral("::"))) {
-            port = quint16(h.mid(colon + 1).toUInt());
-            h = h.left(colon);
-        }
-        QElapsedTimer t;
-        t.start();
-        bool reached = false;
-        const QHostInfo info = QHostInfo::fromName(h);
-        for (const QHostAddress& a : info.addresses()) {
-            if (!a.isLoopback())
-                continue;
-            QTcpSocket s;
-            s.connectToHost(a, port);
-            reached = s.waitForConnected(timeoutMs);
-            break;
-        }
-        const int cost = int(t.elapsed());
-        Report_([id, target, reached, cost](IKoCloudRTCEngineCallback* cb) {
-            cb->OnDetectNetworkReachable(id, target.c_str(), reached, cost);
-        });
-    });
     return id;
 }
 

@@ -35,6 +35,7 @@ struct ReceivedFrame;
 
 namespace kortc {
 
+class ReachProbe;
 class RecordFile;
 class RoomOutbox;
 struct SoundWish;
@@ -415,7 +416,7 @@ private:
     std::string m_defaultId[2];
     bool m_micTest = false;
     uint32_t m_nextProbe = 0;
-    std::vector<std::thread> m_probes;
+    std::unique_ptr<ReachProbe> m_reach; // the network check's tests, on its own thread
     // sharing: the X connection, the lists handed out, the running share
     GrabberPtr m_grabber;
     std::shared_ptr<DisplaySourceList> m_displays;

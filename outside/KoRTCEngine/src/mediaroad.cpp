@@ -7,6 +7,7 @@
 #include "engine.h"
 
 #include "KoRTCRoad/janusroad.h"
+#include "KoRTCWebRtc/peerlink.h"
 #include "mediakind.h"
 
 #include <algorithm>
@@ -39,6 +40,10 @@ MediaKind KindOf(webrtc::StreamKind kind)
 }
 
 constexpr int64_t kOpusFrameTicks = 960; // 20 ms at 48 kHz
+// The room's media cannot flow: the SFU refused them, or this computer's
+// media stack lacks a part. The meeting room shows its back-end error tip
+// for this code; the meeting itself goes on without media.
+constexpr int kErrMediaRefused = 2001;
 // A timestamp this far from the last one is a stream started afresh (a new
 // subscription after a lost path), not a frame of the old one.
 constexpr int64_t kRestartUs = 10000000;
@@ -69,6 +74,17 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
 {
     if (!seat.isObject() || !seat["url"].isString()) {
         Log("the room's entry names no SFU seat: media stay off");
+        return;
+    }
+    // Without these no link ever starts: told before the entry is, not
+    // found out by a user left in a room without media.
+    const std::vector<std::string> missing = webrtc::PeerLink::MissingElements();
+    if (!missing.empty()) {
+        std::string text = "the room's media cannot start: GStreamer lacks";
+        for (const std::string& name : missing)
+            text += " " + name;
+        Log(text);
+        Report_([text](IKoCloudRTCEngineCallback* c) { c->OnError(kErrMediaRefused, text.c_str()); });
         return;
     }
     const janus::RoomEntry where = janus::RoomEntryOf(seat);
@@ -109,7 +125,11 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         if (!CurrentEntry(entry))
             return;
         Log("media path lost: reconnecting");
-        Report_([](IKoCloudRTCEngineCallback* c) { c->OnTryToReconnect(); });
+        // The room shows its "reconnecting" notice for a lost connection.
+        Report_([](IKoCloudRTCEngineCallback* c) {
+            c->OnConnectionLost();
+            c->OnTryToReconnect();
+        });
     };
     cb.recovered = [this, entry] {
         if (!CurrentEntry(entry))
@@ -117,8 +137,11 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         Log("media path recovered");
         Report_([](IKoCloudRTCEngineCallback* c) { c->OnConnectionRecovery(); });
     };
-    cb.failed = [this](int code, const std::string& why) {
-        Log("SFU refused the room's media: " + std::to_string(code) + " " + why);
+    cb.failed = [this, entry](int code, const std::string& why) {
+        const std::string text = "SFU refused the room's media: " + std::to_string(code) + " " + why;
+        Log(text);
+        if (CurrentEntry(entry))
+            Report_([text](IKoCloudRTCEngineCallback* c) { c->OnError(kErrMediaRefused, text.c_str()); });
     };
     cb.log = [this](const std::string& line) { Log("road: " + line); };
     auto road = std::make_shared<road::JanusRoad>(

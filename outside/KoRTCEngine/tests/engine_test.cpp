@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +21,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include <testsupport/childprocess.h>
 #include <testsupport/fakeclock.h>
+#include <testsupport/netlab.h>
 #include <testsupport/temphome.h>
 #include <testsupport/wavfile.h>
 #include <localcloud/localcloudscript.h>
@@ -297,6 +300,84 @@ TEST_F(EngineTest, ProbesReachOnlyLoopbackHosts)
     std::sort(want.begin(), want.end());
     EXPECT_EQ(lines, want);
     engine.Shutdown();
+}
+
+// The network check reaches the cloud the settings name, on another
+// computer, at its own port and over TLS with its certificate checked (it
+// once probed loopback alone, so such a cloud was always unreachable). An
+// open port given the cloud's fingerprint that speaks no TLS is not it, and
+// a host the settings do not name is never contacted. (As root: the cloud
+// in a network namespace of its own, this end in another.)
+TEST_F(EngineTest, ProbesReachTheCloudTheSettingsNameOverTls)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    km::test::NetLab::Options o;
+    o.hosts = "cb";
+    o.prefix = "kp";
+    o.subnet = 216;
+    km::test::NetLab lab(o);
+    std::string why;
+    if (!lab.setUp(&why))
+        GTEST_SKIP() << "no network lab: " << why;
+    const std::string data = dir.file("netcheck-cloud");
+    std::filesystem::create_directories(data);
+    km::test::ChildProcess::Options options;
+    options.errorFile = dir.file("netcheck-cloud.log");
+    km::test::ChildProcess cloud("/usr/sbin/ip",
+                                 {"netns", "exec", lab.ns('c'), km::test::binDir() + "/localcloud", "--data", data,
+                                  "--idle-exit", "60", "--listen", lab.address('c') + ":0"},
+                                 options);
+    std::string line, url, fingerprint;
+    for (int i = 0; i < 8 && fingerprint.empty() && cloud.readLine(line, 20000); ++i) {
+        if (line.rfind("listening https://", 0) == 0)
+            url = line.substr(10);
+        if (line.rfind("certificate sha256 ", 0) == 0)
+            fingerprint = line.substr(19);
+    }
+    ASSERT_FALSE(url.empty() || fingerprint.empty()) << "the cloud named no TLS listener: " << line;
+    const std::string cloudHostPort = url.substr(url.find("//") + 2);
+
+    km::test::InNamespace inside(lab.ns('b'));
+    ASSERT_TRUE(inside.ok());
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress(QString::fromStdString(lab.address('b')))));
+    const std::string plainHostPort = lab.address('b') + ":" + std::to_string(plain.serverPort());
+
+    const char* was = std::getenv("KM_USER_DATA");
+    const std::string kept = was ? was : "";
+    struct Case {
+        const char* name;
+        std::string settingsUrl; // the cloud row's base
+        std::string probed;
+        bool reached;
+    } cases[] = {
+        {"the cloud at its address and port", url, cloudHostPort, true},
+        {"the cloud by its host alone", url, lab.address('c'), true},
+        {"an open port that speaks no TLS", "https://" + plainHostPort, plainHostPort, false},
+        {"an open port the settings do not name", url, plainHostPort, false},
+    };
+    for (const Case& c : cases) {
+        const std::string user = dir.file("netcheck-user-" + std::to_string(&c - cases));
+        std::filesystem::create_directories(user + "/user_data");
+        std::ofstream(user + "/user_data/sys_cfg.ini")
+            << "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" << c.settingsUrl << "\nenv2_fingerprint=" << fingerprint << "\n";
+        setenv("KM_USER_DATA", user.c_str(), 1);
+        Reports reports;
+        kortc::Engine engine;
+        engine.SetCallback(&reports);
+        const uint32_t id = engine.TestNetworkReachable(c.probed.c_str(), true, 2000);
+        ASSERT_NE(id, 0u) << c.name;
+        ASSERT_TRUE(reports.WaitFor(1, 20)) << c.name;
+        EXPECT_EQ(reports.Lines()[0], "probe " + std::to_string(id) + " " + c.probed + (c.reached ? " 1" : " 0")) << c.name;
+        engine.Shutdown();
+    }
+    if (was)
+        setenv("KM_USER_DATA", kept.c_str(), 1);
+    else
+        unsetenv("KM_USER_DATA");
+    cloud.kill(SIGTERM);
+    cloud.wait(10000);
 }
 
 // Checks each frame against the pattern of its user and stream.

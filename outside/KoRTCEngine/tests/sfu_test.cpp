@@ -329,6 +329,35 @@ TEST_F(SfuTest, AMemberWhoLeavesAndComesBackIsShownAgain)
     engine.Shutdown();
 }
 
+// A member whose GStreamer lacks the ICE plug-in (its own package) enters
+// the room: the engine tells of it as an error the room shows, rather than
+// leaving the user in a room whose media never start.
+TEST_F(SfuTest, AMediaStackWithoutItsIcePartIsAnErrorTheUserSees)
+{
+    const std::string system = "/usr/lib/x86_64-linux-gnu/gstreamer-1.0";
+    std::error_code ec;
+    if (!std::filesystem::exists(system + "/libgstnice.so", ec))
+        GTEST_SKIP() << "no ICE plug-in at " << system << " to leave out";
+    // The machine's plug-ins but that one, registered afresh.
+    const std::string plugins = dir.file("plugins");
+    std::filesystem::create_directories(plugins);
+    for (const auto& e : std::filesystem::directory_iterator(system, ec))
+        if (e.path().filename() != "libgstnice.so")
+            std::filesystem::create_symlink(e.path(), plugins + "/" + e.path().filename().string(), ec);
+    km::test::ChildProcess::Options options =
+        PeerOptions(Table("nonice.json", R"({"mics":[{"name":"Tone","id":"tone"}]})"));
+    options.environment.push_back({"GST_PLUGIN_SYSTEM_PATH_1_0", plugins});
+    options.environment.push_back({"GST_PLUGIN_PATH_1_0", ""});
+    options.environment.push_back({"GST_REGISTRY_1_0", dir.file("registry.bin")});
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "nonice", "2000", "audio"}, options);
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line, 30000) && line == "ready") << line;
+    ASSERT_TRUE(peer.readLine(line, 30000)) << "the member never left";
+    EXPECT_NE((line + " ").find(" 2001 "), std::string::npos) << "errors told: " << line;
+    EXPECT_EQ(peer.wait(10000), 0);
+}
+
 // One process's speech, through Voxtri, Opus, the SFU, the other's buffer
 // and decoder, to its speaker file: alike piece by piece, and at one lag
 // over the whole stretch printed.

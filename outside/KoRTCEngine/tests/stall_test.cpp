@@ -367,8 +367,12 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     EXPECT_TRUE(reports.WaitForLine("message u3 hello from u3"));
     EXPECT_TRUE(reports.WaitSending(10s, 3));
     EXPECT_TRUE(reports.WaitCount("recovered", 1, 20s)) << "the media path came back";
-    for (const std::string& l : reports.Lines())
-        EXPECT_NE(l, "lost");
+    // The room's connection was never lost: each loss told is the media
+    // path's, which the engine tells together with its reconnection.
+    const std::vector<std::string> seen = reports.Lines();
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (seen[i] == "lost")
+            EXPECT_TRUE(i + 1 < seen.size() && seen[i + 1] == "reconnecting") << "the room's connection was lost (line " << i << ")";
 
     // Leaving while the cloud is stopped again does not wait on it either.
     cloud.Freeze();

@@ -140,10 +140,11 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     static constexpr int64_t kSmallWaitMs = 4000; // a switched stream silent this long did not come
     static constexpr int64_t kNoSmallMs = 60000;
     // The subscription's lost path: the SFU is asked to offer it afresh at
-    // once, then every few seconds while media stays away.
+    // once, then every second while media stays away (the newest offer's
+    // checks go often, so media come back soon after the path does).
     std::condition_variable restartCv;
     std::thread restarter;
-    static constexpr int kRestartEveryMs = 3000;
+    static constexpr int kRestartEveryMs = 1000;
     static constexpr int kNoSuchFeed = 428; // the VideoRoom's answer for a feed it does not have
 
     static int64_t nowMs()

@@ -300,6 +300,63 @@ struct RtxBudget {
     }
 };
 
+// A probe cluster goes out as repairs of the pictures' latest packets,
+// asked of the repair sender (it holds them): the far end's receiver takes
+// them as copies it has, and the transport feedback counts them as sent.
+struct ProbeSender {
+    static constexpr size_t kRecent = 256;
+    static constexpr int64_t kRateSpanUs = 500000; // the pictures' own rate over this
+    static constexpr int64_t kSettledUs = 20000;   // younger packets may not be with the repair sender yet
+    struct Sent {
+        int64_t atUs = 0;
+        uint32_t ssrc = 0;
+        uint16_t seq = 0;
+        uint32_t bytes = 0;
+    };
+    std::mutex mutex;
+    std::array<Sent, kRecent> recent{}; // a ring, `next` the oldest
+    size_t next = 0;
+    std::atomic<GstPad*> repairPad{nullptr}; // the repair sender's source pad (a reference)
+    // Control thread only: the cluster under way.
+    ProbeCluster cluster;
+    int64_t startUs = 0, untilUs = 0;
+    double sentBits = 0;
+    size_t pick = 0;
+    // Any thread: repairs sent until then are the probe's, not the budget's.
+    std::atomic<int64_t> budgetFreeUntilUs{0};
+
+    void Sending(uint32_t ssrc, uint16_t seq, size_t bytes, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        recent[next] = {nowUs, ssrc, seq, uint32_t(bytes)};
+        next = (next + 1) % kRecent;
+    }
+    // What the pictures sent of late (bps).
+    double RecentBps(int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        double bits = 0;
+        for (const Sent& x : recent)
+            if (x.atUs > 0 && nowUs - x.atUs <= kRateSpanUs)
+                bits += 8.0 * x.bytes;
+        return bits * 1e6 / double(kRateSpanUs);
+    }
+    // The newest packets in turn, each settled.
+    bool Pick(int64_t nowUs, Sent* out)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (size_t tries = 0; tries < 32; ++tries) {
+            const size_t back = 1 + (pick++ % 32);
+            const Sent& x = recent[(next + kRecent - back) % kRecent];
+            if (x.atUs > 0 && nowUs - x.atUs >= kSettledUs) {
+                *out = x;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 // The generation a track, probe or stream belongs to is set last, and read
 // first on GStreamer's threads: what was set before it is seen there (they
 // are handed over through GStreamer's locks, which the thread checker does
@@ -399,6 +456,7 @@ struct Gen {
     bool sendsVideo = false;         // set while building
     Pacer pacer;
     RtxBudget rtx;
+    ProbeSender probe;
     std::array<guint, 3> lastTwcc{}; // control thread: the last feedback figures taken
     gint64 lastTwccDod = 0;
 
@@ -693,6 +751,10 @@ struct PeerLink::Impl {
     static GstPadProbeReturn onDepayIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static void KeepForProbes(Gen* g, GstBuffer* buf);
+    void startProbe(Gen* g, const ProbeCluster& cluster, int64_t nowUs);
+    void sendProbe(Gen* g, int64_t nowUs);
+    bool probing();
     static GstPadProbeReturn onRtxOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static void onDeepElementAdded(GstBin* bin, GstBin* sub, GstElement* element, gpointer data);
     static GstPadProbeReturn onJitterIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
@@ -1733,6 +1795,55 @@ GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gp
 
 // ---- pacing -------------------------------------------------------------------
 
+// ---- probe clusters ------------------------------------------------------------
+
+void PeerLink::Impl::KeepForProbes(Gen* g, GstBuffer* buf)
+{
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
+        return;
+    const uint32_t ssrc = gst_rtp_buffer_get_ssrc(&rtp);
+    const uint16_t seq = gst_rtp_buffer_get_seq(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+    g->probe.Sending(ssrc, seq, gst_buffer_get_size(buf), NowUs());
+}
+
+// Control thread: a cluster the controller asks for starts.
+void PeerLink::Impl::startProbe(Gen* g, const ProbeCluster& cluster, int64_t nowUs)
+{
+    ProbeSender& p = g->probe;
+    if (!p.repairPad.load())
+        return;
+    p.cluster = cluster;
+    p.startUs = nowUs;
+    p.untilUs = nowUs + int64_t(cluster.durationMs) * 1000;
+    p.sentBits = 0;
+    p.budgetFreeUntilUs = p.untilUs + 100000;
+    sendProbe(g, nowUs);
+}
+
+// Control thread: the repairs the cluster owes by now, above what the
+// pictures and the sound send themselves.
+void PeerLink::Impl::sendProbe(Gen* g, int64_t nowUs)
+{
+    ProbeSender& p = g->probe;
+    GstPad* pad = p.repairPad.load();
+    if (p.untilUs == 0 || !pad)
+        return;
+    const int64_t until = std::min(nowUs, p.untilUs);
+    const double own = p.RecentBps(nowUs) + config.rate.audioBps;
+    const double owed = std::max(0.0, double(p.cluster.bps) - own) * double(until - p.startUs) / 1e6;
+    ProbeSender::Sent x;
+    while (p.sentBits < owed && p.Pick(nowUs, &x)) {
+        GstStructure* s = gst_structure_new("GstRTPRetransmissionRequest", "seqnum", G_TYPE_UINT, guint(x.seq), "ssrc",
+                                            G_TYPE_UINT, guint(x.ssrc), nullptr);
+        gst_pad_send_event(pad, gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, s));
+        p.sentBits += 8.0 * x.bytes;
+    }
+    if (nowUs >= p.untilUs)
+        p.untilUs = 0;
+}
+
 GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
@@ -1741,8 +1852,10 @@ GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info,
         return GST_PAD_PROBE_OK;
     Pacer* pacer = &g->pacer;
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
-        if (GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info))
+        if (GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info)) {
             pacer->Wait(gst_buffer_get_size(buf), NowUs());
+            KeepForProbes(g, buf);
+        }
         return GST_PAD_PROBE_OK;
     }
     // A picture's packets come as one list: each goes out in its own slot.
@@ -1757,6 +1870,7 @@ GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info,
     for (guint i = 0; i < n && flow == GST_FLOW_OK; ++i) {
         GstBuffer* buf = gst_buffer_list_get(list, i);
         pacer->Wait(gst_buffer_get_size(buf), NowUs());
+        KeepForProbes(g, buf);
         flow = gst_pad_chain(peer, gst_buffer_ref(buf));
     }
     gst_object_unref(peer);
@@ -1788,7 +1902,9 @@ void PeerLink::Impl::onDeepElementAdded(GstBin*, GstBin*, GstElement* element, g
         return;
     if (GstPad* src = gst_element_get_static_pad(element, "src")) {
         gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onRtxOut, data, nullptr);
-        gst_object_unref(src);
+        GstPad* none = nullptr;
+        if (!g->probe.repairPad.compare_exchange_strong(none, src))
+            gst_object_unref(src);
     }
 }
 
@@ -1808,6 +1924,9 @@ GstPadProbeReturn PeerLink::Impl::onRtxOut(GstPad*, GstPadProbeInfo* info, gpoin
     for (StreamKind k : {StreamKind::CameraBig, StreamKind::CameraSmall, StreamKind::Share, StreamKind::Audio})
         if (pt == PayloadType(k))
             return GST_PAD_PROBE_OK;
+    // A probe cluster's repairs are the estimate's test, not the loss's.
+    if (NowUs() < g->probe.budgetFreeUntilUs.load())
+        return GST_PAD_PROBE_OK;
     return g->rtx.Take(gst_buffer_get_size(buf), g->pacer.targetBps.load(), NowUs()) ? GST_PAD_PROBE_OK
                                                                                       : GST_PAD_PROBE_DROP;
 }
@@ -2186,7 +2305,11 @@ void PeerLink::Impl::controlLoop()
 {
     std::unique_lock<std::mutex> lock(taskMutex);
     while (!stopping) {
-        taskCv.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping || !tasks.empty(); });
+        lock.unlock();
+        const bool cluster = probing();
+        lock.lock();
+        // A cluster's repairs go a few milliseconds apart, not in one burst.
+        taskCv.wait_for(lock, std::chrono::milliseconds(cluster ? 5 : 100), [&] { return stopping || !tasks.empty(); });
         while (!tasks.empty() && !stopping) {
             auto task = std::move(tasks.front());
             tasks.pop_front();
@@ -2200,6 +2323,19 @@ void PeerLink::Impl::controlLoop()
         tick();
         lock.lock();
     }
+}
+
+bool PeerLink::Impl::probing()
+{
+    Gen* g;
+    {
+        std::lock_guard<std::mutex> lock(genMutex);
+        g = current;
+    }
+    if (!g || g->probe.untilUs == 0)
+        return false;
+    sendProbe(g, NowUs());
+    return g->probe.untilUs != 0;
 }
 
 void PeerLink::Impl::tick()
@@ -2291,6 +2427,11 @@ void PeerLink::Impl::tick()
         if (g) {
             g->pacer.paceBps = rate.PacingBps();
             g->pacer.targetBps = estimate;
+            if (getState() == LinkState::Connected && g->probe.untilUs == 0 && g->probe.repairPad.load()) {
+                const ProbeCluster cluster = rate.ProbeDue(now / 1000);
+                if (cluster.id != 0)
+                    startProbe(g, cluster, now);
+            }
         }
         const bool moved = lastTargetBps < 0 || step != lastStep
             || std::abs(target - lastTargetBps) > lastTargetBps / 20;
@@ -2342,7 +2483,9 @@ void PeerLink::Impl::tick()
             // The first connection failed (no UDP through while it was made,
             // say): made again as a lost one is, else nothing ever would.
             connectionLost(now, "first connection failed");
-        } else if (st == LinkState::Reconnecting && config.role == Role::Offerer && now >= attemptDeadlineUs) {
+        } else if (st == LinkState::Reconnecting && config.role == Role::Offerer
+                   && (now >= attemptDeadlineUs || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED))) {
+            // A connection whose checks all failed is no use to wait on.
             retryMs = std::min(config.maxRetryMs, retryMs * 2);
             attemptDeadlineUs = now + int64_t(retryMs) * 1000;
             if (cb.log)
@@ -2433,6 +2576,8 @@ PeerLink::~PeerLink()
             g_object_unref(g->internal);
         if (g->rtpbin)
             gst_object_unref(g->rtpbin);
+        if (GstPad* pad = g->probe.repairPad.exchange(nullptr))
+            gst_object_unref(pad);
         gst_object_unref(g->pipeline);
     }
 }
@@ -2529,6 +2674,13 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
         std::lock_guard<std::mutex> lock(m->genMutex);
         Gen* g = m->current;
         if (!g)
+            return false;
+        // Until the connection's DTLS is up its transport holds what comes,
+        // and a new connection after a lost path then let seconds of old
+        // pictures and sound out at once (2.8 times the rate in the second
+        // the path came back): what was captured meanwhile is dropped, and
+        // the pictures start again from the key frame the connection asks.
+        if (g->pcState.load() != int(GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED))
             return false;
         SendTrack* track = nullptr;
         for (auto& t : g->tracks)

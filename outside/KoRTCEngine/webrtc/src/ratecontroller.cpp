@@ -38,7 +38,9 @@ constexpr double kNearCapacity = 0.8;      // of the rate the link last gave way
 constexpr double kSteadyShare = 0.9;
 constexpr double kCreepBpsPerS = 80000.0;  // growth from kNearCapacity up to kSteadyShare
 constexpr double kProbePerS = 0.015;       // of the give-way rate, the growth past kSteadyShare
-constexpr int64_t kProbeForMs = 10000;     // since the link last gave way: an unused estimate holds
+// Since the link last gave way an unused estimate holds this long; the probe
+// clusters meanwhile tell whether the link came back.
+constexpr int64_t kProbeForMs = 4000;
 constexpr double kProbeDoublesS = 4.0;     // the probe's growth doubles after this long past it
 constexpr double kForgetCapacityAbove = 1.1; // the far end got this much more than where the link gave way: it widened
 constexpr double kFilledShare = 0.9;       // past the steady share, grow only while the sender sends this share of the estimate
@@ -56,6 +58,22 @@ constexpr int64_t kStepDownIntervalMs = 1000;
 constexpr int64_t kDrainMs = 600;          // the least time it takes, and what sets its rate
 constexpr int64_t kEncoderCatchUpMs = 200; // the encoders follow a new target about this late
 constexpr double kDrainLeast = 0.3;        // of the link, the least sent meanwhile
+// Probe clusters: a burst well above the estimate, long enough to fill a
+// feedback window; what of it got through without a growing delay is what
+// the link carries at least.
+// Short, so a probe on a link with no room adds little to its queue.
+constexpr double kProbeFactor = 2.0;
+constexpr int kProbeMs = 150;
+constexpr int64_t kProbeSlackMs = 300;          // its feedback may come this late past a round trip
+constexpr int64_t kProbeFirstIntervalMs = 1000; // after a drop, and after one that found no room, doubling...
+constexpr int64_t kProbeLongestIntervalMs = 3000; // ...to this
+constexpr int64_t kProbeAgainMs = 400;          // after one that found room: the link may take more still
+constexpr double kProbeFoundRoom = 1.15;        // of the estimate before it, what got through
+constexpr double kProbeTakenShare = 0.9;        // of what got through, the new estimate
+constexpr double kProbeWholeShare = 0.97;       // of what a window sent, got through: all of it
+// After a probe found room the steps climb sooner and straight to the one
+// that fits: the link was seen to carry it.
+constexpr int64_t kStepUpAfterProbeMs = 1000;
 
 } // namespace
 
@@ -146,6 +164,8 @@ int RateController::PacingBps() const
 
 void RateController::OnTransportFeedback(const TransportFeedback& f)
 {
+    // First: a probe this ends takes its queue with it.
+    probeFeedback(f);
     if (f.packets > 0) {
         const double w = double(f.packets) / (double(f.packets) + kDeltaPackets);
         m_deltaOfDeltaMs = w * f.deltaOfDeltaMs + (1.0 - w) * m_deltaOfDeltaMs;
@@ -202,6 +222,95 @@ void RateController::OnTransportFeedback(const TransportFeedback& f)
     update(f.atMs, receivedBps);
 }
 
+bool RateController::capped() const
+{
+    const double wanted = std::min<double>(m_config.maxBps, kStepUpMargin * NeededBps(m_steps.front()));
+    return m_step > 0 || VideoShareOf(m_estimate) < wanted;
+}
+
+ProbeCluster RateController::ProbeDue(int64_t nowMs)
+{
+    if (m_probe.id != 0) {
+        if (nowMs <= m_probe.atMs + m_probe.durationMs + responseMs() + kProbeSlackMs)
+            return {};
+        endProbe(false);
+    }
+    const bool draining = nowMs < m_drainUntilMs;
+    // Not into a queue that builds already: it would only grow.
+    const bool filling = m_growthMs > 0.5 * kGrowthOverMs || m_deltaOfDeltaMs > 0.5 * kOveruseDeltaMs;
+    if (nowMs < m_nextProbeMs || draining || filling || m_usage == Usage::Over || m_lossPct >= kLowLossPct
+        || nowMs - m_lastFeedbackMs > kFeedbackFreshMs || nowMs - m_lastDecreaseMs < kHoldAfterDecreaseMs || !capped())
+        return {};
+    const double top = double(m_config.maxBps + m_config.audioBps);
+    const double bps = std::min(kProbeFactor * m_estimate, top);
+    if (bps < kProbeFoundRoom * m_estimate)
+        return {};
+    m_probe = {++m_probeCount, nowMs, int(bps), kProbeMs};
+    m_probeCarriedBps = 0;
+    m_probeOverused = false;
+    m_probeShort = false;
+    return m_probe;
+}
+
+void RateController::probeFeedback(const TransportFeedback& f)
+{
+    if (m_probe.id == 0 || f.packets <= 0 || f.atMs < m_probe.atMs + m_probe.durationMs / 2)
+        return;
+    if (f.atMs > m_probe.atMs + m_probe.durationMs + responseMs() + kProbeSlackMs) {
+        endProbe(false);
+        return;
+    }
+    // The latest window alone: the second's figure holds the time before.
+    const double carried = std::min(f.receivedBps, f.sentBps > 0 ? f.sentBps : f.receivedBps);
+    if (f.deltaOfDeltaMs > kOveruseDeltaMs)
+        m_probeOverused = true;
+    // A window that holds the cluster and media around it reads below the
+    // cluster's own rate; when all of it got through at the pace it left,
+    // the cluster's packets did at theirs.
+    const bool whole = f.sentBps >= kProbeFoundRoom * m_estimate && f.receivedBps >= kProbeWholeShare * f.sentBps
+        && f.lossPct < kLowLossPct;
+    const double measured = whole ? std::max(carried, double(m_probe.bps) * std::min(1.0, f.receivedBps / f.sentBps)) : carried;
+    m_probeCarriedBps = std::max(m_probeCarriedBps, carried);
+    if (f.sentBps > 0 && f.receivedBps < kProbeWholeShare * f.sentBps)
+        m_probeShort = true;
+    if (m_probeOverused || measured < kProbeFoundRoom * m_estimate)
+        return;
+    const double raised = std::min(kProbeTakenShare * measured, double(m_probe.bps));
+    if (raised <= m_estimate)
+        return;
+    m_estimate = std::min(raised, double(m_config.maxBps + m_config.audioBps));
+    // The link carried more than where it last gave way: it widened.
+    if (m_capacityBps > 0 && measured > kForgetCapacityAbove * m_capacityBps)
+        m_capacityBps = 0;
+    m_probeRaisedMs = f.atMs;
+    endProbe(true);
+}
+
+void RateController::endProbe(bool carried)
+{
+    const int64_t at = m_probe.atMs + m_probe.durationMs;
+    // The probe's own queue and its excess over what got through are its
+    // result, told already: the figures after it start afresh.
+    m_growthMs = 0;
+    m_feedback.clear();
+    // One that filled the link (its delay grew, and less got through than
+    // left) measured it: the give-way memory is that.
+    if (!carried && m_probeOverused && m_probeShort && m_probeCarriedBps > 0) {
+        m_capacityBps = m_probeCarriedBps;
+        m_estimate = std::max(double(m_config.minBps + m_config.audioBps),
+                              std::min(m_estimate, kSteadyShare * m_probeCarriedBps));
+    }
+    if (carried) {
+        m_probeIntervalMs = 0;
+        m_nextProbeMs = at + kProbeAgainMs;
+    } else {
+        m_probeIntervalMs = m_probeIntervalMs == 0 ? kProbeFirstIntervalMs
+                                                   : std::min(kProbeLongestIntervalMs, 2 * m_probeIntervalMs);
+        m_nextProbeMs = at + m_probeIntervalMs;
+    }
+    m_probe = {};
+}
+
 void RateController::OnReceiverReport(const ReceiverReport& r)
 {
     m_reportLossPct = std::clamp(r.fractionLost, 0.0, 1.0) * 100.0;
@@ -255,8 +364,13 @@ void RateController::update(int64_t nowMs, double receivedBps)
     const int64_t dtMs = m_lastUpdateMs < 0 ? 0 : std::clamp<int64_t>(nowMs - m_lastUpdateMs, 0, 1000);
     m_lastUpdateMs = std::max(m_lastUpdateMs, nowMs);
 
+    // A probe's own queue drains when the cluster ends: it says only that
+    // the link has no more room, which the probe's result tells.
+    const bool probeQueue = m_probe.id != 0 && nowMs <= m_probe.atMs + m_probe.durationMs + responseMs() + kProbeSlackMs;
     // Delay: the queue grows, so less than what got through may go out.
-    if (m_usage == Usage::Over) {
+    if (m_usage == Usage::Over && probeQueue) {
+        m_probeOverused = true;
+    } else if (m_usage == Usage::Over) {
         if (nowMs - m_lastDecreaseMs >= std::max<int64_t>(300, responseMs())) {
             // What got through is what the link carries. The far end's word
             // lags by the queue it tells of, so the overuse goes on for a
@@ -284,6 +398,10 @@ void RateController::update(int64_t nowMs, double receivedBps)
             const double full = m_latestReceivedBps > 0 ? std::clamp(m_latestReceivedBps, 0.25 * base, base) : base;
             m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * full : full;
             if (first) {
+                // After a drop the link is probed again soon: a cut may have
+                // been a moment's, and a link that narrowed may widen.
+                m_probeIntervalMs = 0;
+                m_nextProbeMs = std::max(m_nextProbeMs, nowMs + kProbeFirstIntervalMs);
                 // The queue so far, and what the encoders add before they follow.
                 const double over = m_sentBps > carried ? m_sentBps / carried - 1.0 : 0.0;
                 const double queueMs = std::min(1000.0, m_growthMs + over * double(kEncoderCatchUpMs));
@@ -378,8 +496,11 @@ void RateController::chooseStep(int64_t nowMs)
     if (double(target) >= kStepUpMargin * NeededBps(m_steps[m_step - 1])) {
         if (m_aboveSinceMs < 0)
             m_aboveSinceMs = nowMs;
-        if (nowMs - m_aboveSinceMs >= kStepUpAfterMs) {
+        const bool probed = m_probeRaisedMs >= m_aboveSinceMs - kStepUpAfterMs;
+        if (nowMs - m_aboveSinceMs >= (probed ? kStepUpAfterProbeMs : kStepUpAfterMs)) {
             --m_step;
+            while (probed && m_step > 0 && double(target) >= kStepUpMargin * NeededBps(m_steps[m_step - 1]))
+                --m_step;
             m_stepChangedMs = nowMs;
             m_aboveSinceMs = -1;
         }

@@ -15,7 +15,8 @@
 //   stats <name>=<value> ...       (every 500 ms; the publisher's sentWidth,
 //                                   sentHeight and sentFps: what it pushed;
 //                                   `poor` counts decoded pictures under
-//                                   25 dB from what was drawn)
+//                                   25 dB from what was drawn, `decodedWidth`
+//                                   is the last decoded picture's)
 
 #include "KoRTCWebRtc/peerlink.h"
 #include "mediasource.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
     std::atomic<bool> reconfigure{false};
     std::atomic<bool> keyFrame{false};
     std::atomic<uint64_t> decoded{0}, audioFrames{0}, videoFrames{0};
+    std::atomic<int> decodedWidth{0}; // of the last picture decoded
     // Each decoded picture against what the publisher drew for its number:
     // a picture built on a packet of another stream, or shown without one
     // it needed, is far from it.
@@ -172,6 +174,7 @@ int main(int argc, char** argv)
         const bool ok = decoder.Decode(v, out);
         if (ok && !out.empty()) {
             decoded += out.size();
+            decodedWidth = out.back().width;
             for (const auto& picture : out) {
                 const double psnr = test::PsnrAgainstSource(picture);
                 if (psnr < 0)
@@ -263,7 +266,7 @@ int main(int argc, char** argv)
               << " remoteLoss=" << s.remoteLossPct << " jitter=" << s.jitterMs << " jbDelay=" << s.jitterBufferDelayMs
               << " target=" << s.targetBps << " frames=" << videoFrames.load() << " decoded=" << decoded.load()
               << " audio=" << audioFrames.load() << " compared=" << compared.load() << " poor=" << poor.load()
-              << " dropped=" << s.framesDropped << " reconnects=" << link->Reconnects();
+              << " dropped=" << s.framesDropped << " reconnects=" << link->Reconnects() << " decodedWidth=" << decodedWidth.load();
             if (publisher)
                 o << " sentWidth=" << video.Width() << " sentHeight=" << video.Height()
                   << " sentFps=" << double(pushed - pushedAtStats) * 2.0;

@@ -81,6 +81,30 @@ struct Peer {
                 return t;
         return {};
     }
+    // How fast `key` grew over the last `seconds` of reports (per second).
+    double rateOver(const std::string& key, double seconds) const
+    {
+        if (stats.size() < 2)
+            return 0;
+        const Report& end = stats.back();
+        for (size_t i = stats.size() - 1; i-- > 0;)
+            if (Seconds(stats[i].at, end.at) >= seconds && stats[i].values.count(key) && end.values.count(key))
+                return (end.values.at(key) - stats[i].values.at(key)) / Seconds(stats[i].at, end.at);
+        return 0;
+    }
+    // Every report over the last `seconds` had `key` at `value`.
+    bool heldFor(const std::string& key, double value, double seconds) const
+    {
+        if (stats.empty())
+            return false;
+        for (size_t i = stats.size(); i-- > 0;) {
+            if (!stats[i].values.count(key) || stats[i].values.at(key) != value)
+                return false;
+            if (Seconds(stats[i].at, stats.back().at) >= seconds)
+                return true;
+        }
+        return false;
+    }
     double last(const std::string& key) const { return stats.empty() ? 0 : stats.back().values.count(key) ? stats.back().values.at(key) : 0; }
     // The value at the report nearest before `t`.
     double at(const std::string& key, std::chrono::steady_clock::time_point t) const
@@ -450,14 +474,21 @@ TEST_F(WireTest, NoEndSendsDiscoveryToTheLocalNetwork)
     }
 }
 
-TEST_F(WireTest, ABlackoutReconnectsAndPicturesComeBack)
+// The media path goes dark both ways (UDP and TCP), then comes back: both
+// ends tell of it, and pictures come back within seconds of the link, however
+// long it was gone. (New connections once went 2, 4 and 8 s apart, so after
+// a blackout of 10 s the next came seconds after the link was back.)
+class BlackoutTest : public WireTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BlackoutTest, ReconnectsAndPicturesComeBackSoonAfterTheLink)
 {
-    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 50));
+    const int darkSeconds = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 50 + darkSeconds));
     ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
     ASSERT_TRUE(m_lab->dropIncoming('a', 100));
     ASSERT_TRUE(m_lab->dropIncoming('b', 100));
     const auto dark = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(3s);
+    std::this_thread::sleep_for(std::chrono::seconds(darkSeconds));
     ASSERT_TRUE(m_lab->dropIncoming('a', 0));
     ASSERT_TRUE(m_lab->dropIncoming('b', 0));
     const auto light = std::chrono::steady_clock::now();
@@ -482,11 +513,64 @@ TEST_F(WireTest, ABlackoutReconnectsAndPicturesComeBack)
     EXPECT_TRUE(m_b.sawEvent("reconnecting", dark));
     const double aBack = Seconds(light, m_a.eventTime("recovered", dark));
     const double bBack = Seconds(light, m_b.eventTime("recovered", dark));
-    std::printf("3 s blackout: reconnecting raised %.1f s (publisher) and %.1f s (subscriber) after it began; "
+    std::printf("%d s blackout: reconnecting raised %.1f s (publisher) and %.1f s (subscriber) after it began; "
                 "media back %.1f s (publisher's feedback) and %.1f s (subscriber's pictures) after it ended\n",
-                Seconds(dark, m_a.eventTime("reconnecting", dark)), Seconds(dark, m_b.eventTime("reconnecting", dark)), aBack,
-                bBack);
-    EXPECT_LT(bBack, 12.0);
+                darkSeconds, Seconds(dark, m_a.eventTime("reconnecting", dark)), Seconds(dark, m_b.eventTime("reconnecting", dark)),
+                aBack, bBack);
+    // The target is 2 s; a loaded machine stretches it.
+    EXPECT_LT(bBack, 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, BlackoutTest, ::testing::Values(3, 10),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "s"; });
+
+// 3 Mbit/s, then 300 kbit/s with a 200 ms queue for 20 s, then 3 Mbit/s
+// again: the subscriber decodes 720p at the full rate again within seconds.
+// (The estimate once crept back past where the link had given way and held
+// while the encoders left it unfilled: 720p30 came 25-30 s after the link.)
+TEST_F(WireTest, ACutAndRecoveryClimbsBackTo720pAtTheFullRate)
+{
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 100, {"1280x720@30"}));
+    ASSERT_TRUE(m_lab->shape('a', "chanbufsize LR75000"));
+    ASSERT_TRUE(m_lab->shape('a', "bandwidth LR375000"));
+    const auto full = [&](std::chrono::steady_clock::time_point after) {
+        return !m_b.stats.empty() && m_b.stats.back().at > after + 1s && m_b.heldFor("decodedWidth", 1280, 1.0)
+            && m_b.rateOver("decoded", 1.0) >= 25.0;
+    };
+    const auto open = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil(m_b, 30s, [&] { return full(open); }))
+        << "never 720p at 25 a second on the open wire: " << m_b.last("decodedWidth") << " wide at "
+        << m_b.rateOver("decoded", 1.0);
+    ASSERT_TRUE(m_lab->shape('a', "bandwidth LR37500"));
+    ASSERT_TRUE(m_lab->shape('a', "chanbufsize LR7500"));
+    std::this_thread::sleep_for(20s);
+    double cutWidth, cutFps;
+    {
+        std::lock_guard<std::mutex> lock(m_a.mutex);
+        cutWidth = m_a.last("sentWidth");
+        cutFps = m_a.last("sentFps");
+    }
+    ASSERT_TRUE(m_lab->shape('a', "chanbufsize LR75000"));
+    ASSERT_TRUE(m_lab->shape('a', "bandwidth LR375000"));
+    const auto back = std::chrono::steady_clock::now();
+    const bool climbed = waitUntil(m_b, 40s, [&] { return full(back); });
+    std::lock_guard<std::mutex> la(m_a.mutex), lb(m_b.mutex);
+    const double after = Seconds(back, std::chrono::steady_clock::now());
+    std::string seen;
+    for (const auto& [t, step] : m_a.steps)
+        if (t >= back)
+            seen += " " + std::to_string(step.width) + "@" + std::to_string(step.fps) + "+" + std::to_string(Seconds(back, t)).substr(0, 4);
+    for (const auto& [t, bps] : m_a.targets)
+        if (t >= back && t < back + 12s)
+            seen += " " + std::to_string(bps / 1000) + "k+" + std::to_string(Seconds(back, t)).substr(0, 4);
+    std::printf("300 kbit/s for 20 s (the sender at %.0f wide, %.0f a second), then 3 Mbit/s: 720p at 25 a second and "
+                "more decoded %.1f s after; steps%s\n",
+                cutWidth, cutFps, after, seen.c_str());
+    EXPECT_TRUE(cutWidth < 1280 || cutFps < 25) << "the sender never stepped down under the cut";
+    ASSERT_TRUE(climbed) << "not back at 720p30 within 40 s: " << m_b.last("decodedWidth") << " wide at "
+                         << m_b.rateOver("decoded", 1.0) << " a second;" << seen;
+    // The target is 8 s; a loaded machine stretches it.
+    EXPECT_LT(after, 15.0) << seen;
 }
 
 // A 720p sender on an uplink capped at 1 Mbit/s: before its quality

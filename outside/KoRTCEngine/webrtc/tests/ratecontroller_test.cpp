@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -29,12 +30,25 @@ struct Feed {
     double contentBps = 0;
     // The share of their target the encoders make (a real one stays a little under).
     double encoderShare = 1.0;
+    // The link sends the probe clusters the controller asks for.
+    bool probing = false;
+    ProbeCluster cluster;
+    int probes = 0;
     void step(RateController& rc, SimLink& link, int dtMs = 100)
     {
+        if (probing) {
+            const ProbeCluster due = rc.ProbeDue(ms);
+            if (due.id != 0) {
+                cluster = due;
+                probes++;
+            }
+        }
         ms += dtMs;
         const double given = encoderShare * rc.TargetBps();
         const double video = contentBps > 0 ? std::min(given, contentBps) : given;
-        const double send = video + 40000.0;
+        double send = video + 40000.0;
+        if (probing && cluster.id != 0 && ms <= cluster.atMs + cluster.durationMs)
+            send = std::max(send, double(cluster.bps));
         const double before = link.queueMs;
         link.queueMs += (send - link.capacityBps) / link.capacityBps * dtMs;
         double dropPct = 0;
@@ -501,6 +515,178 @@ TEST(RateController, KeyFramesLeaveAtThePaceTheLinkCarries)
             // Where the link took all, a key frame goes at once.
             EXPECT_GE(rc.PacingBps(), 2 * rc.TargetBps()) << c.name;
         }
+    }
+}
+
+// A deep cut, then the link back: probe clusters find the room the encoders
+// do not fill, and the steps climb with the estimate. Without them the
+// estimate crept past where the link had given way at 1.5 % a second and
+// held while a still picture left it unfilled: 720p at the full rate came
+// 25-30 s after the link did.
+TEST(RateController, ProbesFindTheLinkAgainAfterADeepCut)
+{
+    struct Case {
+        const char* name;
+        double contentShare; // of the target, what the encoders make (a still picture makes less)
+        double backBps;      // the link after the cut
+        double topWithinS;   // at the camera's own format this soon
+    } cases[] = {
+        {"busy picture, 3 Mbit/s again", 1.0, 3000000, 8.0},
+        {"still picture, 3 Mbit/s again", 0.6, 3000000, 8.0},
+        {"busy picture, 2 Mbit/s again", 1.0, 2000000, 8.0},
+    };
+    for (const auto& c : cases) {
+        RateControllerConfig config;
+        config.source = {1280, 720, 30};
+        RateController rc(config);
+        SimLink link{3000000};
+        link.maxQueueMs = 200;
+        Feed feed;
+        feed.probing = true;
+        feed.encoderShare = c.contentShare;
+        for (int i = 0; i < 100; ++i)
+            feed.step(rc, link);
+        link.capacityBps = 300000;
+        double worstQueueMs = 0;
+        for (int i = 0; i < 200; ++i) {
+            feed.step(rc, link);
+            if (i > 50)
+                worstQueueMs = std::max(worstQueueMs, link.queueMs);
+        }
+        EXPECT_LT(rc.EstimateBps(), 300000) << c.name << ": above the narrowed link";
+        EXPECT_LT(worstQueueMs, 150.0) << c.name << ": the probes kept a queue on the narrow link";
+        EXPECT_NE(rc.Step(), config.source) << c.name;
+        link.capacityBps = c.backBps;
+        const int64_t back = feed.ms;
+        int64_t topAt = -1;
+        for (int i = 0; i < 300 && topAt < 0; ++i) {
+            feed.step(rc, link);
+            if (rc.Step() == config.source && rc.TargetBps() >= RateController::NeededBps(config.source))
+                topAt = feed.ms;
+        }
+        ASSERT_GE(topAt, 0) << c.name << ": never back at 720p30 (target " << rc.TargetBps() << ")";
+        std::printf("%s: 720p30 %.1f s after the link came back, %d probes\n", c.name, double(topAt - back) / 1000.0, feed.probes);
+        EXPECT_LE(double(topAt - back) / 1000.0, c.topWithinS) << c.name;
+        EXPECT_LT(rc.EstimateBps(), 1.1 * c.backBps) << c.name;
+        EXPECT_GT(feed.probes, 0) << c.name;
+    }
+}
+
+// The probe's own steps, one input at a time.
+TEST(RateController, ProbeAndGiveWaySteps)
+{
+    // A controller at 500 kbit/s that last gave way at 600 kbit/s, fed quietly since.
+    struct Start {
+        RateController rc;
+        int64_t ms = 0;
+        Start()
+        {
+            SimLink link{600000};
+            link.maxQueueMs = 300;
+            Feed feed;
+            for (int i = 0; i < 100; ++i)
+                feed.step(rc, link);
+            ms = feed.ms;
+        }
+        void quiet(int64_t untilMs, double bps)
+        {
+            while (ms < untilMs) {
+                ms += 100;
+                TransportFeedback f{ms, bps, bps, 0, 0, 10};
+                rc.OnTransportFeedback(f);
+            }
+        }
+    };
+    struct Case {
+        const char* name;
+        // What the far end said of the window that held the cluster: what
+        // left and what got through, of the probe's rate, and the delay's
+        // growth per packet.
+        double sentShare, carriedShare;
+        double deltaOfDeltaMs;
+        bool raised;
+        double raisedShare;  // of the probe's rate, about
+        int64_t nextAfterMs; // the next probe this long after the cluster's end, at the earliest
+    } cases[] = {
+        {"the link took all of it", 1.0, 1.0, 0.0, true, 0.9, 400},
+        {"the window held media too, all got through", 0.65, 0.65, 0.0, true, 0.9, 400},
+        {"the link took a third more than the estimate", 1.0, 0.67, 0.0, true, 0.6, 400},
+        {"the link took little more", 1.0, 0.55, 0.0, false, 0, 1000},
+        {"the window held little of it", 0.55, 0.55, 0.0, false, 0, 1000},
+        {"the delay grew", 1.0, 1.0, 3.0, false, 0, 1000},
+    };
+    for (const auto& c : cases) {
+        Start s;
+        s.quiet(s.ms + 6000, 0.95 * s.rc.EstimateBps());
+        const int before = s.rc.EstimateBps();
+        const ProbeCluster p = s.rc.ProbeDue(s.ms);
+        ASSERT_NE(p.id, 0) << c.name << ": no probe while capped";
+        EXPECT_GE(p.bps, 2 * before) << c.name;
+        EXPECT_LE(p.bps, 3 * before) << c.name;
+        EXPECT_EQ(s.rc.ProbeDue(s.ms + 100).id, 0) << c.name << ": a second probe while one is under way";
+        TransportFeedback f{p.atMs + p.durationMs + 60, c.sentShare * p.bps, c.carriedShare * p.bps, 0, c.deltaOfDeltaMs, 30};
+        s.rc.OnTransportFeedback(f);
+        s.ms = f.atMs;
+        if (c.raised) {
+            EXPECT_GE(s.rc.EstimateBps(), int((c.raisedShare - 0.05) * p.bps)) << c.name;
+            EXPECT_LE(s.rc.EstimateBps(), int((c.raisedShare + 0.05) * p.bps)) << c.name;
+        } else {
+            EXPECT_LT(s.rc.EstimateBps(), 1.05 * before) << c.name;
+        }
+        // The next cluster: not before its interval, then at once.
+        const int64_t end = p.atMs + p.durationMs;
+        int64_t next = -1;
+        for (int64_t t = s.ms; t < end + 6000 && next < 0; t += 50) {
+            s.quiet(t, 0.95 * s.rc.EstimateBps());
+            if (s.rc.ProbeDue(t).id != 0)
+                next = t;
+        }
+        ASSERT_GE(next, 0) << c.name << ": no probe after it";
+        EXPECT_GE(next - end, c.nextAfterMs) << c.name;
+        EXPECT_LT(next - end, c.nextAfterMs + 1200) << c.name;
+    }
+    // Probes that find no room come less often, to a few seconds apart.
+    {
+        Start s;
+        s.quiet(s.ms + 6000, 0.95 * s.rc.EstimateBps());
+        std::vector<int64_t> gaps;
+        int64_t lastEnd = -1;
+        for (int64_t t = s.ms; t < s.ms + 30000 && gaps.size() < 5; t += 50) {
+            s.quiet(t, 0.95 * s.rc.EstimateBps());
+            const ProbeCluster p = s.rc.ProbeDue(t);
+            if (p.id == 0)
+                continue;
+            if (lastEnd >= 0)
+                gaps.push_back(t - lastEnd);
+            lastEnd = t + p.durationMs;
+            const double full = 0.95 * s.rc.EstimateBps();
+            s.rc.OnTransportFeedback({t + p.durationMs + 60, double(p.bps), full, 0, 2.0, 30});
+        }
+        ASSERT_EQ(gaps.size(), 5u);
+        for (size_t i = 1; i < gaps.size(); ++i)
+            EXPECT_GE(gaps[i], gaps[i - 1]) << i;
+        EXPECT_GE(gaps.back(), 2500);
+        EXPECT_LE(gaps.back(), 4000);
+    }
+    // None while the link gives way, nor at the camera's own format with room to spare.
+    {
+        Start s;
+        s.rc.OnTransportFeedback({s.ms + 100, 800000, 500000, 0, 4.0, 30});
+        s.rc.OnTransportFeedback({s.ms + 300, 800000, 500000, 0, 4.0, 30});
+        EXPECT_EQ(s.rc.ProbeDue(s.ms + 300).id, 0) << "probed into a growing queue";
+        RateControllerConfig config;
+        config.source = {640, 360, 15};
+        RateController wide(config);
+        SimLink link{5000000};
+        Feed feed;
+        feed.probing = true;
+        for (int i = 0; i < 300; ++i)
+            feed.step(wide, link);
+        const int probes = feed.probes;
+        for (int i = 0; i < 100; ++i)
+            feed.step(wide, link);
+        EXPECT_EQ(wide.Step(), config.source);
+        EXPECT_EQ(feed.probes, probes) << "probed with the camera's own format sent in full";
     }
 }
 

@@ -69,8 +69,11 @@ struct PeerLinkConfig {
     // Empty: every address of the machine.
     std::string farHost;
     int stallMs = 2000;             // nothing from the far end this long (media, feedback, reports): reconnect
-    int firstRetryMs = 2000;        // a new connection not up by then: another,
-    int maxRetryMs = 8000;          // doubling to this
+    // A new connection not up by then: another, doubling to the most. Kept
+    // short: the newest connection's checks go often, so the media comes
+    // back soon after the path does, however long it was gone.
+    int firstRetryMs = 1000;
+    int maxRetryMs = 2000;
     int statsIntervalMs = 1000;
     // The far end is the SFU, which reads a compound report for the stream of
     // its first block alone: reports go one compound per stream

@@ -43,6 +43,16 @@ struct VideoStep {
     bool operator!=(const VideoStep& o) const { return !(*this == o); }
 };
 
+// A short burst the link sends above the estimate to learn whether the link
+// carries more than the encoders now fill: repairs of recent packets sent at
+// `bps` (all that leaves, sound included) for `durationMs`.
+struct ProbeCluster {
+    int id = 0;
+    int64_t atMs = 0;
+    int bps = 0;
+    int durationMs = 0;
+};
+
 struct RateControllerConfig {
     int minBps = 100000;      // never asked to go below (video)
     int startBps = 1200000;
@@ -57,6 +67,11 @@ public:
 
     void OnTransportFeedback(const TransportFeedback& feedback);
     void OnReceiverReport(const ReceiverReport& report);
+    // A probe to send now, if one is due (taken as sent once returned);
+    // id 0: none. The far end's feedback on it raises the estimate.
+    ProbeCluster ProbeDue(int64_t nowMs);
+    // The probe under way, id 0 when none.
+    const ProbeCluster& Probe() const { return m_probe; }
     void SetPreference(QosPreference preference);
     // The size and rate the camera gives; the steps are made from it.
     void SetSource(const VideoStep& source);
@@ -90,6 +105,10 @@ private:
     int64_t responseMs() const;
     void update(int64_t nowMs, double receivedBps);
     void chooseStep(int64_t nowMs);
+    void probeFeedback(const TransportFeedback& f);
+    void endProbe(bool carried);
+    // The encoders would use more than the estimate gives them.
+    bool capped() const;
 
     RateControllerConfig m_config;
     QosPreference m_preference = QosPreference::Clarity;
@@ -129,6 +148,16 @@ private:
     double m_rttMs = 100;
     double m_capacityBps = 0;          // what got through when the link last gave way
     int64_t m_probeSinceMs = -1;       // past that rate since then
+    // Probe clusters: the one under way, what its feedback showed got
+    // through, and when the next may go (sooner after one that found room).
+    ProbeCluster m_probe;
+    int m_probeCount = 0;
+    double m_probeCarriedBps = 0;
+    bool m_probeOverused = false;
+    bool m_probeShort = false;         // a feedback on it got less than left
+    int64_t m_nextProbeMs = 0;
+    int64_t m_probeIntervalMs = 0;
+    int64_t m_probeRaisedMs = -1000000; // a probe last raised the estimate then
 };
 
 } // namespace kortc::webrtc
