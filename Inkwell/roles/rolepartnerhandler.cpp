@@ -78,7 +78,7 @@ CRolePartnerHandler::CRolePartnerHandler(CMeetingHandler* handler, const meeting
     _tim_channel->SetSwitchSenderCheck([this](uint32_t sender) { return SenderMaySwitch(sender); });
     _ws_channel->SetPageSenderCheck([](uint32_t sender) { return sender != 0; });
     if (_cache)
-        _cache->SetSenderRight([this](uint32_t uid) { return IsPrivileged(uid); });
+        _cache->SetSenderRoles([this](uint32_t uid) { return RolesOf(uid); });
     ServiceEvent::NetWsTimAppraiseChange().connect(this, &CRolePartnerHandler::AppraiseSignalled);
     Util::Log::Info(kTag, L"Create CRolePartnerHandler, _presenter_id: %llu",
                     static_cast<unsigned long long>(_presenter_id));
@@ -92,7 +92,7 @@ CRolePartnerHandler::~CRolePartnerHandler()
     _ws_channel->Enable(0);
     CRolePartnerHandler::Stop();
     if (_cache)
-        _cache->SetSenderRight(nullptr);
+        _cache->SetSenderRoles(nullptr);
 }
 
 void CRolePartnerHandler::AppraiseSignalled(const NetOverallAppraise& noa)
