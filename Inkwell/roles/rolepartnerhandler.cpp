@@ -393,10 +393,9 @@ void CRolePartnerHandler::SetPresenterId(const uint64_t& id)
 
 bool CRolePartnerHandler::IsPrivileged(uint32_t uid) const
 {
-    if (uid != 0 && uid == static_cast<uint32_t>(_presenter_id))
-        return true;
-    auto it = _member_roles.find(uid);
-    return it != _member_roles.end() && (it->second >> 16) >= (kRolePresenter >> 16);
+    // Whether the table lets the role, without the author's right, change
+    // what another user made (a play or a list of another's media).
+    return boardrights::May(boardrights::Act::Media, RolesOf(uid));
 }
 
 boardrights::Sender CRolePartnerHandler::RolesOf(uint32_t uid) const
