@@ -4,6 +4,7 @@
 #include "model/datadump.h"
 #include "model/elementbase.h"
 #include "model/mergerules.h"
+#include "model/recordcheck.h"
 #include "sketchpad/threadcontext.h"
 
 #include <Common/clockmeter.h>
@@ -197,19 +198,7 @@ int CCacheDataAccess::ReplaceOriginSnapVec(const wid_t& sid, const int64_t& snap
 
 bool CCacheDataAccess::SenderMay(const uint32_t& sender, const IntermediateActionBase& action) const
 {
-    const bool privileged = _sender_right && _sender_right(sender);
-    if (privileged)
-        return true;
-    if (action.iat == IT_CLEAR) {
-        // Only the sender's own elements (type 1) are free to clear.
-        return static_cast<const IntermediateActionClear&>(action).clearType == 1;
-    }
-    if (action.iat == IT_REMOVE)
-        return static_cast<const IntermediateActionRemove&>(action).rmId.uid == sender;
-    // Moving another user's element is an edit of it, as removing is.
-    if (action.iat == IT_MOVE)
-        return static_cast<const IntermediateActionMove&>(action).moveId.uid == sender;
-    return true;
+    return RecordAllowed(sender, action, _sender_roles);
 }
 
 int CCacheDataAccess::AppendVec(const uint32_t& op_uid, const wid_t& sid, const IntermediateActionList& vec,

@@ -4,6 +4,7 @@
 // into the page's overlying snapshot, which the page shows and the presenter
 // uploads. Sketchpad thread only.
 
+#include "model/boardrights.h"
 #include "model/pagedata.h"
 #include "model/urlcache.h"
 
@@ -13,9 +14,9 @@
 
 class CCacheDataAccess {
 public:
-    // Whether a sender may clear the whole page or remove others' elements
-    // (presenter or host); asked for real-time actions only.
-    using SenderRight = std::function<bool(uint32_t uid)>;
+    // What a sender is on the board (presenter, assistant, …); a real-time
+    // action is applied only if the rights table lets its sender make it.
+    using SenderRoles = std::function<boardrights::Sender(uint32_t uid)>;
 
     static constexpr int32_t kSnapUploadThreshold = 2000;
 
@@ -66,7 +67,7 @@ public:
     void ClearIMObjs(const wid_t& sid);
     void DumpCache(const wchar_t* env, const wchar_t* path);
 
-    void SetSenderRight(const SenderRight& right) { _sender_right = right; }
+    void SetSenderRoles(const SenderRoles& roles) { _sender_roles = roles; }
     const std::shared_ptr<CCacheUrlAccess>& GetUrlCache() const { return _urls; }
 
 private:
@@ -90,12 +91,12 @@ private:
     int CheckDelObj(const std::shared_ptr<sketchpad_page_data>& page, const std::shared_ptr<IntermediateActionBase>& action);
     void UpdateUrlRefs(const wid_t& sid, const ObjectTable& previous, const ObjectTable& current);
     void CheckPageState(const std::shared_ptr<sketchpad_page_data>& page, bool settled = false);
-    // Drops a peer's clear-all and removes of others' elements it has no right to.
+    // The rights table's answer for a real-time action of `sender`.
     bool SenderMay(const uint32_t& sender, const IntermediateActionBase& action) const;
 
     std::shared_ptr<CCacheUrlAccess> _urls;
     std::map<wid_t, std::shared_ptr<sketchpad_page_data>> _pages;
-    SenderRight _sender_right;
+    SenderRoles _sender_roles;
 };
 
 // The engine registers its data cache here while it runs; the element clear

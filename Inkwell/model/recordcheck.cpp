@@ -79,18 +79,25 @@ bool SenderIsAuthor(uint32_t sender, const IntermediateActionBase& action, board
 
 } // namespace
 
+bool RecordAllowed(uint32_t sender, const IntermediateActionBase& action, const RecordRoles& roles)
+{
+    if (sender == 0)
+        return false;
+    const auto act = RecordAct(action);
+    if (!act)
+        return false;
+    boardrights::Sender who = roles ? roles(sender) : boardrights::Sender();
+    who.author = SenderIsAuthor(sender, action, *act);
+    return boardrights::May(*act, who);
+}
+
 RecordVerdict CheckReceivedRecord(uint32_t stamp, IntermediateActionBase& action, const RecordRoles& roles)
 {
     if (stamp == 0)
         return RecordVerdict::Unstamped;
     if (action.op_uid != 0 && action.op_uid != stamp)
         return RecordVerdict::ForgedSender;
-    const auto act = RecordAct(action);
-    if (!act)
-        return RecordVerdict::NoRight;
-    boardrights::Sender sender = roles ? roles(stamp) : boardrights::Sender();
-    sender.author = SenderIsAuthor(stamp, action, *act);
-    if (!boardrights::May(*act, sender))
+    if (!RecordAllowed(stamp, action, roles))
         return RecordVerdict::NoRight;
     action.op_uid = stamp;
     return RecordVerdict::Accepted;

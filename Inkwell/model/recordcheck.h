@@ -26,6 +26,9 @@ using RecordRoles = std::function<boardrights::Sender(uint32_t uid)>;
 // reaches a board names its sender. An accepted record's operator is its
 // sender.
 RecordVerdict CheckReceivedRecord(uint32_t stamp, IntermediateActionBase& action, const RecordRoles& roles);
+// Whether `sender` may make `action` by the rights table, the record's
+// operator aside; a record of a kind the table has no row for is refused.
+bool RecordAllowed(uint32_t sender, const IntermediateActionBase& action, const RecordRoles& roles);
 // A stored snapshot's object: any object from a sender that may store the
 // page's snapshot, else only the sender's own.
 RecordVerdict CheckReceivedObject(uint32_t stamp, const IntermediateObjectBase& object, const RecordRoles& roles);

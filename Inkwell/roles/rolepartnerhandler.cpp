@@ -78,7 +78,7 @@ CRolePartnerHandler::CRolePartnerHandler(CMeetingHandler* handler, const meeting
     _tim_channel->SetSwitchSenderCheck([this](uint32_t sender) { return SenderMaySwitch(sender); });
     _ws_channel->SetPageSenderCheck([](uint32_t sender) { return sender != 0; });
     if (_cache)
-        _cache->SetSenderRight([this](uint32_t uid) { return IsPrivileged(uid); });
+        _cache->SetSenderRoles([this](uint32_t uid) { return RolesOf(uid); });
     ServiceEvent::NetWsTimAppraiseChange().connect(this, &CRolePartnerHandler::AppraiseSignalled);
     Util::Log::Info(kTag, L"Create CRolePartnerHandler, _presenter_id: %llu",
                     static_cast<unsigned long long>(_presenter_id));
@@ -92,7 +92,7 @@ CRolePartnerHandler::~CRolePartnerHandler()
     _ws_channel->Enable(0);
     CRolePartnerHandler::Stop();
     if (_cache)
-        _cache->SetSenderRight(nullptr);
+        _cache->SetSenderRoles(nullptr);
 }
 
 void CRolePartnerHandler::AppraiseSignalled(const NetOverallAppraise& noa)
@@ -393,10 +393,9 @@ void CRolePartnerHandler::SetPresenterId(const uint64_t& id)
 
 bool CRolePartnerHandler::IsPrivileged(uint32_t uid) const
 {
-    if (uid != 0 && uid == static_cast<uint32_t>(_presenter_id))
-        return true;
-    auto it = _member_roles.find(uid);
-    return it != _member_roles.end() && (it->second >> 16) >= (kRolePresenter >> 16);
+    // Whether the table lets the role, without the author's right, change
+    // what another user made (a play or a list of another's media).
+    return boardrights::May(boardrights::Act::Media, RolesOf(uid));
 }
 
 boardrights::Sender CRolePartnerHandler::RolesOf(uint32_t uid) const

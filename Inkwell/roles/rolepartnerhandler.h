@@ -138,7 +138,7 @@ protected:
     void RefreshMemberRoles();
     void OnMemberAttrChange(const uint64_t& id);
     uint32_t MemberRoleValue(uint64_t id, uint32_t role_bits) const;
-    // The presenter and the room's presenter or assistant roles.
+    // Whether the user's role may change what others made, by the rights table.
     bool IsPrivileged(uint32_t uid) const;
     // What a user is on this board, for the rights table.
     boardrights::Sender RolesOf(uint32_t uid) const;

@@ -323,7 +323,11 @@ TEST_F(DataCacheTest, SnapshotUploadLockAfter2000Actions)
 TEST_F(DataCacheTest, RealTimeSendersAreTheOperatorsAndNeedRights)
 {
     const uint32_t sender = 300, presenter = 999;
-    cache.SetSenderRight([&](uint32_t uid) { return uid == presenter; });
+    cache.SetSenderRoles([&](uint32_t uid) {
+        boardrights::Sender s;
+        s.presenter = uid == presenter;
+        return s;
+    });
     IntermediateObjectList inc;
     cache.AppendVec(0, kSid, {Stroke(200, 1, 10, 20), Stroke(300, 2, 10, 20)}, nullptr);
     auto claimed = Stroke(300, 3, 30, 40);
@@ -353,6 +357,78 @@ TEST_F(DataCacheTest, RealTimeSendersAreTheOperatorsAndNeedRights)
     }
     cache.AppendReal(presenter, kSid, {Clear(999, 12, -1, 60)}, &inc);
     EXPECT_TRUE(Page()->overlying_snap.empty()) << "the presenter may clear all";
+}
+
+// The live path answers as the rights table does: a record that changes
+// what another user made needs the presenter's or the assistant's right,
+// whichever act it is, and an undo needs the right of the act it reverts.
+TEST_F(DataCacheTest, RealTimeRecordsFollowTheRightsTable)
+{
+    constexpr uint32_t member = 300, other = 200, presenter = 999, assistant = 777;
+    const IntermediateObjectID removed(presenter, 4), othersStroke(other, 1);
+    const auto roles = [&](uint32_t uid) {
+        boardrights::Sender s;
+        s.presenter = uid == presenter;
+        s.assistant = uid == assistant;
+        return s;
+    };
+    const auto sel = [](uint32_t uid, const IntermediateObjectID& target) {
+        auto a = std::make_shared<IntermediateActionSel>(IntermediateObjectID(uid, 60));
+        a->selId = target;
+        a->begin_tick = a->end_tick = 60;
+        return ActionPtr(a);
+    };
+    const auto mediaList = [](uint32_t uid, uint32_t owner) {
+        auto a = std::make_shared<IntermediateActionMediaList>(IntermediateObjectID(uid, 61));
+        a->owner = owner;
+        a->begin_tick = a->end_tick = 61;
+        return ActionPtr(a);
+    };
+    const struct {
+        const char* what;
+        uint32_t by;
+        ActionPtr record;
+        bool applied;
+    } cases[] = {
+        // Answers that were already the table's.
+        {"member's own stroke", member, Stroke(member, 7, 50, 51), true},
+        {"member clears its own", member, Clear(member, 8, 1, 52), true},
+        {"member removes another's", member, Remove(member, 9, othersStroke, 53), false},
+        {"presenter removes another's", presenter, Remove(presenter, 9, othersStroke, 53), true},
+        {"member clears all", member, Clear(member, 10, 0, 54), false},
+        {"assistant clears all", assistant, Clear(assistant, 10, 0, 54), true},
+        // Answers the table changes.
+        {"member recovers the presenter's removal", member, Recover(member, 11, removed, 55), false},
+        {"member recovers another member's element", member, Recover(member, 11, othersStroke, 55), false},
+        {"presenter recovers its removal", presenter, Recover(presenter, 11, removed, 55), true},
+        {"member draws under another's id", member, Stroke(other, 12, 56, 57), false},
+        {"member selects another's element", member, sel(member, othersStroke), false},
+        {"assistant selects another's element", assistant, sel(assistant, othersStroke), true},
+        {"member clears own under another's id", member, Clear(other, 13, 1, 58), false},
+        {"member sets another's play list", member, mediaList(member, other), false},
+        {"presenter sets another's play list", presenter, mediaList(presenter, other), true},
+        {"presenter points with another's pointer", presenter, Cursor(other, 14, 59, 1), false},
+        {"member's own pointer", member, Cursor(member, 14, 59, 1), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCacheDataAccess fresh(urls);
+        fresh.SetSenderRoles(roles);
+        fresh.AppendVec(0, kSid, {Stroke(other, 1, 10, 11), Stroke(presenter, 4, 12, 13)}, nullptr);
+        fresh.AppendVec(0, kSid, {Remove(presenter, 5, removed, 20)}, nullptr);
+        auto page = fresh.GetSketchpadData(kSid);
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->overlying_snap.count(removed), 0u);
+        const size_t before = page->vec_list.size();
+        IntermediateObjectList inc;
+        fresh.AppendReal(c.by, kSid, {c.record}, &inc);
+        EXPECT_EQ(page->vec_list.size() > before, c.applied);
+        if (!c.applied) {
+            EXPECT_TRUE(inc.empty());
+            EXPECT_EQ(page->overlying_snap.count(removed), 0u) << "a refused record brings nothing back";
+            EXPECT_EQ(page->overlying_snap.count(othersStroke), 1u) << "nor takes anything away";
+        }
+    }
 }
 
 // The owner's play of a movie, and the stop its player's error makes at

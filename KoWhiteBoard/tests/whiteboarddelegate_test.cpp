@@ -387,6 +387,58 @@ TEST_F(RoomTest, StartLockAndStopReachTheRoomAndComeBack)
     EXPECT_EQ(peer->call(Cmd("room.board.status", "room-77"))["BoardStarted"].asInt(), 0);
 }
 
+TEST_F(RoomTest, APeersLockUnlockAndStopOfTheBoardItLeadsReachUs)
+{
+    JoinRoom(L"room-78");
+    Delegate d(L"room-78", nullptr);
+    auto peer = JoinPeer("room-78");
+    // The peer starts the room's board first, so the room is the peer's.
+    const Json::Value started = peer->call(Cmd("room.board.start", "room-78"));
+    ASSERT_EQ(started["Result"].asInt(), 0);
+    ASSERT_TRUE(Pump([&] { return d.IsBoardStarted(); }));
+    EXPECT_EQ(d.GetCurWhiteBoardId(), started["WBID"].asInt64());
+    EXPECT_EQ(std::wstring(d.GetBoardHolderId().GetString()), L"200002");
+    EXPECT_FALSE(d.IsBoardHolder());
+
+    // Our start is refused with the code and leaves the peer's board as it is.
+    std::vector<int> codes;
+    d.SendRoomBoardStartRequest(L"room-78", [&](int code, const CString&, IXData*, IXData*) { codes.push_back(code); });
+    ASSERT_TRUE(Pump([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes[0], 1004);
+    EXPECT_TRUE(d.IsBoardStarted());
+    EXPECT_EQ(std::wstring(d.GetBoardHolderId().GetString()), L"200002");
+    codes.clear();
+    d.SendRoomBoardWhiteboardListGetRequest([&](int code, const CString&, IXData*, IXData*) { codes.push_back(code); });
+    ASSERT_TRUE(Pump([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes[0], 0);
+    ASSERT_EQ(d.Boards().size(), 1u);
+    EXPECT_EQ(d.Boards()[0]->id, started["WBID"].asInt64());
+
+    // The peer locks: the notice names the holder under "UserId".
+    EXPECT_EQ(peer->call(Cmd("room.board.lock"))["Result"].asInt(), 0);
+    ASSERT_TRUE(Pump([&] { return d.IsLocked(); }));
+    EXPECT_EQ(std::wstring(d.GetBoardHolderId().GetString()), L"200002");
+    EXPECT_FALSE(d.IsBoardHolder());
+    // Our unlock is refused while the peer holds it; the refusal carries the code.
+    codes.clear();
+    d.SendRoomBoardUnlockRequest([&](int code, const CString&, IXData*, IXData*) { codes.push_back(code); });
+    ASSERT_TRUE(Pump([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes[0], 1004);
+    EXPECT_TRUE(d.IsLocked());
+    // The peer's unlock frees it; the board stays.
+    EXPECT_EQ(peer->call(Cmd("room.board.unlock"))["Result"].asInt(), 0);
+    ASSERT_TRUE(Pump([&] { return !d.IsLocked(); }));
+    EXPECT_TRUE(d.IsBoardStarted());
+    EXPECT_EQ(d.Boards().size(), 1u);
+
+    // The peer stops the board: the last board goes and the state clears.
+    EXPECT_EQ(peer->call(Cmd("room.board.stop", "room-78"))["Result"].asInt(), 0);
+    ASSERT_TRUE(Pump([&] { return !d.IsBoardStarted(); }));
+    EXPECT_TRUE(d.Boards().empty());
+    EXPECT_EQ(d.GetCurWhiteBoardId(), 0);
+    EXPECT_TRUE(d.GetBoardHolderId().IsEmpty());
+}
+
 TEST_F(RoomTest, EachOutstandingRequestReachesItsOwnCallback)
 {
     JoinRoom(L"room-88");
