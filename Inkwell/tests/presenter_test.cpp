@@ -564,10 +564,16 @@ TEST_P(HandOverTest, AnAudienceMadePresenterMidStrokeKeepsItAndDrawsAtOnce)
     Release();
     const std::string a = "100001_" + std::to_string(first);
     const std::string b = "100001_" + std::to_string(second);
-    // The audience's stroke: a press and 10 moves.
+    // The audience's stroke: a press and 10 moves. The store may have the
+    // new stroke before the drawer's cache: the start page's own switch
+    // uploads it, while its real-time batch waits for that switch to end and
+    // reaches the cache only with its answer.
     EXPECT_TRUE(PumpDriven(
-        [&] { return StoredDots(*m_script, kA, a).size() == 11 && StoredDots(*m_script, kA, b).size() >= 6; }, 100,
-        100))
+        [&] {
+            return StoredDots(*m_script, kA, a).size() == 11 && StoredDots(*m_script, kA, b).size() >= 6 &&
+                   CachedDots(kA, first) == 11 && CachedDots(kA, second) >= 6;
+        },
+        100, 100))
         << "stored " << StoredDots(*m_script, kA, a).size() << " dots of the audience's stroke and "
         << StoredDots(*m_script, kA, b).size() << " of the new presenter's";
     EXPECT_EQ(CachedDots(kA, first), 11u);
