@@ -575,7 +575,8 @@ TEST_P(HandOverTest, AnAudienceMadePresenterMidStrokeKeepsItAndDrawsAtOnce)
         },
         100, 100))
         << "stored " << StoredDots(*m_script, kA, a).size() << " dots of the audience's stroke and "
-        << StoredDots(*m_script, kA, b).size() << " of the new presenter's";
+        << StoredDots(*m_script, kA, b).size() << " of the new presenter's; the cache holds " << CachedDots(kA, first)
+        << " and " << CachedDots(kA, second);
     EXPECT_EQ(CachedDots(kA, first), 11u);
     EXPECT_GE(CachedDots(kA, second), 6u);
     EXPECT_TRUE(handler.errors.empty());
