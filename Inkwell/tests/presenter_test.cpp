@@ -566,8 +566,8 @@ TEST_P(HandOverTest, AnAudienceMadePresenterMidStrokeKeepsItAndDrawsAtOnce)
     const std::string b = "100001_" + std::to_string(second);
     // The audience's stroke: a press and 10 moves. The store may have the
     // new stroke before the drawer's cache: the start page's own switch
-    // uploads it, while its real-time batch waits for that switch to end and
-    // reaches the cache only with its answer.
+    // uploads it, while its real-time batch waits for that switch to end:
+    // the cache gets it some rounds later.
     EXPECT_TRUE(PumpDriven(
         [&] {
             return StoredDots(*m_script, kA, a).size() == 11 && StoredDots(*m_script, kA, b).size() >= 6 &&
