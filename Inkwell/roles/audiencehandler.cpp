@@ -1,4 +1,5 @@
 #include "roles/audiencehandler.h"
+#include "roles/worktake.h"
 
 #include "channels/channeltext.h"
 #include "model/datacache.h"
@@ -192,18 +193,7 @@ AudienceWorkTable::Row CAudienceHandler::Look(AudienceEvent event) const
 
 void CAudienceHandler::Take(const AudienceWorkTable::Row& row)
 {
-    // A row looked up before another step moved on no longer applies.
-    if (row.from != _current_state.Value()) {
-        Util::Log::Error(kTag, L"row from %s not taken in %s", AudienceWorkTypeWrap(row.from).Name().c_str(),
-                         _current_state.Name().c_str());
-        return;
-    }
-    if (row.to == row.from)
-        return;
-    _current_state = row.to;
-    Util::Log::Info(kTag, L"state=%d, name=%s, event=%s from %s, action %s", static_cast<int>(row.to),
-                    _current_state.Name().c_str(), AudienceEventName(row.event),
-                    AudienceWorkTypeWrap(row.from).Name().c_str(), AudienceActionName(row.action));
+    TakeWorkRow(_current_state, row, kTag, AudienceEventName, AudienceActionName);
 }
 
 AudienceAction CAudienceHandler::Step(AudienceEvent event)

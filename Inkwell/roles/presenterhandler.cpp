@@ -1,4 +1,5 @@
 #include "roles/presenterhandler.h"
+#include "roles/worktake.h"
 
 #include "channels/channeltext.h"
 #include "model/datacache.h"
@@ -228,18 +229,7 @@ PresenterWorkTable::Row CPresenterHandler::Look(PresenterEvent event) const
 
 void CPresenterHandler::Take(const PresenterWorkTable::Row& row)
 {
-    // A row looked up before another step moved on no longer applies.
-    if (row.from != _current_state.Value()) {
-        Util::Log::Error(kTag, L"row from %s not taken in %s", PresenterWorkTypeWrap(row.from).Name().c_str(),
-                         _current_state.Name().c_str());
-        return;
-    }
-    if (row.to == row.from)
-        return;
-    _current_state = row.to;
-    Util::Log::Info(kTag, L"state=%d, name=%s, event=%s from %s, action %s", static_cast<int>(row.to),
-                    _current_state.Name().c_str(), PresenterEventName(row.event),
-                    PresenterWorkTypeWrap(row.from).Name().c_str(), PresenterActionName(row.action));
+    TakeWorkRow(_current_state, row, kTag, PresenterEventName, PresenterActionName);
 }
 
 PresenterWorkTable::Row CPresenterHandler::Step(PresenterEvent event)
