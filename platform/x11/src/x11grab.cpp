@@ -245,6 +245,54 @@ struct Grabber::Impl {
         return true;
     }
 
+    // The desktop's background over `area` (root coordinates) into `out`,
+    // which has the area's size: the pixmap a desktop setter names, tiled
+    // from the root's origin as the server paints it. A setter may name a
+    // small tile rather than a picture of the whole screen, so the area is
+    // read modulo the pixmap's size. False when none is named or readable.
+    bool RootBackground(const Box& area, Image& out)
+    {
+        const std::string id = Property(screen->root, Atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP);
+        if (id.size() < 4 || area.Empty())
+            return false;
+        xcb_pixmap_t pixmap;
+        std::memcpy(&pixmap, id.data(), 4);
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn, xcb_get_geometry(conn, pixmap), nullptr));
+        if (!g || g->width == 0 || g->height == 0 || g->depth != screen->root_depth)
+            return false;
+        const int pw = g->width, ph = g->height;
+        const auto wrap = [](int v, int n) { return ((v % n) + n) % n; };
+        // Only the part of the tile the area needs; all of it along a side
+        // where the area runs past the tile's edge.
+        const int sx = wrap(area.x, pw), sy = wrap(area.y, ph);
+        const bool acrossX = sx + area.width > pw, acrossY = sy + area.height > ph;
+        const int fx = acrossX ? 0 : sx, fy = acrossY ? 0 : sy;
+        const int fw = acrossX ? pw : area.width, fh = acrossY ? ph : area.height;
+        Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
+            conn,
+            xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, int16_t(fx), int16_t(fy), uint16_t(fw),
+                          uint16_t(fh), ~0u),
+            nullptr));
+        if (!r || size_t(xcb_get_image_data_length(r.get())) < size_t(fw) * size_t(fh) * 4)
+            return false;
+        const uint8_t* tile = xcb_get_image_data(r.get());
+        for (int row = 0; row < area.height; ++row) {
+            const uint8_t* from = tile + size_t(wrap(area.y + row, ph) - fy) * size_t(fw) * 4;
+            uint8_t* to = &out.bgra[size_t(row) * size_t(area.width) * 4];
+            // Runs up to the tile's right edge, then from its left again.
+            int done = 0, col = wrap(area.x, pw) - fx;
+            while (done < area.width) {
+                const int run = std::min(area.width - done, fw - col);
+                std::memcpy(to + size_t(done) * 4, from + size_t(col) * 4, size_t(run) * 4);
+                done += run;
+                col = 0;
+            }
+        }
+        for (size_t i = 3; i < out.bgra.size(); i += 4)
+            out.bgra[i] = 0xff;
+        return true;
+    }
+
     // Part of a window's own content (border included, as the server keeps
     // it), alpha kept for a depth-32 window; false until the window has
     // been redirected and drawn once (see GrabOwnContent).
@@ -612,25 +660,10 @@ bool Grabber::GrabAreaLeavingOut(int x, int y, int width, int height, const std:
         patch.width = area.width;
         patch.height = area.height;
         patch.bgra.assign(size_t(area.width) * size_t(area.height) * 4, 0);
-        const std::string pixmap = d->Property(root, d->Atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP);
-        bool painted = false;
-        if (pixmap.size() >= 4) {
-            xcb_pixmap_t p;
-            std::memcpy(&p, pixmap.data(), 4);
-            Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
-                c,
-                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, p, int16_t(area.x), int16_t(area.y), uint16_t(area.width),
-                              uint16_t(area.height), ~0u),
-                nullptr));
-            const size_t bytes = size_t(area.width) * size_t(area.height) * 4;
-            if (r && size_t(xcb_get_image_data_length(r.get())) >= bytes) {
-                const uint8_t* pixels = xcb_get_image_data(r.get());
-                patch.bgra.assign(pixels, pixels + bytes);
-                painted = true;
-            }
-        }
-        if (!painted)
-            std::fill(patch.bgra.begin(), patch.bgra.end(), uint8_t(0));
+        // Where no background can be read it is black, as a bare server shows it.
+        if (!d->RootBackground(area, patch))
+            for (size_t i = 3; i < patch.bgra.size(); i += 4)
+                patch.bgra[i] = 0xff;
         bool whole_known = true;
         for (const Child& w : stack) {
             if (w.out)

@@ -1,5 +1,6 @@
 #include "testwindows.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +21,53 @@ TestWindows::TestWindows()
 
 TestWindows::~TestWindows()
 {
-    if (m_conn)
-        xcb_disconnect(m_conn);
+    if (!m_conn)
+        return;
+    if (m_rootPicture) {
+        const uint32_t black = m_screen->black_pixel;
+        xcb_change_window_attributes(m_conn, m_screen->root, XCB_CW_BACK_PIXEL, &black);
+        xcb_clear_area(m_conn, 0, m_screen->root, 0, 0, 0, 0);
+        xcb_delete_property(m_conn, m_screen->root, Atom("_XROOTPMAP_ID"));
+        xcb_free_pixmap(m_conn, m_rootPicture);
+        Sync();
+    }
+    xcb_disconnect(m_conn);
+}
+
+bool TestWindows::SetRootPicture(const std::vector<uint32_t>& rgb, int w, int h)
+{
+    if (w <= 0 || h <= 0 || rgb.size() != size_t(w) * size_t(h) || m_rootPicture)
+        return false;
+    const xcb_pixmap_t pixmap = xcb_generate_id(m_conn);
+    xcb_create_pixmap(m_conn, m_screen->root_depth, pixmap, m_screen->root, uint16_t(w), uint16_t(h));
+    const xcb_gcontext_t gc = xcb_generate_id(m_conn);
+    xcb_create_gc(m_conn, gc, pixmap, 0, nullptr);
+    // Strips that fit in one request; 32 bits a pixel, as Xvfb keeps depth 24.
+    const size_t rowBytes = size_t(w) * 4;
+    const int rows = int(std::max<size_t>(1, (size_t(xcb_get_maximum_request_length(m_conn)) * 4 - 64) / rowBytes));
+    bool ok = true;
+    for (int top = 0; top < h && ok; top += rows) {
+        const int n = std::min(rows, h - top);
+        xcb_generic_error_t* error = xcb_request_check(
+            m_conn, xcb_put_image_checked(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(w), uint16_t(n), 0,
+                                          int16_t(top), 0, m_screen->root_depth, uint32_t(rowBytes * size_t(n)),
+                                          reinterpret_cast<const uint8_t*>(rgb.data() + size_t(top) * size_t(w))));
+        ok = !error;
+        std::free(error);
+    }
+    xcb_free_gc(m_conn, gc);
+    if (!ok) {
+        xcb_free_pixmap(m_conn, pixmap);
+        Sync();
+        return false;
+    }
+    m_rootPicture = pixmap;
+    xcb_change_window_attributes(m_conn, m_screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(m_conn, 0, m_screen->root, 0, 0, 0, 0);
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, m_screen->root, Atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32, 1,
+                        &pixmap);
+    Sync();
+    return true;
 }
 
 xcb_atom_t TestWindows::Atom(const char* name)

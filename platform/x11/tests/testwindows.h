@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/x11grab.h"
 
@@ -37,11 +38,16 @@ public:
     void Sync();
     // Moves the pointer to (x, y) on the root window, then syncs.
     void WarpPointer(int x, int y);
+    // The desktop's background as a desktop setter leaves it: a pixmap of
+    // `w`×`h` pixels (0xRRGGBB, rows top first) the root tiles, named in
+    // _XROOTPMAP_ID. Taken back (plain black, no name) when this goes.
+    bool SetRootPicture(const std::vector<uint32_t>& rgb, int w, int h);
 
 private:
     xcb_atom_t Atom(const char* name);
     xcb_connection_t* m_conn = nullptr;
     xcb_screen_t* m_screen = nullptr;
+    xcb_pixmap_t m_rootPicture = 0;
 };
 
 // The pixel at (x, y) of a picture, as 0xAARRGGBB.

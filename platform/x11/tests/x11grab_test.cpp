@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -171,6 +172,51 @@ TEST_F(Desk, ALayerLeftOutShowsWhatLiesBeneathAndOverIt)
     ASSERT_TRUE(grabber->GrabAreaLeavingOut(100, 100, 300, 200, {}, same));
     EXPECT_EQ(plain.bgra, same.bgra);
     windows.Destroy(layer);
+}
+
+// A window left out over the bare desktop shows the desktop's background
+// there, whether its setter named a small tile the root repeats or a
+// picture of the whole screen: both show the same pattern.
+TEST_F(Desk, AWindowLeftOutShowsTheDesktopBackgroundBeneath)
+{
+    // Four colours in squares of 4 pixels, repeating every 8.
+    const auto pattern = [](int x, int y) -> uint32_t {
+        static const uint32_t colours[] = {0x808080, 0x20c040, 0xc02040, 0x3050e0};
+        return colours[((x % 8) < 4 ? 0 : 1) + ((y % 8) < 4 ? 0 : 2)];
+    };
+    struct Case {
+        const char* name;
+        bool wholeScreen;
+    };
+    for (const Case& k : {Case{"a tile of 8x8", false}, Case{"a picture of the screen", true}}) {
+        SCOPED_TRACE(k.name);
+        km::test::TestWindows desk;
+        ASSERT_TRUE(desk.ok());
+        const int w = k.wholeScreen ? desk.screenWidth() : 8, h = k.wholeScreen ? desk.screenHeight() : 8;
+        std::vector<uint32_t> picture(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                picture[size_t(y) * size_t(w) + size_t(x)] = pattern(x, y);
+        ASSERT_TRUE(desk.SetRootPicture(picture, w, h));
+        ASSERT_TRUE(Shows(301, 205, 0xff000000u | pattern(301, 205))) << "the root shows its background";
+        // Not on the tile's grid, so the left-out part starts mid-square.
+        const xcb_window_t gone = desk.Make(203, 157, 61, 37, 0xffffff, "left out");
+        ASSERT_TRUE(Shows(210, 160, 0xffffffffu));
+        Image shot;
+        ASSERT_TRUE(grabber->GrabAreaLeavingOut(190, 150, 100, 60, {gone}, shot));
+        ASSERT_EQ(100, shot.width);
+        ASSERT_EQ(60, shot.height);
+        int wrong = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const uint32_t want = 0xff000000u | pattern(190 + x, 150 + y);
+                if (PixelAt(shot, x, y) != want && wrong++ < 3)
+                    ADD_FAILURE() << "at " << 190 + x << "," << 150 + y << std::hex << ": " << PixelAt(shot, x, y)
+                                  << " for " << want;
+            }
+        EXPECT_EQ(0, wrong) << "pixels that do not show the background";
+        EXPECT_TRUE(Shows(210, 160, 0xffffffffu)) << "the screen still shows the window";
+    }
 }
 
 TEST_F(Desk, AreasAreClippedToTheDesktop)
