@@ -624,15 +624,17 @@ void CKoAccountHelper::SetRefreshTokenEvents()
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
         // Every refresh result is followed by the next registration.
         SetRefreshTokenEvents();
-        // Callers waiting on a renewal go on when this ends, after the new
-        // token (or none) has reached the meeting service's parameters.
+        // Callers waiting on a renewal see a new token as it is taken; a
+        // refresh that ended without one tells them here, as this ends.
         struct Done {
             CKoAccountHelper* self;
+            bool renewed = false;
             ~Done()
             {
                 {
                     std::lock_guard<std::mutex> g(self->m_refreshDoneLock);
-                    ++self->m_refreshResults;
+                    if (!renewed)
+                        ++self->m_refreshFailures;
                 }
                 self->m_refreshDone.notify_all();
             }
@@ -676,10 +678,12 @@ void CKoAccountHelper::SetRefreshTokenEvents()
                 r = r["loginInfo"];
             SetLoginIds(r, false, false);
             ProcessLogin(TokenLogon);
+            done.renewed = true;
             return true;
         }
         PostMsg(WM_FRESH_TOKEN_SUCCESS);
         CKoSignalHelper::GetInstance().SetPublicParam(0);
+        done.renewed = true;
         return true;
     });
     qDebug() << "[ACC]Call KoasAppHelper::SetRefreshTokenEvents";
@@ -722,12 +726,14 @@ std::string CKoAccountHelper::RenewRefusedToken(const std::string& stale, int ti
     unsigned before = 0;
     {
         std::lock_guard<std::mutex> g(m_refreshDoneLock);
-        before = m_refreshResults;
+        before = m_refreshFailures;
     }
     qDebug() << "[ACC]token refused: refresh";
     FreshToken();
-    // Its completion wakes this; a refresh nobody registered for shows only
-    // in the library's token, looked at between waits.
+    // The new token shows in the library's session before any completion
+    // runs, so it is looked at between waits. Only a failed refresh ends the
+    // wait without one: the completion of an earlier refresh, still running
+    // when this one was asked, must not pass for this one's.
     constexpr int kLookMs = 50;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string fresh;
@@ -736,7 +742,7 @@ std::string CKoAccountHelper::RenewRefusedToken(const std::string& stale, int ti
         {
             std::unique_lock<std::mutex> g(m_refreshDoneLock);
             ended = m_refreshDone.wait_for(g, std::chrono::milliseconds(kLookMs),
-                                           [&] { return m_refreshResults != before; });
+                                           [&] { return m_refreshFailures != before; });
         }
         fresh = GetLoginUserToken();
         if (ended || fresh != stale || std::chrono::steady_clock::now() >= until)

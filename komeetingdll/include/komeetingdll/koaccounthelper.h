@@ -315,11 +315,11 @@ private:
     // Counts the stored-login waits: a retry left over from a wait that
     // ended only refreshes if no new wait began since.
     std::atomic<unsigned> m_refreshWaitSerial{0};
-    // Refresh results seen, for callers waiting on a renewal.
+    // Refreshes that ended without a token, for callers waiting on a renewal.
     std::mutex m_renewLock;
     std::mutex m_refreshDoneLock;
     std::condition_variable m_refreshDone;
-    unsigned m_refreshResults = 0;
+    unsigned m_refreshFailures = 0;
     std::atomic<bool> m_bFirstAnsSession{false};
     std::atomic<bool> m_bAnonymousLogining{false};
     std::atomic<bool> m_bClickLogin{false};

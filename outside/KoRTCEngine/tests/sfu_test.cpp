@@ -60,7 +60,7 @@ public:
     void OnRTCStatistics(const KoCloudRTCStatistics& s) override
     {
         std::lock_guard<std::mutex> lock(m_statsMu);
-        m_rtt = s.rtt;
+        m_rtts.push_back(s.rtt);
         for (uint32_t i = 0; i < s.remoteStatisticsArraySize; ++i)
             if (s.remoteStatisticsArray[i].streamType == KoStream_Main) {
                 m_remote[s.remoteStatisticsArray[i].userId] = s.remoteStatisticsArray[i];
@@ -72,11 +72,15 @@ public:
         std::lock_guard<std::mutex> lock(m_statsMu);
         return m_history[user];
     }
-    std::optional<KoCloudRTCRemoteStatistics> Remote(const std::string& user, uint32_t* rtt = nullptr)
+    // The round trip of every period reported so far.
+    std::vector<uint32_t> RoundTrips()
     {
         std::lock_guard<std::mutex> lock(m_statsMu);
-        if (rtt)
-            *rtt = m_rtt;
+        return m_rtts;
+    }
+    std::optional<KoCloudRTCRemoteStatistics> Remote(const std::string& user)
+    {
+        std::lock_guard<std::mutex> lock(m_statsMu);
         auto it = m_remote.find(user);
         return it == m_remote.end() ? std::nullopt : std::optional<KoCloudRTCRemoteStatistics>(it->second);
     }
@@ -85,7 +89,7 @@ private:
     std::mutex m_statsMu;
     std::map<std::string, KoCloudRTCRemoteStatistics> m_remote;
     std::map<std::string, std::vector<KoCloudRTCRemoteStatistics>> m_history;
-    uint32_t m_rtt = 0;
+    std::vector<uint32_t> m_rtts;
 };
 
 class SfuTest : public ::testing::Test {
@@ -228,9 +232,16 @@ TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
         rate /= double(periods.size());
         EXPECT_NEAR(rate, 15.0, 2.0) << "the camera's rate, as shown";
     }
-    uint32_t rtt = 0;
-    reports.Remote("cam", &rtt);
-    EXPECT_LT(rtt, 50u) << "a loopback round trip: tens of ms at most";
+    // A period's round trip is one RTCP exchange, which a loaded machine's
+    // scheduler can hold up; the least over the call is the link's own, and
+    // stays high only when the figure itself is wrong (a fixed delay added,
+    // a wrong unit, the report misread).
+    const std::vector<uint32_t> rtts = reports.RoundTrips();
+    ASSERT_GE(rtts.size(), 20u) << "the call's periods";
+    const uint32_t least = *std::min_element(rtts.begin(), rtts.end());
+    RecordProperty("least_rtt_ms", int(least));
+    RecordProperty("most_rtt_ms", int(*std::max_element(rtts.begin(), rtts.end())));
+    EXPECT_LT(least, 20u) << "a loopback round trip: a few ms";
     engine.Shutdown();
 }
 
