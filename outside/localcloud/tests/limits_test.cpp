@@ -1051,7 +1051,8 @@ TEST(LocalCloudFullDisk, EachFailedChangeAnswersItsServiceFailureAndLeavesNoTrac
     EXPECT_FALSE(noAppointment(Json::Value())) << "the appointment made with room is not listed";
     EXPECT_FALSE(noCode(Json::Value())) << "the code sent with room is not kept";
     cloud.kill(SIGTERM);
-    EXPECT_EQ(cloud.wait(), 0);
+    const int ended = cloud.wait();
+    EXPECT_EQ(ended, 0) << (ended == -1 ? "the cloud did not end on SIGTERM:\n" + cloud.threadStacks() : std::string());
 }
 
 } // namespace
