@@ -1326,12 +1326,13 @@ TEST_F(StatisticsTest, OtherMembersWeakLinksAreReportedAsTheyAnnounceThem)
     Json::Value injection;
     injection["path"] = "media:probe";
     injection["times"] = -1;
-    injection["data"]["upLoss"] = 12;
+    injection["data"]["upLoss"] = 25;
     injection["data"]["downLoss"] = 6;
     ASSERT_TRUE(script.inject(injection));
     const std::string room = "weak-others-" + std::to_string(::getpid());
     Statistics first, second;
     first.self = "u1";
+    second.self = "u2";
     kortc::Engine a{kTestStatsMs}, b{kTestStatsMs};
     a.SetCallback(&first);
     b.SetCallback(&second);
@@ -1341,16 +1342,48 @@ TEST_F(StatisticsTest, OtherMembersWeakLinksAreReportedAsTheyAnnounceThem)
     b.EnterRoom(room.c_str(), "u2", 0, "two");
     ASSERT_TRUE(first.WaitEntered());
     ASSERT_TRUE(second.WaitEntered());
-    auto round = first.WaitFor([](const Statistics::Round& r) {
-        return std::count_if(r.weakOf.begin(), r.weakOf.end(), [](const std::string& w) { return w.rfind("u2 ", 0) == 0; }) > 0;
+    const auto ofU2 = [](const Statistics::Round& r) {
+        std::vector<std::string> weak;
+        for (const std::string& w : r.weakOf)
+            if (w.rfind("u2 ", 0) == 0)
+                weak.push_back(w);
+        return weak;
+    };
+    // The quality u2 announces is that of its own round, whose round trip a
+    // busy machine lengthens: 6 % is poor below 400 ms, bad below 800 ms,
+    // very bad above, as 25 % is at any round trip. The round awaited is one
+    // whose two directions differ (a round trip under 800 ms), so that u1's
+    // report tells them apart; u1 reports what one of u2's rounds said of
+    // itself, and that round's qualities are those of u2's losses at its
+    // round trip.
+    auto round = first.WaitFor([&](const Statistics::Round& r) {
+        const std::vector<std::string> weak = ofU2(r);
+        return weak.size() == 2 && weak[0].back() != weak[1].back();
     });
+    std::optional<Statistics::Round> announced;
+    if (round) {
+        const std::vector<std::string> reported = ofU2(*round);
+        announced = second.WaitFor([&](const Statistics::Round& r) {
+            const int rtt = r.net[1];
+            using Weak = std::vector<std::pair<int, int>>;
+            const Weak measured = {{0, int(kortc::Engine::LinkQuality(25, rtt))},
+                                   {1, int(kortc::Engine::LinkQuality(6, rtt))}};
+            if (r.weak != measured)
+                return false;
+            std::vector<std::string> said;
+            for (const auto& [direction, quality] : r.weak)
+                said.push_back("u2 " + std::to_string(direction) + " " + std::to_string(quality));
+            return said == reported;
+        });
+    }
     script.reset();
     a.Shutdown();
     b.Shutdown();
-    ASSERT_TRUE(round);
-    // u2's up link at 12 % is bad, its down link at 6 % poor.
-    EXPECT_NE(std::find(round->weakOf.begin(), round->weakOf.end(), "u2 0 4"), round->weakOf.end());
-    EXPECT_NE(std::find(round->weakOf.begin(), round->weakOf.end(), "u2 1 3"), round->weakOf.end());
+    ASSERT_TRUE(round) << "no round of u1 told u2's two directions apart";
+    const std::vector<std::string> reported = ofU2(*round);
+    EXPECT_EQ(reported[0], "u2 0 " + std::to_string(int(KoNetQuality_VeryBad)));
+    EXPECT_TRUE(announced) << "u1 reported " << ::testing::PrintToString(reported)
+                           << ", which no round of u2 announced for its losses";
 }
 
 TEST_F(EngineTest, TheSpeakerTestReportsTheLevelOfWhatItPlays)

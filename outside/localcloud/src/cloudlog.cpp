@@ -34,13 +34,34 @@ public:
         m_file->setProperty(Poco::FileChannel::PROP_TIMES, "local");
         m_file->setProperty(Poco::FileChannel::PROP_FLUSH, "true");
     }
-    void open() override { m_file->open(); }
-    void close() override { m_file->close(); }
+    void open() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_file->open();
+    }
+    void close() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_file->close();
+    }
+    // Never throws: a line that cannot be written (a full disk, a size
+    // limit) is lost, not the request or the shutdown that logged it.
+    // Poco's file stays failed once a write failed, so it is closed and
+    // opened afresh by the next line.
     void log(const Poco::Message& message) override
     {
-        m_file->log(message);
         std::lock_guard<std::mutex> lock(m_mutex);
-        const Poco::UInt64 size = m_file->size();
+        Poco::UInt64 size = 0;
+        try {
+            m_file->log(message);
+            size = m_file->size();
+        } catch (const std::exception&) {
+            try {
+                m_file->close();
+            } catch (const std::exception&) {
+            }
+            return;
+        }
         if (size < m_lastSize)
             purge(); // the file was rotated
         m_lastSize = size;

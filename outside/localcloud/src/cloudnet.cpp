@@ -209,6 +209,7 @@ namespace {
 // The refused get a few more threads than the admitted, so that a refusal
 // never waits for an admitted connection to end.
 constexpr int kRefusalThreads = 64;
+const Poco::Timespan kDispatcherIdle(0, 200 * 1000); // see MakeHttpServer
 constexpr int kStackBytes = 1 << 20;
 
 class GatedConnection final : public Poco::Net::HTTPServerConnection {
@@ -384,6 +385,11 @@ std::unique_ptr<Poco::Net::TCPServer> MakeHttpServer(Poco::Net::HTTPRequestHandl
 {
     params->setMaxThreads(gate.maxConnections() + kRefusalThreads);
     params->setMaxQueued(gate.maxConnections() + kRefusalThreads);
+    // Poco's dispatcher threads see the server's stop only as they start
+    // waiting for a connection: one between two waits as the server stops
+    // sleeps its whole idle time (10 s by default), and the pool's join at
+    // shutdown with it. A short idle time bounds that.
+    params->setThreadIdleTime(kDispatcherIdle);
     return std::make_unique<Poco::Net::TCPServer>(new GatedFactory(params, factory, gate), pool, socket, params);
 }
 

@@ -34,6 +34,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -1051,7 +1052,37 @@ TEST(LocalCloudFullDisk, EachFailedChangeAnswersItsServiceFailureAndLeavesNoTrac
     EXPECT_FALSE(noAppointment(Json::Value())) << "the appointment made with room is not listed";
     EXPECT_FALSE(noCode(Json::Value())) << "the code sent with room is not kept";
     cloud.kill(SIGTERM);
-    EXPECT_EQ(cloud.wait(), 0);
+    const int ended = cloud.wait();
+    EXPECT_EQ(ended, 0) << (ended == -1 ? "the cloud did not end on SIGTERM:\n" + cloud.threadStacks() : std::string());
+}
+
+// The log file is a device that is always full: no line is ever written,
+// yet the cloud starts, answers the requests that log and stops on SIGTERM.
+TEST(LocalCloudFullDisk, ALogThatCannotBeWrittenFailsNeitherRequestsNorTheShutdown)
+{
+    km::test::TempHome home;
+    const std::string folder = localcloud::DefaultDataFolder();
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink("/dev/full", folder + "/localcloud.log");
+    km::test::ChildProcess cloud(ProgramBesideTests("localcloud"),
+                                 {"--data", folder, "--idle-exit", "120", "--log", "file"});
+    std::string line;
+    ASSERT_TRUE(cloud.readLine(line)) << "the cloud did not start";
+    EXPECT_EQ(line.rfind("localcloud ", 0), 0u) << line;
+    // No sms_command: the code goes to the log alone, and is kept all the same.
+    LocalCloudScript script;
+    const std::string phone = "13800000056";
+    Json::Value ask;
+    ask["phone"] = phone;
+    ask["kind"] = 1;
+    Json::Value reply;
+    ASSERT_EQ(localcloud::PostJson("/account/authCode", ask, reply, 15000), 200);
+    EXPECT_EQ(AnswerCode(reply), 0) << localcloud::ToJsonText(reply);
+    EXPECT_FALSE(script.smsCode(phone).empty());
+    cloud.kill(SIGTERM);
+    const int ended = cloud.wait();
+    EXPECT_EQ(ended, 0) << (ended == -1 ? "the cloud did not end on SIGTERM:\n" + cloud.threadStacks() : std::string());
 }
 
 } // namespace
