@@ -495,6 +495,9 @@ private:
     std::thread m_previewThread;
     bool m_previewOn = false, m_cameraTestOn = false;
     std::condition_variable m_previewCv;
+    // Held from the loop's last look at who watches to its hand-over, so a
+    // stop that took it offers nothing more.
+    std::mutex m_previewOfferMu;
     // Bumped when a loop is told to end: a loop ends once its own number is
     // no longer current, even if the camera was switched on again meanwhile
     // (a new loop serves that).

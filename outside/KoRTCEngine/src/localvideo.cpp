@@ -87,6 +87,10 @@ bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallb
         testRenderer = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
         version = ++m_attachVersion;
     }
+    // A hand-over under way ends before the stop goes on.
+    if (!on) {
+        std::lock_guard<std::mutex> offer(m_previewOfferMu);
+    }
     // A detached test callback is never called again once this returns.
     m_render.Attach(RenderHub::Local(RenderHub::kCameraTest), testRenderer, version);
     if (preview && !on)
@@ -127,16 +131,20 @@ void Engine::PreviewLoop(uint64_t generation)
         }
         ++frame;
         IKoCloudRTCVideoRenderCallback *preview, *test;
-        {
+        const auto watchers = [&] {
             std::lock_guard<std::mutex> lock(m_mu);
             preview = m_previewOn ? m_localRenderer : nullptr;
             test = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
-        }
+        };
+        watchers();
         // An open camera nobody watches here (its pictures only sent) draws nothing.
         if (!preview && !test)
             continue;
         KoCloudRTCVideoFrame f = clip ? CameraClipFrame(frame, width, height, buffer)
                                       : PatternFrame(self, KoStream_Main, frame, width, height, buffer);
+        // Asked again with the hand-over held: a stop in between is seen.
+        std::lock_guard<std::mutex> offer(m_previewOfferMu);
+        watchers();
         // Drawn on the render threads: a slow callback leaves this loop on time.
         if (preview)
             m_render.Offer(RenderHub::Local(RenderHub::kPreview), self, KoStream_Main, f);

@@ -200,8 +200,10 @@ void RenderHub::Clear(const Key& key)
             return;
         s = it->second;
     }
-    std::lock_guard<std::mutex> lock(s->mu);
+    std::unique_lock<std::mutex> lock(s->mu);
     s->pending = false;
+    if (std::this_thread::get_id() != s->worker)
+        s->cv.wait(lock, [&] { return !s->calling; });
 }
 
 uint64_t RenderHub::Dropped(const Key& key)

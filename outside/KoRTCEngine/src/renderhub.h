@@ -49,7 +49,9 @@ public:
     // false when the stream has no callback (or the hub stopped).
     bool Offer(const Key& key, const std::string& user, TagKoCloudRTCStreamType stream,
                const KoCloudRTCVideoFrame& frame);
-    // Forgets the stream's picture not yet drawn.
+    // Forgets the stream's picture not yet drawn and, called from another
+    // thread than the stream's own, waits for a call under way: no picture
+    // of the stream is drawn once it returns.
     void Clear(const Key& key);
     // Pictures replaced in the stream's slot before its callback took them.
     uint64_t Dropped(const Key& key);
