@@ -131,7 +131,7 @@ void DlgShareOtherTipBar::mousePressEvent(QMouseEvent* event)
 void DlgShareOtherTipBar::OnClickAnnotate()
 {
     emit QGlobalData::Instance()->sigClickOpenComments2();
-    if (!CKoBoardHelper::GetInstance().m_bOpenComments)
+    if (!CKoBoardHelper::GetInstance().GetOpenComments())
         QTimer::singleShot(g_nReopenDelayMs, this, [] { emit QGlobalData::Instance()->sigClickOpenComments2(); });
 }
 

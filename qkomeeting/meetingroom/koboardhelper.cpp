@@ -1,4 +1,5 @@
 #include "koboardhelper.h"
+#include "roomboardbridge.h"
 #include "whiteboardhostlink.h"
 
 #include "common/toast.h"
@@ -14,6 +15,7 @@
 
 #include <json/json.h>
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <cstdlib>
@@ -48,9 +50,10 @@ CKoBoardHelper::CKoBoardHelper()
             &CKoBoardHelper::OnUpdateModifyComment);
 }
 
-void CKoBoardHelper::SetHostLink(WhiteboardHostLink* link)
+void CKoBoardHelper::SetHostLink(WhiteboardHostLink* link, RoomBoardBridge* bridge)
 {
     m_pHostLink = link;
+    m_pBridge = bridge;
 #ifdef KOMEETING_TEST_HOOKS
     m_hwndForTesting = nullptr;
 #endif
@@ -70,9 +73,15 @@ HWND CKoBoardHelper::GetWhiteboardWnd() const
 void CKoBoardHelper::SetWhiteboardWnd(HWND hwnd)
 {
     m_pHostLink = nullptr;
+    m_pBridge = nullptr;
     m_hwndForTesting = hwnd;
 }
 #endif
+
+QString CKoBoardHelper::WhiteboardProgramFolder() const
+{
+    return m_strProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_strProgramFolder;
+}
 
 void CKoBoardHelper::SetIsAnnotate(bool annotate)
 {
@@ -82,15 +91,14 @@ void CKoBoardHelper::SetIsAnnotate(bool annotate)
 
 void CKoBoardHelper::ClearBoardWnds()
 {
-    m_hwndMenuBar = nullptr;
-    m_hwndTrayBtn = nullptr;
-    m_hwndCanvas = nullptr;
+    if (m_pBridge)
+        m_pBridge->ClearBoardWnds();
 }
 
 void CKoBoardHelper::ShowCanvasWnd(bool show)
 {
-    if (m_hwndCanvas != nullptr)
-        ShowWindow(m_hwndCanvas, show ? SW_SHOW : SW_HIDE);
+    if (m_pBridge)
+        m_pBridge->ShowCanvasWnd(show);
 }
 
 void CKoBoardHelper::ShowKoBoard(HWND hwnd, bool show)

@@ -141,9 +141,9 @@ bool MeetingRoomDialog::OpenCommentsCommon(const QString& startTip)
         StartupBoardNote();
         signal.RequestpermissionComments();
     }
-    if (!board.m_bOpenComments && QGlobalData::Instance()->m_iEditControl == 2)
+    if (!board.GetOpenComments() && QGlobalData::Instance()->m_iEditControl == 2)
         CentredTip(QStringLiteral("参会者可以看到您的批注内容"));
-    board.m_bOpenComments = true;
+    board.SetOpenComments(true);
     return true;
 }
 
@@ -178,7 +178,7 @@ void MeetingRoomDialog::OnApplyShareComments()
     if (ShareManager::GetInstance().IsOtherShare()) {
         board.ShowKoBoard(board.GetWhiteboardWnd(), true);
         KeepNoteBoardPos();
-        board.UpdateKoBoard(board.m_bOpenComments);
+        board.UpdateKoBoard(board.GetOpenComments());
     } else {
         m_board.StartupWhiteBoardExeStep2();
     }
@@ -260,12 +260,12 @@ void MeetingRoomDialog::OnScreenSharePosChanged()
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (ShareManager::GetInstance().IsShareScreenInSmallWnd()) {
         board.ShowKoBoard(board.GetWhiteboardWnd(), false);
-    } else if (board.m_bOpenComments) {
+    } else if (board.GetOpenComments()) {
         board.ShowKoBoard(board.GetWhiteboardWnd(), true);
         board.UpdateKoBoard(board.GetCommentEnable());
     } else {
         board.UpdateKoBoard(false);
-        board.ShowCanvasWnd(true);
+        Board().ShowCanvasWnd(true);
     }
     KeepNoteBoardPos();
 }

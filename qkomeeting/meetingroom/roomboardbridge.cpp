@@ -44,45 +44,15 @@
 
 namespace room = slatehost::room;
 
-namespace {
-
-// The folder the host saves board pictures in; kept for the next meeting
-// until the end-of-meeting handling opens and forgets it.
-QString g_strWhiteboardSaveFolder;
-// The initiator value of the latest start.
-bool g_bWhiteboardInitiator = false;
-QString g_strProgramFolderOverride;
-int g_nStep2DelayMs = 1800;
-
-QString WhiteboardProgramFolder()
-{
-    return g_strProgramFolderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_strProgramFolderOverride;
-}
-
-
-} // namespace
-
 QString RoomBoardBridge::WhiteboardSaveFolderName()
 {
-    return g_strWhiteboardSaveFolder;
+    return CKoBoardHelper::GetInstance().WhiteboardSaveFolder();
 }
 
 void RoomBoardBridge::ClearWhiteboardSaveFolderName()
 {
-    g_strWhiteboardSaveFolder.clear();
+    CKoBoardHelper::GetInstance().SetWhiteboardSaveFolder(QString());
 }
-
-#ifdef KOMEETING_TEST_HOOKS
-void RoomBoardBridge::SetWhiteboardProgramFolderForTesting(const QString& folder)
-{
-    g_strProgramFolderOverride = folder;
-}
-
-void RoomBoardBridge::SetBoardStep2DelayForTesting(int ms)
-{
-    g_nStep2DelayMs = ms;
-}
-#endif
 
 RoomBoardBridge::RoomBoardBridge(MeetingRoomDialog& room) : m_room(room) {}
 
@@ -128,10 +98,12 @@ void RoomBoardBridge::StartupWhiteBoard(bool annotate)
     CKoAccountHelper& account = CKoAccountHelper::GetInstance();
     ShareManager& share = ShareManager::GetInstance();
 
-    if (g_strWhiteboardSaveFolder.isEmpty())
-        g_strWhiteboardSaveFolder =
-            WhiteboardSaveFolder(global.GetStoreDirectory(), m_room.MeetingId(), QDateTime::currentDateTime());
-    link->SetSnapshotFolder(g_strWhiteboardSaveFolder);
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    if (board.WhiteboardSaveFolder().isEmpty())
+        board.SetWhiteboardSaveFolder(
+            WhiteboardSaveFolder(global.GetStoreDirectory(), m_room.MeetingId(), QDateTime::currentDateTime()));
+    const QString saveFolder = board.WhiteboardSaveFolder();
+    link->SetSnapshotFolder(saveFolder);
 
     WhiteboardFlagInputs in;
     in.ownShareActive = !share.IsShareStatus(ShareManager::NoShare);
@@ -142,7 +114,7 @@ void RoomBoardBridge::StartupWhiteBoard(bool annotate)
     in.role = signal.GetSelfRole();
 
     WhiteboardStartValues v;
-    v.saveFolder = g_strWhiteboardSaveFolder;
+    v.saveFolder = saveFolder;
     v.tvBuild = global.IsTVVersion();
     v.roomWindow = uint64_t(reinterpret_cast<uintptr_t>(link->RoomWindow()));
     v.roomCode = annotate ? std::string() : signal.GetBoardRoomCode();
@@ -160,12 +132,12 @@ void RoomBoardBridge::StartupWhiteBoard(bool annotate)
     v.deviceId = account.DeviceId();
     v.customerId = account.GetCustomerId();
     v.appEnv = global.GetAppEnv();
-    g_bWhiteboardInitiator = v.flags.isInitiator;
+    m_bWhiteboardInitiator = v.flags.isInitiator;
     qInfo() << "[APP]Start whiteboard: isInitiator=" << v.flags.isInitiator
             << "isCommentable=" << v.flags.isCommentable << "isExitable=" << v.flags.isExitable
             << "isSharable=" << v.isSharable;
 
-    const QString program = WhiteboardProgramFolder() + QLatin1Char('/') +
+    const QString program = board.WhiteboardProgramFolder() + QLatin1Char('/') +
                             WhiteboardProgramName(annotate, v.boardVersion);
     const std::vector<std::string> args = BuildWhiteboardArguments(v);
     if (link->IsRunning()) {
@@ -181,7 +153,7 @@ void RoomBoardBridge::StartupWhiteBoard(bool annotate)
     qInfo() << "[APP]whiteboard program" << program << "started:"
             << (started == WhiteboardHostLink::StartResult::Started) << "arguments:" << shown;
     if (started == WhiteboardHostLink::StartResult::Started) {
-        CKoBoardHelper::GetInstance().SetIsAnnotate(annotate);
+        board.SetIsAnnotate(annotate);
         // Another's board on two displays: the room and the board each get one.
         if (!annotate && CGlobal::Instance().IsOtherShareBoard())
             ExtendScreenManager::GetInstance()->ShareSwitchPrimaryAndExtendScreen(3, 0, false);
@@ -208,7 +180,7 @@ void RoomBoardBridge::StopBoardHost()
     if (m_pBoardLink != nullptr && m_pBoardLink->IsRunning()) {
         qInfo() << "[APP]stop whiteboard";
         m_pBoardLink->Terminate();
-        CKoBoardHelper::GetInstance().m_bOpenComments = false;
+        CKoBoardHelper::GetInstance().SetOpenComments(false);
     }
 }
 
@@ -226,8 +198,8 @@ void RoomBoardBridge::clearWhiteboardStatus()
 {
     m_timerBoardStep2.stop();
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
-    board.ClearBoardWnds();
-    board.m_bOpenComments = false;
+    ClearBoardWnds();
+    board.SetOpenComments(false);
     if (board.GetIsAnnotate())
         return;
     // The own board share ends with its host, at the server too.
@@ -293,11 +265,11 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
     switch (uint32_t(code)) {
     case room::WB2MT_COMM_WND:
         qInfo() << "[APP]Whiteboard communication window handle is" << quint64(lParam);
-        board.SetHostLink(m_pBoardLink);
+        board.SetHostLink(m_pBoardLink, this);
         AddUnshareWhiteboardWnd(quint64(lParam));
         board.ApplyShowNickName();
         if (board.GetIsAnnotate())
-            m_timerBoardStep2.start(g_nStep2DelayMs);
+            m_timerBoardStep2.start(board.HostSettleDelayMs());
         break;
     case room::WB2MT_BOARD_CLOSED: {
         // The board was left in the host: an own board share ends for
@@ -309,7 +281,7 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
         if (CGlobal::Instance().IsOtherShare())
             m_room.ResetShareState();
         TerminateProcessShareBoard();
-        board.ClearBoardWnds();
+        ClearBoardWnds();
         if (wholeBoard)
             OnWhiteBoardSelfClosed(0, 0);
         break;
@@ -337,23 +309,23 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
         m_hBoardCanvasWnd = quint64(lParam);
         if (lParam != 0) {
             AddUnshareWhiteboardWnd(quint64(lParam));
-            board.m_hwndCanvas = wnd;
+            m_hwndCanvas = wnd;
         }
         break;
     case room::WB2MT_MENUBAR_WND:
         if (lParam != 0) {
             AddUnshareWhiteboardWnd(quint64(lParam));
-            board.m_hwndMenuBar = wnd;
+            m_hwndMenuBar = wnd;
         }
         break;
     case room::WB2MT_TRAYBTN_WND:
         if (lParam != 0) {
             AddUnshareWhiteboardWnd(quint64(lParam));
-            board.m_hwndTrayBtn = wnd;
+            m_hwndTrayBtn = wnd;
         }
         break;
     case room::WB2MT_CAPTURE_CURSOR:
-        if (board.GetIsAnnotate() && g_bWhiteboardInitiator) {
+        if (board.GetIsAnnotate() && m_bWhiteboardInitiator) {
             CKoRTCHelper::GetInstance().SetCaptureCursor(lParam != 0);
             qInfo() << "[APP]SetCaptureCursor:" << (lParam != 0 ? "true" : "false");
         }
@@ -387,29 +359,42 @@ bool RoomBoardBridge::StartupWhiteBoardExeStep2()
                              .arg(rect.bottom);
     if (!m_pBoardLink->SendRecord(room::CPDATA_CONTINUE_SIGNAL, room::EncodeContinueSignal(code, rect)))
         qWarning() << "[APP]the continue signal did not reach the whiteboard host";
-    if (CKoBoardHelper::GetInstance().GetIsAnnotate() && g_bWhiteboardInitiator) {
+    if (CKoBoardHelper::GetInstance().GetIsAnnotate() && m_bWhiteboardInitiator) {
         CKoRTCHelper::GetInstance().SetCaptureCursor(false);
         qInfo() << "[APP]SetCaptureCursor: false";
     }
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (ShareManager::GetInstance().IsOtherShare()) {
         m_room.m_timerKeepNotePos.start(500);
-        board.UpdateKoBoard(board.m_bOpenComments && board.GetCommentEnable());
+        board.UpdateKoBoard(board.GetOpenComments() && board.GetCommentEnable());
         if (ShareManager::GetInstance().IsShareScreenInSmallWnd())
             board.ShowKoBoard(board.GetWhiteboardWnd(), false);
     } else {
         if (m_nBoardToolBarBottom > 0)
             KoBoard_MoveToolBar(m_nBoardToolBarBottom);
-        if (board.m_bOpenComments && QGlobalData::Instance()->IsMySelfShare()) {
+        if (board.GetOpenComments() && QGlobalData::Instance()->IsMySelfShare()) {
             qInfo() << "[APP]User click btn to open comments.";
         } else {
-            const bool enable = board.m_bOpenComments && board.GetCommentEnable();
+            const bool enable = board.GetOpenComments() && board.GetCommentEnable();
             for (int delayMs : {500, 1000})
                 QTimer::singleShot(delayMs, this, [enable] { CKoBoardHelper::GetInstance().UpdateKoBoard(enable); });
         }
     }
     qInfo() << "[APP]StartupWhiteBoardExeStep2 end";
     return true;
+}
+
+void RoomBoardBridge::ClearBoardWnds()
+{
+    m_hwndMenuBar = nullptr;
+    m_hwndTrayBtn = nullptr;
+    m_hwndCanvas = nullptr;
+}
+
+void RoomBoardBridge::ShowCanvasWnd(bool show)
+{
+    if (m_hwndCanvas != nullptr)
+        ShowWindow(m_hwndCanvas, show ? SW_SHOW : SW_HIDE);
 }
 
 bool RoomBoardBridge::IsToolBarToldAt(int bottom) const

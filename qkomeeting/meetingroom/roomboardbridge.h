@@ -3,6 +3,8 @@
 // host asks for. One per room; the room reaches it through Board().
 #pragma once
 
+#include <platform/types.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -44,6 +46,15 @@ public:
     bool IsWhiteboardRunning() const;
     bool IsBoardAnnotate() const;
     quint64 BoardCanvasWnd() const { return m_hBoardCanvasWnd; }
+    // The host's windows as it last named them (null once forgotten); a
+    // report of 0 keeps the one before.
+    HWND CanvasWnd() const { return m_hwndCanvas; }
+    HWND MenuBarWnd() const { return m_hwndMenuBar; }
+    HWND TrayBtnWnd() const { return m_hwndTrayBtn; }
+    // Forgets the menu bar, canvas and tray button; the communication
+    // window stays with its host.
+    void ClearBoardWnds();
+    void ShowCanvasWnd(bool show);
     bool IsWhiteboardFront() const { return m_bWhiteboardFront; }
     std::vector<quint64> UnshareWhiteboardWndList() const;
     // Keeps every listed board window out of the local capture again; a
@@ -65,11 +76,6 @@ public:
     void OnSnapshotResult(bool success, const QString& file);
     IKoCloudRTCDisplaySnapshot* DisplaySnapshot() const { return m_pDisplaySnapshot; }
 
-#ifdef KOMEETING_TEST_HOOKS
-    static void SetWhiteboardProgramFolderForTesting(const QString& folder);
-    static void SetBoardStep2DelayForTesting(int ms);
-#endif
-
 signals:
     // A whiteboard share ended by itself or by its host; the share state is
     // already reset.
@@ -87,6 +93,11 @@ private:
     MeetingRoomDialog& m_room;
     WhiteboardHostLink* m_pBoardLink = nullptr;
     quint64 m_hBoardCanvasWnd = 0;
+    HWND m_hwndMenuBar = nullptr;
+    HWND m_hwndCanvas = nullptr;
+    HWND m_hwndTrayBtn = nullptr;
+    // The initiator value of the latest start.
+    bool m_bWhiteboardInitiator = false;
     bool m_bWhiteboardFront = false;
     int m_nBoardToolBarBottom = 0;
     const void* m_boardToolBarToldTo = nullptr; // the host window that took m_nBoardToolBarBottom

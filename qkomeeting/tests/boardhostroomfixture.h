@@ -3,6 +3,7 @@
 // writes what it is sent to "host-report.txt" in the board's save folder.
 #pragma once
 
+#include "boardhosttestplace.h"
 #include "koboardhelper.h"
 #include "meetingroomdialog.h"
 #include "testenv.h"
@@ -33,8 +34,8 @@ protected:
         const QString bin = QString::fromStdString(km::test::binDir() + "/KoMeeting_testboardhost");
         const QString folder = QString::fromStdString(m_programs.path());
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
-        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(folder);
-        RoomBoardBridge::SetBoardStep2DelayForTesting(50);
+        BoardHostTestPlace::SetProgramFolder(folder);
+        BoardHostTestPlace::SetSettleDelayMs(50);
         RoomBoardBridge::ClearWhiteboardSaveFolderName();
         CGlobal::Instance().SetStoreDirectory(QString::fromStdString(m_store.path()));
         SetKey(key);
@@ -43,8 +44,8 @@ protected:
     // Undoes UseTestHost and the share state the tests leave behind.
     void StopUsingTestHost()
     {
-        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(QString());
-        RoomBoardBridge::SetBoardStep2DelayForTesting(1800);
+        BoardHostTestPlace::SetProgramFolder(QString());
+        BoardHostTestPlace::SetSettleDelayMs(1800);
         if (!RoomBoardBridge::WhiteboardSaveFolderName().isEmpty())
             QDir(RoomBoardBridge::WhiteboardSaveFolderName()).removeRecursively();
         RoomBoardBridge::ClearWhiteboardSaveFolderName();
@@ -58,8 +59,8 @@ protected:
         CKoBoardHelper& board = CKoBoardHelper::GetInstance();
         board.SetIsAnnotate(false);
         board.SetWhiteboardWnd(nullptr);
-        board.m_bOpenComments = false;
-        board.m_bCommentEnable = false;
+        board.SetOpenComments(false);
+        board.SetCommentEnable(false);
     }
     static void SetKey(const char* key)
     {

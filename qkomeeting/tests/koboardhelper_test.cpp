@@ -44,9 +44,9 @@ protected:
         CKoBoardHelper& b = CKoBoardHelper::GetInstance();
         b.SetWhiteboardWnd(host);
         b.SetIsAnnotate(true);
-        b.m_bOpenComments = false;
-        b.m_bCommentEnable = false;
-        b.m_iEditorName = 0;
+        b.SetOpenComments(false);
+        b.SetCommentEnable(false);
+        b.SetEditorName(0);
         b.ClearBoardWnds();
         CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk.clear();
     }
@@ -55,9 +55,9 @@ protected:
         CKoBoardHelper& b = CKoBoardHelper::GetInstance();
         b.SetWhiteboardWnd(nullptr);
         b.SetIsAnnotate(false);
-        b.m_bOpenComments = false;
-        b.m_bCommentEnable = false;
-        b.m_iEditorName = 0;
+        b.SetOpenComments(false);
+        b.SetCommentEnable(false);
+        b.SetEditorName(0);
         CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk.clear();
         CGlobal::Instance().SetOtherShareScreen(false);
         CGlobal::Instance().SetOtherShareBoard(false);
@@ -84,7 +84,7 @@ TEST_F(BoardHelperTest, RequestsGoToTheHostWindow)
     b.UpdateKoBoard(true);
     b.ShowKoBoard(host, false);
     b.KoBoard_SetShowNickName(true);
-    b.m_bCommentEnable = true;
+    b.SetCommentEnable(true);
     b.ApplyCommentEnable();
     EXPECT_EQ(TakePosts(4), (std::vector<Post>{{2, 1}, {4, 0}, {5, 1}, {2, 1}}));
 
@@ -98,14 +98,10 @@ TEST_F(BoardHelperTest, RequestsGoToTheHostWindow)
     b.KoBoard_SetShowNickName(false);
     EXPECT_EQ(TakePosts(1), (std::vector<Post>{{5, 0}}));
 
-    b.m_hwndCanvas = reinterpret_cast<HWND>(uintptr_t(77));
-    b.m_hwndMenuBar = reinterpret_cast<HWND>(uintptr_t(78));
+    // No room's host reported windows: nothing to forget or show.
     b.ClearBoardWnds();
-    EXPECT_EQ(b.m_hwndCanvas, nullptr);
-    EXPECT_EQ(b.m_hwndMenuBar, nullptr);
-    EXPECT_EQ(b.m_hwndTrayBtn, nullptr);
+    b.ShowCanvasWnd(true);
     EXPECT_EQ(b.GetWhiteboardWnd(), host) << "the communication window stays";
-    b.ShowCanvasWnd(true); // a null canvas: nothing happens
 }
 
 TEST_F(BoardHelperTest, RightsBroadcastTable)
@@ -115,7 +111,7 @@ TEST_F(BoardHelperTest, RightsBroadcastTable)
     sharer->m_qstrName = QStringLiteral("Ada");
     QGlobalData::Instance()->InsertVideoCtrl("u-share", sharer);
     CKoBoardHelper& b = CKoBoardHelper::GetInstance();
-    b.m_bOpenComments = true;
+    b.SetOpenComments(true);
 
     struct Row {
         const char* what;
@@ -159,7 +155,7 @@ TEST_F(BoardHelperTest, RightsBroadcastTable)
         const std::vector<Post> got = TakePosts(r.posts.size());
         EXPECT_EQ(got, r.posts) << r.what;
         EXPECT_EQ(b.GetCommentEnable(), r.enable) << r.what;
-        EXPECT_EQ(b.m_iEditorName, r.names) << r.what;
+        EXPECT_EQ(b.GetEditorName(), r.names) << r.what;
         const QStringList tips = TipTexts();
         if (r.tip == nullptr) {
             EXPECT_EQ(tips.size(), tipsBefore) << r.what;

@@ -73,7 +73,7 @@ TEST_F(RoomAnnotationTest, OwnShareAnnotateButtonStartsOneLayerAndTipsOnce)
               (QStringList{QStringLiteral("开始请求共享批注..."), QStringLiteral("参会者可以看到您的批注内容")}));
     ASSERT_TRUE(r.Board().IsWhiteboardRunning());
     EXPECT_TRUE(r.Board().IsBoardAnnotate());
-    EXPECT_TRUE(CKoBoardHelper::GetInstance().m_bOpenComments);
+    EXPECT_TRUE(CKoBoardHelper::GetInstance().GetOpenComments());
     ASSERT_TRUE(WaitHostWindow(r));
     const DWORD pid = r.Board().Link()->HostPid();
 
@@ -86,7 +86,7 @@ TEST_F(RoomAnnotationTest, OwnShareAnnotateButtonStartsOneLayerAndTipsOnce)
 
     // Once the host has ended, the next first press tips again.
     r.Board().TerminateProcessShareBoard();
-    EXPECT_FALSE(CKoBoardHelper::GetInstance().m_bOpenComments);
+    EXPECT_FALSE(CKoBoardHelper::GetInstance().GetOpenComments());
     r.OnClickOpenComments();
     EXPECT_TRUE(TipHook::Texts().contains(QStringLiteral("参会者可以看到您的批注内容")));
     r.Board().TerminateProcessShareBoard();

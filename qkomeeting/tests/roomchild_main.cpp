@@ -29,6 +29,7 @@
 // KM_ROOMCHILD_ACCOUNT="<phone>:<password>" it logs on before it joins;
 // it joins with its camera on and its microphone off unless
 // KM_ROOMCHILD_CAMERA=0 or KM_ROOMCHILD_MIC=1 say otherwise.
+#include "boardhosttestplace.h"
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
 #include "dlgselectsharesource.h"
@@ -446,7 +447,7 @@ int main(int argc, char** argv)
     komeeting_test::ResetGlobal();
     komeeting_test::SetProgramPath(program);
     // Whiteboard hosts are looked for in the program folder.
-    RoomBoardBridge::SetWhiteboardProgramFolderForTesting(program);
+    BoardHostTestPlace::SetProgramFolder(program);
     QDir().mkpath(program + QStringLiteral("/user_data"));
     // The test meetings' numbers count as the local cloud's own.
     CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(QStringLiteral(R"([{"f":912000000,"t":912999999}])"));

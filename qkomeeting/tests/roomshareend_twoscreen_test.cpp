@@ -2,6 +2,7 @@
 // monitors: when a screen share ends, the room goes back to its own display
 // and the second-screen window covers the other one again; a board share
 // leaves the first display to the board.
+#include "boardhosttestplace.h"
 #include "ckosignallistener.h"
 #include "extendscreendlg.h"
 #include "extendscreenmanager.h"
@@ -145,7 +146,7 @@ TEST_F(RoomShareEndDisplaysTest, AnothersBoardOnTwoDisplaysLeavesTheFirstToTheBo
     const QString folder = QString::fromStdString(programs.path());
     ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
     ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/SlatehostV1")));
-    RoomBoardBridge::SetWhiteboardProgramFolderForTesting(folder);
+    BoardHostTestPlace::SetProgramFolder(folder);
     RoomBoardBridge::ClearWhiteboardSaveFolderName();
     CGlobal::Instance().SetStoreDirectory(QString::fromStdString(store.path()));
     char* key = CKoSignalHelper::GetInstance().m_requestMeetingInfo.board_service_key;
@@ -166,7 +167,7 @@ TEST_F(RoomShareEndDisplaysTest, AnothersBoardOnTwoDisplaysLeavesTheFirstToTheBo
     const bool moved = started && SpinUntil([&] { return ScreenOf(room) == second; });
     const QRect placed = room->geometry();
     room->Board().TerminateProcessShareBoard();
-    RoomBoardBridge::SetWhiteboardProgramFolderForTesting(QString());
+    BoardHostTestPlace::SetProgramFolder(QString());
     if (!RoomBoardBridge::WhiteboardSaveFolderName().isEmpty())
         QDir(RoomBoardBridge::WhiteboardSaveFolderName()).removeRecursively();
     RoomBoardBridge::ClearWhiteboardSaveFolderName();

@@ -3,6 +3,7 @@
 // a full-screen permit gives the room its sharing look, the host ends
 // another participant's share, and a board host that dies ends the own
 // board share at the server too.
+#include "boardhosttestplace.h"
 #include "roomsharefixture.h"
 #include "koboardhelper.h"
 #include "meetingcontroller.h"
@@ -306,7 +307,7 @@ protected:
         const QString folder = QString::fromStdString(m_programs.path());
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/SlatehostV1")));
-        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(folder);
+        BoardHostTestPlace::SetProgramFolder(folder);
         RoomBoardBridge::ClearWhiteboardSaveFolderName();
         CGlobal::Instance().SetStoreDirectory(QString::fromStdString(m_store.path()));
         SetKey("7c21e0d4-board-key");
@@ -314,7 +315,7 @@ protected:
     }
     void TearDown() override
     {
-        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(QString());
+        BoardHostTestPlace::SetProgramFolder(QString());
         RoomBoardBridge::ClearWhiteboardSaveFolderName();
         SetKey("");
         unsetenv("KM_TESTHOST_SCRIPT");

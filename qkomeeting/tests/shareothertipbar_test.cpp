@@ -38,7 +38,7 @@ protected:
         QGlobalData::Instance()->DeleteVideoCtrlByUserID(id.toStdString());
         CGlobal::Instance().SetOtherShareScreen(false);
         CGlobal::Instance().SetOtherShareBoard(false);
-        CKoBoardHelper::GetInstance().m_bOpenComments = false;
+        CKoBoardHelper::GetInstance().SetOpenComments(false);
         DlgShareOtherTipBar::SetReopenDelayForTesting(1000);
         record->Reset();
     }
@@ -114,7 +114,7 @@ TEST_F(ShareOtherTipBarTest, AnnotatePressOpensCommentsOnAnAnnotatableShare)
     PressAnnotate();
     EXPECT_EQ(opens, 1);
     ASSERT_TRUE(SpinUntil([&] { return opens == 2; }, 3000)) << "asked again while annotation is not open";
-    CKoBoardHelper::GetInstance().m_bOpenComments = true;
+    CKoBoardHelper::GetInstance().SetOpenComments(true);
     PressAnnotate();
     SpinUntil([] { return false; }, 150);
     EXPECT_EQ(opens, 3);

@@ -2,6 +2,7 @@
 // speaks the room protocol): the key on standard input, the host's codes and
 // records, outsiders, a hung host, a killed host, and two rooms' hosts side by
 // side. Then the room itself starting, watching and ending its host.
+#include "boardhosttestplace.h"
 #include "hextext.h"
 #include "koboardhelper.h"
 #include "meetingroomdialog.h"
@@ -302,8 +303,8 @@ protected:
         const QString folder = QString::fromStdString(m_programs.path());
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/SlatehostV1")));
-        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(folder);
-        RoomBoardBridge::SetBoardStep2DelayForTesting(50);
+        BoardHostTestPlace::SetProgramFolder(folder);
+        BoardHostTestPlace::SetSettleDelayMs(50);
         RoomBoardBridge::ClearWhiteboardSaveFolderName();
         // A store of this test's own: rooms of parallel tests name the same
         // folder within one second.
@@ -313,8 +314,8 @@ protected:
     }
     void TearDown() override
     {
-        RoomBoardBridge::SetWhiteboardProgramFolderForTesting(QString());
-        RoomBoardBridge::SetBoardStep2DelayForTesting(1800);
+        BoardHostTestPlace::SetProgramFolder(QString());
+        BoardHostTestPlace::SetSettleDelayMs(1800);
         // Two starts within one second share a folder name.
         if (!RoomBoardBridge::WhiteboardSaveFolderName().isEmpty())
             QDir(RoomBoardBridge::WhiteboardSaveFolderName()).removeRecursively();
@@ -469,6 +470,43 @@ TEST_F(RoomWhiteboardTest, UnusableKeyGivesTheStartFailureToast)
     }
 }
 
+// Each room's bridge keeps the windows its own host named; the helper's
+// requests about them reach only the room whose host reported last.
+TEST_F(RoomWhiteboardTest, EachRoomKeepsItsOwnHostsWindows)
+{
+    ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
+    const auto named = [](const RoomBoardBridge& b) {
+        return std::vector<quint64>{quint64(uintptr_t(b.CanvasWnd())), quint64(uintptr_t(b.MenuBarWnd())),
+                                    quint64(uintptr_t(b.TrayBtnWnd()))};
+    };
+    const std::vector<quint64> none{0, 0, 0};
+    MeetingRoomDialog first;
+    MeetingRoomDialog second;
+    setenv("KM_TESTHOST_SCRIPT", "6:77,7:78,8:79", 1);
+    first.Board().StartupWhiteBoard(false);
+    ASSERT_TRUE(first.Board().IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return first.Board().TrayBtnWnd() != nullptr; }, 10000)) << Report();
+    EXPECT_EQ(named(first.Board()), (std::vector<quint64>{77, 78, 79}));
+    EXPECT_EQ(named(second.Board()), none) << "another room's host named nothing to this room";
+
+    setenv("KM_TESTHOST_SCRIPT", "6:91,7:92,8:93", 1);
+    second.Board().StartupWhiteBoard(false);
+    ASSERT_TRUE(second.Board().IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return second.Board().TrayBtnWnd() != nullptr; }, 10000)) << Report();
+    EXPECT_EQ(named(second.Board()), (std::vector<quint64>{91, 92, 93}));
+    EXPECT_EQ(named(first.Board()), (std::vector<quint64>{77, 78, 79})) << "the second host took nothing of the first's";
+
+    CKoBoardHelper::GetInstance().ClearBoardWnds();
+    EXPECT_EQ(named(second.Board()), none) << "the room whose host reported last forgets its windows";
+    EXPECT_EQ(named(first.Board()), (std::vector<quint64>{77, 78, 79}));
+    first.Board().ClearBoardWnds();
+    EXPECT_EQ(named(first.Board()), none);
+    EXPECT_NE(first.Board().Link()->HostWindow(), nullptr) << "the communication window stays with its host";
+
+    first.Board().TerminateProcessShareBoard();
+    second.Board().TerminateProcessShareBoard();
+}
+
 TEST_F(RoomWhiteboardTest, WindowReportsFillTheExcludedListAndHandles)
 {
     MeetingRoomDialog room;
@@ -556,8 +594,8 @@ TEST_F(RoomWhiteboardTest, BoardClosedByTheHostEndsHostAndShare)
     EXPECT_TRUE(SpinUntil([&] { return !ProcessAlive(pid); }, 3000));
     SpinUntil([] { return false; }, 400);
     EXPECT_EQ(endedShares, 1);
-    EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndCanvas, nullptr);
-    EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndMenuBar, nullptr);
+    EXPECT_EQ(room.Board().CanvasWnd(), nullptr);
+    EXPECT_EQ(room.Board().MenuBarWnd(), nullptr);
     EXPECT_TRUE(room.Board().UnshareWhiteboardWndList().empty()) << "a whiteboard share keeps no window out of the capture";
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
 }
@@ -594,7 +632,7 @@ TEST_F(RoomWhiteboardTest, BoardClosedOverAnothersShareResetsTheShareState)
         QCoreApplication::processEvents();
         EXPECT_FALSE(room.form().toolbarWidget->IsFloatStyle()) << "the share state was not reset";
         EXPECT_FALSE(CGlobal::Instance().IsOtherShareBoard());
-        EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndCanvas, nullptr);
+        EXPECT_EQ(room.Board().CanvasWnd(), nullptr);
     }
     CGlobal::Instance().SetOtherShareScreen(false);
     CGlobal::Instance().SetOtherShareBoard(false);
@@ -625,9 +663,9 @@ TEST_F(RoomWhiteboardTest, EveryHostCodeReachesTheRoom)
     EXPECT_NE(host, 0u) << "code 1";
     EXPECT_EQ(board.GetWhiteboardWnd(), room.Board().Link()->HostWindow());
     EXPECT_EQ(room.Board().BoardCanvasWnd(), 0u) << "code 6 with 0 clears the room's copy";
-    EXPECT_EQ(quint64(uintptr_t(board.m_hwndCanvas)), 77u) << "and keeps the canvas the library named";
-    EXPECT_EQ(quint64(uintptr_t(board.m_hwndMenuBar)), 82u) << "code 7";
-    EXPECT_EQ(quint64(uintptr_t(board.m_hwndTrayBtn)), 83u) << "code 8";
+    EXPECT_EQ(quint64(uintptr_t(room.Board().CanvasWnd())), 77u) << "and keeps the canvas the library named";
+    EXPECT_EQ(quint64(uintptr_t(room.Board().MenuBarWnd())), 82u) << "code 7";
+    EXPECT_EQ(quint64(uintptr_t(room.Board().TrayBtnWnd())), 83u) << "code 8";
     const std::vector<quint64> excluded = room.Board().UnshareWhiteboardWndList();
     for (quint64 w : {host, quint64(77), quint64(81), quint64(82), quint64(83)})
         EXPECT_NE(std::find(excluded.begin(), excluded.end(), w), excluded.end()) << w << " kept out of the capture";
@@ -645,8 +683,8 @@ TEST_F(RoomWhiteboardTest, EveryHostCodeReachesTheRoom)
     room.Board().StartupWhiteBoard(true);
     ASSERT_TRUE(room.Board().IsWhiteboardRunning());
     ASSERT_TRUE(SpinUntil([&] { return !room.Board().IsWhiteboardRunning(); }, 3000)) << Report();
-    EXPECT_EQ(board.m_hwndMenuBar, nullptr);
-    EXPECT_EQ(board.m_hwndCanvas, nullptr);
+    EXPECT_EQ(room.Board().MenuBarWnd(), nullptr);
+    EXPECT_EQ(room.Board().CanvasWnd(), nullptr);
     EXPECT_EQ(endedShares, 0);
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::ShareScreen));
 }
