@@ -1,5 +1,4 @@
 // The corner brackets around a local share.
-#include "keepoutofshare.h"
 #include "sharedesktopscreenframe.h"
 
 #include <QDebug>
@@ -35,7 +34,6 @@ QRect ShareFrameRect(const QRect& window, const QRect& firstScreen, int secondLe
 
 ShareDesktopScreenFrame::ShareDesktopScreenFrame(QWidget* parent) : QDialog(parent)
 {
-    KeepOutOfShare(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     hide();

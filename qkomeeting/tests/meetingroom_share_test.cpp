@@ -467,8 +467,11 @@ TEST_F(RoomShareTest, TheShareButtonCentresThePickerAndAsksBeforeEnding)
     EXPECT_EQ(Events("030500"), 1);
 }
 
-// What only the sharer should see (the border marks, the share's tool bar,
-// the question before the end) is left out of what its share sends.
+// What only the sharer should see (the share's tool bar, the question
+// before the end) is left out of what its share sends. The border marks are
+// not: their window spans the screen, and without a compositor what lies
+// under a window left out cannot be read back, so the whole share would go
+// black.
 TEST_F(RoomShareTest, TheSharersOwnControlsAreLeftOutOfItsShare)
 {
     const auto excluded = [&](QWidget* w) {
@@ -482,7 +485,7 @@ TEST_F(RoomShareTest, TheSharersOwnControlsAreLeftOutOfItsShare)
     ShareDesktopScreenFrame* frame = room->ShareFrame();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(frame->isVisible());
-    EXPECT_TRUE(excluded(frame)) << "the border marks";
+    EXPECT_FALSE(excluded(frame)) << "the border marks span the screen";
     DlgShareToolBar* bar = DlgShareToolBar::GetInstance();
     ASSERT_NE(bar, nullptr);
     bar->show();
