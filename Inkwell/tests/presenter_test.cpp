@@ -14,6 +14,7 @@
 #include <Common/clockmeter.h>
 #include <Common/xdata/geometry.h>
 #include <localcloud/cloudhttp.h>
+#include <localcloud/jsonread.h>
 #include <platform/draw/drawwindow.h>
 #include "graphics/graphcontext.h"
 #include "sketchpad/prensententry.h"
@@ -346,6 +347,30 @@ TEST_F(PresenterTest, AHandOverJustAfterAStrokeKeepsItForTheGroupTheStoreAndTheD
     EXPECT_TRUE(handler.errors.empty());
 }
 
+// The distinct dots of one stroke in whatever a record list holds, texts of
+// JSON within JSON included (the IM messages carry their records so).
+void CollectDots(const Json::Value& v, const std::string& id, std::set<int64_t>& out, int depth = 0)
+{
+    if (depth > 12)
+        return;
+    if (v.isString()) {
+        const std::string text = localcloud::jsonread::AsText(v);
+        Json::Value inner;
+        if (!text.empty() && (text[0] == '{' || text[0] == '[') && localcloud::ParseJsonText(text, inner))
+            CollectDots(inner, id, out, depth + 1);
+        return;
+    }
+    if (localcloud::jsonread::Text(v, "ID") == id && localcloud::jsonread::IsArray(v, "path")) {
+        for (const auto& dot : localcloud::jsonread::Array(v, "path"))
+            if (dot.size() == 3 && localcloud::jsonread::Element(dot, 2).isInt64())
+                out.insert(localcloud::jsonread::AsInt(localcloud::jsonread::Element(dot, 2)));
+        return;
+    }
+    if (v.isObject() || v.isArray())
+        for (const auto& child : v)
+            CollectDots(child, id, out, depth + 1);
+}
+
 // The distinct dots (by their time) the room's store holds of one stroke:
 // what a late joiner and every catch-up reads.
 std::set<int64_t> StoredDots(localcloud::LocalCloudScript& script, const wid_t& sid, const std::string& id)
@@ -354,41 +379,14 @@ std::set<int64_t> StoredDots(localcloud::LocalCloudScript& script, const wid_t& 
     auto stored = script.get("boardpage", "room-1|" + std::to_string(sid.board) + "|" + std::to_string(sid.page));
     if (!stored)
         return out;
-    for (const auto& batch : (*stored)["batches"]) {
+    for (const auto& batch : localcloud::jsonread::Array(*stored, "batches")) {
         Json::Value records;
-        if (!localcloud::ParseJsonText(batch["content"].asString(), records) || !records.isArray())
+        if (!localcloud::ParseJsonText(localcloud::jsonread::Text(batch, "content"), records) || !records.isArray())
             continue;
         for (const auto& r : records)
-            if (r["ID"].asString() == id && r["path"].isArray())
-                for (const auto& dot : r["path"])
-                    if (dot.isArray() && dot.size() == 3 && dot[2].isInt64())
-                        out.insert(dot[2].asInt64());
+            CollectDots(r, id, out);
     }
     return out;
-}
-
-// The distinct dots of one stroke in whatever a record list holds, texts of
-// JSON within JSON included (the IM messages carry their records so).
-void CollectDots(const Json::Value& v, const std::string& id, std::set<int64_t>& out, int depth = 0)
-{
-    if (depth > 12)
-        return;
-    if (v.isString()) {
-        const std::string text = v.asString();
-        Json::Value inner;
-        if (!text.empty() && (text[0] == '{' || text[0] == '[') && localcloud::ParseJsonText(text, inner))
-            CollectDots(inner, id, out, depth + 1);
-        return;
-    }
-    if (v.isObject() && v["ID"].isString() && v["ID"].asString() == id && v["path"].isArray()) {
-        for (const auto& dot : v["path"])
-            if (dot.isArray() && dot.size() == 3 && dot[2].isInt64())
-                out.insert(dot[2].asInt64());
-        return;
-    }
-    if (v.isObject() || v.isArray())
-        for (const auto& child : v)
-            CollectDots(child, id, out, depth + 1);
 }
 
 // Both roles on the real board, in an engine whose presenter changes; the

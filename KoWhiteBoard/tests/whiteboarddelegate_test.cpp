@@ -13,6 +13,7 @@
 #include <Common/xdata/xdatavalue.h>
 #include <Service/conference.h>
 #include <localcloud/cloudhttp.h>
+#include <localcloud/jsonread.h>
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,7 @@ public:
         Pump([&] {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (const auto& f : m_frames)
-                if (f["reply"].asInt() == id)
+                if (localcloud::jsonread::Int32(f, "reply", -999999) == id)
                     reply = f["data"];
             return reply.isObject();
         });
@@ -267,7 +268,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<Json::Value> out;
         for (const auto& f : m_frames)
-            if (f.isMember("notify") && f["notify"]["CMDNO"].asString() == cmd)
+            if (f.isMember("notify") && localcloud::jsonread::Text(f["notify"], "CMDNO") == cmd)
                 out.push_back(f["notify"]);
         return out;
     }
@@ -309,8 +310,8 @@ protected:
         EXPECT_TRUE(peer->open());
         Json::Value connect = Cmd("connect");
         connect["Token"] = "tok-peer-0123456789";
-        EXPECT_EQ(peer->call(connect)["Result"].asInt(), 0);
-        EXPECT_EQ(peer->call(Cmd("room.join", room))["Result"].asInt(), 0);
+        EXPECT_EQ(localcloud::jsonread::Int32(peer->call(connect), "Result", -999999), 0);
+        EXPECT_EQ(localcloud::jsonread::Int32(peer->call(Cmd("room.join", room)), "Result", -999999), 0);
         return peer;
     }
 };
@@ -339,11 +340,11 @@ TEST_F(RoomTest, StartLockAndStopReachTheRoomAndComeBack)
     EXPECT_TRUE(d.getCanComment());
     EXPECT_TRUE(d.IsBoardHolder()); // the initiator holds the board it started
     ASSERT_TRUE(Pump([&] { return peer->notices("room.board.started").size() == 1; }));
-    EXPECT_EQ(peer->notices("room.board.started")[0]["WBID"].asInt64(), d.GetCurWhiteBoardId());
+    EXPECT_EQ(localcloud::jsonread::Int(peer->notices("room.board.started")[0], "WBID", -999999), d.GetCurWhiteBoardId());
 
     // The room's board is ours (we started it): the peer's lock is refused
     // with the code and changes nothing.
-    EXPECT_EQ(peer->call(Cmd("room.board.lock"))["Result"].asInt(), 1004);
+    EXPECT_EQ(localcloud::jsonread::Int32(peer->call(Cmd("room.board.lock")), "Result", -999999), 1004);
     EXPECT_FALSE(d.IsLocked());
     EXPECT_TRUE(d.IsBoardHolder());
     // Our lock: the peer's notice names the holder under "UserId".
@@ -352,11 +353,11 @@ TEST_F(RoomTest, StartLockAndStopReachTheRoomAndComeBack)
     ASSERT_TRUE(Pump([&] { return !codes.empty(); }));
     EXPECT_EQ(codes[0], 0);
     ASSERT_TRUE(Pump([&] { return peer->notices("room.board.lock").size() == 1; }));
-    const std::string self = peer->notices("room.board.lock")[0]["UserId"].asString();
+    const std::string self = localcloud::jsonread::Text(peer->notices("room.board.lock")[0], "UserId");
     EXPECT_FALSE(self.empty());
     EXPECT_NE(self, "200002");
     // The peer's unlock is refused while we hold it.
-    EXPECT_NE(peer->call(Cmd("room.board.unlock"))["Result"].asInt(), 0);
+    EXPECT_NE(localcloud::jsonread::Int32(peer->call(Cmd("room.board.unlock")), "Result", -999999), 0);
     codes.clear();
     d.SendRoomBoardUnlockRequest([&](int code, const CString&, IXData*, IXData*) { codes.push_back(code); });
     ASSERT_TRUE(Pump([&] { return !codes.empty(); }));
@@ -376,7 +377,7 @@ TEST_F(RoomTest, StartLockAndStopReachTheRoomAndComeBack)
     EXPECT_EQ(board->convertFlag, 3u);
 
     // The peer cannot stop it; our stop ends it for the room.
-    EXPECT_EQ(peer->call(Cmd("room.board.stop", "room-77"))["Result"].asInt(), 1004);
+    EXPECT_EQ(localcloud::jsonread::Int32(peer->call(Cmd("room.board.stop", "room-77")), "Result", -999999), 1004);
     EXPECT_TRUE(d.IsBoardStarted());
     codes.clear();
     d.SendRoomBoardStopRequest(d.GetCurWhiteBoardId(), L"room-77",
@@ -384,7 +385,7 @@ TEST_F(RoomTest, StartLockAndStopReachTheRoomAndComeBack)
     ASSERT_TRUE(Pump([&] { return !codes.empty(); }));
     EXPECT_EQ(codes[0], 0);
     ASSERT_TRUE(Pump([&] { return peer->notices("room.board.stoped").size() == 1; }));
-    EXPECT_EQ(peer->call(Cmd("room.board.status", "room-77"))["BoardStarted"].asInt(), 0);
+    EXPECT_EQ(localcloud::jsonread::Int32(peer->call(Cmd("room.board.status", "room-77")), "BoardStarted", -999999), 0);
 }
 
 TEST_F(RoomTest, APeersLockUnlockAndStopOfTheBoardItLeadsReachUs)
@@ -394,9 +395,9 @@ TEST_F(RoomTest, APeersLockUnlockAndStopOfTheBoardItLeadsReachUs)
     auto peer = JoinPeer("room-78");
     // The peer starts the room's board first, so the room is the peer's.
     const Json::Value started = peer->call(Cmd("room.board.start", "room-78"));
-    ASSERT_EQ(started["Result"].asInt(), 0);
+    ASSERT_EQ(localcloud::jsonread::Int32(started, "Result", -999999), 0);
     ASSERT_TRUE(Pump([&] { return d.IsBoardStarted(); }));
-    EXPECT_EQ(d.GetCurWhiteBoardId(), started["WBID"].asInt64());
+    EXPECT_EQ(d.GetCurWhiteBoardId(), localcloud::jsonread::Int(started, "WBID", -999999));
     EXPECT_EQ(std::wstring(d.GetBoardHolderId().GetString()), L"200002");
     EXPECT_FALSE(d.IsBoardHolder());
 
@@ -412,10 +413,10 @@ TEST_F(RoomTest, APeersLockUnlockAndStopOfTheBoardItLeadsReachUs)
     ASSERT_TRUE(Pump([&] { return !codes.empty(); }));
     EXPECT_EQ(codes[0], 0);
     ASSERT_EQ(d.Boards().size(), 1u);
-    EXPECT_EQ(d.Boards()[0]->id, started["WBID"].asInt64());
+    EXPECT_EQ(d.Boards()[0]->id, localcloud::jsonread::Int(started, "WBID", -999999));
 
     // The peer locks: the notice names the holder under "UserId".
-    EXPECT_EQ(peer->call(Cmd("room.board.lock"))["Result"].asInt(), 0);
+    EXPECT_EQ(localcloud::jsonread::Int32(peer->call(Cmd("room.board.lock")), "Result", -999999), 0);
     ASSERT_TRUE(Pump([&] { return d.IsLocked(); }));
     EXPECT_EQ(std::wstring(d.GetBoardHolderId().GetString()), L"200002");
     EXPECT_FALSE(d.IsBoardHolder());
@@ -426,13 +427,13 @@ TEST_F(RoomTest, APeersLockUnlockAndStopOfTheBoardItLeadsReachUs)
     EXPECT_EQ(codes[0], 1004);
     EXPECT_TRUE(d.IsLocked());
     // The peer's unlock frees it; the board stays.
-    EXPECT_EQ(peer->call(Cmd("room.board.unlock"))["Result"].asInt(), 0);
+    EXPECT_EQ(localcloud::jsonread::Int32(peer->call(Cmd("room.board.unlock")), "Result", -999999), 0);
     ASSERT_TRUE(Pump([&] { return !d.IsLocked(); }));
     EXPECT_TRUE(d.IsBoardStarted());
     EXPECT_EQ(d.Boards().size(), 1u);
 
     // The peer stops the board: the last board goes and the state clears.
-    EXPECT_EQ(peer->call(Cmd("room.board.stop", "room-78"))["Result"].asInt(), 0);
+    EXPECT_EQ(localcloud::jsonread::Int32(peer->call(Cmd("room.board.stop", "room-78")), "Result", -999999), 0);
     ASSERT_TRUE(Pump([&] { return !d.IsBoardStarted(); }));
     EXPECT_TRUE(d.Boards().empty());
     EXPECT_EQ(d.GetCurWhiteBoardId(), 0);
@@ -487,7 +488,7 @@ TEST_F(RoomTest, RefusalIsReportedBeforeTheRequestReturnsAndTimeOutsOnTheClock)
         EXPECT_EQ(std::wstring(cmd.GetString()), L"room.status.get");
     });
     ASSERT_TRUE(Pump([&] { return m_script->requests("board:room.status.get").size() == 1; }));
-    EXPECT_EQ(m_script->requests("board:room.status.get")[0]["body"]["RoomCode"].asString(), "room-99");
+    EXPECT_EQ(localcloud::jsonread::Text(m_script->requests("board:room.status.get")[0]["body"], "RoomCode"), "room-99");
     Clock().advance(10001);
     ASSERT_TRUE(Pump([&] { return !codes.empty(); }));
     EXPECT_EQ(codes, std::vector<int>{kowb::WS_ERR_TIMEOUT});
@@ -498,7 +499,7 @@ TEST_F(RoomTest, StatusAfterAStartDescribesTheRoom)
     JoinRoom(L"room-55");
     auto peer = JoinPeer("room-55");
     const Json::Value started = peer->call(Cmd("room.board.start", "room-55"));
-    ASSERT_EQ(started["Result"].asInt(), 0);
+    ASSERT_EQ(localcloud::jsonread::Int32(started, "Result", -999999), 0);
     Delegate d(L"room-55", nullptr);
     Value status;
     d.SendRoomStatusGetRequest([&](int code, const CString&, IXData*, IXData* reply) {
@@ -507,8 +508,8 @@ TEST_F(RoomTest, StatusAfterAStartDescribesTheRoom)
     });
     ASSERT_TRUE(Pump([&] { return !status.IsNull(); }));
     EXPECT_EQ(status.GetINT32(L"BoardStarted", 0, 1, nullptr), 1);
-    EXPECT_EQ(status.GetINT64(L"use_wb_id", 0, 1, nullptr), started["WBID"].asInt64());
+    EXPECT_EQ(status.GetINT64(L"use_wb_id", 0, 1, nullptr), localcloud::jsonread::Int(started, "WBID", -999999));
     d.AddWhiteList(status.GetCString(L"board_list", CString(), 1, nullptr));
     ASSERT_EQ(d.Boards().size(), 1u);
-    EXPECT_EQ(d.Boards()[0]->id, started["WBID"].asInt64());
+    EXPECT_EQ(d.Boards()[0]->id, localcloud::jsonread::Int(started, "WBID", -999999));
 }
