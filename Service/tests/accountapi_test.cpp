@@ -363,7 +363,10 @@ TEST_F(AccountApiTest, MaterialRoundTripFollowsTheConversion)
         ASSERT_EQ(r.code, 0);
         AccountApi::GetMaterialDetailResponse detail(r.record);
         EXPECT_EQ(detail.GetRequestMaterialId(), material);
-        EXPECT_EQ(std::wstring(detail.GetFileUrl().GetString()), url);
+        // Each answer signs the link afresh, so its expiry may move on by a second.
+        const std::wstring link = detail.GetFileUrl().GetString();
+        EXPECT_EQ(link.substr(0, link.find(L'?')), url.substr(0, url.find(L'?')));
+        EXPECT_NE(link.find(L"&sig="), std::wstring::npos) << "a stored file's link is signed";
         flags.push_back(detail.GetConvertFlag());
     }
     EXPECT_EQ(flags, (std::vector<uint32_t>{1, 2, 3}));
