@@ -142,6 +142,10 @@ void EchoPath::Played(const int16_t* played, size_t count)
 {
     if (m_gain <= 0)
         return;
+    // What played while nothing was read (the microphone closed) is gone by
+    // now: the room's echo keeps its delay however long the microphone was off.
+    while (m_line.size() > m_delay)
+        m_line.pop_front();
     m_line.insert(m_line.end(), played, played + count);
 }
 

@@ -61,7 +61,8 @@ private:
     uint32_t m_dataBytes = 0;
 };
 
-// What the speaker played, heard again by the microphone `delayMs` later at `gain`.
+// What the speaker played, heard again by the microphone `delayMs` later at
+// `gain`; frames played while the microphone is not read are never heard.
 class EchoPath final {
 public:
     void Configure(int delayMs, double gain);

@@ -451,22 +451,38 @@ TEST(SoundDevices, TheEchoPathRepeatsWhatWasPlayedLaterAndSofter)
         int delayMs;
         double gain;
     };
-    for (const Case& c : {Case{0, 0.5}, Case{60, 0.5}, Case{60, 0.0}, Case{25, 1.0}}) {
+    // `closedFrames`: the speaker plays that many frames before the
+    // microphone is first read (a loaded machine opens it late); the delay
+    // must not grow by them.
+    struct Row {
+        Case c;
+        int closedFrames;
+    };
+    for (const Row& r : {Row{{0, 0.5}, 0}, Row{{60, 0.5}, 0}, Row{{60, 0.0}, 0}, Row{{25, 1.0}, 0}, Row{{60, 0.5}, 1},
+                         Row{{60, 0.5}, 30}, Row{{0, 1.0}, 5}}) {
+        const Case& c = r.c;
         kortc::EchoPath echo;
         echo.Configure(c.delayMs, c.gain);
+        const auto sample = [](size_t at) { return int16_t(at % 1000 * 20); };
         std::vector<int16_t> heard;
-        for (int frame = 0; frame < 8; ++frame) {
+        for (int frame = 0; frame < r.closedFrames + 8; ++frame) {
             std::vector<int16_t> played(kortc::kSoundFrame), mic(kortc::kSoundFrame, 0);
             for (size_t i = 0; i < played.size(); ++i)
-                played[i] = int16_t((frame * kortc::kSoundFrame + i) % 1000 * 20);
+                played[i] = sample(size_t(frame) * kortc::kSoundFrame + i);
             echo.Played(played.data(), played.size());
+            if (frame < r.closedFrames)
+                continue;
             echo.AddTo(mic.data(), mic.size());
             heard.insert(heard.end(), mic.begin(), mic.end());
         }
         const size_t delay = size_t(c.delayMs) * kRate / 1000;
+        const size_t first = size_t(r.closedFrames) * kortc::kSoundFrame; // where reading began
         for (size_t i = 0; i < heard.size(); i += 97) {
-            const int expected = i < delay ? 0 : int(std::lround(c.gain * double((i - delay) % 1000 * 20)));
-            ASSERT_NEAR(heard[i], expected, 1) << "delay " << c.delayMs << " gain " << c.gain << " at " << i;
+            const size_t at = first + i;
+            const bool echoed = r.closedFrames > 0 ? at >= delay : i >= delay;
+            const int expected = echoed ? int(std::lround(c.gain * double(sample(at - delay)))) : 0;
+            ASSERT_NEAR(heard[i], expected, 1) << "delay " << c.delayMs << " gain " << c.gain << " closed "
+                                               << r.closedFrames << " at " << i;
         }
     }
 }
