@@ -85,7 +85,10 @@ void echoAnalysis(EngineState* st)
         }
         const float n = st->errorPower[k];
         const float o = st->inputAPower[k];
-        if (n < o) {
+        smooth(st->cancellerPowerSmooth[k], n);
+        // Under a near talker the tracker's filter adapts on the talker too;
+        // a trusted canceller's own output is kept.
+        if (n < o || st->nearTalkHold) {
             smooth(st->errorPowerSmooth[k], n);
         } else {
             st->errorPower[k] = o;
