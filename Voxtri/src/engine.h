@@ -98,6 +98,14 @@ struct EngineCore {
     float cancellerLeak[kBins];
     int32_t cancellerLeakFrames[kBins] = {};  // updates so far, saturating
     float cancellerLeakMean = 1.f;
+    // Coherence of the canceller's output with its own echo estimate per bin
+    // (smoothed over about 20 frames): a near talker is incoherent with it,
+    // echo the canceller misses (a path that changed under the talker) is
+    // not, and such bins are not held.
+    float crossErrorEcho[2 * kBins] = {};
+    float echoPowerSlow[kBins] = {};
+    float errorPowerSlow[kBins] = {};
+    float errorEchoCoherence[kBins] = {};
 
     // Comfort noise (comfortnoise.cpp).
     uint32_t comfortSeed = 0x2545f491u;
@@ -220,6 +228,7 @@ void noiseTrackRateUpdate(EngineState* st);
 void echoStateUpdate(EngineState* st, int clipCount);
 void outputStatisticsUpdate(EngineState* st, int clipCount);
 void nearTalkUpdate(EngineState* st);
+bool nearTalkHeld(const EngineState* st, int bin);
 void cancellerLeakUpdate(EngineState* st);
 void comfortNoiseInit(EngineState* st);
 void comfortNoiseFill(EngineState* st, float* spectrum);

@@ -39,7 +39,17 @@ constexpr float kLeakFloor = 1e-6f;       // -60 dB
 constexpr int kMeasuredFrames = 10;
 constexpr int kMeasuredBins = (kLeakLastBin - kLeakFirstBin + 1) / 4;
 
+// A bin whose output is this coherent with the canceller's echo estimate holds
+// echo the canceller misses (independent signals give about 0.03 with the
+// echo analysis's slow smoothing).
+constexpr float kLeakCoherence = 0.5f;
+
 }  // namespace
+
+bool nearTalkHeld(const EngineState* st, int bin)
+{
+    return st->nearTalkHold && st->errorEchoCoherence[bin] < kLeakCoherence;
+}
 
 // Before the echo analysis: the echo state is the previous frame's, the voice
 // probability this frame's.

@@ -23,7 +23,7 @@ void applyStage(EngineState* st, const float* gain)
     for (int k = 1; k < kBins; ++k) {
         // Held for a near talker: the coherence of near end and output is
         // low wherever the talker stands over the echo.
-        const float g = st->nearTalkHold ? gain[k] : std::min(gain[k], st->coherenceGainSmooth[k]);
+        const float g = nearTalkHeld(st, k) ? gain[k] : std::min(gain[k], st->coherenceGainSmooth[k]);
         s[2 * k - 1] *= g;
         s[2 * k] *= g;
     }
@@ -46,7 +46,7 @@ void residualEchoSuppress(EngineState* st)
     // measured to leave (the stage gains then take out its magnitude).
     float weight[kBins];
     for (int k = 0; k < kBins; ++k)
-        weight[k] = st->nearTalkHold ? std::min(c, st->cancellerLeak[k]) : c;
+        weight[k] = nearTalkHeld(st, k) ? std::min(c, st->cancellerLeak[k]) : c;
     for (int k = 0; k < kBins; ++k) {
         float e = weight[k] * st->echoRefPowerSmooth[k];
         if (0.1f * st->farPowerSmooth[k] > e && overrideFar)

@@ -652,20 +652,24 @@ TEST(ResidualEcho, StageGainsFollowTheEchoEstimate)
 }
 
 // While held for a near talker the stages take out only the residual the
-// canceller was measured to leave, and the coherence gain no longer caps them.
+// canceller was measured to leave, and the coherence gain no longer caps them;
+// a bin whose output is coherent with the canceller's echo estimate is not held.
 TEST(ResidualEcho, HeldStagesTakeOutOnlyTheMeasuredLeak)
 {
     struct Case {
         int hold;
         float leak;
+        float outputEchoCoherence;
         float lowest, highest;  // bounds of the bin's overall scale
     };
     // Unheld: the coherence cap 0.08 in each stage. Held with a leak of
     // 1e-3: stage 1 at 1 − sqrt(1e-3) = 0.968, stage 2 at least as high.
     // Held with an unmeasured bin (leak 1): the stage weight c of the Part.
-    const Case cases[] = {{0, 1e-3f, 0.f, 0.08f * 0.08f + 1e-6f},
-                          {1, 1e-3f, 0.968f * 0.968f, 1.f},
-                          {1, 1.f, 0.f, 0.5f}};
+    const Case cases[] = {{0, 1e-3f, 0.f, 0.f, 0.08f * 0.08f + 1e-6f},
+                          {1, 1e-3f, 0.f, 0.968f * 0.968f, 1.f},
+                          {1, 1e-3f, 0.49f, 0.968f * 0.968f, 1.f},
+                          {1, 1e-3f, 0.5f, 0.f, 0.08f * 0.08f + 1e-6f},
+                          {1, 1.f, 0.f, 0.f, 0.5f}};
     for (const Case& c : cases) {
         auto st = makeEngine();
         st->lowRatioCount = 3;  // c = 0.16
@@ -679,13 +683,16 @@ TEST(ResidualEcho, HeldStagesTakeOutOnlyTheMeasuredLeak)
             st->errorPowerSmooth[k] = 100.f;
             st->errorPowerSmooth2[k] = 100.f;
             st->cancellerLeak[k] = c.leak;
+            st->errorEchoCoherence[k] = c.outputEchoCoherence;
             st->noise[k] = 1e9f;
         }
         residualEchoSuppress(st.get());
         for (int k = 10; k < kBins; k += 37) {
             const float scale = st->errorSpectrum[2 * k - 1] / 10.f;
-            EXPECT_GE(scale, c.lowest) << "hold " << c.hold << " leak " << c.leak << " bin " << k;
-            EXPECT_LE(scale, c.highest) << "hold " << c.hold << " leak " << c.leak << " bin " << k;
+            EXPECT_GE(scale, c.lowest) << "hold " << c.hold << " leak " << c.leak << " coherence "
+                                       << c.outputEchoCoherence << " bin " << k;
+            EXPECT_LE(scale, c.highest) << "hold " << c.hold << " leak " << c.leak << " coherence "
+                                        << c.outputEchoCoherence << " bin " << k;
         }
     }
 }
@@ -715,6 +722,34 @@ TEST(NearTalk, HoldNeedsATalkerAndATrustedCanceller)
         EXPECT_EQ(st->nearTalk, c.nearTalk) << c.echoState << " " << c.voiceProb << " " << c.leakMean;
         EXPECT_EQ(st->nearTalkHold, c.hold) << c.echoState << " " << c.voiceProb << " " << c.leakMean;
     }
+}
+
+// The echo analysis measures how coherent the canceller's output is with its
+// own echo estimate: echo the canceller misses follows the estimate, a near
+// talker does not.
+TEST(NearTalk, OutputCoherentWithTheEchoEstimateIsFound)
+{
+    auto st = makeEngine();
+    st->canceller = echoCancellerCreate();  // freed with the engine
+    // The tracker's frame louder everywhere: the output is never replaced by it.
+    std::fill(std::begin(st->inputAPower), std::end(st->inputAPower), 1e12f);
+    std::mt19937 rng(8);
+    std::normal_distribution<float> d(0.f, 100.f);
+    for (int f = 0; f < 60; ++f) {
+        float* y = st->canceller->Y.data();
+        for (int i = 0; i < kBlock; ++i)
+            y[i] = d(rng);
+        for (int k = 1; k < kBins; ++k) {
+            const bool missed = k < 160;  // the lower half leaks a copy of the echo estimate
+            st->errorSpectrum[2 * k - 1] = missed ? 0.3f * y[2 * k - 1] + 0.1f * d(rng) : d(rng);
+            st->errorSpectrum[2 * k] = missed ? 0.3f * y[2 * k] + 0.1f * d(rng) : d(rng);
+        }
+        echoAnalysis(st.get());
+    }
+    for (int k = 10; k < 160; k += 15)
+        EXPECT_GT(st->errorEchoCoherence[k], 0.8f) << k;
+    for (int k = 170; k < kBins; k += 15)
+        EXPECT_LT(st->errorEchoCoherence[k], 0.2f) << k;
 }
 
 // The leak follows frames without a near talker 1 dB at a time, only in bins
