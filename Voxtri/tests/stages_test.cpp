@@ -664,7 +664,7 @@ TEST(ResidualEcho, HeldStagesTakeOutOnlyTheMeasuredLeak)
     };
     // Unheld: the coherence cap 0.08 in each stage. Held with a leak of
     // 1e-3: stage 1 at 1 − sqrt(1e-3) = 0.968, stage 2 at least as high.
-    // Held with an unmeasured bin (leak 1): the stage weight c of the Part.
+    // Held with an unmeasured bin (leak 1): the stage weight c as without the hold.
     const Case cases[] = {{0, 1e-3f, 0.f, 0.f, 0.08f * 0.08f + 1e-6f},
                           {1, 1e-3f, 0.f, 0.968f * 0.968f, 1.f},
                           {1, 1e-3f, 0.49f, 0.968f * 0.968f, 1.f},
