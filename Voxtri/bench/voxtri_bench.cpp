@@ -551,7 +551,7 @@ int main(int argc, char** argv)
                 "echo reduction", "noise reduction", "near-talk corr", "near-talk level");
     for (size_t i = 0; i < results.size(); ++i) {
         const Result& r = results[i];
-        std::printf("%-12s %14.1f %14.1f %14s %16s %16s %16.3f %13.1f dB\n", r.name, r.cpuPer10ms * 1e6,
+        std::printf("%-12s %14.1f %14.1f %14s %16s %16s %16.3f %13.2f dB\n", r.name, r.cpuPer10ms * 1e6,
                     per10ms(leastSum[i]) * 1e6, r.linearErle.c_str(), r.echoReduction.c_str(),
                     r.noiseReduction.c_str(), r.talkCorrelation, r.talkLevelDb);
     }

@@ -14,6 +14,10 @@ inline void smooth(float& x, float v)
 {
     x = 0.75f * x + 0.25f * v;
 }
+inline void slowSmooth(float& x, float v)
+{
+    x = 0.95f * x + 0.05f * v;
+}
 inline int ringRow(int index, int back)
 {
     return ((index - back) % kRing + kRing) % kRing;
@@ -85,7 +89,10 @@ void echoAnalysis(EngineState* st)
         }
         const float n = st->errorPower[k];
         const float o = st->inputAPower[k];
-        if (n < o) {
+        smooth(st->cancellerPowerSmooth[k], n);
+        // Under a near talker the tracker's filter adapts on the talker too;
+        // a trusted canceller's own output is kept.
+        if (n < o || nearTalkHeld(st, k)) {
             smooth(st->errorPowerSmooth[k], n);
         } else {
             st->errorPower[k] = o;
@@ -119,6 +126,22 @@ void echoAnalysis(EngineState* st)
         xi = ref[2 * k];
         smooth(st->crossNearEcho[2 * k], mr * xr + mi * xi);
         smooth(st->crossNearEcho[2 * k + 1], mi * xr - mr * xi);
+    }
+    // Coherence of the output with the canceller's own echo estimate, for the
+    // near-talk hold; slow, so that two voices meeting in a bin for a few
+    // frames do not read as coherent.
+    if (st->canceller) {
+        const float* y = st->canceller->Y.data();
+        for (int k = 1; k < kBins; ++k) {
+            const float yr = y[2 * k - 1], yi = y[2 * k];
+            const float xr = es[2 * k - 1], xi = es[2 * k];
+            slowSmooth(st->crossErrorEcho[2 * k], xr * yr + xi * yi);
+            slowSmooth(st->crossErrorEcho[2 * k + 1], xi * yr - xr * yi);
+            slowSmooth(st->echoPowerSlow[k], yr * yr + yi * yi);
+            slowSmooth(st->errorPowerSlow[k], xr * xr + xi * xi);
+            const float a = st->crossErrorEcho[2 * k], b = st->crossErrorEcho[2 * k + 1];
+            st->errorEchoCoherence[k] = (a * a + b * b) / (st->errorPowerSlow[k] * st->echoPowerSlow[k] + 1.f);
+        }
     }
     // 7. Coherence gain.
     float* G = st->coherenceGain;

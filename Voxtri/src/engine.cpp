@@ -68,6 +68,9 @@ EngineState* engineCreate(int sampleRate, int fullSampleRate)
 
     // Detectors.
     std::fill(std::begin(st->bandResidualRatio), std::end(st->bandResidualRatio), 1.f);
+    // Nothing is known of the canceller yet: it leaks all of the echo.
+    std::fill(std::begin(st->cancellerLeak), std::end(st->cancellerLeak), 1.f);
+    comfortNoiseInit(st);
 
     // Full-band path at the library rate.
     st->fullSampleRate = fullSampleRate;
@@ -167,6 +170,7 @@ void engineProcessFrame(EngineState* st, float* errorFrame, const float* /*unuse
     analyseFrame(st, st->analyseNear, nearWindow, st->nearPower);
     analyseFrame(st, st->analyseFar, farFrame, st->farPowerRing[st->ringIndex]);
     // 4.
+    nearTalkUpdate(st);
     echoAnalysis(st);
     toneGateUpdate(st);
     noiseTrackRateUpdate(st);
@@ -174,6 +178,7 @@ void engineProcessFrame(EngineState* st, float* errorFrame, const float* /*unuse
     bandNoiseSuppress(st->errorPower, &st->ns);
     residualEchoSuppress(st);
     echoStateUpdate(st, clipCount);
+    cancellerLeakUpdate(st);
     // 5. Band noise levels.
     st->bandNoiseTotal = 0.f;
     for (int j = 0; j < kDetBands; ++j) {
@@ -193,7 +198,10 @@ void engineProcessFrame(EngineState* st, float* errorFrame, const float* /*unuse
     }
     if (st->ansOn)
         g = std::min(g, st->ns.nsGain);
-    if (st->aiDenoiseOn)
+    // The estimator's mean band gain scales the whole frame; with a talker
+    // present it would take the talker down with the noise, which the
+    // per-bin gains already take out between the harmonics.
+    if (st->aiDenoiseOn && !st->nearTalk)
         g = std::min(g, st->aiGainSmoothed);
     st->previousDetectorGain = st->detectorGain;
     st->outputScale = g;
@@ -213,6 +221,7 @@ void engineProcessFrame(EngineState* st, float* errorFrame, const float* /*unuse
     outputStatisticsUpdate(st, clipCount);
     // 12. Synthesis.
     std::memcpy(st->timeBuffer, ws, sizeof(st->timeBuffer));
+    comfortNoiseFill(st, st->timeBuffer);
     rfftBackward(st->fft, st->timeBuffer, st->timeBuffer);
     std::memcpy(ws, st->errorSpectrum, sizeof(st->workSpectrum));
     // 13. Peak limiter.

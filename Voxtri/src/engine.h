@@ -87,6 +87,30 @@ struct EngineCore {
     float aiGainMean = 0.f;
     float aiGainSmoothed = 0.f;
 
+    // Near-talk hold (neartalk.cpp): the residual echo suppression relies on
+    // the linear canceller while a near talker is present.
+    int32_t nearTalk = 0;            // echo state 2 or 3 with voice in the microphone signal
+    int32_t nearTalkHold = 0;        // nearTalk and the canceller measured as trustworthy
+    float cancellerPowerSmooth[kBins] = {};  // the canceller's own output, before the tracker's bins replace it
+    // What the canceller leaves of the echo (residual over echo power),
+    // measured while no near talker is present: per bin, and the power ratio
+    // of the mean dB over the measured bins of 10..139 (250..3475 Hz).
+    float cancellerLeak[kBins];
+    int32_t cancellerLeakFrames[kBins] = {};  // updates so far, saturating
+    float cancellerLeakMean = 1.f;
+    // Coherence of the canceller's output with its own echo estimate per bin
+    // (smoothed over about 20 frames): a near talker is incoherent with it,
+    // echo the canceller misses (a path that changed under the talker) is
+    // not, and such bins are not held.
+    float crossErrorEcho[2 * kBins] = {};
+    float echoPowerSlow[kBins] = {};
+    float errorPowerSlow[kBins] = {};
+    float errorEchoCoherence[kBins] = {};
+
+    // Comfort noise (comfortnoise.cpp).
+    uint32_t comfortSeed = 0x2545f491u;
+    float comfortPhasor[256][2] = {};
+
     // Band noise suppressor.
     BandNoiseSuppressor ns;
 
@@ -203,6 +227,11 @@ void toneGateUpdate(EngineState* st);
 void noiseTrackRateUpdate(EngineState* st);
 void echoStateUpdate(EngineState* st, int clipCount);
 void outputStatisticsUpdate(EngineState* st, int clipCount);
+void nearTalkUpdate(EngineState* st);
+bool nearTalkHeld(const EngineState* st, int bin);
+void cancellerLeakUpdate(EngineState* st);
+void comfortNoiseInit(EngineState* st);
+void comfortNoiseFill(EngineState* st, float* spectrum);
 void engineProcessFrame(EngineState* st, float* errorFrame, const float* unused, const float* nearWindow,
                         const float* farFrame, const float* t1, const float* t2, int clipCount);
 

@@ -21,7 +21,9 @@ void applyStage(EngineState* st, const float* gain)
 {
     float* s = st->errorSpectrum;
     for (int k = 1; k < kBins; ++k) {
-        const float g = std::min(gain[k], st->coherenceGainSmooth[k]);
+        // Held for a near talker: the coherence of near end and output is
+        // low wherever the talker stands over the echo.
+        const float g = nearTalkHeld(st, k) ? gain[k] : std::min(gain[k], st->coherenceGainSmooth[k]);
         s[2 * k - 1] *= g;
         s[2 * k] *= g;
     }
@@ -40,8 +42,13 @@ void residualEchoSuppress(EngineState* st)
     const bool overrideFar = st->lowRatioCount < 3
         && (st->echoSuppressGrade >= 8 || (st->echoSuppressGrade == 7 && st->toneGate < 0.5f));
     // 2.-3. Stage 1.
+    // Held for a near talker: the echo left is what the canceller was
+    // measured to leave (the stage gains then take out its magnitude).
+    float weight[kBins];
+    for (int k = 0; k < kBins; ++k)
+        weight[k] = nearTalkHeld(st, k) ? std::min(c, st->cancellerLeak[k]) : c;
     for (int k = 0; k < kBins; ++k) {
-        float e = c * st->echoRefPowerSmooth[k];
+        float e = weight[k] * st->echoRefPowerSmooth[k];
         if (0.1f * st->farPowerSmooth[k] > e && overrideFar)
             e = 0.1f * st->farPowerSmooth[k];
         st->suppressGain1[k] = 1.f - std::min(0.9f, std::sqrt(e / (st->errorPowerSmooth[k] + 0.0001f)));
@@ -51,7 +58,7 @@ void residualEchoSuppress(EngineState* st)
     const float oneMinus = 1.f - 0.85f;
     for (int k = 0; k < kBins; ++k) {
         st->errorPowerSmooth2[k] = 0.85f * st->errorPowerSmooth2[k] + oneMinus * st->errorPower[k];
-        float e = 0.3f * c * st->echoRefPowerSmooth[k];
+        float e = 0.3f * weight[k] * st->echoRefPowerSmooth[k];
         if (0.03f * st->farPowerSmooth[k] > e && overrideFar)
             e = 0.03f * st->farPowerSmooth[k];
         st->suppressGain2[k] = 1.f - std::min(0.8f, std::sqrt(e / (st->errorPowerSmooth2[k] + 0.0001f)));

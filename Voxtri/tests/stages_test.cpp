@@ -651,6 +651,195 @@ TEST(ResidualEcho, StageGainsFollowTheEchoEstimate)
     EXPECT_GT(st->suppressGain1[50], 0.1f);
 }
 
+// While held for a near talker the stages take out only the residual the
+// canceller was measured to leave, and the coherence gain no longer caps them;
+// a bin whose output is coherent with the canceller's echo estimate is not held.
+TEST(ResidualEcho, HeldStagesTakeOutOnlyTheMeasuredLeak)
+{
+    struct Case {
+        int hold;
+        float leak;
+        float outputEchoCoherence;
+        float lowest, highest;  // bounds of the bin's overall scale
+    };
+    // Unheld: the coherence cap 0.08 in each stage. Held with a leak of
+    // 1e-3: stage 1 at 1 − sqrt(1e-3) = 0.968, stage 2 at least as high.
+    // Held with an unmeasured bin (leak 1): the stage weight c as without the hold.
+    const Case cases[] = {{0, 1e-3f, 0.f, 0.f, 0.08f * 0.08f + 1e-6f},
+                          {1, 1e-3f, 0.f, 0.968f * 0.968f, 1.f},
+                          {1, 1e-3f, 0.49f, 0.968f * 0.968f, 1.f},
+                          {1, 1e-3f, 0.5f, 0.f, 0.08f * 0.08f + 1e-6f},
+                          {1, 1.f, 0.f, 0.f, 0.5f}};
+    for (const Case& c : cases) {
+        auto st = makeEngine();
+        st->lowRatioCount = 3;  // c = 0.16
+        st->lowBandWeight = 1.f;
+        st->nearTalkHold = c.hold;
+        for (int i = 0; i < 640; ++i)
+            st->errorSpectrum[i] = 10.f;
+        for (int k = 0; k < kBins; ++k) {
+            st->coherenceGainSmooth[k] = 0.08f;
+            st->echoRefPowerSmooth[k] = 100.f;
+            st->errorPowerSmooth[k] = 100.f;
+            st->errorPowerSmooth2[k] = 100.f;
+            st->cancellerLeak[k] = c.leak;
+            st->errorEchoCoherence[k] = c.outputEchoCoherence;
+            st->noise[k] = 1e9f;
+        }
+        residualEchoSuppress(st.get());
+        for (int k = 10; k < kBins; k += 37) {
+            const float scale = st->errorSpectrum[2 * k - 1] / 10.f;
+            EXPECT_GE(scale, c.lowest) << "hold " << c.hold << " leak " << c.leak << " coherence "
+                                       << c.outputEchoCoherence << " bin " << k;
+            EXPECT_LE(scale, c.highest) << "hold " << c.hold << " leak " << c.leak << " coherence "
+                                        << c.outputEchoCoherence << " bin " << k;
+        }
+    }
+}
+
+// The hold needs the detector's word that a near talker is there (state 2 or
+// 3 of the previous frame), voice in the microphone, and, for the echo
+// stages, a canceller measured to leave under 10 % of the echo.
+TEST(NearTalk, HoldNeedsATalkerAndATrustedCanceller)
+{
+    struct Case {
+        int echoState;
+        float voiceProb;
+        float leakMean;
+        int nearTalk, hold;
+    };
+    const Case cases[] = {
+        {3, 0.9f, 0.01f, 1, 1},  {2, 0.9f, 0.01f, 1, 1},  {3, 0.9f, 0.099f, 1, 1},
+        {3, 0.9f, 0.1f, 1, 0},   {3, 0.9f, 1.f, 1, 0},    {3, 0.5f, 0.01f, 0, 0},
+        {3, 0.2f, 0.01f, 0, 0},  {1, 0.9f, 0.01f, 0, 0},  {0, 0.9f, 0.01f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto st = makeEngine();
+        st->echoState = c.echoState;
+        st->aiVoiceProb = c.voiceProb;
+        st->cancellerLeakMean = c.leakMean;
+        nearTalkUpdate(st.get());
+        EXPECT_EQ(st->nearTalk, c.nearTalk) << c.echoState << " " << c.voiceProb << " " << c.leakMean;
+        EXPECT_EQ(st->nearTalkHold, c.hold) << c.echoState << " " << c.voiceProb << " " << c.leakMean;
+    }
+}
+
+// The echo analysis measures how coherent the canceller's output is with its
+// own echo estimate: echo the canceller misses follows the estimate, a near
+// talker does not.
+TEST(NearTalk, OutputCoherentWithTheEchoEstimateIsFound)
+{
+    auto st = makeEngine();
+    st->canceller = echoCancellerCreate();  // freed with the engine
+    // The tracker's frame louder everywhere: the output is never replaced by it.
+    std::fill(std::begin(st->inputAPower), std::end(st->inputAPower), 1e12f);
+    std::mt19937 rng(8);
+    std::normal_distribution<float> d(0.f, 100.f);
+    for (int f = 0; f < 60; ++f) {
+        float* y = st->canceller->Y.data();
+        for (int i = 0; i < kBlock; ++i)
+            y[i] = d(rng);
+        for (int k = 1; k < kBins; ++k) {
+            const bool missed = k < 160;  // the lower half leaks a copy of the echo estimate
+            st->errorSpectrum[2 * k - 1] = missed ? 0.3f * y[2 * k - 1] + 0.1f * d(rng) : d(rng);
+            st->errorSpectrum[2 * k] = missed ? 0.3f * y[2 * k] + 0.1f * d(rng) : d(rng);
+        }
+        echoAnalysis(st.get());
+    }
+    for (int k = 10; k < 160; k += 15)
+        EXPECT_GT(st->errorEchoCoherence[k], 0.8f) << k;
+    for (int k = 170; k < kBins; k += 15)
+        EXPECT_LT(st->errorEchoCoherence[k], 0.2f) << k;
+}
+
+// The leak follows frames without a near talker 1 dB at a time, only in bins
+// the echo explains; the figure for trust waits for enough measured bins.
+TEST(NearTalk, LeakIsMeasuredOneDbAtATimeWhereTheEchoExplainsTheMicrophone)
+{
+    auto st = makeEngine();
+    EXPECT_FLOAT_EQ(st->cancellerLeak[50], 1.f);
+    st->ns.frameCount = 20;
+    st->echoState = 1;
+    for (int k = 0; k < kBins; ++k) {
+        st->noise[k] = 1.f;
+        st->echoRefPowerSmooth[k] = 1000.f;
+        st->nearPowerSmooth[k] = 1000.f;
+        st->cancellerPowerSmooth[k] = 1.f + 1.f;  // the noise and a residual 30 dB under the echo
+    }
+    st->echoRefPowerSmooth[60] = 50.f;   // echo only 17 dB over the noise: not measured
+    st->nearPowerSmooth[70] = 5000.f;    // more in the microphone than the echo explains
+    cancellerLeakUpdate(st.get());
+    EXPECT_NEAR(st->cancellerLeak[50], 0.794328f, 1e-5);
+    EXPECT_EQ(st->cancellerLeak[60], 1.f);
+    EXPECT_EQ(st->cancellerLeak[70], 1.f);
+    EXPECT_EQ(st->cancellerLeakMean, 1.f);  // not yet measured 10 times
+    for (int i = 1; i < 9; ++i)
+        cancellerLeakUpdate(st.get());
+    EXPECT_EQ(st->cancellerLeakMean, 1.f);
+    cancellerLeakUpdate(st.get());
+    EXPECT_NEAR(st->cancellerLeak[50], 0.1f, 1e-5);
+    // Bins 10..139 measured 10 times but two: their mean, -10 dB.
+    EXPECT_NEAR(st->cancellerLeakMean, 0.1f, 1e-5);
+    for (int i = 0; i < 40; ++i)
+        cancellerLeakUpdate(st.get());
+    EXPECT_FLOAT_EQ(st->cancellerLeak[50], 1e-3f);  // stops at the frames' figure
+    // A near talker (states 2 and 3) or the start-up moves nothing.
+    for (int state : {2, 3}) {
+        st->echoState = state;
+        st->cancellerPowerSmooth[50] = 1000.f;
+        cancellerLeakUpdate(st.get());
+        EXPECT_FLOAT_EQ(st->cancellerLeak[50], 1e-3f) << state;
+    }
+    st->echoState = 0;
+    st->ns.frameCount = 10;
+    cancellerLeakUpdate(st.get());
+    EXPECT_FLOAT_EQ(st->cancellerLeak[50], 1e-3f);
+    // State 0 counts: a path that changed raises the leak 1 dB per frame.
+    st->ns.frameCount = 20;
+    cancellerLeakUpdate(st.get());
+    EXPECT_NEAR(st->cancellerLeak[50], 1.258925e-3f, 1e-8);
+}
+
+// The comfort noise fills a bin up to the noise at the suppressor's depth
+// (at most 30 dB down), twice that in the spectrum for independent frames,
+// and leaves louder bins, DC and Nyquist alone.
+TEST(ComfortNoise, FillsUpToTheNoiseAtTheDepth)
+{
+    struct Case {
+        float noiseFloorDb;
+        float expectDb;
+    };
+    for (const Case c : {Case{-38.f, -30.f}, Case{-20.f, -20.f}, Case{-30.f, -30.f}}) {
+        auto st = makeEngine();
+        st->ns.noiseFloorDb = c.noiseFloorDb;
+        for (int k = 0; k < kBins; ++k)
+            st->noise[k] = 100.f;
+        st->noise[200] = 0.f;
+        const float floorPower = 2.f * 100.f * std::pow(10.f, c.expectDb / 10.f);
+        double filled = 0.0;
+        const int frames = 400;
+        for (int f = 0; f < frames; ++f) {
+            float s[kBlock] = {};
+            s[0] = 3.f;
+            s[kBlock - 1] = 4.f;
+            s[2 * 50 - 1] = 30.f;  // louder than the floor
+            s[2 * 60 - 1] = 0.5f * std::sqrt(floorPower);  // a quarter of it
+            comfortNoiseFill(st.get(), s);
+            EXPECT_EQ(s[0], 3.f);
+            EXPECT_EQ(s[kBlock - 1], 4.f);
+            EXPECT_EQ(s[2 * 50 - 1], 30.f);
+            EXPECT_EQ(s[2 * 50], 0.f);
+            EXPECT_EQ(s[2 * 200 - 1], 0.f);  // no noise, nothing added
+            EXPECT_EQ(s[2 * 200], 0.f);
+            // What is added has the power that was missing.
+            const float re = s[2 * 60 - 1] - 0.5f * std::sqrt(floorPower), im = s[2 * 60];
+            EXPECT_NEAR(re * re + im * im, 0.75f * floorPower, 1e-3f * floorPower);
+            filled += double(s[2 * 120 - 1]) * s[2 * 120 - 1] + double(s[2 * 120]) * s[2 * 120];
+        }
+        EXPECT_NEAR(filled / frames, floorPower, 1e-4 * floorPower) << c.noiseFloorDb;
+    }
+}
+
 TEST(NoiseGains, RawNearWindowPassesWhenCancellationIsOff)
 {
     auto st = makeEngine();
