@@ -42,17 +42,6 @@ constexpr int kRestoreDelayMs = 100;
 constexpr int kTimeout = 10000002;
 // The watch timer: windows kept above, the client's mutex, a requested exit.
 
-// The engine's process-wide handler; the older engine has none and takes its
-// handler with each hub instead.
-void SetEngineHandler(CMeetingHandler* handler)
-{
-#if defined(KM_WB_V1)
-    (void)handler;
-#else
-    CMeetingHub::SetMeetingHandler(handler);
-#endif
-}
-
 // The meeting room's window, from the library's own settings record.
 HWND MeetingWindow()
 {
@@ -93,7 +82,7 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
     SetCurWhiteBoardId(start.GetINT64(L"use_wb_id", 0, 1, nullptr));
     init();
     g_live = this;
-    SetEngineHandler(this);
+    kowb::SetEngineHandler(this);
     const KoBoardStartParm& p = Globals::GetStartParam();
     if (p.isAnnotate != 0) {
         QScreen* s = Globals::GetScreenByWindow(Globals::GetCanvasWnd());
@@ -116,7 +105,7 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
 CMainControl::~CMainControl()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::~CMainControl");
-    SetEngineHandler(nullptr);
+    kowb::SetEngineHandler(nullptr);
     g_live = nullptr;
     CTIMEngineStub::ReleaseInstance();
     CVelmoraIMStub::ReleaseInstance();
