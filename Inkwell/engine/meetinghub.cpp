@@ -70,11 +70,7 @@ void CMeetingHub::SetWhiteboardSettings(const _WhiteboardSettings_& settings)
 
 IntermediateObjectID CMeetingHub::GetAutoIncrID()
 {
-#if defined(KM_WB_V1)
-    return ::GetAutoIncrID();
-#else
     return GetAutoObjectID();
-#endif
 }
 
 void CMeetingHub::RegisterHub(CMeetingHub* hub)
