@@ -30,6 +30,7 @@ const EngineBuild kCurrentEngine{
     /*metaTakenAsItComes*/ false,
     /*oneToastExport*/ false,
     /*toastsOnBoardWindow*/ false,
+    /*firstEntryFetchesOnce*/ false,
 };
 
 const EngineBuild kOlderEngine{
@@ -47,6 +48,7 @@ const EngineBuild kOlderEngine{
     /*metaTakenAsItComes*/ true,
     /*oneToastExport*/ true,
     /*toastsOnBoardWindow*/ true,
+    /*firstEntryFetchesOnce*/ true,
 };
 
 const EngineBuild& ThisEngineBuild()
@@ -64,6 +66,8 @@ bool Is4KScreen(const _WhiteboardSettings_&) { return false; }
 bool ThemeTint(const _WhiteboardSettings_&) { return false; }
 bool ShowsNicknameTip(const _WhiteboardSettings_&) { return true; }
 HWND CanvasHost(const _WhiteboardSettings_&) { return nullptr; }
+HWND UnderlayWindow(const _WhiteboardSettings_&) { return nullptr; }
+bool ShareRectOf(const _WhiteboardSettings_&, RECT&) { return false; }
 
 IntermediateObjectID NewObjectId() { return ::GetAutoIncrID(); }
 
@@ -83,6 +87,13 @@ bool Is4KScreen(const _WhiteboardSettings_& s) { return s.bIs4KScreen; }
 bool ThemeTint(const _WhiteboardSettings_& s) { return s.bThemeTint; }
 bool ShowsNicknameTip(const _WhiteboardSettings_& s) { return s.bShowNickname; }
 HWND CanvasHost(const _WhiteboardSettings_& s) { return s.hWndCanvasHost; }
+HWND UnderlayWindow(const _WhiteboardSettings_& s) { return s.hWndUnderlay; }
+
+bool ShareRectOf(const _WhiteboardSettings_& s, RECT& out)
+{
+    out = s.shareRect;
+    return true;
+}
 
 IntermediateObjectID NewObjectId() { return GetAutoElemID(nullptr); }
 

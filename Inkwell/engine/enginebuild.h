@@ -56,6 +56,10 @@ struct EngineBuild {
     bool oneToastExport;
     // The toasts belong to the board window (else to the canvas host's).
     bool toastsOnBoardWindow;
+    // An audience's first entry fetches once (or merges its cache after 60 s)
+    // and shows what it has; no catch-up timer follows (else the catch-up
+    // timer fetches until it caught up).
+    bool firstEntryFetchesOnce;
 };
 
 // The settings record's fields only the newer record has (the older
@@ -64,6 +68,9 @@ bool Is4KScreen(const _WhiteboardSettings_& s);
 bool ThemeTint(const _WhiteboardSettings_& s);
 bool ShowsNicknameTip(const _WhiteboardSettings_& s);
 HWND CanvasHost(const _WhiteboardSettings_& s);
+HWND UnderlayWindow(const _WhiteboardSettings_& s);
+// The share rectangle, when the record has one.
+bool ShareRectOf(const _WhiteboardSettings_& s, RECT& out);
 
 // A new object id of the current user (the older engine makes its own).
 IntermediateObjectID NewObjectId();
