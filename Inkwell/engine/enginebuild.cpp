@@ -31,6 +31,7 @@ const EngineBuild kCurrentEngine{
     /*oneToastExport*/ false,
     /*toastsOnBoardWindow*/ false,
     /*firstEntryFetchesOnce*/ false,
+    /*olderHistory*/ false,
 };
 
 const EngineBuild kOlderEngine{
@@ -49,6 +50,7 @@ const EngineBuild kOlderEngine{
     /*oneToastExport*/ true,
     /*toastsOnBoardWindow*/ true,
     /*firstEntryFetchesOnce*/ true,
+    /*olderHistory*/ true,
 };
 
 const EngineBuild& ThisEngineBuild()

@@ -60,6 +60,10 @@ struct EngineBuild {
     // and shows what it has; no catch-up timer follows (else the catch-up
     // timer fetches until it caught up).
     bool firstEntryFetchesOnce;
+    // The undo history holds only the local user's own creations and
+    // removals, emptied by anybody's clear; undoing a removal re-creates the
+    // object under a new id (else every own step, moves and clears too).
+    bool olderHistory;
 };
 
 // The settings record's fields only the newer record has (the older
