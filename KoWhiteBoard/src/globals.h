@@ -5,6 +5,10 @@
 // window, screen choice, the reports of the library's windows to the meeting
 // room and the IM event channels.
 
+// boardbuild.h: the build's settings record and the records' fields that
+// differ by build.
+#include "boardbuild.h"
+
 #include <KoWhiteBoard/kowhiteboard.h>
 
 #include <Common/event.h>
@@ -15,9 +19,6 @@
 #include <string>
 
 class QScreen;
-
-// The build's settings record and the records' fields that differ by build.
-#include "boardbuild.h"
 
 namespace Globals {
 
