@@ -499,12 +499,10 @@ void CMainControl::finishRequestedExit()
     Q_EMIT triggerExitAction();
 }
 
-#if defined(KM_WB_V1)
 void CMainControl::setExternalBar(bool enabled)
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::setExternalBar, enabled: %d", enabled ? 1 : 0);
 }
-#endif
 
 void CMainControl::OnClose()
 {
