@@ -616,8 +616,8 @@ void CSketchpadHostWnd::ToastWithPeerName(const std::wstring& peer, const std::w
             fn(Utf8(peer), Utf8(text), x, y, ms);
             return;
         }
-    } else if (auto fn = reinterpret_cast<HostToast::ToastWithPeerNameFn>(HostToast::FindExport("toast_with_peername"))) {
-        fn(Utf8(peer).c_str(), Utf8(text).c_str(), x, y, ms);
+    } else if (void* named = HostToast::FindExport("toast_with_peername")) {
+        reinterpret_cast<HostToast::ToastWithPeerNameFn>(named)(Utf8(peer).c_str(), Utf8(text).c_str(), x, y, ms);
         return;
     }
     if (!GetToastWnd(0) || !GetToastWnd(1) || !GetToastWnd(2) || !GetToastWnd(3))

@@ -66,7 +66,8 @@ void SetEngineHandler(CMeetingHandler* handler);
 void HandEngineSettings(const WbSettings& s);
 int SetEnginePresenter(CMeetingHub& hub, unsigned long long presenter, const WbSettings& s);
 void AddEngineStartPage(CMeetingHub& hub, const wid_t& sid, uint64_t materialId, uint32_t total, const wchar_t* url,
-                        const wchar_t* thumb, MaterialFileType type, uint32_t width, uint32_t height, int boardId, int pageNo);
+                        const wchar_t* thumb, MaterialFileType type, uint32_t width, uint32_t height, int boardId,
+                        int pageNo);
 long ClearEngine(CMeetingHub& hub, int clearType);
 void AskEnginePage(CMeetingHub& hub);
 void StartEngineVectorTimer(CMeetingHub& hub, int periodMs, int runNow);
