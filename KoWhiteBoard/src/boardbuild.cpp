@@ -108,6 +108,8 @@ void StartEngineVectorTimer(CMeetingHub&, int, int) {}
 void SetEngineStartPage(CMeetingHub&, int, int) {}
 bool OperateEngineUnderlayDesktop(CMeetingHub&, bool) { return false; }
 bool OperateEngineUnderlayWindow(CMeetingHub&, bool) { return false; }
+void SetBarRedoEnabled(MenuBar&, bool) {}
+void PlaceBarOnItsScreen(MenuBar&) {}
 
 unsigned GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, int, int, bool)
 {
@@ -185,6 +187,8 @@ void StartEngineVectorTimer(CMeetingHub& hub, int periodMs, int runNow) { hub.St
 void SetEngineStartPage(CMeetingHub& hub, int boardId, int pageNo) { hub.SetStartBoardIdAndPageNo(boardId, pageNo); }
 bool OperateEngineUnderlayDesktop(CMeetingHub& hub, bool show) { return hub.OperateUnderlayDesktop(show); }
 bool OperateEngineUnderlayWindow(CMeetingHub& hub, bool show) { return hub.OperateUnderlayWindow(show); }
+void SetBarRedoEnabled(MenuBar& bar, bool enabled) { bar.setRedoEnabled(enabled); }
+void PlaceBarOnItsScreen(MenuBar& bar) { bar.move2CurScreen(); }
 
 unsigned GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, int annotate, int isPrivate,
                     bool hold)

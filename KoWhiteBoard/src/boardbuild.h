@@ -27,6 +27,8 @@ struct WbSettings : _WhiteboardSettings_ {
 using WbSettings = _WhiteboardSettings_;
 #endif
 
+class MenuBar;
+
 namespace kowb {
 
 // The start and settings records' fields that the two builds name
@@ -74,6 +76,11 @@ void StartEngineVectorTimer(CMeetingHub& hub, int periodMs, int runNow);
 void SetEngineStartPage(CMeetingHub& hub, int boardId, int pageNo);
 bool OperateEngineUnderlayDesktop(CMeetingHub& hub, bool show);
 bool OperateEngineUnderlayWindow(CMeetingHub& hub, bool show);
+
+// The tool bar's calls only the newer bar has: its redo button and its own
+// placement (the older bar has no redo and is placed by its controller).
+void SetBarRedoEnabled(MenuBar& bar, bool enabled);
+void PlaceBarOnItsScreen(MenuBar& bar);
 
 // The service's guest login (the older one takes no annotation kind and
 // holds no reply).

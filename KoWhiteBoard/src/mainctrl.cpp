@@ -1331,9 +1331,7 @@ void CMainControl::UpdateWhiteBoardToolBarUI()
     m_menuBar->setVisible(v.showMenuBar);
     m_menuBar->raiseTopmost();
     m_menuBar->setUndoEnabled((undoRedoFlag & 1) != 0);
-#if !defined(KM_WB_V1) // the older bar has no redo button
-    m_menuBar->setRedoEnabled((undoRedoFlag & 2) != 0);
-#endif
+    kowb::SetBarRedoEnabled(*m_menuBar, (undoRedoFlag & 2) != 0);
     m_tab->setEnabled(isHost);
     m_trayBtn->setVisible(v.showTrayBtn);
     if (m_firstToolBarUpdate || v.showMenuBar != m_lastShouldShowMenuBar) {
@@ -1349,10 +1347,9 @@ void CMainControl::UpdateWhiteBoardToolBarUI()
             Util::Log::Error(L"KoWhiteBoard", L"call OperateUnderlayDesktop fail");
     }
     m_lastShouldShowMenuBar = v.showMenuBar;
-#if !defined(KM_WB_V1) // the first update above has placed the older bar
+    // The first update above has placed the older bar.
     if (Globals::HasUnderlayDesktop() && m_firstToolBarUpdate)
-        m_menuBar->move2CurScreen();
-#endif
+        kowb::PlaceBarOnItsScreen(*m_menuBar);
     // An annotation draws in its own layer window over the share; the
     // canvas is only the engine's host there and stays unmapped (opaque, it
     // would cover the shared picture).
