@@ -1,4 +1,5 @@
 #include "channels/timchannel.h"
+#include "engine/enginebuild.h"
 
 #include "channels/channeltext.h"
 #include "model/peernick.h"
@@ -38,20 +39,13 @@ int64_t NowMs()
 CTIMChannel::CTIMChannel(CTIMSketchapdEvt* sink) : _sink(sink)
 {
     Util::TIMSession::AddWhiteboardMsgSink(this);
-#if !defined(KM_WB_V1) // the older channel is only the IM tunnel's whiteboard sink
-    ServiceEvent::OnSend().connect(this, &CTIMChannel::OnSend);
-    ServiceEvent::OnMessage().connect(this, &CTIMChannel::OnMessage);
-    Util::Log::Info(kTag, L"ServiceEvent connect to [CTIMChannel::OnSend, CTIMChannel::OnMessage]");
-#endif
+    // The older channel is only the IM tunnel's whiteboard sink.
+    inkwell::ListenToImService(this);
 }
 
 CTIMChannel::~CTIMChannel()
 {
-#if !defined(KM_WB_V1)
-    ServiceEvent::OnSend().disconnect(this);
-    ServiceEvent::OnMessage().disconnect(this);
-    Util::Log::Info(kTag, L"ServiceEvent disconnect from [CTIMChannel::OnSend, CTIMChannel::OnMessage]");
-#endif
+    inkwell::StopListeningToImService(this);
     Util::TIMSession::RemWhiteboardMsgSink(this);
 }
 
@@ -329,14 +323,8 @@ void CTIMChannel::ParseSwitchPageMessage(uint32_t from_uid, const IntermediateJs
         return;
     }
     if (const auto* nick = Member(d, "senderNick"); nick && nick->IsString() && nick->GetStringLength() > 0) {
-#if defined(KM_WB_V1) // kept by sender, whatever the record claims
-        if (from_uid != 0)
+        if (inkwell::RecordIsSenders(d, from_uid))
             PeerNick::Set(nick->GetString(), from_uid);
-#else
-        const IntermediateObjectID id = ParseObjID(d);
-        if (id.uid != 0 && id.uid == from_uid)
-            PeerNick::Set(nick->GetString(), from_uid);
-#endif
     }
     if (_sink)
         _sink->OnTimNotifySwitchPage(sid, static_cast<uint64_t>(ts), tpl, page_count, url.c_str(), w, h, image_mode,

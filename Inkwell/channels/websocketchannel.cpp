@@ -1,4 +1,5 @@
 #include "channels/websocketchannel.h"
+#include "engine/enginebuild.h"
 
 #include "channels/batchread.h"
 #include "channels/channeltext.h"
@@ -99,14 +100,14 @@ bool CWebSocketChannel::Refused() const
 void CWebSocketChannel::Enable(const int& enable)
 {
     Util::Log::Info(kTag, L"enable=%d", enable);
-#if !defined(KM_WB_V1) // the older channel is always enabled
+    if (inkwell::ThisEngineBuild().channelAlwaysEnabled)
+        return;
     _enabled = enable;
     if (!enable) {
         _page_requester.Cancel(0);
         _vector_requester.Cancel(0);
         _operation_requester.Cancel(0);
     }
-#endif
 }
 
 IXData* CWebSocketChannel::PageGetTree(const wid_t& sid)
@@ -498,20 +499,18 @@ bool CWebSocketChannel::StartFileDownload(const std::wstring& original, const wc
 {
     Util::HttpsRequest::ST_HttpsReqInfo info;
     info.URL = original;
-#if !defined(KM_WB_V1) // the older service knows no private deployment
     std::wstring cdn_host;
     {
         std::lock_guard<std::mutex> lock(g_cdn_mutex);
         cdn_host = g_cdn_host;
     }
-    if (ServerConfig::GetIsPrivateIpAndPort() && !cdn_host.empty()) {
-        const std::wstring address = ServerConfig::GetPrivateHttpIpAndPort().GetString();
+    std::wstring address;
+    if (!cdn_host.empty() && inkwell::PrivateHttpAddress(address)) {
         for (size_t at = info.URL.find(cdn_host); at != std::wstring::npos;
              at = info.URL.find(cdn_host, at + address.size()))
             info.URL.replace(at, cdn_host.size(), address);
         info.headers["Host"] = Utf8(cdn_host);
     }
-#endif
     info.body.clear();
     info.body_code = 7;
     info.method_code = 2;

@@ -1,5 +1,6 @@
 #include <Inkwell/meetinghub.h>
 
+#include "engine/enginebuild.h"
 #include "engine/meetingimpl.h"
 #include "graphics/graphcontext.h"
 #include "roles/rolehandlerbase.h"
@@ -60,21 +61,17 @@ _WhiteboardSettings_ CMeetingHub::GetWhiteboardSettings()
 void CMeetingHub::SetWhiteboardSettings(const _WhiteboardSettings_& settings)
 {
     _whiteboardSettings = settings;
-#if !defined(KM_WB_V1) // the older record has no share rectangle
     // A viewer's layer window follows the share rectangle; an initiator's
-    // keeps its place.
-    if (_registered && _registered->_impl && settings.bIsLayer && !settings.bIsInitiator)
-        _registered->_impl->SetAnnotateRgn(settings.shareRect);
-#endif
+    // keeps its place. The older record has no share rectangle.
+    RECT share{0, 0, 0, 0};
+    if (_registered && _registered->_impl && settings.bIsLayer && !settings.bIsInitiator &&
+        inkwell::ShareRectOf(settings, share))
+        _registered->_impl->SetAnnotateRgn(share);
 }
 
 IntermediateObjectID CMeetingHub::GetAutoIncrID()
 {
-#if defined(KM_WB_V1)
-    return ::GetAutoIncrID();
-#else
     return GetAutoObjectID();
-#endif
 }
 
 void CMeetingHub::RegisterHub(CMeetingHub* hub)

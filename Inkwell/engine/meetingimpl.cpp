@@ -1,4 +1,5 @@
 #include "engine/meetingimpl.h"
+#include "engine/enginebuild.h"
 
 #include "engine/windowhandle.h"
 
@@ -204,18 +205,15 @@ int CMeetingImpl::StartHelper(const SketchpadQualityType& sqt, HWND& out, bool c
         _role_handler->HandOverUnsentRecords(_unsent);
         _unsent = RoleUnsentRecords();
     }
-#if !defined(KM_WB_V1)
     if (_started && _page_request_waiting) {
         _page_request_waiting = false;
         LogElapsedInfo(kTag, L"the page request that came before the start goes now");
         _role_handler->SendPageGetRequest();
     }
-#endif
     out = GetCurHostHwnd();
     return _started;
 }
 
-#if !defined(KM_WB_V1)
 void CMeetingImpl::SendPageGetRequest()
 {
     if (_role_handler && _started) {
@@ -224,7 +222,6 @@ void CMeetingImpl::SendPageGetRequest()
     }
     _page_request_waiting = true;
 }
-#endif
 
 int CMeetingImpl::Stop()
 {
@@ -333,7 +330,6 @@ void CMeetingImpl::SetAnnotateRgn(const RECT& r)
     RequestSketchpadRefresh(1);
 }
 
-#if !defined(KM_WB_V1) // the older settings name no underlay window
 namespace {
 
 // The layer window lets the pointer through to what lies under it (an empty
@@ -362,10 +358,11 @@ bool CMeetingImpl::OperateUnderlayWindow(bool pass_through)
         LogElapsedInfo(kTag, L"OperateUnderlayWindow: hWndCanvas=0x%p not exists, error", static_cast<void*>(canvas));
         return false;
     }
-    const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
-    if (!settings.hWndUnderlay || !IsWindow(settings.hWndUnderlay)) {
+    // The older settings name no underlay window.
+    const HWND underlay = inkwell::UnderlayWindow(CMeetingHub::GetWhiteboardSettings());
+    if (!underlay || !IsWindow(underlay)) {
         LogElapsedInfo(kTag, L"OperateUnderlayWindow: hWndUnderlay=0x%p not exists, hide whiteboard canvas",
-                       static_cast<void*>(settings.hWndUnderlay));
+                       static_cast<void*>(underlay));
         return false;
     }
     return PassInputThrough(canvas, pass_through);
@@ -385,4 +382,3 @@ bool CMeetingImpl::OperateUnderlayDesktop(bool pass_through)
     }
     return PassInputThrough(canvas, pass_through);
 }
-#endif

@@ -113,20 +113,17 @@ public:
     // The current role handler; the hub passes the plain operations to it.
     const std::shared_ptr<CRoleHandlerBase>& GetRoleHandler() const { return _role_handler; }
 
-#if !defined(KM_WB_V1)
     // The page request the IM group's join asks for. One that comes before
     // the role has started waits for the start: a layer's start makes no
     // request of its own, and its board would have no page for what follows.
+    // (The older hub never asks.)
     void SendPageGetRequest();
-#endif
 
     // Layer mode: move and clip the board window to the share rectangle, show
     // it over the underlay window or the desktop.
     void SetAnnotateRgn(const RECT& share_rect);
-#if !defined(KM_WB_V1)
     bool OperateUnderlayWindow(bool pass_through);
     bool OperateUnderlayDesktop(bool pass_through);
-#endif
 
 private:
     struct RememberedPage {

@@ -1,4 +1,5 @@
 #include "model/actioncmdlist.h"
+#include "engine/enginebuild.h"
 
 #include "model/elementbase.h"
 
@@ -44,9 +45,11 @@ CActionCmdList::CActionCmdList() { Reset(); }
 
 CActionCmdList::~CActionCmdList() = default;
 
-#if !defined(KM_WB_V1) // the older history records and takes steps back its own way
-int CActionCmdList::Append(PagePtr, const IntermediateActionList& actions)
+int CActionCmdList::Append(PagePtr page, const IntermediateActionList& actions)
 {
+    // The older history records and takes steps back its own way.
+    if (inkwell::ThisEngineBuild().olderHistory)
+        return OlderAppend(page, actions);
     for (const auto& action : actions) {
         if (!action)
             continue;
@@ -89,7 +92,6 @@ int CActionCmdList::Append(PagePtr, const IntermediateActionList& actions)
     return 1;
 }
 
-#endif
 
 void CActionCmdList::NoteObjTicks(const ActionCmdItem& item)
 {
@@ -230,9 +232,10 @@ std::shared_ptr<IntermediateObjectBase> CActionCmdList::MakeRecord(const ActionC
     return record;
 }
 
-#if !defined(KM_WB_V1)
-int CActionCmdList::Undo(PagePtr, IntermediateObjectList& out)
+int CActionCmdList::Undo(PagePtr page, IntermediateObjectList& out)
 {
+    if (inkwell::ThisEngineBuild().olderHistory)
+        return OlderUndo(page, out);
     Util::Log::Info(L"CActionCmdList::Undo", L"enter");
     if (_cursor < 0)
         return 0;
@@ -254,8 +257,10 @@ int CActionCmdList::Undo(PagePtr, IntermediateObjectList& out)
     return 1;
 }
 
-int CActionCmdList::Redo(PagePtr, IntermediateObjectList& out)
+int CActionCmdList::Redo(PagePtr page, IntermediateObjectList& out)
 {
+    if (inkwell::ThisEngineBuild().olderHistory)
+        return OlderRedo(page, out);
     Util::Log::Info(L"CActionCmdList::Redo", L"enter");
     auto next = _items.end();
     if (_cursor == -1) {
@@ -283,7 +288,6 @@ int CActionCmdList::Redo(PagePtr, IntermediateObjectList& out)
     return 1;
 }
 
-#endif
 
 uint32_t CActionCmdList::GetAvailable() const
 {

@@ -73,6 +73,14 @@ public:
     std::shared_ptr<IntermediateObjectBase> CloneElementWithNewId(const std::shared_ptr<IntermediateObjectBase>& object);
 
     int64_t GetCursor() const { return _cursor; }
+
+private:
+    // The older build's history (the build object chooses it).
+    int OlderAppend(PagePtr page, const IntermediateActionList& actions);
+    int OlderUndo(PagePtr page, IntermediateObjectList& out);
+    int OlderRedo(PagePtr page, IntermediateObjectList& out);
+
+public:
     size_t GetItemCount() const { return _items.size(); }
 
 private:

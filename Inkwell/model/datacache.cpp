@@ -1,4 +1,5 @@
 #include "model/datacache.h"
+#include "engine/enginebuild.h"
 
 #include "graphics/graphcontext.h"
 #include "model/datadump.h"
@@ -96,18 +97,17 @@ int CCacheDataAccess::SetMeta(const wid_t& sid, const sketchpad_meta& meta)
 {
     if (sid.IsZero())
         return 0;
-#if defined(KM_WB_V1)
     // The older meta is taken as it comes: no clip ratio reaches the drawing
     // context and the page's removed objects are kept.
-    auto page = CreateSketchpadData(sid, 1);
-    if (!page)
-        return 0;
-    const uint32_t remembered_mft = page->meta.mft;
-    page->meta = meta;
-#else
-    auto page = GetSketchpadData(sid);
+    const bool as_it_comes = inkwell::ThisEngineBuild().metaTakenAsItComes;
+    auto page = as_it_comes ? CreateSketchpadData(sid, 1) : GetSketchpadData(sid);
     uint32_t remembered_mft = 0;
-    if (page) {
+    if (as_it_comes) {
+        if (!page)
+            return 0;
+        remembered_mft = page->meta.mft;
+        page->meta = meta;
+    } else if (page) {
         remembered_mft = page->meta.mft;
         const sketchpad_meta& old = page->meta;
         const bool clip_changed = static_cast<int64_t>(old.clip_width) != static_cast<int64_t>(meta.clip_width) ||
@@ -130,18 +130,17 @@ int CCacheDataAccess::SetMeta(const wid_t& sid, const sketchpad_meta& meta)
         page->meta = meta;
         remembered_mft = meta.mft;
     }
-#endif
     if (page->meta.create_ts == 0)
         page->meta.create_ts = UtilClockMeter::ServerTimeMeter::GetUniqueClock();
     if (page->meta.mft == 0 && remembered_mft != 0)
         page->meta.mft = remembered_mft;
     if (page->meta.tpl != 0 && page->meta.total_idx != 0 && _urls)
         _urls->AddMaterialUrl(page->meta.url, page->meta, sid, page->meta.clip_width, page->meta.clip_height);
-#if !defined(KM_WB_V1)
-    page->del_objs.clear();
-    page->im_objs.clear();
-    page->held_back.clear();
-#endif
+    if (!as_it_comes) {
+        page->del_objs.clear();
+        page->im_objs.clear();
+        page->held_back.clear();
+    }
     Util::Log::Info(L"CCacheDataAccess::SetMeta", L"sid=%s, clip_width=%f, clip_height=%f", FormatSid(sid).c_str(),
                     static_cast<double>(page->meta.clip_width), static_cast<double>(page->meta.clip_height));
     return 1;

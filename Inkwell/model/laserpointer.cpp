@@ -1,4 +1,5 @@
 #include "model/laserpointer.h"
+#include "engine/enginebuild.h"
 
 #include "graphics/geometryfuncs.h"
 #include "graphics/graphcontext.h"
@@ -17,11 +18,7 @@ constexpr uint32_t kStretch = 3;
 CLaserPointer::CLaserPointer(const wid_t& sid, const IntermediateObjectID& ioi, CAuthorTips* tips)
     : CElementBase(ObjTypeKey(ELEM_LASER, ioi), tips), CElemCacheBase<IntermediateActionCursor>(sid)
 {
-#if defined(KM_WB_V1) // the older settings know no 4K screen
-    const bool is4k = false;
-#else
-    const bool is4k = CMeetingHub::GetWhiteboardSettings().bIs4KScreen;
-#endif
+    const bool is4k = inkwell::Is4KScreen(CMeetingHub::GetWhiteboardSettings());
     _file_path = std::wstring(static_cast<const wchar_t*>(Util::Path::GetResMatFolder())) +
                  (is4k ? L"/meeting/shot4k.png" : L"/meeting/shot.png");
     if (!_file_path.empty() && Util::Path::IsFileExist(_file_path)) {

@@ -1,4 +1,5 @@
 #include "popups/sketchpadtoastwnd.h"
+#include "engine/enginebuild.h"
 
 #include <Inkwell/meetinghub.h>
 
@@ -88,11 +89,7 @@ QImage CSketchpadToastWnd::Render() const
 
 void CSketchpadToastWnd::DrawContent(kmdraw::RenderTarget& target, const QRectF& box) const
 {
-#if defined(KM_WB_V1) // the older toasts have one look
-    const bool tint = false;
-#else
-    const bool tint = CMeetingHub::GetWhiteboardSettings().bThemeTint;
-#endif
+    const bool tint = inkwell::ThemeTint(CMeetingHub::GetWhiteboardSettings());
     target.FillPath(kmdraw::RoundedRectPath(box, kCornerRadius, kCornerRadius), tint ? kTint : kBlue);
     kmdraw::TextFormat format;
     format.family = QStringLiteral("微软雅黑");

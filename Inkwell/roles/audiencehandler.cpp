@@ -1,4 +1,5 @@
 #include "roles/audiencehandler.h"
+#include "engine/enginebuild.h"
 #include "roles/worktake.h"
 
 #include "channels/channeltext.h"
@@ -30,18 +31,21 @@ bool IsImChannel()
 template <>
 const AudienceWorkTypeWrap::NameTable& AudienceWorkTypeWrap::Names()
 {
-    static const NameTable names = {
-        {AWT_NONE, L"AWT_NONE"},
-        {AWT_FAILED, L"AWT_FAILED"},
-        {AWT_NORMAL, L"AWT_NORMAL"},
-        {AWT_INIT_GETSNAP, L"AWT_INIT_GETSNAP"},
-        {AWT_SWITCHPAGE_GETSNAP, L"AWT_SWITCHPAGE_GETSNAP"},
-        {AWT_TIMER_UPLOADINC, L"AWT_TIMER_UPLOADINC"},
-        {AWT_TIMER_REALINC, L"AWT_TIMER_REALINC"},
-#if defined(KM_WB_V1)
-        {AWT_FIRSTENTRY_INC, L"AWT_FIRSTENTRY_INC"},
-#endif
-    };
+    // The work types of this build's table.
+    static const NameTable names = [] {
+        NameTable n = {
+            {AWT_NONE, L"AWT_NONE"},
+            {AWT_FAILED, L"AWT_FAILED"},
+            {AWT_NORMAL, L"AWT_NORMAL"},
+            {AWT_INIT_GETSNAP, L"AWT_INIT_GETSNAP"},
+            {AWT_SWITCHPAGE_GETSNAP, L"AWT_SWITCHPAGE_GETSNAP"},
+            {AWT_TIMER_UPLOADINC, L"AWT_TIMER_UPLOADINC"},
+            {AWT_TIMER_REALINC, L"AWT_TIMER_REALINC"},
+        };
+        if (inkwell::ThisEngineBuild().firstEntryFetchesOnce)
+            n.emplace(AWT_FIRSTENTRY_INC, L"AWT_FIRSTENTRY_INC");
+        return n;
+    }();
     return names;
 }
 
@@ -61,9 +65,7 @@ const wchar_t* AudienceEventName(AudienceEvent event)
     case AE_SWITCH_FETCH: return L"SWITCH_FETCH";
     case AE_CATCHUP_TICK: return L"CATCHUP_TICK";
     case AE_UNDO_REDO: return L"UNDO_REDO";
-#if defined(KM_WB_V1)
     case AE_FIRSTENTRY_FETCH: return L"FIRSTENTRY_FETCH";
-#endif
     }
     return L"";
 }
@@ -85,9 +87,7 @@ const wchar_t* AudienceActionName(AudienceAction action)
     case AA_FOLLOW_SWITCH: return L"follow switch";
     case AA_FETCH_VECTORS: return L"fetch vectors";
     case AA_UNDO_REDO: return L"undo or redo";
-#if defined(KM_WB_V1)
     case AA_FETCH_FIRST_ENTRY: return L"fetch first entry";
-#endif
     }
     return L"";
 }
@@ -95,23 +95,17 @@ const wchar_t* AudienceActionName(AudienceAction action)
 const AudienceWorkTable& AudienceTransitions()
 {
     using T = AudienceWorkTable;
-    static const T table(
-        {
+    static const T table = [] {
+        std::vector<AudienceWorkType> states{
             AWT_NONE, AWT_FAILED, AWT_NORMAL, AWT_INIT_GETSNAP, AWT_SWITCHPAGE_GETSNAP, AWT_TIMER_UPLOADINC,
             AWT_TIMER_REALINC,
-#if defined(KM_WB_V1)
-            AWT_FIRSTENTRY_INC,
-#endif
-        },
-        {
+        };
+        std::vector<AudienceEvent> events{
             AE_START, AE_START_FAILED, AE_REAL_TICK, AE_UPLOAD_TICK, AE_REAL_RESULT, AE_UPLOAD_RESULT,
             AE_VECTOR_REPLY, AE_PAGE_REPLY, AE_PAGE_REPLY_REPEATED, AE_PAGE_REQUESTED, AE_SWITCH_FETCH,
             AE_CATCHUP_TICK, AE_UNDO_REDO,
-#if defined(KM_WB_V1)
-            AE_FIRSTENTRY_FETCH,
-#endif
-        },
-        {
+        };
+        std::vector<T::Written> rows{
             T::On(AWT_NONE, AE_START, AWT_NORMAL, AA_START),
             T::On(AWT_FAILED, AE_START, AWT_NORMAL, AA_START),
             T::Others(AE_START, AA_NONE),
@@ -130,9 +124,6 @@ const AudienceWorkTable& AudienceTransitions()
             T::Others(AE_UPLOAD_RESULT, AA_DROP_UPLOAD),
             // The catch-up has no work type of its own: its replies keep
             // whatever is waited for.
-#if defined(KM_WB_V1)
-            T::On(AWT_FIRSTENTRY_INC, AE_VECTOR_REPLY, AWT_NORMAL, AA_APPLY_VECTORS),
-#endif
             T::Others(AE_VECTOR_REPLY, AA_APPLY_VECTORS),
             T::On(AWT_INIT_GETSNAP, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_START_PAGE),
             T::On(AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_SWITCH_PAGE),
@@ -149,9 +140,6 @@ const AudienceWorkTable& AudienceTransitions()
             T::On(AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
             T::On(AWT_TIMER_UPLOADINC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
             T::On(AWT_TIMER_REALINC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
-#if defined(KM_WB_V1)
-            T::On(AWT_FIRSTENTRY_INC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
-#endif
             // Switches wait while anything else is outstanding.
             T::On(AWT_NORMAL, AE_SWITCH_FETCH, AWT_SWITCHPAGE_GETSNAP, AA_FOLLOW_SWITCH),
             T::Others(AE_SWITCH_FETCH, AA_NONE),
@@ -159,17 +147,25 @@ const AudienceWorkTable& AudienceTransitions()
             T::On(AWT_FAILED, AE_CATCHUP_TICK, AWT_FAILED, AA_NONE),
             T::On(AWT_INIT_GETSNAP, AE_CATCHUP_TICK, AWT_INIT_GETSNAP, AA_NONE),
             T::On(AWT_SWITCHPAGE_GETSNAP, AE_CATCHUP_TICK, AWT_SWITCHPAGE_GETSNAP, AA_NONE),
-#if defined(KM_WB_V1)
-            T::On(AWT_FIRSTENTRY_INC, AE_CATCHUP_TICK, AWT_FIRSTENTRY_INC, AA_NONE),
-#endif
             T::Others(AE_CATCHUP_TICK, AA_FETCH_VECTORS),
             T::On(AWT_NORMAL, AE_UNDO_REDO, AWT_NORMAL, AA_UNDO_REDO),
             T::Others(AE_UNDO_REDO, AA_NONE),
-#if defined(KM_WB_V1)
-            T::On(AWT_NORMAL, AE_FIRSTENTRY_FETCH, AWT_FIRSTENTRY_INC, AA_FETCH_FIRST_ENTRY),
-            T::Others(AE_FIRSTENTRY_FETCH, AA_NONE),
-#endif
-        });
+        };
+        // The older first entry's own work type and fetch, whose replies end
+        // in the normal work type.
+        if (inkwell::ThisEngineBuild().firstEntryFetchesOnce) {
+            states.push_back(AWT_FIRSTENTRY_INC);
+            events.push_back(AE_FIRSTENTRY_FETCH);
+            rows.insert(rows.end(), {
+                T::On(AWT_FIRSTENTRY_INC, AE_VECTOR_REPLY, AWT_NORMAL, AA_APPLY_VECTORS),
+                T::On(AWT_FIRSTENTRY_INC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_REQUEST_PAGE),
+                T::On(AWT_FIRSTENTRY_INC, AE_CATCHUP_TICK, AWT_FIRSTENTRY_INC, AA_NONE),
+                T::On(AWT_NORMAL, AE_FIRSTENTRY_FETCH, AWT_FIRSTENTRY_INC, AA_FETCH_FIRST_ENTRY),
+                T::Others(AE_FIRSTENTRY_FETCH, AA_NONE),
+            });
+        }
+        return T(std::move(states), std::move(events), rows);
+    }();
     return table;
 }
 
@@ -419,12 +415,25 @@ void CAudienceHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const 
         StartVertorGetTimer(500, 1);
 }
 
-#if defined(KM_WB_V1)
+void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
+{
+    if (inkwell::ThisEngineBuild().firstEntryFetchesOnce) {
+        OlderFirstEntry();
+        return;
+    }
+    if (Look(AE_CATCHUP_TICK).action != AA_FETCH_VECTORS) {
+        Util::Log::Info(kTag, L"not suitable _current_state(%d, %s), try later",
+                        static_cast<int>(_current_state.Value()), _current_state.Name().c_str());
+        return;
+    }
+    FetchVectorsSince(static_cast<int64_t>(_begin_tick), L"OnFirstEntryTimer, DownloadIncAction");
+}
+
 // The older first entry: after 60 s of waiting the page is merged from what
 // the cache holds; otherwise, once the work type is normal, the actions
 // between the newest websocket time stamp and the oldest real-time action
 // are fetched once.
-void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
+void CAudienceHandler::OlderFirstEntry()
 {
     if (_current_sid.IsZero())
         return;
@@ -491,17 +500,6 @@ void CAudienceHandler::FirstEntryDone()
     if (CMeetingHub* hub = CMeetingHub::Instance())
         hub->SetPullDataFinished(true);
 }
-#else
-void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
-{
-    if (Look(AE_CATCHUP_TICK).action != AA_FETCH_VECTORS) {
-        Util::Log::Info(kTag, L"not suitable _current_state(%d, %s), try later",
-                        static_cast<int>(_current_state.Value()), _current_state.Name().c_str());
-        return;
-    }
-    FetchVectorsSince(static_cast<int64_t>(_begin_tick), L"OnFirstEntryTimer, DownloadIncAction");
-}
-#endif
 
 void CAudienceHandler::OnWebSocketDownloadIncActionSucceed(const wid_t& sid, const IntermediateActionList& vectors,
                                                            const uint64_t&, const uint64_t& ts, const wchar_t* data)
@@ -509,15 +507,15 @@ void CAudienceHandler::OnWebSocketDownloadIncActionSucceed(const wid_t& sid, con
     Util::Log::Info(kTag, L"sketchpad_id: %s, _current_state: %s, size=%u, snap_ts=%ld", SidText(sid).c_str(),
                     _current_state.Name().c_str(), static_cast<unsigned>(vectors.size()), static_cast<long>(ts));
     Step(AE_VECTOR_REPLY);
-#if defined(KM_WB_V1)
     // The older first entry fetches once: no catch-up timer after it, and
     // the board shows what it has.
-    if (ApplyVectorReply(sid, vectors, ts, data) != VectorReply::Same) {
-        ForceRedrawBoard();
-#else
-    if (ApplyVectorReply(sid, vectors, ts, data) == VectorReply::CaughtUp) {
-        StartVertorGetTimer(5000, 0);
-#endif
+    const bool once = inkwell::ThisEngineBuild().firstEntryFetchesOnce;
+    const VectorReply reply = ApplyVectorReply(sid, vectors, ts, data);
+    if (once ? reply != VectorReply::Same : reply == VectorReply::CaughtUp) {
+        if (once)
+            ForceRedrawBoard();
+        else
+            StartVertorGetTimer(5000, 0);
         if (CMeetingHub* hub = CMeetingHub::Instance())
             hub->SetPullDataFinished(true);
     }

@@ -22,10 +22,9 @@ enum AudienceWorkType : int32_t {
     AWT_SWITCHPAGE_GETSNAP = 22,
     AWT_TIMER_UPLOADINC = 31,
     AWT_TIMER_REALINC = 32,
-#if defined(KM_WB_V1)
-    // The older first-entry timer's incremental download is running.
+    // The older first-entry timer's incremental download is running (the
+    // older build's table only).
     AWT_FIRSTENTRY_INC = 33,
-#endif
 };
 
 // What moves the audience's work type: the requests it makes and the
@@ -45,9 +44,7 @@ enum AudienceEvent : int32_t {
     AE_SWITCH_FETCH,        // a switch of the presenter's is followed
     AE_CATCHUP_TICK,
     AE_UNDO_REDO,
-#if defined(KM_WB_V1)
-    AE_FIRSTENTRY_FETCH, // the older first entry's one incremental download
-#endif
+    AE_FIRSTENTRY_FETCH, // the older first entry's one incremental download (its table only)
 };
 
 enum AudienceAction : int32_t {
@@ -65,9 +62,7 @@ enum AudienceAction : int32_t {
     AA_FOLLOW_SWITCH,  // shown from the cache, or fetched when it has no data
     AA_FETCH_VECTORS,
     AA_UNDO_REDO,
-#if defined(KM_WB_V1)
-    AA_FETCH_FIRST_ENTRY,
-#endif
+    AA_FETCH_FIRST_ENTRY, // the older build's table only
 };
 
 using AudienceWorkTable = CWorkTable<AudienceWorkType, AudienceEvent, AudienceAction>;
@@ -128,9 +123,9 @@ public:
 protected:
     // The catch-up timer's routine; _begin_tick is when the page's wait began.
     void OnFirstEntryTimer(const uint64_t& timer_id);
-#if defined(KM_WB_V1)
+    // The older first entry: one fetch, or a merge of the cache after 60 s.
+    void OlderFirstEntry();
     void FirstEntryDone();
-#endif
     // The table's row for the event in the current work type.
     AudienceWorkTable::Row Look(AudienceEvent event) const;
     // Takes the row: the work type moves to its `to` (the only place the

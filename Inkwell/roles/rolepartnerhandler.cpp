@@ -1,4 +1,5 @@
 #include "roles/rolepartnerhandler.h"
+#include "engine/enginebuild.h"
 
 #include "channels/channeltext.h"
 #include "model/datacache.h"
@@ -16,9 +17,6 @@
 #include <Common/xdata/recordops.h>
 #include <Service/conference.h>
 #include <platform/text.h>
-#if defined(KM_WB_V1)
-#include <ZedUdidudOre/zedudidudore.h>
-#endif
 
 #include <algorithm>
 #include <cwctype>
@@ -514,15 +512,15 @@ void CRolePartnerHandler::OnNotifyMagnifier(const wid_t& sid, const Intermediate
 
 int CRolePartnerHandler::IsDataSending()
 {
-#if defined(KM_WB_V1)
-    // Any waiting action counts, the laser cursor and the magnifier too; then
-    // what the websocket library still holds.
-    for (const SendCacheMap* cache : {&_real_send_cache, &_upload_send_cache})
-        for (const auto& e : *cache)
-            if (!e.second->sending.empty() || !e.second->pending.empty())
-                return 1;
-    return Aux::CSCenter::HasPackage2Send();
-#else
+    if (inkwell::ThisEngineBuild().anyWaitingActionCounts) {
+        // Any waiting action counts, the laser cursor and the magnifier too;
+        // then what the websocket library still holds.
+        for (const SendCacheMap* cache : {&_real_send_cache, &_upload_send_cache})
+            for (const auto& e : *cache)
+                if (!e.second->sending.empty() || !e.second->pending.empty())
+                    return 1;
+        return inkwell::ServiceHoldsPackages();
+    }
     for (const SendCacheMap* cache : {&_real_send_cache, &_upload_send_cache}) {
         for (const auto& e : *cache) {
             for (const IntermediateActionList* list : {&e.second->sending, &e.second->pending}) {
@@ -539,7 +537,6 @@ int CRolePartnerHandler::IsDataSending()
     // The websocket library sends at once and keeps no queue of its own:
     // what is not confirmed is in the upload cache's batches above.
     return 0;
-#endif
 }
 
 long CRolePartnerHandler::AddImage(const wchar_t* url, const wchar_t* local_path)

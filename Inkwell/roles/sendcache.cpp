@@ -1,4 +1,5 @@
 #include "roles/sendcache.h"
+#include "engine/enginebuild.h"
 
 #include "model/recordcheck.h"
 
@@ -20,11 +21,11 @@ bool Travels(uint32_t kind)
     case 9:
     case IT_SWITCHPAGE:
     case IT_MOVE:
-#if defined(KM_WB_V1) // the older records have no recover or selection form
+        return false;
     case IT_RECOVER:
     case IT_SEL:
-#endif
-        return false;
+        // The older records have no recover or selection form.
+        return inkwell::ThisEngineBuild().recoverAndSelTravel;
     default:
         return kind >= 1 && kind <= 19;
     }

@@ -191,11 +191,9 @@ HWND CSketchpadHostWnd::Create(HWND parent, const RECT& rect, const wchar_t* nam
     }
     Util::Log::Info(kTag, L"OnCreate, m_hWnd: 0x%p", static_cast<void*>(this));
     const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
-#if defined(KM_WB_V1) // the older toasts belong to the board window
-    QWidget* toast_owner = settings.bIsLayer ? nullptr : this;
-#else
-    QWidget* toast_owner = settings.bIsLayer ? nullptr : kmdraw::WindowWidget(EngineWindowHandle(settings.hWndCanvasHost));
-#endif
+    QWidget* toast_owner = settings.bIsLayer                                    ? nullptr
+                           : inkwell::ThisEngineBuild().toastsOnBoardWindow ? this
+                           : kmdraw::WindowWidget(EngineWindowHandle(inkwell::CanvasHost(settings)));
     for (auto& toast : _toasts) {
         toast = new CSketchpadToastWnd();
         toast->Create(toast_owner, QRect(QPoint(0, 0), kToastSize));
@@ -556,13 +554,8 @@ void CSketchpadHostWnd::wheelEvent(QWheelEvent* event)
 
 void CSketchpadHostWnd::ShowAuthorTip(const Point3D& point, const IntermediateObjectID& ioi)
 {
-#if defined(KM_WB_V1) // the older settings have no switch for the tip
-    if (!IsApplyingRealActions())
+    if (!inkwell::ShowsNicknameTip(CMeetingHub::GetWhiteboardSettings()) || !IsApplyingRealActions())
         return;
-#else
-    if (!CMeetingHub::GetWhiteboardSettings().bShowNickname || !IsApplyingRealActions())
-        return;
-#endif
     QPoint pixel(0, 0);
     if (CGraphContext* context = GetCurGraphContext()) {
         const POINT p = context->AxisToPixelPoint(point);
@@ -618,17 +611,15 @@ void CSketchpadHostWnd::ShowClearNoticeToRoom(const uint32_t& uid, const _Whiteb
 
 void CSketchpadHostWnd::ToastWithPeerName(const std::wstring& peer, const std::wstring& text, int x, int y, int ms)
 {
-#if defined(KM_WB_V1)
-    if (auto fn = reinterpret_cast<HostToast::ToastFn>(HostToast::FindExport(HostToast::kToastSymbol))) {
-        fn(Utf8(peer), Utf8(text), x, y, ms);
+    if (inkwell::ThisEngineBuild().oneToastExport) {
+        if (auto fn = reinterpret_cast<HostToast::ToastFn>(HostToast::FindExport(HostToast::kToastSymbol))) {
+            fn(Utf8(peer), Utf8(text), x, y, ms);
+            return;
+        }
+    } else if (void* named = HostToast::FindExport("toast_with_peername")) {
+        reinterpret_cast<HostToast::ToastWithPeerNameFn>(named)(Utf8(peer).c_str(), Utf8(text).c_str(), x, y, ms);
         return;
     }
-#else
-    if (auto fn = reinterpret_cast<HostToast::ToastWithPeerNameFn>(HostToast::FindExport("toast_with_peername"))) {
-        fn(Utf8(peer).c_str(), Utf8(text).c_str(), x, y, ms);
-        return;
-    }
-#endif
     if (!GetToastWnd(0) || !GetToastWnd(1) || !GetToastWnd(2) || !GetToastWnd(3))
         return;
     CSketchpadToastWnd* chosen = nullptr;
@@ -659,20 +650,20 @@ void CSketchpadHostWnd::ToastAtBoardPoint(const std::wstring& text, const Point3
 
 void CSketchpadHostWnd::ToastAtScreenPoint(const std::wstring& text, const QPoint& point, const uint32_t& ms)
 {
-#if defined(KM_WB_V1)
-    // The older library has one toast export: with no peer name, else the
-    // board's common toast window.
-    if (auto fn = reinterpret_cast<HostToast::ToastFn>(HostToast::FindExport(HostToast::kToastSymbol)))
-        fn(std::string(), Utf8(text), point.x(), point.y(), static_cast<int>(ms));
-    else if (CSketchpadToastWnd* common = GetToastWnd(3))
-        common->Show(text, point.x(), point.y(), static_cast<int>(ms));
-#else
+    if (inkwell::ThisEngineBuild().oneToastExport) {
+        // The older library has one toast export: with no peer name, else the
+        // board's common toast window.
+        if (auto fn = reinterpret_cast<HostToast::ToastFn>(HostToast::FindExport(HostToast::kToastSymbol)))
+            fn(std::string(), Utf8(text), point.x(), point.y(), static_cast<int>(ms));
+        else if (CSketchpadToastWnd* common = GetToastWnd(3))
+            common->Show(text, point.x(), point.y(), static_cast<int>(ms));
+        return;
+    }
     // No own window for this notice: without the window library nothing shows.
     if (auto fn = reinterpret_cast<HostToast::ToastCommonFn>(HostToast::FindExport("toast_common")))
         fn(Utf8(text).c_str(), point.x(), point.y(), static_cast<int>(ms));
     else
         Util::Log::Info(kTag, L"toast_common not found, notice not shown: %s", text.c_str());
-#endif
 }
 
 void CSketchpadHostWnd::ToastCommon(const std::wstring& text, const uint32_t& ms)

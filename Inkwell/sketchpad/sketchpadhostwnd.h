@@ -40,12 +40,10 @@ namespace HostToast {
 using ToastWithPeerNameFn = void (*)(const char* peer, const char* text, int x, int y, int ms);
 using ToastCommonFn = void (*)(const char* text, int x, int y, int ms);
 using ToastCommonWbFn = void (*)(const char* text, int ms);
-#if defined(KM_WB_V1)
 // The older library's single export, toast(peer, text, x, y, ms), by its
 // linker name.
 using ToastFn = void (*)(const std::string& peer, const std::string& text, int x, int y, int ms);
 constexpr const char* kToastSymbol = "_Z5toastRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_iii";
-#endif
 // The library's full path: the program folder followed by "/libKoWhiteBoard.so"
 // ("/libKoWhiteBoardV1.so" for the older engine).
 std::wstring LibraryPath();

@@ -1,4 +1,5 @@
 #include "sketchpad/threadcontext.h"
+#include "engine/enginebuild.h"
 
 #include "graphics/graphcontext.h"
 
@@ -104,11 +105,7 @@ bool IsCurrentUid(const uint32_t& uid)
 
 IntermediateObjectID GetAutoObjectID()
 {
-#if defined(KM_WB_V1) // the older engine makes its ids itself
-    return ::GetAutoIncrID();
-#else
-    return GetAutoElemID(nullptr);
-#endif
+    return inkwell::NewObjectId();
 }
 
 IntermediateObjectID GetCurUserViewID()

@@ -1,5 +1,13 @@
 #include "boardbuild.h"
 
+#include "menubar.h"
+#include "startparams.h"
+
+#include <Common/log.h>
+#include <Common/path.h>
+#include <Common/xdata/geometry.h>
+#include <Service/accountapi.h>
+
 namespace kowb {
 
 const BoardBuild kCurrentBoard{
@@ -18,6 +26,9 @@ const BoardBuild kCurrentBoard{
     /*navigatorOnMeetingDisplay*/ false,
     /*engineRectFromDisplay*/ false,
     /*hasImChannel*/ true,
+    /*engineKeepsBoardSize*/ false,
+    /*enginePageRequests*/ true,
+    /*startLineNamesService*/ true,
 };
 
 const BoardBuild kOlderBoard{
@@ -36,6 +47,9 @@ const BoardBuild kOlderBoard{
     /*navigatorOnMeetingDisplay*/ true,
     /*engineRectFromDisplay*/ true,
     /*hasImChannel*/ false,
+    /*engineKeepsBoardSize*/ true,
+    /*enginePageRequests*/ false,
+    /*startLineNamesService*/ false,
 };
 
 const BoardBuild& ThisBoardBuild()
@@ -47,4 +61,141 @@ const BoardBuild& ThisBoardBuild()
 #endif
 }
 
+#if defined(KM_WB_V1)
+
+const std::string& SaveFolder(const KoBoardStartParm& p) { return p.strSaveFolder; }
+HWND RoomWindow(const KoBoardStartParm& p) { return p.hMeetingWnd; }
+const std::string& ClientMutexName(const KoBoardStartParm& p) { return p.strAppName; }
+HWND UnderlayWindow(const KoBoardStartParm&) { return nullptr; }
+int32_t PrivateDeployment(const KoBoardStartParm&) { return 0; }
+int32_t AppEnvironment(const KoBoardStartParm&) { return 0; }
+bool OlderBoardService(const KoBoardStartParm&) { return true; }
+int32_t BoardVersionValue(const KoBoardStartParm&) { return 0; }
+int32_t DeviceType(const KoBoardStartParm&) { return 0; }
+const std::string& DeviceId(const KoBoardStartParm&)
+{
+    static const std::string kNone;
+    return kNone;
+}
+const std::string& CustomerId(const KoBoardStartParm& p) { return DeviceId(p); }
+bool StartsInSteps(const KoBoardStartParm&) { return false; }
+void SetStartsInSteps(KoBoardStartParm&, bool) {}
+RECT ShareRect(const KoBoardStartParm&) { return RECT{0, 0, 0, 0}; }
+bool TvFlag(const WbSettings& s) { return s.bIsTV; }
+void SetTvAndChatFlags(WbSettings& s, const KoBoardStartParm& p)
+{
+    s.bIsTV = p.isTV != 0;
+    s.bIsKochat = p.bIsKochat;
+}
+
+void TellBasisTheService(const KoBoardStartParm&) {}
+void UseNoImChannel() {}
+void SetEngineBoardSize(uint32_t, uint32_t) {}
+
+void SetEngineHandler(CMeetingHandler*) {}
+void HandEngineSettings(const WbSettings&) {}
+int SetEnginePresenter(CMeetingHub& hub, unsigned long long presenter, const WbSettings& s)
+{
+    return hub.SetPresenter(presenter, static_cast<const _WhiteboardSettings_&>(s));
+}
+void AddEngineStartPage(CMeetingHub&, const wid_t&, uint64_t, uint32_t, const wchar_t*, const wchar_t*,
+                        MaterialFileType, uint32_t, uint32_t, int, int)
+{
+}
+long ClearEngine(CMeetingHub& hub, int) { return hub.ClearContent(); }
+void AskEnginePage(CMeetingHub&) {}
+void StartEngineVectorTimer(CMeetingHub&, int, int) {}
+void SetEngineStartPage(CMeetingHub&, int, int) {}
+bool OperateEngineUnderlayDesktop(CMeetingHub&, bool) { return false; }
+bool OperateEngineUnderlayWindow(CMeetingHub&, bool) { return false; }
+void SetBarRedoEnabled(MenuBar&, bool) {}
+void PlaceBarOnItsScreen(MenuBar&) {}
+
+unsigned GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, int, int, bool)
+{
+    return AccountApi::GuestLogin(guid, serviceId, padding, AccountApi::DefaultCallback);
+}
+
 } // namespace kowb
+
+// The older library exports the count itself.
+const int KoWhiteBoard::TOASTWND_NUM;
+
+#else
+
+const std::string& SaveFolder(const KoBoardStartParm& p) { return p.strSavePath; }
+HWND RoomWindow(const KoBoardStartParm& p) { return p.hwndRoom; }
+const std::string& ClientMutexName(const KoBoardStartParm& p) { return p.strClientMutex; }
+HWND UnderlayWindow(const KoBoardStartParm& p) { return p.hwndUnderlay; }
+int32_t PrivateDeployment(const KoBoardStartParm& p) { return p.isPrivate; }
+int32_t AppEnvironment(const KoBoardStartParm& p) { return p.appenv; }
+bool OlderBoardService(const KoBoardStartParm& p) { return p.isV1 != 0; }
+int32_t BoardVersionValue(const KoBoardStartParm& p) { return p.isV1; }
+int32_t DeviceType(const KoBoardStartParm& p) { return p.deviceType; }
+const std::string& DeviceId(const KoBoardStartParm& p) { return p.deviceId; }
+const std::string& CustomerId(const KoBoardStartParm& p) { return p.customerId; }
+bool StartsInSteps(const KoBoardStartParm& p) { return p.isStartupByMultiSteps; }
+void SetStartsInSteps(KoBoardStartParm& p, bool steps) { p.isStartupByMultiSteps = steps; }
+RECT ShareRect(const KoBoardStartParm& p) { return p.rcShare; }
+bool TvFlag(const WbSettings& s) { return s.bIs4KScreen; }
+void SetTvAndChatFlags(WbSettings& s, const KoBoardStartParm& p) { s.bIs4KScreen = p.isTV != 0; }
+
+void TellBasisTheService(const KoBoardStartParm& p)
+{
+    Util::Path::SetKoCustomerId(p.customerId);
+    Util::Path::SetKoDeviceId(p.deviceId);
+    Util::Path::SetKoDeviceType(p.deviceType);
+    SetSkinIndex(0);
+
+    if (UsesImChannel(p)) {
+        Util::Path::SetIsKoIMChannel(true);
+        Util::Log::Info(L"KoWhiteBoard", L"USE V2 CHANNAL");
+        Util::Path::SetKoIsPrivate(p.isPrivate != 0);
+        Util::Log::Info(L"KoWhiteBoard", p.isPrivate != 0 ? L"USE V2 CHANNAL private" : L"USE V2 CHANNAL public");
+    } else {
+        Util::Path::SetIsKoIMChannel(false);
+        Util::Log::Info(L"KoWhiteBoard", L"USE V1 CHANNAL");
+    }
+}
+
+void UseNoImChannel() { Util::Path::SetIsKoIMChannel(false); }
+
+void SetEngineBoardSize(uint32_t width, uint32_t height)
+{
+    SetAxisWidth(width);
+    SetAxisHeight(height);
+}
+
+void SetEngineHandler(CMeetingHandler* handler) { CMeetingHub::SetMeetingHandler(handler); }
+void HandEngineSettings(const WbSettings& s) { CMeetingHub::SetWhiteboardSettings(s); }
+int SetEnginePresenter(CMeetingHub& hub, unsigned long long presenter, const WbSettings&)
+{
+    return hub.SetPresenter(presenter);
+}
+
+void AddEngineStartPage(CMeetingHub& hub, const wid_t& sid, uint64_t materialId, uint32_t total, const wchar_t* url,
+                        const wchar_t* thumb, MaterialFileType type, uint32_t width, uint32_t height, int boardId,
+                        int pageNo)
+{
+    hub.AddPage(sid, materialId, total, url, thumb, type, width, height);
+    hub.SetStartBoardIdAndPageNo(boardId, pageNo);
+}
+
+long ClearEngine(CMeetingHub& hub, int clearType) { return hub.ClearContent(clearType); }
+void AskEnginePage(CMeetingHub& hub) { hub.SendPageGetRequest(); }
+void StartEngineVectorTimer(CMeetingHub& hub, int periodMs, int runNow) { hub.StartVertorGetTimer(periodMs, runNow); }
+void SetEngineStartPage(CMeetingHub& hub, int boardId, int pageNo) { hub.SetStartBoardIdAndPageNo(boardId, pageNo); }
+bool OperateEngineUnderlayDesktop(CMeetingHub& hub, bool show) { return hub.OperateUnderlayDesktop(show); }
+bool OperateEngineUnderlayWindow(CMeetingHub& hub, bool show) { return hub.OperateUnderlayWindow(show); }
+void SetBarRedoEnabled(MenuBar& bar, bool enabled) { bar.setRedoEnabled(enabled); }
+void PlaceBarOnItsScreen(MenuBar& bar) { bar.move2CurScreen(); }
+
+unsigned GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, int annotate, int isPrivate,
+                    bool hold)
+{
+    return AccountApi::GuestLogin(guid, serviceId, padding, annotate, isPrivate, hold, AccountApi::DefaultCallback);
+}
+
+} // namespace kowb
+
+#endif

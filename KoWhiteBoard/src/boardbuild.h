@@ -2,9 +2,90 @@
 
 // What the library's two builds do differently by behaviour, one object per
 // build, chosen when the session controller is made. Where the builds differ
-// by type, signal or export, the code keeps its build blocks.
+// by a record's fields or by what the engine, the service and the basis
+// export, the forms below stand between: both builds' forms are defined in
+// boardbuild.cpp, the one place (with this header) that knows the build.
+
+#include <KoWhiteBoard/kowhiteboard.h>
+
+#include <cstdint>
+#include <string>
+
+#if defined(KM_WB_V1)
+// The older engine takes a smaller record with each presenter change; the
+// library keeps the rest of the fields its windows are laid out by.
+struct WbSettings : _WhiteboardSettings_ {
+    HWND hWndCanvasHost = nullptr;
+    bool bThemeTint = false;
+    HWND hWndUnderlay = nullptr;
+    RECT shareRect{0, 0, 0, 0};
+    bool bShowNickname = true;
+    int nToolbarPos = 0;
+    HWND hWndMenubar = nullptr;
+};
+#else
+using WbSettings = _WhiteboardSettings_;
+#endif
+
+class MenuBar;
 
 namespace kowb {
+
+// The start and settings records' fields that the two builds name
+// differently or that only one of them has (the other's value in its place).
+const std::string& SaveFolder(const KoBoardStartParm& p);
+HWND RoomWindow(const KoBoardStartParm& p);
+const std::string& ClientMutexName(const KoBoardStartParm& p);
+HWND UnderlayWindow(const KoBoardStartParm& p);
+int32_t PrivateDeployment(const KoBoardStartParm& p);
+int32_t AppEnvironment(const KoBoardStartParm& p);
+// The older record is of the older board service only.
+bool OlderBoardService(const KoBoardStartParm& p);
+// The record's board-version value as given (the older record: 0).
+int32_t BoardVersionValue(const KoBoardStartParm& p);
+int32_t DeviceType(const KoBoardStartParm& p);
+const std::string& DeviceId(const KoBoardStartParm& p);
+const std::string& CustomerId(const KoBoardStartParm& p);
+bool StartsInSteps(const KoBoardStartParm& p);
+void SetStartsInSteps(KoBoardStartParm& p, bool steps);
+RECT ShareRect(const KoBoardStartParm& p);
+bool TvFlag(const WbSettings& s);
+// The newer record keeps no chat-app flag.
+void SetTvAndChatFlags(WbSettings& s, const KoBoardStartParm& p);
+
+// The basis's values of the newer service: the device, the customer and the
+// IM channel's choice (the older basis keeps none).
+void TellBasisTheService(const KoBoardStartParm& p);
+// Switches the IM channel off (the older stack has none to switch).
+void UseNoImChannel();
+// The engine's board size in the basis (the older engine keeps its own).
+void SetEngineBoardSize(uint32_t width, uint32_t height);
+
+// The engine's calls that differ by build. The older engine takes its
+// handler with each hub, its settings with each presenter change, clears the
+// whole page and has no page requests from outside and no underlay.
+void SetEngineHandler(CMeetingHandler* handler);
+void HandEngineSettings(const WbSettings& s);
+int SetEnginePresenter(CMeetingHub& hub, unsigned long long presenter, const WbSettings& s);
+void AddEngineStartPage(CMeetingHub& hub, const wid_t& sid, uint64_t materialId, uint32_t total, const wchar_t* url,
+                        const wchar_t* thumb, MaterialFileType type, uint32_t width, uint32_t height, int boardId,
+                        int pageNo);
+long ClearEngine(CMeetingHub& hub, int clearType);
+void AskEnginePage(CMeetingHub& hub);
+void StartEngineVectorTimer(CMeetingHub& hub, int periodMs, int runNow);
+void SetEngineStartPage(CMeetingHub& hub, int boardId, int pageNo);
+bool OperateEngineUnderlayDesktop(CMeetingHub& hub, bool show);
+bool OperateEngineUnderlayWindow(CMeetingHub& hub, bool show);
+
+// The tool bar's calls only the newer bar has: its redo button and its own
+// placement (the older bar has no redo and is placed by its controller).
+void SetBarRedoEnabled(MenuBar& bar, bool enabled);
+void PlaceBarOnItsScreen(MenuBar& bar);
+
+// The service's guest login (the older one takes no annotation kind and
+// holds no reply).
+unsigned GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, int annotate, int isPrivate,
+                    bool hold);
 
 struct BoardBuild {
     // The controller's common timer (window order, client watch, exit), ms.
@@ -55,6 +136,13 @@ struct BoardBuild {
     // A start may use the IM channel (an annotation, or the newer board
     // service).
     bool hasImChannel;
+    // The engine keeps its own board size (else the start sets it from the
+    // screen for a presenter).
+    bool engineKeepsBoardSize;
+    // The engine takes page requests from outside.
+    bool enginePageRequests;
+    // The start's log line names the key's presence and the newer service's values.
+    bool startLineNamesService;
 };
 
 extern const BoardBuild kCurrentBoard;

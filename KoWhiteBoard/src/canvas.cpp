@@ -141,11 +141,9 @@ void Slatehost::StartWhiteBoard(const wchar_t* roomCode, const wchar_t* operator
     m_strOperatorId = op;
     m_nBoardId = boardId;
     m_pMeetingHub = new CMeetingHub(AsHwnd(winId()), room.toStdWString(), handler);
-#if !defined(KM_WB_V1)
     // Sent once the role has started (the hub keeps it until then).
     if (m_pageAsked)
-        m_pMeetingHub->SendPageGetRequest();
-#endif
+        kowb::AskEnginePage(*m_pMeetingHub);
 
     const QRect& w = m_rcWhiteboard;
     Util::Log::Info(L"Slatehost::StartWhiteBoard", L"CurrentUID=%u, m_rcWhiteboard(%d, %d, %d, %d)",
@@ -173,20 +171,13 @@ void Slatehost::StartWhiteBoard(const wchar_t* roomCode, const wchar_t* operator
     Globals::GetSettings(&s);
     s.hWndCanvasHost = AsHwnd(winId());
     Globals::SetSettings(s);
-#if defined(KM_WB_V1)
-    // The older engine keeps the settings record it is handed here; the
-    // start page is the IM channel's.
-    (void)pageNo;
-    m_pMeetingHub->SetPresenter(presenter, static_cast<const _WhiteboardSettings_&>(s));
-#else
-    if (Util::Path::GetIsKoIMChannel()) {
-        m_pMeetingHub->AddPage(wid_t{static_cast<uint64_t>(boardId), static_cast<uint32_t>(pageNo)},
-                               m_startPage.materialId, m_startPage.total, m_startPage.url, m_startPage.thumb,
-                               m_startPage.type, m_startPage.width, m_startPage.height);
-        m_pMeetingHub->SetStartBoardIdAndPageNo(m_nBoardId, pageNo);
-    }
-    m_pMeetingHub->SetPresenter(presenter);
-#endif
+    // The start page is the IM channel's; the older engine keeps the
+    // settings record it is handed with the presenter.
+    if (Util::Path::GetIsKoIMChannel())
+        kowb::AddEngineStartPage(*m_pMeetingHub, wid_t{static_cast<uint64_t>(boardId), static_cast<uint32_t>(pageNo)},
+                                 m_startPage.materialId, m_startPage.total, m_startPage.url, m_startPage.thumb,
+                                 m_startPage.type, m_startPage.width, m_startPage.height, m_nBoardId, pageNo);
+    kowb::SetEnginePresenter(*m_pMeetingHub, presenter, s);
     // The role handler reads its member roles from the model when it starts.
     kowb::conference::SetPresenter(presenter);
     HWND board = nullptr;
@@ -420,12 +411,7 @@ long Slatehost::ClearContent(int clearType)
     Util::Log::Info(L"Slatehost::ClearContent", L"enter");
     if (!m_pMeetingHub)
         Util::Log::Info(L"Slatehost::ClearContent", L"MeetingStub is null, ignore clear");
-#if defined(KM_WB_V1)
-    (void)clearType; // the older engine clears the whole page
-    return Forward(nullptr, [&](CMeetingHub& h) { return h.ClearContent(); });
-#else
-    return Forward(nullptr, [&](CMeetingHub& h) { return h.ClearContent(clearType); });
-#endif
+    return Forward(nullptr, [&](CMeetingHub& h) { return kowb::ClearEngine(h, clearType); });
 }
 long Slatehost::SetScaleScrollPos(const float& value, const int& manual)
 {
@@ -526,48 +512,35 @@ bool Slatehost::IsPullDataFinished()
 {
     return m_pMeetingHub ? m_pMeetingHub->IsPullDataFinished() : false;
 }
-#if defined(KM_WB_V1)
-// The older engine has no page requests from outside and no underlay: these
-// serve the IM channel and the annotation's underlay, which the build lacks.
-void Slatehost::StartVertorGetTimer(int, int) {}
-void Slatehost::SendPageGetRequest() {}
-void Slatehost::SetStartBoardIdAndPageNo(int, int) {}
-bool Slatehost::OperateUnderlayDesktop(bool)
-{
-    return false;
-}
-bool Slatehost::OperateUnderlayWindow(bool)
-{
-    return false;
-}
-#else
 void Slatehost::StartVertorGetTimer(int boardId, int pageNo)
 {
     if (m_pMeetingHub)
-        m_pMeetingHub->StartVertorGetTimer(boardId, pageNo);
+        kowb::StartEngineVectorTimer(*m_pMeetingHub, boardId, pageNo);
 }
 void Slatehost::SendPageGetRequest()
 {
+    // The older engine has no page requests from outside.
+    if (!kowb::ThisBoardBuild().enginePageRequests)
+        return;
     m_pageAsked = true;
     if (m_pMeetingHub)
-        m_pMeetingHub->SendPageGetRequest();
+        kowb::AskEnginePage(*m_pMeetingHub);
     else
         Util::Log::Info(L"Slatehost::SendPageGetRequest", L"no board yet: asked for when it starts");
 }
 void Slatehost::SetStartBoardIdAndPageNo(int boardId, int pageNo)
 {
     if (m_pMeetingHub)
-        m_pMeetingHub->SetStartBoardIdAndPageNo(boardId, pageNo);
+        kowb::SetEngineStartPage(*m_pMeetingHub, boardId, pageNo);
 }
 bool Slatehost::OperateUnderlayDesktop(bool show)
 {
-    return m_pMeetingHub ? m_pMeetingHub->OperateUnderlayDesktop(show) : false;
+    return m_pMeetingHub ? kowb::OperateEngineUnderlayDesktop(*m_pMeetingHub, show) : false;
 }
 bool Slatehost::OperateUnderlayWindow(bool show)
 {
-    return m_pMeetingHub ? m_pMeetingHub->OperateUnderlayWindow(show) : false;
+    return m_pMeetingHub ? kowb::OperateEngineUnderlayWindow(*m_pMeetingHub, show) : false;
 }
-#endif
 
 int Slatehost::CaptureCurpageImage(const wchar_t* path)
 {

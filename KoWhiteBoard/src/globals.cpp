@@ -50,9 +50,7 @@ KoBoardStartParm& GetStartParam()
 void SetSettings(const WbSettings& settings)
 {
     std::memcpy(&SettingsRecord(), &settings, sizeof settings);
-#if !defined(KM_WB_V1) // the older engine gets its record with each presenter change
-    CMeetingHub::SetWhiteboardSettings(SettingsRecord());
-#endif
+    kowb::HandEngineSettings(SettingsRecord());
 }
 
 WbSettings* GetSettings(WbSettings* out)

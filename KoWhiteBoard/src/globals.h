@@ -5,6 +5,10 @@
 // window, screen choice, the reports of the library's windows to the meeting
 // room and the IM event channels.
 
+// boardbuild.h: the build's settings record and the records' fields that
+// differ by build.
+#include "boardbuild.h"
+
 #include <KoWhiteBoard/kowhiteboard.h>
 
 #include <Common/event.h>
@@ -15,56 +19,6 @@
 #include <string>
 
 class QScreen;
-
-#if defined(KM_WB_V1)
-// The older engine takes a smaller record with each presenter change; the
-// library keeps the rest of the fields its windows are laid out by.
-struct WbSettings : _WhiteboardSettings_ {
-    HWND hWndCanvasHost = nullptr;
-    bool bThemeTint = false;
-    HWND hWndUnderlay = nullptr;
-    RECT shareRect{0, 0, 0, 0};
-    bool bShowNickname = true;
-    int nToolbarPos = 0;
-    HWND hWndMenubar = nullptr;
-};
-#else
-using WbSettings = _WhiteboardSettings_;
-#endif
-
-// The start and settings records' fields that the two builds name
-// differently or that only one of them has (the other's value in its place).
-namespace kowb {
-#if defined(KM_WB_V1)
-inline const std::string& SaveFolder(const KoBoardStartParm& p) { return p.strSaveFolder; }
-inline HWND RoomWindow(const KoBoardStartParm& p) { return p.hMeetingWnd; }
-inline const std::string& ClientMutexName(const KoBoardStartParm& p) { return p.strAppName; }
-inline HWND UnderlayWindow(const KoBoardStartParm&) { return nullptr; }
-inline int32_t PrivateDeployment(const KoBoardStartParm&) { return 0; }
-inline int32_t AppEnvironment(const KoBoardStartParm&) { return 0; }
-// The older record is of the older board service only.
-inline bool OlderBoardService(const KoBoardStartParm&) { return true; }
-inline RECT ShareRect(const KoBoardStartParm&) { return RECT{0, 0, 0, 0}; }
-inline bool TvFlag(const WbSettings& s) { return s.bIsTV; }
-inline void SetTvAndChatFlags(WbSettings& s, const KoBoardStartParm& p)
-{
-    s.bIsTV = p.isTV != 0;
-    s.bIsKochat = p.bIsKochat;
-}
-#else
-inline const std::string& SaveFolder(const KoBoardStartParm& p) { return p.strSavePath; }
-inline HWND RoomWindow(const KoBoardStartParm& p) { return p.hwndRoom; }
-inline const std::string& ClientMutexName(const KoBoardStartParm& p) { return p.strClientMutex; }
-inline HWND UnderlayWindow(const KoBoardStartParm& p) { return p.hwndUnderlay; }
-inline int32_t PrivateDeployment(const KoBoardStartParm& p) { return p.isPrivate; }
-inline int32_t AppEnvironment(const KoBoardStartParm& p) { return p.appenv; }
-inline bool OlderBoardService(const KoBoardStartParm& p) { return p.isV1 != 0; }
-inline RECT ShareRect(const KoBoardStartParm& p) { return p.rcShare; }
-inline bool TvFlag(const WbSettings& s) { return s.bIs4KScreen; }
-// The newer record keeps no chat-app flag.
-inline void SetTvAndChatFlags(WbSettings& s, const KoBoardStartParm& p) { s.bIs4KScreen = p.isTV != 0; }
-#endif
-} // namespace kowb
 
 namespace Globals {
 

@@ -34,10 +34,6 @@ CString Wide(const std::string& s)
 
 } // namespace
 
-#if defined(KM_WB_V1)
-// The older library exports the count itself.
-const int KoWhiteBoard::TOASTWND_NUM;
-#endif
 
 KoWhiteBoard& KoWhiteBoard::instance()
 {
@@ -91,22 +87,7 @@ int KoWhiteBoard::start(const KoBoardStartParm& parmIn)
     KoBoardStartParm parm = parmIn;
     Util::Log::Info(L"KoWhiteBoard", L" bIsKochat=%d", parm.bIsKochat ? 1 : 0);
     Util::Path::SetIsKoChatStart(parm.bIsKochat);
-#if !defined(KM_WB_V1) // the older build: no device or customer, no IM channel
-    Util::Path::SetKoCustomerId(parm.customerId);
-    Util::Path::SetKoDeviceId(parm.deviceId);
-    Util::Path::SetKoDeviceType(parm.deviceType);
-    kowb::SetSkinIndex(0);
-
-    if (kowb::UsesImChannel(parm)) {
-        Util::Path::SetIsKoIMChannel(true);
-        Util::Log::Info(L"KoWhiteBoard", L"USE V2 CHANNAL");
-        Util::Path::SetKoIsPrivate(parm.isPrivate != 0);
-        Util::Log::Info(L"KoWhiteBoard", parm.isPrivate != 0 ? L"USE V2 CHANNAL private" : L"USE V2 CHANNAL public");
-    } else {
-        Util::Path::SetIsKoIMChannel(false);
-        Util::Log::Info(L"KoWhiteBoard", L"USE V1 CHANNAL");
-    }
-#endif
+    kowb::TellBasisTheService(parm);
 
     if (parm.strUserId.empty())
         parm.strUserId = platform::WideToUtf8(Aux::UserConfig::GetLocalGUID(parm.isAnnotate != 0).GetString());
@@ -126,13 +107,11 @@ int KoWhiteBoard::start(const KoBoardStartParm& parmIn)
     Aux::UserConfig::SetVelmoraVerNm(Wide(parm.versionName));
     Util::Path::SetCurrentUserNameUtf8(parm.nickname);
 
-#if !defined(KM_WB_V1) // the older engine keeps its own board size
-    if (parm.isInitiator != 0) {
+    if (parm.isInitiator != 0 && !kowb::ThisBoardBuild().engineKeepsBoardSize) {
         QScreen* screen = Globals::GetScreenByNo(parm.screenNo);
         if (screen) {
             const QRect g = parm.isAnnotate != 0 ? screen->geometry() : screen->availableGeometry();
-            SetAxisWidth(static_cast<uint32_t>(g.width()));
-            SetAxisHeight(static_cast<uint32_t>(g.height()));
+            kowb::SetEngineBoardSize(static_cast<uint32_t>(g.width()), static_cast<uint32_t>(g.height()));
             Util::Log::Info(L"KoWhiteBoard::start", L"SetAxisWidth=%d, SetAxisHeight=%d", g.width(), g.height());
             const QRect full = screen->geometry();
             Util::Log::Info(L"KoWhiteBoard::start",
@@ -144,7 +123,6 @@ int KoWhiteBoard::start(const KoBoardStartParm& parmIn)
                             92.538899 / screen->physicalDotsPerInchX(), 92.675676 / screen->physicalDotsPerInchY());
         }
     }
-#endif
     Util::Log::Info(L"KoWhiteBoard", L"%s", kowb::DescribeStart(parm).c_str());
     Util::Log::Flush();
 

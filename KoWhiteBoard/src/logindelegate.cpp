@@ -105,14 +105,8 @@ void CLoginDelegate::StartLogin(const wchar_t* roomCode, const wchar_t* serviceI
     m_isAnnotate = start.isAnnotate;
     m_isPrivate = kowb::PrivateDeployment(start);
     const CString guid = Aux::UserConfig::GetLocalGUID(m_isAnnotate != 0);
-#if defined(KM_WB_V1)
-    const unsigned key = AccountApi::GuestLogin(guid.GetString(), m_loginServiceId.GetString(),
-                                                m_loginPadding.GetString(), AccountApi::DefaultCallback);
-#else
-    const unsigned key = AccountApi::GuestLogin(guid.GetString(), m_loginServiceId.GetString(),
-                                                m_loginPadding.GetString(), m_isAnnotate, m_isPrivate,
-                                                start.isStartupByMultiSteps, AccountApi::DefaultCallback);
-#endif
+    const unsigned key = kowb::GuestLogin(guid.GetString(), m_loginServiceId.GetString(), m_loginPadding.GetString(),
+                                          m_isAnnotate, m_isPrivate, kowb::StartsInSteps(start));
     // kNoResult: no signature could be made, so nothing was sent either.
     if (key != 0 && key != AccountApi::kNoResult) {
         OnLoginStarted();

@@ -42,17 +42,6 @@ constexpr int kRestoreDelayMs = 100;
 constexpr int kTimeout = 10000002;
 // The watch timer: windows kept above, the client's mutex, a requested exit.
 
-// The engine's process-wide handler; the older engine has none and takes its
-// handler with each hub instead.
-void SetEngineHandler(CMeetingHandler* handler)
-{
-#if defined(KM_WB_V1)
-    (void)handler;
-#else
-    CMeetingHub::SetMeetingHandler(handler);
-#endif
-}
-
 // The meeting room's window, from the library's own settings record.
 HWND MeetingWindow()
 {
@@ -93,7 +82,7 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
     SetCurWhiteBoardId(start.GetINT64(L"use_wb_id", 0, 1, nullptr));
     init();
     g_live = this;
-    SetEngineHandler(this);
+    kowb::SetEngineHandler(this);
     const KoBoardStartParm& p = Globals::GetStartParam();
     if (p.isAnnotate != 0) {
         QScreen* s = Globals::GetScreenByWindow(Globals::GetCanvasWnd());
@@ -116,7 +105,7 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
 CMainControl::~CMainControl()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::~CMainControl");
-    SetEngineHandler(nullptr);
+    kowb::SetEngineHandler(nullptr);
     g_live = nullptr;
     CTIMEngineStub::ReleaseInstance();
     CVelmoraIMStub::ReleaseInstance();
@@ -510,12 +499,10 @@ void CMainControl::finishRequestedExit()
     Q_EMIT triggerExitAction();
 }
 
-#if defined(KM_WB_V1)
 void CMainControl::setExternalBar(bool enabled)
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::setExternalBar, enabled: %d", enabled ? 1 : 0);
 }
-#endif
 
 void CMainControl::OnClose()
 {
@@ -1344,9 +1331,7 @@ void CMainControl::UpdateWhiteBoardToolBarUI()
     m_menuBar->setVisible(v.showMenuBar);
     m_menuBar->raiseTopmost();
     m_menuBar->setUndoEnabled((undoRedoFlag & 1) != 0);
-#if !defined(KM_WB_V1) // the older bar has no redo button
-    m_menuBar->setRedoEnabled((undoRedoFlag & 2) != 0);
-#endif
+    kowb::SetBarRedoEnabled(*m_menuBar, (undoRedoFlag & 2) != 0);
     m_tab->setEnabled(isHost);
     m_trayBtn->setVisible(v.showTrayBtn);
     if (m_firstToolBarUpdate || v.showMenuBar != m_lastShouldShowMenuBar) {
@@ -1362,10 +1347,9 @@ void CMainControl::UpdateWhiteBoardToolBarUI()
             Util::Log::Error(L"KoWhiteBoard", L"call OperateUnderlayDesktop fail");
     }
     m_lastShouldShowMenuBar = v.showMenuBar;
-#if !defined(KM_WB_V1) // the first update above has placed the older bar
+    // The first update above has placed the older bar.
     if (Globals::HasUnderlayDesktop() && m_firstToolBarUpdate)
-        m_menuBar->move2CurScreen();
-#endif
+        kowb::PlaceBarOnItsScreen(*m_menuBar);
     // An annotation draws in its own layer window over the share; the
     // canvas is only the engine's host there and stays unmapped (opaque, it
     // would cover the shared picture).

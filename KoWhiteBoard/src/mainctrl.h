@@ -61,10 +61,8 @@ public:
     // triggerExitAction.
     void requestExit(int delayMs);
     bool exitRequested() const { return m_exitDelayMs >= 0; }
-#if defined(KM_WB_V1)
-    // Only logged: the older library has no outside control bar.
+    // Only logged: the library has no outside control bar.
     void setExternalBar(bool enabled);
-#endif
 
     int channelState() const { return m_channelState; }
     int toolbarShowType() const { return m_toolbarShowType; }

@@ -65,15 +65,14 @@ std::wstring DescribeStart(const KoBoardStartParm& p)
 {
     const auto w = [](const std::string& s) { return platform::Utf8ToWide(s); };
     // The key's presence is worth knowing; its value never reaches the log.
-#if defined(KM_WB_V1)
     // The older line names no key at all.
-    return platform::FormatW(
-        L"KoWhiteBoard Startup, isInitiator: %d, isCommentable: %d, isExitable: %d, isSharable: %d, "
-        L"strRoomCode: %s, strServiceId: %s, screenNo: %d, version: %s, versionName: %s, nickname: %s",
-        p.isInitiator, p.isCommentable, p.isExitable, p.isSharable, w(p.strRoomCode).c_str(),
-        w(p.strServiceId).c_str(), p.screenNo, w(p.version).c_str(), w(p.versionName).c_str(),
-        w(p.nickname).c_str());
-#else
+    if (!ThisBoardBuild().startLineNamesService)
+        return platform::FormatW(
+            L"KoWhiteBoard Startup, isInitiator: %d, isCommentable: %d, isExitable: %d, isSharable: %d, "
+            L"strRoomCode: %s, strServiceId: %s, screenNo: %d, version: %s, versionName: %s, nickname: %s",
+            p.isInitiator, p.isCommentable, p.isExitable, p.isSharable, w(p.strRoomCode).c_str(),
+            w(p.strServiceId).c_str(), p.screenNo, w(p.version).c_str(), w(p.versionName).c_str(),
+            w(p.nickname).c_str());
     const std::wstring key = p.strPadding.empty() ? L"" : L"*************";
     return platform::FormatW(
         L"KoWhiteBoard Startup, isInitiator: %d, isCommentable: %d, isExitable: %d,         isSharable: %d, "
@@ -81,9 +80,8 @@ std::wstring DescribeStart(const KoBoardStartParm& p)
         L"nickname: %s, customerId:%s, deviceId:%s, deviceType:%d, isPrivate:%d, isV1:%d, appenv:%d",
         p.isInitiator, p.isCommentable, p.isExitable, p.isSharable, w(p.strRoomCode).c_str(),
         w(p.strServiceId).c_str(), key.c_str(), p.screenNo, w(p.version).c_str(), w(p.versionName).c_str(),
-        w(p.nickname).c_str(), w(p.customerId).c_str(), w(p.deviceId).c_str(), p.deviceType, p.isPrivate, p.isV1,
-        p.appenv);
-#endif
+        w(p.nickname).c_str(), w(CustomerId(p)).c_str(), w(DeviceId(p)).c_str(), DeviceType(p), PrivateDeployment(p),
+        BoardVersionValue(p), AppEnvironment(p));
 }
 
 QRect OlderEngineRect(bool annotate, const QRect& display, const QRect& widget)

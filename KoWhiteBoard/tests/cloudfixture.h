@@ -74,15 +74,11 @@ protected:
         ASSERT_TRUE(m_script->put("meeting", kMeeting, meeting));
         Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
         ServerConfig::ResetForTesting();
-#if !defined(KM_WB_V1) // the older stack has no IM channel to switch off
-        Util::Path::SetIsKoIMChannel(false);
-#endif
+        kowb::UseNoImChannel();
         Util::HttpsRequest::DoInit();
         ASSERT_TRUE(Aux::Init::Reg2FS_PreLogin());
         KoBoardStartParm start;
-#if !defined(KM_WB_V1)
-        start.isStartupByMultiSteps = false;
-#endif
+        kowb::SetStartsInSteps(start, false);
         start.isInitiator = 1;
         Globals::SetStartParam(start);
     }

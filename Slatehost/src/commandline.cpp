@@ -2,7 +2,6 @@
 
 #include "hostbuild.h"
 
-#include <Common/serverconfig.h>
 #include <platform/text.h>
 #include <QString>
 
@@ -15,9 +14,7 @@ namespace slatehost {
 
 namespace {
 
-#if !defined(KM_WB_V1) // the older record has no private deployment
 constexpr const char* kNoPrivateIp = "no_private_ip";
-#endif
 
 size_t SkipBlanks(const std::string& text)
 {
@@ -102,11 +99,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowC
     };
 
     KoBoardStartParm& p = cl.parm;
-#if defined(KM_WB_V1)
-    p.strSaveFolder = value(1);
-#else
-    p.strSavePath = value(1);
-#endif
+    SetSaveFolder(p, value(1));
     p.isTV = ReadAtoi(value(2));
     uint64_t room = 0;
     if (!ReadUInt64(value(3), room)) {
@@ -117,11 +110,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowC
         cl.error = "value 3 names no live window";
         return cl;
     }
-#if defined(KM_WB_V1)
-    p.hMeetingWnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(room));
-#else
-    p.hwndRoom = reinterpret_cast<HWND>(static_cast<uintptr_t>(room));
-#endif
+    SetRoomWindow(p, reinterpret_cast<HWND>(static_cast<uintptr_t>(room)));
     p.strRoomCode = value(4) == "no_room_code" ? std::string() : value(4);
     p.strServiceId = value(5);
     cl.keyPlaceholder = value(6) == kKeyPlaceholder;
@@ -136,44 +125,39 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowC
     p.strUserId = value(15) == "guid" ? std::string() : value(15);
     p.version = value(16);
     p.versionName = value(17);
-#if defined(KM_WB_V1)
-    p.strAppName = value(18);
-    // Values 19 to 25 are the newer service's: never read here.
+    SetClientMutex(p, value(18));
+    // The older host never reads values 19 to 25: they are the newer service's.
+    if (build.readsServiceValues) {
+        ServiceValues sv;
+        int32At(19, sv.isPrivate);
+        int32At(20, sv.isV1);
+        int32At(21, sv.deviceType);
+        sv.deviceId = value(22);
+        sv.customerId = value(23);
+        int32At(24, sv.appenv);
+        uint64_t underlay = 0;
+        if (ok && !ReadUInt64(value(25), underlay)) {
+            ok = false;
+            cl.error = "value 25 is not a window handle";
+        }
+        // A board started by the host never follows an underlay window.
+        sv.underlay = nullptr;
+        if (ok && sv.isPrivate != 0) {
+            if (values >= 26) {
+                cl.hasPrivateAddr = true;
+                sv.privateAddr = value(26);
+            }
+            if (values >= 27) {
+                cl.hasCdnAddr = true;
+                cl.cdnAddr = value(27);
+            }
+        }
+        SetServiceValues(p, sv);
+    }
     if (!ok)
         return cl;
     cl.mode = StartMode::Board;
     return cl;
-#else
-    p.strClientMutex = value(18);
-    int32At(19, p.isPrivate);
-    int32At(20, p.isV1);
-    int32At(21, p.deviceType);
-    p.deviceId = value(22);
-    p.customerId = value(23);
-    int32At(24, p.appenv);
-    uint64_t underlay = 0;
-    if (ok && !ReadUInt64(value(25), underlay)) {
-        ok = false;
-        cl.error = "value 25 is not a window handle";
-    }
-    if (!ok)
-        return cl;
-    // A board started by the host never follows an underlay window.
-    p.hwndUnderlay = nullptr;
-
-    if (p.isPrivate != 0) {
-        if (values >= 26) {
-            cl.hasPrivateAddr = true;
-            p.strPrivateAddr = value(26);
-        }
-        if (values >= 27) {
-            cl.hasCdnAddr = true;
-            cl.cdnAddr = value(27);
-        }
-    }
-    cl.mode = StartMode::Board;
-    return cl;
-#endif
 }
 
 std::vector<std::string> ArgumentLogLines(const std::vector<std::string>& args)
@@ -192,25 +176,13 @@ std::vector<std::string> ArgumentLogLines(const std::vector<std::string>& args)
 
 void ApplyPrivateAddresses(const CommandLine& cl)
 {
-#if defined(KM_WB_V1)
-    (void)cl; // no private deployment: no server address from the command line
-#else
-    ServerConfig::SetIsPrivateIpAndPort(0);
-    if (cl.mode != StartMode::Board || cl.parm.isPrivate == 0)
+    ClearPrivateServer();
+    if (cl.mode != StartMode::Board || PrivateDeploymentOf(cl.parm) == 0)
         return;
-    if (cl.hasPrivateAddr && cl.parm.strPrivateAddr != kNoPrivateIp) {
-        const std::wstring addr = platform::Utf8ToWide(cl.parm.strPrivateAddr);
-        ServerConfig::SetPrivateHttpIpAndPort(addr.c_str());
-        ServerConfig::SetPrivateWssIpAndPort(addr.c_str());
-        ServerConfig::SetPrivateCdnIpAndPort(addr.c_str());
-        ServerConfig::SetIsPrivateIpAndPort(1);
-    }
-    if (cl.hasCdnAddr && cl.cdnAddr != kNoPrivateIp) {
-        const std::wstring addr = platform::Utf8ToWide(cl.cdnAddr);
-        ServerConfig::SetPrivateCdnIpAndPort(addr.c_str());
-        ServerConfig::SetIsPrivateIpAndPort(1);
-    }
-#endif
+    if (cl.hasPrivateAddr && PrivateAddressOf(cl.parm) != kNoPrivateIp)
+        SetPrivateServer(platform::Utf8ToWide(PrivateAddressOf(cl.parm)));
+    if (cl.hasCdnAddr && cl.cdnAddr != kNoPrivateIp)
+        SetPrivateCdn(platform::Utf8ToWide(cl.cdnAddr));
 }
 
 } // namespace slatehost

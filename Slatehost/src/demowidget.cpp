@@ -53,7 +53,6 @@ const wchar_t* CommandName(uint32_t code)
     }
 }
 
-#if !defined(KM_WB_V1) // the older record has no share rectangle
 RECT ToRect(const room::ShareRect& r)
 {
     RECT out;
@@ -63,7 +62,6 @@ RECT ToRect(const room::ShareRect& r)
     out.bottom = r.bottom;
     return out;
 }
-#endif
 
 struct FieldRow {
     const char* name;
@@ -105,18 +103,6 @@ int32_t FormInt(const QPlainTextEdit* edit)
     bool ok = false;
     const int v = edit->toPlainText().trimmed().toInt(&ok, 10);
     return ok ? v : 0;
-}
-
-// The older library does not export the question; its host never asks it
-// (it does not watch the client).
-bool HoldsNoController(KoWhiteBoard& board)
-{
-#if defined(KM_WB_V1)
-    (void)board;
-    return false;
-#else
-    return board.IsMainControlEmpty();
-#endif
 }
 
 } // namespace
@@ -287,35 +273,43 @@ void DemoWidget::handleCommand(uint32_t code, uint32_t arg)
     case room::WP_REQ_FG_WB:
         bringBoardForward();
         break;
-#if !defined(KM_WB_V1) // the older host takes only the three above
     case room::WP_REQ_SHOW_WB:
-        Util::Log::Info(L"DemoWidget::showFunc", L"show=%d", int(arg));
-        m_board->show(arg != 0);
-        break;
-    case room::WP_REQ_SHOW_NICK: {
-        _WhiteboardSettings_ s = m_board->GetWhiteboardSettings();
-        s.bShowNickname = arg != 0;
-        m_board->SetWhiteboardSettings(s, false);
-        m_board->updateSettings(s);
-        break;
-    }
-    case room::WP_REQ_MOVE_TOOLBAR: {
-        _WhiteboardSettings_ s = m_board->GetWhiteboardSettings();
-        s.nToolbarPos = int(int32_t(arg));
-        m_board->SetWhiteboardSettings(s, false);
-        m_board->updateSettings(s);
-        break;
-    }
+    case room::WP_REQ_SHOW_NICK:
+    case room::WP_REQ_MOVE_TOOLBAR:
     case room::WP_REQ_FOLD_TOOLBAR:
-        m_board->foldToolbar(arg != 0);
-        break;
     case room::WP_REQ_SNAPSHOT_RESULT:
-        m_board->snapshotResult(int(int32_t(arg)));
+        if (m_build.takesSettingsCommands)
+            handleSettingsCommand(code, arg);
+        else if (m_build.logsCommands)
+            Util::Log::Error(L"DemoWidget::nativeEvent", L"MSG_MT2WB, error msg, wp=%08x, lp=%08x", code, arg);
         break;
-#endif
     default:
         if (m_build.logsCommands)
             Util::Log::Error(L"DemoWidget::nativeEvent", L"MSG_MT2WB, error msg, wp=%08x, lp=%08x", code, arg);
+        break;
+    }
+}
+
+void DemoWidget::handleSettingsCommand(uint32_t code, uint32_t arg)
+{
+    switch (code) {
+    case room::WP_REQ_SHOW_WB:
+        Util::Log::Info(L"DemoWidget::showFunc", L"show=%d", int(arg));
+        ShowBoard(*m_board, arg != 0);
+        break;
+    case room::WP_REQ_SHOW_NICK:
+        ShowNicknames(*m_board, arg != 0);
+        break;
+    case room::WP_REQ_MOVE_TOOLBAR:
+        MoveToolbar(*m_board, int(int32_t(arg)));
+        break;
+    case room::WP_REQ_FOLD_TOOLBAR:
+        FoldToolbar(*m_board, arg != 0);
+        break;
+    case room::WP_REQ_SNAPSHOT_RESULT:
+        SnapshotResult(*m_board, int(int32_t(arg)));
+        break;
+    default:
         break;
     }
 }
@@ -341,10 +335,6 @@ void DemoWidget::bringBoardForward()
 
 int DemoWidget::OnReceiveKoMeetingCpData(WPARAM wParam, const COPYDATASTRUCT* cds)
 {
-#if defined(KM_WB_V1)
-    (void)wParam, (void)cds; // the older host takes no records
-    return 0;
-#else
     const wchar_t* mod = L"DemoWidget::OnReceiveKoMeetingCpData";
     Util::Log::Info(mod, L"enter");
     if (!cds) {
@@ -363,9 +353,9 @@ int DemoWidget::OnReceiveKoMeetingCpData(WPARAM wParam, const COPYDATASTRUCT* cd
         const std::wstring code = platform::Utf8ToWide(sig->roomCode);
         Util::Log::Info(mod, L"CPDATA_CONTINUE_SIGNAL: shareRect=(%d, %d, %d, %d), rectValid=%d, roomcode=%s",
                         sig->rect.left, sig->rect.top, sig->rect.right, sig->rect.bottom, int(valid), code.c_str());
-        KoBoardStartParm parm = m_board->GetWhiteboardStartParam();
+        KoBoardStartParm parm = StartRecordOf(*m_board);
         if (valid)
-            parm.rcShare = ToRect(sig->rect);
+            SetShareRect(parm, ToRect(sig->rect));
         parm.strRoomCode = sig->roomCode;
         QScreen* primary = QGuiApplication::primaryScreen();
         if (parm.isInitiator == 0 && primary) {
@@ -373,13 +363,10 @@ int DemoWidget::OnReceiveKoMeetingCpData(WPARAM wParam, const COPYDATASTRUCT* cd
             Util::Log::Error(mod, L"Update screenNo, old=%d, new=%d", parm.screenNo, screenNo);
             parm.screenNo = screenNo;
         }
-        m_board->SetWhiteboardStartParam(parm);
-        if (valid) {
-            _WhiteboardSettings_ s = m_board->GetWhiteboardSettings();
-            s.shareRect = ToRect(sig->rect);
-            m_board->SetWhiteboardSettings(s, true);
-        }
-        m_board->ContinueSignal(code.c_str());
+        SetStartRecord(*m_board, parm);
+        if (valid)
+            SetSettingsShareRect(*m_board, ToRect(sig->rect));
+        ContinueSignal(*m_board, code);
         break;
     }
     case room::CPDATA_MOVE_WB: {
@@ -393,12 +380,10 @@ int DemoWidget::OnReceiveKoMeetingCpData(WPARAM wParam, const COPYDATASTRUCT* cd
         Util::Log::Info(mod, L"CPDATA_MOVE_WB: shareRect=(%d, %d, %d, %d), rectValid=%d", rect->left, rect->top,
                         rect->right, rect->bottom, int(valid));
         if (valid) {
-            KoBoardStartParm parm = m_board->GetWhiteboardStartParam();
-            parm.rcShare = ToRect(*rect);
-            m_board->SetWhiteboardStartParam(parm);
-            _WhiteboardSettings_ s = m_board->GetWhiteboardSettings();
-            s.shareRect = ToRect(*rect);
-            m_board->SetWhiteboardSettings(s, true);
+            KoBoardStartParm parm = StartRecordOf(*m_board);
+            SetShareRect(parm, ToRect(*rect));
+            SetStartRecord(*m_board, parm);
+            SetSettingsShareRect(*m_board, ToRect(*rect));
             QTimer::singleShot(100, this, &DemoWidget::slRefreshCanvas);
         }
         break;
@@ -408,7 +393,7 @@ int DemoWidget::OnReceiveKoMeetingCpData(WPARAM wParam, const COPYDATASTRUCT* cd
         // The record is the room's and may be megabytes: its start is logged.
         const std::wstring shown = platform::CutForLog(platform::Utf8ToWide(name));
         Util::Log::Info(mod, L"MSG_MT2WB, wp=WP_REQ_UPDATE_NICKNAME, lp=%s", shown.c_str());
-        m_board->updateNickName(name);
+        UpdateNickname(*m_board, name);
         break;
     }
     default:
@@ -418,7 +403,6 @@ int DemoWidget::OnReceiveKoMeetingCpData(WPARAM wParam, const COPYDATASTRUCT* cd
     }
     Util::Log::Info(mod, L"end");
     return 0;
-#endif
 }
 
 void DemoWidget::onNotify(const OnBoardNotifyParm& parm)
@@ -464,9 +448,7 @@ void DemoWidget::commonTimer()
 void DemoWidget::slRefreshCanvas()
 {
     Util::Log::Info(L"DemoWidget::slRefreshCanvas", L"enter");
-#if !defined(KM_WB_V1)
-    m_board->SetWhiteboardSettings(m_board->GetWhiteboardSettings(), false);
-#endif
+    RefreshSettings(*m_board);
     Util::Log::Info(L"DemoWidget::slRefreshCanvas", L"end");
 }
 
@@ -491,10 +473,7 @@ KoBoardStartParm DemoWidget::formStartParm()
     KoBoardStartParm p;
     p.screenNo = m_secondScreen->isChecked() ? 1 : 0;
     p.isAnnotate = m_localAnnotate->isChecked() ? 1 : 0;
-#if !defined(KM_WB_V1) // the older record has neither
-    p.isStartupByMultiSteps = m_multiSteps->isChecked();
-    p.hwndUnderlay = getAnnotateWnd(field("txtAnnotateHwnd")->toPlainText().trimmed());
-#endif
+    SetStartsInSteps(p, m_multiSteps->isChecked());
     p.nickname = field("nickNameText")->toPlainText().toUtf8().toHex().toStdString();
     p.strRoomCode = Utf8(field("roomCodeText")->toPlainText());
     p.strServiceId = Utf8(field("serviceIdText")->toPlainText());
@@ -505,16 +484,15 @@ KoBoardStartParm DemoWidget::formStartParm()
     p.isExitable = FormInt(field("isExitableText"));
     p.strUserId = Utf8(field("user_id")->toPlainText());
     p.bIsKochat = FormInt(field("isChatAppStyle")) != 0;
-#if defined(KM_WB_V1)
-    p.strSaveFolder = "record/whiteboard";
-#else
-    p.isPrivate = FormInt(field("isPrivate"));
-    p.isV1 = FormInt(field("isBoardVerV1"));
-    p.customerId = Utf8(field("customerId")->toPlainText());
-    p.deviceId = Utf8(field("deviceId")->toPlainText());
-    p.appenv = FormInt(field("appEnv"));
-    p.strSavePath = "record/whiteboard";
-#endif
+    ServiceValues sv;
+    sv.isPrivate = FormInt(field("isPrivate"));
+    sv.isV1 = FormInt(field("isBoardVerV1"));
+    sv.customerId = Utf8(field("customerId")->toPlainText());
+    sv.deviceId = Utf8(field("deviceId")->toPlainText());
+    sv.appenv = FormInt(field("appEnv"));
+    sv.underlay = getAnnotateWnd(field("txtAnnotateHwnd")->toPlainText().trimmed());
+    SetServiceValues(p, sv);
+    SetSaveFolder(p, "record/whiteboard");
     return p;
 }
 

@@ -67,6 +67,8 @@ private:
     const HostBuild& m_build;
     void buildForm();
     void handleCommand(uint32_t code, uint32_t arg);
+    // The newer library's own commands (its settings record, its fold).
+    void handleSettingsCommand(uint32_t code, uint32_t arg);
     void bringBoardForward();
     void postToRoom(int code, LPARAM arg);
 

@@ -137,11 +137,7 @@ int RunHost(int argc, char** argv)
     if (!platform::InstallQtMessagePump(app.get()))
         Util::Log::Error(L"main", L"message bus not available");
     auto widget = std::make_unique<DemoWidget>();
-#if defined(KM_WB_V1)
-    widget->setRoomWindow(parm.hMeetingWnd);
-#else
-    widget->setRoomWindow(parm.hwndRoom);
-#endif
+    widget->setRoomWindow(RoomWindowOf(parm));
     Util::Log::Info(L"main", L"will call startWhiteBoard()");
     widget->start(parm);
 

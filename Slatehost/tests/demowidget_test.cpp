@@ -188,3 +188,43 @@ TEST_F(DemoWidgetTest, NoticesBecomeRoomMessages)
 }
 
 } // namespace
+
+namespace {
+
+// The room's commands for the newer library's settings reach the board only
+// in a host built to take them; the older host leaves the settings as they are.
+TEST(DemoWidgetBuild, SettingsCommandsFollowTheHostBuild)
+{
+    km::test::TempHome home;
+    HWND roomWnd = platform::RegisterMessageWindow(L"SlatehostTestRoom", L"room",
+                                                   [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+    ASSERT_NE(roomWnd, nullptr);
+    struct Case {
+        const char* name;
+        const HostBuild* build;
+    };
+    const Case cases[] = {{"current", &kCurrentHost}, {"older", &kOlderHost}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KoWhiteBoard& board = KoWhiteBoard::instance();
+        _WhiteboardSettings_ before = board.GetWhiteboardSettings();
+        before.bShowNickname = true;
+        before.nToolbarPos = 0;
+        board.SetWhiteboardSettings(before, false);
+
+        DemoWidget widget(*c.build);
+        widget.setRoomWindow(roomWnd);
+        ASSERT_NE(widget.commWindow(), nullptr);
+        PostMessageW(widget.commWindow(), room::kMsgMt2Wb, WPARAM(room::WP_REQ_SHOW_NICK), 0);
+        PostMessageW(widget.commWindow(), room::kMsgMt2Wb, WPARAM(room::WP_REQ_MOVE_TOOLBAR), 3);
+        platform::PumpMessages(0);
+
+        const _WhiteboardSettings_ after = board.GetWhiteboardSettings();
+        const bool takes = c.build->takesSettingsCommands;
+        EXPECT_EQ(after.bShowNickname, !takes);
+        EXPECT_EQ(after.nToolbarPos, takes ? 3 : 0);
+    }
+    DestroyWindow(roomWnd);
+}
+
+} // namespace

@@ -23,7 +23,7 @@ bool MadeLocally(const IntermediateObjectID& ioi)
 
 } // namespace
 
-int CActionCmdList::Append(PagePtr, const IntermediateActionList& actions)
+int CActionCmdList::OlderAppend(PagePtr, const IntermediateActionList& actions)
 {
     for (const auto& action : actions) {
         if (!action || action->is_undoredo)
@@ -88,7 +88,7 @@ int Emit(const std::shared_ptr<IntermediateObjectBase>& record, const wchar_t* w
 
 } // namespace
 
-int CActionCmdList::Undo(PagePtr page, IntermediateObjectList& out)
+int CActionCmdList::OlderUndo(PagePtr page, IntermediateObjectList& out)
 {
     if (_cursor < 0 || !page)
         return 0;
@@ -111,7 +111,7 @@ int CActionCmdList::Undo(PagePtr page, IntermediateObjectList& out)
     return 1;
 }
 
-int CActionCmdList::Redo(PagePtr page, IntermediateObjectList& out)
+int CActionCmdList::OlderRedo(PagePtr page, IntermediateObjectList& out)
 {
     if (!page)
         return 0;
