@@ -2,6 +2,7 @@
 // and echo-only stretches, end to end through the C interface.
 
 #include "Voxtri/voxtri.h"
+#include "instance.h"
 #include "signals.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,6 @@ const char* kFarText =
     "Good morning everyone. Today we look at the quarterly numbers and the plans for the next release. "
     "Please keep your questions until the end of the presentation.";
 const char* kNearText = "Sorry to interrupt, could you go back to the previous slide please?";
-
-struct Instance {
-    EngineState* h = nullptr;
-    explicit Instance(int rate) { EXPECT_EQ(aecQnToKvInit(&h, rate), 0); }
-    ~Instance()
-    {
-        if (h)
-            aecQnToKvRelease(h);
-    }
-};
 
 std::vector<float> repeatTo(const std::vector<float>& x, size_t n)
 {

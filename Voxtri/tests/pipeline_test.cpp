@@ -2,6 +2,7 @@
 
 #include "Voxtri/voxtri.h"
 #include "pipeline.h"
+#include "instance.h"
 #include "signals.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,6 @@ namespace {
 const char* kSentence =
     "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
     "How much wood would a woodchuck chuck if a woodchuck could chuck wood.";
-
-struct Instance {
-    EngineState* h = nullptr;
-    explicit Instance(int rate) { EXPECT_EQ(aecQnToKvInit(&h, rate), 0); }
-    ~Instance()
-    {
-        if (h)
-            aecQnToKvRelease(h);
-    }
-};
 
 std::vector<float> speechOrSkip(int rate, const char* voice = "en")
 {
