@@ -136,6 +136,11 @@ bool ClientProcess::start()
     for (const char* file : kProgramFiles)
         if (fs::exists(m_setup.binFolder + "/" + file) && !Place(m_setup.binFolder + "/" + file, m_programFolder + "/" + file))
             return false;
+    // The client loads its engine from beside itself: here the tests' engine
+    // library, which reads the device table named below (the shipped one
+    // reads the machine's devices only).
+    if (!Place(m_setup.binFolder + "/libKoRTCEngine_testdevices.so", m_programFolder + "/libKoRTCEngine.so"))
+        return false;
     // A single-instance port of its own, so the second client is not taken
     // for a second start of the first.
     km::test::writeFile(m_home.file("data/ProgramData/KoMeeting/KoMeeting.ini"),

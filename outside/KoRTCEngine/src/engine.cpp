@@ -97,7 +97,13 @@ void ReportThread::Run()
     }
 }
 
-Engine::Engine(int statsIntervalMs) : m_statsIntervalMs(statsIntervalMs < 10 ? 10 : statsIntervalMs) {}
+Engine::Engine(EngineSettings settings)
+    : m_statsIntervalMs(settings.statsIntervalMs < 10 ? 10 : settings.statsIntervalMs)
+    , m_deviceTable(std::move(settings.deviceTable))
+{
+}
+
+Engine::Engine(int statsIntervalMs) : Engine(EngineSettings{statsIntervalMs, {}}) {}
 
 Engine::~Engine() { Shutdown(); }
 

@@ -78,11 +78,22 @@ private:
     std::thread m_thread;
 };
 
+// What an engine's owner chooses once, as it makes the engine: the shipped
+// library takes the defaults; tests and tools name their own.
+struct EngineSettings {
+    static constexpr int kStatsIntervalMs = 2000;
+    // The statistics period in ms, at least 10.
+    int statsIntervalMs = kStatsIntervalMs;
+    // A device table file (devicetable.h) in place of the machine's devices.
+    std::string deviceTable;
+};
+
 class Engine final : public IKoCloudRTCEngine {
 public:
-    static constexpr int kStatsIntervalMs = 2000;
-    // The statistics period, at least 10 ms.
-    explicit Engine(int statsIntervalMs = kStatsIntervalMs);
+    static constexpr int kStatsIntervalMs = EngineSettings::kStatsIntervalMs;
+    explicit Engine(EngineSettings settings = {});
+    // The machine's devices, figures every `statsIntervalMs`.
+    explicit Engine(int statsIntervalMs);
     ~Engine() override;
 
     int Init(const char* appId, const char* productId, int mode, const char* logFolder) override;
@@ -510,6 +521,7 @@ private:
     bool m_stats = false;
     std::condition_variable m_statsCv;
     const int m_statsIntervalMs;
+    const std::string m_deviceTable; // empty: the machine's devices
     uint32_t m_probeSeq = 0;
     bool m_probeOutstanding = false;
     std::chrono::steady_clock::time_point m_probeSent;
