@@ -369,7 +369,7 @@ bool Engine::BeginInputShare(int owner, int width, int height)
     }
     {
         std::lock_guard<std::mutex> share(m_shareMu);
-        m_shareOut.reset(); // a new share starts its own stream with a key frame
+        StartShareStream(); // a new share starts its stream afresh, with a key frame
     }
     Log(owner == kOwnerHdmi ? "share HDMI input" : "share capture device");
     SendStream();

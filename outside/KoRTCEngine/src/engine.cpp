@@ -25,6 +25,7 @@
 #include "audiofile.h"
 #include "mediakind.h"
 #include "roomoutbox.h"
+#include "videosendstream.h"
 
 namespace kortc {
 
@@ -118,6 +119,12 @@ void Engine::Shutdown()
     }
     StopRecord();
     StopShare();
+    {
+        // Its encoder's word on a failure goes to the report thread, stopped below.
+        std::lock_guard<std::mutex> share(m_shareMu);
+        if (m_shareSend)
+            m_shareSend->Stop();
+    }
     {
         std::unique_lock<std::mutex> lock(m_mu);
         if (m_thumbnails) {

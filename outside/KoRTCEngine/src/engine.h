@@ -37,6 +37,7 @@ namespace kortc {
 
 class ReachProbe;
 class RecordFile;
+class VideoSendStream;
 class RoomOutbox;
 struct SoundWish;
 struct SoundFrames;
@@ -316,13 +317,17 @@ private:
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
     void SendLoop(); // the camera's pictures, encoded, to the room
     void EncoderFailed(const std::string& stream, const std::string& error);
-    // A share's picture, encoded, to the room (on the share thread).
+    // A share's picture, handed to the share's stream for the room (on the
+    // share thread, under m_shareMu).
     void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
-    struct ShareOut;
-    std::shared_ptr<ShareOut> m_shareOut; // the share thread's own
+    // The share's outgoing stream, made on first use (under m_shareMu).
+    VideoSendStream& ShareSendStream();
+    std::unique_ptr<VideoSendStream> m_shareSend;
     // A new share: a fresh encoding (under m_shareMu).
     void StartShareStream();
-    void IdleShareStream(); // under m_shareMu, with no share thread running
+    // Once what was handed over went out, the encoder freed (under m_shareMu,
+    // with no share thread running).
+    void IdleShareStream();
     std::atomic<bool> m_keyShare{false};
     // The media go through the SFU: the road started with the seat the
     // cloud's entry named, its frames decoded here (src/mediaroad.cpp).
