@@ -25,6 +25,7 @@
 #include "audiofile.h"
 #include "mediakind.h"
 #include "roomoutbox.h"
+#include "videoreceivestream.h"
 #include "videosendstream.h"
 
 namespace kortc {
@@ -526,15 +527,16 @@ void Engine::StopRoom()
     if (road)
         road->Stop(); // its links' threads joined: no frame arrives after it
     road.reset();
+    std::map<std::string, std::shared_ptr<VideoReceiveStream>> videoIn;
     {
         std::lock_guard<std::mutex> lock(m_inboundMu);
-        m_inbound.clear();
+        videoIn.swap(m_videoIn);
         m_roadClocks.clear();
     }
-    {
-        std::lock_guard<std::mutex> lock(m_showMu);
-        m_showing.clear();
-    }
+    // Their threads may be telling the room something: ended outside every lock.
+    for (auto& [user, in] : videoIn)
+        in->Stop();
+    videoIn.clear();
     std::lock_guard<std::mutex> lock(m_soundMu);
     m_soundIn.clear();
 }

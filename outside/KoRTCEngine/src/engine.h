@@ -37,6 +37,7 @@ namespace kortc {
 
 class ReachProbe;
 class RecordFile;
+class VideoReceiveStream;
 class VideoSendStream;
 class RoomOutbox;
 struct SoundWish;
@@ -353,7 +354,7 @@ private:
         return (uint64_t(uint16_t(width)) << 32) | (uint64_t(uint16_t(height)) << 16) | uint64_t(uint16_t(fps));
     }
     std::atomic<int> m_qosPreference{0}; // SetNetworkQosParam's 1 smooth, 2 clarity; 0 not set
-    std::mutex m_inboundMu; // m_inbound and the road's clocks, between the road's delivery and a member's leave
+    std::mutex m_inboundMu; // m_videoIn and the road's clocks, between the road's delivery and a member's leave
     struct RoadClock;
     std::map<std::pair<std::string, int>, std::shared_ptr<RoadClock>> m_roadClocks; // under m_inboundMu
     // A member's sound frame: its number in the stream, capture time on the
@@ -362,18 +363,15 @@ private:
                       const std::vector<uint8_t>& payload, int64_t clockOffsetUs);
     // Counts a member's frame (and the packets found missing) for the statistics.
     void CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost);
-    // Decoded pictures wait per member until the member's sound playing here
-    // reaches their capture time (their own arrival without sound); the
-    // present loop hands them to the render callback.
+    // Decoded pictures wait in each member's stream until the member's sound
+    // playing here reaches their capture time (their own arrival without
+    // sound); the present loop hands them to the render callback.
     void PresentLoop();
     // A member's picture (camera or share), to the render callback of that
     // stream if the member's stream is still wanted.
     void Show(const std::string& user, TagKoCloudRTCStreamType stream, struct I420Picture& picture);
     // A picture a render callback took, for the statistics.
     void CountDrawn(const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame);
-    struct Showing;
-    std::mutex m_showMu;
-    std::map<std::string, std::shared_ptr<Showing>> m_showing;
     // The capture time of the sound playing now, per member whose sound plays.
     std::map<std::string, int64_t> SoundClocks();
     // The audio buffer's delay held back for each member sound came from, in ms.
@@ -395,8 +393,9 @@ private:
     struct SoundIn;
     std::mutex m_soundMu; // the members' sound buffers, between the road and the sound loop
     std::map<std::string, std::shared_ptr<SoundIn>> m_soundIn;
-    struct Inbound;
-    std::map<std::string, std::shared_ptr<Inbound>> m_inbound; // under m_inboundMu
+    // Each member's incoming pictures, decoded on a thread of their own (under m_inboundMu).
+    std::map<std::string, std::shared_ptr<VideoReceiveStream>> m_videoIn;
+    std::shared_ptr<VideoReceiveStream> VideoIn(const std::string& user);
     void StatsLoop();
     void PreviewLoop(uint64_t generation);
     // Starts or stops the camera's picture (preview or device test); false
