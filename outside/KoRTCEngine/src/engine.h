@@ -37,6 +37,7 @@ namespace kortc {
 
 class ReachProbe;
 class RecordFile;
+class SoundReceiveStream;
 class VideoReceiveStream;
 class VideoSendStream;
 class RoomOutbox;
@@ -390,9 +391,9 @@ private:
     void HandCapturedSound(IKoCloudRTCAudioFrameCallback* callback, const std::vector<int16_t>& narrow,
                            int64_t captureUs);
     void SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs);
-    struct SoundIn;
-    std::mutex m_soundMu; // the members' sound buffers, between the road and the sound loop
-    std::map<std::string, std::shared_ptr<SoundIn>> m_soundIn;
+    std::mutex m_soundMu; // the map of the members' sound streams, between the road and the sound loop
+    std::map<std::string, std::shared_ptr<SoundReceiveStream>> m_soundIn;
+    std::map<std::string, std::shared_ptr<SoundReceiveStream>> SoundStreams(); // a copy of the map
     // Each member's incoming pictures, decoded on a thread of their own (under m_inboundMu).
     std::map<std::string, std::shared_ptr<VideoReceiveStream>> m_videoIn;
     std::shared_ptr<VideoReceiveStream> VideoIn(const std::string& user);
