@@ -390,7 +390,8 @@ private:
     void TakeSoundFrames(const std::vector<std::string>& listening, int64_t nowUs, SoundFrames& frames);
     void HandCapturedSound(IKoCloudRTCAudioFrameCallback* callback, const std::vector<int16_t>& narrow,
                            int64_t captureUs);
-    void SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs);
+    // True when the road took it (on the sound's sending stream).
+    bool SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs);
     std::mutex m_soundMu; // the map of the members' sound streams, between the road and the sound loop
     std::map<std::string, std::shared_ptr<SoundReceiveStream>> m_soundIn;
     std::map<std::string, std::shared_ptr<SoundReceiveStream>> SoundStreams(); // a copy of the map

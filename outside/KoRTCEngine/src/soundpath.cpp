@@ -15,6 +15,7 @@
 #include "sharesound.h"
 #include "sounddevices.h"
 #include "soundreceivestream.h"
+#include "soundsendstream.h"
 #include "soundsteps.h"
 #include "systemsound.h"
 #include <localcloud/cloudhttp.h>
@@ -181,10 +182,12 @@ void Engine::HandCapturedSound(IKoCloudRTCAudioFrameCallback* callback, const st
     }
 }
 
-void Engine::SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs)
+bool Engine::SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs)
 {
-    if (road && road->PushFrame(webrtc::StreamKind::Audio, packet.data(), packet.size(), false, captureUs))
-        CountSent(kTagAudio, RoadWireBytes(packet.size(), false));
+    if (!road || !road->PushFrame(webrtc::StreamKind::Audio, packet.data(), packet.size(), false, captureUs))
+        return false;
+    CountSent(kTagAudio, RoadWireBytes(packet.size(), false));
+    return true;
 }
 
 void Engine::SoundLoop()
@@ -205,12 +208,13 @@ void Engine::SoundLoop()
     CaptureStep capture(codes);
     ProcessStep processing;
     RecordStep record;
-    EncodeStep encoder(kAudioKbps * 1000, kErrCallEncoder);
     Decimator toCallback;
     const SoundError error = [this](int code, const std::string& text) {
         Log(text);
         Report_([code, text](IKoCloudRTCEngineCallback* cb) { cb->OnError(code, text.c_str()); });
     };
+    // Encoded and sent on a thread of its own; ended with this loop.
+    SoundSendStream out(kAudioKbps * 1000, kErrCallEncoder, error, kSoundNice);
     const auto log = [this](const std::string& line) { Log(line); };
     const RecordStep::Keep keep = [this](int64_t captureUs, const int16_t* samples, size_t count) {
         KeepRecordSound(captureUs, samples, count);
@@ -220,7 +224,6 @@ void Engine::SoundLoop()
     SoundFrames frames;
     std::vector<int16_t> near(kSoundFrame), played(kSoundFrame), narrow;
     std::vector<int32_t> mix(kSoundFrame);
-    std::vector<uint8_t> encoded;
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         IKoCloudRTCAudioFrameCallback* callback;
@@ -259,8 +262,10 @@ void Engine::SoundLoop()
         capture.AddComputer(near.data());
         const int16_t* send = processing.Run(wish, near.data(), played.data(), log);
         record.Run(wish.recording, captureUs, send, keep);
-        if (encoder.Encode(send, encoded, error))
-            SendSound(road.get(), encoded, captureUs);
+        SoundSendStream::Sink sink;
+        if (road)
+            sink = [this, road](const std::vector<uint8_t>& packet, int64_t at) { return SendSound(road.get(), packet, at); };
+        out.Send(send, captureUs, std::move(sink));
     }
     m_soundThreadId = std::thread::id();
 }
