@@ -268,9 +268,11 @@ void Engine::SendLoop()
                 return true;
             };
         };
+        // One picture for both streams, each scaling it for itself.
+        const auto shared = std::make_shared<const I420Picture>(std::move(picture));
         if (dual)
-            small.Send(picture, smallWidth, smallHeight, fps, smallKbps, sink(webrtc::StreamKind::CameraSmall, kTagVideo));
-        big.Send(std::move(picture), sendWidth, sendHeight, fps, bigKbps, sink(webrtc::StreamKind::CameraBig, kTagPicture));
+            small.Send(shared, smallWidth, smallHeight, fps, smallKbps, sink(webrtc::StreamKind::CameraSmall, kTagVideo));
+        big.Send(shared, sendWidth, sendHeight, fps, bigKbps, sink(webrtc::StreamKind::CameraBig, kTagPicture));
     }
 }
 

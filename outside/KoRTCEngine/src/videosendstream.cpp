@@ -17,6 +17,12 @@ VideoSendStream::~VideoSendStream() { Stop(); }
 
 bool VideoSendStream::Send(I420Picture picture, int width, int height, int fps, int kbps, Sink sink)
 {
+    return Send(std::make_shared<const I420Picture>(std::move(picture)), width, height, fps, kbps, std::move(sink));
+}
+
+bool VideoSendStream::Send(std::shared_ptr<const I420Picture> picture, int width, int height, int fps, int kbps,
+                           Sink sink)
+{
     std::unique_lock<std::mutex> lock(m_mu);
     m_cv.wait(lock, [this] { return m_stop || m_picturesWaiting == 0; });
     if (m_stop)
@@ -137,11 +143,13 @@ void VideoSendStream::CloseEncoder()
 void VideoSendStream::Encode(Job& job)
 {
     I420Picture scaled;
-    const I420Picture* picture = &job.picture;
+    if (!job.picture)
+        return;
+    const I420Picture* picture = job.picture.get();
     if (job.width > 0 && job.height > 0 && (job.width != picture->width || job.height != picture->height)) {
-        if (!ScaleI420(job.picture, job.width, job.height, scaled))
+        if (!ScaleI420(*job.picture, job.width, job.height, scaled))
             return;
-        scaled.captureUs = job.picture.captureUs;
+        scaled.captureUs = job.picture->captureUs;
         picture = &scaled;
     }
     std::string error;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,6 +51,8 @@ public:
     // an earlier picture still waits for the encoder: the feeder keeps the
     // stream's pace and no picture handed over is left out. False once stopped.
     bool Send(I420Picture picture, int width, int height, int fps, int kbps, Sink sink);
+    // The same with a picture other streams take too (read, never changed).
+    bool Send(std::shared_ptr<const I420Picture> picture, int width, int height, int fps, int kbps, Sink sink);
     // Any thread: the next picture encoded is a key frame.
     void RequestKeyFrame();
     // Nothing to encode for a while: the encoder's buffers (tens of MB at
@@ -72,7 +75,7 @@ private:
     enum class Task { Picture, Idle, Restart };
     struct Job {
         Task task = Task::Picture;
-        I420Picture picture;
+        std::shared_ptr<const I420Picture> picture;
         int width = 0, height = 0, fps = 0, kbps = 0;
         Sink sink;
     };
