@@ -136,6 +136,12 @@ bool ClientProcess::start()
     for (const char* file : kProgramFiles)
         if (fs::exists(m_setup.binFolder + "/" + file) && !Place(m_setup.binFolder + "/" + file, m_programFolder + "/" + file))
             return false;
+    // The client's library loads the engine from beside itself: here, beside
+    // a copy of it, the tests' engine library, which reads the device table
+    // named below (the shipped one reads the machine's devices only).
+    if (!Place(m_setup.binFolder + "/libKoMeetingDLL.so", m_programFolder + "/libKoMeetingDLL.so") ||
+        !Place(m_setup.binFolder + "/libKoRTCEngine_testdevices.so", m_programFolder + "/libKoRTCEngine.so"))
+        return false;
     // A single-instance port of its own, so the second client is not taken
     // for a second start of the first.
     km::test::writeFile(m_home.file("data/ProgramData/KoMeeting/KoMeeting.ini"),
@@ -167,7 +173,8 @@ bool ClientProcess::start()
         {"DBUS_SESSION_BUS_ADDRESS", m_setup.busAddress},
         {"KM_LOCALCLOUD_DIR", m_setup.cloudFolder},
         {"KORTC_DEVICE_TABLE", devices},
-        {"LD_LIBRARY_PATH", m_setup.binFolder},
+        // The program folder's copy of the client's library before the build's.
+        {"LD_LIBRARY_PATH", m_programFolder + ":" + m_setup.binFolder},
         {"FONTCONFIG_FILE", m_setup.fontConfig},
         // No accessibility bus address or desktop session of the test's own.
         {"AT_SPI_BUS_ADDRESS", ""},

@@ -19,6 +19,7 @@
 
 #include "cameraclip.h"
 #include "engine.h"
+#include "testsettings.h"
 #include "netmode.h"
 #include "videocodec.h"
 
@@ -259,7 +260,7 @@ int main(int argc, char** argv)
     for (const Size& size : {Size{108, 640, 360}, Size{112, 1280, 720}}) {
         const std::string room = "bench-" + std::to_string(::getpid()) + "-" + std::to_string(size.code);
         Receiver receiver;
-        kortc::Engine engine;
+        kortc::Engine engine{kortc::test::TestSettings()};
         engine.SetCallback(&receiver);
         engine.Init("bench", MediaRoomKey(room).c_str(), 3, "");
         engine.EnterRoom(room.c_str(), "u1", 0, "u1");

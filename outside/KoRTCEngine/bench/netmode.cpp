@@ -11,6 +11,7 @@
 #include "netmode.h"
 
 #include "engine.h"
+#include "testsettings.h"
 #include "soundmeasure.h"
 #include "pictures.h"
 #include "audiofile.h"
@@ -460,7 +461,7 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
                         R"({"cameras":[{"name":"Cam","id":"cam","picture":"clip"}],"mics":[{"name":"m","id":"m","file":")" + mic + R"("}]})");
 
     Receiver receiver(width, height, senderProgram.empty());
-    auto engine = std::make_unique<kortc::Engine>();
+    auto engine = std::make_unique<kortc::Engine>(kortc::test::TestSettings());
     engine->SetCallback(&receiver);
     // The receiving engine's log (its link figures each period) where asked.
     const char* logDir = std::getenv("KORTC_BENCH_LOG_DIR");

@@ -315,7 +315,7 @@ bool Engine::QueryInterface(KoCloudRTCInterfaceID id, void** out)
         return false;
     std::lock_guard<std::mutex> lock(m_mu);
     if (!m_devicesLoaded) {
-        m_devices = LoadDeviceTable();
+        m_devices = LoadDeviceTable(m_deviceTable);
         m_devicesLoaded = true;
     }
     if (id == KoInterface_HdmiInput && !m_devices.hdmi)
@@ -369,7 +369,7 @@ bool Engine::BeginInputShare(int owner, int width, int height)
     }
     {
         std::lock_guard<std::mutex> share(m_shareMu);
-        m_shareOut.reset(); // a new share starts its own stream with a key frame
+        StartShareStream(); // a new share starts its stream afresh, with a key frame
     }
     Log(owner == kOwnerHdmi ? "share HDMI input" : "share capture device");
     SendStream();

@@ -8,8 +8,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <cstdlib>
-
 namespace kortc {
 
 namespace {
@@ -122,18 +120,11 @@ const DeviceEntry* ChooseDevice(const std::vector<DeviceEntry>& list, const std:
     return list.empty() ? nullptr : &list.front();
 }
 
-bool UsesSystemDevices()
+DeviceTable LoadDeviceTable(const std::string& tableFile)
 {
-    const char* path = std::getenv("KORTC_DEVICE_TABLE");
-    return !path || !*path;
-}
-
-DeviceTable LoadDeviceTable()
-{
-    if (UsesSystemDevices())
+    if (tableFile.empty())
         return ScanSystemDevices();
-    const char* path = std::getenv("KORTC_DEVICE_TABLE");
-    QFile f(QString::fromLocal8Bit(path));
+    QFile f(QFile::decodeName(QByteArray::fromStdString(tableFile)));
     if (!f.open(QIODevice::ReadOnly))
         return DeviceTable();
     return ParseDeviceTable(f.readAll().toStdString(), nullptr);

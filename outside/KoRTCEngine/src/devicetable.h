@@ -1,7 +1,7 @@
 #pragma once
 
-// The devices the stand-in engine reports: a JSON table named by the
-// environment variable KORTC_DEVICE_TABLE, or else what the system shows
+// The devices the stand-in engine reports: a JSON table file its owner names
+// (the engine's settings), or else what the system shows
 // (/sys/class/video4linux for cameras, SDL's capture and output devices for
 // microphones and speakers).
 #include <string>
@@ -58,9 +58,8 @@ const DeviceEntry* ChooseDevice(const std::vector<DeviceEntry>& list, const std:
 // A camera entry with "broken":true cannot be opened; one with
 // "picture":"clip" draws the camera-like clip ("ramp", or none, the pattern).
 // A missing or malformed table file gives an empty table, never made-up devices.
-DeviceTable LoadDeviceTable();
-// True when LoadDeviceTable reads the machine (no table file named).
-bool UsesSystemDevices();
+// An empty `tableFile` reads the machine.
+DeviceTable LoadDeviceTable(const std::string& tableFile);
 DeviceTable ParseDeviceTable(const std::string& json, bool* ok);
 DeviceTable ScanSystemDevices();
 

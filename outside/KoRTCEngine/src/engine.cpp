@@ -25,6 +25,8 @@
 #include "audiofile.h"
 #include "mediakind.h"
 #include "roomoutbox.h"
+#include "videoreceivestream.h"
+#include "videosendstream.h"
 
 namespace kortc {
 
@@ -97,7 +99,13 @@ void ReportThread::Run()
     }
 }
 
-Engine::Engine(int statsIntervalMs) : m_statsIntervalMs(statsIntervalMs < 10 ? 10 : statsIntervalMs) {}
+Engine::Engine(EngineSettings settings)
+    : m_statsIntervalMs(settings.statsIntervalMs < 10 ? 10 : settings.statsIntervalMs)
+    , m_deviceTable(std::move(settings.deviceTable))
+{
+}
+
+Engine::Engine(int statsIntervalMs) : Engine(EngineSettings{statsIntervalMs, {}}) {}
 
 Engine::~Engine() { Shutdown(); }
 
@@ -112,6 +120,12 @@ void Engine::Shutdown()
     }
     StopRecord();
     StopShare();
+    {
+        // Its encoder's word on a failure goes to the report thread, stopped below.
+        std::lock_guard<std::mutex> share(m_shareMu);
+        if (m_shareSend)
+            m_shareSend->Stop();
+    }
     {
         std::unique_lock<std::mutex> lock(m_mu);
         if (m_thumbnails) {
@@ -513,15 +527,16 @@ void Engine::StopRoom()
     if (road)
         road->Stop(); // its links' threads joined: no frame arrives after it
     road.reset();
+    std::map<std::string, std::shared_ptr<VideoReceiveStream>> videoIn;
     {
         std::lock_guard<std::mutex> lock(m_inboundMu);
-        m_inbound.clear();
+        videoIn.swap(m_videoIn);
         m_roadClocks.clear();
     }
-    {
-        std::lock_guard<std::mutex> lock(m_showMu);
-        m_showing.clear();
-    }
+    // Their threads may be telling the room something: ended outside every lock.
+    for (auto& [user, in] : videoIn)
+        in->Stop();
+    videoIn.clear();
     std::lock_guard<std::mutex> lock(m_soundMu);
     m_soundIn.clear();
 }

@@ -37,6 +37,9 @@ namespace kortc {
 
 class ReachProbe;
 class RecordFile;
+class SoundReceiveStream;
+class VideoReceiveStream;
+class VideoSendStream;
 class RoomOutbox;
 struct SoundWish;
 struct SoundFrames;
@@ -78,11 +81,22 @@ private:
     std::thread m_thread;
 };
 
+// What an engine's owner chooses once, as it makes the engine: the shipped
+// library takes the defaults; tests and tools name their own.
+struct EngineSettings {
+    static constexpr int kStatsIntervalMs = 2000;
+    // The statistics period in ms, at least 10.
+    int statsIntervalMs = kStatsIntervalMs;
+    // A device table file (devicetable.h) in place of the machine's devices.
+    std::string deviceTable;
+};
+
 class Engine final : public IKoCloudRTCEngine {
 public:
-    static constexpr int kStatsIntervalMs = 2000;
-    // The statistics period, at least 10 ms.
-    explicit Engine(int statsIntervalMs = kStatsIntervalMs);
+    static constexpr int kStatsIntervalMs = EngineSettings::kStatsIntervalMs;
+    explicit Engine(EngineSettings settings = {});
+    // The machine's devices, figures every `statsIntervalMs`.
+    explicit Engine(int statsIntervalMs);
     ~Engine() override;
 
     int Init(const char* appId, const char* productId, int mode, const char* logFolder) override;
@@ -305,13 +319,17 @@ private:
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
     void SendLoop(); // the camera's pictures, encoded, to the room
     void EncoderFailed(const std::string& stream, const std::string& error);
-    // A share's picture, encoded, to the room (on the share thread).
+    // A share's picture, handed to the share's stream for the room (on the
+    // share thread, under m_shareMu).
     void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
-    struct ShareOut;
-    std::shared_ptr<ShareOut> m_shareOut; // the share thread's own
+    // The share's outgoing stream, made on first use (under m_shareMu).
+    VideoSendStream& ShareSendStream();
+    std::unique_ptr<VideoSendStream> m_shareSend;
     // A new share: a fresh encoding (under m_shareMu).
     void StartShareStream();
-    void IdleShareStream(); // under m_shareMu, with no share thread running
+    // Once what was handed over went out, the encoder freed (under m_shareMu,
+    // with no share thread running).
+    void IdleShareStream();
     std::atomic<bool> m_keyShare{false};
     // The media go through the SFU: the road started with the seat the
     // cloud's entry named, its frames decoded here (src/mediaroad.cpp).
@@ -337,7 +355,7 @@ private:
         return (uint64_t(uint16_t(width)) << 32) | (uint64_t(uint16_t(height)) << 16) | uint64_t(uint16_t(fps));
     }
     std::atomic<int> m_qosPreference{0}; // SetNetworkQosParam's 1 smooth, 2 clarity; 0 not set
-    std::mutex m_inboundMu; // m_inbound and the road's clocks, between the road's delivery and a member's leave
+    std::mutex m_inboundMu; // m_videoIn and the road's clocks, between the road's delivery and a member's leave
     struct RoadClock;
     std::map<std::pair<std::string, int>, std::shared_ptr<RoadClock>> m_roadClocks; // under m_inboundMu
     // A member's sound frame: its number in the stream, capture time on the
@@ -346,18 +364,15 @@ private:
                       const std::vector<uint8_t>& payload, int64_t clockOffsetUs);
     // Counts a member's frame (and the packets found missing) for the statistics.
     void CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost);
-    // Decoded pictures wait per member until the member's sound playing here
-    // reaches their capture time (their own arrival without sound); the
-    // present loop hands them to the render callback.
+    // Decoded pictures wait in each member's stream until the member's sound
+    // playing here reaches their capture time (their own arrival without
+    // sound); the present loop hands them to the render callback.
     void PresentLoop();
     // A member's picture (camera or share), to the render callback of that
     // stream if the member's stream is still wanted.
     void Show(const std::string& user, TagKoCloudRTCStreamType stream, struct I420Picture& picture);
     // A picture a render callback took, for the statistics.
     void CountDrawn(const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame);
-    struct Showing;
-    std::mutex m_showMu;
-    std::map<std::string, std::shared_ptr<Showing>> m_showing;
     // The capture time of the sound playing now, per member whose sound plays.
     std::map<std::string, int64_t> SoundClocks();
     // The audio buffer's delay held back for each member sound came from, in ms.
@@ -375,12 +390,14 @@ private:
     void TakeSoundFrames(const std::vector<std::string>& listening, int64_t nowUs, SoundFrames& frames);
     void HandCapturedSound(IKoCloudRTCAudioFrameCallback* callback, const std::vector<int16_t>& narrow,
                            int64_t captureUs);
-    void SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs);
-    struct SoundIn;
-    std::mutex m_soundMu; // the members' sound buffers, between the road and the sound loop
-    std::map<std::string, std::shared_ptr<SoundIn>> m_soundIn;
-    struct Inbound;
-    std::map<std::string, std::shared_ptr<Inbound>> m_inbound; // under m_inboundMu
+    // True when the road took it (on the sound's sending stream).
+    bool SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs);
+    std::mutex m_soundMu; // the map of the members' sound streams, between the road and the sound loop
+    std::map<std::string, std::shared_ptr<SoundReceiveStream>> m_soundIn;
+    std::map<std::string, std::shared_ptr<SoundReceiveStream>> SoundStreams(); // a copy of the map
+    // Each member's incoming pictures, decoded on a thread of their own (under m_inboundMu).
+    std::map<std::string, std::shared_ptr<VideoReceiveStream>> m_videoIn;
+    std::shared_ptr<VideoReceiveStream> VideoIn(const std::string& user);
     void StatsLoop();
     void PreviewLoop(uint64_t generation);
     // Starts or stops the camera's picture (preview or device test); false
@@ -510,6 +527,7 @@ private:
     bool m_stats = false;
     std::condition_variable m_statsCv;
     const int m_statsIntervalMs;
+    const std::string m_deviceTable; // empty: the machine's devices
     uint32_t m_probeSeq = 0;
     bool m_probeOutstanding = false;
     std::chrono::steady_clock::time_point m_probeSent;

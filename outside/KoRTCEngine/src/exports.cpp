@@ -2,6 +2,7 @@
 
 #include "displaysnapshot.h"
 #include "engine.h"
+#include "enginesettings.h"
 
 namespace {
 std::mutex g_instanceMu;
@@ -12,7 +13,7 @@ extern "C" KORTCENGINE_API IKoCloudRTCEngine* GetKoRTCShareInstance()
 {
     std::lock_guard<std::mutex> lock(g_instanceMu);
     if (!g_instance)
-        g_instance = new kortc::Engine();
+        g_instance = new kortc::Engine(kortc::LibraryEngineSettings());
     return g_instance;
 }
 

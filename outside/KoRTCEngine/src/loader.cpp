@@ -6,6 +6,7 @@
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "KoRTCEngine/loader.h"
 #include "besideload.h"
+#include "enginelibrary.h"
 
 #include <dlfcn.h>
 
@@ -37,14 +38,15 @@ const EngineApi* Engine()
     static bool loaded = false;
     std::call_once(once, [] {
         void* library = nullptr;
+        const std::string file = kortc::EngineLibraryFile();
         const std::string folder = kortc::ModuleFolderOf(reinterpret_cast<const void*>(&Engine));
         if (!folder.empty())
-            library = dlopen((folder + "libKoRTCEngine.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+            library = dlopen((folder + file).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library)
-            library = dlopen("libKoRTCEngine.so", RTLD_NOW | RTLD_LOCAL);
+            library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char* e = dlerror();
-            std::fprintf(stderr, "libKoRTCEngine.so not loaded: %s\n", e ? e : "");
+            std::fprintf(stderr, "%s not loaded: %s\n", file.c_str(), e ? e : "");
             return;
         }
         // Looked up in the engine's own library: this file defines the same names.
@@ -54,7 +56,7 @@ const EngineApi* Engine()
                  kortc::FindSymbol(library, "ReleaseKoCloudRTCDisplaySnapshot", api.releaseSnapshot) &&
                  reinterpret_cast<void*>(api.get) != reinterpret_cast<void*>(&GetKoRTCShareInstance);
         if (!loaded)
-            std::fprintf(stderr, "libKoRTCEngine.so lacks an entry point of the engine\n");
+            std::fprintf(stderr, "%s lacks an entry point of the engine\n", file.c_str());
     });
     return loaded ? &api : nullptr;
 }

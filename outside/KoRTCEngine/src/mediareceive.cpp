@@ -8,6 +8,7 @@
 #include "jitterbuffer.h"
 #include "mediakind.h"
 #include "videocodec.h"
+#include "videoreceivestream.h"
 
 #include <localcloud/cloudhttp.h>
 
@@ -33,106 +34,36 @@ KoCloudRTCVideoFrame FrameOf(I420Picture& picture, int64_t captureUs)
 }
 } // namespace
 
-// A member's pictures waiting to be shown: the camera's and the share's,
-// both by the member's sound.
-struct Engine::Showing {
-    PictureScheduler<I420Picture> camera, share;
-};
-
-struct Engine::Inbound {
-    struct Stream {
-        VideoDecoder decoder;
-        bool opened = false;
-        bool failed = false; // reported once
-        bool broken = false; // a picture failed to decode: reported once until one decodes again
-        // A key frame decoded since the stream began or last lost one: until
-        // then the decoder drops what comes, and the sender is asked for one.
-        bool keyed = false;
-        int64_t askedUs = -1;
-    };
-    Stream big, small, share;
-};
+std::shared_ptr<VideoReceiveStream> Engine::VideoIn(const std::string& user)
+{
+    std::lock_guard<std::mutex> lock(m_inboundMu);
+    std::shared_ptr<VideoReceiveStream>& held = m_videoIn[user];
+    if (!held) {
+        VideoReceiveStream::Events events;
+        events.askKeyFrame = [this, user](VideoReceiveStream::Kind kind) {
+            Json::Value loss;
+            loss["type"] = "loss";
+            loss["userId"] = user;
+            loss["kind"] = VideoReceiveStream::KindName(kind);
+            SendRoom(loss);
+        };
+        events.failed = [this, user](const std::string& error) {
+            const std::string text = "picture of " + user + " not decoded: " + error;
+            Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoDecoder, text.c_str()); });
+        };
+        events.log = [this](const std::string& line) { Log(line); };
+        held = std::make_shared<VideoReceiveStream>(std::move(events));
+    }
+    return held;
+}
 
 void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
                            int64_t captureUs, bool referenceLost)
 {
-    const bool small = kind == MediaKind::VideoSmall, share = kind == MediaKind::Share;
-    std::shared_ptr<Inbound> in;
-    {
-        std::lock_guard<std::mutex> lock(m_inboundMu);
-        std::shared_ptr<Inbound>& held = m_inbound[user];
-        if (!held)
-            held = std::make_shared<Inbound>();
-        in = held;
-    }
-    // One thread feeds a member's streams at a time (the road's delivery).
-    Inbound::Stream& stream = share ? in->share : small ? in->small : in->big;
-    const char* kindName = share ? "share" : small ? "small" : "big";
-    std::string error;
-    if (!stream.opened) {
-        stream.opened = stream.decoder.Open(&error);
-        if (!stream.opened) {
-            if (!stream.failed) {
-                Log("video decoder not opened: " + error);
-                const std::string text = "picture of " + user + " not decoded: " + error;
-                Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoDecoder, text.c_str()); });
-            }
-            stream.failed = true;
-            return;
-        }
-    }
-    auto askKeyFrame = [&] {
-        stream.askedUs = SteadyNowUs();
-        Json::Value loss;
-        loss["type"] = "loss";
-        loss["userId"] = user;
-        loss["kind"] = kindName;
-        SendRoom(loss);
-    };
-    if (referenceLost) {
-        stream.decoder.ReportLoss();
-        stream.keyed = false;
-        askKeyFrame();
-    }
-    if (bytes.empty())
-        return;
-    // A stream taken up midway (a subscription through the SFU starts with
-    // whatever the sender sends then) shows nothing before a key frame: one
-    // is asked for, again each second while none comes, as the SFU's own
-    // request on a new subscription may be lost or folded into another.
-    if (!stream.keyed && !keyFrame && (stream.askedUs < 0 || SteadyNowUs() - stream.askedUs >= 1000000))
-        askKeyFrame();
-    EncodedVideo encoded;
-    encoded.bytes = bytes;
-    encoded.keyFrame = keyFrame;
-    encoded.captureUs = captureUs;
-    std::vector<I420Picture> pictures;
-    if (!stream.decoder.Decode(encoded, pictures, &error)) {
-        Log("video frame not decoded: " + error);
-        // The stream ends here until a key frame starts it afresh; the
-        // caller hears of it once, not for every picture that follows.
-        if (!stream.broken) {
-            stream.broken = true;
-            const std::string text = "picture of " + user + " not decoded: " + error;
-            Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoDecoder, text.c_str()); });
-        }
-        stream.keyed = false;
-        askKeyFrame();
-        return;
-    }
-    if (keyFrame && !pictures.empty())
-        stream.keyed = true;
-    if (!pictures.empty())
-        stream.broken = false;
-    // Shown when the member's sound reaches their capture time.
-    std::lock_guard<std::mutex> lock(m_showMu);
-    std::shared_ptr<Showing>& showing = m_showing[user];
-    if (!showing)
-        showing = std::make_shared<Showing>();
-    for (I420Picture& picture : pictures) {
-        picture.captureUs = captureUs;
-        (share ? showing->share : showing->camera).Push(std::move(picture), captureUs, SteadyNowUs());
-    }
+    const VideoReceiveStream::Kind k = kind == MediaKind::Share        ? VideoReceiveStream::Kind::Share
+                                       : kind == MediaKind::VideoSmall ? VideoReceiveStream::Kind::Small
+                                                                       : VideoReceiveStream::Kind::Big;
+    VideoIn(user)->Push(k, bytes, keyFrame, captureUs, referenceLost);
 }
 
 void Engine::PresentLoop()
@@ -144,24 +75,18 @@ void Engine::PresentLoop()
             if (m_frameCv.wait_for(lock, std::chrono::milliseconds(5), [this] { return !m_frames; }))
                 return;
         }
-        std::map<std::string, std::shared_ptr<Showing>> showing;
+        std::map<std::string, std::shared_ptr<VideoReceiveStream>> streams;
         {
-            std::lock_guard<std::mutex> lock(m_showMu);
-            showing = m_showing;
+            std::lock_guard<std::mutex> lock(m_inboundMu);
+            streams = m_videoIn;
         }
         const std::map<std::string, int64_t> clocks = SoundClocks();
-        for (const auto& [user, s] : showing) {
+        for (const auto& [user, in] : streams) {
             const auto clock = clocks.find(user);
             const int64_t audioClock = clock == clocks.end() ? -1 : clock->second;
-            for (const TagKoCloudRTCStreamType stream : {KoStream_Main, KoStream_Sub}) {
-                {
-                    std::lock_guard<std::mutex> lock(m_showMu); // the road pushes into the same scheduler
-                    PictureScheduler<I420Picture>& scheduler = stream == KoStream_Main ? s->camera : s->share;
-                    if (!scheduler.TakeDue(SteadyNowUs(), audioClock, picture))
-                        continue;
-                }
-                Show(user, stream, picture);
-            }
+            for (const TagKoCloudRTCStreamType stream : {KoStream_Main, KoStream_Sub})
+                if (in->TakeDue(stream == KoStream_Main, SteadyNowUs(), audioClock, picture))
+                    Show(user, stream, picture);
         }
     }
 }
@@ -214,16 +139,20 @@ void Engine::CountReceived(const std::string& user, MediaKind kind, size_t bytes
 
 void Engine::ForgetInbound(const std::string& userId)
 {
+    std::shared_ptr<VideoReceiveStream> video;
     {
         std::lock_guard<std::mutex> lock(m_inboundMu);
-        m_inbound.erase(userId);
+        auto it = m_videoIn.find(userId);
+        if (it != m_videoIn.end()) {
+            video = std::move(it->second);
+            m_videoIn.erase(it);
+        }
         for (auto it = m_roadClocks.begin(); it != m_roadClocks.end();)
             it = it->first.first == userId ? m_roadClocks.erase(it) : std::next(it);
     }
-    {
-        std::lock_guard<std::mutex> lock(m_showMu);
-        m_showing.erase(userId);
-    }
+    // Its thread may be telling the room something: ended outside every lock.
+    if (video)
+        video->Stop();
     std::lock_guard<std::mutex> lock(m_soundMu);
     m_soundIn.erase(userId);
 }

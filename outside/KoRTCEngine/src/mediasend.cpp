@@ -9,6 +9,7 @@
 #include "cameraclip.h"
 #include "v4l2camera.h"
 #include "videocodec.h"
+#include "videosendstream.h"
 
 #include <cstdio>
 #include <localcloud/cloudhttp.h>
@@ -26,74 +27,25 @@ int64_t NowUs()
         .count();
 }
 
-// One encoded stream: its encoder, opened for the size and rate it is fed.
-struct OutStream {
-    VideoEncoder encoder;
-    bool failed = false; // the encoder refused: the stream stays off until its size changes
-    int width = 0, height = 0, fps = 0;
-    int kbps = 0; // the bitrate asked last (0: the encoder's own for its size)
-    void SetBitrate(int k)
-    {
-        kbps = k;
-        encoder.SetBitrate(k);
-    }
-    // Frees the encoder's buffers (tens of MB at 720p) while nothing is
-    // encoded; the next picture opens it again, starting with a key frame.
-    void Idle()
-    {
-        if (!encoder.IsOpen())
-            return;
-        encoder.Close();
-        width = height = fps = 0;
-        failed = false;
-    }
-
-    // Encodes one picture; the encoded frames are appended to `out` (the
-    // road packs and repairs them itself).
-    bool Encode(const I420Picture& picture, int fps_, std::vector<EncodedVideo>& out, std::string& error)
-    {
-        if (picture.width != width || picture.height != height || fps_ != fps) {
-            width = picture.width;
-            height = picture.height;
-            fps = fps_;
-            failed = !encoder.Open(width, height, fps, Engine::VideoKbps(width, height, fps), &error);
-            if (failed)
-                return false;
-            // Reopened at another size: the key frame that starts it keeps to the link's rate too.
-            if (kbps > 0)
-                encoder.SetBitrate(kbps);
-        }
-        if (failed)
-            return true; // reported when it failed
-        if (!encoder.Encode(picture, out, &error)) {
-            failed = true;
-            return false;
-        }
-        return true;
-    }
-};
 } // namespace
 
-// The local share's encoder; used on the share thread only.
-struct Engine::ShareOut {
-    OutStream stream;
-};
-
-void Engine::StartShareStream()
+VideoSendStream& Engine::ShareSendStream()
 {
-    // The encoder opens afresh on the next picture, its first frame a key
-    // frame.
-    if (!m_shareOut)
-        return;
-    OutStream& out = m_shareOut->stream;
-    out.width = out.height = out.fps = 0;
-    out.failed = false;
+    if (!m_shareSend)
+        m_shareSend = std::make_unique<VideoSendStream>(
+            1, &Engine::VideoKbps, [this](const std::string& error) { EncoderFailed("share", error); }, kLeastKbps);
+    return *m_shareSend;
 }
+
+void Engine::StartShareStream() { ShareSendStream().Restart(); }
 
 void Engine::IdleShareStream()
 {
-    if (m_shareOut)
-        m_shareOut->stream.Idle();
+    if (!m_shareSend)
+        return;
+    // What the share handed over still goes out; then its encoder is freed.
+    m_shareSend->Drain();
+    m_shareSend->Idle();
 }
 
 void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
@@ -108,27 +60,24 @@ void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
             return;
         road = m_road;
     }
-    if (!m_shareOut)
-        m_shareOut = std::make_shared<ShareOut>();
-    OutStream& out = m_shareOut->stream;
+    VideoSendStream& out = ShareSendStream();
     if (m_keyShare.exchange(false))
-        out.encoder.RequestKeyFrame();
+        out.RequestKeyFrame();
     I420Picture picture;
     picture.width = int(frame.width);
     picture.height = int(frame.height);
     picture.captureUs = NowUs();
     picture.data.assign(reinterpret_cast<const uint8_t*>(frame.data),
                         reinterpret_cast<const uint8_t*>(frame.data) + frame.length);
-    std::string error;
-    const bool wasFailed = out.failed;
-    std::vector<EncodedVideo> whole;
-    if (!out.Encode(picture, kShareFps, whole, error) && !wasFailed)
-        EncoderFailed("share", error);
-    if (!road)
-        return;
-    for (const EncodedVideo& e : whole)
-        if (road->PushFrame(webrtc::StreamKind::Share, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
+    VideoSendStream::Sink sink;
+    if (road)
+        sink = [this, road](const EncodedVideo& e) {
+            if (!road->PushFrame(webrtc::StreamKind::Share, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
+                return false;
             CountSent(kTagShare, RoadWireBytes(e.bytes.size(), true));
+            return true;
+        };
+    out.Send(std::move(picture), 0, 0, kShareFps, 0, std::move(sink));
 }
 
 // The stream stays off until its size changes; the caller is told once.
@@ -142,12 +91,18 @@ void Engine::EncoderFailed(const std::string& stream, const std::string& error)
 
 void Engine::SendLoop()
 {
-    OutStream big, small;
+    // The camera's two streams, each encoding on its own thread. One
+    // refusal is told once, until the size sent changes.
+    std::atomic<bool> failureTold{false};
+    const auto failed = [this, &failureTold](const std::string& error) {
+        if (!failureTold.exchange(true))
+            EncoderFailed("camera", error);
+    };
     // Every other picture of the camera is one no other refers to: a loss
     // there costs that picture, not a wait for a key frame.
-    big.encoder.SetTemporalLayers(2);
-    small.encoder.SetTemporalLayers(2);
+    VideoSendStream big(2, &Engine::VideoKbps, failed, kLeastKbps), small(2, &Engine::VideoKbps, failed, kLeastKbps);
     bool smallRunning = true;
+    uint64_t sentStep = 0; // the size and rate last sent (PackStep)
     uint32_t frame = 0; // the pattern's counter: one per picture encoded
     std::vector<char> drawn;
     // A V4L2 camera, opened while its pictures are sent, for the size and rate asked;
@@ -210,9 +165,11 @@ void Engine::SendLoop()
             Report_([why](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrCamera, why.c_str()); });
         }
         if (!publishing || cameraFailed) {
+            if (!resumed) {
+                big.Idle();
+                small.Idle();
+            }
             resumed = true;
-            big.Idle();
-            small.Idle();
             continue;
         }
         // The first picture after a pause is a key frame: the encoders go on
@@ -220,8 +177,8 @@ void Engine::SendLoop()
         // closed meanwhile), which the road's receivers never see missing.
         if (resumed) {
             resumed = false;
-            big.encoder.RequestKeyFrame();
-            small.encoder.RequestKeyFrame();
+            big.RequestKeyFrame();
+            small.RequestKeyFrame();
         }
         int sendWidth = width, sendHeight = height, sendFps = fps;
         if (road) {
@@ -246,9 +203,9 @@ void Engine::SendLoop()
             stepCredit = std::min(stepCredit - fps, fps);
         }
         if (m_keyBig.exchange(false))
-            big.encoder.RequestKeyFrame();
+            big.RequestKeyFrame();
         if (m_keySmall.exchange(false))
-            small.encoder.RequestKeyFrame();
+            small.RequestKeyFrame();
 
         I420Picture picture;
         if (!cameraOpened.empty()) {
@@ -264,67 +221,58 @@ void Engine::SendLoop()
             picture.data.assign(drawn.begin(), drawn.end());
         }
         picture.captureUs = NowUs();
-        I420Picture scaled;
-        if (sendWidth != picture.width || sendHeight != picture.height) {
-            if (!ScaleI420(picture, sendWidth, sendHeight, scaled))
-                continue;
-            scaled.captureUs = picture.captureUs;
-            picture = std::move(scaled);
-            scaled = I420Picture();
+        if (const uint64_t sent = PackStep(sendWidth, sendHeight, fps); sent != sentStep) {
+            sentStep = sent;
+            failureTold = false; // a new size: the encoders open afresh
         }
-        std::string error;
-        const bool wasFailed = big.failed || small.failed;
         // Through the SFU the camera's two streams share what the uplink
         // takes: the small one a quarter at most, neither above its own rate.
-        const bool dualNow = m_dualStream.load();
+        const bool dual = m_dualStream.load();
         // The small stream is half the big one's size as sent, never under 160 wide.
-        const int smallWidth = std::max(std::min(160, picture.width), picture.width / 2) & ~1;
-        const int smallHeight = (picture.width > 0 ? picture.height * smallWidth / picture.width : 0) & ~1;
+        const int smallWidth = std::max(std::min(160, sendWidth), sendWidth / 2) & ~1;
+        const int smallHeight = (sendWidth > 0 ? sendHeight * smallWidth / sendWidth : 0) & ~1;
+        int bigKbps = 0, smallKbps = 0;
         if (const int target = road ? m_roadTargetKbps.load() : 0; target > 0) {
-            const int smallKbps = dualNow ? std::min(VideoKbps(smallWidth, smallHeight, sendFps), target / 4) : 0;
-            const int bigKbps = std::min(VideoKbps(picture.width, picture.height, sendFps), target - smallKbps);
+            const int smallShare = dual ? std::min(VideoKbps(smallWidth, smallHeight, sendFps), target / 4) : 0;
+            const int bigShare = std::min(VideoKbps(sendWidth, sendHeight, sendFps), target - smallShare);
             // The encoders keep the camera's clock (a step of the rate alone
             // costs no key frame, which a link just found short can least
             // afford): each picture they get stands for fps / sendFps of
             // theirs, so they are given that much more to spend.
             const double clockScale = double(fps) / double(sendFps);
-            big.SetBitrate(std::max(kLeastKbps, int(bigKbps * clockScale)));
-            if (dualNow)
-                small.SetBitrate(std::max(kLeastKbps, int(smallKbps * clockScale)));
+            bigKbps = std::max(kLeastKbps, int(bigShare * clockScale));
+            if (dual)
+                smallKbps = std::max(kLeastKbps, int(smallShare * clockScale));
         }
-        std::vector<EncodedVideo> bigFrames, smallFrames;
-        bool ok = big.Encode(picture, fps, bigFrames, error);
-        m_sentSize = PackStep(picture.width, picture.height, 0);
+        m_sentSize = PackStep(sendWidth, sendHeight, 0);
         // Without the dual stream the small one is neither encoded nor sent;
         // switched on again it starts with a key frame.
-        const bool dual = m_dualStream.load();
         if (dual && !smallRunning)
-            small.encoder.RequestKeyFrame();
-        if (!dual)
+            small.RequestKeyFrame();
+        if (!dual && smallRunning)
             small.Idle();
         smallRunning = dual;
-        if (ok && dual && ScaleI420(picture, smallWidth, smallHeight, scaled)) {
-            scaled.captureUs = picture.captureUs;
-            ok = small.Encode(scaled, fps, smallFrames, error);
-        }
-        if (!ok && !wasFailed)
-            EncoderFailed("camera", error);
-        if (!road)
-            continue;
-        {
-            std::lock_guard<std::mutex> lock(m_mu);
-            // A camera closed while its picture was encoded sends nothing more.
-            if (!CameraSendingLocked())
-                continue;
-        }
-        for (const EncodedVideo& e : bigFrames)
-            if (road->PushFrame(webrtc::StreamKind::CameraBig, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs,
-                                e.temporalLayer))
-                CountSent(kTagPicture, RoadWireBytes(e.bytes.size(), true));
-        for (const EncodedVideo& e : smallFrames)
-            if (road->PushFrame(webrtc::StreamKind::CameraSmall, e.bytes.data(), e.bytes.size(), e.keyFrame,
-                                e.captureUs, e.temporalLayer))
-                CountSent(kTagVideo, RoadWireBytes(e.bytes.size(), true));
+        const auto sink = [this, road](webrtc::StreamKind kind, int tag) -> VideoSendStream::Sink {
+            if (!road)
+                return {};
+            return [this, road, kind, tag](const EncodedVideo& e) {
+                {
+                    std::lock_guard<std::mutex> lock(m_mu);
+                    // A camera closed while its picture was encoded sends nothing more.
+                    if (!CameraSendingLocked())
+                        return false;
+                }
+                if (!road->PushFrame(kind, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs, e.temporalLayer))
+                    return false;
+                CountSent(tag, RoadWireBytes(e.bytes.size(), true));
+                return true;
+            };
+        };
+        // One picture for both streams, each scaling it for itself.
+        const auto shared = std::make_shared<const I420Picture>(std::move(picture));
+        if (dual)
+            small.Send(shared, smallWidth, smallHeight, fps, smallKbps, sink(webrtc::StreamKind::CameraSmall, kTagVideo));
+        big.Send(shared, sendWidth, sendHeight, fps, bigKbps, sink(webrtc::StreamKind::CameraBig, kTagPicture));
     }
 }
 

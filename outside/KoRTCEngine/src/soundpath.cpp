@@ -14,6 +14,8 @@
 #include "mediakind.h"
 #include "sharesound.h"
 #include "sounddevices.h"
+#include "soundreceivestream.h"
+#include "soundsendstream.h"
 #include "soundsteps.h"
 #include "systemsound.h"
 #include <localcloud/cloudhttp.h>
@@ -39,17 +41,6 @@ int64_t SteadyUs()
 
 } // namespace
 
-struct Engine::SoundIn {
-    AudioJitterBuffer buffer;
-    // What the buffer's capture times lack of the sender's clock (through
-    // the SFU the buffer runs on the stream's own steady timestamps, the
-    // pictures on the sender reports'); added to the clock pictures follow.
-    int64_t clockOffsetUs = 0;
-    bool started = false;
-    uint32_t highest = 0; // the highest sequence number seen
-    int64_t playedUs = -1; // when the sound loop last took a frame out
-};
-
 void Engine::OnSoundFrame(const std::string& user, uint32_t sequence, int64_t captureUs,
                           const std::vector<uint8_t>& payload, int64_t clockOffsetUs)
 {
@@ -67,26 +58,18 @@ void Engine::OnSoundFrame(const std::string& user, uint32_t sequence, int64_t ca
         CountReceived(user, MediaKind::Audio, RoadWireBytes(payload.size(), false), 0);
         return;
     }
-    uint64_t lost = 0;
+    std::shared_ptr<SoundReceiveStream> in;
     bool first = false;
     {
         std::lock_guard<std::mutex> lock(m_soundMu);
-        std::shared_ptr<SoundIn>& in = m_soundIn[user];
-        if (!in) {
-            in = std::make_shared<SoundIn>();
+        std::shared_ptr<SoundReceiveStream>& held = m_soundIn[user];
+        if (!held) {
+            held = std::make_shared<SoundReceiveStream>();
             first = true;
         }
-        in->clockOffsetUs = clockOffsetUs;
-        // Numbers skipped over are packets that never came (a late one is not counted back).
-        const uint32_t ahead = sequence - in->highest;
-        if (!in->started || (ahead != 0 && ahead < 0x80000000u)) {
-            if (in->started)
-                lost = ahead - 1;
-            in->highest = sequence;
-            in->started = true;
-        }
-        in->buffer.Put(sequence, captureUs, payload, SteadyUs());
+        in = held;
     }
+    const uint64_t lost = in->Put(sequence, captureUs, payload, clockOffsetUs, SteadyUs());
     CountReceived(user, MediaKind::Audio, RoadWireBytes(payload.size(), false), lost);
     // The member's sound reaches this end from now on: its media path is up.
     if (first)
@@ -96,24 +79,25 @@ void Engine::OnSoundFrame(const std::string& user, uint32_t sequence, int64_t ca
 std::map<std::string, int64_t> Engine::SoundClocks()
 {
     std::map<std::string, int64_t> clocks;
-    std::lock_guard<std::mutex> lock(m_soundMu);
     const int64_t now = SteadyUs();
-    for (const auto& [user, in] : m_soundIn) {
-        // Only sound that plays is a clock: a muted member's buffer stands still.
-        const int64_t at = in->buffer.PlayoutCaptureUs();
-        if (at >= 0 && in->playedUs >= 0 && now - in->playedUs < 100000)
-            clocks[user] = at + in->clockOffsetUs;
-    }
+    for (const auto& [user, in] : SoundStreams())
+        if (const int64_t at = in->Clock(now); at >= 0)
+            clocks[user] = at;
     return clocks;
 }
 
 std::map<std::string, int> Engine::SoundDelays()
 {
     std::map<std::string, int> delays;
-    std::lock_guard<std::mutex> lock(m_soundMu);
-    for (const auto& [user, in] : m_soundIn)
-        delays[user] = int(in->buffer.TargetDelayUs() / 1000);
+    for (const auto& [user, in] : SoundStreams())
+        delays[user] = in->DelayMs();
     return delays;
+}
+
+std::map<std::string, std::shared_ptr<SoundReceiveStream>> Engine::SoundStreams()
+{
+    std::lock_guard<std::mutex> lock(m_soundMu);
+    return m_soundIn;
 }
 
 bool Engine::ReadSoundWishLocked(SoundWish& wish)
@@ -155,22 +139,25 @@ bool Engine::ReadSoundWishLocked(SoundWish& wish)
 void Engine::TakeSoundFrames(const std::vector<std::string>& listening, int64_t nowUs, SoundFrames& frames)
 {
     frames.list.clear();
-    std::lock_guard<std::mutex> lock(m_soundMu);
-    // What a member not listened to sent is dropped: listening again
-    // starts from what comes then, not from before.
-    for (auto it = m_soundIn.begin(); it != m_soundIn.end();) {
-        if (std::find(listening.begin(), listening.end(), it->first) == listening.end())
-            it = m_soundIn.erase(it);
-        else
-            ++it;
+    std::vector<std::shared_ptr<SoundReceiveStream>> streams;
+    {
+        std::lock_guard<std::mutex> lock(m_soundMu);
+        // What a member not listened to sent is dropped: listening again
+        // starts from what comes then, not from before.
+        for (auto it = m_soundIn.begin(); it != m_soundIn.end();) {
+            if (std::find(listening.begin(), listening.end(), it->first) == listening.end())
+                it = m_soundIn.erase(it);
+            else
+                ++it;
+        }
+        for (const std::string& user : listening) {
+            auto it = m_soundIn.find(user);
+            streams.push_back(it == m_soundIn.end() ? nullptr : it->second);
+        }
     }
-    for (const std::string& user : listening) {
-        auto it = m_soundIn.find(user);
-        if (it == m_soundIn.end())
-            continue;
-        frames.list.emplace_back(user, it->second->buffer.Get(nowUs));
-        it->second->playedUs = nowUs;
-    }
+    for (size_t i = 0; i < listening.size(); ++i)
+        if (streams[i])
+            frames.list.emplace_back(listening[i], streams[i]->Take(nowUs));
 }
 
 void Engine::HandCapturedSound(IKoCloudRTCAudioFrameCallback* callback, const std::vector<int16_t>& narrow,
@@ -195,10 +182,12 @@ void Engine::HandCapturedSound(IKoCloudRTCAudioFrameCallback* callback, const st
     }
 }
 
-void Engine::SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs)
+bool Engine::SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs)
 {
-    if (road && road->PushFrame(webrtc::StreamKind::Audio, packet.data(), packet.size(), false, captureUs))
-        CountSent(kTagAudio, RoadWireBytes(packet.size(), false));
+    if (!road || !road->PushFrame(webrtc::StreamKind::Audio, packet.data(), packet.size(), false, captureUs))
+        return false;
+    CountSent(kTagAudio, RoadWireBytes(packet.size(), false));
+    return true;
 }
 
 void Engine::SoundLoop()
@@ -219,12 +208,13 @@ void Engine::SoundLoop()
     CaptureStep capture(codes);
     ProcessStep processing;
     RecordStep record;
-    EncodeStep encoder(kAudioKbps * 1000, kErrCallEncoder);
     Decimator toCallback;
     const SoundError error = [this](int code, const std::string& text) {
         Log(text);
         Report_([code, text](IKoCloudRTCEngineCallback* cb) { cb->OnError(code, text.c_str()); });
     };
+    // Encoded and sent on a thread of its own; ended with this loop.
+    SoundSendStream out(kAudioKbps * 1000, kErrCallEncoder, error, kSoundNice);
     const auto log = [this](const std::string& line) { Log(line); };
     const RecordStep::Keep keep = [this](int64_t captureUs, const int16_t* samples, size_t count) {
         KeepRecordSound(captureUs, samples, count);
@@ -234,7 +224,6 @@ void Engine::SoundLoop()
     SoundFrames frames;
     std::vector<int16_t> near(kSoundFrame), played(kSoundFrame), narrow;
     std::vector<int32_t> mix(kSoundFrame);
-    std::vector<uint8_t> encoded;
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         IKoCloudRTCAudioFrameCallback* callback;
@@ -273,8 +262,10 @@ void Engine::SoundLoop()
         capture.AddComputer(near.data());
         const int16_t* send = processing.Run(wish, near.data(), played.data(), log);
         record.Run(wish.recording, captureUs, send, keep);
-        if (encoder.Encode(send, encoded, error))
-            SendSound(road.get(), encoded, captureUs);
+        SoundSendStream::Sink sink;
+        if (road)
+            sink = [this, road](const std::vector<uint8_t>& packet, int64_t at) { return SendSound(road.get(), packet, at); };
+        out.Send(send, captureUs, std::move(sink));
     }
     m_soundThreadId = std::thread::id();
 }

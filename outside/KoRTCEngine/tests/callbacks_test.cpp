@@ -21,6 +21,7 @@
 #include "cloudlogin.h"
 
 #include "engine.h"
+#include "testsettings.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ TEST_F(CallbackAbuseTest, ThePreviewsCallbackHoldsUpNeitherTheSoundNorTheCameraT
         SCOPED_TRACE(abuse.name);
         const std::string room = "abuse-local-" + std::to_string(::getpid()) + "-" + std::to_string(int(abuse.act)) +
                                  "-" + std::to_string(abuse.slowMs);
-        auto engine = std::make_unique<kortc::Engine>();
+        auto engine = std::make_unique<kortc::Engine>(kortc::test::TestSettings());
         Entered reports;
         SoundPace pace;
         ASSERT_NO_FATAL_FAILURE(Enter(*engine, reports, pace, room, "me"));
@@ -306,7 +307,7 @@ TEST_F(CallbackAbuseTest, AMembersCallbackHoldsUpNeitherTheSoundNorTheEngine)
     double control = 0; // the first row's: the machine's own pace now
     for (const Abuse& abuse : kAbuses) {
         SCOPED_TRACE(abuse.name);
-        auto engine = std::make_unique<kortc::Engine>();
+        auto engine = std::make_unique<kortc::Engine>(kortc::test::TestSettings());
         Entered reports;
         SoundPace pace;
         ASSERT_NO_FATAL_FAILURE(Enter(*engine, reports, pace, room, "viewer", key));

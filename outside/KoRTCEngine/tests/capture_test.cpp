@@ -13,6 +13,7 @@
 #include <testsupport/fakeclock.h>
 
 #include "engine.h"
+#include "testsettings.h"
 #include "reportlines.h"
 
 namespace {
@@ -104,7 +105,7 @@ std::vector<char> PatternStart(const std::string& key, uint32_t frame, int w, in
 TEST_F(CaptureTest, InterfacesExistOnlyForDevicesTheMachineHas)
 {
     WriteTable(R"({"cameras":[{"name":"USB Video","id":"v1"}]})");
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     void* out = reinterpret_cast<void*>(1);
     EXPECT_FALSE(engine.QueryInterface(KoInterface_HdmiInput, &out)); // no HDMI input in the table
     EXPECT_EQ(out, nullptr);
@@ -121,7 +122,7 @@ TEST_F(CaptureTest, InterfacesExistOnlyForDevicesTheMachineHas)
 TEST_F(CaptureTest, ADeviceThatIsMissingOrBrokenFailsToStartWithTheDeviceError)
 {
     WriteTable(R"({"cameras":[{"name":"Capture A","id":"a"},{"name":"Capture B","id":"b","broken":true}]})");
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     void* out = nullptr;
     ASSERT_TRUE(engine.QueryInterface(KoInterface_VideoCaptureDevice, &out));
     auto* vcd = static_cast<IKoCloudRTCVCDDevice*>(out);
@@ -147,7 +148,7 @@ TEST_F(CaptureTest, ADeviceThatIsMissingOrBrokenFailsToStartWithTheDeviceError)
 TEST_F(CaptureTest, PreviewGivesTheDevicesPicturesAndShareFeedsTheShareStream)
 {
     WriteTable(R"({"cameras":[{"name":"USB 2.0 Video Grabber","id":"grab","caps":[[640,360,30]]}]})");
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ShareSink share;
     engine.SetShareFrameSink(share.Sink());
     void* out = nullptr;
@@ -198,7 +199,7 @@ TEST_F(CaptureTest, PreviewGivesTheDevicesPicturesAndShareFeedsTheShareStream)
 TEST_F(CaptureTest, TheHdmiInputReportsItsSignalAndSharesOnlyWithOne)
 {
     WriteTable(R"({"cameras":[],"hdmi":{"signal":false}})");
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ShareSink share;
     engine.SetShareFrameSink(share.Sink());
     void* out = nullptr;

@@ -5,6 +5,7 @@
 #include "cameraclip.h"
 #include "devicetable.h"
 #include "engine.h"
+#include "testsettings.h"
 #include "pictures.h"
 #include "videocodec.h"
 
@@ -312,7 +313,7 @@ TEST(CameraClip, PreviewDrawsThePictureTheTableNames)
         km::test::writeFile(table, std::string(R"({"cameras":[{"name":"Cam","id":"cam")") +
                                        (clip ? R"(,"picture":"clip"}]})" : "}]}"));
         setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
-        kortc::Engine engine;
+        kortc::Engine engine{kortc::test::TestSettings()};
         ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
         Pictures preview(clip);
         engine.SetLocalVideoRenderCallback(KoPixel_I420, &preview);

@@ -11,6 +11,7 @@
 #include <testsupport/temphome.h>
 
 #include "engine.h"
+#include "testsettings.h"
 #include "reportlines.h"
 #include "cloudlogin.h"
 
@@ -58,7 +59,7 @@ TEST(CodecFaultTest, AnEncoderThatFailsEndsTheCameraStreamWithTheCodecErrorOnce)
     setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
     const std::string room = "codec-fault-" + std::to_string(::getpid());
     Reports senderReports, viewerReports;
-    kortc::Engine sender, viewer;
+    kortc::Engine sender{kortc::test::TestSettings()}, viewer{kortc::test::TestSettings()};
     ASSERT_TRUE(Enter(viewer, viewerReports, room, "viewer", dir.file("viewer")));
     ASSERT_TRUE(Enter(sender, senderReports, room, "cam", dir.file("cam")));
     ASSERT_TRUE(sender.StartLocalPreview(0));

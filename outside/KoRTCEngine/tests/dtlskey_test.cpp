@@ -29,6 +29,7 @@
 #include "KoRTCWebRtc/dtlskey.h"
 #include "KoRTCWebRtc/peerlink.h"
 #include "engine.h"
+#include "testsettings.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST(DtlsCertificate, IsMadeOnItsOwnThreadOnceTheEngineEntersARoomAndTheFirstOff
     if (!kortc::webrtc::PeerLink::MissingElements().empty())
         GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
     CertificateLines lines;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ASSERT_EQ(engine.Init("app", "", 3, ""), 0);
     // A program that only starts the engine (the client, before any meeting)
     // starts nothing for it.

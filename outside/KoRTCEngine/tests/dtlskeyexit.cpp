@@ -18,6 +18,7 @@
 
 #include "KoRTCWebRtc/dtlskey.h"
 #include "engine.h"
+#include "testsettings.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void OnLog(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar*
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "starting") == 0) {
-        kortc::Engine engine;
+        kortc::Engine engine{kortc::test::TestSettings()};
         if (engine.Init("app", "", 3, "") != 0)
             return 2;
         engine.EnterRoom("exit-room", "u1", 0, "exit");
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
     gst_debug_remove_log_function(gst_debug_log_default);
     gst_debug_add_log_function(OnLog, nullptr, nullptr);
     {
-        kortc::Engine engine;
+        kortc::Engine engine{kortc::test::TestSettings()};
         if (engine.Init("app", "", 3, "") != 0)
             return 2;
         engine.EnterRoom("exit-room", "u1", 0, "exit");

@@ -33,6 +33,7 @@
 
 #include "devicetable.h"
 #include "engine.h"
+#include "testsettings.h"
 #include "pictures.h"
 #include "reportlines.h"
 #include "KoRTCRoad/janusroad.h"
@@ -167,7 +168,7 @@ TEST_F(EngineTest, CollectionsFollowTheTableAndOldListsStayReadable)
 {
     WriteTable(R"({"cameras":[{"name":"Cam A","id":"a","caps":[[320,240,10]]}],"mics":[{"name":"M","id":"m"}],
                    "speakers":[{"name":"S","id":"s"}],"defaultMic":"m","defaultSpeaker":"s"})");
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::EngineSettings{kortc::Engine::kStatsIntervalMs, table}};
     IKoCloudRTCDeviceCollection* first = engine.GetCameraDevices();
     ASSERT_EQ(first->GetCount(), 1u);
     EXPECT_STREQ(first->GetDeviceName(0), "Cam A");
@@ -213,7 +214,7 @@ TEST(SystemDevicesTest, AMachineWithoutDevicesListsNone)
 TEST_F(EngineTest, MissingTableFileMeansNoDevices)
 {
     setenv("KORTC_DEVICE_TABLE", dir.file("absent.json").c_str(), 1);
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     EXPECT_EQ(engine.GetMicDevices()->GetCount(), 0u);
     EXPECT_STREQ(engine.GetDefaultDeviceId(0), "");
 }
@@ -222,7 +223,7 @@ TEST_F(EngineTest, RoomEntryNeedsInitAndReportsStopAtShutdown)
 {
     WriteTable(R"({"mics":[{"name":"M","id":"m"}],"micLevel":37})");
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     engine.SetCallback(&reports);
     engine.EnterRoom("123", "u1", 0, "name"); // not initialised
     ASSERT_EQ(engine.Init("app", MediaRoomKey("123").c_str(), 3, dir.file("log").c_str()), 0);
@@ -248,7 +249,7 @@ TEST_F(EngineTest, RoomEntryNeedsInitAndReportsStopAtShutdown)
 TEST_F(EngineTest, EntriesFromSeveralThreadsAtOnceEachReachTheRoom)
 {
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     engine.SetCallback(&reports);
     const std::string room = "overlap-" + std::to_string(::getpid());
     ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
@@ -285,7 +286,7 @@ TEST_F(EngineTest, ProbesReachOnlyLoopbackHosts)
     const std::string open = "127.0.0.1:" + std::to_string(server.serverPort());
 
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     engine.SetCallback(&reports);
     const uint32_t a = engine.TestNetworkReachable(open.c_str(), true, 5000);
     const uint32_t b = engine.TestNetworkReachable(closedHost.c_str(), true, 5000);
@@ -364,7 +365,7 @@ TEST_F(EngineTest, ProbesReachTheCloudTheSettingsNameOverTls)
             << "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" << c.settingsUrl << "\nenv2_fingerprint=" << fingerprint << "\n";
         setenv("KM_USER_DATA", user.c_str(), 1);
         Reports reports;
-        kortc::Engine engine;
+        kortc::Engine engine{kortc::test::TestSettings()};
         engine.SetCallback(&reports);
         const uint32_t id = engine.TestNetworkReachable(c.probed.c_str(), true, 2000);
         ASSERT_NE(id, 0u) << c.name;
@@ -428,7 +429,7 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
 {
     const std::string room = "room-" + std::to_string(::getpid());
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
 
     // The peer outlives every wait below (it is killed at the end): under a
@@ -509,7 +510,7 @@ TEST_F(EngineTest, ARoommatesMalformedMessagesLeaveTheEngineReadingTheRoom)
 {
     const std::string room = "malformed-" + std::to_string(::getpid());
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 15));
 
     std::string error;
@@ -560,7 +561,7 @@ TEST_F(EngineTest, AMediaConnectionLostWithItsCloudEntersTheRoomAgainWhereTheClo
 {
     const std::string room = "again-" + std::to_string(::getpid());
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
     const auto [oldPort, oldPid] = CloudPortFile();
     ASSERT_GT(oldPid, 0);
@@ -598,7 +599,7 @@ TEST_F(EngineTest, RemoteStreamCallsBecomeTheCloudsSubscriptions)
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     engine.SetCallback(&reports);
     ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
     EXPECT_FALSE(engine.SetRemoteVideoStreamType(peerId.c_str(), KoRemoteQuality_Low)) << "not in a room";
@@ -663,7 +664,7 @@ TEST_F(EngineTest, AMembersCameraIsShownFrameForFrameBigAndSmall)
 {
     const std::string room = "psnr-" + std::to_string(::getpid());
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 15));
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "30000", "video", "108", "15"},
                                 CameraPeer());
@@ -735,7 +736,7 @@ TEST_F(EngineTest, CapturedAudioHasTheTablesLoudnessWhileTheMicrophoneRuns)
     WriteTable(R"({"mics":[{"name":"M","id":"m"}],"micLevel":50})");
     Reports reports;
     Microphone mic;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     engine.SetCallback(&reports);
     ASSERT_EQ(engine.Init("app", MediaRoomKey("audio-" + std::to_string(::getpid())).c_str(), 3, ""), 0);
     EXPECT_EQ(engine.SetAudioFrameCallback(1, 48000, &mic), -1) << "16 kHz only";
@@ -896,13 +897,44 @@ protected:
     }
 };
 
-TEST(EngineLibrary, TheShippedLibraryReadsNoStatisticsKnob)
+TEST(EngineLibrary, TheShippedLibraryReadsNoTestKnob)
 {
-    // The period is the engine's own in the library the room loads; only the
-    // tests' engines are built with a shorter one.
+    // The period and the devices are the engine's own in the library the
+    // room loads; only the tests' engines (and the tests' library) are built
+    // with a shorter period or a device table. No name of the tests' own
+    // variables may be in it, whichever part would read it.
     const std::string bytes = km::test::readFile(km::test::binDir() + "/libKoRTCEngine.so");
     ASSERT_GT(bytes.size(), 100000u);
-    EXPECT_EQ(bytes.find("KORTC_STATS_INTERVAL_MS"), std::string::npos);
+    const size_t at = bytes.find("KORTC_");
+    EXPECT_EQ(at, std::string::npos) << bytes.substr(at == std::string::npos ? 0 : at, 40);
+    // The tests' library is the one that reads the table.
+    const std::string tests = km::test::readFile(km::test::binDir() + "/libKoRTCEngine_testdevices.so");
+    EXPECT_NE(tests.find("KORTC_DEVICE_TABLE"), std::string::npos);
+}
+
+TEST_F(EngineTest, TheDeviceTableIsTheSettingsAndNeverTheEnvironments)
+{
+    const std::string named = dir.file("named.json");
+    std::ofstream(named) << R"({"cameras":[{"name":"Named","id":"named-cam"}]})";
+    WriteTable(R"({"cameras":[{"name":"From the environment","id":"env-cam"}]})");
+    const auto ids = [](IKoCloudRTCDeviceCollection* list) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < list->GetCount(); ++i)
+            out.push_back(list->GetDeviceId(i));
+        return out;
+    };
+    {
+        kortc::Engine engine{kortc::EngineSettings{kortc::Engine::kStatsIntervalMs, named}};
+        EXPECT_EQ(ids(engine.GetCameraDevices()), std::vector<std::string>{"named-cam"});
+        engine.Shutdown();
+    }
+    {
+        // The machine's devices (none, or whatever this machine has).
+        kortc::Engine engine;
+        for (const std::string& id : ids(engine.GetCameraDevices()))
+            EXPECT_NE(id, "env-cam");
+        engine.Shutdown();
+    }
 }
 
 TEST(EngineFigures, LinkQualityAndBitRateFollowLossAndDelay)
@@ -933,7 +965,7 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     WriteTable(std::string(R"({"mics":[{"name":"M","id":"m"}],"micLevel":40,)") + kCamera + "}");
     const std::string room = "stats-" + std::to_string(::getpid());
     Statistics stats;
-    kortc::Engine engine{kTestStatsMs};
+    kortc::Engine engine{kortc::test::TestSettings(kTestStatsMs)};
     ASSERT_NO_FATAL_FAILURE(Prepare(engine, stats, room));
     EXPECT_EQ(engine.GetNetLevelStatus(), KoNetQuality_Unknown);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
@@ -1109,7 +1141,7 @@ TEST_F(StatisticsTest, PeriodsBeforeTheFirstAnswerAddToTheFirstFigures)
     ASSERT_TRUE(script.inject(injection));
     const std::string room = "late-" + std::to_string(::getpid());
     Statistics stats;
-    kortc::Engine engine{kPeriodMs};
+    kortc::Engine engine{kortc::test::TestSettings(kPeriodMs)};
     ASSERT_NO_FATAL_FAILURE(Prepare(engine, stats, room));
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(stats.WaitEntered());
@@ -1151,7 +1183,7 @@ TEST_F(StatisticsTest, AScriptedWeakLinkIsReportedPerDirection)
         injection["data"]["downLoss"] = c.downLoss;
         ASSERT_TRUE(script.inject(injection));
         Statistics stats;
-        kortc::Engine engine{kTestStatsMs};
+        kortc::Engine engine{kortc::test::TestSettings(kTestStatsMs)};
         engine.SetCallback(&stats);
         const std::string room = "weak-" + std::to_string(::getpid()) + "-" + std::to_string(n++);
         ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
@@ -1196,17 +1228,17 @@ TEST_F(StatisticsTest, AScriptedWeakLinkIsReportedPerDirection)
 
 TEST_F(EngineTest, PreviewAndCameraTestDrawTheLocalPatternOnlyWithACamera)
 {
-    kortc::Engine engine;
-    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     WriteTable(R"({"cameras":[]})");
+    kortc::Engine engine{kortc::test::TestSettings()};
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     Frames preview, test;
     engine.SetLocalVideoRenderCallback(KoPixel_I420, &preview);
     EXPECT_FALSE(engine.StartLocalPreview(0)) << "no camera";
     engine.Shutdown();
 
-    kortc::Engine withCamera;
-    ASSERT_EQ(withCamera.Init("app", "1", 3, ""), 0);
     WriteTable(R"({"cameras":[{"name":"Cam","id":"c1"}]})");
+    kortc::Engine withCamera{kortc::test::TestSettings()};
+    ASSERT_EQ(withCamera.Init("app", "1", 3, ""), 0);
     withCamera.SetLocalVideoRenderCallback(KoPixel_I420, &preview);
     ASSERT_TRUE(withCamera.StartLocalPreview(0));
     withCamera.StartCameraDeviceTest(&test);
@@ -1243,9 +1275,9 @@ TEST_F(EngineTest, PreviewAndCameraTestDrawTheLocalPatternOnlyWithACamera)
 // for it for ever).
 TEST_F(EngineTest, AStopRacingATestStartEnds)
 {
-    kortc::Engine engine;
-    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     WriteTable(R"({"cameras":[{"name":"Cam","id":"c1"}]})");
+    kortc::Engine engine{kortc::test::TestSettings()};
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     Frames preview;
     engine.SetLocalVideoRenderCallback(KoPixel_I420, &preview);
     for (int i = 0; i < 200; ++i) {
@@ -1290,7 +1322,7 @@ TEST_F(StatisticsTest, TheHeadCarriesCpuAndTheBytesTheRatesCarried)
     WriteTable(std::string("{") + kCamera + "}");
     const std::string room = "head-" + std::to_string(::getpid());
     Statistics stats;
-    kortc::Engine engine{kTestStatsMs};
+    kortc::Engine engine{kortc::test::TestSettings(kTestStatsMs)};
     engine.SetCallback(&stats);
     ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
@@ -1333,7 +1365,7 @@ TEST_F(StatisticsTest, OtherMembersWeakLinksAreReportedAsTheyAnnounceThem)
     Statistics first, second;
     first.self = "u1";
     second.self = "u2";
-    kortc::Engine a{kTestStatsMs}, b{kTestStatsMs};
+    kortc::Engine a{kortc::test::TestSettings(kTestStatsMs)}, b{kortc::test::TestSettings(kTestStatsMs)};
     a.SetCallback(&first);
     b.SetCallback(&second);
     ASSERT_EQ(a.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
@@ -1401,7 +1433,7 @@ TEST_F(EngineTest, TheSpeakerTestReportsTheLevelOfWhatItPlays)
     std::ofstream(text) << "no sound here";
     WriteTable(R"({"speakers":[{"name":"S","id":"s"}]})");
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     engine.SetCallback(&reports);
 
     engine.StartSpeakerDeviceTest(dir.file("missing.wav").c_str());
@@ -1426,7 +1458,7 @@ TEST_F(EngineTest, TheSpeakerTestReportsTheLevelOfWhatItPlays)
 
     // Without a speaker nothing is played: level 0.
     WriteTable(R"({"speakers":[]})");
-    kortc::Engine silent;
+    kortc::Engine silent{kortc::test::TestSettings()};
     Reports quiet;
     silent.SetCallback(&quiet);
     silent.StartSpeakerDeviceTest(wav.c_str());
@@ -1442,7 +1474,7 @@ TEST_F(EngineTest, WithoutAnXServerNothingIsListedSharedOrRecorded)
     const std::string saved = before ? before : "";
     setenv("DISPLAY", ":4711", 1); // no server there
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     engine.SetCallback(&reports);
     EXPECT_EQ(engine.GetDisplaySources()->GetCount(), 0u);
     EXPECT_EQ(engine.GetDisplaySources()->GetSource(0), nullptr);
@@ -1637,7 +1669,7 @@ struct WatchedCamera {
     }
     const std::string room, self;
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     RoadMember watcher;
 };
 
@@ -1652,7 +1684,7 @@ TEST_F(EngineTest, PicturesThatCannotBeDecodedEndInTheCodecErrorAndTheStreamCome
     ASSERT_TRUE(script.ok());
     const long long since = script.lastSeq();
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 15));
     RoadMember forger(room, "forger", {kortc::webrtc::StreamKind::CameraBig});
     ASSERT_TRUE(forger.open());
@@ -1741,7 +1773,7 @@ TEST_F(EngineTest, ACameraThatCannotOpenEndsInTheCameraErrorAndSendsNothing)
         SCOPED_TRACE(c.name);
         WriteTable(R"({"cameras":[{"name":"C","id":"c","v4l2":")" + c.node + R"("}]})");
         Reports reports;
-        kortc::Engine engine;
+        kortc::Engine engine{kortc::test::TestSettings()};
         const std::string room = "camera-" + std::to_string(::getpid()) + "-" + std::to_string(&c - cases);
         ASSERT_TRUE(Enter(engine, reports, room, "cam", "cam", 15));
         RoadMember watcher(room, "watcher");
@@ -1781,7 +1813,7 @@ TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
         WriteTable(c.table);
         Reports reports;
         Microphone mic;
-        kortc::Engine engine;
+        kortc::Engine engine{kortc::test::TestSettings()};
         ASSERT_EQ(engine.SetAudioFrameCallback(1, 16000, &mic), 0);
         // A room of its own: the last case's member may still be leaving.
         const std::string room = "faults-" + std::to_string(::getpid()) + "-" + std::to_string(&c - cases.data());
@@ -1829,8 +1861,8 @@ TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << kNoRealTimeCamera;
 #endif
-    WatchedCamera cam("pictures-");
     WriteTable(std::string("{") + kCamera + "}");
+    WatchedCamera cam("pictures-");
     ASSERT_TRUE(Enter(cam.engine, cam.reports, cam.room, cam.self, "camera", 15));
     ASSERT_NO_FATAL_FAILURE(cam.Publish());
     kortc::Engine& engine = cam.engine;
@@ -1869,8 +1901,8 @@ TEST_F(EngineTest, ACameraStreamComesBackAfterItWasOff)
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << kNoRealTimeCamera;
 #endif
-    WatchedCamera cam("again-");
     WriteTable(std::string("{") + kCamera + "}");
+    WatchedCamera cam("again-");
     ASSERT_TRUE(Enter(cam.engine, cam.reports, cam.room, cam.self, "camera", 15));
     ASSERT_NO_FATAL_FAILURE(cam.Publish());
     kortc::Engine& engine = cam.engine;
@@ -1930,11 +1962,11 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
         SCOPED_TRACE(c.name);
         const std::string room = std::string("dual-") + std::to_string(::getpid()) + "-" + std::to_string(c.layers);
         Reports reports;
-        kortc::Engine engine;
+        WriteTable(std::string("{") + kCamera + "}");
+        kortc::Engine engine{kortc::test::TestSettings()};
         if (c.layers >= 0) {
             EXPECT_TRUE(engine.EnableEncodeDualStreamMode(c.layers));
         }
-        WriteTable(std::string("{") + kCamera + "}");
         ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
         RoadMember wantsBig(room, "big"), wantsSmall(room, "small");
         ASSERT_TRUE(wantsBig.open() && wantsSmall.open());
@@ -1966,7 +1998,7 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
         engine.ExitRoom(0);
         engine.Shutdown();
     }
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     EXPECT_FALSE(engine.EnableEncodeDualStreamMode(4));
 }
 
@@ -1992,7 +2024,7 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
         localcloud::LocalCloudScript script;
         ASSERT_TRUE(script.ok());
         Reports reports;
-        kortc::Engine engine;
+        kortc::Engine engine{kortc::test::TestSettings()};
         ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 25));
         RoadMember watcher(room, "watcher");
         ASSERT_TRUE(watcher.open());
@@ -2051,7 +2083,7 @@ TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
     static int round = 0;
     const std::string room = "camera-follows-" + std::to_string(::getpid()) + "-" + std::to_string(++round);
     Reports reports, seen;
-    kortc::Engine engine, viewer;
+    kortc::Engine engine{kortc::test::TestSettings()}, viewer{kortc::test::TestSettings()};
     ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
     ASSERT_TRUE(Enter(viewer, seen, room, "viewer", "viewer", 25));
     RoadMember watcher(room, "watcher");

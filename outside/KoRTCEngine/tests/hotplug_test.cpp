@@ -5,6 +5,7 @@
 #include "audiofile.h"
 #include "cloudlogin.h"
 #include "engine.h"
+#include "testsettings.h"
 #include "reportlines.h"
 #include "soundmeasure.h"
 #include "sounddevices.h"
@@ -87,7 +88,7 @@ protected:
 TEST_F(HotplugTest, SpeakersPluggedInAndPulledOutAreReportedAndListed)
 {
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     engine.SetCallback(&reports);
     const std::vector<std::string> before = Names(engine.GetSpeakerDevices());
     ASSERT_TRUE(Has(before, "First")) << "the server's sink is listed";
@@ -180,7 +181,7 @@ TEST_F(HotplugTest, AShareCarriesTheComputersSoundOnlyWhenAsked)
                 Add(std::string(sender) + " " + message);
             }
         } reports;
-        kortc::Engine a;
+        kortc::Engine a{kortc::test::TestSettings()};
         a.SetCallback(&reports);
         ASSERT_EQ(a.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
         a.EnterRoom(room.c_str(), "a", 0, "a");
@@ -243,7 +244,7 @@ TEST(ShareSoundFailure, WithoutASoundServerTheShareReportsItsSoundError)
         void OnEnterRoom(bool ok, int64_t) override { Add(std::string("enter ") + (ok ? "1" : "0")); }
         void OnError(int code, const char*) override { Add("error " + std::to_string(code)); }
     } reports;
-    kortc::Engine a;
+    kortc::Engine a{kortc::test::TestSettings()};
     a.SetCallback(&reports);
     const std::string room = "nosound-" + std::to_string(::getpid());
     ASSERT_EQ(a.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);

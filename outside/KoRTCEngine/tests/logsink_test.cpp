@@ -11,6 +11,7 @@
 #include <testsupport/temphome.h>
 
 #include "engine.h"
+#include "testsettings.h"
 #include "logsink.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::vector<std::string> LinesOf(const std::string& path)
 TEST(EngineLog, LinesGoToTheFileOpenedAtInitEvenAfterItWasMoved)
 {
     km::test::TempDir dir;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ASSERT_EQ(engine.Init("app", "", 3, dir.file("logs").c_str()), 0);
     engine.WriteLog("first line");
     engine.Shutdown(); // writes what is queued; the file stays open

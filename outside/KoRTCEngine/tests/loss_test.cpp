@@ -26,6 +26,7 @@
 #include "sounddevices.h"
 #include "cloudlogin.h"
 #include "engine.h"
+#include "testsettings.h"
 #include "ownnetwork.h"
 #include "pictures.h"
 #include "reportlines.h"
@@ -260,7 +261,7 @@ TEST_P(SfuPictureLossTest, UnderVideoLossThePictureKeepsMovingAndTheSoundFlows)
     ASSERT_TRUE(DropPictures(5));
 
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ASSERT_TRUE(Enter(engine, reports, room));
     km::test::ChildProcess::Options options = PeerOptions(peerTable);
     options.environment.push_back({"KORTC_PEER_TALK_AFTER", "viewer"});
@@ -331,7 +332,7 @@ TEST_F(SfuLossTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
     const long long since = script.lastSeq();
     ASSERT_TRUE(DropPictures(20));
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ASSERT_TRUE(Enter(engine, reports, room));
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "120000", "video", "108", "15"},
                                 PeerOptions(Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})")));
@@ -371,7 +372,7 @@ TEST_F(SfuLossTest, LossAndRatesComeFromThePacketsThatArrived)
     constexpr size_t kStart = 6, kSettled = 10;
     ASSERT_TRUE(DropPictures(20));
     Reports reports;
-    kortc::Engine engine(kPeriodMs);
+    kortc::Engine engine{kortc::test::TestSettings(kPeriodMs)};
     ASSERT_TRUE(Enter(engine, reports, room));
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "60000", "video", "108", "15"},
                                 PeerOptions(Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})")));

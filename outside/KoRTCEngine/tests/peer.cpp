@@ -27,6 +27,7 @@
 // comes) instead of after the given milliseconds.
 
 #include "engine.h"
+#include "testsettings.h"
 
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
@@ -136,7 +137,8 @@ int main(int argc, char** argv)
     Peer peer;
     // The tests shorten the statistics period of their peers too.
     const char* statsMs = std::getenv("KORTC_STATS_INTERVAL_MS");
-    auto owned = std::make_unique<kortc::Engine>(statsMs ? std::atoi(statsMs) : kortc::Engine::kStatsIntervalMs);
+    auto owned = std::make_unique<kortc::Engine>(
+        kortc::test::TestSettings(statsMs ? std::atoi(statsMs) : kortc::Engine::kStatsIntervalMs));
     kortc::Engine* engine = owned.get();
     const char* watch = std::getenv("KORTC_PEER_WATCH");
     peer.watched = watch ? watch : "";

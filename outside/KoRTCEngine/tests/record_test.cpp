@@ -150,7 +150,8 @@ protected:
     km::test::TempDir dir;
     km::test::TestWindows windows;
     RecordReports reports;
-    kortc::Engine engine;
+    // The device table a test may write (none: no devices).
+    kortc::Engine engine{kortc::EngineSettings{kortc::Engine::kStatsIntervalMs, dir.file("devices.json")}};
 };
 
 } // namespace
@@ -168,7 +169,6 @@ TEST_F(RecordTest, TheScreenAndTheMicrophoneGoIntoAnMp4File)
     ASSERT_TRUE(kortc::DecodeSoundFile(dir.file("speech.wav"), 16000, reference, &why)) << why;
     std::ofstream(dir.file("devices.json")) << R"({"mics":[{"name":"M","id":"m","file":")" + dir.file("speech.wav")
                                                 + R"("}]})";
-    setenv("KORTC_DEVICE_TABLE", dir.file("devices.json").c_str(), 1);
     windows.Make(0, 0, 640, 360, 0xffffff, "white");
     ASSERT_EQ(engine.Init("app", MediaRoomKey("record-" + std::to_string(::getpid())).c_str(), 3, dir.file("log").c_str()), 0);
     engine.EnterRoom(("record-" + std::to_string(::getpid())).c_str(), "rec", 0, "rec");
@@ -191,7 +191,6 @@ TEST_F(RecordTest, TheScreenAndTheMicrophoneGoIntoAnMp4File)
     ASSERT_TRUE(whole) << "the microphone's sound stopped coming after " << captured.samples << " samples";
     ASSERT_TRUE(reports.WaitFor(3, 20));
     EXPECT_EQ(reports.Lines()[2], "stopped 0");
-    unsetenv("KORTC_DEVICE_TABLE");
 
     const FileFacts f = ReadBack(path);
     ASSERT_TRUE(f.opened);

@@ -28,6 +28,7 @@
 #include "audiofile.h"
 #include "cloudlogin.h"
 #include "engine.h"
+#include "testsettings.h"
 #include "pictures.h"
 #include "procfind.h"
 #include "reportlines.h"
@@ -147,7 +148,7 @@ int64_t SteadyMs()
 TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
 {
     Reports reports;
-    kortc::Engine engine(200); // figures every 200 ms
+    kortc::Engine engine{kortc::test::TestSettings(200)}; // figures every 200 ms
     ASSERT_TRUE(EnterAsViewer(engine, reports));
     const std::string peerTable = Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})");
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "40000", "video", "108", "15"},
@@ -251,7 +252,7 @@ TEST_F(SfuTest, AMembersCameraIsShownInCaptureOrderBigAndSmall)
 TEST_F(SfuTest, ACameraOfTheClipSendsTheClip)
 {
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ASSERT_TRUE(EnterAsViewer(engine, reports));
     const std::string peerTable =
         Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam","picture":"clip"}]})");
@@ -294,7 +295,7 @@ TEST_F(SfuTest, ACameraOfTheClipSendsTheClip)
 TEST_F(SfuTest, AMemberWhoLeavesAndComesBackIsShownAgain)
 {
     Reports reports;
-    kortc::Engine engine(200);
+    kortc::Engine engine{kortc::test::TestSettings(200)};
     ASSERT_TRUE(EnterAsViewer(engine, reports));
     const std::string peerTable = Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})");
     KeptFrames frames;
@@ -486,7 +487,7 @@ private:
 TEST_F(SfuTest, AStoppedSfuIsReconnectedAndThePicturesComeBack)
 {
     Reports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     ASSERT_TRUE(EnterAsViewer(engine, reports));
     const std::string peerTable = Table("peer.json", R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})");
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "60000", "video", "108", "15"},

@@ -20,6 +20,7 @@
 
 #include "displaysnapshot.h"
 #include "engine.h"
+#include "testsettings.h"
 #include "reportlines.h"
 #include "testwindows.h"
 #include "cloudlogin.h"
@@ -118,7 +119,7 @@ protected:
     km::test::TestWindows windows;
     std::unique_ptr<platform::x11::Grabber> grabber;
     ShareReports reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
 };
 
 } // namespace

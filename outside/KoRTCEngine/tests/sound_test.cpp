@@ -31,6 +31,7 @@
 #include "audiofile.h"
 #include "sounddevices.h"
 #include "engine.h"
+#include "testsettings.h"
 #include "reportlines.h"
 #include "soundmeasure.h"
 #include "cloudlogin.h"
@@ -541,7 +542,7 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
         Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("playedB.wav") + R"("}]})");
     setenv("KORTC_DEVICE_TABLE", tableB.c_str(), 1);
     Joined reports;
-    kortc::Engine engine;
+    kortc::Engine engine{kortc::test::TestSettings()};
     engine.SetCallback(&reports);
     ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     engine.EnterRoom(room.c_str(), "b", 0, "b");

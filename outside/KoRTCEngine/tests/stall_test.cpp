@@ -28,6 +28,7 @@
 #include "cloudlogin.h"
 #include "procfind.h"
 #include "engine.h"
+#include "testsettings.h"
 #include "reportlines.h"
 #include "roomoutbox.h"
 
@@ -295,7 +296,7 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     const std::string room = "stall-" + std::to_string(::getpid());
 
     Reports reports;
-    kortc::Engine engine(kStatsMs);
+    kortc::Engine engine{kortc::test::TestSettings(kStatsMs)};
     engine.SetCallback(&reports);
     // The room's meeting, started by its owner: its key is the member's.
     ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);

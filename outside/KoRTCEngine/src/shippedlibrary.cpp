@@ -1,0 +1,7 @@
+#include "enginelibrary.h"
+
+namespace kortc {
+
+const char* EngineLibraryFile() { return "libKoRTCEngine.so"; }
+
+} // namespace kortc

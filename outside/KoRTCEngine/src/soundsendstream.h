@@ -1,0 +1,70 @@
+#pragma once
+
+// The microphone's sound going out: each 20 ms frame the sound loop made
+// (after 3A) is encoded and handed to the road on the stream's own thread,
+// so neither the encoder nor a road slow to take a packet holds up the
+// loop's next frame. Frames wait at most kMaxWaiting; past that the oldest
+// is left out (a gap the receiver conceals) rather than sent late.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "soundsteps.h"
+
+namespace kortc {
+
+class SoundSendStream final {
+public:
+    // Takes one encoded packet and its capture time (steady µs), on the
+    // stream's thread; true when it was sent.
+    using Sink = std::function<bool(const std::vector<uint8_t>& packet, int64_t captureUs)>;
+    static constexpr size_t kMaxWaiting = 10; // 200 ms of sound
+
+    struct Counts {
+        uint64_t frames = 0;  // handed over
+        uint64_t packets = 0; // taken by a sink
+        uint64_t bytes = 0;   // of those packets
+        uint64_t dropped = 0; // left out while the stream fell behind
+    };
+
+    // An encoder at `bitsPerSecond`; its failure is told through `error`
+    // with `errorCode` once, and the stream then sends nothing. Its thread
+    // asks for the nice value `nice` where it may.
+    SoundSendStream(int bitsPerSecond, int errorCode, SoundError error, int nice = 0);
+    ~SoundSendStream();
+    SoundSendStream(const SoundSendStream&) = delete;
+    SoundSendStream& operator=(const SoundSendStream&) = delete;
+
+    // One frame of kSoundFrame samples; returns at once.
+    void Send(const int16_t* samples, int64_t captureUs, Sink sink);
+    // Returns once every frame handed over so far is encoded and sunk.
+    void Drain();
+    // The frame under way ends; those waiting are dropped.
+    void Stop();
+    Counts Totals() const;
+
+private:
+    struct Frame {
+        std::vector<int16_t> samples;
+        int64_t captureUs = 0;
+        Sink sink;
+    };
+    void Run();
+
+    EncodeStep m_encoder; // the stream's thread only
+    const SoundError m_error;
+    const int m_nice;
+    mutable std::mutex m_mu; // the frames waiting and the counts
+    std::condition_variable m_cv;
+    std::deque<Frame> m_waiting;
+    uint64_t m_handed = 0, m_done = 0;
+    bool m_stop = false;
+    Counts m_counts;
+    std::thread m_thread; // last: starts once the rest is made
+};
+
+} // namespace kortc

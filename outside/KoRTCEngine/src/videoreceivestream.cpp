@@ -1,0 +1,195 @@
+#include "videoreceivestream.h"
+
+#include <chrono>
+
+namespace kortc {
+
+const char* VideoReceiveStream::KindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Big:
+        return "big";
+    case Kind::Small:
+        return "small";
+    case Kind::Share:
+        return "share";
+    }
+    return "";
+}
+
+VideoReceiveStream::VideoReceiveStream(Events events, Clock clock)
+    : m_events(std::move(events))
+    , m_clock(std::move(clock))
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+VideoReceiveStream::~VideoReceiveStream() { Stop(); }
+
+int64_t VideoReceiveStream::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void VideoReceiveStream::Push(Kind kind, std::vector<uint8_t> bytes, bool keyFrame, int64_t captureUs,
+                              bool referenceLost)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (m_stop)
+        return;
+    ++m_counts.frames;
+    if (m_waiting.size() >= kMaxWaiting) {
+        // Fallen behind: what waits is left out, and each kind left out
+        // starts again from a key frame.
+        for (const Frame& f : m_waiting)
+            m_behind[int(f.kind)] = true;
+        m_counts.dropped += m_waiting.size();
+        m_done += m_waiting.size();
+        m_waiting.clear();
+    }
+    Frame frame;
+    frame.kind = kind;
+    frame.bytes = std::move(bytes);
+    frame.keyFrame = keyFrame;
+    frame.captureUs = captureUs;
+    frame.referenceLost = referenceLost || m_behind[int(kind)];
+    m_behind[int(kind)] = false;
+    m_waiting.push_back(std::move(frame));
+    ++m_pushed;
+    m_cv.notify_all();
+}
+
+bool VideoReceiveStream::TakeDue(bool camera, int64_t nowUs, int64_t audioClockUs, I420Picture& out)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return (camera ? m_camera : m_share).TakeDue(nowUs, audioClockUs, out);
+}
+
+void VideoReceiveStream::Drain()
+{
+    std::unique_lock<std::mutex> lock(m_mu);
+    const uint64_t until = m_pushed;
+    m_cv.wait(lock, [this, until] { return m_stop || m_done >= until; });
+}
+
+void VideoReceiveStream::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_stop = true;
+        m_waiting.clear();
+        m_cv.notify_all();
+    }
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+VideoReceiveStream::Counts VideoReceiveStream::Totals() const
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_counts;
+}
+
+void VideoReceiveStream::Run()
+{
+    for (;;) {
+        Frame frame;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            m_cv.wait(lock, [this] { return m_stop || !m_waiting.empty(); });
+            if (m_stop)
+                return;
+            frame = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+        Decode(frame);
+        std::lock_guard<std::mutex> lock(m_mu);
+        ++m_done;
+        m_cv.notify_all();
+    }
+}
+
+void VideoReceiveStream::Ask(Decoding& decoding, Kind kind)
+{
+    decoding.askedUs = Now();
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        ++m_counts.keyFramesAsked;
+    }
+    if (m_events.askKeyFrame)
+        m_events.askKeyFrame(kind);
+}
+
+void VideoReceiveStream::Decode(Frame& frame)
+{
+    Decoding& d = m_decoding[int(frame.kind)];
+    const auto fail = [this](const std::string& text) {
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            ++m_counts.failures;
+        }
+        if (m_events.failed)
+            m_events.failed(text);
+    };
+    std::string error;
+    if (!d.opened) {
+        d.opened = d.decoder.Open(&error);
+        if (!d.opened) {
+            if (!d.failed) {
+                if (m_events.log)
+                    m_events.log("video decoder not opened: " + error);
+                fail(error);
+            }
+            d.failed = true;
+            return;
+        }
+    }
+    if (frame.referenceLost) {
+        d.decoder.ReportLoss();
+        d.keyed = false;
+        Ask(d, frame.kind);
+    }
+    if (frame.bytes.empty())
+        return;
+    // A stream taken up midway (a subscription through the SFU starts with
+    // whatever the sender sends then) shows nothing before a key frame: one
+    // is asked for, again each second while none comes, as the SFU's own
+    // request on a new subscription may be lost or folded into another.
+    if (!d.keyed && !frame.keyFrame && (d.askedUs < 0 || Now() - d.askedUs >= kAskAgainUs))
+        Ask(d, frame.kind);
+    EncodedVideo encoded;
+    encoded.bytes = std::move(frame.bytes);
+    encoded.keyFrame = frame.keyFrame;
+    encoded.captureUs = frame.captureUs;
+    std::vector<I420Picture> pictures;
+    if (!d.decoder.Decode(encoded, pictures, &error)) {
+        if (m_events.log)
+            m_events.log("video frame not decoded: " + error);
+        // The stream ends here until a key frame starts it afresh; the
+        // owner hears of it once, not for every picture that follows.
+        if (!d.broken) {
+            d.broken = true;
+            fail(error);
+        }
+        d.keyed = false;
+        Ask(d, frame.kind);
+        return;
+    }
+    if (frame.keyFrame && !pictures.empty())
+        d.keyed = true;
+    if (!pictures.empty())
+        d.broken = false;
+    // Held until the member's sound reaches their capture time.
+    const int64_t arrival = Now();
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_counts.pictures += pictures.size();
+    for (I420Picture& picture : pictures) {
+        picture.captureUs = frame.captureUs;
+        (frame.kind == Kind::Share ? m_share : m_camera).Push(std::move(picture), frame.captureUs, arrival);
+    }
+}
+
+} // namespace kortc

@@ -1,0 +1,213 @@
+#include "videosendstream.h"
+
+#include <algorithm>
+
+namespace kortc {
+
+VideoSendStream::VideoSendStream(int temporalLayers, DefaultKbps defaultKbps, Failure failure, int leastKbps)
+    : m_leastKbps(leastKbps)
+    , m_defaultKbps(std::move(defaultKbps))
+    , m_failure(std::move(failure))
+{
+    m_encoder.SetTemporalLayers(temporalLayers);
+    m_thread = std::thread([this] { Run(); });
+}
+
+VideoSendStream::~VideoSendStream() { Stop(); }
+
+bool VideoSendStream::Send(I420Picture picture, int width, int height, int fps, int kbps, Sink sink)
+{
+    return Send(std::make_shared<const I420Picture>(std::move(picture)), width, height, fps, kbps, std::move(sink));
+}
+
+bool VideoSendStream::Send(std::shared_ptr<const I420Picture> picture, int width, int height, int fps, int kbps,
+                           Sink sink)
+{
+    std::unique_lock<std::mutex> lock(m_mu);
+    m_cv.wait(lock, [this] { return m_stop || m_picturesWaiting == 0; });
+    if (m_stop)
+        return false;
+    Job job;
+    job.picture = std::move(picture);
+    job.width = width & ~1;
+    job.height = height & ~1;
+    job.fps = fps;
+    job.kbps = kbps;
+    job.sink = std::move(sink);
+    ++m_picturesWaiting;
+    m_queue.push_back(std::move(job));
+    ++m_posted;
+    m_cv.notify_all();
+    return true;
+}
+
+void VideoSendStream::RequestKeyFrame() { m_keyFrame = true; }
+
+void VideoSendStream::Idle()
+{
+    Job job;
+    job.task = Task::Idle;
+    Post(std::move(job));
+}
+
+void VideoSendStream::Restart()
+{
+    Job job;
+    job.task = Task::Restart;
+    Post(std::move(job));
+}
+
+void VideoSendStream::Post(Job job)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (m_stop)
+        return;
+    m_queue.push_back(std::move(job));
+    ++m_posted;
+    m_cv.notify_all();
+}
+
+void VideoSendStream::Drain()
+{
+    std::unique_lock<std::mutex> lock(m_mu);
+    if (m_thread.get_id() == std::this_thread::get_id())
+        return; // a sink's own call: what it waits for is itself
+    const uint64_t until = m_posted;
+    m_cv.wait(lock, [this, until] { return m_stop || m_done >= until; });
+}
+
+void VideoSendStream::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_stop = true;
+        m_queue.clear();
+        m_picturesWaiting = 0;
+        m_cv.notify_all();
+    }
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+VideoSendStream::Counts VideoSendStream::Totals() const
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_counts;
+}
+
+void VideoSendStream::Run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            m_cv.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                break;
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (job.task == Task::Picture) {
+                --m_picturesWaiting;
+                m_cv.notify_all(); // the feeder may hand the next one over meanwhile
+            }
+        }
+        switch (job.task) {
+        case Task::Picture:
+            Encode(job);
+            break;
+        case Task::Idle:
+            CloseEncoder();
+            break;
+        case Task::Restart:
+            // Opened afresh on the next picture, which is a key frame.
+            m_width = m_height = m_fps = 0;
+            m_failed = false;
+            break;
+        }
+        std::lock_guard<std::mutex> lock(m_mu);
+        ++m_done;
+        m_cv.notify_all();
+    }
+    CloseEncoder();
+}
+
+void VideoSendStream::CloseEncoder()
+{
+    if (!m_encoder.IsOpen())
+        return;
+    m_encoder.Close();
+    m_width = m_height = m_fps = 0;
+    m_failed = false;
+}
+
+void VideoSendStream::Encode(Job& job)
+{
+    I420Picture scaled;
+    if (!job.picture)
+        return;
+    const I420Picture* picture = job.picture.get();
+    if (job.width > 0 && job.height > 0 && (job.width != picture->width || job.height != picture->height)) {
+        if (!ScaleI420(*job.picture, job.width, job.height, scaled))
+            return;
+        scaled.captureUs = job.picture->captureUs;
+        picture = &scaled;
+    }
+    std::string error;
+    if (picture->width != m_width || picture->height != m_height || job.fps != m_fps) {
+        m_width = picture->width;
+        m_height = picture->height;
+        m_fps = job.fps;
+        m_failed = !m_encoder.Open(m_width, m_height, m_fps, m_defaultKbps(m_width, m_height, m_fps), &error);
+        if (m_failed) {
+            {
+                std::lock_guard<std::mutex> lock(m_mu);
+                ++m_counts.pictures;
+                ++m_counts.failures;
+            }
+            if (m_failure)
+                m_failure(error);
+            return;
+        }
+        // Reopened at another size: its key frame keeps to the rate asked last too.
+        if (m_kbps > 0)
+            m_encoder.SetBitrate(m_kbps);
+    }
+    if (m_failed)
+        return; // said when it failed; off until the size changes
+    if (job.kbps > 0 && std::max(m_leastKbps, job.kbps) != m_kbps) {
+        m_kbps = std::max(m_leastKbps, job.kbps);
+        m_encoder.SetBitrate(m_kbps);
+    }
+    if (m_keyFrame.exchange(false))
+        m_encoder.RequestKeyFrame();
+    std::vector<EncodedVideo> frames;
+    const bool ok = m_encoder.Encode(*picture, frames, &error);
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        ++m_counts.pictures;
+        if (!ok)
+            ++m_counts.failures;
+    }
+    if (!ok) {
+        m_failed = true;
+        if (m_failure)
+            m_failure(error);
+        return;
+    }
+    for (const EncodedVideo& e : frames) {
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            if (m_stop)
+                return;
+        }
+        if (!job.sink || !job.sink(e))
+            continue;
+        std::lock_guard<std::mutex> lock(m_mu);
+        ++m_counts.frames;
+        m_counts.bytes += e.bytes.size();
+        if (e.keyFrame)
+            ++m_counts.keyFrames;
+    }
+}
+
+} // namespace kortc
