@@ -365,13 +365,17 @@ void PeerLink::Impl::tick()
 
     // The encoders follow the estimate within a second; the pacer at once.
     if (config.role == Role::Offerer) {
-        // The estimate covers all that goes out: what retransmissions take
-        // of it is not the encoders'.
+        // The estimate covers all that goes out: the sound's share and what
+        // retransmissions take of it are not the encoders', and the
+        // encoders are held a little under the rest, as they overshoot it
+        // (what the pacer cannot send in time it drops).
         const int estimate = rate.TargetBps();
-        const int target = g ? std::max(config.rate.minBps, estimate - g->rtx.RecentBps(now)) : estimate;
+        const int encoders = int(kEncoderShare * estimate);
+        const int target = std::max(config.rate.minBps, g ? encoders - g->rtx.RecentBps(now) : encoders);
         const VideoStep step = rate.Step();
         if (g) {
-            g->pacer.SetRates(rate.PacingBps(), estimate);
+            // Nothing leaves faster than the estimate of the whole.
+            g->pacer.SetRates(rate.PacingBps(), estimate + config.rate.audioBps, estimate);
             if (getState() == LinkState::Connected && g->probe.untilUs == 0 && g->probe.repairPad.load()) {
                 const ProbeCluster cluster = rate.ProbeDue(now / 1000);
                 if (cluster.id != 0)
@@ -633,6 +637,16 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
                 track = t.get();
         if (!track)
             return false;
+        // A picture the link cannot take in time is dropped here, not
+        // queued on the link; a stream whose chain that breaks asks for a
+        // key frame and sends nothing until it comes.
+        if (IsVideo(kind)) {
+            const FrameChain::Verdict v = g->pacer.Admit(kind, size, keyFrame, temporalLayer, NowUs());
+            if (v == FrameChain::Verdict::DropAskKeyFrame)
+                m->askedForKeyFrame(g, kind);
+            if (v != FrameChain::Verdict::Send)
+                return false;
+        }
         GstClock* clock = gst_element_get_clock(g->pipeline);
         if (!clock)
             return false;

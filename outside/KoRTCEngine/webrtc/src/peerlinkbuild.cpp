@@ -29,12 +29,6 @@ void RaiseSoundThread()
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), -11);
 }
 
-GstPadProbeReturn OnSoundThread(GstPad*, GstPadProbeInfo*, gpointer)
-{
-    RaiseSoundThread();
-    return GST_PAD_PROBE_OK;
-}
-
 // A streaming thread goes back to GStreamer's pool when its task ends and
 // may run a picture's task next: it leaves at the ordinary priority. The
 // message is posted on the leaving thread itself.
@@ -329,7 +323,7 @@ bool PeerLink::Impl::build(std::string* error)
                                   onPacedOut, g, nullptr);
             else
                 gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                                  OnSoundThread, nullptr, nullptr);
+                                  onSoundOut, g, nullptr);
             gst_pad_link(out, sink);
             gst_object_unref(out);
             GstWebRTCRTPTransceiver* trans = nullptr;

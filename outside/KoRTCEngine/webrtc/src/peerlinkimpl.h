@@ -59,6 +59,8 @@ inline constexpr unsigned kSoundLatencyMs = 20;
 // Regular reports stay once a second (the session's minimum interval);
 // only requests use the shorter interval.
 inline constexpr int kReportBytesPerSecond = 64000;
+// Of the pictures' share of the estimate, what the encoders are told.
+inline constexpr double kEncoderShare = 0.95;
 // How long the earliest sender report is kept as the stream's clock.
 inline constexpr int64_t kSenderClockWindowUs = 30000000;
 
@@ -81,37 +83,51 @@ void KeepTransportFeedback(GstElement* webrtc, GstSDPMessage* answer);
 // The streaming threads that carry sound ask for a higher share of the
 // processor (as the engine's sound thread does), once each.
 void RaiseSoundThread();
-GstPadProbeReturn OnSoundThread(GstPad*, GstPadProbeInfo*, gpointer);
 GstBusSyncReply OnBusSync(GstBus*, GstMessage* message, gpointer);
 
 struct Gen;
 
-// The pictures' pacer (pacer.h) and the wait it asks. Shared by a
-// connection's video tracks; each track's packets wait on the track's own
+// The link's pacer (pacer.h) and the wait it asks. Shared by a
+// connection's tracks: each video track's packets wait on the track's own
 // streaming thread (appsrc queues the frames before it, so the caller never
-// waits). Sound is not paced.
+// waits); the sound and the repairs never wait, but take their time on it.
 struct PacerGate {
     std::mutex mutex;
     std::condition_variable cv;
     Pacer pacer;
+    std::map<StreamKind, FrameChain> chains;
     bool stopped = false;
-    std::atomic<int> targetBps{0}; // 0: not paced yet
+    std::atomic<int> targetBps{0}; // the pictures' share; 0: not paced yet
 
-    void SetRates(int paceBps, int estimateBps)
+    void SetRates(int paceBps, int estimateBps, int videoBps)
     {
         std::lock_guard<std::mutex> lock(mutex);
         pacer.SetRates(paceBps, estimateBps);
-        targetBps = estimateBps;
+        targetBps = videoBps;
     }
-    // Waits until a packet of `bytes` may leave.
+    // Whether a picture goes to the track, or is dropped here.
+    FrameChain::Verdict Admit(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const FrameChain::Verdict v = chains[kind].Next(keyFrame, layer, pacer.Fits(bytes, layer > 0, nowUs));
+        if (v == FrameChain::Verdict::Send)
+            pacer.Queued(bytes, keyFrame);
+        return v;
+    }
+    // Waits until a picture's packet of `bytes` may leave.
     void Wait(size_t bytes, int64_t nowUs)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!pacer.Paced())
-            return;
         const int64_t leaveUs = pacer.Slot(bytes, nowUs);
+        if (leaveUs <= nowUs)
+            return;
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(leaveUs - nowUs);
         cv.wait_until(lock, until, [this] { return stopped; });
+    }
+    void Ahead(size_t bytes, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pacer.Ahead(bytes, nowUs);
     }
     void Stop()
     {
@@ -534,6 +550,7 @@ struct PeerLink::Impl {
     static GstPadProbeReturn onDepayIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onSoundOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static void KeepForProbes(Gen* g, GstBuffer* buf);
     void startProbe(Gen* g, const ProbeCluster& cluster, int64_t nowUs);
     void sendProbe(Gen* g, int64_t nowUs);

@@ -89,6 +89,27 @@ GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info,
     return GST_PAD_PROBE_HANDLED;
 }
 
+// The sound goes at once, ahead of the pictures waiting: its time on the
+// link is taken from theirs.
+GstPadProbeReturn PeerLink::Impl::onSoundOut(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    RaiseSoundThread();
+    auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
+    size_t bytes = 0;
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        if (GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info))
+            bytes = gst_buffer_get_size(buf);
+    } else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info)) {
+        bytes = gst_buffer_list_calculate_size(list);
+    }
+    if (bytes > 0)
+        g->pacer.Ahead(bytes, NowUs());
+    return GST_PAD_PROBE_OK;
+}
+
 void PeerLink::Impl::onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
@@ -136,8 +157,13 @@ GstPadProbeReturn PeerLink::Impl::onRtxOut(GstPad*, GstPadProbeInfo* info, gpoin
     // A probe cluster's repairs are the estimate's test, not the loss's.
     if (NowUs() < g->probe.budgetFreeUntilUs.load())
         return GST_PAD_PROBE_OK;
-    return g->rtx.Take(gst_buffer_get_size(buf), g->pacer.targetBps.load(), NowUs()) ? GST_PAD_PROBE_OK
-                                                                                      : GST_PAD_PROBE_DROP;
+    const size_t bytes = gst_buffer_get_size(buf);
+    const int64_t now = NowUs();
+    if (!g->rtx.Take(bytes, g->pacer.targetBps.load(), now))
+        return GST_PAD_PROBE_DROP;
+    // A repair goes at once; the pictures behind it wait its time.
+    g->pacer.Ahead(bytes, now);
+    return GST_PAD_PROBE_OK;
 }
 
 // ---- key frames ---------------------------------------------------------------
