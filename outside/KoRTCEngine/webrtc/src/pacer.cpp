@@ -30,12 +30,15 @@ bool Pacer::Fits(size_t bytes, bool upperLayer, int64_t nowUs)
     // The key frame's time is paid off once the queue is short again.
     if (queue <= kMostQueueUs)
         m_keyUs = 0;
-    return queue <= (upperLayer ? kMostQueueUs / 2 : kMostQueueUs + m_keyUs);
+    return queue <= (upperLayer ? kMostQueueUs : kMostBaseQueueUs + m_keyUs);
 }
 
 void Pacer::Queued(size_t bytes, bool keyFrame)
 {
-    if (keyFrame && Paced())
+    // Unpaced, the packets pass without a slot: nothing waits for them.
+    if (!Paced())
+        return;
+    if (keyFrame)
         m_keyUs = spanUs(bytes, PaceBps());
     m_queuedBytes += bytes;
 }

@@ -151,7 +151,11 @@ TEST(Pacer, NeverAboveTheEstimateAndNoPictureQueuedBeyondTheBound)
             // The sound that goes ahead meanwhile lengthens the wait by its share.
             const double keyUs = double(c.src.keyBytes) * 8e6 / c.link.estimateBps;
             const double soundShare = c.src.sound ? 40000.0 / c.link.estimateBps : 0;
-            EXPECT_LE(o.mostWaitUs, (Pacer::kMostQueueUs + keyUs) / (1 - soundShare) + 20000) << c.name;
+            // With layers the upper layer's pictures keep the queue short
+            // (a base picture may go in on top of it); without, the base
+            // pictures wait up to their own bound.
+            const double mostUs = c.src.layers ? Pacer::kMostQueueUs + 40000 : Pacer::kMostBaseQueueUs + 20000;
+            EXPECT_LE(o.mostWaitUs, (mostUs + keyUs) / (1 - soundShare)) << c.name;
         }
         EXPECT_GE(o.dropped, c.leastDropped) << c.name;
         EXPECT_LE(o.dropped, c.mostDropped) << c.name;
@@ -211,6 +215,19 @@ TEST(FrameChain, ADroppedPictureTakesWhatBuildsOnIt)
     }
 }
 
+// Before the link is paced its packets take no slot: what went then is
+// not waited for once it is.
+TEST(Pacer, PicturesSentUnpacedLeaveNoQueue)
+{
+    Pacer p;
+    for (int i = 0; i < 100; ++i)
+        p.Queued(5000, i == 0);
+    p.SetRates(1000000, 1000000);
+    EXPECT_EQ(p.QueueUs(0), 0);
+    EXPECT_TRUE(p.Fits(5000, false, 0));
+    EXPECT_TRUE(p.Fits(5000, true, 0));
+}
+
 TEST(Pacer, AKeyFrameGoesAndThePicturesBehindItMayWaitItsTime)
 {
     Pacer p;
@@ -220,24 +237,24 @@ TEST(Pacer, AKeyFrameGoesAndThePicturesBehindItMayWaitItsTime)
         for (size_t done = 0; done < bytes; done += 1000)
             p.Slot(1000, now);
     };
-    // 50 kB: 400 ms of the link, more than the bound; it goes all the same.
+    // 50 kB: 400 ms of the link, more than any bound; it goes all the same.
     EXPECT_FALSE(p.Fits(50000, false, 0));
     send(50000, true, 0);
     EXPECT_EQ(p.QueueUs(0), 400000);
     // A base picture behind it may wait the key frame's time more; an
     // upper layer's picture may not.
     EXPECT_TRUE(p.Fits(4000, false, 0));
-    EXPECT_FALSE(p.Fits(19000, false, 0));
+    EXPECT_TRUE(p.Fits(31000, false, 0));
+    EXPECT_FALSE(p.Fits(32000, false, 0));
     EXPECT_FALSE(p.Fits(4000, true, 0));
     send(4000, false, 0);
-    // Once a picture fits the ordinary bound again, that is the bound.
+    // Once a picture fits the short bound again, the ordinary bounds hold.
     EXPECT_EQ(p.QueueUs(400000), 32000);
-    EXPECT_TRUE(p.Fits(12000, false, 400000)) << "still within the key frame's time";
-    EXPECT_TRUE(p.Fits(8000, false, 400000));
-    EXPECT_FALSE(p.Fits(12000, false, 400000));
-    EXPECT_TRUE(p.Fits(2000, true, 400000));
-    EXPECT_FALSE(p.Fits(3000, true, 400000));
-    EXPECT_FALSE(p.Fits(19000, false, 400000)) << "the key frame's allowance is spent";
+    EXPECT_TRUE(p.Fits(30000, false, 400000)) << "still within the key frame's time";
+    EXPECT_TRUE(p.Fits(8000, true, 400000));
+    EXPECT_FALSE(p.Fits(9000, true, 400000));
+    EXPECT_TRUE(p.Fits(27000, false, 400000));
+    EXPECT_FALSE(p.Fits(30000, false, 400000)) << "the key frame's allowance is spent";
 }
 
 } // namespace

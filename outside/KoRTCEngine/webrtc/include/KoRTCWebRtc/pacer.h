@@ -5,13 +5,13 @@
 // never faster than its estimate of the whole; the sound, and repairs,
 // take their share of the same clock without waiting (they go ahead of the
 // pictures); a picture that would make the pictures wait longer than
-// kMostQueueUs is dropped here instead of being queued (one of an upper
-// temporal layer, which nothing builds on, at half that, so the base keeps
-// room), and a stream that lost a picture others build on sends nothing
-// more until its next key frame, which it asks for. A key frame goes
-// whatever it waits: until the queue is short again, the base pictures
-// behind it may wait its time on the link more. Pure logic, time in every call; the caller
-// holds the lock and does the waiting.
+// kMostQueueUs is dropped here instead of being queued when it is one of an
+// upper temporal layer, which nothing builds on. A picture others build on
+// is dropped only past kMostBaseQueueUs (dropped, its stream sends nothing
+// more until its next key frame, which it asks for, and a key frame costs
+// more of the link than the wait it saves). A key frame goes whatever it
+// waits: until the queue is short again, the pictures behind it may wait
+// its time on the link more.
 
 #include <climits>
 #include <cstddef>
@@ -21,7 +21,8 @@ namespace kortc::webrtc {
 
 class Pacer final {
 public:
-    static constexpr int64_t kMostQueueUs = 100000; // pictures waiting here, at most
+    static constexpr int64_t kMostQueueUs = 100000;     // pictures waiting here, at most
+    static constexpr int64_t kMostBaseQueueUs = 250000; // for a picture others build on
 
     // paceBps: how fast the pictures' packets may leave; estimateBps: all
     // that may leave (0: not paced yet). The pace is held to the estimate.
