@@ -1,0 +1,567 @@
+#pragma once
+
+// The link's insides, shared by its sources: the generations of the
+// connection, their tracks and streams, and the link's state. Internal to
+// the library.
+
+#include "KoRTCWebRtc/jitterhold.h"
+#include "KoRTCWebRtc/keythrottle.h"
+#include "KoRTCWebRtc/pacer.h"
+#include "KoRTCWebRtc/peerlink.h"
+#include "KoRTCWebRtc/reportsplit.h"
+#include "KoRTCWebRtc/rtxbudget.h"
+#include "videorepair.h"
+#include "vp8layers.h"
+#include "vp8meta.h"
+
+#define GST_USE_UNSTABLE_API
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <gst/rtp/gstrtcpbuffer.h>
+#include <gst/rtp/gstrtpbuffer.h>
+#include <gst/sdp/sdp.h>
+#include <gst/video/video-event.h>
+#include <gst/webrtc/webrtc.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace kortc::webrtc {
+
+inline constexpr const char* kTwccUri = "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
+inline constexpr size_t kDeliveryQueueMax = 400; // frames waiting for the caller
+// How long the sound's buffer here holds packets that follow a gap (a
+// reordered packet within it still comes first). The engine's own sound
+// buffer does the waiting for jitter; held for the link's latency, every
+// lost sound packet stopped the sound behind it for that long, and the
+// first packets of a stream came all at once after it.
+inline constexpr unsigned kSoundLatencyMs = 20;
+// The reports' share of the bandwidth (bytes a second) at the receiving end:
+// enough that requests go as soon as they are due, not a report interval
+// apart. Early feedback goes at most once per interval: at 16000 the
+// interval was about 60 ms, and a request waited up to that long for its
+// slot, which held every picture behind the gap for as long again.
+// Regular reports stay once a second (the session's minimum interval);
+// only requests use the shorter interval.
+inline constexpr int kReportBytesPerSecond = 64000;
+// Of the pictures' share of the estimate, what the encoders are told.
+inline constexpr double kEncoderShare = 0.95;
+// How long the earliest sender report is kept as the stream's clock.
+inline constexpr int64_t kSenderClockWindowUs = 30000000;
+
+inline int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// An NTP timestamp (RFC 3550: seconds since 1900, 32.32 fixed point) in
+// microseconds since 1970; 0 for one before 1970.
+int64_t NtpToUnixUs(uint64_t ntp);
+void EnsureGst();
+unsigned PayloadType(StreamKind kind);
+// The ICE user fragment of a description: a new one means a new connection.
+std::string IceUfrag(const std::string& sdp);
+// webrtcbin answers without the offer's header extensions: the answer takes
+// over the offer's transport-wide sequence number, which turns feedback on.
+void KeepTransportFeedback(GstElement* webrtc, GstSDPMessage* answer);
+// The streaming threads that carry sound ask for a higher share of the
+// processor (as the engine's sound thread does), once each.
+void RaiseSoundThread();
+GstBusSyncReply OnBusSync(GstBus*, GstMessage* message, gpointer);
+
+struct Gen;
+
+// The link's pacer (pacer.h) and the wait it asks. Shared by a
+// connection's tracks: each video track's packets wait on the track's own
+// streaming thread (appsrc queues the frames before it, so the caller never
+// waits); the sound and the repairs never wait, but take their time on it.
+struct PacerGate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    Pacer pacer;
+    std::map<StreamKind, FrameChain> chains;
+    bool stopped = false;
+    std::atomic<int> targetBps{0}; // the pictures' share; 0: not paced yet
+
+    void SetRates(int paceBps, int estimateBps, int videoBps)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pacer.SetRates(paceBps, estimateBps);
+        targetBps = videoBps;
+    }
+    // Whether a picture goes to the track, or is dropped here.
+    FrameChain::Verdict Admit(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const FrameChain::Verdict v = chains[kind].Next(keyFrame, layer, pacer.Fits(bytes, layer > 0, nowUs));
+        if (v == FrameChain::Verdict::Send)
+            pacer.Queued(bytes, keyFrame);
+        return v;
+    }
+    // Waits until a picture's packet of `bytes` may leave.
+    void Wait(size_t bytes, int64_t nowUs)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int64_t leaveUs = pacer.Slot(bytes, nowUs);
+        if (leaveUs <= nowUs)
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(leaveUs - nowUs);
+        cv.wait_until(lock, until, [this] { return stopped; });
+    }
+    void Ahead(size_t bytes, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pacer.Ahead(bytes, nowUs);
+    }
+    void Stop()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+        cv.notify_all();
+    }
+};
+
+// The retransmissions' budget (rtxbudget.h), taken on the repair sender's thread.
+struct RtxGate {
+    std::mutex mutex;
+    RtxBudget budget;
+    bool Take(size_t bytes, int targetBps, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return budget.Take(bytes, targetBps, nowUs);
+    }
+    int RecentBps(int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return budget.RecentBps(nowUs);
+    }
+};
+
+// A probe cluster goes out as repairs of the pictures' latest packets,
+// asked of the repair sender (it holds them): the far end's receiver takes
+// them as copies it has, and the transport feedback counts them as sent.
+struct ProbeSender {
+    static constexpr size_t kRecent = 256;
+    static constexpr int64_t kRateSpanUs = 500000; // the pictures' own rate over this
+    static constexpr int64_t kSettledUs = 20000;   // younger packets may not be with the repair sender yet
+    struct Sent {
+        int64_t atUs = 0;
+        uint32_t ssrc = 0;
+        uint16_t seq = 0;
+        uint32_t bytes = 0;
+    };
+    std::mutex mutex;
+    std::array<Sent, kRecent> recent{}; // a ring, `next` the oldest
+    size_t next = 0;
+    std::atomic<GstPad*> repairPad{nullptr}; // the repair sender's source pad (a reference)
+    // Control thread only: the cluster under way.
+    ProbeCluster cluster;
+    int64_t startUs = 0, untilUs = 0;
+    double sentBits = 0;
+    size_t pick = 0;
+    // Any thread: repairs sent until then are the probe's, not the budget's.
+    std::atomic<int64_t> budgetFreeUntilUs{0};
+
+    void Sending(uint32_t ssrc, uint16_t seq, size_t bytes, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        recent[next] = {nowUs, ssrc, seq, uint32_t(bytes)};
+        next = (next + 1) % kRecent;
+    }
+    // What the pictures sent of late (bps).
+    double RecentBps(int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        double bits = 0;
+        for (const Sent& x : recent)
+            if (x.atUs > 0 && nowUs - x.atUs <= kRateSpanUs)
+                bits += 8.0 * x.bytes;
+        return bits * 1e6 / double(kRateSpanUs);
+    }
+    // The newest packets in turn, each settled.
+    bool Pick(int64_t nowUs, Sent* out)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (size_t tries = 0; tries < 32; ++tries) {
+            const size_t back = 1 + (pick++ % 32);
+            const Sent& x = recent[(next + kRecent - back) % kRecent];
+            if (x.atUs > 0 && nowUs - x.atUs >= kSettledUs) {
+                *out = x;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// The generation a track, probe or stream belongs to is set last, and read
+// first on GStreamer's threads: what was set before it is seen there (they
+// are handed over through GStreamer's locks, which the thread checker does
+// not see).
+struct SendTrack {
+    std::atomic<Gen*> gen{nullptr};
+    StreamKind kind = StreamKind::Audio;
+    GstElement* appsrc = nullptr;
+    uint32_t ssrc = 0;
+    // Caller's timestamps onto the pipeline's running time.
+    int64_t anchorCallerUs = -1;
+    GstClockTime anchorRunning = 0;
+    GstClockTime lastPts = GST_CLOCK_TIME_NONE;
+    std::atomic<uint64_t> keyRequests{0};
+};
+
+// What the buffer holds back: arrival of each packet at the jitter buffer,
+// and the wait it had when it left.
+struct JitterProbe {
+    std::atomic<Gen*> gen{nullptr};
+    uint32_t ssrc = 0;
+    GstElement* jb = nullptr;
+    JitterHold hold;
+    InterarrivalJitter meter{90000}; // the streaming thread's
+    std::atomic<double> jitterMs{0};
+    LateArrivals late;
+    // Upper-layer packets given up on (the buffer's input thread), and which
+    // of its numbers stand in for them when they leave.
+    bool video = false;
+    bool givingUp = false;
+    Vp8GapWatch gaps;
+    std::atomic<uint64_t> givenUp{0};
+};
+
+struct RecvStream {
+    std::atomic<Gen*> gen{nullptr};
+    StreamKind kind = StreamKind::Audio;
+    unsigned mline = 0;
+    GstElement* depay = nullptr;
+    // Streaming thread only.
+    int32_t lastSeq = -1;
+    int pendingLost = 0;
+    uint32_t lastTs = 0;
+    std::atomic<uint32_t> ssrc{0};
+    // The sound's timeline as handed out (streaming thread only): see onSample.
+    bool soundStarted = false;
+    uint32_t soundRtp = 0, soundOut = 0; // the last packet's RTP timestamp, and the one handed out
+    int soundSamples = 0;                // what that packet held
+    bool soundPause = false;             // it was a pause frame (DTX)
+    // VP8's layer fields of the frame whose first packet came last, by its
+    // RTP timestamp, and the base layer as handed out (streaming thread).
+    uint32_t layerTs = 0;
+    int layerTid = -1, layerTl0 = -1;
+    Vp8LayerChain chain;
+};
+
+struct Gen {
+    PeerLink::Impl* owner = nullptr;
+    int id = 0;
+    int64_t startUs = 0;
+    std::atomic<bool> dead{false};
+    GstElement* pipeline = nullptr;
+    GstElement* webrtc = nullptr;
+    GstElement* rtpbin = nullptr;
+    GstElement* session = nullptr;   // rtpsession element (twcc-stats)
+    GObject* internal = nullptr;     // RTPSession (RTCP arrivals)
+    std::vector<std::unique_ptr<SendTrack>> tracks;
+    std::mutex recvMutex;
+    std::vector<std::unique_ptr<RecvStream>> recv;
+    std::string rtxPairsSet; // the repair pairs last given to the receivers
+    ReportSplitter reportSplitter; // splits on the RTCP sending thread
+    std::vector<std::unique_ptr<JitterProbe>> jitter;
+    // The far end's last sender report per stream: its wall clock (unix us)
+    // at an RTP timestamp.
+    struct SenderClock {
+        int64_t unixUs = 0;
+        uint32_t rtp = 0;
+        bool fresh = false; // not yet weighed against `best`
+        // Of the reports over the last half minute, the one that puts the
+        // stream earliest: a forwarder's report ties its clock to the last
+        // packet it sent, which a pacer or a queue may have held back, so
+        // later ones only ever run late.
+        int64_t bestUnixUs = 0, bestAtUs = 0;
+        uint32_t bestRtp = 0;
+        bool haveBest = false;
+    };
+    std::mutex srMutex;
+    std::map<uint32_t, SenderClock> senderClocks; // by ssrc
+    // Control thread only.
+    bool remoteSet = false;
+    std::string remoteUfrag;
+    std::vector<std::pair<unsigned, std::string>> pendingCandidates;
+    std::atomic<int> pcState{0};
+    std::atomic<int> iceState{0};
+    bool sendsVideo = false;         // set while building
+    PacerGate pacer;
+    RtxGate rtx;
+    ProbeSender probe;
+    std::array<guint, 3> lastTwcc{}; // control thread: the last feedback figures taken
+    gint64 lastTwccDod = 0;
+
+    // The link's handlers and promise callbacks run on GStreamer's threads,
+    // each inside a scope (Inside below); the end waits for those inside and
+    // lets none in after it. GStreamer's own waits (its locks and joins) are
+    // not ones the thread checker sees; this one is ours.
+    std::mutex handlerMutex;
+    std::condition_variable handlerCv;
+    int running = 0;    // callbacks inside
+    bool closed = false;
+    // Handlers from their connection until GLib lets go of them: GLib keeps
+    // one while it calls it, even when disconnected meanwhile, and a call
+    // may be about to enter its scope.
+    int liveHandlers = 0;
+
+    void connect(gpointer instance, const char* signal, GCallback handler)
+    {
+        {
+            std::lock_guard<std::mutex> lock(handlerMutex);
+            ++liveHandlers;
+        }
+        if (g_signal_connect_data(instance, signal, handler, this, handlerGone, GConnectFlags(0)) == 0)
+            handlerGone(this, nullptr); // not connected: GLib never lets go of it
+    }
+    static void handlerGone(gpointer data, GClosure*)
+    {
+        auto* g = static_cast<Gen*>(data);
+        std::lock_guard<std::mutex> lock(g->handlerMutex);
+        --g->liveHandlers;
+        g->handlerCv.notify_all();
+    }
+    bool enter()
+    {
+        std::lock_guard<std::mutex> lock(handlerMutex);
+        if (closed)
+            return false;
+        ++running;
+        return true;
+    }
+    void leave()
+    {
+        std::lock_guard<std::mutex> lock(handlerMutex);
+        --running;
+        handlerCv.notify_all();
+    }
+    // No handler starts after this; one already running may still finish.
+    void disconnect()
+    {
+        for (gpointer instance : {gpointer(webrtc), gpointer(rtpbin), gpointer(session), gpointer(internal)})
+            if (instance)
+                g_signal_handlers_disconnect_by_data(instance, this);
+    }
+    // After disconnect(): waits until no callback is inside or about to be.
+    void close()
+    {
+        std::unique_lock<std::mutex> lock(handlerMutex);
+        closed = true;
+        handlerCv.wait(lock, [this] { return running == 0 && liveHandlers == 0; });
+    }
+};
+
+// A callback of a generation's, from GStreamer's threads: false once the
+// generation is closed.
+class Inside {
+public:
+    explicit Inside(Gen* g) : m_g(g), m_in(g->enter()) {}
+    ~Inside()
+    {
+        if (m_in)
+            m_g->leave();
+    }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+    explicit operator bool() const { return m_in; }
+
+private:
+    Gen* m_g;
+    bool m_in;
+};
+
+struct StreamCounters {
+    uint64_t framesReceived = 0, framesDecoded = 0, framesDropped = 0;
+    uint64_t bytes = 0;
+};
+
+// The local addresses the kernel sends from towards `host`.
+std::vector<std::string> LocalAddressesTowards(const std::string& host);
+
+struct PeerLink::Impl {
+    PeerLinkConfig config;
+    PeerLinkCallbacks cb;
+
+    // Control thread and its queue.
+    std::mutex taskMutex;
+    std::condition_variable taskCv;
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false;
+    std::thread control;
+
+    // Delivery thread.
+    std::mutex frameMutex;
+    std::condition_variable frameCv;
+    std::deque<ReceivedFrame> frames;
+    bool frameStop = false;
+    std::thread delivery;
+
+    // Generations of the connection; the last is the one in use. Old ones
+    // stay (stopped) until the link ends: late callbacks may still hold them.
+    std::mutex genMutex;
+    std::vector<std::unique_ptr<Gen>> gens;
+    Gen* current = nullptr;
+    int nextGenId = 1;
+
+    // State (control thread writes; readers lock).
+    mutable std::mutex stateMutex;
+    LinkState state = LinkState::New;
+    int reconnects = 0;
+    int64_t attemptDeadlineUs = 0;
+    int64_t reconnectingSinceUs = 0;
+    int retryMs = 0;
+    bool everConnected = false;
+
+    // Any thread: the latest sign of the far end, and of which generation.
+    std::atomic<int64_t> lastActivityUs{0};
+    std::atomic<int> activityGen{0};
+    // When the caller last handed a picture to send: without pictures no
+    // transport feedback comes back for them.
+    std::atomic<int64_t> lastVideoPushUs{0};
+    std::atomic<int64_t> lastReportUs{0};
+
+    // Key frames: asked of us (send side) and by us (receive side).
+    std::mutex keyMutex;
+    std::map<StreamKind, KeyThrottle> keyAsked, keyAsking;
+    std::map<unsigned, KeyThrottle> keyAskingLine; // by the media line received on
+
+    // What each media line of the far end's description carries (answerer).
+    std::mutex receiveMutex;
+
+    // Rate control (control thread).
+    RateController rate;
+    int lastTargetBps = -1;
+    VideoStep lastStep;
+    int64_t lastTargetUs = 0;
+
+    // Statistics.
+    mutable std::mutex statsMutex;
+    LinkStats stats;
+    std::map<StreamKind, StreamCounters> counters;
+    std::map<unsigned, StreamCounters> lineCounters; // received, by media line
+    std::set<unsigned> linesReported;              // the caller tells decodes by line
+    std::map<uint32_t, uint64_t> lastBytes; // ssrc -> bytes at the last reading
+    std::map<uint32_t, ReceiveStreamStats> lastCounts; // ssrc -> packet counts then
+    int64_t lastStatsUs = 0;
+    int64_t lastStatsPollUs = 0;
+
+    explicit Impl(const PeerLinkConfig& c, PeerLinkCallbacks callbacks)
+        : config(c), cb(std::move(callbacks)), rate(c.rate)
+    {
+        retryMs = config.firstRetryMs;
+    }
+
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard<std::mutex> lock(taskMutex);
+            if (stopping)
+                return;
+            tasks.push_back(std::move(task));
+        }
+        taskCv.notify_one();
+    }
+    void log(const std::string& text)
+    {
+        if (cb.log)
+            post([this, text] { cb.log(text); });
+    }
+    void setState(LinkState s)
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        state = s;
+    }
+    LinkState getState() const
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        return state;
+    }
+
+    void controlLoop();
+    void tick();
+    bool build(std::string* error);
+    void retire(Gen* gen);
+    void abandon(Gen* gen);
+    void rebuild();
+    void connectionLost(int64_t now, const std::string& why);
+    // How long the first connection has stayed failed. ICE can fail and
+    // come back by itself while candidates still trickle in (seen on a
+    // loaded machine), so only a failure that stays counts.
+    static constexpr int64_t kFirstFailedUs = 3000000;
+    int64_t firstFailedSinceUs = -1;
+    int64_t firstFailedFor(Gen* g, int64_t now)
+    {
+        const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
+            || g->iceState.load() == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED);
+        if (!failed) {
+            firstFailedSinceUs = -1;
+            return 0;
+        }
+        if (firstFailedSinceUs < 0)
+            firstFailedSinceUs = now;
+        return now - firstFailedSinceUs;
+    }
+    void makeOffer(Gen* gen);
+    void applyRemote(const std::string& type, const std::string& sdp);
+    void flushCandidates(Gen* gen);
+    void pollStats(Gen* gen);
+    void readStats(Gen* gen, const GstStructure* reply);
+    void onTwcc(Gen* gen);
+    void deliver(ReceivedFrame&& frame);
+    void deliveryLoop();
+    void activity(Gen* gen)
+    {
+        lastActivityUs.store(NowUs());
+        activityGen.store(gen->id);
+    }
+    void askedForKeyFrame(Gen* gen, StreamKind kind);
+    void sendKeyFrameRequest(StreamKind kind);
+    void sendKeyFrameRequestOn(unsigned mline);
+    void sendKeyFrameRequestWhere(const std::function<bool(const RecvStream&)>& wanted);
+
+    // GStreamer callbacks.
+    static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data);
+    static void onIceCandidate(GstElement* webrtc, guint mline, gchar* candidate, gpointer data);
+    static void onNewTransceiver(GstElement* webrtc, GstWebRTCRTPTransceiver* trans, gpointer data);
+    static void onStateNotify(GObject* webrtc, GParamSpec*, gpointer data);
+    static void onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer data);
+    static void onNewJitterBuffer(GstElement* rtpbin, GstElement* jb, guint session, guint ssrc, gpointer data);
+    void pairRepairStreams(Gen* g);
+    static GstPadProbeReturn onRtcpOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onDepayIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onSoundOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static void KeepForProbes(Gen* g, GstBuffer* buf);
+    void startProbe(Gen* g, const ProbeCluster& cluster, int64_t nowUs);
+    void sendProbe(Gen* g, int64_t nowUs);
+    bool probing();
+    static GstPadProbeReturn onRtxOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static void onDeepElementAdded(GstBin* bin, GstBin* sub, GstElement* element, gpointer data);
+    static GstPadProbeReturn onJitterIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onJitterOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstFlowReturn onSample(GstAppSink* sink, gpointer data);
+    static void onRtcp(GObject* session, GstBuffer* buffer, gpointer data);
+    static void onTwccNotify(GObject* session, GParamSpec*, gpointer data);
+};
+
+} // namespace kortc::webrtc

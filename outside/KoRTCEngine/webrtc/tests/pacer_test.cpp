@@ -1,0 +1,260 @@
+// The pacer's decisions driven by tables of pictures and sound over time:
+// what leaves never runs faster than the estimate, the sound goes ahead of
+// the pictures, and a picture that would queue beyond the bound is dropped.
+
+#include "KoRTCWebRtc/pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+using kortc::webrtc::FrameChain;
+using kortc::webrtc::Pacer;
+
+namespace {
+
+constexpr size_t kPacket = 1200;
+
+struct Link {
+    int estimateBps;
+    int paceBps; // the rate controller's pace (may run above the estimate)
+};
+
+// An encoder making `bps` in pictures `fps` a second, a key frame of
+// `keyBytes` first, temporal layers 0,1,0,1 when `layers`; the sound in
+// packets of 100 bytes every 20 ms.
+struct Source {
+    int bps;
+    int fps = 30;
+    size_t keyBytes = 0;
+    bool layers = false;
+    bool sound = true;
+};
+
+struct Outcome {
+    double mostBps = 0;        // the busiest half second of all that left
+    int64_t mostWaitUs = 0;    // the longest a delta picture's packet waited
+    int sent = 0, dropped = 0, droppedBase = 0, keyAsks = 0;
+};
+
+// Runs `seconds` of a source through the pacer: the pictures' packets wait
+// in turn on one thread, as a track's streaming thread takes them, and the
+// sound goes at once.
+Outcome RunLink(const Link& link, const Source& src, double seconds)
+{
+    struct Waiting {
+        int64_t atUs;
+        size_t bytes;
+        bool key;
+    };
+    constexpr int64_t kNever = INT64_MAX;
+    constexpr int64_t kWindowUs = 500000;
+    Pacer pacer;
+    pacer.SetRates(link.paceBps, link.estimateBps);
+    FrameChain chain;
+    Outcome out;
+    std::deque<Waiting> waiting;
+    std::vector<std::pair<int64_t, size_t>> left; // when each packet left, its size
+    const int64_t endUs = int64_t(seconds * 1e6);
+    const int64_t frameUs = 1000000 / src.fps;
+    int64_t nextFrame = 0, nextSound = src.sound ? 0 : kNever, threadFree = 0;
+    int frame = 0;
+    for (;;) {
+        const int64_t send = waiting.empty() ? kNever : std::max(threadFree, waiting.front().atUs);
+        const int64_t t = std::min({nextFrame, nextSound, send});
+        if (t >= endUs)
+            break;
+        if (send == t) {
+            const Waiting w = waiting.front();
+            waiting.pop_front();
+            const int64_t at = pacer.Slot(w.bytes, send);
+            threadFree = at;
+            if (!w.key)
+                out.mostWaitUs = std::max(out.mostWaitUs, at - w.atUs);
+            left.emplace_back(at, w.bytes);
+        } else if (nextSound == t) {
+            pacer.Ahead(100, t);
+            left.emplace_back(t, 100);
+            nextSound += 20000;
+        } else {
+            const bool key = frame == 0 && src.keyBytes > 0;
+            const size_t bytes = key ? src.keyBytes : size_t(src.bps / 8 / src.fps);
+            const int layer = src.layers ? frame % 2 : -1;
+            ++frame;
+            nextFrame += frameUs;
+            const FrameChain::Verdict v = chain.Next(key, layer, pacer.Fits(bytes, layer > 0, t));
+            if (v != FrameChain::Verdict::Send) {
+                ++out.dropped;
+                out.droppedBase += layer <= 0;
+                out.keyAsks += v == FrameChain::Verdict::DropAskKeyFrame;
+                continue;
+            }
+            ++out.sent;
+            pacer.Queued(bytes, key);
+            for (size_t done = 0; done < bytes; done += kPacket)
+                waiting.push_back({t, std::min(kPacket, bytes - done), key});
+        }
+    }
+    std::sort(left.begin(), left.end());
+    size_t from = 0;
+    double bits = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        bits += 8.0 * left[i].second;
+        while (left[i].first - left[from].first >= kWindowUs) {
+            bits -= 8.0 * left[from].second;
+            ++from;
+        }
+        out.mostBps = std::max(out.mostBps, bits * 1e6 / double(kWindowUs));
+    }
+    return out;
+}
+
+struct Case {
+    std::string name;
+    Link link;
+    Source src;
+    double mostOverEstimate; // the busiest 200 ms against the estimate, at most
+    int leastDropped, mostDropped;
+    bool keyAsked;
+};
+
+TEST(Pacer, NeverAboveTheEstimateAndNoPictureQueuedBeyondTheBound)
+{
+    const std::vector<Case> cases = {
+        // The encoder within the estimate: all goes, hardly waiting.
+        {"1 Mbit/s, pictures at 800 kbit/s", {1000000, 2500000}, {800000}, 1.0, 0, 0, false},
+        // A pace of 2.5 times the estimate is held to the estimate.
+        {"a key frame of 60 kB at 1 Mbit/s", {1000000, 2500000}, {800000, 30, 60000}, 1.0, 0, 0, false},
+        // The estimate fell and the encoder has not followed: pictures
+        // dropped here, the queue kept short; without layers the chain
+        // breaks and a key frame is asked for.
+        {"encoder at 1.5 Mbit/s into 1 Mbit/s", {1000000, 1200000}, {1500000}, 1.0, 1, 1000, true},
+        // With layers the upper layer's pictures go first, none of the base.
+        {"layered encoder at 1.3 Mbit/s into 1 Mbit/s", {1000000, 1200000}, {1300000, 30, 0, true}, 1.0, 1, 90, false},
+        {"300 kbit/s, pictures at 250 kbit/s", {300000, 750000}, {250000, 15}, 1.0, 0, 0, false},
+        // A key frame of over a second at 300 kbit/s still goes, and what
+        // follows it waits no longer than the bound past it.
+        {"a key frame of 40 kB at 300 kbit/s", {300000, 750000}, {250000, 15, 40000}, 1.0, 0, 0, false},
+        {"not paced yet", {0, 0}, {800000, 30, 0, false, false}, 1e9, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = RunLink(c.link, c.src, 6);
+        if (c.link.estimateBps > 0) {
+            // A picture's packet and a sound packet over the window's edge
+            // are the most it may run over.
+            EXPECT_LE(o.mostBps, c.mostOverEstimate * c.link.estimateBps + 8.0 * (kPacket + 100) / 0.5) << c.name;
+            // The sound that goes ahead meanwhile lengthens the wait by its share.
+            const double keyUs = double(c.src.keyBytes) * 8e6 / c.link.estimateBps;
+            const double soundShare = c.src.sound ? 40000.0 / c.link.estimateBps : 0;
+            // With layers the upper layer's pictures keep the queue short
+            // (a base picture may go in on top of it); without, the base
+            // pictures wait up to their own bound.
+            const double mostUs = c.src.layers ? Pacer::kMostQueueUs + 40000 : Pacer::kMostBaseQueueUs + 20000;
+            EXPECT_LE(o.mostWaitUs, (mostUs + keyUs) / (1 - soundShare)) << c.name;
+        }
+        EXPECT_GE(o.dropped, c.leastDropped) << c.name;
+        EXPECT_LE(o.dropped, c.mostDropped) << c.name;
+        EXPECT_EQ(o.keyAsks > 0, c.keyAsked) << c.name;
+        if (c.src.layers) {
+            EXPECT_EQ(o.droppedBase, 0) << c.name;
+        }
+        EXPECT_GT(o.sent, 0) << c.name;
+    }
+}
+
+TEST(Pacer, TheSoundGoesAheadOfQueuedPictures)
+{
+    Pacer p;
+    p.SetRates(2000000, 1000000);
+    // A picture of 25 kB: 200 ms of the link.
+    p.Queued(25000, false);
+    int64_t last = 0;
+    for (size_t done = 0; done < 12000; done += kPacket)
+        last = p.Slot(kPacket, 0);
+    // A sound packet now goes at once (nothing returned to wait on); the
+    // pictures' next slot moves back by its time at the estimate.
+    const int64_t before = p.QueueUs(0);
+    p.Ahead(125, 0);
+    EXPECT_EQ(p.QueueUs(0), before + 1000);
+    EXPECT_EQ(p.Slot(kPacket, 0), last + int64_t(kPacket * 8e6 / 1e6) + 1000);
+}
+
+struct ChainStep {
+    bool key;
+    int layer;
+    bool fits;
+    FrameChain::Verdict verdict;
+};
+
+TEST(FrameChain, ADroppedPictureTakesWhatBuildsOnIt)
+{
+    using V = FrameChain::Verdict;
+    const std::vector<std::pair<std::string, std::vector<ChainStep>>> cases = {
+        {"no layers: dropped until the key frame, asked once",
+         {{false, -1, true, V::Send}, {false, -1, false, V::DropAskKeyFrame}, {false, -1, true, V::Drop},
+          {false, -1, true, V::Drop}, {true, -1, false, V::Send}, {false, -1, true, V::Send}}},
+        {"an upper layer's drop ends at the next base picture",
+         {{false, 1, false, V::Drop}, {false, 1, true, V::Drop}, {false, 0, true, V::Send}, {false, 1, true, V::Send}}},
+        {"three layers: a middle drop takes the top one too",
+         {{false, 1, false, V::Drop}, {false, 2, true, V::Drop}, {false, 0, true, V::Send}, {false, 2, true, V::Send},
+          {false, 2, false, V::Drop}, {false, 1, true, V::Send}}},
+        {"a base picture that does not fit breaks the chain",
+         {{false, 0, false, V::DropAskKeyFrame}, {false, 1, true, V::Drop}, {false, 0, true, V::Drop}, {true, 0, true, V::Send}}},
+        {"a key frame goes even when it does not fit", {{true, -1, false, V::Send}, {false, -1, true, V::Send}}},
+    };
+    for (const auto& [name, steps] : cases) {
+        FrameChain chain;
+        for (size_t i = 0; i < steps.size(); ++i)
+            EXPECT_EQ(int(chain.Next(steps[i].key, steps[i].layer, steps[i].fits)), int(steps[i].verdict))
+                << name << ", picture " << i;
+    }
+}
+
+// Before the link is paced its packets take no slot: what went then is
+// not waited for once it is.
+TEST(Pacer, PicturesSentUnpacedLeaveNoQueue)
+{
+    Pacer p;
+    for (int i = 0; i < 100; ++i)
+        p.Queued(5000, i == 0);
+    p.SetRates(1000000, 1000000);
+    EXPECT_EQ(p.QueueUs(0), 0);
+    EXPECT_TRUE(p.Fits(5000, false, 0));
+    EXPECT_TRUE(p.Fits(5000, true, 0));
+}
+
+TEST(Pacer, AKeyFrameGoesAndThePicturesBehindItMayWaitItsTime)
+{
+    Pacer p;
+    p.SetRates(1000000, 1000000);
+    const auto send = [&p](size_t bytes, bool key, int64_t now) {
+        p.Queued(bytes, key);
+        for (size_t done = 0; done < bytes; done += 1000)
+            p.Slot(1000, now);
+    };
+    // 50 kB: 400 ms of the link, more than any bound; it goes all the same.
+    EXPECT_FALSE(p.Fits(50000, false, 0));
+    send(50000, true, 0);
+    EXPECT_EQ(p.QueueUs(0), 400000);
+    // A base picture behind it may wait the key frame's time more; an
+    // upper layer's picture may not.
+    EXPECT_TRUE(p.Fits(4000, false, 0));
+    EXPECT_TRUE(p.Fits(31000, false, 0));
+    EXPECT_FALSE(p.Fits(32000, false, 0));
+    EXPECT_FALSE(p.Fits(4000, true, 0));
+    send(4000, false, 0);
+    // Once a picture fits the short bound again, the ordinary bounds hold.
+    EXPECT_EQ(p.QueueUs(400000), 32000);
+    EXPECT_TRUE(p.Fits(30000, false, 400000)) << "still within the key frame's time";
+    EXPECT_TRUE(p.Fits(8000, true, 400000));
+    EXPECT_FALSE(p.Fits(9000, true, 400000));
+    EXPECT_TRUE(p.Fits(27000, false, 400000));
+    EXPECT_FALSE(p.Fits(30000, false, 400000)) << "the key frame's allowance is spent";
+}
+
+} // namespace
