@@ -360,6 +360,9 @@ private:
     std::map<std::string, std::shared_ptr<Showing>> m_showing;
     // The capture time of the sound playing now, per member whose sound plays.
     std::map<std::string, int64_t> SoundClocks();
+    // Per member, how far the camera's last picture shown lay behind its
+    // sound (ms; negative ahead of it).
+    std::map<std::string, int> PictureSoundOffsets();
     // The audio buffer's delay held back for each member sound came from, in ms.
     std::map<std::string, int> SoundDelays();
     void ForgetInbound(const std::string& userId);

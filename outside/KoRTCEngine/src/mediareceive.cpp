@@ -37,6 +37,10 @@ KoCloudRTCVideoFrame FrameOf(I420Picture& picture, int64_t captureUs)
 // both by the member's sound.
 struct Engine::Showing {
     PictureScheduler<I420Picture> camera, share;
+    // The camera's last picture shown: how far its capture lay behind the
+    // sound playing then (us; negative ahead of it).
+    bool haveOffset = false;
+    int64_t offsetUs = 0;
 };
 
 struct Engine::Inbound {
@@ -159,11 +163,25 @@ void Engine::PresentLoop()
                     PictureScheduler<I420Picture>& scheduler = stream == KoStream_Main ? s->camera : s->share;
                     if (!scheduler.TakeDue(SteadyNowUs(), audioClock, picture))
                         continue;
+                    if (stream == KoStream_Main && audioClock >= 0) {
+                        s->offsetUs = audioClock - picture.captureUs;
+                        s->haveOffset = true;
+                    }
                 }
                 Show(user, stream, picture);
             }
         }
     }
+}
+
+std::map<std::string, int> Engine::PictureSoundOffsets()
+{
+    std::map<std::string, int> offsets;
+    std::lock_guard<std::mutex> lock(m_showMu);
+    for (const auto& [user, s] : m_showing)
+        if (s && s->haveOffset)
+            offsets[user] = int(s->offsetUs / 1000);
+    return offsets;
 }
 
 void Engine::Show(const std::string& user, TagKoCloudRTCStreamType stream, I420Picture& picture)
