@@ -168,8 +168,24 @@ public:
     void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame* frame) override
     {
         const auto now = Clock::now();
+        // The engine's own capture time (the render callback's timestamp).
         const double latency =
             double(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()) - double(frame->timestamp);
+        // The capture time the sender stamped into the picture (its wall
+        // clock's milliseconds, low 16 bits: the namespaces share the clock).
+        double stampedLatency = -1;
+        if (frame->videoFormat == KoPixel_I420 && frame->length >= size_t(frame->width) * frame->height) {
+            const int ms = kortc::ReadCameraClipTime(reinterpret_cast<const uint8_t*>(frame->data), int(frame->width),
+                                                     int(frame->height), m_width, m_height);
+            if (ms >= 0) {
+                const uint32_t wall = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::system_clock::now().time_since_epoch())
+                                                   .count());
+                const uint32_t since = (wall - uint32_t(ms)) & 0xffffu;
+                if (since < 30000)
+                    stampedLatency = double(since);
+            }
+        }
         // Every fifth picture is compared with what the sender drew.
         double psnr = -1;
         bool onClip = false;
@@ -203,6 +219,8 @@ public:
         shown.push_back(now);
         shownWidth.push_back(int(frame->width));
         latencies.push_back(latency);
+        if (stampedLatency >= 0)
+            stamped.push_back(stampedLatency);
         if (psnr >= 0)
             psnrs.push_back(psnr);
     }
@@ -218,6 +236,7 @@ public:
     std::vector<Clock::time_point> shown, reconnecting, recovered;
     std::vector<int> shownWidth; // of each picture in `shown`
     std::vector<double> latencies, psnrs;
+    std::vector<double> stamped; // capture->render by the pictures' own stamps, ms
     std::map<std::string, int> sizes; // pictures shown by size
     int poor = 0;                     // compared pictures under 25 dB
     int onTheClip = 0, onTheRamp = 0; // compared pictures by what the sender drew
@@ -368,7 +387,9 @@ struct Result {
     std::vector<int> delayTrack; // ms, each second of speech
     double shownPerSecond = 0, longestFreeze = 0, psnr = 0, psnrLow = 0, speech = 0, speechPieces = 0, senderCpu = 0, receiverCpu = 0,
            janusCpu = 0;
-    Percentiles latency;
+    Percentiles latency;        // capture->render: by the stamps where most pictures had one
+    Percentiles engineLatency;  // by the engine's own capture times
+    size_t stampedPictures = 0;
     std::vector<double> sentKbps; // each second
     std::vector<double> picturesBack, soundGaps, endedLength;
     std::vector<double> othersCpu; // the further participants'
@@ -565,6 +586,7 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
         std::lock_guard<std::mutex> lock(receiver.mu);
         shownBefore = receiver.shown.size();
         receiver.latencies.clear();
+        receiver.stamped.clear();
         receiver.psnrs.clear();
         receiver.sizes.clear();
         receiver.poor = 0;
@@ -614,7 +636,11 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
     {
         std::lock_guard<std::mutex> lock(receiver.mu);
         r.shownPerSecond = double(receiver.shown.size() - shownBefore) / wall;
-        r.latency = Of(receiver.latencies);
+        // The pictures' stamps where the sender drew them; the engine's own
+        // capture times otherwise (another build's sender).
+        r.engineLatency = Of(receiver.latencies);
+        r.stampedPictures = receiver.stamped.size();
+        r.latency = receiver.stamped.size() * 2 >= receiver.latencies.size() ? Of(receiver.stamped) : r.engineLatency;
         Clock::time_point previous = start;
         for (size_t i = shownBefore; i < receiver.shown.size(); ++i) {
             r.longestFreeze = std::max(r.longestFreeze, Since(previous, receiver.shown[i]));
@@ -688,6 +714,9 @@ void Print(const Result& r, const char* road)
                 road, r.latency.median, r.latency.p95, r.shownPerSecond, r.longestFreeze, r.freezes, on, r.psnr, r.psnrLow);
     if (r.speech > 0)
         std::printf("; speech at one lag %.2f (piece by piece %.2f)", r.speech, r.speechPieces);
+    std::printf("\n        capture->render %s; the engine's own capture times say median %.0f ms, p95 %.0f ms",
+                r.stampedPictures > 0 ? "by the capture time stamped into each picture" : "by the engine's capture times (no stamps)",
+                r.engineLatency.median, r.engineLatency.p95);
     std::printf("\n        shown:");
     for (const auto& [size, n] : r.sizes)
         std::printf(" %s %d", size.c_str(), n);
@@ -912,8 +941,10 @@ void Starts(const Scenario& sc, int count, const std::vector<int16_t>& speech)
         const bool held = o.front() >= -80 && o.back() <= 80;
         within += held ? 1 : 0;
         medians.push_back(r.latency.median);
-        std::printf("  start %2d: capture->render median %.0f ms; pictures behind their sound median %d ms, %d to %d ms%s\n",
-                    i + 1, r.latency.median, o[o.size() / 2], o.front(), o.back(), held ? "" : "  (beyond 80 ms)");
+        std::printf("  start %2d: capture->render median %.0f ms (the engine's figure %.0f); pictures behind their sound by "
+                    "the receiver's figure median %d ms, %d to %d ms%s\n",
+                    i + 1, r.latency.median, r.engineLatency.median, o[o.size() / 2], o.front(), o.back(),
+                    held ? "" : "  (beyond 80 ms)");
         std::fflush(stdout);
     }
     std::printf("  %d of %d starts within 80 ms in every period; capture->render median of the starts' medians %.0f ms\n",
@@ -1050,7 +1081,8 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
     std::printf("network mode: sender and receiver in namespaces of their own, the cloud and its SFU in a third; each wire "
                 "5 +- 1 ms each way (40 ms round trip end to end); 1280x720 at 30 pictures a second and sound; CPU in %% of one core\n"
                 "the sender's camera draws the camera-like clip (a panned, detailed scene, things moving, sensor noise); PSNR "
-                "is against it drawn again, every fifth picture, its number's stamp left out\n"
+                "is against it drawn again, every fifth picture, its number's and capture time's stamps left out; "
+                "capture->render is read from the capture time stamped into each picture at the sender\n"
                 "every scenario through the SFU (the media's one road: no relay column)\n");
     for (const Scenario& sc : scenarios) {
         if (!only.empty() && std::find(only.begin(), only.end(), sc.name) == only.end())
