@@ -928,7 +928,7 @@ void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBen
 void Starts(const Scenario& sc, int count, const std::vector<int16_t>& speech)
 {
     int within = 0, ran = 0;
-    std::vector<double> medians;
+    std::vector<double> medians, gaps;
     for (int i = 0; i < count; ++i) {
         const Result r = RunOne(sc, 112, 1280, 720, speech);
         if (!r.ran || r.offsets.empty()) {
@@ -941,14 +941,19 @@ void Starts(const Scenario& sc, int count, const std::vector<int16_t>& speech)
         const bool held = o.front() >= -80 && o.back() <= 80;
         within += held ? 1 : 0;
         medians.push_back(r.latency.median);
-        std::printf("  start %2d: capture->render median %.0f ms (the engine's figure %.0f); pictures behind their sound by "
-                    "the receiver's figure median %d ms, %d to %d ms%s\n",
-                    i + 1, r.latency.median, r.engineLatency.median, o[o.size() / 2], o.front(), o.back(),
+        // How late the engine's capture times put the pictures: the
+        // stamped figure less its own.
+        const double gap = r.stampedPictures > 0 ? r.latency.median - r.engineLatency.median : 0;
+        gaps.push_back(gap);
+        std::printf("  start %2d: capture->render median %.0f ms (the engine's figure %.0f, %.0f ms short); pictures behind "
+                    "their sound by the receiver's figure median %d ms, %d to %d ms%s\n",
+                    i + 1, r.latency.median, r.engineLatency.median, gap, o[o.size() / 2], o.front(), o.back(),
                     held ? "" : "  (beyond 80 ms)");
         std::fflush(stdout);
     }
-    std::printf("  %d of %d starts within 80 ms in every period; capture->render median of the starts' medians %.0f ms\n",
-                within, ran, Median(medians));
+    std::printf("  %d of %d starts within 80 ms in every period by the receiver's figure; capture->render median of the "
+                "starts' medians %.0f ms; the engine's figure short by %.0f ms at most (median %.0f)\n",
+                within, ran, Median(medians), gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), Median(gaps));
 }
 
 } // namespace
