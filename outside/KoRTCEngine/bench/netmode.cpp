@@ -404,7 +404,7 @@ struct Result {
     // end against its mean rate over the five before it began.
     std::vector<double> burstRatio;
     // Gaps between two pictures shown longer than the freeze bound (below).
-    int freezes = 0;
+    int freezes = -1; // -1: not known (another build's output without it)
     // The receiving engine's own figure of how far the member's pictures lay
     // behind its sound, from its log each statistics period (ms).
     std::vector<int> offsets;
@@ -835,8 +835,8 @@ Result RunOtherBench(const std::string& bench, const std::string& scenario, std:
             if (mean != std::string::npos)
                 std::sscanf(line.c_str() + mean, " mean %lf dB (5th percentile %lf)", &r.psnr, &r.psnrLow);
             const auto freezes = line.find(" s (");
-            if (freezes != std::string::npos)
-                std::sscanf(line.c_str() + freezes, " s (%d freezes)", &r.freezes);
+            if (freezes != std::string::npos && std::sscanf(line.c_str() + freezes, " s (%d freezes)", &r.freezes) != 1)
+                r.freezes = -1;
             const auto speech = line.find("speech at one lag ");
             if (speech != std::string::npos)
                 std::sscanf(line.c_str() + speech, "speech at one lag %lf (piece by piece %lf)", &r.speech, &r.speechPieces);
@@ -892,8 +892,11 @@ void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBen
         {"speech at one lag", [](const Result& r) { return r.speech; }},
         {"speech piece by piece", [](const Result& r) { return r.speechPieces; }},
         {"longest freeze (s)", [](const Result& r) { return r.longestFreeze; }},
-        {"freezes", [](const Result& r) { return double(r.freezes); }},
-        {"pictures behind sound (ms)", [](const Result& r) { return r.offsets.empty() ? 0.0 : Median(std::vector<double>(r.offsets.begin(), r.offsets.end())); }},
+        // Not a figure of every build: NaN where a build printed none.
+        {"freezes", [](const Result& r) { return r.freezes < 0 ? std::nan("") : double(r.freezes); }},
+        {"pictures behind sound (ms)", [](const Result& r) {
+             return r.offsets.empty() ? std::nan("") : Median(std::vector<double>(r.offsets.begin(), r.offsets.end()));
+         }},
         {"pictures shown per s", [](const Result& r) { return r.shownPerSecond; }},
         {"PSNR mean (dB)", [](const Result& r) { return r.psnr; }},
         {"sent kbit/s from the 9th s", [](const Result& r) { return MeanSentFrom(r, 8); }},
@@ -911,7 +914,13 @@ void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBen
         std::vector<double> v[2];
         for (int which = 0; which < 2; ++which)
             for (const auto& r : runs[which])
-                v[which].push_back(f.of(r));
+                if (const double x = f.of(r); !std::isnan(x))
+                    v[which].push_back(x);
+        if (v[0].empty() || v[1].empty()) {
+            std::printf("    %-28s %8s / %8s\n", f.name, v[0].empty() ? "-" : std::to_string(Median(v[0])).substr(0, 8).c_str(),
+                        v[1].empty() ? "-" : std::to_string(Median(v[1])).substr(0, 8).c_str());
+            continue;
+        }
         const double a = Median(v[0]), b = Median(v[1]);
         std::printf("    %-28s %8.2f / %8.2f", f.name, a, b);
         if (a != 0)
