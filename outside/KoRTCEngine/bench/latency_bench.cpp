@@ -11,7 +11,7 @@
 // camera-like clip (src/cameraclip.h), and the bare loop codes the same.
 //
 //   KoRTCEngine_bench                 the loopback run above
-//   KoRTCEngine_bench --net [names] [--compare OTHER [--rounds N]]
+//   KoRTCEngine_bench --net [names] [--compare OTHER [--rounds N]] [--starts N]
 //                                     the network mode (bench/netmode.cpp);
 //                                     OTHER: another build's kortc_peer (its
 //                                     sender), or its KoRTCEngine_bench (its

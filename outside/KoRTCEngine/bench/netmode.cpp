@@ -169,8 +169,24 @@ public:
     void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame* frame) override
     {
         const auto now = Clock::now();
+        // The engine's own capture time (the render callback's timestamp).
         const double latency =
             double(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()) - double(frame->timestamp);
+        // The capture time the sender stamped into the picture (its wall
+        // clock's milliseconds, low 16 bits: the namespaces share the clock).
+        double stampedLatency = -1;
+        if (frame->videoFormat == KoPixel_I420 && frame->length >= size_t(frame->width) * frame->height) {
+            const int ms = kortc::ReadCameraClipTime(reinterpret_cast<const uint8_t*>(frame->data), int(frame->width),
+                                                     int(frame->height), m_width, m_height);
+            if (ms >= 0) {
+                const uint32_t wall = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::system_clock::now().time_since_epoch())
+                                                   .count());
+                const uint32_t since = (wall - uint32_t(ms)) & 0xffffu;
+                if (since < 30000)
+                    stampedLatency = double(since);
+            }
+        }
         // Every fifth picture is compared with what the sender drew.
         double psnr = -1;
         bool onClip = false;
@@ -204,6 +220,8 @@ public:
         shown.push_back(now);
         shownWidth.push_back(int(frame->width));
         latencies.push_back(latency);
+        if (stampedLatency >= 0)
+            stamped.push_back(stampedLatency);
         if (psnr >= 0)
             psnrs.push_back(psnr);
     }
@@ -219,6 +237,7 @@ public:
     std::vector<Clock::time_point> shown, reconnecting, recovered;
     std::vector<int> shownWidth; // of each picture in `shown`
     std::vector<double> latencies, psnrs;
+    std::vector<double> stamped; // capture->render by the pictures' own stamps, ms
     std::map<std::string, int> sizes; // pictures shown by size
     int poor = 0;                     // compared pictures under 25 dB
     int onTheClip = 0, onTheRamp = 0; // compared pictures by what the sender drew
@@ -369,7 +388,9 @@ struct Result {
     std::vector<int> delayTrack; // ms, each second of speech
     double shownPerSecond = 0, longestFreeze = 0, psnr = 0, psnrLow = 0, speech = 0, speechPieces = 0, senderCpu = 0, receiverCpu = 0,
            janusCpu = 0;
-    Percentiles latency;
+    Percentiles latency;        // capture->render: by the stamps where most pictures had one
+    Percentiles engineLatency;  // by the engine's own capture times
+    size_t stampedPictures = 0;
     std::vector<double> sentKbps; // each second
     std::vector<double> picturesBack, soundGaps, endedLength;
     std::vector<double> othersCpu; // the further participants'
@@ -383,7 +404,53 @@ struct Result {
     // Of each impairment, the sender's busiest second of the three after its
     // end against its mean rate over the five before it began.
     std::vector<double> burstRatio;
+    // Gaps between two pictures shown longer than the freeze bound (below).
+    int freezes = -1; // -1: not known (another build's output without it)
+    // The receiving engine's own figure of how far the member's pictures lay
+    // behind its sound, from its log each statistics period (ms).
+    std::vector<int> offsets;
 };
+
+// A freeze as a viewer sees one: a gap between two pictures shown longer
+// than three of the run's median spacing and than that spacing plus 150 ms.
+int Freezes(const std::vector<Clock::time_point>& shown, size_t from)
+{
+    std::vector<double> gaps;
+    for (size_t i = from + 1; i < shown.size(); ++i)
+        gaps.push_back(Since(shown[i - 1], shown[i]));
+    if (gaps.empty())
+        return 0;
+    std::vector<double> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double bound = std::max(3 * median, median + 0.150);
+    return int(std::count_if(gaps.begin(), gaps.end(), [bound](double g) { return g > bound; }));
+}
+
+// The engine's "member <user>: pictures N ms behind the sound" lines in the
+// log files of `folder`, in order.
+std::vector<int> LoggedOffsets(const std::string& folder, const std::string& user)
+{
+    std::vector<int> offsets;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return offsets;
+    const std::string key = "member " + user + ": pictures ";
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.rfind("kortc_", 0) != 0)
+            continue;
+        std::ifstream in(folder + "/" + name);
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find(key);
+            int ms = 0;
+            if (at != std::string::npos && std::sscanf(line.c_str() + at + key.size(), "%d ms behind", &ms) == 1)
+                offsets.push_back(ms);
+        }
+    }
+    ::closedir(dir);
+    return offsets;
+}
 
 // The first time after `from` that the second before it held at least
 // `perSecond` pictures, all `width` wide; seconds after `from`, -1 never.
@@ -464,8 +531,11 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
     auto engine = std::make_unique<kortc::Engine>(kortc::test::TestSettings());
     engine->SetCallback(&receiver);
     // The receiving engine's log (its link figures each period) where asked.
+    // Its own folder otherwise: the offsets are read back from it.
     const char* logDir = std::getenv("KORTC_BENCH_LOG_DIR");
-    engine->Init("bench", key.c_str(), 3, logDir ? logDir : "");
+    const std::string receiverLog = logDir ? std::string(logDir) : lab.folder.file("receiver-log");
+    ::mkdir(receiverLog.c_str(), 0700);
+    engine->Init("bench", key.c_str(), 3, receiverLog.c_str());
     engine->EnterRoom(room.c_str(), "u1", 0, "u1");
     if (!WaitUntil([&] { return receiver.entered != 0; }, 20000) || receiver.entered != 1) {
         std::printf("  the cloud was not reached from the receiver's namespace\n");
@@ -517,6 +587,7 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
         std::lock_guard<std::mutex> lock(receiver.mu);
         shownBefore = receiver.shown.size();
         receiver.latencies.clear();
+        receiver.stamped.clear();
         receiver.psnrs.clear();
         receiver.sizes.clear();
         receiver.poor = 0;
@@ -566,13 +637,18 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
     {
         std::lock_guard<std::mutex> lock(receiver.mu);
         r.shownPerSecond = double(receiver.shown.size() - shownBefore) / wall;
-        r.latency = Of(receiver.latencies);
+        // The pictures' stamps where the sender drew them; the engine's own
+        // capture times otherwise (another build's sender).
+        r.engineLatency = Of(receiver.latencies);
+        r.stampedPictures = receiver.stamped.size();
+        r.latency = receiver.stamped.size() * 2 >= receiver.latencies.size() ? Of(receiver.stamped) : r.engineLatency;
         Clock::time_point previous = start;
         for (size_t i = shownBefore; i < receiver.shown.size(); ++i) {
             r.longestFreeze = std::max(r.longestFreeze, Since(previous, receiver.shown[i]));
             previous = receiver.shown[i];
         }
         r.longestFreeze = std::max(r.longestFreeze, Since(previous, runEnd));
+        r.freezes = Freezes(receiver.shown, shownBefore);
         if (!receiver.psnrs.empty()) {
             std::vector<double> p = receiver.psnrs;
             std::sort(p.begin(), p.end());
@@ -604,6 +680,12 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
     }
     engine->ExitRoom(0);
     engine.reset();
+    {
+        // The periods after the run's first two seconds (the first pictures').
+        const std::vector<int> all = LoggedOffsets(receiverLog, "u2");
+        const size_t skip = std::min<size_t>(all.size(), 2);
+        r.offsets.assign(all.begin() + long(skip), all.end());
+    }
     peer.wait(20000);
     for (const auto& o : others)
         o->wait(20000);
@@ -628,11 +710,14 @@ void Print(const Result& r, const char* road)
     if (!r.ran)
         return;
     const char* on = r.onTheRamp == 0 ? "clip" : r.onTheClip == 0 ? "ramp" : "clip and ramp";
-    std::printf("  %-5s capture->render median %.0f ms, p95 %.0f ms; %.1f pictures/s shown, longest freeze %.2f s; "
-                "PSNR on the %s mean %.1f dB (5th percentile %.1f)",
-                road, r.latency.median, r.latency.p95, r.shownPerSecond, r.longestFreeze, on, r.psnr, r.psnrLow);
+    std::printf("  %-5s capture->render median %.0f ms, p95 %.0f ms; %.1f pictures/s shown, longest freeze %.2f s "
+                "(%d freezes); PSNR on the %s mean %.1f dB (5th percentile %.1f)",
+                road, r.latency.median, r.latency.p95, r.shownPerSecond, r.longestFreeze, r.freezes, on, r.psnr, r.psnrLow);
     if (r.speech > 0)
         std::printf("; speech at one lag %.2f (piece by piece %.2f)", r.speech, r.speechPieces);
+    std::printf("\n        capture->render %s; the engine's own capture times say median %.0f ms, p95 %.0f ms",
+                r.stampedPictures > 0 ? "by the capture time stamped into each picture" : "by the engine's capture times (no stamps)",
+                r.engineLatency.median, r.engineLatency.p95);
     std::printf("\n        shown:");
     for (const auto& [size, n] : r.sizes)
         std::printf(" %s %d", size.c_str(), n);
@@ -650,6 +735,12 @@ void Print(const Result& r, const char* road)
     for (double k : r.sentKbps)
         std::printf(" %.0f", k);
     std::printf("\n");
+    if (!r.offsets.empty()) {
+        std::vector<int> o = r.offsets;
+        std::sort(o.begin(), o.end());
+        std::printf("        pictures behind their sound by the receiver's figure: median %d ms, %d to %d ms over %zu periods\n",
+                    o[o.size() / 2], o.front(), o.back(), o.size());
+    }
     if (!r.delayTrack.empty()) {
         std::printf("        sound's delay each second, ms from the whole's (- too quiet):");
         for (int d : r.delayTrack)
@@ -744,10 +835,18 @@ Result RunOtherBench(const std::string& bench, const std::string& scenario, std:
             const auto mean = psnr == std::string::npos ? psnr : line.find(" mean ", psnr);
             if (mean != std::string::npos)
                 std::sscanf(line.c_str() + mean, " mean %lf dB (5th percentile %lf)", &r.psnr, &r.psnrLow);
+            const auto freezes = line.find(" s (");
+            if (freezes != std::string::npos && std::sscanf(line.c_str() + freezes, " s (%d freezes)", &r.freezes) != 1)
+                r.freezes = -1;
             const auto speech = line.find("speech at one lag ");
             if (speech != std::string::npos)
                 std::sscanf(line.c_str() + speech, "speech at one lag %lf (piece by piece %lf)", &r.speech, &r.speechPieces);
         }
+        const auto behind = line.find("by the receiver's figure: median ");
+        int median = 0;
+        if (behind != std::string::npos &&
+            std::sscanf(line.c_str() + behind, "by the receiver's figure: median %d ms", &median) == 1)
+            r.offsets.push_back(median);
         const auto sent = line.find("sender kbit/s each second:");
         if (sent != std::string::npos) {
             std::istringstream each(line.substr(sent + 26));
@@ -794,6 +893,11 @@ void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBen
         {"speech at one lag", [](const Result& r) { return r.speech; }},
         {"speech piece by piece", [](const Result& r) { return r.speechPieces; }},
         {"longest freeze (s)", [](const Result& r) { return r.longestFreeze; }},
+        // Not a figure of every build: NaN where a build printed none.
+        {"freezes", [](const Result& r) { return r.freezes < 0 ? std::nan("") : double(r.freezes); }},
+        {"pictures behind sound (ms)", [](const Result& r) {
+             return r.offsets.empty() ? std::nan("") : Median(std::vector<double>(r.offsets.begin(), r.offsets.end()));
+         }},
         {"pictures shown per s", [](const Result& r) { return r.shownPerSecond; }},
         {"PSNR mean (dB)", [](const Result& r) { return r.psnr; }},
         {"sent kbit/s from the 9th s", [](const Result& r) { return MeanSentFrom(r, 8); }},
@@ -811,7 +915,13 @@ void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBen
         std::vector<double> v[2];
         for (int which = 0; which < 2; ++which)
             for (const auto& r : runs[which])
-                v[which].push_back(f.of(r));
+                if (const double x = f.of(r); !std::isnan(x))
+                    v[which].push_back(x);
+        if (v[0].empty() || v[1].empty()) {
+            std::printf("    %-28s %8s / %8s\n", f.name, v[0].empty() ? "-" : std::to_string(Median(v[0])).substr(0, 8).c_str(),
+                        v[1].empty() ? "-" : std::to_string(Median(v[1])).substr(0, 8).c_str());
+            continue;
+        }
         const double a = Median(v[0]), b = Median(v[1]);
         std::printf("    %-28s %8.2f / %8.2f", f.name, a, b);
         if (a != 0)
@@ -819,6 +929,41 @@ void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBen
         std::printf("\n");
     }
     std::fflush(stdout);
+}
+
+// Starts on a clean link, each a meeting of its own: in a few of them the
+// SFU's reports anchored the pictures hundreds of milliseconds late against
+// their sound for the whole call. Each start's figures, then how many held
+// the pictures within 80 ms of their sound in every period.
+void Starts(const Scenario& sc, int count, const std::vector<int16_t>& speech)
+{
+    int within = 0, ran = 0;
+    std::vector<double> medians, gaps;
+    for (int i = 0; i < count; ++i) {
+        const Result r = RunOne(sc, 112, 1280, 720, speech);
+        if (!r.ran || r.offsets.empty()) {
+            std::printf("  start %2d: %s\n", i + 1, r.ran ? "no offset figure in the receiver's log" : "did not run");
+            continue;
+        }
+        ++ran;
+        std::vector<int> o = r.offsets;
+        std::sort(o.begin(), o.end());
+        const bool held = o.front() >= -80 && o.back() <= 80;
+        within += held ? 1 : 0;
+        medians.push_back(r.latency.median);
+        // How late the engine's capture times put the pictures: the
+        // stamped figure less its own.
+        const double gap = r.stampedPictures > 0 ? r.latency.median - r.engineLatency.median : 0;
+        gaps.push_back(gap);
+        std::printf("  start %2d: capture->render median %.0f ms (the engine's figure %.0f, %.0f ms short); pictures behind "
+                    "their sound by the receiver's figure median %d ms, %d to %d ms%s\n",
+                    i + 1, r.latency.median, r.engineLatency.median, gap, o[o.size() / 2], o.front(), o.back(),
+                    held ? "" : "  (beyond 80 ms)");
+        std::fflush(stdout);
+    }
+    std::printf("  %d of %d starts within 80 ms in every period by the receiver's figure; capture->render median of the "
+                "starts' medians %.0f ms; the engine's figure short by %.0f ms at most (median %.0f)\n",
+                within, ran, Median(medians), gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), Median(gaps));
 }
 
 } // namespace
@@ -831,8 +976,11 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
     std::vector<std::string> only;
     std::string otherSender;
     int rounds = 3;
+    int starts = 20;
     for (size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--compare" && i + 1 < arguments.size())
+        if (arguments[i] == "--starts" && i + 1 < arguments.size())
+            starts = std::max(1, std::atoi(arguments[++i].c_str()));
+        else if (arguments[i] == "--compare" && i + 1 < arguments.size())
             otherSender = arguments[++i];
         else if (arguments[i] == "--rounds" && i + 1 < arguments.size())
             rounds = std::max(1, std::atoi(arguments[++i].c_str()));
@@ -940,16 +1088,28 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
                                 "hearing all): CPU per client and of the SFU",
                          12, nullptr});
 
+    // Not run unless named: twenty meetings take some minutes.
+    scenarios.push_back({"starts", "clean 40 ms link, a meeting started afresh each time (--starts N, 20 unless given): "
+                                   "pictures within 80 ms of their sound in every start",
+                         12, nullptr});
+
     std::printf("network mode: sender and receiver in namespaces of their own, the cloud and its SFU in a third; each wire "
                 "5 +- 1 ms each way (40 ms round trip end to end); 1280x720 at 30 pictures a second and sound; CPU in %% of one core\n"
                 "the sender's camera draws the camera-like clip (a panned, detailed scene, things moving, sensor noise); PSNR "
-                "is against it drawn again, every fifth picture, its number's stamp left out\n"
+                "is against it drawn again, every fifth picture, its number's and capture time's stamps left out; "
+                "capture->render is read from the capture time stamped into each picture at the sender\n"
                 "every scenario through the SFU (the media's one road: no relay column)\n");
     for (const Scenario& sc : scenarios) {
         if (!only.empty() && std::find(only.begin(), only.end(), sc.name) == only.end())
             continue;
         std::printf("%s — %s\n", sc.name.c_str(), sc.target.c_str());
         std::fflush(stdout);
+        if (sc.name == "starts") {
+            if (std::find(only.begin(), only.end(), sc.name) == only.end())
+                continue;
+            Starts(sc, starts, speech);
+            continue;
+        }
         const bool six = sc.name == "six";
         if (!otherSender.empty() && !six) {
             Compare(sc, otherSender, otherIsBench, rounds, speech);

@@ -189,9 +189,35 @@ int StampCell(int width, int height)
 
 ClipRect CameraClipStamp(int width, int height)
 {
+    // The number's two rows and the capture time's two below them.
     const int cell = StampCell(width, height);
-    return ClipRect{0, 0, 8 * cell, 2 * cell};
+    return ClipRect{0, 0, 8 * cell, std::min(height & ~1, 4 * cell)};
 }
+
+namespace {
+// 16 bits of `value` as two rows of eight dark or light cells from row `top`
+// of an I420 picture of width x height (its colour grey there).
+void StampCells(uint32_t value, int top, int width, int height, std::vector<char>& out)
+{
+    const int cell = StampCell(width, height);
+    const int cw = width / 2;
+    if (cell <= 0 || out.size() < size_t(width) * size_t(height) * 3 / 2 || top + 2 * cell > height)
+        return;
+    uint8_t* y = reinterpret_cast<uint8_t*>(out.data());
+    uint8_t* u = y + size_t(width) * size_t(height);
+    uint8_t* v = u + size_t(cw) * size_t(height / 2);
+    for (int bit = 0; bit < kStampBits; ++bit) {
+        const uint8_t shade = uint8_t(((value >> bit) & 1) ? kStampLight : kStampDark);
+        const int x0 = (bit % 8) * cell, y0 = top + (bit / 8) * cell;
+        for (int row = y0; row < y0 + cell; ++row)
+            std::memset(y + size_t(row) * size_t(width) + size_t(x0), shade, size_t(cell));
+        for (int row = y0 / 2; row < (y0 + cell) / 2; ++row) {
+            std::memset(u + size_t(row) * size_t(cw) + size_t(x0 / 2), 128, size_t(cell / 2));
+            std::memset(v + size_t(row) * size_t(cw) + size_t(x0 / 2), 128, size_t(cell / 2));
+        }
+    }
+}
+} // namespace
 
 void DrawCameraClip(uint32_t frame, int width, int height, std::vector<char>& out)
 {
@@ -262,19 +288,14 @@ void DrawCameraClip(uint32_t frame, int width, int height, std::vector<char>& ou
         v[i] = uint8_t(std::clamp(int(v[i]) + int((h >> 2) & 1) - int((h >> 3) & 1), 0, 255));
     }
     // The number, last, over everything.
-    const int cell = StampCell(width, height);
-    if (cell <= 0)
-        return;
-    for (int bit = 0; bit < kStampBits; ++bit) {
-        const uint8_t shade = uint8_t(((frame >> bit) & 1) ? kStampLight : kStampDark);
-        const int x0 = (bit % 8) * cell, y0 = (bit / 8) * cell;
-        for (int row = y0; row < y0 + cell; ++row)
-            std::memset(y + size_t(row) * size_t(width) + size_t(x0), shade, size_t(cell));
-        for (int row = y0 / 2; row < (y0 + cell) / 2; ++row) {
-            std::memset(u + size_t(row) * size_t(cw) + size_t(x0 / 2), 128, size_t(cell / 2));
-            std::memset(v + size_t(row) * size_t(cw) + size_t(x0 / 2), 128, size_t(cell / 2));
-        }
-    }
+    StampCells(frame, 0, width, height, out);
+}
+
+void StampCameraClipTime(uint32_t ms, int width, int height, std::vector<char>& out)
+{
+    const int cell = StampCell(width & ~1, height & ~1);
+    if (cell > 0 && 4 * cell <= (height & ~1))
+        StampCells(ms, 2 * cell, width & ~1, height & ~1, out);
 }
 
 KoCloudRTCVideoFrame CameraClipFrame(uint32_t frame, int width, int height, std::vector<char>& buffer)
@@ -290,17 +311,18 @@ KoCloudRTCVideoFrame CameraClipFrame(uint32_t frame, int width, int height, std:
     return f;
 }
 
-int ReadCameraClipStamp(const uint8_t* luma, int gotWidth, int gotHeight, int drawnWidth, int drawnHeight)
+namespace {
+int ReadCells(const uint8_t* luma, int gotWidth, int gotHeight, int drawnWidth, int drawnHeight, int topCells)
 {
     if (!luma || gotWidth <= 0 || gotHeight <= 0 || drawnWidth <= 0 || drawnHeight <= 0)
         return -1;
     const int cell = StampCell(drawnWidth & ~1, drawnHeight & ~1);
-    if (cell <= 0)
+    if (cell <= 0 || (topCells + 2) * cell > (drawnHeight & ~1))
         return -1;
     int number = 0;
     for (int bit = 0; bit < kStampBits; ++bit) {
         // The cell's middle in the picture as got: its rim is smeared by coding and scaling.
-        const int dx0 = (bit % 8) * cell, dy0 = (bit / 8) * cell;
+        const int dx0 = (bit % 8) * cell, dy0 = (topCells + bit / 8) * cell;
         int x0 = int(int64_t(dx0) * gotWidth / drawnWidth), x1 = int(int64_t(dx0 + cell) * gotWidth / drawnWidth);
         int y0 = int(int64_t(dy0) * gotHeight / drawnHeight), y1 = int(int64_t(dy0 + cell) * gotHeight / drawnHeight);
         const int mx = (x1 - x0) / 4, my = (y1 - y0) / 4;
@@ -323,6 +345,17 @@ int ReadCameraClipStamp(const uint8_t* luma, int gotWidth, int gotHeight, int dr
             number |= 1 << bit;
     }
     return number;
+}
+} // namespace
+
+int ReadCameraClipStamp(const uint8_t* luma, int gotWidth, int gotHeight, int drawnWidth, int drawnHeight)
+{
+    return ReadCells(luma, gotWidth, gotHeight, drawnWidth, drawnHeight, 0);
+}
+
+int ReadCameraClipTime(const uint8_t* luma, int gotWidth, int gotHeight, int drawnWidth, int drawnHeight)
+{
+    return ReadCells(luma, gotWidth, gotHeight, drawnWidth, drawnHeight, 2);
 }
 
 } // namespace kortc

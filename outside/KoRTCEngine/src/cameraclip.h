@@ -29,7 +29,13 @@ void DrawCameraClip(uint32_t frame, int width, int height, std::vector<char>& ou
 // timestamp the picture's number, as the pattern's).
 KoCloudRTCVideoFrame CameraClipFrame(uint32_t frame, int width, int height, std::vector<char>& buffer);
 
-// The stamp's corner in a picture drawn at width x height.
+// The capture time's low 16 bits in milliseconds (the wall clock's), stamped
+// as two rows of cells below the number's: a receiver on the same clock
+// reads how long the picture took from capture to it. Left out where the
+// picture is too low for four rows.
+void StampCameraClipTime(uint32_t ms, int width, int height, std::vector<char>& picture);
+
+// The stamps' corner in a picture drawn at width x height.
 ClipRect CameraClipStamp(int width, int height);
 
 // The number stamped into a picture (I420 luma of gotWidth x gotHeight) of
@@ -37,5 +43,7 @@ ClipRect CameraClipStamp(int width, int height);
 // a cell is neither dark nor light (not the clip, or coded beyond reading).
 // The stamp holds the number's low 16 bits.
 int ReadCameraClipStamp(const uint8_t* luma, int gotWidth, int gotHeight, int drawnWidth, int drawnHeight);
+// The capture time's stamp likewise (ms, low 16 bits); -1 where none is read.
+int ReadCameraClipTime(const uint8_t* luma, int gotWidth, int gotHeight, int drawnWidth, int drawnHeight);
 
 } // namespace kortc

@@ -532,6 +532,7 @@ void Engine::StopRoom()
         std::lock_guard<std::mutex> lock(m_inboundMu);
         videoIn.swap(m_videoIn);
         m_roadClocks.clear();
+        m_pictureOffsetUs.clear();
     }
     // Their threads may be telling the room something: ended outside every lock.
     for (auto& [user, in] : videoIn)

@@ -375,6 +375,9 @@ private:
     void CountDrawn(const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame);
     // The capture time of the sound playing now, per member whose sound plays.
     std::map<std::string, int64_t> SoundClocks();
+    // Per member, how far the camera's last picture shown lay behind its
+    // sound (ms; negative ahead of it).
+    std::map<std::string, int> PictureSoundOffsets();
     // The audio buffer's delay held back for each member sound came from, in ms.
     std::map<std::string, int> SoundDelays();
     void ForgetInbound(const std::string& userId);
@@ -397,6 +400,8 @@ private:
     std::map<std::string, std::shared_ptr<SoundReceiveStream>> SoundStreams(); // a copy of the map
     // Each member's incoming pictures, decoded on a thread of their own (under m_inboundMu).
     std::map<std::string, std::shared_ptr<VideoReceiveStream>> m_videoIn;
+    // How far each member's last camera picture shown lay behind the sound playing then (us; under m_inboundMu).
+    std::map<std::string, int64_t> m_pictureOffsetUs;
     std::shared_ptr<VideoReceiveStream> VideoIn(const std::string& user);
     void StatsLoop();
     void PreviewLoop(uint64_t generation);

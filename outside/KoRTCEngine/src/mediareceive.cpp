@@ -84,11 +84,26 @@ void Engine::PresentLoop()
         for (const auto& [user, in] : streams) {
             const auto clock = clocks.find(user);
             const int64_t audioClock = clock == clocks.end() ? -1 : clock->second;
-            for (const TagKoCloudRTCStreamType stream : {KoStream_Main, KoStream_Sub})
-                if (in->TakeDue(stream == KoStream_Main, SteadyNowUs(), audioClock, picture))
-                    Show(user, stream, picture);
+            for (const TagKoCloudRTCStreamType stream : {KoStream_Main, KoStream_Sub}) {
+                if (!in->TakeDue(stream == KoStream_Main, SteadyNowUs(), audioClock, picture))
+                    continue;
+                if (stream == KoStream_Main && audioClock >= 0) {
+                    std::lock_guard<std::mutex> lock(m_inboundMu);
+                    m_pictureOffsetUs[user] = audioClock - picture.captureUs;
+                }
+                Show(user, stream, picture);
+            }
         }
     }
+}
+
+std::map<std::string, int> Engine::PictureSoundOffsets()
+{
+    std::map<std::string, int> offsets;
+    std::lock_guard<std::mutex> lock(m_inboundMu);
+    for (const auto& [user, offsetUs] : m_pictureOffsetUs)
+        offsets[user] = int(offsetUs / 1000);
+    return offsets;
 }
 
 void Engine::Show(const std::string& user, TagKoCloudRTCStreamType stream, I420Picture& picture)
@@ -147,6 +162,7 @@ void Engine::ForgetInbound(const std::string& userId)
             video = std::move(it->second);
             m_videoIn.erase(it);
         }
+        m_pictureOffsetUs.erase(userId);
         for (auto it = m_roadClocks.begin(); it != m_roadClocks.end();)
             it = it->first.first == userId ? m_roadClocks.erase(it) : std::next(it);
     }

@@ -8,6 +8,7 @@
 
 #include "KoRTCRoad/janusroad.h"
 #include "KoRTCWebRtc/peerlink.h"
+#include "KoRTCWebRtc/senderclock.h"
 #include "mediakind.h"
 
 #include <algorithm>
@@ -47,11 +48,21 @@ constexpr int kErrMediaRefused = 2001;
 // A timestamp this far from the last one is a stream started afresh (a new
 // subscription after a lost path), not a frame of the old one.
 constexpr int64_t kRestartUs = 10000000;
+// A member's pictures whose least transit lies more than this below their
+// sound's were anchored late by the SFU (their encoding and packets take a
+// little longer than the sound's at best, never less).
+constexpr int64_t kPictureSlackUs = 15000;
 } // namespace
 
 // One member's stream as it comes off the road: its RTP clock tied to this
-// end's steady clock, and the sound's frame numbering.
+// end's steady clock, the sound's frame numbering, and the stream's RTP
+// time on the sender's clock.
 struct Engine::RoadClock {
+    explicit RoadClock(int rate) : sender(rate) {}
+    webrtc::SenderClock sender;
+    uint32_t reportRtp = 0; // the last sender report given to `sender`
+    int64_t reportUnixUs = 0;
+    int64_t pictureShiftUs = 0; // pictures: how far their times went earlier against the sound's
     bool started = false;
     uint32_t anchorRtp = 0;
     int64_t anchorUs = 0;     // steady-clock time of anchorRtp
@@ -174,25 +185,46 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
     uint32_t sequence = 0;
     {
         std::lock_guard<std::mutex> lock(m_inboundMu);
+        const int64_t rate = sound ? 48000 : 90000;
         std::shared_ptr<RoadClock>& clock = m_roadClocks[{user, int(kind)}];
         if (!clock)
-            clock = std::make_shared<RoadClock>();
-        const int64_t rate = sound ? 48000 : 90000;
-        const int64_t nowUs = SteadyUs();
+            clock = std::make_shared<RoadClock>(int(rate));
+        const int64_t nowUs = SteadyUs(), unixNowUs = UnixUs();
         const int64_t sinceLast = int64_t(int32_t(f.rtpTimestamp - clock->lastRtp)) * 1000000 / rate;
         if (!clock->started || sinceLast > kRestartUs || sinceLast < -kRestartUs) {
             // The first frame, or a stream started afresh: its time is its arrival.
             clock->sequenceBase = clock->started ? clock->lastSequence + 1 : 0;
             clock->anchorRtp = f.rtpTimestamp;
             clock->anchorUs = nowUs;
+            // A stream started afresh is anchored afresh by the SFU.
+            if (clock->started) {
+                clock->sender = webrtc::SenderClock(int(rate));
+                clock->reportRtp = 0;
+                clock->reportUnixUs = 0;
+            }
             clock->started = true;
         }
         clock->lastRtp = f.rtpTimestamp;
         const int64_t ticks = int64_t(int32_t(f.rtpTimestamp - clock->anchorRtp));
-        // The sender's report puts the frame on the sender's clock; until one
-        // came, the stream's own timestamps from its first arrival.
+        // The sender's reports put the frame on the sender's clock, each
+        // report weighed once; until one came, the stream's own timestamps
+        // from its first arrival.
         const int64_t ownUs = clock->anchorUs + ticks * 1000000 / rate;
-        captureUs = f.senderUnixUs > 0 ? f.senderUnixUs - (UnixUs() - nowUs) : ownUs;
+        if (f.reportUnixUs > 0 && (f.reportRtp != clock->reportRtp || f.reportUnixUs != clock->reportUnixUs)) {
+            clock->reportRtp = f.reportRtp;
+            clock->reportUnixUs = f.reportUnixUs;
+            clock->sender.Report(f.reportRtp, f.reportUnixUs);
+        }
+        const int64_t senderUnixUs = clock->sender.FrameTime(f.arrivedRtpTimestamp, unixNowUs);
+        if (!sound && kind != MediaKind::Share) {
+            // The camera against the member's sound: the SFU's anchoring
+            // of one stream late shows as its least transit below the other's.
+            auto soundClock = m_roadClocks.find({user, int(MediaKind::Audio)});
+            clock->pictureShiftUs = soundClock != m_roadClocks.end() && soundClock->second
+                                        ? clock->sender.ShiftAgainst(soundClock->second->sender, kPictureSlackUs)
+                                        : 0;
+        }
+        captureUs = senderUnixUs > 0 ? senderUnixUs - clock->pictureShiftUs - (unixNowUs - nowUs) : ownUs;
         // Nothing was captured after it arrived (a report of a clock that
         // runs ahead, or a first frame held up before the anchor).
         captureUs = std::min(captureUs, nowUs);

@@ -214,9 +214,14 @@ void Engine::SendLoop()
         } else {
             picture.width = width;
             picture.height = height;
-            if (clip)
+            if (clip) {
                 DrawCameraClip(frame++, width, height, drawn);
-            else
+                // Its capture time in it, for a receiver on the same clock to read.
+                StampCameraClipTime(uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::system_clock::now().time_since_epoch())
+                                                 .count()),
+                                    width, height, drawn);
+            } else
                 DrawPattern(self, int(KoStream_Main), frame++, width, height, drawn);
             picture.data.assign(drawn.begin(), drawn.end());
         }

@@ -181,13 +181,19 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             KoCloudRTCRemoteStatistics e{};
             std::snprintf(e.userId, sizeof(e.userId), "%s", user.c_str());
             e.streamType = KoStream_Main;
-            // Packets that never came, of all that were sent; the link's scripted loss when it is worse.
+            // The loss after repair has one definition, here and in the
+            // link's figure: of the packets due over the period, the share
+            // that never came, repairs counted (the cloud's scripted loss
+            // where it states a worse one). Without the road the engine's
+            // own count stands in: packets that never came against those
+            // that did.
             const double lossPercent = r.packets + r.lost > 0 ? 100.0 * double(r.lost) / double(r.packets + r.lost) : 0;
-            e.finalLoss = int(std::max(downLoss, lossPercent) + 0.5);
+            e.finalLoss = int(std::max(m_downLoss, lossPercent) + 0.5);
             e.jitterBufferDelay = rtt / 2;
             double linkWaitMs = 0; // what the link's own buffer holds the member's sound back
             if (road) {
-                // The member's streams after repair, over the last reading.
+                // The member's streams after repair, over the last reading:
+                // RTP packets both, never frames against packets.
                 uint64_t got = 0, gone = 0;
                 for (const webrtc::ReceiveStreamStats& st : members[user]) {
                     got += st.recentReceived;
@@ -196,7 +202,7 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
                         linkWaitMs = st.jitterBufferDelayMs;
                 }
                 const double memberLoss = got + gone > 0 ? 100.0 * double(gone) / double(got + gone) : 0;
-                e.finalLoss = int(std::max(m_downLoss, std::max(memberLoss, lossPercent)) + 0.5);
+                e.finalLoss = int(std::max(m_downLoss, memberLoss) + 0.5);
             }
             if (r.audio) {
                 e.audioSampleRate = 48000;
@@ -216,7 +222,6 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             receivedNow += r.videoBytes + r.audioBytes + r.shareBytes;
             r.videoBytes = r.audioBytes = r.packets = r.lost = 0;
             r.drawn = 0;
-            downKbps += uint64_t(e.videoBitrate + e.audioBitrate);
             if (r.audio || r.video)
                 remote->push_back(e);
             if (r.sub && r.subViewed && r.subDrawn > 0) {
@@ -229,12 +234,14 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
                 share.height = r.subHeight;
                 share.frameRate = int(r.subDrawn / seconds + 0.5);
                 share.videoBitrate = kbps(r.shareBytes);
-                downKbps += uint64_t(share.videoBitrate);
                 remote->push_back(share);
             }
             r.subDrawn = 0;
             r.shareBytes = 0;
         }
+        // What arrived, whether shown, played or not: a member's streams
+        // not taken still come (the SFU forwards regardless).
+        downKbps = uint64_t(std::max(0, kbps(receivedNow)));
         // Bytes sent and received since the room was entered.
         m_sentBytes += sentNow;
         m_receivedBytes += receivedNow;
@@ -243,14 +250,21 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         CpuShares(m_cpu, cpu, appCpu, systemCpu);
         m_cpu = cpu;
     }
-    if (road)
+    if (road) {
+        // Received: the frames that came through the road, counted as they
+        // came (the link's own counters beside it).
         Log("media link: rtt " + std::to_string(rtt) + " ms, sent " + std::to_string(int(pub.sendKbps)) +
             " kbps (target " + std::to_string(pub.targetBps / 1000) + "), far loss " + std::to_string(pub.remoteLossPct) +
-            " %; received " + std::to_string(int(sub.receiveKbps)) + " kbps, loss " +
+            " %; received " + std::to_string(downKbps) + " kbps (link " + std::to_string(int(sub.receiveKbps)) + "), loss " +
             std::to_string(sub.lossBeforeRepairPct) + " % before repair, " + std::to_string(sub.lossAfterRepairPct) +
             " % after, jitter " + std::to_string(sub.jitterMs) + " ms, buffer " + std::to_string(sub.jitterBufferDelayMs) +
             " ms, frames " + std::to_string(sub.framesReceived) + " received " + std::to_string(sub.framesDropped) +
             " dropped");
+        // How far each member's pictures lie behind its sound as shown
+        // (the receiver's own mapping of both onto the sender's clock).
+        for (const auto& [user, offsetMs] : PictureSoundOffsets())
+            Log("member " + user + ": pictures " + std::to_string(offsetMs) + " ms behind the sound");
+    }
     // The members learn how this end's link is, for their weak-link reports.
     Json::Value quality;
     quality["type"] = "quality";

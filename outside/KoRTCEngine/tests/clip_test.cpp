@@ -25,10 +25,13 @@
 
 namespace {
 
-kortc::I420Picture Clip(uint32_t frame, int width, int height)
+// Picture `frame` of the clip; with `ms` >= 0 its capture time stamped in too.
+kortc::I420Picture Clip(uint32_t frame, int width, int height, int64_t ms = -1)
 {
     std::vector<char> drawn;
     kortc::DrawCameraClip(frame, width, height, drawn);
+    if (ms >= 0)
+        kortc::StampCameraClipTime(uint32_t(ms), width, height, drawn);
     kortc::I420Picture p;
     p.width = width;
     p.height = height;
@@ -193,7 +196,9 @@ TEST(CameraClip, CostsTheCodecFarMoreThanTheRamp)
 
 // Through the engine's encoder at the rate it gives the size, decoded, and
 // scaled first where the small stream is: every picture is found again by
-// its stamp, and matches the picture drawn again for that number.
+// its stamp, and matches the picture drawn again for that number; its
+// capture time's stamp reads as drawn (across the 16 bits' wrap too), and
+// the comparison leaves that stamp out as well.
 TEST(CameraClip, NumberFoundAfterCodingAtTheEnginesRate)
 {
     struct Case {
@@ -211,7 +216,8 @@ TEST(CameraClip, NumberFoundAfterCodingAtTheEnginesRate)
         int found = 0;
         double psnr = 0;
         for (uint32_t n = c.first; n < c.first + 24; ++n) {
-            kortc::I420Picture picture = Clip(n, c.drawnWidth, c.drawnHeight), sent;
+            const uint32_t ms = (65500 + 33 * (n - c.first)) & 0xffffu;
+            kortc::I420Picture picture = Clip(n, c.drawnWidth, c.drawnHeight, ms), sent;
             if (c.sentWidth != c.drawnWidth)
                 ASSERT_TRUE(kortc::ScaleI420(picture, c.sentWidth, c.sentHeight, sent));
             else
@@ -224,6 +230,8 @@ TEST(CameraClip, NumberFoundAfterCodingAtTheEnginesRate)
                 for (const kortc::I420Picture& got : decoded) {
                     EXPECT_EQ(kortc::ReadCameraClipStamp(got.Y(), got.width, got.height, c.drawnWidth, c.drawnHeight),
                               int(n & 0xffff));
+                    EXPECT_EQ(kortc::ReadCameraClipTime(got.Y(), got.width, got.height, c.drawnWidth, c.drawnHeight),
+                              int(ms));
                     const kortc::test::Identified id = kortc::test::IdentifyClip(got, c.drawnWidth, c.drawnHeight, last);
                     EXPECT_EQ(id.frame, n);
                     EXPECT_LT(kortc::test::ClipPsnr(got, n + 3, c.drawnWidth, c.drawnHeight), id.psnr - 3)
@@ -247,6 +255,7 @@ TEST(CameraClip, UnreadableStampFoundAmongThePicturesAfterTheLast)
     for (int y = stamp.y; y < stamp.y + stamp.height; ++y)
         std::memset(got.Y() + y * 640 + stamp.x, 128, size_t(stamp.width));
     EXPECT_EQ(kortc::ReadCameraClipStamp(got.Y(), 640, 360, 640, 360), -1);
+    EXPECT_EQ(kortc::ReadCameraClipTime(got.Y(), 640, 360, 640, 360), -1);
     EXPECT_EQ(kortc::test::ClipPsnr(got, 212, 640, 360), 99.0) << "the stamp's corner is left out";
     EXPECT_EQ(kortc::test::IdentifyClip(got, 640, 360, 207).frame, 212u);
     EXPECT_EQ(kortc::test::IdentifyClip(got, 640, 360).psnr, 0.0) << "nothing to search among";

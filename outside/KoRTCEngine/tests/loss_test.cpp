@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -408,6 +410,58 @@ TEST_F(SfuLossTest, LossAndRatesComeFromThePacketsThatArrived)
     const std::vector<Reports::Round> all = reports.Rounds();
     for (size_t i = 1; i < all.size(); ++i)
         EXPECT_GE(all[i].received, all[i - 1].received) << "the received bytes only grow";
+}
+
+// The loss after repair is one figure: with one member in the room, its
+// `finalLoss` and the down loss count the same packets over the same
+// reading, so they differ by their rounding alone, whatever the member
+// sends (speech with pauses, where the sender's sound skips its silent
+// frames, and pictures of which a share is dropped and repaired).
+TEST_F(SfuLossTest, TheMembersLossAfterRepairIsTheDownLoss)
+{
+    constexpr int kPeriodMs = 500;
+    constexpr size_t kRounds = 12;
+    const std::vector<int16_t> speech = kortc::test::Speech("one two three. four five six.", dir.file("speech.wav"));
+    if (speech.empty())
+        GTEST_SKIP() << "espeak-ng not installed";
+    std::vector<int16_t> micSound;
+    for (int i = 0; i < 4; ++i) {
+        micSound.insert(micSound.end(), size_t(48000) * 2, 0); // pauses the sender's sound skips
+        micSound.insert(micSound.end(), speech.begin(), speech.end());
+    }
+    kortc::PlaybackFile mic;
+    ASSERT_TRUE(mic.Open(dir.file("mic.wav"), 48000, nullptr));
+    ASSERT_TRUE(mic.Write(micSound.data(), micSound.size()));
+    mic.Close();
+    const std::string table = Table("devices.json", R"({"speakers":[{"name":"file","id":"s","file":")"
+                                                         + dir.file("played.wav") + R"("}]})");
+    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+    ASSERT_TRUE(DropPictures(10));
+    Reports reports;
+    kortc::Engine engine(kPeriodMs);
+    ASSERT_TRUE(Enter(engine, reports, room));
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "60000", "av", "108", "15"},
+                                PeerOptions(Table("peer.json", R"({"mics":[{"name":"file","id":"m","file":")"
+                                                                   + dir.file("mic.wav")
+                                                                   + R"("}],"cameras":[{"name":"Peer Cam","id":"peer-cam"}]})")));
+    ASSERT_TRUE(peer.started());
+    KeptFrames frames;
+    ASSERT_TRUE(Watch(engine, reports, "cam", &frames, peer));
+    const auto both = [&reports] {
+        std::vector<Reports::Round> out;
+        for (const Reports::Round& r : reports.Rounds())
+            if (r.remote && r.remote->videoBitrate > 0 && r.remote->audioBitrate > 0 && r.downLoss >= 0)
+                out.push_back(r);
+        return out;
+    };
+    for (int i = 0; i < 900 && both().size() < kRounds; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    engine.Shutdown();
+    const std::vector<Reports::Round> rounds = both();
+    ASSERT_GE(rounds.size(), kRounds) << "too few periods with the member's sound and pictures";
+    for (const Reports::Round& r : rounds)
+        EXPECT_LE(std::abs(double(r.remote->finalLoss) - r.downLoss), 1.0)
+            << "finalLoss " << r.remote->finalLoss << " against the down loss " << r.downLoss;
 }
 
 } // namespace

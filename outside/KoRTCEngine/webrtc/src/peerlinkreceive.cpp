@@ -136,6 +136,7 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
     frame.kind = r->kind;
     frame.mline = r->mline;
     frame.rtpTimestamp = r->lastTs;
+    frame.arrivedRtpTimestamp = r->lastTs;
     frame.lostBefore = r->pendingLost;
     r->pendingLost = 0;
     if (IsVideo(r->kind)) {
@@ -151,6 +152,8 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
         auto sr = g->senderClocks.find(r->ssrc.load());
         if (sr != g->senderClocks.end()) {
             Gen::SenderClock& c = sr->second;
+            frame.reportRtp = c.rtp;
+            frame.reportUnixUs = c.unixUs;
             const int64_t rate = IsVideo(r->kind) ? 90000 : 48000;
             const int64_t nowUs = NowUs();
             if (c.fresh) {

@@ -49,6 +49,13 @@ struct ReceivedFrame {
     // map the RTP timestamp onto its wall clock, microseconds since 1970);
     // 0 before the first report.
     int64_t senderUnixUs = 0;
+    // The stream's latest sender report as it came (its RTP time and the
+    // far end's wall clock, microseconds since 1970; 0 before the first),
+    // and the frame's RTP timestamp as it came (the sound's is renumbered
+    // into `rtpTimestamp`), for a receiver that keeps its own mapping.
+    uint32_t reportRtp = 0;
+    int64_t reportUnixUs = 0;
+    uint32_t arrivedRtpTimestamp = 0;
 };
 
 struct PeerLinkConfig {
