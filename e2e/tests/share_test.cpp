@@ -203,6 +203,34 @@ void WindowShareTest::ShareOneWindow(bool reopen)
     const auto onB = [&](uint32_t rgb) { return ColourShare(b.screen(), rgb, b.windowsButRoom()); };
     EXPECT_TRUE(Eventually([&] { return onB(kRed) > 0.05; })) << "B does not show the window";
     Keep(b, "02", "red");
+    // A sees the border marks round the shared window as it moves (its
+    // frame's corners under the window manager), not round the screen; B's
+    // view of the window holds none of them.
+    constexpr uint32_t kMarks = 0x5998ff;
+    const auto marksAtCorner = [&](const QImage& shot) {
+        const QRect w = probe.place();
+        return ColourShare(shot.copy(QRect(w.right() - 40, w.bottom() - 40, 52, 52)), kMarks);
+    };
+    double marked = 0;
+    EXPECT_TRUE(Eventually([&] { return (marked = marksAtCorner(a.screen())) > 0.05; }))
+        << "A shows no border mark at the shared window's corner (" << marked << ")";
+    const QImage markedA = Keep(a, "02", "marks");
+    EXPECT_LT(ColourShare(markedA.copy(QRect(VirtualDisplay::kWidth - 60, VirtualDisplay::kHeight - 60, 60, 60)), kMarks),
+              0.01)
+        << "A shows a border mark at the screen's corner";
+    // The brackets' places in B's view: its corners (the room's own blue
+    // buttons and tips lie elsewhere over it).
+    const QRect viewOnB = ColourBox(b.screen(), kRed, b.roomPlace(), b.windowsButRoom());
+    ASSERT_FALSE(viewOnB.isEmpty()) << "B's view of the window is not found";
+    const QImage shotB = b.screen();
+    for (const QPoint& corner : {viewOnB.topLeft(), viewOnB.bottomLeft(), viewOnB.bottomRight()}) {
+        const QRect patch(corner - QPoint(12, 12), QSize(24, 24));
+        std::vector<QRect> others;
+        for (const QRect& r : b.windowsButRoom())
+            others.push_back(r.translated(-patch.topLeft()));
+        EXPECT_LT(ColourShare(shotB.copy(patch), kMarks, others), 0.01)
+            << "B's view of the window holds a border mark at " << corner.x() << ", " << corner.y();
+    }
     probe.paint(kBlue);
     EXPECT_TRUE(Eventually([&] {
         return onB(kBlue) > 0.05 && onB(kRed) < 0.005;

@@ -2,6 +2,8 @@
 #include "sharedesktopscreenframe.h"
 #include "keepoutofshare.h"
 
+#include <platform/x11windows.h>
+
 #include <QDebug>
 #include <QGuiApplication>
 #include <QPainter>
@@ -82,6 +84,16 @@ ShareDesktopScreenFrame::ShareDesktopScreenFrame(QWidget* parent) : QDialog(pare
     setAttribute(Qt::WA_DontShowOnScreen);
     for (QPointer<QWidget>& mark : m_marks)
         mark = new ShareFrameMark(this);
+    // The X server tells where a shared window of any program lies.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_rectSource = [](quintptr window, QRect& devicePx) {
+            int left, top, right, bottom;
+            if (!platform::x11::GetWindowRect(uintptr_t(window), left, top, right, bottom) || right <= left ||
+                bottom <= top)
+                return false;
+            devicePx = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            return true;
+        };
     hide();
 }
 

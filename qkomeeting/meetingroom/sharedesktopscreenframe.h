@@ -7,8 +7,8 @@
 // it, which a screen-wide window would make the whole desktop (and, with
 // nothing beneath that can be read back, black). For a window share the
 // frame follows the shared window every 200 ms, from the rectangle a source
-// reports (no portable way reads a foreign window's place on Linux: without
-// a source the frame stays where the room put it).
+// reports: on an X server the window's place there; without a source the
+// frame stays where the room put it.
 
 #include <QDialog>
 #include <QPointer>
