@@ -691,6 +691,28 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
     for (Seat* watcher : {&b, &c})
         ASSERT_TRUE(Eventually([&] { return fieldInView(*watcher) > 0.9; }))
             << watcher->client->label() << " does not show the shared field (" << fieldInView(*watcher) << ")";
+    // The sharer sees the border marks at its screen's corners; no
+    // watcher's view of the share holds them (nor a black cover there).
+    constexpr uint32_t kMarks = 0x5998ff;
+    const QImage markedA = a.screen();
+    for (const QPoint& corner : {QPoint(0, VirtualDisplay::kHeight - 40), QPoint(VirtualDisplay::kWidth - 40,
+                                                                              VirtualDisplay::kHeight - 40)})
+        EXPECT_GT(ColourShare(markedA.copy(QRect(corner, QSize(40, 40))), kMarks), 0.05)
+            << "A shows no border mark at " << corner.x() << ", " << corner.y();
+    for (Seat* watcher : {&b, &c}) {
+        const QImage shot = watcher->screen();
+        const QRect view = ColourBox(shot, kField, watcher->roomPlace(), watcher->windowsButRoom());
+        ASSERT_FALSE(view.isEmpty()) << watcher->client->label() << "'s view of the share is not found";
+        for (const QPoint& corner : {view.topLeft(), view.topRight(), view.bottomLeft(), view.bottomRight()}) {
+            const QRect patch(corner - QPoint(8, 8), QSize(16, 16));
+            std::vector<QRect> others;
+            for (const QRect& r : watcher->windowsButRoom())
+                others.push_back(r.translated(-patch.topLeft()));
+            EXPECT_LT(ColourShare(shot.copy(patch), kMarks, others), 0.01)
+                << watcher->client->label() << "'s view of the share holds a border mark at " << corner.x() << ", "
+                << corner.y();
+        }
+    }
     std::optional<A11yNode> bar = c.find(NameContains("您正在观看"));
     ASSERT_TRUE(bar.has_value());
     // 批注 is the bar's right end.
