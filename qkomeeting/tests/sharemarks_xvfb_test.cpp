@@ -1,7 +1,7 @@
 // The border marks around the local user's share, drawn on a real X server
 // and grabbed by the real engine: the sharer's screen shows them, the
-// share's picture shows the desktop where they lie, for a display share and
-// a window share alike.
+// share's picture shows the desktop where they lie, for a share of each
+// display (the second of a server with two too) and a window share alike.
 #include "sharedesktopscreenframe.h"
 
 #include "kortchelper_internal.h"
@@ -101,17 +101,23 @@ TEST(ShareMarksScreenTest, TheShareShowsTheDesktopWhereTheSharerSeesTheMarks)
     std::string why;
     auto grabber = platform::x11::Grabber::Open(nullptr, &why);
     ASSERT_TRUE(grabber) << why;
-    const int W = windows.screenWidth(), H = windows.screenHeight();
     // The pointer, which the share draws, away from every place looked at.
-    windows.WarpPointer(W / 4, H / 4 + 7);
-    const struct {
-        const char* name;
-        bool window;
+    windows.WarpPointer(windows.screenWidth() / 4 + 3, windows.screenHeight() / 4 + 7);
+    // A share of each screen, and of a window on the last one (the second
+    // of a server with two).
+    struct Case {
+        std::string name;
+        int display; // -1: a window share
         QRect shared; // on the desktop
-    } cases[] = {
-        {"display share", false, QRect(0, 0, W, H)},
-        {"window share", true, QRect(300, 200, 640, 400)},
     };
+    std::vector<Case> cases;
+    const std::vector<platform::x11::ScreenArea> screens = grabber->Screens();
+    ASSERT_FALSE(screens.empty());
+    for (size_t i = 0; i < screens.size(); ++i)
+        cases.push_back({"display share " + std::to_string(i), int(i),
+                         QRect(screens[i].x, screens[i].y, screens[i].width, screens[i].height)});
+    const platform::x11::ScreenArea& last = screens.back();
+    cases.push_back({"window share", -1, QRect(last.x + 300, last.y + 200, 640, 400)});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RealEngine real;
@@ -154,7 +160,8 @@ TEST(ShareMarksScreenTest, TheShareShowsTheDesktopWhereTheSharerSeesTheMarks)
             10000))
             << "the sharer's screen does not show the marks over the desk";
 
-        ASSERT_TRUE(c.window ? real.engine->StartWindowShare(KoWindowHandle(desk)) : real.engine->StartDisplayShare(0));
+        const bool window = c.display < 0;
+        ASSERT_TRUE(window ? real.engine->StartWindowShare(KoWindowHandle(desk)) : real.engine->StartDisplayShare(c.display));
         // The share's picture holds the shared area only: its top-left
         // corner lies at the area's.
         std::string seen;
@@ -175,7 +182,7 @@ TEST(ShareMarksScreenTest, TheShareShowsTheDesktopWhereTheSharerSeesTheMarks)
             10000);
         EXPECT_TRUE(clear) << "the share's picture does not show the desk there:" << seen;
         EXPECT_TRUE(screenShows(marks.front(), kMarkArgb)) << "the sharer no longer sees the marks";
-        EXPECT_TRUE(c.window ? real.engine->StopWindowShare() : real.engine->StopDisplayShare());
+        EXPECT_TRUE(window ? real.engine->StopWindowShare() : real.engine->StopDisplayShare());
         frame.hide();
         windows.Destroy(desk);
         windows.Sync();
