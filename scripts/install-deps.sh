@@ -15,7 +15,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libsqlcipher-dev sqlcipher
   libssl-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev
   libpoco-dev libboost-thread-dev libboost-system-dev librapidxml-dev
-  libqrencode-dev libsdl2-dev libpulse-dev libxcb-randr0-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-composite0-dev
+  libqrencode-dev libsdl2-dev libpulse-dev libxcb-randr0-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-composite0-dev libxcb-xinerama0-dev
   # English speech recognised by the local cloud's speech service
   libpocketsphinx-dev pocketsphinx-en-us
   libavcodec-dev libavdevice-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libopus-dev libvpx-dev

@@ -1,27 +1,33 @@
 // The annotation layer on an X server without a compositing manager: what
 // lies below shows where the layer draws nothing, its strokes show, and a
 // press where it draws nothing still reaches the layer. Read back from the
-// X server after real input (XTest).
+// X server after real input (XTest). Built twice: on the first screen, and
+// (LAYER_SCREEN 1) on the second of a server with two side by side.
 #include "sketchpad/layershape.h"
 
 #include <platform/draw/drawwindow.h>
+#include <platform/x11grab.h>
 #include <platform/x11windows.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
 // Last: Xlib's macros clash with the names above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #undef None
 #undef Bool
@@ -31,7 +37,17 @@ namespace {
 
 constexpr QRgb kBelow = 0xff20a040;
 constexpr QRgb kInk = 0xffff0000;
-const QRect kPlace(100, 100, 400, 300);
+#ifndef LAYER_SCREEN
+#define LAYER_SCREEN 0
+#endif
+
+// The layer's place on the desktop, near the top left of its screen.
+QRect Place()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QPoint origin = LAYER_SCREEN < screens.size() ? screens[LAYER_SCREEN]->geometry().topLeft() : QPoint();
+    return QRect(origin + QPoint(100, 100), QSize(400, 300));
+}
 const QRect kStroke(180, 145, 40, 10);
 
 class Beneath : public QWidget {
@@ -43,7 +59,7 @@ public:
         QPalette p = palette();
         p.setColor(QPalette::Window, QColor::fromRgb(kBelow));
         setPalette(p);
-        setGeometry(kPlace);
+        setGeometry(Place());
     }
 };
 
@@ -55,7 +71,7 @@ public:
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_OpaquePaintEvent, false);
         setCursor(Qt::CrossCursor);
-        setGeometry(kPlace);
+        setGeometry(Place());
         shape = new CLayerShape(this);
     }
     void Show(const QImage& frame)
@@ -83,13 +99,16 @@ protected:
 // composited layer taking the pointer), a stroke in the middle.
 QImage StrokeFrame()
 {
-    QImage frame(kPlace.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage frame(Place().size(), QImage::Format_ARGB32_Premultiplied);
     frame.fill(QColor(0, 0, 0, 1));
     QPainter p(&frame);
     p.fillRect(kStroke, QColor::fromRgb(kInk));
     return frame;
 }
 
+// Runs the event loop as the program's own does, waiting between looks:
+// Qt hands its X requests to the server when the loop waits, and the
+// screen is read by a connection of its own, as another program sees it.
 bool SpinUntil(const std::function<bool()>& done, int ms = 5000)
 {
     QElapsedTimer t;
@@ -97,18 +116,41 @@ bool SpinUntil(const std::function<bool()>& done, int ms = 5000)
     while (!done()) {
         if (t.elapsed() > ms)
             return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(10);
+        QEventLoop wait;
+        QTimer::singleShot(10, &wait, &QEventLoop::quit);
+        wait.exec();
     }
     return true;
 }
 
-// The X server's pixels of the layer's place.
+// The X server's pixels of the layer's place, read from the root window
+// in desktop coordinates.
 QImage Screen()
 {
-    return QGuiApplication::primaryScreen()->grabWindow(0, kPlace.x(), kPlace.y(), kPlace.width(), kPlace.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    const QRect place = Place();
+    QImage out(place.size(), QImage::Format_RGB32);
+    out.fill(Qt::black);
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return out;
+    if (XImage* image = XGetImage(d, DefaultRootWindow(d), place.x(), place.y(), unsigned(place.width()),
+                                  unsigned(place.height()), AllPlanes, ZPixmap)) {
+        for (int y = 0; y < place.height(); ++y)
+            for (int x = 0; x < place.width(); ++x)
+                out.setPixel(x, y, 0xff000000u | QRgb(XGetPixel(image, x, y) & 0xffffffu));
+        XDestroyImage(image);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
+// The picture's pixel at p as 0xffRRGGBB (black outside it).
+QRgb PixelOf(const platform::x11::Image& image, QPoint p)
+{
+    if (p.x() < 0 || p.y() < 0 || p.x() >= image.width || p.y() >= image.height)
+        return 0xff000000u;
+    const uint8_t* px = &image.bgra[(size_t(p.y()) * size_t(image.width) + size_t(p.x())) * 4];
+    return qRgb(px[2], px[1], px[0]);
 }
 
 bool Near(QRgb a, QRgb b)
@@ -134,6 +176,11 @@ class LayerShapeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (LAYER_SCREEN > 0) {
+            if (const char* why = std::getenv("KM_TWO_SCREENS_UNAVAILABLE"))
+                GTEST_SKIP() << why;
+            ASSERT_GT(QGuiApplication::screens().size(), LAYER_SCREEN) << "the server has one screen";
+        }
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_FALSE(platform::x11::IsCompositing()) << "these cases are for a server without a compositor";
         below.show();
@@ -150,7 +197,7 @@ protected:
     }
     void Move(QPoint local)
     {
-        const QPoint at = kPlace.topLeft() + local;
+        const QPoint at = Place().topLeft() + local;
         XTestFakeMotionEvent(dpy, -1, at.x(), at.y(), 0);
         XFlush(dpy);
     }
@@ -177,13 +224,49 @@ TEST_F(LayerShapeTest, WhatLiesBelowShowsAroundTheStrokes)
     EXPECT_TRUE(layer.shape->IsCut());
 
     // Nothing drawn: nothing of the layer shows at all.
-    QImage empty(kPlace.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage empty(Place().size(), QImage::Format_ARGB32_Premultiplied);
     empty.fill(Qt::transparent);
     layer.Show(empty);
     EXPECT_TRUE(SpinUntil([&] {
         shot = Screen();
         return ShareOutside(shot, QRect(), kBelow) > 0.999;
     })) << ShareOutside(shot, QRect(), kBelow);
+}
+
+// The sharer shares the layer's screen: the share leaves the layer out (the
+// engine's grab of a display, the layer on its list of windows left out)
+// and shows what lies below it, at the stroke too, while the sharer's
+// screen shows the stroke over it.
+TEST_F(LayerShapeTest, AShareOfTheLayersScreenShowsWhatLiesBelowTheLayer)
+{
+    std::string why;
+    const auto grabber = platform::x11::Grabber::Open(nullptr, &why);
+    ASSERT_TRUE(grabber) << why;
+    const QRect place = Place();
+    platform::x11::ScreenArea shared;
+    for (const platform::x11::ScreenArea& s : grabber->Screens())
+        if (QRect(s.x, s.y, s.width, s.height).contains(place))
+            shared = s;
+    ASSERT_GT(shared.width, 0) << "no screen holds the layer";
+    EXPECT_EQ(shared.x, QGuiApplication::screens()[LAYER_SCREEN]->geometry().x()) << "another screen is shared";
+    layer.Show(StrokeFrame());
+    QImage shot;
+    ASSERT_TRUE(SpinUntil([&] {
+        shot = Screen();
+        return Near(shot.pixel(kStroke.center()), kInk) && ShareOutside(shot, kStroke, kBelow) > 0.99;
+    })) << "the sharer's screen does not show the stroke over what lies below";
+    const std::vector<uintptr_t> leftOut{uintptr_t(layer.winId())};
+    platform::x11::Image share;
+    std::vector<uintptr_t> kept;
+    // Where the layer's stroke and its clear parts lie, as the share has them.
+    const QPoint stroke = place.topLeft() + kStroke.center() - QPoint(shared.x, shared.y);
+    const QPoint clear = place.topLeft() + QPoint(20, 250) - QPoint(shared.x, shared.y);
+    const auto rgb = [&](QPoint p) { return PixelOf(share, p); };
+    EXPECT_TRUE(SpinUntil([&] {
+        return grabber->GrabAreaLeavingOut(shared.x, shared.y, shared.width, shared.height, leftOut, share, &kept) &&
+               kept.empty() && share.width == shared.width && Near(rgb(stroke), kBelow) && Near(rgb(clear), kBelow);
+    })) << "the share shows " << std::hex << rgb(stroke) << " at the stroke and " << rgb(clear)
+        << " beside it; the layer kept: " << !kept.empty();
 }
 
 TEST_F(LayerShapeTest, APressWhereNothingIsDrawnReachesTheLayer)

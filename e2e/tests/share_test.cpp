@@ -203,6 +203,34 @@ void WindowShareTest::ShareOneWindow(bool reopen)
     const auto onB = [&](uint32_t rgb) { return ColourShare(b.screen(), rgb, b.windowsButRoom()); };
     EXPECT_TRUE(Eventually([&] { return onB(kRed) > 0.05; })) << "B does not show the window";
     Keep(b, "02", "red");
+    // A sees the border marks round the shared window as it moves (its
+    // frame's corners under the window manager), not round the screen; B's
+    // view of the window holds none of them.
+    constexpr uint32_t kMarks = 0x5998ff;
+    const auto marksAtCorner = [&](const QImage& shot) {
+        const QRect w = probe.place();
+        return ColourShare(shot.copy(QRect(w.right() - 40, w.bottom() - 40, 52, 52)), kMarks);
+    };
+    double marked = 0;
+    EXPECT_TRUE(Eventually([&] { return (marked = marksAtCorner(a.screen())) > 0.05; }))
+        << "A shows no border mark at the shared window's corner (" << marked << ")";
+    const QImage markedA = Keep(a, "02", "marks");
+    EXPECT_LT(ColourShare(markedA.copy(QRect(VirtualDisplay::kWidth - 60, VirtualDisplay::kHeight - 60, 60, 60)), kMarks),
+              0.01)
+        << "A shows a border mark at the screen's corner";
+    // The brackets' places in B's view: its corners (the room's own blue
+    // buttons and tips lie elsewhere over it).
+    const QRect viewOnB = ColourBox(b.screen(), kRed, b.roomPlace(), b.windowsButRoom());
+    ASSERT_FALSE(viewOnB.isEmpty()) << "B's view of the window is not found";
+    const QImage shotB = b.screen();
+    for (const QPoint& corner : {viewOnB.topLeft(), viewOnB.bottomLeft(), viewOnB.bottomRight()}) {
+        const QRect patch(corner - QPoint(12, 12), QSize(24, 24));
+        std::vector<QRect> others;
+        for (const QRect& r : b.windowsButRoom())
+            others.push_back(r.translated(-patch.topLeft()));
+        EXPECT_LT(ColourShare(shotB.copy(patch), kMarks, others), 0.01)
+            << "B's view of the window holds a border mark at " << corner.x() << ", " << corner.y();
+    }
     probe.paint(kBlue);
     EXPECT_TRUE(Eventually([&] {
         return onB(kBlue) > 0.05 && onB(kRed) < 0.005;
@@ -663,6 +691,28 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
     for (Seat* watcher : {&b, &c})
         ASSERT_TRUE(Eventually([&] { return fieldInView(*watcher) > 0.9; }))
             << watcher->client->label() << " does not show the shared field (" << fieldInView(*watcher) << ")";
+    // The sharer sees the border marks at its screen's corners; no
+    // watcher's view of the share holds them (nor a black cover there).
+    constexpr uint32_t kMarks = 0x5998ff;
+    const QImage markedA = a.screen();
+    for (const QPoint& corner : {QPoint(0, VirtualDisplay::kHeight - 40), QPoint(VirtualDisplay::kWidth - 40,
+                                                                              VirtualDisplay::kHeight - 40)})
+        EXPECT_GT(ColourShare(markedA.copy(QRect(corner, QSize(40, 40))), kMarks), 0.05)
+            << "A shows no border mark at " << corner.x() << ", " << corner.y();
+    for (Seat* watcher : {&b, &c}) {
+        const QImage shot = watcher->screen();
+        const QRect view = ColourBox(shot, kField, watcher->roomPlace(), watcher->windowsButRoom());
+        ASSERT_FALSE(view.isEmpty()) << watcher->client->label() << "'s view of the share is not found";
+        for (const QPoint& corner : {view.topLeft(), view.topRight(), view.bottomLeft(), view.bottomRight()}) {
+            const QRect patch(corner - QPoint(8, 8), QSize(16, 16));
+            std::vector<QRect> others;
+            for (const QRect& r : watcher->windowsButRoom())
+                others.push_back(r.translated(-patch.topLeft()));
+            EXPECT_LT(ColourShare(shot.copy(patch), kMarks, others), 0.01)
+                << watcher->client->label() << "'s view of the share holds a border mark at " << corner.x() << ", "
+                << corner.y();
+        }
+    }
     std::optional<A11yNode> bar = c.find(NameContains("您正在观看"));
     ASSERT_TRUE(bar.has_value());
     // 批注 is the bar's right end.

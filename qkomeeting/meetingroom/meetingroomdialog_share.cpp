@@ -120,6 +120,10 @@ void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
         break;
     case ShareManager::ShareWindow:
         ShowRoomTip(QStringLiteral("正在共享窗口给全部参会者，您可以通过菜单栏取消共享"));
+        // The frame follows the shared window, not the display.
+        if (ShareWindowItem* item = m_pDlgSelectShareSource ? m_pDlgSelectShareSource->GetSelectedWindowItem() : nullptr)
+            if (m_pShareDesktopScreenFrame)
+                m_pShareDesktopScreenFrame->SetShareWindow(quintptr(item->hwnd));
         break;
     case ShareManager::ShareWhiteboard:
         ShowRoomTip(QStringLiteral("正在共享白板，如需取消请退出白板并点击关闭共享按钮"));

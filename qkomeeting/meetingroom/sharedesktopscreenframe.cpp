@@ -1,11 +1,44 @@
 // The corner brackets around a local share.
 #include "sharedesktopscreenframe.h"
+#include "keepoutofshare.h"
+
+#include <platform/x11windows.h>
 
 #include <QDebug>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTimerEvent>
+
+#include <algorithm>
+
+namespace {
+
+// One bracket: its part of the frame's mask, filled blue.
+class ShareFrameMark final : public QWidget {
+public:
+    explicit ShareFrameMark(QWidget* frame) : QWidget(frame)
+    {
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::WindowDoesNotAcceptFocus);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        // The frame is never mapped; its brackets are.
+        setAttribute(Qt::WA_DontShowOnScreen, false);
+        setWindowTitle(QStringLiteral("ShareFrameMark"));
+        KeepOutOfShare(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), QColor(QStringLiteral("#5998FF")));
+    }
+};
+
+} // namespace
 
 QRegion ShareFrameMask(int w, int h)
 {
@@ -16,6 +49,15 @@ QRegion ShareFrameMask(int w, int h)
     mask = mask.xored(QRegion(120, h - 4, w - 240, 4));
     mask = mask.xored(QRegion(0, 120, 4, h - 240));
     return mask;
+}
+
+std::array<QRect, 4> ShareFrameMarkRects(int w, int h)
+{
+    // Halves rounded up: brackets of a frame under two arms long meet (or
+    // overlap by a pixel) and draw its whole edge, as the mask does.
+    const int cw = std::max(0, std::min(120, (w + 1) / 2));
+    const int ch = std::max(0, std::min(120, (h + 1) / 2));
+    return {QRect(0, 0, cw, ch), QRect(w - cw, 0, cw, ch), QRect(0, h - ch, cw, ch), QRect(w - cw, h - ch, cw, ch)};
 }
 
 QRect ShareFrameRect(const QRect& window, const QRect& firstScreen, int secondLeft, double primaryScale,
@@ -36,7 +78,29 @@ ShareDesktopScreenFrame::ShareDesktopScreenFrame(QWidget* parent) : QDialog(pare
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Shown, moved and sized as one window, drawn by the corner windows: a
+    // window over the whole share, left out of it, would take the desktop
+    // beneath along.
+    setAttribute(Qt::WA_DontShowOnScreen);
+    for (QPointer<QWidget>& mark : m_marks)
+        mark = new ShareFrameMark(this);
+    // The X server tells where a shared window of any program lies.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_rectSource = [](quintptr window, QRect& devicePx) {
+            int left, top, right, bottom;
+            if (!platform::x11::GetWindowRect(uintptr_t(window), left, top, right, bottom) || right <= left ||
+                bottom <= top)
+                return false;
+            devicePx = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            return true;
+        };
     hide();
+}
+
+ShareDesktopScreenFrame::~ShareDesktopScreenFrame()
+{
+    for (QPointer<QWidget>& mark : m_marks)
+        delete mark.data();
 }
 
 void ShareDesktopScreenFrame::SetShareWindow(quintptr window)
@@ -54,17 +118,53 @@ void ShareDesktopScreenFrame::SetShareWindow(quintptr window)
     }
 }
 
-void ShareDesktopScreenFrame::paintEvent(QPaintEvent*)
+void ShareDesktopScreenFrame::PlaceMarks()
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(QStringLiteral("#5998FF")));
+    const QRect place = geometry();
+    const QRegion mask = ShareFrameMask(place.width(), place.height());
+    const std::array<QRect, 4> parts = ShareFrameMarkRects(place.width(), place.height());
+    for (size_t i = 0; i < m_marks.size(); ++i) {
+        QWidget* mark = m_marks[i];
+        if (!mark)
+            continue;
+        const QRect part = parts[i];
+        const QRegion own = mask.intersected(part).translated(-part.topLeft());
+        if (!isVisible() || own.isEmpty()) {
+            mark->hide();
+            continue;
+        }
+        mark->setGeometry(QRect(place.topLeft() + part.topLeft(), part.size()));
+        mark->setMask(own);
+        if (!mark->isVisible())
+            mark->show();
+        mark->raise();
+    }
+}
+
+void ShareDesktopScreenFrame::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    PlaceMarks();
+}
+
+void ShareDesktopScreenFrame::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    for (QWidget* mark : m_marks)
+        if (mark)
+            mark->hide();
+}
+
+void ShareDesktopScreenFrame::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    PlaceMarks();
 }
 
 void ShareDesktopScreenFrame::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    setMask(ShareFrameMask(width(), height()));
+    PlaceMarks();
 }
 
 void ShareDesktopScreenFrame::timerEvent(QTimerEvent* event)
@@ -91,4 +191,5 @@ void ShareDesktopScreenFrame::timerEvent(QTimerEvent* event)
         return;
     move(place.topLeft());
     setFixedSize(place.size());
+    PlaceMarks();
 }

@@ -467,11 +467,11 @@ TEST_F(RoomShareTest, TheShareButtonCentresThePickerAndAsksBeforeEnding)
     EXPECT_EQ(Events("030500"), 1);
 }
 
-// What only the sharer should see (the share's tool bar, the question
-// before the end) is left out of what its share sends. The border marks are
-// not: their window spans the screen, and without a compositor what lies
-// under a window left out cannot be read back, so the whole share would go
-// black.
+// What only the sharer should see (the border marks, the share's tool bar,
+// the question before the end) is left out of what its share sends. The
+// marks are small windows at the corners: a window left out is composed
+// again from what lies beneath it, so one over the whole screen is never
+// left out.
 TEST_F(RoomShareTest, TheSharersOwnControlsAreLeftOutOfItsShare)
 {
     const auto excluded = [&](QWidget* w) {
@@ -485,7 +485,15 @@ TEST_F(RoomShareTest, TheSharersOwnControlsAreLeftOutOfItsShare)
     ShareDesktopScreenFrame* frame = room->ShareFrame();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(frame->isVisible());
-    EXPECT_FALSE(excluded(frame)) << "the border marks span the screen";
+    int marks = 0;
+    for (QWidget* w : frame->findChildren<QWidget*>()) {
+        if (!w->isWindow() || !w->isVisible())
+            continue;
+        ++marks;
+        EXPECT_TRUE(excluded(w)) << "a border mark at " << w->x() << ", " << w->y();
+        EXPECT_LE(w->width() * w->height(), 120 * 120) << "a border mark spans more than its corner";
+    }
+    EXPECT_EQ(marks, 4) << "the border marks";
     DlgShareToolBar* bar = DlgShareToolBar::GetInstance();
     ASSERT_NE(bar, nullptr);
     bar->show();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 namespace {
 
 TEST(ShareFrameTest, FollowedWindowOnTheFirstScreenIsScaledDown)
@@ -42,6 +44,78 @@ TEST(ShareFrameTest, TheMaskIsFourCornerBrackets)
     const QRegion narrow = ShareFrameMask(240, 300);
     EXPECT_TRUE(narrow.contains(QPoint(120, 1)));
     EXPECT_TRUE(narrow.contains(QPoint(120, 298)));
+}
+
+// The frame's own window spans the share; what draws are four small
+// windows at its corners, one bracket each, that follow the frame and go
+// with it.
+class ShareFrameMarksTest : public ::testing::Test {
+protected:
+    // The frame's shown windows of its own, and the brackets they draw on
+    // the desktop.
+    std::vector<QWidget*> Marks(const ShareDesktopScreenFrame& frame, QRegion* drawn = nullptr)
+    {
+        std::vector<QWidget*> shown;
+        for (QWidget* w : frame.findChildren<QWidget*>())
+            if (w->isWindow() && w->isVisible()) {
+                shown.push_back(w);
+                if (drawn)
+                    *drawn += (w->mask().isEmpty() ? QRegion(w->rect()) : w->mask()).translated(w->pos());
+            }
+        return shown;
+    }
+};
+
+TEST_F(ShareFrameMarksTest, FourSmallCornerWindowsDrawTheBracketsWhereTheFrameLies)
+{
+    const QRect places[] = {
+        {-1, -1, 1922, 1082}, {299, 199, 642, 402}, {40, 30, 240, 300}, {10, 10, 201, 150}, {5, 5, 9, 7},
+    };
+    ShareDesktopScreenFrame frame;
+    for (const QRect& place : places) {
+        SCOPED_TRACE(std::to_string(place.width()) + " x " + std::to_string(place.height()));
+        frame.move(place.topLeft());
+        frame.setFixedSize(place.size());
+        frame.showNormal();
+        QRegion drawn;
+        const std::vector<QWidget*> marks = Marks(frame, &drawn);
+        ASSERT_EQ(marks.size(), 4u);
+        for (QWidget* mark : marks) {
+            EXPECT_LE(mark->width(), 120);
+            EXPECT_LE(mark->height(), 120);
+            EXPECT_TRUE(place.contains(mark->geometry())) << "a mark off the frame";
+        }
+        EXPECT_EQ(drawn, ShareFrameMask(place.width(), place.height()).translated(place.topLeft()));
+        frame.hide();
+        EXPECT_TRUE(Marks(frame).empty()) << "marks stay after the frame hid";
+    }
+}
+
+TEST_F(ShareFrameMarksTest, TheMarksFollowAFollowedWindow)
+{
+    ShareDesktopScreenFrame frame;
+    frame.move(0, 0);
+    frame.setFixedSize(800, 600);
+    frame.showNormal();
+    QRect window(QPoint(100, 50), QPoint(599, 449));
+    frame.SetWindowRectSource([&window](quintptr, QRect& rect) {
+        rect = window;
+        return true;
+    });
+    frame.SetShareWindow(0x42);
+    QRegion drawn;
+    ASSERT_TRUE(SpinUntil([&] {
+        drawn = QRegion();
+        Marks(frame, &drawn);
+        return drawn == ShareFrameMask(500, 400).translated(100, 50);
+    }, 2000)) << "the marks do not lie round the window";
+    window.translate(300, 200);
+    EXPECT_TRUE(SpinUntil([&] {
+        drawn = QRegion();
+        Marks(frame, &drawn);
+        return drawn == ShareFrameMask(500, 400).translated(400, 250);
+    }, 2000)) << "the marks do not follow the window";
+    frame.SetShareWindow(0);
 }
 
 TEST(ShareFrameTest, OneTimerFollowsAndStopsWithoutAWindow)

@@ -9,6 +9,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+#include <xcb/xinerama.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -444,6 +445,32 @@ std::vector<ScreenArea> Grabber::Screens()
             a.primary = m.data->primary != 0;
             if (a.width > 0 && a.height > 0)
                 out.push_back(a);
+        }
+    }
+    // Screens joined by Xinerama (RandR is off there, or sees one monitor
+    // over all of them): its heads, the first the primary.
+    if (out.size() <= 1) {
+        const xcb_query_extension_reply_t* xin = xcb_get_extension_data(c, &xcb_xinerama_id);
+        Reply<xcb_xinerama_is_active_reply_t> active;
+        if (xin && xin->present)
+            active.reset(xcb_xinerama_is_active_reply(c, xcb_xinerama_is_active(c), nullptr));
+        Reply<xcb_xinerama_query_screens_reply_t> heads;
+        if (active && active->state)
+            heads.reset(xcb_xinerama_query_screens_reply(c, xcb_xinerama_query_screens(c), nullptr));
+        if (heads && xcb_xinerama_query_screens_screen_info_length(heads.get()) > 1) {
+            out.clear();
+            const xcb_xinerama_screen_info_t* info = xcb_xinerama_query_screens_screen_info(heads.get());
+            for (int i = 0; i < xcb_xinerama_query_screens_screen_info_length(heads.get()); ++i) {
+                ScreenArea a;
+                a.name = "Xinerama-" + std::to_string(i);
+                a.x = info[i].x_org;
+                a.y = info[i].y_org;
+                a.width = info[i].width;
+                a.height = info[i].height;
+                a.primary = i == 0;
+                if (a.width > 0 && a.height > 0)
+                    out.push_back(a);
+            }
         }
     }
     if (out.empty()) {

@@ -31,6 +31,8 @@
 #include <localcloud/cloudhttp.h>
 #include <localcloud/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
+#include <testsupport/childprocess.h>
+#include <testsupport/netlab.h>
 #include <testsupport/scopedenv.h>
 #include <testsupport/temphome.h>
 
@@ -54,6 +56,9 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -521,6 +526,75 @@ TEST_F(ScreensTest, JoinPageNumberListForgetsTheHoverWhenThePointerLeaves)
 
 namespace {
 
+// A local cloud program of its own on a TLS listener in a network namespace
+// (its certificate made for its data folder on its first start).
+class TlsCloud {
+public:
+    TlsCloud(const km::test::NetLab& lab, char host)
+    {
+        m_process = std::make_unique<km::test::ChildProcess>(
+            "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", lab.ns(host), km::test::binDir() + "/localcloud",
+                                                     "--data", m_dir.path(), "--idle-exit", "300", "--listen",
+                                                     lab.address(host) + ":0"});
+        std::string line;
+        while ((m_url.empty() || m_fingerprint.empty()) && m_process->readLine(line, 20000)) {
+            std::istringstream in(line);
+            std::string a, b, c;
+            in >> a >> b >> c;
+            if (a == "listening" && b.rfind("https://", 0) == 0)
+                m_url = b;
+            else if (a == "certificate" && b == "sha256")
+                m_fingerprint = c;
+        }
+    }
+    bool ok() const { return !m_url.empty() && !m_fingerprint.empty(); }
+    const std::string& url() const { return m_url; }
+    const std::string& fingerprint() const { return m_fingerprint; }
+
+private:
+    km::test::TempDir m_dir;
+    std::unique_ptr<km::test::ChildProcess> m_process;
+    std::string m_url, m_fingerprint;
+};
+
+// What the process writes to its standard error while this lives, kept in
+// a file of its own.
+class StderrCopy {
+public:
+    StderrCopy()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int file = ::open(m_file.file("stderr").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (m_saved >= 0 && file >= 0)
+            ::dup2(file, STDERR_FILENO);
+        if (file >= 0)
+            ::close(file);
+    }
+    ~StderrCopy() { Restore(); }
+    StderrCopy(const StderrCopy&) = delete;
+    StderrCopy& operator=(const StderrCopy&) = delete;
+    std::string Text()
+    {
+        Restore();
+        std::ifstream in(m_file.file("stderr"));
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    void Restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    km::test::TempDir m_file;
+    int m_saved = -1;
+};
+
 // A verification code the cloud cannot be asked for: each page that asks
 // for one says so where the user looks, drawn in the X server's picture.
 TEST_F(ScreensTest, ACodeRequestThatFailsSaysSoOnThePage)
@@ -537,21 +611,46 @@ TEST_F(ScreensTest, ACodeRequestThatFailsSaysSoOnThePage)
         {"register", APP_MSG_SHOW_REGISTER, false, "lineEditPhone", "pushButtonVerificationCode"},
         {"reset-password", APP_MSG_SHOW_FETCH_PASSWORD, true, "phoneNumberEdit", "authCodeButton"},
     };
+    enum class Road { Unavailable, Unreachable, OtherCertificate };
     struct Fault {
         const char* name;
-        bool unreachable; // else the service answers 503
-        bool noSession;   // the start-up's anonymous sign-in is gone
+        Road road;      // the service answers 503, nobody listens, or a cloud with another certificate answers
+        bool noSession; // the start-up's anonymous sign-in is gone
     };
     const Fault faults[] = {
-        {"service unavailable", false, false},
-        {"cloud unreachable", true, false},
-        {"cloud unreachable, no anonymous sign-in", true, true},
+        {"service unavailable", Road::Unavailable, false},
+        {"cloud unreachable", Road::Unreachable, false},
+        {"cloud unreachable, no anonymous sign-in", Road::Unreachable, true},
+        {"a cloud with another certificate", Road::OtherCertificate, false},
     };
+    // The client pins the certificate of one real TLS cloud and is sent to
+    // another, which has its own: both in a network namespace of the
+    // test's, which the request's thread enters.
+    std::unique_ptr<km::test::NetLab> lab;
+    std::unique_ptr<TlsCloud> pinned, other;
+    if (::geteuid() == 0) {
+        km::test::NetLab::Options options;
+        options.hosts = "c";
+        options.prefix = "kv";
+        options.subnet = 221;
+        lab = std::make_unique<km::test::NetLab>(options);
+        std::string why;
+        ASSERT_TRUE(lab->setUp(&why)) << why;
+        pinned = std::make_unique<TlsCloud>(*lab, 'c');
+        other = std::make_unique<TlsCloud>(*lab, 'c');
+        ASSERT_TRUE(pinned->ok() && other->ok()) << "a TLS cloud did not start";
+        ASSERT_NE(pinned->fingerprint(), other->fingerprint());
+    }
+    std::unique_ptr<StderrCopy> mismatchLog;
     const QString failed = QStringLiteral("网络异常，请检查网络");
     int n = 0;
     for (const Page& p : pages) {
         for (const Fault& f : faults) {
             SCOPED_TRACE(std::string(p.page) + ", " + f.name);
+            if (f.road == Road::OtherCertificate && !lab) {
+                std::printf("skipped \"%s\": network namespaces need root\n", f.name);
+                continue;
+            }
             OpenStartUpPage(start, {p.page, p.message, p.fromHub, {}});
             QWidget* window = ShownStartUpWindow(start);
             Present(window);
@@ -567,12 +666,23 @@ TEST_F(ScreensTest, ACodeRequestThatFailsSaysSoOnThePage)
             // test's, where they name a cloud on a port nobody listens on.
             km::test::TempDir userData;
             auto env = std::make_unique<km::test::ScopedEnv>();
-            if (f.unreachable) {
+            std::unique_ptr<km::test::InNamespace> inside;
+            if (f.road != Road::Unavailable) {
+                const bool real = f.road == Road::OtherCertificate;
                 env->set("KM_USER_DATA", userData.path());
                 QSettings ini(QString::fromStdString(localcloud::CloudSettingsFile()), QSettings::IniFormat);
-                ini.setValue(QStringLiteral("cloud/env1_url"), QStringLiteral("https://127.0.0.1:9"));
-                ini.setValue(QStringLiteral("cloud/env1_fingerprint"), QString(64, QLatin1Char('a')));
+                ini.setValue(QStringLiteral("cloud/env1_url"), real ? QString::fromStdString(other->url())
+                                                                    : QStringLiteral("https://127.0.0.1:9"));
+                ini.setValue(QStringLiteral("cloud/env1_fingerprint"),
+                             real ? QString::fromStdString(pinned->fingerprint()) : QString(64, QLatin1Char('a')));
                 ini.sync();
+                if (real) {
+                    // The library says which certificate it met, once a pair.
+                    if (!mismatchLog)
+                        mismatchLog = std::make_unique<StderrCopy>();
+                    inside = std::make_unique<km::test::InNamespace>(lab->ns('c'));
+                    ASSERT_TRUE(inside->ok());
+                }
                 ASSERT_TRUE(localcloud::SettingsNameACloud());
                 if (f.noSession) {
                     KoasAppHelper* library = komeeting_test::ReplaceAccountLibrary(nullptr);
@@ -600,6 +710,7 @@ TEST_F(ScreensTest, ACodeRequestThatFailsSaysSoOnThePage)
                     return !tip.isNull();
                 },
                 15000);
+            inside.reset();
             env.reset();
             ASSERT_TRUE(shown) << "no failure tip; tips: " << TipHook::Texts().join(QLatin1Char('|')).toStdString();
             ASSERT_TRUE(screens::ParkPointer());
@@ -614,6 +725,13 @@ TEST_F(ScreensTest, ACodeRequestThatFailsSaysSoOnThePage)
             EXPECT_TRUE(button->isEnabled());
             ASSERT_TRUE(SpinUntil([&] { return !tip || !tip->isVisible(); }, 10000));
         }
+    }
+    // The request met the other cloud and refused its certificate: it was
+    // reached, and the failure is the pin's.
+    if (mismatchLog) {
+        const std::string said = mismatchLog->Text();
+        EXPECT_NE(said.find("certificate mismatch"), std::string::npos) << said;
+        EXPECT_NE(said.find(other->fingerprint()), std::string::npos) << "the other cloud's certificate: " << said;
     }
 }
 

@@ -53,8 +53,8 @@ public:
     Grabber(const Grabber&) = delete;
     Grabber& operator=(const Grabber&) = delete;
 
-    // The monitors (RandR), the primary first; without RandR monitors the
-    // whole root window is one screen.
+    // The monitors (RandR, else the heads of screens Xinerama joins), the
+    // primary first; without either the whole root window is one screen.
     std::vector<ScreenArea> Screens();
     // Mapped top-level windows that carry a title, the topmost first: the
     // window manager's client list when there is one, else the root's
