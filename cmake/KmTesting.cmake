@@ -20,6 +20,8 @@ endif()
 set(KM_XVFB_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh)
 set(KM_TWO_SCREENS_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-two-screens.sh)
 set(KM_WHOLE_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-whole.sh)
+# Test-only declarations of the common library's process-wide overrides.
+set(KM_COMMON_TEST_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/../Common/tests/seams)
 
 # Suites built but not run under ThreadSanitizer, because they cannot start
 # there. Voxtri_tests: the audio library picks its vector code through ifunc
@@ -45,6 +47,8 @@ function(km_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   km_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  # Where test programs replace the common library's clocks and folders.
+  target_include_directories(${name} PRIVATE ${KM_COMMON_TEST_OVERRIDES})
   if(KM_TSAN AND name IN_LIST KM_TSAN_UNSTARTABLE_SUITES)
     message(STATUS "${name}: built, not run under ThreadSanitizer (cannot start there)")
     return()

@@ -376,7 +376,7 @@ void CLogReportConfig::NotifyUploadFileResult(const std::wstring& path, const in
 
 // ---- worker ------------------------------------------------------------------------
 
-void CLogWorker::SetNowSourceForTesting(NowSource source)
+void OverrideLogWorkerNow(CLogWorker::NowSource source)
 {
     g_now = source;
 }

@@ -316,7 +316,7 @@ CStringW GetExeFolder2()
     return CStringW(cut == std::wstring::npos ? path : path.substr(0, cut));
 }
 
-void SetModuleFolderForTesting(const std::wstring& folder)
+void OverrideModuleFolder(const std::wstring& folder)
 {
     std::lock_guard<std::mutex> g(S().lock);
     S().moduleOverride = folder;
@@ -758,7 +758,7 @@ int FixedTimeMsgLoop(uint32_t ms)
     return 1;
 }
 
-void SetShellLauncherForTesting(ShellLauncher launcher)
+void OverrideShellLauncher(ShellLauncher launcher)
 {
     std::lock_guard<std::mutex> g(S().lock);
     S().launcher = std::move(launcher);

@@ -228,7 +228,7 @@ KM_PRIVATE_ADDRESS(Cdn, privateCdn)
 #undef KM_PRIVATE_ADDRESS
 #endif
 
-void ResetForTesting()
+void DropTable()
 {
     std::lock_guard<std::mutex> g(S().lock);
     S().built = false;

@@ -24,14 +24,9 @@ uint32_t GetCurrentThreadId()
     return id;
 }
 
-void SetTickSourceForTesting(TickSource source)
+void OverrideTickSource(TickSource source)
 {
     g_source.store(source, std::memory_order_release);
-}
-
-bool HasTickSourceForTesting()
-{
-    return g_source.load(std::memory_order_acquire) != nullptr;
 }
 
 } // namespace Util::Tick

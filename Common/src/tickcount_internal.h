@@ -1,6 +1,6 @@
 #pragma once
 
-// The tick's test source, read by the library's own hot paths without a call
+// The tick's override, read by the library's own hot paths without a call
 // through the dynamic linker's tables.
 
 #include "Common/tickcount.h"

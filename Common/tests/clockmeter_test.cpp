@@ -1,5 +1,6 @@
 #include "Common/clockmeter.h"
 #include "Common/tickcount.h"
+#include "Common/overrides.h"
 
 #include <testsupport/fakeclock.h>
 
@@ -22,14 +23,14 @@ class Clocks : public testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Tick::SetTickSourceForTesting(&fakeTick);
+        Util::Tick::OverrideTickSource(&fakeTick);
         UnInit();
         Init();
     }
     void TearDown() override
     {
         UnInit();
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
     }
     // Moves the fake tick and waits until the sampling thread has seen it.
     void advance(uint64_t ms)

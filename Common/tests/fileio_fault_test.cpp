@@ -7,6 +7,7 @@
 #include "Common/logworker.h"
 #include "Common/path.h"
 #include "Common/wformat.h"
+#include "Common/overrides.h"
 
 #include <testsupport/temphome.h>
 
@@ -71,7 +72,7 @@ std::string readUtf16(const std::string& path)
 TEST(LogRollFault, LinesWaitWhenTheFileCannotBeOpenedAfterARoll)
 {
     km::test::TempDir dir;
-    Util::Path::SetModuleFolderForTesting(Util::Format::Utf8ToWide(dir.path()));
+    Util::Path::OverrideModuleFolder(Util::Format::Utf8ToWide(dir.path()));
     const std::string folder = dir.path() + "/Log/WhiteBoard";
     {
         CLogFileCycleWriter w;
@@ -95,7 +96,7 @@ TEST(LogRollFault, LinesWaitWhenTheFileCannotBeOpenedAfterARoll)
         EXPECT_EQ(readUtf16(folder + "/roll.log"), "\nthird   ");
         EXPECT_EQ(readUtf16(folder + "/roll(2).log"), "\nfirst one");
     }
-    Util::Path::SetModuleFolderForTesting(L"");
+    Util::Path::OverrideModuleFolder(L"");
 }
 
 // Loading the package book reads its INI file once, not once per key (a
@@ -103,7 +104,7 @@ TEST(LogRollFault, LinesWaitWhenTheFileCannotBeOpenedAfterARoll)
 TEST(LogPackageBookReads, LoadOpensTheIniFileOnce)
 {
     km::test::TempDir dir;
-    Util::Path::SetModuleFolderForTesting(Util::Format::Utf8ToWide(dir.path()));
+    Util::Path::OverrideModuleFolder(Util::Format::Utf8ToWide(dir.path()));
     const std::string folder = dir.path() + "/Log/WhiteBoard";
     std::string text = "[Main]\nNum=250\n";
     for (int n = 0; n < 250; ++n) {
@@ -129,5 +130,5 @@ TEST(LogPackageBookReads, LoadOpensTheIniFileOnce)
     EXPECT_EQ(e.end, 2248u);
     EXPECT_EQ(book.m_table.at(Util::Format::Utf8ToWide(folder + "/p249.zip")).state,
               static_cast<uint32_t>(LogPackageDeleted));
-    Util::Path::SetModuleFolderForTesting(L"");
+    Util::Path::OverrideModuleFolder(L"");
 }

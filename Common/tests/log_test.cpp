@@ -5,6 +5,7 @@
 #include "Common/path.h"
 #include "Common/tickcount.h"
 #include "Common/wformat.h"
+#include "Common/overrides.h"
 
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
@@ -42,13 +43,13 @@ class LogFolder : public testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Path::SetModuleFolderForTesting(W(m_dir.path()));
+        Util::Path::OverrideModuleFolder(W(m_dir.path()));
         m_log = m_dir.path() + "/Log/WhiteBoard";
     }
     void TearDown() override
     {
-        Util::Tick::SetTickSourceForTesting(nullptr);
-        Util::Path::SetModuleFolderForTesting(L"");
+        Util::Tick::OverrideTickSource(nullptr);
+        Util::Path::OverrideModuleFolder(L"");
     }
     std::string file(const std::string& name) const { return m_log + "/" + name; }
 
@@ -119,7 +120,7 @@ TEST_F(LogFolder, WriterKeepsLinesUntilItHasAFileThenWritesUtf16)
 
 TEST_F(LogFolder, UnforcedFlushWritesAtMostOncePerMinute)
 {
-    Util::Tick::SetTickSourceForTesting(&fakeTick);
+    Util::Tick::OverrideTickSource(&fakeTick);
     CLogFileCycleWriter w;
     w.Init(L"minute", 1 << 20, 5);
     w.AddLine(L"\none");

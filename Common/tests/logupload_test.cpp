@@ -3,6 +3,7 @@
 #include "Common/logworker.h"
 #include "Common/path.h"
 #include "Common/wformat.h"
+#include "Common/overrides.h"
 
 #include <platform/ini.h>
 
@@ -24,18 +25,18 @@ class LogUpload : public testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Path::SetModuleFolderForTesting(W(m_dir.path()));
+        Util::Path::OverrideModuleFolder(W(m_dir.path()));
         m_log = m_dir.path() + "/Log/WhiteBoard";
         fs::create_directories(m_log);
         g_now = 1700000000;
-        CLogWorker::SetNowSourceForTesting(&fakeNow);
+        OverrideLogWorkerNow(&fakeNow);
         drainTasks();
     }
     void TearDown() override
     {
         drainTasks();
-        CLogWorker::SetNowSourceForTesting(nullptr);
-        Util::Path::SetModuleFolderForTesting(L"");
+        OverrideLogWorkerNow(nullptr);
+        Util::Path::OverrideModuleFolder(L"");
     }
     static void drainTasks()
     {

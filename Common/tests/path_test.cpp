@@ -1,5 +1,6 @@
 #include "Common/path.h"
 #include "Common/wformat.h"
+#include "Common/overrides.h"
 
 #include <testsupport/temphome.h>
 
@@ -20,14 +21,14 @@ class PathFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        SetModuleFolderForTesting(W(m_module.path()));
+        OverrideModuleFolder(W(m_module.path()));
         SetIsKoChatStart(false);
     }
     void TearDown() override
     {
-        SetModuleFolderForTesting(L"");
+        OverrideModuleFolder(L"");
         SetIsKoChatStart(false);
-        SetShellLauncherForTesting(nullptr);
+        OverrideShellLauncher(nullptr);
     }
     km::test::TempHome m_home;
     km::test::TempDir m_module;
@@ -194,7 +195,7 @@ TEST_F(PathFixture, ChatStartMovesLogAndDataOnly)
 TEST_F(PathFixture, ShellHelpersOpenOnlyDocumentsAndNeverRecycle)
 {
     std::vector<std::vector<std::wstring>> calls;
-    SetShellLauncherForTesting([&](const std::wstring& program, const std::vector<std::wstring>& args) {
+    OverrideShellLauncher([&](const std::wstring& program, const std::vector<std::wstring>& args) {
         std::vector<std::wstring> c{program};
         c.insert(c.end(), args.begin(), args.end());
         calls.push_back(c);

@@ -1,6 +1,7 @@
 #include "Common/path.h"
 #include "Common/serverconfig.h"
 #include "Common/wformat.h"
+#include "Common/overrides.h"
 
 #include <platform/ini.h>
 
@@ -16,17 +17,17 @@ class ServerConfigFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Path::SetModuleFolderForTesting(Util::Format::Utf8ToWide(m_dir.path()));
+        Util::Path::OverrideModuleFolder(Util::Format::Utf8ToWide(m_dir.path()));
         Util::Path::SetIsKoIMChannel(false);
         Util::Path::SetKoIsPrivate(false);
-        ResetForTesting();
+        DropTable();
     }
     void TearDown() override
     {
-        Util::Path::SetModuleFolderForTesting(L"");
+        Util::Path::OverrideModuleFolder(L"");
         Util::Path::SetIsKoIMChannel(false);
         Util::Path::SetKoIsPrivate(false);
-        ResetForTesting();
+        DropTable();
     }
     km::test::TempDir m_dir;
 };
@@ -40,7 +41,7 @@ TEST_F(ServerConfigFixture, TableBySwitches)
         const wchar_t* wssPath;
     } cases[] = {{false, false, L"/v1/ws"}, {false, true, L"/v1/ws"}, {true, false, L"/v2/ws"}};
     for (const auto& c : cases) {
-        ResetForTesting();
+        DropTable();
         Util::Path::SetIsKoIMChannel(c.im);
         Util::Path::SetKoIsPrivate(c.priv);
         const CStringW wss = Helper::GetWssUrl();
@@ -50,7 +51,7 @@ TEST_F(ServerConfigFixture, TableBySwitches)
         EXPECT_TRUE(Helper::GetWwwUrl().IsEmpty());
         EXPECT_TRUE(Helper::GetAdminUrl().IsEmpty());
     }
-    ResetForTesting();
+    DropTable();
     Util::Path::SetIsKoIMChannel(true);
     Util::Path::SetKoIsPrivate(true);
     SetPrivateHttpIpAndPort(L"10.0.0.1:8443");

@@ -2,6 +2,7 @@
 
 #include "Common/blockrelievewnd.h"
 #include "Common/tickcount.h"
+#include "Common/overrides.h"
 
 #include <platform/msgbus.h>
 
@@ -787,12 +788,12 @@ TEST(ThreadPoolPrint, DumpShowsEachMessagesStampAndCommandWhole)
         waitUntil([&] { return release.load(); });
     });
     ASSERT_TRUE(waitUntil([&] { return id.load() != 0; }));
-    Util::Tick::SetTickSourceForTesting(&dumpTick);
+    Util::Tick::OverrideTickSource(&dumpTick);
     for (const Case& c : cases) {
         g_dumpTick = c.stamp;
         PostMsg(id.load(), c.cmd, nullptr);
     }
-    Util::Tick::SetTickSourceForTesting(nullptr);
+    Util::Tick::OverrideTickSource(nullptr);
     testing::internal::CaptureStdout();
     EXPECT_EQ(TaskErrorSuccess, PrintMeta());
     const std::string out = testing::internal::GetCapturedStdout();

@@ -1,6 +1,7 @@
 #include "pooltestutil.h"
 
 #include "Common/tickcount.h"
+#include "Common/overrides.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ uint64_t fakeTick() { return g_clock.now(); }
 // Each test runs its body as a fresh task on its own thread, with the fake tick.
 class PoolTimers : public testing::Test {
 protected:
-    void SetUp() override { Util::Tick::SetTickSourceForTesting(&fakeTick); }
-    void TearDown() override { Util::Tick::SetTickSourceForTesting(nullptr); }
+    void SetUp() override { Util::Tick::OverrideTickSource(&fakeTick); }
+    void TearDown() override { Util::Tick::OverrideTickSource(nullptr); }
 
     template <typename Fn>
     void asTask(Fn fn)

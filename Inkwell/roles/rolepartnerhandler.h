@@ -83,11 +83,8 @@ public:
     // The member role table follows: the one who handed over keeps no
     // presenter's rights.
     void SetPresenterId(const uint64_t& id);
-    // Replaces the board the role drives (the worker adapter by default).
-    void SetRoleBoard(std::shared_ptr<IRoleBoard> board) { _board = std::move(board); }
     IRoleBoard& Board() { return *_board; }
 
-    const SendCacheMap& RealSendCache() const { return _real_send_cache; }
     const SendCacheMap& UploadSendCache() const { return _upload_send_cache; }
     const std::map<uint64_t, uint32_t>& MemberRoles() const { return _member_roles; }
     const std::shared_ptr<CTIMChannel>& TimChannel() const { return _tim_channel; }
@@ -176,4 +173,7 @@ private:
     void AppraiseSignalled(const NetOverallAppraise& noa);
     int DoActionHelper(std::shared_ptr<SendActionCache> entry, const int& force, bool real);
     bool _members_subscribed = false;
+    // The board the role drives and the pending real-time actions, from the
+    // test programs.
+    friend struct RolePartnerTestAccess;
 };

@@ -13,6 +13,7 @@
 #include "recordinghandler.h"
 #include "worktablecheck.h"
 #include "roleboardfixture.h"
+#include "rolepartneraccess.h"
 
 #include <Common/clockmeter.h>
 
@@ -49,7 +50,7 @@ protected:
         audience = std::make_shared<CAudienceHandler>(nullptr, L"room-1", 0, 0, cache, urls);
         audience->SetPresenter(kPresenter);
         board = std::make_shared<RecordingBoard>();
-        audience->SetRoleBoard(board);
+        RolePartnerTestAccess::SetRoleBoard(*audience, board);
         writer = std::make_unique<CWebSocketChannel>(nullptr);
     }
     void TearDown() override
@@ -400,7 +401,7 @@ TEST_F(AudienceTest, AnImResultDuringAPageFetchKeepsTheFetchAndTheBatch)
     audience->SendPageGetRequest();
     ASSERT_EQ(audience->State(), AWT_INIT_GETSNAP);
     // The IM answer comes first: the batch is confirmed, the fetch still waits.
-    ASSERT_TRUE(Pump([&] { return audience->RealSendCache().at(kA)->sending.empty(); }));
+    ASSERT_TRUE(Pump([&] { return RolePartnerTestAccess::RealSendCache(*audience).at(kA)->sending.empty(); }));
     EXPECT_EQ(audience->State(), AWT_INIT_GETSNAP);
     ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
     // The page reply was applied and the own stroke is on the page with it.
@@ -564,7 +565,7 @@ TEST_F(AudienceTest, AStoredPageIsTheLateJoinersWhoeverSwitchedToItAndOnlyWithIt
     cache = std::make_shared<CCacheDataAccess>(urls);
     audience = std::make_shared<CAudienceHandler>(nullptr, L"room-1", 0, 0, cache, urls);
     audience->SetPresenter(kPresenter);
-    audience->SetRoleBoard(board);
+    RolePartnerTestAccess::SetRoleBoard(*audience, board);
     StampStored(*m_script, kA, "", false, true);
     audience->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL);
     ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
@@ -643,7 +644,7 @@ TEST_F(AudienceTest, AnImStartWithoutAPageRequestShowsTheStartPageWhenItIsAnnoun
     JoinGroupSession("100001");
     auto probe = std::make_shared<RefreshProbe>(nullptr, L"room-1", 0, 0, cache, urls);
     probe->SetPresenter(kPresenter);
-    probe->SetRoleBoard(board);
+    RolePartnerTestAccess::SetRoleBoard(*probe, board);
     probe->SetStartBoardIdAndPageNo(int(kA.board), int(kA.page));
     ASSERT_EQ(probe->Start(nullptr, RECT{0, 0, 800, 600}, SQT_HIGH), 1);
     EXPECT_EQ(probe->State(), AWT_NORMAL);

@@ -5,6 +5,7 @@
 #include "model/freehandlines.h"
 
 #include <Common/path.h>
+#include <Common/overrides.h>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ protected:
     {
         ContextFixture::SetUp();
         Util::Path::SetCurrentUIDInt(kMe);
-        Util::Tick::SetTickSourceForTesting(&FakeTick);
+        Util::Tick::OverrideTickSource(&FakeTick);
         SetCurHostWork(&work);
         SetCurHostWnd(&wnd);
         tips = std::make_unique<CAuthorTips>();
@@ -32,7 +33,7 @@ protected:
         tips.reset();
         SetCurHostWnd(nullptr);
         SetCurHostWork(nullptr);
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
         ContextFixture::TearDown();
     }
     void Pass(uint64_t ms)

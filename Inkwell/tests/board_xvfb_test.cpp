@@ -14,6 +14,7 @@
 #include <Common/path.h>
 #include <Common/threadpool.h>
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 #include <platform/draw/drawwindow.h>
 #include <platform/text.h>
 #include <testsupport/temphome.h>
@@ -64,9 +65,9 @@ TEST(BoardOnScreen, StrokeTextAndPictureReachTheScreen)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     km::test::TempDir program;
-    Util::Path::SetModuleFolderForTesting(platform::Utf8ToWide(program.path()));
+    Util::Path::OverrideModuleFolder(platform::Utf8ToWide(program.path()));
     Util::Path::SetCurrentUIDInt(7);
-    Util::Tick::SetTickSourceForTesting(&FakeTick);
+    Util::Tick::OverrideTickSource(&FakeTick);
     const uint32_t axis_w = GetAxisWidth(), axis_h = GetAxisHeight();
     SetAxisWidth(640);
     SetAxisHeight(400);
@@ -144,6 +145,6 @@ TEST(BoardOnScreen, StrokeTextAndPictureReachTheScreen)
     SetAxisHeight(axis_h);
     settings.bIsInitiator = false;
     CMeetingHub::SetWhiteboardSettings(settings);
-    Util::Tick::SetTickSourceForTesting(nullptr);
-    Util::Path::SetModuleFolderForTesting(L"");
+    Util::Tick::OverrideTickSource(nullptr);
+    Util::Path::OverrideModuleFolder(L"");
 }

@@ -5,6 +5,8 @@
 #include "contextfixture.h"
 #include "modelfixture.h"
 
+#include <Common/overrides.h>
+
 #include <memory>
 
 class BoardFixture : public ContextFixture {
@@ -12,13 +14,13 @@ protected:
     void SetUp() override
     {
         ContextFixture::SetUp();
-        Util::Tick::SetTickSourceForTesting(&modeltest::FakeTick);
+        Util::Tick::OverrideTickSource(&modeltest::FakeTick);
         seams = std::make_unique<modeltest::InstalledSeams>(&work, &wnd);
     }
     void TearDown() override
     {
         seams.reset();
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
         ContextFixture::TearDown();
     }
     // The newest record handed to the worker.

@@ -54,6 +54,7 @@
 #include <Common/path.h>
 #include <Common/serverconfig.h>
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 #include <HttpsCom/httpsrequest.h>
 #include <Service/serviceevent.h>
 #include <TIMTunnel/TIMTunnel.h>
@@ -291,7 +292,7 @@ int main(int argc, char** argv)
     if (argc > 6)
         g_tick_scale = std::max<uint64_t>(1, std::strtoull(argv[6], nullptr, 10));
     if (g_tick_scale > 1)
-        Util::Tick::SetTickSourceForTesting(ScaledTick);
+        Util::Tick::OverrideTickSource(ScaledTick);
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -300,9 +301,9 @@ int main(int argc, char** argv)
     if (!cloud.ok())
         return 3;
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/tmp";
-    Util::Path::SetModuleFolderForTesting(std::wstring(home.begin(), home.end()) + L"/peer-" +
+    Util::Path::OverrideModuleFolder(std::wstring(home.begin(), home.end()) + L"/peer-" +
                                           std::wstring(user.begin(), user.end()));
-    ServerConfig::ResetForTesting();
+    ServerConfig::DropTable();
     Util::HttpsRequest::DoInit();
     UtilClockMeter::Init();
     UtilClockMeter::ServerTimeMeter::Start();

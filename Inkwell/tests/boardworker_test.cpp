@@ -22,6 +22,7 @@
 #include <Common/path.h>
 #include <Common/threadpool.h>
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 #include <platform/draw/drawwindow.h>
 #include <testsupport/temphome.h>
 
@@ -48,7 +49,7 @@ protected:
     void SetUp() override
     {
         Util::Path::SetCurrentUIDInt(kMe);
-        Util::Tick::SetTickSourceForTesting(&FakeTick);
+        Util::Tick::OverrideTickSource(&FakeTick);
         SetSettings(true, false);
         // The board's axis size: a presenter's board window takes it.
         saved_axis = {GetAxisWidth(), GetAxisHeight()};
@@ -70,7 +71,7 @@ protected:
         SetAxisWidth(saved_axis.first);
         SetAxisHeight(saved_axis.second);
         SetSettings(false, false);
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
     }
     static void SetSettings(bool initiator, bool layer)
     {

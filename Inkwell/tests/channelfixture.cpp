@@ -5,6 +5,7 @@
 #include <Common/clockmeter.h>
 #include <Common/serverconfig.h>
 #include <Common/xdata/xdatautil.h>
+#include <Common/overrides.h>
 #include <HttpsCom/httpsrequest.h>
 #include <HttpDownload/httpdownload.h>
 #include <localcloud/cloudhttp.h>
@@ -61,7 +62,7 @@ size_t DotCount(const IntermediateActionList& actions)
 
 void BoardCloudTest::SetUp()
 {
-    Util::Tick::SetTickSourceForTesting(DrivenTick);
+    Util::Tick::OverrideTickSource(DrivenTick);
     // The server clock runs on the driven tick from here.
     UtilClockMeter::Init();
     UtilClockMeter::ServerTimeMeter::Start();
@@ -69,8 +70,8 @@ void BoardCloudTest::SetUp()
     ASSERT_TRUE(m_server.start());
     m_script = std::make_unique<localcloud::LocalCloudScript>();
     ASSERT_TRUE(m_script->ok());
-    Util::Path::SetModuleFolderForTesting(std::wstring(m_home.path().begin(), m_home.path().end()));
-    ServerConfig::ResetForTesting();
+    Util::Path::OverrideModuleFolder(std::wstring(m_home.path().begin(), m_home.path().end()));
+    ServerConfig::DropTable();
     Util::HttpsRequest::DoInit();
     // The last test's tear-down shut the download library down.
     Util::HttpDownload::DoInit();
@@ -88,15 +89,15 @@ void BoardCloudTest::TearDown()
     Aux::CSCenter::DoExit();
     Util::HttpsRequest::DoExit();
     Util::HttpDownload::DoExit();
-    Util::Path::SetModuleFolderForTesting(L"");
+    Util::Path::OverrideModuleFolder(L"");
     Util::Path::SetIsKoIMChannel(false);
-    ServerConfig::ResetForTesting();
+    ServerConfig::DropTable();
     UtilClockMeter::ServerTimeMeter::Stop();
     // The cloud's pings set the server clock to its wall clock, and the meter
     // never hands out a time below one it gave: a meter kept for the next
     // test would stand still on the driven clock.
     UtilClockMeter::UnInit();
-    Util::Tick::SetTickSourceForTesting(nullptr);
+    Util::Tick::OverrideTickSource(nullptr);
     // Leftover hops of this test's objects are dropped with them.
     int busy = 0;
     ThreadPoolV4::DispatchInternal(&busy);

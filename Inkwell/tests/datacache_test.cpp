@@ -3,6 +3,7 @@
 #include "model/elementbase.h"
 
 #include <Common/path.h>
+#include <Common/overrides.h>
 #include <platform/text.h>
 #include <testsupport/temphome.h>
 
@@ -93,9 +94,9 @@ protected:
     void SetUp() override
     {
         Util::Path::SetCurrentUIDInt(kMe);
-        Util::Path::SetModuleFolderForTesting(platform::Utf8ToWide(program.path()));
+        Util::Path::OverrideModuleFolder(platform::Utf8ToWide(program.path()));
     }
-    void TearDown() override { Util::Path::SetModuleFolderForTesting(L""); }
+    void TearDown() override { Util::Path::OverrideModuleFolder(L""); }
     std::shared_ptr<sketchpad_page_data> Page() { return cache.GetSketchpadData(kSid); }
     // One batch per action, as downloads and real-time traffic arrive.
     IntermediateObjectList Deliver(std::initializer_list<ActionPtr> actions)

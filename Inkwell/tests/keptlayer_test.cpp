@@ -12,6 +12,7 @@
 
 #include <Common/path.h>
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 #include <platform/draw/drawwindow.h>
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ protected:
     void SetUp() override
     {
         Util::Path::SetCurrentUIDInt(kMe);
-        Util::Tick::SetTickSourceForTesting(&FakeTick);
+        Util::Tick::OverrideTickSource(&FakeTick);
         seams = std::make_unique<InstalledSeams>(&work, &wnd);
         kept = std::make_unique<Board>();
         whole = std::make_unique<Board>();
@@ -115,7 +116,7 @@ protected:
         kept.reset();
         whole.reset();
         seams.reset();
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
     }
 
     struct Line {
@@ -355,7 +356,7 @@ protected:
     void SetUp() override
     {
         Util::Path::SetCurrentUIDInt(kMe);
-        Util::Tick::SetTickSourceForTesting(&FakeTick);
+        Util::Tick::OverrideTickSource(&FakeTick);
         seams = std::make_unique<InstalledSeams>(&work, &wnd);
         board = std::make_unique<Board>();
         ASSERT_TRUE(board->ok);
@@ -365,7 +366,7 @@ protected:
     {
         board.reset();
         seams.reset();
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
     }
     // The page's rule, asked of every element the test put on the page that
     // is still there (found by id, not through the page's groups): the

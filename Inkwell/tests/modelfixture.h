@@ -6,6 +6,7 @@
 #include "sketchpad/threadcontext.h"
 
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 #include <testsupport/fakeclock.h>
 
 #include <thread>
@@ -101,9 +102,9 @@ inline uint64_t FakeTick() { return Clock().now(); }
 template <typename Fn>
 void AsSketchpadThread(Fn body)
 {
-    Util::Tick::SetTickSourceForTesting(&FakeTick);
+    Util::Tick::OverrideTickSource(&FakeTick);
     std::thread(body).join();
-    Util::Tick::SetTickSourceForTesting(nullptr);
+    Util::Tick::OverrideTickSource(nullptr);
 }
 
 } // namespace modeltest

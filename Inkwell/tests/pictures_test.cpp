@@ -5,6 +5,7 @@
 #include "model/urlcache.h"
 
 #include <Common/path.h>
+#include <Common/overrides.h>
 #include <platform/text.h>
 #include <testsupport/temphome.h>
 
@@ -34,13 +35,13 @@ protected:
     void SetUp() override
     {
         // Picture files live under the program folder: a private one per test.
-        Util::Path::SetModuleFolderForTesting(platform::Utf8ToWide(program.path()));
+        Util::Path::OverrideModuleFolder(platform::Utf8ToWide(program.path()));
         BoardFixture::SetUp();
     }
     void TearDown() override
     {
         BoardFixture::TearDown();
-        Util::Path::SetModuleFolderForTesting(L"");
+        Util::Path::OverrideModuleFolder(L"");
     }
     // A picture of 800 × 600 pixels placed from a record with only its URL.
     std::unique_ptr<CScaleImage> Placed(int32_t eot)

@@ -19,6 +19,7 @@
 #include "graphics/graphcontext.h"
 #include "sketchpad/prensententry.h"
 #include "sketchpad/sketchpadhostwork.h"
+#include "rolepartneraccess.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -67,7 +68,7 @@ protected:
     {
         presenter = std::make_shared<CPresenterHandler>(nullptr, L"room-1", 0, 0, cache, urls);
         board = std::make_shared<RecordingBoard>();
-        presenter->SetRoleBoard(board);
+        RolePartnerTestAccess::SetRoleBoard(*presenter, board);
     }
     bool PumpState(PresenterWorkType state, int limitMs = 5000)
     {
@@ -300,7 +301,7 @@ TEST_F(PresenterTest, AHandOverJustAfterAStrokeKeepsItForTheGroupTheStoreAndTheD
         else
             role = std::make_shared<CAudienceHandler>(up, room, 0, 0, shared_cache, shared_urls);
         role->SetPresenterId(presenter_id);
-        role->SetRoleBoard(std::make_shared<RecordingBoard>());
+        RolePartnerTestAccess::SetRoleBoard(*role, std::make_shared<RecordingBoard>());
         return role;
     });
     struct Unregister {
@@ -530,7 +531,8 @@ TEST_P(HandOverTest, AHandOverInTheMiddleOfAStrokeSendsAllOfItOnce)
     EXPECT_EQ(StoredDots(*m_script, kA, id).size(), 16u);
     EXPECT_EQ(in_group(id), 16u) << "the group got part of the stroke";
     EXPECT_EQ(CachedDots(kA, seq), 16u) << "the drawer's own board lost part of its stroke";
-    EXPECT_TRUE(Audience()->RealSendCache().empty() || Audience()->RealSendCache().begin()->second->pending.empty());
+    const SendCacheMap& real = RolePartnerTestAccess::RealSendCache(*Audience());
+    EXPECT_TRUE(real.empty() || real.begin()->second->pending.empty());
     EXPECT_TRUE(handler.errors.empty());
 }
 
@@ -788,8 +790,12 @@ TEST_F(PresenterTest, AnImAnswerThatDoesNotComeEndsInTheErrorPathAndTheNextStrok
         return false;
     };
     ASSERT_TRUE(PumpDriven([&] { return sent_over_im("100001_1") && sent_over_im("100001_2"); }, 100, 60));
-    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL && presenter->RealSendCache().at(kA)->sending.empty(); },
-                           100, 60));
+    ASSERT_TRUE(PumpDriven(
+        [&] {
+            return presenter->State() == PWT_NORMAL &&
+                   RolePartnerTestAccess::RealSendCache(*presenter).at(kA)->sending.empty();
+        },
+        100, 60));
     EXPECT_EQ(handler.errors.size(), 1u);
 }
 

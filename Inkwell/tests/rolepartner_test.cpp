@@ -10,6 +10,7 @@
 #include "channelfixture.h"
 #include "recordinghandler.h"
 #include "roleboardfixture.h"
+#include "rolepartneraccess.h"
 
 #include <Common/clockmeter.h>
 #include <Common/xdata/recordjson.h>
@@ -87,8 +88,8 @@ public:
     }
     std::shared_ptr<Entry> RealEntry(const wid_t& sid)
     {
-        auto it = RealSendCache().find(sid);
-        return it == RealSendCache().end() ? nullptr : it->second;
+        auto it = RolePartnerTestAccess::RealSendCache(*this).find(sid);
+        return it == RolePartnerTestAccess::RealSendCache(*this).end() ? nullptr : it->second;
     }
     std::shared_ptr<Entry> UploadEntry(const wid_t& sid)
     {
@@ -184,7 +185,7 @@ protected:
         cache = std::make_shared<CCacheDataAccess>(urls);
         partner = std::make_shared<TestPartner>(cache, urls);
         board = std::make_shared<RecordingBoard>();
-        partner->SetRoleBoard(board);
+        RolePartnerTestAccess::SetRoleBoard(*partner, board);
     }
     void TearDown() override
     {

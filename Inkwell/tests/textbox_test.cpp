@@ -6,6 +6,7 @@
 #include "model/texteditevents.h"
 
 #include <Common/path.h>
+#include <Common/overrides.h>
 #include <platform/text.h>
 
 #include <QClipboard>
@@ -39,7 +40,7 @@ protected:
     {
         ContextFixture::SetUp();
         Util::Path::SetCurrentUIDInt(100);
-        Util::Tick::SetTickSourceForTesting(&FakeTick);
+        Util::Tick::OverrideTickSource(&FakeTick);
         Util::Clipboard::SetHost(&clipboard);
         SetCurHostWork(&work);
         keys.resize(10, 10);
@@ -51,7 +52,7 @@ protected:
         box.reset();
         SetCurHostWork(nullptr);
         Util::Clipboard::SetHost(nullptr);
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
         ContextFixture::TearDown();
     }
     // The box, editing, holding text with the caret at its end.

@@ -10,6 +10,7 @@
 #include <Common/serverconfig.h>
 #include <Common/threadpool.h>
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 #include <HttpsCom/httpsrequest.h>
 #include <Service/netmon.h>
 #include <Service/usercache.h>
@@ -60,7 +61,7 @@ class CloudFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Tick::SetTickSourceForTesting([] { return Clock().now(); });
+        Util::Tick::OverrideTickSource([] { return Clock().now(); });
         // A session loop run by an earlier test of this process leaves the
         // thread's task loop marked as left; its timers would never run.
         ThreadPoolV4::SetExitLoop(0);
@@ -72,8 +73,8 @@ protected:
         // The board key of an attendee of its own (no account has id 1).
         localcloud::AddBoardKey(meeting, 1, kBoardKey);
         ASSERT_TRUE(m_script->put("meeting", kMeeting, meeting));
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-        ServerConfig::ResetForTesting();
+        Util::Path::OverrideModuleFolder(std::wstring(m_dir.path().begin(), m_dir.path().end()));
+        ServerConfig::DropTable();
         kowb::UseNoImChannel();
         Util::HttpsRequest::DoInit();
         ASSERT_TRUE(Aux::Init::Reg2FS_PreLogin());
@@ -89,9 +90,9 @@ protected:
         Aux::NetMon::Exit();
         Util::HttpsRequest::DoExit();
         Aux::UserCache::ClearUser();
-        Util::Path::SetModuleFolderForTesting(L"");
-        ServerConfig::ResetForTesting();
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Path::OverrideModuleFolder(L"");
+        ServerConfig::DropTable();
+        Util::Tick::OverrideTickSource(nullptr);
     }
     // Logs this process in (guest, websocket) and joins the room, as a
     // session does.

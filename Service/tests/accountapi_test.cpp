@@ -10,6 +10,7 @@
 #include <platform/text.h>
 #include <Common/serverconfig.h>
 #include <Common/sysinfo.h>
+#include <Common/overrides.h>
 #include <HttpsCom/httpsrequest.h>
 #include <localcloud/boardservice.h>
 #include <localcloud/boardsignature.h>
@@ -102,15 +103,15 @@ protected:
         // The board key of an attendee of its own (no account has id 1).
         localcloud::AddBoardKey(meeting, 1, kBoardKey);
         ASSERT_TRUE(m_script->put("meeting", kMeeting, meeting));
-        Util::Path::SetModuleFolderForTesting(W(m_dir.path()));
-        ServerConfig::ResetForTesting();
+        Util::Path::OverrideModuleFolder(W(m_dir.path()));
+        ServerConfig::DropTable();
         Util::HttpsRequest::DoInit();
     }
     void TearDown() override
     {
         AccountApi::DoExit();
-        Util::Path::SetModuleFolderForTesting(L"");
-        ServerConfig::ResetForTesting();
+        Util::Path::OverrideModuleFolder(L"");
+        ServerConfig::DropTable();
     }
 
     // A guest login's token for the material calls.

@@ -5,6 +5,7 @@
 #include <Common/path.h>
 #include <Common/serverconfig.h>
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 #include <HttpsCom/httpsrequest.h>
 
 #include <fstream>
@@ -28,15 +29,15 @@ void CloudTest::StartCloud(const std::string& token, const std::string& user, bo
 {
     m_driven = drivenClock;
     if (drivenClock)
-        Util::Tick::SetTickSourceForTesting(DrivenTick);
+        Util::Tick::OverrideTickSource(DrivenTick);
     ASSERT_TRUE(m_server.start());
     m_script = std::make_unique<localcloud::LocalCloudScript>();
     ASSERT_TRUE(m_script->ok());
     Json::Value session;
     session["user_id"] = user;
     ASSERT_TRUE(m_script->put("boardtoken", token, session));
-    Util::Path::SetModuleFolderForTesting(Folder());
-    ServerConfig::ResetForTesting();
+    Util::Path::OverrideModuleFolder(Folder());
+    ServerConfig::DropTable();
     Util::HttpsRequest::DoInit();
     if (guest) {
         Aux::UserCache::SetUserID(CString(std::wstring(user.begin(), user.end()).c_str()), 1);
@@ -47,10 +48,10 @@ void CloudTest::StartCloud(const std::string& token, const std::string& user, bo
 void CloudTest::TearDown()
 {
     Aux::UserCache::ClearUser();
-    Util::Path::SetModuleFolderForTesting(L"");
-    ServerConfig::ResetForTesting();
+    Util::Path::OverrideModuleFolder(L"");
+    ServerConfig::DropTable();
     if (m_driven)
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
 }
 
 std::wstring CloudTest::MakeFile(const std::string& name, size_t size, std::string* content)

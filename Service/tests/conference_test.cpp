@@ -5,6 +5,7 @@
 #include <Common/path.h>
 #include <Common/threadpool.h>
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 #include <testsupport/fakeclock.h>
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ class ConferenceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Tick::SetTickSourceForTesting(FakeTick);
+        Util::Tick::OverrideTickSource(FakeTick);
         Aux::UserCache::ClearUser();
         AuxConference::DoExit();
     }
@@ -80,7 +81,7 @@ protected:
     {
         AuxConference::DoExit();
         Aux::UserCache::ClearUser();
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
     }
     // Logs in user `id` (the current user of the rules).
     void Login(uint32_t id)

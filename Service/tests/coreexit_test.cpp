@@ -6,6 +6,7 @@
 #include <Service/serviceevent.h>
 
 #include <Common/path.h>
+#include <Common/overrides.h>
 #include <HttpsCom/httpsrequest.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
@@ -30,10 +31,10 @@ protected:
         ASSERT_TRUE(m_server.start());
         m_script = std::make_unique<localcloud::LocalCloudScript>();
         ASSERT_TRUE(m_script->ok());
-        Util::Path::SetModuleFolderForTesting(W(m_dir.path()));
+        Util::Path::OverrideModuleFolder(W(m_dir.path()));
         Util::HttpsRequest::DoInit();
     }
-    void TearDown() override { Util::Path::SetModuleFolderForTesting(L""); }
+    void TearDown() override { Util::Path::OverrideModuleFolder(L""); }
     km::test::TempHome m_home;
     km::test::TempDir m_dir;
     localcloud::LocalCloudServer m_server;

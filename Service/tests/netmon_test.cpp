@@ -2,6 +2,7 @@
 
 #include <Common/threadpool.h>
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 #include <testsupport/fakeclock.h>
 
 #include <gtest/gtest.h>
@@ -54,13 +55,13 @@ class NetMonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Tick::SetTickSourceForTesting(FakeTick);
+        Util::Tick::OverrideTickSource(FakeTick);
         Aux::NetMon::Exit();
     }
     void TearDown() override
     {
         Aux::NetMon::Exit();
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
     }
     // Moves the clock in whole timer ticks, running the monitor's 1 s timer.
     void Seconds(int n)

@@ -2,6 +2,7 @@
 #include <Service/serviceevent.h>
 
 #include <Common/path.h>
+#include <Common/overrides.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <testsupport/fakeclock.h>
@@ -62,10 +63,10 @@ protected:
         m_script = std::make_unique<localcloud::LocalCloudScript>();
         ASSERT_TRUE(m_script->ok());
         m_base = "http://127.0.0.1:" + std::to_string(m_script->port());
-        Util::Path::SetModuleFolderForTesting(W(m_dir.path()));
+        Util::Path::OverrideModuleFolder(W(m_dir.path()));
         Util::Path::SetCurrentUID(L"1001");
     }
-    void TearDown() override { Util::Path::SetModuleFolderForTesting(L""); }
+    void TearDown() override { Util::Path::OverrideModuleFolder(L""); }
 
     km::test::TempHome m_home;
     km::test::TempDir m_dir;

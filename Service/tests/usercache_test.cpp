@@ -5,6 +5,7 @@
 
 #include <Common/path.h>
 #include <Common/xdata/xdatautil.h>
+#include <Common/overrides.h>
 #include <Store/profilestore.h>
 #include <platform/ini.h>
 #include <testsupport/temphome.h>
@@ -32,7 +33,7 @@ class UserCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Path::SetModuleFolderForTesting(W(m_dir.path()));
+        Util::Path::OverrideModuleFolder(W(m_dir.path()));
         Util::Path::SetCurrentUID(L"1001");
         Util::Path::SetCurrentUIDInt(1001);
         ClearUser();
@@ -42,7 +43,7 @@ protected:
     {
         DoExit();
         ClearUser();
-        Util::Path::SetModuleFolderForTesting(L"");
+        Util::Path::OverrideModuleFolder(L"");
     }
     std::string userFolder() { return N(Util::Path::GetUserFolder(1)); }
 

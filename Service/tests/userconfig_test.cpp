@@ -1,6 +1,7 @@
 #include <Service/userconfig.h>
 
 #include <Common/path.h>
+#include <Common/overrides.h>
 #include <platform/ini.h>
 #include <testsupport/temphome.h>
 
@@ -16,9 +17,9 @@ class UserConfigTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
+        Util::Path::OverrideModuleFolder(std::wstring(m_dir.path().begin(), m_dir.path().end()));
     }
-    void TearDown() override { Util::Path::SetModuleFolderForTesting(L""); }
+    void TearDown() override { Util::Path::OverrideModuleFolder(L""); }
     std::wstring file() const { return Aux::UserConfig::GetConfigFile().GetString(); }
     std::wstring read(const wchar_t* section, const wchar_t* key)
     {
@@ -119,7 +120,7 @@ TEST_F(UserConfigTest, WithoutAFileGettersGiveDefaultsAndSettersWriteNothing)
 {
     // A data folder that cannot be created: its parent is a plain file.
     std::ofstream(m_dir.file("blocker")) << "x";
-    Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()) + L"/blocker");
+    Util::Path::OverrideModuleFolder(std::wstring(m_dir.path().begin(), m_dir.path().end()) + L"/blocker");
     using namespace Aux::UserConfig;
     SetWbPenColorIndex(5, true);
     EXPECT_EQ(GetWbPenColorIndex(true), 2);

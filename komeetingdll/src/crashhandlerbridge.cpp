@@ -1,4 +1,5 @@
 #include "crashhandlerbridge.h"
+#include "testhooks.h"
 
 #include <Mishap/mishap.h>
 
@@ -23,7 +24,7 @@ bool StartCrashHandler(const std::wstring& appName, const std::wstring& dumpDir,
 }
 
 #ifdef KOMEETINGDLL_TEST_HOOKS
-void SetCrashHandlerStarterForTesting(CrashHandlerStarter starter)
+void komeeting_test::SetCrashHandlerStarter(CrashHandlerStarter starter)
 {
     std::lock_guard<std::mutex> g(g_lock);
     g_starter = std::move(starter);

@@ -12,6 +12,7 @@
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "komeetingdll/sdksignal.h"
+#include "testhooks.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string WriteEntry(const Json::Value& entry)
 } // namespace
 
 #ifdef KOMEETINGDLL_TEST_HOOKS
-void CKoSignalHelper::SetCheckInClockForTesting(std::function<int64_t()> clock)
+void komeeting_test::SetCheckInClock(std::function<int64_t()> clock)
 {
     std::lock_guard<std::mutex> lock(g_checkInClockLock);
     g_checkInClock = std::move(clock);

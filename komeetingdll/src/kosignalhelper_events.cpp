@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "komeetingdll/kosignalhelper.h"
+#include "testhooks.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ int64_t NowMs()
 } // namespace
 
 #ifdef KOMEETINGDLL_TEST_HOOKS
-void CKoSignalHelper::SetRequestIdClockForTesting(std::function<int64_t()> clock)
+void komeeting_test::SetRequestIdClock(std::function<int64_t()> clock)
 {
     std::lock_guard<std::mutex> lock(g_clockLock);
     g_requestIdClock = std::move(clock);

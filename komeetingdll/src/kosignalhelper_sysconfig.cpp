@@ -17,6 +17,7 @@
 #include "komeetingdll/kosignalhelper.h"
 #include "komeetingdll/sdksignal.h"
 #include "komeetingdll/sharemanager.h"
+#include "testhooks.h"
 
 using kosignal::CopyText;
 
@@ -103,7 +104,7 @@ void StoreConfiguration(const MeetingSysConfiguration web, const MTGSysConfig si
 } // namespace
 
 #ifdef KOMEETINGDLL_TEST_HOOKS
-void CKoSignalHelper::WaitForSysConfigStoreForTesting()
+void komeeting_test::WaitForSysConfigStore()
 {
     StorePool().waitForDone();
 }

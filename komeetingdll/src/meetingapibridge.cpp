@@ -1,4 +1,5 @@
 #include "meetingapibridge.h"
+#include "testhooks.h"
 
 #include <KoMeetingApi/KoMeetingApi.h>
 
@@ -31,7 +32,7 @@ int FetchPrivateRoomRange(QString& range)
 }
 
 #ifdef KOMEETINGDLL_TEST_HOOKS
-void SetPrivateRoomRangeSourceForTesting(std::function<int(QString&)> source)
+void komeeting_test::SetPrivateRoomRangeSource(std::function<int(QString&)> source)
 {
     std::lock_guard<std::mutex> g(g_sourceLock);
     g_source = std::move(source);

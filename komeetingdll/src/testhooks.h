@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "komeetingdll/komeetingdll_global.h"
 
@@ -40,6 +42,19 @@ KOMEETINGDLL_EXPORT void ReopenLogReport();
 // Bound of the anonymous-login wait of CGlobal::IsPrivateRoom in ms;
 // 0 restores the real 5000 ms.
 KOMEETINGDLL_EXPORT void SetAnonymousLoginWait(int ms);
+
+// The clocks of the signalling requests' ids and of check-in entries (ms
+// since the epoch); an empty function restores the real one.
+KOMEETINGDLL_EXPORT void SetRequestIdClock(std::function<int64_t()> clock);
+KOMEETINGDLL_EXPORT void SetCheckInClock(std::function<int64_t()> clock);
+// Waits until the system configuration's stores of the last answers ended.
+KOMEETINGDLL_EXPORT void WaitForSysConfigStore();
+// Replaces the private room ranges' web request.
+KOMEETINGDLL_EXPORT void SetPrivateRoomRangeSource(std::function<int(QString&)> source);
+// Replaces the crash handler's start, so that test processes keep their own
+// signal handling.
+KOMEETINGDLL_EXPORT void SetCrashHandlerStarter(
+    std::function<bool(const std::wstring&, const std::wstring&, int)> starter);
 
 } // namespace komeeting_test
 #endif // KOMEETINGDLL_TEST_HOOKS

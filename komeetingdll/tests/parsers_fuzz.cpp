@@ -35,8 +35,8 @@ CGlobal& Setup()
         const QString dir = QDir::tempPath() + QStringLiteral("/komeetingdll-fuzz");
         QDir().mkpath(dir + QStringLiteral("/user_data"));
         komeeting_test::SetProgramPath(dir);
-        SetCrashHandlerStarterForTesting([](const std::wstring&, const std::wstring&, int) { return false; });
-        SetPrivateRoomRangeSourceForTesting([](QString&) { return 1000; });
+        komeeting_test::SetCrashHandlerStarter([](const std::wstring&, const std::wstring&, int) { return false; });
+        komeeting_test::SetPrivateRoomRangeSource([](QString&) { return 1000; });
         CGlobal* instance = &CGlobal::Instance();
         static FakeAccountLibrary fake;
         fake.userState = 2;

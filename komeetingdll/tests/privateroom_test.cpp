@@ -29,7 +29,7 @@ protected:
     void TearDown() override
     {
         m_fake.reset();
-        SetPrivateRoomRangeSourceForTesting(nullptr);
+        komeeting_test::SetPrivateRoomRangeSource(nullptr);
         komeeting_test::SetAnonymousLoginWait(0);
     }
     std::unique_ptr<FakeAccountLibrary> m_fake;
@@ -80,7 +80,7 @@ TEST_F(PrivateRoomTest, EmptyCacheFetchesDirectlyWhenLoggedOn)
     std::atomic<int> anonymousLogins{0};
     Fake().onAnonymous = [&](KoasAsynResultEvents*) { ++anonymousLogins; };
     int fetches = 0;
-    SetPrivateRoomRangeSourceForTesting([&](QString& range) {
+    komeeting_test::SetPrivateRoomRangeSource([&](QString& range) {
         ++fetches;
         range = QStringLiteral(R"([{"f":1,"t":9}])");
         return 0;
@@ -99,7 +99,7 @@ TEST_F(PrivateRoomTest, FailedFetchGivesFalse)
 {
     CGlobal& g = Start();
     Fake().userState = 2;
-    SetPrivateRoomRangeSourceForTesting([](QString& range) {
+    komeeting_test::SetPrivateRoomRangeSource([](QString& range) {
         range = QStringLiteral(R"([{"f":0,"t":99}])");
         return 1003;
     });
@@ -115,7 +115,7 @@ TEST_F(PrivateRoomTest, SilentAnonymousLoginIsAwaitedOnlyUpToTheBound)
     std::atomic<int> logins{0};
     Fake().onAnonymous = [&](KoasAsynResultEvents*) { ++logins; };
     int fetches = 0;
-    SetPrivateRoomRangeSourceForTesting([&](QString&) {
+    komeeting_test::SetPrivateRoomRangeSource([&](QString&) {
         ++fetches;
         return 1000;
     });
@@ -143,7 +143,7 @@ TEST_F(PrivateRoomTest, AnonymousLoginIsAwaitedOnceAndNeverAgain)
             FakeAccountLibrary::Answer(c, 200, R"({"response":{"resultCode":0,"customerId":"11"}})");
         }).detach();
     };
-    SetPrivateRoomRangeSourceForTesting([&](QString&) {
+    komeeting_test::SetPrivateRoomRangeSource([&](QString&) {
         // The flag was set before the login started and cleared by it.
         firstFormAsked = !account.m_bFirstLoginAns;
         return 1000;

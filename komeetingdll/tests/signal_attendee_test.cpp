@@ -3,11 +3,12 @@
 
 #include "komeetingdll/komsgids.h"
 #include "signal_fixture.h"
+#include "testhooks.h"
 
 TEST_F(SignalTest, AttendeeSendersProduceCodeParameterAndRequestId)
 {
     h->m_selfInfo.customer.customer_id = 42;
-    CKoSignalHelper::SetRequestIdClockForTesting([] { return int64_t(5000); });
+    komeeting_test::SetRequestIdClock([] { return int64_t(5000); });
     CCustomerInfo t = Peer(9);
     struct Case {
         std::function<int()> send;

@@ -9,6 +9,7 @@
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/sdksignal.h"
 #include "signal_fixture.h"
+#include "testhooks.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST_F(SignalTest, CheckInSendersBuildTheirEntries)
     // A known private-room range, so the contact choice asks no server.
     CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(QStringLiteral(R"([{"f":100000,"t":199999}])"));
     h->m_strCurMeetingId = "123456";
-    CKoSignalHelper::SetCheckInClockForTesting([] { return int64_t(1765000000123); });
+    komeeting_test::SetCheckInClock([] { return int64_t(1765000000123); });
 
     EXPECT_EQ(h->LaunchCheckIn(false, "host"), 0);
     ASSERT_EQ(m_adapter.events.size(), 1u);
@@ -75,7 +76,7 @@ TEST_F(SignalTest, CheckInSendersBuildTheirEntries)
     EXPECT_EQ(h->LaunchCheckIn(true, "x"), -1);
     EXPECT_EQ(h->UpdateCheckIn("1", "x"), -1);
     EXPECT_EQ(h->FinishCheckIn(), -1);
-    CKoSignalHelper::SetCheckInClockForTesting(nullptr);
+    komeeting_test::SetCheckInClock(nullptr);
 }
 
 TEST_F(SignalTest, CheckInAnswersAndBroadcasts)

@@ -6,6 +6,7 @@
 
 #include "komeetingdll/cglobal.h"
 #include "signal_fixture.h"
+#include "testhooks.h"
 
 namespace {
 
@@ -130,9 +131,9 @@ TEST_F(SignalTest, NameCallbacksStoreWideTexts)
 TEST_F(SignalTest, RequestIdIsCustomerHyphenMilliseconds)
 {
     h->m_selfInfo.customer.customer_id = 42;
-    CKoSignalHelper::SetRequestIdClockForTesting([] { return int64_t(5000); });
+    komeeting_test::SetRequestIdClock([] { return int64_t(5000); });
     EXPECT_EQ(h->MakeRequestId(), "42-5000");
-    CKoSignalHelper::SetRequestIdClockForTesting([] { return int64_t(1765000000123); });
+    komeeting_test::SetRequestIdClock([] { return int64_t(1765000000123); });
     h->m_selfInfo.customer.customer_id = 7;
     EXPECT_EQ(h->MakeRequestId(), "7-1765000000123");
 }

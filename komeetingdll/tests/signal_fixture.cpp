@@ -10,6 +10,7 @@
 #include "komeetingdll/handlesdksignal.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/komsgpayload.h"
+#include "testhooks.h"
 
 // ---- listener ------------------------------------------------------------------
 
@@ -134,14 +135,14 @@ void SignalTest::SetUp()
     h->m_iMuteModeLock = 0;
     h->m_bLanguageChecked = false;
     h->m_sysConfig = MTGSysConfig{}; // keys an earlier test fetched or set
-    CKoSignalHelper::SetRequestIdClockForTesting(nullptr);
+    komeeting_test::SetRequestIdClock(nullptr);
 }
 
 void SignalTest::TearDown()
 {
     h->m_pSignal = m_savedAdapter;
     h->SetListener(nullptr);
-    CKoSignalHelper::SetRequestIdClockForTesting(nullptr);
+    komeeting_test::SetRequestIdClock(nullptr);
 }
 
 CCustomerInfo SignalTest::SetSelfCustomer(int32_t customerId)

@@ -15,6 +15,7 @@
 #include "komeetingdll/sdksignal.h"
 #include "komeetingdll/sharemanager.h"
 #include "signal_fixture.h"
+#include "testhooks.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        CKoSignalHelper::WaitForSysConfigStoreForTesting();
+        komeeting_test::WaitForSysConfigStore();
         CGlobal::FlushSettings();
         m_script.reset();
         HandleSDKSignal::GetInstance()->SetHandlers(nullptr);
@@ -107,7 +108,7 @@ TEST_F(SysConfigTest, FreshFetchFillsRecordAndCacheWithoutLoggingKeys)
     EXPECT_EQ(feedback.at(0).at(0).toString(), QStringLiteral("feedback_issues"));
     EXPECT_EQ(feedback.at(0).at(1).toString(), QString::fromUtf8("卡顿;无声"));
 
-    CKoSignalHelper::WaitForSysConfigStoreForTesting();
+    komeeting_test::WaitForSysConfigStore();
     CGlobal& g = CGlobal::Instance();
     EXPECT_EQ(g.GetSignalSysCfgLastVersion(), 42);
     EXPECT_EQ(g.GetSignalSysCfgMaxMembers(), 300);
@@ -143,7 +144,7 @@ TEST_F(SysConfigTest, FullFetchAsksForEverythingWhileIncrementalNamesTheCachedVe
         const auto req = m_script.waitForRequest("/meeting/getSysConfiguration", since);
         ASSERT_TRUE(req.has_value());
         EXPECT_EQ((*req)["body"]["last_version"].asInt64(), c.asked) << req->toStyledString();
-        CKoSignalHelper::WaitForSysConfigStoreForTesting();
+        komeeting_test::WaitForSysConfigStore();
         CGlobal::Instance().SetSignalSysCfgLastVersion(41);
     }
 }

@@ -247,7 +247,7 @@ int main(int argc, char** argv)
     komeeting_test::SetProgramPath(QString::fromLocal8Bit(argv[1]));
     komeeting_test::SetBiosMakerSource([] { return std::string("Stack Test Maker"); });
     // The test process watches its participants; no crash service here.
-    SetCrashHandlerStarterForTesting([](const std::wstring&, const std::wstring&, int) { return true; });
+    komeeting_test::SetCrashHandlerStarter([](const std::wstring&, const std::wstring&, int) { return true; });
     CGlobal::Instance();
 
     QueuedCalls ui;

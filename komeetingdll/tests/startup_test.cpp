@@ -582,7 +582,7 @@ TEST_F(StartupTest, StartUpRunsItsStepsInOrder)
     } seen;
     // The crash handler starts after the settings and before the version
     // and the system name are loaded.
-    SetCrashHandlerStarterForTesting([&seen](const std::wstring&, const std::wstring&, int) {
+    komeeting_test::SetCrashHandlerStarter([&seen](const std::wstring&, const std::wstring&, int) {
         CGlobal& g = CGlobal::Instance();
         seen.called = true;
         seen.beauty = g.GetCameraBeauty();

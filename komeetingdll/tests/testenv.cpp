@@ -50,7 +50,7 @@ namespace {
 void WaitForPools()
 {
     QThreadPool::globalInstance()->waitForDone();
-    CKoSignalHelper::WaitForSysConfigStoreForTesting();
+    komeeting_test::WaitForSysConfigStore();
 }
 
 } // namespace
@@ -64,7 +64,7 @@ MiddleLayerFixture::MiddleLayerFixture()
     QDir().mkpath(ProgramDir() + QStringLiteral("/user_data"));
     komeeting_test::SetBiosMakerSource([] { return std::string("TestMaker Inc."); });
     // Test processes keep their own signal handling; the start is recorded.
-    SetCrashHandlerStarterForTesting([this](const std::wstring& app, const std::wstring& dir, int type) {
+    komeeting_test::SetCrashHandlerStarter([this](const std::wstring& app, const std::wstring& dir, int type) {
         crashStarts.push_back({app, dir, type});
         return true;
     });
@@ -76,7 +76,7 @@ MiddleLayerFixture::~MiddleLayerFixture()
     komeeting_test::ResetGlobal();
     komeeting_test::SetProgramPath(QString());
     komeeting_test::SetBiosMakerSource(nullptr);
-    SetCrashHandlerStarterForTesting(nullptr);
+    komeeting_test::SetCrashHandlerStarter(nullptr);
 }
 
 QString MiddleLayerFixture::ProgramDir() const

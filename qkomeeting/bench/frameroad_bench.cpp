@@ -21,6 +21,7 @@
 #include "videoctrl.h"
 
 #include "testhooks.h"
+#include "qtvideohelperaccess.h"
 
 #include <komeetingdll/cglobal.h>
 
@@ -153,7 +154,7 @@ PhaseResult RunPhase(int seconds, Hand hand, const std::function<void()>& churn)
                 }
                 const auto w0 = std::chrono::steady_clock::now();
                 {
-                    std::lock_guard<std::mutex> probe(QtVideoHelper::PersonMapLockForTesting());
+                    std::lock_guard<std::mutex> probe(QtVideoHelperTestAccess::PersonMapLock());
                 }
                 const auto c0 = std::chrono::steady_clock::now();
                 r.hubWaits.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(w0 - h0).count());

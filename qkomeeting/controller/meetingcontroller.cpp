@@ -18,40 +18,21 @@
 
 #include <mutex>
 
-#ifdef KOMEETING_TEST_HOOKS
-namespace {
-std::mutex g_instanceLock;
-MeetingController* g_instance = nullptr;
-} // namespace
+std::mutex MeetingController::s_instanceLock;
+MeetingController* MeetingController::s_instance = nullptr;
 
-MeetingController* MeetingController::GetInstance()
-{
-    // The tests' process makes a new one after a test dropped the last.
-    std::lock_guard<std::mutex> lock(g_instanceLock);
-    if (!g_instance)
-        g_instance = new MeetingController();
-    return g_instance;
-}
-
-void MeetingController::DropInstanceForTesting()
-{
-    MeetingController* instance = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_instanceLock);
-        std::swap(instance, g_instance);
-    }
-    delete instance;
-}
-#else
 MeetingController* MeetingController::GetInstance()
 {
     // Never deleted: windows and helper threads keep reaching it until exit.
-    static MeetingController* instance = new MeetingController();
-    return instance;
+    std::lock_guard<std::mutex> lock(s_instanceLock);
+    if (!s_instance)
+        s_instance = new MeetingController();
+    return s_instance;
 }
-#endif
 
-MeetingController::MeetingController()
+MeetingController::MeetingController() : MeetingController(Surroundings{}) {}
+
+MeetingController::MeetingController(Surroundings surroundings) : m_env(std::move(surroundings))
 {
     connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this,
             &MeetingController::on_middleLayerPostMsg, Qt::AutoConnection);
@@ -66,7 +47,8 @@ MeetingController::MeetingController()
     connect(&m_timer, &QTimer::timeout, this, &MeetingController::slTimer);
     connect(&m_qualityTimer, &QTimer::timeout, this,
             [this] { PumpQualityReports(QDateTime::currentMSecsSinceEpoch()); });
-    m_timer.start(100);
+    if (m_env.tickTimer)
+        m_timer.start(100);
 
     connect(QGlobalData::Instance(), &QGlobalData::sigExitMeetingRoom, this,
             [this](int iExitCode) {
@@ -103,8 +85,8 @@ int MeetingController::JoinTipOffsetY(const QWidget* parent)
 
 void MeetingController::AppExit()
 {
-    if (m_appExit) {
-        m_appExit();
+    if (m_env.appExit) {
+        m_env.appExit();
         return;
     }
     QGlobalData::AppHandleExit();
@@ -112,8 +94,8 @@ void MeetingController::AppExit()
 
 void MeetingController::Schedule(int ms, std::function<void()> task)
 {
-    if (m_schedule) {
-        m_schedule(ms, std::move(task));
+    if (m_env.schedule) {
+        m_env.schedule(ms, std::move(task));
         return;
     }
     QTimer::singleShot(ms, this, std::move(task));

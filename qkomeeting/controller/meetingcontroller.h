@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include <platform/types.h>
@@ -41,13 +42,25 @@ class MeetingController final : public QObject, public KoAssistantCallback {
 public:
     // Made on the first call; lives until the process ends.
     static MeetingController* GetInstance();
-#ifdef KOMEETING_TEST_HOOKS
-    // Deletes the process-wide controller: a test that runs after another in
-    // one process meets none, as in a new process.
-    static void DropInstanceForTesting();
-#endif
 
+    // What the controller takes from around it; an empty function means the
+    // real thing (Qt timers, the application's exit, the assistant client).
+    struct Surroundings {
+        // Delays (ms, task).
+        std::function<void(int, std::function<void()>)> schedule;
+        std::function<void()> appExit;
+        // Quality reports (group, text) and whether the assistant has joined.
+        std::function<int(const QString&, const QByteArray&)> qualitySend;
+        std::function<bool()> qualityJoined;
+        int anonymousLoginWaitMs = kAnonymousLoginWaitMs;
+        int sysConfigWaitMs = kSysConfigWaitMs;
+        // Off: whoever made the controller drives slTimer and the quality
+        // polls itself.
+        bool tickTimer = true;
+        bool qualityPollTimer = true;
+    };
     MeetingController();
+    explicit MeetingController(Surroundings surroundings);
     ~MeetingController() override;
 
     // ---- the meeting room window -------------------------------------------
@@ -189,39 +202,6 @@ public:
     static constexpr const char* kDefaultAssistantServiceId = "nmai-service";
     static constexpr int kQualityPollMs = 50;
 
-#ifdef KOMEETING_TEST_HOOKS
-    // Test builds only: delays run through `schedule` (ms, task) instead of
-    // timers; the two waits get shorter bounds; ending the application is
-    // recorded instead of done.
-    void SetScheduleForTesting(std::function<void(int, std::function<void()>)> schedule) { m_schedule = std::move(schedule); }
-    void SetWaitsForTesting(int anonymousLoginMs, int sysConfigMs)
-    {
-        m_anonymousLoginWaitMs = anonymousLoginMs;
-        m_sysConfigWaitMs = sysConfigMs;
-    }
-    void SetAppExitForTesting(std::function<void()> exitApp) { m_appExit = std::move(exitApp); }
-    // The 100 ms timer's ticks are then driven by calling slTimer.
-    void StopTimerForTesting() { m_timer.stop(); }
-    // Read-only views of the flow state.
-    QString JoinNameForTesting() const { return m_qstrJoinName; }
-    QString RoomNoForTesting() const { return m_qstrRoomNo; }
-    QString PasswordForTesting() const { return m_qstrPwd; }
-    int CallTypeForTesting() const { return m_iCallType; }
-    int MeetingScopeForTesting() const { return m_iMeetingScope; }
-    bool EnvSwitchedForTesting() const { return m_bEnvSwitched; }
-    bool ExitNoticeArmedForTesting() const { return m_bExitNoticeArmed; }
-    bool LogoutAfterMeetingForTesting() const { return m_bLogoutAfterMeeting; }
-    QString ShareCodeForTesting() const { return m_qstrShareCode; }
-    // Quality reports go to `send` (group, text) and ask `joined` instead of
-    // the assistant client; the poll timer is left to the test.
-    void SetQualitySendForTesting(std::function<int(const QString&, const QByteArray&)> send,
-                                  std::function<bool()> joined)
-    {
-        m_qualitySend = std::move(send);
-        m_qualityJoined = std::move(joined);
-        m_bQualityTimerForTesting = false;
-    }
-#endif
 
 signals:
     void sigEndMeeting(int endCode, QString endMessage);
@@ -297,7 +277,7 @@ private:
     void Schedule(int ms, std::function<void()> task);
     bool AskPassword(QString& password);
     // Logs in anonymously for the cloud (1 public, 2 private) and waits for
-    // the answer at most m_anonymousLoginWaitMs. True when it succeeded.
+    // the answer at most m_env.anonymousLoginWaitMs. True when it succeeded.
     bool LoginAnonymouslyFor(int netType);
 
     // ---- state (UI thread) -------------------------------------------------
@@ -326,9 +306,6 @@ private:
     std::map<std::string, QualitySeries> m_mapQualitySeries; // by requester
     std::string m_strLastQualityRequester;
     QTimer m_qualityTimer;
-    std::function<int(const QString&, const QByteArray&)> m_qualitySend;
-    std::function<bool()> m_qualityJoined;
-    bool m_bQualityTimerForTesting = true;
     bool m_bExitNoticeArmed = true;
     bool m_bLogoutAfterMeeting = false;
     unsigned m_summaryRefreshGeneration = 0;
@@ -340,10 +317,11 @@ private:
     HANDLE m_hClientMutex = nullptr;
     MeetingRoomFactory m_roomFactory;
     PasswordPrompt m_passwordPrompt;
-    std::function<void(int, std::function<void()>)> m_schedule;
-    std::function<void()> m_appExit;
     qint64 m_uploadPid = 0; // the upload program this client started
     int m_restartTicks = 0;
-    int m_anonymousLoginWaitMs = kAnonymousLoginWaitMs;
-    int m_sysConfigWaitMs = kSysConfigWaitMs;
+    Surroundings m_env;
+
+    static std::mutex s_instanceLock;
+    static MeetingController* s_instance;
+    friend struct MeetingControllerTestAccess;
 };

@@ -81,7 +81,7 @@ bool MeetingController::LoginAnonymouslyFor(int netType)
     }
     if (!finished) {
         // Events keep flowing while the login runs, bounded by the wait.
-        QTimer::singleShot(m_anonymousLoginWaitMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(m_env.anonymousLoginWaitMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
     std::lock_guard<std::mutex> lock(wait->lock);
@@ -179,7 +179,7 @@ void MeetingController::BlockToGetSysConfig(bool bAns)
         connect(SDKSignal::GetInstance(), &SDKSignal::sigSignalGetSysCfgFinish, &loop, &QEventLoop::quit,
                 Qt::AutoConnection);
     if (signal.GetSysConfig2(true, true)) {
-        QTimer::singleShot(m_sysConfigWaitMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(m_env.sysConfigWaitMs, &loop, &QEventLoop::quit);
         loop.exec();
     } else {
         qWarning() << "[APP]BlockToGetSysConfig request refused";

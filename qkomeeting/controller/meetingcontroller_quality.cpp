@@ -72,7 +72,7 @@ void MeetingController::reportRTCStatistic(const std::string& requester, const Q
     }
     // A running series of this requester starts again.
     m_mapQualitySeries[requester] = QualitySeries{count, group};
-    if (m_bQualityTimerForTesting) {
+    if (m_env.qualityPollTimer) {
         // The timer is connected once, with the controller.
         if (!m_qualityTimer.isActive())
             m_qualityTimer.start(kQualityPollMs);
@@ -94,7 +94,7 @@ void MeetingController::PumpQualityReports(int64_t nowMs)
     }
     if (!QualityReportPacer::TryTake(nowMs))
         return;
-    const bool joined = m_qualityJoined ? m_qualityJoined() : CKoAssistantHelper::GetInstance().IsJoined();
+    const bool joined = m_env.qualityJoined ? m_env.qualityJoined() : CKoAssistantHelper::GetInstance().IsJoined();
     if (!joined) {
         // The window is used up; the series waits for the next one.
         qInfo() << "CKoAssistantHelper::IsJoined = false";
@@ -110,8 +110,8 @@ void MeetingController::PumpQualityReports(int64_t nowMs)
     const std::string myId = me ? me->GetUserId() : std::string();
     const QByteArray text = BuildQualityReport(CollectFigures(), myId, requester, RandomMessageId(), nowMs);
     int result;
-    if (m_qualitySend) {
-        result = m_qualitySend(group, text);
+    if (m_env.qualitySend) {
+        result = m_env.qualitySend(group, text);
     } else {
         char id[32];
         std::memset(id, 0, sizeof(id));

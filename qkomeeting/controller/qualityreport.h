@@ -72,10 +72,7 @@ public:
     // True, with `nowMs` kept as the last report time, when at least
     // kIntervalMs have passed since the last one.
     static bool TryTake(int64_t nowMs);
-#ifdef KOMEETING_TEST_HOOKS
-    static void ResetForTesting() { s_lastMs = 0; }
-#endif
-
 private:
     static std::atomic<int64_t> s_lastMs;
+    friend struct QualityReportPacerTestAccess;
 };

@@ -83,7 +83,11 @@ qint64 MonotonicMs()
 
 } // namespace
 
-mainui_setting_videodlg::mainui_setting_videodlg(QWidget* parent) : QOpenGLWidget(parent), m_now(&MonotonicMs)
+mainui_setting_videodlg::mainui_setting_videodlg(QWidget* parent) : mainui_setting_videodlg(parent, &MonotonicMs) {}
+
+mainui_setting_videodlg::mainui_setting_videodlg(QWidget* parent, std::function<qint64()> now)
+    : QOpenGLWidget(parent)
+    , m_now(std::move(now))
 {
     qDebug() << "[APP]mainui_setting_videodlg";
     m_nBufferLen = kInitialBuffer;

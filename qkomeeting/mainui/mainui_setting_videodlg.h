@@ -29,6 +29,8 @@ class mainui_setting_videodlg : public QOpenGLWidget, protected QOpenGLFunctions
     Q_OBJECT
 public:
     explicit mainui_setting_videodlg(QWidget* parent = nullptr);
+    // `now`: milliseconds of a monotonic clock.
+    mainui_setting_videodlg(QWidget* parent, std::function<qint64()> now);
     ~mainui_setting_videodlg() override;
 
     void OnRenderVideoFrame(const char* userId, TagKoCloudRTCStreamType streamType, KoCloudRTCVideoFrame* frame) override;
@@ -51,10 +53,6 @@ public:
 
     // The check timer's step: a picture older than 2.5 s gives way to the background.
     void CheckStale();
-#ifdef KOMEETING_TEST_HOOKS
-    // Milliseconds of a monotonic clock, in place of the real one.
-    void SetClockForTest(std::function<qint64()> now) { m_now = std::move(now); }
-#endif
 
 signals:
     void notifyRender();

@@ -59,12 +59,6 @@ QString RoomNumber(const std::string& grouped)
 
 } // namespace
 
-void MainUiMeetingPlannedWgt::ResetClicksForTesting()
-{
-    ActionClock().invalidate();
-    JoinClock().invalidate();
-}
-
 MainUiMeetingPlannedWgt::MainUiMeetingPlannedWgt(QWidget* parent, int iAppointID) : QWidget(parent)
 {
     InitCommonResources();

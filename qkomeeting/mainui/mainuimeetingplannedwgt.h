@@ -38,9 +38,6 @@ public:
 
     void StartMeeting();
     void EnterMeeting();
-    // The clocks every row shares: a start or join button click is taken
-    // 3000 ms after the last one at the earliest, a join 2000 ms.
-    static void ResetClicksForTesting();
 
 signals:
     void meetingPlannedWgtSignalScheduleDetail(int id);

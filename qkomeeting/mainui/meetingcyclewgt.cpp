@@ -40,10 +40,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, cons
 
 } // namespace
 
-#ifdef KOMEETING_TEST_HOOKS
-std::function<void(const std::string&, int64_t, int)> MeetingCycleWgt::s_requestForTests;
-#endif
-
 // ---- header row -------------------------------------------------------------------
 
 MeetingCycleHeaderWgt::MeetingCycleHeaderWgt(QWidget* parent) : QWidget(parent)
@@ -143,7 +139,9 @@ int MeetingCycleDetailWgt::setCycleEnded()
 
 // ---- the page ---------------------------------------------------------------------
 
-MeetingCycleWgt::MeetingCycleWgt(QWidget* parent) : QWidget(parent)
+MeetingCycleWgt::MeetingCycleWgt(QWidget* parent, RelateRequest request)
+    : QWidget(parent)
+    , m_request(std::move(request))
 {
     setObjectName(QStringLiteral("MeetingCycleWgtClass"));
     resize(672, 557);
@@ -262,12 +260,10 @@ void MeetingCycleWgt::queryRelateInfo(QString theme, QString recurrence, int64_t
     }
     m_pScrollBar->setEnabled(false);
     const std::string relateId = m_strRelateId.toUtf8().toStdString();
-#ifdef KOMEETING_TEST_HOOKS
-    if (s_requestForTests) {
-        s_requestForTests(relateId, pageNo, isNew ? 1 : 0);
+    if (m_request) {
+        m_request(relateId, pageNo, isNew ? 1 : 0);
         return;
     }
-#endif
     CKoSignalHelper::GetInstance().GetRelateAttendListInfo(relateId, pageNo, isNew ? 1 : 0);
 }
 

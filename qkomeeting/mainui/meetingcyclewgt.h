@@ -67,7 +67,10 @@ private:
 class MeetingCycleWgt : public QWidget {
     Q_OBJECT
 public:
-    explicit MeetingCycleWgt(QWidget* parent = nullptr);
+    // Asks for one page of a series' occurrences (relate id, cursor,
+    // first-of-series flag); empty: the signalling controller.
+    using RelateRequest = std::function<void(const std::string&, int64_t, int)>;
+    explicit MeetingCycleWgt(QWidget* parent = nullptr, RelateRequest request = {});
     ~MeetingCycleWgt() override;
 
     void resetContent();
@@ -75,12 +78,6 @@ public:
 
     // The texts of one occurrence (local time).
     static CycleItemInfo formatCycleItem(int64_t startTime, int64_t endTime);
-
-#ifdef KOMEETING_TEST_HOOKS
-    // Tests take the page's requests (relate id, cursor, first-of-series flag)
-    // in place of the controller.
-    static std::function<void(const std::string&, int64_t, int)> s_requestForTests;
-#endif
 
 public slots:
     // info points to a RelateAttendListInfo that lives at least for the call.
@@ -114,4 +111,6 @@ private:
     std::vector<QListWidgetItem*> m_vecListItem;
     ListLoadingItemWgt* m_pLoadingWgt = nullptr;
     QScrollBar* m_pScrollBar = nullptr;
+    RelateRequest m_request;
+    friend struct MeetingCycleWgtTestAccess;
 };

@@ -12,21 +12,20 @@ const BoardWindowFront::Calls kX11Calls = {
     platform::x11::BringWindowToTop,
     platform::x11::GetWindowRect,
 };
-const BoardWindowFront::Calls* g_calls = &kX11Calls;
-
-// How many tries the meeting timer made on the board window.
-int g_attempts = 0;
 constexpr int kLastAttempt = 11;
 
 } // namespace
 
 const char* const BoardWindowFront::kTitle = "共享白板";
+const BoardWindowFront::Calls* const BoardWindowFront::s_x11Calls = &kX11Calls;
+const BoardWindowFront::Calls* BoardWindowFront::s_calls = &kX11Calls;
+int BoardWindowFront::s_attempts = 0;
 
 bool BoardWindowFront::LeftBottom(int& left, int& bottom)
 {
-    const uintptr_t shown = g_calls->FindTopLevelWindow(kTitle);
+    const uintptr_t shown = s_calls->FindTopLevelWindow(kTitle);
     int l = 0, t = 0, r = 0, b = 0;
-    if (shown == 0 || !g_calls->GetWindowRect(shown, l, t, r, b))
+    if (shown == 0 || !s_calls->GetWindowRect(shown, l, t, r, b))
         return false;
     left = l;
     bottom = b;
@@ -35,36 +34,19 @@ bool BoardWindowFront::LeftBottom(int& left, int& bottom)
 
 bool BoardWindowFront::KeepInFront()
 {
-    const uintptr_t wnd = g_calls->FindTopLevelWindow(kTitle);
+    const uintptr_t wnd = s_calls->FindTopLevelWindow(kTitle);
     if (wnd == 0)
         return true;
-    if (g_calls->IsForegroundWindow(wnd)) {
-        g_attempts = 0;
+    if (s_calls->IsForegroundWindow(wnd)) {
+        s_attempts = 0;
         return false;
     }
-    if (!g_calls->BringWindowToTop(wnd))
+    if (!s_calls->BringWindowToTop(wnd))
         qWarning() << "[APP]the whiteboard window could not be raised";
-    if (g_attempts >= kLastAttempt) {
-        g_attempts = 0;
+    if (s_attempts >= kLastAttempt) {
+        s_attempts = 0;
         return false;
     }
-    ++g_attempts;
+    ++s_attempts;
     return true;
 }
-
-#ifdef KOMEETING_TEST_HOOKS
-int BoardWindowFront::Attempts()
-{
-    return g_attempts;
-}
-
-void BoardWindowFront::SetCallsForTesting(const Calls* calls)
-{
-    g_calls = calls ? calls : &kX11Calls;
-}
-
-void BoardWindowFront::ResetAttemptsForTesting()
-{
-    g_attempts = 0;
-}
-#endif

@@ -26,11 +26,10 @@ public:
     // again), true while the room should go on trying.
     static bool KeepInFront();
 
-#ifdef KOMEETING_TEST_HOOKS
-    // Tries made since the window was last in front or given up on.
-    static int Attempts();
-    // Null brings back the X server's calls.
-    static void SetCallsForTesting(const Calls* calls);
-    static void ResetAttemptsForTesting();
-#endif
+private:
+    static const Calls* const s_x11Calls;
+    static const Calls* s_calls;
+    // How many tries the meeting timer made on the board window.
+    static int s_attempts;
+    friend struct BoardWindowFrontTestAccess;
 };

@@ -38,12 +38,7 @@ namespace {
 // Process-wide state of the bars.
 CaptionShowList g_shown;
 QImage g_btnImages[3]; // close, settings, side window
-// A plain address: compared only, never used, so a bar being destroyed is
-// never cast to a bar; its destructor clears it.
-const DlgV2Subtitle* g_subscriptionOwner = nullptr;
-int g_ageTimerId = 0;
 int g_audioTimerId = 0;
-std::function<qint64()> g_clock;
 
 const char* const kNotice = "砚川译识别仅供参考";
 
@@ -191,10 +186,10 @@ DlgV2Subtitle::DlgV2Subtitle(QWidget* parent) : QWidget(parent)
 
     QGlobalData* hub = QGlobalData::Instance();
     connect(hub, &QGlobalData::sigUpdateV2Subtitle, this, [hub] { emit hub->sigSubtitleHadUpdate(); });
-    if (!g_subscriptionOwner) {
-        g_subscriptionOwner = this;
+    if (!s_subscriptionOwner) {
+        s_subscriptionOwner = this;
         m_iAgeTimer = startTimer(1000, Qt::CoarseTimer);
-        g_ageTimerId = m_iAgeTimer;
+        s_ageTimerId = m_iAgeTimer;
         connect(hub, &QGlobalData::sigShowSubtitleMsg, this, &DlgV2Subtitle::AddMessage);
     }
     if (parent)
@@ -205,9 +200,9 @@ DlgV2Subtitle::DlgV2Subtitle(QWidget* parent) : QWidget(parent)
 
 DlgV2Subtitle::~DlgV2Subtitle()
 {
-    if (g_subscriptionOwner == this) {
-        g_subscriptionOwner = nullptr;
-        g_ageTimerId = 0;
+    if (s_subscriptionOwner == this) {
+        s_subscriptionOwner = nullptr;
+        s_ageTimerId = 0;
     }
     // The audio check stops with any bar until another one is made.
     if (g_audioTimerId == m_iAudioTimer && m_iAudioTimer)
@@ -215,34 +210,17 @@ DlgV2Subtitle::~DlgV2Subtitle()
     g_audioTimerId = 0;
 }
 
-bool DlgV2Subtitle::OwnsSubscription() const { return g_subscriptionOwner == this; }
+const DlgV2Subtitle* DlgV2Subtitle::s_subscriptionOwner = nullptr;
+int DlgV2Subtitle::s_ageTimerId = 0;
+std::function<qint64()> DlgV2Subtitle::s_clock;
+
+bool DlgV2Subtitle::OwnsSubscription() const { return s_subscriptionOwner == this; }
 
 bool DlgV2Subtitle::IsAudioCheckBar() const { return m_iAudioTimer && g_audioTimerId == m_iAudioTimer; }
 
 CaptionShowList& DlgV2Subtitle::ShownItems() { return g_shown; }
 
-qint64 DlgV2Subtitle::NowMs() { return g_clock ? g_clock() : QDateTime::currentMSecsSinceEpoch(); }
-
-#ifdef KOMEETING_TEST_HOOKS
-void DlgV2Subtitle::SetClockForTest(std::function<qint64()> clock) { g_clock = std::move(clock); }
-
-void DlgV2Subtitle::SetOwnerAsideForTest(bool aside)
-{
-    static QPointer<DlgV2Subtitle> set;
-    QGlobalData* hub = QGlobalData::Instance();
-    if (aside && g_subscriptionOwner) {
-        set = const_cast<DlgV2Subtitle*>(g_subscriptionOwner);
-        disconnect(hub, &QGlobalData::sigShowSubtitleMsg, set.data(), &DlgV2Subtitle::AddMessage);
-        g_subscriptionOwner = nullptr;
-        g_ageTimerId = 0;
-    } else if (!aside && set && !g_subscriptionOwner) {
-        g_subscriptionOwner = set.data();
-        g_ageTimerId = set->m_iAgeTimer;
-        connect(hub, &QGlobalData::sigShowSubtitleMsg, set.data(), &DlgV2Subtitle::AddMessage);
-        set.clear();
-    }
-}
-#endif
+qint64 DlgV2Subtitle::NowMs() { return s_clock ? s_clock() : QDateTime::currentMSecsSinceEpoch(); }
 
 QString DlgV2Subtitle::ShortenNameTo(const QString& name, int maxChars)
 {
@@ -280,7 +258,7 @@ void DlgV2Subtitle::AddMessage(QString strWordID, QString strUserID, qint64 i64T
 
 void DlgV2Subtitle::AgeTick()
 {
-    if (g_subscriptionOwner != this)
+    if (s_subscriptionOwner != this)
         return;
     bool tip = CGlobalSubtitleData::bShowSubtitleTip;
     const bool changed =

@@ -91,17 +91,10 @@ public:
     bool IsAudioCheckBar() const;
 
     static CaptionShowList& ShownItems();
-    // Milliseconds since the epoch; the tests' copy lets them drive it.
+    // Milliseconds since the epoch.
     static qint64 NowMs();
     static QString ShortenName(const QString& name) { return ShortenNameTo(name, 6); }
     static QString ShortenNameTo(const QString& name, int maxChars);
-#ifdef KOMEETING_TEST_HOOKS
-    static void SetClockForTest(std::function<qint64()> clock);
-    // The bar owning the subscription (the second screen's, made once for
-    // the program) lets it go, so that a test's bars start as the first;
-    // false gives it back if no other bar took it meanwhile.
-    static void SetOwnerAsideForTest(bool aside);
-#endif
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -126,6 +119,15 @@ private:
     bool m_bOwnWindow = false;
     int m_iAgeTimer = 0;
     int m_iAudioTimer = 0;
+
+    // The bar that takes the caption messages for the whole process (a plain
+    // address: compared only, never used, so a bar being destroyed is never
+    // cast to a bar; its destructor clears it) and its ageing timer.
+    static const DlgV2Subtitle* s_subscriptionOwner;
+    static int s_ageTimerId;
+    // Empty: the real clock.
+    static std::function<qint64()> s_clock;
+    friend struct DlgV2SubtitleTestAccess;
 };
 
 class DlgV2SubtitleArea : public QScrollArea {

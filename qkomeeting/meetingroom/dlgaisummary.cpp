@@ -111,7 +111,9 @@ void SummariseAgain(QWidget* view, QLabel* tip)
 
 } // namespace aisummary
 
-DlgAISummary::DlgAISummary(QWidget* parent) : QDialog(parent), m_choose(aisummary::ChooseWithFileDialog)
+DlgAISummary::DlgAISummary(QWidget* parent, aisummary::PathChooser choose)
+    : QDialog(parent)
+    , m_choose(std::move(choose))
 {
     setObjectName(QStringLiteral("DlgAISummary"));
     frame = new QFrame(this);

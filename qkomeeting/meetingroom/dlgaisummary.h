@@ -30,7 +30,8 @@ void SummariseAgain(QWidget* view, QLabel* tip);
 class DlgAISummary final : public QDialog {
     Q_OBJECT
 public:
-    explicit DlgAISummary(QWidget* parent);
+    // `choose` asks where a summary goes (a file dialog in the program).
+    explicit DlgAISummary(QWidget* parent, aisummary::PathChooser choose = aisummary::ChooseWithFileDialog);
     // Lets go of the hub's signals first: what its children's ends emit
     // must not reach a dialog already half gone.
     ~DlgAISummary() override;
@@ -40,9 +41,6 @@ public:
     void HandleDragEvent(QEvent* event);
     bool FollowsEnd() const { return m_bFollow; }
     MeetingRoomSideWndAISummary* Page() const { return m_page; }
-#ifdef KOMEETING_TEST_HOOKS
-    void SetPathChooserForTesting(aisummary::PathChooser choose) { m_choose = std::move(choose); }
-#endif
 
     QFrame* frame;
     QLabel* label_title;

@@ -18,9 +18,6 @@
 
 namespace {
 
-// Annotation is asked for a second time after this, unless it opened.
-int g_nReopenDelayMs = 1000;
-
 // A rectangle with radius-4 corners on the chosen side only.
 QPainterPath SideRoundedRect(const QRect& r, bool roundLeft)
 {
@@ -33,14 +30,9 @@ QPainterPath SideRoundedRect(const QRect& r, bool roundLeft)
 
 } // namespace
 
-#ifdef KOMEETING_TEST_HOOKS
-void DlgShareOtherTipBar::SetReopenDelayForTesting(int ms)
-{
-    g_nReopenDelayMs = ms;
-}
-#endif
-
-DlgShareOtherTipBar::DlgShareOtherTipBar(QWidget* parent) : QWidget(parent)
+DlgShareOtherTipBar::DlgShareOtherTipBar(QWidget* parent, int reopenDelayMs)
+    : QWidget(parent)
+    , m_iReopenDelayMs(reopenDelayMs)
 {
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -132,7 +124,7 @@ void DlgShareOtherTipBar::OnClickAnnotate()
 {
     emit QGlobalData::Instance()->sigClickOpenComments2();
     if (!CKoBoardHelper::GetInstance().GetOpenComments())
-        QTimer::singleShot(g_nReopenDelayMs, this, [] { emit QGlobalData::Instance()->sigClickOpenComments2(); });
+        QTimer::singleShot(m_iReopenDelayMs, this, [] { emit QGlobalData::Instance()->sigClickOpenComments2(); });
 }
 
 void DlgShareOtherTipBar::OnCommentsStarted()

@@ -15,7 +15,9 @@ public:
     static constexpr int kHeight = 28;
     static constexpr int kAnnotateWidth = 76;
 
-    explicit DlgShareOtherTipBar(QWidget* parent);
+    // Annotation is asked for a second time after this, unless it opened.
+    static constexpr int kReopenDelayMs = 1000;
+    explicit DlgShareOtherTipBar(QWidget* parent, int reopenDelayMs = kReopenDelayMs);
 
     void SetShareName(const QString& name);
     void Show(bool show);
@@ -27,10 +29,6 @@ public:
     QString TipText() const { return m_strTip; }
     int TipWidth() const { return m_iTipWidth; }
     QRect AnnotateRect() const { return QRect(m_iTipWidth, 0, kAnnotateWidth, kHeight); }
-
-#ifdef KOMEETING_TEST_HOOKS
-    static void SetReopenDelayForTesting(int ms);
-#endif
 
 signals:
     void sigClickAnnonate();
@@ -49,4 +47,5 @@ private:
     QImage m_imgAnnotate;
     QRect m_rcAnnotateBtn;
     QWidget* m_pTitle = nullptr;
+    int m_iReopenDelayMs;
 };

@@ -31,10 +31,6 @@ namespace {
 const QColor kTipGreen(QStringLiteral("#37B93C"));
 const QColor kCounterBlue(QStringLiteral("#3994FF"));
 
-std::function<qint64()> g_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-// One value for the whole process: there is only one bar.
-qint64 g_lastActivityMs = -1;
-
 // Radius-4 corners, squared on the chosen sides.
 QPainterPath Segment(const QRect& r, bool roundLeft, bool roundRight)
 {
@@ -71,13 +67,8 @@ void PostHover(QWidget* target, const QPoint& global)
 
 } // namespace
 
-#ifdef KOMEETING_TEST_HOOKS
-void DlgShareTipBar::SetClockForTesting(std::function<qint64()> clock)
-{
-    g_clock = clock ? std::move(clock) : [] { return QDateTime::currentMSecsSinceEpoch(); };
-    g_lastActivityMs = -1;
-}
-#endif
+std::function<qint64()> DlgShareTipBar::s_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+qint64 DlgShareTipBar::s_lastActivityMs = -1;
 
 QRect DlgShareTipBar::RoomRect()
 {
@@ -332,18 +323,18 @@ void DlgShareTipBar::OnHoverTick()
     const QPoint cursor = QCursor::pos();
     DlgShareToolBar* tool = DlgShareToolBar::GetInstance();
     const QRect toolRect(tool->pos(), tool->size());
-    const qint64 now = g_clock();
-    if (g_lastActivityMs < 0)
-        g_lastActivityMs = now;
+    const qint64 now = s_clock();
+    if (s_lastActivityMs < 0)
+        s_lastActivityMs = now;
     if (isVisible() && geometry().contains(cursor)) {
         PostHover(this, cursor);
-        g_lastActivityMs = now;
+        s_lastActivityMs = now;
     } else if (tool->isVisible() && toolRect.contains(cursor)) {
         PostHover(tool, cursor);
-        g_lastActivityMs = now;
-    } else if (now - g_lastActivityMs > kIdleHideMs && tool->isVisible() && tool->IsNoPopupShown()) {
+        s_lastActivityMs = now;
+    } else if (now - s_lastActivityMs > kIdleHideMs && tool->isVisible() && tool->IsNoPopupShown()) {
         emit tool->sigShowToolBar(false);
-        g_lastActivityMs = now;
+        s_lastActivityMs = now;
         QTimer::singleShot(100, tool, [tool] { emit tool->sigShowToolBar(false); });
     }
 }

@@ -51,13 +51,6 @@ public:
     // The caption window of its own while the bar shows with captions on.
     DlgV2SubtitleArea* SubtitleArea() const { return m_pSubtitleArea; }
 
-#ifdef KOMEETING_TEST_HOOKS
-    // The clock of the idle hide, in ms since the epoch.
-    static void SetClockForTesting(std::function<qint64()> clock);
-    void HoverTickForTesting() { OnHoverTick(); }
-    void SetUserPosForTesting(const QPoint& pos) { m_ptUserPos = pos; }
-#endif
-
 signals:
     void sigShowShareTipBar(bool bShow);
     void sigClickApplyTip();
@@ -109,4 +102,10 @@ private:
     int m_iBarWidth = 130;
     ShareTipSegments m_segments;
     DlgV2SubtitleArea* m_pSubtitleArea = nullptr;
+
+    // The idle hide's clock (ms since the epoch) and last activity: one for
+    // the whole process, as there is only one bar.
+    static std::function<qint64()> s_clock;
+    static qint64 s_lastActivityMs;
+    friend struct DlgShareTipBarTestAccess;
 };

@@ -54,29 +54,14 @@ void CKoBoardHelper::SetHostLink(WhiteboardHostLink* link, RoomBoardBridge* brid
 {
     m_pHostLink = link;
     m_pBridge = bridge;
-#ifdef KOMEETING_TEST_HOOKS
-    m_hwndForTesting = nullptr;
-#endif
+    m_hwndUnlinked = nullptr;
     qInfo() << "[APP]m_hwndWhiteboard=" << quint64(reinterpret_cast<uintptr_t>(GetWhiteboardWnd()));
 }
 
 HWND CKoBoardHelper::GetWhiteboardWnd() const
 {
-#ifdef KOMEETING_TEST_HOOKS
-    if (!m_pHostLink)
-        return m_hwndForTesting;
-#endif
-    return m_pHostLink ? m_pHostLink->HostWindow() : nullptr;
+    return m_pHostLink ? m_pHostLink->HostWindow() : m_hwndUnlinked;
 }
-
-#ifdef KOMEETING_TEST_HOOKS
-void CKoBoardHelper::SetWhiteboardWnd(HWND hwnd)
-{
-    m_pHostLink = nullptr;
-    m_pBridge = nullptr;
-    m_hwndForTesting = hwnd;
-}
-#endif
 
 QString CKoBoardHelper::WhiteboardProgramFolder() const
 {

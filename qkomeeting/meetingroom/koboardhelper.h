@@ -27,10 +27,6 @@ public:
     // windows.
     void SetHostLink(WhiteboardHostLink* link, RoomBoardBridge* bridge = nullptr);
     HWND GetWhiteboardWnd() const;
-#ifdef KOMEETING_TEST_HOOKS
-    // A window of the test's own in place of a host's (no link then).
-    void SetWhiteboardWnd(HWND hwnd);
-#endif
     void SetIsAnnotate(bool annotate);
     bool GetIsAnnotate() const { return m_bIsAnnotate; }
     bool GetCommentEnable() const { return m_bCommentEnable; }
@@ -65,7 +61,8 @@ public:
     void OnUpdateModifyComment(QString strJson, QString strShareUid);
 
 private:
-    // A test's program folder and settle delay, from its own target.
+    // A test's program folder, settle delay and board window, from its own
+    // target.
     friend class BoardHostTestPlace;
     CKoBoardHelper();
     QPointer<WhiteboardHostLink> m_pHostLink;
@@ -77,7 +74,5 @@ private:
     QString m_strWhiteboardSaveFolder;
     QString m_strProgramFolder; // empty: the application's folder
     int m_nHostSettleDelayMs = 1800;
-#ifdef KOMEETING_TEST_HOOKS
-    HWND m_hwndForTesting = nullptr;
-#endif
+    HWND m_hwndUnlinked = nullptr; // a board window named without a host link
 };

@@ -83,9 +83,6 @@ public:
     QTimer* DiscussTimer() const { return m_timerDiscuss; }
     QTimer* RemindTimer() const { return m_timerRemind; }
     QTimer* SecondTimer() const { return m_timerSecond; }
-#ifdef KOMEETING_TEST_HOOKS
-    void SetCurrentGroupRoomForTesting(const DiscussRoomInfo& room) { m_curRoom = room; }
-#endif
 
     QFrame* frame;
     QLabel* lblTitle;
@@ -155,4 +152,5 @@ private:
     QTimer* m_timerSecond = nullptr;
     bool m_dragging = false;
     QPoint m_lastPos;
+    friend struct GroupDiscussionTestAccess;
 };

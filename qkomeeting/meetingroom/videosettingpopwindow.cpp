@@ -25,9 +25,6 @@
 namespace {
 // One remembered drag point for every window of this kind.
 QPoint g_dragPoint;
-// The first showing of the process registers the render callback with the
-// engine by a preview started and stopped at once (camera closed only).
-bool g_firstShow = true;
 
 } // namespace
 
@@ -125,12 +122,7 @@ void VideoSettingPopWindow::LayOut()
     checkBoxVideoClarity->move(previewRight - checkBoxVideoClarity->width(), checkBoxVideoClarity->y());
 }
 
-#ifdef KOMEETING_TEST_HOOKS
-void VideoSettingPopWindow::ForgetFirstShowForTesting()
-{
-    g_firstShow = true;
-}
-#endif
+bool VideoSettingPopWindow::s_firstShow = true;
 
 VideoSettingPopWindow::~VideoSettingPopWindow()
 {
@@ -149,8 +141,8 @@ void VideoSettingPopWindow::showEvent(QShowEvent* event)
     if (me)
         me->SetVideoCallback(lblVideoImage);
     RefreshCameraCombo();
-    if (g_firstShow) {
-        g_firstShow = false;
+    if (s_firstShow) {
+        s_firstShow = false;
         if (me && !me->IsOpenCamera()) {
             CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
             rtc.StartLocalPreviewEx(CRTCRenderCallback::GetInstance(), false, true);

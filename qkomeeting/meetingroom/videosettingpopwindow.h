@@ -26,11 +26,6 @@ public:
     void RefreshCameraCombo();
     // Presses and moves forwarded by the room: the frameless window drags.
     void DragMove(QMouseEvent* event);
-#ifdef KOMEETING_TEST_HOOKS
-    // Test builds only: the next showing counts as the process's first (a
-    // test that made a new engine needs the callback registered with it).
-    static void ForgetFirstShowForTesting();
-#endif
 
     QFrame* frmFrame = nullptr;
     QPushButton* pbClose = nullptr;
@@ -61,4 +56,10 @@ private:
     void LayOut();
 
     QWidget* m_pParent;
+
+    // The first showing of the process registers the render callback with
+    // the engine by a preview started and stopped at once (camera closed
+    // only).
+    static bool s_firstShow;
+    friend struct VideoSettingPopWindowTestAccess;
 };

@@ -40,37 +40,16 @@ ShareDataKind ClassifyShareData(const QString& text, QString* body)
     return ShareDataKind::InviteList;
 }
 
-#ifdef KOMEETING_TEST_HOOKS
-namespace {
-std::mutex g_instanceLock;
-CProcessHelper* g_instance = nullptr;
-} // namespace
+std::mutex CProcessHelper::s_instanceLock;
+CProcessHelper* CProcessHelper::s_instance = nullptr;
 
 CProcessHelper* CProcessHelper::GetInstance()
 {
-    std::lock_guard<std::mutex> lock(g_instanceLock);
-    if (!g_instance)
-        g_instance = new CProcessHelper();
-    return g_instance;
+    std::lock_guard<std::mutex> lock(s_instanceLock);
+    if (!s_instance)
+        s_instance = new CProcessHelper();
+    return s_instance;
 }
-
-void CProcessHelper::DropInstanceForTesting()
-{
-    CProcessHelper* instance = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_instanceLock);
-        std::swap(instance, g_instance);
-    }
-    // Its listener stops within one wait step; a text it queued goes with it.
-    delete instance;
-}
-#else
-CProcessHelper* CProcessHelper::GetInstance()
-{
-    static CProcessHelper* instance = new CProcessHelper();
-    return instance;
-}
-#endif
 
 CProcessHelper::CProcessHelper()
     : QObject(nullptr)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // What an incoming text asks for, in the order the tests are made.
@@ -26,11 +27,6 @@ class CProcessHelper : public QObject {
     Q_OBJECT
 public:
     static CProcessHelper* GetInstance();
-#ifdef KOMEETING_TEST_HOOKS
-    // Deletes the process-wide helper: a test that runs after another in one
-    // process gets a new one, its segments and event in that test's folders.
-    static void DropInstanceForTesting();
-#endif
     ~CProcessHelper() override;
 
     // 0 when handed over, -1 when the previous segment cannot be released.
@@ -54,4 +50,8 @@ private:
     platform::TextSegmentReceiver m_receiver;
     std::atomic<bool> m_stop {false};
     std::thread m_listener;
+
+    static std::mutex s_instanceLock;
+    static CProcessHelper* s_instance;
+    friend struct CProcessHelperTestAccess;
 };

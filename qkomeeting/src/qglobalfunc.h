@@ -123,8 +123,9 @@ public:
     // The two messages as sent (compact JSON, keys in alphabetical order).
     static QByteArray AssistJoinMessage(const QString& groupId, const QString& token);
     static QByteArray AssistLeaveMessage(const QString& groupId);
-#ifdef KOMEETING_TEST_HOOKS
-    // Test builds only: the audio renewal's delay runs through `schedule`.
-    static void SetAssistScheduleForTesting(std::function<void(int, std::function<void()>)> schedule);
-#endif
+
+private:
+    // The audio renewal's delay (ms, task); empty: a Qt timer.
+    static std::function<void(int, std::function<void()>)> s_assistSchedule;
+    friend struct QGlobalFuncTestAccess;
 };

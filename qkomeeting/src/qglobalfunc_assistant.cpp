@@ -22,12 +22,6 @@
 
 namespace {
 
-std::function<void(int, std::function<void()>)>& AssistSchedule()
-{
-    static std::function<void(int, std::function<void()>)> schedule;
-    return schedule;
-}
-
 // Copies UTF-8 into a fixed field, leaving room for the terminating zero and
 // never splitting a character.
 template <size_t N>
@@ -60,12 +54,7 @@ QJsonArray OneGroup(const QString& groupId)
 
 } // namespace
 
-#ifdef KOMEETING_TEST_HOOKS
-void QGlobalFunc::SetAssistScheduleForTesting(std::function<void(int, std::function<void()>)> schedule)
-{
-    AssistSchedule() = std::move(schedule);
-}
-#endif
+std::function<void(int, std::function<void()>)> QGlobalFunc::s_assistSchedule;
 
 void QGlobalFunc::SetAssistantInfo(const QString& businessTag, const QString& guid, const QString& userId)
 {
@@ -178,8 +167,8 @@ void QGlobalFunc::ReconnectAudioNmai()
         // Empty: the room id stored with the assistant is used.
         helper.ConnectAudio(QString());
     };
-    if (AssistSchedule())
-        AssistSchedule()(kReconnectAudioDelayMs, reconnect);
+    if (s_assistSchedule)
+        s_assistSchedule(kReconnectAudioDelayMs, reconnect);
     else
         QTimer::singleShot(kReconnectAudioDelayMs, QCoreApplication::instance(), reconnect);
 }

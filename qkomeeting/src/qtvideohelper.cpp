@@ -356,13 +356,6 @@ bool QtVideoHelper::SetVoiceActivateByUserID(const std::string& userId)
     return true;
 }
 
-#ifdef KOMEETING_TEST_HOOKS
-void QtVideoHelper::ResetSpeakingReportForTesting()
-{
-    g_lastSpeakingReportS = -1;
-}
-#endif
-
 bool QtVideoHelper::CancelVoiceActivate()
 {
     KOScreen_CancelVoiceActivate(ScreenMod());

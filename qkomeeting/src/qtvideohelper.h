@@ -33,11 +33,6 @@ public:
     // is held while the module takes the frame: a tile removed meanwhile
     // makes the module refuse it.
     static int PlayFrame(const std::string& userId, KoCloudRTCVideoFrameQT* frame);
-#ifdef KOMEETING_TEST_HOOKS
-    static bool HasTile(const std::string& userId) { return FindPersonHandleByUserID(userId) != nullptr; }
-    // The lock a frame takes to find its tile.
-    static std::mutex& PersonMapLockForTesting() { return s_mapLock; }
-#endif
     static size_t TileCount();
 
     static bool SetPersonInfo(const std::string& userId, bool self, int roleType, const QString& name);
@@ -97,12 +92,6 @@ public:
     static bool OpenSubtitle(bool open);
     static bool IsWindowStateBlocked(int) { return false; }
 
-#ifdef KOMEETING_TEST_HOOKS
-    // Forgets the last speaking report (the throttle reads the platform's
-    // tick source, which tests drive).
-    static void ResetSpeakingReportForTesting();
-#endif
-
 private:
     struct Tile {
         void* person = nullptr;
@@ -112,6 +101,7 @@ private:
     static std::mutex s_mapLock;
     static std::map<std::string, Tile> s_mapPlay;
     static std::map<std::string, bool> s_mapPendingMute;
+    friend struct QtVideoHelperTestAccess;
 };
 
 // The screen module's notify function (UI thread); 1 for every code.

@@ -178,13 +178,16 @@ TEST_F(AISummaryPageTest, PiecesPushedByTheAssistantReachThePageInOrderAndAreSav
     ASSERT_TRUE(script.ok());
     CKoSignalListener* listener = CKoSignalListener::GetInstance();
     CKoSignalHelper::GetInstance().SetListener(listener->Listener());
-    MeetingController controller;
-    controller.StopTimerForTesting();
+    MeetingController::Surroundings quiet;
+    quiet.tickTimer = false;
+    MeetingController controller(quiet);
     CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
     assistant.Connect();
     ASSERT_TRUE(SpinUntil([&] { return assistant.IsConnected(); }, 15000));
-    // The room made its dialog (and its page) with the meeting.
-    DlgAISummary dlg(nullptr);
+    // The room made its dialog (and its page) with the meeting; a save goes
+    // to the proposed file.
+    QString saved;
+    DlgAISummary dlg(nullptr, [&](QWidget*, const QString& proposal) { return saved = proposal; });
     // A request: a new round, nothing shown yet.
     CKoSignalHelper::GetInstance().UpdateGetAISummary();
     const qint64 round = [] {
@@ -212,8 +215,6 @@ TEST_F(AISummaryPageTest, PiecesPushedByTheAssistantReachThePageInOrderAndAreSav
         << aisummary::Text().toStdString();
 
     // Saved from the dialog's page to the proposed file.
-    QString saved;
-    dlg.SetPathChooserForTesting([&](QWidget*, const QString& proposal) { return saved = proposal; });
     CGlobal::Instance().SetStoreMinFreeSpace(0);
     dlg.pushButton_save->click();
     ASSERT_FALSE(saved.isEmpty());

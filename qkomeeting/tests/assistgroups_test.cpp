@@ -5,6 +5,7 @@
 #include "qglobalfunc.h"
 #include "testenv.h"
 #include "videoctrl.h"
+#include "qglobalfuncaccess.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/ckoassistanthelper.h>
@@ -38,12 +39,12 @@ protected:
         a = &CKoAssistantHelper::GetInstance();
         QGlobalFunc::SetAssistantInfo(QStringLiteral("tag-7"), QStringLiteral("guid-7"), QString::fromStdString(kUser));
         QGlobalFunc::SaveLastJoinName(QStringLiteral("小明"));
-        QGlobalFunc::SetAssistScheduleForTesting(
+        QGlobalFuncTestAccess::SetAssistSchedule(
             [this](int ms, std::function<void()> task) { scheduled.emplace_back(ms, std::move(task)); });
     }
     void TearDown() override
     {
-        QGlobalFunc::SetAssistScheduleForTesting(nullptr);
+        QGlobalFuncTestAccess::SetAssistSchedule(nullptr);
         a->Disconnect();
         SpinUntil([this] { return !a->IsConnected(); }, 3000);
         a->ResetWhenExitMeeting();

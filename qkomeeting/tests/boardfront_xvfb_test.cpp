@@ -2,6 +2,7 @@
 // their count with a fake of the window calls, then a real window of
 // another process on a real X server, covered and brought back by the room.
 #include "boardwindowfront.h"
+#include "boardwindowfrontaccess.h"
 #include "meetingroomdialog.h"
 #include "qglobalfunc.h"
 #include "sharedesktopscreenframe.h"
@@ -121,13 +122,13 @@ protected:
     void SetUp() override
     {
         FakeBoardWindow::Reset();
-        BoardWindowFront::SetCallsForTesting(&kFakeCalls);
-        BoardWindowFront::ResetAttemptsForTesting();
+        BoardWindowFrontTestAccess::SetCalls(&kFakeCalls);
+        BoardWindowFrontTestAccess::ResetAttempts();
     }
     void TearDown() override
     {
-        BoardWindowFront::SetCallsForTesting(nullptr);
-        BoardWindowFront::ResetAttemptsForTesting();
+        BoardWindowFrontTestAccess::SetCalls(nullptr);
+        BoardWindowFrontTestAccess::ResetAttempts();
     }
 };
 
@@ -160,7 +161,7 @@ TEST_F(BoardFrontTest, TicksTryAtMostTwelveTimesUntilTheWindowIsInFront)
     };
     for (const Case& c : cases) {
         FakeBoardWindow::Reset();
-        BoardWindowFront::ResetAttemptsForTesting();
+        BoardWindowFrontTestAccess::ResetAttempts();
         MeetingRoomDialog r;
         if (c.reported)
             ReportFloatingWindow(r);
@@ -173,7 +174,7 @@ TEST_F(BoardFrontTest, TicksTryAtMostTwelveTimesUntilTheWindowIsInFront)
         for (uintptr_t w : FakeBoardWindow::raised)
             EXPECT_EQ(w, 0x2a00007u) << c.name;
         EXPECT_EQ(r.Board().IsWhiteboardFront(), c.flagAfter) << c.name;
-        EXPECT_EQ(BoardWindowFront::Attempts(), c.countAfter) << c.name;
+        EXPECT_EQ(BoardWindowFrontTestAccess::Attempts(), c.countAfter) << c.name;
         for (const std::string& title : FakeBoardWindow::titles)
             EXPECT_EQ(title, "共享白板") << c.name;
         if (!c.reported) {
@@ -202,7 +203,7 @@ TEST_F(BoardFrontTest, TheCountIsOneForTheWholeProcess)
         ReportFloatingWindow(first);
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(Tick(first));
-        ASSERT_EQ(BoardWindowFront::Attempts(), 5);
+        ASSERT_EQ(BoardWindowFrontTestAccess::Attempts(), 5);
     }
     MeetingRoomDialog second;
     ReportFloatingWindow(second);
@@ -211,7 +212,7 @@ TEST_F(BoardFrontTest, TheCountIsOneForTheWholeProcess)
     // Five tries were already made: seven more reach the last one.
     EXPECT_EQ(FakeBoardWindow::raised.size(), 12u);
     EXPECT_FALSE(second.Board().IsWhiteboardFront());
-    EXPECT_EQ(BoardWindowFront::Attempts(), 0);
+    EXPECT_EQ(BoardWindowFrontTestAccess::Attempts(), 0);
 }
 
 // The stacking order the X server keeps, topmost viewable child of the root.
@@ -265,8 +266,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(windows.ok()) << "the tests run under Xvfb";
-        BoardWindowFront::SetCallsForTesting(nullptr);
-        BoardWindowFront::ResetAttemptsForTesting();
+        BoardWindowFrontTestAccess::SetCalls(nullptr);
+        BoardWindowFrontTestAccess::ResetAttempts();
     }
     void TearDown() override
     {
@@ -277,7 +278,7 @@ protected:
         if (cover)
             windows.Destroy(cover);
         windows.Sync();
-        BoardWindowFront::ResetAttemptsForTesting();
+        BoardWindowFrontTestAccess::ResetAttempts();
     }
     km::test::TestWindows windows;
     xcb_window_t cover = 0;
@@ -309,12 +310,12 @@ TEST_F(BoardFrontXvfbTest, TheRoomBringsAnotherProcesssBoardWindowBackOnTop)
     }
     ASSERT_TRUE(Tick(r));
     EXPECT_EQ(TopmostViewable(), board);
-    EXPECT_EQ(BoardWindowFront::Attempts(), 1);
+    EXPECT_EQ(BoardWindowFrontTestAccess::Attempts(), 1);
     EXPECT_TRUE(r.Board().IsWhiteboardFront());
     // The next tick finds it in front and stops trying.
     ASSERT_TRUE(Tick(r));
     EXPECT_FALSE(r.Board().IsWhiteboardFront());
-    EXPECT_EQ(BoardWindowFront::Attempts(), 0);
+    EXPECT_EQ(BoardWindowFrontTestAccess::Attempts(), 0);
     EXPECT_EQ(TopmostViewable(), board);
 }
 

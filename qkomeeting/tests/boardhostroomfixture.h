@@ -58,7 +58,7 @@ protected:
         CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk.clear();
         CKoBoardHelper& board = CKoBoardHelper::GetInstance();
         board.SetIsAnnotate(false);
-        board.SetWhiteboardWnd(nullptr);
+        BoardHostTestPlace::SetWhiteboardWnd(nullptr);
         board.SetOpenComments(false);
         board.SetCommentEnable(false);
     }

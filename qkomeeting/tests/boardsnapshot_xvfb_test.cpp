@@ -1,6 +1,7 @@
 // The board's display snapshot through the room on a real X server: the
 // region of the room's display under the room goes into the file the board
 // named, and the board is told the result.
+#include "boardhosttestplace.h"
 #include "koboardhelper.h"
 #include "meetingroomdialog.h"
 #include "testenv.h"
@@ -36,11 +37,11 @@ protected:
             return LRESULT(0);
         });
         ASSERT_NE(board, nullptr);
-        CKoBoardHelper::GetInstance().SetWhiteboardWnd(board);
+        BoardHostTestPlace::SetWhiteboardWnd(board);
     }
     void TearDown() override
     {
-        CKoBoardHelper::GetInstance().SetWhiteboardWnd(nullptr);
+        BoardHostTestPlace::SetWhiteboardWnd(nullptr);
         if (board)
             DestroyWindow(board);
     }

@@ -3,6 +3,7 @@
 // assistant's pushes and aged by one owner bar, the hover header and its
 // buttons, and the strip over the room's video area.
 #include "captionfloatbar.h"
+#include "captionfloatbaraccess.h"
 
 #include "attendeevideolayout.h"
 #include "extendscreenmanager.h"
@@ -74,18 +75,18 @@ protected:
         // The second screen's strip, made once for the program, is the first
         // bar and owns the subscription: it steps aside for the test's bars.
         ExtendScreenManager::GetInstance();
-        DlgV2Subtitle::SetOwnerAsideForTest(true);
-        DlgV2Subtitle::SetClockForTest([this] { return qint64(clock.now()); });
+        DlgV2SubtitleTestAccess::SetOwnerAside(true);
+        DlgV2SubtitleTestAccess::SetClock([this] { return qint64(clock.now()); });
         hub->m_pAppManager = &app;
         app.OnMeetingStarted();
     }
     void TearDown() override
     {
         hub->m_pAppManager = nullptr;
-        DlgV2Subtitle::SetClockForTest({});
+        DlgV2SubtitleTestAccess::SetClock({});
         ResetCaptionState();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DlgV2Subtitle::SetOwnerAsideForTest(false);
+        DlgV2SubtitleTestAccess::SetOwnerAside(false);
     }
     // One assistant push through the hub, as the controller sends it.
     void Push(const char* word, const char* user, const QString& name, const QString& ch, const QString& en = {})

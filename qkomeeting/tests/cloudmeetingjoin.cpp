@@ -5,6 +5,8 @@
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
 #include "testenv.h"
+#include "meetingcontrolleraccess.h"
+#include "testhooks.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -37,8 +39,8 @@ CloudMeetingJoin::CloudMeetingJoin(localcloud::LocalCloudScript& script, const s
     CKoSignalHelper::GetInstance().SetListener(listener->Listener());
     CKoAccountHelper::GetInstance().SetListener(listener->Listener());
     m_controller = MeetingController::GetInstance();
-    m_controller->StopTimerForTesting();
-    m_controller->SetAppExitForTesting([] {});
+    MeetingControllerTestAccess::StopTimer(*m_controller);
+    MeetingControllerTestAccess::SetAppExit(*m_controller, [] {});
     m_controller->SetMeetingRoomFactory([this] {
         m_room = new RecordingRoom;
         return m_room.data();
@@ -53,7 +55,7 @@ CloudMeetingJoin::~CloudMeetingJoin()
         emit QGlobalData::Instance()->sigExitMeetingRoom(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SpinUntil([] { return false; }, 300);
-        CKoSignalHelper::WaitForSysConfigStoreForTesting();
+        komeeting_test::WaitForSysConfigStore();
         m_controller->SetMeetingRoomFactory(nullptr);
     }
     delete m_room.data();

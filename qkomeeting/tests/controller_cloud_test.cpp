@@ -7,6 +7,8 @@
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "windowtitlewidget.h"
+#include "meetingcontrolleraccess.h"
+#include "testhooks.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/ckoassistanthelper.h>
@@ -58,8 +60,8 @@ protected:
         QGlobalData::Instance()->m_bExitAPP = false;
 
         mc = std::make_unique<MeetingController>();
-        mc->StopTimerForTesting();
-        mc->SetAppExitForTesting([this] { ++exits; });
+        MeetingControllerTestAccess::StopTimer(*mc);
+        MeetingControllerTestAccess::SetAppExit(*mc, [this] { ++exits; });
         mc->SetMeetingRoomFactory([this] {
             auto* room = new RecordingRoom;
             rooms.emplace_back(room);
@@ -79,7 +81,7 @@ protected:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SpinUntil([] { return false; }, 300);
-        CKoSignalHelper::WaitForSysConfigStoreForTesting();
+        komeeting_test::WaitForSysConfigStore();
         mc.reset();
         for (QPointer<RecordingRoom>& room : rooms)
             delete room.data();

@@ -11,6 +11,8 @@
 #include <komeetingdll/entermeetingmanager.h>
 
 #include "qdlgmessagebox.h"
+#include "meetingcontrolleraccess.h"
+#include "testhooks.h"
 
 #include <komeetingdll/sdksignal.h>
 
@@ -107,7 +109,7 @@ TEST_F(ControllerTest, JoinByNumberSendsOneRequestWithoutPassword)
         EXPECT_EQ(g.m_bCurKeepMute, !c.mic);
         EXPECT_EQ(g.m_bCurKeepCameraOff, !c.cam);
         EXPECT_EQ(EnterMeetingManager::GetInstance().GetEnterMeetingType(), EnterMeetingManager::ENTER_JOIN);
-        EXPECT_EQ(mc->CallTypeForTesting(), c.callType);
+        EXPECT_EQ(MeetingControllerTestAccess::CallType(*mc), c.callType);
     }
 }
 
@@ -219,7 +221,7 @@ TEST_F(ControllerTest, EnvironmentCheckChoosesTheSession)
         if (c.noticeTag) {
             EXPECT_TRUE(box->isVisible());
             EXPECT_EQ(box->GetMsgType(), c.noticeTag);
-            EXPECT_TRUE(mc->EnvSwitchedForTesting());
+            EXPECT_TRUE(MeetingControllerTestAccess::EnvSwitched(*mc));
         } else {
             EXPECT_FALSE(box->isVisible());
         }
@@ -242,12 +244,12 @@ TEST_F(ControllerTest, AnonymousLoginForTheMeetingsCloud)
                 c, 200, R"({"response":{"resultCode":0,"customerId":"501","subscriberId":"7"}})");
         });
     };
-    mc->SetWaitsForTesting(5000, MeetingController::kSysConfigWaitMs);
+    MeetingControllerTestAccess::SetWaits(*mc, 5000, MeetingController::kSysConfigWaitMs);
     EXPECT_TRUE(mc->TestRoomNoOrShareCodeIsPrivateEnv(PrivateRoom(), false, false));
     if (library.joinable())
         library.join();
     EXPECT_EQ(logins, 1);
-    EXPECT_TRUE(mc->EnvSwitchedForTesting());
+    EXPECT_TRUE(MeetingControllerTestAccess::EnvSwitched(*mc));
     EXPECT_EQ(CGlobal::Instance().m_iUserType, 1);
     EXPECT_EQ(CGlobal::Instance().m_iNetType, 2);
     EXPECT_TRUE(TipTexts().isEmpty());
@@ -281,7 +283,7 @@ TEST_F(ControllerTest, NoticeAnswersContinueCleanUpOrSwitchAccount)
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << " end " << c.endType);
         // The configuration fetched by an earlier answer carries the cloud's
         // own ranges: put the test's back once its store is done.
-        CKoSignalHelper::WaitForSysConfigStoreForTesting();
+        komeeting_test::WaitForSysConfigStore();
         CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(QStringLiteral(R"([{"f":900000000,"t":999999999}])"));
         // A public-cloud user joins a private room: the notice waits for its answer.
         SetSessions(2, 1, 2, 2);
@@ -422,7 +424,7 @@ TEST_F(ControllerTest, SponsorRequestsPerCase)
         mc->StartMeeting(name, pwd, 3, nullptr, false, true);
         EXPECT_TRUE(mc->GetJoinMicOn());
         EXPECT_FALSE(mc->GetJoinCameraOn());
-        EXPECT_EQ(mc->MeetingScopeForTesting(), 2);
+        EXPECT_EQ(MeetingControllerTestAccess::MeetingScope(*mc), 2);
     }
     CGlobal::m_startType = 0;
     // Scheduled meeting, muted on entry.

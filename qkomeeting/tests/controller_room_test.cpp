@@ -12,6 +12,7 @@
 #include "tipwindows.h"
 #include "velmoraappmanager.h"
 #include "videoctrl.h"
+#include "meetingcontrolleraccess.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/ckoassistanthelper.h>
@@ -78,7 +79,7 @@ TEST_F(ControllerRoomTest, JoinedMeetingOpensOneRoomAndMarksItReadyLater)
     EXPECT_EQ(room->windowModality(), Qt::WindowModal);
     EXPECT_EQ(started.count(), 1);
     EXPECT_EQ(joined.count(), 1);
-    EXPECT_TRUE(mc->ExitNoticeArmedForTesting());
+    EXPECT_TRUE(MeetingControllerTestAccess::ExitNoticeArmed(*mc));
 
     // Ready only once the 2000 ms have passed.
     ASSERT_EQ(scheduled.size(), 1u);
@@ -129,7 +130,7 @@ TEST_F(ControllerRoomTest, ApplicationManagerJoinsThroughTheController)
     Room()->exitNotice = QStringLiteral("会议已在聊天应用中结束");
     EXPECT_EQ(control->RoomExitNotice(), QStringLiteral("会议已在聊天应用中结束"));
     control->SetLogoutAfterMeeting(true);
-    EXPECT_TRUE(mc->LogoutAfterMeetingForTesting());
+    EXPECT_TRUE(MeetingControllerTestAccess::LogoutAfterMeeting(*mc));
     control->SetLogoutAfterMeeting(false);
     CloseRoom(0);
     EXPECT_FALSE(manager->IsInMeeting());
@@ -355,7 +356,7 @@ TEST_F(ControllerRoomTest, ClosePathsResetTheClient)
         EXPECT_EQ(g.m_iUserType, c.exits ? 1 : 0);
         const bool tip = TipTexts().contains(QStringLiteral("账号信息已过期，请重新登录"));
         EXPECT_EQ(tip, c.logoutTip);
-        EXPECT_EQ(mc->LogoutAfterMeetingForTesting(), c.logoutAfter && !c.logoutTip);
+        EXPECT_EQ(MeetingControllerTestAccess::LogoutAfterMeeting(*mc), c.logoutAfter && !c.logoutTip);
     }
 }
 

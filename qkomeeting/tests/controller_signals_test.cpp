@@ -3,6 +3,8 @@
 
 #include "qglobaldata.h"
 #include "qualityreport.h"
+#include "qualityreportaccess.h"
+#include "meetingcontrolleraccess.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/sdksignal.h>
@@ -275,13 +277,13 @@ TEST_F(ControllerSignalsTest, QualityQueriesAreAnsweredByPacedSeries)
 {
     std::vector<SentReport> sent;
     bool joined = true;
-    mc->SetQualitySendForTesting(
+    MeetingControllerTestAccess::SetQualitySend(*mc,
         [&](const QString& group, const QByteArray& text) {
             sent.push_back({group, QJsonDocument::fromJson(text).object()});
             return 0;
         },
         [&] { return joined; });
-    QualityReportPacer::ResetForTesting();
+    QualityReportPacerTestAccess::Reset();
     CGlobal::Instance().SetSignalSysCfQosReportTimes(3);
     QGlobalData* hub = QGlobalData::Instance();
     hub->m_stSysInfo.strCpuClock = "3.20";
@@ -357,7 +359,7 @@ TEST_F(ControllerSignalsTest, QualityQueriesAreAnsweredByPacedSeries)
 
 TEST_F(ControllerSignalsTest, QualityQueriesAreTakenOnlyFromTheAssistantService)
 {
-    mc->SetQualitySendForTesting([](const QString&, const QByteArray&) { return 0; }, [] { return false; });
+    MeetingControllerTestAccess::SetQualitySend(*mc, [](const QString&, const QByteArray&) { return 0; }, [] { return false; });
     CGlobal::Instance().SetSignalSysCfQosReportTimes(3);
     auto ask = [&](const char* sender) {
         std::thread([&] { mc->OnAssistantMessage("meeting.quality.query", "q-1", sender, "", "", 0, "{}"); }).join();

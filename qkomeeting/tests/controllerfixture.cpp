@@ -1,6 +1,8 @@
 #include "controllerfixture.h"
 
 #include "qglobaldata.h"
+#include "meetingcontrolleraccess.h"
+#include "testhooks.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/entermeetingmanager.h>
@@ -66,10 +68,10 @@ void ControllerTest::SetUp()
     TipHook::Clear();
 
     mc = std::make_unique<MeetingController>();
-    mc->SetScheduleForTesting([this](int ms, std::function<void()> task) { scheduled.emplace_back(ms, std::move(task)); });
-    mc->StopTimerForTesting();
-    mc->SetWaitsForTesting(200, MeetingController::kSysConfigWaitMs);
-    mc->SetAppExitForTesting([this] { ++appExits; });
+    MeetingControllerTestAccess::SetSchedule(*mc, [this](int ms, std::function<void()> task) { scheduled.emplace_back(ms, std::move(task)); });
+    MeetingControllerTestAccess::StopTimer(*mc);
+    MeetingControllerTestAccess::SetWaits(*mc, 200, MeetingController::kSysConfigWaitMs);
+    MeetingControllerTestAccess::SetAppExit(*mc, [this] { ++appExits; });
     mc->SetMeetingRoomFactory([this] {
         auto* room = new RecordingRoom;
         rooms.emplace_back(room);
@@ -86,7 +88,7 @@ void ControllerTest::TearDown()
         seen = finished.count();
         SpinUntil([] { return false; }, 100);
     }
-    CKoSignalHelper::WaitForSysConfigStoreForTesting();
+    komeeting_test::WaitForSysConfigStore();
     mc.reset();
     for (QPointer<RecordingRoom>& room : rooms)
         delete room.data();

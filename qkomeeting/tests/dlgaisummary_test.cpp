@@ -39,8 +39,7 @@ protected:
         TipHook::Clear();
         SetFlowEnded(true);
         CKoSignalHelper::GetInstance().SetCurrentMeetingTheme("周会");
-        dlg = std::make_unique<DlgAISummary>(nullptr);
-        dlg->SetPathChooserForTesting([this](QWidget*, const QString& proposal) {
+        dlg = std::make_unique<DlgAISummary>(nullptr, [this](QWidget*, const QString& proposal) {
             proposals << proposal;
             return answer.isNull() ? proposal : answer;
         });

@@ -15,6 +15,7 @@
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
+#include "groupdiscussionaccess.h"
 
 #include <KoMeetingApi/KoMeetingApi.h>
 #include <komeetingdll/cglobal.h>
@@ -335,7 +336,7 @@ TEST_F(DiscussWindowTest, DiscussionRecordsInviteAsTheCaseAsks)
         s.m_bInGroupDiscussion = c.inGroupRoom;
         window->SetAuthRecord(Auth("VIEWER", 2));
         if (!c.currentRoom.isEmpty())
-            window->SetCurrentGroupRoomForTesting({c.currentRoom, "x", "r", ""});
+            GroupDiscussionTestAccess::SetCurrentGroupRoom(*window, {c.currentRoom, "x", "r", ""});
         s.m_strCurJoinedGroupId.clear();
         QSignalSpy tip(window.get(), &MeetingRoomGroupDiscussionIn::sigGroupDiscussTip);
         QJsonObject r = Record(2, c.group);

@@ -15,6 +15,7 @@
 #include "testenv.h"
 #include "tiphook.h"
 #include "velmoraappmanager.h"
+#include "meetingcontrolleraccess.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -63,7 +64,7 @@ TEST(GuestJoinCloudTest, SigningInFromTheJoinPageJoinsTheMeeting)
     CKoAccountHelper::GetInstance().SetListener(listener->Listener());
     CKoSignalHelper::GetInstance().SetListener(listener->Listener());
     MeetingController* controller = MeetingController::GetInstance();
-    controller->SetAppExitForTesting([] {});
+    MeetingControllerTestAccess::SetAppExit(*controller, [] {});
     QPointer<RecordingRoom> room;
     controller->SetMeetingRoomFactory([&room] {
         room = new RecordingRoom;

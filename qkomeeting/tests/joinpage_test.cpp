@@ -12,6 +12,7 @@
 #include "qglobalfunc.h"
 #include "testenv.h"
 #include "tiphook.h"
+#include "meetingcontrolleraccess.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/datamanager.h>
@@ -193,7 +194,7 @@ TEST_F(JoinPageTest, GuestJoinsByNumberThroughTheCloud)
     ASSERT_TRUE(SpinUntil([&] { return mc->GetMeetingRoomWidget() != nullptr; }, 15000));
     ASSERT_NE(meeting.Room(), nullptr);
     EXPECT_EQ(meeting.Room()->inits, 1);
-    EXPECT_EQ(mc->JoinNameForTesting(), QStringLiteral("Guest"));
+    EXPECT_EQ(MeetingControllerTestAccess::JoinName(*mc), QStringLiteral("Guest"));
     emit QGlobalData::Instance()->sigJoinMeetingSuccess();
     EXPECT_TRUE(page->isEnabled());
     EXPECT_FALSE(page->IsLoading());

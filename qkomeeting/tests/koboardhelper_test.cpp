@@ -2,6 +2,7 @@
 // sharer's annotation-rights broadcast, played as a table of broadcasts in
 // a row (each row sees the state the rows before it left).
 #include "jsontext.h"
+#include "boardhosttestplace.h"
 #include "koboardhelper.h"
 #include "testenv.h"
 
@@ -42,7 +43,7 @@ protected:
         });
         ASSERT_NE(host, nullptr);
         CKoBoardHelper& b = CKoBoardHelper::GetInstance();
-        b.SetWhiteboardWnd(host);
+        BoardHostTestPlace::SetWhiteboardWnd(host);
         b.SetIsAnnotate(true);
         b.SetOpenComments(false);
         b.SetCommentEnable(false);
@@ -53,7 +54,7 @@ protected:
     void TearDown() override
     {
         CKoBoardHelper& b = CKoBoardHelper::GetInstance();
-        b.SetWhiteboardWnd(nullptr);
+        BoardHostTestPlace::SetWhiteboardWnd(nullptr);
         b.SetIsAnnotate(false);
         b.SetOpenComments(false);
         b.SetCommentEnable(false);

@@ -25,6 +25,8 @@
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
+#include "meetingcontrolleraccess.h"
+#include "testhooks.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -877,7 +879,7 @@ TEST_F(LoginCloudTest, ProfileCardShowsTheUserChangesTheNicknameAndLogsOut)
 TEST_F(LoginCloudTest, EnvironmentChoiceIsStoredAndTheConfigurationFetched)
 {
     CKoSignalHelper::GetInstance().SetListener(CKoSignalListener::GetInstance()->Listener());
-    MeetingController::GetInstance()->SetWaitsForTesting(5000, 5000);
+    MeetingControllerTestAccess::SetWaits(*MeetingController::GetInstance(), 5000, 5000);
     QWidget startup;
     DlgEnvSelect dlg(&startup);
     auto* box = Child<QComboBox>(dlg, "comboBoxSelectEnv");
@@ -909,7 +911,7 @@ TEST_F(LoginCloudTest, EnvironmentChoiceIsStoredAndTheConfigurationFetched)
     SpinUntil([] { return false; }, 200);
     EXPECT_TRUE(script->requests("/meeting/getSysConfiguration", since).empty());
     CGlobal::m_startType = 0;
-    CKoSignalHelper::WaitForSysConfigStoreForTesting();
+    komeeting_test::WaitForSysConfigStore();
     CKoSignalHelper::GetInstance().SetListener(nullptr);
 }
 

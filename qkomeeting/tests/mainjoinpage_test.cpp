@@ -12,6 +12,7 @@
 #include "testenv.h"
 #include "tiphook.h"
 #include "velmoraappmanager.h"
+#include "meetingcontrolleraccess.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/datamanager.h>
@@ -258,7 +259,7 @@ TEST_F(MainJoinPageTest, JoinWaitsForTheRunningMeetingAndTakesTheLaterFields)
     join->click();
     EXPECT_TRUE(page->IsWaitingForRoom());
     EXPECT_FALSE(page->isEnabled()) << "loading while it waits";
-    EXPECT_TRUE(mc->JoinNameForTesting().isEmpty()) << "nothing asked yet";
+    EXPECT_TRUE(MeetingControllerTestAccess::JoinName(*mc).isEmpty()) << "nothing asked yet";
 
     // The running meeting ends; the page is free again and the name changed.
     manager.OnMeetingEnded(0, QString());
@@ -266,8 +267,8 @@ TEST_F(MainJoinPageTest, JoinWaitsForTheRunningMeetingAndTakesTheLaterFields)
     name->setText(QStringLiteral("Later"));
     emit QGlobalData::Instance()->sigCanJoinMeeting();
     EXPECT_FALSE(page->IsWaitingForRoom());
-    EXPECT_EQ(mc->JoinNameForTesting(), QStringLiteral("Later"));
-    EXPECT_EQ(mc->RoomNoForTesting(), QStringLiteral("912000078"));
+    EXPECT_EQ(MeetingControllerTestAccess::JoinName(*mc), QStringLiteral("Later"));
+    EXPECT_EQ(MeetingControllerTestAccess::RoomNo(*mc), QStringLiteral("912000078"));
     ASSERT_TRUE(SpinUntil([&] { return mc->GetMeetingRoomWidget() != nullptr; }, 15000));
     emit QGlobalData::Instance()->sigJoinMeetingSuccess();
     EXPECT_TRUE(page->isEnabled());

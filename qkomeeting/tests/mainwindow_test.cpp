@@ -30,6 +30,8 @@
 #include "testenv.h"
 #include "tiphook.h"
 #include "velmoraappmanager.h"
+#include "meetingcontrolleraccess.h"
+#include "testhooks.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -714,8 +716,8 @@ TEST_F(MainWindowCloudTest, StartPageStartsTheUsersOwnMeeting)
     ASSERT_NE(main, nullptr);
     MeetingController* mc = MeetingController::GetInstance();
     QPointer<RecordingRoom> room;
-    mc->StopTimerForTesting();
-    mc->SetAppExitForTesting([] {});
+    MeetingControllerTestAccess::StopTimer(*mc);
+    MeetingControllerTestAccess::SetAppExit(*mc, [] {});
     mc->SetMeetingRoomFactory([&room] {
         room = new RecordingRoom;
         return room.data();
@@ -735,8 +737,8 @@ TEST_F(MainWindowCloudTest, StartPageStartsTheUsersOwnMeeting)
     page->findChild<QPushButton*>(QStringLiteral("pbStartMeeting"))->click();
     EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("pbStartMeeting"))->isEnabled());
     EXPECT_EQ(page->ButtonTimer()->interval(), 3000);
-    EXPECT_EQ(mc->JoinNameForTesting(), QStringLiteral("Max"));
-    EXPECT_EQ(mc->PasswordForTesting(), QStringLiteral("2468"));
+    EXPECT_EQ(MeetingControllerTestAccess::JoinName(*mc), QStringLiteral("Max"));
+    EXPECT_EQ(MeetingControllerTestAccess::Password(*mc), QStringLiteral("2468"));
 
     const bool entered = SpinUntil([&] { return !room.isNull(); }, 15000);
     EXPECT_TRUE(entered) << "the room is handed over after the start";
@@ -749,7 +751,7 @@ TEST_F(MainWindowCloudTest, StartPageStartsTheUsersOwnMeeting)
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SpinUntil([] { return false; }, 300);
-    CKoSignalHelper::WaitForSysConfigStoreForTesting();
+    komeeting_test::WaitForSysConfigStore();
     mc->SetMeetingRoomFactory(nullptr);
     delete room.data();
 }

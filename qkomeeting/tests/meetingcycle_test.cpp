@@ -8,6 +8,7 @@
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
+#include "meetingcyclewgtaccess.h"
 
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/sdksignal.h>
@@ -66,17 +67,15 @@ protected:
     void SetUp() override
     {
         TipHook::Clear();
-        MeetingCycleWgt::s_requestForTests = [this](const std::string& id, int64_t cursor, int flag) {
+        page = std::make_unique<MeetingCycleWgt>(nullptr, [this](const std::string& id, int64_t cursor, int flag) {
             requests.emplace_back(id, cursor, flag);
-        };
-        page = std::make_unique<MeetingCycleWgt>();
+        });
         list = page->findChild<QListWidget*>(QStringLiteral("listContent"));
         ASSERT_NE(list, nullptr);
     }
     void TearDown() override
     {
         page.reset();
-        MeetingCycleWgt::s_requestForTests = nullptr;
         TipHook::Clear();
     }
     // As the frame opens a series.
@@ -299,6 +298,9 @@ TEST_F(CycleTest, ButtonsAskToLeaveOrShare)
 TEST_F(CycleTest, FrameShowsTheSeriesAndGoesBackToTheDetail)
 {
     MainUiMyMeetingManagerFrm frame;
+    MeetingCycleWgtTestAccess::SetRequest(*frame.CyclePage(), [this](const std::string& id, int64_t cursor, int flag) {
+        requests.emplace_back(id, cursor, flag);
+    });
     frame.resize(646, 534);
     frame.ScheduleDetail()->show();
     emit QGlobalData::Instance()->sigShowMeetingCycle("周会", "每周一", 0, "series-9", 123456);

@@ -20,6 +20,7 @@
 #include "qtvideohelper.h"
 #include "tiphook.h"
 #include "videoctrl.h"
+#include "qtvideohelperaccess.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -842,8 +843,8 @@ TEST_F(RoomHandlersTest, InvitedChatMembersGetGreyTilesOnceAndAreRefreshedAfter)
     EXPECT_EQ(first->GetRole(), 3);
     EXPECT_EQ(first->GetJoinTime(), -1);
     EXPECT_FALSE(first->m_imgHeadBig.isNull()) << "the default avatar without an own one";
-    EXPECT_TRUE(QtVideoHelper::HasTile("unjoined_o-1"));
-    EXPECT_TRUE(QtVideoHelper::HasTile("unjoined_o-2"));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile("unjoined_o-1"));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile("unjoined_o-2"));
     EXPECT_EQ(room->form().pushButtonAllAttendee->text(),
               QStringLiteral("全部(%1人)").arg(hub->GetAttendeeCount()));
     emit hub->sigKoChatUnJoinListUpdate();

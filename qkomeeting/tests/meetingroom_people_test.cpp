@@ -31,6 +31,8 @@
 
 #include "dlgtormsgbox.h"
 #include "tiphook.h"
+#include "groupdiscussionaccess.h"
+#include "qtvideohelperaccess.h"
 
 #include <KOScreenMod2/koscreentypes.h>
 #include <KOScreenMod2/koscreenwin32.h>
@@ -86,11 +88,11 @@ TEST_F(RoomPeopleTest, AJoinAddsGuestTilesAfterwardsAndAudienceWithoutOne)
     ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(QtVideoHelper::TileCount(), 3u);
-    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Self())));
-    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(1))));
-    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(2))));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Self())));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Other(1))));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Other(2))));
     ASSERT_NE(hub->GetVideoCtrlByUserID(IdOf(Other(3, 0))), nullptr) << "the audience member is listed";
-    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(3, 0))));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(Other(3, 0))));
     EXPECT_EQ(hub->GetMyVideoCtrl()->GetUserId(), IdOf(Self()));
     EXPECT_EQ(CGlobal::Instance().m_strACurGlobalMeetingID, "g-912345678");
     EXPECT_FALSE(hub->m_bRecreateDeviceID);
@@ -131,7 +133,7 @@ TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTim
         info.gr_id = QString::fromUtf8(step.groupId);
         info.global_discuss_id = QStringLiteral("gd-1");
         info.room_name = QStringLiteral("room-1");
-        groups->SetCurrentGroupRoomForTesting(info);
+        GroupDiscussionTestAccess::SetCurrentGroupRoom(*groups, info);
         g.m_iDiscussSeconds = step.seconds == 0 ? 55 : step.seconds;
         room->ShowRtcRoomTitle();
         EXPECT_EQ(title->text(), QString::fromUtf8(step.title));
@@ -140,7 +142,7 @@ TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTim
     }
     signal.m_bInGroupDiscussion = false;
     g.m_iDiscussSeconds = 0;
-    groups->SetCurrentGroupRoomForTesting(DiscussRoomInfo());
+    GroupDiscussionTestAccess::SetCurrentGroupRoom(*groups, DiscussRoomInfo());
 }
 
 TEST_F(RoomPeopleTest, AnotherParticipantOnThisDeviceIsNoticed)
@@ -235,7 +237,7 @@ TEST_F(RoomPeopleTest, ACameraReportedBeforeTheJoinIsAttachedAtTheJoin)
     room->OnJoinedMeetingBroadcast(bob);
     CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(IdOf(bob));
     ASSERT_NE(ctrl, nullptr);
-    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(bob)));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(bob)));
     EXPECT_TRUE(ctrl->IsOpenCamera());
     EXPECT_TRUE(ctrl->m_bVideoSubscribed);
     PostVideo(IdOf(bob), false);
@@ -340,7 +342,7 @@ TEST_F(RoomPeopleTest, AnAudienceCameraIsNeitherDrawnNorRemembered)
     CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(IdOf(viewer));
     ASSERT_NE(ctrl, nullptr);
     EXPECT_FALSE(ctrl->m_bVideoSubscribed);
-    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(viewer)));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(viewer)));
 }
 
 TEST_F(RoomPeopleTest, ALeaverTakesItsTileAndItsShareWithIt)
@@ -351,16 +353,16 @@ TEST_F(RoomPeopleTest, ALeaverTakesItsTileAndItsShareWithIt)
     share->SetUserId("sharescreen_" + id);
     hub->InsertVideoCtrl("sharescreen_" + id, share);
     QtVideoHelper::AddOnePerson("sharescreen_" + id, "", QStringLiteral("P1"), 0, 0, share, 1);
-    ASSERT_TRUE(QtVideoHelper::HasTile(id));
+    ASSERT_TRUE(QtVideoHelperTestAccess::HasTile(id));
 
     auto* left = new stMsgContent;
     left->target = Other(1).customer;
     Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
     EXPECT_EQ(hub->GetVideoCtrlByUserID(id), nullptr);
-    EXPECT_FALSE(QtVideoHelper::HasTile(id));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(id));
     EXPECT_EQ(hub->GetVideoCtrlByUserID("sharescreen_" + id), nullptr);
-    EXPECT_FALSE(QtVideoHelper::HasTile("sharescreen_" + id));
-    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Self())));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile("sharescreen_" + id));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Self())));
     // An unknown leaver is ignored.
     auto* unknown = new stMsgContent;
     unknown->target = Other(9).customer;
@@ -403,10 +405,10 @@ TEST_F(RoomPeopleTest, ALeaveAndAJoinWhileHiddenKeepTheirOrder)
     ASSERT_TRUE(SpinUntil([&] { return room->HeldMessageCount() == 0; }, 2000));
     QCoreApplication::processEvents();
     EXPECT_NE(hub->GetVideoCtrlByUserID(IdOf(Other(1))), nullptr) << "back after leaving";
-    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(1))));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Other(1))));
     EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(Other(3))), nullptr) << "joined and left again";
-    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(3))));
-    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(2))));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(Other(3))));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Other(2))));
 }
 
 TEST_F(RoomPeopleTest, ReJoinKeepsThePresentAndRemovesTheGone)
@@ -417,9 +419,9 @@ TEST_F(RoomPeopleTest, ReJoinKeepsThePresentAndRemovesTheGone)
     again.event_param = "g-912345678";
     room->ReJoinMeeting(again);
     EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(Other(1))), nullptr);
-    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(1))));
-    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(2))));
-    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(4)))) << "a new guest gets its tile at once";
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(Other(1))));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Other(2))));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Other(4)))) << "a new guest gets its tile at once";
     EXPECT_EQ(QtVideoHelper::TileCount(), 3u);
 }
 

@@ -15,6 +15,7 @@
 #include "quality/recordfloatbar.h"
 #include "recordingrtc.h"
 #include "toolbarwidget.h"
+#include "qtvideohelperaccess.h"
 
 #include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/kortchelper.h>
@@ -194,8 +195,8 @@ TEST_F(RoomRejoinTest, TheShareViewFollowsWhoSharesAfterTheRejoin)
         EXPECT_EQ(record->GetOtherShareType(), c.recordType);
         EXPECT_EQ(record->GetShareUserID().toStdString(), c.recordWho ? IdOf(Other(c.recordWho)) : std::string());
         EXPECT_EQ(hub->GetVideoCtrlByUserID(Tile(1)) != nullptr, c.tileOfP1);
-        EXPECT_EQ(QtVideoHelper::HasTile(Tile(1)), c.tileOfP1);
-        EXPECT_EQ(QtVideoHelper::HasTile(Tile(2)), c.tileOfP2);
+        EXPECT_EQ(QtVideoHelperTestAccess::HasTile(Tile(1)), c.tileOfP1);
+        EXPECT_EQ(QtVideoHelperTestAccess::HasTile(Tile(2)), c.tileOfP2);
         // The watching bar is for screens and windows; a board shows its host.
         EXPECT_EQ(WatchBarShown(), c.recordType == 2 || c.recordType == 3);
         if (c.recordType == 2 && c.recordWho == 1) {
@@ -206,7 +207,7 @@ TEST_F(RoomRejoinTest, TheShareViewFollowsWhoSharesAfterTheRejoin)
         Sharers(none, none, none);
         Rejoin();
         ASSERT_EQ(record->GetOtherShareType(), 0);
-        ASSERT_FALSE(QtVideoHelper::HasTile(Tile(1)) || QtVideoHelper::HasTile(Tile(2)));
+        ASSERT_FALSE(QtVideoHelperTestAccess::HasTile(Tile(1)) || QtVideoHelperTestAccess::HasTile(Tile(2)));
     }
 }
 
@@ -346,7 +347,7 @@ TEST_F(RoomRejoinTest, AnotherSharerNamedByTheAnswerEndsTheOwnShareAndIsShown)
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare));
     EXPECT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), 2);
-    EXPECT_TRUE(QtVideoHelper::HasTile(Tile(1)));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(Tile(1)));
     // The server's record names the other sharer: nothing to end there.
     EXPECT_EQ(Events("030500"), 0);
 }

@@ -19,6 +19,7 @@
 #include "qtvideohelper.h"
 #include "recordingrtc.h"
 #include "toolbarwidget.h"
+#include "qtvideohelperaccess.h"
 
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
@@ -614,9 +615,9 @@ TEST_F(RoomRolesTest, RemovalEndsTheLocalRoomOrTakesTheOthersTileAndShare)
     hub->InsertVideoCtrl("sharescreen_" + IdOf(Other(2)), share);
     PostRecord(WM_KICKOUT_BROADCAST, Other(1).customer, Other(2).customer);
     EXPECT_EQ(Ctrl(2), nullptr);
-    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(2))));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(Other(2))));
     EXPECT_EQ(hub->GetVideoCtrlByUserID("sharescreen_" + IdOf(Other(2))), nullptr);
-    EXPECT_FALSE(QtVideoHelper::HasTile("sharescreen_" + IdOf(Other(2))));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile("sharescreen_" + IdOf(Other(2))));
     EXPECT_EQ(room->ExitReason(), 0);
 
     room->SetRtcExitTimeoutForTesting(10);
@@ -1027,10 +1028,10 @@ protected:
         EXPECT_FALSE(room->IsJoinAfterRtcExit());
         EXPECT_EQ(room->PendingGroupJoin(), nullptr) << "the join record is let go";
         EXPECT_TRUE(room->isVisible()) << "the room stays";
-        EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(1)))) << "not in the group room";
-        EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(3))));
-        EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(2))));
-        EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(4))));
+        EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(Other(1)))) << "not in the group room";
+        EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(Other(3))));
+        EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Other(2))));
+        EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Other(4))));
         CVideoCtrl* me = hub->GetMyVideoCtrl();
         EXPECT_TRUE(me->IsOpenCamera()) << "the camera state the group room was joined with";
         EXPECT_FALSE(me->IsOpenMic());
@@ -1054,7 +1055,7 @@ TEST_F(RoomGroupSwitchTest, TheRtcExitReEntersWithTheGroupRoomAndTheRoomStays)
     Post(WM_RTC_EXIT_ROOM, 0, 0);
     SpinUntil([] { return false; }, 100);
     EXPECT_EQ(exits.size(), 0);
-    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(4))));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Other(4))));
 }
 
 TEST_F(RoomGroupSwitchTest, WithoutAnExitReportTheGuardReEntersAfterFiveSeconds)
@@ -1109,14 +1110,14 @@ TEST_F(RoomGroupSwitchTest, ALeaveDuringTheSwitchClosesTheRoomInsteadOfEnteringT
         ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000)) << "the room never closed";
         EXPECT_EQ(exits.at(0).at(0).toInt(), c.code);
         EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenCamera()) << "the group room's camera state was not taken";
-        EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(4)))) << "the group room was not joined";
+        EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(Other(4)))) << "the group room was not joined";
         EXPECT_FALSE(room->isVisible());
         // Neither the 5 s guard of the switch nor a late report re-enters.
         Post(WM_RTC_EXIT_ROOM, 0, 0);
         SpinUntil([] { return false; }, 5600);
         EXPECT_EQ(exits.size(), 1);
         EXPECT_FALSE(room->isVisible());
-        EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(4))));
+        EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(Other(4))));
     }
 }
 

@@ -46,9 +46,8 @@ TEST(PreviewGl, ASolidFrameIsDrawnWithTheYuvFormulaAndTheBackgroundReturns)
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QApplication(argc, argv);
-    mainui_setting_videodlg view;
     qint64 now = 0;
-    view.SetClockForTest([&] { return now; });
+    mainui_setting_videodlg view(nullptr, [&] { return now; });
     view.resize(128, 96);
     view.show();
     ASSERT_TRUE(SpinFor([&] { return view.isValid(); }, 5000)) << "no GL context";

@@ -1,5 +1,6 @@
 // The quality report's text and the process-wide pace of reports.
 #include "qualityreport.h"
+#include "qualityreportaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST(QualityReport, StreamFiguresFromTheEngineRecords)
 
 TEST(QualityReport, OneReportPerIntervalInTheProcess)
 {
-    QualityReportPacer::ResetForTesting();
+    QualityReportPacerTestAccess::Reset();
     const int64_t t0 = 1700000000000;
     EXPECT_TRUE(QualityReportPacer::TryTake(t0));
     EXPECT_FALSE(QualityReportPacer::TryTake(t0));
@@ -172,12 +173,12 @@ TEST(QualityReport, OneReportPerIntervalInTheProcess)
     EXPECT_TRUE(QualityReportPacer::TryTake(t0 + 12000));
     EXPECT_FALSE(QualityReportPacer::TryTake(t0 + 16999));
     EXPECT_TRUE(QualityReportPacer::TryTake(t0 + 17000));
-    QualityReportPacer::ResetForTesting();
+    QualityReportPacerTestAccess::Reset();
 }
 
 TEST(QualityReport, ConcurrentTakersGetOneReport)
 {
-    QualityReportPacer::ResetForTesting();
+    QualityReportPacerTestAccess::Reset();
     const int64_t t = 1700000000000;
     std::atomic<int> taken{0};
     std::vector<std::thread> threads;
@@ -189,5 +190,5 @@ TEST(QualityReport, ConcurrentTakersGetOneReport)
     for (std::thread& th : threads)
         th.join();
     EXPECT_EQ(taken.load(), 1);
-    QualityReportPacer::ResetForTesting();
+    QualityReportPacerTestAccess::Reset();
 }

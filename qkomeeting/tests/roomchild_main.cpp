@@ -56,6 +56,8 @@
 #include "meetingmodifynamedlg.h"
 #include "shownanew.h"
 #include "tiphook.h"
+#include "meetingcontrolleraccess.h"
+#include "qtvideohelperaccess.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -274,7 +276,7 @@ void Report(MeetingController* mc)
         for (const auto& entry : hub->m_UserVideoMap) {
             if (!entry.second)
                 continue;
-            line += (first ? "" : ",") + entry.first + ":" + (QtVideoHelper::HasTile(entry.first) ? "1" : "0") +
+            line += (first ? "" : ",") + entry.first + ":" + (QtVideoHelperTestAccess::HasTile(entry.first) ? "1" : "0") +
                     ":" + std::to_string(entry.second->FramesShown());
             people += (first ? "" : ",") + entry.first + "|" + PersonState(entry.second);
             first = false;
@@ -463,7 +465,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     });
     MeetingController* mc = MeetingController::GetInstance();
-    mc->SetAppExitForTesting([] { std::printf("ROOM appexit\n"); std::fflush(stdout); });
+    MeetingControllerTestAccess::SetAppExit(*mc, [] { std::printf("ROOM appexit\n"); std::fflush(stdout); });
     MeetingRoomDialog::RegisterMeetingRoomFactory(mc);
     int exitCode = -1;
     QObject::connect(QGlobalData::Instance(), &QGlobalData::sigExitMeetingRoom, &app, [&exitCode](int code) {

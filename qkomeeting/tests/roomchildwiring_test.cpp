@@ -30,6 +30,7 @@
 #include "toolbarwidget.h"
 #include "videosettingpopwindow.h"
 #include "windowtitlewidget.h"
+#include "groupdiscussionaccess.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/komsgids.h>
@@ -582,7 +583,7 @@ TEST_F(RoomChildWiringTest, ReturningIntoTheGroupAskedForHelpDropsThatCallOnly)
     QGlobalData* hub = QGlobalData::Instance();
     ToolbarButton* help = room->form().toolbarWidget->Button("toolButtonHelp");
     ASSERT_NE(help, nullptr);
-    room->GroupDiscussionWindow()->SetCurrentGroupRoomForTesting({"g-1", "global-g-1", "room-g-1", "A"});
+    GroupDiscussionTestAccess::SetCurrentGroupRoom(*room->GroupDiscussionWindow(), {"g-1", "global-g-1", "room-g-1", "A"});
     for (const char* asked : {"g-2", "g-1"}) {
         SCOPED_TRACE(asked);
         const bool same = QLatin1String(asked) == QLatin1String("g-1");

@@ -17,6 +17,7 @@
 #include "tiphook.h"
 #include "videoctrl.h"
 #include "videosettingpopwindow.h"
+#include "videosettingpopwindowaccess.h"
 #include "windowtitlewidget.h"
 #include "roomcontrolsresources.h"
 
@@ -624,7 +625,7 @@ TEST(VideoSettingsPreviewTest, TheCameraTestReachesThePreviewWhileShown)
     CKoRTCHelper::Release();
     // The new engine has not had the preview's callback yet, whichever
     // window of the process was shown before.
-    VideoSettingPopWindow::ForgetFirstShowForTesting();
+    VideoSettingPopWindowTestAccess::ForgetFirstShow();
     {
         ClientFixture client;
         QGlobalData* hub = QGlobalData::Instance();

@@ -11,6 +11,7 @@
 #include "testenv.h"
 #include "thisclient.h"
 #include "twomonitorsfixture.h"
+#include "meetingcontrolleraccess.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
@@ -45,8 +46,8 @@ protected:
         if (SetUpStopped())
             return;
         process = MeetingController::GetInstance();
-        process->SetScheduleForTesting([](int, std::function<void()>) {});
-        process->StopTimerForTesting();
+        MeetingControllerTestAccess::SetSchedule(*process, [](int, std::function<void()>) {});
+        MeetingControllerTestAccess::StopTimer(*process);
         MeetingRoomDialog::RegisterMeetingRoomFactory(process);
         stMsgContent joined;
         joined.participants.resize(2);
@@ -72,7 +73,7 @@ protected:
         QCoreApplication::processEvents();
         if (process) {
             process->SetMeetingRoomFactory({});
-            process->SetScheduleForTesting({});
+            MeetingControllerTestAccess::SetSchedule(*process, {});
         }
         ShareManager::GetInstance().Reset();
         CGlobal::Instance().SetOtherShareScreen(false);

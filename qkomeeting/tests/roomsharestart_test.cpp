@@ -320,7 +320,7 @@ protected:
         SetKey("");
         unsetenv("KM_TESTHOST_SCRIPT");
         CKoBoardHelper::GetInstance().SetIsAnnotate(false);
-        CKoBoardHelper::GetInstance().SetWhiteboardWnd(nullptr);
+        BoardHostTestPlace::SetWhiteboardWnd(nullptr);
         RoomShareStartTest::TearDown();
     }
     static void SetKey(const char* key)

@@ -8,6 +8,8 @@
 #include "testenv.h"
 #include "tiphook.h"
 #include "velmoraappmanager.h"
+#include "meetingcontrolleraccess.h"
+#include "testhooks.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/komsgids.h>
@@ -58,7 +60,7 @@ protected:
         manager.OnMeetingStarted();
         CGlobal::Instance().m_strACurMeetingID = meetingId;
     }
-    QString SharedCode() const { return MeetingController::GetInstance()->ShareCodeForTesting(); }
+    QString SharedCode() const { return MeetingControllerTestAccess::ShareCode(*MeetingController::GetInstance()); }
 
     km::test::TempHome home;
     ClientFixture client;
@@ -114,7 +116,7 @@ TEST_F(ScreenShareTest, HeldShareStartsWhenItsMeetingIsLeftWithTheCodeThen)
     CKoSignalHelper::GetInstance().LeaveMeetingReq();
     emit QGlobalData::Instance()->sigExitMeetingRoom(0);
     SpinUntil([] { return false; }, 300);
-    CKoSignalHelper::WaitForSysConfigStoreForTesting();
+    komeeting_test::WaitForSysConfigStore();
 }
 
 TEST_F(ScreenShareTest, HeldShareIsDroppedWhenAnotherMeetingEnds)

@@ -2,9 +2,11 @@
 // and drags; the tool bar's hit areas, click dispatch and menus; the option
 // menus; the more menu's rows. Real widgets, offscreen, QTest input.
 #include "captionfloatbar.h"
+#include "captionfloatbaraccess.h"
 #include "chatwidget.h"
 #include "controllerfixture.h"
 #include "dlgsharetipbar.h"
+#include "dlgsharetipbaraccess.h"
 #include "dlgsharetoolannotatemenu.h"
 #include "dlgsharetoolbar.h"
 #include "dlgsharetoolmoremenu.h"
@@ -64,7 +66,7 @@ protected:
         hub->SetMySelfShare(false);
         ShareManager::GetInstance().Reset();
         CGlobal::Instance().SetOtherShareScreen(false);
-        DlgShareTipBar::SetClockForTesting(nullptr);
+        DlgShareTipBarTestAccess::SetClock(nullptr);
         TipHook::Clear();
     }
     void SetRole(int role) { hub->GetMyVideoCtrl()->m_iRole = role; }
@@ -167,7 +169,7 @@ protected:
     void SetUp() override
     {
         ShareBarsTest::SetUp();
-        DlgV2Subtitle::SetClockForTest([] { return qint64(1'700'000'000'000); });
+        DlgV2SubtitleTestAccess::SetClock([] { return qint64(1'700'000'000'000); });
     }
     void TearDown() override
     {
@@ -176,7 +178,7 @@ protected:
         CGlobalSubtitleData::bShowSubtitleTip = false;
         CGlobalSubtitleData::i64ShowTipMS = 0;
         DlgV2SubtitleArea::ClearCachedItems();
-        DlgV2Subtitle::SetClockForTest({});
+        DlgV2SubtitleTestAccess::SetClock({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QSignalSpy localShare{QGlobalData::Instance(), &QGlobalData::sigLocalShare};
@@ -308,22 +310,22 @@ TEST_F(ShareBarsTest, PauseChangesTheTextNotTheWidth)
 TEST_F(ShareBarsTest, IdleToolBarHidesAfterFiveSecondsUnlessAMenuIsOpen)
 {
     qint64 now = 1000000;
-    DlgShareTipBar::SetClockForTesting([&now] { return now; });
+    DlgShareTipBarTestAccess::SetClock([&now] { return now; });
     StartOwnShare();
     emit tool->sigShowToolBar(true);
     ASSERT_TRUE(tool->isVisible());
     // The cursor far from both bars.
     QCursor::setPos(tip->geometry().bottomRight() + QPoint(150, 150));
-    tip->HoverTickForTesting();
+    DlgShareTipBarTestAccess::HoverTick(*tip);
     now += 5000;
-    tip->HoverTickForTesting();
+    DlgShareTipBarTestAccess::HoverTick(*tip);
     EXPECT_TRUE(tool->isVisible()) << "5000 ms is not yet over";
     tool->SetMicListShown(true);
     now += 1;
-    tip->HoverTickForTesting();
+    DlgShareTipBarTestAccess::HoverTick(*tip);
     EXPECT_TRUE(tool->isVisible()) << "an open microphone list holds the bar";
     tool->SetMicListShown(false);
-    tip->HoverTickForTesting();
+    DlgShareTipBarTestAccess::HoverTick(*tip);
     EXPECT_FALSE(tool->isVisible());
 }
 

@@ -25,7 +25,6 @@ protected:
     {
         title.resize(800, 40);
         bar.SetTitleWidget(&title);
-        DlgShareOtherTipBar::SetReopenDelayForTesting(30);
         record->Reset();
         QGlobalData::Instance()->CreateMyVideoCtrl();
         auto* sharer = new CVideoCtrl;
@@ -39,7 +38,6 @@ protected:
         CGlobal::Instance().SetOtherShareScreen(false);
         CGlobal::Instance().SetOtherShareBoard(false);
         CKoBoardHelper::GetInstance().SetOpenComments(false);
-        DlgShareOtherTipBar::SetReopenDelayForTesting(1000);
         record->Reset();
     }
     void PressAnnotate()
@@ -48,7 +46,7 @@ protected:
     }
 
     QWidget title;
-    DlgShareOtherTipBar bar{nullptr};
+    DlgShareOtherTipBar bar{nullptr, 30};
     MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
     QString id = QStringLiteral("u-ada");
 };

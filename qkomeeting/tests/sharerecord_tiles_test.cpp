@@ -10,6 +10,7 @@
 #include "videoctrl.h"
 
 #include "recordingrtc.h"
+#include "qtvideohelperaccess.h"
 
 #include <KOScreenMod2/koscreenwin32.h>
 #include <komeetingdll/cglobal.h>
@@ -91,7 +92,7 @@ TEST_F(ShareTileTest, TheTileLivesFromTheSignallingOpenToItsClose)
     const std::string tile = "sharescreen_u-ada";
     QSignalSpy tipBar(record, &MeetingRoomShareManager::sigShowShareTipBar);
     record->HandleOtherOpenShare(id, 2, true, false);
-    EXPECT_TRUE(QtVideoHelper::HasTile(tile));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(tile));
     ASSERT_EQ(tipBar.count(), 1);
     EXPECT_TRUE(tipBar[0][0].toBool());
     CVideoCtrl* shareCtrl = hub->GetVideoCtrlByUserID(tile);
@@ -104,10 +105,10 @@ TEST_F(ShareTileTest, TheTileLivesFromTheSignallingOpenToItsClose)
 
     // The stream stopping keeps the tile; the signalling close takes it away.
     record->HandleOtherOpenShare(id, 1, false, true);
-    EXPECT_TRUE(QtVideoHelper::HasTile(tile));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(tile));
     EXPECT_EQ(tipBar.count(), 1);
     record->HandleOtherOpenShare(id, 0, false, false);
-    EXPECT_FALSE(QtVideoHelper::HasTile(tile));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(tile));
     EXPECT_EQ(hub->GetVideoCtrlByUserID(tile), nullptr);
     ASSERT_EQ(tipBar.count(), 2);
     EXPECT_FALSE(tipBar[1][0].toBool());
@@ -116,10 +117,10 @@ TEST_F(ShareTileTest, TheTileLivesFromTheSignallingOpenToItsClose)
 TEST_F(ShareTileTest, RtcFirstStartsTheViewWithTheTile)
 {
     record->HandleOtherOpenShare(id, 1, true, true);
-    EXPECT_FALSE(QtVideoHelper::HasTile("sharescreen_u-ada"));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile("sharescreen_u-ada"));
     rtc.engine->ClearCalls();
     record->HandleOtherOpenShare(id, 3, true, false);
-    EXPECT_TRUE(QtVideoHelper::HasTile("sharescreen_u-ada"));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile("sharescreen_u-ada"));
     EXPECT_TRUE(EngineGotSubStreamCallback());
 }
 
@@ -156,7 +157,7 @@ TEST_F(ShareTileTest, ARestoreShowsTheTipBar)
     hub->InsertVideoCtrl(meetingUserId, sharer);
     QSignalSpy tipBar(record, &MeetingRoomShareManager::sigShowShareTipBar);
     record->RestoreSharesAtJoin();
-    EXPECT_TRUE(QtVideoHelper::HasTile(MeetingRoomShareManager::ShareTileId(id)));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(MeetingRoomShareManager::ShareTileId(id)));
     ASSERT_FALSE(tipBar.isEmpty());
     EXPECT_TRUE(tipBar.last()[0].toBool());
     signal.m_cur_meeting_info = saved;

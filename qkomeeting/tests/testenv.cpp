@@ -9,6 +9,7 @@
 #include "ckosignallistener.h"
 #include "common/utility.h"
 #include "cprocesshelper.h"
+#include "cprocesshelperaccess.h"
 #include "dlgtormsgbox.h"
 #include "extendscreenmanager.h"
 #include "ipchelper.h"
@@ -17,6 +18,7 @@
 #include "account_internal.h"
 #include "testhooks.h"
 #include "tiphook.h"
+#include "meetingcontrolleraccess.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -116,10 +118,10 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
                          test.name());
             hub->m_pAppManager = m_appManager;
         }
-        MeetingController::DropInstanceForTesting();
+        MeetingControllerTestAccess::DropInstance();
         // The companion link's names are made in the runtime folder of the
         // test that first used it; the next test has a folder of its own.
-        CProcessHelper::DropInstanceForTesting();
+        CProcessHelperTestAccess::DropInstance();
         IPCHelper::GetInstance().Close();
         // An application manager a test made hooks the engine's reports to
         // the listener for good: a later test's recording start would hear
@@ -236,7 +238,7 @@ bool SettleAccountClient(bool configFetch, int limitMs)
         limitMs);
     SpinUntil([] { return false; }, 20);
     // The configuration is stored by a pool task; the process must not end under it.
-    CKoSignalHelper::WaitForSysConfigStoreForTesting();
+    komeeting_test::WaitForSysConfigStore();
     return settled;
 }
 

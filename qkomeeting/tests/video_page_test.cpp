@@ -106,9 +106,8 @@ TEST(PreviewCopy, ARecordShorterThanItsPlanesIsDropped)
 
 TEST(PreviewCopy, AStalledPictureGivesWayAfterTwoAndAHalfSeconds)
 {
-    mainui_setting_videodlg view;
     qint64 now = 1000;
-    view.SetClockForTest([&] { return now; });
+    mainui_setting_videodlg view(nullptr, [&] { return now; });
     Frame frame(64, 48);
     Deliver(view, frame);
     struct Case {

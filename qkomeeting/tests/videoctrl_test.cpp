@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "i420picture.h"
+#include "qtvideohelperaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -186,23 +187,23 @@ TEST_F(FrameRoadTest, IdentityChangesTilesOnlyOutsideAJoin)
     hub->InsertVideoCtrl("u5", ctrl);
     hub->m_bJoinListApplied = false;
     ctrl->SetIdentity(1);
-    EXPECT_FALSE(QtVideoHelper::HasTile("u5")) << "the join adds its own tiles";
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile("u5")) << "the join adds its own tiles";
     EXPECT_TRUE(ctrl->m_bVideoSubscribed);
     hub->m_bJoinListApplied = true;
     ctrl->SetIdentity(1);
-    EXPECT_TRUE(QtVideoHelper::HasTile("u5"));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile("u5"));
     ctrl->SetIdentity(0);
-    EXPECT_FALSE(QtVideoHelper::HasTile("u5"));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile("u5"));
     EXPECT_FALSE(ctrl->m_bVideoSubscribed);
     ctrl->SetIdentity(1);
     EXPECT_TRUE(ctrl->m_bVideoSubscribed) << "a guest again is subscribed again";
-    EXPECT_TRUE(QtVideoHelper::HasTile("u5"));
+    EXPECT_TRUE(QtVideoHelperTestAccess::HasTile("u5"));
 
     // The local control never touches tiles.
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     me->SetUserId("me-5");
     me->SetIdentity(1);
-    EXPECT_FALSE(QtVideoHelper::HasTile("me-5"));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile("me-5"));
 }
 
 TEST_F(FrameRoadTest, SettersReportRealChangesOnly)
@@ -306,7 +307,7 @@ TEST_F(FrameRoadTest, InviteesHaveTilesOnlyInChatAppMeetings)
 {
     auto* ctrl = new CVideoCtrl();
     EXPECT_FALSE(QtVideoHelper::AddOnePerson("unjoined_o1", "o1", QStringLiteral("Ann"), -1, 1, ctrl, 10));
-    EXPECT_FALSE(QtVideoHelper::HasTile("unjoined_o1"));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile("unjoined_o1"));
     delete ctrl;
 }
 
@@ -330,7 +331,7 @@ TEST_F(FrameRoadTest, ChangesUnderTheHeldMapLockDoNotDeadlock)
     CVideoCtrl* ctrl = AddRemote("u10", true);
     EXPECT_TRUE(QtVideoHelper::SetPersonInfo("u10", false, 3, QStringLiteral("Ten")));
     EXPECT_TRUE(QtVideoHelper::DelOnePerson("u10"));
-    EXPECT_FALSE(QtVideoHelper::HasTile("u10"));
+    EXPECT_FALSE(QtVideoHelperTestAccess::HasTile("u10"));
     EXPECT_NE(ctrl, nullptr);
 }
 

@@ -325,7 +325,7 @@ protected:
         SetKey("");
         unsetenv("KM_TESTHOST_SCRIPT");
         CKoBoardHelper::GetInstance().SetIsAnnotate(false);
-        CKoBoardHelper::GetInstance().SetWhiteboardWnd(nullptr);
+        BoardHostTestPlace::SetWhiteboardWnd(nullptr);
     }
     static void SetKey(const char* key)
     {

@@ -125,9 +125,8 @@ public:
     void FlushAll();
     void Idle();
 
-    // Wall clock in seconds since 1970 for the package rules; tests set it.
+    // Wall clock in seconds since 1970 for the package rules.
     using NowSource = uint32_t (*)();
-    static void SetNowSourceForTesting(NowSource source);
     static uint32_t Now();
 
 private:

@@ -63,8 +63,6 @@ CStringW GetExeFolder();
 CStringW GetInstallFolder();
 // Folder of the running program's file.
 CStringW GetExeFolder2();
-// Tests point the module folder at a private folder; empty restores it.
-void SetModuleFolderForTesting(const std::wstring& folder);
 // The roaming application-data folder.
 std::wstring GetRoamingAppDataFolder();
 
@@ -164,6 +162,5 @@ int FixedTimeMsgLoop(uint32_t ms);
 
 // Runs a program with arguments, detached; returns 0 or a system error code.
 using ShellLauncher = std::function<uint64_t(const std::wstring& program, const std::vector<std::wstring>& args)>;
-void SetShellLauncherForTesting(ShellLauncher launcher);
 
 } // namespace Util::Path

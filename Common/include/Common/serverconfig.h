@@ -42,9 +42,6 @@ CStringW GetPrivateCdnIpAndPort();
 void SetPrivateCdnIpAndPort(const wchar_t* address);
 #endif
 
-// Drops the table so the next call builds it again from the switches; tests.
-void ResetForTesting();
-
 namespace Helper {
 CStringW GetHttpUrl();
 CStringW GetWssUrl();

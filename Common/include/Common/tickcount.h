@@ -5,16 +5,12 @@
 // Millisecond tick and thread ids as the common library sees them.
 namespace Util::Tick {
 
-// Monotonic milliseconds: the test source when one is set, else the
-// platform's GetTickCount64 (which has its own test source).
+// Monotonic milliseconds: the platform's GetTickCount64, unless the test
+// programs' override (tests/seams) replaced it.
 uint64_t GetTickCount64();
 // The kernel's id of the calling thread, cut to 32 bits.
 uint32_t GetCurrentThreadId();
 
 using TickSource = uint64_t (*)();
-// Replaces the tick for tests; null restores the real clock.
-void SetTickSourceForTesting(TickSource source);
-// Whether such a source is set (the platform's own is not seen here).
-bool HasTickSourceForTesting();
 
 } // namespace Util::Tick

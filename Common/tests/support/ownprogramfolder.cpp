@@ -5,6 +5,7 @@
 // Only the module folder's path is taken from Common, so the older builds'
 // tests link it as well (their BasisV1 answers).
 #include <Common/path.h>
+#include <Common/overrides.h>
 #include <testsupport/temphome.h>
 
 #include <gtest/gtest.h>
@@ -19,11 +20,11 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override
     {
         m_dir = std::make_unique<km::test::TempDir>();
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir->path().begin(), m_dir->path().end()));
+        Util::Path::OverrideModuleFolder(std::wstring(m_dir->path().begin(), m_dir->path().end()));
     }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        Util::Path::SetModuleFolderForTesting(L"");
+        Util::Path::OverrideModuleFolder(L"");
         m_dir.reset();
     }
 

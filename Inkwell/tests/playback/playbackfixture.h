@@ -17,6 +17,7 @@
 #include <Common/path.h>
 #include <Common/threadpool.h>
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 #include <platform/draw/drawwindow.h>
 #include <testsupport/fakeclock.h>
 
@@ -176,12 +177,12 @@ struct Board {
 template <typename Fn>
 void OnBoardThread(Fn body)
 {
-    Util::Tick::SetTickSourceForTesting(&FakeTick);
+    Util::Tick::OverrideTickSource(&FakeTick);
     std::thread([&] {
         Board board;
         body(board);
     }).join();
-    Util::Tick::SetTickSourceForTesting(nullptr);
+    Util::Tick::OverrideTickSource(nullptr);
 }
 
 class RecordingEntry : public IPrensentEntry {
@@ -221,7 +222,7 @@ protected:
     }
     void SetUp() override
     {
-        Util::Tick::SetTickSourceForTesting(&FakeTick);
+        Util::Tick::OverrideTickSource(&FakeTick);
         board = std::make_unique<Board>();
         window = std::make_unique<kmdraw::SurfaceWindow>();
         window->resize(800, 450);
@@ -243,7 +244,7 @@ protected:
         SetCurPrensentEntry(nullptr);
         SetCurGraphContext(nullptr);
         board.reset();
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
     }
     void Zoom(float scale)
     {

@@ -5,6 +5,7 @@
 #include "playerfixture.h"
 
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST_F(DeviceWatch, AWindowThatIsGoneIsRefused)
 TEST(AudioRenderThread, StatusIsPolledEveryTwoSecondsAndTakenOnce)
 {
     g_now = 100000;
-    Util::Tick::SetTickSourceForTesting(&Now);
+    Util::Tick::OverrideTickSource(&Now);
     {
         CAudioRenderThread render;
         int works = -1;
@@ -101,7 +102,7 @@ TEST(AudioRenderThread, StatusIsPolledEveryTwoSecondsAndTakenOnce)
         render.ExitRenderThread();
         EXPECT_EQ(render.ThreadId(), 0u);
     }
-    Util::Tick::SetTickSourceForTesting(nullptr);
+    Util::Tick::OverrideTickSource(nullptr);
 }
 
 } // namespace

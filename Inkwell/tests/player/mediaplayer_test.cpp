@@ -6,6 +6,7 @@
 #include "playerfixture.h"
 
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ uint64_t FrozenTick() { return 50000; }
 
 TEST_F(PlayerWindow, PlaysPausesWithPromptAndReportsTheEnd)
 {
-    Util::Tick::SetTickSourceForTesting(&FrozenTick); // the prompt's fade never runs out here
+    Util::Tick::OverrideTickSource(&FrozenTick); // the prompt's fade never runs out here
     ASSERT_EQ(player->OpenURL(W(TheFiles().clip)), S_OK);
     ASSERT_TRUE(Drive([&] { return player->GetState() == Playing; }));
     ASSERT_TRUE(Drive([&] { return player->Prompt()->Kind() == PROMPT_NONE; }));
@@ -121,7 +122,7 @@ TEST_F(PlayerWindow, PlaysPausesWithPromptAndReportsTheEnd)
     EXPECT_TRUE(worker.errors.empty());
     const QImage last = player->LastFrame();
     EXPECT_EQ(mediatest::ReadCounter(last.constBits(), last.width(), last.height(), last.bytesPerLine()), 24);
-    Util::Tick::SetTickSourceForTesting(nullptr);
+    Util::Tick::OverrideTickSource(nullptr);
 }
 
 TEST_F(PlayerWindow, AudioOutputChangeReopensWithStatePositionAndVolume)

@@ -4,6 +4,7 @@
 #include "player/mediaplayerprompt.h"
 
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,11 @@ protected:
     void SetUp() override
     {
         g_now = 10000;
-        Util::Tick::SetTickSourceForTesting(&Now);
+        Util::Tick::OverrideTickSource(&Now);
         parent.resize(640, 480);
         prompt = new CMediaPlayerPrompt(&parent);
     }
-    void TearDown() override { Util::Tick::SetTickSourceForTesting(nullptr); }
+    void TearDown() override { Util::Tick::OverrideTickSource(nullptr); }
     QWidget parent;
     CMediaPlayerPrompt* prompt = nullptr; // owned by parent
 };

@@ -151,9 +151,6 @@ public:
     // "%1-%2": customer id of the self participant, current time in ms.
     std::string MakeRequestId();
     // Test hook: replaces the clock of request ids (ms since 1970, UTC).
-#ifdef KOMEETINGDLL_TEST_HOOKS
-    static void SetRequestIdClockForTesting(std::function<int64_t()> clock);
-#endif // KOMEETINGDLL_TEST_HOOKS
     int SendMeetingEvent(const std::string& code, const std::string& param);
     int SendCustomerEvent(const std::string& code, const std::string& param, CCustomerInfo target,
                           const std::string& requestId = std::string());
@@ -256,10 +253,6 @@ public:
     int OpenMeetingMinutes();
     int CloseMeetingMinutes();
     // Test hook: replaces the clock of check-in entries (ms since 1970, UTC).
-#ifdef KOMEETINGDLL_TEST_HOOKS
-    static void SetCheckInClockForTesting(std::function<int64_t()> clock);
-#endif // KOMEETINGDLL_TEST_HOOKS
-
     // ---- discussion groups --------------------------------------------------
     int CreateDiscussionGroup(int createGroups, int allocateType);
     int AddDiscussionGroup();
@@ -402,10 +395,6 @@ public:
     int GetShareCodeRefreshInterval() const;
     std::string GetFixedMeetingUrl() const { return m_strFixedMeetingUrl; }
     // Waits for the detached store tasks started by fresh configurations.
-#ifdef KOMEETINGDLL_TEST_HOOKS
-    static void WaitForSysConfigStoreForTesting();
-#endif // KOMEETINGDLL_TEST_HOOKS
-
     // ---- appointments, history, contacts -----------------------------------
     // Scheduling and changing block for the web request and return the web
     // API's result (0 = done). The invitees always include the user (type 0,

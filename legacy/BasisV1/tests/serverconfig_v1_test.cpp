@@ -1,6 +1,7 @@
 #include <Common/path.h>
 #include <Common/serverconfig.h>
 #include <Common/wformat.h>
+#include <Common/overrides.h>
 
 #include <platform/ini.h>
 
@@ -21,13 +22,13 @@ class ServerConfigV1 : public testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Path::SetModuleFolderForTesting(Util::Format::Utf8ToWide(m_dir.path()));
-        ResetForTesting();
+        Util::Path::OverrideModuleFolder(Util::Format::Utf8ToWide(m_dir.path()));
+        DropTable();
     }
     void TearDown() override
     {
-        Util::Path::SetModuleFolderForTesting(L"");
-        ResetForTesting();
+        Util::Path::OverrideModuleFolder(L"");
+        DropTable();
     }
     std::wstring ini() const { return (Util::Path::GetDataFolder(1) + L"/ServerConfig.ini").str(); }
     void writeFile(const std::string& text)

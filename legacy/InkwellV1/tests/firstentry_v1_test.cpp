@@ -14,6 +14,7 @@
 
 #include <Common/path.h>
 #include <Common/tickcount.h>
+#include <Common/overrides.h>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ protected:
     void SetUp() override
     {
         Util::Path::SetCurrentUIDInt(100001);
-        Util::Tick::SetTickSourceForTesting(&Now);
+        Util::Tick::OverrideTickSource(&Now);
         g_now = 1000000;
         urls = std::make_shared<CCacheUrlAccess>();
         cache = std::make_shared<CCacheDataAccess>(urls);
@@ -64,7 +65,7 @@ protected:
         hub.reset();
         handler.reset();
         audience.reset();
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        Util::Tick::OverrideTickSource(nullptr);
     }
     // A synchronised page (state 2) with one waiting real-time stroke.
     void PageWithWaitingStroke(int64_t snapshot_ts, int64_t stroke_ts)
