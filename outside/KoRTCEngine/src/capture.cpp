@@ -315,7 +315,7 @@ bool Engine::QueryInterface(KoCloudRTCInterfaceID id, void** out)
         return false;
     std::lock_guard<std::mutex> lock(m_mu);
     if (!m_devicesLoaded) {
-        m_devices = LoadDeviceTable(m_deviceTable);
+        m_devices = LoadDeviceTable(DeviceTableFile());
         m_devicesLoaded = true;
     }
     if (id == KoInterface_HdmiInput && !m_devices.hdmi)

@@ -102,6 +102,7 @@ void ReportThread::Run()
 Engine::Engine(EngineSettings settings)
     : m_statsIntervalMs(settings.statsIntervalMs < 10 ? 10 : settings.statsIntervalMs)
     , m_deviceTable(std::move(settings.deviceTable))
+    , m_deviceTableSource(std::move(settings.deviceTableSource))
 {
 }
 

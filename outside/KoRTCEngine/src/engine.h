@@ -89,6 +89,9 @@ struct EngineSettings {
     int statsIntervalMs = kStatsIntervalMs;
     // A device table file (devicetable.h) in place of the machine's devices.
     std::string deviceTable;
+    // Where set, asked for the table file at each reading of the devices in
+    // place of `deviceTable` (a host that names its table after the start).
+    std::function<std::string()> deviceTableSource;
 };
 
 class Engine final : public IKoCloudRTCEngine {
@@ -533,6 +536,8 @@ private:
     std::condition_variable m_statsCv;
     const int m_statsIntervalMs;
     const std::string m_deviceTable; // empty: the machine's devices
+    const std::function<std::string()> m_deviceTableSource;
+    std::string DeviceTableFile() const { return m_deviceTableSource ? m_deviceTableSource() : m_deviceTable; }
     uint32_t m_probeSeq = 0;
     bool m_probeOutstanding = false;
     std::chrono::steady_clock::time_point m_probeSent;

@@ -94,7 +94,7 @@ void Engine::LoadDevicesLocked()
 {
     if (m_devicesLoaded)
         return;
-    m_devices = LoadDeviceTable(m_deviceTable);
+    m_devices = LoadDeviceTable(DeviceTableFile());
     m_devicesLoaded = true;
     WatchSoundDevicesLocked();
 }
@@ -103,7 +103,7 @@ void Engine::WatchSoundDevicesLocked()
 {
     // A table file changes only when the host says so; the machine's own
     // devices come and go by themselves, and SDL tells.
-    if (m_soundWatch || !m_deviceTable.empty())
+    if (m_soundWatch || !DeviceTableFile().empty())
         return;
     m_soundWatch = std::make_unique<SoundDeviceWatch>([this] {
         // Several devices often come at once: one reading covers them.
@@ -131,7 +131,7 @@ void Engine::NotifyDeviceChange(uint64_t, int64_t)
     CaptureDevices* inputs = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        DeviceTable fresh = LoadDeviceTable(m_deviceTable);
+        DeviceTable fresh = LoadDeviceTable(DeviceTableFile());
         auto diff = [&](const std::vector<DeviceEntry>& before, const std::vector<DeviceEntry>& after,
                         TagKoCloudRTCDeviceType type) {
             auto has = [](const std::vector<DeviceEntry>& l, const std::string& id) {

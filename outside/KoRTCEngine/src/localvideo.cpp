@@ -124,7 +124,7 @@ void Engine::PreviewLoop(uint64_t generation)
             height = m_height;
             self = m_selfId;
             // Only a table names the clip (reading it watches no system devices).
-            if (!m_deviceTable.empty())
+            if (!DeviceTableFile().empty())
                 LoadDevicesLocked();
             const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, "");
             clip = cam && cam->clip;

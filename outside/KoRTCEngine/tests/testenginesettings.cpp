@@ -5,6 +5,15 @@
 
 namespace kortc {
 
-EngineSettings LibraryEngineSettings() { return test::TestSettings(); }
+EngineSettings LibraryEngineSettings()
+{
+    EngineSettings settings = test::TestSettings();
+    // A client's test names its table when it wants it, often after the engine started.
+    settings.deviceTableSource = [] {
+        const char* table = std::getenv("KORTC_DEVICE_TABLE");
+        return std::string(table ? table : "");
+    };
+    return settings;
+}
 
 } // namespace kortc
