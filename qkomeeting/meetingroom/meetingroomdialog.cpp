@@ -275,18 +275,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     dot->setParent(ui->pushButtonApply);
     dot->setGeometry(ui->pushButtonApply->width() - 14, 0, 14, 14);
 
-    m_pBtnHandUp = new QPushButton(this);
-    m_pBtnHandUp->setFixedSize(46, 39);
-    m_pBtnHandUp->setFocusPolicy(Qt::NoFocus);
-    m_pBtnHandUp->setStyleSheet(QStringLiteral("background: transparent;"));
-    // The button is transparent: its picture is all that shows.
-    const QPixmap hand(IsNewSkin() ? QStringLiteral(":/Image/skin2/handup.svg")
-                                   : QStringLiteral(":/Image/fenzu 3_3x.png"));
-    m_pBtnHandUp->setIcon(QIcon(hand.scaled(m_pBtnHandUp->size() * 2, Qt::IgnoreAspectRatio,
-                                            Qt::SmoothTransformation)));
-    m_pBtnHandUp->setIconSize(m_pBtnHandUp->size());
-    m_pBtnHandUp->hide();
-    m_timerHandUp.setSingleShot(true);
+    m_hands = new RoomHands(this, m_handsLink);
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
     ui->lineSelAttendee->setFrameShape(QFrame::Panel);
@@ -328,8 +317,6 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     connect(m_pAttendeePageGroup, &QButtonGroup::idClicked, this,
             &MeetingRoomDialog::slotAttendeeListPageBtnClick);
 
-    m_pTimerRaiseHandTip = new QTimer(this);
-    connect(m_pTimerRaiseHandTip, &QTimer::timeout, m_pTimerRaiseHandTip, &QTimer::stop);
     m_pMeetingTimer = new QTimer(this);
     connect(m_pMeetingTimer, &QTimer::timeout, this, &MeetingRoomDialog::on_MeetingTimer);
     m_pMeetingTimer->start(500);

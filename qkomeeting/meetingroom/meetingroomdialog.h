@@ -5,6 +5,7 @@
 
 #include "roomboardbridge.h"
 #include "roomexitmachine.h"
+#include "roomhands.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 #include "moremenuwidget.h"
@@ -417,8 +418,8 @@ private slots:
     void floatAttendee();
     void onLayoutSelectionClicked();
     void onSelectPlayScreenMode(int mode);
-    void btnHandUpClicked();
-    void timeoutForHandUp();
+    void btnHandUpClicked() { m_hands->OnHandUpNoticeClicked(); }
+    void timeoutForHandUp() { m_hands->HideHandUpNotice(); }
     void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
     void on_MeetingTimer();
     // A picture copied while the meeting forbids screenshots is reported.
@@ -616,9 +617,9 @@ public:
     // The request list of the side panel's third page, made on first use.
     ApplyListWidget* GetApplyListWidget();
     void UpdateApplyTab();
-    QPushButton* HandUpNoticeButton() const { return m_pBtnHandUp; }
+    QPushButton* HandUpNoticeButton() const { return m_hands->HandUpNoticeButton(); }
     bool HasRecordPermission() const { return m_bRecordPermission; }
-    static constexpr int kHandUpNoticeMs = 3000;
+    static constexpr int kHandUpNoticeMs = RoomHands::kHandUpNoticeMs;
 
 public slots:
     // The host's answers from the request list: "000000" or "100020".
@@ -626,14 +627,13 @@ public slots:
     void slotApplyRefuseClick(std::string requestId);
 
 private:
-    void PlaceHandUpNotice();
+    void PlaceHandUpNotice() { m_hands->PlaceHandUpNotice(); }
     // A question before a device of this client opens; "同意" opens it.
     void AskToOpenDevice(const QString& question, bool camera);
 
     ApplyListWidget* m_pApplyListWidget = nullptr;
     QLabel* m_pLabelNoApply = nullptr;
     bool m_bRecordPermission = false;
-    int m_iHandUpNoticeMs = kHandUpNoticeMs;
 
     // ---- meeting-setting broadcasts, other participants' shares and captions
     //      (meetingroomdialog_broadcasts.cpp) ----
@@ -778,10 +778,10 @@ public:
     QWidget* RtcConnectionLostToast() const { return m_pToastRTCConnectionLost; }
     // How long the connection-lost notice stays, in ms.
     static int RtcLostNoticeMs(int reconnectTimeoutSeconds);
-    void ShowRaiseHandTip();
-    void HideRaiseHandTip();
-    bool IsAnyHandRaised();
-    MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_pRaiseHandWgt; }
+    void ShowRaiseHandTip() { m_hands->ShowRaiseHandTip(); }
+    void HideRaiseHandTip() { m_hands->HideRaiseHandTip(); }
+    bool IsAnyHandRaised() { return m_hands->IsAnyHandRaised(); }
+    MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_hands->RaiseHandTip(); }
     MeetingRoomMinDialog* MinDialog() const { return m_pMinDialog; }
     bool IsFullScreen() const { return m_bFullScreen; }
     DlgShareOtherTipBar* GetShareOtherTipBar();
@@ -791,13 +791,13 @@ public:
     // join the picture), nor while another's whiteboard is shown.
     static bool RoomRestoreAllowed(int shareStatus, bool needShowMainUi, bool otherShareBoard, bool dualScreen,
                                    bool shareCodeJoin);
-    static constexpr int kRaiseHandTipMs = 30000;
+    static constexpr int kRaiseHandTipMs = RoomHands::kRaiseHandTipMs;
 
 public slots:
     void slotToastDelete(Toast* toast);
     void slot_RtcReconnectTimeout();
-    void OnRaiseHandTipClicked();
-    void OnRaiseHandTipTimeout();
+    void OnRaiseHandTipClicked() { m_hands->OnRaiseHandTipClicked(); }
+    void OnRaiseHandTipTimeout() { m_hands->OnRaiseHandTipTimeout(); }
     void slotShowMeetingRoom();
     void MinDlgClickMic(bool open);
     void MinDlgClickCamera(bool open);
@@ -821,7 +821,6 @@ private:
     RecordFloatBar* m_pRecordFloatBar = nullptr;
     QPointer<QWidget> m_pToastRTCConnectionLost; // the Toast
     bool m_bRtcLostNoticePending = false;
-    MeetingroomRaiseHandWgt* m_pRaiseHandWgt = nullptr;
     // Without parent; its device buttons mirror the local microphone and camera.
     MeetingRoomMinDialog* m_pMinDialog = nullptr;
     DlgShareOtherTipBar* m_pDlgShareOtherTipBar = nullptr;
@@ -874,7 +873,7 @@ public:
     QString LongInviteUrl() const { return m_qstrLongInviteUrl; }
     MainUIMeetingShareDlg* InviteDialog() const;
     // The floating hand-up button (shown by a speak request).
-    QPushButton* HandUpButton() const { return m_pBtnHandUp; }
+    QPushButton* HandUpButton() const { return m_hands->HandUpNoticeButton(); }
     void MoveAttendeeTabLine(int page);
 
 public slots:
@@ -936,11 +935,11 @@ public:
     void OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
     void OnCloseAllUserMic(const CCustomerInfo& applying);
     void OnOpenAllUserMic(const CCustomerInfo& applying);
-    void OnPutUpHandsSelf();
-    void OnPutDownHandsSelf();
-    void OnPutDownHandsBroadcast(const CCustomerInfo& target);
-    void OnHandsDownBroadcast(const CCustomerInfo& applying);
-    void OnHandsUpBroadcast(const CCustomerInfo& applying);
+    void OnPutUpHandsSelf() { m_hands->OnPutUpHandsSelf(); }
+    void OnPutDownHandsSelf() { m_hands->OnPutDownHandsSelf(); }
+    void OnPutDownHandsBroadcast(const CCustomerInfo& target) { m_hands->OnPutDownHandsBroadcast(target); }
+    void OnHandsDownBroadcast(const CCustomerInfo& applying) { m_hands->OnHandsDownBroadcast(applying); }
+    void OnHandsUpBroadcast(const CCustomerInfo& applying) { m_hands->OnHandsUpBroadcast(applying); }
     // The local camera as the host's rules allow it (no request, no box).
     void SetLocalCameraOn(bool open);
     // Kind 1 role marks, 2 tile microphone, 3 hand, 4 tool bar microphone,
@@ -1133,8 +1132,25 @@ private:
     void EndRecordingStoppedByEngine();
 
     Form* ui = nullptr;
+    // What the hands ask of the room (meetingroomdialog_hands.cpp).
+    class HandsLink : public RoomHandsHost {
+    public:
+        explicit HandsLink(MeetingRoomDialog& room) : m_room(room) {}
+        void ParticipantChanged(CVideoCtrl* ctrl, int kind) override;
+        void Notice(const QString& text) override;
+        bool AttendeePanelOpen() const override;
+        void OpenAttendeePanel(bool requestPage) override;
+        QPoint AttendeeButtonAnchor() const override;
+        bool ToolBarShown() const override;
+        void ShowToolBar() override;
+        QPoint HandUpNoticeAnchor() const override;
+
+    private:
+        MeetingRoomDialog& m_room;
+    };
+    HandsLink m_handsLink{*this};
+    RoomHands* m_hands = nullptr;
     QButtonGroup* m_pAttendeePageGroup = nullptr;
-    QPushButton* m_pBtnHandUp = nullptr;
     QWidget* m_pDropWindow = nullptr;
     QFrame* m_pWidgetDropFrame = nullptr;
     QPushButton* m_pBtnPopup = nullptr;
@@ -1142,9 +1158,7 @@ private:
 
     QTimer m_timerFreshAttendee;
     QTimer* m_pMeetingTimer = nullptr;
-    QTimer* m_pTimerRaiseHandTip = nullptr;
     QTimer* m_pTimerDiscuss = nullptr;
-    QTimer m_timerHandUp;
     QTimer m_timerKeepNotePos;
     QTimer m_timerWaterMarker;
     QTimer m_timerRtcExit;
@@ -1379,7 +1393,6 @@ public:
     int ExitReason() const { return m_exit.exitCode(); }
     void SetPermissionBoxDelayForTesting(int ms) { m_iPermissionBoxDelayMs = ms; }
     void SetPopMenuCloseDelayForTesting(int ms) { m_iPopMenuCloseDelayMs = ms; }
-    void SetHandUpNoticeForTesting(int ms) { m_iHandUpNoticeMs = ms; }
     const stMsgContent* PendingGroupJoin() const { return m_pGroupJoinMsg.get(); }
     bool IsJoinAfterRtcExit() const { return m_exit.IsSwitching(); }
     void SetStatsClockForTesting(std::function<qint64()> clock) { m_statsClock = std::move(clock); }

@@ -57,10 +57,6 @@ void MeetingRoomDialog::InitRoomEvents()
     QGlobalData* hub = QGlobalData::Instance();
     connect(hub, &QGlobalData::sigToastDelete, this, &MeetingRoomDialog::slotToastDelete);
     connect(hub, &QGlobalData::sigTrayIconHideMeetingRoom, this, &MeetingRoomDialog::slotShowMeetingRoom);
-    connect(m_pTimerRaiseHandTip, &QTimer::timeout, this, &MeetingRoomDialog::OnRaiseHandTipTimeout);
-    m_pTimerRaiseHandTip->setSingleShot(true);
-    // The request notice over the tool bar goes by itself.
-    connect(&m_timerHandUp, &QTimer::timeout, m_pBtnHandUp, &QWidget::hide);
     // While another participant's share shows with the watermark, its text
     // is renewed at every whole minute.
     m_timerWaterMarker.setSingleShot(true);
@@ -470,55 +466,6 @@ void MeetingRoomDialog::slot_RtcReconnectTimeout()
         return;
     SetExitMessage(Tr("RTC信令断开！"));
     on_ExitMeeting(EXIT_CODE_NETWORK);
-}
-
-// ---- raise-hand tip -------------------------------------------------------------------
-
-void MeetingRoomDialog::ShowRaiseHandTip()
-{
-    if (!m_pRaiseHandWgt) {
-        m_pRaiseHandWgt = new MeetingroomRaiseHandWgt(this);
-        m_pRaiseHandWgt->setObjectName(QStringLiteral("raiseHandTip"));
-        connect(m_pRaiseHandWgt, &MeetingroomRaiseHandWgt::raiseHandWgtClicked, this,
-                &MeetingRoomDialog::OnRaiseHandTipClicked);
-    }
-    ToolBarWidget* bar = ui->toolbarWidget;
-    const QPoint barPos = bar->mapTo(this, QPoint(0, 0));
-    m_pRaiseHandWgt->move(barPos.x() + bar->GetAttendeeButtonX() + 7, barPos.y() - m_pRaiseHandWgt->height() - 7);
-    if (bar->isVisible()) {
-        m_pRaiseHandWgt->show();
-        m_pRaiseHandWgt->raise();
-    }
-    m_pTimerRaiseHandTip->start(kRaiseHandTipMs);
-}
-
-void MeetingRoomDialog::HideRaiseHandTip()
-{
-    m_pTimerRaiseHandTip->stop();
-    if (m_pRaiseHandWgt)
-        m_pRaiseHandWgt->hide();
-}
-
-bool MeetingRoomDialog::IsAnyHandRaised()
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    QMutexLocker lock(&hub->m_mutexUserVideo);
-    for (const auto& entry : hub->m_UserVideoMap)
-        if (entry.second && entry.second->m_bHandUp)
-            return true;
-    return false;
-}
-
-void MeetingRoomDialog::OnRaiseHandTipClicked()
-{
-    HideRaiseHandTip();
-    if (m_emAttendeeStyle == 0)
-        slotToolbarAttendeeclicked(true);
-}
-
-void MeetingRoomDialog::OnRaiseHandTipTimeout()
-{
-    HideRaiseHandTip();
 }
 
 // ---- window events ---------------------------------------------------------------------

@@ -209,17 +209,6 @@ void MeetingRoomDialog::slotLayoutMicClick(CVideoCtrl* vcp)
         Tip(Tr("已发出邀请发言请求"));
 }
 
-void MeetingRoomDialog::btnHandUpClicked()
-{
-    m_pBtnHandUp->hide();
-    slotToolbarAttendeeclicked(true);
-    ui->pushButtonApply->setChecked(true);
-    ui->stackedWidgetAllAttendee->setCurrentIndex(2);
-    MoveAttendeeTabLine(2);
-}
-
-void MeetingRoomDialog::timeoutForHandUp() { m_pBtnHandUp->hide(); }
-
 void MeetingRoomDialog::MoveAttendeeTabLine(int page)
 {
     QFrame* line = ui->lineSelAttendee;

@@ -135,20 +135,6 @@ void MeetingRoomDialog::slotApplyRefuseClick(std::string requestId)
     UpdateApplyTab();
 }
 
-void MeetingRoomDialog::PlaceHandUpNotice()
-{
-    ToolBarWidget* bar = ui->toolbarWidget;
-    const int x = bar->GetAttendeeButtonX();
-    const int w = m_pBtnHandUp->width();
-    if (m_bFullScreen) {
-        const int centre = x + (ui->MeetingRoomDialogFrame->width() - bar->width()) / 2;
-        m_pBtnHandUp->move(centre - w / 2, height() - 140);
-    } else {
-        const int m = GetLayoutLeftMargin();
-        m_pBtnHandUp->move(x - w / 2 + m, height() - 120 - m);
-    }
-}
-
 void MeetingRoomDialog::OnPrivilegeApply(const stMsgContent* record)
 {
     if (!record)
@@ -182,11 +168,7 @@ void MeetingRoomDialog::OnPrivilegeApply(const stMsgContent* record)
     GetApplyListWidget()->AddApplyItem(item);
     UpdateApplyTab();
 
-    PlaceHandUpNotice();
-    m_pBtnHandUp->show();
-    m_pBtnHandUp->raise();
-    emit ui->toolbarWidget->sigShowToolbar();
-    m_timerHandUp.start(m_iHandUpNoticeMs);
+    m_hands->ShowHandUpNotice();
 }
 
 void MeetingRoomDialog::OnPrivilegeApplyBroadcast(const stMsgContent* record)
