@@ -276,6 +276,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     dot->setGeometry(ui->pushButtonApply->width() - 14, 0, 14, 14);
 
     m_hands = new RoomHands(this, m_handsLink);
+    m_requests = new RoomRequests(this, m_requestsLink, {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
     ui->lineSelAttendee->setFrameShape(QFrame::Panel);

@@ -6,6 +6,7 @@
 #include "roomboardbridge.h"
 #include "roomexitmachine.h"
 #include "roomhands.h"
+#include "roomrequests.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 #include "moremenuwidget.h"
@@ -602,38 +603,37 @@ private:
 
     // ---- requests to the host and their answers (meetingroomdialog_requests.cpp) ----
 public:
-    // 2063: a request for this host (listed, the notice button shown), or
-    // the answer to this client's own call for help.
-    void OnPrivilegeApply(const stMsgContent* record);
-    // 2064: a request dealt with elsewhere, a group's call for help and its
-    // answers.
-    void OnPrivilegeApplyBroadcast(const stMsgContent* record);
-    // 2161 / 2163: the answer to this client's record or speak request.
-    void OnRecordApplyResult(const stMsgContent* record, bool refused);
-    void OnSpeakApplyResult(const stMsgContent* record, bool refused);
+    // 2063, 2064, 2161, 2163: the requests' own (roomrequests.cpp).
+    void OnPrivilegeApply(const stMsgContent* record) { m_requests->OnPrivilegeApply(record); }
+    void OnPrivilegeApplyBroadcast(const stMsgContent* record) { m_requests->OnPrivilegeApplyBroadcast(record); }
+    void OnRecordApplyResult(const stMsgContent* record, bool refused)
+    {
+        m_requests->OnRecordApplyResult(record, refused);
+    }
+    void OnSpeakApplyResult(const stMsgContent* record, bool refused)
+    {
+        m_requests->OnSpeakApplyResult(record, refused);
+    }
     // 2106: the host asks everybody to open the camera.
     void OnHostRequestOpenCamera();
-    QString GetApplyUserName(const CCustomerInfo& info) const;
+    QString GetApplyUserName(const CCustomerInfo& info) const { return RoomRequests::ApplicantName(info); }
     // The request list of the side panel's third page, made on first use.
-    ApplyListWidget* GetApplyListWidget();
-    void UpdateApplyTab();
+    ApplyListWidget* GetApplyListWidget() { return m_requests->List(); }
+    void UpdateApplyTab() { m_requests->UpdateTab(); }
     QPushButton* HandUpNoticeButton() const { return m_hands->HandUpNoticeButton(); }
-    bool HasRecordPermission() const { return m_bRecordPermission; }
+    bool HasRecordPermission() const { return m_requests->HasRecordPermission(); }
     static constexpr int kHandUpNoticeMs = RoomHands::kHandUpNoticeMs;
 
 public slots:
     // The host's answers from the request list: "000000" or "100020".
-    void slotApplyAgreeClick(std::string requestId);
-    void slotApplyRefuseClick(std::string requestId);
+    void slotApplyAgreeClick(std::string requestId) { m_requests->Agree(std::move(requestId)); }
+    void slotApplyRefuseClick(std::string requestId) { m_requests->Refuse(std::move(requestId)); }
 
 private:
     void PlaceHandUpNotice() { m_hands->PlaceHandUpNotice(); }
     // A question before a device of this client opens; "同意" opens it.
     void AskToOpenDevice(const QString& question, bool camera);
 
-    ApplyListWidget* m_pApplyListWidget = nullptr;
-    QLabel* m_pLabelNoApply = nullptr;
-    bool m_bRecordPermission = false;
 
     // ---- meeting-setting broadcasts, other participants' shares and captions
     //      (meetingroomdialog_broadcasts.cpp) ----
@@ -1150,6 +1150,24 @@ private:
     };
     HandsLink m_handsLink{*this};
     RoomHands* m_hands = nullptr;
+    // What the requests ask of the room (meetingroomdialog_requests.cpp).
+    class RequestsLink : public RoomRequestsHost {
+    public:
+        explicit RequestsLink(MeetingRoomDialog& room) : m_room(room) {}
+        void Tip(const QString& text) override;
+        void HideToolTip() override;
+        void AnnounceRequest() override;
+        void SetHelpRequested(bool requested) override;
+        void GroupHelpBroadcast(const stMsgContent* record) override;
+        bool IsRecording() const override;
+        void StartRecording(const QString& text) override;
+        void SpeakGranted() override;
+
+    private:
+        MeetingRoomDialog& m_room;
+    };
+    RequestsLink m_requestsLink{*this};
+    RoomRequests* m_requests = nullptr;
     QButtonGroup* m_pAttendeePageGroup = nullptr;
     QWidget* m_pDropWindow = nullptr;
     QFrame* m_pWidgetDropFrame = nullptr;

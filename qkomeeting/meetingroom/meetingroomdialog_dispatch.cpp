@@ -82,6 +82,8 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
     static const Table table = [] {
         Table t = RoomRows();
         AddConcernRows<RoomHands>(t, RoomHands::MessageRows(), [](R& r) -> RoomHands& { return *r.m_hands; });
+        AddConcernRows<RoomRequests>(t, RoomRequests::MessageRows(),
+                                     [](R& r) -> RoomRequests& { return *r.m_requests; });
         return t;
     }();
     return table;
@@ -107,8 +109,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
              if (const auto* m = Record(p))
                  r.OnLeftMeetingBroadcast(m->target);
          }},
-        {WM_PRIVILEGE_APPLY, [](R& r, const P& p) { r.OnPrivilegeApply(Record(p)); }},
-        {WM_PRIVILEGE_APPLY_BROADCAST, [](R& r, const P& p) { r.OnPrivilegeApplyBroadcast(Record(p)); }},
         // Taken by the meeting controller for the room.
         {WM_SIGNAL_NICKNAME_CHANGED, [](R&, const P&) {}},
         {WM_SIGNAL_ASSIGN_HOST, [](R&, const P&) {}},
@@ -301,14 +301,12 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
                  r.OnCloseAllUserMic(m->acting);
          }},
         {WM_GET_SHORT_URL, [](R& r, const P&) { r.OnGetShortUrl(); }},
-        {WM_RECORD_APPLY_RESULT, [](R& r, const P& p) { r.OnRecordApplyResult(Record(p), p.lParam() != 0); }},
         {WM_SHARE_APPLY_RESULT,
          [](R& r, const P& p) {
              // The payload's holder keeps its record: the handler gets a copy of its own.
              const auto* m = Record(p);
              r.share_ApplyShareAgree(m ? quint64(uintptr_t(new stMsgContent(*m))) : 0, p.lParam());
          }},
-        {WM_SPEAK_APPLY_RESULT, [](R& r, const P& p) { r.OnSpeakApplyResult(Record(p), p.lParam() != 0); }},
         {WM_OPEN_MIC_APPLY_RESULT,
          [](R& r, const P& p) {
              if (const auto* m = Record(p))

@@ -225,8 +225,7 @@ void MeetingRoomDialog::showAttendeeChat(const QSize& size)
     } else {
         select->hide();
         ui->labelDot->hide();
-        GetApplyListWidget()->RefreshItems();
-        UpdateApplyTab();
+        m_requests->Refresh();
         ui->stackedWidgetAllAttendee->setCurrentIndex(0);
     }
     qInfo() << "[APP]showAttendeeChat attendee:" << m_emAttendeeStyle << ",chat:" << m_iChatWidgetStyle
@@ -645,7 +644,7 @@ void MeetingRoomDialog::onMoreRecordInMeeting()
 {
     if (m_bRecording)
         return;
-    if (CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_bRecordPermission) {
+    if (CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_requests->HasRecordPermission()) {
         QString text = Tr("正在录制整个屏幕");
         if (QGuiApplication::screens().size() >= 2)
             text = Tr("本地录制仅录制主屏，请保持在主屏使用") + CGlobal::Instance().GetAppName();

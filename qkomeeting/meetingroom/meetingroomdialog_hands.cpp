@@ -159,8 +159,7 @@ void MeetingRoomDialog::ShowAttendeePagesForRole(int role)
     if (select)
         select->hide();
     ui->labelDot->hide();
-    GetApplyListWidget()->RefreshItems();
-    UpdateApplyTab();
+    m_requests->Refresh();
     firstPage();
 }
 

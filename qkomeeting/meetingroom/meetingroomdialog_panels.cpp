@@ -399,15 +399,9 @@ void MeetingRoomDialog::SearchCurrentPage(const QString& text)
         else
             emit hub->sigSearchAttendeeMicOnListByText(text);
         break;
-    case 2: {
-        ApplyListWidget* requests = GetApplyListWidget();
-        const bool any = requests->Search(text) > 0;
-        ui->widgetApply->setVisible(any);
-        // An empty page says whether nothing is asked or nothing matched.
-        m_pLabelNoApply->setText(text.isEmpty() ? Tr("没有申请信息") : Tr("没有搜索结果"));
-        m_pLabelNoApply->setVisible(!any);
+    case 2:
+        m_requests->Search(text);
         break;
-    }
     default:
         break;
     }
