@@ -7,6 +7,7 @@
 #include "roomexitmachine.h"
 #include "roomhands.h"
 #include "roomrequests.h"
+#include "roomattendeepanel.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 #include "moremenuwidget.h"
@@ -426,7 +427,7 @@ private slots:
     // A picture copied while the meeting forbids screenshots is reported.
     void OnClipboardDataChanged();
     void slotAttendeeAndChatTabBtnClick(int index);
-    void slotAttendeeListPageBtnClick(int page);
+    void slotAttendeeListPageBtnClick(int page) { m_attendees->ShowPage(page); }
 
 public slots:
     void reject() override;
@@ -499,8 +500,8 @@ private:
     // ---- side panel (meetingroomdialog_panels.cpp) ----
 public:
     ChatWidget* GetChatWidget() const { return m_pChatWidget; }
-    AttendeeWidget* GetAttendeeWidget() const { return m_pAttendeeWidget; }
-    AttendeeWidget* GetMuteAttendeeWidget() const { return m_pMuteAttendeeWidget; }
+    AttendeeWidget* GetAttendeeWidget() const { return m_attendees->AllList(); }
+    AttendeeWidget* GetMuteAttendeeWidget() const { return m_attendees->SecondList(); }
     // 0 hidden, 2 docked, 4 floating.
     int AttendeeStyle() const { return m_emAttendeeStyle; }
     int ChatStyle() const { return m_iChatWidgetStyle; }
@@ -512,7 +513,7 @@ public:
     void TestResizeRoomForShowAttendeeAndChat(bool bCheck, const std::function<void()>& fn, bool bResize);
     bool IsWidenedForSidePanel() const { return m_bExtendWidgetForAttendeeOrChat; }
     // Counts, titles, sort and search once, `ms` after the last change.
-    void RestartFreshAttendeeTimer(int ms);
+    void RestartFreshAttendeeTimer(int ms) { m_attendees->RestartRefresh(ms); }
     QWidget* SidePanel() const;
 
 public slots:
@@ -525,11 +526,11 @@ public slots:
     void onPushButtonPopupClicked(bool click = true);
     void onPushButtonCloseAttendeeClicked(bool click = true);
     void on_pushButtonDrop_clicked();
-    void on_searchLineEdit_textChanged(const QString& text);
+    void on_searchLineEdit_textChanged(const QString& text) { m_attendees->OnSearchTextChanged(text); }
     void on_pushButtonCloseAttendeeAndChat_clicked();
     void on_pushButtonCancelSearch_clicked();
-    void on_searchLineEdit_returnPressed();
-    void slot_FreshAttendeeTimer();
+    void on_searchLineEdit_returnPressed() { m_attendees->SearchAgain(); }
+    void slot_FreshAttendeeTimer() { m_attendees->Refresh(); }
 
 private:
     void CreateChatPanel();
@@ -537,19 +538,14 @@ private:
     void OnReceivedChatRecord(const RTCReceivedMessageRecord* record);
     // Tab 0 attendees, 1 chat.
     void ShowSidePanelTab(int tab, bool open);
-    void SearchCurrentPage(const QString& text);
+    void SearchCurrentPage(const QString& text) { m_attendees->SearchCurrentPage(text); }
 
     ChatWidget* m_pChatWidget = nullptr;
-    AttendeeWidget* m_pAttendeeWidget = nullptr;
-    AttendeeWidget* m_pMuteAttendeeWidget = nullptr;
     MyBlueToolTip* m_pToolTip = nullptr;
     bool m_bExtendWidgetForAttendeeOrChat = false;
     // The text last searched on attendee page `page` (all, not muted,
     // requests); null for any other page.
-    QString* AttendeePageSearch(int page);
-    QString m_qstrSearchAll;
-    QString m_qstrSearchNotMute;
-    QString m_qstrSearchApply;
+    QString* AttendeePageSearch(int page) { return m_attendees->PageSearch(page); }
     QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
     QPointer<DlgLayoutSelection> m_pDlgLayoutSelection;
     QPointer<MultiDisplayConfigDlg> m_pMultiDisplayConfigDlg;
@@ -748,7 +744,7 @@ public:
     void ShowAttendeeDocked(int selectorHeight);
     void ShowChatDocked(int selectorHeight);
     void ShowChatPopup(int selectorHeight);
-    void UpdateAttendeeTabCounts();
+    void UpdateAttendeeTabCounts() { m_attendees->UpdateTabCounts(); }
     // Pop-ups stay above a shared desktop or whiteboard, and are the room's
     // tool windows otherwise.
     void AttachPopupToShare(QWidget* popup);
@@ -874,7 +870,7 @@ public:
     MainUIMeetingShareDlg* InviteDialog() const;
     // The floating hand-up button (shown by a speak request).
     QPushButton* HandUpButton() const { return m_hands->HandUpNoticeButton(); }
-    void MoveAttendeeTabLine(int page);
+    void MoveAttendeeTabLine(int page) { m_attendees->MoveTabLine(page); }
 
 public slots:
     // The tool bar's invite (true: the companion's contact picker) and help.
@@ -947,7 +943,7 @@ public:
     void UpdateParticipantUI(CVideoCtrl* ctrl, int kind);
     // The attendee panel's page row for the local role (request page for
     // hosts and administrators).
-    void ShowAttendeePagesForRole(int role);
+    void ShowAttendeePagesForRole(int role) { m_attendees->ShowPagesForRole(role); }
     bool IsRenamePending() const { return m_bRenamePending; }
     static constexpr int kRenameAnswerMs = 3000;
 
@@ -1132,49 +1128,21 @@ private:
     void EndRecordingStoppedByEngine();
 
     Form* ui = nullptr;
-    // What the hands ask of the room (meetingroomdialog_hands.cpp).
-    class HandsLink : public RoomHandsHost {
-    public:
-        explicit HandsLink(MeetingRoomDialog& room) : m_room(room) {}
-        void ParticipantChanged(CVideoCtrl* ctrl, int kind) override;
-        void Notice(const QString& text) override;
-        bool AttendeePanelOpen() const override;
-        void OpenAttendeePanel(bool requestPage) override;
-        QPoint AttendeeButtonAnchor() const override;
-        bool ToolBarShown() const override;
-        void ShowToolBar() override;
-        QPoint HandUpNoticeAnchor() const override;
-
-    private:
-        MeetingRoomDialog& m_room;
-    };
-    HandsLink m_handsLink{*this};
+    // What the concerns ask of the room (meetingroomdialog_links.h).
+    class HandsLink;
+    class RequestsLink;
+    class AttendeePanelLink;
+    std::unique_ptr<HandsLink> m_handsLink;
     RoomHands* m_hands = nullptr;
-    // What the requests ask of the room (meetingroomdialog_requests.cpp).
-    class RequestsLink : public RoomRequestsHost {
-    public:
-        explicit RequestsLink(MeetingRoomDialog& room) : m_room(room) {}
-        void Tip(const QString& text) override;
-        void HideToolTip() override;
-        void AnnounceRequest() override;
-        void SetHelpRequested(bool requested) override;
-        void GroupHelpBroadcast(const stMsgContent* record) override;
-        bool IsRecording() const override;
-        void StartRecording(const QString& text) override;
-        void SpeakGranted() override;
-
-    private:
-        MeetingRoomDialog& m_room;
-    };
-    RequestsLink m_requestsLink{*this};
+    std::unique_ptr<RequestsLink> m_requestsLink;
     RoomRequests* m_requests = nullptr;
-    QButtonGroup* m_pAttendeePageGroup = nullptr;
+    std::unique_ptr<AttendeePanelLink> m_attendeesLink;
+    RoomAttendeePanel* m_attendees = nullptr;
     QWidget* m_pDropWindow = nullptr;
     QFrame* m_pWidgetDropFrame = nullptr;
     QPushButton* m_pBtnPopup = nullptr;
     QPushButton* m_pBtnCloseAttendee = nullptr;
 
-    QTimer m_timerFreshAttendee;
     QTimer* m_pMeetingTimer = nullptr;
     QTimer* m_pTimerDiscuss = nullptr;
     QTimer m_timerKeepNotePos;

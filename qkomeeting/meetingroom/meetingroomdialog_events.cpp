@@ -247,7 +247,7 @@ void MeetingRoomDialog::showAttendeeChat(const QSize& size)
     const QPoint pos = RoomPosForPanels(geometry(), size, QGlobalData::Instance()->GetCurDesktopRect(this));
     if (pos != geometry().topLeft())
         move(pos);
-    m_timerFreshAttendee.start(500);
+    m_attendees->RestartRefresh(RoomAttendeePanel::kRefreshMs);
     UpdateMeetingLockIcon();
 }
 
@@ -359,18 +359,6 @@ void MeetingRoomDialog::ShowChatPopup(int)
     if (m_pChatWidget)
         m_pChatWidget->SetPanelStyle(true);
     ShowPanelPopup(size);
-}
-
-void MeetingRoomDialog::UpdateAttendeeTabCounts()
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    if (CGlobal::m_startType != 0)
-        ui->pushButtonNotMute->setText(Tr("未入会(%1人)").arg(hub->GetKoChatUnJoinCount()));
-    else
-        ui->pushButtonNotMute->setText(Tr("未静音(%1人)").arg(hub->GetUserNotMuteCount()));
-    ui->widgetMicOn->show();
-    // The lists changed under the search: it is run again on the open page.
-    on_searchLineEdit_returnPressed();
 }
 
 void MeetingRoomDialog::AttachPopupToShare(QWidget* popup)

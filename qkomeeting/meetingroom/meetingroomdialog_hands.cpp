@@ -1,8 +1,10 @@
 // Host broadcasts about one participant or everybody (removal, microphone
-// and camera, mute all, hands, nicknames), the host's requests from the
-// attendee panel and the answers of the room's question boxes.
+// and camera, mute all, nicknames), the host's requests from the attendee
+// panel, the answers of the room's question boxes, and what the raised hands
+// (roomhands.cpp) ask of the room.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
 #include "applylistwidget.h"
 #include "chatwidget.h"
@@ -134,33 +136,6 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
     // The invite button's place depends on the local role.
     if (bar)
         bar->UpdateInviteButtonLayout();
-}
-
-// The page row of the attendee panel by the local role: hosts and
-// administrators see the request page, a chat-application meeting the
-// not-joined page; everybody else only the list.
-void MeetingRoomDialog::ShowAttendeePagesForRole(int role)
-{
-    auto* select = ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget"));
-    const auto firstPage = [this] {
-        ui->stackedWidgetAllAttendee->setCurrentIndex(0);
-        ui->pushButtonAllAttendee->setChecked(true);
-    };
-    if (role < 3 || CGlobal::m_startType != 0) {
-        ui->pushButtonApply->show();
-        if (select)
-            select->show();
-        if (role >= 3) {
-            ui->pushButtonApply->hide();
-            firstPage();
-        }
-        return;
-    }
-    if (select)
-        select->hide();
-    ui->labelDot->hide();
-    m_requests->Refresh();
-    firstPage();
 }
 
 void MeetingRoomDialog::SetLocalCameraOn(bool open)

@@ -2,6 +2,7 @@
 // requests (roomrequests.cpp) ask of the room.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
 #include "dlgtormsgbox.h"
 #include "qglobaldata.h"
