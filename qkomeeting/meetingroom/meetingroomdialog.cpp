@@ -2,6 +2,7 @@
 // meeting controller asks of it.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
 #include "devicemenus/popmenudevicelist.h"
 #include "quality/dlgqosmonitor.h"
@@ -265,7 +266,6 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_pMinDialog->SetMeetingRoom(this);
     m_pMinDialog->hide();
 
-    m_timerFreshAttendee.setSingleShot(true);
     ui->frameAttendeeAndChat->hide();
     // The request tab's red dot sits on the tab's top-right corner.
     QLabel* dot = ui->labelDot;
@@ -275,18 +275,10 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     dot->setParent(ui->pushButtonApply);
     dot->setGeometry(ui->pushButtonApply->width() - 14, 0, 14, 14);
 
-    m_pBtnHandUp = new QPushButton(this);
-    m_pBtnHandUp->setFixedSize(46, 39);
-    m_pBtnHandUp->setFocusPolicy(Qt::NoFocus);
-    m_pBtnHandUp->setStyleSheet(QStringLiteral("background: transparent;"));
-    // The button is transparent: its picture is all that shows.
-    const QPixmap hand(IsNewSkin() ? QStringLiteral(":/Image/skin2/handup.svg")
-                                   : QStringLiteral(":/Image/fenzu 3_3x.png"));
-    m_pBtnHandUp->setIcon(QIcon(hand.scaled(m_pBtnHandUp->size() * 2, Qt::IgnoreAspectRatio,
-                                            Qt::SmoothTransformation)));
-    m_pBtnHandUp->setIconSize(m_pBtnHandUp->size());
-    m_pBtnHandUp->hide();
-    m_timerHandUp.setSingleShot(true);
+    m_handsLink = std::make_unique<HandsLink>(*this);
+    m_hands = new RoomHands(this, *m_handsLink);
+    m_requestsLink = std::make_unique<RequestsLink>(*this);
+    m_requests = new RoomRequests(this, *m_requestsLink, {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
     ui->lineSelAttendee->setFrameShape(QFrame::Panel);
@@ -317,19 +309,14 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     connect(ui->pushButtonAttendee, &QPushButton::clicked, this, [this] { slotAttendeeAndChatTabBtnClick(0); });
     connect(ui->pushButtonChat, &QPushButton::clicked, this, [this] { slotAttendeeAndChatTabBtnClick(1); });
 
-    for (QPushButton* b : {ui->pushButtonAllAttendee, ui->pushButtonNotMute, ui->pushButtonApply})
-        b->setCheckable(true);
-    ui->pushButtonAllAttendee->setChecked(true);
-    m_pAttendeePageGroup = new QButtonGroup(this);
-    m_pAttendeePageGroup->setExclusive(true);
-    m_pAttendeePageGroup->addButton(ui->pushButtonAllAttendee, 0);
-    m_pAttendeePageGroup->addButton(ui->pushButtonNotMute, 1);
-    m_pAttendeePageGroup->addButton(ui->pushButtonApply, 2);
-    connect(m_pAttendeePageGroup, &QButtonGroup::idClicked, this,
-            &MeetingRoomDialog::slotAttendeeListPageBtnClick);
+    m_attendeesLink = std::make_unique<AttendeePanelLink>(*this);
+    m_attendees = new RoomAttendeePanel(
+        this, *m_attendeesLink,
+        {ui->widgetAttendee, ui->widgetMicOn, ui->stackedWidgetAllAttendee, ui->pushButtonAllAttendee,
+         ui->pushButtonNotMute, ui->pushButtonApply, ui->lineSelAttendee, ui->searchLineEdit, ui->labelTitle,
+         ui->showTitlewidget, ui->pushButtonAttendee,
+         ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget")), ui->labelDot});
 
-    m_pTimerRaiseHandTip = new QTimer(this);
-    connect(m_pTimerRaiseHandTip, &QTimer::timeout, m_pTimerRaiseHandTip, &QTimer::stop);
     m_pMeetingTimer = new QTimer(this);
     connect(m_pMeetingTimer, &QTimer::timeout, this, &MeetingRoomDialog::on_MeetingTimer);
     m_pMeetingTimer->start(500);

@@ -5,6 +5,9 @@
 
 #include "roomboardbridge.h"
 #include "roomexitmachine.h"
+#include "roomhands.h"
+#include "roomrequests.h"
+#include "roomattendeepanel.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 #include "moremenuwidget.h"
@@ -417,14 +420,14 @@ private slots:
     void floatAttendee();
     void onLayoutSelectionClicked();
     void onSelectPlayScreenMode(int mode);
-    void btnHandUpClicked();
-    void timeoutForHandUp();
+    void btnHandUpClicked() { m_hands->OnHandUpNoticeClicked(); }
+    void timeoutForHandUp() { m_hands->HideHandUpNotice(); }
     void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
     void on_MeetingTimer();
     // A picture copied while the meeting forbids screenshots is reported.
     void OnClipboardDataChanged();
     void slotAttendeeAndChatTabBtnClick(int index);
-    void slotAttendeeListPageBtnClick(int page);
+    void slotAttendeeListPageBtnClick(int page) { m_attendees->ShowPage(page); }
 
 public slots:
     void reject() override;
@@ -497,8 +500,8 @@ private:
     // ---- side panel (meetingroomdialog_panels.cpp) ----
 public:
     ChatWidget* GetChatWidget() const { return m_pChatWidget; }
-    AttendeeWidget* GetAttendeeWidget() const { return m_pAttendeeWidget; }
-    AttendeeWidget* GetMuteAttendeeWidget() const { return m_pMuteAttendeeWidget; }
+    AttendeeWidget* GetAttendeeWidget() const { return m_attendees->AllList(); }
+    AttendeeWidget* GetMuteAttendeeWidget() const { return m_attendees->SecondList(); }
     // 0 hidden, 2 docked, 4 floating.
     int AttendeeStyle() const { return m_emAttendeeStyle; }
     int ChatStyle() const { return m_iChatWidgetStyle; }
@@ -510,7 +513,7 @@ public:
     void TestResizeRoomForShowAttendeeAndChat(bool bCheck, const std::function<void()>& fn, bool bResize);
     bool IsWidenedForSidePanel() const { return m_bExtendWidgetForAttendeeOrChat; }
     // Counts, titles, sort and search once, `ms` after the last change.
-    void RestartFreshAttendeeTimer(int ms);
+    void RestartFreshAttendeeTimer(int ms) { m_attendees->RestartRefresh(ms); }
     QWidget* SidePanel() const;
 
 public slots:
@@ -523,11 +526,11 @@ public slots:
     void onPushButtonPopupClicked(bool click = true);
     void onPushButtonCloseAttendeeClicked(bool click = true);
     void on_pushButtonDrop_clicked();
-    void on_searchLineEdit_textChanged(const QString& text);
+    void on_searchLineEdit_textChanged(const QString& text) { m_attendees->OnSearchTextChanged(text); }
     void on_pushButtonCloseAttendeeAndChat_clicked();
     void on_pushButtonCancelSearch_clicked();
-    void on_searchLineEdit_returnPressed();
-    void slot_FreshAttendeeTimer();
+    void on_searchLineEdit_returnPressed() { m_attendees->SearchAgain(); }
+    void slot_FreshAttendeeTimer() { m_attendees->Refresh(); }
 
 private:
     void CreateChatPanel();
@@ -535,19 +538,14 @@ private:
     void OnReceivedChatRecord(const RTCReceivedMessageRecord* record);
     // Tab 0 attendees, 1 chat.
     void ShowSidePanelTab(int tab, bool open);
-    void SearchCurrentPage(const QString& text);
+    void SearchCurrentPage(const QString& text) { m_attendees->SearchCurrentPage(text); }
 
     ChatWidget* m_pChatWidget = nullptr;
-    AttendeeWidget* m_pAttendeeWidget = nullptr;
-    AttendeeWidget* m_pMuteAttendeeWidget = nullptr;
     MyBlueToolTip* m_pToolTip = nullptr;
     bool m_bExtendWidgetForAttendeeOrChat = false;
     // The text last searched on attendee page `page` (all, not muted,
     // requests); null for any other page.
-    QString* AttendeePageSearch(int page);
-    QString m_qstrSearchAll;
-    QString m_qstrSearchNotMute;
-    QString m_qstrSearchApply;
+    QString* AttendeePageSearch(int page) { return m_attendees->PageSearch(page); }
     QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
     QPointer<DlgLayoutSelection> m_pDlgLayoutSelection;
     QPointer<MultiDisplayConfigDlg> m_pMultiDisplayConfigDlg;
@@ -601,39 +599,37 @@ private:
 
     // ---- requests to the host and their answers (meetingroomdialog_requests.cpp) ----
 public:
-    // 2063: a request for this host (listed, the notice button shown), or
-    // the answer to this client's own call for help.
-    void OnPrivilegeApply(const stMsgContent* record);
-    // 2064: a request dealt with elsewhere, a group's call for help and its
-    // answers.
-    void OnPrivilegeApplyBroadcast(const stMsgContent* record);
-    // 2161 / 2163: the answer to this client's record or speak request.
-    void OnRecordApplyResult(const stMsgContent* record, bool refused);
-    void OnSpeakApplyResult(const stMsgContent* record, bool refused);
+    // 2063, 2064, 2161, 2163: the requests' own (roomrequests.cpp).
+    void OnPrivilegeApply(const stMsgContent* record) { m_requests->OnPrivilegeApply(record); }
+    void OnPrivilegeApplyBroadcast(const stMsgContent* record) { m_requests->OnPrivilegeApplyBroadcast(record); }
+    void OnRecordApplyResult(const stMsgContent* record, bool refused)
+    {
+        m_requests->OnRecordApplyResult(record, refused);
+    }
+    void OnSpeakApplyResult(const stMsgContent* record, bool refused)
+    {
+        m_requests->OnSpeakApplyResult(record, refused);
+    }
     // 2106: the host asks everybody to open the camera.
     void OnHostRequestOpenCamera();
-    QString GetApplyUserName(const CCustomerInfo& info) const;
+    QString GetApplyUserName(const CCustomerInfo& info) const { return RoomRequests::ApplicantName(info); }
     // The request list of the side panel's third page, made on first use.
-    ApplyListWidget* GetApplyListWidget();
-    void UpdateApplyTab();
-    QPushButton* HandUpNoticeButton() const { return m_pBtnHandUp; }
-    bool HasRecordPermission() const { return m_bRecordPermission; }
-    static constexpr int kHandUpNoticeMs = 3000;
+    ApplyListWidget* GetApplyListWidget() { return m_requests->List(); }
+    void UpdateApplyTab() { m_requests->UpdateTab(); }
+    QPushButton* HandUpNoticeButton() const { return m_hands->HandUpNoticeButton(); }
+    bool HasRecordPermission() const { return m_requests->HasRecordPermission(); }
+    static constexpr int kHandUpNoticeMs = RoomHands::kHandUpNoticeMs;
 
 public slots:
     // The host's answers from the request list: "000000" or "100020".
-    void slotApplyAgreeClick(std::string requestId);
-    void slotApplyRefuseClick(std::string requestId);
+    void slotApplyAgreeClick(std::string requestId) { m_requests->Agree(std::move(requestId)); }
+    void slotApplyRefuseClick(std::string requestId) { m_requests->Refuse(std::move(requestId)); }
 
 private:
-    void PlaceHandUpNotice();
+    void PlaceHandUpNotice() { m_hands->PlaceHandUpNotice(); }
     // A question before a device of this client opens; "同意" opens it.
     void AskToOpenDevice(const QString& question, bool camera);
 
-    ApplyListWidget* m_pApplyListWidget = nullptr;
-    QLabel* m_pLabelNoApply = nullptr;
-    bool m_bRecordPermission = false;
-    int m_iHandUpNoticeMs = kHandUpNoticeMs;
 
     // ---- meeting-setting broadcasts, other participants' shares and captions
     //      (meetingroomdialog_broadcasts.cpp) ----
@@ -748,7 +744,7 @@ public:
     void ShowAttendeeDocked(int selectorHeight);
     void ShowChatDocked(int selectorHeight);
     void ShowChatPopup(int selectorHeight);
-    void UpdateAttendeeTabCounts();
+    void UpdateAttendeeTabCounts() { m_attendees->UpdateTabCounts(); }
     // Pop-ups stay above a shared desktop or whiteboard, and are the room's
     // tool windows otherwise.
     void AttachPopupToShare(QWidget* popup);
@@ -778,10 +774,10 @@ public:
     QWidget* RtcConnectionLostToast() const { return m_pToastRTCConnectionLost; }
     // How long the connection-lost notice stays, in ms.
     static int RtcLostNoticeMs(int reconnectTimeoutSeconds);
-    void ShowRaiseHandTip();
-    void HideRaiseHandTip();
-    bool IsAnyHandRaised();
-    MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_pRaiseHandWgt; }
+    void ShowRaiseHandTip() { m_hands->ShowRaiseHandTip(); }
+    void HideRaiseHandTip() { m_hands->HideRaiseHandTip(); }
+    bool IsAnyHandRaised() { return m_hands->IsAnyHandRaised(); }
+    MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_hands->RaiseHandTip(); }
     MeetingRoomMinDialog* MinDialog() const { return m_pMinDialog; }
     bool IsFullScreen() const { return m_bFullScreen; }
     DlgShareOtherTipBar* GetShareOtherTipBar();
@@ -791,13 +787,13 @@ public:
     // join the picture), nor while another's whiteboard is shown.
     static bool RoomRestoreAllowed(int shareStatus, bool needShowMainUi, bool otherShareBoard, bool dualScreen,
                                    bool shareCodeJoin);
-    static constexpr int kRaiseHandTipMs = 30000;
+    static constexpr int kRaiseHandTipMs = RoomHands::kRaiseHandTipMs;
 
 public slots:
     void slotToastDelete(Toast* toast);
     void slot_RtcReconnectTimeout();
-    void OnRaiseHandTipClicked();
-    void OnRaiseHandTipTimeout();
+    void OnRaiseHandTipClicked() { m_hands->OnRaiseHandTipClicked(); }
+    void OnRaiseHandTipTimeout() { m_hands->OnRaiseHandTipTimeout(); }
     void slotShowMeetingRoom();
     void MinDlgClickMic(bool open);
     void MinDlgClickCamera(bool open);
@@ -821,7 +817,6 @@ private:
     RecordFloatBar* m_pRecordFloatBar = nullptr;
     QPointer<QWidget> m_pToastRTCConnectionLost; // the Toast
     bool m_bRtcLostNoticePending = false;
-    MeetingroomRaiseHandWgt* m_pRaiseHandWgt = nullptr;
     // Without parent; its device buttons mirror the local microphone and camera.
     MeetingRoomMinDialog* m_pMinDialog = nullptr;
     DlgShareOtherTipBar* m_pDlgShareOtherTipBar = nullptr;
@@ -874,8 +869,8 @@ public:
     QString LongInviteUrl() const { return m_qstrLongInviteUrl; }
     MainUIMeetingShareDlg* InviteDialog() const;
     // The floating hand-up button (shown by a speak request).
-    QPushButton* HandUpButton() const { return m_pBtnHandUp; }
-    void MoveAttendeeTabLine(int page);
+    QPushButton* HandUpButton() const { return m_hands->HandUpNoticeButton(); }
+    void MoveAttendeeTabLine(int page) { m_attendees->MoveTabLine(page); }
 
 public slots:
     // The tool bar's invite (true: the companion's contact picker) and help.
@@ -936,11 +931,11 @@ public:
     void OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
     void OnCloseAllUserMic(const CCustomerInfo& applying);
     void OnOpenAllUserMic(const CCustomerInfo& applying);
-    void OnPutUpHandsSelf();
-    void OnPutDownHandsSelf();
-    void OnPutDownHandsBroadcast(const CCustomerInfo& target);
-    void OnHandsDownBroadcast(const CCustomerInfo& applying);
-    void OnHandsUpBroadcast(const CCustomerInfo& applying);
+    void OnPutUpHandsSelf() { m_hands->OnPutUpHandsSelf(); }
+    void OnPutDownHandsSelf() { m_hands->OnPutDownHandsSelf(); }
+    void OnPutDownHandsBroadcast(const CCustomerInfo& target) { m_hands->OnPutDownHandsBroadcast(target); }
+    void OnHandsDownBroadcast(const CCustomerInfo& applying) { m_hands->OnHandsDownBroadcast(applying); }
+    void OnHandsUpBroadcast(const CCustomerInfo& applying) { m_hands->OnHandsUpBroadcast(applying); }
     // The local camera as the host's rules allow it (no request, no box).
     void SetLocalCameraOn(bool open);
     // Kind 1 role marks, 2 tile microphone, 3 hand, 4 tool bar microphone,
@@ -948,7 +943,7 @@ public:
     void UpdateParticipantUI(CVideoCtrl* ctrl, int kind);
     // The attendee panel's page row for the local role (request page for
     // hosts and administrators).
-    void ShowAttendeePagesForRole(int role);
+    void ShowAttendeePagesForRole(int role) { m_attendees->ShowPagesForRole(role); }
     bool IsRenamePending() const { return m_bRenamePending; }
     static constexpr int kRenameAnswerMs = 3000;
 
@@ -1133,18 +1128,23 @@ private:
     void EndRecordingStoppedByEngine();
 
     Form* ui = nullptr;
-    QButtonGroup* m_pAttendeePageGroup = nullptr;
-    QPushButton* m_pBtnHandUp = nullptr;
+    // What the concerns ask of the room (meetingroomdialog_links.h).
+    class HandsLink;
+    class RequestsLink;
+    class AttendeePanelLink;
+    std::unique_ptr<HandsLink> m_handsLink;
+    RoomHands* m_hands = nullptr;
+    std::unique_ptr<RequestsLink> m_requestsLink;
+    RoomRequests* m_requests = nullptr;
+    std::unique_ptr<AttendeePanelLink> m_attendeesLink;
+    RoomAttendeePanel* m_attendees = nullptr;
     QWidget* m_pDropWindow = nullptr;
     QFrame* m_pWidgetDropFrame = nullptr;
     QPushButton* m_pBtnPopup = nullptr;
     QPushButton* m_pBtnCloseAttendee = nullptr;
 
-    QTimer m_timerFreshAttendee;
     QTimer* m_pMeetingTimer = nullptr;
-    QTimer* m_pTimerRaiseHandTip = nullptr;
     QTimer* m_pTimerDiscuss = nullptr;
-    QTimer m_timerHandUp;
     QTimer m_timerKeepNotePos;
     QTimer m_timerWaterMarker;
     QTimer m_timerRtcExit;
@@ -1379,7 +1379,6 @@ public:
     int ExitReason() const { return m_exit.exitCode(); }
     void SetPermissionBoxDelayForTesting(int ms) { m_iPermissionBoxDelayMs = ms; }
     void SetPopMenuCloseDelayForTesting(int ms) { m_iPopMenuCloseDelayMs = ms; }
-    void SetHandUpNoticeForTesting(int ms) { m_iHandUpNoticeMs = ms; }
     const stMsgContent* PendingGroupJoin() const { return m_pGroupJoinMsg.get(); }
     bool IsJoinAfterRtcExit() const { return m_exit.IsSwitching(); }
     void SetStatsClockForTesting(std::function<qint64()> clock) { m_statsClock = std::move(clock); }

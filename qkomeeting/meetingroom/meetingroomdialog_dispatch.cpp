@@ -60,12 +60,39 @@ bool ToDiscussionWindow(R& r, const P& payload, void (*handler)(MeetingRoomGroup
     return true;
 }
 
+// A concern's rows reach the concern the room made.
+template <typename Concern>
+void AddConcernRows(RoomMessageTable::Table& table, const std::vector<typename Concern::Row>& rows,
+                    Concern& (*concernOf)(R&))
+{
+    for (const auto& row : rows) {
+        const auto handler = row.second;
+        const bool added = table.emplace(row.first, [handler, concernOf](R& r, const P& p) {
+            handler(concernOf(r), p);
+        }).second;
+        Q_ASSERT_X(added, "RoomMessageTable", "an id answered twice");
+        Q_UNUSED(added);
+    }
+}
+
 } // namespace
 
 const RoomMessageTable::Table& RoomMessageTable::Handlers()
 {
+    static const Table table = [] {
+        Table t = RoomRows();
+        AddConcernRows<RoomHands>(t, RoomHands::MessageRows(), [](R& r) -> RoomHands& { return *r.m_hands; });
+        AddConcernRows<RoomRequests>(t, RoomRequests::MessageRows(),
+                                     [](R& r) -> RoomRequests& { return *r.m_requests; });
+        return t;
+    }();
+    return table;
+}
+
+RoomMessageTable::Table RoomMessageTable::RoomRows()
+{
     // A row whose record is missing does nothing unless it says otherwise.
-    static const Table table = {
+    return {
         {WM_RTC_ERROR,
          [](R& r, const P& p) {
              const char* text = reinterpret_cast<const char*>(p.lParam());
@@ -82,8 +109,6 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
              if (const auto* m = Record(p))
                  r.OnLeftMeetingBroadcast(m->target);
          }},
-        {WM_PRIVILEGE_APPLY, [](R& r, const P& p) { r.OnPrivilegeApply(Record(p)); }},
-        {WM_PRIVILEGE_APPLY_BROADCAST, [](R& r, const P& p) { r.OnPrivilegeApplyBroadcast(Record(p)); }},
         // Taken by the meeting controller for the room.
         {WM_SIGNAL_NICKNAME_CHANGED, [](R&, const P&) {}},
         {WM_SIGNAL_ASSIGN_HOST, [](R&, const P&) {}},
@@ -275,32 +300,13 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
              if (const auto* m = Record(p))
                  r.OnCloseAllUserMic(m->acting);
          }},
-        {WM_PUT_DOWN_HANDS_SELF, [](R& r, const P&) { r.OnPutDownHandsSelf(); }},
-        {WM_PUT_UP_HANDS_SELF, [](R& r, const P&) { r.OnPutUpHandsSelf(); }},
-        {WM_PUT_DOWN_HANDS_BROADCAST,
-         [](R& r, const P& p) {
-             if (const auto* m = Record(p))
-                 r.OnPutDownHandsBroadcast(m->target);
-         }},
-        {WM_HANDS_DOWN_BROADCAST,
-         [](R& r, const P& p) {
-             if (const auto* m = Record(p))
-                 r.OnHandsDownBroadcast(m->acting);
-         }},
-        {WM_HANDS_UP_BROADCAST,
-         [](R& r, const P& p) {
-             if (const auto* m = Record(p))
-                 r.OnHandsUpBroadcast(m->acting);
-         }},
         {WM_GET_SHORT_URL, [](R& r, const P&) { r.OnGetShortUrl(); }},
-        {WM_RECORD_APPLY_RESULT, [](R& r, const P& p) { r.OnRecordApplyResult(Record(p), p.lParam() != 0); }},
         {WM_SHARE_APPLY_RESULT,
          [](R& r, const P& p) {
              // The payload's holder keeps its record: the handler gets a copy of its own.
              const auto* m = Record(p);
              r.share_ApplyShareAgree(m ? quint64(uintptr_t(new stMsgContent(*m))) : 0, p.lParam());
          }},
-        {WM_SPEAK_APPLY_RESULT, [](R& r, const P& p) { r.OnSpeakApplyResult(Record(p), p.lParam() != 0); }},
         {WM_OPEN_MIC_APPLY_RESULT,
          [](R& r, const P& p) {
              if (const auto* m = Record(p))
@@ -382,7 +388,6 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
                                   [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnCountdownBroadcast(t); });
          }},
     };
-    return table;
 }
 
 bool RoomMessageTable::IsRoomMessage(int msg)

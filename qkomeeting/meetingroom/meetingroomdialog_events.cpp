@@ -57,10 +57,6 @@ void MeetingRoomDialog::InitRoomEvents()
     QGlobalData* hub = QGlobalData::Instance();
     connect(hub, &QGlobalData::sigToastDelete, this, &MeetingRoomDialog::slotToastDelete);
     connect(hub, &QGlobalData::sigTrayIconHideMeetingRoom, this, &MeetingRoomDialog::slotShowMeetingRoom);
-    connect(m_pTimerRaiseHandTip, &QTimer::timeout, this, &MeetingRoomDialog::OnRaiseHandTipTimeout);
-    m_pTimerRaiseHandTip->setSingleShot(true);
-    // The request notice over the tool bar goes by itself.
-    connect(&m_timerHandUp, &QTimer::timeout, m_pBtnHandUp, &QWidget::hide);
     // While another participant's share shows with the watermark, its text
     // is renewed at every whole minute.
     m_timerWaterMarker.setSingleShot(true);
@@ -229,8 +225,7 @@ void MeetingRoomDialog::showAttendeeChat(const QSize& size)
     } else {
         select->hide();
         ui->labelDot->hide();
-        GetApplyListWidget()->RefreshItems();
-        UpdateApplyTab();
+        m_requests->Refresh();
         ui->stackedWidgetAllAttendee->setCurrentIndex(0);
     }
     qInfo() << "[APP]showAttendeeChat attendee:" << m_emAttendeeStyle << ",chat:" << m_iChatWidgetStyle
@@ -252,7 +247,7 @@ void MeetingRoomDialog::showAttendeeChat(const QSize& size)
     const QPoint pos = RoomPosForPanels(geometry(), size, QGlobalData::Instance()->GetCurDesktopRect(this));
     if (pos != geometry().topLeft())
         move(pos);
-    m_timerFreshAttendee.start(500);
+    m_attendees->RestartRefresh(RoomAttendeePanel::kRefreshMs);
     UpdateMeetingLockIcon();
 }
 
@@ -366,18 +361,6 @@ void MeetingRoomDialog::ShowChatPopup(int)
     ShowPanelPopup(size);
 }
 
-void MeetingRoomDialog::UpdateAttendeeTabCounts()
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    if (CGlobal::m_startType != 0)
-        ui->pushButtonNotMute->setText(Tr("未入会(%1人)").arg(hub->GetKoChatUnJoinCount()));
-    else
-        ui->pushButtonNotMute->setText(Tr("未静音(%1人)").arg(hub->GetUserNotMuteCount()));
-    ui->widgetMicOn->show();
-    // The lists changed under the search: it is run again on the open page.
-    on_searchLineEdit_returnPressed();
-}
-
 void MeetingRoomDialog::AttachPopupToShare(QWidget* popup)
 {
     if (!popup)
@@ -470,55 +453,6 @@ void MeetingRoomDialog::slot_RtcReconnectTimeout()
         return;
     SetExitMessage(Tr("RTC信令断开！"));
     on_ExitMeeting(EXIT_CODE_NETWORK);
-}
-
-// ---- raise-hand tip -------------------------------------------------------------------
-
-void MeetingRoomDialog::ShowRaiseHandTip()
-{
-    if (!m_pRaiseHandWgt) {
-        m_pRaiseHandWgt = new MeetingroomRaiseHandWgt(this);
-        m_pRaiseHandWgt->setObjectName(QStringLiteral("raiseHandTip"));
-        connect(m_pRaiseHandWgt, &MeetingroomRaiseHandWgt::raiseHandWgtClicked, this,
-                &MeetingRoomDialog::OnRaiseHandTipClicked);
-    }
-    ToolBarWidget* bar = ui->toolbarWidget;
-    const QPoint barPos = bar->mapTo(this, QPoint(0, 0));
-    m_pRaiseHandWgt->move(barPos.x() + bar->GetAttendeeButtonX() + 7, barPos.y() - m_pRaiseHandWgt->height() - 7);
-    if (bar->isVisible()) {
-        m_pRaiseHandWgt->show();
-        m_pRaiseHandWgt->raise();
-    }
-    m_pTimerRaiseHandTip->start(kRaiseHandTipMs);
-}
-
-void MeetingRoomDialog::HideRaiseHandTip()
-{
-    m_pTimerRaiseHandTip->stop();
-    if (m_pRaiseHandWgt)
-        m_pRaiseHandWgt->hide();
-}
-
-bool MeetingRoomDialog::IsAnyHandRaised()
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    QMutexLocker lock(&hub->m_mutexUserVideo);
-    for (const auto& entry : hub->m_UserVideoMap)
-        if (entry.second && entry.second->m_bHandUp)
-            return true;
-    return false;
-}
-
-void MeetingRoomDialog::OnRaiseHandTipClicked()
-{
-    HideRaiseHandTip();
-    if (m_emAttendeeStyle == 0)
-        slotToolbarAttendeeclicked(true);
-}
-
-void MeetingRoomDialog::OnRaiseHandTipTimeout()
-{
-    HideRaiseHandTip();
 }
 
 // ---- window events ---------------------------------------------------------------------
@@ -698,7 +632,7 @@ void MeetingRoomDialog::onMoreRecordInMeeting()
 {
     if (m_bRecording)
         return;
-    if (CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_bRecordPermission) {
+    if (CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_requests->HasRecordPermission()) {
         QString text = Tr("正在录制整个屏幕");
         if (QGuiApplication::screens().size() >= 2)
             text = Tr("本地录制仅录制主屏，请保持在主屏使用") + CGlobal::Instance().GetAppName();

@@ -1,8 +1,10 @@
 // Host broadcasts about one participant or everybody (removal, microphone
-// and camera, mute all, hands, nicknames), the host's requests from the
-// attendee panel and the answers of the room's question boxes.
+// and camera, mute all, nicknames), the host's requests from the attendee
+// panel, the answers of the room's question boxes, and what the raised hands
+// (roomhands.cpp) ask of the room.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
 #include "applylistwidget.h"
 #include "chatwidget.h"
@@ -134,34 +136,6 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
     // The invite button's place depends on the local role.
     if (bar)
         bar->UpdateInviteButtonLayout();
-}
-
-// The page row of the attendee panel by the local role: hosts and
-// administrators see the request page, a chat-application meeting the
-// not-joined page; everybody else only the list.
-void MeetingRoomDialog::ShowAttendeePagesForRole(int role)
-{
-    auto* select = ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget"));
-    const auto firstPage = [this] {
-        ui->stackedWidgetAllAttendee->setCurrentIndex(0);
-        ui->pushButtonAllAttendee->setChecked(true);
-    };
-    if (role < 3 || CGlobal::m_startType != 0) {
-        ui->pushButtonApply->show();
-        if (select)
-            select->show();
-        if (role >= 3) {
-            ui->pushButtonApply->hide();
-            firstPage();
-        }
-        return;
-    }
-    if (select)
-        select->hide();
-    ui->labelDot->hide();
-    GetApplyListWidget()->RefreshItems();
-    UpdateApplyTab();
-    firstPage();
 }
 
 void MeetingRoomDialog::SetLocalCameraOn(bool open)
@@ -337,65 +311,6 @@ void MeetingRoomDialog::OnOpenAllUserMic(const CCustomerInfo& applying)
                                                        Tr("同意"), Tr("不同意"), MsgDlgBox_HostOpenMic, Tr("提示"));
 }
 
-void MeetingRoomDialog::OnPutUpHandsSelf()
-{
-    CKoRTCHelper::GetInstance().WriteLog("CMeetingBoardDlg::OnPutUpHandsSelf");
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
-        me->m_bHandUp = true;
-        UpdateParticipantUI(me, 3);
-        UpdateParticipantUI(me, 6);
-    }
-}
-
-void MeetingRoomDialog::OnPutDownHandsSelf()
-{
-    CKoRTCHelper::GetInstance().WriteLog("CMeetingBoardDlg::OnPutDownHandsSelf");
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
-        me->m_bHandUp = false;
-        UpdateParticipantUI(me, 3);
-        UpdateParticipantUI(me, 6);
-    }
-}
-
-void MeetingRoomDialog::OnPutDownHandsBroadcast(const CCustomerInfo& target)
-{
-    CKoRTCHelper::GetInstance().WriteLog("CMeetingBoardDlg::OnPutDownHandsBroadcast");
-    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target)) {
-        OnHandsDownBroadcast(target);
-        return;
-    }
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
-        me->m_bHandUp = false;
-        UpdateParticipantUI(me, 3);
-        UpdateParticipantUI(me, 6);
-    }
-    RoomTip(Tr("手被放下"));
-}
-
-void MeetingRoomDialog::OnHandsDownBroadcast(const CCustomerInfo& applying)
-{
-    if (CVideoCtrl* ctrl = MapControl(UserIdOf(applying))) {
-        CKoRTCHelper::GetInstance().WriteLog("CMeetingBoardDlg::OnHandsDownBroadcast");
-        ctrl->m_bHandUp = false;
-        UpdateParticipantUI(ctrl, 6);
-        UpdateParticipantUI(ctrl, 3);
-    }
-    if (!IsAnyHandRaised())
-        HideRaiseHandTip();
-}
-
-void MeetingRoomDialog::OnHandsUpBroadcast(const CCustomerInfo& applying)
-{
-    CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
-    if (!ctrl)
-        return;
-    qInfo() << "[APP]CMeetingBoardDlg::OnHandsUpBroadcast";
-    ctrl->m_bHandUp = true;
-    UpdateParticipantUI(ctrl, 6);
-    ShowRaiseHandTip();
-    UpdateParticipantUI(ctrl, 3);
-}
-
 void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo,
                                               CCustomerInfo target_customerinfo, const QString& nickname,
                                               bool isModifiedBySelf)
@@ -569,4 +484,58 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
     default:
         break;
     }
+}
+
+// ---- what the hands ask of the room -----------------------------------------------------
+
+void MeetingRoomDialog::HandsLink::ParticipantChanged(CVideoCtrl* ctrl, int kind)
+{
+    m_room.UpdateParticipantUI(ctrl, kind);
+}
+
+void MeetingRoomDialog::HandsLink::Notice(const QString& text)
+{
+    m_room.RoomTip(text);
+}
+
+bool MeetingRoomDialog::HandsLink::AttendeePanelOpen() const
+{
+    return m_room.m_emAttendeeStyle != 0;
+}
+
+void MeetingRoomDialog::HandsLink::OpenAttendeePanel(bool requestPage)
+{
+    m_room.slotToolbarAttendeeclicked(true);
+    if (!requestPage)
+        return;
+    m_room.ui->pushButtonApply->setChecked(true);
+    m_room.ui->stackedWidgetAllAttendee->setCurrentIndex(2);
+    m_room.MoveAttendeeTabLine(2);
+}
+
+QPoint MeetingRoomDialog::HandsLink::AttendeeButtonAnchor() const
+{
+    ToolBarWidget* bar = m_room.ui->toolbarWidget;
+    return bar->mapTo(&m_room, QPoint(bar->GetAttendeeButtonX(), 0));
+}
+
+bool MeetingRoomDialog::HandsLink::ToolBarShown() const
+{
+    return m_room.ui->toolbarWidget->isVisible();
+}
+
+void MeetingRoomDialog::HandsLink::ShowToolBar()
+{
+    emit m_room.ui->toolbarWidget->sigShowToolbar();
+}
+
+QPoint MeetingRoomDialog::HandsLink::HandUpNoticeAnchor() const
+{
+    // Over the tool bar's attendee button: the bar is centred in full screen.
+    ToolBarWidget* bar = m_room.ui->toolbarWidget;
+    const int x = bar->GetAttendeeButtonX();
+    if (m_room.m_bFullScreen)
+        return QPoint(x + (m_room.ui->MeetingRoomDialogFrame->width() - bar->width()) / 2, m_room.height() - 140);
+    const int m = m_room.GetLayoutLeftMargin();
+    return QPoint(x + m, m_room.height() - 120 - m);
 }

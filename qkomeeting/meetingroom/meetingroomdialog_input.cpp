@@ -340,8 +340,7 @@ void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
         if (title->isVisible() && y > title->height()) {
             bar->hide();
             title->hide();
-            if (m_pTimerRaiseHandTip->isActive() && m_pRaiseHandWgt)
-                m_pRaiseHandWgt->hide();
+            m_hands->HideTipWithBars();
         } else {
             title->showNormal();
             if (!selfShare)

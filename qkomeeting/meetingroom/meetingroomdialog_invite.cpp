@@ -209,32 +209,3 @@ void MeetingRoomDialog::slotLayoutMicClick(CVideoCtrl* vcp)
         Tip(Tr("已发出邀请发言请求"));
 }
 
-void MeetingRoomDialog::btnHandUpClicked()
-{
-    m_pBtnHandUp->hide();
-    slotToolbarAttendeeclicked(true);
-    ui->pushButtonApply->setChecked(true);
-    ui->stackedWidgetAllAttendee->setCurrentIndex(2);
-    MoveAttendeeTabLine(2);
-}
-
-void MeetingRoomDialog::timeoutForHandUp() { m_pBtnHandUp->hide(); }
-
-void MeetingRoomDialog::MoveAttendeeTabLine(int page)
-{
-    QFrame* line = ui->lineSelAttendee;
-    const int w = line->width();
-    auto textWidth = [](QPushButton* b) { return QFontMetrics(b->font()).horizontalAdvance(b->text()); };
-    int x = 0;
-    if (page == 0) {
-        const int t = textWidth(ui->pushButtonAllAttendee);
-        x = ui->pushButtonAllAttendee->x() + (t - w) / 2;
-    } else if (page == 1) {
-        const int t = textWidth(ui->pushButtonNotMute);
-        x = ui->pushButtonNotMute->x() + (ui->pushButtonNotMute->width() - t) / 2 + (t - w) / 2;
-    } else if (page == 2) {
-        const int t = textWidth(ui->pushButtonApply);
-        x = ui->pushButtonApply->geometry().right() + 1 - t + (t - w) / 2;
-    }
-    line->move(x, 40);
-}

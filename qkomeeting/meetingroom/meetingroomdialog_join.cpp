@@ -316,7 +316,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
                 } else {
                     // Another room gives another role: the panels' buttons
                     // and the own tile follow it.
-                    for (AttendeeWidget* list : {m_pAttendeeWidget, m_pMuteAttendeeWidget})
+                    for (AttendeeWidget* list : m_attendees->Lists())
                         if (list)
                             list->slotApplySpeechVisible();
                     UpdateParticipantUI(me, 1);

@@ -128,6 +128,5 @@ void MeetingRoomDialog::reLayout(QSize newSz)
             bar->hide();
         }
     }
-    if (m_pRaiseHandWgt && m_pRaiseHandWgt->isVisible())
-        m_pRaiseHandWgt->move(bar->x() + bar->GetAttendeeButtonX() + 7, bar->y() - m_pRaiseHandWgt->height() - 7);
+    m_hands->FollowToolBar(QPoint(bar->x() + bar->GetAttendeeButtonX(), bar->y()));
 }

@@ -4,6 +4,7 @@
 // after a burst of changes; the search; the tool tip.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
 #include "applylistwidget.h"
 #include "attendeemywidget.h"
@@ -33,11 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 int LocalRole()
 {
@@ -89,30 +85,8 @@ void MeetingRoomDialog::OnReceivedChatRecord(const RTCReceivedMessageRecord* rec
 
 void MeetingRoomDialog::CreateAttendeePanels()
 {
-    m_pAttendeeWidget = new AttendeeWidget(ui->widgetAttendee);
-    m_pMuteAttendeeWidget = new AttendeeWidget(ui->widgetMicOn);
-    // The second page lists the invitees still to join in a meeting the chat
-    // application started, the unmuted attendees otherwise.
-    if (CGlobal::m_startType != 0)
-        m_pMuteAttendeeWidget->UpdateListCollapsed();
-    else
-        m_pMuteAttendeeWidget->UpdateList();
-    // Each list sits in a frame that keeps it filling the frame and offers
-    // "弹出" and "关闭" for it.
-    const std::pair<ResizeableWindowWidget*, AttendeeWidget*> frames[] = {{ui->widgetAttendee, m_pAttendeeWidget},
-                                                                         {ui->widgetMicOn, m_pMuteAttendeeWidget}};
-    for (const auto& [frame, list] : frames) {
-        frame->setWindowFlags(Qt::FramelessWindowHint);
-        frame->SetTopStyle();
-        frame->SetContentWidget(list);
-        // New flags hide a widget; its page decides whether it shows.
-        frame->show();
-    }
-    ui->widgetAttendee->SetTitle(Tr("参会者"));
-    ui->widgetAttendee->SetPopupStyle(0);
-    ui->widgetMicOn->SetTitle(Tr("未静音"));
-    ui->stackedWidgetAllAttendee->setCurrentIndex(0);
-    for (AttendeeWidget* list : {m_pAttendeeWidget, m_pMuteAttendeeWidget}) {
+    m_attendees->CreateLists();
+    for (AttendeeWidget* list : m_attendees->Lists()) {
         connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);
         connect(list, &AttendeeWidget::sigCancelMuteAll, this, &MeetingRoomDialog::attendeeCancelMuteAll);
         connect(list, &AttendeeWidget::sigApplySpeech, this, &MeetingRoomDialog::attendeeApplySpeech);
@@ -126,15 +100,11 @@ void MeetingRoomDialog::CreateAttendeePanels()
             menu->raise();
         });
     }
-    connect(&m_timerFreshAttendee, &QTimer::timeout, this, &MeetingRoomDialog::slot_FreshAttendeeTimer);
     connect(ui->pushButtonDrop, &QPushButton::clicked, this, &MeetingRoomDialog::on_pushButtonDrop_clicked);
     connect(m_pBtnPopup, &QPushButton::clicked, this, [this] { onPushButtonPopupClicked(true); });
     connect(m_pBtnCloseAttendee, &QPushButton::clicked, this, [this] { onPushButtonCloseAttendeeClicked(true); });
     connect(ui->pushButtonCloseAttendeeAndChat, &QPushButton::clicked, this,
             &MeetingRoomDialog::on_pushButtonCloseAttendeeAndChat_clicked);
-    connect(ui->searchLineEdit, &QLineEdit::textChanged, this, &MeetingRoomDialog::on_searchLineEdit_textChanged);
-    connect(ui->searchLineEdit, &QLineEdit::returnPressed, this,
-            &MeetingRoomDialog::on_searchLineEdit_returnPressed);
     connect(ui->pushButtonCancelSearch, &QPushButton::clicked, this,
             &MeetingRoomDialog::on_pushButtonCancelSearch_clicked);
 }
@@ -310,17 +280,6 @@ void MeetingRoomDialog::slotAttendeeAndChatTabBtnClick(int tab)
     ui->pushButtonDrop->move(button->geometry().right() + 1 - ui->pushButtonDrop->width(), ui->pushButtonDrop->y());
 }
 
-void MeetingRoomDialog::slotAttendeeListPageBtnClick(int page)
-{
-    if (QAbstractButton* button = m_pAttendeePageGroup->button(page))
-        button->setChecked(true);
-    ui->stackedWidgetAllAttendee->setCurrentIndex(page);
-    MoveAttendeeTabLine(page);
-    // Each page keeps the text last searched on it.
-    if (const QString* search = AttendeePageSearch(page))
-        ui->searchLineEdit->setText(*search);
-}
-
 void MeetingRoomDialog::slotToolbarAttendeeclicked(bool checked)
 {
     ShowSidePanelTab(0, checked);
@@ -375,75 +334,6 @@ void MeetingRoomDialog::onPushButtonCloseAttendeeClicked(bool)
     }
 }
 
-void MeetingRoomDialog::on_searchLineEdit_textChanged(const QString& text)
-{
-    qInfo() << "[APP]on_searchLineEdit_textChanged arg1:" << text;
-    const int page = ui->stackedWidgetAllAttendee->currentIndex();
-    if (QString* search = AttendeePageSearch(page))
-        *search = text;
-    SearchCurrentPage(text);
-}
-
-void MeetingRoomDialog::on_searchLineEdit_returnPressed() { SearchCurrentPage(ui->searchLineEdit->text()); }
-
-void MeetingRoomDialog::SearchCurrentPage(const QString& text)
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    switch (ui->stackedWidgetAllAttendee->currentIndex()) {
-    case 0:
-        emit hub->sigSearchAttendeeListByText(text);
-        break;
-    case 1:
-        if (CGlobal::m_startType != 0)
-            emit hub->sigKoChatSearchUnJoinListByText(text);
-        else
-            emit hub->sigSearchAttendeeMicOnListByText(text);
-        break;
-    case 2: {
-        ApplyListWidget* requests = GetApplyListWidget();
-        const bool any = requests->Search(text) > 0;
-        ui->widgetApply->setVisible(any);
-        // An empty page says whether nothing is asked or nothing matched.
-        m_pLabelNoApply->setText(text.isEmpty() ? Tr("没有申请信息") : Tr("没有搜索结果"));
-        m_pLabelNoApply->setVisible(!any);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void MeetingRoomDialog::RestartFreshAttendeeTimer(int ms)
-{
-    m_timerFreshAttendee.stop();
-    m_timerFreshAttendee.start(ms);
-    UpdateMeetingLockIcon();
-}
-
-void MeetingRoomDialog::slot_FreshAttendeeTimer()
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    emit hub->sigUpdateVectorSort();
-    on_searchLineEdit_returnPressed();
-    const int count = hub->GetAttendeeCount();
-    const int role = LocalRole();
-    if (m_emAttendeeStyle == 4) {
-        ui->labelTitle->setText(role < 3 ? Tr("参会者") : Tr("参会者(%1人)").arg(count));
-        ui->labelTitle->adjustSize();
-        ui->labelTitle->move((ui->showTitlewidget->width() - ui->labelTitle->width()) / 2, 16);
-    } else {
-        ui->pushButtonAttendee->setText(role == 3 ? Tr("  参会者(%1人)").arg(count) : Tr("  参会者"));
-    }
-    ui->widgetAttendee->setWindowTitle(Tr("全部(%1人)").arg(count));
-    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(count));
-    RefreshChatTargets();
-    UpdateAttendeeTabCounts();
-    if (ui->toolbarWidget)
-        ui->toolbarWidget->UpdateAttendeeCount();
-    UpdateMeetingLockIcon();
-    emit hub->sigUpdateAttendeeWidget();
-}
-
 void MeetingRoomDialog::showToolTip(QString tip, int x)
 {
     if (!m_pToolTip)
@@ -453,16 +343,6 @@ void MeetingRoomDialog::showToolTip(QString tip, int x)
     m_pToolTip->resize(178, 38);
     m_pToolTip->show();
     m_pToolTip->raise();
-}
-
-QString* MeetingRoomDialog::AttendeePageSearch(int page)
-{
-    switch (page) {
-    case 0: return &m_qstrSearchAll;
-    case 1: return &m_qstrSearchNotMute;
-    case 2: return &m_qstrSearchApply;
-    default: return nullptr;
-    }
 }
 
 void MeetingRoomDialog::hideToolTip()
@@ -522,4 +402,39 @@ void MeetingRoomDialog::slotMinimizeClicked()
 {
     // The title bar minimised the room already.
     qInfo() << "[APP]slotMinimizeClicked isMinimized:" << isMinimized();
+}
+
+// ---- what the attendee panel asks of the room --------------------------------------------
+
+int MeetingRoomDialog::AttendeePanelLink::LocalRole() const
+{
+    return ::LocalRole();
+}
+
+bool MeetingRoomDialog::AttendeePanelLink::PanelFloating() const
+{
+    return m_room.m_emAttendeeStyle == 4;
+}
+
+void MeetingRoomDialog::AttendeePanelLink::SearchRequests(const QString& text)
+{
+    m_room.m_requests->Search(text);
+}
+
+void MeetingRoomDialog::AttendeePanelLink::RefreshRequests()
+{
+    m_room.m_requests->Refresh();
+}
+
+void MeetingRoomDialog::AttendeePanelLink::ListsRefreshed()
+{
+    m_room.RefreshChatTargets();
+    if (m_room.ui->toolbarWidget)
+        m_room.ui->toolbarWidget->UpdateAttendeeCount();
+    m_room.UpdateMeetingLockIcon();
+}
+
+void MeetingRoomDialog::AttendeePanelLink::UpdateLockIcons()
+{
+    m_room.UpdateMeetingLockIcon();
 }

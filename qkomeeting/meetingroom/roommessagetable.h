@@ -1,16 +1,22 @@
 #pragma once
 // The room's message switch as one table: every middle-layer id the meeting
-// room answers for, to its handler (meetingroomdialog_dispatch.cpp).
+// room answers for, to its handler (meetingroomdialog_dispatch.cpp); the
+// room's concerns bring their own rows.
 #include <komeetingdll/komsgpayload.h>
 
+#include <functional>
 #include <unordered_map>
 
 class MeetingRoomDialog;
 
 class RoomMessageTable {
 public:
-    using Handler = void (*)(MeetingRoomDialog&, const KoMsgPayload&);
+    using Handler = std::function<void(MeetingRoomDialog&, const KoMsgPayload&)>;
     using Table = std::unordered_map<int, Handler>;
     static const Table& Handlers();
     static bool IsRoomMessage(int msg);
+
+private:
+    // The rows the room answers itself.
+    static Table RoomRows();
 };

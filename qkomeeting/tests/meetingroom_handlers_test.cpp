@@ -33,6 +33,7 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,6 @@ public:
 
 TEST_F(RoomHandlersTest, EachRequestKindIsListedAndAnnouncedOverTheToolBar)
 {
-    room->SetHandUpNoticeForTesting(150);
     EXPECT_EQ(MeetingRoomDialog::kHandUpNoticeMs, 3000);
     const char* codes[] = {"040200", "040300", "040400", "040500"};
     for (int type = 0; type < 4; ++type) {
@@ -179,7 +179,13 @@ TEST_F(RoomHandlersTest, EachRequestKindIsListedAndAnnouncedOverTheToolBar)
     // Codes that are no request change nothing.
     PostRecord(WM_PRIVILEGE_APPLY, attendee, "040600");
     EXPECT_EQ(room->GetApplyListWidget()->GetApplyCount(), 4);
-    // The notice goes by itself; a new request would have restarted it.
+    // The notice goes by itself, after its 3 s; a new request would have
+    // restarted it. Its running timer is cut short here rather than waited out.
+    auto* noticeTimer = room->findChild<QTimer*>(QStringLiteral("handUpNoticeTimer"));
+    ASSERT_NE(noticeTimer, nullptr);
+    EXPECT_TRUE(noticeTimer->isActive());
+    EXPECT_EQ(noticeTimer->interval(), MeetingRoomDialog::kHandUpNoticeMs);
+    noticeTimer->start(150);
     EXPECT_TRUE(SpinUntil([&] { return !room->HandUpNoticeButton()->isVisible(); }, 2000));
 }
 
