@@ -21,7 +21,8 @@ set(KM_XVFB_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh)
 set(KM_TWO_SCREENS_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-two-screens.sh)
 set(KM_WHOLE_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-whole.sh)
 # Test-only declarations of the common library's process-wide overrides.
-set(KM_COMMON_TEST_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/../Common/tests/seams)
+set(KM_COMMON_TEST_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/../Common/tests/seams
+  ${CMAKE_CURRENT_LIST_DIR}/../platform/tests/seams)
 
 # Suites built but not run under ThreadSanitizer, because they cannot start
 # there. Voxtri_tests: the audio library picks its vector code through ifunc

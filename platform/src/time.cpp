@@ -230,7 +230,7 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b)
 
 namespace platform {
 
-void SetTickSourceForTesting(std::function<uint64_t()> source)
+void OverrideTickSource(std::function<uint64_t()> source)
 {
     std::lock_guard<std::mutex> lk(sourceLock());
     tickSource() = std::move(source);

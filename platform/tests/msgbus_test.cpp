@@ -6,6 +6,7 @@
 #include "platform/sync.h"
 #include "platform/text.h"
 #include "platform/time.h"
+#include <platform/overrides.h>
 
 #include "pidreuse.h"
 
@@ -261,7 +262,7 @@ TEST(MessageBusLocal, AbortIfHungFailsAtOnceAndNeverRuns)
 {
     km::test::TempHome home;
     km::test::FakeClock clock(100000);
-    platform::SetTickSourceForTesting([&] { return clock.now(); });
+    platform::OverrideTickSource([&] { return clock.now(); });
     std::vector<UINT> seen;
     std::mutex seenLock;
     HWND hwnd = platform::RegisterMessageWindow(L"KmHung", L"hung", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
@@ -298,7 +299,7 @@ TEST(MessageBusLocal, AbortIfHungFailsAtOnceAndNeverRuns)
     EXPECT_EQ(result, 7u);
     stop = true;
     pumper.join();
-    platform::SetTickSourceForTesting(nullptr);
+    platform::OverrideTickSource(nullptr);
     platform::SetMessagePumpThread();
     {
         std::lock_guard<std::mutex> lk(seenLock);

@@ -3,6 +3,7 @@
 // or told to leave through the object under test.
 
 #include "platform/time.h"
+#include <platform/overrides.h>
 #include "platform/win32.h"
 
 #include <chrono>
@@ -235,7 +236,7 @@ int main(int argc, char** argv)
     // The tick count runs a thousand times fast, so a test sees this child's
     // pumping thread count as hung after 5 ms instead of 5 s.
     if (std::getenv("KM_CHILD_FAST_TICKS")) {
-        platform::SetTickSourceForTesting([] {
+        platform::OverrideTickSource([] {
             return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                              std::chrono::steady_clock::now().time_since_epoch())
                                              .count());

@@ -1,4 +1,5 @@
 #include "platform/time.h"
+#include <platform/overrides.h>
 
 #include "testsupport/fakeclock.h"
 
@@ -13,13 +14,13 @@ namespace {
 TEST(TickCount, FollowsTheInjectedSourceAndWraps)
 {
     km::test::FakeClock clock(0xFFFFFFF0ULL);
-    platform::SetTickSourceForTesting([&] { return clock.now(); });
+    platform::OverrideTickSource([&] { return clock.now(); });
     EXPECT_EQ(GetTickCount64(), 0xFFFFFFF0ULL);
     EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
     clock.advance(0x20);
     EXPECT_EQ(GetTickCount64(), 0x100000010ULL);
     EXPECT_EQ(GetTickCount(), 0x10u); // the 32-bit count wrapped
-    platform::SetTickSourceForTesting({});
+    platform::OverrideTickSource({});
     const ULONGLONG a = GetTickCount64();
     const ULONGLONG b = GetTickCount64();
     EXPECT_LE(a, b);

@@ -17,6 +17,7 @@
 #include <localcloud/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <platform/time.h>
+#include <platform/overrides.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -149,12 +150,12 @@ TEST_F(ControllerCloudTest, TheNextMeetingsClockStartsAtZero)
 {
     uint64_t tick = 7000000;
     const auto clockAfter = [&](uint64_t later) {
-        platform::SetTickSourceForTesting([&] { return tick; });
+        platform::OverrideTickSource([&] { return tick; });
         WindowTitleWidget bar;
         bar.slotTimeout();
         tick += later;
         bar.slotTimeout();
-        platform::SetTickSourceForTesting({});
+        platform::OverrideTickSource({});
         return bar.DurationText();
     };
     SeedMeeting("912000011", true, "");

@@ -9,6 +9,7 @@
 #include <komeetingdll/kosignalhelper.h>
 #include <localcloud/localcloudscript.h>
 #include <platform/time.h>
+#include <platform/overrides.h>
 #include <testsupport/temphome.h>
 
 #include <QLabel>
@@ -23,8 +24,8 @@ namespace {
 
 // The bar's clock, moved by hand.
 struct ManualTicks {
-    ManualTicks() { platform::SetTickSourceForTesting([this] { return now; }); }
-    ~ManualTicks() { platform::SetTickSourceForTesting({}); }
+    ManualTicks() { platform::OverrideTickSource([this] { return now; }); }
+    ~ManualTicks() { platform::OverrideTickSource({}); }
     uint64_t now = (uint64_t(1) << 32) + 1000; // past 32 bits
 };
 

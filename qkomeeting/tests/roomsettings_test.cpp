@@ -30,6 +30,7 @@
 #include <komeetingdll/sdksignal.h>
 #include <localcloud/localcloudscript.h>
 #include <platform/time.h>
+#include <platform/overrides.h>
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
@@ -57,7 +58,7 @@ class RoomAudioSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetTickSourceForTesting([this] { return clock.now(); });
+        platform::OverrideTickSource([this] { return clock.now(); });
         savedMine = QGlobalData::Instance()->m_pMyVideoCtrl;
         recording = std::make_unique<RecordingRtc>();
         rtc = recording->rtc;
@@ -81,7 +82,7 @@ protected:
     {
         dlg.reset();
         recording.reset();
-        platform::SetTickSourceForTesting({});
+        platform::OverrideTickSource({});
         CGlobal::Instance().SetIsShowAINS(false);
         QGlobalData::Instance()->m_pMyVideoCtrl = savedMine;
     }

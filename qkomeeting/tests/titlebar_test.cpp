@@ -14,6 +14,7 @@
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
 #include <platform/time.h>
+#include <platform/overrides.h>
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -31,8 +32,8 @@ namespace {
 // A tick source the test moves; restored at the end.
 class TickTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetTickSourceForTesting([this] { return tick; }); }
-    void TearDown() override { platform::SetTickSourceForTesting({}); }
+    void SetUp() override { platform::OverrideTickSource([this] { return tick; }); }
+    void TearDown() override { platform::OverrideTickSource({}); }
     uint64_t tick = 5000000;
 };
 

@@ -21,6 +21,7 @@
 #include <komeetingdll/sharemanager.h>
 #include <localcloud/localcloudscript.h>
 #include <platform/time.h>
+#include <platform/overrides.h>
 #include <testsupport/temphome.h>
 
 #include <QCursor>
@@ -42,7 +43,7 @@ class ToolBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetTickSourceForTesting([this] { return m_tick; });
+        platform::OverrideTickSource([this] { return m_tick; });
         QGlobalData* hub = QGlobalData::Instance();
         hub->CreateMyVideoCtrl();
         hub->GetMyVideoCtrl()->m_iRole = 3;
@@ -61,7 +62,7 @@ protected:
         bar.reset();
         QDlgMessageBox::GetInstance(nullptr, true)->hide();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::SetTickSourceForTesting({});
+        platform::OverrideTickSource({});
         CKoSignalHelper::GetInstance().m_cur_meeting_info.all_share_desktop = 0;
         CGlobal::Instance().SetOtherShareScreen(false);
         CGlobal::Instance().m_iNetType = 1;

@@ -30,9 +30,6 @@ BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime)
 LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 
 namespace platform {
-// Replaces the source of GetTickCount/GetTickCount64 (ms); an empty
-// function restores the steady clock. For tests of time-dependent code.
-void SetTickSourceForTesting(std::function<uint64_t()> source);
 // FILETIME <-> Unix time in ms.
 uint64_t FileTimeToUnixMs(const FILETIME& fileTime);
 FILETIME UnixMsToFileTime(uint64_t unixMs);

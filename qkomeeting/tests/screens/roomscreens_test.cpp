@@ -29,6 +29,7 @@
 #include <localcloud/cloudhttp.h>
 
 #include <platform/time.h>
+#include <platform/overrides.h>
 
 #include <QAbstractButton>
 #include <QDir>
@@ -604,11 +605,11 @@ TEST_F(RoomScreensTest, TheMorePanelStaysOpenOnTheWayToAnItem)
     // bar's five seconds go by at its hide check.
     ToolBarWidget* bar = room->form().toolbarWidget;
     uint64_t now = GetTickCount64();
-    platform::SetTickSourceForTesting([&] { return now; });
+    platform::OverrideTickSource([&] { return now; });
     bar->onTimerCheckHide();
     now += 6000;
     bar->onTimerCheckHide();
-    platform::SetTickSourceForTesting({});
+    platform::OverrideTickSource({});
     QCoreApplication::processEvents();
     ASSERT_TRUE(panel->isVisible()) << "the resting pointer closed the panel";
     ASSERT_TRUE(bar->isVisible());
