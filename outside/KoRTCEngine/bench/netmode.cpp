@@ -42,6 +42,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 #include "cloudlogin.h"
 #include "localcloud/cloudlocator.h"
@@ -1028,6 +1029,24 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
                              net.shape('a', "chanbufsize LR62500");
                              net.shape('a', "bandwidth LR125000");
                          }});
+    // The same caps with a 200 ms queue (bytes of queue = rate × 0.2 s).
+    for (const auto& [name, what, queue, rate] :
+         {std::make_tuple("cap1m", "uplink capped at 1 Mbit/s (200 ms queue) after 3 s: no freeze > 0.5 s, p95 <= 250 ms, "
+                                   "speech >= 0.8",
+                          "chanbufsize LR25000", "bandwidth LR125000"),
+          std::make_tuple("cap300k", "uplink capped at 300 kbit/s (200 ms queue) after 3 s: >= 10 pictures/s, no freeze > "
+                                     "0.5 s, speech >= 0.8",
+                          "chanbufsize LR7500", "bandwidth LR37500")}) {
+        const std::string queueRule = queue, rateRule = rate;
+        scenarios.push_back({name, what, speechSeconds,
+                             [queueRule, rateRule](km::test::NetLab& net, std::vector<Clock::time_point>&,
+                                                   std::vector<double>&) {
+                                 std::this_thread::sleep_for(std::chrono::seconds(3));
+                                 net.shape('a', "fifo 0");
+                                 net.shape('a', queueRule);
+                                 net.shape('a', rateRule);
+                             }});
+    }
     // On one link of the path alone: on both, the media would lose nearly 10 %.
     scenarios.push_back({"loss", "5 % random loss both ways on the receiver's link: >= 24 of 25 pictures/s (here of 30), "
                                  "PSNR >= 30 dB, speech >= 0.8",
