@@ -1369,30 +1369,10 @@ public:
 private:
     void ReserveToolBarRow(bool reserve);
 
-#ifdef KOMEETING_TEST_HOOKS
-    // ---- what the tests' build reads and sets ----
-public:
-    const Form& form() const { return *ui; }
-    void SetRtcExitTimeoutForTesting(int ms) { m_iRtcExitTimeoutMs = ms; }
-    int HeldMessageCount() const { return m_listHeldMsgs.size(); }
-    bool IsJoinFillRunning() const { return m_bJoinFillRunning; }
-    int ExitReason() const { return m_exit.exitCode(); }
-    void SetPermissionBoxDelayForTesting(int ms) { m_iPermissionBoxDelayMs = ms; }
-    void SetPopMenuCloseDelayForTesting(int ms) { m_iPopMenuCloseDelayMs = ms; }
-    const stMsgContent* PendingGroupJoin() const { return m_pGroupJoinMsg.get(); }
-    bool IsJoinAfterRtcExit() const { return m_exit.IsSwitching(); }
-    void SetStatsClockForTesting(std::function<qint64()> clock) { m_statsClock = std::move(clock); }
-    void SetRenameAnswerDelayForTesting(int ms) { m_iRenameAnswerMs = ms; }
     // Calls of KeepNoteBoardPos since the process started.
-    static int KeepNoteBoardPosCallsForTesting();
-    void SetCaptureDelaysForTesting(int deviceMs, int announceMs, int failureMs, int previewMs);
-    void SetDisplayChangeDelaysForTesting(int moveMs, int noticeMs)
-    {
-        m_iDisplayMoveMs = moveMs;
-        m_iDisplayNoticeMs = noticeMs;
-    }
-    void SetForbidApplyDelayForTesting(int ms) { m_iForbidApplyDelayMs = ms; }
-#endif
+    static int s_keepNoteBoardPosCalls;
+    // The tests' reach into the room (declared in the tests' own headers).
+    friend struct MeetingRoomDialogTestAccess;
 };
 
 constexpr int kToolBarHeight = 76;

@@ -37,9 +37,6 @@ namespace {
 
 // Ticks of the keep-position timer, for the whole process.
 int s_nKeepNotePosTicks = 0;
-#ifdef KOMEETING_TEST_HOOKS
-int s_nKeepNoteBoardPosCalls = 0;
-#endif
 
 void CentredTip(const QString& text)
 {
@@ -53,12 +50,7 @@ int MeetingRoomDialog::KeepNotePosTicks()
     return s_nKeepNotePosTicks;
 }
 
-#ifdef KOMEETING_TEST_HOOKS
-int MeetingRoomDialog::KeepNoteBoardPosCallsForTesting()
-{
-    return s_nKeepNoteBoardPosCalls;
-}
-#endif
+int MeetingRoomDialog::s_keepNoteBoardPosCalls = 0;
 
 bool MeetingRoomDialog::NoteBoardFollowsRoom() const
 {
@@ -210,9 +202,7 @@ KORect MeetingRoomDialog::ShareWidgetRect() const
 
 void MeetingRoomDialog::KeepNoteBoardPos()
 {
-#ifdef KOMEETING_TEST_HOOKS
-    ++s_nKeepNoteBoardPosCalls;
-#endif
+    ++s_keepNoteBoardPosCalls;
     if (!isVisible() || m_board.Link() == nullptr)
         return;
     // Unless told a bottom, the board's tool bar stands at the foot of the

@@ -38,15 +38,6 @@ QString Text(const char* text)
 
 } // namespace
 
-#ifdef KOMEETING_TEST_HOOKS
-void MeetingRoomDialog::SetCaptureDelaysForTesting(int deviceMs, int announceMs, int failureMs, int previewMs)
-{
-    m_iDeviceStepMs = deviceMs;
-    m_iAnnounceMs = announceMs;
-    m_iCaptureFailMs = failureMs;
-    m_iPreviewMs = previewMs;
-}
-#endif
 
 void MeetingRoomDialog::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent event)
 {

@@ -2,6 +2,7 @@
 // client, through the local cloud: the real controller, signalling helper
 // and meeting room, and the cloud's groups and group rooms.
 #include "cloudmeetingjoin.h"
+#include "meetingroomdialogaccess.h"
 #include "grouproomrelay.h"
 #include "signalattendee.h"
 
@@ -292,7 +293,7 @@ TEST_F(GroupRoomRoadTest, AMemberFreeToReturnGoesBackToTheMainMeetingFromTheLeav
     EXPECT_TRUE(relayUntil([&] { return InMembers(script.members(mainGid), customer); }))
         << "the client is back in the main meeting";
     EXPECT_FALSE(InMembers(script.members(groupGid), customer));
-    EXPECT_EQ(room.ExitReason(), 0) << "returning is no leave";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(room), 0) << "returning is no leave";
     DlgTORMsgBox::CloseAll();
     TipHook::Clear();
 }

@@ -4,6 +4,7 @@
 // offered, cameras keep the local camera in step; and the capture device's
 // share started by a permit, taken back when it does not start.
 #include "capturedevice.h"
+#include "meetingroomdialogaccess.h"
 #include "controllerfixture.h"
 #include "devicesharemanager.h"
 #include "dlgselectsharesource.h"
@@ -53,7 +54,7 @@ protected:
         hub = QGlobalData::Instance();
         room = std::make_unique<MeetingRoomDialog>();
         room->InitChildDlg();
-        room->SetCaptureDelaysForTesting(0, 0, 0, 0);
+        MeetingRoomDialogTestAccess::SetCaptureDelays(*room, 0, 0, 0, 0);
         room->show();
         TipHook::Clear();
     }
@@ -193,7 +194,7 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
         hub->SetMySelfShare(false);
     }
     // A share already ended when the deferred step runs is left alone.
-    room->SetCaptureDelaysForTesting(0, 0, 30, 0);
+    MeetingRoomDialogTestAccess::SetCaptureDelays(*room, 0, 0, 30, 0);
     adapter.events.clear();
     TipHook::Clear();
     OwnShare(ShareManager::ShareScreen);

@@ -2,6 +2,7 @@
 // microphone reports of every participant, and what a role change shows in
 // the attendee panel and the settings page.
 #include "roompeoplefixture.h"
+#include "meetingroomdialogaccess.h"
 
 #include "meetingroommindialog.h"
 
@@ -51,15 +52,15 @@ protected:
         RoomFocusTest::TearDown();
         unsetenv("KORTC_DEVICE_TABLE");
     }
-    ToolBarWidget* Bar() const { return room->form().toolbarWidget; }
+    ToolBarWidget* Bar() const { return MeetingRoomDialogTestAccess::form(*room).toolbarWidget; }
     void PostAudio(const std::string& userId, bool open)
     {
         Post(WM_USER_AUDIO_AVAILABLE, reinterpret_cast<uintptr_t>(NewUserIdArray(userId)), open ? 1 : 0);
     }
-    QString NotMuteTab() const { return room->form().pushButtonNotMute->text(); }
+    QString NotMuteTab() const { return MeetingRoomDialogTestAccess::form(*room).pushButtonNotMute->text(); }
     QWidget* PageRow() const
     {
-        return room->form().WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget"));
+        return MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget"));
     }
 };
 
@@ -190,7 +191,7 @@ TEST_F(RoomDevicesTest, TheLocalRoleDecidesThePageRowOfTheAttendeePanel)
         {3, 1, true, false}, // the chat application's meeting: the not-joined page stays
     };
     CVideoCtrl* me = hub->GetMyVideoCtrl();
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     for (const auto& c : cases) {
         CGlobal::m_startType = c.startType;
         f.stackedWidgetAllAttendee->setCurrentIndex(1);
@@ -230,7 +231,7 @@ TEST_F(RoomDevicesTest, HandingTheHostRoleOnClosesTheMeetingSettingsTab)
     room->OnSetHost(Other(2).customer, Self().customer, false);
     EXPECT_FALSE(page->form().pushButtonAdvanceSetting->isHidden());
     EXPECT_FALSE(PageRow()->isHidden());
-    EXPECT_FALSE(room->form().pushButtonApply->isHidden());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).pushButtonApply->isHidden());
 }
 
 TEST_F(RoomDevicesTest, TheToolBarShowsTheCameraOpenOnlyWithADevice)
@@ -257,7 +258,7 @@ TEST_F(RoomDevicesTest, LeavingTakesTheHostsQuestionToOpenTheMicrophoneAway)
     Broadcast(WM_OPEN_ALL_MIC_BROADCAST, Other(1).customer, {});
     ASSERT_TRUE(asked->isVisible());
     ASSERT_EQ(asked->GetMsgType(), MsgDlgBox_HostOpenMic);
-    room->SetRtcExitTimeoutForTesting(10);
+    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
     room->on_ExitMeeting(65561);
     EXPECT_FALSE(asked->isVisible()) << "no question of a meeting left behind";
 }

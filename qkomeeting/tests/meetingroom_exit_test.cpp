@@ -1,6 +1,7 @@
 // Leaving a meeting keeps what the next one needs: the audio devices in
 // use, the upgrade check the user asked for, and the return-to-main mark.
 #include "logcatcher.h"
+#include "meetingroomdialogaccess.h"
 #include "roompeoplefixture.h"
 
 #include "velmoraappmanager.h"
@@ -33,7 +34,7 @@ protected:
         // devices differ): this one is made from the table above.
         CKoRTCHelper::Release();
         RoomFocusTest::SetUp();
-        room->SetRtcExitTimeoutForTesting(10);
+        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
         CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
         // No device taken yet, whatever an earlier test took: a device
         // already current would not be taken again.
@@ -109,7 +110,7 @@ TEST_F(RoomExitTest, TheUpgradeCheckFollowsLeavingOnlyWhenTheUserAskedForIt)
         SCOPED_TRACE(automatic);
         CGlobal::Instance().SetOpenAutoDownloadUpgrade(automatic);
         room = std::make_unique<MeetingRoomDialog>();
-        room->SetRtcExitTimeoutForTesting(10);
+        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
         room->show();
         LogCatcher log;
         ASSERT_TRUE(LeaveAndWait());

@@ -3,6 +3,7 @@
 // connection-loss notice, on a real room over the recording signalling
 // adapter and the real screen module (offscreen).
 #include "controllerfixture.h"
+#include "meetingroomdialogaccess.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
@@ -174,8 +175,8 @@ TEST_F(RoomHandlersTest, EachRequestKindIsListedAndAnnouncedOverTheToolBar)
         EXPECT_EQ(top.iCustomerID, attendee.customer_id);
         EXPECT_TRUE(room->HandUpNoticeButton()->isVisible());
     }
-    EXPECT_EQ(room->form().pushButtonApply->text(), QStringLiteral("申请(4人)"));
-    EXPECT_FALSE(room->form().labelDot->isHidden());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).pushButtonApply->text(), QStringLiteral("申请(4人)"));
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).labelDot->isHidden());
     // Codes that are no request change nothing.
     PostRecord(WM_PRIVILEGE_APPLY, attendee, "040600");
     EXPECT_EQ(room->GetApplyListWidget()->GetApplyCount(), 4);
@@ -208,14 +209,14 @@ TEST_F(RoomHandlersTest, AnAnsweredRequestLeavesTheListAndTheLastShowsTheEmptyPa
     EXPECT_EQ(room->GetApplyListWidget()->GetApplyCount(), 1);
     PostRecord(WM_PRIVILEGE_APPLY_BROADCAST, host, "040500", 0, attendee);
     EXPECT_EQ(room->GetApplyListWidget()->GetApplyCount(), 0);
-    EXPECT_EQ(room->form().pushButtonApply->text(), QStringLiteral("申请(0人)"));
-    EXPECT_TRUE(room->form().labelDot->isHidden());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).pushButtonApply->text(), QStringLiteral("申请(0人)"));
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).labelDot->isHidden());
     // The empty text sits on the page below the list's frame, in its place.
-    auto* empty = room->form().widgetApply->parentWidget()->findChild<QLabel*>(QStringLiteral("widgetNoApply"));
+    auto* empty = MeetingRoomDialogTestAccess::form(*room).widgetApply->parentWidget()->findChild<QLabel*>(QStringLiteral("widgetNoApply"));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->text(), QStringLiteral("没有申请信息"));
     EXPECT_FALSE(empty->isHidden());
-    EXPECT_TRUE(room->form().widgetApply->isHidden());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).widgetApply->isHidden());
 }
 
 TEST_F(RoomHandlersTest, TheHostsAnswerFromTheListCarriesTheRequestId)
@@ -274,8 +275,8 @@ TEST_F(RoomHandlersTest, AnswersToOwnRecordAndSpeakRequestsByTheAnswerersRole)
             // The engine keeps a microphone closed that it does not have.
             EXPECT_EQ(hub->GetMyVideoCtrl()->IsOpenMic(), !c.refused && CKoRTCHelper::GetInstance().HasMic())
                 << c.text.toStdString();
-            EXPECT_EQ(room->form().toolbarWidget->IsMicOpen(), !c.refused) << c.text.toStdString();
-            room->form().toolbarWidget->OpenLocalMic(false);
+            EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).toolbarWidget->IsMicOpen(), !c.refused) << c.text.toStdString();
+            MeetingRoomDialogTestAccess::form(*room).toolbarWidget->OpenLocalMic(false);
         }
     }
     // The bar's end stops it; the saved-file notice is asked for afterwards.
@@ -362,7 +363,7 @@ TEST_F(RoomHandlersTest, RecordingFromTheMoreMenuAsksForPermissionFirst)
 
 TEST_F(RoomHandlersTest, OwnCallForHelpAnswersSwitchTheHelpButton)
 {
-    auto help = [this] { return room->form().toolbarWidget->Button("toolButtonHelp"); };
+    auto help = [this] { return MeetingRoomDialogTestAccess::form(*room).toolbarWidget->Button("toolButtonHelp"); };
     ASSERT_NE(help(), nullptr);
     auto* ok = new stMsgContent;
     ok->event_code = "050101";
@@ -551,20 +552,20 @@ TEST_F(RoomHandlersTest, TheMeetingsEndLeavesWithTheActorsWords)
         auto fresh = std::make_unique<MeetingRoomDialog>();
         room.swap(fresh);
         fresh.reset();
-        room->SetRtcExitTimeoutForTesting(50);
+        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
         room->show();
         PostRecord(WM_OVER_MEETING_BROADCAST, this->*c.who);
-        EXPECT_EQ(room->ExitReason(), 65562);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65562);
         EXPECT_EQ(room->GetEndMessage(), c.message);
         EXPECT_FALSE(room->isVisible());
     }
     auto fresh = std::make_unique<MeetingRoomDialog>();
     room.swap(fresh);
     fresh.reset();
-    room->SetRtcExitTimeoutForTesting(50);
+    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
     room->show();
     Post(WM_SINGAL_OWNER_FORCE_CLOSE, 3, 0);
-    EXPECT_EQ(room->ExitReason(), 65565);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65565);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("会议发起人结束会议"));
 }
 
@@ -719,10 +720,10 @@ TEST_F(RoomCaptionTest, LocalSentencesShowOnlyWithTheMicrophoneOn)
         std::memcpy(buffer, u.data(), u.size() * sizeof(char16_t));
         Post(WM_SUBTITLE_SENTENCE, reinterpret_cast<uintptr_t>(buffer), static_cast<uintptr_t>(key));
     };
-    room->form().toolbarWidget->OpenLocalMic(false);
+    MeetingRoomDialogTestAccess::form(*room).toolbarWidget->OpenLocalMic(false);
     local(QStringLiteral("静音时"), 40);
     EXPECT_TRUE(room->CaptionPanel()->Keys().empty());
-    room->form().toolbarWidget->OpenLocalMic(true);
+    MeetingRoomDialogTestAccess::form(*room).toolbarWidget->OpenLocalMic(true);
     local(QStringLiteral("我说话"), 41);
     EXPECT_EQ(room->CaptionPanel()->Keys(), std::vector<int>{41});
     EXPECT_TRUE(Lines().contains(QStringLiteral("我说话")));
@@ -734,11 +735,11 @@ TEST_F(RoomCaptionTest, TheCaptionSwitchOpensAndClosesTheColumn)
     QCoreApplication::processEvents();
     ASSERT_NE(room->CaptionPanel(), nullptr);
     EXPECT_FALSE(room->CaptionPanel()->isHidden());
-    EXPECT_FALSE(room->form().frameAttendeeAndChat->isHidden());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
     emit hub->sigSubtitleOpenSubtitle(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(room->CaptionPanel()->isHidden());
-    EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
 }
 
 TEST(CaptionPanelRoomRectTest, TheRoomWidensLeftwardWithinTheAvailableArea)
@@ -764,15 +765,15 @@ TEST_F(RoomCaptionTest, ThePanelTakesTheSideColumnOnceAndGivesItBack)
     QCoreApplication::processEvents();
     room->ShowCaptionPanel(true);
     ASSERT_FALSE(room->CaptionPanel()->isHidden());
-    EXPECT_FALSE(room->form().frameAttendeeAndChat->isHidden());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
     EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth() + 319);
-    EXPECT_TRUE(room->form().WidgetAttendeeAndChat->isHidden());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat->isHidden());
     const int widened = room->geometry().width();
     room->ShowCaptionPanel(true); // already shown: no second widening
     EXPECT_EQ(room->geometry().width(), widened);
     room->ShowCaptionPanel(false);
     EXPECT_TRUE(room->CaptionPanel()->isHidden());
-    EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
     EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth());
 }
 
@@ -821,11 +822,11 @@ TEST_F(RoomHandlersTest, DeviceBroadcastsAboutThisClientTrustItsOwnDevices)
 
 TEST_F(RoomHandlersTest, TheMainMeetingsEndLeavesWithItsMessage)
 {
-    room->SetRtcExitTimeoutForTesting(50);
+    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
     // In the main meeting, whatever main meeting an earlier test's signalling left.
     CGlobal::Instance().m_strACurMeetingID = CKoSignalHelper::GetInstance().GetMainMeetingId().toStdString();
     emit SDKSignal::GetInstance()->sigMeetingNotStartOrEnd(false);
-    EXPECT_EQ(room->ExitReason(), 65567);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65567);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("会议已经结束"));
 }
 
@@ -851,7 +852,7 @@ TEST_F(RoomHandlersTest, InvitedChatMembersGetGreyTilesOnceAndAreRefreshedAfter)
     EXPECT_FALSE(first->m_imgHeadBig.isNull()) << "the default avatar without an own one";
     EXPECT_TRUE(QtVideoHelperTestAccess::HasTile("unjoined_o-1"));
     EXPECT_TRUE(QtVideoHelperTestAccess::HasTile("unjoined_o-2"));
-    EXPECT_EQ(room->form().pushButtonAllAttendee->text(),
+    EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).pushButtonAllAttendee->text(),
               QStringLiteral("全部(%1人)").arg(hub->GetAttendeeCount()));
     emit hub->sigKoChatUnJoinListUpdate();
     QCoreApplication::processEvents();
@@ -946,21 +947,21 @@ TEST_F(RoomHandlersTest, PopUpFormsBySizeTitleAndRole)
     for (const auto& c : cases) {
         hub->GetMyVideoCtrl()->SetRole(c.role);
         room->orderFloatWindow(2, 0, c.request, true);
-        QWidget* panel = room->form().WidgetAttendeeAndChat;
+        QWidget* panel = MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat;
         EXPECT_TRUE(panel->isWindow()) << c.role << "/" << c.request;
         EXPECT_TRUE(panel->isVisible()) << c.role << "/" << c.request;
         EXPECT_EQ(panel->size(), c.size);
-        EXPECT_EQ(room->form().labelTitle->text(), c.title);
-        EXPECT_EQ(room->form().stackedWidgetAttendeeAndChat->currentIndex(), c.request == 2 ? 1 : 0);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).labelTitle->text(), c.title);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).stackedWidgetAttendeeAndChat->currentIndex(), c.request == 2 ? 1 : 0);
         auto* select = panel->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget"));
         EXPECT_EQ(!select->isHidden(), c.pageButtons) << c.role << "/" << c.request;
         EXPECT_EQ(room->AttendeeStyle(), c.request == 1 ? 4 : 0);
         EXPECT_EQ(room->ChatStyle(), c.request == 2 ? 4 : 0);
-        EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden()) << "no docked column for a pop-up";
+        EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden()) << "no docked column for a pop-up";
     }
     // Closing the chat pop-up hides it.
     room->hideChat();
-    EXPECT_FALSE(room->form().WidgetAttendeeAndChat->isVisible());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat->isVisible());
     EXPECT_EQ(room->ChatStyle(), 0);
 }
 
@@ -968,12 +969,12 @@ TEST_F(RoomHandlersTest, ADockedPanelSitsInTheSideColumnAndSharingPopsItOut)
 {
     hub->GetMyVideoCtrl()->SetRole(1);
     room->orderFloatWindow(2, 0, 1, false);
-    QWidget* panel = room->form().WidgetAttendeeAndChat;
+    QWidget* panel = MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat;
     EXPECT_FALSE(panel->isWindow());
-    EXPECT_FALSE(room->form().frameAttendeeAndChat->isHidden());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
     EXPECT_EQ(room->AttendeeStyle(), 2);
     room->orderFloatWindow(2, 0, 4, false);
-    EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
 
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     room->orderFloatWindow(2, 0, 1, false);
@@ -1003,21 +1004,21 @@ TEST_F(RoomHandlersTest, PopUpsStayAboveAShareAndBelongToTheRoomOtherwise)
 TEST_F(RoomHandlersTest, TheSecondPageCountsUnmutedOrNotYetJoined)
 {
     room->UpdateAttendeeTabCounts();
-    EXPECT_EQ(room->form().pushButtonNotMute->text(),
+    EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).pushButtonNotMute->text(),
               QStringLiteral("未静音(%1人)").arg(hub->GetUserNotMuteCount()));
     CGlobal::m_startType = 1;
     room->UpdateAttendeeTabCounts();
-    EXPECT_EQ(room->form().pushButtonNotMute->text(),
+    EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).pushButtonNotMute->text(),
               QStringLiteral("未入会(%1人)").arg(hub->GetKoChatUnJoinCount()));
     CGlobal::m_startType = 0;
 
     // A new count runs the search on the open page again, with its text.
-    room->form().searchLineEdit->setText(QStringLiteral("Ann"));
+    MeetingRoomDialogTestAccess::form(*room).searchLineEdit->setText(QStringLiteral("Ann"));
     QSignalSpy searched(hub, &QGlobalData::sigSearchAttendeeListByText);
     room->UpdateAttendeeTabCounts();
     ASSERT_EQ(searched.count(), 1);
     EXPECT_EQ(searched.at(0).at(0).toString(), QStringLiteral("Ann"));
-    room->form().searchLineEdit->clear();
+    MeetingRoomDialogTestAccess::form(*room).searchLineEdit->clear();
 }
 
 TEST_F(RoomHandlersTest, TheWatermarkTicksOnlyWhileAnotherShareShowsIt)
@@ -1080,13 +1081,13 @@ TEST_F(RoomHandlersTest, ALostConnectionShowsOneNoticeAndItsReturnAnother)
 
 TEST_F(RoomHandlersTest, ANoticeThatRunsOutWithoutTheConnectionLeavesTheMeeting)
 {
-    room->SetRtcExitTimeoutForTesting(50);
+    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
     Post(WM_RTC_CONNECTION_LOST, 0, 0);
     ASSERT_TRUE(SpinUntil([&] { return room->RtcConnectionLostToast() != nullptr; }, 1000));
     // What the notice does when its time is up.
     emit hub->sigToastRemove(static_cast<Toast*>(room->RtcConnectionLostToast()));
     QCoreApplication::processEvents();
-    EXPECT_EQ(room->ExitReason(), 65564);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65564);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("RTC信令断开！"));
 }
 
@@ -1097,7 +1098,7 @@ TEST_F(RoomHandlersTest, TheRaiseHandTipFollowsRaisedHands)
     EXPECT_TRUE(room->IsAnyHandRaised());
     room->ShowRaiseHandTip();
     ASSERT_NE(room->RaiseHandTip(), nullptr);
-    EXPECT_EQ(room->RaiseHandTip()->isVisible(), room->form().toolbarWidget->isVisible());
+    EXPECT_EQ(room->RaiseHandTip()->isVisible(), MeetingRoomDialogTestAccess::form(*room).toolbarWidget->isVisible());
     room->OnRaiseHandTipTimeout();
     EXPECT_TRUE(room->RaiseHandTip()->isHidden());
 }

@@ -2,6 +2,7 @@
 // tiles' microphone button and the hand-up button, in a real room over the
 // recording signalling adapter.
 #include "roompeoplefixture.h"
+#include "meetingroomdialogaccess.h"
 
 #include "cprocesshelper.h"
 #include "mainui/mainuimeetingsharedlg.h"
@@ -135,8 +136,8 @@ TEST_F(RoomInviteTest, TheHandUpButtonLeadsToTheRequests)
     room->HandUpButton()->click();
     EXPECT_FALSE(room->HandUpButton()->isVisible());
     EXPECT_EQ(room->AttendeeStyle(), 2);
-    EXPECT_EQ(room->form().stackedWidgetAllAttendee->currentIndex(), 2);
-    EXPECT_TRUE(room->form().pushButtonApply->isChecked());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).stackedWidgetAllAttendee->currentIndex(), 2);
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).pushButtonApply->isChecked());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // a full-screen room) in a real room, and the room's discussion role as its
 // callers ask it.
 #include "roompeoplefixture.h"
+#include "meetingroomdialogaccess.h"
 
 #include "meetingroomdialog_form.h"
 #include "toolbarwidget.h"
@@ -65,8 +66,8 @@ protected:
         RoomPeopleTest::TearDown();
     }
     VelmoraAppManager app;
-    const MeetingRoomDialog::Form& f() const { return room->form(); }
-    ToolBarWidget* Bar() const { return room->form().toolbarWidget; }
+    const MeetingRoomDialog::Form& f() const { return MeetingRoomDialogTestAccess::form(*room); }
+    ToolBarWidget* Bar() const { return MeetingRoomDialogTestAccess::form(*room).toolbarWidget; }
     QRect Bottom() const
     {
         return BottomToolBarGeometry(f().widgetMeetingRoom->geometry(), f().MeetingRoomDialogFrame->width());

@@ -1,6 +1,7 @@
 // The meeting room's join, its message switch and participants coming and
 // going, on a real room with the real screen module (offscreen).
 #include "roompeoplefixture.h"
+#include "meetingroomdialogaccess.h"
 
 #include "attendeemywidget.h"
 #include "common/utility.h"
@@ -85,7 +86,7 @@ TEST_F(RoomPeopleTest, AJoinAddsGuestTilesAfterwardsAndAudienceWithoutOne)
     room->RunJoinMeeting(&record);
     EXPECT_EQ(QtVideoHelper::TileCount(), 0u) << "tiles come after the join, one by one";
     EXPECT_TRUE(hub->m_bJoinListApplied);
-    ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+    ASSERT_TRUE(SpinUntil([this] { return !MeetingRoomDialogTestAccess::IsJoinFillRunning(*room); }));
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(QtVideoHelper::TileCount(), 3u);
     EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Self())));
@@ -105,7 +106,7 @@ TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTim
     room->InitGroupDiscussion();
     MeetingRoomGroupDiscussionIn* groups = room->GroupDiscussionWindow();
     ASSERT_NE(groups, nullptr);
-    const QLabel* title = room->form().labelMeetingNumber;
+    const QLabel* title = MeetingRoomDialogTestAccess::form(*room).labelMeetingNumber;
     // The entry names the main meeting's RTC room and shows its number.
     signal.m_bInGroupDiscussion = false;
     g.m_strACurMeetingID = "912345678";
@@ -184,7 +185,7 @@ TEST_F(RoomPeopleTest, AChatApplicationJoinShowsTheDefaultHeadUntilThePictureArr
                 EXPECT_EQ(ctrl->m_imgHeadSmall, hub->DefaultHeadSmall());
             }
         }
-        ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+        ASSERT_TRUE(SpinUntil([this] { return !MeetingRoomDialogTestAccess::IsJoinFillRunning(*room); }));
         hub->ClearKoChatUnJoin();
     }
     CGlobal::m_startType = savedStart;
@@ -196,7 +197,7 @@ TEST_F(RoomPeopleTest, TheJoinLaysTheInviteButtonOutForTheJoinedRole)
 {
     const bool savedSkin = IsNewSkin();
     SetIsNewSkin(true);
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     ASSERT_TRUE(bar->isVisible());
     ToolbarButton* invite = bar->Button("toolButtonInvite");
     ASSERT_NE(invite, nullptr);
@@ -207,7 +208,7 @@ TEST_F(RoomPeopleTest, TheJoinLaysTheInviteButtonOutForTheJoinedRole)
     room->RunJoinMeeting(&record);
     EXPECT_EQ(invite->width(), 56);
     EXPECT_EQ(invite->x(), 15);
-    ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+    ASSERT_TRUE(SpinUntil([this] { return !MeetingRoomDialogTestAccess::IsJoinFillRunning(*room); }));
     SetIsNewSkin(savedSkin);
 }
 
@@ -377,11 +378,11 @@ TEST_F(RoomPeopleTest, MessagesWhileHiddenWaitForTheRoomToShow)
     ASSERT_NE(ctrl, nullptr);
     room->hide();
     PostVideo(IdOf(Other(1)), true);
-    EXPECT_EQ(room->HeldMessageCount(), 1);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::HeldMessageCount(*room), 1);
     EXPECT_FALSE(ctrl->IsOpenCamera());
     room->show();
     ASSERT_TRUE(SpinUntil([&] { return ctrl->IsOpenCamera(); }, 2000));
-    EXPECT_EQ(room->HeldMessageCount(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::HeldMessageCount(*room), 0);
 }
 
 // A participant who leaves and comes back while the room is hidden (a
@@ -400,9 +401,9 @@ TEST_F(RoomPeopleTest, ALeaveAndAJoinWhileHiddenKeepTheirOrder)
     auto* gone = new stMsgContent;
     gone->target = Other(3).customer;
     Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(gone), 0);
-    EXPECT_EQ(room->HeldMessageCount(), 4);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::HeldMessageCount(*room), 4);
     room->show();
-    ASSERT_TRUE(SpinUntil([&] { return room->HeldMessageCount() == 0; }, 2000));
+    ASSERT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::HeldMessageCount(*room) == 0; }, 2000));
     QCoreApplication::processEvents();
     EXPECT_NE(hub->GetVideoCtrlByUserID(IdOf(Other(1))), nullptr) << "back after leaving";
     EXPECT_TRUE(QtVideoHelperTestAccess::HasTile(IdOf(Other(1))));
@@ -428,7 +429,7 @@ TEST_F(RoomPeopleTest, ReJoinKeepsThePresentAndRemovesTheGone)
 TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
 {
     Join({Self(), Other(1)});
-    room->SetRtcExitTimeoutForTesting(100);
+    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 100);
     EXPECT_EQ(MeetingRoomDialog::kRtcExitTimeoutMs, 2000);
     QSignalSpy mainWindow(hub, &QGlobalData::sigShowMainWidget);
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
@@ -438,7 +439,7 @@ TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
     ASSERT_EQ(mainWindow.size(), 1);
     EXPECT_EQ(mainWindow.at(0).at(0).toInt(), 65562);
     EXPECT_EQ(exits.size(), 0);
-    EXPECT_EQ(room->ExitReason(), 65562);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65562);
     // Second phase when the RTC room's exit does not come in time.
     ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000));
     EXPECT_EQ(exits.at(0).at(0).toInt(), 65562);
@@ -452,7 +453,7 @@ TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
 TEST_F(RoomPeopleTest, TheRtcExitClosesAtOnceAndTheTimeOutFindsItDone)
 {
     Join({Self(), Other(1)});
-    room->SetRtcExitTimeoutForTesting(150);
+    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 150);
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
     room->on_ExitMeeting(65564);
     EXPECT_EQ(exits.size(), 0);
@@ -547,7 +548,7 @@ TEST_F(RoomRtcErrorTest, APermissionErrorOpensOneBoxTwoSecondsLater)
     };
     EXPECT_EQ(MeetingRoomDialog::kPermissionBoxDelayMs, 2000);
     constexpr int kDelayMs = 500;
-    room->SetPermissionBoxDelayForTesting(kDelayMs);
+    MeetingRoomDialogTestAccess::SetPermissionBoxDelay(*room, kDelayMs);
     TipHook::Clear();
     // The first post starts the delay: "waits" holds while less has gone by.
     QElapsedTimer posted;
@@ -732,7 +733,7 @@ TEST_F(RoomPeopleTest, TheChatApplicationsExitLeavesWithItsNotice)
     room->InitMeetingRoomSlotMap();
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
     EXPECT_TRUE(room->GetExitNotice().isEmpty());
-    room->SetRtcExitTimeoutForTesting(50);
+    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
     emit hub->sigExitMeeting();
     ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000));
     EXPECT_EQ(exits.at(0).at(0).toInt(), 65561);
@@ -866,7 +867,7 @@ protected:
     {
         room->InitRoom(stMsgContent(), false);
         Join({Self(), Other(2)});
-        emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
+        emit MeetingRoomDialogTestAccess::form(*room).windowTitleWidget->sigBtnQosMonitorClicked();
         DlgQosMonitor* monitor = room->QosMonitor();
         if (!monitor)
             return nullptr;

@@ -3,6 +3,7 @@
 // about who shares now: the view kept, closed, or replaced by the new share,
 // and a share the server still holds for this client ended there.
 #include "roompeoplefixture.h"
+#include "meetingroomdialogaccess.h"
 
 #include "accountfakelib.h"
 #include "dlgshareothertipbar.h"
@@ -81,8 +82,8 @@ TEST_F(RoomPeopleTest, AJoinCountsTheOpenMicrophonesOrTheInviteesOnTheTab)
         room->RunJoinMeeting(&record);
         // Read before the tiles are in: the start's device check then closes
         // the microphone this machine lacks, and that report counts again.
-        EXPECT_EQ(room->form().pushButtonNotMute->text(), QString::fromUtf8(c.tab));
-        ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+        EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).pushButtonNotMute->text(), QString::fromUtf8(c.tab));
+        ASSERT_TRUE(SpinUntil([this] { return !MeetingRoomDialogTestAccess::IsJoinFillRunning(*room); }));
         hub->ClearKoChatUnJoin();
         room.reset();
         hub->DeleteAllVideoCtrls();
@@ -102,7 +103,7 @@ protected:
         CGlobal::Instance().m_iUserType = 1;
         rtc = std::make_unique<RecordingRtc>();
         room->InitChildDlg();
-        room->SetCaptureDelaysForTesting(0, 0, 0, 0);
+        MeetingRoomDialogTestAccess::SetCaptureDelays(*room, 0, 0, 0, 0);
         Join({Self(), Other(1), Other(2)});
         adapter.events.clear();
         TipHook::Clear();
@@ -233,7 +234,7 @@ TEST_F(RoomRejoinTest, ARejoinSetsTheGroupStateOfTheBarTheRecordingAndTheCaption
     const int savedRole = signal->m_selfInfo.role;
     signal->SetSelfRole(1);
     signal->m_cur_meeting_info.translation_right = 1;
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         room->onMoreRecordInMeeting();
@@ -363,7 +364,7 @@ TEST_F(RoomRejoinTest, TheJoinsEndTellsTheToolBarItsDevicesAndTheLockState)
     QSignalSpy speaker(hub, &QGlobalData::sigLocalSpeakerStatus);
     QSignalSpy camera(hub, &QGlobalData::sigLcoalCameraStatus);
     QSignalSpy lock(SDKSignal::GetInstance(), &SDKSignal::sigMeetingLock);
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     bar->setFloatStyle();
     bar->hide();
     emit hub->sigScreenModAddPersonFinish();
@@ -404,7 +405,7 @@ TEST_F(RoomRejoinTest, AJoinAnnouncesTheDevicesInUseOnce)
     const auto joinInANewRoom = [this] {
         room = std::make_unique<MeetingRoomDialog>();
         room->InitChildDlg();
-        room->SetCaptureDelaysForTesting(0, 0, 0, 0);
+        MeetingRoomDialogTestAccess::SetCaptureDelays(*room, 0, 0, 0, 0);
         room->show();
         TipHook::Clear();
         Join({Self(), Other(1)});

@@ -2,6 +2,7 @@
 // the broadcasts posted through the listener, the requests read back from
 // the recording signalling adapter.
 #include "roompeoplefixture.h"
+#include "meetingroomdialogaccess.h"
 
 #include "confirmwidget3.h"
 #include "devicesharemanager.h"
@@ -433,7 +434,7 @@ TEST_F(RoomRolesTest, TheMuteAllQuestionComesWithAnUnmutePressAndGoesWithItsStat
 {
     BeAttendee();
     CVideoCtrl* me = hub->GetMyVideoCtrl();
-    ToolbarButton* mic = room->form().toolbarWidget->Button("toolButtonMic");
+    ToolbarButton* mic = MeetingRoomDialogTestAccess::form(*room).toolbarWidget->Button("toolButtonMic");
     ASSERT_NE(mic, nullptr);
     QDlgMessageBox* box = QDlgMessageBox::Shared();
     const auto asking = [&] { return box->isVisible() && box->GetMsgType() == MsgDlgBox_ApplySpeech; };
@@ -488,8 +489,8 @@ TEST_F(RoomRolesTest, TheAttendeeTabsCaptionIsNotCoveredByTheDropButton)
     room->slotToolbarAttendeeclicked(true);
     room->slot_FreshAttendeeTimer();
     QCoreApplication::processEvents();
-    const QPushButton* tab = room->form().pushButtonAttendee;
-    const QWidget* drop = room->form().pushButtonDrop;
+    const QPushButton* tab = MeetingRoomDialogTestAccess::form(*room).pushButtonAttendee;
+    const QWidget* drop = MeetingRoomDialogTestAccess::form(*room).pushButtonDrop;
     ASSERT_EQ(tab->text(), QStringLiteral("  参会者(4人)"));
     ASSERT_EQ(drop->parentWidget(), tab->parentWidget());
     ASSERT_TRUE(drop->geometry().intersects(tab->geometry())) << "the drop button is not on the tab";
@@ -618,17 +619,17 @@ TEST_F(RoomRolesTest, RemovalEndsTheLocalRoomOrTakesTheOthersTileAndShare)
     EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(Other(2))));
     EXPECT_EQ(hub->GetVideoCtrlByUserID("sharescreen_" + IdOf(Other(2))), nullptr);
     EXPECT_FALSE(QtVideoHelperTestAccess::HasTile("sharescreen_" + IdOf(Other(2))));
-    EXPECT_EQ(room->ExitReason(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0);
 
-    room->SetRtcExitTimeoutForTesting(10);
+    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
     PostRecord(WM_KICKOUT_BROADCAST, Other(1).customer, Self().customer);
-    EXPECT_EQ(room->ExitReason(), 65563);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65563);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("主持人 P1 将您请出会议"));
 }
 
 TEST_F(RoomRolesTest, RemovalBySomebodyUnknownIsTheHosts)
 {
-    room->SetRtcExitTimeoutForTesting(10);
+    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
     PostRecord(WM_KICKOUT_BROADCAST, Nobody(), Self().customer);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("主持人将您请出会议"));
 }
@@ -678,7 +679,7 @@ TEST_F(RoomRolesTest, NicknamesChangeByTheirOwnerOrTheHost)
 
 TEST_F(RoomRolesTest, ARenameUnansweredForThreeSecondsIsTold)
 {
-    room->SetRenameAnswerDelayForTesting(30);
+    MeetingRoomDialogTestAccess::SetRenameAnswerDelay(*room, 30);
     for (bool answered : {true, false}) {
         adapter.events.clear();
         TipHook::Clear();
@@ -797,7 +798,7 @@ protected:
     void SetUp() override
     {
         RoomRolesTest::SetUp();
-        room->SetRtcExitTimeoutForTesting(10);
+        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
     }
     QDlgMessageBox* Box() { return QDlgMessageBox::GetInstance(room.get(), true); }
 };
@@ -812,11 +813,11 @@ TEST_F(RoomLeaveTest, AnAttendeeConfirmsLeavingAndEscAsksTheSame)
     EXPECT_EQ(Box()->GetMsgType(), MsgDlgBox_MeetingRoomDlg_EndMeeting);
     Box()->on_pushButtonCancel_clicked();
     QCoreApplication::processEvents();
-    EXPECT_EQ(room->ExitReason(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0);
     room->slotToolbarMeetingClose();
     Box()->on_pushButtonOK_clicked();
     QCoreApplication::processEvents();
-    EXPECT_EQ(room->ExitReason(), 65561);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65561);
     EXPECT_TRUE(Sent("010300").empty()) << "an attendee never ends the meeting";
 }
 
@@ -845,13 +846,13 @@ TEST_F(RoomLeaveTest, TheHostLeavesOrEndsAndIsAskedAgainFromFiveAttendees)
             confirm->on_toolButtonReturn_clicked();
         QCoreApplication::processEvents();
         if (c.secondQuestion) {
-            EXPECT_EQ(room->ExitReason(), 0) << "not before the second answer";
+            EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0) << "not before the second answer";
             ASSERT_TRUE(Box()->isVisible());
             EXPECT_EQ(Box()->GetMsgType(), MsgDlgBox_MeetingRoomDlg_HostEndMeeting);
             Box()->on_pushButtonOK_clicked();
             QCoreApplication::processEvents();
         }
-        EXPECT_EQ(room->ExitReason(), 65561);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65561);
         EXPECT_EQ(Sent("010300").size(), c.endForAll ? 1u : 0u);
     }
 }
@@ -912,7 +913,7 @@ TEST_F(RoomLeaveTest, TheRtcRoomIsLeftOnTheNextTurnOrHalfASecondAfterLeavingFull
         room.reset();
         room = std::make_unique<MeetingRoomDialog>();
         room->show();
-        room->SetRtcExitTimeoutForTesting(10);
+        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
         RecordingRtc rtc;
         if (full)
             room->FullScreenUI(true);
@@ -938,7 +939,7 @@ TEST_F(RoomLeaveTest, TheSecondPhaseRunsOnceWhateverEndsTheRtcRoomFirst)
         room.reset();
         room = std::make_unique<MeetingRoomDialog>();
         room->show();
-        room->SetRtcExitTimeoutForTesting(messageFirst ? 300 : 10);
+        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, messageFirst ? 300 : 10);
         QSignalSpy shown(hub, &QGlobalData::sigShowMainWidget);
         QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
         room->on_ExitMeeting(65561);
@@ -1025,8 +1026,8 @@ protected:
     }
     void ExpectInGroupRoom()
     {
-        EXPECT_FALSE(room->IsJoinAfterRtcExit());
-        EXPECT_EQ(room->PendingGroupJoin(), nullptr) << "the join record is let go";
+        EXPECT_FALSE(MeetingRoomDialogTestAccess::IsJoinAfterRtcExit(*room));
+        EXPECT_EQ(MeetingRoomDialogTestAccess::PendingGroupJoin(*room), nullptr) << "the join record is let go";
         EXPECT_TRUE(room->isVisible()) << "the room stays";
         EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(Other(1)))) << "not in the group room";
         EXPECT_FALSE(QtVideoHelperTestAccess::HasTile(IdOf(Other(3))));
@@ -1044,7 +1045,7 @@ TEST_F(RoomGroupSwitchTest, TheRtcExitReEntersWithTheGroupRoomAndTheRoomStays)
     QSignalSpy loading(SDKSignal::GetInstance(), &SDKSignal::sigShowOrHideDiscussLoading);
     hub->GetMyVideoCtrl()->SetOpenMic(true);
     emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(GroupRoom());
-    ASSERT_TRUE(room->IsJoinAfterRtcExit());
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::IsJoinAfterRtcExit(*room));
     Post(WM_RTC_EXIT_ROOM, 0, 0);
     ExpectInGroupRoom();
     EXPECT_EQ(exits.size(), 0) << "a group switch never closes the room";
@@ -1062,13 +1063,13 @@ TEST_F(RoomGroupSwitchTest, WithoutAnExitReportTheGuardReEntersAfterFiveSeconds)
 {
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
     emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(GroupRoom());
-    ASSERT_TRUE(room->IsJoinAfterRtcExit());
-    ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinAfterRtcExit(); }, 9000)) << "the guard never ran";
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::IsJoinAfterRtcExit(*room));
+    ASSERT_TRUE(SpinUntil([this] { return !MeetingRoomDialogTestAccess::IsJoinAfterRtcExit(*room); }, 9000)) << "the guard never ran";
     ExpectInGroupRoom();
     EXPECT_EQ(exits.size(), 0);
 
     // A later exit of the meeting still closes the room once.
-    room->SetRtcExitTimeoutForTesting(10);
+    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
     room->on_ExitMeeting(65562);
     ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000)) << "the exit after a switch did not close";
     EXPECT_EQ(exits.at(0).at(0).toInt(), 65562);
@@ -1078,7 +1079,7 @@ TEST_F(RoomGroupSwitchTest, WithoutAnExitReportTheGuardReEntersAfterFiveSeconds)
 // room closes once with the leave's code and never enters the group's room.
 TEST_F(RoomGroupSwitchTest, ALeaveDuringTheSwitchClosesTheRoomInsteadOfEnteringTheGroup)
 {
-    room->SetRtcExitTimeoutForTesting(10);
+    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
     const struct {
         const char* what;
         bool hostEnds; // the host's end broadcast, else the user's own leave
@@ -1088,7 +1089,7 @@ TEST_F(RoomGroupSwitchTest, ALeaveDuringTheSwitchClosesTheRoomInsteadOfEnteringT
         SCOPED_TRACE(c.what);
         if (!room->isVisible()) {
             room = std::make_unique<MeetingRoomDialog>();
-            room->SetRtcExitTimeoutForTesting(10);
+            MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
             room->show();
             hub->DeleteAllVideoCtrls();
             *hub->GetMyVideoCtrl() = CVideoCtrl();
@@ -1202,7 +1203,7 @@ TEST_F(RoomRolesTest, EngineDeviceFaultsShowTheDeviceClosedOnTheToolBar)
 {
     ASSERT_TRUE(CKoRTCHelper::GetInstance().HasMic());
     ASSERT_TRUE(CKoRTCHelper::GetInstance().HasCamera());
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     const struct {
         int code;
@@ -1224,7 +1225,7 @@ TEST_F(RoomRolesTest, EngineDeviceFaultsShowTheDeviceClosedOnTheToolBar)
     // The permission steps, once their delay has passed. The delay's timer
     // starts within the post: "not before" holds while less has gone by.
     constexpr int kDelayMs = 1000;
-    room->SetPermissionBoxDelayForTesting(kDelayMs);
+    MeetingRoomDialogTestAccess::SetPermissionBoxDelay(*room, kDelayMs);
     me->SetOpenMic(true);
     bar->OpenLocalMic(true);
     QElapsedTimer posted;
@@ -1235,7 +1236,7 @@ TEST_F(RoomRolesTest, EngineDeviceFaultsShowTheDeviceClosedOnTheToolBar)
         EXPECT_TRUE(open) << "not before the delay";
     }
     EXPECT_TRUE(SpinUntil([&] { return !bar->IsMicOpen(); }, 10000));
-    room->SetPermissionBoxDelayForTesting(20);
+    MeetingRoomDialogTestAccess::SetPermissionBoxDelay(*room, 20);
     me->SetOpenCamera(true);
     bar->OpenLocalCamera(true);
     Post(WM_RTC_ERROR, 3001, 0);

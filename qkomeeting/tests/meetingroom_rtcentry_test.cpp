@@ -3,6 +3,7 @@
 // a closed speaker kept closed; and the start's microphone under the
 // meeting's mute-on-join modes.
 #include "roompeoplefixture.h"
+#include "meetingroomdialogaccess.h"
 
 #include "meetingcontroller.h"
 #include "meetingroomdialog_form.h"
@@ -167,7 +168,7 @@ TEST_F(RoomRtcEntryTest, AClosedSpeakerStaysClosedAndAHiddenRoomStartsNothing)
     CGlobal::Instance().SetCurrentEnableMeetingMinutes(0);
     CKoSignalHelper::GetInstance().m_cur_meeting_info.creater.customer_id =
         CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID();
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     for (bool speakerOpen : {true, false}) {
         SCOPED_TRACE(speakerOpen);
         bar->OpenLocalSpeaker(speakerOpen);

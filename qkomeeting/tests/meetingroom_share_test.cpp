@@ -2,6 +2,7 @@
 // and toasts, and every end path (self, host, admin, share-code join,
 // refusals, whiteboard) tells the server and brings the room back.
 #include "roomsharefixture.h"
+#include "meetingroomdialogaccess.h"
 #include "logcatcher.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
@@ -80,7 +81,7 @@ protected:
         const std::vector<std::string> calls = rtc->engine->CallsStartingWith(name);
         return int(calls.size());
     }
-    ToolBarWidget* ToolBar() const { return room->form().toolbarWidget; }
+    ToolBarWidget* ToolBar() const { return MeetingRoomDialogTestAccess::form(*room).toolbarWidget; }
 };
 
 TEST_F(RoomShareTest, APermittedScreenShareFramesTheDisplayAndMinimisesTheRoom)
@@ -211,7 +212,7 @@ TEST_F(RoomShareTest, AShareCodeJoinLeavesTheMeetingWithItsShare)
     room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     TipHook::Clear();
     room->share_closeMyShareScreen(1, 0);
-    EXPECT_EQ(room->ExitReason(), 65566);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65566);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("主持人结束您的共享"));
     EXPECT_TRUE(Tips().isEmpty()) << "the main window tells it, not the room";
 }
@@ -252,12 +253,12 @@ TEST_F(RoomShareTest, AnOwnBoardShareEndedWhileItsShowWaitsStaysEnded)
     room->share_ShowTORWhiteBoard(me, QStringLiteral("Me"), true, false);
     room->share_slotCloseShare();
     ASSERT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
-    ASSERT_FALSE(room->form().toolbarWidget->IsShareStatus());
+    ASSERT_FALSE(MeetingRoomDialogTestAccess::form(*room).toolbarWidget->IsShareStatus());
     record->Reset();
     // Past the wait of the show.
     SpinUntil([] { return false; }, 2800);
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
-    EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus()) << "the tool bar stays out of sharing";
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).toolbarWidget->IsShareStatus()) << "the tool bar stays out of sharing";
     EXPECT_EQ(record->GetShareType(), 0) << "no board share comes back on record";
     record->SetOtherShareRtcFirst(false);
 
@@ -334,7 +335,7 @@ TEST_F(RoomShareTest, ABoardStartFailureLeavesOrShowsTheSharersBoardAgain)
     }
     EXPECT_TRUE(record->IsShareUser(userId));
     EXPECT_TRUE(hub->m_bClickAnnonate) << "the annotation click survives the hiding";
-    EXPECT_EQ(room->ExitReason(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0);
     record->HideWhiteboard();
     EXPECT_FALSE(hub->m_bClickAnnonate) << "the board's end clears the click";
 
@@ -345,13 +346,13 @@ TEST_F(RoomShareTest, ABoardStartFailureLeavesOrShowsTheSharersBoardAgain)
     EXPECT_TRUE(SpinUntil([&] { return record->GetOtherShareType() != 4; }, 3000));
     SpinUntil([] { return false; }, 100);
     EXPECT_NE(record->GetOtherShareType(), 4) << "nobody to show it for";
-    EXPECT_EQ(room->ExitReason(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0);
 
     // Not retried: hidden, and the room leaves as the user leaves it.
     ASSERT_TRUE(boardShown());
     emit hub->sigWBInitFailedRetry(false, false);
-    EXPECT_EQ(room->ExitReason(), 0);
-    EXPECT_TRUE(SpinUntil([&] { return room->ExitReason() == EXIT_CODE_LEAVE; }, 3000));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0);
+    EXPECT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::ExitReason(*room) == EXIT_CODE_LEAVE; }, 3000));
     EXPECT_NE(record->GetOtherShareType(), 4);
     CGlobal::Instance().SetOtherShareBoard(false);
     hub->DeleteVideoCtrlByUserID(userId);

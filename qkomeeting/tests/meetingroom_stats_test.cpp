@@ -2,6 +2,7 @@
 // kept for the quality monitor and the network figures, in a real room
 // with the messages posted through the listener and a clock of the test's.
 #include "roompeoplefixture.h"
+#include "meetingroomdialogaccess.h"
 
 #include <komeetingdll/kortchelper.h>
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         RoomFocusTest::SetUp();
-        room->SetStatsClockForTesting([this] { return now; });
+        MeetingRoomDialogTestAccess::SetStatsClock(*room, [this] { return now; });
     }
     void Volumes(const std::vector<std::pair<std::string, int>>& entries, const QString& speaker = {})
     {

@@ -1,6 +1,7 @@
 // The meeting room window: its size rules, a fresh room's widget state, and
 // the controller handing a joined meeting to a real room and removing it.
 #include "controllerfixture.h"
+#include "meetingroomdialogaccess.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "quality/recordfloatbar.h"
@@ -313,7 +314,7 @@ TEST(MeetingRoomStatesTest, TheHandUpNoticeFollowsTheRoomIntoAndOutOfTheMaximise
     room.show();
     QCoreApplication::processEvents();
     const QWidget* hand = room.HandUpButton();
-    ToolBarWidget* bar = room.form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(room).toolbarWidget;
     room.slotShowMaximized();
     EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2, room.height() - 120));
     room.slotShowNormal();
@@ -325,7 +326,7 @@ TEST(MeetingRoomStatesTest, TheHandUpNoticeFollowsTheRoomIntoAndOutOfTheMaximise
 TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
 {
     QPointer<MeetingRoomDialog> room = new MeetingRoomDialog;
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     EXPECT_FALSE(room->isVisible());
     EXPECT_FALSE(room->IsRoomReady());
     EXPECT_EQ(room->objectName(), QStringLiteral("MeetingRoomDialog"));
@@ -398,7 +399,7 @@ TEST(MeetingRoomFormTest, TheRequestDotSitsOnItsTabAndTheHandUpButtonShowsAPictu
     QGlobalData::Instance()->SetMySelfShare(true);
     MeetingRoomDialog room;
     EXPECT_FALSE(QGlobalData::Instance()->IsMySelfShare());
-    const MeetingRoomDialog::Form& f = room.form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(room);
 
     ASSERT_EQ(f.labelDot->parentWidget(), f.pushButtonApply);
     EXPECT_EQ(f.labelDot->geometry(), QRect(f.pushButtonApply->width() - 14, 0, 14, 14));
@@ -466,7 +467,7 @@ void SendMouse(QWidget* to, QEvent::Type type, const QPoint& global, Qt::MouseBu
 TEST(MeetingRoomInputTest, TheTitleBandMovesTheRoomAndABodyClickShowsOrHidesTheToolBar)
 {
     auto room = std::make_unique<MeetingRoomDialog>();
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     room->show();
     QCoreApplication::processEvents();
     const QPoint inside = room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2));
@@ -537,7 +538,7 @@ TEST(MeetingRoomInputTest, AMaximisedOrFullScreenRoomShowsNoResizeCursorAndCanno
 TEST(MeetingRoomInputTest, DraggingAMaximisedRoomRestoresItsNormalSizeOnTheEighthMove)
 {
     auto room = std::make_unique<MeetingRoomDialog>();
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     room->show();
     QCoreApplication::processEvents();
     const QSize normal = room->size();
@@ -569,7 +570,7 @@ TEST(MeetingRoomInputTest, DraggingAMaximisedRoomRestoresItsNormalSizeOnTheEight
 TEST(MeetingRoomInputTest, InFullScreenAClickBelowTheTitleHidesBothBarsAndTheNextShowsThem)
 {
     auto room = std::make_unique<MeetingRoomDialog>();
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     room->show();
     QCoreApplication::processEvents();
     room->on_pushButtonFullScreen_clicked();
@@ -593,7 +594,7 @@ TEST(MeetingRoomInputTest, InFullScreenAClickBelowTheTitleHidesBothBarsAndTheNex
 TEST(MeetingRoomInputTest, APressOutsideTheDropMenuClosesItAndOneInsideDoesNot)
 {
     auto room = std::make_unique<MeetingRoomDialog>();
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     room->show();
     QCoreApplication::processEvents();
     room->UpdateResizeCursor(room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2)));
@@ -623,11 +624,11 @@ TEST(MeetingRoomInputTest, TheRoomsFramelessWindowsAreDraggedByTheirBodies)
     room->onMoreVideoSetting();
     // The title bar's quality button and the tool bar's layout button.
     room->InitMeetingRoomSlotMap();
-    emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
+    emit MeetingRoomDialogTestAccess::form(*room).windowTitleWidget->sigBtnQosMonitorClicked();
     emit QGlobalData::Instance()->sigLayoutSelectionClick();
     auto* layouts = room->findChild<DlgLayoutSelection*>();
     ASSERT_NE(layouts, nullptr);
-    emit room->form().widgetAttendee->floatAttendee();
+    emit MeetingRoomDialogTestAccess::form(*room).widgetAttendee->floatAttendee();
     QCoreApplication::processEvents();
     const struct {
         const char* name;
@@ -639,7 +640,7 @@ TEST(MeetingRoomInputTest, TheRoomsFramelessWindowsAreDraggedByTheirBodies)
         {"video settings", room->VideoSettingPop(), {20, 10}},
         {"quality monitor", room->QosMonitor(), {20, 10}},
         {"layouts", layouts, {20, 10}},
-        {"floating attendee panel", room->form().WidgetAttendeeAndChat, {20, 10}},
+        {"floating attendee panel", MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat, {20, 10}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -713,8 +714,8 @@ TEST_F(MeetingRoomControllerTest, AJoinedMeetingShowsARealRoomUntilTheMeetingEnd
     EXPECT_EQ(mc->GetMeetingRoom(), static_cast<IMeetingRoom*>(room.data()));
     EXPECT_TRUE(room->isVisible());
     EXPECT_EQ(room->MeetingId(), "912345678");
-    EXPECT_EQ(room->form().labelMeetingNumber->text(), QStringLiteral("会议号：912345678"));
-    EXPECT_EQ(room->form().pushButtonAllAttendee->text(), QStringLiteral("全部(3人)"));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).labelMeetingNumber->text(), QStringLiteral("会议号：912345678"));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).pushButtonAllAttendee->text(), QStringLiteral("全部(3人)"));
     // No discussion state came yet: the room holds no discussion role.
     EXPECT_TRUE(room->GetDiscussAuth().isEmpty());
     EXPECT_FALSE(room->IsRoomReady());

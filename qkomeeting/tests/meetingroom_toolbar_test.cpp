@@ -2,6 +2,7 @@
 // the pop-ups over their buttons, a pop-up that asks to close goes with its
 // arrow, and the title bar's window buttons change the room's state.
 #include "controllerfixture.h"
+#include "meetingroomdialogaccess.h"
 #include "meetingroomdialog.h"
 #include "dlgsharetoolbar.h"
 #include "meetingroomdialog_form.h"
@@ -45,7 +46,7 @@ protected:
         room = std::make_unique<MeetingRoomDialog>();
         room->show();
         room->InitRoom(stMsgContent(), false);
-        room->SetPopMenuCloseDelayForTesting(0);
+        MeetingRoomDialogTestAccess::SetPopMenuCloseDelay(*room, 0);
     }
     void TearDown() override
     {
@@ -64,7 +65,7 @@ TEST_F(RoomToolBarTest, DeviceArrowsOpenTheirPopUpsAndAClosingPopUpTakesItsArrow
     const Case cases[] = {{"toolButtonMic", room->PopMenuMic()},
                           {"toolButtonSpeaker", room->PopMenuSpeak()},
                           {"toolButtonCamera", room->PopMenuCamera()}};
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         ToolbarButton* button = bar->Button(c.button);
@@ -104,9 +105,9 @@ TEST_F(RoomToolBarTest, DeviceArrowsOpenTheirPopUpsAndAClosingPopUpTakesItsArrow
 
 TEST_F(RoomToolBarTest, ThePopUpIsCentredOverItsButtonAndKeptInsideTheRoom)
 {
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     PopMenuMicList* menu = room->PopMenuMic();
-    const int content = room->form().widgetMeetingRoom->mapToGlobal(QPoint(0, 0)).x();
+    const int content = MeetingRoomDialogTestAccess::form(*room).widgetMeetingRoom->mapToGlobal(QPoint(0, 0)).x();
     const struct {
         int ixPos;
         int x;
@@ -144,7 +145,7 @@ TEST_F(RoomToolBarTest, APopUpFromTheShareToolBarReadsItsListAgain300MsLater)
 
 TEST_F(RoomToolBarTest, TitleBarButtonsChangeTheRoomsWindowState)
 {
-    WindowTitleWidget* title = room->form().windowTitleWidget;
+    WindowTitleWidget* title = MeetingRoomDialogTestAccess::form(*room).windowTitleWidget;
     emit title->sigMeetingRoomMaximize();
     EXPECT_TRUE(room->IsMaximizedState());
     EXPECT_EQ(room->LayoutMargins(), QMargins(0, 0, 0, 0));
@@ -163,7 +164,7 @@ TEST_F(RoomToolBarTest, TitleBarButtonsChangeTheRoomsWindowState)
 
 TEST_F(RoomToolBarTest, ChatAndAttendeeButtonsOpenOneDockedTabAtATime)
 {
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     ToolbarButton* chat = f.toolbarWidget->Button("toolButtonChat");
     ToolbarButton* attendee = f.toolbarWidget->Button("toolButtonAttendee");
     ASSERT_TRUE(chat && attendee);
@@ -197,7 +198,7 @@ TEST_F(RoomToolBarTest, ChatAndAttendeeButtonsOpenOneDockedTabAtATime)
 // stays inside the room's window.
 TEST_F(RoomToolBarTest, TheDockedChatPanelKeepsItsSendButtonInsideTheRoom)
 {
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     ToolbarButton* chat = f.toolbarWidget->Button("toolButtonChat");
     ASSERT_TRUE(chat);
     chat->click();
@@ -256,7 +257,7 @@ namespace {
 
 TEST_F(RoomToolBarTest, ADockedPanelWidensTheRoomAndClosingNarrowsIt)
 {
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     room->slotShowNormal();
     const QRect before = room->geometry();
     room->slotToolbarAttendeeclicked(true);
@@ -294,7 +295,7 @@ TEST_F(RoomToolBarTest, APanelFloatsOverAMaximisedRoomAndTheBarOnlyRaisesIt)
     room->slotToolbarAttendeeclicked(false);
     EXPECT_EQ(room->AttendeeStyle(), 4);
     EXPECT_TRUE(panel->isVisible());
-    room->form().pushButtonCloseAttendeeAndChat->click();
+    MeetingRoomDialogTestAccess::form(*room).pushButtonCloseAttendeeAndChat->click();
     EXPECT_EQ(room->AttendeeStyle(), 0);
     EXPECT_FALSE(panel->isVisible());
 
@@ -332,7 +333,7 @@ TEST_F(RoomToolBarTest, OverAnotherWhiteboardTheBarFloatsThePanelAndKeepsTheWidt
     EXPECT_EQ(room->geometry(), before);
     EXPECT_TRUE(room->SidePanel()->isWindow());
     EXPECT_TRUE(room->SidePanel()->isVisible());
-    EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
 }
 
 TEST_F(RoomToolBarTest, TheListsOwnFloatAndCloseLeaveNoEmptyColumn)
@@ -357,7 +358,7 @@ TEST_F(RoomToolBarTest, TheListsOwnFloatAndCloseLeaveNoEmptyColumn)
         EXPECT_EQ(room->width(), width);
         EXPECT_FALSE(room->IsWidenedForSidePanel());
         EXPECT_EQ(room->SidePanel()->isVisible(), c.shown);
-        EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
+        EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
     }
 }
 
@@ -369,15 +370,15 @@ TEST_F(RoomToolBarTest, ClosingTheTabThatIsNotOpenKeepsTheDockedOne)
     room->slotToolbarChatClicked(false);
     EXPECT_EQ(room->AttendeeStyle(), 2);
     EXPECT_EQ(room->width(), width + MeetingRoomDialog::kSidePanelWidth);
-    EXPECT_FALSE(room->form().frameAttendeeAndChat->isHidden());
-    EXPECT_TRUE(room->form().pushButtonAttendee->isChecked());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).pushButtonAttendee->isChecked());
 }
 
 // The tab buttons of the docked strip open their tab as the tool bar's
 // buttons do: styles, the bar's checks and the widened room stay in step.
 TEST_F(RoomToolBarTest, TheStripsTabButtonsSwitchTheDockedTabLikeTheBar)
 {
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     ToolbarButton* chat = f.toolbarWidget->Button("toolButtonChat");
     ToolbarButton* attendee = f.toolbarWidget->Button("toolButtonAttendee");
     ASSERT_TRUE(chat && attendee);
@@ -417,7 +418,7 @@ TEST_F(RoomToolBarTest, TheStripsTabButtonsSwitchTheDockedTabLikeTheBar)
 // under the text of the page's button.
 TEST_F(RoomToolBarTest, EachAttendeePageKeepsItsSearchAndItsUnderline)
 {
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     room->slotToolbarAttendeeclicked(true);
     QFrame* line = f.lineSelAttendee;
     QPushButton* notMute = f.pushButtonNotMute;
@@ -531,9 +532,9 @@ TEST_F(RoomToolBarTest, CountsAndTitlesFollowTheAttendeesOnceAfterABurst)
     for (const auto& c : cases) {
         me->SetRole(c.role);
         room->UpdateParticipantUI(me, 6);
-        EXPECT_TRUE(SpinUntil([&] { return room->form().pushButtonAttendee->text() == c.tab; }, 2000))
-            << c.role << ": " << room->form().pushButtonAttendee->text().toStdString();
-        EXPECT_EQ(room->form().pushButtonAllAttendee->text(), QStringLiteral("全部(%1人)").arg(count));
+        EXPECT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::form(*room).pushButtonAttendee->text() == c.tab; }, 2000))
+            << c.role << ": " << MeetingRoomDialogTestAccess::form(*room).pushButtonAttendee->text().toStdString();
+        EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).pushButtonAllAttendee->text(), QStringLiteral("全部(%1人)").arg(count));
     }
     hub->DeleteAllVideoCtrls();
 }
@@ -544,7 +545,7 @@ namespace {
 
 TEST_F(RoomToolBarTest, TheMorePanelStandsOverTheBarAndTheToolTipClosesIt)
 {
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     room->slotShowNormal();
     emit bar->sigMoreMenuClicked();
     auto* more = room->findChild<ToolBarMoreWidget*>();
@@ -593,7 +594,7 @@ TEST_F(RoomToolBarTest, TheCornerTagsFloatWhileSharingAndComeBackAfterwards)
     room->SetSignInTag(&sign);
     ASSERT_NE(room->FullScreenButton(), nullptr);
     room->UpdateFullScreenButtonPos();
-    const QWidget* area = room->form().widgetAttendeeVideoLayout;
+    const QWidget* area = MeetingRoomDialogTestAccess::form(*room).widgetAttendeeVideoLayout;
     EXPECT_EQ(room->FullScreenButton()->pos(), QPoint(area->width() - room->FullScreenButton()->width() - 12, 12));
     EXPECT_FALSE(room->ScreenTimeTag()->isWindow());
     EXPECT_EQ(sign.x(), room->FullScreenButton()->x() - 198 - 10) << "no meeting time: next to the button";
@@ -646,7 +647,7 @@ TEST_F(RoomToolBarTest, TheFullScreenLayoutWarnsOfVoiceActivationAndFloatsTheDoc
     EXPECT_EQ(room->AttendeeStyle(), 2) << "another layout keeps the panel docked";
     emit hub->sigSelectPlayScreenMode(9);
     EXPECT_EQ(room->AttendeeStyle(), 4);
-    EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 // it joins with its camera on and its microphone off unless
 // KM_ROOMCHILD_CAMERA=0 or KM_ROOMCHILD_MIC=1 say otherwise.
 #include "boardhosttestplace.h"
+#include "meetingroomdialogaccess.h"
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
 #include "dlgselectsharesource.h"
@@ -135,7 +136,7 @@ void ShareFromDialog(MeetingController* mc, const QString& prefix)
     auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
     if (!room)
         return;
-    if (auto* button = room->form().toolbarWidget->findChild<QAbstractButton*>(QStringLiteral("toolButtonShareScreen")))
+    if (auto* button = MeetingRoomDialogTestAccess::form(*room).toolbarWidget->findChild<QAbstractButton*>(QStringLiteral("toolButtonShareScreen")))
         button->click();
     QTimer::singleShot(300, room, [room, prefix] {
         DlgSelectShareSource* dialog = room->ShareSourceDialog();
@@ -549,7 +550,7 @@ int main(int argc, char** argv)
                 ShareFromDialog(mc, QStringLiteral("白板"));
             else if (word == "stopshare")
                 if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
-                    room->form().toolbarWidget->StopOwnShare();
+                    MeetingRoomDialogTestAccess::form(*room).toolbarWidget->StopOwnShare();
         }
         if (command.find("leave") != std::string::npos) {
             if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))

@@ -4,6 +4,7 @@
 // dialogs, the settings entries of the pop-ups and the more panel, the
 // quality monitor, the board's end question and the return from a group.
 #include "controllerfixture.h"
+#include "meetingroomdialogaccess.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
@@ -75,7 +76,7 @@ protected:
         room = std::make_unique<MeetingRoomDialog>();
         room->show();
         room->InitRoom(stMsgContent(), false);
-        room->SetDisplayChangeDelaysForTesting(0, 0);
+        MeetingRoomDialogTestAccess::SetDisplayChangeDelays(*room, 0, 0);
         wired = DualScreenSource::Current();
     }
     void TearDown() override
@@ -120,7 +121,7 @@ TEST_F(RoomChildWiringTest, TheListFramesOwnButtonsFloatOrCloseTheDockedList)
 {
     room->slotShowNormal();
     const int width = room->width();
-    ResizeableWindowWidget* frame = room->form().widgetAttendee;
+    ResizeableWindowWidget* frame = MeetingRoomDialogTestAccess::form(*room).widgetAttendee;
     struct Case {
         const char* what;
         QPushButton* button;
@@ -148,7 +149,7 @@ TEST_F(RoomChildWiringTest, EachListFillsItsFrameAndTheToolBarClosesTheFramesDro
         const char* what;
         ResizeableWindowWidget* frame;
     };
-    const Case cases[] = {{"all", room->form().widgetAttendee}, {"not muted", room->form().widgetMicOn}};
+    const Case cases[] = {{"all", MeetingRoomDialogTestAccess::form(*room).widgetAttendee}, {"not muted", MeetingRoomDialogTestAccess::form(*room).widgetMicOn}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto* list = c.frame->findChild<AttendeeWidget*>();
@@ -159,12 +160,12 @@ TEST_F(RoomChildWiringTest, EachListFillsItsFrameAndTheToolBarClosesTheFramesDro
     }
     room->slotShowNormal();
     room->slotToolbarAttendeeclicked(true);
-    room->form().stackedWidgetAllAttendee->setCurrentIndex(0);
-    ResizeableWindowWidget* frame = room->form().widgetAttendee;
+    MeetingRoomDialogTestAccess::form(*room).stackedWidgetAllAttendee->setCurrentIndex(0);
+    ResizeableWindowWidget* frame = MeetingRoomDialogTestAccess::form(*room).widgetAttendee;
     ASSERT_TRUE(frame->isVisible());
     frame->pushButtonDrop->click();
     ASSERT_TRUE(frame->framePopup->isVisible());
-    emit room->form().toolbarWidget->hideToolTip();
+    emit MeetingRoomDialogTestAccess::form(*room).toolbarWidget->hideToolTip();
     EXPECT_FALSE(frame->framePopup->isVisible());
 }
 
@@ -179,7 +180,7 @@ TEST_F(RoomChildWiringTest, FullScreenFromTheButtonOrTheTitleBarEndsWithEscAndTh
     };
     const Case cases[] = {
         {"the button", [button] { emit button->sigFullScreen(false); }},
-        {"the title bar", [this] { emit room->form().windowTitleWidget->sigMeetingRoomFullScreen(); }},
+        {"the title bar", [this] { emit MeetingRoomDialogTestAccess::form(*room).windowTitleWidget->sigMeetingRoomFullScreen(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,7 +235,7 @@ TEST_F(RoomChildWiringTest, InDualModeTheCornerTagsStayInTheVideoAreaWhileSharin
 {
     DualScreenSource::SetCurrent(&displays);
     QGlobalData* hub = QGlobalData::Instance();
-    const QWidget* area = room->form().widgetAttendeeVideoLayout;
+    const QWidget* area = MeetingRoomDialogTestAccess::form(*room).widgetAttendeeVideoLayout;
     hub->SetMySelfShare(true);
     room->ShowScreenTagForLocalShare();
     ASSERT_TRUE(room->ScreenTimeTag()->isWindow()) << "one display: the tags float on the primary display";
@@ -253,7 +254,7 @@ TEST_F(RoomChildWiringTest, InDualModeTheCornerTagsStayInTheVideoAreaWhileSharin
 TEST_F(RoomChildWiringTest, ASignInTagAlreadyShownStaysInFrontWhileACheckInStarts)
 {
     QGlobalData* hub = QGlobalData::Instance();
-    QWidget* area = room->form().widgetAttendeeVideoLayout;
+    QWidget* area = MeetingRoomDialogTestAccess::form(*room).widgetAttendeeVideoLayout;
     QWidget* tag = room->SignInTag();
     ASSERT_NE(tag, nullptr);
     QWidget cover(area);
@@ -294,11 +295,11 @@ TEST_F(RoomChildWiringTest, AMeetingTimeRunningBeforeTheRoomCountsOnItsTag)
 TEST_F(RoomChildWiringTest, TheFullScreenSwitchPlacesTheAnnotationLayerAgain300MsLater)
 {
     for (int round = 0; round < 2; ++round) {
-        const int before = MeetingRoomDialog::KeepNoteBoardPosCallsForTesting();
+        const int before = MeetingRoomDialogTestAccess::KeepNoteBoardPosCalls();
         room->on_pushButtonFullScreen_clicked();
         EXPECT_EQ(room->IsFullScreen(), round == 0);
-        EXPECT_EQ(MeetingRoomDialog::KeepNoteBoardPosCallsForTesting(), before) << "not at once";
-        EXPECT_TRUE(SpinUntil([&] { return MeetingRoomDialog::KeepNoteBoardPosCallsForTesting() > before; }, 2000));
+        EXPECT_EQ(MeetingRoomDialogTestAccess::KeepNoteBoardPosCalls(), before) << "not at once";
+        EXPECT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::KeepNoteBoardPosCalls() > before; }, 2000));
     }
 }
 
@@ -313,7 +314,7 @@ TEST_F(RoomChildWiringTest, TheRecordingBarStandsAboveTheToolBarAndOnTopWhileThi
     ASSERT_TRUE(room->IsRecording());
     RecordFloatBar* bar = room->GetRecordBar();
     const auto aboveToolBar = [&] {
-        return QPoint(room->x() - 4, room->y() + room->form().toolbarWidget->y() - bar->height() - 14);
+        return QPoint(room->x() - 4, room->y() + MeetingRoomDialogTestAccess::form(*room).toolbarWidget->y() - bar->height() - 14);
     };
     EXPECT_TRUE(bar->isWindow()) << "a window of its own, not a child painted over the room";
     EXPECT_TRUE(bar->isVisible());
@@ -373,7 +374,7 @@ TEST_F(RoomChildWiringTest, TheControllersRecognitionRequestsGoThroughTheCaption
 
 TEST_F(RoomChildWiringTest, TheProtectionIsAppliedAgainOnceTheTilesAreInPlace)
 {
-    room->SetForbidApplyDelayForTesting(0);
+    MeetingRoomDialogTestAccess::SetForbidApplyDelay(*room, 0);
     CGlobal::Instance().m_bForbidScreenShot = true;
     ASSERT_FALSE(room->IsProtectionNoticeLogged());
     emit QGlobalData::Instance()->sigForbiddenScrShot();
@@ -390,7 +391,7 @@ TEST_F(RoomChildWiringTest, CentringOnTheSecondDisplayCutsTheFraction)
 
 TEST_F(RoomChildWiringTest, AShareButtonShowsTheToolBarAboveItAndHigherOverABoard)
 {
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     struct Case {
         const char* what;
         ShareManager::ShareStatus status;
@@ -446,7 +447,7 @@ TEST_F(RoomChildWiringTest, ThePopUpsSettingsButtonsOpenTheirSettingsAndAComboLi
 
 TEST_F(RoomChildWiringTest, TheMorePanelsVideoEntryOpensTheVideoSettingsAndItsClosingUnchecksTheMoreButton)
 {
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     ToolbarButton* more = bar->Button("toolButtonMore");
     ASSERT_NE(more, nullptr);
     more->setChecked(true);
@@ -464,12 +465,12 @@ TEST_F(RoomChildWiringTest, TheMorePanelsVideoEntryOpensTheVideoSettingsAndItsCl
 TEST_F(RoomChildWiringTest, TheTitleBarsQualityButtonOpensTheMonitor)
 {
     EXPECT_EQ(room->QosMonitor(), nullptr) << "made on the first request";
-    emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
+    emit MeetingRoomDialogTestAccess::form(*room).windowTitleWidget->sigBtnQosMonitorClicked();
     ASSERT_NE(room->QosMonitor(), nullptr);
     EXPECT_TRUE(room->QosMonitor()->isVisible());
     DlgQosMonitor* first = room->QosMonitor();
     room->QosMonitor()->hide();
-    emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
+    emit MeetingRoomDialogTestAccess::form(*room).windowTitleWidget->sigBtnQosMonitorClicked();
     EXPECT_EQ(room->QosMonitor(), first) << "one monitor per room";
     EXPECT_TRUE(first->isVisible());
 }
@@ -520,7 +521,7 @@ TEST_F(RoomChildWiringTest, TheBoardsEndButtonsAskFirstAndOnlyTheConfirmationEnd
 TEST_F(RoomChildWiringTest, ReturningToTheMainMeetingForgetsTheGroupsCallForHelp)
 {
     QGlobalData* hub = QGlobalData::Instance();
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
     hub->m_qstrHelpGroupID = QStringLiteral("g-1");
     bar->SetHelpRequested(true);
@@ -536,7 +537,7 @@ TEST_F(RoomChildWiringTest, ReturningToTheMainMeetingForgetsTheGroupsCallForHelp
 TEST_F(RoomChildWiringTest, TheDiscussionsEndDropsTheOwnCallForHelpAndTheHelpButtonAsksAgain)
 {
     QGlobalData* hub = QGlobalData::Instance();
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     ToolbarButton* help = bar->Button("toolButtonHelp");
     ASSERT_NE(help, nullptr);
     auto post = [](int msg) {
@@ -581,7 +582,7 @@ TEST_F(RoomChildWiringTest, TheDiscussionsEndDropsTheOwnCallForHelpAndTheHelpBut
 TEST_F(RoomChildWiringTest, ReturningIntoTheGroupAskedForHelpDropsThatCallOnly)
 {
     QGlobalData* hub = QGlobalData::Instance();
-    ToolbarButton* help = room->form().toolbarWidget->Button("toolButtonHelp");
+    ToolbarButton* help = MeetingRoomDialogTestAccess::form(*room).toolbarWidget->Button("toolButtonHelp");
     ASSERT_NE(help, nullptr);
     GroupDiscussionTestAccess::SetCurrentGroupRoom(*room->GroupDiscussionWindow(), {"g-1", "global-g-1", "room-g-1", "A"});
     for (const char* asked : {"g-2", "g-1"}) {
@@ -589,7 +590,7 @@ TEST_F(RoomChildWiringTest, ReturningIntoTheGroupAskedForHelpDropsThatCallOnly)
         const bool same = QLatin1String(asked) == QLatin1String("g-1");
         hub->m_qstrHelpGroupID = QString::fromLatin1(asked);
         hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
-        room->form().toolbarWidget->SetHelpRequested(true);
+        MeetingRoomDialogTestAccess::form(*room).toolbarWidget->SetHelpRequested(true);
         room->GroupDiscussionRejoined("global-g-1");
         EXPECT_EQ(hub->m_qstrHelpGroupID.isEmpty(), same);
         EXPECT_EQ(hub->m_strHelpRequestId.isEmpty(), same);
@@ -600,7 +601,7 @@ TEST_F(RoomChildWiringTest, ReturningIntoTheGroupAskedForHelpDropsThatCallOnly)
 TEST_F(RoomChildWiringTest, DockingAndClosingThePanelLeavesTheVideoWidthAndItsRoomToShrink)
 {
     room->slotShowNormal();
-    QFrame* video = room->form().MeetingRoomDialogFrame;
+    QFrame* video = MeetingRoomDialogTestAccess::form(*room).MeetingRoomDialogFrame;
     Settle();
     const int videoWidth = video->width();
     const int roomWidth = room->width();

@@ -2,6 +2,7 @@
 // through the real listener to a shown room, with and without the record
 // it carries; ids outside the table are neither handled nor held.
 #include "roompeoplefixture.h"
+#include "meetingroomdialogaccess.h"
 #include "roommessagetable.h"
 
 #include "meetingroomgroupdiscussionin.h"
@@ -58,9 +59,9 @@ TEST_F(RoomDispatchTest, EveryIdOfTheSwitchIsAnsweredAndNoOther)
     room->hide();
     for (int id : {2062, 2074, 2103, 2110})
         Post(id, 0, 0);
-    EXPECT_EQ(room->HeldMessageCount(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::HeldMessageCount(*room), 0);
     Post(WM_SIGNAL_MEETING_PRIVILEGE_RESPONSE, 0, 0);
-    EXPECT_EQ(room->HeldMessageCount(), 1);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::HeldMessageCount(*room), 1);
 }
 
 // Every id without the record or value it usually carries: no handler reads

@@ -2,6 +2,7 @@
 // scale changes: it leaves the screen and comes back centred on the second
 // display, and the user is told once.
 #include "dlgtormsgbox.h"
+#include "meetingroomdialogaccess.h"
 #include "dualscreensource.h"
 #include "extendscreendlg.h"
 #include "extendscreenmanager.h"
@@ -51,7 +52,7 @@ protected:
         room = std::make_unique<MeetingRoomDialog>();
         room->show();
         room->InitRoom(stMsgContent(), false);
-        room->SetDisplayChangeDelaysForTesting(50, 100);
+        MeetingRoomDialogTestAccess::SetDisplayChangeDelays(*room, 50, 100);
         wired = DualScreenSource::Current();
         displays.second = second->availableGeometry();
         DualScreenSource::SetCurrent(&displays);

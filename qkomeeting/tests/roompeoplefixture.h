@@ -5,6 +5,7 @@
 // back. RoomPeopleTest starts empty; RoomFocusTest joins the local user with
 // a host (1) and two attendees (2, 3).
 #include "controllerfixture.h"
+#include "meetingroomdialogaccess.h"
 #include "meetingroomdialog.h"
 
 #include "ckosignallistener.h"
@@ -95,7 +96,7 @@ protected:
         record.participants = list;
         record.event_param = "g-912345678";
         room->RunJoinMeeting(&record);
-        ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+        ASSERT_TRUE(SpinUntil([this] { return !MeetingRoomDialogTestAccess::IsJoinFillRunning(*room); }));
     }
 
     QGlobalData* hub = nullptr;

@@ -3,6 +3,7 @@
 // bar, the focus-out filter for the share menus, the layer following the
 // room, and the discussion rows of the share more menu.
 #include "roompeoplefixture.h"
+#include "meetingroomdialogaccess.h"
 
 #include "boardhostroomfixture.h"
 
@@ -339,7 +340,7 @@ protected:
         StopUsingTestHost();
         TipHook::Clear();
     }
-    static int Calls() { return MeetingRoomDialog::KeepNoteBoardPosCallsForTesting(); }
+    static int Calls() { return MeetingRoomDialogTestAccess::KeepNoteBoardPosCalls(); }
     // Whether the room's events asked for the layer's place within limitMs.
     static bool AskedWithin(int since, int limitMs)
     {

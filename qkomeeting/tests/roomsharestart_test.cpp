@@ -4,6 +4,7 @@
 // another participant's share, and a board host that dies ends the own
 // board share at the server too.
 #include "boardhosttestplace.h"
+#include "meetingroomdialogaccess.h"
 #include "roomsharefixture.h"
 #include "koboardhelper.h"
 #include "meetingcontroller.h"
@@ -108,12 +109,12 @@ TEST_F(RoomShareStartTest, ShareCodeStartByMeetingAndOtherShares)
         case Refused:
             EXPECT_EQ(requests, 0) << label;
             EXPECT_EQ(Tips(), QStringList{QStringLiteral("当前会议已关闭共享功能，如需共享请联系主持人")}) << label;
-            EXPECT_EQ(room->ExitReason(), 0) << label << ": the user stays";
+            EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0) << label << ": the user stays";
             EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << label;
             break;
         case Left:
             EXPECT_EQ(requests, 0) << label;
-            EXPECT_EQ(room->ExitReason(), 65566) << label;
+            EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65566) << label;
             EXPECT_EQ(room->GetEndMessage(), QStringLiteral("当前有参会者正在共享，无法执行您的共享")) << label;
             break;
         case Shared: {
@@ -125,13 +126,13 @@ TEST_F(RoomShareStartTest, ShareCodeStartByMeetingAndOtherShares)
             EXPECT_EQ(index, 0) << label;
             EXPECT_TRUE(hub->IsMySelfShare()) << label;
             EXPECT_TRUE(room->ShareFrame()->isVisible()) << label;
-            EXPECT_EQ(room->ExitReason(), 0) << label;
+            EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0) << label;
             break;
         }
         case Asked:
             EXPECT_EQ(requests, 0) << label << ": nothing is asked of the server before the answer";
             EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << label;
-            EXPECT_EQ(room->ExitReason(), 0) << label;
+            EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0) << label;
             break;
         }
         // Each row starts from no share.
@@ -163,7 +164,7 @@ TEST_F(RoomShareStartTest, ThePrivateNetworkAsksBeforeEndingAnothersShare)
     EXPECT_EQ(Events("030501"), 1);
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen);
     EXPECT_TRUE(hub->IsMySelfShare());
-    EXPECT_EQ(room->ExitReason(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0);
 }
 
 TEST_F(RoomShareStartTest, RefusingToEndAnothersShareLeavesTheMeeting)
@@ -171,7 +172,7 @@ TEST_F(RoomShareStartTest, RefusingToEndAnothersShareLeavesTheMeeting)
     ShareCodeJoin(false, true, true, 2);
     room->share_slotShareScreenForShareCode();
     room->onEndDlgMsg(QDlgMessageBox::MsgBoxEnd_Cancel, MsgDlgBox_IsEndOtherShare);
-    EXPECT_EQ(room->ExitReason(), 65561);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65561);
     EXPECT_EQ(Events("030501"), 0);
     EXPECT_FALSE(hub->IsMySelfShare());
 }
@@ -225,7 +226,7 @@ TEST_F(RoomShareStartTest, AFullScreenPermitGivesTheRoomItsSharingLook)
         room->show();
         room->slotToolbarAttendeeclicked(true);
         ASSERT_NE(room->AttendeeStyle(), 0) << label;
-        ASSERT_TRUE(room->form().WidgetAttendeeAndChat->isVisible()) << label;
+        ASSERT_TRUE(MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat->isVisible()) << label;
         if (c.board) {
             // Only the record: no host is started for it here.
             QSignalBlocker quiet(MeetingRoomShareManager::Instance());
@@ -243,17 +244,17 @@ TEST_F(RoomShareStartTest, AFullScreenPermitGivesTheRoomItsSharingLook)
         if (c.started) {
             EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen) << label;
             EXPECT_TRUE(room->isMinimized()) << label;
-            EXPECT_TRUE(room->form().toolbarWidget->IsShareStatus()) << label;
+            EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).toolbarWidget->IsShareStatus()) << label;
             EXPECT_EQ(room->ShareFrame()->isVisible(), !c.board) << label;
             EXPECT_EQ(room->AttendeeStyle(), 0) << label;
             EXPECT_EQ(room->ChatStyle(), 0) << label;
-            EXPECT_FALSE(room->form().WidgetAttendeeAndChat->isVisible()) << label;
+            EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat->isVisible()) << label;
             EXPECT_TRUE(Tips().isEmpty()) << label;
         } else {
             EXPECT_EQ(Tips(), QStringList{QStringLiteral("启动共享桌面失败")}) << label;
             EXPECT_FALSE(room->isMinimized()) << label;
             EXPECT_FALSE(room->ShareFrame()->isVisible()) << label;
-            EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus()) << label;
+            EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).toolbarWidget->IsShareStatus()) << label;
         }
         if (c.board)
             MeetingRoomShareManager::Instance()->HideWhiteboard();
@@ -361,7 +362,7 @@ TEST_F(RoomBoardEndTest, AHostThatDiesEndsTheOwnBoardShareAtTheServer)
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(room->isMinimized());
-    EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).toolbarWidget->IsShareStatus());
 }
 
 // The board left in the host (its code 2) ends the own board share for
@@ -380,7 +381,7 @@ TEST_F(RoomBoardEndTest, ABoardLeftInTheHostEndsTheOwnShareAtTheServer)
     EXPECT_EQ(Events("030700"), 1) << "the others' boards end too";
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
-    EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).toolbarWidget->IsShareStatus());
     EXPECT_EQ(endedShares, 1);
 }
 

@@ -3,6 +3,7 @@
 // discussion status; the request page's search over the requests those
 // messages list, and the host hand-over refused inside a running discussion.
 #include "roompeoplefixture.h"
+#include "meetingroomdialogaccess.h"
 
 #include "applylistwidget.h"
 #include "dlgtormsgbox.h"
@@ -171,7 +172,7 @@ TEST_F(RoomSwitchRowsTest, ANewMeetingThemeReachesTheSignallingsMeetingRecord)
 
 TEST_F(RoomSwitchRowsTest, TheRequestPageSearchTellsAnEmptyListFromNoMatch)
 {
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     f.stackedWidgetAllAttendee->setCurrentIndex(2);
     const struct {
         const char* what;

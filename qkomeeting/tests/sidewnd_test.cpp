@@ -2,6 +2,7 @@
 // hub, the tab menus and their actions, the scroll-handle test and the
 // summary buttons.
 #include "meetingroomsidewnd.h"
+#include "meetingroomdialogaccess.h"
 
 #include "controllerfixture.h"
 #include "dlgaisummary.h"
@@ -237,7 +238,7 @@ TEST_F(RoomSideWndTest, TheRoomWidensForTheSideWindowAndNarrowsWhenItsTabsAreGon
     EXPECT_EQ(room->SideWnd()->GetTabCount(), 1);
     EXPECT_EQ(room->SideWnd()->width(), 319);
     EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth() + 319) << "room made for the panel";
-    EXPECT_EQ(room->SideWnd()->parentWidget(), room->form().widgetMeetingRoom) << "in the room's row";
+    EXPECT_EQ(room->SideWnd()->parentWidget(), MeetingRoomDialogTestAccess::form(*room).widgetMeetingRoom) << "in the room's row";
 
     // Two tabs: closing one keeps the panel; closing the last takes it away.
     emit hub->sigClickAISummary(true);

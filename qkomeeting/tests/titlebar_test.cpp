@@ -1,6 +1,7 @@
 // The room's title bar and its network card, the countdown tag and the
 // minimised room window.
 #include "loginwidgets.h"
+#include "meetingroomdialogaccess.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroommindialog.h"
@@ -407,7 +408,7 @@ protected:
 
 TEST_F(RoomSideTest, LockIconsFollowTheLockAndTheTexts)
 {
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     room->show();
     QGlobalData::Instance()->m_bMeetingLock = true;
     emit SDKSignal::GetInstance()->sigMeetingLock(true);
@@ -434,7 +435,7 @@ TEST_F(RoomSideTest, AFixedRoomKeepsItsSizeForTheSideColumn)
     room->ResizeRoomForSideWnd(true, true);
     EXPECT_EQ(room->minimumWidth(), minimum + 319);
     // The room's own step comes 10 ms later.
-    ASSERT_TRUE(SpinUntil([&] { return room->form().MeetingRoomDialogFrame->minimumWidth() == minimum - 100; }));
+    ASSERT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::form(*room).MeetingRoomDialogFrame->minimumWidth() == minimum - 100; }));
     // Only the grown minimum may widen it (the test screen is 800 px wide);
     // the room itself sets no new geometry.
     EXPECT_EQ(room->width(), std::max(before.width(), minimum + 319));

@@ -1,6 +1,7 @@
 // The meeting tool bar: layout, auto-hide, captions, device checks and the
 // share button's decisions.
 #include "cloudmeetingjoin.h"
+#include "meetingroomdialogaccess.h"
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
@@ -676,7 +677,7 @@ TEST_F(ToolBarTest, HelpButtonCancelsAPendingRequest)
 TEST(RoomBarsTest, TheRoomHoldsBothBarsAndAMovingCursorBringsTheToolBarBack)
 {
     QPointer<MeetingRoomDialog> room = new MeetingRoomDialog;
-    const MeetingRoomDialog::Form& f = room->form();
+    const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     ASSERT_NE(f.toolbarWidget, nullptr);
     ASSERT_NE(f.windowTitleWidget, nullptr);
     EXPECT_EQ(f.toolbarWidget->objectName(), QStringLiteral("toolbarWidget"));

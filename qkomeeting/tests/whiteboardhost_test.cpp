@@ -3,6 +3,7 @@
 // records, outsiders, a hung host, a killed host, and two rooms' hosts side by
 // side. Then the room itself starting, watching and ending its host.
 #include "boardhosttestplace.h"
+#include "meetingroomdialogaccess.h"
 #include "hextext.h"
 #include "koboardhelper.h"
 #include "meetingroomdialog.h"
@@ -625,12 +626,12 @@ TEST_F(RoomWhiteboardTest, BoardClosedOverAnothersShareResetsTheShareState)
         setenv("KM_TESTHOST_SCRIPT", "2:0", 1);
         MeetingRoomDialog room;
         room.LayoutForShareState(true);
-        ASSERT_TRUE(room.form().toolbarWidget->IsFloatStyle());
+        ASSERT_TRUE(MeetingRoomDialogTestAccess::form(room).toolbarWidget->IsFloatStyle());
         room.Board().StartupWhiteBoard(c.annotate);
         ASSERT_TRUE(room.Board().IsWhiteboardRunning());
         ASSERT_TRUE(SpinUntil([&] { return !room.Board().IsWhiteboardRunning(); }, 3000)) << Report();
         QCoreApplication::processEvents();
-        EXPECT_FALSE(room.form().toolbarWidget->IsFloatStyle()) << "the share state was not reset";
+        EXPECT_FALSE(MeetingRoomDialogTestAccess::form(room).toolbarWidget->IsFloatStyle()) << "the share state was not reset";
         EXPECT_FALSE(CGlobal::Instance().IsOtherShareBoard());
         EXPECT_EQ(room.Board().CanvasWnd(), nullptr);
     }

@@ -3,6 +3,7 @@
 // window reached by real clicks on the room, its tool bar and its more panel,
 // read back from the X server and checked. Pictures in build/screens/room-*.
 #include "screensfixture.h"
+#include "meetingroomdialogaccess.h"
 
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
@@ -219,12 +220,12 @@ protected:
     // over the room and it shows.
     void ShowBar()
     {
-        QWidget* bar = room->form().toolbarWidget;
+        QWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
         MovePointerTo(room->mapToGlobal(room->rect().center()), 8);
         MovePointerTo(room->mapToGlobal(room->rect().center() + QPoint(20, 20)), 8);
         EXPECT_TRUE(SpinUntil([&] { return bar->isVisible(); })) << "the tool bar does not come";
     }
-    ToolbarButton* Bar(const char* name) const { return room->form().toolbarWidget->Button(name); }
+    ToolbarButton* Bar(const char* name) const { return MeetingRoomDialogTestAccess::form(*room).toolbarWidget->Button(name); }
     // Clicks `button` and returns the windows that appeared (at most 5 s).
     std::vector<QWidget*> ClickForWindows(QWidget* button)
     {
@@ -345,7 +346,7 @@ TEST_F(RoomScreensTest, TheRoomInItsFourStatesWithOneTwoNineAndTwentyFivePartici
         ShowBar();
         Picture(room, base + QStringLiteral("-normal"), RoomShows(count));
 
-        QPushButton* maximise = room->form().windowTitleWidget->Button("pushButtonMaximize");
+        QPushButton* maximise = MeetingRoomDialogTestAccess::form(*room).windowTitleWidget->Button("pushButtonMaximize");
         ASSERT_TRUE(Click(maximise));
         ASSERT_TRUE(SpinUntil([&] { return room->geometry() == screen->availableGeometry(); }))
             << "maximised: " << room->geometry().width() << "x" << room->geometry().height();
@@ -372,7 +373,7 @@ TEST_F(RoomScreensTest, TheRoomInItsFourStatesWithOneTwoNineAndTwentyFivePartici
         ASSERT_TRUE(SpinUntil([&] { return room->isVisible() && room->geometry() == place; }));
         {
             ShowBar();
-            ASSERT_TRUE(Click(room->form().windowTitleWidget->Button("pushButtonMinimize")));
+            ASSERT_TRUE(Click(MeetingRoomDialogTestAccess::form(*room).windowTitleWidget->Button("pushButtonMinimize")));
             ASSERT_TRUE(SpinUntil([&] { return room->isMinimized(); })) << "minimised";
             ASSERT_TRUE(ParkPointer());
             QImage gone;
@@ -395,7 +396,7 @@ TEST_F(RoomScreensTest, PanelsAndTheMorePanelsWindowsAfterRealClicks)
 {
     ASSERT_TRUE(Participants(3));
     ASSERT_TRUE(Click(Bar("toolButtonAttendee")));
-    ASSERT_TRUE(SpinUntil([&] { return room->form().frameAttendeeAndChat->isVisible(); }));
+    ASSERT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isVisible(); }));
     // The list shows everyone in the room, and its header and the bar say so.
     {
         const QString all = QStringLiteral("全部(3人)");
@@ -413,7 +414,7 @@ TEST_F(RoomScreensTest, PanelsAndTheMorePanelsWindowsAfterRealClicks)
     // The drop button at the tabs' edge shows its arrow: light strokes on
     // the button's own colour in the middle of it.
     {
-        QWidget* drop = room->form().pushButtonDrop;
+        QWidget* drop = MeetingRoomDialogTestAccess::form(*room).pushButtonDrop;
         ASSERT_TRUE(drop->isVisible());
         const QImage shot = screens::GrabScreen();
         const QRect arrow(drop->mapToGlobal(QPoint((drop->width() - 16) / 2, (drop->height() - 16) / 2)), QSize(16, 16));
@@ -603,7 +604,7 @@ TEST_F(RoomScreensTest, TheMorePanelStaysOpenOnTheWayToAnItem)
     })) << "the panel closed at step " << hiddenAt << " of the way";
     // The pointer rests on the item while the user reads it: more than the
     // bar's five seconds go by at its hide check.
-    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     uint64_t now = GetTickCount64();
     platform::OverrideTickSource([&] { return now; });
     bar->onTimerCheckHide();
