@@ -152,6 +152,8 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             mine.audioLevel = m_devices.mics.empty() ? 0u : uint32_t(std::clamp(m_devices.micLevel, 0, 100));
         }
         uint64_t sentNow = m_sentVideoBytes + m_sentAudioBytes + m_sentShareBytes, receivedNow = 0;
+        // The parts' rates summed, as the entries give them (a rate of the summed bytes rounds otherwise).
+        int64_t receivedKbps = 0;
         m_sentVideoBytes = m_sentAudioBytes = 0;
         m_sentPictures = 0;
         upKbps = uint64_t(mine.videoBitrate + mine.audioBitrate);
@@ -220,6 +222,7 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
                 }
             }
             receivedNow += r.videoBytes + r.audioBytes + r.shareBytes;
+            receivedKbps += kbps(r.videoBytes) + kbps(r.audioBytes) + kbps(r.shareBytes);
             r.videoBytes = r.audioBytes = r.packets = r.lost = 0;
             r.drawn = 0;
             if (r.audio || r.video)
@@ -241,7 +244,7 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         }
         // What arrived, whether shown, played or not: a member's streams
         // not taken still come (the SFU forwards regardless).
-        downKbps = uint64_t(std::max(0, kbps(receivedNow)));
+        downKbps = uint64_t(std::max<int64_t>(0, receivedKbps));
         // Bytes sent and received since the room was entered.
         m_sentBytes += sentNow;
         m_receivedBytes += receivedNow;
