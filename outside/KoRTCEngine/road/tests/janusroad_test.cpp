@@ -530,3 +530,50 @@ TEST(JanusRoad, AMachineWithManyAddressesConnectsThroughTheSfu)
 }
 
 } // namespace
+
+// A road stopped at once after its start, and one stopped while a member's
+// media flows: once Stop returns, the owner is never called again (the SFU's
+// answers to the join and to the goodbye come later, on the socket's thread,
+// when the owner may be gone).
+TEST(JanusRoad, NothingReachesTheOwnerAfterStop)
+{
+    if (!kortc::webrtc::PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
+    janustest::Cloud cloud;
+    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
+    const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter("room-after-stop", "alice")["janus"]);
+    const kj::RoomEntry eb = kj::RoomEntryOf(bobMedia.enter("room-after-stop", "bob")["janus"]);
+    ASSERT_FALSE(ea.token.empty() || eb.token.empty());
+    Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
+    ASSERT_TRUE(alice.start(ea));
+
+    for (const bool early : {true, false}) {
+        std::atomic<bool> stopped{false};
+        std::atomic<int> after{0}, before{0};
+        const auto note = [&] { (stopped ? after : before)++; };
+        RoadCallbacks cb;
+        cb.frame = [&](const std::string&, const kortc::webrtc::ReceivedFrame&) { note(); };
+        cb.keyFrameRequest = [&](StreamKind) { note(); };
+        cb.keyFrameWanted = [&](const std::string&, StreamKind) { note(); };
+        cb.targetBitrate = [&](int, const kortc::webrtc::VideoStep&) { note(); };
+        cb.publisher = [&](const std::string&, const std::vector<StreamKind>&) { note(); };
+        cb.publisherGone = [&](const std::string&) { note(); };
+        cb.reconnecting = [&] { note(); };
+        cb.recovered = [&] { note(); };
+        cb.failed = [&](int, const std::string&) { note(); };
+        cb.log = [&](const std::string&) { note(); };
+        JanusRoad road({StreamKind::CameraBig, StreamKind::Audio}, cb);
+        road.Start(eb);
+        if (!early) {
+            const auto until = std::chrono::steady_clock::now() + 20s;
+            while (before.load() < 50 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(20ms);
+            ASSERT_GE(before.load(), 50) << "the road works before it stops";
+        }
+        road.Stop();
+        stopped = true;
+        // The SFU's late answers come within its round trips; a second is ample.
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(after.load(), 0) << (early ? "stopped at once" : "stopped while media flowed");
+    }
+}

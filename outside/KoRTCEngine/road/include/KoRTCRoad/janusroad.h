@@ -77,6 +77,7 @@ public:
 
 private:
     std::shared_ptr<Impl> m;
+    std::function<void()> m_closeCallbacks; // after it the owner's callbacks are never called
 };
 
 } // namespace kortc::road
