@@ -128,6 +128,11 @@ std::string Seat::at(const QRect& place) const
 
 QRect Seat::roomPlace() const
 {
+    // The server's rectangle of the room is current; the accessibility
+    // tree's extents can lag a move or a resize on a busy machine.
+    for (const VirtualDisplay::Window& w : display->windowsOf(client->pid()))
+        if (roomWindow != 0 && w.id == roomWindow)
+            return w.rect;
     QRect found;
     if (room)
         Eventually([&] { return !(found = place(*room)).isEmpty(); });

@@ -220,9 +220,16 @@ void WindowShareTest::ShareOneWindow(bool reopen)
         << "A shows a border mark at the screen's corner";
     // The brackets' places in B's view: its corners (the room's own blue
     // buttons and tips lie elsewhere over it).
-    const QRect viewOnB = ColourBox(b.screen(), kRed, b.roomPlace(), b.windowsButRoom());
-    ASSERT_FALSE(viewOnB.isEmpty()) << "B's view of the window is not found";
-    const QImage shotB = b.screen();
+    QRect viewOnB;
+    QImage shotB;
+    EXPECT_TRUE(Eventually([&] {
+        shotB = b.screen();
+        return !(viewOnB = ColourBox(shotB, kRed, b.roomPlace(), b.windowsButRoom())).isEmpty();
+    }));
+    if (viewOnB.isEmpty())
+        Keep(b, "02", "no-view");
+    ASSERT_FALSE(viewOnB.isEmpty()) << "B's view of the window is not found in the room at "
+                                    << Describe(b.roomPlace()) << " (red on B's screen: " << onB(kRed) << ")";
     for (const QPoint& corner : {viewOnB.topLeft(), viewOnB.bottomLeft(), viewOnB.bottomRight()}) {
         const QRect patch(corner - QPoint(12, 12), QSize(24, 24));
         std::vector<QRect> others;
@@ -700,9 +707,14 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
         EXPECT_GT(ColourShare(markedA.copy(QRect(corner, QSize(40, 40))), kMarks), 0.05)
             << "A shows no border mark at " << corner.x() << ", " << corner.y();
     for (Seat* watcher : {&b, &c}) {
-        const QImage shot = watcher->screen();
-        const QRect view = ColourBox(shot, kField, watcher->roomPlace(), watcher->windowsButRoom());
-        ASSERT_FALSE(view.isEmpty()) << watcher->client->label() << "'s view of the share is not found";
+        QImage shot;
+        QRect view;
+        EXPECT_TRUE(Eventually([&] {
+            shot = watcher->screen();
+            return !(view = ColourBox(shot, kField, watcher->roomPlace(), watcher->windowsButRoom())).isEmpty();
+        }));
+        ASSERT_FALSE(view.isEmpty()) << watcher->client->label() << "'s view of the share is not found in the room at "
+                                     << Describe(watcher->roomPlace());
         for (const QPoint& corner : {view.topLeft(), view.topRight(), view.bottomLeft(), view.bottomRight()}) {
             const QRect patch(corner - QPoint(8, 8), QSize(16, 16));
             std::vector<QRect> others;
