@@ -266,6 +266,9 @@ struct Scenario {
     int seconds;
     std::function<void(km::test::NetLab&, std::vector<Clock::time_point>& ended, std::vector<double>& endedLength)>
         run;
+    // Random UDP loss on the receiver's link (both ways) from before the
+    // subscription on, in percent: the first picture's wait is then measured.
+    int lossFromStart = 0;
 };
 
 struct Lab {
@@ -407,6 +410,8 @@ struct Result {
     std::vector<double> burstRatio;
     // Gaps between two pictures shown longer than the freeze bound (below).
     int freezes = -1; // -1: not known (another build's output without it)
+    // Seconds from the subscription to the first picture shown (-1: none).
+    double firstPicture = -1;
     // The receiving engine's own figure of how far the member's pictures lay
     // behind its sound, from its log each statistics period (ms).
     std::vector<int> offsets;
@@ -574,9 +579,17 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
             return r;
         }
     }
+    if (sc.lossFromStart > 0)
+        Drop(lab.net->ns('b'), sc.lossFromStart);
     engine->SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &receiver);
+    const auto subscribed = Clock::now();
     engine->StartRemoteStream("u2", TagKoCloudRTCSubscribeStreamType(KoSubscribe_Video | KoSubscribe_Audio), 0);
     WaitUntil([&] { std::lock_guard<std::mutex> lock(receiver.mu); return !receiver.shown.empty(); }, 20000);
+    {
+        std::lock_guard<std::mutex> lock(receiver.mu);
+        if (!receiver.shown.empty())
+            r.firstPicture = Since(subscribed, receiver.shown.front());
+    }
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const pid_t janus = ChildNamed(lab.cloud->pid(), "janus");
     const double s0 = ProcessCpuSeconds(peer.pid()), r0 = ProcessCpuSeconds(0), j0 = janus > 0 ? ProcessCpuSeconds(janus) : 0;
@@ -727,6 +740,8 @@ void Print(const Result& r, const char* road)
     if (r.unidentified > 0)
         std::printf(", %d of the clip not found", r.unidentified);
     std::printf(")");
+    if (r.firstPicture >= 0)
+        std::printf("\n        first picture %.2f s after the subscription", r.firstPicture);
     std::printf("\n        CPU sender %.1f %%, receiver %.1f %%", r.senderCpu, r.receiverCpu);
     for (double c : r.othersCpu)
         std::printf(", participant %.1f %%", c);
@@ -848,6 +863,9 @@ Result RunOtherBench(const std::string& bench, const std::string& scenario, std:
         if (behind != std::string::npos &&
             std::sscanf(line.c_str() + behind, "by the receiver's figure: median %d ms", &median) == 1)
             r.offsets.push_back(median);
+        const auto first = line.find("first picture ");
+        if (first != std::string::npos)
+            std::sscanf(line.c_str() + first, "first picture %lf s", &r.firstPicture);
         const auto sent = line.find("sender kbit/s each second:");
         if (sent != std::string::npos) {
             std::istringstream each(line.substr(sent + 26));
@@ -903,6 +921,7 @@ void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBen
         {"PSNR mean (dB)", [](const Result& r) { return r.psnr; }},
         {"sent kbit/s from the 9th s", [](const Result& r) { return MeanSentFrom(r, 8); }},
         {"full size and rate after (s)", [](const Result& r) { return r.fullAfter; }},
+        {"first picture after (s)", [](const Result& r) { return r.firstPicture < 0 ? std::nan("") : r.firstPicture; }},
         {"pictures back, slowest (s)", [](const Result& r) {
              return r.picturesBack.empty() ? 0.0 : *std::max_element(r.picturesBack.begin(), r.picturesBack.end());
          }},
@@ -1053,6 +1072,16 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
                          speechSeconds, [](km::test::NetLab& net, std::vector<Clock::time_point>&, std::vector<double>&) {
                              Drop(net.ns('b'), 5);
                          }});
+    // Both links of the path would lose nearly this much under the 5 % above;
+    // here the receiver's alone, and from before the subscription, so that
+    // the first picture too comes through the loss.
+    {
+        Scenario lossy{"loss10", "10 % random loss both ways on the receiver's link from the start: >= 25 of 30 "
+                                 "pictures/s, PSNR >= 30 dB, first picture within 2 s",
+                       speechSeconds, nullptr};
+        lossy.lossFromStart = 10;
+        scenarios.push_back(lossy);
+    }
     scenarios.push_back({"stalls", "300 ms stall of the receiver's link every 2 s (4), then one of 3 s: sound back within 1 s",
                          std::max(20, speechSeconds), [](km::test::NetLab& net, std::vector<Clock::time_point>& ended, std::vector<double>& lengths) {
                              for (int i = 0; i < 4; ++i) {

@@ -150,7 +150,12 @@ void VideoReceiveStream::Decode(Frame& frame)
     if (frame.referenceLost) {
         d.decoder.ReportLoss();
         d.keyed = false;
-        Ask(d, frame.kind);
+        // A key frame builds on nothing: what went missing before it costs
+        // nothing more. Asked for anyway, the sender made one more key frame
+        // (a dozen packets or more, each lost as often as any other) while
+        // the stream was already whole again.
+        if (!frame.keyFrame)
+            Ask(d, frame.kind);
     }
     if (frame.bytes.empty())
         return;

@@ -150,6 +150,8 @@ TEST(VideoReceiveStreamTest, ALostReferenceOrAnUndecodablePictureAsksAgainAndIsT
 {
     Fixture f;
     const std::vector<EncodedVideo> frames = Encoded(4);
+    const std::vector<EncodedVideo> fresh = Encoded(1, 128, kSecond + 500000);
+    ASSERT_TRUE(fresh[0].keyFrame);
     EncodedVideo garbage;
     garbage.bytes.assign(40, 0x5a);
     garbage.keyFrame = true;
@@ -163,8 +165,10 @@ TEST(VideoReceiveStreamTest, ALostReferenceOrAnUndecodablePictureAsksAgainAndIsT
     const Step steps[] = {
         {"a key frame", frames[0], false, 0, 0, 1},
         {"a reference lost", frames[2], true, 1, 0, 1},
-        {"a picture that cannot be decoded", garbage, false, 2, 1, 1},
-        {"another", garbage, false, 3, 1, 1},
+        // Packets lost before a key frame: it decodes, and no other is asked for.
+        {"a key frame after a loss", fresh[0], true, 1, 0, 2},
+        {"a picture that cannot be decoded", garbage, false, 2, 1, 2},
+        {"another", garbage, false, 3, 1, 2},
     };
     size_t shown = 0;
     for (const Step& s : steps) {
