@@ -10,6 +10,8 @@ const BasisBuild kCurrentBasis{
     /*clearOperatorAndSystemIds=*/true,
     /*endpointsFromFile=*/false,
     /*axisWidthFallback=*/true,
+    /*deploymentServerTypes=*/true,
+    /*onePeerNickName=*/false,
 };
 
 const BasisBuild kOlderBasis{
@@ -20,6 +22,8 @@ const BasisBuild kOlderBasis{
     /*clearOperatorAndSystemIds=*/false,
     /*endpointsFromFile=*/true,
     /*axisWidthFallback=*/false,
+    /*deploymentServerTypes=*/false,
+    /*onePeerNickName=*/true,
 };
 
 const BasisBuild& ThisBasisBuild()

@@ -2,9 +2,9 @@
 
 // What the common library's two builds do differently by behaviour, one
 // object per build: the functions read it instead of ending early in build
-// blocks. Where the builds differ by type or by the library's exports (the
-// server types, the private addresses, the peer nick name's forms, the
-// scaling's result), the code keeps its build blocks.
+// blocks. The one type that differs (the scaling's result) is chosen in
+// <Common/basisforms.h>; the exports the older library leaves out (the
+// private addresses among them) are left out by its link map.
 
 namespace basis {
 
@@ -27,6 +27,11 @@ struct BasisBuild {
     bool endpointsFromFile;
     // An axis width of 0 falls back on the process-wide axis width.
     bool axisWidthFallback;
+    // Server types: the IM channel's, the public and the private service's
+    // are known (else only the current and the default).
+    bool deploymentServerTypes;
+    // One peer nick name for the whole process, whichever user it names.
+    bool onePeerNickName;
 };
 
 extern const BasisBuild kCurrentBasis;

@@ -3,6 +3,7 @@
 #include "Common/textconvert.h"
 #include "Common/tickcount.h"
 #include "Common/wformat.h"
+#include "basisbuild.h"
 
 #include <platform/folders.h>
 #include <platform/process.h>
@@ -187,41 +188,35 @@ std::string GetCurrentUserNameUtf8()
     return S().userName;
 }
 
-#if defined(KM_WB_V1)
-#define KM_PEER_UID_PARAM
-#define KM_PEER_UID_ARG
-#define KM_PEER_UID 0u
-void SetPeerNickNameUtf8(const std::string& name)
-#else
-#define KM_PEER_UID_PARAM uint32_t uid
-#define KM_PEER_UID_ARG uid
-#define KM_PEER_UID uid
+namespace {
+uint32_t NickKey(uint32_t uid)
+{
+    return basis::ThisBasisBuild().onePeerNickName ? 0u : uid;
+}
+} // namespace
+
 void SetPeerNickNameUtf8(const std::string& name, uint32_t uid)
-#endif
 {
     std::lock_guard<std::mutex> g(S().lock);
-    S().nickNames[KM_PEER_UID] = name;
+    S().nickNames[NickKey(uid)] = name;
 }
 
-std::string GetPeerNickNameUtf8(KM_PEER_UID_PARAM)
+std::string GetPeerNickNameUtf8(uint32_t uid)
 {
     std::lock_guard<std::mutex> g(S().lock);
-    auto it = S().nickNames.find(KM_PEER_UID);
+    auto it = S().nickNames.find(NickKey(uid));
     return it == S().nickNames.end() ? std::string() : it->second;
 }
 
-std::string GetPeerNickNameAnsi(KM_PEER_UID_PARAM)
+std::string GetPeerNickNameAnsi(uint32_t uid)
 {
-    return GetPeerNickNameUtf8(KM_PEER_UID_ARG); // the ANSI code page is UTF-8 here
+    return GetPeerNickNameUtf8(uid); // the ANSI code page is UTF-8 here
 }
 
-std::wstring GetPeerNickNameW(KM_PEER_UID_PARAM)
+std::wstring GetPeerNickNameW(uint32_t uid)
 {
-    return Util::Format::Utf8ToWide(GetPeerNickNameUtf8(KM_PEER_UID_ARG));
+    return Util::Format::Utf8ToWide(GetPeerNickNameUtf8(uid));
 }
-#undef KM_PEER_UID_PARAM
-#undef KM_PEER_UID_ARG
-#undef KM_PEER_UID
 
 int SetIsKoChatStart(bool flag)
 {

@@ -159,12 +159,15 @@ const wchar_t* TypeName(ServerConfigType type)
     switch (type) {
     case ServerConfigCurrent: return L"current";
     case ServerConfigDefault: return L"default";
-#if !defined(KM_WB_V1)
-    case ServerConfigTim: return L"tim";
-    case ServerConfigPublic: return L"public";
-    case ServerConfigPrivate: return L"private";
-#endif
     default: break;
+    }
+    if (basis::ThisBasisBuild().deploymentServerTypes) {
+        switch (type) {
+        case ServerConfigTim: return L"tim";
+        case ServerConfigPublic: return L"public";
+        case ServerConfigPrivate: return L"private";
+        default: break;
+        }
     }
     return L"invalid";
 }
@@ -197,7 +200,6 @@ int UpdateServerConfig(const ServerConfigType& type, const wchar_t* http, const 
     return 1;
 }
 
-#if !defined(KM_WB_V1)
 int GetIsPrivateIpAndPort()
 {
     std::lock_guard<std::mutex> g(S().lock);
@@ -226,7 +228,6 @@ KM_PRIVATE_ADDRESS(Http, privateHttp)
 KM_PRIVATE_ADDRESS(Wss, privateWss)
 KM_PRIVATE_ADDRESS(Cdn, privateCdn)
 #undef KM_PRIVATE_ADDRESS
-#endif
 
 void DropTable()
 {

@@ -8,10 +8,7 @@
 #include <Common/xdata/recordjson.h>
 #include <Common/xdata/recordops.h>
 #include <Service/serviceevent.h>
-
-#if defined(KM_WB_V1)
 #include <ZedUdidudOre/zedudidudore.h>
-#endif
 
 namespace inkwell {
 
@@ -32,6 +29,8 @@ const EngineBuild kCurrentEngine{
     /*toastsOnBoardWindow*/ false,
     /*firstEntryFetchesOnce*/ false,
     /*olderHistory*/ false,
+    /*settingsPerBoardThread*/ false,
+    /*notifiesThroughHub*/ false,
 };
 
 const EngineBuild kOlderEngine{
@@ -51,6 +50,8 @@ const EngineBuild kOlderEngine{
     /*toastsOnBoardWindow*/ true,
     /*firstEntryFetchesOnce*/ true,
     /*olderHistory*/ true,
+    /*settingsPerBoardThread*/ true,
+    /*notifiesThroughHub*/ true,
 };
 
 const EngineBuild& ThisEngineBuild()

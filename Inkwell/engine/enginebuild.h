@@ -64,6 +64,13 @@ struct EngineBuild {
     // removals, emptied by anybody's clear; undoing a removal re-creates the
     // object under a new id (else every own step, moves and clears too).
     bool olderHistory;
+    // The hub's settings are kept per board thread (else one copy for the
+    // process).
+    bool settingsPerBoardThread;
+    // The engine's layers report through a relay to the implementation's
+    // notify interface, the hub and the handler given to the hub (else
+    // straight to the class-wide handler).
+    bool notifiesThroughHub;
 };
 
 // The settings record's fields only the newer record has (the older

@@ -3,10 +3,9 @@
 #include <Inkwell/meetinghub.h>
 
 #include "playback/playbackregistry.h"
-#include "roles/roleregistry.h"
 
 namespace {
-// Boards of the shared library start with the synchronising roles and make
-// their media with the board's own playback elements.
-const bool kRolesRegistered = (RegisterBoardRoles(), RegisterPlaybackElements(), true);
+// Boards of the shared library make their media with the board's own
+// playback elements.
+const bool kPlaybackRegistered = (RegisterPlaybackElements(), true);
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/enginebuild.h"
 #include "engine/meetingimpl.h"
+#include "roles/roleregistry.h"
 #include "graphics/graphcontext.h"
 #include "roles/rolehandlerbase.h"
 #include "sketchpad/threadcontext.h"
@@ -15,17 +16,24 @@
 #include <cstdarg>
 #include <mutex>
 
-#if defined(KM_WB_V1)
-thread_local _WhiteboardSettings_ CMeetingHub::_whiteboardSettings;
-#else
 CMeetingHandler* CMeetingHub::_call_back = nullptr;
-_WhiteboardSettings_ CMeetingHub::_whiteboardSettings = [] {
-    _WhiteboardSettings_ settings;
-    settings.shareRect = RECT{0, 0, 0, 0};
-    return settings;
-}();
-#endif
 CMeetingHub* CMeetingHub::_registered = nullptr;
+
+namespace {
+
+// The hub's settings: one copy per board thread where the build says so,
+// else one for the process.
+_WhiteboardSettings_& Settings()
+{
+    if (inkwell::ThisEngineBuild().settingsPerBoardThread) {
+        thread_local _WhiteboardSettings_ per_thread;
+        return per_thread;
+    }
+    static _WhiteboardSettings_ shared;
+    return shared;
+}
+
+} // namespace
 
 CMeetingHandler::~CMeetingHandler() = default;
 
@@ -34,16 +42,13 @@ CMeetingHub* CMeetingHub::Instance()
     return _registered;
 }
 
-#if defined(KM_WB_V1)
-// Notifications raised inside the engine go through the implementation's
-// notify interface to the hub, which may have been told to drop them.
 CMeetingHandler* CMeetingHub::GetMeetingHandler()
 {
-    return _registered && _registered->_impl ? _registered->_impl->Notifier() : nullptr;
-}
-#else
-CMeetingHandler* CMeetingHub::GetMeetingHandler()
-{
+    // Where the engine reports through its hub, notifications raised inside
+    // it go through the implementation's notify interface to the hub, which
+    // may have been told to drop them.
+    if (inkwell::ThisEngineBuild().notifiesThroughHub)
+        return _registered && _registered->_impl ? _registered->_impl->Notifier() : nullptr;
     return _call_back;
 }
 
@@ -51,16 +56,15 @@ void CMeetingHub::SetMeetingHandler(CMeetingHandler* handler)
 {
     _call_back = handler;
 }
-#endif
 
 _WhiteboardSettings_ CMeetingHub::GetWhiteboardSettings()
 {
-    return _whiteboardSettings;
+    return Settings();
 }
 
 void CMeetingHub::SetWhiteboardSettings(const _WhiteboardSettings_& settings)
 {
-    _whiteboardSettings = settings;
+    Settings() = settings;
     // A viewer's layer window follows the share rectangle; an initiator's
     // keeps its place. The older record has no share rectangle.
     RECT share{0, 0, 0, 0};
@@ -105,13 +109,11 @@ AxisWidthValue MakeAxisWidthValue(int value)
 CMeetingHub::CMeetingHub(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler)
 {
     _pull_data_finished = false;
-#if defined(KM_WB_V1)
     _handler = handler;
-    _impl = new CMeetingImpl(this, parent, room_code);
-#else
-    _call_back = handler;
-    _impl = new CMeetingImpl(parent, room_code, handler);
-#endif
+    // The newer engine's reports go to the class-wide handler.
+    if (!inkwell::ThisEngineBuild().notifiesThroughHub)
+        _call_back = handler;
+    _impl = new CMeetingImpl(parent, room_code, handler, BoardRoles(), this);
     RegisterHub(this);
 }
 
@@ -145,13 +147,12 @@ long PassToRoleOr1(CMeetingImpl* impl, Call call)
 
 } // namespace
 
-#if defined(KM_WB_V1)
 int CMeetingHub::SetPresenter(const unsigned long long& presenter_id, const _WhiteboardSettings_& settings)
 {
     SetWhiteboardSettings(settings);
     return _impl ? _impl->SetPresenter(presenter_id) : 0;
 }
-#else
+
 void CMeetingHub::SetStartBoardIdAndPageNo(int board_id, int page_no)
 {
     if (_impl)
@@ -162,7 +163,6 @@ int CMeetingHub::SetPresenter(const unsigned long long& presenter_id)
 {
     return _impl ? _impl->SetPresenter(presenter_id) : 0;
 }
-#endif
 
 void CMeetingHub::UpdateParticipantName(const unsigned long long& uid, const wchar_t* name)
 {
@@ -297,17 +297,15 @@ long CMeetingHub::SetCursorAttr(const wchar_t* path, const int& x, const int& y)
     return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetCursorAttr(path, x, y); });
 }
 
-#if defined(KM_WB_V1)
 long CMeetingHub::ClearContent()
 {
-    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.ClearContent(0); });
+    return ClearContent(0);
 }
-#else
+
 long CMeetingHub::ClearContent(int clear_type)
 {
     return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.ClearContent(clear_type); });
 }
-#endif
 
 long CMeetingHub::SetScaleScrollPos(const float& value, const int& is_manual)
 {
@@ -402,7 +400,6 @@ int CMeetingHub::IsDataSending()
     return (_impl && _impl->GetRoleHandler()) ? _impl->GetRoleHandler()->IsDataSending() : 0;
 }
 
-#if !defined(KM_WB_V1)
 void CMeetingHub::SendPageGetRequest()
 {
     if (_impl)
@@ -424,8 +421,6 @@ bool CMeetingHub::OperateUnderlayDesktop(bool pass_through)
 {
     return _impl && _impl->OperateUnderlayDesktop(pass_through);
 }
-
-#endif
 
 int CMeetingHub::CaptureCurpageImage(const wchar_t* path)
 {

@@ -22,7 +22,6 @@
 #include <QWindow>
 
 #include <cstdlib>
-#include <mutex>
 
 namespace {
 
@@ -36,22 +35,6 @@ CLayerShape* ShapeOf(QWidget* widget)
     return host ? host->LayerShape() : nullptr;
 }
 
-std::mutex g_factory_lock;
-
-// Made on first use: the shared library registers the roles from another
-// unit's static initialiser, which may run before this unit's would.
-RoleHandlerFactory& Factory()
-{
-    static RoleHandlerFactory factory;
-    return factory;
-}
-
-RoleHandlerFactory CurrentFactory()
-{
-    std::lock_guard<std::mutex> lock(g_factory_lock);
-    return Factory();
-}
-
 bool IsEmptyRect(const RECT& r)
 {
     return r.right <= r.left || r.bottom <= r.top;
@@ -59,33 +42,18 @@ bool IsEmptyRect(const RECT& r)
 
 } // namespace
 
-void SetRoleHandlerFactory(RoleHandlerFactory factory)
-{
-    std::lock_guard<std::mutex> lock(g_factory_lock);
-    Factory() = std::move(factory);
-}
-
-#if defined(KM_WB_V1)
-CMeetingImpl::CMeetingImpl(CMeetingHub* hub, const HWND& parent, const std::wstring& room_code)
+CMeetingImpl::CMeetingImpl(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler,
+                           RoleHandlerFactory roles, CMeetingHub* hub)
     : _hWnd(EngineWindowHandle(parent)),
       _room_code(room_code),
       _url_cache(std::make_shared<CCacheUrlAccess>()),
       _cache(std::make_shared<CCacheDataAccess>(_url_cache)),
       _hub(hub),
-      _notifier(MakeNotifyRelay(this)),
-      _handler(_notifier.get())
+      _notifier(inkwell::ThisEngineBuild().notifiesThroughHub ? MakeNotifyRelay(this) : nullptr),
+      _handler(_notifier ? _notifier.get() : handler),
+      _roles(std::move(roles))
 {
 }
-#else
-CMeetingImpl::CMeetingImpl(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler)
-    : _hWnd(EngineWindowHandle(parent)),
-      _room_code(room_code),
-      _url_cache(std::make_shared<CCacheUrlAccess>()),
-      _cache(std::make_shared<CCacheDataAccess>(_url_cache)),
-      _handler(handler)
-{
-}
-#endif
 
 CMeetingImpl::~CMeetingImpl()
 {
@@ -97,12 +65,11 @@ CMeetingImpl::~CMeetingImpl()
 bool CMeetingImpl::CreateRoleHandler()
 {
     const uint64_t self = Util::Path::GetCurrentUID();
-    const RoleHandlerFactory factory = CurrentFactory();
-    if (!factory) {
-        Util::Log::Error(kTag, L"no role handler can be made: none is registered");
+    if (!_roles) {
+        Util::Log::Error(kTag, L"no role handler can be made: the engine was given no roles");
         return false;
     }
-    _role_handler = factory(self == _presenter_id, _handler, _room_code, _presenter_id, _cache, _url_cache);
+    _role_handler = _roles(self == _presenter_id, _handler, _room_code, _presenter_id, _cache, _url_cache);
     if (!_role_handler)
         Util::Log::Error(kTag, L"the role handler could not be made");
     return _role_handler != nullptr;

@@ -18,14 +18,12 @@ class CCacheUrlAccess;
 class CRoleHandlerBase;
 
 // Makes the role handler for the local user: the presenter's when presenter
-// is set, else the audience's following presenter_id. The roles register it;
-// without one no board can start.
+// is set, else the audience's following presenter_id. Each engine is given
+// its own; without one no board can start.
 using RoleHandlerFactory = std::function<std::shared_ptr<CRoleHandlerBase>(
     bool presenter, CMeetingHandler* handler, const std::wstring& room_code, const uint64_t& presenter_id,
     std::shared_ptr<CCacheDataAccess> cache, std::shared_ptr<CCacheUrlAccess> url_cache)>;
-void SetRoleHandlerFactory(RoleHandlerFactory factory);
 
-#if defined(KM_WB_V1)
 // The older engine's notifications, raised on the current implementation
 // (its own slot order; no page-switched report, which goes to the hub).
 class CErrorNotifyBase {
@@ -57,13 +55,17 @@ std::unique_ptr<CMeetingHandler> MakeNotifyRelay(CErrorNotifyBase* target);
 
 class CMeetingImpl : public CErrorNotifyBase {
 public:
-    CMeetingImpl(CMeetingHub* hub, const HWND& parent, const std::wstring& room_code);
+    // The engine's layers report to handler or, where the build's engine
+    // reports through its hub, to a relay that raises each report on this
+    // object's notify interface and so on the hub.
+    CMeetingImpl(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler,
+                 RoleHandlerFactory roles, CMeetingHub* hub = nullptr);
     ~CMeetingImpl() override;
     CMeetingImpl(const CMeetingImpl&) = delete;
     CMeetingImpl& operator=(const CMeetingImpl&) = delete;
 
-    // The handler the engine's layers report to: it raises each report on
-    // this object's notify interface.
+    // The relay the engine's layers report to (none where they report to
+    // the handler directly).
     CMeetingHandler* Notifier() const { return _notifier.get(); }
     // Reports raised from now on are dropped.
     void ClearHub() { _hub = nullptr; }
@@ -87,14 +89,6 @@ public:
     void OnMoiveStateChanged(const wid_t& sid, const IntermediateObjectID& ioi) override;
     void OnMoiveBitrate(const IntermediateObjectID& ioi, const int& bitrate) override;
     void OnAppendMusic(const wid_t& sid) override;
-#else
-class CMeetingImpl {
-public:
-    CMeetingImpl(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler);
-    virtual ~CMeetingImpl();
-    CMeetingImpl(const CMeetingImpl&) = delete;
-    CMeetingImpl& operator=(const CMeetingImpl&) = delete;
-#endif
 
     void SetStartBoardIdAndPageNo(int board_id, int page_no);
     int SetPresenter(const uint64_t& presenter_id);
@@ -151,11 +145,10 @@ private:
     std::shared_ptr<CRoleHandlerBase> _role_handler;
     // A replaced role's unsent records, until the next role has started.
     RoleUnsentRecords _unsent;
-#if defined(KM_WB_V1)
     CMeetingHub* _hub;
     std::unique_ptr<CMeetingHandler> _notifier;
-#endif
     CMeetingHandler* _handler;
+    const RoleHandlerFactory _roles;
     int _start_board_id = 0;
     int _start_page_no = 0;
     RememberedPage _page;

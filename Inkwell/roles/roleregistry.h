@@ -1,5 +1,7 @@
 #pragma once
-// Fills the engine's role factory with the synchronising roles: the
-// presenter for the presenting user, the audience for everyone else.
+// The synchronising roles every engine of the shipped library is made with:
+// the presenter for the presenting user, the audience for everyone else.
 
-void RegisterBoardRoles();
+#include "engine/meetingimpl.h"
+
+RoleHandlerFactory BoardRoles();

@@ -728,7 +728,7 @@ TEST_F(BoardTest, AViewersLayerFollowsTheShareRectangleAndStrokesAreSharesOfTheV
     work->OnAddPage(kSid, L"", L"", 0, 0.0f, 0.0f, 0);
     work->OnState(2);
     Wnd()->ForceRedraw();
-    CMeetingImpl impl(kmdraw::WindowHandle(&canvas), L"room", nullptr);
+    CMeetingImpl impl(kmdraw::WindowHandle(&canvas), L"room", nullptr, nullptr);
 
     const struct {
         const char* name;

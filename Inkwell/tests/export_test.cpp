@@ -25,8 +25,8 @@ TEST(InkwellExports, InterfaceOutInsidesHidden)
     dlclose(self);
 }
 
-// The window library's order of calls, through the shared library: the
-// library registered its roles when it was loaded, and a program that knows
+// The window library's order of calls, through the shared library: the hub
+// makes its engine with the shipped roles, and a program that knows
 // its canvas only by the native window id gets the board window inside it.
 TEST(InkwellExports, HubDrivenThroughTheLibrary)
 {

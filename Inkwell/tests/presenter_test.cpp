@@ -6,6 +6,7 @@
 #include "model/urlcache.h"
 #include "roles/audiencehandler.h"
 #include "roles/presenterhandler.h"
+#include "roles/roleregistry.h"
 #include "channelfixture.h"
 #include "recordinghandler.h"
 #include "roleboardfixture.h"
@@ -292,23 +293,21 @@ TEST_F(PresenterTest, AHandOverJustAfterAStrokeKeepsItForTheGroupTheStoreAndTheD
 {
     channeltest::ImPeer peer(m_server.port(), "100002", ImSignature("100002"), "room-1");
     ASSERT_TRUE(peer.ok());
-    SetRoleHandlerFactory([](bool is_presenter, CMeetingHandler* up, const std::wstring& room,
-                             const uint64_t& presenter_id, std::shared_ptr<CCacheDataAccess> shared_cache,
-                             std::shared_ptr<CCacheUrlAccess> shared_urls) -> std::shared_ptr<CRoleHandlerBase> {
-        std::shared_ptr<CRolePartnerHandler> role;
-        if (is_presenter)
-            role = std::make_shared<CPresenterHandler>(up, room, 0, 0, shared_cache, shared_urls);
-        else
-            role = std::make_shared<CAudienceHandler>(up, room, 0, 0, shared_cache, shared_urls);
-        role->SetPresenterId(presenter_id);
-        RolePartnerTestAccess::SetRoleBoard(*role, std::make_shared<RecordingBoard>());
+    // The shipped roles, each on a recording board.
+    const RoleHandlerFactory shipped = BoardRoles();
+    const RoleHandlerFactory roles = [shipped](bool is_presenter, CMeetingHandler* up, const std::wstring& room,
+                                               const uint64_t& presenter_id,
+                                               std::shared_ptr<CCacheDataAccess> shared_cache,
+                                               std::shared_ptr<CCacheUrlAccess> shared_urls)
+        -> std::shared_ptr<CRoleHandlerBase> {
+        auto role = std::dynamic_pointer_cast<CRolePartnerHandler>(
+            shipped(is_presenter, up, room, presenter_id, std::move(shared_cache), std::move(shared_urls)));
+        if (role)
+            RolePartnerTestAccess::SetRoleBoard(*role, std::make_shared<RecordingBoard>());
         return role;
-    });
-    struct Unregister {
-        ~Unregister() { SetRoleHandlerFactory(nullptr); }
-    } unregister;
+    };
     const HWND parent = reinterpret_cast<HWND>(0x1234);
-    CMeetingImpl impl(parent, L"room-1", &handler);
+    CMeetingImpl impl(parent, L"room-1", &handler, roles);
     impl.SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
     impl.SetPresenter(kMe);
     HWND out = nullptr;
@@ -402,21 +401,10 @@ protected:
             Util::Path::SetIsKoIMChannel(true);
             JoinGroupSession("100001");
         }
-        SetRoleHandlerFactory([](bool is_presenter, CMeetingHandler* up, const std::wstring& room,
-                                 const uint64_t& presenter_id, std::shared_ptr<CCacheDataAccess> shared_cache,
-                                 std::shared_ptr<CCacheUrlAccess> shared_urls) -> std::shared_ptr<CRoleHandlerBase> {
-            std::shared_ptr<CRolePartnerHandler> role;
-            if (is_presenter)
-                role = std::make_shared<CPresenterHandler>(up, room, 0, 0, shared_cache, shared_urls);
-            else
-                role = std::make_shared<CAudienceHandler>(up, room, 0, 0, shared_cache, shared_urls);
-            role->SetPresenterId(presenter_id);
-            return role;
-        });
         canvas = std::make_unique<QWidget>();
         canvas->resize(800, 600);
         canvas->show();
-        impl = std::make_unique<CMeetingImpl>(kmdraw::WindowHandle(canvas.get()), L"room-1", &handler);
+        impl = std::make_unique<CMeetingImpl>(kmdraw::WindowHandle(canvas.get()), L"room-1", &handler, BoardRoles());
         impl->SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
         // In IM-channel mode the board opens on its start page.
         impl->SetStartBoardIdAndPageNo(int(kA.board), int(kA.page));
@@ -425,7 +413,6 @@ protected:
     {
         impl.reset();
         canvas.reset();
-        SetRoleHandlerFactory(nullptr);
         app.reset();
         Util::Path::SetIsKoIMChannel(false);
         PresenterTest::TearDown();

@@ -102,23 +102,34 @@ public:
     std::vector<std::pair<int, int>> start_pages;
 };
 
+// A hub whose engine is made with the given roles (the shipped hub's are the
+// synchronising ones).
+class HubWithRoles : public CMeetingHub {
+public:
+    HubWithRoles(const HWND& parent, const std::wstring& room, CMeetingHandler* handler, RoleHandlerFactory roles)
+        : CMeetingHub(parent, room, handler)
+    {
+        delete _impl;
+        _impl = new CMeetingImpl(parent, room, handler, std::move(roles), this);
+    }
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Util::Path::SetCurrentUIDInt(kMe);
         Util::Path::SetIsKoIMChannel(false);
-        SetRoleHandlerFactory([this](bool presenter, CMeetingHandler* handler, const std::wstring& room,
-                                     const uint64_t& presenter_id, std::shared_ptr<CCacheDataAccess> cache,
-                                     std::shared_ptr<CCacheUrlAccess> urls) {
+        roles = [this](bool presenter, CMeetingHandler* handler, const std::wstring& room,
+                       const uint64_t& presenter_id, std::shared_ptr<CCacheDataAccess> cache,
+                       std::shared_ptr<CCacheUrlAccess> urls) -> std::shared_ptr<CRoleHandlerBase> {
             log.presenter_flags.push_back(presenter);
             return std::make_shared<TestRole>(presenter, &log, handler, room, presenter_id, std::move(cache),
                                               std::move(urls));
-        });
+        };
     }
     void TearDown() override
     {
-        SetRoleHandlerFactory(nullptr);
         Util::Path::SetIsKoIMChannel(false);
         CMeetingHub::SetMeetingHandler(nullptr);
     }
@@ -127,13 +138,15 @@ protected:
     km::test::TempHome home;
     RecordingMeetingHandler handler;
     RoleLog log;
+    // The test role, which the engines below are made with.
+    RoleHandlerFactory roles;
 };
 
 TEST_F(EngineTest, HubAnswersBeforeStart)
 {
     EXPECT_EQ(CMeetingHub::Instance(), nullptr);
     {
-        CMeetingHub hub(kParent, L"room", &handler);
+        HubWithRoles hub(kParent, L"room", &handler, roles);
         EXPECT_EQ(CMeetingHub::Instance(), &hub);
         EXPECT_EQ(CMeetingHub::GetMeetingHandler(), &handler);
         const wid_t sid{1, 1};
@@ -209,7 +222,7 @@ TEST_F(EngineTest, StartNeedsParentRoomPresenterAndRectangle)
         {"empty rectangle", kParent, L"room", kUserA, RECT{10, 10, 10, 600}, 0},
     };
     for (const auto& c : cases) {
-        CMeetingImpl impl(c.parent, c.room, &handler);
+        CMeetingImpl impl(c.parent, c.room, &handler, roles);
         impl.SetWinRect(c.rect, 0, 0);
         if (c.presenter)
             impl.SetPresenter(c.presenter);
@@ -222,8 +235,7 @@ TEST_F(EngineTest, StartNeedsParentRoomPresenterAndRectangle)
 
 TEST_F(EngineTest, WithoutARegisteredRoleNoBoardStarts)
 {
-    SetRoleHandlerFactory(nullptr);
-    CMeetingImpl impl(kParent, L"room", &handler);
+    CMeetingImpl impl(kParent, L"room", &handler, nullptr);
     impl.SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
     impl.SetPresenter(kUserA);
     HWND out = nullptr;
@@ -233,7 +245,7 @@ TEST_F(EngineTest, WithoutARegisteredRoleNoBoardStarts)
 
 TEST_F(EngineTest, RoleSwitchMatrix)
 {
-    CMeetingImpl impl(kParent, L"room", &handler);
+    CMeetingImpl impl(kParent, L"room", &handler, roles);
     const RECT rect{0, 0, 800, 600};
     impl.SetWinRect(rect, 0, 0);
     EXPECT_EQ(impl.SetPresenter(kUserA), 1);
@@ -275,7 +287,7 @@ TEST_F(EngineTest, RoleSwitchMatrix)
 TEST_F(EngineTest, APageRequestBeforeTheStartIsSentOnceTheRoleHasStarted)
 {
     Util::Path::SetIsKoIMChannel(true);
-    CMeetingHub hub(kParent, L"room", &handler);
+    HubWithRoles hub(kParent, L"room", &handler, roles);
     hub.SendPageGetRequest();
     hub.SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
     EXPECT_EQ(hub.SetPresenter(kUserA), 1);
@@ -292,7 +304,7 @@ TEST_F(EngineTest, APageRequestBeforeTheStartIsSentOnceTheRoleHasStarted)
 
 TEST_F(EngineTest, LocalPresenterBeforeStartWaitsForStart)
 {
-    CMeetingImpl impl(kParent, L"room", &handler);
+    CMeetingImpl impl(kParent, L"room", &handler, roles);
     impl.SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
     EXPECT_EQ(impl.SetPresenter(kMe), 1);
     EXPECT_EQ(impl.GetRoleHandler(), nullptr);
@@ -308,7 +320,7 @@ TEST_F(EngineTest, LocalPresenterBeforeStartWaitsForStart)
 TEST_F(EngineTest, StopThenStartReplaysTheRememberedPageOverIm)
 {
     Util::Path::SetIsKoIMChannel(true);
-    CMeetingImpl impl(kParent, L"room", &handler);
+    CMeetingImpl impl(kParent, L"room", &handler, roles);
     impl.SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
     std::wstring url = L"https://127.0.0.1/m.pdf";
     EXPECT_EQ(impl.AddPage(wid_t{5, 2}, 77, 12, url.c_str(), L"", MFT_PDF, 1920, 1080), WB_E_NOT_READY);
@@ -643,7 +655,7 @@ TEST_F(EngineTest, StartGivesTheBoardAClipboardUnlessTheProgramHasOne)
     } own;
     for (ClipboardHost* before : {static_cast<ClipboardHost*>(&own), static_cast<ClipboardHost*>(nullptr)}) {
         Util::Clipboard::SetHost(before);
-        CMeetingImpl impl(kParent, L"room", &handler);
+        CMeetingImpl impl(kParent, L"room", &handler, roles);
         impl.SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
         impl.SetPresenter(kUserA);
         HWND out = nullptr;

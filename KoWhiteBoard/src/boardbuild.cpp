@@ -1,7 +1,11 @@
 #include "boardbuild.h"
 
+#include "globals.h"
+#include "mainctrl.h"
 #include "menubar.h"
+#include "sessioncontroller.h"
 #include "startparams.h"
+#include "startup.h"
 
 #include <Common/log.h>
 #include <Common/path.h>
@@ -121,6 +125,12 @@ unsigned GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t
 // The older library exports the count itself.
 const int KoWhiteBoard::TOASTWND_NUM;
 
+// The toast the older engine looks up.
+void toast(const std::string& peer_name, const std::string& text, int x, int y, int ms)
+{
+    KoWhiteBoard::instance().toast(peer_name, text, x, y, ms);
+}
+
 #else
 
 const std::string& SaveFolder(const KoBoardStartParm& p) { return p.strSavePath; }
@@ -197,5 +207,61 @@ unsigned GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t
 }
 
 } // namespace kowb
+
+// The library's calls on the newer settings record, which the older library
+// neither has nor exports.
+int KoWhiteBoard::updateSettings(const _WhiteboardSettings_& settings)
+{
+    Util::Log::Info(L"KoWhiteBoard", L"Enter KoWhiteBoard::updateSettings");
+    Q_EMIT Startup::Instance().sigUpdateSettings(settings.bShowNickname, settings.nToolbarPos);
+    Util::Log::Flush();
+    return 0;
+}
+
+int KoWhiteBoard::show(bool bShow)
+{
+    Util::Log::Info(L"KoWhiteBoard::show", L"bIsShow=%d", bShow ? 1 : 0);
+    Q_EMIT Startup::Instance().ShowSignal(bShow);
+    return 0;
+}
+
+int KoWhiteBoard::foldToolbar(bool fold)
+{
+    if (SessionController* control = Startup::Instance().MainControl())
+        control->foldToolbar(fold);
+    else
+        CMainControl::SetMenuInitState(fold ? 2 : 1);
+    return 0;
+}
+
+void KoWhiteBoard::SetWhiteboardSettings(const _WhiteboardSettings_& settings, bool move)
+{
+    if (move && kowb::IsMovableRect(settings.shareRect))
+        SetWhiteboardRect(settings.shareRect);
+    Globals::SetSettings(settings);
+}
+
+_WhiteboardSettings_ KoWhiteBoard::GetWhiteboardSettings()
+{
+    _WhiteboardSettings_ s;
+    Globals::GetSettings(&s);
+    return s;
+}
+
+// The toasts the newer engine looks up.
+extern "C" {
+void toast_common_wb(std::string& text, int ms)
+{
+    KoWhiteBoard::instance().toast(text, ms);
+}
+void toast_common(std::string& text, int x, int y, int ms)
+{
+    KoWhiteBoard::instance().toast(text, x, y, ms);
+}
+void toast_with_peername(std::string& peer, std::string& text, int x, int y, int ms)
+{
+    KoWhiteBoard::instance().toast(peer, text, x, y, ms);
+}
+}
 
 #endif

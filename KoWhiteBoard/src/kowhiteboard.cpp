@@ -218,45 +218,6 @@ int KoWhiteBoard::update(const KoBoardUpdateParm& parm)
     return 0;
 }
 
-#if !defined(KM_WB_V1)
-int KoWhiteBoard::updateSettings(const _WhiteboardSettings_& settings)
-{
-    Util::Log::Info(L"KoWhiteBoard", L"Enter KoWhiteBoard::updateSettings");
-    Q_EMIT Startup::Instance().sigUpdateSettings(settings.bShowNickname, settings.nToolbarPos);
-    Util::Log::Flush();
-    return 0;
-}
-
-int KoWhiteBoard::show(bool bShow)
-{
-    Util::Log::Info(L"KoWhiteBoard::show", L"bIsShow=%d", bShow ? 1 : 0);
-    Q_EMIT Startup::Instance().ShowSignal(bShow);
-    return 0;
-}
-
-int KoWhiteBoard::foldToolbar(bool fold)
-{
-    if (SessionController* control = Startup::Instance().MainControl())
-        control->foldToolbar(fold);
-    else
-        CMainControl::SetMenuInitState(fold ? 2 : 1);
-    return 0;
-}
-
-void KoWhiteBoard::SetWhiteboardSettings(const _WhiteboardSettings_& settings, bool move)
-{
-    if (move && kowb::IsMovableRect(settings.shareRect))
-        SetWhiteboardRect(settings.shareRect);
-    Globals::SetSettings(settings);
-}
-
-_WhiteboardSettings_ KoWhiteBoard::GetWhiteboardSettings()
-{
-    _WhiteboardSettings_ s;
-    Globals::GetSettings(&s);
-    return s;
-}
-#endif
 
 void KoWhiteBoard::SetWhiteboardStartParam(const KoBoardStartParm& parm)
 {
@@ -351,25 +312,3 @@ int KoWhiteBoard::getToastHandle()
 {
     return m_wbToast ? static_cast<int>(m_wbToast->winId()) : 0;
 }
-
-#if defined(KM_WB_V1)
-void toast(const std::string& peer_name, const std::string& text, int x, int y, int ms)
-{
-    KoWhiteBoard::instance().toast(peer_name, text, x, y, ms);
-}
-#else
-extern "C" {
-void toast_common_wb(std::string& text, int ms)
-{
-    KoWhiteBoard::instance().toast(text, ms);
-}
-void toast_common(std::string& text, int x, int y, int ms)
-{
-    KoWhiteBoard::instance().toast(text, x, y, ms);
-}
-void toast_with_peername(std::string& peer, std::string& text, int x, int y, int ms)
-{
-    KoWhiteBoard::instance().toast(peer, text, x, y, ms);
-}
-}
-#endif

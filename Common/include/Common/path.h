@@ -28,18 +28,12 @@ int SetRoomCode(const CStringW& code);
 CStringW GetRoomCode();
 int SetCurrentUserNameUtf8(const std::string& name);
 std::string GetCurrentUserNameUtf8();
-#if defined(KM_WB_V1)
-// The older build keeps one peer nick name for the whole process.
-void SetPeerNickNameUtf8(const std::string& name);
-std::string GetPeerNickNameUtf8();
-std::string GetPeerNickNameAnsi();
-std::wstring GetPeerNickNameW();
-#else
-void SetPeerNickNameUtf8(const std::string& name, uint32_t uid);
-std::string GetPeerNickNameUtf8(uint32_t uid);
-std::string GetPeerNickNameAnsi(uint32_t uid);
-std::wstring GetPeerNickNameW(uint32_t uid);
-#endif
+// A peer's nick name by its user id; the older build keeps one for the
+// whole process and passes the id over (its callers give none).
+void SetPeerNickNameUtf8(const std::string& name, uint32_t uid = 0);
+std::string GetPeerNickNameUtf8(uint32_t uid = 0);
+std::string GetPeerNickNameAnsi(uint32_t uid = 0);
+std::wstring GetPeerNickNameW(uint32_t uid = 0);
 int SetIsKoChatStart(bool chatStart);
 bool GetIsKoChatStart();
 int SetIsKoIMChannel(bool flag);

@@ -10,11 +10,10 @@ namespace ServerConfig {
 enum ServerConfigType : int {
     ServerConfigCurrent = 1,
     ServerConfigDefault = 2,
-#if !defined(KM_WB_V1)
+    // Unknown to the older build.
     ServerConfigTim = 3,
     ServerConfigPublic = 4,
     ServerConfigPrivate = 5,
-#endif
 };
 
 struct ServerConfigLine {
@@ -31,7 +30,7 @@ int GetServerConfigByType(const ServerConfigType& type, ServerConfigLine& line);
 int UpdateServerConfig(const ServerConfigType& type, const wchar_t* http, const wchar_t* wss, const wchar_t* www,
                        const wchar_t* admin);
 
-#if !defined(KM_WB_V1)
+// The private deployment (the older library does not export these).
 int GetIsPrivateIpAndPort();
 void SetIsPrivateIpAndPort(int flag);
 CStringW GetPrivateHttpIpAndPort();
@@ -40,7 +39,6 @@ CStringW GetPrivateWssIpAndPort();
 void SetPrivateWssIpAndPort(const wchar_t* address);
 CStringW GetPrivateCdnIpAndPort();
 void SetPrivateCdnIpAndPort(const wchar_t* address);
-#endif
 
 namespace Helper {
 CStringW GetHttpUrl();

@@ -19,29 +19,20 @@ int IsFloatNA(const float& v)
     return std::isnan(v) ? 1 : 0;
 }
 
-#if defined(KM_WB_V1)
-#define KM_SIZE_SCALED void
-#define KM_SIZE_SCALED_RETURN return
-#else
-#define KM_SIZE_SCALED Size3D&
-#define KM_SIZE_SCALED_RETURN return *this
-#endif
-
-KM_SIZE_SCALED Size3D::Multipy(float factor)
+// A cast to void is a valid return of a function returning nothing.
+basis::SizeScaled Size3D::Multipy(float factor)
 {
     width *= factor;
     height *= factor;
-    KM_SIZE_SCALED_RETURN;
+    return static_cast<basis::SizeScaled>(*this);
 }
 
-KM_SIZE_SCALED Size3D::Multipy(const Size3D& o)
+basis::SizeScaled Size3D::Multipy(const Size3D& o)
 {
     width *= o.width;
     height *= o.height;
-    KM_SIZE_SCALED_RETURN;
+    return static_cast<basis::SizeScaled>(*this);
 }
-#undef KM_SIZE_SCALED
-#undef KM_SIZE_SCALED_RETURN
 
 void Rect3D::MakeByOrigin(const Point3D& c, const Size3D& s)
 {

@@ -82,49 +82,8 @@ enum MediaSubType : int32_t { MST_MOVIE = 0, MST_MUSIC = 1 };
 
 enum PlayerMoiveStatus : int32_t { PMS_GONE = 0, PMS_ACTIVE = 2, PMS_ACTIVE2 = 3 };
 
-#if defined(KM_WB_V1)
-// The older build's settings, handed in with every presenter change and kept
-// per board thread. Its layout is fixed (24 bytes on 64-bit builds).
-struct _WhiteboardSettings_ {
-    bool bIsLayer = false;
-    bool bStartOption = false; // filled by the window library, read by nobody
-    bool bIsTV = false;
-    bool bIsInitiator = false;
-    HWND hWndMeeting = nullptr;
-    bool bIsKochat = false;
-};
-static_assert(sizeof(_WhiteboardSettings_) == 24, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, bIsInitiator) == 3, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, hWndMeeting) == 8, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, bIsKochat) == 16, "settings record layout");
-#else
-// The board settings shared by the window library, the host program and the
-// engine. Its layout is fixed (72 bytes on 64-bit builds).
-struct _WhiteboardSettings_ {
-    bool bIsLayer = false;
-    bool bStartOption = false;
-    bool bIs4KScreen = false;
-    bool bIsInitiator = false;
-    HWND hWndMeeting = nullptr;
-    HWND hWndCanvasHost = nullptr;
-    bool bThemeTint = false;
-    HWND hWndUnderlay = nullptr;
-    RECT shareRect;
-    bool bShowNickname = true;
-    int nToolbarPos = 0;
-    HWND hWndMenubar = nullptr;
-};
-static_assert(sizeof(_WhiteboardSettings_) == 72, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, bIsInitiator) == 3, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, hWndMeeting) == 8, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, hWndCanvasHost) == 16, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, bThemeTint) == 24, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, hWndUnderlay) == 32, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, shareRect) == 40, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, bShowNickname) == 56, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, nToolbarPos) == 60, "settings record layout");
-static_assert(offsetof(_WhiteboardSettings_, hWndMenubar) == 64, "settings record layout");
-#endif
+// The board settings record is the build's own (enginerecords.h).
+#include <Inkwell/enginerecords.h>
 
 // Implemented by the caller; the engine reports through the registered one.
 class INKWELL_API CMeetingHandler {
@@ -165,13 +124,11 @@ public:
     CMeetingHub(const CMeetingHub&) = delete;
     CMeetingHub& operator=(const CMeetingHub&) = delete;
 
-#if defined(KM_WB_V1)
-    // Keeps the settings as the board thread's copy, then follows the presenter.
+    // The older engine's form: keeps the settings as the board thread's
+    // copy, then follows the presenter.
     int SetPresenter(const unsigned long long& presenter_id, const _WhiteboardSettings_& settings);
-#else
     void SetStartBoardIdAndPageNo(int board_id, int page_no);
     int SetPresenter(const unsigned long long& presenter_id);
-#endif
     void UpdateParticipantName(const unsigned long long& uid, const wchar_t* name);
     // 1 started (or already), 0 refused; out receives the board window.
     int Start(const SketchpadQualityType& sqt, HWND& out);
@@ -201,11 +158,9 @@ public:
     long SetDiagramWidth(const unsigned short& width);
     long SetTextSize(const unsigned short& size);
     long SetCursorAttr(const wchar_t* path, const int& x, const int& y);
-#if defined(KM_WB_V1)
+    // The older engine's form clears the whole page.
     long ClearContent();
-#else
     long ClearContent(int clear_type);
-#endif
     long SetScaleScrollPos(const float& value, const int& is_manual);
     long SetHorzScrollPos(const float& value, const int& is_manual);
     long SetVertScrollPos(const float& value, const int& is_manual);
@@ -222,12 +177,12 @@ public:
     long GetMoivesState(const wid_t& sid, const IntermediateObjectID& ioi, PlayerMoiveStatus& pms);
     long ExistMoivesByUrl(const wid_t& sid, const wchar_t* url, int& exist);
     int IsDataSending();
-#if !defined(KM_WB_V1) // the older engine has no page requests from outside, no underlay
+    // Page requests from outside and the underlay (the older engine's
+    // library keeps these to itself: its callers do without).
     void SendPageGetRequest();
     void StartVertorGetTimer(int period_ms, int run_now);
     bool OperateUnderlayWindow(bool pass_through);
     bool OperateUnderlayDesktop(bool pass_through);
-#endif
     // Captures the current page into a JPEG file: 1 written, 0 failed.
     int CaptureCurpageImage(const wchar_t* path);
     std::shared_ptr<CCacheDataAccess> GetDataCache();
@@ -235,9 +190,7 @@ public:
     static CMeetingHub* Instance();
     // The older build reaches its handler only through the registered hub.
     static CMeetingHandler* GetMeetingHandler();
-#if !defined(KM_WB_V1)
     static void SetMeetingHandler(CMeetingHandler* handler);
-#endif
     static _WhiteboardSettings_ GetWhiteboardSettings();
     static void SetWhiteboardSettings(const _WhiteboardSettings_& settings);
     // A new element id of the current user.
@@ -246,7 +199,6 @@ public:
     bool IsPullDataFinished() const { return _pull_data_finished; }
     void SetPullDataFinished(bool finished) { _pull_data_finished = finished; }
 
-#if defined(KM_WB_V1)
     // The older engine reports through these: each passes its arguments on to
     // the handler given to the constructor, and does nothing without one.
     void OnErrorNotify(const long& hr, const wchar_t* reason);
@@ -271,7 +223,6 @@ public:
     void OnPageSwitched(unsigned long long board_no, unsigned int page_no);
     // From now on the engine's notifications are dropped before the hub.
     void SetDeleteFlag();
-#endif
 
 protected:
     // Registers and unregisters the hub that Instance returns.
@@ -282,20 +233,15 @@ protected:
     bool _pull_data_finished = false;
 
 private:
-#if defined(KM_WB_V1)
+    // The handler given to the constructor (the older engine's reports), and
+    // the class-wide one the newer engine reports to.
     CMeetingHandler* _handler = nullptr;
-    static thread_local _WhiteboardSettings_ _whiteboardSettings;
-#else
     static CMeetingHandler* _call_back;
-    static _WhiteboardSettings_ _whiteboardSettings;
-#endif
     static CMeetingHub* _registered;
 };
 
-#if defined(KM_WB_V1)
-// A new object id of the current user: the engine's own generator.
+// A new object id of the current user: the older engine's own generator.
 INKWELL_API IntermediateObjectID GetAutoIncrID();
-#endif
 
 // Writes "(elapsed ms)message" at Info level under tag; the milliseconds count
 // from the first call in the process. Wide printf rules of the platform.

@@ -13,63 +13,9 @@
 
 #define KOWHITEBOARD_API __attribute__((visibility("default")))
 
-// Texts are 8-bit (UTF-8 here) unless said otherwise.
-#if defined(KM_WB_V1)
-// The older build's start record: what the room hands over, in this order.
-struct KoBoardStartParm {
-    std::string strRoomCode;       // empty for "no_room_code"
-    std::string strServiceId;
-    std::string strPadding;        // board service key: never logged in clear
-    int32_t isInitiator = 0;
-    std::string strSaveFolder;     // folder of saved page pictures
-    int32_t isTV = 0;
-    int32_t isCommentable = 0;
-    int32_t isSharable = 0;
-    int32_t isExitable = 0;
-    int32_t isAnnotate = 0;        // 1 annotation over a shared screen, 0 whiteboard
-    int32_t reservedFlag = 1;      // the settings record's start flag
-    int32_t screenNo = 0;
-    std::string strUserId;         // empty: the machine's local GUID
-    std::string version;
-    std::string versionName;
-    std::string nickname;          // given as hex digits of its bytes; stored decoded
-    HWND hMeetingWnd = nullptr;    // meeting room window on the message bus
-    std::string strAppName;        // the meeting client's named mutex
-    int32_t bIsKochat = 0;
-};
-#else
-struct KoBoardStartParm {
-    std::string strRoomCode;       // empty: an annotation that gets its room later
-    std::string strServiceId;
-    std::string strPadding;        // board service key: never logged in clear
-    int32_t isInitiator = 0;
-    std::string strSavePath;       // folder of saved page pictures
-    int32_t isTV = 0;
-    int32_t isCommentable = 0;
-    int32_t isSharable = 0;
-    int32_t isExitable = 0;
-    int32_t isAnnotate = 0;        // 1 annotation over a shared screen, 0 whiteboard
-    int32_t isPrivate = 1;
-    int32_t isV1 = 1;
-    HWND hwndUnderlay = nullptr;   // window the annotation follows
-    RECT rcShare{0, 0, 0, 0};
-    int32_t reservedFlag = 1;
-    int32_t screenNo = 0;
-    bool isStartupByMultiSteps = true;
-    int32_t deviceType = 0;
-    std::string customerId;
-    std::string deviceId;
-    std::string strUserId;         // empty: the machine's local GUID
-    std::string version;
-    std::string versionName;
-    std::string nickname;          // given as hex digits of its bytes; stored decoded
-    HWND hwndRoom = nullptr;       // meeting room window on the message bus
-    std::string strClientMutex;
-    bool bIsKochat = false;
-    int32_t appenv = 0;
-    std::string strPrivateAddr;
-};
-#endif
+// Texts are 8-bit (UTF-8 here) unless said otherwise. The start record is
+// the build's own (startrecord.h).
+#include <KoWhiteBoard/startrecord.h>
 
 struct KoBoardStopParm {
     int32_t reserved = 0;
@@ -113,14 +59,14 @@ public:
     int start(const KoBoardStartParm& parm);
     int stop(const KoBoardStopParm& parm);
     int update(const KoBoardUpdateParm& parm);
-#if !defined(KM_WB_V1) // the older engine's settings record is not the library's
+    // Only the newer library defines and exports these (the older engine's
+    // settings record is not the library's).
     int updateSettings(const _WhiteboardSettings_& settings);
     int show(bool bShow);
     int foldToolbar(bool fold);
 
     void SetWhiteboardSettings(const _WhiteboardSettings_& settings, bool move);
     _WhiteboardSettings_ GetWhiteboardSettings();
-#endif
     void SetWhiteboardStartParam(const KoBoardStartParm& parm);
     KoBoardStartParm GetWhiteboardStartParam();
     void SetWhiteboardRect(const RECT& rect);
@@ -149,14 +95,13 @@ private:
     QToast* m_wbToast = nullptr;
 };
 
-#if defined(KM_WB_V1)
-// The older engine looks this one up (a per-peer toast over the board).
+// The toasts the render engine's board window looks up by name; each
+// build's library defines and exports its own. The older engine looks up
+// this one (a per-peer toast over the board),
 KOWHITEBOARD_API void toast(const std::string& peer_name, const std::string& text, int x, int y, int ms);
-#else
-// Looked up by name by the render engine's board window.
+// the newer one these.
 extern "C" {
 KOWHITEBOARD_API void toast_common_wb(std::string& text, int ms);
 KOWHITEBOARD_API void toast_common(std::string& text, int x, int y, int ms);
 KOWHITEBOARD_API void toast_with_peername(std::string& peer, std::string& text, int x, int y, int ms);
 }
-#endif

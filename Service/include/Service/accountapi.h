@@ -155,14 +155,12 @@ public:
 // the board service key (never logged); annotate with hold: keep the reply
 // for ContinueSignal. Returns the request key, 0 when not issued, kNoResult
 // when no signature could be made (then nothing is sent or reported).
-#if defined(KM_WB_V1)
-// The older form: no annotation kind, no reply held.
-SERVICE_API unsigned int GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding,
-                                    Callback callback);
-#else
+// Each build's library defines and exports its own form: the newer one,
 SERVICE_API unsigned int GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, int annotate,
                                     int unused, bool hold, Callback callback);
-#endif
+// and the older one, with no annotation kind and no reply held.
+SERVICE_API unsigned int GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding,
+                                    Callback callback);
 // Delivers the held guest-login reply again; 0, or kNoResult when none is held.
 SERVICE_API unsigned int ContinueSignal();
 SERVICE_API bool isResponseEmpty();

@@ -79,8 +79,8 @@ public:
     static RecordResultSignal& RecordUploadResult();
     static VoidSignal& ConferenceMemberListChangeEx();
     static MemberIdSignal& ConferenceMemberAttrChangeEx();
-#if !defined(KM_WB_V1) // the older service does not relay the IM group session
+    // The IM group session's relay: only the newer library defines and
+    // exports these (the older one relays no IM group session).
     static SendSignal& OnSend();
     static MessageSignal& OnMessage();
-#endif
 };

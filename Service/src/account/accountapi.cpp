@@ -4,6 +4,7 @@
 #include "guestbody.h"
 #include "core/textconv.h"
 #include "replyparse.h"
+#include "servicebuild.h"
 
 #include <Common/log.h>
 #include <Common/serverconfig.h>
@@ -199,8 +200,8 @@ std::wstring GuestBody(const CString& guid, const CString& serviceId)
 
 void DefaultCallback(int, unsigned int, unsigned int, IXData*) {}
 
-unsigned int GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, int annotate, int,
-                        bool hold, Callback callback)
+unsigned int GuestLoginWith(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, int annotate,
+                            bool hold, Callback callback)
 {
     RequestEcho echo;
     echo.type = kGuestLogin;
@@ -242,13 +243,6 @@ unsigned int GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wch
     };
     return Issue(echo, body, {{"Sign", signature}}, std::move(handler));
 }
-
-#if defined(KM_WB_V1)
-unsigned int GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, Callback callback)
-{
-    return GuestLogin(guid, serviceId, padding, 0, 0, false, callback);
-}
-#endif
 
 unsigned int ContinueSignal()
 {

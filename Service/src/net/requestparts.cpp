@@ -1,4 +1,5 @@
 #include "requestparts.h"
+#include "servicebuild.h"
 
 #include <Common/serverconfig.h>
 #include <platform/text.h>
@@ -8,25 +9,16 @@
 
 namespace ServiceNet {
 
-#if defined(KM_WB_V1)
-// The older service knows no private deployment.
-std::string PublicApiHost()
-{
-    return {};
-}
-
-void AddDeploymentHost(Util::HttpsRequest::ST_HttpsReqInfo&) {}
-#else
 void AddDeploymentHost(Util::HttpsRequest::ST_HttpsReqInfo& info)
 {
-    if (ServerConfig::GetIsPrivateIpAndPort())
+    if (servicebuild::PrivateDeploymentOn())
         info.headers["Host"] = PublicApiHost();
 }
 
 std::string PublicApiHost()
 {
     ServerConfig::ServerConfigLine line;
-    if (!ServerConfig::GetServerConfigByType(ServerConfig::ServerConfigPublic, line))
+    if (!servicebuild::PublicServerLine(line))
         return {};
     std::string url = platform::WideToUtf8(line.http_url.GetString());
     const size_t scheme = url.find("://");
@@ -34,7 +26,6 @@ std::string PublicApiHost()
         url = url.substr(scheme + 3);
     return url.substr(0, url.find_first_of("/:"));
 }
-#endif
 
 std::wstring EncodePathSegment(const std::wstring& text)
 {

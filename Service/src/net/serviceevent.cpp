@@ -139,16 +139,3 @@ ServiceEvent::MemberIdSignal& ServiceEvent::ConferenceMemberAttrChangeEx()
     return signal;
 }
 
-#if !defined(KM_WB_V1)
-ServiceEvent::SendSignal& ServiceEvent::OnSend()
-{
-    static SendSignal signal;
-    return signal;
-}
-
-ServiceEvent::MessageSignal& ServiceEvent::OnMessage()
-{
-    static MessageSignal signal;
-    return signal;
-}
-#endif

@@ -23,6 +23,16 @@ TEST(BasisV1, OnePeerNickNameForTheWholeProcess)
     EXPECT_EQ("second", Util::Path::GetPeerNickNameUtf8()) << "a later name replaces the earlier one";
 }
 
+// The user id a caller may give names no one: every id reads the last name.
+TEST(BasisV1, ThePeerNickNameIsNotKeptByUser)
+{
+    Util::Path::SetPeerNickNameUtf8("Bee", 100002);
+    EXPECT_EQ("Bee", Util::Path::GetPeerNickNameUtf8(777));
+    EXPECT_EQ("Bee", Util::Path::GetPeerNickNameUtf8());
+    Util::Path::SetPeerNickNameUtf8("Cy");
+    EXPECT_EQ(L"Cy", Util::Path::GetPeerNickNameW(100002));
+}
+
 TEST(BasisV1, SizeScalingChangesTheSizeAndReturnsNothing)
 {
     static_assert(std::is_void<decltype(std::declval<Size3D&>().Multipy(2.0f))>::value, "older form returns nothing");

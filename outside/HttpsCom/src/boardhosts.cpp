@@ -1,4 +1,5 @@
 #include "boardhosts.h"
+#include "boardhostsbuild.h"
 
 #include <Common/serverconfig.h>
 #include <platform/text.h>
@@ -49,13 +50,10 @@ bool IsBoardServiceHost(const std::string& host)
     if (wanted.empty())
         return false;
     std::vector<std::wstring> addresses;
-#if defined(KM_WB_V1)
-    // The older build has only the two lines of "ServerConfig.ini".
-    const auto types = {ServerConfig::ServerConfigCurrent, ServerConfig::ServerConfigDefault};
-#else
+    // The older basis keeps only the two lines of "ServerConfig.ini": it has
+    // no line of the other types to give.
     const auto types = {ServerConfig::ServerConfigCurrent, ServerConfig::ServerConfigDefault,
                         ServerConfig::ServerConfigPublic, ServerConfig::ServerConfigPrivate};
-#endif
     for (auto type : types) {
         ServerConfig::ServerConfigLine line;
         if (ServerConfig::GetServerConfigByType(type, line)) {
@@ -63,11 +61,8 @@ bool IsBoardServiceHost(const std::string& host)
             addresses.push_back(line.wss_url.GetString());
         }
     }
-#if !defined(KM_WB_V1)
-    addresses.push_back(ServerConfig::GetPrivateHttpIpAndPort().GetString());
-    addresses.push_back(ServerConfig::GetPrivateWssIpAndPort().GetString());
-    addresses.push_back(ServerConfig::GetPrivateCdnIpAndPort().GetString());
-#endif
+    for (std::wstring& a : PrivateDeploymentAddresses())
+        addresses.push_back(std::move(a));
     return std::any_of(addresses.begin(), addresses.end(),
                        [&](const std::wstring& a) { return HostOf(a) == wanted; });
 }

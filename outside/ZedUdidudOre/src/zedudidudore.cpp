@@ -175,7 +175,6 @@ public:
         return 0;
     }
 
-#if defined(KM_WB_V1)
     int HasPackage2Send()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -184,7 +183,6 @@ public:
                 return 1;
         return 0;
     }
-#endif
 
     int Submit(CCSSinkHelper* sink, uint64_t task, IXData* request, bool force, unsigned long long* outId)
     {
@@ -632,12 +630,10 @@ void DoExit()
     Center::Get().DoExit();
 }
 
-#if defined(KM_WB_V1)
 int HasPackage2Send()
 {
     return Center::Get().HasPackage2Send();
 }
-#endif
 
 } // namespace Aux::CSCenter
 

@@ -3,6 +3,8 @@
 // forms in which an unset coordinate is NaN, the board's axis size with the
 // pixel measures stored relative to it, and colour texts.
 
+#include <Common/basisforms.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -52,14 +54,9 @@ public:
     Size3D& operator=(const Size3D&) = default;
     virtual ~Size3D() = default;
 
-#if defined(KM_WB_V1)
-    // The older build's scaling returns nothing.
-    void Multipy(float factor);
-    void Multipy(const Size3D& other);
-#else
-    Size3D& Multipy(float factor);
-    Size3D& Multipy(const Size3D& other);
-#endif
+    // Scales in place; the result's type is the build's (basisforms.h).
+    basis::SizeScaled Multipy(float factor);
+    basis::SizeScaled Multipy(const Size3D& other);
 
     float width, height, depth;
 };

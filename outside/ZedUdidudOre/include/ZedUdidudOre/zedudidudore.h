@@ -55,10 +55,8 @@ ZEDUDIDUDORE_API int IsExistLoginCmd();
 // Drops the connection, every queued and outstanding command (without a
 // report) and every registration.
 ZEDUDIDUDORE_API void DoExit();
-#if defined(KM_WB_V1)
-// Non-zero while a command waits to be sent (the older library's question).
+// Non-zero while a command waits to be sent (only the older engine asks).
 ZEDUDIDUDORE_API int HasPackage2Send();
-#endif
 
 } // namespace Aux::CSCenter
 

@@ -1,8 +1,9 @@
-// The older engine's notification path: layers report to the relay handler,
-// which raises each report on the implementation's notify interface; the
+// The older engine's notification path, in both builds and taken where the
+// engine's build object says so: layers report to the relay handler, which
+// raises each report on the implementation's notify interface; the
 // implementation passes it to the hub unless the hub told it to drop them;
 // the hub passes it to the handler given to its constructor. The page-switch
-// report goes straight to the registered hub. Also the engine's id maker.
+// report goes straight to the registered hub. Also the older engine's id maker.
 #include "engine/meetingimpl.h"
 
 #include <Inkwell/meetinghub.h>
