@@ -4,50 +4,91 @@
 // stops, none is called, and Stop waits for those under way on other
 // threads (the SFU's socket outlives the road by its goodbye, and its owner
 // may be gone by then).
+//
+// Every media event passes it, so a call takes no lock: an atomic count of
+// the calls inside, and on each thread the gates of the calls it is inside,
+// which tell Close the ones it must not wait for.
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
+#include <vector>
 
 namespace kortc::road {
 
 class CallbackGate {
 public:
-    bool Enter()
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (m_closed)
-            return false;
-        ++m_inside[std::this_thread::get_id()];
-        return true;
-    }
-    void Leave()
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_inside.find(std::this_thread::get_id());
-        if (it != m_inside.end() && --it->second == 0)
-            m_inside.erase(it);
-        m_cv.notify_all();
-    }
+    // One call through a gate, for as long as it lives.
+    class Pass {
+    public:
+        explicit Pass(CallbackGate& gate) : m_gate(gate), m_open(gate.Enter())
+        {
+            if (m_open)
+                Within().push_back(&gate);
+        }
+        ~Pass()
+        {
+            if (!m_open)
+                return;
+            Within().pop_back();
+            m_gate.Release();
+        }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        bool Open() const { return m_open; }
+
+    private:
+        CallbackGate& m_gate;
+        const bool m_open;
+    };
+
     void Close()
     {
-        std::unique_lock<std::mutex> lock(m_mu);
-        m_closed = true;
+        m_closed.store(true);
         // A callback that stops the road itself is not waited for.
-        m_cv.wait(lock, [this] {
-            return m_inside.empty() || (m_inside.size() == 1 && m_inside.count(std::this_thread::get_id()) == 1);
-        });
+        long own = 0;
+        for (const CallbackGate* g : Within())
+            own += g == this;
+        std::unique_lock<std::mutex> lock(m_mu);
+        m_cv.wait(lock, [&] { return m_inside.load() <= own; });
     }
 
 private:
+    bool Enter()
+    {
+        // Counted before the look at the flag, and Close sets the flag
+        // before it counts: one of the two sees the other.
+        m_inside.fetch_add(1);
+        if (!m_closed.load())
+            return true;
+        Release();
+        return false;
+    }
+    void Release()
+    {
+        m_inside.fetch_sub(1);
+        // Only a closed gate has someone to wake; the lock keeps the wake
+        // from falling between Close's look and its wait.
+        if (m_closed.load()) {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_cv.notify_all();
+        }
+    }
+
+    std::atomic<long> m_inside{0};
+    std::atomic<bool> m_closed{false};
     std::mutex m_mu;
     std::condition_variable m_cv;
-    bool m_closed = false;
-    std::map<std::thread::id, int> m_inside;
+    // The gates of the calls this thread is inside, innermost last (its
+    // room kept from call to call).
+    static std::vector<const CallbackGate*>& Within()
+    {
+        static thread_local std::vector<const CallbackGate*> within;
+        return within;
+    }
 };
 
 template <typename... Args>
@@ -56,13 +97,9 @@ std::function<void(Args...)> Gated(const std::shared_ptr<CallbackGate>& gate, st
     if (!call)
         return {};
     return [gate, call = std::move(call)](Args... args) {
-        if (!gate->Enter())
-            return;
-        struct Leave {
-            CallbackGate& g;
-            ~Leave() { g.Leave(); }
-        } leave{*gate};
-        call(std::forward<Args>(args)...);
+        const CallbackGate::Pass pass(*gate);
+        if (pass.Open())
+            call(std::forward<Args>(args)...);
     };
 }
 
