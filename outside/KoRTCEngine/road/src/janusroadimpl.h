@@ -5,6 +5,7 @@
 
 #include "KoRTCRoad/janusroad.h"
 #include "KoRTCRoad/cameraline.h"
+#include "KoRTCJanus/sdplines.h"
 
 #include "localcloud/jsonread.h"
 
@@ -25,35 +26,12 @@ using webrtc::PeerLink;
 using webrtc::PeerLinkCallbacks;
 using webrtc::PeerLinkConfig;
 using webrtc::Role;
+using kj::HostOf;
+using kj::Mids;
 
 namespace {
 // More media lines than a room's offer ever holds (three streams a member).
 constexpr int64_t kMaxLines = 1024;
-
-// The host of a "ws://host:port/" address, without an IPv6 literal's brackets.
-std::string HostOf(const std::string& url)
-{
-    std::string rest = url.substr(url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
-    rest = rest.substr(0, rest.find('/'));
-    if (!rest.empty() && rest.front() == '[')
-        return rest.substr(1, rest.find(']') - 1);
-    return rest.substr(0, rest.find(':'));
-}
-
-// The mids of an SDP's media lines, in order.
-std::vector<std::string> Mids(const std::string& sdp)
-{
-    std::vector<std::string> mids;
-    std::istringstream in(sdp);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind("a=mid:", 0) == 0)
-            mids.push_back(line.substr(6));
-    }
-    return mids;
-}
 
 bool KindNamed(const std::string& name, StreamKind& out)
 {
