@@ -36,14 +36,15 @@ void CKoSignalHelper::SendCustomerMessage(std::string messageId, std::vector<MTG
     req.timestamp = QDateTime::currentSecsSinceEpoch();
     req.items = std::move(messages);
     std::lock_guard<std::mutex> lock(m_customerMsgLock);
-    // A pending id keeps its first record (items and timestamp).
-    auto stored = m_mapCustomerMsg.emplace(messageId, req).first;
+    // A pending id keeps its first record (items and timestamp) for the
+    // resends; what goes out now is the new one: an utterance's final text
+    // shares the id of its interim one, whose answer may not be back yet.
+    m_mapCustomerMsg.emplace(messageId, req);
     m_mapCustomerMsgRetry.emplace(messageId, 0);
     qDebug() << "[SIG]SendCustomerMessage-messageID:" << messageId.c_str() << ",timestamp:" << req.timestamp;
     if (!m_pSignal)
         return;
-    MTGMessageReq toSend = stored->second;
-    m_pSignal->SendCustomerMessage(&toSend);
+    m_pSignal->SendCustomerMessage(&req);
     m_mapCustomerMsgRetry[messageId] = 1;
 }
 

@@ -25,10 +25,15 @@ TEST_F(SignalTest, CaptionsAreResentAtMostThreeTimes)
     const int64_t firstStamp = m_adapter.messages[0].timestamp;
     EXPECT_GT(firstStamp, 1600000000);
 
-    // Sending the pending id again keeps the first record.
+    // The pending id sent again (an utterance's final text after its
+    // interim one, before the interim's answer): the new text goes out, the
+    // first record stays for the resends.
     h->SendCustomerMessage("m1", Items("second"));
     ASSERT_EQ(m_adapter.messages.size(), 2u);
-    EXPECT_EQ(m_adapter.messages[1].items[0].message_body, "first");
+    EXPECT_EQ(m_adapter.messages[1].message_id, "m1");
+    ASSERT_EQ(m_adapter.messages[1].items.size(), 2u);
+    EXPECT_EQ(m_adapter.messages[1].items[0].message_body, "second");
+    EXPECT_EQ(m_adapter.messages[1].items[1].message_body, "second-en");
     EXPECT_EQ(h->m_mapCustomerMsgRetry["m1"], 1);
 
     for (int i = 0; i < 4; ++i) {
@@ -36,7 +41,8 @@ TEST_F(SignalTest, CaptionsAreResentAtMostThreeTimes)
         h->OnCustomerMessageResponse(&r);
     }
     ASSERT_EQ(m_adapter.messages.size(), 5u) << "three resends, the fourth failure sends nothing";
-    for (const auto& m : m_adapter.messages) {
+    for (size_t i = 2; i < m_adapter.messages.size(); ++i) {
+        const auto& m = m_adapter.messages[i];
         EXPECT_EQ(m.items.size(), 2u);
         EXPECT_EQ(m.items[0].message_body, "first");
         EXPECT_EQ(m.timestamp, firstStamp);

@@ -98,6 +98,14 @@ TEST(CaptionRoadTest, BobsRecognisedSentenceShowsInAlicesCaptionPanelUnderHisNam
     heard.append(final);
     speech["data"]["events"] = heard;
     ASSERT_TRUE(script.inject(speech));
+    // The cloud answers Bob's first caption message (the interim text) only
+    // after his final text is on its way, as a loaded cloud may: the final
+    // one still goes out, under the same message id.
+    Json::Value slow;
+    slow["path"] = "signal:message";
+    slow["delayMs"] = 1500;
+    slow["times"] = 1;
+    ASSERT_TRUE(script.inject(slow));
     bob.Send("captions");
     ASSERT_TRUE(bob.WaitFor([&](const RoomState&) { return script.requests("speech:start").size() > starts + 1; }))
         << "Bob's recognition did not start";

@@ -5,6 +5,7 @@
 
 #include "KoRTCRoad/janusroad.h"
 #include "KoRTCRoad/cameraline.h"
+#include "KoRTCJanus/sdplines.h"
 
 #include "localcloud/jsonread.h"
 
@@ -25,35 +26,12 @@ using webrtc::PeerLink;
 using webrtc::PeerLinkCallbacks;
 using webrtc::PeerLinkConfig;
 using webrtc::Role;
+using kj::HostOf;
+using kj::Mids;
 
 namespace {
 // More media lines than a room's offer ever holds (three streams a member).
 constexpr int64_t kMaxLines = 1024;
-
-// The host of a "ws://host:port/" address, without an IPv6 literal's brackets.
-std::string HostOf(const std::string& url)
-{
-    std::string rest = url.substr(url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
-    rest = rest.substr(0, rest.find('/'));
-    if (!rest.empty() && rest.front() == '[')
-        return rest.substr(1, rest.find(']') - 1);
-    return rest.substr(0, rest.find(':'));
-}
-
-// The mids of an SDP's media lines, in order.
-std::vector<std::string> Mids(const std::string& sdp)
-{
-    std::vector<std::string> mids;
-    std::istringstream in(sdp);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind("a=mid:", 0) == 0)
-            mids.push_back(line.substr(6));
-    }
-    return mids;
-}
 
 bool KindNamed(const std::string& name, StreamKind& out)
 {
@@ -218,6 +196,21 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     {
         if (cb.log)
             cb.log(text);
+    }
+
+    // With `mutex` held the owner's log is not called (it may call the road
+    // back): the line waits for flushLogs, once the lock is let go.
+    std::vector<std::string> heldLogs;
+    void logLocked(std::string text) { heldLogs.push_back(std::move(text)); }
+    void flushLogs()
+    {
+        std::vector<std::string> lines;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.swap(heldLogs);
+        }
+        for (const std::string& text : lines)
+            log(text);
     }
 
     // The publisher's offer: published the first time; a later one is a new
@@ -391,7 +384,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     void syncSubscription()
     {
         std::vector<kj::StreamChoice> add;
-        bool join = false, nothingLeft = false;
+        bool join = false, nothingLeft = false, notStarted = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopped)
@@ -422,9 +415,13 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 join = !sub;
                 if (join && !startSubscriberLocked()) {
                     subscribing = false;
-                    return;
+                    notStarted = true;
                 }
             }
+        }
+        if (notStarted) {
+            flushLogs();
+            return;
         }
         if (nothingLeft) {
             linkState(false, false);
@@ -558,7 +555,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
         sub = std::make_unique<PeerLink>(config, c);
         std::string error;
         if (!sub->Start(&error)) {
-            log("subscriber link not started: " + error);
+            logLocked("subscriber link not started: " + error);
             sub.reset();
             return false;
         }
@@ -645,29 +642,32 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             auto self = weak.lock();
             if (!self)
                 return;
-            std::lock_guard<std::mutex> lock(self->mutex);
-            const int64_t now = nowMs();
-            for (const kj::StreamSwitch& s : switches)
-                for (auto& [mline, line] : self->lines) {
-                    if (line.subMid != s.subMid || line.feed != s.feed || !line.switching)
-                        continue;
-                    line.switching = false;
-                    if (in.isError()) {
-                        line.label.SwitchRefused();
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                const int64_t now = nowMs();
+                for (const kj::StreamSwitch& s : switches)
+                    for (auto& [mline, line] : self->lines) {
+                        if (line.subMid != s.subMid || line.feed != s.feed || !line.switching)
+                            continue;
+                        line.switching = false;
+                        if (in.isError()) {
+                            line.label.SwitchRefused();
+                            if (self->sub)
+                                self->sub->RequestKeyFrameOn(mline);
+                            continue;
+                        }
+                        for (StreamKind k : {StreamKind::CameraBig, StreamKind::CameraSmall})
+                            if (self->midOfLocked(s.feed, k) == s.mid)
+                                line.kind = k;
+                        line.switchedMs = now;
                         if (self->sub)
                             self->sub->RequestKeyFrameOn(mline);
-                        continue;
+                        self->logLocked("member " + s.feed + ": the " + webrtc::KindName(line.kind) + " stream taken");
                     }
-                    for (StreamKind k : {StreamKind::CameraBig, StreamKind::CameraSmall})
-                        if (self->midOfLocked(s.feed, k) == s.mid)
-                            line.kind = k;
-                    line.switchedMs = now;
-                    if (self->sub)
-                        self->sub->RequestKeyFrameOn(mline);
-                    self->log("member " + s.feed + ": the " + webrtc::KindName(line.kind) + " stream taken");
-                }
+            }
             if (in.isError())
                 self->log("switch refused: " + std::to_string(in.errorCode) + " " + in.reason);
+            self->flushLogs();
         });
     }
 
@@ -715,13 +715,13 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                     poorSinceMs = now;
                     cleanPeriods = 0;
                     apply = true;
-                    log("downlink poor (" + std::to_string(int(lossPct)) + " % of the camera's packets missing): the small streams taken");
+                    logLocked("downlink poor (" + std::to_string(int(lossPct)) + " % of the camera's packets missing): the small streams taken");
                 } else if (downPoor && now - poorSinceMs >= holdMs && cleanPeriods >= 5) {
                     downPoor = false;
                     probeSinceMs = now;
                     poorPeriods = 0;
                     apply = true;
-                    log("downlink clean for " + std::to_string(holdMs / 1000) + " s: the streams wanted taken again");
+                    logLocked("downlink clean for " + std::to_string(holdMs / 1000) + " s: the streams wanted taken again");
                 } else if (!downPoor && probeSinceMs >= 0 && now - probeSinceMs >= kProbeMs) {
                     holdMs = kFirstHoldMs; // they held
                     probeSinceMs = -1;
@@ -734,7 +734,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 if (line.kind == StreamKind::CameraSmall && now - line.switchedMs > kSmallWaitMs
                     && now - line.lastFrameMs > kSmallWaitMs) {
                     noSmallUntilMs[line.feed] = now + kNoSmallMs;
-                    log("member " + line.feed + " sends no small stream");
+                    logLocked("member " + line.feed + " sends no small stream");
                 } else {
                     sub->RequestKeyFrameOn(mline); // at most one a second goes out
                 }
@@ -742,6 +742,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             apply = apply || !lines.empty();
             keyless = framelessLinesLocked(st, now);
         }
+        flushLogs();
         for (const auto& [feed, kind] : keyless)
             if (cb.keyFrameWanted)
                 cb.keyFrameWanted(feed, kind);
@@ -782,8 +783,8 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             if (now - since->second < kFramelessMs)
                 continue;
             if (now - since->second < 2 * kFramelessMs)
-                log("member " + line.feed + ": the " + webrtc::KindName(line.kind) +
-                    " stream's packets come but no frame: a key frame asked");
+                logLocked("member " + line.feed + ": the " + webrtc::KindName(line.kind) +
+                      " stream's packets come but no frame: a key frame asked");
             sub->RequestKeyFrameOn(mline);
             keyless.emplace_back(line.feed, line.kind);
         }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -81,6 +82,17 @@ public:
             m_failures.push_back(std::to_string(code) + " " + why);
         };
         cb.log = [this](const std::string& t) {
+            // The owner may call the road from its log: the road's lock is
+            // free then (another thread takes it at once).
+            if (m_road) {
+                auto probe = std::async(std::launch::async, [this] { return m_road->DownlinkPoor(); });
+                if (probe.wait_for(5s) != std::future_status::ready) {
+                    // Kept, not waited for here: it ends once the lock is let go.
+                    std::lock_guard<std::mutex> lock(m_logMutex);
+                    m_logsUnderLock.push_back(t);
+                    m_stuckProbes.push_back(std::move(probe));
+                }
+            }
             char at[24];
             std::snprintf(at, sizeof at, "%.3f ", std::chrono::duration<double>(std::chrono::steady_clock::now() - m_born).count());
             std::lock_guard<std::mutex> lock(m_logMutex);
@@ -91,6 +103,10 @@ public:
     ~Participant()
     {
         leave();
+        for (std::future<bool>& probe : m_stuckProbes)
+            probe.wait(); // the road is still there for them
+        for (const std::string& line : m_logsUnderLock)
+            ADD_FAILURE() << m_name << "'s road logged with its lock held: " << line;
         // What the road did, for a test that failed.
         if (::testing::Test::HasFailure()) {
             std::lock_guard<std::mutex> lock(m_logMutex);
@@ -211,6 +227,8 @@ private:
     const std::chrono::steady_clock::time_point m_born = std::chrono::steady_clock::now();
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
+    std::vector<std::string> m_logsUnderLock;
+    std::vector<std::future<bool>> m_stuckProbes;
     std::mutex m_sourceMutex;
     kortc::webrtc::test::VideoSource m_video;
     kortc::webrtc::test::ToneSource m_tone;

@@ -3,6 +3,7 @@
 // subscribing link takes the SFU's offer and gets every stream back,
 // decodable, each on the media line the SFU named for it.
 
+#include "KoRTCJanus/sdplines.h"
 #include "KoRTCJanus/videoroomclient.h"
 #include "KoRTCWebRtc/peerlink.h"
 #include "janus_fixture.h"
@@ -33,31 +34,6 @@ int64_t NowUs()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-
-// The mids of an SDP's media lines, in order.
-// The SFU's host in its "ws://host:port/..." address: the links gather
-// only on the address that reaches it, as the road's do (left to itself
-// libnice takes every address of the machine and aborts past 64).
-std::string SfuHost(const std::string& url)
-{
-    const size_t from = url.find("://") == std::string::npos ? 0 : url.find("://") + 3;
-    return url.substr(from, url.find_first_of(":/", from) - from);
-}
-
-std::vector<std::string> Mids(const std::string& sdp)
-{
-    std::vector<std::string> mids;
-    std::istringstream in(sdp);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind("a=mid:", 0) == 0)
-            mids.push_back(line.substr(6));
-    }
-    return mids;
 }
 
 StreamKind KindNamed(const std::string& name)
@@ -220,12 +196,12 @@ TEST(JanusRoad, APublishedLinkReachesASubscribedLinkThroughTheSfuStreamByStream)
         PeerLinkConfig config;
         config.role = Role::Offerer;
         config.send = sends;
-        config.farHost = SfuHost(ea.url);
+        config.farHost = kj::HostOf(ea.url);
         PeerLinkCallbacks cb;
         cb.localDescription = [&alice, sends, published](const std::string& type, const std::string& sdp) {
             if (type != "offer")
                 return;
-            const std::vector<std::string> mids = Mids(sdp);
+            const std::vector<std::string> mids = kj::Mids(sdp);
             Json::Value options;
             for (size_t i = 0; i < mids.size() && i < sends.size(); ++i) {
                 Json::Value d;
@@ -322,7 +298,7 @@ TEST(JanusRoad, APublishedLinkReachesASubscribedLinkThroughTheSfuStreamByStream)
         PeerLinkConfig config;
         config.role = Role::Answerer;
         config.receive = receive;
-        config.farHost = SfuHost(eb.url);
+        config.farHost = kj::HostOf(eb.url);
         PeerLinkCallbacks cb;
         cb.log = [&got](const std::string& text) {
             std::lock_guard<std::mutex> lock(got.mutex);
@@ -440,12 +416,12 @@ public:
         PeerLinkConfig config;
         config.role = Role::Offerer;
         config.send = {StreamKind::CameraBig, StreamKind::Audio};
-        config.farHost = SfuHost(entry.url);
+        config.farHost = kj::HostOf(entry.url);
         PeerLinkCallbacks cb;
         cb.localDescription = [this, sends = config.send](const std::string& type, const std::string& sdp) {
             if (type != "offer")
                 return;
-            const std::vector<std::string> mids = Mids(sdp);
+            const std::vector<std::string> mids = kj::Mids(sdp);
             Json::Value options;
             for (size_t i = 0; i < mids.size() && i < sends.size(); ++i) {
                 Json::Value d;
@@ -565,7 +541,7 @@ TEST(JanusRoad, ASecondMembersStreamsJoinTheSubscriptionOnTheirOwnLines)
     {
         PeerLinkConfig config;
         config.role = Role::Answerer;
-        config.farHost = SfuHost(eb.url);
+        config.farHost = kj::HostOf(eb.url);
         PeerLinkCallbacks cb;
         cb.localDescription = [&](const std::string& type, const std::string& sdp) {
             if (type == "answer")
