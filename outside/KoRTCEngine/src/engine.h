@@ -20,6 +20,7 @@
 #include "renderhub.h"
 #include "roommessage.h"
 #include "sources.h"
+#include "streamworker.h"
 #include "systemsound.h"
 
 namespace localcloud {
@@ -73,12 +74,7 @@ public:
     void Stop();
 
 private:
-    void Run();
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_queue;
-    bool m_stop = false;
-    std::thread m_thread;
+    StreamWorker<std::function<void()>> m_worker;
 };
 
 // What an engine's owner chooses once, as it makes the engine: the shipped

@@ -5,15 +5,13 @@
 // so neither the encoder nor a road slow to take a packet holds up the
 // loop's next frame. Frames wait at most kMaxWaiting; past that the oldest
 // is left out (a gap the receiver conceals) rather than sent late.
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "soundsteps.h"
+#include "streamworker.h"
 
 namespace kortc {
 
@@ -53,18 +51,14 @@ private:
         int64_t captureUs = 0;
         Sink sink;
     };
-    void Run();
+    void Encode(Frame& frame);
 
     EncodeStep m_encoder; // the stream's thread only
     const SoundError m_error;
-    const int m_nice;
-    mutable std::mutex m_mu; // the frames waiting and the counts
-    std::condition_variable m_cv;
-    std::deque<Frame> m_waiting;
-    uint64_t m_handed = 0, m_done = 0;
-    bool m_stop = false;
+    std::vector<uint8_t> m_packet; // the stream's thread only
+    mutable std::mutex m_mu; // the counts, and one hand-over at a time
     Counts m_counts;
-    std::thread m_thread; // last: starts once the rest is made
+    StreamWorker<Frame> m_worker; // last: starts once the rest is made
 };
 
 } // namespace kortc

@@ -6,15 +6,13 @@
 // another part's lock; the encoded frames go to the sink each picture came
 // with. The stream counts what it encoded and what its sinks took.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "streamworker.h"
 #include "videocodec.h"
 
 namespace kortc {
@@ -79,8 +77,7 @@ private:
         int width = 0, height = 0, fps = 0, kbps = 0;
         Sink sink;
     };
-    void Run();
-    void Post(Job job);
+    void Handle(Job& job);
     void Encode(Job& job);
     // The encoder, on the stream's thread only.
     void CloseEncoder();
@@ -93,14 +90,9 @@ private:
     bool m_failed = false;
     std::atomic<bool> m_keyFrame{false};
 
-    mutable std::mutex m_mu; // the queue and the counts
-    std::condition_variable m_cv;
-    std::deque<Job> m_queue;
-    int m_picturesWaiting = 0;
-    uint64_t m_posted = 0, m_done = 0; // jobs, for Drain
-    bool m_stop = false;
+    mutable std::mutex m_mu; // the counts
     Counts m_counts;
-    std::thread m_thread; // last: starts once the rest is made
+    StreamWorker<Job> m_worker; // last: starts once the rest is made
 };
 
 } // namespace kortc
