@@ -115,8 +115,7 @@ void Engine::Shutdown()
             recovery.first.join();
         m_recoveries.clear();
     }
-    SetCameraRunning(true, false, nullptr);
-    SetCameraRunning(false, false, nullptr);
+    m_preview.Stop();
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_callback = nullptr;

@@ -17,6 +17,7 @@
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
 #include "logsink.h"
+#include "previewstream.h"
 #include "renderhub.h"
 #include "roommessage.h"
 #include "sources.h"
@@ -403,7 +404,8 @@ private:
     std::map<std::string, int64_t> m_pictureOffsetUs;
     std::shared_ptr<VideoReceiveStream> VideoIn(const std::string& user);
     void StatsLoop();
-    void PreviewLoop(uint64_t generation);
+    // The camera preview's figures for its next picture (size, rate, user, clip).
+    PreviewStream::Shape PreviewShape();
     // Starts or stops the camera's picture (preview or device test); false
     // without a camera.
     bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
@@ -494,7 +496,7 @@ private:
     // Under m_mu: the camera's pictures leave only while the video is
     // published and the user has the camera open (the local preview runs):
     // publishing alone, as the microphone's start does, sends no picture.
-    bool CameraSendingLocked() const { return m_publishing && m_previewOn; }
+    bool CameraSendingLocked() const { return m_publishing && m_preview.PreviewOn(); }
     std::condition_variable m_frameCv;
     std::map<std::string, Remote> m_remotes;
     bool m_allAudioMuted = false;
@@ -503,6 +505,9 @@ private:
     RenderHub m_render{[this](const std::string& line) { Log(line); },
                        [this](const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame) { CountDrawn(key, frame); }};
     std::atomic<uint64_t> m_attachVersion{0};
+    // The local camera's picture for the local renderer and the device test
+    // (after the hub it draws on).
+    PreviewStream m_preview{m_render, [this] { return PreviewShape(); }};
     // Held while the captured-sound callback runs (on the sound thread), so
     // that a detach waits for it; the callback itself may detach.
     std::mutex m_audioCallbackMu;
@@ -512,19 +517,6 @@ private:
     // its start and end; no other stream takes it.
     std::mutex m_shareMu;
     int m_width = 1280, m_height = 720, m_fps = 25;
-    // the local camera: a preview for the local renderer and the device test
-    std::thread m_previewThread;
-    bool m_previewOn = false, m_cameraTestOn = false;
-    std::condition_variable m_previewCv;
-    // Held from the loop's last look at who watches to its hand-over, so a
-    // stop that took it offers nothing more.
-    std::mutex m_previewOfferMu;
-    // Bumped when a loop is told to end: a loop ends once its own number is
-    // no longer current, even if the camera was switched on again meanwhile
-    // (a new loop serves that).
-    uint64_t m_previewGeneration = 0;
-    IKoCloudRTCVideoRenderCallback* m_localRenderer = nullptr;
-    IKoCloudRTCVideoRenderCallback* m_cameraTestRenderer = nullptr;
     // statistics: one link probe at a time over the media socket
     std::string m_selfId;
     std::thread m_statsThread;
