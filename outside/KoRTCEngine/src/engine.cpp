@@ -535,25 +535,6 @@ void Engine::PostRoomLocked(const Json::Value& message)
     m_outbox->PostText(localcloud::ToJsonText(message), key);
 }
 
-void Engine::CountSent(int tag, size_t bytes)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    switch (tag) {
-    case kTagAudio:
-        m_sentAudioBytes += bytes;
-        break;
-    case kTagPicture:
-        ++m_sentPictures;
-        [[fallthrough]];
-    case kTagVideo:
-        m_sentVideoBytes += bytes;
-        break;
-    case kTagShare:
-        m_sentShareBytes += bytes;
-        break;
-    }
-}
-
 void Engine::SendStream()
 {
     Json::Value s;

@@ -20,6 +20,7 @@
 #include "previewstream.h"
 #include "renderhub.h"
 #include "roommessage.h"
+#include "senttally.h"
 #include "sources.h"
 #include "streamworker.h"
 #include "systemsound.h"
@@ -308,9 +309,6 @@ private:
     // With m_mu held: a message queued for the room (the outbox's writer
     // sends it; nothing here waits on the socket).
     void PostRoomLocked(const Json::Value& message);
-    enum MediaTag { kTagAudio, kTagVideo, kTagPicture /* video, a frame of the big stream */, kTagShare };
-    // A frame the road took, for the statistics.
-    void CountSent(int tag, size_t bytes);
     void SendStream();
     // Tells the cloud which of the member's streams this end takes, when that changed.
     void SyncSubscription(const std::string& userId);
@@ -324,6 +322,9 @@ private:
     void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
     // The share's outgoing stream, made on first use (under m_shareMu).
     VideoSendStream& ShareSendStream();
+    // What the sending streams sent, for the statistics (before the streams
+    // that join it, so it outlives them).
+    SentTally m_sent;
     std::unique_ptr<VideoSendStream> m_shareSend;
     // A new share: a fresh encoding (under m_shareMu).
     void StartShareStream();
@@ -531,9 +532,6 @@ private:
     std::chrono::steady_clock::time_point m_probeSent;
     int m_rtt = -1; // -1 until a probe was answered
     uint64_t m_sentBytes = 0, m_receivedBytes = 0;
-    // sent since the last statistics: bytes of packets, pictures of the big stream
-    uint64_t m_sentVideoBytes = 0, m_sentAudioBytes = 0, m_sentShareBytes = 0;
-    uint32_t m_sentPictures = 0;
     CpuTimes m_cpu; // at the last statistics
     double m_upLoss = 0, m_downLoss = 0;
     TagKoCloudRTCNetworkQuality m_netLevel = KoNetQuality_Unknown;

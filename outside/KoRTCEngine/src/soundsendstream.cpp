@@ -2,9 +2,10 @@
 
 namespace kortc {
 
-SoundSendStream::SoundSendStream(int bitsPerSecond, int errorCode, SoundError error, int nice)
+SoundSendStream::SoundSendStream(int bitsPerSecond, int errorCode, SoundError error, int nice, WireSize wireSize)
     : m_encoder(bitsPerSecond, errorCode)
     , m_error(std::move(error))
+    , m_wireSize(std::move(wireSize))
 {
     // Sound is due every 20 ms: the share of the processor its owner asks for.
     m_worker.Start("kortc-soundout", nice, [this](Frame& frame) { Encode(frame); });
@@ -45,6 +46,7 @@ void SoundSendStream::Encode(Frame& frame)
     std::lock_guard<std::mutex> lock(m_mu);
     ++m_counts.packets;
     m_counts.bytes += m_packet.size();
+    m_counts.wireBytes += m_wireSize ? m_wireSize(m_packet.size()) : m_packet.size();
 }
 
 } // namespace kortc

@@ -26,13 +26,17 @@ public:
         uint64_t frames = 0;  // handed over
         uint64_t packets = 0; // taken by a sink
         uint64_t bytes = 0;   // of those packets
+        uint64_t wireBytes = 0; // of those packets, as the wire carries them
         uint64_t dropped = 0; // left out while the stream fell behind
     };
 
     // An encoder at `bitsPerSecond`; its failure is told through `error`
     // with `errorCode` once, and the stream then sends nothing. Its thread
     // asks for the nice value `nice` where it may.
-    SoundSendStream(int bitsPerSecond, int errorCode, SoundError error, int nice = 0);
+    // `wireSize` tells what a packet of so many bytes takes on the wire
+    // (without it, its bytes).
+    using WireSize = std::function<size_t(size_t bytes)>;
+    SoundSendStream(int bitsPerSecond, int errorCode, SoundError error, int nice = 0, WireSize wireSize = {});
     ~SoundSendStream();
     SoundSendStream(const SoundSendStream&) = delete;
     SoundSendStream& operator=(const SoundSendStream&) = delete;
@@ -55,6 +59,7 @@ private:
 
     EncodeStep m_encoder; // the stream's thread only
     const SoundError m_error;
+    const WireSize m_wireSize;
     std::vector<uint8_t> m_packet; // the stream's thread only
     mutable std::mutex m_mu; // the counts, and one hand-over at a time
     Counts m_counts;

@@ -4,10 +4,12 @@
 
 namespace kortc {
 
-VideoSendStream::VideoSendStream(int temporalLayers, DefaultKbps defaultKbps, Failure failure, int leastKbps)
+VideoSendStream::VideoSendStream(int temporalLayers, DefaultKbps defaultKbps, Failure failure, int leastKbps,
+                                 WireSize wireSize)
     : m_leastKbps(leastKbps)
     , m_defaultKbps(std::move(defaultKbps))
     , m_failure(std::move(failure))
+    , m_wireSize(std::move(wireSize))
 {
     m_encoder.SetTemporalLayers(temporalLayers);
     m_worker.Start("kortc-videoout", 0, [this](Job& job) { Handle(job); }, [this] { CloseEncoder(); });
@@ -148,6 +150,7 @@ void VideoSendStream::Encode(Job& job)
         std::lock_guard<std::mutex> lock(m_mu);
         ++m_counts.frames;
         m_counts.bytes += e.bytes.size();
+        m_counts.wireBytes += m_wireSize ? m_wireSize(e.bytes.size()) : e.bytes.size();
         if (e.keyFrame)
             ++m_counts.keyFrames;
     }

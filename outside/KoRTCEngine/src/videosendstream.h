@@ -29,6 +29,7 @@ public:
         uint64_t pictures = 0; // encoded (or refused)
         uint64_t frames = 0;   // taken by a sink
         uint64_t bytes = 0;    // of the frames taken
+        uint64_t wireBytes = 0; // of the frames taken, as the wire carries them
         uint64_t keyFrames = 0;
         uint64_t failures = 0;
     };
@@ -36,9 +37,13 @@ public:
     // The bitrate of a stream of this size and rate before any is asked, in kbps.
     using DefaultKbps = std::function<int(int width, int height, int fps)>;
 
+    // What a frame of so many bytes takes on the wire (its packets' headers).
+    using WireSize = std::function<size_t(size_t bytes)>;
+
     // `temporalLayers` 1 or 2 (videocodec.h); `leastKbps` the floor of a
-    // bitrate asked for.
-    VideoSendStream(int temporalLayers, DefaultKbps defaultKbps, Failure failure, int leastKbps = 50);
+    // bitrate asked for; without `wireSize` a frame's bytes are its wire's.
+    VideoSendStream(int temporalLayers, DefaultKbps defaultKbps, Failure failure, int leastKbps = 50,
+                    WireSize wireSize = {});
     ~VideoSendStream();
     VideoSendStream(const VideoSendStream&) = delete;
     VideoSendStream& operator=(const VideoSendStream&) = delete;
@@ -85,6 +90,7 @@ private:
     const int m_leastKbps;
     const DefaultKbps m_defaultKbps;
     const Failure m_failure;
+    const WireSize m_wireSize;
     VideoEncoder m_encoder;
     int m_width = 0, m_height = 0, m_fps = 0, m_kbps = 0;
     bool m_failed = false;
