@@ -126,17 +126,18 @@ TEST(PreviewStream, NoPictureReachesTheCallbackOnceAStopReturnsAndAStopAnswersWh
     stream.SetLocalRenderer(&local);
     EXPECT_FALSE(stream.Set(true, false)) << "stopping what never ran";
     for (int round = 0; round < 5; ++round) {
+        const int from = local.Count();
         EXPECT_FALSE(stream.Set(true, true));
-        ASSERT_TRUE(local.WaitFor(local.Count() + 2));
+        ASSERT_TRUE(local.WaitFor(from + 2));
         EXPECT_TRUE(stream.Set(true, false));
         const int atStop = local.Count();
         std::this_thread::sleep_for(50ms);
         EXPECT_EQ(local.Count(), atStop) << "a picture after the stop, round " << round;
+        // Each run numbers its pictures afresh; the slot hands on the latest.
+        std::lock_guard<std::mutex> lock(local.mu);
+        for (size_t i = size_t(from) + 1; i < local.numbers.size(); ++i)
+            EXPECT_GT(local.numbers[i], local.numbers[i - 1]) << "round " << round;
     }
-    // Its picture numbers go up while it runs.
-    std::lock_guard<std::mutex> lock(local.mu);
-    for (size_t i = 1; i < local.numbers.size(); ++i)
-        EXPECT_NE(local.numbers[i], local.numbers[i - 1]);
     hub.Stop();
 }
 
