@@ -58,46 +58,16 @@ bool DeviceCollection::GetDeviceCaps(const char* deviceId, uint32_t& count, cons
     return false;
 }
 
-ReportThread::ReportThread() : m_thread([this] { Run(); }) {}
+ReportThread::ReportThread()
+{
+    m_worker.Start("kortc-reports", 0, [](std::function<void()>& task) { task(); });
+}
 
 ReportThread::~ReportThread() { Stop(); }
 
-void ReportThread::Post(std::function<void()> task)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    if (m_stop)
-        return;
-    m_queue.push_back(std::move(task));
-    m_cv.notify_one();
-}
+void ReportThread::Post(std::function<void()> task) { m_worker.Post(std::move(task)); }
 
-void ReportThread::Stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_stop = true;
-        m_queue.clear();
-        m_cv.notify_one();
-    }
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
-}
-
-void ReportThread::Run()
-{
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            m_cv.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop)
-                return;
-            task = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
-        task();
-    }
-}
+void ReportThread::Stop() { m_worker.Stop(); }
 
 Engine::Engine(EngineSettings settings)
     : m_statsIntervalMs(settings.statsIntervalMs < 10 ? 10 : settings.statsIntervalMs)
@@ -145,8 +115,7 @@ void Engine::Shutdown()
             recovery.first.join();
         m_recoveries.clear();
     }
-    SetCameraRunning(true, false, nullptr);
-    SetCameraRunning(false, false, nullptr);
+    m_preview.Stop();
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_callback = nullptr;
@@ -564,25 +533,6 @@ void Engine::PostRoomLocked(const Json::Value& message)
     else if (type == "loss")
         key = type + " " + message.get("userId", "").asString() + " " + message.get("kind", "").asString();
     m_outbox->PostText(localcloud::ToJsonText(message), key);
-}
-
-void Engine::CountSent(int tag, size_t bytes)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    switch (tag) {
-    case kTagAudio:
-        m_sentAudioBytes += bytes;
-        break;
-    case kTagPicture:
-        ++m_sentPictures;
-        [[fallthrough]];
-    case kTagVideo:
-        m_sentVideoBytes += bytes;
-        break;
-    case kTagShare:
-        m_sentShareBytes += bytes;
-        break;
-    }
 }
 
 void Engine::SendStream()

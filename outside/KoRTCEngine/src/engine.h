@@ -17,9 +17,12 @@
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
 #include "logsink.h"
+#include "previewstream.h"
 #include "renderhub.h"
 #include "roommessage.h"
+#include "senttally.h"
 #include "sources.h"
+#include "streamworker.h"
 #include "systemsound.h"
 
 namespace localcloud {
@@ -73,12 +76,7 @@ public:
     void Stop();
 
 private:
-    void Run();
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_queue;
-    bool m_stop = false;
-    std::thread m_thread;
+    StreamWorker<std::function<void()>> m_worker;
 };
 
 // What an engine's owner chooses once, as it makes the engine: the shipped
@@ -311,9 +309,6 @@ private:
     // With m_mu held: a message queued for the room (the outbox's writer
     // sends it; nothing here waits on the socket).
     void PostRoomLocked(const Json::Value& message);
-    enum MediaTag { kTagAudio, kTagVideo, kTagPicture /* video, a frame of the big stream */, kTagShare };
-    // A frame the road took, for the statistics.
-    void CountSent(int tag, size_t bytes);
     void SendStream();
     // Tells the cloud which of the member's streams this end takes, when that changed.
     void SyncSubscription(const std::string& userId);
@@ -327,6 +322,9 @@ private:
     void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
     // The share's outgoing stream, made on first use (under m_shareMu).
     VideoSendStream& ShareSendStream();
+    // What the sending streams sent, for the statistics (before the streams
+    // that join it, so it outlives them).
+    SentTally m_sent;
     std::unique_ptr<VideoSendStream> m_shareSend;
     // A new share: a fresh encoding (under m_shareMu).
     void StartShareStream();
@@ -407,7 +405,8 @@ private:
     std::map<std::string, int64_t> m_pictureOffsetUs;
     std::shared_ptr<VideoReceiveStream> VideoIn(const std::string& user);
     void StatsLoop();
-    void PreviewLoop(uint64_t generation);
+    // The camera preview's figures for its next picture (size, rate, user, clip).
+    PreviewStream::Shape PreviewShape();
     // Starts or stops the camera's picture (preview or device test); false
     // without a camera.
     bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
@@ -498,7 +497,7 @@ private:
     // Under m_mu: the camera's pictures leave only while the video is
     // published and the user has the camera open (the local preview runs):
     // publishing alone, as the microphone's start does, sends no picture.
-    bool CameraSendingLocked() const { return m_publishing && m_previewOn; }
+    bool CameraSendingLocked() const { return m_publishing && m_preview.PreviewOn(); }
     std::condition_variable m_frameCv;
     std::map<std::string, Remote> m_remotes;
     bool m_allAudioMuted = false;
@@ -507,6 +506,9 @@ private:
     RenderHub m_render{[this](const std::string& line) { Log(line); },
                        [this](const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame) { CountDrawn(key, frame); }};
     std::atomic<uint64_t> m_attachVersion{0};
+    // The local camera's picture for the local renderer and the device test
+    // (after the hub it draws on).
+    PreviewStream m_preview{m_render, [this] { return PreviewShape(); }};
     // Held while the captured-sound callback runs (on the sound thread), so
     // that a detach waits for it; the callback itself may detach.
     std::mutex m_audioCallbackMu;
@@ -516,19 +518,6 @@ private:
     // its start and end; no other stream takes it.
     std::mutex m_shareMu;
     int m_width = 1280, m_height = 720, m_fps = 25;
-    // the local camera: a preview for the local renderer and the device test
-    std::thread m_previewThread;
-    bool m_previewOn = false, m_cameraTestOn = false;
-    std::condition_variable m_previewCv;
-    // Held from the loop's last look at who watches to its hand-over, so a
-    // stop that took it offers nothing more.
-    std::mutex m_previewOfferMu;
-    // Bumped when a loop is told to end: a loop ends once its own number is
-    // no longer current, even if the camera was switched on again meanwhile
-    // (a new loop serves that).
-    uint64_t m_previewGeneration = 0;
-    IKoCloudRTCVideoRenderCallback* m_localRenderer = nullptr;
-    IKoCloudRTCVideoRenderCallback* m_cameraTestRenderer = nullptr;
     // statistics: one link probe at a time over the media socket
     std::string m_selfId;
     std::thread m_statsThread;
@@ -543,9 +532,6 @@ private:
     std::chrono::steady_clock::time_point m_probeSent;
     int m_rtt = -1; // -1 until a probe was answered
     uint64_t m_sentBytes = 0, m_receivedBytes = 0;
-    // sent since the last statistics: bytes of packets, pictures of the big stream
-    uint64_t m_sentVideoBytes = 0, m_sentAudioBytes = 0, m_sentShareBytes = 0;
-    uint32_t m_sentPictures = 0;
     CpuTimes m_cpu; // at the last statistics
     double m_upLoss = 0, m_downLoss = 0;
     TagKoCloudRTCNetworkQuality m_netLevel = KoNetQuality_Unknown;

@@ -3,8 +3,6 @@
 
 #include "engine.h"
 
-#include "cameraclip.h"
-
 #include <cstring>
 
 namespace kortc {
@@ -59,98 +57,37 @@ void Engine::StopCameraDeviceTest() { SetCameraRunning(false, false, nullptr); }
 
 bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback)
 {
-    std::thread ended;
-    bool answer = true;
-    bool tellRoom = false;
-    IKoCloudRTCVideoRenderCallback* testRenderer = nullptr;
-    uint64_t version = 0;
+    bool inRoom;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         LoadDevicesLocked();
         if (on && m_devices.cameras.empty())
             return false;
-        bool& flag = preview ? m_previewOn : m_cameraTestOn;
-        const bool was = flag;
-        flag = on;
-        if (!preview)
-            m_cameraTestRenderer = on ? testCallback : nullptr;
-        if ((m_previewOn || m_cameraTestOn) && !m_previewThread.joinable()) {
-            m_previewThread = std::thread([this, generation = m_previewGeneration] { PreviewLoop(generation); });
-        } else if (!m_previewOn && !m_cameraTestOn && m_previewThread.joinable()) {
-            ++m_previewGeneration;
-            m_previewCv.notify_all();
-            ended = std::move(m_previewThread);
-        }
-        if (!on)
-            answer = was; // stopping answers whether it ran
-        tellRoom = preview && was != on && m_inRoom;
-        testRenderer = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
-        version = ++m_attachVersion;
+        inRoom = m_inRoom;
     }
-    // A hand-over under way ends before the stop goes on.
-    if (!on) {
-        std::lock_guard<std::mutex> offer(m_previewOfferMu);
-    }
-    // A detached test callback is never called again once this returns.
-    m_render.Attach(RenderHub::Local(RenderHub::kCameraTest), testRenderer, version);
-    if (preview && !on)
-        m_render.Clear(RenderHub::Local(RenderHub::kPreview));
-    if (ended.joinable())
-        ended.join();
+    const bool was = m_preview.Set(preview, on, testCallback);
     // The members learn that the camera's picture comes or goes.
-    if (tellRoom)
+    if (preview && was != on && inRoom)
         SendStream();
-    return answer;
+    return on || was; // stopping answers whether it ran
 }
 
 // The camera's picture: the local user's pattern at the encoder's size and
 // rate, for the local renderer while previewing and for the device test.
-void Engine::PreviewLoop(uint64_t generation)
+PreviewStream::Shape Engine::PreviewShape()
 {
-    uint32_t frame = 0;
-    std::vector<char> buffer;
-    for (;;) {
-        int fps, width, height;
-        std::string self;
-        bool clip;
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            fps = m_fps > 0 ? m_fps : 25;
-            if (m_previewCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this, generation] {
-                    return generation != m_previewGeneration || (!m_previewOn && !m_cameraTestOn);
-                }))
-                return;
-            width = m_width;
-            height = m_height;
-            self = m_selfId;
-            // Only a table names the clip (reading it watches no system devices).
-            if (!DeviceTableFile().empty())
-                LoadDevicesLocked();
-            const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, "");
-            clip = cam && cam->clip;
-        }
-        ++frame;
-        IKoCloudRTCVideoRenderCallback *preview, *test;
-        const auto watchers = [&] {
-            std::lock_guard<std::mutex> lock(m_mu);
-            preview = m_previewOn ? m_localRenderer : nullptr;
-            test = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
-        };
-        watchers();
-        // An open camera nobody watches here (its pictures only sent) draws nothing.
-        if (!preview && !test)
-            continue;
-        KoCloudRTCVideoFrame f = clip ? CameraClipFrame(frame, width, height, buffer)
-                                      : PatternFrame(self, KoStream_Main, frame, width, height, buffer);
-        // Asked again with the hand-over held: a stop in between is seen.
-        std::lock_guard<std::mutex> offer(m_previewOfferMu);
-        watchers();
-        // Drawn on the render threads: a slow callback leaves this loop on time.
-        if (preview)
-            m_render.Offer(RenderHub::Local(RenderHub::kPreview), self, KoStream_Main, f);
-        if (test && test != preview)
-            m_render.Offer(RenderHub::Local(RenderHub::kCameraTest), self, KoStream_Main, f);
-    }
+    PreviewStream::Shape shape;
+    std::lock_guard<std::mutex> lock(m_mu);
+    shape.fps = m_fps > 0 ? m_fps : 25;
+    shape.width = m_width;
+    shape.height = m_height;
+    shape.self = m_selfId;
+    // Only a table names the clip (reading it watches no system devices).
+    if (!DeviceTableFile().empty())
+        LoadDevicesLocked();
+    const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, "");
+    shape.clip = cam && cam->clip;
+    return shape;
 }
 
 bool Engine::StartLocalPreview(KoWindowHandle) { return SetCameraRunning(true, true, nullptr); }
@@ -159,17 +96,7 @@ bool Engine::StopLocalPreview() { return SetCameraRunning(true, false, nullptr);
 
 void Engine::SetLocalVideoRenderCallback(TagKoCloudRTCPixelFormat, IKoCloudRTCVideoRenderCallback* callback)
 {
-    IKoCloudRTCVideoRenderCallback* testRenderer;
-    uint64_t version;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_localRenderer = callback;
-        testRenderer = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
-        version = ++m_attachVersion;
-    }
-    // Each waits for a picture being drawn by the callback it replaces.
-    m_render.Attach(RenderHub::Local(RenderHub::kPreview), callback, version);
-    m_render.Attach(RenderHub::Local(RenderHub::kCameraTest), testRenderer, version);
+    m_preview.SetLocalRenderer(callback);
 }
 
 void Engine::SetLocalVideoMirror(bool) {}

@@ -31,9 +31,13 @@ int64_t NowUs()
 
 VideoSendStream& Engine::ShareSendStream()
 {
-    if (!m_shareSend)
+    if (!m_shareSend) {
         m_shareSend = std::make_unique<VideoSendStream>(
-            1, &Engine::VideoKbps, [this](const std::string& error) { EncoderFailed("share", error); }, kLeastKbps);
+            1, &Engine::VideoKbps, [this](const std::string& error) { EncoderFailed("share", error); }, kLeastKbps,
+            [](size_t bytes) { return RoadWireBytes(bytes, true); });
+        // It sends until the engine ends.
+        m_sent.Join(SentTally::Part::Share, *m_shareSend);
+    }
     return *m_shareSend;
 }
 
@@ -72,10 +76,7 @@ void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
     VideoSendStream::Sink sink;
     if (road)
         sink = [this, road](const EncodedVideo& e) {
-            if (!road->PushFrame(webrtc::StreamKind::Share, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs))
-                return false;
-            CountSent(kTagShare, RoadWireBytes(e.bytes.size(), true));
-            return true;
+            return road->PushFrame(webrtc::StreamKind::Share, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs);
         };
     out.Send(std::move(picture), 0, 0, kShareFps, 0, std::move(sink));
 }
@@ -100,7 +101,12 @@ void Engine::SendLoop()
     };
     // Every other picture of the camera is one no other refers to: a loss
     // there costs that picture, not a wait for a key frame.
-    VideoSendStream big(2, &Engine::VideoKbps, failed, kLeastKbps), small(2, &Engine::VideoKbps, failed, kLeastKbps);
+    const auto wire = [](size_t bytes) { return RoadWireBytes(bytes, true); };
+    VideoSendStream big(2, &Engine::VideoKbps, failed, kLeastKbps, wire),
+        small(2, &Engine::VideoKbps, failed, kLeastKbps, wire);
+    // The figures read the streams' counts while this loop runs.
+    const SentTally::Membership bigCounted(m_sent, SentTally::Part::CameraBig, big),
+        smallCounted(m_sent, SentTally::Part::CameraSmall, small);
     bool smallRunning = true;
     uint64_t sentStep = 0; // the size and rate last sent (PackStep)
     uint32_t frame = 0; // the pattern's counter: one per picture encoded
@@ -257,27 +263,24 @@ void Engine::SendLoop()
         if (!dual && smallRunning)
             small.Idle();
         smallRunning = dual;
-        const auto sink = [this, road](webrtc::StreamKind kind, int tag) -> VideoSendStream::Sink {
+        const auto sink = [this, road](webrtc::StreamKind kind) -> VideoSendStream::Sink {
             if (!road)
                 return {};
-            return [this, road, kind, tag](const EncodedVideo& e) {
+            return [this, road, kind](const EncodedVideo& e) {
                 {
                     std::lock_guard<std::mutex> lock(m_mu);
                     // A camera closed while its picture was encoded sends nothing more.
                     if (!CameraSendingLocked())
                         return false;
                 }
-                if (!road->PushFrame(kind, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs, e.temporalLayer))
-                    return false;
-                CountSent(tag, RoadWireBytes(e.bytes.size(), true));
-                return true;
+                return road->PushFrame(kind, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs, e.temporalLayer);
             };
         };
         // One picture for both streams, each scaling it for itself.
         const auto shared = std::make_shared<const I420Picture>(std::move(picture));
         if (dual)
-            small.Send(shared, smallWidth, smallHeight, fps, smallKbps, sink(webrtc::StreamKind::CameraSmall, kTagVideo));
-        big.Send(shared, sendWidth, sendHeight, fps, bigKbps, sink(webrtc::StreamKind::CameraBig, kTagPicture));
+            small.Send(shared, smallWidth, smallHeight, fps, smallKbps, sink(webrtc::StreamKind::CameraSmall));
+        big.Send(shared, sendWidth, sendHeight, fps, bigKbps, sink(webrtc::StreamKind::CameraBig));
     }
 }
 

@@ -184,10 +184,7 @@ void Engine::HandCapturedSound(IKoCloudRTCAudioFrameCallback* callback, const st
 
 bool Engine::SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs)
 {
-    if (!road || !road->PushFrame(webrtc::StreamKind::Audio, packet.data(), packet.size(), false, captureUs))
-        return false;
-    CountSent(kTagAudio, RoadWireBytes(packet.size(), false));
-    return true;
+    return road && road->PushFrame(webrtc::StreamKind::Audio, packet.data(), packet.size(), false, captureUs);
 }
 
 void Engine::SoundLoop()
@@ -214,7 +211,9 @@ void Engine::SoundLoop()
         Report_([code, text](IKoCloudRTCEngineCallback* cb) { cb->OnError(code, text.c_str()); });
     };
     // Encoded and sent on a thread of its own; ended with this loop.
-    SoundSendStream out(kAudioKbps * 1000, kErrCallEncoder, error, kSoundNice);
+    SoundSendStream out(kAudioKbps * 1000, kErrCallEncoder, error, kSoundNice,
+                        [](size_t bytes) { return RoadWireBytes(bytes, false); });
+    const SentTally::Membership counted(m_sent, out);
     const auto log = [this](const std::string& line) { Log(line); };
     const RecordStep::Keep keep = [this](int64_t captureUs, const int16_t* samples, size_t count) {
         KeepRecordSound(captureUs, samples, count);

@@ -1,60 +1,36 @@
 #include "soundsendstream.h"
 
-#include <pthread.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace kortc {
 
-SoundSendStream::SoundSendStream(int bitsPerSecond, int errorCode, SoundError error, int nice)
+SoundSendStream::SoundSendStream(int bitsPerSecond, int errorCode, SoundError error, int nice, WireSize wireSize)
     : m_encoder(bitsPerSecond, errorCode)
     , m_error(std::move(error))
-    , m_nice(nice)
+    , m_wireSize(std::move(wireSize))
 {
-    m_thread = std::thread([this] { Run(); });
+    // Sound is due every 20 ms: the share of the processor its owner asks for.
+    m_worker.Start("kortc-soundout", nice, [this](Frame& frame) { Encode(frame); });
 }
 
 SoundSendStream::~SoundSendStream() { Stop(); }
 
 void SoundSendStream::Send(const int16_t* samples, int64_t captureUs, Sink sink)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    if (m_stop)
-        return;
-    ++m_counts.frames;
-    if (m_waiting.size() >= kMaxWaiting) {
-        m_waiting.pop_front();
-        ++m_counts.dropped;
-        ++m_done;
-    }
     Frame frame;
     frame.samples.assign(samples, samples + kSoundFrame);
     frame.captureUs = captureUs;
     frame.sink = std::move(sink);
-    m_waiting.push_back(std::move(frame));
-    ++m_handed;
-    m_cv.notify_all();
+    // Held across the trim and the hand-over, so that two feeders never
+    // leave more than kMaxWaiting between them.
+    std::lock_guard<std::mutex> lock(m_mu);
+    const size_t dropped = m_worker.DropOldest(kMaxWaiting - 1).size();
+    m_counts.dropped += dropped;
+    if (m_worker.Post(std::move(frame)))
+        ++m_counts.frames;
 }
 
-void SoundSendStream::Drain()
-{
-    std::unique_lock<std::mutex> lock(m_mu);
-    const uint64_t until = m_handed;
-    m_cv.wait(lock, [this, until] { return m_stop || m_done >= until; });
-}
+void SoundSendStream::Drain() { m_worker.Drain(); }
 
-void SoundSendStream::Stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_stop = true;
-        m_waiting.clear();
-        m_cv.notify_all();
-    }
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
-}
+void SoundSendStream::Stop() { m_worker.Stop(); }
 
 SoundSendStream::Counts SoundSendStream::Totals() const
 {
@@ -62,34 +38,15 @@ SoundSendStream::Counts SoundSendStream::Totals() const
     return m_counts;
 }
 
-void SoundSendStream::Run()
+void SoundSendStream::Encode(Frame& frame)
 {
-    // Sound is due every 20 ms: the share of the processor its owner asks
-    // for (a failure leaves the default).
-    pthread_setname_np(pthread_self(), "kortc-soundout");
-    if (m_nice != 0)
-        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), m_nice);
-    std::vector<uint8_t> packet;
-    for (;;) {
-        Frame frame;
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            m_cv.wait(lock, [this] { return m_stop || !m_waiting.empty(); });
-            if (m_stop)
-                return;
-            frame = std::move(m_waiting.front());
-            m_waiting.pop_front();
-        }
-        if (m_encoder.Encode(frame.samples.data(), packet, m_error) && frame.sink &&
-            frame.sink(packet, frame.captureUs)) {
-            std::lock_guard<std::mutex> lock(m_mu);
-            ++m_counts.packets;
-            m_counts.bytes += packet.size();
-        }
-        std::lock_guard<std::mutex> lock(m_mu);
-        ++m_done;
-        m_cv.notify_all();
-    }
+    if (!m_encoder.Encode(frame.samples.data(), m_packet, m_error) || !frame.sink ||
+        !frame.sink(m_packet, frame.captureUs))
+        return;
+    std::lock_guard<std::mutex> lock(m_mu);
+    ++m_counts.packets;
+    m_counts.bytes += m_packet.size();
+    m_counts.wireBytes += m_wireSize ? m_wireSize(m_packet.size()) : m_packet.size();
 }
 
 } // namespace kortc

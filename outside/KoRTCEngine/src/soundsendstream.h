@@ -5,15 +5,13 @@
 // so neither the encoder nor a road slow to take a packet holds up the
 // loop's next frame. Frames wait at most kMaxWaiting; past that the oldest
 // is left out (a gap the receiver conceals) rather than sent late.
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "soundsteps.h"
+#include "streamworker.h"
 
 namespace kortc {
 
@@ -28,13 +26,17 @@ public:
         uint64_t frames = 0;  // handed over
         uint64_t packets = 0; // taken by a sink
         uint64_t bytes = 0;   // of those packets
+        uint64_t wireBytes = 0; // of those packets, as the wire carries them
         uint64_t dropped = 0; // left out while the stream fell behind
     };
 
     // An encoder at `bitsPerSecond`; its failure is told through `error`
     // with `errorCode` once, and the stream then sends nothing. Its thread
     // asks for the nice value `nice` where it may.
-    SoundSendStream(int bitsPerSecond, int errorCode, SoundError error, int nice = 0);
+    // `wireSize` tells what a packet of so many bytes takes on the wire
+    // (without it, its bytes).
+    using WireSize = std::function<size_t(size_t bytes)>;
+    SoundSendStream(int bitsPerSecond, int errorCode, SoundError error, int nice = 0, WireSize wireSize = {});
     ~SoundSendStream();
     SoundSendStream(const SoundSendStream&) = delete;
     SoundSendStream& operator=(const SoundSendStream&) = delete;
@@ -53,18 +55,15 @@ private:
         int64_t captureUs = 0;
         Sink sink;
     };
-    void Run();
+    void Encode(Frame& frame);
 
     EncodeStep m_encoder; // the stream's thread only
     const SoundError m_error;
-    const int m_nice;
-    mutable std::mutex m_mu; // the frames waiting and the counts
-    std::condition_variable m_cv;
-    std::deque<Frame> m_waiting;
-    uint64_t m_handed = 0, m_done = 0;
-    bool m_stop = false;
+    const WireSize m_wireSize;
+    std::vector<uint8_t> m_packet; // the stream's thread only
+    mutable std::mutex m_mu; // the counts, and one hand-over at a time
     Counts m_counts;
-    std::thread m_thread; // last: starts once the rest is made
+    StreamWorker<Frame> m_worker; // last: starts once the rest is made
 };
 
 } // namespace kortc

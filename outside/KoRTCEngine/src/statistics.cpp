@@ -132,6 +132,9 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         down = lost ? KoNetQuality_Down : LinkQuality(downLoss, rtt);
         m_netLevel = std::max(up, down);
         self = m_selfId;
+        // The sending streams' own counts since the last figures (a period
+        // without figures hands them on to the next).
+        const SentTally::Period sent = m_sent.TakePeriod();
 
         // What was really sent and received, in kbps over the period.
         const auto kbps = [seconds](uint64_t bytes) { return int32_t(double(bytes) * 8.0 / 1000.0 / seconds + 0.5); };
@@ -140,22 +143,20 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         mine.upLoss = int(upLoss);
         if (CameraSendingLocked()) {
             // The size as encoded: through the SFU the link's step may be below the camera's.
-            const uint64_t sent = m_sentSize.load();
-            mine.width = sent ? int32_t((sent >> 32) & 0xffff) : m_width;
-            mine.height = sent ? int32_t((sent >> 16) & 0xffff) : m_height;
-            mine.frameRate = int(m_sentPictures / seconds + 0.5);
-            mine.videoBitrate = kbps(m_sentVideoBytes);
+            const uint64_t size = m_sentSize.load();
+            mine.width = size ? int32_t((size >> 32) & 0xffff) : m_width;
+            mine.height = size ? int32_t((size >> 16) & 0xffff) : m_height;
+            mine.frameRate = int(double(sent.pictures) / seconds + 0.5);
+            mine.videoBitrate = kbps(sent.videoBytes);
         }
         if (m_localAudio) {
             mine.audioSampleRate = 48000;
-            mine.audioBitrate = kbps(m_sentAudioBytes);
+            mine.audioBitrate = kbps(sent.soundBytes);
             mine.audioLevel = m_devices.mics.empty() ? 0u : uint32_t(std::clamp(m_devices.micLevel, 0, 100));
         }
-        uint64_t sentNow = m_sentVideoBytes + m_sentAudioBytes + m_sentShareBytes, receivedNow = 0;
+        uint64_t sentNow = sent.videoBytes + sent.soundBytes + sent.shareBytes, receivedNow = 0;
         // The parts' rates summed, as the entries give them (a rate of the summed bytes rounds otherwise).
         int64_t receivedKbps = 0;
-        m_sentVideoBytes = m_sentAudioBytes = 0;
-        m_sentPictures = 0;
         upKbps = uint64_t(mine.videoBitrate + mine.audioBitrate);
         local->push_back(mine);
         if (m_sharing) {
@@ -166,12 +167,11 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             share.width = m_shareWidth;
             share.height = m_shareHeight;
             share.frameRate = int(m_shareFrames / seconds + 0.5);
-            share.videoBitrate = kbps(m_sentShareBytes);
+            share.videoBitrate = kbps(sent.shareBytes);
             upKbps += uint64_t(share.videoBitrate);
             local->push_back(share);
         }
         m_shareFrames = 0;
-        m_sentShareBytes = 0;
 
         for (auto& [user, r] : m_remotes) {
             if (r.up >= KoNetQuality_Poor)

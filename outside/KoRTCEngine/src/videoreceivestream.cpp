@@ -21,7 +21,7 @@ VideoReceiveStream::VideoReceiveStream(Events events, Clock clock)
     : m_events(std::move(events))
     , m_clock(std::move(clock))
 {
-    m_thread = std::thread([this] { Run(); });
+    m_worker.Start("kortc-videoin", 0, [this](Frame& frame) { Decode(frame); });
 }
 
 VideoReceiveStream::~VideoReceiveStream() { Stop(); }
@@ -38,17 +38,16 @@ void VideoReceiveStream::Push(Kind kind, std::vector<uint8_t> bytes, bool keyFra
                               bool referenceLost)
 {
     std::lock_guard<std::mutex> lock(m_mu);
-    if (m_stop)
+    if (m_worker.Stopped())
         return;
     ++m_counts.frames;
-    if (m_waiting.size() >= kMaxWaiting) {
+    if (m_worker.Waiting() >= kMaxWaiting) {
         // Fallen behind: what waits is left out, and each kind left out
         // starts again from a key frame.
-        for (const Frame& f : m_waiting)
+        const std::vector<Frame> dropped = m_worker.DropOldest(0);
+        for (const Frame& f : dropped)
             m_behind[int(f.kind)] = true;
-        m_counts.dropped += m_waiting.size();
-        m_done += m_waiting.size();
-        m_waiting.clear();
+        m_counts.dropped += dropped.size();
     }
     Frame frame;
     frame.kind = kind;
@@ -57,9 +56,7 @@ void VideoReceiveStream::Push(Kind kind, std::vector<uint8_t> bytes, bool keyFra
     frame.captureUs = captureUs;
     frame.referenceLost = referenceLost || m_behind[int(kind)];
     m_behind[int(kind)] = false;
-    m_waiting.push_back(std::move(frame));
-    ++m_pushed;
-    m_cv.notify_all();
+    m_worker.Post(std::move(frame));
 }
 
 bool VideoReceiveStream::TakeDue(bool camera, int64_t nowUs, int64_t audioClockUs, I420Picture& out)
@@ -68,48 +65,14 @@ bool VideoReceiveStream::TakeDue(bool camera, int64_t nowUs, int64_t audioClockU
     return (camera ? m_camera : m_share).TakeDue(nowUs, audioClockUs, out);
 }
 
-void VideoReceiveStream::Drain()
-{
-    std::unique_lock<std::mutex> lock(m_mu);
-    const uint64_t until = m_pushed;
-    m_cv.wait(lock, [this, until] { return m_stop || m_done >= until; });
-}
+void VideoReceiveStream::Drain() { m_worker.Drain(); }
 
-void VideoReceiveStream::Stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_stop = true;
-        m_waiting.clear();
-        m_cv.notify_all();
-    }
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
-}
+void VideoReceiveStream::Stop() { m_worker.Stop(); }
 
 VideoReceiveStream::Counts VideoReceiveStream::Totals() const
 {
     std::lock_guard<std::mutex> lock(m_mu);
     return m_counts;
-}
-
-void VideoReceiveStream::Run()
-{
-    for (;;) {
-        Frame frame;
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            m_cv.wait(lock, [this] { return m_stop || !m_waiting.empty(); });
-            if (m_stop)
-                return;
-            frame = std::move(m_waiting.front());
-            m_waiting.pop_front();
-        }
-        Decode(frame);
-        std::lock_guard<std::mutex> lock(m_mu);
-        ++m_done;
-        m_cv.notify_all();
-    }
 }
 
 void VideoReceiveStream::Ask(Decoding& decoding, Kind kind)

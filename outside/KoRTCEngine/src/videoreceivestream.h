@@ -7,16 +7,14 @@
 // (by the member's sound) for whoever presents them. A lost picture asks
 // the sender for a key frame; until one comes the decoder shows nothing
 // rather than garbage.
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "jitterbuffer.h"
+#include "streamworker.h"
 #include "videocodec.h"
 
 namespace kortc {
@@ -88,7 +86,6 @@ private:
         bool keyed = false;
         int64_t askedUs = -1;
     };
-    void Run();
     void Decode(Frame& frame);
     void Ask(Decoding& decoding, Kind kind);
     int64_t Now() const;
@@ -97,15 +94,11 @@ private:
     const Clock m_clock;
     Decoding m_decoding[3]; // by Kind
 
-    mutable std::mutex m_mu; // the frames waiting, the pictures held, the counts
-    std::condition_variable m_cv;
-    std::deque<Frame> m_waiting;
+    mutable std::mutex m_mu; // the pictures held, the counts, one push at a time
     bool m_behind[3] = {false, false, false}; // frames were left out since the last push
-    uint64_t m_pushed = 0, m_done = 0;
-    bool m_stop = false;
     PictureScheduler<I420Picture> m_camera, m_share;
     Counts m_counts;
-    std::thread m_thread; // last: starts once the rest is made
+    StreamWorker<Frame> m_worker; // last: starts once the rest is made
 };
 
 } // namespace kortc

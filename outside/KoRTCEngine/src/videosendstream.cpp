@@ -4,13 +4,15 @@
 
 namespace kortc {
 
-VideoSendStream::VideoSendStream(int temporalLayers, DefaultKbps defaultKbps, Failure failure, int leastKbps)
+VideoSendStream::VideoSendStream(int temporalLayers, DefaultKbps defaultKbps, Failure failure, int leastKbps,
+                                 WireSize wireSize)
     : m_leastKbps(leastKbps)
     , m_defaultKbps(std::move(defaultKbps))
     , m_failure(std::move(failure))
+    , m_wireSize(std::move(wireSize))
 {
     m_encoder.SetTemporalLayers(temporalLayers);
-    m_thread = std::thread([this] { Run(); });
+    m_worker.Start("kortc-videoout", 0, [this](Job& job) { Handle(job); }, [this] { CloseEncoder(); });
 }
 
 VideoSendStream::~VideoSendStream() { Stop(); }
@@ -23,10 +25,6 @@ bool VideoSendStream::Send(I420Picture picture, int width, int height, int fps, 
 bool VideoSendStream::Send(std::shared_ptr<const I420Picture> picture, int width, int height, int fps, int kbps,
                            Sink sink)
 {
-    std::unique_lock<std::mutex> lock(m_mu);
-    m_cv.wait(lock, [this] { return m_stop || m_picturesWaiting == 0; });
-    if (m_stop)
-        return false;
     Job job;
     job.picture = std::move(picture);
     job.width = width & ~1;
@@ -34,11 +32,8 @@ bool VideoSendStream::Send(std::shared_ptr<const I420Picture> picture, int width
     job.fps = fps;
     job.kbps = kbps;
     job.sink = std::move(sink);
-    ++m_picturesWaiting;
-    m_queue.push_back(std::move(job));
-    ++m_posted;
-    m_cv.notify_all();
-    return true;
+    // One picture waits at most: the feeder keeps the encoder's pace.
+    return m_worker.PostPaced(std::move(job), 1);
 }
 
 void VideoSendStream::RequestKeyFrame() { m_keyFrame = true; }
@@ -47,47 +42,19 @@ void VideoSendStream::Idle()
 {
     Job job;
     job.task = Task::Idle;
-    Post(std::move(job));
+    m_worker.Post(std::move(job));
 }
 
 void VideoSendStream::Restart()
 {
     Job job;
     job.task = Task::Restart;
-    Post(std::move(job));
+    m_worker.Post(std::move(job));
 }
 
-void VideoSendStream::Post(Job job)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    if (m_stop)
-        return;
-    m_queue.push_back(std::move(job));
-    ++m_posted;
-    m_cv.notify_all();
-}
+void VideoSendStream::Drain() { m_worker.Drain(); }
 
-void VideoSendStream::Drain()
-{
-    std::unique_lock<std::mutex> lock(m_mu);
-    if (m_thread.get_id() == std::this_thread::get_id())
-        return; // a sink's own call: what it waits for is itself
-    const uint64_t until = m_posted;
-    m_cv.wait(lock, [this, until] { return m_stop || m_done >= until; });
-}
-
-void VideoSendStream::Stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_stop = true;
-        m_queue.clear();
-        m_picturesWaiting = 0;
-        m_cv.notify_all();
-    }
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
-}
+void VideoSendStream::Stop() { m_worker.Stop(); }
 
 VideoSendStream::Counts VideoSendStream::Totals() const
 {
@@ -95,40 +62,21 @@ VideoSendStream::Counts VideoSendStream::Totals() const
     return m_counts;
 }
 
-void VideoSendStream::Run()
+void VideoSendStream::Handle(Job& job)
 {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            m_cv.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop)
-                break;
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
-            if (job.task == Task::Picture) {
-                --m_picturesWaiting;
-                m_cv.notify_all(); // the feeder may hand the next one over meanwhile
-            }
-        }
-        switch (job.task) {
-        case Task::Picture:
-            Encode(job);
-            break;
-        case Task::Idle:
-            CloseEncoder();
-            break;
-        case Task::Restart:
-            // Opened afresh on the next picture, which is a key frame.
-            m_width = m_height = m_fps = 0;
-            m_failed = false;
-            break;
-        }
-        std::lock_guard<std::mutex> lock(m_mu);
-        ++m_done;
-        m_cv.notify_all();
+    switch (job.task) {
+    case Task::Picture:
+        Encode(job);
+        break;
+    case Task::Idle:
+        CloseEncoder();
+        break;
+    case Task::Restart:
+        // Opened afresh on the next picture, which is a key frame.
+        m_width = m_height = m_fps = 0;
+        m_failed = false;
+        break;
     }
-    CloseEncoder();
 }
 
 void VideoSendStream::CloseEncoder()
@@ -195,16 +143,14 @@ void VideoSendStream::Encode(Job& job)
         return;
     }
     for (const EncodedVideo& e : frames) {
-        {
-            std::lock_guard<std::mutex> lock(m_mu);
-            if (m_stop)
-                return;
-        }
+        if (m_worker.Stopped())
+            return;
         if (!job.sink || !job.sink(e))
             continue;
         std::lock_guard<std::mutex> lock(m_mu);
         ++m_counts.frames;
         m_counts.bytes += e.bytes.size();
+        m_counts.wireBytes += m_wireSize ? m_wireSize(e.bytes.size()) : e.bytes.size();
         if (e.keyFrame)
             ++m_counts.keyFrames;
     }

@@ -6,15 +6,13 @@
 // another part's lock; the encoded frames go to the sink each picture came
 // with. The stream counts what it encoded and what its sinks took.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "streamworker.h"
 #include "videocodec.h"
 
 namespace kortc {
@@ -31,6 +29,7 @@ public:
         uint64_t pictures = 0; // encoded (or refused)
         uint64_t frames = 0;   // taken by a sink
         uint64_t bytes = 0;    // of the frames taken
+        uint64_t wireBytes = 0; // of the frames taken, as the wire carries them
         uint64_t keyFrames = 0;
         uint64_t failures = 0;
     };
@@ -38,9 +37,13 @@ public:
     // The bitrate of a stream of this size and rate before any is asked, in kbps.
     using DefaultKbps = std::function<int(int width, int height, int fps)>;
 
+    // What a frame of so many bytes takes on the wire (its packets' headers).
+    using WireSize = std::function<size_t(size_t bytes)>;
+
     // `temporalLayers` 1 or 2 (videocodec.h); `leastKbps` the floor of a
-    // bitrate asked for.
-    VideoSendStream(int temporalLayers, DefaultKbps defaultKbps, Failure failure, int leastKbps = 50);
+    // bitrate asked for; without `wireSize` a frame's bytes are its wire's.
+    VideoSendStream(int temporalLayers, DefaultKbps defaultKbps, Failure failure, int leastKbps = 50,
+                    WireSize wireSize = {});
     ~VideoSendStream();
     VideoSendStream(const VideoSendStream&) = delete;
     VideoSendStream& operator=(const VideoSendStream&) = delete;
@@ -79,8 +82,7 @@ private:
         int width = 0, height = 0, fps = 0, kbps = 0;
         Sink sink;
     };
-    void Run();
-    void Post(Job job);
+    void Handle(Job& job);
     void Encode(Job& job);
     // The encoder, on the stream's thread only.
     void CloseEncoder();
@@ -88,19 +90,15 @@ private:
     const int m_leastKbps;
     const DefaultKbps m_defaultKbps;
     const Failure m_failure;
+    const WireSize m_wireSize;
     VideoEncoder m_encoder;
     int m_width = 0, m_height = 0, m_fps = 0, m_kbps = 0;
     bool m_failed = false;
     std::atomic<bool> m_keyFrame{false};
 
-    mutable std::mutex m_mu; // the queue and the counts
-    std::condition_variable m_cv;
-    std::deque<Job> m_queue;
-    int m_picturesWaiting = 0;
-    uint64_t m_posted = 0, m_done = 0; // jobs, for Drain
-    bool m_stop = false;
+    mutable std::mutex m_mu; // the counts
     Counts m_counts;
-    std::thread m_thread; // last: starts once the rest is made
+    StreamWorker<Job> m_worker; // last: starts once the rest is made
 };
 
 } // namespace kortc
