@@ -10,7 +10,7 @@ namespace kortc::webrtc {
 // pacer drops nothing.
 void PeerLink::Impl::logSendState(Gen* g, int64_t nowUs)
 {
-    constexpr int64_t kEveryUs = 200000;
+    constexpr int64_t kEveryUs = 1000000;
     if (nowUs - lastSendLogUs < kEveryUs)
         return;
     lastSendLogUs = nowUs;
