@@ -221,8 +221,10 @@ public:
         shown.push_back(now);
         shownWidth.push_back(int(frame->width));
         latencies.push_back(latency);
-        if (stampedLatency >= 0)
+        if (stampedLatency >= 0) {
             stamped.push_back(stampedLatency);
+            stampedAt.push_back(now);
+        }
         if (psnr >= 0)
             psnrs.push_back(psnr);
     }
@@ -239,6 +241,7 @@ public:
     std::vector<int> shownWidth; // of each picture in `shown`
     std::vector<double> latencies, psnrs;
     std::vector<double> stamped; // capture->render by the pictures' own stamps, ms
+    std::vector<Clock::time_point> stampedAt; // when each of `stamped` was shown
     std::map<std::string, int> sizes; // pictures shown by size
     int poor = 0;                     // compared pictures under 25 dB
     int onTheClip = 0, onTheRamp = 0; // compared pictures by what the sender drew
@@ -269,6 +272,9 @@ struct Scenario {
     // Random UDP loss on the receiver's link (both ways) from before the
     // subscription on, in percent: the first picture's wait is then measured.
     int lossFromStart = 0;
+    // Seconds into the run when the link has settled into an impairment that
+    // lasts (0: none): the figures from then on are printed of their own.
+    int settledFrom = 0;
 };
 
 struct Lab {
@@ -415,6 +421,9 @@ struct Result {
     // The receiving engine's own figure of how far the member's pictures lay
     // behind its sound, from its log each statistics period (ms).
     std::vector<int> offsets;
+    // From the scenario's settledFrom on (settled < 0: no such span).
+    double settled = -1, settledFreeze = 0, settledPerSecond = 0;
+    Percentiles settledLatency;
 };
 
 // A freeze as a viewer sees one: a gap between two pictures shown longer
@@ -549,6 +558,11 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
     }
     km::test::ChildProcess::Options options;
     options.environment = {{"KORTC_DEVICE_TABLE", senderTable}, {"KORTC_PEER_SERVICE_KEY", key}};
+    // The sender's engine log (its uplink's estimate, pace and drops) where asked.
+    if (const char* senderLog = std::getenv("KORTC_BENCH_SENDER_LOG_DIR")) {
+        ::mkdir(senderLog, 0700);
+        options.environment.push_back({"KORTC_PEER_LOG", senderLog});
+    }
     options.errorFile = lab.folder.file("sender.log");
     km::test::ChildProcess peer("/usr/sbin/ip",
                                 {"netns", "exec", lab.net->ns('a'),
@@ -602,6 +616,7 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
         shownBefore = receiver.shown.size();
         receiver.latencies.clear();
         receiver.stamped.clear();
+        receiver.stampedAt.clear();
         receiver.psnrs.clear();
         receiver.sizes.clear();
         receiver.poor = 0;
@@ -663,6 +678,25 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
         }
         r.longestFreeze = std::max(r.longestFreeze, Since(previous, runEnd));
         r.freezes = Freezes(receiver.shown, shownBefore);
+        if (sc.settledFrom > 0) {
+            const auto from = start + std::chrono::seconds(sc.settledFrom);
+            r.settled = sc.settledFrom;
+            Clock::time_point last = from;
+            int n = 0;
+            for (size_t i = shownBefore; i < receiver.shown.size(); ++i)
+                if (receiver.shown[i] > from) {
+                    r.settledFreeze = std::max(r.settledFreeze, Since(last, receiver.shown[i]));
+                    last = receiver.shown[i];
+                    ++n;
+                }
+            r.settledFreeze = std::max(r.settledFreeze, Since(last, runEnd));
+            r.settledPerSecond = double(n) / Since(from, runEnd);
+            std::vector<double> later;
+            for (size_t i = 0; i < receiver.stamped.size() && i < receiver.stampedAt.size(); ++i)
+                if (receiver.stampedAt[i] > from)
+                    later.push_back(receiver.stamped[i]);
+            r.settledLatency = Of(later);
+        }
         if (!receiver.psnrs.empty()) {
             std::vector<double> p = receiver.psnrs;
             std::sort(p.begin(), p.end());
@@ -756,6 +790,22 @@ void Print(const Result& r, const char* road)
         std::sort(o.begin(), o.end());
         std::printf("        pictures behind their sound by the receiver's figure: median %d ms, %d to %d ms over %zu periods\n",
                     o[o.size() / 2], o.front(), o.back(), o.size());
+    }
+    if (r.settled > 0) {
+        std::printf("        from %.0f s on: longest freeze %.2f s, %.1f pictures/s shown, capture->render median %.0f ms, p95 %.0f ms",
+                    r.settled, r.settledFreeze, r.settledPerSecond, r.settledLatency.median, r.settledLatency.p95);
+        // The sound's delay from then on against its first two seconds'
+        // (the speech starts about when the run does).
+        std::vector<int> early, late;
+        for (size_t k = 0; k < r.delayTrack.size(); ++k)
+            if (r.delayTrack[k] != INT32_MIN && k < 2)
+                early.push_back(r.delayTrack[k]);
+            else if (r.delayTrack[k] != INT32_MIN && double(k) >= r.settled)
+                late.push_back(r.delayTrack[k]);
+        if (!early.empty() && !late.empty())
+            std::printf("; sound at most %+d ms later than at the start",
+                        *std::max_element(late.begin(), late.end()) - *std::min_element(early.begin(), early.end()));
+        std::printf("\n");
     }
     if (!r.delayTrack.empty()) {
         std::printf("        sound's delay each second, ms from the whole's (- too quiet):");
@@ -1064,7 +1114,8 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
                                  net.shape('a', "fifo 0");
                                  net.shape('a', queueRule);
                                  net.shape('a', rateRule);
-                             }});
+                             },
+                             5});
     }
     // On one link of the path alone: on both, the media would lose nearly 10 %.
     scenarios.push_back({"loss", "5 % random loss both ways on the receiver's link: >= 24 of 25 pictures/s (here of 30), "

@@ -38,9 +38,24 @@ void Pacer::Queued(size_t bytes, bool keyFrame)
     // Unpaced, the packets pass without a slot: nothing waits for them.
     if (!Paced())
         return;
+    // Each key frame let go while the queue is long adds its time: the
+    // second stream's one after a size change waits behind the first's.
     if (keyFrame)
-        m_keyUs = spanUs(bytes, PaceBps());
+        m_keyUs += spanUs(bytes, PaceBps());
     m_queuedBytes += bytes;
+}
+
+bool Pacer::Stale(int64_t waitedUs) const
+{
+    // Not stretched by the key frames' time: behind a key frame the link
+    // took long over, a fresh one at the new rate mends it sooner than the
+    // old pictures would get through.
+    return Paced() && waitedUs > kStaleUs;
+}
+
+void Pacer::Dropped(size_t bytes)
+{
+    m_queuedBytes -= std::min(m_queuedBytes, bytes);
 }
 
 int64_t Pacer::Slot(size_t bytes, int64_t nowUs)
@@ -83,6 +98,41 @@ FrameChain::Verdict FrameChain::Next(bool keyFrame, int layer, bool fits)
     }
     m_dropFrom = 0;
     return Verdict::DropAskKeyFrame;
+}
+
+FrameChain::Verdict StreamPictures::Admit(bool keyFrame, int layer, bool fits, int64_t nowUs, bool tooLong)
+{
+    if (keyFrame && tooLong && !m_keyDropped) {
+        m_keyDropped = true;
+        m_admitted.Next(false, 0, false); // broken until the next key frame
+        return FrameChain::Verdict::DropAskKeyFrame;
+    }
+    if (keyFrame)
+        m_keyDropped = false;
+    const FrameChain::Verdict v = m_admitted.Next(keyFrame, layer, fits);
+    if (keyFrame && v == FrameChain::Verdict::Send) {
+        if (nowUs - m_lastKeyUs > kKeyGoneUs)
+            m_keysWaiting = 0;
+        ++m_keysWaiting;
+        m_lastKeyUs = nowUs;
+    }
+    return v;
+}
+
+FrameChain::Verdict StreamPictures::Leave(bool keyFrame, int layer, bool late)
+{
+    if (keyFrame && m_keysWaiting > 0)
+        --m_keysWaiting;
+    if (keyFrame && late && m_keysWaiting > 0) {
+        // What follows it builds on it, up to the newer one.
+        m_leaving.Next(false, 0, false);
+        return FrameChain::Verdict::Drop;
+    }
+    const FrameChain::Verdict v = m_leaving.Next(keyFrame, layer, !late);
+    // A key frame on its way mends the chain: no other is asked for.
+    if (v == FrameChain::Verdict::DropAskKeyFrame && m_keysWaiting > 0)
+        return FrameChain::Verdict::Drop;
+    return v;
 }
 
 } // namespace kortc::webrtc

@@ -374,8 +374,10 @@ void PeerLink::Impl::tick()
         const int target = std::max(config.rate.minBps, g ? encoders - g->rtx.RecentBps(now) : encoders);
         const VideoStep step = rate.Step();
         if (g) {
-            // Nothing leaves faster than the estimate of the whole.
-            g->pacer.SetRates(rate.PacingBps(), estimate + config.rate.audioBps, estimate);
+            // Nothing leaves faster than the estimate of the whole; a drain
+            // after a cut is the encoders' to keep (their lower target).
+            g->pacer.SetRates(rate.PacingBps(), rate.EstimateBps(), estimate);
+            logSendState(g, now);
             if (getState() == LinkState::Connected && g->probe.untilUs == 0 && g->probe.repairPad.load()) {
                 const ProbeCluster cluster = rate.ProbeDue(now / 1000);
                 if (cluster.id != 0)

@@ -338,6 +338,8 @@ bool PeerLink::Impl::build(std::string* error)
             track->gen = g;
             GstPad* paySink = gst_element_get_static_pad(pay, "sink");
             gst_pad_add_probe(paySink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, onUpstreamEvent, track.get(), nullptr);
+            if (!audio)
+                gst_pad_add_probe(paySink, GST_PAD_PROBE_TYPE_BUFFER, onPictureLeaves, track.get(), nullptr);
             gst_object_unref(paySink);
             track->appsrc = GST_ELEMENT(gst_object_ref(src));
             g->sendsVideo = g->sendsVideo || !audio;

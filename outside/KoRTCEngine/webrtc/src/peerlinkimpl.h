@@ -95,9 +95,15 @@ struct PacerGate {
     std::mutex mutex;
     std::condition_variable cv;
     Pacer pacer;
-    std::map<StreamKind, FrameChain> chains;
+    std::map<StreamKind, StreamPictures> streams;
     bool stopped = false;
     std::atomic<int> targetBps{0}; // the pictures' share; 0: not paced yet
+    // What the pacer did since the sender's state was last logged.
+    struct Tally {
+        int sent = 0, droppedUpper = 0, droppedBase = 0, keyFrames = 0, droppedLate = 0;
+        size_t largestKey = 0;
+        int64_t mostWaitUs = 0;
+    } tally;
 
     void SetRates(int paceBps, int estimateBps, int videoBps)
     {
@@ -109,16 +115,45 @@ struct PacerGate {
     FrameChain::Verdict Admit(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t nowUs)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const FrameChain::Verdict v = chains[kind].Next(keyFrame, layer, pacer.Fits(bytes, layer > 0, nowUs));
-        if (v == FrameChain::Verdict::Send)
+        const FrameChain::Verdict v = streams[kind].Admit(keyFrame, layer, pacer.Fits(bytes, layer > 0, nowUs), nowUs,
+                                                                 keyFrame && pacer.KeyTooLong(bytes));
+        if (v == FrameChain::Verdict::Send) {
             pacer.Queued(bytes, keyFrame);
+            tally.sent++;
+            if (keyFrame) {
+                tally.keyFrames++;
+                tally.largestKey = std::max(tally.largestKey, bytes);
+            }
+        } else if (layer > 0) {
+            tally.droppedUpper++;
+        } else {
+            tally.droppedBase++;
+        }
         return v;
+    }
+    // A picture let go leaves for its packets `waitedUs` after its capture:
+    // whether it still goes, or is dropped here as too late.
+    FrameChain::Verdict Release(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t waitedUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const FrameChain::Verdict v = streams[kind].Leave(keyFrame, layer, pacer.Stale(waitedUs));
+        if (v != FrameChain::Verdict::Send) {
+            pacer.Dropped(bytes);
+            tally.droppedLate++;
+        }
+        return v;
+    }
+    bool KeyFrameWanted(StreamKind kind, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return streams[kind].KeyFrameWanted(nowUs);
     }
     // Waits until a picture's packet of `bytes` may leave.
     void Wait(size_t bytes, int64_t nowUs)
     {
         std::unique_lock<std::mutex> lock(mutex);
         const int64_t leaveUs = pacer.Slot(bytes, nowUs);
+        tally.mostWaitUs = std::max(tally.mostWaitUs, leaveUs - nowUs);
         if (leaveUs <= nowUs)
             return;
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(leaveUs - nowUs);
@@ -498,6 +533,10 @@ struct PeerLink::Impl {
 
     void controlLoop();
     void tick();
+    // The sender's rate, pace and drops, logged while the link holds it back.
+    void logSendState(Gen* g, int64_t nowUs);
+    int64_t lastSendLogUs = 0;
+    int keyAsksSinceLog = 0;
     bool build(std::string* error);
     void retire(Gen* gen);
     void abandon(Gen* gen);
@@ -550,6 +589,7 @@ struct PeerLink::Impl {
     static GstPadProbeReturn onDepayIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onPictureLeaves(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onSoundOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static void KeepForProbes(Gen* g, GstBuffer* buf);
     void startProbe(Gen* g, const ProbeCluster& cluster, int64_t nowUs);

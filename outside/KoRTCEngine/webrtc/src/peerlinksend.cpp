@@ -1,8 +1,51 @@
 #include "peerlinkimpl.h"
 
+#include <cstdio>
+
 namespace kortc::webrtc {
 
 // ---- pacing -------------------------------------------------------------------
+
+// Control thread. Quiet while the link takes all the camera gives and the
+// pacer drops nothing.
+void PeerLink::Impl::logSendState(Gen* g, int64_t nowUs)
+{
+    constexpr int64_t kEveryUs = 1000000;
+    if (nowUs - lastSendLogUs < kEveryUs)
+        return;
+    lastSendLogUs = nowUs;
+    PacerGate::Tally t;
+    int64_t queueUs = 0;
+    int paceBps = 0;
+    {
+        std::lock_guard<std::mutex> lock(g->pacer.mutex);
+        t = g->pacer.tally;
+        g->pacer.tally = {};
+        queueUs = g->pacer.pacer.QueueUs(nowUs);
+        paceBps = g->pacer.pacer.PaceBps();
+    }
+    int keyAsks;
+    {
+        std::lock_guard<std::mutex> lock(keyMutex);
+        keyAsks = keyAsksSinceLog;
+        keyAsksSinceLog = 0;
+    }
+    const VideoStep step = rate.Step();
+    const bool held = step != rate.Steps().front() || t.droppedUpper || t.droppedBase || t.droppedLate || keyAsks;
+    if (!held)
+        return;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "uplink: estimate %d kbit/s, video %d, pace %d, step %dx%d@%d, %s, loss %.1f %%; pacer queue %lld ms, "
+                  "longest wait %lld ms; pictures sent %d, dropped %d upper %d base %d late, key frames %d (largest %zu B), "
+                  "key frames asked %d",
+                  rate.EstimateBps() / 1000, rate.TargetBps() / 1000, paceBps / 1000, step.width, step.height, step.fps,
+                  rate.DelayUsage() == RateController::Usage::Over ? "overused" : "normal", rate.LossPct(),
+                  static_cast<long long>(queueUs / 1000), static_cast<long long>(t.mostWaitUs / 1000), t.sent,
+                  t.droppedUpper, t.droppedBase, t.droppedLate, t.keyFrames, t.largestKey, keyAsks);
+    if (cb.log)
+        cb.log(line);
+}
 
 // ---- probe clusters ------------------------------------------------------------
 
@@ -51,6 +94,34 @@ void PeerLink::Impl::sendProbe(Gen* g, int64_t nowUs)
     }
     if (nowUs >= p.untilUs)
         p.untilUs = 0;
+}
+
+// A picture leaves the track's queue for the payloader, on the track's
+// streaming thread. Let go while the pace was higher, it may have waited
+// there far past any use; dropped before it has packets, it leaves no gap
+// in the stream's numbering for the far end to ask after.
+GstPadProbeReturn PeerLink::Impl::onPictureLeaves(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* track = static_cast<SendTrack*>(data);
+    Gen* const g = track->gen;
+    const Inside inside(g);
+    if (!inside)
+        return GST_PAD_PROBE_OK;
+    GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buf || !GST_BUFFER_PTS_IS_VALID(buf) || g->dead.load())
+        return GST_PAD_PROBE_OK;
+    GstClock* clock = gst_element_get_clock(g->pipeline);
+    if (!clock)
+        return GST_PAD_PROBE_OK;
+    const GstClockTime running = gst_clock_get_time(clock) - gst_element_get_base_time(g->pipeline);
+    gst_object_unref(clock);
+    const int64_t waitedUs = GST_CLOCK_DIFF(GST_BUFFER_PTS(buf), running) / 1000;
+    const bool key = !GST_BUFFER_FLAG_IS_SET(buf, GST_BUFFER_FLAG_DELTA_UNIT);
+    const int layer = GST_BUFFER_FLAG_IS_SET(buf, GST_BUFFER_FLAG_DROPPABLE) ? 1 : 0;
+    const FrameChain::Verdict v = g->pacer.Release(track->kind, gst_buffer_get_size(buf), key, layer, waitedUs);
+    if (v == FrameChain::Verdict::DropAskKeyFrame)
+        g->owner->askedForKeyFrame(g, track->kind);
+    return v == FrameChain::Verdict::Send ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
 }
 
 GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
@@ -183,14 +254,18 @@ GstPadProbeReturn PeerLink::Impl::onUpstreamEvent(GstPad*, GstPadProbeInfo* info
     return GST_PAD_PROBE_OK;
 }
 
-void PeerLink::Impl::askedForKeyFrame(Gen*, StreamKind kind)
+void PeerLink::Impl::askedForKeyFrame(Gen* g, StreamKind kind)
 {
     if (!IsVideo(kind))
+        return;
+    // One on its way answers it.
+    if (g && !g->pacer.KeyFrameWanted(kind, NowUs()))
         return;
     bool now;
     {
         std::lock_guard<std::mutex> lock(keyMutex);
         now = keyAsked[kind].Take(NowUs());
+        keyAsksSinceLog++;
     }
     if (now)
         post([this, kind] {

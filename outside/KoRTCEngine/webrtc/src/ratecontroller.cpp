@@ -151,7 +151,10 @@ int RateController::TargetBps() const
 
 int RateController::PacingBps() const
 {
-    const int target = TargetBps();
+    // The estimate's share, not a drain's lower target: the drain is the
+    // encoders' to keep, and a key frame or the pictures let go before the
+    // cut, paced at it, waited here twice the link's time.
+    const int target = VideoShareOf(m_estimate);
     // A key frame at a multiple of the target overfilled a link that had
     // given way, and the sound waited behind it in the link's queue; held
     // here instead, mostly the pictures wait. Paced at the give-way rate

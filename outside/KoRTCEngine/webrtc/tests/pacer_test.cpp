@@ -15,6 +15,7 @@
 
 using kortc::webrtc::FrameChain;
 using kortc::webrtc::Pacer;
+using kortc::webrtc::StreamPictures;
 
 namespace {
 
@@ -255,6 +256,116 @@ TEST(Pacer, AKeyFrameGoesAndThePicturesBehindItMayWaitItsTime)
     EXPECT_FALSE(p.Fits(9000, true, 400000));
     EXPECT_TRUE(p.Fits(27000, false, 400000));
     EXPECT_FALSE(p.Fits(30000, false, 400000)) << "the key frame's allowance is spent";
+}
+
+} // namespace
+
+namespace {
+
+// The camera's two streams after a size change each let a key frame go:
+// the base pictures behind them may wait the time of both, not of the
+// last alone (else each broke its chain and asked for yet another).
+TEST(Pacer, TheKeyFramesAllowanceAddsUpOverTheKeyFramesQueued)
+{
+    Pacer p;
+    p.SetRates(1000000, 1000000);
+    // 25 kB and 12.5 kB: 200 ms and 100 ms of the link.
+    p.Queued(25000, true);
+    p.Queued(12500, true);
+    EXPECT_EQ(p.QueueUs(0), 300000);
+    // 300 ms queued: the base bound and both key frames' time.
+    EXPECT_TRUE(p.Fits(31000, false, 0));  // 548 ms
+    EXPECT_FALSE(p.Fits(32000, false, 0)); // 556 ms
+}
+
+TEST(Pacer, LatePicturesAndOversizedKeyFrames)
+{
+    struct Case {
+        const char* name;
+        int paceBps, estimateBps;
+        int64_t waitedUs;
+        size_t keyBytes;
+        bool stale, tooLong;
+    } cases[] = {
+        {"not paced: nothing is late", 0, 0, 5000000, 200000, false, false},
+        {"a picture within the bound", 1000000, 1000000, Pacer::kStaleUs, 20000, false, false},
+        {"just past it", 1000000, 1000000, Pacer::kStaleUs + 1, 20000, true, false},
+        // 20 kB: 160 ms at 1 Mbit/s, 533 ms at 300 kbit/s, 1.1 s at 140 kbit/s.
+        {"a 720p key frame at 300 kbit/s", 750000, 300000, 0, 20000, false, true},
+        {"the pace above the estimate is held to it", 2500000, 140000, 0, 20000, false, true},
+        {"a 640x360 key frame at 300 kbit/s", 750000, 300000, 0, 5000, false, false},
+    };
+    for (const Case& c : cases) {
+        Pacer p;
+        p.SetRates(c.paceBps, c.estimateBps);
+        EXPECT_EQ(p.Stale(c.waitedUs), c.stale) << c.name;
+        EXPECT_EQ(p.KeyTooLong(c.keyBytes), c.tooLong) << c.name;
+    }
+}
+
+TEST(Pacer, APictureDroppedAfterItWasLetGoLeavesTheQueue)
+{
+    Pacer p;
+    p.SetRates(1000000, 1000000);
+    p.Queued(12500, false);
+    p.Queued(12500, false);
+    EXPECT_EQ(p.QueueUs(0), 200000);
+    p.Dropped(12500);
+    EXPECT_EQ(p.QueueUs(0), 100000);
+    p.Dropped(50000);
+    EXPECT_EQ(p.QueueUs(0), 0);
+}
+
+// One stream's pictures as they are let go (A) and as they leave (L).
+struct StreamStep {
+    char what;     // 'A' admitted, 'L' leaves
+    bool key;
+    int layer;
+    bool flag;     // A: fits; L: late
+    FrameChain::Verdict verdict;
+    bool keyWanted; // after the step
+    int64_t atUs = 0;
+    bool tooLong = false; // A: the pacer's word on a key frame's size
+};
+
+TEST(StreamPictures, PicturesLateAsTheyLeaveAndTheKeyFramesOnTheirWay)
+{
+    using V = FrameChain::Verdict;
+    const std::vector<std::pair<std::string, std::vector<StreamStep>>> cases = {
+        {"a key frame on its way answers requests until it left",
+         {{'A', true, 0, false, V::Send, false}, {'A', false, 0, true, V::Send, false},
+          {'L', true, 0, false, V::Send, true}, {'L', false, 0, false, V::Send, true}}},
+        {"a late base picture takes what builds on it, up to a key frame",
+         {{'A', false, 0, true, V::Send, true}, {'A', false, 1, true, V::Send, true}, {'A', false, 0, true, V::Send, true},
+          {'L', false, 0, true, V::DropAskKeyFrame, true}, {'L', false, 1, false, V::Drop, true},
+          {'L', false, 0, false, V::Drop, true}, {'A', true, 0, true, V::Send, false},
+          {'L', true, 0, true, V::Send, true}}},
+        {"a late upper picture costs itself alone",
+         {{'L', false, 1, true, V::Drop, true}, {'L', false, 0, false, V::Send, true}}},
+        {"a late picture with a key frame on its way asks for none",
+         {{'A', true, 0, true, V::Send, false}, {'L', false, 0, true, V::Drop, false}}},
+        {"a late key frame with a newer one on its way goes for it",
+         {{'A', true, 0, true, V::Send, false}, {'A', false, 0, true, V::Send, false}, {'A', true, 0, true, V::Send, false},
+          {'L', true, 0, true, V::Drop, false}, {'L', false, 0, false, V::Drop, false},
+          {'L', true, 0, true, V::Send, true}, {'L', false, 0, false, V::Send, true}}},
+        {"a late key frame alone still goes", {{'A', true, 0, true, V::Send, false}, {'L', true, 0, true, V::Send, true}}},
+        {"an oversized key frame is made again once; the next goes whatever its size",
+         {{'A', true, 0, false, V::DropAskKeyFrame, true, 0, true}, {'A', false, 0, true, V::Drop, true},
+          {'A', true, 0, false, V::Send, false, 0, true}, {'A', true, 0, false, V::DropAskKeyFrame, false, 0, true}}},
+        {"a key frame that never left answers requests no longer",
+         {{'A', true, 0, true, V::Send, false, 0}, {'A', false, 0, true, V::Send, false, StreamPictures::kKeyGoneUs},
+          {'A', false, 0, true, V::Send, true, StreamPictures::kKeyGoneUs + 1}}},
+    };
+    for (const auto& [name, steps] : cases) {
+        StreamPictures s;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const StreamStep& st = steps[i];
+            const V v = st.what == 'A' ? s.Admit(st.key, st.layer, st.flag, st.atUs, st.tooLong)
+                                       : s.Leave(st.key, st.layer, st.flag);
+            EXPECT_EQ(int(v), int(st.verdict)) << name << ", step " << i;
+            EXPECT_EQ(s.KeyFrameWanted(st.atUs), st.keyWanted) << name << ", step " << i;
+        }
+    }
 }
 
 } // namespace

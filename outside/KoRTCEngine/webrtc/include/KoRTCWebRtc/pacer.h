@@ -11,7 +11,10 @@
 // more until its next key frame, which it asks for, and a key frame costs
 // more of the link than the wait it saves). A key frame goes whatever it
 // waits: until the queue is short again, the pictures behind it may wait
-// its time on the link more.
+// the time on the link of the key frames queued meanwhile more (the
+// camera's two streams each send one after a size change). A picture that
+// has waited past kStaleUs since its capture by the time it leaves (the
+// pace fell under pictures let go at the old one) is dropped then.
 
 #include <climits>
 #include <cstddef>
@@ -23,6 +26,10 @@ class Pacer final {
 public:
     static constexpr int64_t kMostQueueUs = 100000;     // pictures waiting here, at most
     static constexpr int64_t kMostBaseQueueUs = 250000; // for a picture others build on
+    // Since its capture, at most, for a picture leaving: the base bound,
+    // the encoder's time and a small key frame's time on a narrow link.
+    static constexpr int64_t kStaleUs = 500000;
+    static constexpr int64_t kLongestKeyUs = 500000;
 
     // paceBps: how fast the pictures' packets may leave; estimateBps: all
     // that may leave (0: not paced yet). The pace is held to the estimate.
@@ -36,6 +43,14 @@ public:
     bool Fits(size_t bytes, bool upperLayer, int64_t nowUs);
     // A picture that goes: its bytes wait for their packets' slots.
     void Queued(size_t bytes, bool keyFrame);
+    // A key frame this long on the link at the pace (made for the rate
+    // before the link narrowed) holds every picture behind it past its use.
+    bool KeyTooLong(size_t bytes) const { return Paced() && spanUs(bytes, PaceBps()) > kLongestKeyUs; }
+    // A picture let go that leaves at last, `waitedUs` after its capture:
+    // whether it is too late to be worth the link.
+    bool Stale(int64_t waitedUs) const;
+    // A picture let go and then dropped before its packets took a slot.
+    void Dropped(size_t bytes);
     // When a picture's packet of `bytes` handed over at `nowUs` may leave;
     // its slot is taken. `nowUs` when not paced.
     int64_t Slot(size_t bytes, int64_t nowUs);
@@ -51,7 +66,7 @@ private:
     int m_paceBps = 0;
     int m_estimateBps = 0;
     int64_t m_nextUs = 0;      // the pictures' next free slot
-    int64_t m_keyUs = 0;       // a key frame's time on the link, until the queue is short again
+    int64_t m_keyUs = 0;       // the key frames' time on the link, until the queue is short again
     size_t m_queuedBytes = 0;  // of pictures let go, not yet in a slot
 };
 
@@ -70,6 +85,35 @@ public:
 
 private:
     int m_dropFrom = INT_MAX; // pictures of this layer and above are dropped
+};
+
+// One stream's pictures from the pacer's word to their packets: a chain as
+// they are let go and one as they leave (a picture let go may wait so long
+// that it is dropped as it leaves, and what builds on it with it), and the
+// key frames let go that have not left yet. While one waits, a request for
+// another is answered by it: at a narrow link each extra key frame held
+// every picture behind it for its time (four in a row took seconds).
+class StreamPictures final {
+public:
+    // A key frame let go that never left this long (its queue was let go
+    // of) answers no request any more.
+    static constexpr int64_t kKeyGoneUs = 2000000;
+
+    // `tooLong`: a key frame the pacer finds too long for the link; it is
+    // dropped and another asked for, once: the next one goes however long.
+    FrameChain::Verdict Admit(bool keyFrame, int layer, bool fits, int64_t nowUs, bool tooLong = false);
+    // A picture let go leaves; `late`: the pacer's word that it waited too
+    // long. A key frame late with a newer one let go is dropped too: that
+    // one mends the chain.
+    FrameChain::Verdict Leave(bool keyFrame, int layer, bool late);
+    // A request for a key frame needs one made.
+    bool KeyFrameWanted(int64_t nowUs) const { return m_keysWaiting == 0 || nowUs - m_lastKeyUs > kKeyGoneUs; }
+
+private:
+    FrameChain m_admitted, m_leaving;
+    int m_keysWaiting = 0;
+    int64_t m_lastKeyUs = 0; // the latest key frame let go
+    bool m_keyDropped = false; // the latest key frame was dropped as too long
 };
 
 } // namespace kortc::webrtc
