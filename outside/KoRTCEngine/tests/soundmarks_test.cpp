@@ -191,7 +191,9 @@ TEST(SoundMarks, MouthToEarFromTheDevicesTimes)
     const std::vector<FrameStamp> written = Frames(heard.size() / kSoundFrame, w0, 0);
 
     EXPECT_DOUBLE_EQ(CapturedUs(read, 4800, kRate), double(t0 + 100'000));
+    EXPECT_DOUBLE_EQ(CapturedUs(read, 5040, kRate), double(t0 + 105'000));
     EXPECT_DOUBLE_EQ(PlayedUs(written, 4800, kRate), double(w0 + 100'000));
+    EXPECT_DOUBLE_EQ(PlayedUs(written, 5040, kRate), double(w0 + 105'000));
     EXPECT_EQ(PlayedSampleAt(written, double(w0 + 100'000), kRate), 4800);
     EXPECT_EQ(CapturedUs(read, (long long)mic.size() + 10, kRate), -1);
 
