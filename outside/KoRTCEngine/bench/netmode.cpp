@@ -414,7 +414,7 @@ struct Result {
     // Speech from the sender's microphone to the receiver's speaker, by the
     // marks mixed into it (bench/soundmarks.h): each one found, ms.
     std::vector<double> mouthToEar;
-    size_t marksPut = 0;
+    size_t marksPut = 0; // sought: from the first found on, played whole
     // The pictures' capture->render median less the speech's mouth->ear
     // median: how far the pictures lay behind their sound by the stamps.
     bool HasStampedOffset() const { return stampedPictures > 0 && !mouthToEar.empty(); }
@@ -719,8 +719,9 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
         r.speechPieces = kortc::test::BestLagPiecewise(speech, heard, kRate / 4, kRate / 5).correlation;
         r.soundGaps = MissingSoundRuns(sent, heard);
         r.delayTrack = DelayTrack(speech, heard);
-        r.marksPut = marks.size();
-        r.mouthToEar = MouthToEar(marks, ReadFrameStamps(micTimes), heard, ReadFrameStamps(playedTimes), kRate);
+        const Delays d = MouthToEar(marks, ReadFrameStamps(micTimes), heard, ReadFrameStamps(playedTimes), kRate);
+        r.mouthToEar = d.ms;
+        r.marksPut = d.sought;
     }
     r.ran = true;
     return r;
@@ -738,7 +739,7 @@ void Print(const Result& r, const char* road)
         std::printf("; speech at one lag %.2f (piece by piece %.2f)", r.speech, r.speechPieces);
     std::printf("\n        speech mouth->ear ");
     if (r.mouthToEar.empty()) {
-        std::printf("-: no mark of the %zu found%s", r.marksPut, r.marksPut ? " (or the sender wrote no frame times)" : "");
+        std::printf("-: no mark found (none heard, or a sender that writes no frame times)");
     } else {
         const Percentiles m = Of(r.mouthToEar);
         std::printf("median %.0f ms, p95 %.0f ms by the sound's capture stamps (%zu of %zu marks found)", m.median, m.p95,

@@ -174,24 +174,26 @@ long long PlayedSampleAt(const std::vector<FrameStamp>& written, double unixUs, 
     return written.empty() ? 0 : written.back().first + written.back().count;
 }
 
-std::vector<double> MouthToEar(const std::vector<long>& places, const std::vector<FrameStamp>& read,
-                               const std::vector<int16_t>& heard, const std::vector<FrameStamp>& written, int rate)
+Delays MouthToEar(const std::vector<long>& places, const std::vector<FrameStamp>& read,
+                  const std::vector<int16_t>& heard, const std::vector<FrameStamp>& written, int rate)
 {
-    std::vector<double> delays;
+    Delays d;
     for (size_t i = 0; i < places.size(); ++i) {
         const double captured = CapturedUs(read, places[i], rate);
         if (captured < 0)
             continue; // never read: the microphone had not started, or had stopped
         const long from = long(PlayedSampleAt(written, captured, rate));
         const long to = long(PlayedSampleAt(written, captured + 1.5e6, rate));
+        if (to + long(kMarkSamples) > long(heard.size()))
+            continue; // the speaker stopped before the span ended
         const Found f = FindMark(heard, i, from, to, 0.5, rate);
-        if (f.at < 0)
-            continue;
-        const double played = PlayedUs(written, f.at, rate);
+        const double played = f.at >= 0 ? PlayedUs(written, f.at, rate) : -1;
         if (played >= 0)
-            delays.push_back((played - captured) / 1000.0);
+            d.ms.push_back((played - captured) / 1000.0);
+        if (!d.ms.empty())
+            ++d.sought;
     }
-    return delays;
+    return d;
 }
 
 } // namespace kortc::bench

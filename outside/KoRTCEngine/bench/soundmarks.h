@@ -61,9 +61,14 @@ long long PlayedSampleAt(const std::vector<FrameStamp>& written, double unixUs, 
 
 // Each found mark's mouth-to-ear delay in ms: mark i put at places[i] into
 // the microphone's sound (read as `read`), sought in `heard` (written as
-// `written`) between its capture and 1.5 s after it.
-std::vector<double> MouthToEar(const std::vector<long>& places, const std::vector<FrameStamp>& read,
-                               const std::vector<int16_t>& heard, const std::vector<FrameStamp>& written,
-                               int rate = 48000);
+// `written`) between its capture and 1.5 s after it. `sought` counts the
+// marks from the first found on whose span the speaker played whole (the
+// marks before it went before the far end listened).
+struct Delays {
+    std::vector<double> ms;
+    size_t sought = 0;
+};
+Delays MouthToEar(const std::vector<long>& places, const std::vector<FrameStamp>& read,
+                  const std::vector<int16_t>& heard, const std::vector<FrameStamp>& written, int rate = 48000);
 
 } // namespace kortc::bench

@@ -183,12 +183,17 @@ TEST(SoundMarks, MouthToEarFromTheDevicesTimes)
     ASSERT_GE(places.size(), 5u);
     const std::vector<FrameStamp> read = Frames(mic.size() / kSoundFrame, t0, 20000);
     // Heard 3000 samples (62.5 ms) further on; mark 2 lost on the way.
-    std::vector<int16_t> heard(mic.size() + size_t(kRate), 0);
+    std::vector<int16_t> heard(mic.size() + size_t(kRate) * 2, 0);
     for (size_t i = 0; i < places.size(); ++i)
         if (i != 2)
             Mix(heard, SoundMark(i, 4000), places[i] + 3000);
     AddNoise(heard, 200, 13);
     const std::vector<FrameStamp> written = Frames(heard.size() / kSoundFrame, w0, 0);
+    // A speaker that stopped early: the last marks' spans were not played whole.
+    std::vector<int16_t> cut(heard.begin(), heard.begin() + places[3]);
+    const Delays early = MouthToEar(places, read, cut, written, kRate);
+    EXPECT_EQ(early.ms.size(), 2u);
+    EXPECT_EQ(early.sought, 2u);
 
     EXPECT_DOUBLE_EQ(CapturedUs(read, 4800, kRate), double(t0 + 100'000));
     EXPECT_DOUBLE_EQ(CapturedUs(read, 5040, kRate), double(t0 + 105'000));
@@ -197,9 +202,12 @@ TEST(SoundMarks, MouthToEarFromTheDevicesTimes)
     EXPECT_EQ(PlayedSampleAt(written, double(w0 + 100'000), kRate), 4800);
     EXPECT_EQ(CapturedUs(read, (long long)mic.size() + 10, kRate), -1);
 
-    const std::vector<double> delays = MouthToEar(places, read, heard, written, kRate);
-    ASSERT_EQ(delays.size(), places.size() - 1);
-    for (double d : delays)
+    const Delays delays = MouthToEar(places, read, heard, written, kRate);
+    // Marks 0 and 1 heard, mark 2 lost, the rest heard; the speaker played
+    // the last whole span.
+    ASSERT_EQ(delays.ms.size(), places.size() - 1);
+    EXPECT_EQ(delays.sought, places.size());
+    for (double d : delays.ms)
         EXPECT_NEAR(d, 50 + 62.5, 0.1);
 }
 
