@@ -527,12 +527,15 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
                                            playedTimes + R"("}]})");
     ::setenv("KORTC_DEVICE_TABLE", receiverTable.c_str(), 1);
     const std::string mic = lab.folder.file("speech.wav"), micTimes = lab.folder.file("mic.times");
+    const std::string plainMic = lab.folder.file("speech-plain.wav");
     std::vector<long> marks;
     {
-        kortc::PlaybackFile f;
         std::vector<int16_t> padded(size_t(kRate) * 2, 0); // the subscription's start
         padded.insert(padded.end(), speech.begin(), speech.end());
         padded.resize(padded.size() + size_t(kRate) * 3, 0); // the run's end
+        kortc::PlaybackFile plain, f;
+        if (!plain.Open(plainMic, kRate, nullptr) || !plain.Write(padded.data(), padded.size()))
+            return r;
         // The sound's capture stamps, in the speech's pauses where it has them.
         marks = MarkPlaces(padded, kRate / 2, kRate);
         AddMarks(padded, marks, kRate);
@@ -540,10 +543,11 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
             return r;
     }
     const std::string senderTable = lab.folder.file("sender.json"), othersTable = lab.folder.file("others.json");
-    const std::string camera = R"({"cameras":[{"name":"Cam","id":"cam","picture":"clip"}],"mics":[{"name":"m","id":"m","file":")" + mic;
-    km::test::writeFile(senderTable, camera + R"(","times":")" + micTimes + R"("}]})");
-    // The further participants' microphones play the same, undated.
-    km::test::writeFile(othersTable, camera + R"("}]})");
+    const std::string camera = R"({"cameras":[{"name":"Cam","id":"cam","picture":"clip"}],"mics":[{"name":"m","id":"m","file":")";
+    km::test::writeFile(senderTable, camera + mic + R"(","times":")" + micTimes + R"("}]})");
+    // The further participants' microphones play the speech without the
+    // marks, which the receiver hears too and would take for the sender's.
+    km::test::writeFile(othersTable, camera + plainMic + R"("}]})");
 
     Receiver receiver(width, height, senderProgram.empty());
     auto engine = std::make_unique<kortc::Engine>(kortc::test::TestSettings());
