@@ -72,7 +72,7 @@ std::vector<long> MarkPlaces(const std::vector<int16_t>& sound, long from, int r
 
 void AddMarks(std::vector<int16_t>& sound, const std::vector<long>& places, int rate)
 {
-    const int peak = std::max(1000, PeakOf(sound) / 5);
+    const int peak = std::max(1000, PeakOf(sound) / 10);
     for (size_t i = 0; i < places.size(); ++i) {
         const std::vector<int16_t> mark = SoundMark(i, peak, rate);
         for (size_t k = 0; k < mark.size() && places[i] >= 0 && size_t(places[i]) + k < sound.size(); ++k) {

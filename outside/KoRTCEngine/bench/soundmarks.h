@@ -26,8 +26,9 @@ std::vector<int16_t> SoundMark(size_t index, int peak, int rate = 48000);
 // the mark and 20 ms either side, else the quietest.
 std::vector<long> MarkPlaces(const std::vector<int16_t>& sound, long from, int rate = 48000);
 
-// The marks mixed in (with clipping), mark i at places[i]; peak 20 % of the
-// sound's, at least 1000.
+// The marks mixed in (with clipping), mark i at places[i]; peak 10 % of the
+// sound's, at least 1000 (louder, they took 0.03 off the speech's
+// correlation with its source on a clean link).
 void AddMarks(std::vector<int16_t>& sound, const std::vector<long>& places, int rate = 48000);
 
 struct Found {
