@@ -16,6 +16,7 @@
 #include "pictures.h"
 #include "audiofile.h"
 #include "sounddevices.h"
+#include "soundmarks.h"
 
 #include <testsupport/childprocess.h>
 #include <testsupport/netlab.h>
@@ -269,12 +270,12 @@ struct Scenario {
     int seconds;
     std::function<void(km::test::NetLab&, std::vector<Clock::time_point>& ended, std::vector<double>& endedLength)>
         run;
-    // Random UDP loss on the receiver's link (both ways) from before the
-    // subscription on, in percent: the first picture's wait is then measured.
-    int lossFromStart = 0;
     // Seconds into the run when the link has settled into an impairment that
     // lasts (0: none): the figures from then on are printed of their own.
     int settledFrom = 0;
+    // Random UDP loss on the receiver's link (both ways) from before the
+    // subscription on, in percent: the first picture's wait is then measured.
+    int lossFromStart = 0;
 };
 
 struct Lab {
@@ -424,6 +425,14 @@ struct Result {
     // From the scenario's settledFrom on (settled < 0: no such span).
     double settled = -1, settledFreeze = 0, settledPerSecond = 0;
     Percentiles settledLatency;
+    // Speech from the sender's microphone to the receiver's speaker, by the
+    // marks mixed into it (bench/soundmarks.h): each one found, ms.
+    std::vector<double> mouthToEar;
+    size_t marksPut = 0; // sought: from the first found on, played whole
+    // The pictures' capture->render median less the speech's mouth->ear
+    // median: how far the pictures lay behind their sound by the stamps.
+    bool HasStampedOffset() const { return stampedPictures > 0 && !mouthToEar.empty(); }
+    double StampedOffset() const { return latency.median - Of(mouthToEar).median; }
 };
 
 // A freeze as a viewer sees one: a gap between two pictures shown longer
@@ -526,21 +535,33 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
         std::printf("  could not enter the receiver's namespace\n");
         return r;
     }
-    const std::string played = lab.folder.file("played.wav");
+    const std::string played = lab.folder.file("played.wav"), playedTimes = lab.folder.file("played.times");
     const std::string receiverTable = lab.folder.file("receiver.json");
-    km::test::writeFile(receiverTable, R"({"speakers":[{"name":"file","id":"sp","file":")" + played + R"("}]})");
+    km::test::writeFile(receiverTable, R"({"speakers":[{"name":"file","id":"sp","file":")" + played + R"(","times":")" +
+                                           playedTimes + R"("}]})");
     ::setenv("KORTC_DEVICE_TABLE", receiverTable.c_str(), 1);
-    const std::string mic = lab.folder.file("speech.wav");
+    const std::string mic = lab.folder.file("speech.wav"), micTimes = lab.folder.file("mic.times");
+    const std::string plainMic = lab.folder.file("speech-plain.wav");
+    std::vector<long> marks;
     {
-        kortc::PlaybackFile f;
         std::vector<int16_t> padded(size_t(kRate) * 2, 0); // the subscription's start
         padded.insert(padded.end(), speech.begin(), speech.end());
+        padded.resize(padded.size() + size_t(kRate) * 3, 0); // the run's end
+        kortc::PlaybackFile plain, f;
+        if (!plain.Open(plainMic, kRate, nullptr) || !plain.Write(padded.data(), padded.size()))
+            return r;
+        // The sound's capture stamps, in the speech's pauses where it has them.
+        marks = MarkPlaces(padded, kRate / 2, kRate);
+        AddMarks(padded, marks, kRate);
         if (!f.Open(mic, kRate, nullptr) || !f.Write(padded.data(), padded.size()))
             return r;
     }
-    const std::string senderTable = lab.folder.file("sender.json");
-    km::test::writeFile(senderTable,
-                        R"({"cameras":[{"name":"Cam","id":"cam","picture":"clip"}],"mics":[{"name":"m","id":"m","file":")" + mic + R"("}]})");
+    const std::string senderTable = lab.folder.file("sender.json"), othersTable = lab.folder.file("others.json");
+    const std::string camera = R"({"cameras":[{"name":"Cam","id":"cam","picture":"clip"}],"mics":[{"name":"m","id":"m","file":")";
+    km::test::writeFile(senderTable, camera + mic + R"(","times":")" + micTimes + R"("}]})");
+    // The further participants' microphones play the speech without the
+    // marks, which the receiver hears too and would take for the sender's.
+    km::test::writeFile(othersTable, camera + plainMic + R"("}]})");
 
     Receiver receiver(width, height, senderProgram.empty());
     auto engine = std::make_unique<kortc::Engine>(kortc::test::TestSettings());
@@ -580,7 +601,8 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
     for (int i = 0; i < extraPeers; ++i) {
         const char host = "defghijk"[i];
         km::test::ChildProcess::Options o = options;
-        o.environment.push_back({"KORTC_PEER_WATCH", "u" + std::to_string(i + 2)});
+        o.environment = {{"KORTC_DEVICE_TABLE", othersTable}, {"KORTC_PEER_SERVICE_KEY", key},
+                         {"KORTC_PEER_WATCH", "u" + std::to_string(i + 2)}};
         o.errorFile = lab.folder.file("peer-" + std::string(1, host) + ".log");
         others.push_back(std::make_unique<km::test::ChildProcess>(
             "/usr/sbin/ip",
@@ -748,6 +770,9 @@ Result RunOne(const Scenario& sc, int code, int width, int height, const std::ve
         r.speechPieces = kortc::test::BestLagPiecewise(speech, heard, kRate / 4, kRate / 5).correlation;
         r.soundGaps = MissingSoundRuns(sent, heard);
         r.delayTrack = DelayTrack(speech, heard);
+        const Delays d = MouthToEar(marks, ReadFrameStamps(micTimes), heard, ReadFrameStamps(playedTimes), kRate);
+        r.mouthToEar = d.ms;
+        r.marksPut = d.sought;
     }
     r.ran = true;
     return r;
@@ -763,6 +788,16 @@ void Print(const Result& r, const char* road)
                 road, r.latency.median, r.latency.p95, r.shownPerSecond, r.longestFreeze, r.freezes, on, r.psnr, r.psnrLow);
     if (r.speech > 0)
         std::printf("; speech at one lag %.2f (piece by piece %.2f)", r.speech, r.speechPieces);
+    std::printf("\n        speech mouth->ear ");
+    if (r.mouthToEar.empty()) {
+        std::printf("-: no mark found (none heard, or a sender that writes no frame times)");
+    } else {
+        const Percentiles m = Of(r.mouthToEar);
+        std::printf("median %.0f ms, p95 %.0f ms by the sound's capture stamps (%zu of %zu marks found)", m.median, m.p95,
+                    r.mouthToEar.size(), r.marksPut);
+        if (r.HasStampedOffset())
+            std::printf("; pictures behind their sound by the stamps %.0f ms", r.StampedOffset());
+    }
     std::printf("\n        capture->render %s; the engine's own capture times say median %.0f ms, p95 %.0f ms",
                 r.stampedPictures > 0 ? "by the capture time stamped into each picture" : "by the engine's capture times (no stamps)",
                 r.engineLatency.median, r.engineLatency.p95);
@@ -908,6 +943,14 @@ Result RunOtherBench(const std::string& bench, const std::string& scenario, std:
             if (speech != std::string::npos)
                 std::sscanf(line.c_str() + speech, "speech at one lag %lf (piece by piece %lf)", &r.speech, &r.speechPieces);
         }
+        // A build that dates its sound: its median and p95 stand in for its marks.
+        const auto ear = line.find("speech mouth->ear median ");
+        double earMedian = 0, earP95 = 0;
+        if (ear != std::string::npos &&
+            std::sscanf(line.c_str() + ear, "speech mouth->ear median %lf ms, p95 %lf ms", &earMedian, &earP95) == 2) {
+            r.mouthToEar = {earMedian};
+            r.marksPut = 1;
+        }
         const auto behind = line.find("by the receiver's figure: median ");
         int median = 0;
         if (behind != std::string::npos &&
@@ -964,6 +1007,12 @@ void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBen
         {"longest freeze (s)", [](const Result& r) { return r.longestFreeze; }},
         // Not a figure of every build: NaN where a build printed none.
         {"freezes", [](const Result& r) { return r.freezes < 0 ? std::nan("") : double(r.freezes); }},
+        {"speech mouth->ear median (ms)", [](const Result& r) {
+             return r.mouthToEar.empty() ? std::nan("") : Of(r.mouthToEar).median;
+         }},
+        {"pictures behind sound, stamps", [](const Result& r) {
+             return r.HasStampedOffset() ? r.StampedOffset() : std::nan("");
+         }},
         {"pictures behind sound (ms)", [](const Result& r) {
              return r.offsets.empty() ? std::nan("") : Median(std::vector<double>(r.offsets.begin(), r.offsets.end()));
          }},
@@ -1003,12 +1052,15 @@ void Compare(const Scenario& sc, const std::string& otherSender, bool otherIsBen
 
 // Starts on a clean link, each a meeting of its own: in a few of them the
 // SFU's reports anchored the pictures hundreds of milliseconds late against
-// their sound for the whole call. Each start's figures, then how many held
-// the pictures within 80 ms of their sound in every period.
+// their sound for the whole call. Each start's figures: how far the pictures
+// lay behind their sound by the stamps (the pictures' capture->render less
+// the speech's mouth->ear) and by the receiver's own figure beside it; then
+// how many starts held the stamped offset within 80 ms, and how many had the
+// receiver's figure within 20 ms of the stamped one.
 void Starts(const Scenario& sc, int count, const std::vector<int16_t>& speech)
 {
-    int within = 0, ran = 0;
-    std::vector<double> medians, gaps;
+    int within = 0, agreed = 0, ran = 0, dated = 0;
+    std::vector<double> medians, gaps, ears, stampedOffsets, misses;
     for (int i = 0; i < count; ++i) {
         const Result r = RunOne(sc, 112, 1280, 720, speech);
         if (!r.ran || r.offsets.empty()) {
@@ -1018,22 +1070,45 @@ void Starts(const Scenario& sc, int count, const std::vector<int16_t>& speech)
         ++ran;
         std::vector<int> o = r.offsets;
         std::sort(o.begin(), o.end());
-        const bool held = o.front() >= -80 && o.back() <= 80;
-        within += held ? 1 : 0;
+        const int reported = o[o.size() / 2];
         medians.push_back(r.latency.median);
         // How late the engine's capture times put the pictures: the
         // stamped figure less its own.
         const double gap = r.stampedPictures > 0 ? r.latency.median - r.engineLatency.median : 0;
         gaps.push_back(gap);
-        std::printf("  start %2d: capture->render median %.0f ms (the engine's figure %.0f, %.0f ms short); pictures behind "
-                    "their sound by the receiver's figure median %d ms, %d to %d ms%s\n",
-                    i + 1, r.latency.median, r.engineLatency.median, gap, o[o.size() / 2], o.front(), o.back(),
-                    held ? "" : "  (beyond 80 ms)");
+        std::printf("  start %2d: capture->render median %.0f ms (the engine's figure %.0f, %.0f ms short)", i + 1,
+                    r.latency.median, r.engineLatency.median, gap);
+        if (r.HasStampedOffset()) {
+            ++dated;
+            const double stamped = r.StampedOffset(), miss = double(reported) - stamped;
+            const bool held = std::fabs(stamped) <= 80, agrees = std::fabs(miss) <= 20;
+            within += held ? 1 : 0;
+            agreed += agrees ? 1 : 0;
+            ears.push_back(Of(r.mouthToEar).median);
+            stampedOffsets.push_back(stamped);
+            misses.push_back(miss);
+            std::printf("; speech mouth->ear median %.0f ms, p95 %.0f ms (%zu of %zu marks); pictures behind their sound "
+                        "by the stamps %.0f ms%s, by the receiver's figure median %d ms (%d to %d), %+.0f ms off%s",
+                        Of(r.mouthToEar).median, Of(r.mouthToEar).p95, r.mouthToEar.size(), r.marksPut, stamped,
+                        held ? "" : " (beyond 80 ms)", reported, o.front(), o.back(), miss, agrees ? "" : " (beyond 20 ms)");
+        } else {
+            std::printf("; no mark of the sound found; pictures behind their sound by the receiver's figure median %d ms "
+                        "(%d to %d)",
+                        reported, o.front(), o.back());
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
-    std::printf("  %d of %d starts within 80 ms in every period by the receiver's figure; capture->render median of the "
-                "starts' medians %.0f ms; the engine's figure short by %.0f ms at most (median %.0f)\n",
-                within, ran, Median(medians), gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), Median(gaps));
+    std::vector<double> absMisses;
+    for (double m : misses)
+        absMisses.push_back(std::fabs(m));
+    std::printf("  %d of %d dated starts (of %d run) held the pictures within 80 ms of their sound by the stamps (median "
+                "%.0f ms); in %d the receiver's figure lay within 20 ms of the stamped one (off by %.0f ms at most); "
+                "speech mouth->ear median of the starts' medians %.0f ms; capture->render %.0f ms; the engine's figure "
+                "short by %.0f ms at most (median %.0f)\n",
+                within, dated, ran, Median(stampedOffsets), agreed,
+                absMisses.empty() ? 0.0 : *std::max_element(absMisses.begin(), absMisses.end()), Median(ears),
+                Median(medians), gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), Median(gaps));
 }
 
 } // namespace

@@ -32,6 +32,7 @@ std::vector<DeviceEntry> ReadEntries(const QJsonArray& list)
             e.caps.push_back(cap);
         }
         e.file = o.value(QStringLiteral("file")).toString().toStdString();
+        e.times = o.value(QStringLiteral("times")).toString().toStdString();
         e.v4l2 = o.value(QStringLiteral("v4l2")).toString().toStdString();
         e.broken = o.value(QStringLiteral("broken")).toBool();
         e.clip = o.value(QStringLiteral("picture")).toString() == QLatin1String("clip");

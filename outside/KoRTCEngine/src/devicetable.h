@@ -18,6 +18,10 @@ struct DeviceEntry {
     // A file-backed sound device: a microphone plays this sound file (once,
     // then silence); a speaker writes what it plays into this WAV file.
     std::string file;
+    // A file-backed device's frame times: each frame's first sample, its
+    // length and the wall clock's microseconds when it was read or written,
+    // one frame a line (none when empty).
+    std::string times;
     // A microphone that hears the speaker: what was played comes back this
     // many ms later at this gain (0 = no echo path).
     int echoDelayMs = 0;
@@ -53,7 +57,7 @@ const DeviceEntry* ChooseDevice(const std::vector<DeviceEntry>& list, const std:
 // Table format:
 // {"cameras":[{"name":"..","id":"..","caps":[[1280,720,30]],"v4l2":"/dev/video0"}],
 //  "mics":[{"name":"..","id":"..","file":"speech.wav","echoDelayMs":60,"echoGain":0.5}],
-//  "speakers":[{"name":"..","id":"..","file":"played.wav"}],
+//  "speakers":[{"name":"..","id":"..","file":"played.wav","times":"played.times"}],
 //  "defaultMic":"id", "defaultSpeaker":"id", "micLevel":40, "hdmi":{"signal":true}}
 // A camera entry with "broken":true cannot be opened; one with
 // "picture":"clip" draws the camera-like clip ("ramp", or none, the pattern).

@@ -3,10 +3,38 @@
 #include "audiofile.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cinttypes>
 #include <cmath>
 #include <cstring>
 
 namespace kortc {
+
+bool FrameTimes::Open(const std::string& path)
+{
+    Close();
+    m_file = std::fopen(path.c_str(), "w");
+    return m_file != nullptr;
+}
+
+void FrameTimes::Note(uint64_t firstSample, size_t count)
+{
+    if (!m_file)
+        return;
+    const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    // Flushed each frame: the reader may come while the device is still open.
+    std::fprintf(m_file, "%" PRIu64 " %zu %" PRId64 "\n", firstSample, count, us);
+    std::fflush(m_file);
+}
+
+void FrameTimes::Close()
+{
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
 
 bool MicSource::Open(const DeviceEntry& device, int level, std::string* error)
 {
@@ -17,6 +45,12 @@ bool MicSource::Open(const DeviceEntry& device, int level, std::string* error)
     } else if (!device.file.empty()) {
         if (!DecodeSoundFile(device.file, kSoundRate, m_file, error))
             return false;
+        if (!device.times.empty() && !m_times.Open(device.times)) {
+            if (error)
+                *error = "cannot write " + device.times;
+            m_file.clear();
+            return false;
+        }
     } else {
         m_tone = true; // the table's microphone without a file: its test tone
         m_peak = 32767.0 * std::clamp(level, 0, 100) / 100.0;
@@ -42,6 +76,8 @@ void MicSource::Read(int16_t* out, size_t count)
         return;
     }
     const size_t n = std::min(count, m_file.size() - m_at);
+    if (n > 0)
+        m_times.Note(m_at, n);
     std::copy(m_file.begin() + long(m_at), m_file.begin() + long(m_at + n), out);
     std::fill(out + n, out + count, int16_t(0));
     m_at += n;
@@ -53,6 +89,7 @@ void MicSource::Close()
     m_open = m_tone = false;
     m_id.clear();
     m_file.clear();
+    m_times.Close();
     m_at = 0;
     m_phase = 0;
 }
@@ -104,6 +141,7 @@ bool PlaybackFile::Write(const int16_t* samples, size_t count)
 {
     if (!m_file)
         return false;
+    m_times.Note(m_dataBytes / 2, count);
     uint8_t bytes[2 * kSoundFrame];
     for (size_t done = 0; done < count;) {
         const size_t n = std::min(count - done, kSoundFrame);
@@ -127,6 +165,7 @@ void PlaybackFile::Close()
     if (m_file)
         std::fclose(m_file);
     m_file = nullptr;
+    m_times.Close();
 }
 
 void EchoPath::Configure(int delayMs, double gain)

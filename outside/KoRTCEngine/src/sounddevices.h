@@ -20,6 +20,22 @@ namespace kortc {
 constexpr int kSoundRate = 48000;
 constexpr size_t kSoundFrame = 960; // 20 ms
 
+// A file-backed device's frame times (DeviceEntry::times): a line per frame,
+// "first-sample count unix-microseconds", written as it goes.
+class FrameTimes final {
+public:
+    FrameTimes() = default;
+    ~FrameTimes() { Close(); }
+    FrameTimes(const FrameTimes&) = delete;
+    FrameTimes& operator=(const FrameTimes&) = delete;
+    bool Open(const std::string& path);
+    void Note(uint64_t firstSample, size_t count);
+    void Close();
+
+private:
+    std::FILE* m_file = nullptr;
+};
+
 class MicSource final {
 public:
     // False, with the reason, when the device cannot be opened: its file
@@ -37,6 +53,7 @@ private:
     std::string m_id;
     std::vector<int16_t> m_file;
     size_t m_at = 0;
+    FrameTimes m_times;
     double m_peak = 0;
     uint64_t m_phase = 0;
 };
@@ -51,6 +68,8 @@ public:
     PlaybackFile& operator=(const PlaybackFile&) = delete;
 
     bool Open(const std::string& path, int sampleRate, std::string* error);
+    // Each write's time into `timesPath` from now on (FrameTimes).
+    bool NoteTimes(const std::string& timesPath) { return m_times.Open(timesPath); }
     // False when the file cannot be written any more.
     bool Write(const int16_t* samples, size_t count);
     void Close();
@@ -59,6 +78,7 @@ public:
 private:
     std::FILE* m_file = nullptr;
     uint32_t m_dataBytes = 0;
+    FrameTimes m_times;
 };
 
 // What the speaker played, heard again by the microphone `delayMs` later at

@@ -29,6 +29,8 @@ void SpeakerStep::Follow(const SoundWish& wish, const SoundError& error)
         error(m_codes.speaker, why);
     else if (wish.haveSpeaker && !wish.speaker.file.empty() && !m_file.Open(wish.speaker.file, kSoundRate, &why))
         error(m_codes.speaker, "speaker not opened: " + why);
+    else if (wish.haveSpeaker && !wish.speaker.times.empty() && m_file.IsOpen() && !m_file.NoteTimes(wish.speaker.times))
+        error(m_codes.speaker, "speaker's times not written to " + wish.speaker.times);
 }
 
 void SpeakerStep::Play(const SoundWish& wish, const int32_t* mix, int16_t* played, const SoundError& error)
