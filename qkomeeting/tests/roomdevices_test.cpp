@@ -107,8 +107,6 @@ TEST_F(RoomDeviceControlsTest, AnArrowOpensOnlyItsListWhereTheHostSaysAndAClosin
 {
     for (const Kind kind : kKinds) {
         SCOPED_TRACE(kind);
-        // A list that lost the focus asks to close as well: the last one's asking is over first.
-        SpinUntil([] { return false; }, 30);
         host.arrows.clear();
         PopMenuDeviceList* list = devices->List(kind);
         ASSERT_NE(list, nullptr);
@@ -120,9 +118,12 @@ TEST_F(RoomDeviceControlsTest, AnArrowOpensOnlyItsListWhereTheHostSaysAndAClosin
             if (other != list) {
                 EXPECT_TRUE(other->isHidden());
             }
+        // A list also asks to close when it loses the focus, so the last
+        // list's asking may still come: this list's arrow is the one awaited.
         emit list->sigCloseDialog();
-        EXPECT_TRUE(SpinUntil([&] { return list->isHidden(); }, 2000));
-        EXPECT_EQ(host.arrows, std::vector<Kind>{kind});
+        EXPECT_TRUE(SpinUntil(
+            [&] { return list->isHidden() && std::find(host.arrows.begin(), host.arrows.end(), kind) != host.arrows.end(); },
+            2000));
         // A second press of the arrow closes at once.
         devices->ShowFromToolBar(kind, 120, true);
         ASSERT_TRUE(list->isVisible());
