@@ -121,6 +121,9 @@ void MeetingRoomDialog::LayoutDialogsLink::AttachPopupToShare(QWidget* popup)
 
 void MeetingRoomDialog::LayoutDialogsLink::LayoutModeChanged()
 {
+    // The hub may still speak while the room's form is going.
+    if (!m_room.ui)
+        return;
     m_room.UpdateCaptionPanel();
 }
 
@@ -131,6 +134,8 @@ bool MeetingRoomDialog::LayoutDialogsLink::DockedPanelShown() const
 
 void MeetingRoomDialog::LayoutDialogsLink::PopOutDockedPanel()
 {
+    if (!m_room.ui)
+        return;
     m_room.onPushButtonPopupClicked(false);
 }
 
