@@ -321,35 +321,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     connect(m_pMeetingTimer, &QTimer::timeout, this, &MeetingRoomDialog::on_MeetingTimer);
     m_pMeetingTimer->start(500);
 
-    // The drop window of the docked side panel: pop out or close.
-    m_pDropWindow = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
-    m_pDropWindow->setAttribute(Qt::WA_TranslucentBackground);
-    m_pDropWindow->resize(100, 80);
-    m_pWidgetDropFrame = new QFrame(m_pDropWindow);
-    m_pWidgetDropFrame->setObjectName(QStringLiteral("WidgetDropFrame"));
-    m_pWidgetDropFrame->setGeometry(0, 0, 100, 80);
-    m_pBtnPopup = new QPushButton(Tr("弹出"), m_pWidgetDropFrame);
-    m_pBtnCloseAttendee = new QPushButton(Tr("关闭"), m_pWidgetDropFrame);
-    m_pBtnPopup->setGeometry(1, 8, 98, 32);
-    m_pBtnCloseAttendee->setGeometry(1, 40, 98, 32);
-    for (QPushButton* b : {m_pBtnPopup, m_pBtnCloseAttendee})
-        b->setFixedSize(98, 32);
-    // The window is translucent: the frame paints the menu.
-    m_pWidgetDropFrame->setStyleSheet(
-        QStringLiteral("#WidgetDropFrame{background-color:%1; border-radius: 4px; border: 1px solid %2;}")
-            .arg(GetPopDlgBkColor(), GetDlgBkColor()));
-    const QString hover = IsNewSkin() ? GetWidgetBkColor() : QStringLiteral("#19FFFFFF");
-    const QString buttons =
-        QStringLiteral("QPushButton{border-radius:0px;border:none;background-color:%1;color:%2;  %3}"
-                       "                                    "
-                       "QPushButton:hover{border-radius:0px;border:none;background-color:%4;}"
-                       "                                    "
-                       "QPushButton:pressed{border-radius:0px;border:none;background-color:%5;}")
-            .arg(GetPopDlgBkColor(), GetFontColor(false),
-                 QStringLiteral("font-family: 'Microsoft YaHei';font-size:14px;"), hover, hover);
-    m_pBtnPopup->setStyleSheet(buttons);
-    m_pBtnCloseAttendee->setStyleSheet(buttons);
-    m_pDropWindow->hide();
+    // The docked side panel's drop menu: pop out or close.
+    m_dropMenu = new RoomPanelDropMenu(this, std::make_unique<PanelDropMenuLink>(*this));
 
     qInfo() << "[APP] rcMain:" << (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                                       : QRect())
@@ -361,7 +334,9 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MeetingRoomDialog::OnClipboardDataChanged,
             Qt::QueuedConnection);
 
-    CreateDevicePopMenus();
+    m_devices = new RoomDevices(this, std::make_unique<DevicesLink>(*this));
+    m_shareBars = new RoomShareBars(this, std::make_unique<ShareBarsLink>(*this));
+    m_layouts = new RoomLayoutDialogs(this, std::make_unique<LayoutDialogsLink>(*this));
     CreateChatPanel();
     CreateAttendeePanels();
     InitSDKSlotMap();
@@ -391,10 +366,10 @@ MeetingRoomDialog::~MeetingRoomDialog()
     }
     // Children emit while they go (hiding, losing focus); by then the room
     // is no longer a room, so their signals stop reaching it first.
-    for (QObject* child : std::initializer_list<QObject*>{ui->toolbarWidget, ui->windowTitleWidget, m_pPopMenuMicList,
-                                                          m_pPopMenuSpeakList, m_pPopMenuCameraList})
+    for (QObject* child : std::initializer_list<QObject*>{ui->toolbarWidget, ui->windowTitleWidget})
         if (child)
             disconnect(child, nullptr, this, nullptr);
+    m_devices->Detach();
     DeleteChildWindows();
     DeleteShareWindows();
     delete ui;

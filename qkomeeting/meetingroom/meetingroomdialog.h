@@ -8,6 +8,10 @@
 #include "roomhands.h"
 #include "roomrequests.h"
 #include "roomattendeepanel.h"
+#include "roomdevices.h"
+#include "roomlayoutdialogs.h"
+#include "roompaneldropmenu.h"
+#include "roomsharebars.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 #include "moremenuwidget.h"
@@ -412,14 +416,14 @@ private slots:
     void showToolTip(QString tip, int x);
     void hideToolTip();
     void slotHideAllPopMenus();
-    void slotDoubleScreenModeClicked();
-    void onScreenCurMode(int mode, void* vidCtrl);
+    void slotDoubleScreenModeClicked() { m_layouts->ShowMultiDisplayConfig(); }
+    void onScreenCurMode(int mode, void*) { m_layouts->OnScreenModeReported(mode); }
     void slotMinimizeClicked();
     void onClickBtnQosMonitor();
     void hideAttendee();
     void floatAttendee();
-    void onLayoutSelectionClicked();
-    void onSelectPlayScreenMode(int mode);
+    void onLayoutSelectionClicked() { m_layouts->ShowLayoutSelection(); }
+    void onSelectPlayScreenMode(int mode) { m_layouts->OnPlayModeSelected(mode); }
     void btnHandUpClicked() { m_hands->OnHandUpNoticeClicked(); }
     void timeoutForHandUp() { m_hands->HideHandUpNotice(); }
     void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
@@ -450,7 +454,7 @@ public:
     // The title band moves the frameless room; a click in its body shows or
     // hides the tool bar (both bars in full screen).
     bool IsMoving() const { return m_bMoving; }
-    QWidget* DropWindow() const { return m_pDropWindow; }
+    QWidget* DropWindow() const { return m_dropMenu->Window(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -478,24 +482,16 @@ public:
     void InitToolBarSlotMap();
     // The title bar's window buttons and the share record's board request.
     void InitTitleBarSlotMap();
-    PopMenuMicList* PopMenuMic() const { return m_pPopMenuMicList; }
-    PopMenuSpeakList* PopMenuSpeak() const { return m_pPopMenuSpeakList; }
-    PopMenuCameraList* PopMenuCamera() const { return m_pPopMenuCameraList; }
+    // The device pop-ups (roomdevices.cpp).
+    PopMenuMicList* PopMenuMic() const { return m_devices->MicList(); }
+    PopMenuSpeakList* PopMenuSpeak() const { return m_devices->SpeakerList(); }
+    PopMenuCameraList* PopMenuCamera() const { return m_devices->CameraList(); }
     // A pop-up that asks to close goes this long after, with its button's arrow.
-    static constexpr int kPopMenuCloseDelayMs = 200;
+    static constexpr int kPopMenuCloseDelayMs = RoomDevices::kCloseDelayMs;
 
 private:
-    void CreateDevicePopMenus();
-    std::array<PopMenuDeviceList*, 3> DevicePopMenus() const;
-    void ShowToolPopMenu(PopMenuDeviceList* menu, int ixPos, bool show);
-    // Reads a device pop-up's list again: devices come and go while the room runs.
-    void RefreshToolPopMenu(PopMenuDeviceList* menu);
-    void CloseToolPopMenuLater(PopMenuDeviceList* menu);
-
-    PopMenuMicList* m_pPopMenuMicList = nullptr;
-    PopMenuSpeakList* m_pPopMenuSpeakList = nullptr;
-    PopMenuCameraList* m_pPopMenuCameraList = nullptr;
-    int m_iPopMenuCloseDelayMs = kPopMenuCloseDelayMs;
+    class DevicesLink;
+    RoomDevices* m_devices = nullptr;
 
     // ---- side panel (meetingroomdialog_panels.cpp) ----
 public:
@@ -547,8 +543,6 @@ private:
     // requests); null for any other page.
     QString* AttendeePageSearch(int page) { return m_attendees->PageSearch(page); }
     QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
-    QPointer<DlgLayoutSelection> m_pDlgLayoutSelection;
-    QPointer<MultiDisplayConfigDlg> m_pMultiDisplayConfigDlg;
 
     // ---- actions on one participant (meetingroomdialog_actions.cpp) ----
 public slots:
@@ -780,7 +774,7 @@ public:
     MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_hands->RaiseHandTip(); }
     MeetingRoomMinDialog* MinDialog() const { return m_pMinDialog; }
     bool IsFullScreen() const { return m_bFullScreen; }
-    DlgShareOtherTipBar* GetShareOtherTipBar();
+    DlgShareOtherTipBar* GetShareOtherTipBar() { return m_shareBars->OtherTipBar(); }
     QWidget* GetTitleBar() const;
     // Whether a restore of the minimised room is allowed now: never while
     // this client shares its screen or a window (the room would cover or
@@ -819,7 +813,6 @@ private:
     bool m_bRtcLostNoticePending = false;
     // Without parent; its device buttons mirror the local microphone and camera.
     MeetingRoomMinDialog* m_pMinDialog = nullptr;
-    DlgShareOtherTipBar* m_pDlgShareOtherTipBar = nullptr;
     bool m_bRoomEventsReady = false;
     // ---- discussion authority and board notice ----
 public:
@@ -1036,12 +1029,10 @@ public:
     // The floating bars of the own share joined to the room: shown while
     // this client shares, their device lists and the more panel's commands.
     void InitShareBars();
-    // A device list opened from the share tool bar's arrow at ixPos.
-    void ShowShareToolDeviceList(PopMenuDeviceList* menu, int ixPos, bool show);
 
 private:
-    void ConnectShareMorePanel();
-    QPointer<QObject> m_pShareMorePanel;
+    class ShareBarsLink;
+    RoomShareBars* m_shareBars = nullptr;
 
 public:
     // What the share more menu asks the room: the group-discussion entry is
@@ -1138,10 +1129,8 @@ private:
     RoomRequests* m_requests = nullptr;
     std::unique_ptr<AttendeePanelLink> m_attendeesLink;
     RoomAttendeePanel* m_attendees = nullptr;
-    QWidget* m_pDropWindow = nullptr;
-    QFrame* m_pWidgetDropFrame = nullptr;
-    QPushButton* m_pBtnPopup = nullptr;
-    QPushButton* m_pBtnCloseAttendee = nullptr;
+    class PanelDropMenuLink;
+    RoomPanelDropMenu* m_dropMenu = nullptr;
 
     QTimer* m_pMeetingTimer = nullptr;
     QTimer* m_pTimerDiscuss = nullptr;
@@ -1208,25 +1197,25 @@ public slots:
 private:
     int m_iExtendRepaintCount = 0;
 
-    // ---- the layout dialogs (meetingroomdialog_wiring.cpp) ----
+    // ---- the layout dialogs (roomlayoutdialogs.cpp) ----
 public:
-    DlgLayoutAddAttendee* LayoutEditor() const { return m_pDlgLayoutAddAttendee; }
+    DlgLayoutAddAttendee* LayoutEditor() const { return m_layouts->LayoutEditor(); }
 public slots:
     // The custom-order editor, opened by the layout dialog with a mode.
-    void onDlgLayoutSelectionOpenLayout(int mode);
+    void onDlgLayoutSelectionOpenLayout(int mode) { m_layouts->OpenLayoutEditor(mode); }
 
 private:
-    void InitLayoutChildDlgs();
-    DlgLayoutAddAttendee* m_pDlgLayoutAddAttendee = nullptr; // a child of the room
+    class LayoutDialogsLink;
+    RoomLayoutDialogs* m_layouts = nullptr;
 
     // ---- capture and device events (meetingroomdialog_capture.cpp) ----
 public:
     void OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent event);
-    // 2082: the record is read while the payload's holder keeps it.
-    void OnDeviceChange(const KoMsgPayload& payload);
-    void AnnounceMicInUse();
-    void AnnounceSpeakerInUse();
-    void SaveAudioDevicesInUse();
+    // 2082 and the devices in use (roomdevices.cpp).
+    void OnDeviceChange(const KoMsgPayload& payload) { m_devices->OnDeviceChange(payload); }
+    void AnnounceMicInUse() { m_devices->AnnounceMicInUse(); }
+    void AnnounceSpeakerInUse() { m_devices->AnnounceSpeakerInUse(); }
+    void SaveAudioDevicesInUse() { RoomDevices::SaveDevicesInUse(); }
     // No task bar of another program can be looked up or restacked here:
     // none is found, so full screen leaves it alone.
     quintptr FindTaskbarWindow(bool onPrimary) const;
@@ -1243,7 +1232,7 @@ public:
     void StopCaptureDeviceShare();
 
 private:
-    int m_iDeviceStepMs = 20, m_iAnnounceMs = 500, m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
+    int m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
 
     // ---- the room's move to another screen (meetingroomdialog_screenmove.cpp) ----
 public:

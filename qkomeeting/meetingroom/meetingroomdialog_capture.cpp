@@ -27,14 +27,8 @@
 
 namespace {
 
-const QString kSystemDefault = QStringLiteral("系统默认");
 // The room's single box of the HDMI input's question.
 constexpr int kHdmiPromptBox = 37;
-
-QString Text(const char* text)
-{
-    return text ? QString::fromUtf8(text) : QString();
-}
 
 } // namespace
 
@@ -61,139 +55,6 @@ void MeetingRoomDialog::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent eve
         share_slotCloseShare(false);
         ShowRoomTip(QStringLiteral("屏幕采集失败，共享结束"));
     });
-}
-
-void MeetingRoomDialog::OnDeviceChange(const KoMsgPayload& payload)
-{
-    const auto* record = reinterpret_cast<const RTCDeviceChangeRecord*>(payload.wParam());
-    if (!record)
-        return;
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    rtc.WriteLog("OnDeviceChange " + record->strDeviceId + " " + std::to_string(record->iDeviceType) + " " +
-                 std::to_string(record->iDeviceState));
-    const int state = record->iDeviceState;
-    const bool plugged = state == KoDeviceState_Added;
-    const bool known = state == KoDeviceState_Added || state == KoDeviceState_Removed;
-    switch (record->iDeviceType) {
-    case KoDevice_Mic:
-        // The payload keeps the record until the deferred step has read it.
-        QTimer::singleShot(m_iDeviceStepMs, this, [this, payload, plugged, known] {
-            const auto* r = reinterpret_cast<const RTCDeviceChangeRecord*>(payload.wParam());
-            CKoRTCHelper& helper = CKoRTCHelper::GetInstance();
-            ui->toolbarWidget->SetMicPresent(EngineDeviceCount(helper.GetMicDevicesList()) > 0);
-            if (known)
-                AnnounceMicInUse();
-            CGlobal& global = CGlobal::Instance();
-            if (plugged && QString::fromStdString(r->strDeviceId) != global.GetAudioRealInputID() &&
-                global.GetAudioInput() != kSystemDefault) {
-                const QString name = Text(helper.GetMicNameByID(r->strDeviceId));
-                DlgTORMsgBox::ShowSingleMsgBoxOn(
-                    QStringLiteral("提示"), QStringLiteral("检测到%1接入，是否切换麦克风?").arg(name),
-                    [this](int answer, void*) {
-                        if (answer == 1)
-                            onMoreAudioSetting();
-                    },
-                    this, true, QStringLiteral("去设置"), QStringLiteral("不需要"));
-            }
-        });
-        break;
-    case KoDevice_Speaker:
-        QTimer::singleShot(m_iDeviceStepMs, this, [this, payload, plugged, known] {
-            const auto* r = reinterpret_cast<const RTCDeviceChangeRecord*>(payload.wParam());
-            CKoRTCHelper& helper = CKoRTCHelper::GetInstance();
-            ui->toolbarWidget->SetSpeakerPresent(EngineDeviceCount(helper.GetSpeakerDevicesList()) > 0);
-            if (known) {
-                AnnounceSpeakerInUse();
-                if (m_pBasicSettingDlg)
-                    m_pBasicSettingDlg->setConfigInfo();
-            }
-            CGlobal& global = CGlobal::Instance();
-            if (plugged && QString::fromStdString(r->strDeviceId) != global.GetAudioRealOutputID() &&
-                global.GetAudioOutput() != kSystemDefault) {
-                const QString name = Text(helper.GetSpeakerNameByID(r->strDeviceId));
-                DlgTORMsgBox::ShowSingleMsgBoxOn(
-                    QStringLiteral("提示"), QStringLiteral("检测到%1接入，是否切换扬声器?").arg(name),
-                    [this](int answer, void*) {
-                        if (answer == 1)
-                            onMoreAudioSetting();
-                    },
-                    this, true, QStringLiteral("去设置"), QStringLiteral("不需要"));
-            }
-        });
-        break;
-    case KoDevice_Camera: {
-        CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-        if (me) {
-            const bool present = rtc.HasCamera();
-            me->SetHasCamera(present);
-            if (!present)
-                on_ClickCamera(false, false);
-            ui->toolbarWidget->SetCameraPresent(present);
-        }
-        if (plugged) {
-            // The camera restarts on the device now current.
-            if (me && me->IsOpenCamera()) {
-                on_ClickCamera(false, false);
-                on_ClickCamera(true, false);
-            }
-        } else {
-            DeviceShareManager* capture = DeviceShareManager::GetInstance();
-            if (!record->strDeviceId.empty() && record->strDeviceId == capture->GetVCDDeviceID()) {
-                capture->SetVCDDeviceID(std::string());
-                if (ShareManager::GetInstance().GetShareStatus() == ShareManager::ShareCaptureDevice) {
-                    share_slotCloseShare(false);
-                    ShowRoomTip(QStringLiteral("采集卡已拔出，共享结束"));
-                }
-            }
-        }
-        emit QGlobalData::Instance()->sigHadRefreshCameraDevices();
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void MeetingRoomDialog::AnnounceMicInUse()
-{
-    CGlobal& global = CGlobal::Instance();
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    QString name = global.GetAudioInput();
-    std::string id = rtc.GetCurMicDevID();
-    const bool changed = m_pAudioSettingDlg && m_pAudioSettingDlg->IsMicChanged();
-    if (name == kSystemDefault) {
-        id = rtc.GetDefaultMicID() ? rtc.GetDefaultMicID() : "";
-        name = Text(rtc.GetMicNameByID(id));
-    } else if (changed) {
-        name = Text(rtc.GetMicNameByID(id));
-    }
-    const QString qid = QString::fromStdString(id);
-    if (!name.isEmpty() && (qid != global.GetAudioRealInputID() || changed)) {
-        const QString text = QStringLiteral("正在使用%1作为麦克风").arg(name);
-        QTimer::singleShot(m_iAnnounceMs, this, [this, text] { ShowRoomTip(text); });
-    }
-    global.SetAudioRealInputID(qid);
-}
-
-void MeetingRoomDialog::AnnounceSpeakerInUse()
-{
-    CGlobal& global = CGlobal::Instance();
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    QString name = global.GetAudioOutput();
-    std::string id = rtc.GetCurSpeakerID();
-    const bool changed = m_pAudioSettingDlg && m_pAudioSettingDlg->IsSpeakerChanged();
-    if (name == kSystemDefault) {
-        id = rtc.GetDefaultSpeakerID() ? rtc.GetDefaultSpeakerID() : "";
-        name = Text(rtc.GetSpeakerNameByID(id));
-    } else if (changed) {
-        name = Text(rtc.GetSpeakerNameByID(id));
-    }
-    const QString qid = QString::fromStdString(id);
-    if (!name.isEmpty() && (qid != global.GetAudioRealOutputID() || changed)) {
-        const QString text = QStringLiteral("正在使用%1作为扬声器").arg(name);
-        QTimer::singleShot(m_iAnnounceMs, this, [this, text] { ShowRoomTip(text); });
-    }
-    global.SetAudioRealOutputID(qid);
 }
 
 quintptr MeetingRoomDialog::FindTaskbarWindow(bool) const

@@ -102,12 +102,6 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
     if (m_pGroupDiscussionIn)
         connect(m_pGroupDiscussionIn, &MeetingRoomGroupDiscussionIn::sigGroupDiscussTip, this,
                 &MeetingRoomDialog::OnSigGroupDiscussTip, Qt::UniqueConnection);
-    connect(m_pPopMenuMicList, &PopMenuDeviceList::sigBtnSettingsClicked, this, &MeetingRoomDialog::onMoreAudioSetting,
-            Qt::UniqueConnection);
-    connect(m_pPopMenuSpeakList, &PopMenuDeviceList::sigBtnSettingsClicked, this,
-            &MeetingRoomDialog::onMoreAudioSetting, Qt::UniqueConnection);
-    connect(m_pPopMenuCameraList, &PopMenuDeviceList::sigBtnSettingsClicked, this,
-            &MeetingRoomDialog::onMoreVideoSetting, Qt::UniqueConnection);
 }
 
 void MeetingRoomDialog::OnFullScreenButton()

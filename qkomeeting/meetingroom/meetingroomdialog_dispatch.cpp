@@ -84,6 +84,7 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
         AddConcernRows<RoomHands>(t, RoomHands::MessageRows(), [](R& r) -> RoomHands& { return *r.m_hands; });
         AddConcernRows<RoomRequests>(t, RoomRequests::MessageRows(),
                                      [](R& r) -> RoomRequests& { return *r.m_requests; });
+        AddConcernRows<RoomDevices>(t, RoomDevices::MessageRows(), [](R& r) -> RoomDevices& { return *r.m_devices; });
         return t;
     }();
     return table;
@@ -151,7 +152,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
                  r.OnOverMeetingBroadcast(m->acting);
          }},
         {WM_EXIT_MEETING, [](R& r, const P& p) { r.on_ExitMeeting(ExitReasonForExitMessage(p.wParam())); }},
-        {WM_DEVICE_CHANGE, [](R& r, const P& p) { r.OnDeviceChange(p); }},
         {WM_RTC_ENTER_ROOM, [](R& r, const P&) { r.OnRtcEnterRoom(); }},
         {WM_RTC_EXIT_ROOM, [](R& r, const P&) { r.OnRtcExitRoom(); }},
         {WM_SINGAL_MODIFY_MEETING_PWD,

@@ -575,15 +575,6 @@ void MeetingRoomDialog::RestartLocalPreview()
     me->SetOpenCamera(true);
 }
 
-DlgShareOtherTipBar* MeetingRoomDialog::GetShareOtherTipBar()
-{
-    if (!m_pDlgShareOtherTipBar) {
-        m_pDlgShareOtherTipBar = new DlgShareOtherTipBar(this);
-        m_pDlgShareOtherTipBar->SetTitleWidget(ui->windowTitleWidget);
-    }
-    return m_pDlgShareOtherTipBar;
-}
-
 QWidget* MeetingRoomDialog::GetTitleBar() const
 {
     return ui->windowTitleWidget;

@@ -303,13 +303,8 @@ bool MeetingRoomDialog::FilterVideoAreaWidget(QObject* watched, QEvent* event)
 // the search field.
 void MeetingRoomDialog::ClosePopupsOnPress(QObject* watched, const QPoint& global)
 {
-    if (m_pDropWindow && m_pDropWindow->isVisible()) {
-        const QRect drop(m_pDropWindow->pos(), m_pDropWindow->size());
-        if (!drop.contains(global)) {
-            qInfo() << "ptGlobal:" << global << ",ptDrop:" << m_pDropWindow->pos() << ",rcDrop:" << drop;
-            on_pushButtonDrop_clicked();
-        }
-    }
+    if (m_dropMenu->ShutOnPressOutside(global))
+        qInfo() << "[APP]side panel drop menu shut by a press at" << global;
     const QWidget* lists[] = {m_pBasicSettingDlg,     m_pAudioSettingDlg, m_pVideoSettingPop.data(),
                               m_pSubtitleSettingDlg,  m_pChatWidget,      m_pDlgSelectShareSource};
     for (const QWidget* w : lists)

@@ -51,3 +51,59 @@ public:
 private:
     MeetingRoomDialog& m_room;
 };
+
+// The device pop-ups' and device changes' (meetingroomdialog_toolbar.cpp).
+class MeetingRoomDialog::DevicesLink : public RoomDevicesHost {
+public:
+    explicit DevicesLink(MeetingRoomDialog& room) : m_room(room) {}
+    QRect ToolPopupRect(int ixPos, int width, int height) const override;
+    void ResetToolBarArrow(Kind kind) override;
+    void SetDevicePresent(Kind kind, bool present) override;
+    void Tip(const QString& text) override;
+    void OpenSettings(Kind kind) override;
+    bool SettingsChangedDevice(Kind kind) const override;
+    void SpeakersChanged() override;
+    void SetLocalCamera(bool open) override;
+    void EndOwnShare(const QString& tip) override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The share bars' (meetingroomdialog_sharebars.cpp).
+class MeetingRoomDialog::ShareBarsLink : public RoomShareBarsHost {
+public:
+    explicit ShareBarsLink(MeetingRoomDialog& room) : m_room(room) {}
+    void OpenRequests() override;
+    ToolBarMoreWidget* MorePanel() override;
+    QWidget* TitleBar() const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The layout dialogs' (meetingroomdialog_wiring.cpp).
+class MeetingRoomDialog::LayoutDialogsLink : public RoomLayoutDialogsHost {
+public:
+    explicit LayoutDialogsLink(MeetingRoomDialog& room) : m_room(room) {}
+    void HideToolTip() override;
+    void AttachPopupToShare(QWidget* popup) override;
+    void LayoutModeChanged() override;
+    bool DockedPanelShown() const override;
+    void PopOutDockedPanel() override;
+    void Notice(const QString& text) override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The side panel's drop menu's (meetingroomdialog_panels.cpp).
+class MeetingRoomDialog::PanelDropMenuLink : public RoomPanelDropMenuHost {
+public:
+    explicit PanelDropMenuLink(MeetingRoomDialog& room) : m_room(room) {}
+    void PopOutPanel() override;
+    void ClosePanel() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};

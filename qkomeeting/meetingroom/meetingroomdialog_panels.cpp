@@ -101,8 +101,6 @@ void MeetingRoomDialog::CreateAttendeePanels()
         });
     }
     connect(ui->pushButtonDrop, &QPushButton::clicked, this, &MeetingRoomDialog::on_pushButtonDrop_clicked);
-    connect(m_pBtnPopup, &QPushButton::clicked, this, [this] { onPushButtonPopupClicked(true); });
-    connect(m_pBtnCloseAttendee, &QPushButton::clicked, this, [this] { onPushButtonCloseAttendeeClicked(true); });
     connect(ui->pushButtonCloseAttendeeAndChat, &QPushButton::clicked, this,
             &MeetingRoomDialog::on_pushButtonCloseAttendeeAndChat_clicked);
     connect(ui->pushButtonCancelSearch, &QPushButton::clicked, this,
@@ -292,20 +290,13 @@ void MeetingRoomDialog::slotToolbarChatClicked(bool checked)
 
 void MeetingRoomDialog::on_pushButtonDrop_clicked()
 {
-    if (m_pDropWindow->isVisible()) {
-        m_pDropWindow->hide();
-        return;
-    }
-    const QPoint cursor = QCursor::pos();
-    m_pDropWindow->move(cursor.x() - m_pDropWindow->width(), cursor.y());
-    m_pDropWindow->showNormal();
-    m_pDropWindow->raise();
+    m_dropMenu->Toggle(QCursor::pos());
 }
 
 void MeetingRoomDialog::onPushButtonPopupClicked(bool)
 {
     qInfo() << "[APP]onPushButtonPopupClicked";
-    m_pDropWindow->hide();
+    m_dropMenu->Hide();
     hideToolTip();
     if (ui->stackedWidgetAttendeeAndChat->currentIndex() == 1) {
         orderFloatWindow(2, 0, 2, true);
@@ -321,7 +312,7 @@ void MeetingRoomDialog::onPushButtonPopupClicked(bool)
 void MeetingRoomDialog::onPushButtonCloseAttendeeClicked(bool)
 {
     qInfo() << "onPushButtonCloseAttendeeClicked";
-    m_pDropWindow->hide();
+    m_dropMenu->Hide();
     hideToolTip();
     // The style is dropped first, so a floating tab closes too (the tool
     // bar only raises it).
@@ -362,9 +353,7 @@ void MeetingRoomDialog::hideToolTip()
 void MeetingRoomDialog::slotHideAllPopMenus()
 {
     hideToolTip();
-    for (PopMenuDeviceList* menu : DevicePopMenus())
-        if (menu && menu->isVisible())
-            menu->hide();
+    m_devices->HideAll();
 }
 
 void MeetingRoomDialog::floatAttendee()
@@ -437,4 +426,16 @@ void MeetingRoomDialog::AttendeePanelLink::ListsRefreshed()
 void MeetingRoomDialog::AttendeePanelLink::UpdateLockIcons()
 {
     m_room.UpdateMeetingLockIcon();
+}
+
+// ---- what the drop menu asks of the room ----
+
+void MeetingRoomDialog::PanelDropMenuLink::PopOutPanel()
+{
+    m_room.onPushButtonPopupClicked(true);
+}
+
+void MeetingRoomDialog::PanelDropMenuLink::ClosePanel()
+{
+    m_room.onPushButtonCloseAttendeeClicked(true);
 }

@@ -582,31 +582,6 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     emit hub->sigCanNotJoinMeeting();
 }
 
-// The devices of this meeting are the next one's: "系统默认" is stored as
-// the device it stands for now.
-void MeetingRoomDialog::SaveAudioDevicesInUse()
-{
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    CGlobal& g = CGlobal::Instance();
-    const QString followDefault = QStringLiteral("系统默认");
-    const auto resolve = [&](bool followsDefault, const std::string& id, const std::string& name,
-                             const char* defaultId) {
-        if (followsDefault || QString::fromStdString(name) == followDefault)
-            return QString::fromUtf8(defaultId ? defaultId : "");
-        return QString::fromStdString(id);
-    };
-    // An empty id means no device was taken: the stored choice stays.
-    // The user's choice of "系统默认" follows the default whatever device is open.
-    const QString mic = resolve(rtc.IsDefaultMic() || g.GetAudioInput() == followDefault, rtc.GetCurMicDevID(),
-                                rtc.GetCurMicDevName(), rtc.GetDefaultMicID());
-    if (!mic.isEmpty())
-        g.SetAudioRealInputID(mic);
-    const QString speaker = resolve(rtc.IsDefaultSpeaker() || g.GetAudioOutput() == followDefault,
-                                    rtc.GetCurSpeakerID(), rtc.GetCurSpeakerName(), rtc.GetDefaultSpeakerID());
-    if (!speaker.isEmpty())
-        g.SetAudioRealOutputID(speaker);
-}
-
 // A recording that shows its bar ends with the meeting.
 void MeetingRoomDialog::StopRecordBarForExit()
 {

@@ -5,8 +5,6 @@
 #include "meetingroomdialog_form.h"
 #include "quality/dlgqosmonitor.h"
 
-#include "dlglayoutselection.h"
-#include "multidisplayconfigdlg.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "qtvideohelper.h"
@@ -139,40 +137,4 @@ void MeetingRoomDialog::OnRTCNetStats(const RTCNetStatsRecord* record)
     if (ui->windowTitleWidget)
         ui->windowTitleWidget->RefreshNetInfoPopup();
     CKoSignalHelper::GetInstance().UpdateAppNetStats(stats);
-}
-
-void MeetingRoomDialog::onScreenCurMode(int mode, void*)
-{
-    if (mode == 9 && CGlobal::Instance().IsOpenVoiceActivate())
-        Toast::showTipMeetingRoom(Tr("全屏状态下语音激励失效"), nullptr, nullptr, QString(), 3000, true);
-    // The caption column has no place beside some layouts.
-    UpdateCaptionPanel();
-}
-
-void MeetingRoomDialog::onSelectPlayScreenMode(int mode)
-{
-    UpdateCaptionPanel();
-    // Full-screen tiles leave no room for the docked panel.
-    if (mode == 9 && ui->frameAttendeeAndChat->isVisible())
-        onPushButtonPopupClicked(false);
-}
-
-void MeetingRoomDialog::onLayoutSelectionClicked()
-{
-    hideToolTip();
-    InitLayoutChildDlgs();
-    DlgLayoutSelection* dialog = m_pDlgLayoutSelection;
-    AttachPopupToShare(dialog);
-    dialog->show();
-    dialog->raise();
-}
-
-void MeetingRoomDialog::slotDoubleScreenModeClicked()
-{
-    if (!m_pMultiDisplayConfigDlg)
-        m_pMultiDisplayConfigDlg = new MultiDisplayConfigDlg(this);
-    MultiDisplayConfigDlg* dialog = m_pMultiDisplayConfigDlg;
-    dialog->showNormal();
-    dialog->raise();
-    QGlobalFunc::MoveToAppCenter(dialog);
 }

@@ -121,8 +121,7 @@ void MeetingRoomDialog::UpdateFullScreenButtonPos()
         return;
     const QWidget* area = ui->widgetAttendeeVideoLayout;
     m_pWidgetFullScreenButton->move(area->width() - m_pWidgetFullScreenButton->width() - 12, ScreenTagTop());
-    if (m_pDlgShareOtherTipBar)
-        m_pDlgShareOtherTipBar->ResetPos();
+    m_shareBars->PlaceOtherTipBar();
     m_pWidgetFullScreenButton->showNormal();
     m_pWidgetFullScreenButton->raise();
     LayOutScreenTags();

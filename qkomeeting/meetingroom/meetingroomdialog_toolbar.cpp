@@ -1,71 +1,15 @@
 // The room's tool bar and title bar hook-up: the bar's buttons reach the
-// room's slots, the device pop-ups open over their buttons and close a
-// moment after they ask to, and the title bar's window buttons change the
-// room's window state.
+// room's slots and its device arrows the device pop-ups, and the title
+// bar's window buttons change the room's window state.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
-#include "devicemenus/popmenudevicelist.h"
+#include "meetingmoresettingsaudiosettingdlg.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
 #include "meetingroomsharemanager.h"
 
 #include <QDebug>
-#include <QTimer>
-
-void MeetingRoomDialog::CreateDevicePopMenus()
-{
-    m_pPopMenuMicList = new PopMenuMicList(this);
-    m_pPopMenuSpeakList = new PopMenuSpeakList(this);
-    m_pPopMenuCameraList = new PopMenuCameraList(this);
-    for (PopMenuDeviceList* menu : DevicePopMenus()) {
-        menu->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-        menu->hide();
-    }
-}
-
-std::array<PopMenuDeviceList*, 3> MeetingRoomDialog::DevicePopMenus() const
-{
-    return {m_pPopMenuMicList, m_pPopMenuSpeakList, m_pPopMenuCameraList};
-}
-
-void MeetingRoomDialog::RefreshToolPopMenu(PopMenuDeviceList* menu)
-{
-    if (menu == m_pPopMenuMicList)
-        m_pPopMenuMicList->RefreshDeviceList();
-    else if (menu == m_pPopMenuSpeakList)
-        m_pPopMenuSpeakList->RefreshDeviceList();
-    else if (menu == m_pPopMenuCameraList)
-        m_pPopMenuCameraList->RefreshDeviceList();
-}
-
-void MeetingRoomDialog::ShowToolPopMenu(PopMenuDeviceList* menu, int ixPos, bool show)
-{
-    if (!menu)
-        return;
-    if (!show) {
-        menu->hide();
-        return;
-    }
-    RefreshToolPopMenu(menu);
-    menu->showNormal();
-    menu->raise();
-    menu->setFocus();
-    menu->setGeometry(GetToolPopupRect(ixPos, menu->width(), menu->height()));
-}
-
-void MeetingRoomDialog::CloseToolPopMenuLater(PopMenuDeviceList* menu)
-{
-    QTimer::singleShot(m_iPopMenuCloseDelayMs, this, [this, menu] {
-        if (!ui)
-            return;
-        menu->hide();
-        if (menu == m_pPopMenuMicList)
-            ui->toolbarWidget->ResetMicArrow();
-        else if (menu == m_pPopMenuSpeakList)
-            ui->toolbarWidget->ResetSpeakerArrow();
-        else if (menu == m_pPopMenuCameraList)
-            ui->toolbarWidget->ResetCameraArrow();
-    });
-}
 
 void MeetingRoomDialog::InitToolBarSlotMap()
 {
@@ -78,16 +22,14 @@ void MeetingRoomDialog::InitToolBarSlotMap()
     connect(bar, &ToolBarWidget::sigSpeakerClicked, this, &MeetingRoomDialog::slotToolbarClickSpeakerBtn);
     connect(bar, &ToolBarWidget::sigGrouDiscussClicked, this, &MeetingRoomDialog::onMoreGroupDiscussion);
     connect(bar, &ToolBarWidget::sigToolSpeakerMoreClicked, this,
-            [this](int ixPos, bool show) { ShowToolPopMenu(m_pPopMenuSpeakList, ixPos, show); });
+            [this](int ixPos, bool show) { m_devices->ShowFromToolBar(PopMenuDeviceList::Speaker, ixPos, show); });
     // The bar's microphone button always goes through the host's rules.
     connect(bar, &ToolBarWidget::sigToolbarMicClicked, this, [this](bool open) { slotToolbarClickMic(open, true); });
     connect(bar, &ToolBarWidget::sigToolMicMoreClicked, this,
-            [this](int ixPos, bool show) { ShowToolPopMenu(m_pPopMenuMicList, ixPos, show); });
+            [this](int ixPos, bool show) { m_devices->ShowFromToolBar(PopMenuDeviceList::Mic, ixPos, show); });
     connect(bar, &ToolBarWidget::cameraClicked, this, &MeetingRoomDialog::on_ClickCamera);
     connect(bar, &ToolBarWidget::sigToolCameraMoreClicked, this,
-            [this](int ixPos, bool show) { ShowToolPopMenu(m_pPopMenuCameraList, ixPos, show); });
-    for (PopMenuDeviceList* menu : DevicePopMenus())
-        connect(menu, &PopMenuDeviceList::sigCloseDialog, this, [this, menu] { CloseToolPopMenuLater(menu); });
+            [this](int ixPos, bool show) { m_devices->ShowFromToolBar(PopMenuDeviceList::Camera, ixPos, show); });
     connect(bar, &ToolBarWidget::sigToolbarClickShareScreen, this,
             &MeetingRoomDialog::share_slotToolbarClickShareScreen);
     connect(bar, &ToolBarWidget::showToolTip, this, &MeetingRoomDialog::showToolTip);
@@ -110,4 +52,73 @@ void MeetingRoomDialog::InitTitleBarSlotMap()
     // The process-wide share record asks for the board; this room starts it.
     connect(MeetingRoomShareManager::Instance(), &MeetingRoomShareManager::sigShowWinWB, &m_board,
             &RoomBoardBridge::StartupWhiteBoard);
+}
+
+QRect MeetingRoomDialog::DevicesLink::ToolPopupRect(int ixPos, int width, int height) const
+{
+    return m_room.GetToolPopupRect(ixPos, width, height);
+}
+
+void MeetingRoomDialog::DevicesLink::ResetToolBarArrow(Kind kind)
+{
+    if (!m_room.ui)
+        return;
+    ToolBarWidget* bar = m_room.ui->toolbarWidget;
+    if (kind == PopMenuDeviceList::Mic)
+        bar->ResetMicArrow();
+    else if (kind == PopMenuDeviceList::Speaker)
+        bar->ResetSpeakerArrow();
+    else
+        bar->ResetCameraArrow();
+}
+
+void MeetingRoomDialog::DevicesLink::SetDevicePresent(Kind kind, bool present)
+{
+    if (!m_room.ui)
+        return;
+    ToolBarWidget* bar = m_room.ui->toolbarWidget;
+    if (kind == PopMenuDeviceList::Mic)
+        bar->SetMicPresent(present);
+    else if (kind == PopMenuDeviceList::Speaker)
+        bar->SetSpeakerPresent(present);
+    else
+        bar->SetCameraPresent(present);
+}
+
+void MeetingRoomDialog::DevicesLink::Tip(const QString& text)
+{
+    m_room.ShowRoomTip(text);
+}
+
+void MeetingRoomDialog::DevicesLink::OpenSettings(Kind kind)
+{
+    if (kind == PopMenuDeviceList::Camera)
+        m_room.onMoreVideoSetting();
+    else
+        m_room.onMoreAudioSetting();
+}
+
+bool MeetingRoomDialog::DevicesLink::SettingsChangedDevice(Kind kind) const
+{
+    const MeetingMoreSettingsAudioSettingDlg* page = m_room.m_pAudioSettingDlg;
+    if (!page)
+        return false;
+    return kind == PopMenuDeviceList::Mic ? page->IsMicChanged() : page->IsSpeakerChanged();
+}
+
+void MeetingRoomDialog::DevicesLink::SpeakersChanged()
+{
+    if (m_room.m_pBasicSettingDlg)
+        m_room.m_pBasicSettingDlg->setConfigInfo();
+}
+
+void MeetingRoomDialog::DevicesLink::SetLocalCamera(bool open)
+{
+    m_room.on_ClickCamera(open, false);
+}
+
+void MeetingRoomDialog::DevicesLink::EndOwnShare(const QString& tip)
+{
+    m_room.share_slotCloseShare(false);
+    m_room.ShowRoomTip(tip);
 }

@@ -2,12 +2,12 @@
 // bar and child windows reach.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
-#include "dlglayoutaddattendee.h"
-#include "dlglayoutselection.h"
 #include "extendscreenmanager.h"
 #include "qglobaldata.h"
 #include "sharedesktopscreenframe.h"
+#include "toast.h"
 #include "toolbarwidget.h"
 
 #include <komeetingdll/cglobal.h>
@@ -55,35 +55,6 @@ void MeetingRoomDialog::InitChildDlg()
     InitAnnotationSlotMap();
 }
 
-// Made when the tool bar first asks for the layout dialog.
-void MeetingRoomDialog::InitLayoutChildDlgs()
-{
-    DlgLayoutSelection* layouts = m_pDlgLayoutSelection;
-    if (!layouts) {
-        layouts = new DlgLayoutSelection(this);
-        m_pDlgLayoutSelection = layouts;
-        layouts->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-        layouts->hide();
-    }
-    if (!m_pDlgLayoutAddAttendee) {
-        m_pDlgLayoutAddAttendee = new DlgLayoutAddAttendee(this);
-        m_pDlgLayoutAddAttendee->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-        m_pDlgLayoutAddAttendee->hide();
-    }
-    connect(layouts, &DlgLayoutSelection::sendMessageOpenLayout, this,
-            &MeetingRoomDialog::onDlgLayoutSelectionOpenLayout, Qt::UniqueConnection);
-}
-
-void MeetingRoomDialog::onDlgLayoutSelectionOpenLayout(int mode)
-{
-    qInfo() << "[APP]onDlgLayoutSelectionOpenLayout mode:" << mode;
-    if (!m_pDlgLayoutAddAttendee)
-        return;
-    m_pDlgLayoutAddAttendee->show();
-    m_pDlgLayoutAddAttendee->FillAttendees();
-    m_pDlgLayoutAddAttendee->OpenLayout(mode);
-}
-
 void MeetingRoomDialog::InitMeetingRoomSlotMap()
 {
     QGlobalData* hub = QGlobalData::Instance();
@@ -118,9 +89,7 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
         if (CGlobal::m_startType != 0)
             ui->pushButtonNotMute->setText(Tr("未入会(%1人)").arg(hub->GetKoChatUnJoinCount()));
     });
-    connect(hub, &QGlobalData::ScreenMod_NotifyCurMode, this, &MeetingRoomDialog::onScreenCurMode);
-    connect(hub, &QGlobalData::sigLayoutSelectionClick, this, &MeetingRoomDialog::onLayoutSelectionClicked);
-    connect(hub, &QGlobalData::sigSelectPlayScreenMode, this, &MeetingRoomDialog::onSelectPlayScreenMode);
+    m_layouts->FollowHub();
     connect(hub, &QGlobalData::sigToolbarClickHelp, this, &MeetingRoomDialog::slotToolbarHelpClicked);
 }
 
@@ -138,3 +107,39 @@ void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
     UpdateParticipantUI(QGlobalData::Instance()->GetMyVideoCtrl(), 4);
 }
 
+// ---- what the layout dialogs ask of the room ----
+
+void MeetingRoomDialog::LayoutDialogsLink::HideToolTip()
+{
+    m_room.hideToolTip();
+}
+
+void MeetingRoomDialog::LayoutDialogsLink::AttachPopupToShare(QWidget* popup)
+{
+    m_room.AttachPopupToShare(popup);
+}
+
+void MeetingRoomDialog::LayoutDialogsLink::LayoutModeChanged()
+{
+    // The hub may still speak while the room's form is going.
+    if (!m_room.ui)
+        return;
+    m_room.UpdateCaptionPanel();
+}
+
+bool MeetingRoomDialog::LayoutDialogsLink::DockedPanelShown() const
+{
+    return m_room.ui && m_room.ui->frameAttendeeAndChat->isVisible();
+}
+
+void MeetingRoomDialog::LayoutDialogsLink::PopOutDockedPanel()
+{
+    if (!m_room.ui)
+        return;
+    m_room.onPushButtonPopupClicked(false);
+}
+
+void MeetingRoomDialog::LayoutDialogsLink::Notice(const QString& text)
+{
+    Toast::showTipMeetingRoom(text, nullptr, nullptr, QString(), 3000, true);
+}

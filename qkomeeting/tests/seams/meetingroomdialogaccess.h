@@ -16,14 +16,14 @@ struct MeetingRoomDialogTestAccess {
 
     static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { room.m_iRtcExitTimeoutMs = ms; }
     static void SetPermissionBoxDelay(MeetingRoomDialog& room, int ms) { room.m_iPermissionBoxDelayMs = ms; }
-    static void SetPopMenuCloseDelay(MeetingRoomDialog& room, int ms) { room.m_iPopMenuCloseDelayMs = ms; }
+    static void SetPopMenuCloseDelay(MeetingRoomDialog& room, int ms) { room.m_devices->m_timing.closeMs = ms; }
     static void SetStatsClock(MeetingRoomDialog& room, std::function<qint64()> clock) { room.m_statsClock = std::move(clock); }
     static void SetRenameAnswerDelay(MeetingRoomDialog& room, int ms) { room.m_iRenameAnswerMs = ms; }
     static void SetForbidApplyDelay(MeetingRoomDialog& room, int ms) { room.m_iForbidApplyDelayMs = ms; }
     static void SetCaptureDelays(MeetingRoomDialog& room, int deviceMs, int announceMs, int failureMs, int previewMs)
     {
-        room.m_iDeviceStepMs = deviceMs;
-        room.m_iAnnounceMs = announceMs;
+        room.m_devices->m_timing.deviceStepMs = deviceMs;
+        room.m_devices->m_timing.announceMs = announceMs;
         room.m_iCaptureFailMs = failureMs;
         room.m_iPreviewMs = previewMs;
     }

@@ -1,0 +1,82 @@
+#include "roompaneldropmenu.h"
+
+#include "common/utility.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QPoint>
+#include <QPushButton>
+#include <QRect>
+#include <QWidget>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+} // namespace
+
+RoomPanelDropMenu::RoomPanelDropMenu(QWidget* room, std::unique_ptr<RoomPanelDropMenuHost> host)
+    : QObject(room), m_host(std::move(host))
+{
+    m_window = new QWidget(room, Qt::Tool | Qt::FramelessWindowHint);
+    m_window->setAttribute(Qt::WA_TranslucentBackground);
+    m_window->resize(kWidth, kHeight);
+    auto* frame = new QFrame(m_window);
+    frame->setObjectName(QStringLiteral("WidgetDropFrame"));
+    frame->setGeometry(0, 0, kWidth, kHeight);
+    auto* popOut = new QPushButton(Tr("弹出"), frame);
+    auto* close = new QPushButton(Tr("关闭"), frame);
+    popOut->setGeometry(1, 8, 98, 32);
+    close->setGeometry(1, 40, 98, 32);
+    // The window is translucent: the frame paints the menu.
+    frame->setStyleSheet(QStringLiteral("#WidgetDropFrame{background-color:%1; border-radius: 4px; border: 1px solid %2;}")
+                             .arg(GetPopDlgBkColor(), GetDlgBkColor()));
+    const QString hover = IsNewSkin() ? GetWidgetBkColor() : QStringLiteral("#19FFFFFF");
+    const QString buttons =
+        QStringLiteral("QPushButton{border-radius:0px;border:none;background-color:%1;color:%2;  %3}"
+                       "QPushButton:hover{border-radius:0px;border:none;background-color:%4;}"
+                       "QPushButton:pressed{border-radius:0px;border:none;background-color:%5;}")
+            .arg(GetPopDlgBkColor(), GetFontColor(false),
+                 QStringLiteral("font-family: 'Microsoft YaHei';font-size:14px;"), hover, hover);
+    for (QPushButton* b : {popOut, close}) {
+        b->setFixedSize(98, 32);
+        b->setStyleSheet(buttons);
+    }
+    m_window->hide();
+    // Each entry shuts the menu before it acts.
+    connect(popOut, &QPushButton::clicked, this, [this] {
+        Hide();
+        m_host->PopOutPanel();
+    });
+    connect(close, &QPushButton::clicked, this, [this] {
+        Hide();
+        m_host->ClosePanel();
+    });
+}
+
+void RoomPanelDropMenu::Toggle(const QPoint& cursor)
+{
+    if (m_window->isVisible()) {
+        m_window->hide();
+        return;
+    }
+    m_window->move(cursor.x() - m_window->width(), cursor.y());
+    m_window->showNormal();
+    m_window->raise();
+}
+
+void RoomPanelDropMenu::Hide()
+{
+    m_window->hide();
+}
+
+bool RoomPanelDropMenu::ShutOnPressOutside(const QPoint& global)
+{
+    if (!m_window->isVisible() || QRect(m_window->pos(), m_window->size()).contains(global))
+        return false;
+    m_window->hide();
+    return true;
+}
