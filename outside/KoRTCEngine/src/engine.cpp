@@ -76,7 +76,7 @@ Engine::Engine(EngineSettings settings)
 {
 }
 
-Engine::Engine(int statsIntervalMs) : Engine(EngineSettings{statsIntervalMs, {}}) {}
+Engine::Engine(int statsIntervalMs) : Engine(EngineSettings{statsIntervalMs, {}, {}}) {}
 
 Engine::~Engine() { Shutdown(); }
 

@@ -81,16 +81,19 @@ TEST_P(PreviewStreamWho, EachRunningUseReachesItsCallback)
     {
         PreviewStream stream(hub, [] { return Small(); });
         stream.SetLocalRenderer(&local);
-        if (c.preview)
+        if (c.preview) {
             EXPECT_FALSE(stream.Set(true, true)) << "it did not run before";
+        }
         if (c.test)
             stream.Set(false, true, c.testOwnCallback ? &own : nullptr);
         EXPECT_EQ(stream.PreviewOn(), c.preview);
         EXPECT_EQ(stream.TestOn(), c.test);
-        if (c.localSees)
+        if (c.localSees) {
             EXPECT_TRUE(local.WaitFor(3));
-        if (c.ownSees)
+        }
+        if (c.ownSees) {
             EXPECT_TRUE(own.WaitFor(3));
+        }
         std::this_thread::sleep_for(100ms); // ten pictures' time for those that should see nothing
         stream.Stop();
         const PreviewStream::Counts counts = stream.Totals();

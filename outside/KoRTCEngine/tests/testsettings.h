@@ -12,7 +12,7 @@ namespace kortc::test {
 inline EngineSettings TestSettings(int statsIntervalMs = Engine::kStatsIntervalMs)
 {
     const char* table = std::getenv("KORTC_DEVICE_TABLE");
-    return EngineSettings{statsIntervalMs, table ? table : ""};
+    return EngineSettings{statsIntervalMs, table ? table : "", {}};
 }
 
 } // namespace kortc::test
