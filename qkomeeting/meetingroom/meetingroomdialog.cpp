@@ -279,6 +279,9 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_hands = new RoomHands(this, *m_handsLink);
     m_requestsLink = std::make_unique<RequestsLink>(*this);
     m_requests = new RoomRequests(this, *m_requestsLink, {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
+    // Before the first layout: it places the caption column.
+    InitCaptionStrip();
+    InitNotices();
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
     ui->lineSelAttendee->setFrameShape(QFrame::Panel);
@@ -367,7 +370,6 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     InitSDKSlotMap();
     InitGroupDiscussion();
     InitSideWidgets();
-    InitCaptionStrip();
     InitCheckIn();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();

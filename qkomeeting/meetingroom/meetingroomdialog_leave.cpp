@@ -66,7 +66,7 @@ void MeetingRoomDialog::slotToolbarMeetingClose()
 {
     qInfo() << "[APP]MeetingRoomDialog::slotToolbarMeetingClose";
     const bool inGroup = CKoSignalHelper::GetInstance().IsInGroupDiscussion();
-    MeetingRoomGroupDiscussionIn* group = m_pGroupDiscussionIn;
+    MeetingRoomGroupDiscussionIn* group = GroupDiscussionWindow();
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     const LeaveBox box = ChooseLeaveBox(inGroup, group ? group->GetAuth() : QString(),
                                         group && group->IsFreeReturn(), me ? me->GetRole() : 3);

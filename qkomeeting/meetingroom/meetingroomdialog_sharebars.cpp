@@ -106,13 +106,10 @@ void MeetingRoomDialog::ShowShareToolDeviceList(PopMenuDeviceList* menu, int ixP
 
 bool MeetingRoomDialog::IsGroupDiscussEntryShown()
 {
-    return m_pGroupDiscussionIn != nullptr && m_pGroupDiscussionIn->IsDiscussEntryAvailable();
+    return m_groups && m_groups->IsEntryShown();
 }
 
 bool MeetingRoomDialog::IsHelpEntryShown()
 {
-    // The room's own record takes every rights text, with or without a
-    // group limit in it.
-    return CKoSignalHelper::GetInstance().IsInGroupDiscussion() &&
-           m_qstrGroupAuth == QLatin1String("VIEWER");
+    return m_groups && m_groups->IsHelpEntryShown();
 }
