@@ -282,6 +282,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     // Before the first layout: it places the caption column.
     InitCaptionStrip();
     InitNotices();
+    InitLeave();
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
     ui->lineSelAttendee->setFrameShape(QFrame::Panel);
@@ -367,10 +368,11 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     CreateDevicePopMenus();
     CreateChatPanel();
     CreateAttendeePanels();
+    // Before the signal map: it listens for sign-ins with the tag made.
+    InitCheckIn();
     InitSDKSlotMap();
     InitGroupDiscussion();
     InitSideWidgets();
-    InitCheckIn();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
     WatchVideoAreaWidgets();

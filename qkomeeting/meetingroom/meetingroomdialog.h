@@ -9,6 +9,7 @@
 #include "roomgroups.h"
 #include "roomexitmachine.h"
 #include "roomhands.h"
+#include "roomleave.h"
 #include "roomnotices.h"
 #include "roomrequests.h"
 #include "roomattendeepanel.h"
@@ -982,21 +983,19 @@ public slots:
     void onEndDlgMsg(int endType, int msgId);
 
 public:
-    // Leaving (meetingroomdialog_leave.cpp): a host with fewer attendees
-    // than this ends the meeting without a second question.
-    static constexpr int kEndWithoutAskingBelow = 5;
-    ConfirmWidget3* LeaveConfirm() const;
+    // Leaving (roomleave.cpp): a host with fewer attendees than this ends
+    // the meeting without a second question.
+    static constexpr int kEndWithoutAskingBelow = RoomLeave::kEndWithoutAskingBelow;
+    ConfirmWidget3* LeaveConfirm() const { return m_leave ? m_leave->Confirm() : nullptr; }
     // From a discussion group back to the main meeting; false when the
     // request could not be sent.
-    bool ReturnToMainMeeting();
+    bool ReturnToMainMeeting() { return m_leave->ReturnToMainMeeting(); }
     // Which leave box the user gets.
-    enum class LeaveBox {
-        GroupHostReturn, // a group's host: only back to the main meeting
-        GroupChoice,     // a member free to return: leave, return or cancel
-        Ask,             // "确认离开此次会议？"
-        HostChoice,      // the host: end, leave or cancel
-    };
-    static LeaveBox ChooseLeaveBox(bool inGroup, const QString& groupAuth, bool freeReturn, int role);
+    using LeaveBox = RoomLeave::Box;
+    static LeaveBox ChooseLeaveBox(bool inGroup, const QString& groupAuth, bool freeReturn, int role)
+    {
+        return RoomLeave::ChooseBox(inGroup, groupAuth, freeReturn, role);
+    }
     MoreMenuWidget* MoreMenu() const { return m_pMoreMenuWidget; }
     // The rename dialog the more-menu opened last (null once answered).
     MeetingModifyNameDlg* RenameDialog() const;
@@ -1013,8 +1012,9 @@ private:
     void RemoveParticipant(const std::string& userId);
     void EnsureMoreMenu();
     void ShowLeaveQuestion();
-    void ShowLeaveConfirm(const QString& text, const QString& main, const QString& middle,
-                          const std::function<void(int)>& answer);
+    class LeaveLink;
+    void InitLeave();
+    RoomLeave* m_leave = nullptr;
     // A group switch's RTC exit: back into the RTC room with the join record.
     void ReEnterRtcRoomAfterSwitch();
     void CloseAfterRtcExit();
@@ -1023,7 +1023,6 @@ private:
     int m_iRenameAnswerMs = kRenameAnswerMs;
     MoreMenuWidget* m_pMoreMenuWidget = nullptr;
     QPointer<MeetingModifyNameDlg> m_pRenameDlg;
-    QPointer<ConfirmWidget3> m_pConfirmLeave;
     // The pending invitation to speak: who asked and its request id.
     CCustomerInfo m_inviteSpeaker;
     // ---- share source and permits (meetingroomdialog_share_permit.cpp) ----

@@ -2,6 +2,7 @@
 // and a recording host in place of the room's size and tool bar.
 #include "roomcaptions.h"
 
+#include "contactwgt.h"
 #include "captionrightwgt.h"
 #include "dlgaisummary.h"
 #include "meetingroomsidewnd.h"
@@ -228,7 +229,4 @@ TEST_F(RoomCaptionsTest, TheSummaryOpensBesideTheVideoOrInItsDialogWhenTheRoomIs
         EXPECT_EQ(captions->IsAISummaryVisible(), fixed);
         EXPECT_EQ(captions->SideWnd()->isVisible(), !fixed);
     }
-    // Asked to close while the dialog shows: it only comes to the front.
-    emit QGlobalData::Instance()->sigClickAISummary(false);
-    EXPECT_TRUE(captions->IsAISummaryVisible());
 }

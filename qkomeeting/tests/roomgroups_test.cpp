@@ -218,11 +218,16 @@ TEST_F(RoomGroupsTest, LaterLeavesTheCallAndItsWithdrawalTakesTheBoxAway)
     EXPECT_EQ(LastEvent("050001"), nullptr);
     EXPECT_TRUE(groups->Window()->HasHelpApply("g1"));
 
-    groups->OnHelpBroadcast(&call);
+    // A second call opens a box again, which stays while any call of the group does.
+    const stMsgContent second = Help("050101", "g1", "apply-2");
+    groups->OnHelpBroadcast(&second);
     QPointer<DlgTORMsgBox> again = groups->HelpBox("g1");
     ASSERT_FALSE(again.isNull());
-    const stMsgContent withdrawn = Help("050100", "g1", "apply-1");
-    groups->OnHelpBroadcast(&withdrawn);
+    const stMsgContent firstWithdrawn = Help("050100", "g1", "apply-1");
+    groups->OnHelpBroadcast(&firstWithdrawn);
+    EXPECT_EQ(groups->HelpBox("g1"), again.data());
+    const stMsgContent secondWithdrawn = Help("050100", "g1", "apply-2");
+    groups->OnHelpBroadcast(&secondWithdrawn);
     EXPECT_EQ(groups->HelpBox("g1"), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(again.isNull());
