@@ -293,11 +293,7 @@ public:
     GroupDiscussAuth RoomDiscussAuth() const { return DiscussAuthRecord(); }
     // A group's call for help (2064 "050101") and its withdrawal ("050100"),
     // on the host side: one answer box per group.
-    void OnGroupHelpBroadcast(const stMsgContent* record)
-    {
-        if (m_groups)
-            m_groups->OnHelpBroadcast(record);
-    }
+    void OnGroupHelpBroadcast(const stMsgContent* record) { m_groups->OnHelpBroadcast(record); }
     void OnHelpBoxAnswer(const QString& groupId, int result) { m_groups->OnHelpBoxAnswer(groupId, result); }
     DlgTORMsgBox* HelpBox(const QString& groupId) const { return m_groups ? m_groups->HelpBox(groupId) : nullptr; }
 
@@ -647,10 +643,8 @@ public:
     void OnOpenAutoMuteBroadcast(const stMsgContent* record) { m_notices->OnOpenAutoMuteBroadcast(record); }
     void OnCloseAllowCameraBroadcast(const stMsgContent* record) { m_notices->OnCloseAllowCameraBroadcast(record); }
     void OnOpenAllowCameraBroadcast(const stMsgContent* record) { m_notices->OnOpenAllowCameraBroadcast(record); }
-    void OnModifyMeetingPwdBroadcast(const stMsgContent* record, const QString& password)
-    {
-        m_notices->OnModifyMeetingPwdBroadcast(record, password);
-    }
+    void OnModifyMeetingPwdBroadcast(const stMsgContent* r, const QString& password)
+    { m_notices->OnModifyMeetingPwdBroadcast(r, password); }
     void OnCancelMeetingPwdBroadcast(const stMsgContent* record) { m_notices->OnCancelMeetingPwdBroadcast(record); }
     // The host acts on this client's devices.
     void OnHostCloseCamera();
@@ -676,11 +670,7 @@ public:
     // Captions: remote sentences (2139) and the local one (2189) (roomcaptions.cpp).
     void OnCustomerMessageBroadcast(const stMsgContent* record) { m_captions->OnCustomerMessageBroadcast(record); }
     void OnSubtitleSentence(const char16_t* text, int key) { m_captions->OnSubtitleSentence(text, key); }
-    Q_INVOKABLE void ShowCaptionPanel(bool show, bool unused = false)
-    {
-        Q_UNUSED(unused);
-        m_captions->ShowPanel(show);
-    }
+    Q_INVOKABLE void ShowCaptionPanel(bool show, bool /*unused*/ = false) { m_captions->ShowPanel(show); }
     void UpdateCaptionPanel() { m_captions->UpdatePanel(); }
     Caption_Right_Wgt* CaptionPanel() const { return m_captions ? m_captions->Panel() : nullptr; }
     // The assistant captions' strip over the video area (meetingroomdialog_captions.cpp).
