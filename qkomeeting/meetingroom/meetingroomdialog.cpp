@@ -279,6 +279,10 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_hands = new RoomHands(this, *m_handsLink);
     m_requestsLink = std::make_unique<RequestsLink>(*this);
     m_requests = new RoomRequests(this, *m_requestsLink, {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
+    // Before the first layout: it places the caption column.
+    InitCaptionStrip();
+    InitNotices();
+    InitLeave();
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
     ui->lineSelAttendee->setFrameShape(QFrame::Panel);
@@ -339,11 +343,11 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_layouts = new RoomLayoutDialogs(this, std::make_unique<LayoutDialogsLink>(*this));
     CreateChatPanel();
     CreateAttendeePanels();
+    // Before the signal map: it listens for sign-ins with the tag made.
+    InitCheckIn();
     InitSDKSlotMap();
     InitGroupDiscussion();
     InitSideWidgets();
-    InitCaptionStrip();
-    InitCheckIn();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
     WatchVideoAreaWidgets();

@@ -4,8 +4,13 @@
 // the join record and removes it when the meeting ends.
 
 #include "roomboardbridge.h"
+#include "roomcaptions.h"
+#include "roomcheckin.h"
+#include "roomgroups.h"
 #include "roomexitmachine.h"
 #include "roomhands.h"
+#include "roomleave.h"
+#include "roomnotices.h"
 #include "roomrequests.h"
 #include "roomattendeepanel.h"
 #include "roomdevices.h"
@@ -227,7 +232,7 @@ public:
     // Set when the chat application's exit ends the meeting.
     QString GetExitNotice() const override { return m_qstrExitNotice; }
     // Asked by name too (the tool bar's discussion-viewer test).
-    Q_INVOKABLE QString GetDiscussAuth() const override { return m_qstrGroupAuth; }
+    Q_INVOKABLE QString GetDiscussAuth() const override { return m_groups ? m_groups->AuthText() : QString(); }
     void OnJoinedMeetingBroadcast(const FullCustomerInfo& joined) override;
     void OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo, CCustomerInfo target_customerinfo,
                                const QString& nickname, bool isModifiedBySelf) override;
@@ -280,44 +285,34 @@ public:
     // Makes every room of `controller` a MeetingRoomDialog.
     static void RegisterMeetingRoomFactory(MeetingController* controller);
 
-    // ---- discussion groups (meetingroomdialog_groups.cpp) ----
+    // ---- discussion groups (roomgroups.cpp) ----
     void InitGroupDiscussion();
     // A confirmed re-creation of the groups opens the creation window again.
-    void OnSigRecreateGroup();
+    void OnSigRecreateGroup() { m_groups->OnRecreate(); }
     // After every entry into the main meeting or a group room.
-    void GroupDiscussionRejoined(const std::string& globalId);
-    MeetingRoomGroupDiscussionIn* GroupDiscussionWindow() const { return m_pGroupDiscussionIn; }
-    MeetingRoomGroupDiscussion* GroupCreationDialog() const { return m_pGroupDiscussion; }
-    GroupDiscussLoading* DiscussLoading() const { return m_pGroupDiscussLoading; }
+    void GroupDiscussionRejoined(const std::string& globalId) { m_groups->Rejoined(globalId); }
+    MeetingRoomGroupDiscussionIn* GroupDiscussionWindow() const { return m_groups ? m_groups->Window() : nullptr; }
+    MeetingRoomGroupDiscussion* GroupCreationDialog() const { return m_groups ? m_groups->CreationDialog() : nullptr; }
+    GroupDiscussLoading* DiscussLoading() const { return m_groups ? m_groups->Loading() : nullptr; }
     GroupDiscussAuth RoomDiscussAuth() const { return DiscussAuthRecord(); }
     // A group's call for help (2064 "050101") and its withdrawal ("050100"),
     // on the host side: one answer box per group.
-    void OnGroupHelpBroadcast(const stMsgContent* record);
-    void OnHelpBoxAnswer(const QString& groupId, int result);
-    DlgTORMsgBox* HelpBox(const QString& groupId) const;
+    void OnGroupHelpBroadcast(const stMsgContent* record) { m_groups->OnHelpBroadcast(record); }
+    void OnHelpBoxAnswer(const QString& groupId, int result) { m_groups->OnHelpBoxAnswer(groupId, result); }
+    DlgTORMsgBox* HelpBox(const QString& groupId) const { return m_groups ? m_groups->HelpBox(groupId) : nullptr; }
 
 private:
-    MeetingRoomSideWnd* m_pSideWnd = nullptr;
-    DlgAISummary* m_pDlgAISummary = nullptr;
-    MeetingRoomGroupDiscussionIn* m_pGroupDiscussionIn = nullptr;
-    MeetingRoomGroupDiscussion* m_pGroupDiscussion = nullptr;
-    GroupDiscussLoading* m_pGroupDiscussLoading = nullptr;
-    // The discussion rights the server gave this client ("HOST", "VIEWER",
-    // ...), the discussion's status (2 while it runs) and the most groups.
-    QString m_qstrGroupAuth;
-    int m_iDiscussStatus = 0;
-    int m_iMaxGroups = 5;
-    std::map<QString, QPointer<DlgTORMsgBox>> m_mapHelpBoxes;
+    RoomGroups* m_groups = nullptr;
 
 public:
-    // Side window and lock icons (meetingroomdialog_sidewnd.cpp).
-    void InitSideWidgets();
-    void ShowSideWnd();
-    void HideSideWnd(bool force);
-    bool IsSideWndActive() const;
-    bool IsAISummaryVisible() const;
-    MeetingRoomSideWnd* SideWnd() const { return m_pSideWnd; }
-    DlgAISummary* AISummaryDialog() const { return m_pDlgAISummary; }
+    // Side window (roomcaptions.cpp) and lock icons (meetingroomdialog_sidewnd.cpp).
+    void InitSideWidgets() { m_captions->InitSideWidgets(); }
+    void ShowSideWnd() { m_captions->ShowSideWnd(); }
+    void HideSideWnd(bool force) { m_captions->HideSideWnd(force); }
+    bool IsSideWndActive() const { return m_captions->IsSideWndActive(); }
+    bool IsAISummaryVisible() const { return m_captions->IsAISummaryVisible(); }
+    MeetingRoomSideWnd* SideWnd() const { return m_captions ? m_captions->SideWnd() : nullptr; }
+    DlgAISummary* AISummaryDialog() const { return m_captions ? m_captions->AISummaryDialog() : nullptr; }
     void InitSubtitleSlotMap();
     void ResizeRoomForSideWnd(bool show, bool resize);
     void UpdateMeetingLockIcon();
@@ -402,7 +397,6 @@ public:
 
 private:
     void ReplayHeldMessages();
-    void OnDiscussPrivilegeResponse();
 
 private slots:
     void onScreenModAddPersonFinish();
@@ -629,22 +623,23 @@ private:
     //      (meetingroomdialog_broadcasts.cpp) ----
 public:
     // The notices of a host's or administrator's change of a meeting-wide
-    // setting; each takes the listener record.
-    void OnForbidShareBroadcast(const stMsgContent* record);
-    void OnAllowShareBroadcast(const stMsgContent* record);
-    void OnCloseAllowCancelMuteBroadcast(const stMsgContent* record);
-    void OnOpenAllowCancelMuteBroadcast(const stMsgContent* record);
-    void OnCloseMeetingTipsBroadcast(const stMsgContent* record);
-    void OnOpenMeetingTipsBroadcast(const stMsgContent* record);
+    // setting; each takes the listener record (roomnotices.cpp).
+    void OnForbidShareBroadcast(const stMsgContent* record) { m_notices->OnForbidShareBroadcast(record); }
+    void OnAllowShareBroadcast(const stMsgContent* record) { m_notices->OnAllowShareBroadcast(record); }
+    void OnCloseAllowCancelMuteBroadcast(const stMsgContent* r) { m_notices->OnCloseAllowCancelMuteBroadcast(r); }
+    void OnOpenAllowCancelMuteBroadcast(const stMsgContent* r) { m_notices->OnOpenAllowCancelMuteBroadcast(r); }
+    void OnCloseMeetingTipsBroadcast(const stMsgContent* record) { m_notices->OnCloseMeetingTipsBroadcast(record); }
+    void OnOpenMeetingTipsBroadcast(const stMsgContent* record) { m_notices->OnOpenMeetingTipsBroadcast(record); }
     // 2125, 2126: the host or an administrator ended this client's share.
     void share_OnAdminCloseMyShare(const KoMsgPayload& payload);
-    void OnCloseJoinMuteBroadcast(const stMsgContent* record);
-    void OnOpenJoinMuteBroadcast(const stMsgContent* record);
-    void OnOpenAutoMuteBroadcast(const stMsgContent* record);
-    void OnCloseAllowCameraBroadcast(const stMsgContent* record);
-    void OnOpenAllowCameraBroadcast(const stMsgContent* record);
-    void OnModifyMeetingPwdBroadcast(const stMsgContent* record, const QString& password);
-    void OnCancelMeetingPwdBroadcast(const stMsgContent* record);
+    void OnCloseJoinMuteBroadcast(const stMsgContent* record) { m_notices->OnCloseJoinMuteBroadcast(record); }
+    void OnOpenJoinMuteBroadcast(const stMsgContent* record) { m_notices->OnOpenJoinMuteBroadcast(record); }
+    void OnOpenAutoMuteBroadcast(const stMsgContent* record) { m_notices->OnOpenAutoMuteBroadcast(record); }
+    void OnCloseAllowCameraBroadcast(const stMsgContent* record) { m_notices->OnCloseAllowCameraBroadcast(record); }
+    void OnOpenAllowCameraBroadcast(const stMsgContent* record) { m_notices->OnOpenAllowCameraBroadcast(record); }
+    void OnModifyMeetingPwdBroadcast(const stMsgContent* r, const QString& password)
+    { m_notices->OnModifyMeetingPwdBroadcast(r, password); }
+    void OnCancelMeetingPwdBroadcast(const stMsgContent* record) { m_notices->OnCancelMeetingPwdBroadcast(record); }
     // The host acts on this client's devices.
     void OnHostCloseCamera();
     void OnHostOpenCamera(const stMsgContent* record);
@@ -666,12 +661,12 @@ public:
     bool OnUserShareAvaliable(const std::string& userId, bool bSubStreamAvail);
     void share_localCloseOtherShareScreen();
 
-    // Captions: remote sentences (2139) and the local one (2189).
-    void OnCustomerMessageBroadcast(const stMsgContent* record);
-    void OnSubtitleSentence(const char16_t* text, int key);
-    Q_INVOKABLE void ShowCaptionPanel(bool show, bool unused = false);
-    void UpdateCaptionPanel();
-    Caption_Right_Wgt* CaptionPanel() const { return m_pCaptionPanel; }
+    // Captions: remote sentences (2139) and the local one (2189) (roomcaptions.cpp).
+    void OnCustomerMessageBroadcast(const stMsgContent* record) { m_captions->OnCustomerMessageBroadcast(record); }
+    void OnSubtitleSentence(const char16_t* text, int key) { m_captions->OnSubtitleSentence(text, key); }
+    Q_INVOKABLE void ShowCaptionPanel(bool show, bool /*unused*/ = false) { m_captions->ShowPanel(show); }
+    void UpdateCaptionPanel() { m_captions->UpdatePanel(); }
+    Caption_Right_Wgt* CaptionPanel() const { return m_captions ? m_captions->Panel() : nullptr; }
     // The assistant captions' strip over the video area (meetingroomdialog_captions.cpp).
     void InitCaptionStrip();
     DlgV2SubtitleArea* CaptionStrip() const;
@@ -683,7 +678,11 @@ public:
 private:
     void ExitMeetingWithMessage(const QString& text, int reason);
 
-    Caption_Right_Wgt* m_pCaptionPanel = nullptr;
+    class CaptionsLink;
+    RoomCaptions* m_captions = nullptr;
+    class NoticesLink;
+    void InitNotices();
+    RoomNotices* m_notices = nullptr;
     QString m_qstrInvitePassword;
 
     // ---- the middle layer's signals (meetingroomdialog_signalmap.cpp) ----
@@ -697,7 +696,7 @@ private:
     void OnShareWndPause();
     void OnShareWndResume();
     void OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera);
-    void OnScreenTagSignal();
+    void OnScreenTagSignal() { m_checkIn->OnSignInChanged(); }
     void OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level);
     void OnMeetingNotStartOrEnd();
     void OnGroupMeetingInfoResponse(int errorCode);
@@ -817,7 +816,7 @@ private:
     // ---- discussion authority and board notice ----
 public:
     // The authority record the discussion window is handed.
-    GroupDiscussAuth DiscussAuthRecord() const { return GroupDiscussAuth{m_qstrGroupAuth, m_iDiscussStatus, m_iMaxGroups}; }
+    GroupDiscussAuth DiscussAuthRecord() const { return m_groups ? m_groups->Auth() : GroupDiscussAuth{}; }
     // 2117: a whiteboard share began (apply: the sharer).
     void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
     // A whiteboard share already running when this client joined.
@@ -835,11 +834,11 @@ public:
     void ShowScreenTagForLocalShare();
     // The check-in's tag, made by the check-in windows; laid out here.
     void SetSignInTag(QWidget* tag);
-    // The sign-in window and tag (meetingroomdialog_checkin.cpp).
+    // The sign-in window and tag (roomcheckin.cpp).
     void InitCheckIn();
-    MeetingRoomScreenTag* SignInTag() const;
-    void ShowCheckInDialog();
-    void OnSignInTagClicked();
+    MeetingRoomScreenTag* SignInTag() const { return m_checkIn ? m_checkIn->SignInTag() : nullptr; }
+    void ShowCheckInDialog() { m_checkIn->ShowCheckInWindow(); }
+    void OnSignInTagClicked() { m_checkIn->OnTagClicked(); }
     WidgetFullScreenButton* FullScreenButton() const { return m_pWidgetFullScreenButton; }
     MeetingRoomScreenTimeTag* ScreenTimeTag() const { return m_pScreenTimeTag; }
 
@@ -851,7 +850,8 @@ private:
 
     WidgetFullScreenButton* m_pWidgetFullScreenButton = nullptr;
     MeetingRoomScreenTimeTag* m_pScreenTimeTag = nullptr;
-    QWidget* m_pScreenTag = nullptr;
+    QWidget* SignInTagWidget() const { return m_checkIn ? m_checkIn->Tag() : nullptr; }
+    RoomCheckIn* m_checkIn = nullptr;
 
     // ---- help, invitation and hand-up (meetingroomdialog_invite.cpp) ----
 public:
@@ -966,21 +966,19 @@ public slots:
     void onEndDlgMsg(int endType, int msgId);
 
 public:
-    // Leaving (meetingroomdialog_leave.cpp): a host with fewer attendees
-    // than this ends the meeting without a second question.
-    static constexpr int kEndWithoutAskingBelow = 5;
-    ConfirmWidget3* LeaveConfirm() const;
+    // Leaving (roomleave.cpp): a host with fewer attendees than this ends
+    // the meeting without a second question.
+    static constexpr int kEndWithoutAskingBelow = RoomLeave::kEndWithoutAskingBelow;
+    ConfirmWidget3* LeaveConfirm() const { return m_leave ? m_leave->Confirm() : nullptr; }
     // From a discussion group back to the main meeting; false when the
     // request could not be sent.
-    bool ReturnToMainMeeting();
+    bool ReturnToMainMeeting() { return m_leave->ReturnToMainMeeting(); }
     // Which leave box the user gets.
-    enum class LeaveBox {
-        GroupHostReturn, // a group's host: only back to the main meeting
-        GroupChoice,     // a member free to return: leave, return or cancel
-        Ask,             // "确认离开此次会议？"
-        HostChoice,      // the host: end, leave or cancel
-    };
-    static LeaveBox ChooseLeaveBox(bool inGroup, const QString& groupAuth, bool freeReturn, int role);
+    using LeaveBox = RoomLeave::Box;
+    static LeaveBox ChooseLeaveBox(bool inGroup, const QString& groupAuth, bool freeReturn, int role)
+    {
+        return RoomLeave::ChooseBox(inGroup, groupAuth, freeReturn, role);
+    }
     MoreMenuWidget* MoreMenu() const { return m_pMoreMenuWidget; }
     // The rename dialog the more-menu opened last (null once answered).
     MeetingModifyNameDlg* RenameDialog() const;
@@ -997,8 +995,9 @@ private:
     void RemoveParticipant(const std::string& userId);
     void EnsureMoreMenu();
     void ShowLeaveQuestion();
-    void ShowLeaveConfirm(const QString& text, const QString& main, const QString& middle,
-                          const std::function<void(int)>& answer);
+    class LeaveLink;
+    void InitLeave();
+    RoomLeave* m_leave = nullptr;
     // A group switch's RTC exit: back into the RTC room with the join record.
     void ReEnterRtcRoomAfterSwitch();
     void CloseAfterRtcExit();
@@ -1007,7 +1006,6 @@ private:
     int m_iRenameAnswerMs = kRenameAnswerMs;
     MoreMenuWidget* m_pMoreMenuWidget = nullptr;
     QPointer<MeetingModifyNameDlg> m_pRenameDlg;
-    QPointer<ConfirmWidget3> m_pConfirmLeave;
     // The pending invitation to speak: who asked and its request id.
     CCustomerInfo m_inviteSpeaker;
     // ---- share source and permits (meetingroomdialog_share_permit.cpp) ----

@@ -4,7 +4,6 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
-#include "captionrightwgt.h"
 #include "contactwgt.h"
 #include "dlgtormsgbox.h"
 #include "meetingroomsharemanager.h"
@@ -16,7 +15,6 @@
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
-#include <komeetingdll/kospeechhelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/sharemanager.h>
 
@@ -53,29 +51,6 @@ CVideoCtrl* OwnOrOtherCtrl(const CCustomerInfo& info)
     return QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(info));
 }
 
-// The actor of a setting broadcast: among the others only, or the local
-// participant as well.
-CVideoCtrl* Actor(const stMsgContent* record, bool ownToo)
-{
-    if (!record)
-        return nullptr;
-    return ownToo ? OwnOrOtherCtrl(record->acting) : OtherCtrl(record->acting);
-}
-
-bool IsLocal(const CVideoCtrl* ctrl)
-{
-    return ctrl && ctrl == QGlobalData::Instance()->GetMyVideoCtrl();
-}
-
-QString RoleWord(int role)
-{
-    if (role == 1)
-        return Tr("主持人");
-    if (role == 2)
-        return Tr("管理员");
-    return QString();
-}
-
 QString DisplayName(const CCustomerInfo& info)
 {
     CVideoCtrl* ctrl = OwnOrOtherCtrl(info);
@@ -100,132 +75,27 @@ bool ManagerAsksThisClient(const stMsgContent* record)
     return false;
 }
 
-int CurrentScreenMode()
-{
-    CGlobal& g = CGlobal::Instance();
-    QMutexLocker lock(&g.m_mutexScreenMod);
-    return g.m_hScreenMod ? KOScreen_GetCurMode(g.m_hScreenMod) : 1;
-}
-
 constexpr int kCaptionSideWidth = 319;
 
 } // namespace
 
-// ---- meeting-wide settings ---------------------------------------------------
+// ---- meeting-wide settings (roomnotices.cpp) ---------------------------------
 
-void MeetingRoomDialog::OnForbidShareBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, false);
-    if (!actor)
-        return;
-    ShowRoomTip(Tr("%1 %2 禁止共享桌面").arg(RoleWord(actor->GetRole()), actor->GetName()));
-}
+class MeetingRoomDialog::NoticesLink final : public RoomNoticesHost {
+public:
+    explicit NoticesLink(MeetingRoomDialog& room) : m_room(room) {}
+    void Notice(const QString& text) override { m_room.ShowRoomTip(text); }
+    void DropApplySpeechQuestion() override { m_room.DropApplySpeechQuestion(); }
+    void PasswordChanged(const QString& password) override { m_room.ApplyMeetingPasswordToInvite(password); }
+    void RefreshSettingsPage(int msg) override { m_room.RefreshSettingsPage(msg); }
 
-void MeetingRoomDialog::OnAllowShareBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, false);
-    if (!actor)
-        return;
-    ShowRoomTip(Tr("%1 %2 取消共享桌面限制").arg(RoleWord(actor->GetRole()), actor->GetName()));
-}
+private:
+    MeetingRoomDialog& m_room;
+};
 
-void MeetingRoomDialog::OnCloseAllowCancelMuteBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::InitNotices()
 {
-    CVideoCtrl* actor = Actor(record, true);
-    if (!actor || IsLocal(actor))
-        return;
-    ShowRoomTip(Tr("%1 %2 关闭了允许参会者自己解除静音").arg(RoleWord(actor->GetRole()), actor->GetName()));
-    emit QGlobalData::Instance()->sigApplySpeechVisible();
-}
-
-void MeetingRoomDialog::OnOpenAllowCancelMuteBroadcast(const stMsgContent* record)
-{
-    DropApplySpeechQuestion();
-    CVideoCtrl* actor = Actor(record, true);
-    if (!actor || IsLocal(actor))
-        return;
-    ShowRoomTip(Tr("%1 %2 打开了允许参会者自己解除静音").arg(RoleWord(actor->GetRole()), actor->GetName()));
-    emit QGlobalData::Instance()->sigApplySpeechVisible();
-}
-
-// Only the settings dialog shows the reminder options; it reads them from
-// the signalling controller when it opens.
-void MeetingRoomDialog::OnCloseMeetingTipsBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, true);
-    if (actor && !IsLocal(actor))
-        qInfo() << "[APP]OnCloseMeetingTipsBroadcast by" << actor->GetName();
-}
-
-void MeetingRoomDialog::OnOpenMeetingTipsBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, true);
-    if (actor && !IsLocal(actor))
-        qInfo() << "[APP]OnOpenMeetingTipsBroadcast by" << actor->GetName();
-}
-
-void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, false);
-    if (!actor)
-        return;
-    ShowRoomTip(Tr("%1关闭了加入会议时静音").arg(RoleWord(actor->GetRole())));
-    CGlobal::Instance().SetTempEnterMeetingMode(0);
-}
-
-void MeetingRoomDialog::OnOpenJoinMuteBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, false);
-    if (!actor)
-        return;
-    ShowRoomTip(Tr("%1打开了加入会议时静音").arg(RoleWord(actor->GetRole())));
-    CGlobal::Instance().SetTempEnterMeetingMode(1);
-}
-
-void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, false);
-    if (!actor)
-        return;
-    ShowRoomTip(Tr("%1打开了超过6人后自动静音").arg(RoleWord(actor->GetRole())));
-    CGlobal::Instance().SetTempEnterMeetingMode(2);
-}
-
-void MeetingRoomDialog::OnCloseAllowCameraBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, true);
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!actor || !me || me->GetIdentity() == 0)
-        return;
-    ShowRoomTip(RoleWord(actor->GetRole()) + actor->GetName() + Tr("关闭了允许参会者开启摄像头"));
-}
-
-void MeetingRoomDialog::OnOpenAllowCameraBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, true);
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!actor || !me || me->GetIdentity() == 0)
-        return;
-    ShowRoomTip(RoleWord(actor->GetRole()) + actor->GetName() + Tr("打开了允许参会者开启摄像头"));
-}
-
-void MeetingRoomDialog::OnModifyMeetingPwdBroadcast(const stMsgContent* record, const QString& password)
-{
-    if (CVideoCtrl* actor = Actor(record, false)) {
-        const bool hadOne = CKoSignalHelper::GetInstance().Guarded(
-            [] { return CKoSignalHelper::GetInstance().m_bPwdChanged; });
-        ShowRoomTip((hadOne ? Tr("%1修改了入会密码") : Tr("%1设置了入会密码")).arg(actor->GetName()));
-    }
-    CGlobal::Instance().m_qstrRoomPwd = password;
-    ApplyMeetingPasswordToInvite(password);
-}
-
-void MeetingRoomDialog::OnCancelMeetingPwdBroadcast(const stMsgContent* record)
-{
-    if (CVideoCtrl* actor = Actor(record, false))
-        ShowRoomTip(Tr("%1取消入会密码").arg(actor->GetName()));
-    CGlobal::Instance().m_qstrRoomPwd.clear();
-    ApplyMeetingPasswordToInvite(QString());
+    m_notices = new RoomNotices(this, std::make_unique<NoticesLink>(*this));
 }
 
 void MeetingRoomDialog::ApplyMeetingPasswordToInvite(const QString& password)
@@ -432,106 +302,6 @@ void MeetingRoomDialog::share_localCloseOtherShareScreen()
     CGlobal::Instance().SetOtherShareScreen(false);
 }
 
-// ---- captions ----------------------------------------------------------------------
-
-void MeetingRoomDialog::OnCustomerMessageBroadcast(const stMsgContent* record)
-{
-    CGlobal& g = CGlobal::Instance();
-    if (!record || !g.m_bOpenSubtitles)
-        return;
-    CKoSpeechHelper& speech = CKoSpeechHelper::GetInstance();
-    CVideoCtrl* sender = OwnOrOtherCtrl(record->message_sender);
-    for (const MTGMessageInfo& entry : record->message_items) {
-        if (entry.message_type != g.m_iSubtitleLanguage)
-            continue;
-        // A sender who already left has no name, role or colour to show:
-        // the line is skipped, the key still drawn so later keys keep order.
-        CaptionSentence sentence;
-        sentence.iCustomId = record->message_sender.customer_id;
-        if (sender) {
-            sentence.strName = sender->GetName();
-            sentence.iRole = sender->GetRole();
-            sentence.iHeadColor = sender->m_iHeadColorIndex;
-        }
-        sentence.bSelf = false;
-        sentence.strText = QString::fromStdString(entry.message_body);
-        int key = 0;
-        if (speech.FindMessageIdInMap(record->message_id, key)) {
-            if (m_pCaptionPanel && sender)
-                m_pCaptionPanel->AddSentence(sentence, key);
-        } else {
-            const int counter = ++speech.m_iSentenceId;
-            if (m_pCaptionPanel) {
-                speech.InsertMessageIdInMap(record->message_id, counter);
-                if (sender)
-                    m_pCaptionPanel->AddSentence(sentence, counter);
-            }
-        }
-        ++speech.m_iSentenceId;
-    }
-}
-
-void MeetingRoomDialog::OnSubtitleSentence(const char16_t* text, int key)
-{
-    if (!text)
-        return;
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!m_pCaptionPanel || !me || !ui->toolbarWidget->IsMicOpen())
-        return;
-    CaptionSentence sentence;
-    sentence.strName = me->GetName();
-    sentence.iRole = me->GetRole();
-    sentence.bSelf = true;
-    sentence.strText = QString::fromUtf16(text);
-    sentence.iHeadColor = me->m_iHeadColorIndex;
-    m_pCaptionPanel->AddSentence(sentence, key);
-}
-
-void MeetingRoomDialog::ShowCaptionPanel(bool show, bool)
-{
-    QFrame* side = ui->frameAttendeeAndChat;
-    if (show) {
-        if (!m_pCaptionPanel) {
-            m_pCaptionPanel = new Caption_Right_Wgt(side);
-            m_pCaptionPanel->setObjectName(QStringLiteral("captionRightWgt"));
-            m_pCaptionPanel->setAttribute(Qt::WA_TranslucentBackground);
-            m_pCaptionPanel->hide();
-        }
-        const int mode = CurrentScreenMode();
-        if (mode >= 4 && mode <= 8) {
-            m_pCaptionPanel->hide();
-            side->hide();
-            return;
-        }
-        if (!IsMaximizedState() && !m_bFullScreen) {
-            if (!ui->WidgetAttendeeAndChat->isHidden() && !side->isHidden()) {
-                m_emAttendeeStyle = 0;
-                m_iChatWidgetStyle = 0;
-                ui->WidgetAttendeeAndChat->hide();
-            }
-            if (m_pCaptionPanel->isHidden() && side->isHidden()) {
-                const QRect r =
-                    RoomRectForCaptionPanel(geometry(), QGlobalData::Instance()->GetCurAvailableRect(this), true);
-                setMinimumWidth(kCaptionSideWidth + MinRoomWidth());
-                setGeometry(r);
-            }
-        }
-        side->show();
-        ui->WidgetAttendeeAndChat->hide();
-        m_pCaptionPanel->setGeometry(1, 1, side->width() - 2, side->height());
-        m_pCaptionPanel->show();
-        return;
-    }
-    if (!m_pCaptionPanel || m_pCaptionPanel->isHidden())
-        return;
-    side->hide();
-    m_pCaptionPanel->hide();
-    if (!IsMaximizedState() && !m_bFullScreen) {
-        setMinimumWidth(MinRoomWidth());
-        setGeometry(RoomRectForCaptionPanel(geometry(), QRect(), false));
-    }
-}
-
 QRect MeetingRoomDialog::RoomRectForCaptionPanel(const QRect& room, const QRect& available, bool show)
 {
     QRect r = room;
@@ -547,10 +317,4 @@ QRect MeetingRoomDialog::RoomRectForCaptionPanel(const QRect& room, const QRect&
         r.setWidth(available.width());
     }
     return r;
-}
-
-void MeetingRoomDialog::UpdateCaptionPanel()
-{
-    const int mode = CurrentScreenMode();
-    ShowCaptionPanel(CGlobal::Instance().m_bOpenSubtitles && (mode < 4 || mode > 9), false);
 }

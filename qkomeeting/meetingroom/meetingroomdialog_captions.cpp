@@ -1,13 +1,63 @@
-// The room's side of the assistant captions: the strip over the video area
-// and what the floating bar asks of the room.
+// The room's side of the captions (roomcaptions.cpp): the strip over the
+// video area, and the room's size and panels as the caption column asks.
 #include "meetingroomdialog.h"
 
 #include "attendeevideolayout.h"
 #include "captionfloatbar.h"
 #include "meetingroomdialog_form.h"
 #include "qglobaldata.h"
+#include "toolbarwidget.h"
 
+#include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
+
+#include <KOScreenMod2/koscreenwin32.h>
+
+#include <QMutexLocker>
+
+namespace {
+
+constexpr int kCaptionSideWidth = 319;
+
+} // namespace
+
+class MeetingRoomDialog::CaptionsLink final : public RoomCaptionsHost {
+public:
+    explicit CaptionsLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool RoomFixed() const override { return m_room.IsMaximizedState() || m_room.m_bFullScreen; }
+    int ScreenMode() const override
+    {
+        CGlobal& g = CGlobal::Instance();
+        QMutexLocker lock(&g.m_mutexScreenMod);
+        return g.m_hScreenMod ? KOScreen_GetCurMode(g.m_hScreenMod) : 1;
+    }
+    void ClosePanelsForColumn() override
+    {
+        m_room.m_emAttendeeStyle = 0;
+        m_room.m_iChatWidgetStyle = 0;
+        m_room.ui->WidgetAttendeeAndChat->hide();
+    }
+    void WidenRoomForColumn(bool widen) override
+    {
+        if (widen) {
+            const QRect r = RoomRectForCaptionPanel(m_room.geometry(),
+                                                    QGlobalData::Instance()->GetCurAvailableRect(&m_room), true);
+            m_room.setMinimumWidth(kCaptionSideWidth + m_room.MinRoomWidth());
+            m_room.setGeometry(r);
+            return;
+        }
+        m_room.setMinimumWidth(m_room.MinRoomWidth());
+        m_room.setGeometry(RoomRectForCaptionPanel(m_room.geometry(), QRect(), false));
+    }
+    bool LocalMicOpen() const override { return m_room.ui->toolbarWidget->IsMicOpen(); }
+    DlgV2SubtitleArea* CaptionStrip() const override { return m_room.CaptionStrip(); }
+    void CreateCaptionStrip() override { m_room.ui->widgetAttendeeVideoLayout->CreateSubtitleArea(); }
+    bool TranslationRight() const override { return CKoSignalHelper::GetInstance().IsMeetingTranslationRight(); }
+    void ResizeRoomForSideWnd(bool show) override { m_room.ResizeRoomForSideWnd(show, true); }
+
+private:
+    MeetingRoomDialog& m_room;
+};
 
 ToolBarWidget* MeetingRoomDialog::GetToolBar() const { return ui ? ui->toolbarWidget : nullptr; }
 
@@ -18,15 +68,6 @@ DlgV2SubtitleArea* MeetingRoomDialog::CaptionStrip() const
 
 void MeetingRoomDialog::InitCaptionStrip()
 {
-    // Only a meeting with the translation right has assistant captions. The
-    // video area makes its strip when the right is known at its start; the
-    // right usually comes with the join, so the strip is made when they open.
-    connect(QGlobalData::Instance(), &QGlobalData::sigOpenV2Subtitle, this, [this](bool open, bool tip) {
-        if (!open || CaptionStrip() || !CKoSignalHelper::GetInstance().IsMeetingTranslationRight())
-            return;
-        ui->widgetAttendeeVideoLayout->CreateSubtitleArea();
-        // Made while the switch is being sent: its own connection misses it.
-        if (DlgV2SubtitleArea* strip = CaptionStrip())
-            strip->OnOpenV2Subtitle(open, tip);
-    });
+    m_captions = new RoomCaptions(this, std::make_unique<CaptionsLink>(*this),
+                                  {ui->frameAttendeeAndChat, ui->WidgetAttendeeAndChat, ui->widgetMeetingRoom});
 }

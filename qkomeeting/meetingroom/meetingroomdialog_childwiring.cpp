@@ -99,8 +99,8 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
         if (m_pWidgetFullScreenButton)
             m_pWidgetFullScreenButton->SetFullScreen(m_bFullScreen);
     });
-    if (m_pGroupDiscussionIn)
-        connect(m_pGroupDiscussionIn, &MeetingRoomGroupDiscussionIn::sigGroupDiscussTip, this,
+    if (GroupDiscussionWindow())
+        connect(GroupDiscussionWindow(), &MeetingRoomGroupDiscussionIn::sigGroupDiscussTip, this,
                 &MeetingRoomDialog::OnSigGroupDiscussTip, Qt::UniqueConnection);
 }
 
@@ -183,7 +183,7 @@ void MeetingRoomDialog::OnComboItemClicked(QWidget* popup)
     qInfo() << "[APP]sigMeetingRoomComboxItemClick";
     // The list's own window took the front; its dialog comes back over it.
     const QWidget* dialogs[] = {m_pBasicSettingDlg, m_pAudioSettingDlg, m_pVideoSettingPop.data(),
-                                m_pGroupDiscussion};
+                                GroupCreationDialog()};
     for (const QWidget* d : dialogs) {
         if (d && d == popup) {
             popup->showNormal();

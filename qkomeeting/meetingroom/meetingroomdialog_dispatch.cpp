@@ -47,19 +47,6 @@ int ApplyType(const P& p)
     return static_cast<int>(p.lParam());
 }
 
-// 2218-2224 to the discussion window with the record's parameter text;
-// false without a record or a window (a broadcast without its record says
-// nothing to the window).
-bool ToDiscussionWindow(R& r, const P& payload, void (*handler)(MeetingRoomGroupDiscussionIn&, const QString&))
-{
-    const stMsgContent* record = Record(payload);
-    MeetingRoomGroupDiscussionIn* window = r.GroupDiscussionWindow();
-    if (!record || !window)
-        return false;
-    handler(*window, QString::fromStdString(record->event_param));
-    return true;
-}
-
 // A concern's rows reach the concern the room made.
 template <typename Concern>
 void AddConcernRows(RoomMessageTable::Table& table, const std::vector<typename Concern::Row>& rows,
@@ -85,6 +72,11 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
         AddConcernRows<RoomRequests>(t, RoomRequests::MessageRows(),
                                      [](R& r) -> RoomRequests& { return *r.m_requests; });
         AddConcernRows<RoomDevices>(t, RoomDevices::MessageRows(), [](R& r) -> RoomDevices& { return *r.m_devices; });
+        AddConcernRows<RoomGroups>(t, RoomGroups::MessageRows(), [](R& r) -> RoomGroups& { return *r.m_groups; });
+        AddConcernRows<RoomCaptions>(t, RoomCaptions::MessageRows(),
+                                     [](R& r) -> RoomCaptions& { return *r.m_captions; });
+        AddConcernRows<RoomNotices>(t, RoomNotices::MessageRows(),
+                                    [](R& r) -> RoomNotices& { return *r.m_notices; });
         return t;
     }();
     return table;
@@ -154,60 +146,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
         {WM_EXIT_MEETING, [](R& r, const P& p) { r.on_ExitMeeting(ExitReasonForExitMessage(p.wParam())); }},
         {WM_RTC_ENTER_ROOM, [](R& r, const P&) { r.OnRtcEnterRoom(); }},
         {WM_RTC_EXIT_ROOM, [](R& r, const P&) { r.OnRtcExitRoom(); }},
-        {WM_SINGAL_MODIFY_MEETING_PWD,
-         [](R& r, const P& p) {
-             qInfo() << "[APP]msg == WM_SINGAL_MODIFY_MEETING_PWD";
-             const auto* m = Record(p);
-             r.OnModifyMeetingPwdBroadcast(m, m ? QString::fromStdString(m->new_password) : QString());
-             r.RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_MEETING_SCOPE_CHANGED, [](R& r, const P& p) { r.RefreshSettingsPage(p.msg()); }},
-        {WM_SINGAL_MEETING_SCOPE_ORGANIZATION, [](R& r, const P& p) { r.RefreshSettingsPage(p.msg()); }},
-        {WM_SINGAL_CLOSE_JOIN_MUTE,
-         [](R& r, const P& p) {
-             r.OnCloseJoinMuteBroadcast(Record(p));
-             r.RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_OPEN_JOIN_MUTE,
-         [](R& r, const P& p) {
-             r.OnOpenJoinMuteBroadcast(Record(p));
-             r.RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE,
-         [](R& r, const P& p) {
-             qInfo() << "[APP]msg == WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE";
-             r.OnCloseAllowCancelMuteBroadcast(Record(p));
-             r.RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_OPEN_MEETING_AUDIO_MUTE,
-         [](R& r, const P& p) {
-             qInfo() << "[APP]msg == WM_SINGAL_OPEN_MEETING_AUDIO_MUTE";
-             r.OnOpenAllowCancelMuteBroadcast(Record(p));
-             r.RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_CLOSE_ALLOW_CAMERA, [](R& r, const P& p) { r.OnCloseAllowCameraBroadcast(Record(p)); }},
-        {WM_SINGAL_OPEN_ALLOW_CAMERA, [](R& r, const P& p) { r.OnOpenAllowCameraBroadcast(Record(p)); }},
-        {WM_SINGAL_CLOSE_MEETING_TIPS,
-         [](R& r, const P& p) {
-             r.OnCloseMeetingTipsBroadcast(Record(p));
-             r.RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_OPEN_MEETING_TIPS, [](R& r, const P& p) { r.OnOpenMeetingTipsBroadcast(Record(p)); }},
-        {WM_SINGAL_FORBID_SHARE,
-         [](R& r, const P& p) {
-             r.OnForbidShareBroadcast(Record(p));
-             r.RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_ALLOW_SHARE,
-         [](R& r, const P& p) {
-             r.OnAllowShareBroadcast(Record(p));
-             r.RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_CANCEL_MEETING_PWD,
-         [](R& r, const P& p) {
-             r.OnCancelMeetingPwdBroadcast(Record(p));
-             r.RefreshSettingsPage(p.msg());
-         }},
         {WM_HOST_REQUEST_OPEN_CAMERA, [](R& r, const P&) { r.OnHostRequestOpenCamera(); }},
         {WM_HOST_CLOSE_CAMERA, [](R& r, const P&) { r.OnHostCloseCamera(); }},
         {WM_HOST_OPEN_MIC, [](R& r, const P& p) { r.OnHostOpenMic(Record(p)); }},
@@ -289,7 +227,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
                  r.OnInviteSpeakApply(m->acting, ApplyType(p));
          }},
         {WM_SIGNAL_SET_PUBLISHER, [](R& r, const P& p) { r.OnSignalSetPublisher(Record(p)); }},
-        {WM_CUSTOMER_MESSAGE_BROADCAST, [](R& r, const P& p) { r.OnCustomerMessageBroadcast(Record(p)); }},
         {WM_OPEN_ALL_MIC_BROADCAST,
          [](R& r, const P& p) {
              if (const auto* m = Record(p))
@@ -321,11 +258,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
         {WM_OPEN_CAMERA_APPLY_REFUSED, [](R& r, const P& p) { r.OnApplayOpenLocalCamera(Record(p), false); }},
         {WM_SINGAL_OWNER_FORCE_CLOSE,
          [](R& r, const P& p) { r.OnSingalOwnerForceClose(static_cast<int>(p.wParam())); }},
-        {WM_SINGAL_OPEN_AUTO_MUTE,
-         [](R& r, const P& p) {
-             r.OnOpenAutoMuteBroadcast(Record(p));
-             r.RefreshSettingsPage(p.msg());
-         }},
         {WM_RTC_STATISTICS,
          [](R& r, const P& p) { r.OnRTCStatistics(reinterpret_cast<const RTCStatisticsRecord*>(p.wParam())); }},
         {WM_RTC_NET_STATS,
@@ -336,11 +268,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
          [](R& r, const P& p) { r.OnUserVideoAvailable(UserIdBuffer(p), p.lParam() != 0); }},
         {WM_USER_SHARE_AVAILABLE,
          [](R& r, const P& p) { r.OnUserShareAvaliable(UserIdBuffer(p), p.lParam() != 0); }},
-        {WM_SUBTITLE_SENTENCE,
-         [](R& r, const P& p) {
-             r.OnSubtitleSentence(reinterpret_cast<const char16_t*>(p.wParam()),
-                                  static_cast<int>(static_cast<intptr_t>(p.lParam())));
-         }},
         {WM_RTC_RECEIVED_MESSAGE,
          [](R& r, const P& p) {
              r.OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(p.wParam()));
@@ -349,44 +276,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
         {WM_COMMENT_RIGHT_CHANGED, [](R& r, const P& p) { r.OnCommentRightChangedMsg(p); }},
         {WM_OPEN_SHARE_WATERMARK, [](R& r, const P& p) { r.OnShareWatermarkSwitched(p.lParam() != 0); }},
         {WM_OPEN_FORBID_SCREENSHOT, [](R& r, const P& p) { r.OnForbidScreenShotSwitched(p.lParam() != 0); }},
-        {WM_SIGNAL_DISCUSS_PRIVILEGE_RESPONSE, [](R& r, const P&) { r.OnDiscussPrivilegeResponse(); }},
-        {WM_SIGNAL_ADD_DISCUSSION_GROUP,
-         [](R& r, const P& p) {
-             ToDiscussionWindow(r, p, [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnAddGroupBroadcast(t); });
-         }},
-        {WM_SIGNAL_DELETE_DISCUSSION_GROUP,
-         [](R& r, const P& p) {
-             ToDiscussionWindow(r, p,
-                                  [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnDeleteGroupBroadcast(t); });
-         }},
-        {WM_SIGNAL_MODIFY_DISCUSSION_NAME,
-         [](R& r, const P& p) {
-             ToDiscussionWindow(r,
-                 p, [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnModifyGroupNameBroadcast(t); });
-         }},
-        {WM_SIGNAL_DISCUSS_013510,
-         [](R& r, const P& p) {
-             ToDiscussionWindow(r, p,
-                                  [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnGroupMemberBroadcast(t); });
-         }},
-        {WM_SIGNAL_MEMBER_GROUP_STATUS,
-         [](R& r, const P& p) {
-             ToDiscussionWindow(r,
-                 p, [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnMemberGroupStatusBroadcast(t); });
-         }},
-        {WM_SIGNAL_END_DISCUSSION,
-         [](R& r, const P& p) {
-             if (ToDiscussionWindow(r,
-                     p, [](MeetingRoomGroupDiscussionIn& w, const QString&) { w.OnEndDiscussionBroadcast(); }) &&
-                 r.m_pChatWidget)
-                 // The groups' chat ends with them.
-                 r.m_pChatWidget->RefreshMessages();
-         }},
-        {WM_SIGNAL_DISCUSS_013521,
-         [](R& r, const P& p) {
-             ToDiscussionWindow(r, p,
-                                  [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnCountdownBroadcast(t); });
-         }},
     };
 }
 
@@ -437,20 +326,6 @@ void MeetingRoomDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     PlaceToolBar();
     ReplayHeldMessages();
-}
-
-void MeetingRoomDialog::OnDiscussPrivilegeResponse()
-{
-    // The groups were made: the window opens over the application, above a
-    // running share.
-    if (m_pGroupDiscussion)
-        m_pGroupDiscussion->hide();
-    if (!m_pGroupDiscussionIn)
-        return;
-    AttachPopupToShare(m_pGroupDiscussionIn);
-    QGlobalFunc::MoveToAppCenter(m_pGroupDiscussionIn);
-    m_pGroupDiscussionIn->showNormal();
-    m_pGroupDiscussionIn->raise();
 }
 
 void MeetingRoomDialog::RefreshSettingsPage(int msg)

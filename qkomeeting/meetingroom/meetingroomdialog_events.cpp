@@ -166,8 +166,8 @@ void MeetingRoomDialog::orderFloatWindow(int orderMode, int switchMode, int requ
             << ",requestWindows:" << requestWindows << ",isPopup:" << isPopup;
     FloatPanelState state;
     state.shareRunning = !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare);
-    state.captionExists = m_pCaptionPanel != nullptr;
-    state.captionVisible = m_pCaptionPanel && !m_pCaptionPanel->isHidden() && !ui->frameAttendeeAndChat->isHidden();
+    state.captionExists = CaptionPanel() != nullptr;
+    state.captionVisible = CaptionPanel() && !CaptionPanel()->isHidden() && !ui->frameAttendeeAndChat->isHidden();
     state.fullScreen = m_bFullScreen;
     state.maximized = IsMaximizedState();
     state.attendeeStyle = m_emAttendeeStyle;
@@ -191,11 +191,11 @@ void MeetingRoomDialog::orderFloatWindow(int orderMode, int switchMode, int requ
         ShowCaptionPanel(false, false);
         break;
     case FloatPanelAction::HideCaptionColumn:
-        m_pCaptionPanel->hide();
+        CaptionPanel()->hide();
         ui->frameAttendeeAndChat->hide();
         break;
     case FloatPanelAction::ShowCaptionColumn:
-        m_pCaptionPanel->show();
+        CaptionPanel()->show();
         ui->frameAttendeeAndChat->show();
         ui->WidgetAttendeeAndChat->hide();
         break;
@@ -241,7 +241,7 @@ void MeetingRoomDialog::showAttendeeChat(const QSize& size)
     const int page = ui->stackedWidgetAttendeeAndChat->currentIndex();
     if ((m_iChatWidgetStyle == 0 && page == 1) || (m_emAttendeeStyle == 0 && page == 0))
         ui->WidgetAttendeeAndChat->hide();
-    const bool captionShown = m_pCaptionPanel && !m_pCaptionPanel->isHidden();
+    const bool captionShown = CaptionPanel() && !CaptionPanel()->isHidden();
     if (m_emAttendeeStyle != 2 && m_iChatWidgetStyle != 2 && !captionShown)
         ui->frameAttendeeAndChat->hide();
     const QPoint pos = RoomPosForPanels(geometry(), size, QGlobalData::Instance()->GetCurDesktopRect(this));

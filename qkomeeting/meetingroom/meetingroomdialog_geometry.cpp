@@ -82,7 +82,7 @@ void MeetingRoomDialog::TestResizeMeetingRoom()
     const RoomMinSize min = MinRoomSizeForScreenWidth(screen.width());
     m_iMinRoomWidth = min.width;
     m_iMinRoomHeight = min.height;
-    const bool sideShown = ui->frameAttendeeAndChat->isVisible() || (m_pSideWnd && m_pSideWnd->isVisible());
+    const bool sideShown = ui->frameAttendeeAndChat->isVisible() || (SideWnd() && SideWnd()->isVisible());
     const int side = sideShown ? kSideColumnWidth : 0;
     setMinimumWidth(side + m_iMinRoomWidth);
     setMinimumHeight(m_iMinRoomHeight);
@@ -220,9 +220,9 @@ void MeetingRoomDialog::FullScreenUI(bool full)
     m_bFullScreen = false;
     m_bMaximized = false;
     const int mode = VideoLayoutMode();
-    if (mode >= 4 && mode <= 8 && m_pCaptionPanel && m_pCaptionPanel->isVisible())
-        m_rcNormal.setWidth(m_rcNormal.width() - m_pCaptionPanel->width());
-    if (m_pCaptionPanel && m_pCaptionPanel->isVisible())
+    if (mode >= 4 && mode <= 8 && CaptionPanel() && CaptionPanel()->isVisible())
+        m_rcNormal.setWidth(m_rcNormal.width() - CaptionPanel()->width());
+    if (CaptionPanel() && CaptionPanel()->isVisible())
         setMinimumWidth(kSideColumnWidth + m_iMinRoomWidth);
     SetNormalMargins();
     showNormal();

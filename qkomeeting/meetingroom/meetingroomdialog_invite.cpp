@@ -103,7 +103,7 @@ void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
     // The group whose room this client sits in; the server refuses a call
     // for help without it.
     const std::string groupId =
-        m_pGroupDiscussionIn ? m_pGroupDiscussionIn->GetCurrentGroupInfo().gr_id.toStdString() : std::string();
+        GroupDiscussionWindow() ? GroupDiscussionWindow()->GetCurrentGroupInfo().gr_id.toStdString() : std::string();
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     const std::string userId = me ? me->GetUserId() : std::string();
     QGlobalData* hub = QGlobalData::Instance();

@@ -425,8 +425,7 @@ void MeetingRoomDialog::RejoinForgetRoomState()
 {
     QGlobalData* hub = QGlobalData::Instance();
     hub->ClearKoChatUnJoin();
-    if (m_pScreenTag)
-        m_pScreenTag->hide();
+    m_checkIn->HideTag();
     hub->m_strAStartSignInUserID.clear();
     hub->m_bLocalSignedIn = false;
     hub->m_bStartCheckIn = true;
@@ -528,7 +527,7 @@ void MeetingRoomDialog::ShowRtcRoomTitle()
     CGlobal& g = CGlobal::Instance();
     if (CKoSignalHelper::GetInstance().IsInGroupDiscussion()) {
         // A group's room: its name, and the time spent in it counted afresh.
-        const DiscussRoomInfo group = m_pGroupDiscussionIn ? m_pGroupDiscussionIn->GetCurrentGroupInfo() : DiscussRoomInfo();
+        const DiscussRoomInfo group = GroupDiscussionWindow() ? GroupDiscussionWindow()->GetCurrentGroupInfo() : DiscussRoomInfo();
         if (!group.gr_id.isEmpty()) {
             ui->windowTitleWidget->SetMeetingTitle(!group.gr_n.isEmpty() ? group.gr_n : group.room_name);
             g.m_iDiscussSeconds = 0;

@@ -246,7 +246,7 @@ void MeetingRoomDialog::ShowSidePanelTab(int tab, bool open)
     }
     const int videoWidth = PinVideoFrameWidth();
     // The caption side window takes the panel's room; the room keeps its width.
-    const bool sideShown = m_pSideWnd && m_pSideWnd->isVisible();
+    const bool sideShown = SideWnd() && SideWnd()->isVisible();
     emit QGlobalData::Instance()->sigReiseMeetingRoom(true);
     TestResizeRoomForShowAttendeeAndChat(
         open,

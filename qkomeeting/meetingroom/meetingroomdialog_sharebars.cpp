@@ -43,13 +43,10 @@ QWidget* MeetingRoomDialog::ShareBarsLink::TitleBar() const
 
 bool MeetingRoomDialog::IsGroupDiscussEntryShown()
 {
-    return m_pGroupDiscussionIn != nullptr && m_pGroupDiscussionIn->IsDiscussEntryAvailable();
+    return m_groups && m_groups->IsEntryShown();
 }
 
 bool MeetingRoomDialog::IsHelpEntryShown()
 {
-    // The room's own record takes every rights text, with or without a
-    // group limit in it.
-    return CKoSignalHelper::GetInstance().IsInGroupDiscussion() &&
-           m_qstrGroupAuth == QLatin1String("VIEWER");
+    return m_groups && m_groups->IsHelpEntryShown();
 }

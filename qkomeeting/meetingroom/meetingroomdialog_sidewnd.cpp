@@ -1,5 +1,6 @@
-// The room's side column (captions and AI summary) and the meeting-lock
-// icons beside the attendee panel's titles.
+// The room's size for the side column (captions and AI summary, made by
+// roomcaptions.cpp) and the meeting-lock icons beside the attendee panel's
+// titles.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
@@ -26,130 +27,7 @@ namespace {
 
 constexpr int kSideWndWidth = 319;
 
-// The box layout below `layout` that holds `widget`.
-QBoxLayout* LayoutHolding(QLayout* layout, QWidget* widget)
-{
-    if (!layout)
-        return nullptr;
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (item->widget() == widget)
-            return qobject_cast<QBoxLayout*>(layout);
-        if (QBoxLayout* inner = LayoutHolding(item->layout(), widget))
-            return inner;
-    }
-    return nullptr;
-}
-
 } // namespace
-
-void MeetingRoomDialog::InitSideWidgets()
-{
-    if (!m_pSideWnd)
-        m_pSideWnd = new MeetingRoomSideWnd(this);
-    if (m_pDlgAISummary)
-        return;
-    m_pDlgAISummary = new DlgAISummary(this);
-    m_pDlgAISummary->hide();
-    QGlobalData* hub = QGlobalData::Instance();
-    connect(hub, &QGlobalData::sigClickAISummary, this, [this, hub](bool open) {
-        if (IsAISummaryVisible()) {
-            m_pDlgAISummary->raise();
-            return;
-        }
-        if (!open)
-            return;
-        // A share covers the room unless the second display takes it.
-        const bool whiteboard = ShareManager::GetInstance().IsShareStatus(ShareManager::ShareWhiteboard) ||
-                                CGlobal::Instance().IsOtherShareBoard();
-        ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
-        const bool dualExtended =
-            screens->IsDualScreenMode() && screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
-        const bool shareCovers = (hub->IsMySelfShare() || whiteboard) && !dualExtended;
-        if (m_bFullScreen || IsMaximizedState() || shareCovers)
-            emit hub->sigShowDlgAISummary();
-        else
-            ShowSideWnd();
-    });
-    connect(hub, &QGlobalData::sigClickSubtitleItemBtn, this, [this](int type) {
-        if (type == 2)
-            ShowSideWnd();
-    });
-    connect(hub, &QGlobalData::sigSideWndCloseAllTab, this, [this] { HideSideWnd(false); });
-    connect(hub, &QGlobalData::sigShowDlgAISummary, this, [this] {
-        m_pDlgAISummary->showNormal();
-        m_pDlgAISummary->raise();
-        QGlobalFunc::MoveToAppCenter(m_pDlgAISummary);
-    });
-    connect(hub, &QGlobalData::sigReJoinMeetingFinish, this, [this] {
-        if (CKoSignalHelper::GetInstance().IsInGroupDiscussion() && m_pSideWnd->isVisible())
-            HideSideWnd(false);
-    });
-    connect(hub, &QGlobalData::sigLocalShare, this, [this, hub](bool show) {
-        if (!show)
-            return;
-        if (m_pDlgAISummary->isVisible())
-            m_pDlgAISummary->hide();
-        if (CGlobalSubtitleData::bOpenAISummary) {
-            emit hub->sigClickTabMenuItem(1, 2);
-            emit hub->sigCloseAISummary();
-        }
-    });
-    connect(hub, &QGlobalData::sigReiseMeetingRoom, this, [this, hub](bool closeForAttendee) {
-        const bool crowded = m_bFullScreen || IsMaximizedState() || closeForAttendee ||
-                             ui->frameAttendeeAndChat->isVisible();
-        if (crowded && m_pSideWnd->isVisible()) {
-            // Emptied tab by tab; the last one takes the panel away.
-            for (int guard = 0; m_pSideWnd->GetTabCount() > 0 && guard < 4; ++guard) {
-                const int type = m_pSideWnd->GetCurrentTabType();
-                if (type == 0)
-                    emit hub->sigClickTabMenuItem(0, 0);
-                else
-                    emit hub->sigClickTabMenuItem(1, 2);
-            }
-            return;
-        }
-        if (!m_pSideWnd->isVisible() && CGlobalSubtitleData::bOpenV2Subtitle && CGlobalSubtitleData::iPosition == 1 &&
-            !CKoSignalHelper::GetInstance().IsInGroupDiscussion())
-            QTimer::singleShot(100, this, [hub] { emit hub->sigClickSubtitleItemBtn(2); });
-    });
-}
-
-void MeetingRoomDialog::ShowSideWnd()
-{
-    if (m_pSideWnd && m_pSideWnd->isVisible())
-        return;
-    InitSideWidgets();
-    QBoxLayout* row = LayoutHolding(ui->widgetMeetingRoom->layout(), ui->frameAttendeeAndChat);
-    if (ui->frameAttendeeAndChat->isVisible()) {
-        // In the attendee or chat panel's place.
-        ui->frameAttendeeAndChat->hide();
-    } else {
-        ResizeRoomForSideWnd(true, true);
-    }
-    m_pSideWnd->setFixedSize(kSideWndWidth, height() - 35 - 16);
-    if (row && row->indexOf(m_pSideWnd) < 0)
-        row->addWidget(m_pSideWnd);
-    m_pSideWnd->show();
-    m_pSideWnd->setMinimumSize(kSideWndWidth, 10);
-    m_pSideWnd->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-}
-
-void MeetingRoomDialog::HideSideWnd(bool force)
-{
-    if (!m_pSideWnd || !m_pSideWnd->isVisible())
-        return;
-    if (m_pSideWnd->GetTabCount() >= 2 && !force)
-        return;
-    if (QBoxLayout* row = LayoutHolding(ui->widgetMeetingRoom->layout(), m_pSideWnd))
-        row->removeWidget(m_pSideWnd);
-    m_pSideWnd->hide();
-    ResizeRoomForSideWnd(false, true);
-}
-
-bool MeetingRoomDialog::IsSideWndActive() const { return m_pSideWnd && m_pSideWnd->IsCursorOnScrollHandle(); }
-
-bool MeetingRoomDialog::IsAISummaryVisible() const { return m_pDlgAISummary && m_pDlgAISummary->isVisible(); }
 
 void MeetingRoomDialog::InitSubtitleSlotMap()
 {

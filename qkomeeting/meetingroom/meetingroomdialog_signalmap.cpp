@@ -77,9 +77,7 @@ void MeetingRoomDialog::InitRoomSignalMap()
     connect(sdk, &SDKSignal::sigChangeMeetingPwd, this, [this] {
         ApplyMeetingPasswordToInvite(QString::fromStdString(CKoSignalHelper::GetInstance().GetMeetingPwd()));
     });
-    connect(sdk, &SDKSignal::sigLaunchSignIn, this, [this](QString) { OnScreenTagSignal(); });
-    connect(sdk, &SDKSignal::sigLanuchSignInBroadcast, this, [this](QString) { OnScreenTagSignal(); });
-    connect(hub, &QGlobalData::sigSigninStatusChange, this, &MeetingRoomDialog::OnScreenTagSignal);
+    m_checkIn->ListenToSignIn();
     connect(sdk, &SDKSignal::sigRTCUserWeakNetwork, this, &MeetingRoomDialog::OnRtcUserWeakNetwork);
     // The emitter waits until the room has shown its box or started leaving.
     // A blocking hop from the room's own thread would wait for itself, so
@@ -163,20 +161,6 @@ void MeetingRoomDialog::OnHasDeviceBroadcast(bool present, const stMsgContent* r
         ctrl->SetHasCamera(present);
     else
         ctrl->SetHasMic(present);
-}
-
-void MeetingRoomDialog::OnScreenTagSignal()
-{
-    if (!m_pScreenTag) {
-        qInfo() << "[APP]m_pScreenTag is null";
-        return;
-    }
-    m_pScreenTag->showNormal();
-    m_pScreenTag->raise();
-    if (QGlobalData::Instance()->IsMySelfShare())
-        ShowScreenTagForLocalShare();
-    else
-        ShowScreenTag();
 }
 
 void MeetingRoomDialog::OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level)

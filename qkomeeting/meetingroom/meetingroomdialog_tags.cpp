@@ -87,7 +87,8 @@ void MeetingRoomDialog::CreateScreenTags()
 
 void MeetingRoomDialog::SetSignInTag(QWidget* tag)
 {
-    m_pScreenTag = tag;
+    if (m_checkIn)
+        m_checkIn->SetTag(tag);
     if (tag) {
         tag->setParent(ui->widgetAttendeeVideoLayout, kTagChildFlags);
         tag->setAttribute(Qt::WA_TranslucentBackground);
@@ -137,22 +138,22 @@ void MeetingRoomDialog::ShowScreenTag()
     }
     const bool checkInIdle = QGlobalData::Instance()->m_bStartCheckIn;
     qInfo() << "[APP]MeetingRoomDialog::ShowScreenTag, QGlobalData::Instance().m_bStartCheckIn:" << checkInIdle;
-    if (m_pScreenTag && !checkInIdle) {
-        m_pScreenTag->showNormal();
-        m_pScreenTag->raise();
+    if (SignInTagWidget() && !checkInIdle) {
+        SignInTagWidget()->showNormal();
+        SignInTagWidget()->raise();
     }
     // A tag already shown stays in front of the video whatever the flag.
-    if (m_pScreenTag && m_pScreenTag->isVisible()) {
-        m_pScreenTag->showNormal();
-        m_pScreenTag->raise();
+    if (SignInTagWidget() && SignInTagWidget()->isVisible()) {
+        SignInTagWidget()->showNormal();
+        SignInTagWidget()->raise();
     }
     const ScreenTagPlaces p =
         ScreenTagPlacesInArea(ui->widgetAttendeeVideoLayout->width(), ScreenTagTop(), m_pWidgetFullScreenButton->width(),
-                              m_pScreenTimeTag->width(), m_pScreenTag ? m_pScreenTag->width() : 0,
+                              m_pScreenTimeTag->width(), SignInTagWidget() ? SignInTagWidget()->width() : 0,
                               IsMeetingTimeCounted());
     m_pScreenTimeTag->move(p.time);
-    if (m_pScreenTag)
-        m_pScreenTag->move(p.sign);
+    if (SignInTagWidget())
+        SignInTagWidget()->move(p.sign);
 }
 
 void MeetingRoomDialog::ShowScreenTagForLocalShare()
@@ -161,7 +162,7 @@ void MeetingRoomDialog::ShowScreenTagForLocalShare()
         return;
     qInfo() << "[APP]ShowScreenTagForLocalShare";
     // The sign-in tag's flags decide; without it, the time tag's.
-    QWidget* leader = m_pScreenTag ? m_pScreenTag : static_cast<QWidget*>(m_pScreenTimeTag);
+    QWidget* leader = SignInTagWidget() ? SignInTagWidget() : static_cast<QWidget*>(m_pScreenTimeTag);
     const bool selfShare = QGlobalData::Instance()->IsMySelfShare();
     // In dual mode the room stays in sight on its own display.
     const bool dualScreen = DualScreenSource::Current()->IsDualScreenMode();
@@ -171,8 +172,8 @@ void MeetingRoomDialog::ShowScreenTagForLocalShare()
     bool changed = false;
     auto setFlags = [this](Qt::WindowFlags flags) {
         m_pScreenTimeTag->setWindowFlags(flags);
-        if (m_pScreenTag)
-            m_pScreenTag->setWindowFlags(flags);
+        if (SignInTagWidget())
+            SignInTagWidget()->setWindowFlags(flags);
     };
     if (selfShare && !dualScreen) {
         popup = true;
@@ -190,10 +191,10 @@ void MeetingRoomDialog::ShowScreenTagForLocalShare()
         QScreen* primary = QGuiApplication::primaryScreen();
         const ScreenTagPlaces p = ScreenTagPlacesOnDisplay(primary ? primary->geometry() : QRect(),
                                                            m_pScreenTimeTag->width(),
-                                                           m_pScreenTag ? m_pScreenTag->width() : 0, counted);
+                                                           SignInTagWidget() ? SignInTagWidget()->width() : 0, counted);
         m_pScreenTimeTag->move(p.time);
-        if (m_pScreenTag)
-            m_pScreenTag->move(p.sign);
+        if (SignInTagWidget())
+            SignInTagWidget()->move(p.sign);
     } else {
         ShowScreenTag();
     }
@@ -201,8 +202,8 @@ void MeetingRoomDialog::ShowScreenTagForLocalShare()
         m_pScreenTimeTag->showNormal();
         m_pScreenTimeTag->raise();
     }
-    if (m_pScreenTag && !QGlobalData::Instance()->m_bStartCheckIn) {
-        m_pScreenTag->showNormal();
-        m_pScreenTag->raise();
+    if (SignInTagWidget() && !QGlobalData::Instance()->m_bStartCheckIn) {
+        SignInTagWidget()->showNormal();
+        SignInTagWidget()->raise();
     }
 }

@@ -1,0 +1,57 @@
+#pragma once
+// The room's notices of a host's or administrator's change of a
+// meeting-wide setting (share, join mute, unmuting, cameras, reminders, the
+// meeting password): who changed what, over the room, and the settings page
+// that shows the option.
+#include <komeetingdll/komsgpayload.h>
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct stMsgContent;
+
+// What the notices need of the room around them.
+class RoomNoticesHost {
+public:
+    virtual ~RoomNoticesHost() = default;
+    virtual void Notice(const QString& text) = 0;
+    // Unmuting is allowed again: the question to ask to speak no longer applies.
+    virtual void DropApplySpeechQuestion() = 0;
+    // The invitation carries the new password ("" for none).
+    virtual void PasswordChanged(const QString& password) = 0;
+    // An open settings page shows the option of message `msg` anew.
+    virtual void RefreshSettingsPage(int msg) = 0;
+};
+
+class RoomNotices : public QObject {
+    Q_OBJECT
+public:
+    RoomNotices(QObject* parent, std::unique_ptr<RoomNoticesHost> host);
+    ~RoomNotices() override;
+
+    using Row = std::pair<int, void (*)(RoomNotices&, const KoMsgPayload&)>;
+    static const std::vector<Row>& MessageRows();
+
+    // Each takes the listener record; a record without a known actor tells nothing.
+    void OnForbidShareBroadcast(const stMsgContent* record);
+    void OnAllowShareBroadcast(const stMsgContent* record);
+    void OnCloseAllowCancelMuteBroadcast(const stMsgContent* record);
+    void OnOpenAllowCancelMuteBroadcast(const stMsgContent* record);
+    void OnCloseMeetingTipsBroadcast(const stMsgContent* record);
+    void OnOpenMeetingTipsBroadcast(const stMsgContent* record);
+    void OnCloseJoinMuteBroadcast(const stMsgContent* record);
+    void OnOpenJoinMuteBroadcast(const stMsgContent* record);
+    void OnOpenAutoMuteBroadcast(const stMsgContent* record);
+    void OnCloseAllowCameraBroadcast(const stMsgContent* record);
+    void OnOpenAllowCameraBroadcast(const stMsgContent* record);
+    void OnModifyMeetingPwdBroadcast(const stMsgContent* record, const QString& password);
+    void OnCancelMeetingPwdBroadcast(const stMsgContent* record);
+
+private:
+    RoomNoticesHost& Host() { return *m_host; }
+    std::unique_ptr<RoomNoticesHost> m_host;
+};

@@ -1,0 +1,133 @@
+// Leaving the room on its own: a plain widget for the room and a recording
+// host in place of the room's exit and the meeting.
+#include "roomleave.h"
+
+#include "confirmwidget3.h"
+#include "roomexitmachine.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingLeaveHost : public RoomLeaveHost {
+public:
+    Standing LeaveStanding() const override { return standing; }
+    void Exit(int reason) override { calls.push_back("exit:" + std::to_string(reason)); }
+    void RequestEndMeeting() override { calls.push_back("end"); }
+    void AskToLeave() override { calls.push_back("askLeave"); }
+    void AskToEndForAll() override { calls.push_back("askEndForAll"); }
+    void PrepareBox(QWidget*) override { calls.push_back("prepare"); }
+    bool SendReturnToMain() override
+    {
+        calls.push_back("return");
+        return returnSent;
+    }
+    void ReturnedToMain() override { calls.push_back("returned"); }
+
+    Standing standing;
+    bool returnSent = true;
+    std::vector<std::string> calls;
+};
+
+class RoomLeaveConcernTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        room.resize(800, 600);
+        room.show();
+        auto owned = std::make_unique<RecordingLeaveHost>();
+        host = owned.get();
+        leave = std::make_unique<RoomLeave>(&room, std::move(owned));
+    }
+    void TearDown() override { leave.reset(); }
+
+    QWidget room;
+    RecordingLeaveHost* host = nullptr;
+    std::unique_ptr<RoomLeave> leave;
+};
+
+using Calls = std::vector<std::string>;
+const std::string kExit = "exit:" + std::to_string(EXIT_CODE_LEAVE);
+
+} // namespace
+
+TEST_F(RoomLeaveConcernTest, AnAttendeeGetsTheRoomsOwnQuestion)
+{
+    // An attendee gets the room's own question and no box of the concern.
+    leave->AskToLeave();
+    EXPECT_EQ(host->calls, Calls{"askLeave"});
+    EXPECT_EQ(leave->Confirm(), nullptr);
+}
+
+TEST_F(RoomLeaveConcernTest, TheHostEndsASmallMeetingAtOnceAndAsksAgainForALargeOne)
+{
+    struct Case {
+        int attendees;
+        bool endForAll;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {4, true, {"prepare", "end", kExit}},
+        {5, true, {"prepare", "askEndForAll"}},
+        {9, false, {"prepare", kExit}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.attendees << " " << c.endForAll);
+        host->calls.clear();
+        host->standing = {};
+        host->standing.role = 1;
+        host->standing.attendees = c.attendees;
+        leave->AskToLeave();
+        ConfirmWidget3* box = leave->Confirm();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->parentWidget(), &room);
+        EXPECT_TRUE(box->isVisible());
+        if (c.endForAll)
+            box->on_pushButtonYes_clicked();
+        else
+            box->on_toolButtonReturn_clicked();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host->calls, c.calls);
+    }
+}
+
+TEST_F(RoomLeaveConcernTest, AGroupMemberLeavesOrReturnsToTheMainMeeting)
+{
+    host->standing.inGroup = true;
+    host->standing.groupAuth = QStringLiteral("VIEWER");
+    host->standing.freeReturn = true;
+    leave->AskToLeave();
+    ConfirmWidget3* first = leave->Confirm();
+    ASSERT_NE(first, nullptr);
+    first->on_toolButtonReturn_clicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host->calls, (Calls{"prepare", "return", "returned"}));
+
+    host->calls.clear();
+    leave->AskToLeave();
+    ASSERT_NE(leave->Confirm(), nullptr);
+    leave->Confirm()->on_pushButtonYes_clicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host->calls, (Calls{"prepare", kExit}));
+
+    // Cancelled: nothing leaves.
+    host->calls.clear();
+    leave->AskToLeave();
+    leave->Confirm()->on_toolButtonCancel_clicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host->calls, Calls{"prepare"});
+}
+
+TEST_F(RoomLeaveConcernTest, AReturnNotSentStillEndsTheGroupsStateInTheRoom)
+{
+    host->returnSent = false;
+    EXPECT_FALSE(leave->ReturnToMainMeeting());
+    EXPECT_EQ(host->calls, (Calls{"return", "returned"}));
+}
