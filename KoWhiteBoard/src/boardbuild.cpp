@@ -11,6 +11,7 @@
 #include <Common/path.h>
 #include <Common/xdata/geometry.h>
 #include <Service/accountapi.h>
+#include <Service/serviceevent.h>
 
 namespace kowb {
 
@@ -114,6 +115,8 @@ bool OperateEngineUnderlayDesktop(CMeetingHub&, bool) { return false; }
 bool OperateEngineUnderlayWindow(CMeetingHub&, bool) { return false; }
 void SetBarRedoEnabled(MenuBar&, bool) {}
 void PlaceBarOnItsScreen(MenuBar&) {}
+void RelayImSend(const char*, const char*, const char*, const char*, int, const char*, const char*) {}
+void RelayImMessage(const char*, const char*, const char*) {}
 
 unsigned GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, int, int, bool)
 {
@@ -199,6 +202,17 @@ bool OperateEngineUnderlayDesktop(CMeetingHub& hub, bool show) { return hub.Oper
 bool OperateEngineUnderlayWindow(CMeetingHub& hub, bool show) { return hub.OperateUnderlayWindow(show); }
 void SetBarRedoEnabled(MenuBar& bar, bool enabled) { bar.setRedoEnabled(enabled); }
 void PlaceBarOnItsScreen(MenuBar& bar) { bar.move2CurScreen(); }
+
+void RelayImSend(const char* mid, const char* api, const char* gid, const char* guid, int code, const char* desc,
+                 const char* msg)
+{
+    ServiceEvent::OnSend().emit(mid, api, gid, guid, code, desc, msg);
+}
+
+void RelayImMessage(const char* gid, const char* guid, const char* msg)
+{
+    ServiceEvent::OnMessage().emit("", "", "", gid, guid, 0, msg);
+}
 
 unsigned GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, int annotate, int isPrivate,
                     bool hold)

@@ -82,6 +82,12 @@ bool OperateEngineUnderlayWindow(CMeetingHub& hub, bool show);
 void SetBarRedoEnabled(MenuBar& bar, bool enabled);
 void PlaceBarOnItsScreen(MenuBar& bar);
 
+// The IM channel's messages handed on to the service (the older stack
+// relays none: its controller never listens for them).
+void RelayImSend(const char* mid, const char* api, const char* gid, const char* guid, int code, const char* desc,
+                 const char* msg);
+void RelayImMessage(const char* gid, const char* guid, const char* msg);
+
 // The service's guest login (the older one takes no annotation kind and
 // holds no reply).
 unsigned GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, int annotate, int isPrivate,

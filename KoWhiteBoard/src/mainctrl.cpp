@@ -152,24 +152,16 @@ void CMainControl::init()
     connect(m_menuBar, &MenuBar::exit, this, &CMainControl::OnClose);
     connect(m_menuBar, &MenuBar::fold, this, &CMainControl::onFold);
     connect(m_menuBar, &MenuBar::undo, this, &CMainControl::onUndo);
-#if defined(KM_WB_V1) // the older controller has no redo, and its clean takes no type
-    connect(m_menuBar, &MenuBar::clean, this, qOverload<>(&CMainControl::onClean));
-#else
-    connect(m_menuBar, &MenuBar::redo, this, &CMainControl::onRedo);
-    connect(m_menuBar, &MenuBar::clean, this, &CMainControl::onClean);
-#endif
+    m_menuBar->connectCleanAndRedo(
+        this, [this] { onRedo(); }, [this](int clearType) { onClean(clearType); }, [this] { onClean(); });
     connect(m_menuBar, &MenuBar::setComments, this, &CMainControl::onSetComments);
     connect(m_menuBar, &MenuBar::saveCurPage, this, &CMainControl::captureWb);
     connect(m_canvas, &Slatehost::resize, m_menuBar, &MenuBar::hideMenu);
     m_trayBtn = new DraggableWgt(parent);
     m_trayBtn->setMenubar(m_menuBar);
     m_trayBtn->hide();
-#if defined(KM_WB_V1)
     connect(m_trayBtn, &DraggableWgt::clicked, this, &CMainControl::onTrayClicked);
     connect(m_menuBar, &MenuBar::fold, this, &CMainControl::toFoldToolBar);
-#else
-    connect(m_trayBtn, &DraggableWgt::clicked, this, &CMainControl::onUnfold);
-#endif
     Globals::UnShareWindow(static_cast<uint64_t>(m_trayBtn->winId()), L"TrayBtn", slatehost::room::WB2MT_TRAYBTN_WND);
     m_tab = new Tab(parent);
     m_tab->setEnabled(false);
@@ -199,15 +191,17 @@ void CMainControl::disconnect()
     ServiceEvent::NetOverallAppraiseChange().disconnect(this);
 }
 
-#if defined(KM_WB_V1)
-// The older controller has no signals for these events: each listener hands
-// its work to the GUI thread as a call tied to the controller, dropped when
-// the controller has let go of the events meanwhile. The older stack relays
-// no IM messages, so only the join results are heard.
+// The listeners hand each event to the GUI thread the build's way (see the
+// controller's base); the relays are connected before any event can come.
 void CMainControl::subscribe()
 {
+    connectEventRelays(this);
     Globals::ImJoinEvent().connect(this, &CMainControl::onImJoin);
     Globals::ImRejoinEvent().connect(this, &CMainControl::onImRejoin);
+    if (kRelaysImMessages) {
+        Globals::ImSendEvent().connect(this, &CMainControl::onImSend);
+        Globals::ImMessageEvent().connect(this, &CMainControl::onImMessage);
+    }
     Globals::ImDisconnectEvent().connect(this, &CMainControl::onImDisconnect);
     ServiceEvent::LoginResult().connect(this, &CMainControl::onLoginResult);
     ServiceEvent::NetWsTimAppraiseChange().connect(this, &CMainControl::onWsTimAppraise);
@@ -217,106 +211,32 @@ void CMainControl::subscribe()
 
 void CMainControl::onImJoin(int code)
 {
-    kowb::RunOnThreadOf(this, [this, code] {
-        if (m_subscribed)
-            OnTIMJoinRoom(code);
-    });
+    handImJoin(this, code);
 }
 
 void CMainControl::onImRejoin(int code)
 {
-    kowb::RunOnThreadOf(this, [this, code] {
-        if (m_subscribed)
-            OnTIMReJoinRoom(code);
-    });
+    handImRejoin(this, code);
 }
 
 void CMainControl::onImDisconnect(unsigned byUser)
 {
-    kowb::RunOnThreadOf(this, [this, byUser] {
-        if (m_subscribed)
-            onIMDisconnect(static_cast<int32_t>(byUser));
-    });
+    handImDisconnect(this, static_cast<int32_t>(byUser));
 }
 
 void CMainControl::onLoginResult(const int& code)
 {
-    const int32_t value = code;
-    kowb::RunOnThreadOf(this, [this, value] {
-        if (m_subscribed)
-            OnWebsocketLoginResult(value);
-    });
+    handLoginResult(this, code);
 }
 
 void CMainControl::onWsTimAppraise(const NetOverallAppraise& noa)
 {
-    const NetOverallAppraise value = noa;
-    kowb::RunOnThreadOf(this, [this, value] {
-        if (m_subscribed)
-            OnNetWsTimAppraiseChange(value);
-    });
+    handWsTimAppraise(this, noa);
 }
 
 void CMainControl::onOverallAppraise(const NetOverallAppraise& noa)
 {
-    const NetOverallAppraise value = noa;
-    kowb::RunOnThreadOf(this, [this, value] {
-        if (m_subscribed)
-            OnNetOverallAppraiseChange(value);
-    });
-}
-#else
-// The listeners only re-emit the controller's signals, whose queued
-// connections bring the work to the GUI thread.
-void CMainControl::subscribe()
-{
-    Globals::ImJoinEvent().connect(this, &CMainControl::onImJoin);
-    Globals::ImRejoinEvent().connect(this, &CMainControl::onImRejoin);
-    Globals::ImSendEvent().connect(this, &CMainControl::onImSend);
-    Globals::ImMessageEvent().connect(this, &CMainControl::onImMessage);
-    Globals::ImDisconnectEvent().connect(this, &CMainControl::onImDisconnect);
-    connect(this, &CMainControl::joinRoom, this, &CMainControl::OnTIMJoinRoom);
-    connect(this, &CMainControl::rejoinRoom, this, &CMainControl::OnTIMReJoinRoom);
-    connect(this, &CMainControl::SendMsg, this, &CMainControl::relaySend);
-    connect(this, &CMainControl::sgTIMMsgCome, this, &CMainControl::relayMessage);
-    connect(this, &CMainControl::sgIMDisconnect, this, &CMainControl::onIMDisconnect);
-    ServiceEvent::LoginResult().connect(this, &CMainControl::onLoginResult);
-    ServiceEvent::NetWsTimAppraiseChange().connect(this, &CMainControl::onWsTimAppraise);
-    ServiceEvent::NetOverallAppraiseChange().connect(this, &CMainControl::onOverallAppraise);
-    m_subscribed = true;
-    connect(this, &CMainControl::sgWebsocketLoginResult, this, &CMainControl::OnWebsocketLoginResult);
-    connect(this, &CMainControl::sgNetWsTimAppraiseChange, this, &CMainControl::OnNetWsTimAppraiseChange);
-    connect(this, &CMainControl::sgNetOverallAppraiseChange, this, &CMainControl::OnNetOverallAppraiseChange);
-}
-
-void CMainControl::onImJoin(int code)
-{
-    Q_EMIT joinRoom(code);
-}
-
-void CMainControl::onImRejoin(int code)
-{
-    Q_EMIT rejoinRoom(code);
-}
-
-void CMainControl::onImDisconnect(unsigned byUser)
-{
-    Q_EMIT sgIMDisconnect(static_cast<int32_t>(byUser));
-}
-
-void CMainControl::onLoginResult(const int& code)
-{
-    Q_EMIT sgWebsocketLoginResult(code);
-}
-
-void CMainControl::onWsTimAppraise(const NetOverallAppraise& noa)
-{
-    Q_EMIT sgNetWsTimAppraiseChange(noa);
-}
-
-void CMainControl::onOverallAppraise(const NetOverallAppraise& noa)
-{
-    Q_EMIT sgNetOverallAppraiseChange(noa);
+    handOverallAppraise(this, noa);
 }
 
 namespace {
@@ -329,13 +249,13 @@ QString U8(const char* s)
 void CMainControl::onImSend(const char* mid, const char* api, const char* gid, const char* guid, int code,
                             const char* desc, const char* msg)
 {
-    Q_EMIT SendMsg(U8(mid), U8(api), U8(gid), U8(guid), code, U8(desc), U8(msg));
+    handImSend(this, U8(mid), U8(api), U8(gid), U8(guid), code, U8(desc), U8(msg));
 }
 
 void CMainControl::onImMessage(const char*, const char*, const char*, const char* gid, const char* guid, int64_t,
                                const char* msg)
 {
-    Q_EMIT sgTIMMsgCome(U8(gid), U8(guid), U8(msg));
+    handImMessage(this, U8(gid), U8(guid), U8(msg));
 }
 
 void CMainControl::relaySend(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
@@ -343,16 +263,15 @@ void CMainControl::relaySend(QString mid, QString api, QString group_id, QString
 {
     const QByteArray a = mid.toUtf8(), b = api.toUtf8(), c = group_id.toUtf8(), d = group_uid.toUtf8(),
                      e = desc.toUtf8(), f = message.toUtf8();
-    ServiceEvent::OnSend().emit(a.constData(), b.constData(), c.constData(), d.constData(), code, e.constData(),
-                                f.constData());
+    kowb::RelayImSend(a.constData(), b.constData(), c.constData(), d.constData(), code, e.constData(),
+                      f.constData());
 }
 
 void CMainControl::relayMessage(QString group_id, QString group_uid, QString message)
 {
     const QByteArray g = group_id.toUtf8(), u = group_uid.toUtf8(), m = message.toUtf8();
-    ServiceEvent::OnMessage().emit("", "", "", g.constData(), u.constData(), 0, m.constData());
+    kowb::RelayImMessage(g.constData(), u.constData(), m.constData());
 }
-#endif
 
 void CMainControl::onIMDisconnect(int32_t)
 {
@@ -1054,10 +973,9 @@ void CMainControl::onUndo()
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::onUndo");
     m_canvas->Undo();
 }
-#if defined(KM_WB_V1)
 void CMainControl::onClean()
 {
-    // The older tool bar clears the whole page.
+    // A clean without a kind clears the whole page.
     onClean(0);
 }
 
@@ -1071,13 +989,12 @@ void CMainControl::onUpdateUI(int32_t isCommentable, int32_t isSharable, int32_t
 {
     onUpdateUI(isCommentable, isSharable, isExitable, isExternalConsole, 0, CString(), CString());
 }
-#else
+
 void CMainControl::onRedo()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::onRedo");
     m_canvas->Redo();
 }
-#endif
 void CMainControl::onClean(int clearType)
 {
     Util::Log::Info(L"KoWhiteBoard", L"clearType=%d", clearType);

@@ -7,8 +7,8 @@
 // delegate.
 
 #include "boardbuild.h"
+#include "mainctrlbuild.h"
 #include "pagecapture.h"
-#include "sessioncontroller.h"
 #include "toolstate.h"
 #include "uploadimage.h"
 #include "whiteboarddelegate.h"
@@ -28,9 +28,7 @@ class MenuBar;
 class Slatehost;
 class Tab;
 
-Q_DECLARE_METATYPE(NetOverallAppraise)
-
-class CMainControl : public SessionController,
+class CMainControl : public MainControlBuildBase,
                      public CMeetingHandler,
                      public CWhiteBoardDelegate,
                      public CUploadImageDelegate {
@@ -106,38 +104,14 @@ public:
 Q_SIGNALS:
     void updateWbUI();
     void updateMenuBarUI();
-#if !defined(KM_WB_V1) // the older controller has no signals of its own for service and IM events
-    void joinRoom(int32_t nCode);
-    void rejoinRoom(int32_t nCode);
-    void SendMsg(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
-                 QString message);
-    void sgTIMMsgCome(QString group_id, QString group_uid, QString message);
-    void sgIMDisconnect(int32_t byUser);
-    void sgWebsocketLoginResult(int32_t nCode);
-    void sgNetWsTimAppraiseChange(NetOverallAppraise noa);
-    void sgNetOverallAppraiseChange(NetOverallAppraise noa);
-#endif
-
-#if defined(KM_WB_V1)
     // The tool bar's fold button, handed on.
     void toFoldToolBar();
-#endif
 
 public Q_SLOTS:
-#if defined(KM_WB_V1) // the older controller's own forms: four rights, a clean of the page, the tray's click
+    // Four rights; a clean of the whole page; the restore button's click.
     void onUpdateUI(int32_t isCommentable, int32_t isSharable, int32_t isExitable, int32_t isExternalConsole);
     void onClean();
     void onTrayClicked();
-#else
-    void onUpdateUI(int32_t isCanChgRight, int32_t isEditble, int32_t isExitable, int32_t isExternalConsole,
-                    int32_t isHiddenToolBar, CString commentUserId, CString commentUserName) override;
-    void onUpdateSettings(bool bShowNickname, int nBottom) override;
-    void onShow(bool bIsShow) override;
-    void SelectTextColor(uint nColor);
-    void onUnfold();
-    void onRedo();
-    void onClean(int clearType);
-#endif
     void UpdateWhiteBoardUI();
     void UpdateWhiteBoardToolBarUI();
     void SelectOpType(WhiteBoardOpType type);
@@ -157,20 +131,18 @@ public Q_SLOTS:
     void OnNetWsTimAppraiseChange(NetOverallAppraise noa);
     void OnNetOverallAppraiseChange(NetOverallAppraise noa);
 
-#if defined(KM_WB_V1)
 public:
-    // What the session asks of every controller, and the unfold behind the
-    // tray's click: plain calls in the older build, not slots of its own.
-    void onUpdateUI(int32_t isCommentable, int32_t isSharable, int32_t isExitable, int32_t isExternalConsole,
+    // What the session asks of every controller (slots of SessionController),
+    // and the tool bar's and the tools' calls: plain calls, connected by
+    // function.
+    void onUpdateUI(int32_t isCanChgRight, int32_t isEditble, int32_t isExitable, int32_t isExternalConsole,
                     int32_t isHiddenToolBar, CString commentUserId, CString commentUserName) override;
     void onUpdateSettings(bool bShowNickname, int nBottom) override;
     void onShow(bool bIsShow) override;
-    void onUnfold();
-
-private:
     void SelectTextColor(uint nColor);
+    void onUnfold();
+    void onRedo();
     void onClean(int clearType);
-#endif
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -179,6 +151,8 @@ protected:
                              const std::wstring& url) override;
 
 private:
+    // The base hands the events to the handlers below.
+    friend MainControlBuildBase;
     const kowb::BoardBuild& m_build;
     void init();
     void initWbProperty();
@@ -189,7 +163,7 @@ private:
     void subscribe();
     void onImJoin(int code);
     void onImRejoin(int code);
-#if !defined(KM_WB_V1) // IM messages between the service library and the engine
+    // IM messages between the service library and the engine.
     void onImSend(const char* mid, const char* api, const char* gid, const char* guid, int code, const char* desc,
                   const char* msg);
     void onImMessage(const char*, const char*, const char*, const char* gid, const char* guid, int64_t,
@@ -197,7 +171,6 @@ private:
     void relaySend(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
                    QString message);
     void relayMessage(QString group_id, QString group_uid, QString message);
-#endif
     void onImDisconnect(unsigned byUser);
     void onLoginResult(const int& code);
     void onWsTimAppraise(const NetOverallAppraise& noa);

@@ -57,39 +57,6 @@ int ButtonProxyStyle::pixelMetric(PixelMetric metric, const QStyleOption* option
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
-#if !defined(KM_WB_V1)
-// ---- MenuBarBtn ----
-
-void MenuBarBtn::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_drag.press(event->globalPos());
-}
-
-void MenuBarBtn::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint d = m_drag.step(event->globalPos());
-    if (d.isNull())
-        return;
-    m_bMoved = true;
-    Q_EMIT sgPressAndMove(d, false);
-}
-
-void MenuBarBtn::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (m_bMoved) {
-        Q_EMIT sgPressAndMove(event->globalPos() - m_drag.last, true);
-    } else if (m_drag.pressed) {
-        setChecked(true);
-        Q_EMIT clicked(false);
-    }
-    m_drag.pressed = false;
-    m_bMoved = false;
-}
-#endif
-
 // ---- MsgBox ----
 
 MsgBox::MsgBox(QWidget* parent) : RoundCornerDialog(parent)
@@ -178,18 +145,10 @@ bool ConfirmByMsgBox(QWidget* parent, const QString& text)
 // ---- MenuBar ----
 
 MenuBar::MenuBar(QWidget* parent)
-    : QWidget(parent),
-      m_texts{QStringLiteral("收起"),   QStringLiteral("选择"), QStringLiteral("画笔"), QStringLiteral("荧光笔"),
-              QStringLiteral("激光笔"), QStringLiteral("文字"), QStringLiteral("形状"), QStringLiteral("擦除"),
-              QStringLiteral("撤销"),
-#if !defined(KM_WB_V1)
-              QStringLiteral("重做"),
-#endif
-              QStringLiteral("清屏"),   QStringLiteral("保存"), QStringLiteral("批注权限"), QStringLiteral("退出")},
-      m_group(new QButtonGroup(this))
+    : MenuBarBuildBase(parent), m_texts(ButtonTexts()), m_group(new QButtonGroup(this))
 {
     for (auto& b : m_btns)
-        b = new MenuBarButton();
+        b = NewButton();
     m_group->setExclusive(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
@@ -201,10 +160,8 @@ MenuBar::MenuBar(QWidget* parent)
     const KoBoardStartParm& start = Globals::GetStartParam();
     const bool annotate = start.isAnnotate != 0;
     for (int i = 0; i < kButtonCount; ++i) {
-#if !defined(KM_WB_V1)
-        if (i == kRedo && !Util::Path::GetIsKoIMChannel())
+        if (i == kRedoButton && !Util::Path::GetIsKoIMChannel())
             continue;
-#endif
         if (i == kText && Globals::IsTVVersion())
             continue;
         if (i == kComment && (start.isInitiator == 0 || annotate))
@@ -221,9 +178,7 @@ MenuBar::MenuBar(QWidget* parent)
     }
     m_btns[kPen]->setChecked(true);
     setUndoEnabled(false);
-#if !defined(KM_WB_V1)
     setRedoEnabled(false);
-#endif
     setAttribute(Qt::WA_TranslucentBackground);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0, 4);
@@ -257,24 +212,19 @@ MenuBar::MenuBar(QWidget* parent)
         {kLaserPen, "btnLaserPen", &MenuBar::on_btnLaserPen}, {kText, "btnText", &MenuBar::on_btnText},
         {kShape, "btnShape", &MenuBar::on_btnShape},    {kErase, "btnErase", &MenuBar::on_btnErase},
         {kUndo, "btnUndo", &MenuBar::on_btnUndo},
-#if !defined(KM_WB_V1)
-        {kRedo, "btnRedo", &MenuBar::on_btnRedo},
-#endif
         {kClean, "btnClean", &MenuBar::on_btnClean},    {kSave, "btnSave", &MenuBar::on_btnSave},
         {kComment, "btnComment", &MenuBar::on_btnComment}, {kExit, "btnExit", &MenuBar::on_btnExit},
     };
-    static_assert(sizeof(kSlots) / sizeof(kSlots[0]) == kButtonCount, "one slot per button");
+    // The bar's own buttons (redo) are connected by its base.
+    static_assert(sizeof(kSlots) / sizeof(kSlots[0]) == kButtonCount - (kRedoButton >= 0 ? 1 : 0),
+                  "one slot per button");
     for (const auto& entry : kSlots) {
         MenuBarButton* b = m_btns[entry.index];
         b->setObjectName(QLatin1String(entry.name));
         connect(b, &QToolButton::clicked, this, entry.slot);
-#if !defined(KM_WB_V1)
-        connect(b, &MenuBarBtn::sgPressAndMove, this, &MenuBar::slMove);
-#endif
     }
-#if !defined(KM_WB_V1)
-    QTimer::singleShot(100, this, &MenuBar::move2CurScreen);
-#endif
+    connectOwnButtons(m_btns);
+    placeSoon();
 }
 
 MenuBar::~MenuBar()
@@ -383,9 +333,6 @@ void MenuBar::on_btnText(bool) { onButton(kText); }
 void MenuBar::on_btnShape(bool) { onButton(kShape); }
 void MenuBar::on_btnErase(bool) { onButton(kErase); }
 void MenuBar::on_btnUndo(bool) { onButton(kUndo); }
-#if !defined(KM_WB_V1)
-void MenuBar::on_btnRedo(bool) { onButton(kRedo); }
-#endif
 void MenuBar::on_btnClean(bool) { onButton(kClean); }
 void MenuBar::on_btnSave(bool) { onButton(kSave); }
 void MenuBar::on_btnComment(bool) { onButton(kComment); }
@@ -427,11 +374,6 @@ void MenuBar::onButton(int index)
     case kUndo:
         Q_EMIT undo();
         break;
-#if !defined(KM_WB_V1)
-    case kRedo:
-        Q_EMIT redo();
-        break;
-#endif
     case kClean:
         askClean();
         break;
@@ -445,6 +387,7 @@ void MenuBar::onButton(int index)
         Q_EMIT exit();
         break;
     default:
+        emitOwnButtonSignal(index);
         break;
     }
 }
@@ -480,18 +423,20 @@ void MenuBar::placePopup(QWidget* popup, QWidget* button)
 
 void MenuBar::askClean()
 {
-#if defined(KM_WB_V1)
-    // One question clears the whole page (the older bar has no clear menu).
-    hideMenu();
-    if (ConfirmByMsgBox(parentWidget(), QStringLiteral("是否要清除当前%1上的所有批注？").arg(Globals::GetBoardTypeName())))
-        Q_EMIT clean();
-#else
+    if (!kCleanPicksKind) {
+        // One question clears the whole page (there is no clear menu).
+        hideMenu();
+        if (ConfirmByMsgBox(parentWidget(),
+                            QStringLiteral("是否要清除当前%1上的所有批注？").arg(Globals::GetBoardTypeName())))
+            emitClean(0);
+        return;
+    }
     const QString question = QStringLiteral("是否要%1？").arg(QStringLiteral("清除本端批注"));
     if (Globals::GetStartParam().isInitiator != 0) {
         hideMenu();
         if (!m_pClearMenu) {
             m_pClearMenu = new ClearMenu(parentWidget());
-            connect(m_pClearMenu, &ClearMenu::sgClearContent, this, &MenuBar::clean);
+            connect(m_pClearMenu, &ClearMenu::sgClearContent, this, [this](int kind) { emitClean(kind); });
         }
         placePopup(m_pClearMenu, m_btns[kClean]);
         m_pClearMenu->show();
@@ -501,16 +446,15 @@ void MenuBar::askClean()
     }
     if (Globals::IsTVVersion()) {
         if (ConfirmByMsgBox(parentWidget(), question))
-            Q_EMIT clean(1);
+            emitClean(1);
         return;
     }
     ShowSharedMsgBox(QStringLiteral("提示"), question,
                      [this](int result, void*) {
                          if (result == 1)
-                             Q_EMIT clean(1);
+                             emitClean(1);
                      },
                      parentWidget(), QStringLiteral("确定"), QStringLiteral("取消"));
-#endif
 }
 
 void MenuBar::onSetShape(WhiteBoardOpType type)
@@ -563,13 +507,13 @@ void MenuBar::setUndoEnabled(bool enabled)
     m_btns[kUndo]->setStyleSheet(enabled ? normalSheet() : greyedSheet());
 }
 
-#if !defined(KM_WB_V1)
 void MenuBar::setRedoEnabled(bool enabled)
 {
-    m_btns[kRedo]->setEnabled(enabled);
-    m_btns[kRedo]->setStyleSheet(enabled ? normalSheet() : greyedSheet());
+    if constexpr (kRedoButton >= 0) {
+        m_btns[kRedoButton]->setEnabled(enabled);
+        m_btns[kRedoButton]->setStyleSheet(enabled ? normalSheet() : greyedSheet());
+    }
 }
-#endif
 
 void MenuBar::resetToPen()
 {
@@ -624,13 +568,6 @@ void MenuBar::paintEvent(QPaintEvent*)
 }
 
 // ---- placement and dragging ----
-
-#if !defined(KM_WB_V1)
-void MenuBar::move2CurScreen()
-{
-    placeAtBottom();
-}
-#endif
 
 void MenuBar::placeAtBottom()
 {

@@ -4,6 +4,7 @@
 // the session), the popups it opens, its placement and dragging; with the
 // button style, the modal confirm box and the skin colour table.
 
+#include "menubarbuild.h"
 #include "ratio.h"
 #include "floating.h"
 #include "msgboxes.h"
@@ -52,28 +53,7 @@ public:
                     const QWidget* widget = nullptr) const override;
 };
 
-#if !defined(KM_WB_V1) // the older tool bar's buttons are plain: they cannot be dragged
-class MenuBarBtn : public QToolButton {
-    Q_OBJECT
-public:
-    explicit MenuBarBtn(QWidget* parent = nullptr) : QToolButton(parent) {}
-
-Q_SIGNALS:
-    void sgPressAndMove(QPoint delPos, bool bMouseRelease);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    kowb::DragTracker m_drag;
-    bool m_bMoved = false;
-};
-using MenuBarButton = MenuBarBtn;
-#else
-using MenuBarButton = QToolButton;
-#endif
+using MenuBarButton = MenuBarBuildBase::ButtonType;
 
 class MsgBox : public RoundCornerDialog {
     Q_OBJECT
@@ -103,29 +83,19 @@ private:
 // A modal question with the confirm box: true after OK.
 bool ConfirmByMsgBox(QWidget* parent, const QString& text);
 
-class MenuBar : public QWidget, public Ratio {
+// The buttons, the redo and clean signals and the placement slot that differ
+// by build are the base's.
+class MenuBar : public MenuBarBuildBase, public Ratio {
     Q_OBJECT
 public:
-#if defined(KM_WB_V1) // the older bar has no redo button
-    enum Button {
-        kFold = 0, kSelect, kPen, kEpointer, kLaserPen, kText, kShape, kErase,
-        kUndo, kClean, kSave, kComment, kExit, kButtonCount
-    };
-#else
-    enum Button {
-        kFold = 0, kSelect, kPen, kEpointer, kLaserPen, kText, kShape, kErase,
-        kUndo, kRedo, kClean, kSave, kComment, kExit, kButtonCount
-    };
-#endif
 
     explicit MenuBar(QWidget* parent);
     ~MenuBar() override;
 
     void checkOpTypeButton(int type);
     void setUndoEnabled(bool enabled);
-#if !defined(KM_WB_V1)
+    // Nothing to do on a bar without a redo button.
     void setRedoEnabled(bool enabled);
-#endif
     void resetToPen();
     void setExitVisible(bool show);
     void setIMDisConnect(bool value);
@@ -156,28 +126,17 @@ Q_SIGNALS:
     void exit();
     void fold();
     void undo();
-#if defined(KM_WB_V1) // the older bar has no redo and clears the whole page only
-    void clean();
-#else
-    void redo();
-#endif
     void setComments();
     void saveCurPage();
-#if !defined(KM_WB_V1)
-    void clean(int clearType);
-#endif
 
 public Q_SLOTS:
-#if !defined(KM_WB_V1) // the older bar is placed by its controller only
-    void move2CurScreen();
-#endif
     void onSetShape(WhiteBoardOpType type);
     void onSetLine(int nPenSize);
     void onSetColor(uint nColor);
     void hideMenu();
 
 private Q_SLOTS:
-    void slMove(QPoint delPos, bool bMouseRelease);
+    void slMove(QPoint delPos, bool bMouseRelease) override;
     // One per button, connected to its click; the argument is ignored.
     void on_btnFold(bool clicked);
     void on_btnSelect(bool clicked);
@@ -188,9 +147,6 @@ private Q_SLOTS:
     void on_btnShape(bool clicked);
     void on_btnErase(bool clicked);
     void on_btnUndo(bool clicked);
-#if !defined(KM_WB_V1)
-    void on_btnRedo(bool clicked);
-#endif
     void on_btnClean(bool clicked);
     void on_btnSave(bool clicked);
     void on_btnComment(bool clicked);
@@ -204,13 +160,13 @@ protected:
 
 private:
     void setupButton(int index);
-    void onButton(int index);
+    void onButton(int index) override;
     void openPopup(int index);
     void placePopup(QWidget* popup, QWidget* button);
     void askClean();
     // At the bottom centre of the underlay window's screen, the parent or the
     // session's display (the nBottom setting, unless pressed).
-    void placeAtBottom();
+    void placeAtBottom() override;
     void setIcons(QToolButton* b, const QString& plain, const QString& checked);
     // A button picture at side × side, tinted with the theme when asked.
     static QPixmap loadIcon(const QString& path, int side, bool tint);

@@ -14,6 +14,7 @@
 #include "startup.h"
 #include "tab.h"
 
+#include <Common/log.h>
 #include <Common/path.h>
 #include <Service/serviceevent.h>
 #include <Common/xdata/xdatavalue.h>
@@ -33,9 +34,31 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
+
+// Every line the board's log files hold (UTF-16 on disk).
+std::string ReadLogs()
+{
+    std::string text;
+    const std::string folder = platform::WideToUtf8(Util::Path::GetLogFolder(0).GetString());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::u16string utf16;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            utf16.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
+        text += platform::Utf16ToUtf8(utf16);
+    }
+    return text;
+}
 
 class MainCtrlTest : public ::testing::Test {
 protected:
@@ -137,6 +160,24 @@ TEST_F(MainCtrlTest, FailedRequestsTable)
     EXPECT_TRUE(boxes.empty());
     ctrl->OnMaterialUploadResult(12, nullptr);
     EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("[12] 上传素材失败，请稍后再试")});
+}
+
+// The tool bar's redo and clean reach the canvas: the redo, and the clean
+// of the kind the bar names.
+TEST_F(MainCtrlTest, TheBarsRedoAndCleanReachTheCanvas)
+{
+    ASSERT_EQ(Util::Log::Init(), 1);
+    Util::Log::SetLevel(Util::Log::LOG_LEVEL_DEBUG);
+    ASSERT_EQ(Util::Log::Change(L"barcalls", 0), 1);
+    auto ctrl = Make();
+    Q_EMIT ctrl->menuBar()->clean(2);
+    Q_EMIT ctrl->menuBar()->redo();
+    Util::Log::Flush();
+    Util::Log::UnInit();
+    const std::string text = ReadLogs();
+    EXPECT_NE(text.find("clearType=2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("clearType=0"), std::string::npos);
+    EXPECT_NE(text.find("Enter CMainControl::onRedo"), std::string::npos);
 }
 
 TEST_F(MainCtrlTest, FoldAndUnfold)

@@ -185,6 +185,29 @@ TEST_F(MenuBarTest, ClicksAnnounceTools)
     EXPECT_TRUE(bar.button(MenuBar::kPen)->isChecked());
 }
 
+// The redo button only says redo: no tool changes, the pen stays checked,
+// and it is greyed until the engine has something to redo.
+TEST_F(MenuBarTest, RedoButtonAnnouncesRedoOnly)
+{
+    MenuBar bar(nullptr);
+    bar.show();
+    ASSERT_TRUE(bar.isPresent(MenuBar::kRedo));
+    QToolButton* redo = bar.button(MenuBar::kRedo);
+    EXPECT_EQ(bar.findChild<QToolButton*>(QStringLiteral("btnRedo")), redo);
+    EXPECT_FALSE(redo->isEnabled());
+    bar.setRedoEnabled(true);
+    EXPECT_TRUE(redo->isEnabled());
+    QSignalSpy redos(&bar, &MenuBar::redo), undos(&bar, &MenuBar::undo), ops(&bar, &MenuBar::setOpType);
+    Click(redo);
+    Click(redo);
+    EXPECT_EQ(redos.count(), 2);
+    EXPECT_EQ(undos.count(), 0);
+    EXPECT_EQ(ops.count(), 0);
+    EXPECT_TRUE(bar.button(MenuBar::kPen)->isChecked());
+    bar.setRedoEnabled(false);
+    EXPECT_FALSE(redo->isEnabled());
+}
+
 TEST_F(MenuBarTest, ShapePopupAnnouncesItsShapeAndSetsTheIcon)
 {
     MenuBar bar(nullptr);

@@ -343,6 +343,21 @@ TEST_F(MainCtrlV1, ExternalBarIsOnlyLogged)
     EXPECT_TRUE(boxes.empty());
 }
 
+// The tool bar's clean clears the whole page.
+TEST_F(MainCtrlV1, TheBarsCleanClearsTheWholePage)
+{
+    ASSERT_EQ(Util::Log::Init(), 1);
+    Util::Log::SetLevel(Util::Log::LOG_LEVEL_DEBUG);
+    ASSERT_EQ(Util::Log::Change(L"barclean", 0), 1);
+    auto ctrl = Make();
+    Q_EMIT ctrl->menuBar()->clean();
+    Util::Log::Flush();
+    Util::Log::UnInit();
+    const std::string text = ReadLogs();
+    EXPECT_NE(text.find("clearType=0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Enter CMainControl::onRedo"), std::string::npos);
+}
+
 TEST(MainCtrlV1Interface, HasNoSignalsOfItsOwnForServiceOrImEvents)
 {
     const char* const absent[] = {"joinRoom",       "rejoinRoom",           "SendMsg",
