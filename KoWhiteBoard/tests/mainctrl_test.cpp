@@ -30,6 +30,7 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include "boardlogs.h"
 #include "ownboardfolders.h"
 
 #include <gtest/gtest.h>
@@ -41,24 +42,7 @@
 
 namespace {
 
-// Every line the board's log files hold (UTF-16 on disk).
-std::string ReadLogs()
-{
-    std::string text;
-    const std::string folder = platform::WideToUtf8(Util::Path::GetLogFolder(0).GetString());
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::u16string utf16;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-            utf16.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
-        text += platform::Utf16ToUtf8(utf16);
-    }
-    return text;
-}
+using kowb::test::ReadLogs;
 
 class MainCtrlTest : public ::testing::Test {
 protected:
