@@ -213,6 +213,35 @@ void PeerLink::Impl::onIceCandidate(GstElement*, guint mline, gchar* candidate, 
     });
 }
 
+namespace {
+const char* PcStateName(GstWebRTCPeerConnectionState s)
+{
+    switch (s) {
+    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW: return "new";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING: return "connecting";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED: return "connected";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED: return "disconnected";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED: return "failed";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED: return "closed";
+    }
+    return "?";
+}
+
+const char* IceStateName(GstWebRTCICEConnectionState s)
+{
+    switch (s) {
+    case GST_WEBRTC_ICE_CONNECTION_STATE_NEW: return "new";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CHECKING: return "checking";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED: return "connected";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED: return "completed";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_FAILED: return "failed";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED: return "disconnected";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED: return "closed";
+    }
+    return "?";
+}
+} // namespace
+
 void PeerLink::Impl::onNewTransceiver(GstElement*, GstWebRTCRTPTransceiver* trans, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
@@ -231,7 +260,9 @@ void PeerLink::Impl::onStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
         return;
     GstWebRTCPeerConnectionState s = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &s, nullptr);
-    g->pcState.store(int(s));
+    if (g->pcState.exchange(int(s)) != int(s))
+        g->owner->log("connection " + std::string(PcStateName(s)) + " " + std::to_string((NowUs() - g->startUs) / 1000)
+                      + " ms after it was made");
 }
 
 void PeerLink::Impl::onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
@@ -242,7 +273,9 @@ void PeerLink::Impl::onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer dat
         return;
     GstWebRTCICEConnectionState s = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "ice-connection-state", &s, nullptr);
-    g->iceState.store(int(s));
+    if (g->iceState.exchange(int(s)) != int(s))
+        g->owner->log("ICE " + std::string(IceStateName(s)) + " " + std::to_string((NowUs() - g->startUs) / 1000)
+                      + " ms after the connection was made");
 }
 
 // ---- the control thread -------------------------------------------------------
