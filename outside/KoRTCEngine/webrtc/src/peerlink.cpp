@@ -260,6 +260,10 @@ void PeerLink::Impl::onStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
         return;
     GstWebRTCPeerConnectionState s = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &s, nullptr);
+    if (s == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+        int64_t none = -1;
+        g->connectedAtUs.compare_exchange_strong(none, NowUs());
+    }
     if (g->pcState.exchange(int(s)) != int(s))
         g->owner->log("connection " + std::string(PcStateName(s)) + " " + std::to_string((NowUs() - g->startUs) / 1000)
                       + " ms after it was made");
@@ -466,8 +470,10 @@ void PeerLink::Impl::tick()
             // say): made again as a lost one is, else nothing ever would.
             connectionLost(now, "first connection failed");
         } else if (st == LinkState::Reconnecting && config.role == Role::Offerer
-                   && (now >= attemptDeadlineUs || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED))) {
-            // A connection whose checks all failed is no use to wait on.
+                   && GiveUpAttempt(AttemptView{attemptDeadlineUs, g->connectedAtUs.load(),
+                                                failed || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED)},
+                                    now, int64_t(config.stallMs) * 1000)) {
+            // Given up as retryrule.h says.
             retryMs = std::min(config.maxRetryMs, retryMs * 2);
             attemptDeadlineUs = now + int64_t(retryMs) * 1000;
             if (cb.log)

@@ -9,6 +9,7 @@
 #include "KoRTCWebRtc/pacer.h"
 #include "KoRTCWebRtc/peerlink.h"
 #include "KoRTCWebRtc/reportsplit.h"
+#include "KoRTCWebRtc/retryrule.h"
 #include "KoRTCWebRtc/rtxbudget.h"
 #include "videorepair.h"
 #include "vp8layers.h"
@@ -304,6 +305,7 @@ struct Gen {
     std::vector<std::pair<unsigned, std::string>> pendingCandidates;
     std::atomic<int> pcState{0};
     std::atomic<int> iceState{0};
+    std::atomic<int64_t> connectedAtUs{-1}; // the handshake done (NowUs), -1 before
     bool sendsVideo = false;         // set while building
     PacerGate pacer;
     RtxGate rtx;
