@@ -213,6 +213,35 @@ void PeerLink::Impl::onIceCandidate(GstElement*, guint mline, gchar* candidate, 
     });
 }
 
+namespace {
+const char* PcStateName(GstWebRTCPeerConnectionState s)
+{
+    switch (s) {
+    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW: return "new";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING: return "connecting";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED: return "connected";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED: return "disconnected";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED: return "failed";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED: return "closed";
+    }
+    return "?";
+}
+
+const char* IceStateName(GstWebRTCICEConnectionState s)
+{
+    switch (s) {
+    case GST_WEBRTC_ICE_CONNECTION_STATE_NEW: return "new";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CHECKING: return "checking";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED: return "connected";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED: return "completed";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_FAILED: return "failed";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED: return "disconnected";
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED: return "closed";
+    }
+    return "?";
+}
+} // namespace
+
 void PeerLink::Impl::onNewTransceiver(GstElement*, GstWebRTCRTPTransceiver* trans, gpointer data)
 {
     auto* g = static_cast<Gen*>(data);
@@ -231,7 +260,13 @@ void PeerLink::Impl::onStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
         return;
     GstWebRTCPeerConnectionState s = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &s, nullptr);
-    g->pcState.store(int(s));
+    if (s == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+        int64_t none = -1;
+        g->connectedAtUs.compare_exchange_strong(none, NowUs());
+    }
+    if (g->pcState.exchange(int(s)) != int(s))
+        g->owner->log("connection " + std::string(PcStateName(s)) + " " + std::to_string((NowUs() - g->startUs) / 1000)
+                      + " ms after it was made");
 }
 
 void PeerLink::Impl::onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
@@ -242,7 +277,9 @@ void PeerLink::Impl::onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer dat
         return;
     GstWebRTCICEConnectionState s = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "ice-connection-state", &s, nullptr);
-    g->iceState.store(int(s));
+    if (g->iceState.exchange(int(s)) != int(s))
+        g->owner->log("ICE " + std::string(IceStateName(s)) + " " + std::to_string((NowUs() - g->startUs) / 1000)
+                      + " ms after the connection was made");
 }
 
 // ---- the control thread -------------------------------------------------------
@@ -333,6 +370,12 @@ void PeerLink::Impl::tick()
                 g->internal = internal;
                 g->connect(internal, "on-receiving-rtcp", G_CALLBACK(onRtcp));
             }
+        }
+        // The SFU resends now: a key frame asked for from here on comes
+        // whole, where the ones before it (firstkey.h) mostly did not.
+        for (uint32_t ssrc : g->firstKey.Due(now)) {
+            log("repairs on ssrc " + std::to_string(ssrc) + " before any key frame: one asked for");
+            sendKeyFrameRequestWhere([ssrc](const RecvStream& r) { return r.ssrc.load() == ssrc; });
         }
         if (now - lastStatsPollUs >= int64_t(config.statsIntervalMs) * 1000) {
             lastStatsPollUs = now;
@@ -435,8 +478,10 @@ void PeerLink::Impl::tick()
             // say): made again as a lost one is, else nothing ever would.
             connectionLost(now, "first connection failed");
         } else if (st == LinkState::Reconnecting && config.role == Role::Offerer
-                   && (now >= attemptDeadlineUs || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED))) {
-            // A connection whose checks all failed is no use to wait on.
+                   && GiveUpAttempt(AttemptView{attemptDeadlineUs, g->connectedAtUs.load(),
+                                                failed || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED)},
+                                    now, int64_t(config.stallMs) * 1000)) {
+            // Given up as retryrule.h says.
             retryMs = std::min(config.maxRetryMs, retryMs * 2);
             attemptDeadlineUs = now + int64_t(retryMs) * 1000;
             if (cb.log)

@@ -4,11 +4,13 @@
 // connection, their tracks and streams, and the link's state. Internal to
 // the library.
 
+#include "KoRTCWebRtc/firstkey.h"
 #include "KoRTCWebRtc/jitterhold.h"
 #include "KoRTCWebRtc/keythrottle.h"
 #include "KoRTCWebRtc/pacer.h"
 #include "KoRTCWebRtc/peerlink.h"
 #include "KoRTCWebRtc/reportsplit.h"
+#include "KoRTCWebRtc/retryrule.h"
 #include "KoRTCWebRtc/rtxbudget.h"
 #include "videorepair.h"
 #include "vp8layers.h"
@@ -317,6 +319,7 @@ struct Gen {
     std::string rtxPairsSet; // the repair pairs last given to the receivers
     ReportSplitter reportSplitter; // splits on the RTCP sending thread
     std::vector<std::unique_ptr<JitterProbe>> jitter;
+    FirstKeyAfterRepair firstKey; // any thread
     // The far end's last sender report per stream: its wall clock (unix us)
     // at an RTP timestamp.
     struct SenderClock {
@@ -339,6 +342,7 @@ struct Gen {
     std::vector<std::pair<unsigned, std::string>> pendingCandidates;
     std::atomic<int> pcState{0};
     std::atomic<int> iceState{0};
+    std::atomic<int64_t> connectedAtUs{-1}; // the handshake done (NowUs), -1 before
     bool sendsVideo = false;         // set while building
     PacerGate pacer;
     RtxGate rtx;
