@@ -209,10 +209,7 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
          << "}\n"
          << "certificates: {\n}\n"
          // Sent packets are kept for repair at least this long (ms; 200 by
-         // default): a subscriber's buffer asks again for up to 250 ms. No
-         // setting keeps any before the stream's round trip is known (its
-         // first sender report, sent one to two seconds after the handshake,
-         // answered): the subscriber asks its first key frame again then.
+         // default): a subscriber's buffer asks again for up to 250 ms.
          << "media: {\n\trtp_port_range = " << Quote(MediaPortsOf(m_options.folder)) << "\n\tmin_nack_queue = 500\n}\n"
          << "nat: {\n\tnice_debug = false\n\tignore_mdns = true\n";
     // The SFU never offers loopback candidates: for a cloud on loopback it

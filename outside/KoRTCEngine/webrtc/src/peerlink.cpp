@@ -371,12 +371,6 @@ void PeerLink::Impl::tick()
                 g->connect(internal, "on-receiving-rtcp", G_CALLBACK(onRtcp));
             }
         }
-        // The SFU resends now: a key frame asked for from here on comes
-        // whole, where the ones before it (firstkey.h) mostly did not.
-        for (uint32_t ssrc : g->firstKey.Due(now)) {
-            log("repairs on ssrc " + std::to_string(ssrc) + " before any key frame: one asked for");
-            sendKeyFrameRequestWhere([ssrc](const RecvStream& r) { return r.ssrc.load() == ssrc; });
-        }
         if (now - lastStatsPollUs >= int64_t(config.statsIntervalMs) * 1000) {
             lastStatsPollUs = now;
             pollStats(g);

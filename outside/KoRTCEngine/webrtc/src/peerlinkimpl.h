@@ -4,7 +4,6 @@
 // connection, their tracks and streams, and the link's state. Internal to
 // the library.
 
-#include "KoRTCWebRtc/firstkey.h"
 #include "KoRTCWebRtc/jitterhold.h"
 #include "KoRTCWebRtc/keythrottle.h"
 #include "KoRTCWebRtc/pacer.h"
@@ -319,7 +318,6 @@ struct Gen {
     std::string rtxPairsSet; // the repair pairs last given to the receivers
     ReportSplitter reportSplitter; // splits on the RTCP sending thread
     std::vector<std::unique_ptr<JitterProbe>> jitter;
-    FirstKeyAfterRepair firstKey; // any thread
     // The far end's last sender report per stream: its wall clock (unix us)
     // at an RTP timestamp.
     struct SenderClock {

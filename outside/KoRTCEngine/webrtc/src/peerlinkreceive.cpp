@@ -204,8 +204,6 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
     }
     // VP8's frame tag: bit 0 clear on a key frame.
     frame.keyFrame = IsVideo(frame.kind) && !frame.data.empty() && (frame.data[0] & 1) == 0;
-    if (frame.keyFrame)
-        g->firstKey.KeyFrame(r->ssrc.load());
     if (!g->dead.load() && !frame.data.empty())
         g->owner->deliver(std::move(frame));
     return GST_FLOW_OK;
@@ -522,8 +520,6 @@ GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad* pad, GstPadProbeInfo* info,
     if (!GST_BUFFER_FLAG_IS_SET(buf, GST_RTP_BUFFER_FLAG_RETRANSMISSION)) {
         p->meter.Add(now, timestamp);
         p->jitterMs.store(p->meter.Ms(), std::memory_order_relaxed);
-    } else if (p->video) {
-        g->firstKey.Repaired(p->ssrc, now);
     }
     return GST_PAD_PROBE_OK;
 }
