@@ -76,13 +76,14 @@ public:
 
     // Returns once every item handed over so far is handled or dropped (at
     // once on the worker's own thread: what it would wait for is itself).
+    // An item under way when the worker stops is waited for.
     void Drain()
     {
         std::unique_lock<std::mutex> lock(m_mu);
         if (OnWorker())
             return;
         const uint64_t until = m_posted;
-        m_cv.wait(lock, [this, until] { return m_stop || m_done >= until; });
+        m_cv.wait(lock, [this, until] { return (m_stop && !m_busy) || m_done >= until; });
     }
 
     // The item under way ends; those waiting are dropped, and no item is
@@ -142,6 +143,7 @@ private:
                     break;
                 slot = std::move(m_queue.front());
                 m_queue.pop_front();
+                m_busy = true;
                 if (slot.paced) {
                     --m_paced;
                     m_cv.notify_all(); // the feeder may hand the next one over meanwhile
@@ -149,6 +151,7 @@ private:
             }
             m_handle(slot.item);
             std::lock_guard<std::mutex> lock(m_mu);
+            m_busy = false;
             ++m_done;
             m_cv.notify_all();
         }
@@ -163,6 +166,7 @@ private:
     std::deque<Slot> m_queue;
     size_t m_paced = 0;               // paced items waiting
     uint64_t m_posted = 0, m_done = 0; // for Drain
+    bool m_busy = false;               // an item is being handled
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -201,4 +201,27 @@ TEST(StreamWorker, AHandlerMayDrainAndStopItsOwnWorker)
     EXPECT_EQ(handled, (std::vector<int>{0, 1}));
 }
 
+// A handler that stops its own worker is still under way: a drain from
+// another thread waits for it to end, not only for the stop.
+TEST(StreamWorker, ADrainWaitsForTheHandlerThatStoppedItsWorker)
+{
+    std::mutex mu;
+    std::vector<int> handled;
+    StreamWorker<int> worker;
+    worker.Start("test-drain", 0, [&](int& item) {
+        worker.Stop();
+        std::this_thread::sleep_for(50ms);
+        std::lock_guard<std::mutex> lock(mu);
+        handled.push_back(item);
+    });
+    worker.Post(7);
+    worker.Post(8);
+    worker.Drain();
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        EXPECT_EQ(handled, (std::vector<int>{7}));
+    }
+    worker.Stop();
+}
+
 } // namespace
