@@ -761,8 +761,8 @@ public slots:
     void OnRaiseHandTipClicked() { m_hands->OnRaiseHandTipClicked(); }
     void OnRaiseHandTipTimeout() { m_hands->OnRaiseHandTipTimeout(); }
     void slotShowMeetingRoom();
-    void MinDlgClickMic(bool open);
-    void MinDlgClickCamera(bool open);
+    void MinDlgClickMic(bool open) { m_avToggles->ClickMicrophone(open, true); }
+    void MinDlgClickCamera(bool open) { m_avToggles->ClickCamera(open, false); }
     // The minimised window's maximise button: the room comes back.
     void RestoreTaskbarEntry();
     void RestartLocalPreview();
@@ -1082,11 +1082,6 @@ private:
     void OpenLocalMicForJoin();
     void InitSDKSlotMap();
     void ShowRoomTip(const QString& text);
-    void MicPermissionStep();
-    void CameraPermissionStep();
-    void ShowPermissionBox(bool microphone);
-    void ShowLocalMicClosed(CVideoCtrl* me);
-    void ShowLocalCameraClosed(CVideoCtrl* me);
     void EndRecordingStoppedByEngine();
 
     Form* ui = nullptr;

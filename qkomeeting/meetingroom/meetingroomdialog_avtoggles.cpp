@@ -10,12 +10,15 @@
 #include "qglobaldata.h"
 #include "toast.h"
 #include "toolbarwidget.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
 
 namespace {
 
@@ -23,6 +26,9 @@ QString Tr(const char* text)
 {
     return QCoreApplication::translate("MeetingRoomDialog", text);
 }
+
+QPointer<DlgTORMsgBox> g_micPermissionBox;
+QPointer<DlgTORMsgBox> g_cameraPermissionBox;
 
 } // namespace
 
@@ -115,4 +121,28 @@ void MeetingRoomDialog::AvTogglesLink::SetSpeaker(bool open)
     // The tool bar keeps the state its next click turns over.
     if (m_room.ui->toolbarWidget)
         m_room.ui->toolbarWidget->OpenLocalSpeaker(open);
+}
+
+void MeetingRoomDialog::AvTogglesLink::StopLocalPreview()
+{
+    const CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    CKoRTCHelper::GetInstance().StopLocalPreviewEx(me && me->GetIdentity() != 0);
+}
+
+// No settings page can be opened here: the box tells what to allow and
+// either button closes it. One box of each kind at a time.
+void MeetingRoomDialog::AvTogglesLink::ShowPermissionBox(bool microphone)
+{
+    QPointer<DlgTORMsgBox>& box = microphone ? g_micPermissionBox : g_cameraPermissionBox;
+    if (box)
+        return;
+    const QString text = microphone ? Tr("当前无权限使用麦克风，可前往电脑系统“设置-隐私-麦克风权限”中开启设备权限。")
+                                    : Tr("当前无权限使用摄像头，可前往电脑系统“设置-隐私-摄像头权限”中开启设备权限。");
+    box = DlgTORMsgBox::ShowSingleMsgBoxOn(
+        Tr("提示"), text,
+        [microphone](int result, void*) {
+            qInfo() << "[APP]permission box result:" << result << (microphone ? "microphone" : "camera");
+            (microphone ? g_micPermissionBox : g_cameraPermissionBox).clear();
+        },
+        &m_room, true, Tr("前往设置"), Tr("取消"));
 }

@@ -545,16 +545,6 @@ void MeetingRoomDialog::slotShowMeetingRoom()
 
 // ---- the minimised window and devices -------------------------------------------------
 
-void MeetingRoomDialog::MinDlgClickMic(bool open)
-{
-    slotToolbarClickMic(open, true);
-}
-
-void MeetingRoomDialog::MinDlgClickCamera(bool open)
-{
-    on_ClickCamera(open, false);
-}
-
 void MeetingRoomDialog::RestoreTaskbarEntry()
 {
     // No tool-window style to take off on Linux: showing brings the room back.

@@ -126,6 +126,8 @@ public:
     void ParticipantChanged(CVideoCtrl* ctrl, int kind) override;
     void MicrophoneClosed() override;
     void SetSpeaker(bool open) override;
+    void StopLocalPreview() override;
+    void ShowPermissionBox(bool microphone) override;
 
 private:
     MeetingRoomDialog& m_room;

@@ -75,6 +75,38 @@ void RoomAvToggles::ClickSpeaker(bool open)
     m_host->ParticipantChanged(QGlobalData::Instance()->GetMyVideoCtrl(), 4);
 }
 
+void RoomAvToggles::EngineClosedMicrophone()
+{
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
+        me->SetOpenMic(false);
+        m_host->ParticipantChanged(me, 4);
+        m_host->ParticipantChanged(me, 6);
+        m_host->ParticipantChanged(me, 2);
+    }
+}
+
+void RoomAvToggles::EngineClosedCamera()
+{
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
+        me->SetOpenCamera(false);
+        m_host->ParticipantChanged(me, 5);
+        m_host->ParticipantChanged(me, 6);
+    }
+}
+
+void RoomAvToggles::MicrophoneRefused()
+{
+    EngineClosedMicrophone();
+    m_host->ShowPermissionBox(true);
+}
+
+void RoomAvToggles::CameraRefused()
+{
+    m_host->StopLocalPreview();
+    EngineClosedCamera();
+    m_host->ShowPermissionBox(false);
+}
+
 void RoomAvToggles::DropApplySpeechQuestion()
 {
     QDlgMessageBox* box = QDlgMessageBox::Shared();

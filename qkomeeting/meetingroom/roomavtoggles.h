@@ -37,6 +37,10 @@ public:
     virtual void MicrophoneClosed() = 0;
     // The engine's speaker and the tool bar's speaker button.
     virtual void SetSpeaker(bool open) = 0;
+    // The engine stops the local preview after the system refused the camera.
+    virtual void StopLocalPreview() = 0;
+    // Tells where the system allows the device; one box of each kind at a time.
+    virtual void ShowPermissionBox(bool microphone) = 0;
 };
 
 class RoomAvToggles {
@@ -48,6 +52,15 @@ public:
     // needRequest: a user's click, which the meeting may make a request.
     void ClickMicrophone(bool open, bool needRequest);
     void ClickSpeaker(bool open);
+
+    // The engine closed a local device (it failed): the participant's mark,
+    // the tool bar, the lists and the tile follow.
+    void EngineClosedMicrophone();
+    void EngineClosedCamera();
+    // The system refuses the device: it closes, and the user is told where
+    // to allow it.
+    void MicrophoneRefused();
+    void CameraRefused();
 
     // The question whether to ask to speak holds only while the meeting
     // keeps this attendee muted; it goes once that no longer applies.

@@ -40,6 +40,11 @@ public:
     }
     void MicrophoneClosed() override { m_log.push_back("mic closed"); }
     void SetSpeaker(bool open) override { m_log.push_back(On("speaker", open)); }
+    void StopLocalPreview() override { m_log.push_back("stop preview"); }
+    void ShowPermissionBox(bool microphone) override
+    {
+        m_log.push_back(microphone ? "mic permission box" : "camera permission box");
+    }
 
 private:
     static std::string On(const char* what, bool on) { return std::string(what) + (on ? " on" : " off"); }
@@ -149,6 +154,33 @@ TEST_F(RoomAvTogglesTest, TheSpeakerSwitchesTheEngineAndTheToolBar)
     toggles->ClickSpeaker(false);
     toggles->ClickSpeaker(true);
     EXPECT_EQ(log, (Log{"hide tip", "speaker off", "me 4", "hide tip", "speaker on", "me 4"}));
+}
+
+TEST_F(RoomAvTogglesTest, ADeviceTheEngineOrTheSystemClosedShowsClosedEverywhere)
+{
+    struct Case {
+        const char* what;
+        void (RoomAvToggles::*step)();
+        Log expected;
+    };
+    const std::vector<Case> cases{
+        {"mic failed", &RoomAvToggles::EngineClosedMicrophone, {"me 4", "me 6", "me 2"}},
+        {"camera failed", &RoomAvToggles::EngineClosedCamera, {"me 5", "me 6"}},
+        {"mic refused", &RoomAvToggles::MicrophoneRefused, {"me 4", "me 6", "me 2", "mic permission box"}},
+        {"camera refused", &RoomAvToggles::CameraRefused,
+         {"stop preview", "me 5", "me 6", "camera permission box"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        Me().SetOpenMic(true);
+        Me().SetOpenCamera(true);
+        ((*toggles).*c.step)();
+        EXPECT_EQ(log, c.expected);
+        const bool mic = std::string(c.what).rfind("mic", 0) == 0;
+        EXPECT_EQ(Me().IsOpenMic(), !mic);
+        EXPECT_EQ(Me().IsOpenCamera(), mic);
+    }
 }
 
 } // namespace
