@@ -339,6 +339,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
             Qt::QueuedConnection);
 
     m_devices = new RoomDevices(this, std::make_unique<DevicesLink>(*this));
+    m_avToggles = std::make_unique<RoomAvToggles>(std::make_unique<AvTogglesLink>(*this));
     m_shareBars = new RoomShareBars(this, std::make_unique<ShareBarsLink>(*this));
     m_layouts = new RoomLayoutDialogs(this, std::make_unique<LayoutDialogsLink>(*this));
     CreateChatPanel();
@@ -427,7 +428,7 @@ void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
     QGlobalData::Instance()->CreateMyVideoCtrl();
     // The normal geometry to come back to: the room's size, centred on its
     // screen (the screen's own place included, so a second display works).
-    m_rcNormal = CentredGeometry(RoomScreenGeometry(), size());
+    m_window.SetNormalGeometry(CentredGeometry(RoomScreenGeometry(), size()));
     InitChildDlg();
     InitMeetingRoomSlotMap();
     // The engine starts the meeting with the user's clarity-first choice.

@@ -14,6 +14,8 @@
 #include "roomrequests.h"
 #include "roomattendeepanel.h"
 #include "roomdevices.h"
+#include "roomavtoggles.h"
+#include "roomwindowstate.h"
 #include "roomlayoutdialogs.h"
 #include "roompaneldropmenu.h"
 #include "roomsharebars.h"
@@ -108,29 +110,6 @@ RoomMinSize MinRoomSizeForScreenWidth(int screenWidth);
 // Width of the tool bar floating over a share: 64 % of the room's area,
 // at least 914, never wider than the area.
 int FloatToolBarWidth(int areaWidth);
-
-// Edge or corner of the room under a point in room coordinates, numbered
-// like a keypad (1 top-left … 9 bottom-right, 0 none; 5 never), with the
-// cursor shape it shows. Corners are tested before edges.
-struct RoomResizeEdge {
-    int edge;
-    Qt::CursorShape shape;
-};
-constexpr int kRoomResizeMargin = 12;
-RoomResizeEdge RoomResizeEdgeAt(const QPoint& pos, const QSize& room);
-// The room's geometry after the cursor moved by `delta` while dragging
-// `edge`; the unchanged geometry when the step would reach the minimum
-// size or is refused.
-QRect RoomResizedGeometry(int edge, const QRect& geometry, const QPoint& delta, const QPoint& cursor,
-                          const QSize& minimum);
-// A saved normal geometry whose top lies above the screen starts at the
-// screen's top with the minimum height (plus one, as a QRect's bottom is
-// inclusive).
-QRect NormalGeometryOnScreen(const QRect& normal, const QRect& screen, int minHeight);
-// Full screen covers the screen and one pixel beyond each edge.
-QRect FullScreenGeometry(const QRect& screen);
-// The saved normal size centred on the screen (halves truncated).
-QRect CentredGeometry(const QRect& screen, const QSize& size);
 
 // The leave reason of message 2078 by its code: 100006 → EXIT_CODE_MEETING_OVER, 100044 →
 // EXIT_CODE_KICKED_OUT, anything else → EXIT_CODE_NETWORK.
@@ -254,7 +233,7 @@ public:
     void TestResizeMeetingRoom();
     int MinRoomWidth() const { return m_iMinRoomWidth; }
     int MinRoomHeight() const { return m_iMinRoomHeight; }
-    QRect NormalGeometry() const { return m_rcNormal; }
+    QRect NormalGeometry() const { return m_window.NormalGeometry(); }
     const std::string& MeetingId() const { return m_strMeetingId; }
 
     // Window states of the frameless room: maximised fills the screen's
@@ -269,8 +248,8 @@ public:
     void showMinimized();
     void FullScreenUI(bool full);
     void on_pushButtonFullScreen_clicked();
-    bool IsFullScreenState() const { return m_bFullScreen; }
-    bool IsMaximizedState() const { return m_bMaximized; }
+    bool IsFullScreenState() const { return m_window.IsFullScreen(); }
+    bool IsMaximizedState() const { return m_window.IsMaximized(); }
     // The room layout's left margin: 8 in the normal state, 0 otherwise.
     int GetLayoutLeftMargin() const;
     // The destructor's step for the windows the room made that are not its
@@ -345,10 +324,8 @@ public:
     // The local camera and microphone (bForJoin / bNeedRequest: asked for
     // by the join or the tool bar).
     // Invokable: the minimised window asks for them by name.
-    Q_INVOKABLE void on_ClickCamera(bool open, bool bForJoinMeeting);
-    Q_INVOKABLE void slotToolbarClickMic(bool open, bool needRequest);
-    // Hides the question to ask to speak once it no longer applies.
-    void DropApplySpeechQuestion();
+    Q_INVOKABLE void on_ClickCamera(bool open, bool bForJoinMeeting) { m_avToggles->ClickCamera(open, bForJoinMeeting); }
+    Q_INVOKABLE void slotToolbarClickMic(bool open, bool needRequest) { m_avToggles->ClickMicrophone(open, needRequest); }
     // The focus video. All look is asked of the server and applied when its
     // broadcast returns; lock look is this view's own.
     void AllLookAtHim(const std::string& userId);
@@ -403,7 +380,7 @@ private slots:
     void slotDlgScreenSwitchFocus(void* pVidCtrl);
     void slotTimeoutPoolVideo();
     void OnTimeOutRtcExit();
-    void slotToolbarClickSpeakerBtn(bool open);
+    void slotToolbarClickSpeakerBtn(bool open) { m_avToggles->ClickSpeaker(open); }
     void slotToolBarMoreClicked();
     void onMoreGroupDiscussion();
     void share_slotToolbarClickShareScreen(bool share, bool directEnd);
@@ -438,16 +415,11 @@ protected:
 public:
     // Edge resize of the frameless room; the form's widgets are filtered.
     void UpdateResizeCursor(const QPoint& globalPos);
-    void ResizeByCursor(const QPoint& globalPos);
-    // Whether dragging `edge` may take the room from `geometry` to the new
-    // size: it never grows while the cursor (global) has not passed the
-    // moving edge. 0 for a dimension the edge does not change.
-    static bool CanResizeTo(int edge, const QRect& geometry, const QPoint& cursor, int newWidth, int newHeight);
-    bool GetChildDragLock() const { return m_bChildDragLock; }
-    int ResizeEdge() const { return m_iResizeEdge; }
+    bool GetChildDragLock() const { return m_window.IsResizing(); }
+    int ResizeEdge() const { return m_window.ResizeEdge(); }
     // The title band moves the frameless room; a click in its body shows or
     // hides the tool bar (both bars in full screen).
-    bool IsMoving() const { return m_bMoving; }
+    bool IsMoving() const { return m_window.IsMoving(); }
     QWidget* DropWindow() const { return m_dropMenu->Window(); }
 
 protected:
@@ -466,8 +438,6 @@ private:
     void DragFloatingPanel(QMouseEvent* event);
     QPoint m_ptAttendeeDrag;
     QPoint m_ptChatDrag;
-    bool m_bMoving = false;
-    QPoint m_ptMoveOffset;
 
     // ---- tool bar and title bar hook-up (meetingroomdialog_toolbar.cpp) ----
 public:
@@ -486,6 +456,9 @@ public:
 private:
     class DevicesLink;
     RoomDevices* m_devices = nullptr;
+    // The microphone, camera and speaker switches (roomavtoggles.cpp).
+    class AvTogglesLink;
+    std::unique_ptr<RoomAvToggles> m_avToggles;
 
     // ---- side panel (meetingroomdialog_panels.cpp) ----
 public:
@@ -772,7 +745,7 @@ public:
     bool IsAnyHandRaised() { return m_hands->IsAnyHandRaised(); }
     MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_hands->RaiseHandTip(); }
     MeetingRoomMinDialog* MinDialog() const { return m_pMinDialog; }
-    bool IsFullScreen() const { return m_bFullScreen; }
+    bool IsFullScreen() const { return m_window.IsFullScreen(); }
     DlgShareOtherTipBar* GetShareOtherTipBar() { return m_shareBars->OtherTipBar(); }
     QWidget* GetTitleBar() const;
     // Whether a restore of the minimised room is allowed now: never while
@@ -788,8 +761,8 @@ public slots:
     void OnRaiseHandTipClicked() { m_hands->OnRaiseHandTipClicked(); }
     void OnRaiseHandTipTimeout() { m_hands->OnRaiseHandTipTimeout(); }
     void slotShowMeetingRoom();
-    void MinDlgClickMic(bool open);
-    void MinDlgClickCamera(bool open);
+    void MinDlgClickMic(bool open) { m_avToggles->ClickMicrophone(open, true); }
+    void MinDlgClickCamera(bool open) { m_avToggles->ClickCamera(open, false); }
     // The minimised window's maximise button: the room comes back.
     void RestoreTaskbarEntry();
     void RestartLocalPreview();
@@ -1109,11 +1082,6 @@ private:
     void OpenLocalMicForJoin();
     void InitSDKSlotMap();
     void ShowRoomTip(const QString& text);
-    void MicPermissionStep();
-    void CameraPermissionStep();
-    void ShowPermissionBox(bool microphone);
-    void ShowLocalMicClosed(CVideoCtrl* me);
-    void ShowLocalCameraClosed(CVideoCtrl* me);
     void EndRecordingStoppedByEngine();
 
     Form* ui = nullptr;
@@ -1136,13 +1104,8 @@ private:
     QTimer m_timerWaterMarker;
     QTimer m_timerRtcExit;
 
-    bool m_bChildDragLock = false;
-    QPoint m_ptResizeLast;
-    int m_iResizeEdge = 0;
-    bool m_bFullScreen = false;
-    // Kept by the title bar once it exists; the room's own state until then.
-    bool m_bMaximized = false;
-    QRect m_rcNormal;
+    // Normal, maximised or full screen, and the pointer's resize and move.
+    RoomWindowState m_window;
     int m_iMinRoomWidth = 0;
     int m_iMinRoomHeight = 0;
     int m_emAttendeeStyle = 0;

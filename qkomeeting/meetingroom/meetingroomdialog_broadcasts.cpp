@@ -85,7 +85,7 @@ class MeetingRoomDialog::NoticesLink final : public RoomNoticesHost {
 public:
     explicit NoticesLink(MeetingRoomDialog& room) : m_room(room) {}
     void Notice(const QString& text) override { m_room.ShowRoomTip(text); }
-    void DropApplySpeechQuestion() override { m_room.DropApplySpeechQuestion(); }
+    void DropApplySpeechQuestion() override { RoomAvToggles::DropApplySpeechQuestion(); }
     void PasswordChanged(const QString& password) override { m_room.ApplyMeetingPasswordToInvite(password); }
     void RefreshSettingsPage(int msg) override { m_room.RefreshSettingsPage(msg); }
 

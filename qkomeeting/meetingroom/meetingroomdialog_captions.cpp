@@ -24,7 +24,7 @@ constexpr int kCaptionSideWidth = 319;
 class MeetingRoomDialog::CaptionsLink final : public RoomCaptionsHost {
 public:
     explicit CaptionsLink(MeetingRoomDialog& room) : m_room(room) {}
-    bool RoomFixed() const override { return m_room.IsMaximizedState() || m_room.m_bFullScreen; }
+    bool RoomFixed() const override { return m_room.IsMaximizedState() || m_room.m_window.IsFullScreen(); }
     int ScreenMode() const override
     {
         CGlobal& g = CGlobal::Instance();

@@ -73,7 +73,7 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
     connect(hub, &QGlobalData::sigForbiddenScrShot, this, &MeetingRoomDialog::OnForbiddenScrShot);
     connect(hub, &QGlobalData::sigPressKeyEsc, this, [this] {
         // Esc anywhere leaves full screen the way the button does.
-        if (m_bFullScreen && m_pWidgetFullScreenButton)
+        if (m_window.IsFullScreen() && m_pWidgetFullScreenButton)
             emit m_pWidgetFullScreenButton->sigFullScreen(true);
     });
     connect(hub, &QGlobalData::sigSwitchDualMode, this, &MeetingRoomDialog::OnSwitchDualMode);
@@ -97,7 +97,7 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
             &MeetingRoomDialog::OnDisplaysChanged);
     connect(ui->windowTitleWidget, &WindowTitleWidget::sigMeetingRoomFullScreen, this, [this] {
         if (m_pWidgetFullScreenButton)
-            m_pWidgetFullScreenButton->SetFullScreen(m_bFullScreen);
+            m_pWidgetFullScreenButton->SetFullScreen(m_window.IsFullScreen());
     });
     if (GroupDiscussionWindow())
         connect(GroupDiscussionWindow(), &MeetingRoomGroupDiscussionIn::sigGroupDiscussTip, this,
@@ -110,7 +110,7 @@ void MeetingRoomDialog::OnFullScreenButton()
         m_pWidgetFullScreenButton->move(m_pWidgetFullScreenButton->pos() + QPoint(0, 30));
     on_pushButtonFullScreen_clicked();
     if (m_pWidgetFullScreenButton)
-        m_pWidgetFullScreenButton->SetFullScreen(m_bFullScreen);
+        m_pWidgetFullScreenButton->SetFullScreen(m_window.IsFullScreen());
 }
 
 void MeetingRoomDialog::OnSwitchDualMode(bool dual)
@@ -118,7 +118,7 @@ void MeetingRoomDialog::OnSwitchDualMode(bool dual)
     qInfo() << "[APP]bDualMode:" << dual;
     LayoutForShareState(false);
     ShowScreenTagForLocalShare();
-    if (m_bFullScreen) {
+    if (m_window.IsFullScreen()) {
         const QRect desktop = QGlobalData::Instance()->GetCurDesktopRect(this);
         setGeometry(desktop.adjusted(-1, -1, 1, 1));
         raise();

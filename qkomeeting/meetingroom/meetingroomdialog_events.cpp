@@ -168,7 +168,7 @@ void MeetingRoomDialog::orderFloatWindow(int orderMode, int switchMode, int requ
     state.shareRunning = !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare);
     state.captionExists = CaptionPanel() != nullptr;
     state.captionVisible = CaptionPanel() && !CaptionPanel()->isHidden() && !ui->frameAttendeeAndChat->isHidden();
-    state.fullScreen = m_bFullScreen;
+    state.fullScreen = m_window.IsFullScreen();
     state.maximized = IsMaximizedState();
     state.attendeeStyle = m_emAttendeeStyle;
     state.chatStyle = m_iChatWidgetStyle;
@@ -481,7 +481,7 @@ void MeetingRoomDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     // A room that fills its screen leaves no column for the side window.
-    if (m_bFullScreen || IsMaximizedState())
+    if (m_window.IsFullScreen() || IsMaximizedState())
         emit QGlobalData::Instance()->sigReiseMeetingRoom(false);
     // The share video has its new place only once the layout has run.
     if (NoteBoardFollowsRoom())
@@ -514,12 +514,12 @@ void MeetingRoomDialog::changeEvent(QEvent* event)
     const bool allowed = RoomRestoreAllowed(
         share.GetShareStatus(), share.IsStatusNeedShowMainUI(), share.IsOtherShareBoard(), m_bDualScreen,
         EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE));
-    qInfo() << "[APP]msg=[restore], allowed:" << allowed << ",bFullScreen:" << m_bFullScreen;
+    qInfo() << "[APP]msg=[restore], allowed:" << allowed << ",bFullScreen:" << m_window.IsFullScreen();
     if (!allowed) {
         QTimer::singleShot(0, this, [this] { showMinimized(); });
         return;
     }
-    if (m_bFullScreen) {
+    if (m_window.IsFullScreen()) {
         const QRect desk = QGlobalData::Instance()->GetCurDesktopRect(this);
         setGeometry(desk.adjusted(-1, -1, 1, 1));
         raise();
@@ -544,16 +544,6 @@ void MeetingRoomDialog::slotShowMeetingRoom()
 }
 
 // ---- the minimised window and devices -------------------------------------------------
-
-void MeetingRoomDialog::MinDlgClickMic(bool open)
-{
-    slotToolbarClickMic(open, true);
-}
-
-void MeetingRoomDialog::MinDlgClickCamera(bool open)
-{
-    on_ClickCamera(open, false);
-}
 
 void MeetingRoomDialog::RestoreTaskbarEntry()
 {

@@ -89,33 +89,12 @@ void MeetingRoomDialog::TestResizeMeetingRoom()
     qInfo() << "[APP]TestResizeMeetingRoom rcInDesk:" << screen << ",meetingRect:" << rect();
     // A full-screen or maximised room fills its (new) screen again instead
     // of shrinking to the minimum.
-    if (m_bFullScreen)
+    if (m_window.IsFullScreen())
         FullScreenUI(true);
     else if (IsMaximizedState())
         slotShowMaximized();
     else
         resize(side + m_iMinRoomWidth, m_iMinRoomHeight);
-}
-
-QRect NormalGeometryOnScreen(const QRect& normal, const QRect& screen, int minHeight)
-{
-    QRect r = normal;
-    if (r.top() < screen.top()) {
-        r.setTop(screen.top());
-        r.setBottom(screen.top() + minHeight);
-    }
-    return r;
-}
-
-QRect FullScreenGeometry(const QRect& screen)
-{
-    return QRect(screen.left() - 1, screen.top() - 1, screen.width() + 2, screen.height() + 2);
-}
-
-QRect CentredGeometry(const QRect& screen, const QSize& size)
-{
-    return QRect(screen.x() + (screen.width() - size.width()) / 2, screen.y() + (screen.height() - size.height()) / 2,
-                 size.width(), size.height());
 }
 
 QMargins MeetingRoomDialog::LayoutMargins() const
@@ -130,7 +109,7 @@ int MeetingRoomDialog::GetLayoutLeftMargin() const
 
 void MeetingRoomDialog::slotShowMaximized()
 {
-    m_bMaximized = true;
+    m_window.SetMaximized(true);
     ui->verticalLayout_7->setContentsMargins(0, 0, 0, 0);
     QScreen* s = QGuiApplication::screens().value(QApplication::desktop()->screenNumber(this));
     if (!s)
@@ -143,12 +122,10 @@ void MeetingRoomDialog::slotShowMaximized()
 void MeetingRoomDialog::slotShowNormal()
 {
     qInfo() << "[APP]slotShowNormal";
-    m_bFullScreen = false;
-    m_bMaximized = false;
+    m_window.BackToNormal();
     showNormal();
-    m_rcNormal = NormalGeometryOnScreen(m_rcNormal, RoomScreenGeometry(), m_iMinRoomHeight);
-    setGeometry(m_rcNormal);
-    m_rcNormal = geometry();
+    setGeometry(NormalGeometryOnScreen(m_window.NormalGeometry(), RoomScreenGeometry(), m_iMinRoomHeight));
+    m_window.SetNormalGeometry(geometry());
     SetNormalMargins();
     PlaceHandUpNotice();
 }
@@ -157,7 +134,7 @@ void MeetingRoomDialog::showNormal()
 {
     qInfo() << "[APP]MeetingRoomDialog::showNormal";
     QDialog::showNormal();
-    if (!m_bMaximized && !m_bFullScreen)
+    if (!m_window.IsMaximized() && !m_window.IsFullScreen())
         SetNormalMargins();
 }
 
@@ -180,8 +157,8 @@ void MeetingRoomDialog::showMinimized()
 
 void MeetingRoomDialog::on_pushButtonFullScreen_clicked()
 {
-    qInfo() << "m_bFullScreen:" << m_bFullScreen;
-    FullScreenUI(!m_bFullScreen);
+    qInfo() << "m_bFullScreen:" << m_window.IsFullScreen();
+    FullScreenUI(!m_window.IsFullScreen());
     // The share view has moved with the room: the annotation layer follows.
     QTimer::singleShot(300, this, &MeetingRoomDialog::KeepNoteBoardPos);
 }
@@ -192,7 +169,7 @@ void MeetingRoomDialog::FullScreenUI(bool full)
     WindowTitleWidget* title = ui->windowTitleWidget;
     ToolBarWidget* bar = ui->toolbarWidget;
     if (full) {
-        m_bFullScreen = true;
+        m_window.SetFullScreen(true);
         setMinimumWidth(m_iMinRoomWidth);
         // No taskbar is lowered here: the window manager keeps panels below
         // a full-screen window.
@@ -217,16 +194,18 @@ void MeetingRoomDialog::FullScreenUI(bool full)
         bar->SetAttendeeChecked(false);
         return;
     }
-    m_bFullScreen = false;
-    m_bMaximized = false;
+    m_window.BackToNormal();
     const int mode = VideoLayoutMode();
-    if (mode >= 4 && mode <= 8 && CaptionPanel() && CaptionPanel()->isVisible())
-        m_rcNormal.setWidth(m_rcNormal.width() - CaptionPanel()->width());
+    if (mode >= 4 && mode <= 8 && CaptionPanel() && CaptionPanel()->isVisible()) {
+        QRect normal = m_window.NormalGeometry();
+        normal.setWidth(normal.width() - CaptionPanel()->width());
+        m_window.SetNormalGeometry(normal);
+    }
     if (CaptionPanel() && CaptionPanel()->isVisible())
         setMinimumWidth(kSideColumnWidth + m_iMinRoomWidth);
     SetNormalMargins();
     showNormal();
-    setGeometry(CentredGeometry(screen, m_rcNormal.size()));
+    setGeometry(CentredGeometry(screen, m_window.NormalGeometry().size()));
     title->SetNormalStateIcons();
     // Asked again outside full screen, the bar is already back in its row.
     if (ui->verticalLayoutMainAndSidebar->indexOf(title) < 0) {

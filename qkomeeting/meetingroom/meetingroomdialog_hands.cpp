@@ -301,7 +301,7 @@ void MeetingRoomDialog::OnCloseAllUserMic(const CCustomerInfo& applying)
 
 void MeetingRoomDialog::OnOpenAllUserMic(const CCustomerInfo& applying)
 {
-    DropApplySpeechQuestion();
+    RoomAvToggles::DropApplySpeechQuestion();
     CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     // The host who lifted the mute all hears it too: nothing to ask itself.
@@ -534,7 +534,7 @@ QPoint MeetingRoomDialog::HandsLink::HandUpNoticeAnchor() const
     // Over the tool bar's attendee button: the bar is centred in full screen.
     ToolBarWidget* bar = m_room.ui->toolbarWidget;
     const int x = bar->GetAttendeeButtonX();
-    if (m_room.m_bFullScreen)
+    if (m_room.m_window.IsFullScreen())
         return QPoint(x + (m_room.ui->MeetingRoomDialogFrame->width() - bar->width()) / 2, m_room.height() - 140);
     const int m = m_room.GetLayoutLeftMargin();
     return QPoint(x + m, m_room.height() - 120 - m);

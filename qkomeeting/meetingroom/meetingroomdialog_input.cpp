@@ -27,85 +27,6 @@
 
 #include <functional>
 
-namespace {
-
-// Moves of a title drag while the room is maximised; the room comes back to
-// its normal size once the drag has clearly begun.
-int g_maximizedMoves = 0;
-
-} // namespace
-
-RoomResizeEdge RoomResizeEdgeAt(const QPoint& p, const QSize& room)
-{
-    const int m = kRoomResizeMargin;
-    const int w = room.width();
-    const int h = room.height();
-    const bool left = p.x() >= 0 && p.x() <= m;
-    const bool right = p.x() >= w - m && p.x() <= w;
-    const bool top = p.y() >= 0 && p.y() <= m;
-    const bool bottom = p.y() >= h - m && p.y() <= h;
-    if (left && top)
-        return {1, Qt::SizeFDiagCursor};
-    if (right && top)
-        return {3, Qt::SizeBDiagCursor};
-    if (right && bottom)
-        return {9, Qt::SizeFDiagCursor};
-    if (left && bottom)
-        return {7, Qt::SizeBDiagCursor};
-    if (right)
-        return {6, Qt::SizeHorCursor};
-    if (left)
-        return {4, Qt::SizeHorCursor};
-    if (top)
-        return {2, Qt::SizeVerCursor};
-    if (bottom)
-        return {8, Qt::SizeVerCursor};
-    return {0, Qt::ArrowCursor};
-}
-
-bool MeetingRoomDialog::CanResizeTo(int edge, const QRect& g, const QPoint& c, int newWidth, int newHeight)
-{
-    const bool topEdge = edge == 1 || edge == 2 || edge == 3;
-    const bool bottomEdge = edge == 7 || edge == 8 || edge == 9;
-    const bool leftEdge = edge == 1 || edge == 4 || edge == 7;
-    const bool rightEdge = edge == 3 || edge == 6 || edge == 9;
-    if (newHeight > g.height()) {
-        if (topEdge && g.y() < c.y())
-            return false;
-        if (bottomEdge && c.y() < g.y() + g.height())
-            return false;
-    }
-    if (newWidth > g.width()) {
-        if (leftEdge && g.x() < c.x())
-            return false;
-        if (rightEdge && c.x() < g.x() + g.width())
-            return false;
-    }
-    return true;
-}
-
-QRect RoomResizedGeometry(int edge, const QRect& g, const QPoint& d, const QPoint& cursor, const QSize& min)
-{
-    int x = g.x(), y = g.y(), w = g.width(), h = g.height();
-    bool changesW = true, changesH = true;
-    switch (edge) {
-    case 1: x += d.x(); y += d.y(); w -= d.x(); h -= d.y(); break;
-    case 3: y += d.y(); w += d.x(); h -= d.y(); break;
-    case 7: x += d.x(); w -= d.x(); h += d.y(); break;
-    case 9: w += d.x(); h += d.y(); break;
-    case 2: y += d.y(); h -= d.y(); changesW = false; break;
-    case 4: x += d.x(); w -= d.x(); changesH = false; break;
-    case 6: w += d.x(); changesH = false; break;
-    case 8: h += d.y(); changesW = false; break;
-    default: return g;
-    }
-    if (!MeetingRoomDialog::CanResizeTo(edge, g, cursor, changesW ? w : 0, changesH ? h : 0))
-        return g;
-    if ((changesW && w <= min.width()) || (changesH && h <= min.height()))
-        return g;
-    return QRect(x, y, w, h);
-}
-
 int MsToNextWholeMinute(const QTime& now)
 {
     return (60 - now.second()) * 1000 - now.msec();
@@ -113,19 +34,7 @@ int MsToNextWholeMinute(const QTime& now)
 
 void MeetingRoomDialog::UpdateResizeCursor(const QPoint& globalPos)
 {
-    const RoomResizeEdge e = RoomResizeEdgeAt(mapFromGlobal(globalPos), size());
-    m_iResizeEdge = e.edge;
-    setCursor(e.shape);
-}
-
-void MeetingRoomDialog::ResizeByCursor(const QPoint& globalPos)
-{
-    const QRect g = geometry();
-    const QRect next = RoomResizedGeometry(m_iResizeEdge, g, globalPos - m_ptResizeLast, globalPos,
-                                           QSize(minimumWidth(), minimumHeight()));
-    m_ptResizeLast = globalPos;
-    if (next != g)
-        setGeometry(next);
+    setCursor(m_window.Hover(mapFromGlobal(globalPos), size(), globalPos));
 }
 
 // The room's frameless child windows are dragged by their bodies: each
@@ -209,12 +118,13 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
         if (ui->toolbarWidget->isHidden())
             emit ui->toolbarWidget->sigShowToolbar();
         // The room's maximised state is its own (a geometry), not the window's.
-        if (m_bChildDragLock || m_bFullScreen || isMinimized() || isMaximized() || IsMaximizedState()) {
-            if (m_bChildDragLock)
-                ResizeByCursor(global);
-        } else {
+        if (m_window.IsResizing()) {
+            const QRect g = geometry();
+            const QRect next = m_window.ResizeStep(global, g, QSize(minimumWidth(), minimumHeight()));
+            if (next != g)
+                setGeometry(next);
+        } else if (!m_window.IsFullScreen() && !isMinimized() && !isMaximized() && !IsMaximizedState()) {
             UpdateResizeCursor(global);
-            m_ptResizeLast = global;
         }
         if (inRoom)
             video->HoverSubtitleArea(global);
@@ -222,16 +132,14 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonPress:
         if (cursor().shape() != Qt::ArrowCursor) {
-            m_bChildDragLock = true;
-            m_bMoving = false;
-            m_ptResizeLast = static_cast<QMouseEvent*>(event)->globalPos();
+            m_window.BeginResize(static_cast<QMouseEvent*>(event)->globalPos());
         } else if (inRoom && video->PressSubtitleArea(static_cast<QMouseEvent*>(event)->globalPos())) {
             return true;
         }
         ClosePopupsOnPress(watched, static_cast<QMouseEvent*>(event)->globalPos());
         break;
     case QEvent::MouseButtonRelease:
-        m_bChildDragLock = false;
+        m_window.EndResize();
         break;
     case QEvent::FocusOut:
         // Open share menus close themselves when the focus leaves for
@@ -325,13 +233,9 @@ void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
     WindowTitleWidget* title = ui->windowTitleWidget;
     bar->HideAllTips();
     const int y = event->pos().y();
-    if (!m_bChildDragLock && event->button() == Qt::LeftButton && y > 0 && y < title->height() + 10 &&
-        !m_bFullScreen) {
-        m_bMoving = true;
-        m_ptMoveOffset = event->globalPos() - pos();
-    }
+    m_window.BeginMove(event->button() == Qt::LeftButton, y, title->height(), event->globalPos(), pos());
     const bool selfShare = QGlobalData::Instance()->IsMySelfShare();
-    if (m_bFullScreen) {
+    if (m_window.IsFullScreen()) {
         if (title->isVisible() && y > title->height()) {
             bar->hide();
             title->hide();
@@ -356,24 +260,21 @@ void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
 
 void MeetingRoomDialog::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_bMoving) {
+    if (!m_window.IsMoving()) {
         QDialog::mouseMoveEvent(event);
         return;
     }
     const QPoint global = event->globalPos();
-    if (IsMaximizedState()) {
-        if (g_maximizedMoves > 6) {
-            g_maximizedMoves = 0;
-            slotShowNormal();
-            setGeometry(m_rcNormal);
-            ui->windowTitleWidget->SetNormalStateIcons();
-            m_ptMoveOffset = QPoint(global.x() - pos().x(), 10);
-            return;
-        }
-        ++g_maximizedMoves;
+    const std::optional<QPoint> to = m_window.MoveStep(global);
+    if (!to) {
+        slotShowNormal();
+        setGeometry(m_window.NormalGeometry());
+        ui->windowTitleWidget->SetNormalStateIcons();
+        m_window.RestartMoveAfterRestore(global, pos());
+        return;
     }
-    move(global - m_ptMoveOffset);
-    m_ptMoveOffset = global - pos();
+    move(*to);
+    m_window.MovedTo(global, pos());
     KeepNoteBoardPos();
     emit QGlobalData::Instance()->sigMeetingRoomHadMove();
 }
@@ -381,12 +282,12 @@ void MeetingRoomDialog::mouseMoveEvent(QMouseEvent* event)
 void MeetingRoomDialog::mouseReleaseEvent(QMouseEvent* event)
 {
     hideToolTip();
-    if (m_bMoving) {
+    if (m_window.IsMoving()) {
         // A move onto another display is fitted by FitToScreenAfterMove once
         // the button is up.
-        m_bMoving = false;
-    } else if (m_bChildDragLock) {
-        m_bChildDragLock = false;
+        m_window.EndMove();
+    } else if (m_window.IsResizing()) {
+        m_window.EndResize();
         setCursor(Qt::ArrowCursor);
     } else if (ToolBarMoreWidget* more = m_pToolBarMoreWidget) {
         more->hide();

@@ -151,7 +151,7 @@ void MeetingRoomDialog::slotToolbarInviteClicked(bool selectPerson)
         }
         CProcessHelper::GetInstance()->SendShareData(
             ContactPickerMessage(QString::fromStdString(CGlobal::Instance().m_strKochatOpenId), openIds));
-        if (!m_bFullScreen)
+        if (!m_window.IsFullScreen())
             showNormal();
         clearFocus();
         return;

@@ -52,7 +52,7 @@ void MeetingRoomDialog::LayoutForShareState(bool bShare)
         bar->show();
         return;
     }
-    if (m_bFullScreen)
+    if (m_window.IsFullScreen())
         return;
     bar->setFullBottomStyle();
     // A new parent hides the bar, so it comes back before the bar is shown.
@@ -68,7 +68,7 @@ void MeetingRoomDialog::LayoutForShareState(bool bShare)
 
 void MeetingRoomDialog::PlaceToolBar()
 {
-    if (m_bFullScreen)
+    if (m_window.IsFullScreen())
         return;
     ui->toolbarWidget->setGeometry(
         BottomToolBarGeometry(ui->widgetMeetingRoom->geometry(), ui->MeetingRoomDialogFrame->width()));
@@ -90,20 +90,20 @@ void MeetingRoomDialog::ReserveToolBarRow(bool reserve)
 
 void MeetingRoomDialog::reLayout(QSize newSz)
 {
-    qInfo() << "[APP]MeetingRoomDialog::reLayout newSz:" << newSz << ",m_bFullScreen:" << m_bFullScreen
+    qInfo() << "[APP]MeetingRoomDialog::reLayout newSz:" << newSz << ",m_bFullScreen:" << m_window.IsFullScreen()
             << ",isMaximized:" << IsMaximizedState();
     const bool dual = DualScreenSource::Current()->IsDualScreenMode();
     WindowTitleWidget* title = ui->windowTitleWidget;
     ToolBarWidget* bar = ui->toolbarWidget;
     const int w = width();
     const int h = height();
-    if (!m_bFullScreen && !IsMaximizedState()) {
+    if (!m_window.IsFullScreen() && !IsMaximizedState()) {
         if (title->width() != w)
             title->resize(w, kTitleBarHeight);
         UpdateCaptionPanel();
         if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
             LayoutForShareState(false);
-    } else if (!m_bFullScreen) {
+    } else if (!m_window.IsFullScreen()) {
         UpdateCaptionPanel();
         LayoutForShareState(false);
     } else {

@@ -107,3 +107,28 @@ public:
 private:
     MeetingRoomDialog& m_room;
 };
+
+// The microphone, camera and speaker switches' (meetingroomdialog_avtoggles.cpp).
+class MeetingRoomDialog::AvTogglesLink : public RoomAvTogglesHost {
+public:
+    explicit AvTogglesLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool MayOpenCameraAlone() const override;
+    bool SpeechNeedsRequest() const override;
+    bool CameraTakenByHdmiShare() const override;
+    void Notice(const QString& text) override;
+    void HideToolTip() override;
+    void ShowMinCamera(bool on) override;
+    void ShowMinMicrophone(bool on) override;
+    void SetLocalCamera(bool open) override;
+    void AskToOpenCamera() override;
+    void AskToSpeak() override;
+    void DropSpeechQuestion() override;
+    void ParticipantChanged(CVideoCtrl* ctrl, int kind) override;
+    void MicrophoneClosed() override;
+    void SetSpeaker(bool open) override;
+    void StopLocalPreview() override;
+    void ShowPermissionBox(bool microphone) override;
+
+private:
+    MeetingRoomDialog& m_room;
+};

@@ -136,7 +136,7 @@ void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool bCheck, const 
     }
     QRect next = geometry();
     bool changed = false;
-    if (m_bExtendWidgetForAttendeeOrChat && !bCheck && !m_bMaximized) {
+    if (m_bExtendWidgetForAttendeeOrChat && !bCheck && !m_window.IsMaximized()) {
         setMinimumWidth(m_iMinRoomWidth);
         m_bExtendWidgetForAttendeeOrChat = false;
         next.setWidth(next.width() - kSidePanelWidth);
@@ -146,7 +146,7 @@ void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool bCheck, const 
         emit bar->sigAttendeeButtonCheck(false);
     if (m_emAttendeeStyle != 4 && m_iChatWidgetStyle != 4) {
         const bool sharing = ShareManager::GetInstance().GetShareStatus() != ShareManager::NoShare;
-        if (m_bMaximized || m_bFullScreen || sharing) {
+        if (m_window.IsMaximized() || m_window.IsFullScreen() || sharing) {
             setMinimumWidth(m_iMinRoomWidth);
         } else if (bCheck && !m_bExtendWidgetForAttendeeOrChat) {
             const QRect available = QGlobalData::Instance()->GetCurAvailableRect(this);

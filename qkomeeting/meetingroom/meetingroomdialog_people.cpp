@@ -428,78 +428,6 @@ bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& 
     return shareStatus == ShareManager::ShareCaptureDevice && !hdmiDevice.empty() && hdmiDevice == camera;
 }
 
-void MeetingRoomDialog::on_ClickCamera(bool open, bool bForJoinMeeting)
-{
-    if (open && IsCameraTakenByHdmiShare(DeviceShareManager::GetInstance()->GetVCDDeviceID(),
-                                         CKoRTCHelper::GetInstance().GetCurCamera().strId,
-                                         ShareManager::GetInstance().GetShareStatus())) {
-        Toast::showTipMeetingRoom(Tr("您选择的设备已被HDMI共享占用，请重新设置"), this, nullptr, QString(), 3000, true);
-        return;
-    }
-    if (m_pMinDialog)
-        m_pMinDialog->SetCameraOn(open);
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!me)
-        return;
-    const int role = me->GetRole();
-    if (bForJoinMeeting || !open || role == 1 || role == 2 || CKoSignalHelper::GetInstance().IsAllowOpenLocalCamera()) {
-        hideToolTip();
-        SetLocalCameraOn(open);
-        return;
-    }
-    // The camera stays closed; the host's answer comes as 2167 or 2168. The
-    // small window turned its own button over already: it shows closed again.
-    if (m_pMinDialog)
-        m_pMinDialog->SetCameraOn(me->IsOpenCamera());
-    DlgTORMsgBox::ShowSingleMsgBox(
-        Tr("提示"), Tr("当前会议不允许自主打开摄像头，是否申请打开？"),
-        [](int result, void*) {
-            if (result == 1)
-                CKoSignalHelper::GetInstance().RequestpermissionOpenComera();
-        },
-        true, Tr("申请"), Tr("取消"));
-}
-
-void MeetingRoomDialog::slotToolbarClickMic(bool open, bool needRequest)
-{
-    qInfo() << "[APP]slotToolbarClickMic bOpenMic:" << open << needRequest;
-    if (m_pMinDialog)
-        m_pMinDialog->SetMicrophoneOn(open);
-    hideToolTip();
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!me)
-        return;
-    if (open && needRequest && QGlobalData::Instance()->IsNeedRequestpermissionSpeech()) {
-        // The microphone stays closed until the host lets the user speak.
-        CKoRTCHelper::GetInstance().StopLocalAudio();
-        QDlgMessageBox::GetInstance(this, true)->ShowMessage(Tr("当前会议不允许自主解除静音，是否申请发言？"),
-                                                             Tr("申请"), Tr("取消"), MsgDlgBox_ApplySpeech,
-                                                             Tr("提示"));
-        if (m_pMinDialog)
-            m_pMinDialog->SetMicrophoneOn(false);
-        return;
-    }
-    if (open)
-        DropApplySpeechQuestion();
-    me->SetOpenMic(open);
-    UpdateParticipantUI(me, 4);
-    UpdateParticipantUI(me, 6);
-    UpdateParticipantUI(me, 2);
-    if (!open)
-        emit QGlobalData::Instance()->sigApplySpeechVisible();
-}
-
-// The question whether to ask to speak holds only while the meeting keeps
-// this attendee muted; an answer to it after that would ask for nothing.
-void MeetingRoomDialog::DropApplySpeechQuestion()
-{
-    QDlgMessageBox* box = QDlgMessageBox::Shared();
-    if (box->isVisible() && box->GetMsgType() == MsgDlgBox_ApplySpeech) {
-        qInfo() << "[APP]the question to ask to speak is moot now";
-        box->hide();
-    }
-}
-
 void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)
 {
     qInfo() << "[APP]slotLayoutMoreClick" << (vcp ? QString::fromStdString(vcp->GetUserId()) : QString()) << ixPos;
@@ -519,7 +447,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     m_pGroupJoinMsg.reset();
     m_timerRtcExit.stop();
     qInfo() << "[APP]on_ExitMeeting reason:" << reason;
-    const bool wasFullScreen = m_bFullScreen;
+    const bool wasFullScreen = m_window.IsFullScreen();
     if (wasFullScreen) {
         slotShowNormal();
         raise();

@@ -84,7 +84,7 @@ void MeetingRoomDialog::RequestsLink::StartRecording(const QString& text)
 
 void MeetingRoomDialog::RequestsLink::SpeakGranted()
 {
-    m_room.DropApplySpeechQuestion();
+    RoomAvToggles::DropApplySpeechQuestion();
     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
         me->SetOpenMic(true);
     m_room.ui->toolbarWidget->OpenLocalMic(true);

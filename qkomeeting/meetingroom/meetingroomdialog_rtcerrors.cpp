@@ -30,8 +30,6 @@ QString Tr(const char* text)
 const char kWarningIcon[] = ":/Image/video/tishi_2x.png";
 
 // The permission boxes: at most one of each kind is open.
-QPointer<DlgTORMsgBox> g_micPermissionBox;
-QPointer<DlgTORMsgBox> g_cameraPermissionBox;
 
 } // namespace
 
@@ -110,23 +108,18 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
     case 3000:
         rtc.StopLocalPreviewEx(report);
         if (rtc.HasCamera() && me) {
-            me->SetOpenCamera(false);
-            ShowLocalCameraClosed(me);
+            m_avToggles->EngineClosedCamera();
             ShowRoomTip(Tr("打开摄像头失败，请检查摄像头"));
         }
         break;
     case 3004:
         if (rtc.HasMic() && me) {
             ShowRoomTip(Tr("打开麦克风失败，请检查麦克风"));
-            me->SetOpenMic(false);
-            ShowLocalMicClosed(me);
+            m_avToggles->EngineClosedMicrophone();
         }
         break;
     case 3019: {
-        if (me) {
-            me->SetOpenMic(false);
-            ShowLocalMicClosed(me);
-        }
+        m_avToggles->EngineClosedMicrophone();
         QPointer<MeetingRoomDialog> room(this);
         DlgTORMsgBox::ShowSingleMsgBoxOn(Tr("麦克风异常"), Tr("检测到您的麦克风异常，请切换其他麦克风设备保障音频正常"),
                                          [room](int result, void*) {
@@ -138,11 +131,11 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
         break;
     }
     case 3005:
-        QTimer::singleShot(m_iPermissionBoxDelayMs, this, [this] { MicPermissionStep(); });
+        QTimer::singleShot(m_iPermissionBoxDelayMs, this, [this] { m_avToggles->MicrophoneRefused(); });
         emit QGlobalData::Instance()->sigRtcErrAudio();
         break;
     case 3001:
-        QTimer::singleShot(m_iPermissionBoxDelayMs, this, [this] { CameraPermissionStep(); });
+        QTimer::singleShot(m_iPermissionBoxDelayMs, this, [this] { m_avToggles->CameraRefused(); });
         break;
     case 3020:
         // The room's tool bar closes the microphone as for its own button,
@@ -213,59 +206,6 @@ QWidget* MeetingRoomDialog::ShareBoxParent()
     // last place, not over anything the user sees.
     DlgShareToolBar* bar = DlgShareToolBar::GetInstance();
     return bar->isVisible() ? static_cast<QWidget*>(bar) : static_cast<QWidget*>(this);
-}
-
-// No settings page can be opened here: the box tells what to allow and
-// either button closes it. One box of each kind at a time.
-void MeetingRoomDialog::ShowPermissionBox(bool microphone)
-{
-    QPointer<DlgTORMsgBox>& box = microphone ? g_micPermissionBox : g_cameraPermissionBox;
-    if (box)
-        return;
-    const QString text = microphone ? Tr("当前无权限使用麦克风，可前往电脑系统“设置-隐私-麦克风权限”中开启设备权限。")
-                                    : Tr("当前无权限使用摄像头，可前往电脑系统“设置-隐私-摄像头权限”中开启设备权限。");
-    box = DlgTORMsgBox::ShowSingleMsgBoxOn(
-        Tr("提示"), text,
-        [microphone](int result, void*) {
-            qInfo() << "[APP]permission box result:" << result << (microphone ? "microphone" : "camera");
-            (microphone ? g_micPermissionBox : g_cameraPermissionBox).clear();
-        },
-        this, true, Tr("前往设置"), Tr("取消"));
-}
-
-// The tool bar's button, the lists' counters and the tile's mute mark follow
-// a device the engine closed.
-void MeetingRoomDialog::ShowLocalMicClosed(CVideoCtrl* me)
-{
-    UpdateParticipantUI(me, 4);
-    UpdateParticipantUI(me, 6);
-    UpdateParticipantUI(me, 2);
-}
-
-void MeetingRoomDialog::ShowLocalCameraClosed(CVideoCtrl* me)
-{
-    UpdateParticipantUI(me, 5);
-    UpdateParticipantUI(me, 6);
-}
-
-void MeetingRoomDialog::MicPermissionStep()
-{
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
-        me->SetOpenMic(false);
-        ShowLocalMicClosed(me);
-    }
-    ShowPermissionBox(true);
-}
-
-void MeetingRoomDialog::CameraPermissionStep()
-{
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    CKoRTCHelper::GetInstance().StopLocalPreviewEx(me && me->GetIdentity() != 0);
-    if (me) {
-        me->SetOpenCamera(false);
-        ShowLocalCameraClosed(me);
-    }
-    ShowPermissionBox(false);
 }
 
 int MeetingRoomDialog::OnWebrtcWarning(int code, const QString& text)

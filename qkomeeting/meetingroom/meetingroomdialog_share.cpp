@@ -162,7 +162,7 @@ void MeetingRoomDialog::share_slotCloseShare(bool bCloseOtherShare)
         ui->toolbarWidget->ResetShareButton();
     }
 
-    if (m_bFullScreen)
+    if (m_window.IsFullScreen())
         on_pushButtonFullScreen_clicked();
 }
 
@@ -231,7 +231,7 @@ void MeetingRoomDialog::OnShareUpdateRoomUi(bool bShare)
         showNormal();
         // The room's maximised state is its own geometry, not the window
         // manager's.
-        if (!m_bFullScreen && m_bMaximized)
+        if (!m_window.IsFullScreen() && m_window.IsMaximized())
             slotShowMaximized();
     }
     raise();

@@ -87,7 +87,7 @@ void MeetingRoomDialog::ResizeRoomForSideWnd(bool show, bool resize)
     const int roomH = height();
     QFrame* video = ui->MeetingRoomDialogFrame;
     const int videoW = video->width();
-    const bool fixed = m_bFullScreen || IsMaximizedState();
+    const bool fixed = m_window.IsFullScreen() || IsMaximizedState();
     int newW = roomW;
     if (show) {
         if (!fixed) {

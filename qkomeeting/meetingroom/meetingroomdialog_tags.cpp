@@ -103,7 +103,7 @@ bool MeetingRoomDialog::IsMeetingTimeCounted() const
 
 int MeetingRoomDialog::ScreenTagTop() const
 {
-    if (m_bFullScreen && ui->windowTitleWidget && ui->windowTitleWidget->isVisible())
+    if (m_window.IsFullScreen() && ui->windowTitleWidget && ui->windowTitleWidget->isVisible())
         return 12 + ui->windowTitleWidget->height();
     return 12;
 }

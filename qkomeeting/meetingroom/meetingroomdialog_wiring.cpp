@@ -74,7 +74,7 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
     connect(hub, &QGlobalData::sigClickAttendeeCamera, this, &MeetingRoomDialog::slotClickAttendeeCamera);
     connect(hub, &QGlobalData::sigClickAttendeeMic, this, &MeetingRoomDialog::slotClickAttendeeMic);
     connect(hub, &QGlobalData::sigRaiseMeetingRoom, this, [this] {
-        if (m_bFullScreen)
+        if (m_window.IsFullScreen())
             return;
         showNormal();
         raise();
@@ -91,20 +91,6 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
     });
     m_layouts->FollowHub();
     connect(hub, &QGlobalData::sigToolbarClickHelp, this, &MeetingRoomDialog::slotToolbarHelpClicked);
-}
-
-void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
-{
-    qInfo() << "[APP]MeetingRoomDialog::slotToolbarClickSpeakerBtn bOpenSpeak:" << open;
-    hideToolTip();
-    if (open)
-        CKoRTCHelper::GetInstance().StartLocalSpeaker();
-    else
-        CKoRTCHelper::GetInstance().StopLocalSpeaker();
-    // The tool bar keeps the state its next click turns over.
-    if (ui->toolbarWidget)
-        ui->toolbarWidget->OpenLocalSpeaker(open);
-    UpdateParticipantUI(QGlobalData::Instance()->GetMyVideoCtrl(), 4);
 }
 
 // ---- what the layout dialogs ask of the room ----

@@ -1,0 +1,148 @@
+// What the microphone, camera and speaker switches ask of the room.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
+
+#include "devicesharemanager.h"
+#include "dlgtormsgbox.h"
+#include "meetingroommindialog.h"
+#include "qdlgmessagebox.h"
+#include "qglobaldata.h"
+#include "toast.h"
+#include "toolbarwidget.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+QPointer<DlgTORMsgBox> g_micPermissionBox;
+QPointer<DlgTORMsgBox> g_cameraPermissionBox;
+
+} // namespace
+
+bool MeetingRoomDialog::AvTogglesLink::MayOpenCameraAlone() const
+{
+    return CKoSignalHelper::GetInstance().IsAllowOpenLocalCamera();
+}
+
+bool MeetingRoomDialog::AvTogglesLink::SpeechNeedsRequest() const
+{
+    return QGlobalData::Instance()->IsNeedRequestpermissionSpeech();
+}
+
+bool MeetingRoomDialog::AvTogglesLink::CameraTakenByHdmiShare() const
+{
+    return IsCameraTakenByHdmiShare(DeviceShareManager::GetInstance()->GetVCDDeviceID(),
+                                    CKoRTCHelper::GetInstance().GetCurCamera().strId,
+                                    ShareManager::GetInstance().GetShareStatus());
+}
+
+void MeetingRoomDialog::AvTogglesLink::Notice(const QString& text)
+{
+    Toast::showTipMeetingRoom(text, &m_room, nullptr, QString(), 3000, true);
+}
+
+void MeetingRoomDialog::AvTogglesLink::HideToolTip()
+{
+    m_room.hideToolTip();
+}
+
+void MeetingRoomDialog::AvTogglesLink::ShowMinCamera(bool on)
+{
+    if (m_room.m_pMinDialog)
+        m_room.m_pMinDialog->SetCameraOn(on);
+}
+
+void MeetingRoomDialog::AvTogglesLink::ShowMinMicrophone(bool on)
+{
+    if (m_room.m_pMinDialog)
+        m_room.m_pMinDialog->SetMicrophoneOn(on);
+}
+
+void MeetingRoomDialog::AvTogglesLink::SetLocalCamera(bool open)
+{
+    m_room.SetLocalCameraOn(open);
+}
+
+void MeetingRoomDialog::AvTogglesLink::AskToOpenCamera()
+{
+    // The host's answer comes as 2167 or 2168.
+    DlgTORMsgBox::ShowSingleMsgBox(
+        Tr("提示"), Tr("当前会议不允许自主打开摄像头，是否申请打开？"),
+        [](int result, void*) {
+            if (result == 1)
+                CKoSignalHelper::GetInstance().RequestpermissionOpenComera();
+        },
+        true, Tr("申请"), Tr("取消"));
+}
+
+void MeetingRoomDialog::AvTogglesLink::AskToSpeak()
+{
+    // The microphone stays closed until the host lets the user speak.
+    CKoRTCHelper::GetInstance().StopLocalAudio();
+    QDlgMessageBox::GetInstance(&m_room, true)->ShowMessage(Tr("当前会议不允许自主解除静音，是否申请发言？"),
+                                                            Tr("申请"), Tr("取消"), MsgDlgBox_ApplySpeech,
+                                                            Tr("提示"));
+}
+
+void MeetingRoomDialog::AvTogglesLink::DropSpeechQuestion()
+{
+    RoomAvToggles::DropApplySpeechQuestion();
+}
+
+void MeetingRoomDialog::AvTogglesLink::ParticipantChanged(CVideoCtrl* ctrl, int kind)
+{
+    m_room.UpdateParticipantUI(ctrl, kind);
+}
+
+void MeetingRoomDialog::AvTogglesLink::MicrophoneClosed()
+{
+    emit QGlobalData::Instance()->sigApplySpeechVisible();
+}
+
+void MeetingRoomDialog::AvTogglesLink::SetSpeaker(bool open)
+{
+    if (open)
+        CKoRTCHelper::GetInstance().StartLocalSpeaker();
+    else
+        CKoRTCHelper::GetInstance().StopLocalSpeaker();
+    // The tool bar keeps the state its next click turns over.
+    if (m_room.ui->toolbarWidget)
+        m_room.ui->toolbarWidget->OpenLocalSpeaker(open);
+}
+
+void MeetingRoomDialog::AvTogglesLink::StopLocalPreview()
+{
+    const CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    CKoRTCHelper::GetInstance().StopLocalPreviewEx(me && me->GetIdentity() != 0);
+}
+
+// No settings page can be opened here: the box tells what to allow and
+// either button closes it. One box of each kind at a time.
+void MeetingRoomDialog::AvTogglesLink::ShowPermissionBox(bool microphone)
+{
+    QPointer<DlgTORMsgBox>& box = microphone ? g_micPermissionBox : g_cameraPermissionBox;
+    if (box)
+        return;
+    const QString text = microphone ? Tr("当前无权限使用麦克风，可前往电脑系统“设置-隐私-麦克风权限”中开启设备权限。")
+                                    : Tr("当前无权限使用摄像头，可前往电脑系统“设置-隐私-摄像头权限”中开启设备权限。");
+    box = DlgTORMsgBox::ShowSingleMsgBoxOn(
+        Tr("提示"), text,
+        [microphone](int result, void*) {
+            qInfo() << "[APP]permission box result:" << result << (microphone ? "microphone" : "camera");
+            (microphone ? g_micPermissionBox : g_cameraPermissionBox).clear();
+        },
+        &m_room, true, Tr("前往设置"), Tr("取消"));
+}
