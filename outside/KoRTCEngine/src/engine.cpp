@@ -374,6 +374,7 @@ bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
                     was = m_inRoom;
                     m_inRoom = false;
                     m_remotes.clear();
+                    m_received.Clear();
                 }
                 if (was && !requested) {
                     Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnConnectionLost(); });
@@ -469,6 +470,7 @@ void Engine::StopRoom()
         road = std::move(m_road);
         m_inRoom = false;
         m_remotes.clear();
+        m_received.Clear();
         m_frames = false;
         m_frameCv.notify_all();
         m_sendCv.notify_all();
@@ -571,6 +573,7 @@ void Engine::OnRoomMessage(const RoomMessage& m)
         {
             std::lock_guard<std::mutex> lock(m_mu);
             Remote& r = m_remotes[user];
+            m_received.Admit(user);
             r.audio = audio;
             r.video = video;
             r.level = m.level;
@@ -596,6 +599,7 @@ void Engine::OnRoomMessage(const RoomMessage& m)
             auto it = m_remotes.find(user);
             sharing = it != m_remotes.end() && it->second.sub;
             m_remotes.erase(user);
+            m_received.Forget(user);
         }
         ForgetInbound(user);
         Report_([user, sharing](IKoCloudRTCEngineCallback* cb) {
@@ -622,6 +626,7 @@ void Engine::OnRoomMessage(const RoomMessage& m)
         std::lock_guard<std::mutex> lock(m_mu);
         if (m_inRoom && !user.empty()) {
             Remote& r = m_remotes[user];
+            m_received.Admit(user);
             r.up = TagKoCloudRTCNetworkQuality(m.up);
             r.down = TagKoCloudRTCNetworkQuality(m.down);
         }

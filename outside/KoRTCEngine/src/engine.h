@@ -18,6 +18,7 @@
 #include "devicetable.h"
 #include "logsink.h"
 #include "previewstream.h"
+#include "receivedtally.h"
 #include "renderhub.h"
 #include "roommessage.h"
 #include "senttally.h"
@@ -257,16 +258,10 @@ public:
 private:
     struct Remote {
         bool audio = false, video = false, subscribed = false;
-        int level = 0;      // the member's microphone loudness, from the cloud
-        uint32_t drawn = 0; // frames drawn since the last statistics
-        int shownWidth = 0, shownHeight = 0; // of the last picture drawn
-        // what arrived from the member since the last statistics: bytes of
-        // packets (headers included), packets, and packets that never came
-        uint64_t videoBytes = 0, audioBytes = 0, shareBytes = 0, packets = 0, lost = 0;
+        int level = 0; // the member's microphone loudness, from the cloud
         // the member's share, as announced: size and rate
         bool sub = false, subViewed = false;
         int subWidth = 0, subHeight = 0, subFps = 0;
-        uint32_t subDrawn = 0; // share frames drawn since the last statistics
         // the member's own link, as it announced it
         TagKoCloudRTCNetworkQuality up = KoNetQuality_Unknown, down = KoNetQuality_Unknown;
         // what this end asked of the member's streams, and what the cloud was last told
@@ -325,6 +320,9 @@ private:
     // What the sending streams sent, for the statistics (before the streams
     // that join it, so it outlives them).
     SentTally m_sent;
+    // What came from the members and what of it was drawn (before the
+    // render hub, whose threads count into it).
+    ReceivedTally m_received;
     std::unique_ptr<VideoSendStream> m_shareSend;
     // A new share: a fresh encoding (under m_shareMu).
     void StartShareStream();
@@ -363,8 +361,6 @@ private:
     // stream's own clock, and how far the sender's clock lies from that.
     void OnSoundFrame(const std::string& user, uint32_t sequence, int64_t captureUs,
                       const std::vector<uint8_t>& payload, int64_t clockOffsetUs);
-    // Counts a member's frame (and the packets found missing) for the statistics.
-    void CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost);
     // Decoded pictures wait in each member's stream until the member's sound
     // playing here reaches their capture time (their own arrival without
     // sound); the present loop hands them to the render callback.
@@ -372,8 +368,6 @@ private:
     // A member's picture (camera or share), to the render callback of that
     // stream if the member's stream is still wanted.
     void Show(const std::string& user, TagKoCloudRTCStreamType stream, struct I420Picture& picture);
-    // A picture a render callback took, for the statistics.
-    void CountDrawn(const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame);
     // The capture time of the sound playing now, per member whose sound plays.
     std::map<std::string, int64_t> SoundClocks();
     // Per member, how far the camera's last picture shown lay behind its
@@ -504,7 +498,14 @@ private:
     // The render callbacks, each drawn on a thread of its own (declared
     // after what Log uses).
     RenderHub m_render{[this](const std::string& line) { Log(line); },
-                       [this](const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame) { CountDrawn(key, frame); }};
+                       [this](const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame) {
+                           // The local camera's pictures are not a member's.
+                           if (key.second == int(KoStream_Main) || key.second == int(KoStream_Sub))
+                               m_received.Drawn(key.first,
+                                                key.second == int(KoStream_Main) ? ReceivedTally::Part::Camera
+                                                                                 : ReceivedTally::Part::Share,
+                                                int(frame.width), int(frame.height));
+                       }};
     std::atomic<uint64_t> m_attachVersion{0};
     // The local camera's picture for the local renderer and the device test
     // (after the hub it draws on).

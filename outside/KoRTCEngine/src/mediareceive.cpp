@@ -122,36 +122,6 @@ void Engine::Show(const std::string& user, TagKoCloudRTCStreamType stream, I420P
     m_render.Offer(RenderHub::Remote(user, stream), user, stream, frame);
 }
 
-void Engine::CountDrawn(const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame)
-{
-    if (key.second != int(KoStream_Main) && key.second != int(KoStream_Sub))
-        return; // the local camera's
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto remote = m_remotes.find(key.first);
-    if (remote == m_remotes.end())
-        return;
-    Remote& r = remote->second;
-    if (key.second == int(KoStream_Main)) {
-        ++r.drawn;
-        r.shownWidth = int(frame.width);
-        r.shownHeight = int(frame.height);
-    } else {
-        ++r.subDrawn;
-    }
-}
-
-void Engine::CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto it = m_remotes.find(user);
-    if (it == m_remotes.end())
-        return;
-    Remote& r = it->second;
-    (kind == MediaKind::Audio ? r.audioBytes : kind == MediaKind::Share ? r.shareBytes : r.videoBytes) += bytes;
-    ++it->second.packets;
-    it->second.lost += lost;
-}
-
 void Engine::ForgetInbound(const std::string& userId)
 {
     std::shared_ptr<VideoReceiveStream> video;

@@ -260,7 +260,8 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
     }
     if (road && kind != MediaKind::Share)
         road->SetCameraWanted(user, wantSmall ? webrtc::StreamKind::CameraSmall : webrtc::StreamKind::CameraBig);
-    CountReceived(user, kind, f.data.size(), uint64_t(std::max(0, f.lostBefore)));
+    m_received.Arrived(user, kind == MediaKind::Share ? ReceivedTally::Part::Share : ReceivedTally::Part::Camera,
+                       f.data.size(), uint64_t(std::max(0, f.lostBefore)));
     DecodeInbound(user, kind, f.data, f.keyFrame, captureUs, f.referenceLost);
 }
 

@@ -55,7 +55,7 @@ void Engine::OnSoundFrame(const std::string& user, uint32_t sequence, int64_t ca
         listened = it != m_remotes.end() && it->second.audio && !it->second.audioMuted && !m_allAudioMuted;
     }
     if (!listened) {
-        CountReceived(user, MediaKind::Audio, RoadWireBytes(payload.size(), false), 0);
+        m_received.Arrived(user, ReceivedTally::Part::Sound, RoadWireBytes(payload.size(), false), 0);
         return;
     }
     std::shared_ptr<SoundReceiveStream> in;
@@ -70,7 +70,7 @@ void Engine::OnSoundFrame(const std::string& user, uint32_t sequence, int64_t ca
         in = held;
     }
     const uint64_t lost = in->Put(sequence, captureUs, payload, clockOffsetUs, SteadyUs());
-    CountReceived(user, MediaKind::Audio, RoadWireBytes(payload.size(), false), lost);
+    m_received.Arrived(user, ReceivedTally::Part::Sound, RoadWireBytes(payload.size(), false), lost);
     // The member's sound reaches this end from now on: its media path is up.
     if (first)
         Report_([user](IKoCloudRTCEngineCallback* cb) { cb->OnFirstRemoteAudioFrame(user.c_str()); });
