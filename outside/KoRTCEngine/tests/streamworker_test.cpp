@@ -201,4 +201,30 @@ TEST(StreamWorker, AHandlerMayDrainAndStopItsOwnWorker)
     EXPECT_EQ(handled, (std::vector<int>{0, 1}));
 }
 
+TEST(StreamWorker, ADrainAfterAHandlerStoppedItsWorkerWaitsForThatHandlerToEnd)
+{
+    std::promise<void> stopped, gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::atomic<bool> finished{false};
+    StreamWorker<int> worker;
+    worker.Start("test-stopself", 0, [&](int&) {
+        worker.Stop();
+        stopped.set_value();
+        open.wait();
+        finished = true;
+    });
+    worker.Post(0);
+    stopped.get_future().wait();
+    // The worker counts as stopped now; its handler has not ended.
+    std::future<bool> drained = std::async(std::launch::async, [&] {
+        worker.Drain();
+        return finished.load();
+    });
+    // Time for a drain that would not wait to return; a late one is no fault.
+    drained.wait_for(100ms);
+    gate.set_value();
+    EXPECT_TRUE(drained.get());
+    worker.Stop();
+}
+
 } // namespace
