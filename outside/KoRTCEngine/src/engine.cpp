@@ -499,19 +499,7 @@ void Engine::StopRoom()
     if (road)
         road->Stop(); // its links' threads joined: no frame arrives after it
     road.reset();
-    std::map<std::string, std::shared_ptr<VideoReceiveStream>> videoIn;
-    {
-        std::lock_guard<std::mutex> lock(m_inboundMu);
-        videoIn.swap(m_videoIn);
-        m_roadClocks.clear();
-        m_pictureOffsetUs.clear();
-    }
-    // Their threads may be telling the room something: ended outside every lock.
-    for (auto& [user, in] : videoIn)
-        in->Stop();
-    videoIn.clear();
-    std::lock_guard<std::mutex> lock(m_soundMu);
-    m_soundIn.clear();
+    m_inbound.Clear();
 }
 
 void Engine::SendRoom(const Json::Value& message)
@@ -601,7 +589,7 @@ void Engine::OnRoomMessage(const RoomMessage& m)
             m_remotes.erase(user);
             m_received.Forget(user);
         }
-        ForgetInbound(user);
+        m_inbound.Forget(user);
         Report_([user, sharing](IKoCloudRTCEngineCallback* cb) {
             if (sharing)
                 cb->OnUserSubStreamAvailable(user.c_str(), false);
@@ -816,7 +804,7 @@ void Engine::EnableShareAudio(bool on)
 }
 void Engine::SetCaptureCursor(bool on)
 {
-    m_captureCursor = on;
+    m_screenShare.DrawCursor(on);
 }
 // The preference orders the camera's steps down on a short uplink: smooth
 // keeps the frame rate and gives up size first, clarity the other way round.

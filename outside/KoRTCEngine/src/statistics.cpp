@@ -93,7 +93,7 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
     uint64_t sentBytes, receivedBytes;
     const CpuTimes cpu = ReadCpuTimes();
     uint32_t appCpu, systemCpu;
-    std::map<std::string, int> soundDelay = SoundDelays();
+    std::map<std::string, int> soundDelay = m_inbound.SoundDelaysMs();
     // Through the SFU the figures are the links' own, from RTCP and the
     // receive side: read outside the engine's lock.
     std::shared_ptr<road::JanusRoad> road;
@@ -263,7 +263,7 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             " dropped");
         // How far each member's pictures lie behind its sound as shown
         // (the receiver's own mapping of both onto the sender's clock).
-        for (const auto& [user, offsetMs] : PictureSoundOffsets())
+        for (const auto& [user, offsetMs] : m_inbound.PictureOffsetsMs())
             Log("member " + user + ": pictures " + std::to_string(offsetMs) + " ms behind the sound");
     }
     // The members learn how this end's link is, for their weak-link reports.
