@@ -362,7 +362,6 @@ bool Engine::BeginInputShare(int owner, int width, int height)
         }
         m_sharing = true;
         m_inputShare = owner;
-        m_shareReduced = false;
         m_shareFrames = 0;
         m_shareWidth = width & ~1;
         m_shareHeight = height & ~1;

@@ -374,6 +374,7 @@ bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
                     was = m_inRoom;
                     m_inRoom = false;
                     m_remotes.clear();
+                    m_received.Clear();
                 }
                 if (was && !requested) {
                     Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnConnectionLost(); });
@@ -469,6 +470,7 @@ void Engine::StopRoom()
         road = std::move(m_road);
         m_inRoom = false;
         m_remotes.clear();
+        m_received.Clear();
         m_frames = false;
         m_frameCv.notify_all();
         m_sendCv.notify_all();
@@ -497,19 +499,7 @@ void Engine::StopRoom()
     if (road)
         road->Stop(); // its links' threads joined: no frame arrives after it
     road.reset();
-    std::map<std::string, std::shared_ptr<VideoReceiveStream>> videoIn;
-    {
-        std::lock_guard<std::mutex> lock(m_inboundMu);
-        videoIn.swap(m_videoIn);
-        m_roadClocks.clear();
-        m_pictureOffsetUs.clear();
-    }
-    // Their threads may be telling the room something: ended outside every lock.
-    for (auto& [user, in] : videoIn)
-        in->Stop();
-    videoIn.clear();
-    std::lock_guard<std::mutex> lock(m_soundMu);
-    m_soundIn.clear();
+    m_inbound.Clear();
 }
 
 void Engine::SendRoom(const Json::Value& message)
@@ -571,6 +561,7 @@ void Engine::OnRoomMessage(const RoomMessage& m)
         {
             std::lock_guard<std::mutex> lock(m_mu);
             Remote& r = m_remotes[user];
+            m_received.Admit(user);
             r.audio = audio;
             r.video = video;
             r.level = m.level;
@@ -596,8 +587,9 @@ void Engine::OnRoomMessage(const RoomMessage& m)
             auto it = m_remotes.find(user);
             sharing = it != m_remotes.end() && it->second.sub;
             m_remotes.erase(user);
+            m_received.Forget(user);
         }
-        ForgetInbound(user);
+        m_inbound.Forget(user);
         Report_([user, sharing](IKoCloudRTCEngineCallback* cb) {
             if (sharing)
                 cb->OnUserSubStreamAvailable(user.c_str(), false);
@@ -622,6 +614,7 @@ void Engine::OnRoomMessage(const RoomMessage& m)
         std::lock_guard<std::mutex> lock(m_mu);
         if (m_inRoom && !user.empty()) {
             Remote& r = m_remotes[user];
+            m_received.Admit(user);
             r.up = TagKoCloudRTCNetworkQuality(m.up);
             r.down = TagKoCloudRTCNetworkQuality(m.down);
         }
@@ -811,7 +804,7 @@ void Engine::EnableShareAudio(bool on)
 }
 void Engine::SetCaptureCursor(bool on)
 {
-    m_captureCursor = on;
+    m_screenShare.DrawCursor(on);
 }
 // The preference orders the camera's steps down on a short uplink: smooth
 // keeps the frame rate and gives up size first, clarity the other way round.

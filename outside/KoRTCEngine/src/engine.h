@@ -16,10 +16,14 @@
 
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
+#include "localrecording.h"
 #include "logsink.h"
+#include "inboundmembers.h"
 #include "previewstream.h"
+#include "receivedtally.h"
 #include "renderhub.h"
 #include "roommessage.h"
+#include "screenshare.h"
 #include "senttally.h"
 #include "sources.h"
 #include "streamworker.h"
@@ -257,16 +261,10 @@ public:
 private:
     struct Remote {
         bool audio = false, video = false, subscribed = false;
-        int level = 0;      // the member's microphone loudness, from the cloud
-        uint32_t drawn = 0; // frames drawn since the last statistics
-        int shownWidth = 0, shownHeight = 0; // of the last picture drawn
-        // what arrived from the member since the last statistics: bytes of
-        // packets (headers included), packets, and packets that never came
-        uint64_t videoBytes = 0, audioBytes = 0, shareBytes = 0, packets = 0, lost = 0;
+        int level = 0; // the member's microphone loudness, from the cloud
         // the member's share, as announced: size and rate
         bool sub = false, subViewed = false;
         int subWidth = 0, subHeight = 0, subFps = 0;
-        uint32_t subDrawn = 0; // share frames drawn since the last statistics
         // the member's own link, as it announced it
         TagKoCloudRTCNetworkQuality up = KoNetQuality_Unknown, down = KoNetQuality_Unknown;
         // what this end asked of the member's streams, and what the cloud was last told
@@ -278,19 +276,14 @@ private:
         bool videoWanted() const { return subscribed && !videoMuted; }
     };
 
-    struct ShareSource {
-        bool window = false;
-        platform::x11::ScreenArea area;
-        KoWindowHandle handle = 0;
-    };
     GrabberPtr Grabber();
-    bool StartShare(const ShareSource& source);
+    bool StartShare(const GrabberPtr& grabber, const ScreenShare::Source& source);
     bool StopShare();
-    void ShareLoop(ShareSource source);
+    // What the screen's share hands on: its pictures, its course (src/share.cpp).
+    ScreenShare::Events ScreenShareEvents();
     void DeliverShareFrame(const KoCloudRTCVideoFrame& frame);
-    void RecordLoop(GrabberPtr grabber, platform::x11::ScreenArea area, std::shared_ptr<RecordFile> out);
-    // One frame of the microphone as sent, for the recording (sound loop).
-    void KeepRecordSound(int64_t captureUs, const int16_t* samples, size_t count);
+    // What the recording tells: its log lines, its end (src/record.cpp).
+    LocalRecording::Events RecordingEvents();
     // The media socket opened and the room entered, on the entry's thread;
     // `entry` numbers the attempt (m_entry moves on when it is left).
     // With `recovery` the entry takes a lost connection's place: only its
@@ -325,6 +318,9 @@ private:
     // What the sending streams sent, for the statistics (before the streams
     // that join it, so it outlives them).
     SentTally m_sent;
+    // What came from the members and what of it was drawn (before the
+    // render hub, whose threads count into it).
+    ReceivedTally m_received;
     std::unique_ptr<VideoSendStream> m_shareSend;
     // A new share: a fresh encoding (under m_shareMu).
     void StartShareStream();
@@ -356,15 +352,10 @@ private:
         return (uint64_t(uint16_t(width)) << 32) | (uint64_t(uint16_t(height)) << 16) | uint64_t(uint16_t(fps));
     }
     std::atomic<int> m_qosPreference{0}; // SetNetworkQosParam's 1 smooth, 2 clarity; 0 not set
-    std::mutex m_inboundMu; // m_videoIn and the road's clocks, between the road's delivery and a member's leave
-    struct RoadClock;
-    std::map<std::pair<std::string, int>, std::shared_ptr<RoadClock>> m_roadClocks; // under m_inboundMu
     // A member's sound frame: its number in the stream, capture time on the
     // stream's own clock, and how far the sender's clock lies from that.
     void OnSoundFrame(const std::string& user, uint32_t sequence, int64_t captureUs,
                       const std::vector<uint8_t>& payload, int64_t clockOffsetUs);
-    // Counts a member's frame (and the packets found missing) for the statistics.
-    void CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost);
     // Decoded pictures wait in each member's stream until the member's sound
     // playing here reaches their capture time (their own arrival without
     // sound); the present loop hands them to the render callback.
@@ -372,16 +363,6 @@ private:
     // A member's picture (camera or share), to the render callback of that
     // stream if the member's stream is still wanted.
     void Show(const std::string& user, TagKoCloudRTCStreamType stream, struct I420Picture& picture);
-    // A picture a render callback took, for the statistics.
-    void CountDrawn(const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame);
-    // The capture time of the sound playing now, per member whose sound plays.
-    std::map<std::string, int64_t> SoundClocks();
-    // Per member, how far the camera's last picture shown lay behind its
-    // sound (ms; negative ahead of it).
-    std::map<std::string, int> PictureSoundOffsets();
-    // The audio buffer's delay held back for each member sound came from, in ms.
-    std::map<std::string, int> SoundDelays();
-    void ForgetInbound(const std::string& userId);
     // Sound, every 20 ms while in a room: the members' packets out of their
     // buffers, decoded and mixed to the speaker; the microphone through 3A,
     // encoded and sent.
@@ -396,14 +377,9 @@ private:
                            int64_t captureUs);
     // True when the road took it (on the sound's sending stream).
     bool SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs);
-    std::mutex m_soundMu; // the map of the members' sound streams, between the road and the sound loop
-    std::map<std::string, std::shared_ptr<SoundReceiveStream>> m_soundIn;
-    std::map<std::string, std::shared_ptr<SoundReceiveStream>> SoundStreams(); // a copy of the map
-    // Each member's incoming pictures, decoded on a thread of their own (under m_inboundMu).
-    std::map<std::string, std::shared_ptr<VideoReceiveStream>> m_videoIn;
-    // How far each member's last camera picture shown lay behind the sound playing then (us; under m_inboundMu).
-    std::map<std::string, int64_t> m_pictureOffsetUs;
-    std::shared_ptr<VideoReceiveStream> VideoIn(const std::string& user);
+    // A member's picture stream, decoding on a thread of its own; it tells
+    // the room of lost pictures and the user of failures.
+    std::shared_ptr<VideoReceiveStream> MakeVideoIn(const std::string& user);
     void StatsLoop();
     // The camera preview's figures for its next picture (size, rate, user, clip).
     PreviewStream::Shape PreviewShape();
@@ -447,31 +423,12 @@ private:
     std::shared_ptr<WindowSourceList> m_windows;
     std::vector<std::shared_ptr<void>> m_retiredLists;
     std::unique_ptr<ThumbnailRenderer> m_thumbnails;
-    std::thread m_shareThread;
-    std::condition_variable m_shareCv;
-    bool m_sharing = false, m_shareReduced = false;
-    std::atomic<bool> m_captureCursor{true}; // the pointer is drawn into screen shares
+    bool m_sharing = false; // under m_mu: a share goes out (the screen's or an input's)
     int m_shareWidth = 0, m_shareHeight = 0;
     uint32_t m_shareFrames = 0; // grabbed since the last statistics
-    std::vector<KoWindowHandle> m_excluded;
     ShareFrameSink m_shareSink;
     int m_inputShare = 0; // the capture input whose pictures are the share, 0 none
     std::unique_ptr<CaptureDevices> m_captureDevices;
-    // the local recording
-    std::thread m_recordThread;
-    std::condition_variable m_recordCv;
-    bool m_recording = false, m_recordPaused = false;
-    // steady-clock µs: when the recording started, when its pause began, and
-    // the time paused in all (the file's clock is the time not paused)
-    int64_t m_recordStartUs = 0, m_recordPauseUs = 0, m_recordPausedUs = 0;
-    // The microphone's sound as sent (after 3A), 16 kHz, handed from the
-    // sound loop to the recording while it runs and is not paused.
-    struct RecordSound {
-        int64_t captureUs;
-        std::vector<int16_t> samples;
-    };
-    std::mutex m_recordSoundMu;
-    std::vector<RecordSound> m_recordSound;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
     std::unique_ptr<RoomOutbox> m_outbox; // beside m_room, under m_mu
@@ -504,7 +461,14 @@ private:
     // The render callbacks, each drawn on a thread of its own (declared
     // after what Log uses).
     RenderHub m_render{[this](const std::string& line) { Log(line); },
-                       [this](const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame) { CountDrawn(key, frame); }};
+                       [this](const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame) {
+                           // The local camera's pictures are not a member's.
+                           if (key.second == int(KoStream_Main) || key.second == int(KoStream_Sub))
+                               m_received.Drawn(key.first,
+                                                key.second == int(KoStream_Main) ? ReceivedTally::Part::Camera
+                                                                                 : ReceivedTally::Part::Share,
+                                                int(frame.width), int(frame.height));
+                       }};
     std::atomic<uint64_t> m_attachVersion{0};
     // The local camera's picture for the local renderer and the device test
     // (after the hub it draws on).
@@ -536,6 +500,14 @@ private:
     double m_upLoss = 0, m_downLoss = 0;
     TagKoCloudRTCNetworkQuality m_netLevel = KoNetQuality_Unknown;
     ReportThread m_reports;
+    // The members' incoming streams (after what their events reach, so
+    // they end first).
+    InboundMembers m_inbound{[this](const std::string& user) { return MakeVideoIn(user); }};
+    // The local recording; the sound loop hands it the microphone's sound
+    // as sent (after 3A, 16 kHz) while it runs and is not paused.
+    LocalRecording m_recording{kRecordFps, kRecordSampleRate, RecordingEvents()};
+    // The share grabbed from the screen (its pictures reach the share's stream).
+    ScreenShare m_screenShare{kShareFps, ScreenShareEvents()};
     std::thread m_micTestThread;
     std::condition_variable m_micTestCv;
     // the speaker test: its file played 200 ms at a time at the playout volume

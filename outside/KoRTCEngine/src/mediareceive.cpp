@@ -34,27 +34,22 @@ KoCloudRTCVideoFrame FrameOf(I420Picture& picture, int64_t captureUs)
 }
 } // namespace
 
-std::shared_ptr<VideoReceiveStream> Engine::VideoIn(const std::string& user)
+std::shared_ptr<VideoReceiveStream> Engine::MakeVideoIn(const std::string& user)
 {
-    std::lock_guard<std::mutex> lock(m_inboundMu);
-    std::shared_ptr<VideoReceiveStream>& held = m_videoIn[user];
-    if (!held) {
-        VideoReceiveStream::Events events;
-        events.askKeyFrame = [this, user](VideoReceiveStream::Kind kind) {
-            Json::Value loss;
-            loss["type"] = "loss";
-            loss["userId"] = user;
-            loss["kind"] = VideoReceiveStream::KindName(kind);
-            SendRoom(loss);
-        };
-        events.failed = [this, user](const std::string& error) {
-            const std::string text = "picture of " + user + " not decoded: " + error;
-            Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoDecoder, text.c_str()); });
-        };
-        events.log = [this](const std::string& line) { Log(line); };
-        held = std::make_shared<VideoReceiveStream>(std::move(events));
-    }
-    return held;
+    VideoReceiveStream::Events events;
+    events.askKeyFrame = [this, user](VideoReceiveStream::Kind kind) {
+        Json::Value loss;
+        loss["type"] = "loss";
+        loss["userId"] = user;
+        loss["kind"] = VideoReceiveStream::KindName(kind);
+        SendRoom(loss);
+    };
+    events.failed = [this, user](const std::string& error) {
+        const std::string text = "picture of " + user + " not decoded: " + error;
+        Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoDecoder, text.c_str()); });
+    };
+    events.log = [this](const std::string& line) { Log(line); };
+    return std::make_shared<VideoReceiveStream>(std::move(events));
 }
 
 void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
@@ -63,7 +58,7 @@ void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::v
     const VideoReceiveStream::Kind k = kind == MediaKind::Share        ? VideoReceiveStream::Kind::Share
                                        : kind == MediaKind::VideoSmall ? VideoReceiveStream::Kind::Small
                                                                        : VideoReceiveStream::Kind::Big;
-    VideoIn(user)->Push(k, bytes, keyFrame, captureUs, referenceLost);
+    m_inbound.Video(user)->Push(k, bytes, keyFrame, captureUs, referenceLost);
 }
 
 void Engine::PresentLoop()
@@ -75,35 +70,19 @@ void Engine::PresentLoop()
             if (m_frameCv.wait_for(lock, std::chrono::milliseconds(5), [this] { return !m_frames; }))
                 return;
         }
-        std::map<std::string, std::shared_ptr<VideoReceiveStream>> streams;
-        {
-            std::lock_guard<std::mutex> lock(m_inboundMu);
-            streams = m_videoIn;
-        }
-        const std::map<std::string, int64_t> clocks = SoundClocks();
-        for (const auto& [user, in] : streams) {
+        const std::map<std::string, int64_t> clocks = m_inbound.SoundClocks(SteadyNowUs());
+        for (const auto& [user, in] : m_inbound.VideoStreams()) {
             const auto clock = clocks.find(user);
             const int64_t audioClock = clock == clocks.end() ? -1 : clock->second;
             for (const TagKoCloudRTCStreamType stream : {KoStream_Main, KoStream_Sub}) {
                 if (!in->TakeDue(stream == KoStream_Main, SteadyNowUs(), audioClock, picture))
                     continue;
-                if (stream == KoStream_Main && audioClock >= 0) {
-                    std::lock_guard<std::mutex> lock(m_inboundMu);
-                    m_pictureOffsetUs[user] = audioClock - picture.captureUs;
-                }
+                if (stream == KoStream_Main && audioClock >= 0)
+                    m_inbound.NotePictureOffset(user, audioClock - picture.captureUs);
                 Show(user, stream, picture);
             }
         }
     }
-}
-
-std::map<std::string, int> Engine::PictureSoundOffsets()
-{
-    std::map<std::string, int> offsets;
-    std::lock_guard<std::mutex> lock(m_inboundMu);
-    for (const auto& [user, offsetUs] : m_pictureOffsetUs)
-        offsets[user] = int(offsetUs / 1000);
-    return offsets;
 }
 
 void Engine::Show(const std::string& user, TagKoCloudRTCStreamType stream, I420Picture& picture)
@@ -120,57 +99,6 @@ void Engine::Show(const std::string& user, TagKoCloudRTCStreamType stream, I420P
     // Copied into the stream's slot; its own thread draws it and counts it.
     const KoCloudRTCVideoFrame frame = FrameOf(picture, picture.captureUs);
     m_render.Offer(RenderHub::Remote(user, stream), user, stream, frame);
-}
-
-void Engine::CountDrawn(const RenderHub::Key& key, const KoCloudRTCVideoFrame& frame)
-{
-    if (key.second != int(KoStream_Main) && key.second != int(KoStream_Sub))
-        return; // the local camera's
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto remote = m_remotes.find(key.first);
-    if (remote == m_remotes.end())
-        return;
-    Remote& r = remote->second;
-    if (key.second == int(KoStream_Main)) {
-        ++r.drawn;
-        r.shownWidth = int(frame.width);
-        r.shownHeight = int(frame.height);
-    } else {
-        ++r.subDrawn;
-    }
-}
-
-void Engine::CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto it = m_remotes.find(user);
-    if (it == m_remotes.end())
-        return;
-    Remote& r = it->second;
-    (kind == MediaKind::Audio ? r.audioBytes : kind == MediaKind::Share ? r.shareBytes : r.videoBytes) += bytes;
-    ++it->second.packets;
-    it->second.lost += lost;
-}
-
-void Engine::ForgetInbound(const std::string& userId)
-{
-    std::shared_ptr<VideoReceiveStream> video;
-    {
-        std::lock_guard<std::mutex> lock(m_inboundMu);
-        auto it = m_videoIn.find(userId);
-        if (it != m_videoIn.end()) {
-            video = std::move(it->second);
-            m_videoIn.erase(it);
-        }
-        m_pictureOffsetUs.erase(userId);
-        for (auto it = m_roadClocks.begin(); it != m_roadClocks.end();)
-            it = it->first.first == userId ? m_roadClocks.erase(it) : std::next(it);
-    }
-    // Its thread may be telling the room something: ended outside every lock.
-    if (video)
-        video->Stop();
-    std::lock_guard<std::mutex> lock(m_soundMu);
-    m_soundIn.erase(userId);
 }
 
 } // namespace kortc

@@ -57,7 +57,7 @@ constexpr int64_t kPictureSlackUs = 15000;
 // One member's stream as it comes off the road: its RTP clock tied to this
 // end's steady clock, the sound's frame numbering, and the stream's RTP
 // time on the sender's clock.
-struct Engine::RoadClock {
+struct RoadClock {
     explicit RoadClock(int rate) : sender(rate) {}
     webrtc::SenderClock sender;
     uint32_t reportRtp = 0; // the last sender report given to `sender`
@@ -181,66 +181,62 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
 {
     const MediaKind kind = KindOf(f.kind);
     const bool sound = kind == MediaKind::Audio;
-    int64_t captureUs, clockOffsetUs = 0;
+    int64_t captureUs = 0, clockOffsetUs = 0;
     uint32_t sequence = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_inboundMu);
-        const int64_t rate = sound ? 48000 : 90000;
-        std::shared_ptr<RoadClock>& clock = m_roadClocks[{user, int(kind)}];
-        if (!clock)
-            clock = std::make_shared<RoadClock>(int(rate));
-        const int64_t nowUs = SteadyUs(), unixNowUs = UnixUs();
-        const int64_t sinceLast = int64_t(int32_t(f.rtpTimestamp - clock->lastRtp)) * 1000000 / rate;
-        if (!clock->started || sinceLast > kRestartUs || sinceLast < -kRestartUs) {
-            // The first frame, or a stream started afresh: its time is its arrival.
-            clock->sequenceBase = clock->started ? clock->lastSequence + 1 : 0;
-            clock->anchorRtp = f.rtpTimestamp;
-            clock->anchorUs = nowUs;
-            // A stream started afresh is anchored afresh by the SFU.
-            if (clock->started) {
-                clock->sender = webrtc::SenderClock(int(rate));
-                clock->reportRtp = 0;
-                clock->reportUnixUs = 0;
+    const int64_t rate = sound ? 48000 : 90000;
+    m_inbound.WithClock(
+        user, int(kind), int(MediaKind::Audio), [rate] { return std::make_shared<RoadClock>(int(rate)); },
+        [&](RoadClock& c, const RoadClock* soundClock) {
+            RoadClock* const clock = &c;
+            const int64_t nowUs = SteadyUs(), unixNowUs = UnixUs();
+            const int64_t sinceLast = int64_t(int32_t(f.rtpTimestamp - clock->lastRtp)) * 1000000 / rate;
+            if (!clock->started || sinceLast > kRestartUs || sinceLast < -kRestartUs) {
+                // The first frame, or a stream started afresh: its time is its arrival.
+                clock->sequenceBase = clock->started ? clock->lastSequence + 1 : 0;
+                clock->anchorRtp = f.rtpTimestamp;
+                clock->anchorUs = nowUs;
+                // A stream started afresh is anchored afresh by the SFU.
+                if (clock->started) {
+                    clock->sender = webrtc::SenderClock(int(rate));
+                    clock->reportRtp = 0;
+                    clock->reportUnixUs = 0;
+                }
+                clock->started = true;
             }
-            clock->started = true;
-        }
-        clock->lastRtp = f.rtpTimestamp;
-        const int64_t ticks = int64_t(int32_t(f.rtpTimestamp - clock->anchorRtp));
-        // The sender's reports put the frame on the sender's clock, each
-        // report weighed once; until one came, the stream's own timestamps
-        // from its first arrival.
-        const int64_t ownUs = clock->anchorUs + ticks * 1000000 / rate;
-        if (f.reportUnixUs > 0 && (f.reportRtp != clock->reportRtp || f.reportUnixUs != clock->reportUnixUs)) {
-            clock->reportRtp = f.reportRtp;
-            clock->reportUnixUs = f.reportUnixUs;
-            clock->sender.Report(f.reportRtp, f.reportUnixUs);
-        }
-        const int64_t senderUnixUs = clock->sender.FrameTime(f.arrivedRtpTimestamp, unixNowUs);
-        if (!sound && kind != MediaKind::Share) {
-            // The camera against the member's sound: the SFU's anchoring
-            // of one stream late shows as its least transit below the other's.
-            auto soundClock = m_roadClocks.find({user, int(MediaKind::Audio)});
-            clock->pictureShiftUs = soundClock != m_roadClocks.end() && soundClock->second
-                                        ? clock->sender.ShiftAgainst(soundClock->second->sender, kPictureSlackUs)
-                                        : 0;
-        }
-        captureUs = senderUnixUs > 0 ? senderUnixUs - clock->pictureShiftUs - (unixNowUs - nowUs) : ownUs;
-        // Nothing was captured after it arrived (a report of a clock that
-        // runs ahead, or a first frame held up before the anchor).
-        captureUs = std::min(captureUs, nowUs);
-        if (sound) {
-            // The sound buffer keeps the stream's own clock, which never
-            // jumps (a better sender report moves the other, and a buffer
-            // would take the step for jitter and play later from then on);
-            // the pictures follow the sound by the reports' clock.
-            clockOffsetUs = captureUs - ownUs;
-            captureUs = ownUs;
-            // Rounded: a sender's frame spacing a tick off must not fold two frames into one number.
-            const int64_t frames = (ticks >= 0 ? ticks + kOpusFrameTicks / 2 : ticks - kOpusFrameTicks / 2) / kOpusFrameTicks;
-            sequence = clock->sequenceBase + uint32_t(frames);
-            clock->lastSequence = sequence;
-        }
-    }
+            clock->lastRtp = f.rtpTimestamp;
+            const int64_t ticks = int64_t(int32_t(f.rtpTimestamp - clock->anchorRtp));
+            // The sender's reports put the frame on the sender's clock, each
+            // report weighed once; until one came, the stream's own timestamps
+            // from its first arrival.
+            const int64_t ownUs = clock->anchorUs + ticks * 1000000 / rate;
+            if (f.reportUnixUs > 0 && (f.reportRtp != clock->reportRtp || f.reportUnixUs != clock->reportUnixUs)) {
+                clock->reportRtp = f.reportRtp;
+                clock->reportUnixUs = f.reportUnixUs;
+                clock->sender.Report(f.reportRtp, f.reportUnixUs);
+            }
+            const int64_t senderUnixUs = clock->sender.FrameTime(f.arrivedRtpTimestamp, unixNowUs);
+            if (!sound && kind != MediaKind::Share) {
+                // The camera against the member's sound: the SFU's anchoring
+                // of one stream late shows as its least transit below the other's.
+                clock->pictureShiftUs = soundClock ? clock->sender.ShiftAgainst(soundClock->sender, kPictureSlackUs) : 0;
+            }
+            captureUs = senderUnixUs > 0 ? senderUnixUs - clock->pictureShiftUs - (unixNowUs - nowUs) : ownUs;
+            // Nothing was captured after it arrived (a report of a clock that
+            // runs ahead, or a first frame held up before the anchor).
+            captureUs = std::min(captureUs, nowUs);
+            if (sound) {
+                // The sound buffer keeps the stream's own clock, which never
+                // jumps (a better sender report moves the other, and a buffer
+                // would take the step for jitter and play later from then on);
+                // the pictures follow the sound by the reports' clock.
+                clockOffsetUs = captureUs - ownUs;
+                captureUs = ownUs;
+                // Rounded: a sender's frame spacing a tick off must not fold two frames into one number.
+                const int64_t frames = (ticks >= 0 ? ticks + kOpusFrameTicks / 2 : ticks - kOpusFrameTicks / 2) / kOpusFrameTicks;
+                sequence = clock->sequenceBase + uint32_t(frames);
+                clock->lastSequence = sequence;
+            }
+        });
     if (sound) {
         OnSoundFrame(user, sequence, captureUs, f.data, clockOffsetUs);
         return;
@@ -260,7 +256,8 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
     }
     if (road && kind != MediaKind::Share)
         road->SetCameraWanted(user, wantSmall ? webrtc::StreamKind::CameraSmall : webrtc::StreamKind::CameraBig);
-    CountReceived(user, kind, f.data.size(), uint64_t(std::max(0, f.lostBefore)));
+    m_received.Arrived(user, kind == MediaKind::Share ? ReceivedTally::Part::Share : ReceivedTally::Part::Camera,
+                       f.data.size(), uint64_t(std::max(0, f.lostBefore)));
     DecodeInbound(user, kind, f.data, f.keyFrame, captureUs, f.referenceLost);
 }
 

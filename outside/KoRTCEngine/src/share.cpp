@@ -84,9 +84,9 @@ bool Engine::StartDisplayShare(int displayIndex)
         Log("StartDisplayShare: no display " + std::to_string(displayIndex));
         return false;
     }
-    ShareSource source;
+    ScreenShare::Source source;
     source.area = screens[size_t(displayIndex)];
-    return StartShare(source);
+    return StartShare(grabber, source);
 }
 
 bool Engine::StartWindowShare(KoWindowHandle window)
@@ -97,27 +97,26 @@ bool Engine::StartWindowShare(KoWindowHandle window)
         Log("StartWindowShare: no such window");
         return false;
     }
-    ShareSource source;
+    ScreenShare::Source source;
     source.window = true;
     source.handle = window;
     source.area.x = x;
     source.area.y = y;
     source.area.width = w;
     source.area.height = h;
-    return StartShare(source);
+    return StartShare(grabber, source);
 }
 
 bool Engine::StopDisplayShare() { return StopShare(); }
 bool Engine::StopWindowShare() { return StopShare(); }
 
-bool Engine::StartShare(const ShareSource& source)
+bool Engine::StartShare(const GrabberPtr& grabber, const ScreenShare::Source& source)
 {
     StopShare(); // one share at a time
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_inputShare = 0; // a capture input's pictures no longer go out
         m_sharing = true;
-        m_shareReduced = false;
         m_shareFrames = 0;
         m_shareWidth = source.area.width & ~1;
         m_shareHeight = source.area.height & ~1;
@@ -127,22 +126,18 @@ bool Engine::StartShare(const ShareSource& source)
         std::lock_guard<std::mutex> share(m_shareMu); // an input's picture being encoded finishes first
         StartShareStream(); // a new share starts with a key frame
     }
-    m_shareThread = std::thread([this, source] { ShareLoop(source); });
+    m_screenShare.Start(grabber, source);
     SendStream();
     return true;
 }
 
 bool Engine::StopShare()
 {
-    bool was;
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        was = m_shareThread.joinable();
-        m_sharing = false;
-        m_shareCv.notify_all();
+        m_sharing = false; // an input's share too
     }
-    if (m_shareThread.joinable())
-        m_shareThread.join();
+    const bool was = m_screenShare.Stop();
     if (was) {
         // The share's encoder is not kept open between shares.
         std::lock_guard<std::mutex> share(m_shareMu);
@@ -180,124 +175,30 @@ void Engine::DeliverShareFrame(const KoCloudRTCVideoFrame& frame)
         m_shareSink(frame);
 }
 
-void Engine::ShareLoop(ShareSource source)
+void Engine::ReduceScreenCastResoluion() { m_screenShare.Reduce(); }
+void Engine::AddExcludeShareWindow(KoWindowHandle window) { m_screenShare.Exclude(window); }
+void Engine::RemoveExcludeShareWindow(KoWindowHandle window) { m_screenShare.Include(window); }
+
+ScreenShare::Events Engine::ScreenShareEvents()
 {
-    using namespace std::chrono;
-    const GrabberPtr grabber = Grabber();
-    if (!grabber)
-        return;
-    const auto begin = steady_clock::now();
-    auto next = begin;
-    std::vector<char> i420;
-    bool started = false, hidden = false;
-    auto report = [this](KoCloudWindowCaptureEvent e) {
-        Report_([e](IKoCloudRTCEngineCallback* cb) { cb->OnWindowCaptureEventNotify(e); });
-    };
-    for (;;) {
-        std::vector<KoWindowHandle> excluded;
-        bool reduced;
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            if (m_shareCv.wait_until(lock, next, [this] { return !m_sharing; }))
-                return;
-            excluded = m_excluded;
-            reduced = m_shareReduced;
-        }
-        next = std::max(next + milliseconds(1000 / kShareFps), steady_clock::now());
-        platform::x11::ScreenArea area = source.area;
-        if (source.window) {
-            if (!grabber->WindowArea(source.handle, area.x, area.y, area.width, area.height)) {
-                // The window is gone: the capture has failed and ends.
-                Log("shared window lost");
-                {
-                    std::lock_guard<std::mutex> lock(m_mu);
-                    m_sharing = false;
-                }
-                SendStream();
-                report(KoCaptureEvent_Error);
-                return;
-            }
-            const bool viewable = grabber->IsViewable(source.handle);
-            if (viewable == hidden) {
-                hidden = !viewable;
-                if (started)
-                    report(hidden ? KoCaptureEvent_Paused : KoCaptureEvent_Started);
-            }
-            if (hidden)
-                continue;
-        }
-        Image shot;
-        // A shared window goes out as it is, whatever lies over it.
-        const bool own = source.window && grabber->HasOwnWindowContent() && grabber->GrabWindow(source.handle, shot);
-        // Excluded windows (the sharer's own bar, dialogs, an annotation
-        // layer) are left out: what lies beneath them is composed again, so
-        // the watchers see the desktop there, not the window nor a cover.
-        std::vector<uintptr_t> leftOut, kept;
-        if (!own)
-            for (KoWindowHandle w : excluded)
-                if (w != source.handle && grabber->IsViewable(w))
-                    leftOut.push_back(uintptr_t(w));
-        if (!own && !(leftOut.empty() ? grabber->GrabArea(area.x, area.y, area.width, area.height, shot)
-                                      : grabber->GrabAreaLeavingOut(area.x, area.y, area.width, area.height, leftOut,
-                                                                    shot, &kept)))
-            continue; // off the desktop for now
-        // Where the picture's top-left corner lies on the desktop.
-        const int left = own ? area.x : std::max(area.x, 0), top = own ? area.y : std::max(area.y, 0);
-        // One the server could not compose away (no Composite, or not read
-        // yet) is covered rather than shown; a translucent layer stays, as
-        // covering it would hide the whole desktop beneath.
-        for (uintptr_t w : kept) {
-            int x, y, width, height;
-            if (!grabber->IsTranslucent(w) && grabber->WindowArea(w, x, y, width, height))
-                platform::x11::FillRect(shot, x - left, y - top, width, height, 0xff000000u);
-        }
-        platform::x11::CursorImage pointer;
-        if (m_captureCursor && grabber->Cursor(pointer))
-            platform::x11::DrawCursor(shot, left, top, pointer);
-        if (reduced) {
-            Image half;
-            platform::x11::ScaleImage(shot, std::max(2, shot.width / 2), std::max(2, shot.height / 2), half);
-            shot = std::move(half);
-        }
-        int width, height;
-        platform::x11::ImageToI420(shot, i420, width, height);
-        if (width == 0 || height == 0)
-            continue;
-        KoCloudRTCVideoFrame f{};
-        f.videoFormat = KoPixel_I420;
-        f.data = i420.data();
-        f.length = uint32_t(i420.size());
-        f.width = uint32_t(width);
-        f.height = uint32_t(height);
-        f.timestamp = uint64_t(duration_cast<milliseconds>(steady_clock::now() - begin).count());
-        DeliverShareFrame(f);
-        if (!started) {
-            started = true;
-            Report_([](IKoCloudRTCEngineCallback* cb) {
-                cb->OnWindowCaptureEventNotify(KoCaptureEvent_Started);
+    ScreenShare::Events events;
+    events.log = [this](const std::string& line) { Log(line); };
+    events.picture = [this](const KoCloudRTCVideoFrame& frame) { DeliverShareFrame(frame); };
+    events.event = [this](KoCloudWindowCaptureEvent e, bool first) {
+        Report_([e, first](IKoCloudRTCEngineCallback* cb) {
+            cb->OnWindowCaptureEventNotify(e);
+            if (first)
                 cb->OnFirstLocalVideoFrame(KoStream_Sub);
-            });
+        });
+    };
+    events.ended = [this] {
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_sharing = false;
         }
-    }
-}
-
-void Engine::ReduceScreenCastResoluion()
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_shareReduced = true;
-}
-
-void Engine::AddExcludeShareWindow(KoWindowHandle window)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    if (window && std::find(m_excluded.begin(), m_excluded.end(), window) == m_excluded.end())
-        m_excluded.push_back(window);
-}
-
-void Engine::RemoveExcludeShareWindow(KoWindowHandle window)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_excluded.erase(std::remove(m_excluded.begin(), m_excluded.end(), window), m_excluded.end());
+        SendStream();
+    };
+    return events;
 }
 
 bool Engine::StartRemoteSubStreamView(const char* userId, KoWindowHandle)

@@ -55,56 +55,23 @@ void Engine::OnSoundFrame(const std::string& user, uint32_t sequence, int64_t ca
         listened = it != m_remotes.end() && it->second.audio && !it->second.audioMuted && !m_allAudioMuted;
     }
     if (!listened) {
-        CountReceived(user, MediaKind::Audio, RoadWireBytes(payload.size(), false), 0);
+        m_received.Arrived(user, ReceivedTally::Part::Sound, RoadWireBytes(payload.size(), false), 0);
         return;
     }
-    std::shared_ptr<SoundReceiveStream> in;
     bool first = false;
-    {
-        std::lock_guard<std::mutex> lock(m_soundMu);
-        std::shared_ptr<SoundReceiveStream>& held = m_soundIn[user];
-        if (!held) {
-            held = std::make_shared<SoundReceiveStream>();
-            first = true;
-        }
-        in = held;
-    }
+    const std::shared_ptr<SoundReceiveStream> in = m_inbound.Sound(user, &first);
     const uint64_t lost = in->Put(sequence, captureUs, payload, clockOffsetUs, SteadyUs());
-    CountReceived(user, MediaKind::Audio, RoadWireBytes(payload.size(), false), lost);
+    m_received.Arrived(user, ReceivedTally::Part::Sound, RoadWireBytes(payload.size(), false), lost);
     // The member's sound reaches this end from now on: its media path is up.
     if (first)
         Report_([user](IKoCloudRTCEngineCallback* cb) { cb->OnFirstRemoteAudioFrame(user.c_str()); });
-}
-
-std::map<std::string, int64_t> Engine::SoundClocks()
-{
-    std::map<std::string, int64_t> clocks;
-    const int64_t now = SteadyUs();
-    for (const auto& [user, in] : SoundStreams())
-        if (const int64_t at = in->Clock(now); at >= 0)
-            clocks[user] = at;
-    return clocks;
-}
-
-std::map<std::string, int> Engine::SoundDelays()
-{
-    std::map<std::string, int> delays;
-    for (const auto& [user, in] : SoundStreams())
-        delays[user] = in->DelayMs();
-    return delays;
-}
-
-std::map<std::string, std::shared_ptr<SoundReceiveStream>> Engine::SoundStreams()
-{
-    std::lock_guard<std::mutex> lock(m_soundMu);
-    return m_soundIn;
 }
 
 bool Engine::ReadSoundWishLocked(SoundWish& wish)
 {
     wish.capturing = m_localAudio;
     wish.shareSound = m_shareAudio && m_sharing;
-    wish.recording = m_recording && !m_recordPaused;
+    wish.recording = m_recording.TakesSound();
     wish.volume = m_playoutVolume;
     wish.micLevel = m_devices.micLevel;
     const DeviceEntry* m = ChooseDevice(m_devices.mics, m_micId, m_devices.defaultMic);
@@ -139,22 +106,7 @@ bool Engine::ReadSoundWishLocked(SoundWish& wish)
 void Engine::TakeSoundFrames(const std::vector<std::string>& listening, int64_t nowUs, SoundFrames& frames)
 {
     frames.list.clear();
-    std::vector<std::shared_ptr<SoundReceiveStream>> streams;
-    {
-        std::lock_guard<std::mutex> lock(m_soundMu);
-        // What a member not listened to sent is dropped: listening again
-        // starts from what comes then, not from before.
-        for (auto it = m_soundIn.begin(); it != m_soundIn.end();) {
-            if (std::find(listening.begin(), listening.end(), it->first) == listening.end())
-                it = m_soundIn.erase(it);
-            else
-                ++it;
-        }
-        for (const std::string& user : listening) {
-            auto it = m_soundIn.find(user);
-            streams.push_back(it == m_soundIn.end() ? nullptr : it->second);
-        }
-    }
+    const std::vector<std::shared_ptr<SoundReceiveStream>> streams = m_inbound.Listened(listening);
     for (size_t i = 0; i < listening.size(); ++i)
         if (streams[i])
             frames.list.emplace_back(listening[i], streams[i]->Take(nowUs));
@@ -216,7 +168,7 @@ void Engine::SoundLoop()
     const SentTally::Membership counted(m_sent, out);
     const auto log = [this](const std::string& line) { Log(line); };
     const RecordStep::Keep keep = [this](int64_t captureUs, const int16_t* samples, size_t count) {
-        KeepRecordSound(captureUs, samples, count);
+        m_recording.KeepSound(captureUs, samples, count);
     };
 
     SoundWish wish;

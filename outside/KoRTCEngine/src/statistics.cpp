@@ -93,7 +93,7 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
     uint64_t sentBytes, receivedBytes;
     const CpuTimes cpu = ReadCpuTimes();
     uint32_t appCpu, systemCpu;
-    std::map<std::string, int> soundDelay = SoundDelays();
+    std::map<std::string, int> soundDelay = m_inbound.SoundDelaysMs();
     // Through the SFU the figures are the links' own, from RTCP and the
     // receive side: read outside the engine's lock.
     std::shared_ptr<road::JanusRoad> road;
@@ -135,6 +135,7 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         // The sending streams' own counts since the last figures (a period
         // without figures hands them on to the next).
         const SentTally::Period sent = m_sent.TakePeriod();
+        std::map<std::string, ReceivedTally::Counts> received = m_received.TakePeriod();
 
         // What was really sent and received, in kbps over the period.
         const auto kbps = [seconds](uint64_t bytes) { return int32_t(double(bytes) * 8.0 / 1000.0 / seconds + 0.5); };
@@ -173,13 +174,14 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         }
         m_shareFrames = 0;
 
-        for (auto& [user, r] : m_remotes) {
+        for (const auto& [user, r] : m_remotes) {
             if (r.up >= KoNetQuality_Poor)
                 others.push_back({user, 0, r.up});
             if (r.down >= KoNetQuality_Poor)
                 others.push_back({user, 1, r.down});
             if (!r.audio && !r.video && !r.sub)
                 continue;
+            const ReceivedTally::Counts& c = received[user];
             KoCloudRTCRemoteStatistics e{};
             std::snprintf(e.userId, sizeof(e.userId), "%s", user.c_str());
             e.streamType = KoStream_Main;
@@ -189,7 +191,7 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             // where it states a worse one). Without the road the engine's
             // own count stands in: packets that never came against those
             // that did.
-            const double lossPercent = r.packets + r.lost > 0 ? 100.0 * double(r.lost) / double(r.packets + r.lost) : 0;
+            const double lossPercent = c.packets + c.lost > 0 ? 100.0 * double(c.lost) / double(c.packets + c.lost) : 0;
             e.finalLoss = int(std::max(m_downLoss, lossPercent) + 0.5);
             e.jitterBufferDelay = rtt / 2;
             double linkWaitMs = 0; // what the link's own buffer holds the member's sound back
@@ -208,26 +210,24 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             }
             if (r.audio) {
                 e.audioSampleRate = 48000;
-                e.audioBitrate = kbps(r.audioBytes);
+                e.audioBitrate = kbps(c.soundBytes);
                 e.audioLevel = uint32_t(r.level);
                 if (soundDelay.count(user))
                     e.jitterBufferDelay = soundDelay[user] + int(linkWaitMs + 0.5);
             }
             if (r.video && r.videoWanted()) {
-                e.videoBitrate = kbps(r.videoBytes); // what arrived, shown or not
-                if (r.drawn > 0) {
-                    e.width = r.shownWidth;
-                    e.height = r.shownHeight;
-                    e.frameRate = int(r.drawn / seconds + 0.5);
+                e.videoBitrate = kbps(c.cameraBytes); // what arrived, shown or not
+                if (c.cameraDrawn > 0) {
+                    e.width = c.shownWidth;
+                    e.height = c.shownHeight;
+                    e.frameRate = int(c.cameraDrawn / seconds + 0.5);
                 }
             }
-            receivedNow += r.videoBytes + r.audioBytes + r.shareBytes;
-            receivedKbps += kbps(r.videoBytes) + kbps(r.audioBytes) + kbps(r.shareBytes);
-            r.videoBytes = r.audioBytes = r.packets = r.lost = 0;
-            r.drawn = 0;
+            receivedNow += c.cameraBytes + c.soundBytes + c.shareBytes;
+            receivedKbps += kbps(c.cameraBytes) + kbps(c.soundBytes) + kbps(c.shareBytes);
             if (r.audio || r.video)
                 remote->push_back(e);
-            if (r.sub && r.subViewed && r.subDrawn > 0) {
+            if (r.sub && r.subViewed && c.shareDrawn > 0) {
                 KoCloudRTCRemoteStatistics share{};
                 std::snprintf(share.userId, sizeof(share.userId), "%s", user.c_str());
                 share.streamType = KoStream_Sub;
@@ -235,12 +235,10 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
                 share.jitterBufferDelay = rtt / 2;
                 share.width = r.subWidth;
                 share.height = r.subHeight;
-                share.frameRate = int(r.subDrawn / seconds + 0.5);
-                share.videoBitrate = kbps(r.shareBytes);
+                share.frameRate = int(c.shareDrawn / seconds + 0.5);
+                share.videoBitrate = kbps(c.shareBytes);
                 remote->push_back(share);
             }
-            r.subDrawn = 0;
-            r.shareBytes = 0;
         }
         // What arrived, whether shown, played or not: a member's streams
         // not taken still come (the SFU forwards regardless).
@@ -265,7 +263,7 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             " dropped");
         // How far each member's pictures lie behind its sound as shown
         // (the receiver's own mapping of both onto the sender's clock).
-        for (const auto& [user, offsetMs] : PictureSoundOffsets())
+        for (const auto& [user, offsetMs] : m_inbound.PictureOffsetsMs())
             Log("member " + user + ": pictures " + std::to_string(offsetMs) + " ms behind the sound");
     }
     // The members learn how this end's link is, for their weak-link reports.

@@ -76,14 +76,15 @@ public:
 
     // Returns once every item handed over so far is handled or dropped (at
     // once on the worker's own thread: what it would wait for is itself).
-    // An item under way when the worker stops is waited for.
+    // After a stop the item under way still ends first: a handler that
+    // stopped its own worker has finished with it when this returns.
     void Drain()
     {
         std::unique_lock<std::mutex> lock(m_mu);
         if (OnWorker())
             return;
         const uint64_t until = m_posted;
-        m_cv.wait(lock, [this, until] { return (m_stop && !m_busy) || m_done >= until; });
+        m_cv.wait(lock, [this, until] { return m_done >= until || (m_stop && !m_busy); });
     }
 
     // The item under way ends; those waiting are dropped, and no item is
@@ -151,8 +152,8 @@ private:
             }
             m_handle(slot.item);
             std::lock_guard<std::mutex> lock(m_mu);
-            m_busy = false;
             ++m_done;
+            m_busy = false;
             m_cv.notify_all();
         }
         if (m_finish)
@@ -166,8 +167,8 @@ private:
     std::deque<Slot> m_queue;
     size_t m_paced = 0;               // paced items waiting
     uint64_t m_posted = 0, m_done = 0; // for Drain
-    bool m_busy = false;               // an item is being handled
     bool m_stop = false;
+    bool m_busy = false; // an item is being handled
     std::thread m_thread;
 };
 

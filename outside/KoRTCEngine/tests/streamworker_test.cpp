@@ -201,26 +201,29 @@ TEST(StreamWorker, AHandlerMayDrainAndStopItsOwnWorker)
     EXPECT_EQ(handled, (std::vector<int>{0, 1}));
 }
 
-// A handler that stops its own worker is still under way: a drain from
-// another thread waits for it to end, not only for the stop.
-TEST(StreamWorker, ADrainWaitsForTheHandlerThatStoppedItsWorker)
+TEST(StreamWorker, ADrainAfterAHandlerStoppedItsWorkerWaitsForThatHandlerToEnd)
 {
-    std::mutex mu;
-    std::vector<int> handled;
+    std::promise<void> stopped, gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::atomic<bool> finished{false};
     StreamWorker<int> worker;
-    worker.Start("test-drain", 0, [&](int& item) {
+    worker.Start("test-stopself", 0, [&](int&) {
         worker.Stop();
-        std::this_thread::sleep_for(50ms);
-        std::lock_guard<std::mutex> lock(mu);
-        handled.push_back(item);
+        stopped.set_value();
+        open.wait();
+        finished = true;
     });
-    worker.Post(7);
-    worker.Post(8);
-    worker.Drain();
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        EXPECT_EQ(handled, (std::vector<int>{7}));
-    }
+    worker.Post(0);
+    stopped.get_future().wait();
+    // The worker counts as stopped now; its handler has not ended.
+    std::future<bool> drained = std::async(std::launch::async, [&] {
+        worker.Drain();
+        return finished.load();
+    });
+    // Time for a drain that would not wait to return; a late one is no fault.
+    drained.wait_for(100ms);
+    gate.set_value();
+    EXPECT_TRUE(drained.get());
     worker.Stop();
 }
 
