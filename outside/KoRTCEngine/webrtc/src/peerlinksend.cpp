@@ -34,12 +34,12 @@ void PeerLink::Impl::logSendState(Gen* g, int64_t nowUs)
     const bool held = step != rate.Steps().front() || t.droppedUpper || t.droppedBase || t.droppedLate || keyAsks;
     if (!held)
         return;
-    char line[320];
+    char line[384];
     std::snprintf(line, sizeof line,
-                  "uplink: estimate %d kbit/s, video %d, pace %d, step %dx%d@%d, %s, loss %.1f %%; pacer queue %lld ms, "
+                  "uplink: estimate %d kbit/s, gave way at %d, video %d, pace %d, step %dx%d@%d, %s, loss %.1f %%; pacer queue %lld ms, "
                   "longest wait %lld ms; pictures sent %d, dropped %d upper %d base %d late, key frames %d (largest %zu B), "
                   "key frames asked %d",
-                  rate.EstimateBps() / 1000, rate.TargetBps() / 1000, paceBps / 1000, step.width, step.height, step.fps,
+                  rate.EstimateBps() / 1000, rate.CapacityBps() / 1000, rate.TargetBps() / 1000, paceBps / 1000, step.width, step.height, step.fps,
                   rate.DelayUsage() == RateController::Usage::Over ? "overused" : "normal", rate.LossPct(),
                   static_cast<long long>(queueUs / 1000), static_cast<long long>(t.mostWaitUs / 1000), t.sent,
                   t.droppedUpper, t.droppedBase, t.droppedLate, t.keyFrames, t.largestKey, keyAsks);

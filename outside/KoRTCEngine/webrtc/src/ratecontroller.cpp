@@ -398,8 +398,14 @@ void RateController::update(int64_t nowMs, double receivedBps)
             // arrivals are its rate; the second's figure may still hold the time
             // before it narrowed, and an estimate that climbs back to it fills
             // the link while the encoders happen to stay under their target.
+            // Only the first cut of a queue reads it: the latest window of a
+            // later one holds what the cut (and its drain) let out, not what
+            // the link carries, and the second's figure mixes that with the
+            // time before the link narrowed. Blended from them cut after cut,
+            // the give-way rate came to half a 300 kbit/s link.
             const double full = m_latestReceivedBps > 0 ? std::clamp(m_latestReceivedBps, 0.25 * base, base) : base;
-            m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * full : full;
+            if (first || m_capacityBps <= 0)
+                m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * full : full;
             if (first) {
                 // After a drop the link is probed again soon: a cut may have
                 // been a moment's, and a link that narrowed may widen.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -515,6 +516,115 @@ TEST(RateController, KeyFramesLeaveAtThePaceTheLinkCarries)
             // Where the link took all, a key frame goes at once.
             EXPECT_GE(rc.PacingBps(), 2 * rc.TargetBps()) << c.name;
         }
+    }
+}
+
+// Feedback written out window by window (100 ms, 30 packets each): a link
+// at `wideBps`, then narrowed to `narrowBps` with a queue building until the
+// first cut.
+struct Narrowing {
+    RateController rc;
+    int64_t ms = 0;
+    int64_t firstCutMs = -1;
+    int capacityAfterFirstCut = 0;
+    explicit Narrowing(const RateControllerConfig& config) : rc(config) {}
+    void feed(double sent, double received, double deltaOfDeltaMs)
+    {
+        ms += 100;
+        rc.OnTransportFeedback({ms, sent, received, 0, deltaOfDeltaMs, 30});
+    }
+    static RateControllerConfig startingAt(double bps)
+    {
+        RateControllerConfig config;
+        config.startBps = int(bps) - 40000;
+        return config;
+    }
+    Narrowing(double wideBps, double narrowBps) : Narrowing(startingAt(wideBps))
+    {
+        for (int i = 0; i < 40; ++i)
+            feed(wideBps, wideBps, 0);
+        for (int i = 0; i < 10 && firstCutMs < 0; ++i) {
+            const int was = rc.EstimateBps();
+            feed(wideBps, narrowBps, 3.0);
+            if (rc.EstimateBps() < was)
+                firstCutMs = ms;
+        }
+        capacityAfterFirstCut = rc.CapacityBps();
+    }
+    // The far end's word of the queue goes on after the cut (it comes late):
+    // the windows get through `receivedBps` of what the drain sends.
+    void lateWord(double receivedBps, double deltaOfDeltaMs = 1.5)
+    {
+        feed(std::max(receivedBps, double(rc.TargetBps() + 40000)), receivedBps, deltaOfDeltaMs);
+    }
+};
+
+struct LateWordCase {
+    const char* name;
+    double wideBps, narrowBps;
+    double lateReceivedBps; // what the windows after the first cut got through
+    double lateDeltaMs;     // and the delay's growth they tell
+};
+const LateWordCase kLateWord[] = {
+    {"the link runs full through the drain", 1000000, 600000, 600000, 1.5},
+    {"the drain's windows read low", 1000000, 600000, 200000, 1.5},
+    {"1 Mbit/s narrowed to 300 kbit/s, the drain's windows read low", 1000000, 300000, 100000, 1.5},
+    {"2 Mbit/s narrowed to 1 Mbit/s, the drain's windows read low", 2000000, 1000000, 350000, 1.5},
+    // The second's figure still holds the wide link when the queue is seen
+    // gone: the give-way rate is taken for one the link outgrew.
+    {"3 Mbit/s narrowed to 600 kbit/s, the queue gone", 3000000, 600000, 200000, 0.0},
+};
+
+// After a queue's first cut the encoders are held under the link for a
+// while to drain it; the pictures already made (and a key frame asked for
+// meanwhile) still leave at the estimate's pace. The far end's word on the
+// queue comes late, so a second cut may fall inside the drain: paced at the
+// drain's lower target, the pictures waited at the sender twice the link's
+// time.
+TEST(RateController, ADrainHoldsTheEncodersNotThePace)
+{
+    for (const auto& c : kLateWord) {
+        Narrowing n(c.wideBps, c.narrowBps);
+        ASSERT_GE(n.firstCutMs, 0) << c.name << ": no cut";
+        int drainSteps = 0;
+        for (int i = 0; i < 8; ++i) {
+            n.lateWord(c.lateReceivedBps, c.lateDeltaMs);
+            const int share = n.rc.EstimateBps() - 40000;
+            if (n.rc.TargetBps() >= share)
+                continue;
+            drainSteps++;
+            // Not below the estimate's own video share, whatever the drain asks of the encoders.
+            EXPECT_GE(n.rc.PacingBps(), share) << c.name << " at " << n.ms - n.firstCutMs << " ms after the cut: target "
+                                               << n.rc.TargetBps() << ", gave way at " << n.rc.CapacityBps();
+        }
+        ASSERT_GT(drainSteps, 3) << c.name << ": the test needs a drain";
+    }
+}
+
+// The rate the link gave way at is what it carried while it ran full, not
+// what a later cut of the same queue let out: read from those windows, cut
+// after cut, it came to half a 300 kbit/s link, and the estimate then
+// settled at 0.9 of that.
+TEST(RateController, ALaterCutOfTheSameQueueKeepsTheRateTheLinkGaveWayAt)
+{
+    for (const auto& c : kLateWord) {
+        // Where the far end's word tells of the queue after the first cut.
+        if (c.lateDeltaMs <= 0)
+            continue;
+        Narrowing n(c.wideBps, c.narrowBps);
+        ASSERT_GE(n.firstCutMs, 0) << c.name << ": no cut";
+        for (int i = 0; i < 8; ++i)
+            n.lateWord(c.lateReceivedBps, c.lateDeltaMs);
+        EXPECT_GE(n.rc.CapacityBps(), 0.85 * c.narrowBps) << c.name;
+        EXPECT_LE(n.rc.CapacityBps(), 1.1 * c.narrowBps) << c.name;
+        // The queue drained, the link carries what is sent (a queue grows
+        // past it): the estimate comes back near the link.
+        for (int i = 0; i < 100; ++i) {
+            const double sent = n.rc.EstimateBps();
+            n.feed(sent, std::min(sent, c.narrowBps), sent > c.narrowBps ? 1.5 : 0.0);
+        }
+        EXPECT_GE(n.rc.EstimateBps(), 0.8 * c.narrowBps) << c.name << ": gave way at " << n.rc.CapacityBps();
+        EXPECT_LE(n.rc.EstimateBps(), 1.0 * c.narrowBps) << c.name;
     }
 }
 

@@ -84,6 +84,9 @@ public:
     // above the target while the link has not given way, little faster than
     // it carried then once it has (the sound shares its queue).
     int PacingBps() const;
+    // Where the link last gave way (bps, sound included), 0 while it never
+    // did or since it widened.
+    int CapacityBps() const { return int(m_capacityBps); }
     VideoStep Step() const { return m_steps[m_step]; }
     QosPreference Preference() const { return m_preference; }
     // Of the packets sent over the last second, the share the far end never
