@@ -22,6 +22,7 @@
 
 #include "KoRTCRoad/janusroad.h"
 #include "KoRTCWebRtc/dtlskey.h"
+#include "KoRTCWebRtc/peerlink.h"
 #include "audiofile.h"
 #include "mediakind.h"
 #include "roomoutbox.h"
@@ -330,6 +331,11 @@ void Engine::RecoverRoom(const Json::Value& enter, uint64_t entry)
 bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time_point begin, uint64_t entry,
                        bool recovery)
 {
+    // The media stack is loaded before the room's connection is: its first
+    // start takes seconds on a busy machine, and on the connection's reader
+    // (where the entry's answer starts the media) it held up every message
+    // behind it, the link probe's answer too, so the link read as down.
+    webrtc::PeerLink::MissingElements();
     std::string serviceKey;
     {
         std::lock_guard<std::mutex> lock(m_mu);
