@@ -334,8 +334,12 @@ bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
     // The media stack is loaded before the room's connection is: its first
     // start takes seconds on a busy machine, and on the connection's reader
     // (where the entry's answer starts the media) it held up every message
-    // behind it, the link probe's answer too, so the link read as down.
-    webrtc::PeerLink::MissingElements();
+    // behind it, the link probe's answer too, so the link read as down. A
+    // leave or the engine's end gives up the wait, not the start.
+    const std::shared_future<void> loaded = webrtc::PeerLink::Loaded();
+    while (loaded.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        if (!CurrentEntry(entry))
+            return false;
     std::string serviceKey;
     {
         std::lock_guard<std::mutex> lock(m_mu);

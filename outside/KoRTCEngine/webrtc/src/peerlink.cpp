@@ -3,6 +3,8 @@
 #include "vp8layers.h"
 #include "vp8meta.h"
 
+#include <thread>
+
 namespace kortc::webrtc {
 
 // ---- negotiation --------------------------------------------------------------
@@ -570,6 +572,20 @@ PeerLink::~PeerLink()
             gst_object_unref(pad);
         gst_object_unref(g->pipeline);
     }
+}
+
+std::shared_future<void> PeerLink::Loaded()
+{
+    static const std::shared_future<void> loaded = [] {
+        std::promise<void> done;
+        std::shared_future<void> f = done.get_future().share();
+        std::thread([done = std::move(done)]() mutable {
+            EnsureGst();
+            done.set_value();
+        }).detach();
+        return f;
+    }();
+    return loaded;
 }
 
 std::vector<std::string> PeerLink::MissingElements()

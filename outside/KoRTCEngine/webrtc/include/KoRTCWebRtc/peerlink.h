@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,10 @@ public:
 
     // GStreamer elements the link needs, or an empty list.
     static std::vector<std::string> MissingElements();
+    // GStreamer's start, begun once on a thread of its own that nobody
+    // joins: a caller can wait for it and give up (its first start builds
+    // the plugin registry, seconds on a busy machine, or never ends).
+    static std::shared_future<void> Loaded();
 
     struct Impl; // the inner state, in peerlink.cpp
 
