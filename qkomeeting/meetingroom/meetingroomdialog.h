@@ -9,6 +9,7 @@
 #include "roomgroups.h"
 #include "roomexitmachine.h"
 #include "roomhands.h"
+#include "roomjoin.h"
 #include "roomleave.h"
 #include "roomnotices.h"
 #include "roomrequests.h"
@@ -17,6 +18,7 @@
 #include "roomlayoutdialogs.h"
 #include "roompaneldropmenu.h"
 #include "roomsharebars.h"
+#include "roomtoasts.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 #include "moremenuwidget.h"
@@ -387,7 +389,7 @@ signals:
     void sigStartChangeWaterMarker();
 
 private slots:
-    void on_middleLayerPostMsg(KoMsgPayload payload);
+    void on_middleLayerPostMsg(KoMsgPayload payload) { m_join->OnMessage(payload); }
 
 public:
     // ---- the message switch (`RoomMessageTable`, meetingroomdialog_dispatch.cpp) ----
@@ -396,7 +398,6 @@ public:
     void HandleMiddleLayerMsg(const KoMsgPayload& payload);
 
 private:
-    void ReplayHeldMessages();
 
 private slots:
     void onScreenModAddPersonFinish();
@@ -407,7 +408,7 @@ private slots:
     void slotToolBarMoreClicked();
     void onMoreGroupDiscussion();
     void share_slotToolbarClickShareScreen(bool share, bool directEnd);
-    void showToolTip(QString tip, int x);
+    void showToolTip(QString tip, int x) { m_toasts->ShowToolTip(tip, x); }
     void hideToolTip();
     void slotHideAllPopMenus();
     void slotDoubleScreenModeClicked() { m_layouts->ShowMultiDisplayConfig(); }
@@ -531,7 +532,6 @@ private:
     void SearchCurrentPage(const QString& text) { m_attendees->SearchCurrentPage(text); }
 
     ChatWidget* m_pChatWidget = nullptr;
-    MyBlueToolTip* m_pToolTip = nullptr;
     bool m_bExtendWidgetForAttendeeOrChat = false;
     // The text last searched on attendee page `page` (all, not muted,
     // requests); null for any other page.
@@ -702,7 +702,6 @@ private:
     void OnGroupMeetingInfoResponse(int errorCode);
     void OnExitRtcBeforeJoinGroup(const SharedEventRecord& record);
 
-    SharedEventRecord m_pGroupJoinMsg;
     bool m_bRoomSignalMapReady = false;
 
     // ---- window events, floating side panels, connection loss and the
@@ -762,11 +761,10 @@ public slots:
 
 public:
     // 2191: restored false when the RTC connection was lost.
-    void OnRtcConnectionLost(bool restored);
-    Q_INVOKABLE bool IsRtcConnectionLost() const { return m_bRtcConnectionLost; }
-    QWidget* RtcConnectionLostToast() const { return m_pToastRTCConnectionLost; }
-    // How long the connection-lost notice stays, in ms.
-    static int RtcLostNoticeMs(int reconnectTimeoutSeconds);
+    void OnRtcConnectionLost(bool restored) { m_toasts->OnRtcConnectionLost(restored); }
+    Q_INVOKABLE bool IsRtcConnectionLost() const { return m_toasts->IsConnectionLost(); }
+    QWidget* RtcConnectionLostToast() const { return m_toasts->LostNotice(); }
+    static int RtcLostNoticeMs(int reconnectTimeoutSeconds) { return RoomToasts::LostNoticeMs(reconnectTimeoutSeconds); }
     void ShowRaiseHandTip() { m_hands->ShowRaiseHandTip(); }
     void HideRaiseHandTip() { m_hands->HideRaiseHandTip(); }
     bool IsAnyHandRaised() { return m_hands->IsAnyHandRaised(); }
@@ -783,7 +781,7 @@ public:
     static constexpr int kRaiseHandTipMs = RoomHands::kRaiseHandTipMs;
 
 public slots:
-    void slotToastDelete(Toast* toast);
+    void slotToastDelete(Toast* toast) { m_toasts->OnToastDeleted(toast); }
     void slot_RtcReconnectTimeout();
     void OnRaiseHandTipClicked() { m_hands->OnRaiseHandTipClicked(); }
     void OnRaiseHandTipTimeout() { m_hands->OnRaiseHandTipTimeout(); }
@@ -808,8 +806,6 @@ private:
     void StartOrStopLocalRecording(const QString& text);
     void ArmWaterMarkerTimer();
     RecordFloatBar* m_pRecordFloatBar = nullptr;
-    QPointer<QWidget> m_pToastRTCConnectionLost; // the Toast
-    bool m_bRtcLostNoticePending = false;
     // Without parent; its device buttons mirror the local microphone and camera.
     MeetingRoomMinDialog* m_pMinDialog = nullptr;
     bool m_bRoomEventsReady = false;
@@ -1102,7 +1098,6 @@ private:
     void SetNormalMargins();
     void ApplyJoinedParticipant(const FullCustomerInfo& p);
     CVideoCtrl* MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId, bool defaultHead = false);
-    void FillNextTile(std::vector<std::string> order, size_t next);
     // Counts the devices at the RTC room's entry and tells what is missing.
     void NoticeMissingDevicesAtRtcEntry();
     void SwitchMeetingMinutesForHost();
@@ -1149,7 +1144,6 @@ private:
     int m_iChatWidgetStyle = 0;
     bool m_bRecording = false;
     bool m_bRoomReady = false;
-    bool m_bRtcConnectionLost = false;
     QString m_qstrExitMsg;
     QString m_qstrMeetingId;
     std::string m_strMeetingId;
@@ -1161,17 +1155,9 @@ private:
     QLabel* m_pLabelLockTab = nullptr;
     bool m_bSubtitleSlotsReady = false;
     std::map<std::string, int> m_mapStreamAvailable; // 1 video, 2 audio, 3 both
-    // A message or a participant's join held while the room is hidden, in
-    // the order they came.
-    struct HeldMsg {
-        KoMsgPayload payload;
-        std::optional<FullCustomerInfo> joined;
-    };
-    QList<HeldMsg> m_listHeldMsgs;
     std::string m_strOwnDeviceId;
     std::string m_strCurGlobalMeetingId; // room id of the last join or re-join
     std::set<std::string> m_setOtherDeviceIds;
-    bool m_bJoinFillRunning = false;
     // Leave, end, group switch, re-join and the RTC room's exit.
     RoomExitMachine m_exit;
     void RunExitStep(RoomExitMachine::Step step);
@@ -1194,6 +1180,16 @@ public slots:
 
 private:
     int m_iExtendRepaintCount = 0;
+
+    // ---- held messages, the join's tiles, the group join (roomjoin.cpp) ----
+private:
+    class JoinLink;
+    RoomJoin* m_join = nullptr;
+
+    // ---- the connection-lost notice and the blue tip (roomtoasts.cpp) ----
+private:
+    class ToastsLink;
+    RoomToasts* m_toasts = nullptr;
 
     // ---- the layout dialogs (roomlayoutdialogs.cpp) ----
 public:
