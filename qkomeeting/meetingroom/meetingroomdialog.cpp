@@ -281,6 +281,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_requests = new RoomRequests(this, *m_requestsLink, {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
     m_toasts = new RoomToasts(this, std::make_unique<ToastsLink>(*this));
     m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
+    m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
     // Before the first layout: it places the caption column.
     InitCaptionStrip();
     InitNotices();

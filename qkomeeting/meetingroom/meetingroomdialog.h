@@ -9,6 +9,7 @@
 #include "roomgroups.h"
 #include "roomexitmachine.h"
 #include "roomhands.h"
+#include "roomhostactions.h"
 #include "roomjoin.h"
 #include "roomleave.h"
 #include "roomnotices.h"
@@ -599,7 +600,7 @@ public:
         m_requests->OnSpeakApplyResult(record, refused);
     }
     // 2106: the host asks everybody to open the camera.
-    void OnHostRequestOpenCamera();
+    void OnHostRequestOpenCamera() { m_hostActions->OnHostRequestOpenCamera(); }
     QString GetApplyUserName(const CCustomerInfo& info) const { return RoomRequests::ApplicantName(info); }
     // The request list of the side panel's third page, made on first use.
     ApplyListWidget* GetApplyListWidget() { return m_requests->List(); }
@@ -615,8 +616,6 @@ public slots:
 
 private:
     void PlaceHandUpNotice() { m_hands->PlaceHandUpNotice(); }
-    // A question before a device of this client opens; "同意" opens it.
-    void AskToOpenDevice(const QString& question, bool camera);
 
 
     // ---- meeting-setting broadcasts, other participants' shares and captions
@@ -641,9 +640,9 @@ public:
     { m_notices->OnModifyMeetingPwdBroadcast(r, password); }
     void OnCancelMeetingPwdBroadcast(const stMsgContent* record) { m_notices->OnCancelMeetingPwdBroadcast(record); }
     // The host acts on this client's devices.
-    void OnHostCloseCamera();
-    void OnHostOpenCamera(const stMsgContent* record);
-    void OnHostOpenMic(const stMsgContent* record);
+    void OnHostCloseCamera() { m_hostActions->OnHostCloseCamera(); }
+    void OnHostOpenCamera(const stMsgContent* record) { m_hostActions->OnHostOpenCamera(record); }
+    void OnHostOpenMic(const stMsgContent* record) { m_hostActions->OnHostOpenMic(record); }
     // The meeting was ended; this client leaves it.
     void OnOverMeetingBroadcast(const CCustomerInfo& actor);
     void OnSingalOwnerForceClose(int reason);
@@ -907,9 +906,12 @@ public:
     void OnSetGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnRemoveGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
-    void OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType);
-    void OnOpenMicApply(const CCustomerInfo& applying, int nApplyType);
-    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType);
+    void OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType)
+    { m_hostActions->OnInviteSpeakApply(applying, nApplyType); }
+    void OnOpenMicApply(const CCustomerInfo& applying, int nApplyType)
+    { m_hostActions->OnOpenMicApply(applying, nApplyType); }
+    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType)
+    { m_hostActions->OnOpenOtherCameraApply(applying, nApplyType); }
     void OnApplayOpenLocalCamera(const stMsgContent* record, bool agreed);
     // Who ended this client's own share: 0 none, 1 host, 2 administrator.
     int share_GetCloseSharescreenRole(const stMsgContent* record, QString& name);
@@ -1185,6 +1187,11 @@ private:
 private:
     class JoinLink;
     RoomJoin* m_join = nullptr;
+
+    // ---- the host's and others' actions on this client's devices (roomhostactions.cpp) ----
+private:
+    class HostActionsLink;
+    RoomHostActions* m_hostActions = nullptr;
 
     // ---- the connection-lost notice and the blue tip (roomtoasts.cpp) ----
 private:

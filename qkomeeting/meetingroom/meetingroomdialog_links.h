@@ -135,3 +135,18 @@ public:
 private:
     MeetingRoomDialog& m_room;
 };
+
+// The host actions' (meetingroomdialog_broadcasts.cpp).
+class MeetingRoomDialog::HostActionsLink : public RoomHostActionsHost {
+public:
+    explicit HostActionsLink(MeetingRoomDialog& room) : m_room(room) {}
+    void Notice(const QString& text) override;
+    void HideToolTip() override;
+    void CloseCameraForHost() override;
+    void OpenCamera() override;
+    void OpenMic() override;
+    QString DisplayName(const std::string& userId) const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
