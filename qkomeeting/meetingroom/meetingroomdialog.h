@@ -763,7 +763,7 @@ public:
     void OnRtcConnectionLost(bool restored) { m_toasts->OnRtcConnectionLost(restored); }
     Q_INVOKABLE bool IsRtcConnectionLost() const { return m_toasts->IsConnectionLost(); }
     QWidget* RtcConnectionLostToast() const { return m_toasts->LostNotice(); }
-    static int RtcLostNoticeMs(int reconnectTimeoutSeconds) { return RoomToasts::LostNoticeMs(reconnectTimeoutSeconds); }
+    static int RtcLostNoticeMs(int seconds) { return RoomToasts::LostNoticeMs(seconds); }
     void ShowRaiseHandTip() { m_hands->ShowRaiseHandTip(); }
     void HideRaiseHandTip() { m_hands->HideRaiseHandTip(); }
     bool IsAnyHandRaised() { return m_hands->IsAnyHandRaised(); }
@@ -906,12 +906,9 @@ public:
     void OnSetGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnRemoveGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
-    void OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType)
-    { m_hostActions->OnInviteSpeakApply(applying, nApplyType); }
-    void OnOpenMicApply(const CCustomerInfo& applying, int nApplyType)
-    { m_hostActions->OnOpenMicApply(applying, nApplyType); }
-    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType)
-    { m_hostActions->OnOpenOtherCameraApply(applying, nApplyType); }
+    void OnInviteSpeakApply(const CCustomerInfo& a, int type) { m_hostActions->OnInviteSpeakApply(a, type); }
+    void OnOpenMicApply(const CCustomerInfo& a, int type) { m_hostActions->OnOpenMicApply(a, type); }
+    void OnOpenOtherCameraApply(const CCustomerInfo& a, int type) { m_hostActions->OnOpenOtherCameraApply(a, type); }
     void OnApplayOpenLocalCamera(const stMsgContent* record, bool agreed);
     // Who ended this client's own share: 0 none, 1 host, 2 administrator.
     int share_GetCloseSharescreenRole(const stMsgContent* record, QString& name);

@@ -28,7 +28,10 @@ public:
     bool RoomShown() const override { return shown; }
     bool RoomExiting() const override { return exiting; }
     bool AnswersMessage(int msg) const override { return answered.count(msg) != 0; }
-    void HandleMessage(const KoMsgPayload& payload) override { events.push_back("msg " + std::to_string(payload.msg())); }
+    void HandleMessage(const KoMsgPayload& payload) override
+    {
+        events.push_back("msg " + std::to_string(payload.msg()));
+    }
     void Joined(const FullCustomerInfo& joined) override { events.push_back("join " + joined.userName); }
     void AddTile(const std::string& userId, CVideoCtrl* ctrl) override
     {
@@ -93,8 +96,8 @@ TEST_F(RoomJoinTest, AHiddenRoomKeepsItsMessagesAndTheJoinsBehindThemInOrder)
     join->ReplayHeld();
     EXPECT_TRUE(host->events.empty()) << "replayed once the show is done";
     QCoreApplication::processEvents();
-    EXPECT_EQ(host->events,
-              (std::vector<std::string>{"msg 2191", "join Li", "msg " + std::to_string(WM_RTC_EXIT_ROOM), "join Wang"}));
+    const std::string exitMsg = "msg " + std::to_string(WM_RTC_EXIT_ROOM);
+    EXPECT_EQ(host->events, (std::vector<std::string>{"msg 2191", "join Li", exitMsg, "join Wang"}));
     EXPECT_EQ(join->HeldCount(), 0);
     join->ReplayHeld();
     QCoreApplication::processEvents();
