@@ -279,6 +279,9 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_hands = new RoomHands(this, *m_handsLink);
     m_requestsLink = std::make_unique<RequestsLink>(*this);
     m_requests = new RoomRequests(this, *m_requestsLink, {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
+    m_toasts = new RoomToasts(this, std::make_unique<ToastsLink>(*this));
+    m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
+    m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
     // Before the first layout: it places the caption column.
     InitCaptionStrip();
     InitNotices();
@@ -418,7 +421,7 @@ void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
     m_bDualScreen = dualScreen;
     m_bRecording = false;
-    m_bRtcConnectionLost = false;
+    m_toasts->ForgetLoss();
     m_strMeetingId = CGlobal::Instance().m_strACurGlobalMeetingID;
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
     ui->labelMeetingNumber->setText(m_qstrMeetingId);

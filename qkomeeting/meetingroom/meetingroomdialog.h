@@ -9,6 +9,8 @@
 #include "roomgroups.h"
 #include "roomexitmachine.h"
 #include "roomhands.h"
+#include "roomhostactions.h"
+#include "roomjoin.h"
 #include "roomleave.h"
 #include "roomnotices.h"
 #include "roomrequests.h"
@@ -19,6 +21,7 @@
 #include "roomlayoutdialogs.h"
 #include "roompaneldropmenu.h"
 #include "roomsharebars.h"
+#include "roomtoasts.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 #include "moremenuwidget.h"
@@ -364,7 +367,7 @@ signals:
     void sigStartChangeWaterMarker();
 
 private slots:
-    void on_middleLayerPostMsg(KoMsgPayload payload);
+    void on_middleLayerPostMsg(KoMsgPayload payload) { m_join->OnMessage(payload); }
 
 public:
     // ---- the message switch (`RoomMessageTable`, meetingroomdialog_dispatch.cpp) ----
@@ -373,7 +376,6 @@ public:
     void HandleMiddleLayerMsg(const KoMsgPayload& payload);
 
 private:
-    void ReplayHeldMessages();
 
 private slots:
     void onScreenModAddPersonFinish();
@@ -384,7 +386,7 @@ private slots:
     void slotToolBarMoreClicked();
     void onMoreGroupDiscussion();
     void share_slotToolbarClickShareScreen(bool share, bool directEnd);
-    void showToolTip(QString tip, int x);
+    void showToolTip(QString tip, int x) { m_toasts->ShowToolTip(tip, x); }
     void hideToolTip();
     void slotHideAllPopMenus();
     void slotDoubleScreenModeClicked() { m_layouts->ShowMultiDisplayConfig(); }
@@ -504,7 +506,6 @@ private:
     void SearchCurrentPage(const QString& text) { m_attendees->SearchCurrentPage(text); }
 
     ChatWidget* m_pChatWidget = nullptr;
-    MyBlueToolTip* m_pToolTip = nullptr;
     bool m_bExtendWidgetForAttendeeOrChat = false;
     // The text last searched on attendee page `page` (all, not muted,
     // requests); null for any other page.
@@ -572,7 +573,7 @@ public:
         m_requests->OnSpeakApplyResult(record, refused);
     }
     // 2106: the host asks everybody to open the camera.
-    void OnHostRequestOpenCamera();
+    void OnHostRequestOpenCamera() { m_hostActions->OnHostRequestOpenCamera(); }
     QString GetApplyUserName(const CCustomerInfo& info) const { return RoomRequests::ApplicantName(info); }
     // The request list of the side panel's third page, made on first use.
     ApplyListWidget* GetApplyListWidget() { return m_requests->List(); }
@@ -588,8 +589,6 @@ public slots:
 
 private:
     void PlaceHandUpNotice() { m_hands->PlaceHandUpNotice(); }
-    // A question before a device of this client opens; "同意" opens it.
-    void AskToOpenDevice(const QString& question, bool camera);
 
 
     // ---- meeting-setting broadcasts, other participants' shares and captions
@@ -614,9 +613,9 @@ public:
     { m_notices->OnModifyMeetingPwdBroadcast(r, password); }
     void OnCancelMeetingPwdBroadcast(const stMsgContent* record) { m_notices->OnCancelMeetingPwdBroadcast(record); }
     // The host acts on this client's devices.
-    void OnHostCloseCamera();
-    void OnHostOpenCamera(const stMsgContent* record);
-    void OnHostOpenMic(const stMsgContent* record);
+    void OnHostCloseCamera() { m_hostActions->OnHostCloseCamera(); }
+    void OnHostOpenCamera(const stMsgContent* record) { m_hostActions->OnHostOpenCamera(record); }
+    void OnHostOpenMic(const stMsgContent* record) { m_hostActions->OnHostOpenMic(record); }
     // The meeting was ended; this client leaves it.
     void OnOverMeetingBroadcast(const CCustomerInfo& actor);
     void OnSingalOwnerForceClose(int reason);
@@ -675,7 +674,6 @@ private:
     void OnGroupMeetingInfoResponse(int errorCode);
     void OnExitRtcBeforeJoinGroup(const SharedEventRecord& record);
 
-    SharedEventRecord m_pGroupJoinMsg;
     bool m_bRoomSignalMapReady = false;
 
     // ---- window events, floating side panels, connection loss and the
@@ -735,11 +733,10 @@ public slots:
 
 public:
     // 2191: restored false when the RTC connection was lost.
-    void OnRtcConnectionLost(bool restored);
-    Q_INVOKABLE bool IsRtcConnectionLost() const { return m_bRtcConnectionLost; }
-    QWidget* RtcConnectionLostToast() const { return m_pToastRTCConnectionLost; }
-    // How long the connection-lost notice stays, in ms.
-    static int RtcLostNoticeMs(int reconnectTimeoutSeconds);
+    void OnRtcConnectionLost(bool restored) { m_toasts->OnRtcConnectionLost(restored); }
+    Q_INVOKABLE bool IsRtcConnectionLost() const { return m_toasts->IsConnectionLost(); }
+    QWidget* RtcConnectionLostToast() const { return m_toasts->LostNotice(); }
+    static int RtcLostNoticeMs(int seconds) { return RoomToasts::LostNoticeMs(seconds); }
     void ShowRaiseHandTip() { m_hands->ShowRaiseHandTip(); }
     void HideRaiseHandTip() { m_hands->HideRaiseHandTip(); }
     bool IsAnyHandRaised() { return m_hands->IsAnyHandRaised(); }
@@ -756,7 +753,7 @@ public:
     static constexpr int kRaiseHandTipMs = RoomHands::kRaiseHandTipMs;
 
 public slots:
-    void slotToastDelete(Toast* toast);
+    void slotToastDelete(Toast* toast) { m_toasts->OnToastDeleted(toast); }
     void slot_RtcReconnectTimeout();
     void OnRaiseHandTipClicked() { m_hands->OnRaiseHandTipClicked(); }
     void OnRaiseHandTipTimeout() { m_hands->OnRaiseHandTipTimeout(); }
@@ -781,8 +778,6 @@ private:
     void StartOrStopLocalRecording(const QString& text);
     void ArmWaterMarkerTimer();
     RecordFloatBar* m_pRecordFloatBar = nullptr;
-    QPointer<QWidget> m_pToastRTCConnectionLost; // the Toast
-    bool m_bRtcLostNoticePending = false;
     // Without parent; its device buttons mirror the local microphone and camera.
     MeetingRoomMinDialog* m_pMinDialog = nullptr;
     bool m_bRoomEventsReady = false;
@@ -884,9 +879,9 @@ public:
     void OnSetGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnRemoveGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
-    void OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType);
-    void OnOpenMicApply(const CCustomerInfo& applying, int nApplyType);
-    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType);
+    void OnInviteSpeakApply(const CCustomerInfo& a, int type) { m_hostActions->OnInviteSpeakApply(a, type); }
+    void OnOpenMicApply(const CCustomerInfo& a, int type) { m_hostActions->OnOpenMicApply(a, type); }
+    void OnOpenOtherCameraApply(const CCustomerInfo& a, int type) { m_hostActions->OnOpenOtherCameraApply(a, type); }
     void OnApplayOpenLocalCamera(const stMsgContent* record, bool agreed);
     // Who ended this client's own share: 0 none, 1 host, 2 administrator.
     int share_GetCloseSharescreenRole(const stMsgContent* record, QString& name);
@@ -1075,7 +1070,6 @@ private:
     void SetNormalMargins();
     void ApplyJoinedParticipant(const FullCustomerInfo& p);
     CVideoCtrl* MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId, bool defaultHead = false);
-    void FillNextTile(std::vector<std::string> order, size_t next);
     // Counts the devices at the RTC room's entry and tells what is missing.
     void NoticeMissingDevicesAtRtcEntry();
     void SwitchMeetingMinutesForHost();
@@ -1112,7 +1106,6 @@ private:
     int m_iChatWidgetStyle = 0;
     bool m_bRecording = false;
     bool m_bRoomReady = false;
-    bool m_bRtcConnectionLost = false;
     QString m_qstrExitMsg;
     QString m_qstrMeetingId;
     std::string m_strMeetingId;
@@ -1124,17 +1117,9 @@ private:
     QLabel* m_pLabelLockTab = nullptr;
     bool m_bSubtitleSlotsReady = false;
     std::map<std::string, int> m_mapStreamAvailable; // 1 video, 2 audio, 3 both
-    // A message or a participant's join held while the room is hidden, in
-    // the order they came.
-    struct HeldMsg {
-        KoMsgPayload payload;
-        std::optional<FullCustomerInfo> joined;
-    };
-    QList<HeldMsg> m_listHeldMsgs;
     std::string m_strOwnDeviceId;
     std::string m_strCurGlobalMeetingId; // room id of the last join or re-join
     std::set<std::string> m_setOtherDeviceIds;
-    bool m_bJoinFillRunning = false;
     // Leave, end, group switch, re-join and the RTC room's exit.
     RoomExitMachine m_exit;
     void RunExitStep(RoomExitMachine::Step step);
@@ -1157,6 +1142,21 @@ public slots:
 
 private:
     int m_iExtendRepaintCount = 0;
+
+    // ---- held messages, the join's tiles, the group join (roomjoin.cpp) ----
+private:
+    class JoinLink;
+    RoomJoin* m_join = nullptr;
+
+    // ---- the host's and others' actions on this client's devices (roomhostactions.cpp) ----
+private:
+    class HostActionsLink;
+    RoomHostActions* m_hostActions = nullptr;
+
+    // ---- the connection-lost notice and the blue tip (roomtoasts.cpp) ----
+private:
+    class ToastsLink;
+    RoomToasts* m_toasts = nullptr;
 
     // ---- the layout dialogs (roomlayoutdialogs.cpp) ----
 public:

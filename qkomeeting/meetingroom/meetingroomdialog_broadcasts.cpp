@@ -3,6 +3,7 @@
 // shares and the caption sentences.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
 #include "contactwgt.h"
 #include "dlgtormsgbox.h"
@@ -63,18 +64,6 @@ int RoleOf(const CCustomerInfo& info)
     return ctrl ? ctrl->GetRole() : 0;
 }
 
-// A host's or administrator's request about this client's own device.
-bool ManagerAsksThisClient(const stMsgContent* record)
-{
-    if (!record || !CKoSignalHelper::GetInstance().IsTargetCustomer(record->target))
-        return false;
-    const int role = RoleOf(record->acting);
-    if (role == 1 || role == 2)
-        return true;
-    qInfo() << "[APP]a device request that is not from a host or administrator is ignored";
-    return false;
-}
-
 constexpr int kCaptionSideWidth = 319;
 
 } // namespace
@@ -118,34 +107,36 @@ bool MeetingRoomDialog::HasAllLookUser()
     return false;
 }
 
-// ---- the host acts on this client --------------------------------------------
+// ---- the host acts on this client (roomhostactions.cpp) -------------------------
 
-void MeetingRoomDialog::OnHostCloseCamera()
+void MeetingRoomDialog::HostActionsLink::Notice(const QString& text)
 {
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!me || !me->IsOpenCamera())
-        return;
-    ShowRoomTip(Tr("主持人关闭了您的摄像头"));
-    on_ClickCamera(false, false);
+    m_room.ShowRoomTip(text);
 }
 
-// A device of this client is switched on only with its user's consent and
-// only at a host's or administrator's request, as for the request to all.
-void MeetingRoomDialog::OnHostOpenCamera(const stMsgContent* record)
+void MeetingRoomDialog::HostActionsLink::HideToolTip()
 {
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!me || me->IsOpenCamera() || !ManagerAsksThisClient(record))
-        return;
-    hideToolTip();
-    AskToOpenDevice(Tr("主持人请求打开您的摄像头"), true);
+    m_room.hideToolTip();
 }
 
-void MeetingRoomDialog::OnHostOpenMic(const stMsgContent* record)
+void MeetingRoomDialog::HostActionsLink::CloseCameraForHost()
 {
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!me || me->IsOpenMic() || !ManagerAsksThisClient(record))
-        return;
-    AskToOpenDevice(Tr("主持人请求打开您的麦克风"), false);
+    m_room.on_ClickCamera(false, false);
+}
+
+void MeetingRoomDialog::HostActionsLink::OpenCamera()
+{
+    m_room.on_ClickCamera(true, true);
+}
+
+void MeetingRoomDialog::HostActionsLink::OpenMic()
+{
+    m_room.slotToolbarClickMic(true, false);
+}
+
+QString MeetingRoomDialog::HostActionsLink::DisplayName(const std::string& userId) const
+{
+    return m_room.GetUserDisplayName(userId);
 }
 
 // ---- the meeting's end ---------------------------------------------------------

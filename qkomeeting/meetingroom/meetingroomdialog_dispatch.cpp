@@ -284,19 +284,6 @@ bool RoomMessageTable::IsRoomMessage(int msg)
     return Handlers().count(msg) != 0;
 }
 
-void MeetingRoomDialog::on_middleLayerPostMsg(KoMsgPayload payload)
-{
-    // A hidden room keeps the message (its holder keeps the record) until
-    // it is shown, instead of losing it. The RTC room's exit still reaches
-    // a room that its own exit hid.
-    if (!isVisible() && !(m_exit.IsExiting() && payload.msg() == WM_RTC_EXIT_ROOM)) {
-        if (RoomMessageTable::IsRoomMessage(payload.msg()))
-            m_listHeldMsgs.append(HeldMsg{payload, std::nullopt});
-        return;
-    }
-    HandleMiddleLayerMsg(payload);
-}
-
 void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
 {
     const RoomMessageTable::Table& table = RoomMessageTable::Handlers();
@@ -305,27 +292,11 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
         it->second(*this, payload);
 }
 
-void MeetingRoomDialog::ReplayHeldMessages()
-{
-    if (m_listHeldMsgs.isEmpty())
-        return;
-    // In their order, once the show is done.
-    QTimer::singleShot(0, this, [this] {
-        const QList<HeldMsg> held = std::exchange(m_listHeldMsgs, {});
-        for (const HeldMsg& entry : held) {
-            if (entry.joined)
-                OnJoinedMeetingBroadcast(*entry.joined);
-            else
-                HandleMiddleLayerMsg(entry.payload);
-        }
-    });
-}
-
 void MeetingRoomDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     PlaceToolBar();
-    ReplayHeldMessages();
+    m_join->ReplayHeld();
 }
 
 void MeetingRoomDialog::RefreshSettingsPage(int msg)

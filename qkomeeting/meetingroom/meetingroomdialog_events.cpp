@@ -3,6 +3,7 @@
 // the minimised window's buttons.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
 #include "applylistwidget.h"
 #include "captionrightwgt.h"
@@ -398,52 +399,20 @@ void MeetingRoomDialog::RestorePopupAfterShare(QWidget* popup)
 
 // ---- RTC connection loss --------------------------------------------------------
 
-int MeetingRoomDialog::RtcLostNoticeMs(int reconnectTimeoutSeconds)
+bool MeetingRoomDialog::ToastsLink::ShowsConnectionLoss()
 {
-    return reconnectTimeoutSeconds * 1000 + 5000;
+    // A room on its way out tells nothing.
+    return m_room.m_exit.Handle(RoomExitMachine::Event::RtcLost) == RoomExitMachine::Step::ShowLoss;
 }
 
-void MeetingRoomDialog::OnRtcConnectionLost(bool restored)
+int MeetingRoomDialog::ToastsLink::ReconnectTimeoutSeconds() const
 {
-    qInfo() << "[APP]OnRtcConnectionLost restored:" << restored;
-    const int noticeMs = RtcLostNoticeMs(CGlobal::Instance().GetSignalSysCfgReconnectTimeout());
-    if (!restored) {
-        // A room on its way out tells nothing.
-        if (m_exit.Handle(RoomExitMachine::Event::RtcLost) != RoomExitMachine::Step::ShowLoss)
-            return;
-        m_bRtcConnectionLost = true;
-        if (m_pToastRTCConnectionLost || m_bRtcLostNoticePending)
-            return;
-        m_bRtcLostNoticePending = true;
-        QTimer::singleShot(2, this, [this, noticeMs] {
-            m_bRtcLostNoticePending = false;
-            if (!m_bRtcConnectionLost)
-                return;
-            m_pToastRTCConnectionLost =
-                Toast::showTipMeetingRoom(Tr("网络异常，重连中..."), this, nullptr, QString(), noticeMs, false);
-        });
-        return;
-    }
-    m_bRtcConnectionLost = false;
-    if (!m_pToastRTCConnectionLost)
-        return;
-    QTimer::singleShot(2, this, [this] {
-        auto* toast = static_cast<Toast*>(m_pToastRTCConnectionLost.data());
-        m_pToastRTCConnectionLost = nullptr;
-        if (toast)
-            emit QGlobalData::Instance()->sigToastRemove(toast);
-        Toast::showTipMeetingRoom(Tr("网络连接成功"), this, nullptr, QString(), 3000, true);
-    });
+    return CGlobal::Instance().GetSignalSysCfgReconnectTimeout();
 }
 
-void MeetingRoomDialog::slotToastDelete(Toast* toast)
+void MeetingRoomDialog::ToastsLink::ReconnectTimedOut()
 {
-    if (!toast || static_cast<QWidget*>(toast) != m_pToastRTCConnectionLost.data())
-        return;
-    m_pToastRTCConnectionLost = nullptr;
-    // The notice ran out and the media connection never came back.
-    if (m_bRtcConnectionLost)
-        slot_RtcReconnectTimeout();
+    m_room.slot_RtcReconnectTimeout();
 }
 
 void MeetingRoomDialog::slot_RtcReconnectTimeout()

@@ -2,6 +2,8 @@
 // tiles added one by one afterwards, the RTC room entry.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
+#include "roommessagetable.h"
 #include "meetingroomgroupdiscussionin.h"
 
 #include "attendeewidget.h"
@@ -137,7 +139,7 @@ void MeetingRoomDialog::ApplyJoinedParticipant(const FullCustomerInfo& p)
             RequestAvatar(me, p);
         }
         m_strOwnDeviceId = p.customer.device_id;
-        m_bRtcConnectionLost = false;
+        m_toasts->ForgetLoss();
         EnterRtcRoom(QString::fromStdString(p.userName));
         return;
     }
@@ -172,29 +174,7 @@ void MeetingRoomDialog::JoinMeeting(const stMsgContent& joined)
 
     // The tiles are added on the UI thread (the screen module's calls belong
     // there), with the pauses that let the module lay out each new tile.
-    m_bJoinFillRunning = true;
-    QPointer<MeetingRoomDialog> self(this);
-    QTimer::singleShot(50, this, [this] {
-        if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl(); me && !me->GetUserId().empty()) {
-            QtVideoHelper::AddOnePerson(me->GetUserId(), me->m_strOpenId, me->GetName(), me->GetJoinTime(),
-                                        me->m_iHeadColorIndex, me, 1);
-            QtVideoHelper::SetPersonHeadImg(me->GetUserId(), me->m_imgHeadBig);
-        }
-        std::vector<std::pair<int64_t, std::string>> order;
-        {
-            QGlobalData* hub = QGlobalData::Instance();
-            QMutexLocker lock(&hub->m_mutexUserVideo);
-            for (const auto& entry : hub->m_UserVideoMap)
-                if (entry.second)
-                    order.emplace_back(entry.second->GetJoinTime(), entry.first);
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<std::string> ids;
-        for (const auto& entry : order)
-            ids.push_back(entry.second);
-        QTimer::singleShot(6, this, [this, ids] { FillNextTile(ids, 0); });
-    });
+    m_join->StartTileFill();
 
     if (!m_strOwnDeviceId.empty() && m_setOtherDeviceIds.count(m_strOwnDeviceId)) {
         hub->m_bRecreateDeviceID = true;
@@ -225,28 +205,6 @@ void MeetingRoomDialog::JoinMeeting(const stMsgContent& joined)
     qInfo() << "[APP]joinmeeting end";
 }
 
-// One tile per step; a control deleted in between is skipped (looked up by
-// id each time).
-void MeetingRoomDialog::FillNextTile(std::vector<std::string> order, size_t next)
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    while (next < order.size()) {
-        const std::string& id = order[next++];
-        CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(id);
-        if (!ctrl || ctrl->GetIdentity() != 1)
-            continue;
-        QtVideoHelper::AddOnePerson(id, ctrl->m_strOpenId, ctrl->GetName(), ctrl->GetJoinTime(),
-                                    ctrl->m_iHeadColorIndex, ctrl, 1);
-        QtVideoHelper::SetPersonHeadImg(id, ctrl->m_imgHeadBig);
-        QTimer::singleShot(6, this, [this, order, next] { FillNextTile(order, next); });
-        return;
-    }
-    KOScreen_JoinMeetingFinish(CGlobal::Instance().m_hScreenMod);
-    qInfo() << "[APP]KOScreen_JoinMeetingFinish";
-    m_bJoinFillRunning = false;
-    RefreshChatTargets();
-    emit hub->sigScreenModAddPersonFinish();
-}
 
 QString CompanionCallbackUrl(const QString& meetingId, const QString& password, const QString& sign)
 {
@@ -561,4 +519,46 @@ void MeetingRoomDialog::EnterRtcRoom(const QString& userName)
         CKoRTCHelper::GetInstance().SetAudioFrameCallback(1, 16000, CAudioFrameManager::GetInstance());
         CKoRTCHelper::GetInstance().EnterMeeting(netType, room, userId, userName, role);
     }).detach();
+}
+
+// ---- the join's link (roomjoin.cpp) ----------------------------------------------
+
+bool MeetingRoomDialog::JoinLink::RoomShown() const
+{
+    return m_room.isVisible();
+}
+
+bool MeetingRoomDialog::JoinLink::RoomExiting() const
+{
+    return m_room.m_exit.IsExiting();
+}
+
+bool MeetingRoomDialog::JoinLink::AnswersMessage(int msg) const
+{
+    return RoomMessageTable::IsRoomMessage(msg);
+}
+
+void MeetingRoomDialog::JoinLink::HandleMessage(const KoMsgPayload& payload)
+{
+    m_room.HandleMiddleLayerMsg(payload);
+}
+
+void MeetingRoomDialog::JoinLink::Joined(const FullCustomerInfo& joined)
+{
+    m_room.OnJoinedMeetingBroadcast(joined);
+}
+
+void MeetingRoomDialog::JoinLink::AddTile(const std::string& userId, CVideoCtrl* ctrl)
+{
+    QtVideoHelper::AddOnePerson(userId, ctrl->m_strOpenId, ctrl->GetName(), ctrl->GetJoinTime(),
+                                ctrl->m_iHeadColorIndex, ctrl, 1);
+    QtVideoHelper::SetPersonHeadImg(userId, ctrl->m_imgHeadBig);
+}
+
+void MeetingRoomDialog::JoinLink::TilesFilled()
+{
+    KOScreen_JoinMeetingFinish(CGlobal::Instance().m_hScreenMod);
+    qInfo() << "[APP]KOScreen_JoinMeetingFinish";
+    m_room.RefreshChatTargets();
+    emit QGlobalData::Instance()->sigScreenModAddPersonFinish();
 }

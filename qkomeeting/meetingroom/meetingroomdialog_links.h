@@ -132,3 +132,46 @@ public:
 private:
     MeetingRoomDialog& m_room;
 };
+
+// The connection-lost notice's (meetingroomdialog_events.cpp).
+class MeetingRoomDialog::ToastsLink : public RoomToastsHost {
+public:
+    explicit ToastsLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool ShowsConnectionLoss() override;
+    int ReconnectTimeoutSeconds() const override;
+    void ReconnectTimedOut() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The join's (meetingroomdialog_join.cpp).
+class MeetingRoomDialog::JoinLink : public RoomJoinHost {
+public:
+    explicit JoinLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool RoomShown() const override;
+    bool RoomExiting() const override;
+    bool AnswersMessage(int msg) const override;
+    void HandleMessage(const KoMsgPayload& payload) override;
+    void Joined(const FullCustomerInfo& joined) override;
+    void AddTile(const std::string& userId, CVideoCtrl* ctrl) override;
+    void TilesFilled() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The host actions' (meetingroomdialog_broadcasts.cpp).
+class MeetingRoomDialog::HostActionsLink : public RoomHostActionsHost {
+public:
+    explicit HostActionsLink(MeetingRoomDialog& room) : m_room(room) {}
+    void Notice(const QString& text) override;
+    void HideToolTip() override;
+    void CloseCameraForHost() override;
+    void OpenCamera() override;
+    void OpenMic() override;
+    QString DisplayName(const std::string& userId) const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};

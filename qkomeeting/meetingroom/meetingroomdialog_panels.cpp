@@ -325,17 +325,6 @@ void MeetingRoomDialog::onPushButtonCloseAttendeeClicked(bool)
     }
 }
 
-void MeetingRoomDialog::showToolTip(QString tip, int x)
-{
-    if (!m_pToolTip)
-        m_pToolTip = new MyBlueToolTip(this);
-    m_pToolTip->SetText(tip);
-    m_pToolTip->move(x, 600);
-    m_pToolTip->resize(178, 38);
-    m_pToolTip->show();
-    m_pToolTip->raise();
-}
-
 void MeetingRoomDialog::hideToolTip()
 {
     // Closes the tool bar's more panel and the list frame's drop-down; the

@@ -115,10 +115,8 @@ void MeetingRoomDialog::OnJoinedMeetingBroadcast(const FullCustomerInfo& joined)
 {
     // A join after held messages waits behind them: a leave held before it
     // must not replay over the newer join.
-    if (!isVisible() && !m_listHeldMsgs.isEmpty()) {
-        m_listHeldMsgs.append(HeldMsg{KoMsgPayload(), joined});
+    if (m_join->HoldJoin(joined))
         return;
-    }
     QGlobalData* hub = QGlobalData::Instance();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     rtc.WriteLog("OnJoinedMeetingBroadcast: customer_id: " + std::to_string(joined.customer.customer_id) +
@@ -444,7 +442,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     if (step != RoomExitMachine::Step::FirstPhase)
         return;
     // A group switch waiting for its RTC exit is dropped: the room leaves.
-    m_pGroupJoinMsg.reset();
+    m_join->ForgetGroupJoin();
     m_timerRtcExit.stop();
     qInfo() << "[APP]on_ExitMeeting reason:" << reason;
     const bool wasFullScreen = m_window.IsFullScreen();
@@ -461,13 +459,11 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
     if (m_pMeetingShareDlg)
         m_pMeetingShareDlg->hide();
-    if (auto* toast = qobject_cast<Toast*>(m_pToastRTCConnectionLost.data()))
-        emit hub->sigToastRemove(toast);
-    m_pToastRTCConnectionLost = nullptr;
+    m_toasts->RemoveLostNotice();
     EndSharesForExit();
     QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
         CKoRTCHelper::GetInstance().ExitMeeting();
-        m_bRtcConnectionLost = false;
+        m_toasts->ForgetLoss();
         QTimer::singleShot(m_iRtcExitTimeoutMs, this, &MeetingRoomDialog::OnTimeOutRtcExit);
     });
     std::vector<std::string> ids;
@@ -606,8 +602,7 @@ void MeetingRoomDialog::ReEnterRtcRoomAfterSwitch()
     qInfo() << "[APP]OnRtcExitRoom,and ReEnterRtcRoom";
     OnRtcConnectionLost(true);
     emit SDKSignal::GetInstance()->sigShowOrHideDiscussLoading(false, Tr("正在加入讨论"));
-    const SharedEventRecord record = std::move(m_pGroupJoinMsg);
-    m_pGroupJoinMsg.reset();
+    const SharedEventRecord record = m_join->TakeGroupJoin();
     if (record)
         ReJoinMeeting(*record);
     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {

@@ -21,30 +21,6 @@ QString Tr(const char* text)
 
 } // namespace
 
-void MeetingRoomDialog::AskToOpenDevice(const QString& question, bool camera)
-{
-    QPointer<MeetingRoomDialog> self(this);
-    DlgTORMsgBox::ShowSingleMsgBoxOn(
-        Tr("提示"), question,
-        [self, camera](int answer, void*) {
-            if (answer != 1 || !self)
-                return;
-            if (camera)
-                self->on_ClickCamera(true, true);
-            else
-                self->slotToolbarClickMic(true, false);
-        },
-        this, true, Tr("同意"), Tr("不同意"));
-}
-
-void MeetingRoomDialog::OnHostRequestOpenCamera()
-{
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (me && me->IsOpenCamera())
-        return;
-    AskToOpenDevice(Tr("主持人请求打开您的摄像头"), true);
-}
-
 // ---- what the requests ask of the room ---------------------------------------------------
 
 void MeetingRoomDialog::RequestsLink::Tip(const QString& text)

@@ -264,38 +264,6 @@ void MeetingRoomDialog::OnInviteSpeak(const CCustomerInfo& applying, const CCust
     box->SetCustomerInfo(m_inviteSpeaker);
 }
 
-namespace {
-
-// The answering participant's name directly followed by the answer's text.
-void ShowApplyAnswer(MeetingRoomDialog* room, const CCustomerInfo& applying, int applyType, const char* agreed,
-                     const char* refused)
-{
-    CKoRTCHelper::GetInstance().WriteLog("MeetingRoomDialog::OnInviteSpeakApply");
-    QString text = room->GetUserDisplayName(UserIdOf(applying));
-    if (applyType == 0)
-        text += Tr(agreed);
-    else if (applyType == 1)
-        text += Tr(refused);
-    Toast::showTipMeetingRoom(text, room, nullptr, QString(), 3000, true);
-}
-
-} // namespace
-
-void MeetingRoomDialog::OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType)
-{
-    ShowApplyAnswer(this, applying, nApplyType, "已同意您的邀请发言", "已拒绝您的邀请发言");
-}
-
-void MeetingRoomDialog::OnOpenMicApply(const CCustomerInfo& applying, int nApplyType)
-{
-    ShowApplyAnswer(this, applying, nApplyType, "已打开麦克风", "拒绝打开麦克风");
-}
-
-void MeetingRoomDialog::OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType)
-{
-    ShowApplyAnswer(this, applying, nApplyType, "已打开摄像头", "拒绝打开摄像头");
-}
-
 void MeetingRoomDialog::OnApplayOpenLocalCamera(const stMsgContent* record, bool agreed)
 {
     if (!record)

@@ -211,7 +211,7 @@ void MeetingRoomDialog::OnExitRtcBeforeJoinGroup(const SharedEventRecord& record
     qInfo() << "[APP]sigExitRTCBeforeJoinGroup";
     if (m_exit.Handle(RoomExitMachine::Event::GroupSwitch) != RoomExitMachine::Step::LeaveRtcForSwitch)
         return;
-    m_pGroupJoinMsg = record;
+    m_join->KeepGroupJoin(record);
     ui->toolbarWidget->StopOwnShare();
     MeetingRoomShareManager::Instance()->Reset();
     CKoRTCHelper::GetInstance().ExitMeeting();

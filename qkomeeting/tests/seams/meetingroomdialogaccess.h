@@ -7,10 +7,10 @@
 // What the tests read and set inside the room.
 struct MeetingRoomDialogTestAccess {
     static const MeetingRoomDialog::Form& form(const MeetingRoomDialog& room) { return *room.ui; }
-    static int HeldMessageCount(const MeetingRoomDialog& room) { return room.m_listHeldMsgs.size(); }
-    static bool IsJoinFillRunning(const MeetingRoomDialog& room) { return room.m_bJoinFillRunning; }
+    static int HeldMessageCount(const MeetingRoomDialog& room) { return room.m_join->HeldCount(); }
+    static bool IsJoinFillRunning(const MeetingRoomDialog& room) { return room.m_join->IsFillRunning(); }
     static int ExitReason(const MeetingRoomDialog& room) { return room.m_exit.exitCode(); }
-    static const stMsgContent* PendingGroupJoin(const MeetingRoomDialog& room) { return room.m_pGroupJoinMsg.get(); }
+    static const stMsgContent* PendingGroupJoin(const MeetingRoomDialog& room) { return room.m_join->PendingGroupJoin(); }
     static bool IsJoinAfterRtcExit(const MeetingRoomDialog& room) { return room.m_exit.IsSwitching(); }
     static int KeepNoteBoardPosCalls() { return MeetingRoomDialog::s_keepNoteBoardPosCalls; }
 

@@ -1,0 +1,132 @@
+#include "roomhostactions.h"
+
+#include "dlgtormsgbox.h"
+#include "qglobaldata.h"
+#include "toast.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+std::string UserIdOf(const CCustomerInfo& info)
+{
+    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
+}
+
+int RoleOf(const CCustomerInfo& info)
+{
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(info));
+    return ctrl ? ctrl->GetRole() : 0;
+}
+
+bool ManagerAsksThisClient(const stMsgContent* record)
+{
+    if (!record || !CKoSignalHelper::GetInstance().IsTargetCustomer(record->target))
+        return false;
+    const int role = RoleOf(record->acting);
+    if (role == 1 || role == 2)
+        return true;
+    qInfo() << "[APP]a device request that is not from a host or administrator is ignored";
+    return false;
+}
+
+} // namespace
+
+RoomHostActions::RoomHostActions(QWidget* room, std::unique_ptr<RoomHostActionsHost> host)
+    : QObject(room), m_room(room), m_host(std::move(host))
+{
+}
+
+RoomHostActions::~RoomHostActions() = default;
+
+void RoomHostActions::OnHostCloseCamera()
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (!me || !me->IsOpenCamera())
+        return;
+    m_host->Notice(Tr("主持人关闭了您的摄像头"));
+    m_host->CloseCameraForHost();
+}
+
+// A device of this client is switched on only with its user's consent.
+void RoomHostActions::OnHostOpenCamera(const stMsgContent* record)
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (!me || me->IsOpenCamera() || !ManagerAsksThisClient(record))
+        return;
+    m_host->HideToolTip();
+    AskToOpenDevice(Tr("主持人请求打开您的摄像头"), true);
+}
+
+void RoomHostActions::OnHostOpenMic(const stMsgContent* record)
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (!me || me->IsOpenMic() || !ManagerAsksThisClient(record))
+        return;
+    AskToOpenDevice(Tr("主持人请求打开您的麦克风"), false);
+}
+
+void RoomHostActions::OnHostRequestOpenCamera()
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (me && me->IsOpenCamera())
+        return;
+    AskToOpenDevice(Tr("主持人请求打开您的摄像头"), true);
+}
+
+void RoomHostActions::AskToOpenDevice(const QString& question, bool camera)
+{
+    QPointer<RoomHostActions> self(this);
+    DlgTORMsgBox::ShowSingleMsgBoxOn(
+        Tr("提示"), question,
+        [self, camera](int answer, void*) {
+            if (answer != 1 || !self)
+                return;
+            if (camera)
+                self->m_host->OpenCamera();
+            else
+                self->m_host->OpenMic();
+        },
+        m_room, true, Tr("同意"), Tr("不同意"));
+}
+
+// The answering participant's name directly followed by the answer's text.
+void RoomHostActions::ShowApplyAnswer(const CCustomerInfo& applying, int applyType, const char* agreed,
+                                      const char* refused)
+{
+    CKoRTCHelper::GetInstance().WriteLog("MeetingRoomDialog::OnInviteSpeakApply");
+    QString text = m_host->DisplayName(UserIdOf(applying));
+    if (applyType == 0)
+        text += Tr(agreed);
+    else if (applyType == 1)
+        text += Tr(refused);
+    Toast::showTipMeetingRoom(text, m_room, nullptr, QString(), 3000, true);
+}
+
+void RoomHostActions::OnInviteSpeakApply(const CCustomerInfo& applying, int applyType)
+{
+    ShowApplyAnswer(applying, applyType, "已同意您的邀请发言", "已拒绝您的邀请发言");
+}
+
+void RoomHostActions::OnOpenMicApply(const CCustomerInfo& applying, int applyType)
+{
+    ShowApplyAnswer(applying, applyType, "已打开麦克风", "拒绝打开麦克风");
+}
+
+void RoomHostActions::OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType)
+{
+    ShowApplyAnswer(applying, applyType, "已打开摄像头", "拒绝打开摄像头");
+}

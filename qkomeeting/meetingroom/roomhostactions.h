@@ -1,0 +1,57 @@
+#pragma once
+// What a host or administrator does to this client's own devices: the
+// camera closed with a word, the question before a camera or microphone is
+// opened on their request, and the answers to this client's own requests
+// to another participant.
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class QWidget;
+struct stMsgContent;
+struct CCustomerInfo;
+
+// What the host actions need of the room around them.
+class RoomHostActionsHost {
+public:
+    virtual ~RoomHostActionsHost() = default;
+    virtual void Notice(const QString& text) = 0;
+    virtual void HideToolTip() = 0;
+    // The local camera closed on the host's word (not the user's).
+    virtual void CloseCameraForHost() = 0;
+    // The user agreed: the device opens as if the user had clicked it.
+    virtual void OpenCamera() = 0;
+    virtual void OpenMic() = 0;
+    virtual QString DisplayName(const std::string& userId) const = 0;
+};
+
+class RoomHostActions : public QObject {
+    Q_OBJECT
+public:
+    // Boxes and tips show over `room`, which owns the concern.
+    RoomHostActions(QWidget* room, std::unique_ptr<RoomHostActionsHost> host);
+    ~RoomHostActions() override;
+
+    void OnHostCloseCamera();
+    // Each takes the listener record: only a host's or administrator's
+    // request about this client counts.
+    void OnHostOpenCamera(const stMsgContent* record);
+    void OnHostOpenMic(const stMsgContent* record);
+    // The request without a record (the room's own message).
+    void OnHostRequestOpenCamera();
+    // The answering participant's word on this client's invitation to speak
+    // or request to open a device: 0 agreed, 1 refused, else nothing said.
+    void OnInviteSpeakApply(const CCustomerInfo& applying, int applyType);
+    void OnOpenMicApply(const CCustomerInfo& applying, int applyType);
+    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType);
+
+private:
+    // A question before a device of this client opens; "同意" opens it.
+    void AskToOpenDevice(const QString& question, bool camera);
+    void ShowApplyAnswer(const CCustomerInfo& applying, int applyType, const char* agreed, const char* refused);
+
+    QWidget* m_room;
+    std::unique_ptr<RoomHostActionsHost> m_host;
+};

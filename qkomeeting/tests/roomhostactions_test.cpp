@@ -1,0 +1,218 @@
+// What a host does to this client's devices, on its own: a plain widget in
+// place of the room, a recording host, the participants in the client's hub.
+#include "roomhostactions.h"
+
+#include "dlgtormsgbox.h"
+#include "qglobaldata.h"
+#include "tiphook.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingHostActionsHost : public RoomHostActionsHost {
+public:
+    void Notice(const QString& text) override { calls.push_back("notice " + text.toStdString()); }
+    void HideToolTip() override { calls.push_back("hide tip"); }
+    void CloseCameraForHost() override { calls.push_back("close camera"); }
+    void OpenCamera() override { calls.push_back("open camera"); }
+    void OpenMic() override { calls.push_back("open mic"); }
+    QString DisplayName(const std::string& userId) const override
+    {
+        return QString::fromStdString("<" + userId + ">");
+    }
+    std::vector<std::string> calls;
+};
+
+class RoomHostActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TipHook::Clear();
+        DlgTORMsgBox::CloseAll();
+        hub = QGlobalData::Instance();
+        hub->CreateMyVideoCtrl();
+        self.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+        self.device_id = CKoAccountHelper::GetInstance().DeviceId();
+        self.device_type = CGlobal::Instance().GetDeviceType();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        hub->GetMyVideoCtrl()->SetUserId(IdOf(self));
+        hub->GetMyVideoCtrl()->SetRole(3);
+        AddOther(host, 901, "actions-host", 1);
+        AddOther(admin, 902, "actions-admin", 2);
+        AddOther(attendee, 903, "actions-attendee", 3);
+        room = std::make_unique<QWidget>();
+        auto owned = std::make_unique<RecordingHostActionsHost>();
+        recorder = owned.get();
+        actions = new RoomHostActions(room.get(), std::move(owned));
+    }
+    void TearDown() override
+    {
+        DlgTORMsgBox::CloseAll();
+        room.reset();
+        for (const CCustomerInfo* c : {&host, &admin, &attendee})
+            hub->DeleteVideoCtrlByUserID(IdOf(*c));
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        TipHook::Clear();
+    }
+    void AddOther(CCustomerInfo& info, int id, const char* device, int role)
+    {
+        info.customer_id = id;
+        info.device_id = device;
+        info.device_type = 3;
+        auto* ctrl = new CVideoCtrl;
+        ctrl->SetUserId(IdOf(info));
+        ctrl->SetRole(role);
+        hub->InsertVideoCtrl(IdOf(info), ctrl);
+    }
+    static std::string IdOf(const CCustomerInfo& info)
+    {
+        return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
+    }
+    static stMsgContent Record(const CCustomerInfo& acting, const CCustomerInfo& target)
+    {
+        stMsgContent record;
+        record.acting = acting;
+        record.target = target;
+        return record;
+    }
+    static DlgTORMsgBox* LastBox()
+    {
+        const QList<TipRecord> records = TipHook::Records();
+        for (int i = records.size() - 1; i >= 0; --i)
+            if (records[i].opener == QLatin1String("ShowSingleMsgBoxOn"))
+                return qobject_cast<DlgTORMsgBox*>(records[i].tip.data());
+        return nullptr;
+    }
+    static QString BoxText(DlgTORMsgBox* box)
+    {
+        QString all;
+        for (QLabel* l : box->findChildren<QLabel*>())
+            all += l->text() + QLatin1Char('|');
+        return all;
+    }
+
+public:
+    // Named by member pointers in the cases' tables.
+    CCustomerInfo self, host, admin, attendee;
+
+protected:
+    QGlobalData* hub = nullptr;
+    std::unique_ptr<QWidget> room;
+    RecordingHostActionsHost* recorder = nullptr;
+    RoomHostActions* actions = nullptr;
+};
+
+TEST_F(RoomHostActionsTest, TheHostClosesAnOpenCameraWithAWord)
+{
+    actions->OnHostCloseCamera(); // closed already: nothing said
+    EXPECT_TRUE(recorder->calls.empty());
+    hub->GetMyVideoCtrl()->SetOpenCamera(true);
+    actions->OnHostCloseCamera();
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"notice 主持人关闭了您的摄像头", "close camera"}));
+}
+
+TEST_F(RoomHostActionsTest, ADeviceOpensOnlyWhenAManagerAsksThisClientAndTheUserAgrees)
+{
+    enum Device { Camera, Mic };
+    const struct {
+        Device device;
+        CCustomerInfo RoomHostActionsTest::*acting;
+        CCustomerInfo RoomHostActionsTest::*target;
+        bool alreadyOpen;
+        bool agree;
+        std::vector<std::string> calls; // empty question: no box
+        QString question;
+    } cases[] = {
+        {Camera, &RoomHostActionsTest::host, &RoomHostActionsTest::self, false, true,
+         {"hide tip", "open camera"}, QStringLiteral("主持人请求打开您的摄像头")},
+        {Mic, &RoomHostActionsTest::admin, &RoomHostActionsTest::self, false, true, {"open mic"},
+         QStringLiteral("主持人请求打开您的麦克风")},
+        {Mic, &RoomHostActionsTest::host, &RoomHostActionsTest::self, false, false, {},
+         QStringLiteral("主持人请求打开您的麦克风")},
+        {Camera, &RoomHostActionsTest::attendee, &RoomHostActionsTest::self, false, true, {}, QString()},
+        {Mic, &RoomHostActionsTest::host, &RoomHostActionsTest::attendee, false, true, {}, QString()},
+        {Camera, &RoomHostActionsTest::host, &RoomHostActionsTest::self, true, true, {}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question.toStdString() + " " + std::to_string(c.device));
+        TipHook::Clear();
+        DlgTORMsgBox::CloseAll();
+        recorder->calls.clear();
+        hub->GetMyVideoCtrl()->SetOpenCamera(c.device == Camera && c.alreadyOpen);
+        hub->GetMyVideoCtrl()->SetOpenMic(c.device == Mic && c.alreadyOpen);
+        const stMsgContent record = Record(this->*c.acting, this->*c.target);
+        if (c.device == Camera)
+            actions->OnHostOpenCamera(&record);
+        else
+            actions->OnHostOpenMic(&record);
+        DlgTORMsgBox* box = LastBox();
+        if (c.question.isEmpty()) {
+            EXPECT_EQ(box, nullptr);
+            EXPECT_TRUE(recorder->calls.empty());
+            continue;
+        }
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(BoxText(box).contains(c.question));
+        EXPECT_EQ(TipHook::Records().last().parent.data(), room.get());
+        box->findChild<QPushButton*>(c.agree ? "pushButtonOK" : "pushButtonCancel")->click();
+        EXPECT_EQ(recorder->calls, c.calls);
+    }
+    actions->OnHostOpenCamera(nullptr);
+    EXPECT_EQ(LastBox(), nullptr) << "no record, no question";
+}
+
+TEST_F(RoomHostActionsTest, TheRequestWithoutARecordAsksWhileTheCameraIsClosed)
+{
+    hub->GetMyVideoCtrl()->SetOpenCamera(true);
+    actions->OnHostRequestOpenCamera();
+    EXPECT_EQ(LastBox(), nullptr);
+    hub->GetMyVideoCtrl()->SetOpenCamera(false);
+    actions->OnHostRequestOpenCamera();
+    ASSERT_NE(LastBox(), nullptr);
+    LastBox()->findChild<QPushButton*>("pushButtonOK")->click();
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"open camera"});
+}
+
+TEST_F(RoomHostActionsTest, AnAnswerTellsWhoAnsweredAndWhat)
+{
+    using Answer = void (RoomHostActions::*)(const CCustomerInfo&, int);
+    const struct {
+        Answer answer;
+        int type;
+        const char* text;
+    } cases[] = {
+        {&RoomHostActions::OnInviteSpeakApply, 0, "已同意您的邀请发言"},
+        {&RoomHostActions::OnInviteSpeakApply, 1, "已拒绝您的邀请发言"},
+        {&RoomHostActions::OnOpenMicApply, 0, "已打开麦克风"},
+        {&RoomHostActions::OnOpenMicApply, 1, "拒绝打开麦克风"},
+        {&RoomHostActions::OnOpenOtherCameraApply, 0, "已打开摄像头"},
+        {&RoomHostActions::OnOpenOtherCameraApply, 1, "拒绝打开摄像头"},
+        {&RoomHostActions::OnOpenMicApply, 2, ""},
+    };
+    for (const auto& c : cases) {
+        TipHook::Clear();
+        (actions->*c.answer)(attendee, c.type);
+        ASSERT_EQ(TipHook::Records().size(), 1) << c.text;
+        const TipRecord tip = TipHook::Records()[0];
+        EXPECT_EQ(tip.text, QString::fromStdString("<" + IdOf(attendee) + ">") + QString::fromUtf8(c.text));
+        EXPECT_EQ(tip.timeoutMs, 3000);
+        EXPECT_EQ(tip.parent.data(), room.get());
+    }
+}
+
+} // namespace
