@@ -9,8 +9,12 @@ extern "C" const char* __tsan_default_options()
 }
 
 // GLib's thread pools (GStreamer's streaming tasks, GIO's workers) keep idle
-// threads that end on their own, never joined.
+// threads that end on their own, never joined. A picture stamped and handed
+// to the track's source reaches the link's probe on the streaming thread
+// through GLib's queue, whose lock is a futex the checker cannot see: the
+// probe reads the stamp and flags written before the hand-over.
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "thread:libglib-2.0.so\n";
+    return "thread:libglib-2.0.so\n"
+           "race:kortc::webrtc::PeerLink::Impl::onPictureLeaves\n";
 }
