@@ -43,20 +43,6 @@ void takeFrame(const AVFrame* f, I420Picture& out)
     }
 }
 
-// The pictures' coarsest quantizer; a key frame may go to the codec's own.
-constexpr unsigned kMaxQuantizer = 56;
-constexpr unsigned kKeyMaxQuantizer = 63;
-// A key frame's budget, in milliseconds of the target rate.
-constexpr int kKeyFrameMs = 300;
-
-void setMaxQuantizer(vpx_codec_ctx_t& codec, vpx_codec_enc_cfg_t& cfg, unsigned q)
-{
-    const unsigned was = cfg.rc_max_quantizer;
-    cfg.rc_max_quantizer = q;
-    if (vpx_codec_enc_config_set(&codec, &cfg) != VPX_CODEC_OK)
-        cfg.rc_max_quantizer = was;
-}
-
 // VP8 marks key frames in the first bit of the frame tag (0: key frame).
 bool isVp8KeyFrame(const std::vector<uint8_t>& bytes) { return bytes.size() >= 3 && (bytes[0] & 1) == 0; }
 
@@ -121,7 +107,7 @@ bool VideoEncoder::Open(int width, int height, int fps, int bitrateKbps, std::st
     cfg.rc_end_usage = VPX_CBR;
     cfg.rc_target_bitrate = unsigned(bitrateKbps);
     cfg.rc_min_quantizer = 4;
-    cfg.rc_max_quantizer = kMaxQuantizer;
+    cfg.rc_max_quantizer = 56;
     cfg.rc_dropframe_thresh = 0;
     cfg.rc_resize_allowed = 0;
     cfg.rc_undershoot_pct = 100;
@@ -145,10 +131,7 @@ bool VideoEncoder::Open(int width, int height, int fps, int bitrateKbps, std::st
     vpx_codec_control(&m->codec, VP8E_SET_NOISE_SENSITIVITY, 0);
     // A key frame may take some frames' share of the budget, not a second's:
     // it leaves in one go, and a burst that size is what a narrow link drops.
-    // As a share of one picture's budget: at most kKeyFrameMs of the rate,
-    // whatever the frame rate (a floor of three pictures' worth let a key
-    // frame at 5 a second take 600 ms).
-    vpx_codec_control(&m->codec, VP8E_SET_MAX_INTRA_BITRATE_PCT, unsigned(kKeyFrameMs * fps / 10));
+    vpx_codec_control(&m->codec, VP8E_SET_MAX_INTRA_BITRATE_PCT, unsigned(std::max(300, 30 * fps)));
     m->keyRequested = true;
     m->wantKbps = 0;
     m->layers = m->layersAsked;
@@ -211,15 +194,7 @@ bool VideoEncoder::Encode(const I420Picture& picture, std::vector<EncodedVideo>&
         if (layer == 1)
             flags |= VP8_EFLAG_NO_UPD_LAST | VP8_EFLAG_NO_UPD_ENTROPY;
     }
-    // The key frame's budget holds only where the quantizer may go coarse
-    // enough: at the pictures' own limit a detailed scene's key frame came
-    // out the same size at any low rate (at 100 kbit/s, half a second of it).
-    const bool coarseKey = key && m->cfg.rc_max_quantizer != kKeyMaxQuantizer;
-    if (coarseKey)
-        setMaxQuantizer(m->codec, m->cfg, kKeyMaxQuantizer);
     const vpx_codec_err_t rc = vpx_codec_encode(&m->codec, &image, m->pts++, 1, flags, VPX_DL_REALTIME);
-    if (coarseKey)
-        setMaxQuantizer(m->codec, m->cfg, kMaxQuantizer);
     if (rc != VPX_CODEC_OK) {
         m->keyRequested = m->keyRequested || key;
         setError(error, std::string("VP8 encoding failed: ") + vpx_codec_err_to_string(rc));

@@ -230,58 +230,6 @@ TEST(VideoCodec, TheBitrateChangesWithoutAKeyFrame)
     EXPECT_EQ(keys, 0);
 }
 
-// A camera's detailed scene: fine grain over the moving pattern, the same
-// grain each picture (a texture, not noise) so the delta pictures stay small.
-I420Picture detailed(int w, int h, int t)
-{
-    I420Picture p = pattern(w, h, t);
-    std::vector<int> grain(size_t(w) * size_t(h));
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> d(-40, 40);
-    for (int& g : grain)
-        g = d(random);
-    // The grain pans a pixel a picture.
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t& v = p.Y()[size_t(y) * size_t(w) + size_t(x)];
-            v = uint8_t(std::clamp(int(v) + grain[size_t(y) * size_t(w) + size_t((x + t) % w)], 16, 235));
-        }
-    return p;
-}
-
-// A key frame made at a low rate leaves in one go at about that rate: on a
-// 300 kbit/s link it may take no more than about 300 ms, or the pictures
-// behind it (and the sound on the link) wait. Made at the quality a
-// detailed scene needs, a key frame at 100 kbit/s took over half a second.
-TEST(VideoCodec, AKeyFrameTakesAtMostAboutAThirdOfASecondOfTheRate)
-{
-    struct Case {
-        int width, height, fps, kbps;
-    } cases[] = {{640, 360, 15, 100}, {640, 360, 15, 180}, {640, 360, 30, 260}, {320, 180, 30, 100},
-                 {640, 360, 5, 100}, {1280, 720, 30, 1000}};
-    for (const auto& c : cases) {
-        kortc::VideoEncoder enc;
-        std::string error;
-        ASSERT_TRUE(enc.Open(c.width, c.height, c.fps, c.kbps, &error)) << error;
-        size_t largest = 0;
-        for (int i = 0; i < 3 * c.fps; ++i) {
-            // A key frame asked for every second, once the rate control settled.
-            if (i >= c.fps && i % c.fps == 0)
-                enc.RequestKeyFrame();
-            std::vector<EncodedVideo> out;
-            ASSERT_TRUE(enc.Encode(detailed(c.width, c.height, i), out, &error)) << error;
-            for (const EncodedVideo& e : out)
-                if (e.keyFrame && i >= c.fps)
-                    largest = std::max(largest, e.bytes.size());
-        }
-        const double ms = double(largest) * 8.0 / double(c.kbps);
-        std::printf("%dx%d@%d at %d kbit/s: key frame %zu B, %.0f ms of the rate\n", c.width, c.height, c.fps, c.kbps,
-                    largest, ms);
-        ASSERT_GT(largest, 0u) << "no key frame made";
-        EXPECT_LE(ms, 330.0) << c.width << "x" << c.height << "@" << c.fps << " at " << c.kbps << " kbit/s";
-    }
-}
-
 TEST(VideoCodec, DamagedInputIsAnErrorNotACrash)
 {
     VideoPair v;
