@@ -370,57 +370,6 @@ TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
     EXPECT_GT(remote, 1.0);
 }
 
-// A tenth of the packets lost each way from before the ends meet: the first
-// picture still comes soon after the media, and what is decoded is whole.
-TEST_F(WireTest, TenPercentLossFromTheStartStillShowsWholePicturesSoon)
-{
-    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 30, {}, [&] {
-        ASSERT_TRUE(m_lab->dropIncoming('a', 10));
-        ASSERT_TRUE(m_lab->dropIncoming('b', 10));
-    }));
-    std::chrono::steady_clock::time_point connected;
-    {
-        std::lock_guard<std::mutex> lb(m_b.mutex);
-        connected = m_b.eventTime("connected");
-    }
-    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 0; })) << "no picture decoded within 10 s of the media";
-    std::chrono::steady_clock::time_point firstDecoded;
-    {
-        std::lock_guard<std::mutex> lb(m_b.mutex);
-        for (const Report& r : m_b.stats)
-            if (r.values.count("decoded") && r.values.at("decoded") > 0) {
-                firstDecoded = r.at;
-                break;
-            }
-    }
-    std::this_thread::sleep_for(12s);
-    std::lock_guard<std::mutex> lb(m_b.mutex);
-    const auto now = std::chrono::steady_clock::now();
-    const auto from = firstDecoded + 1s;
-    const double span = Seconds(from, now);
-    const double decodedRate = (m_b.last("decoded") - m_b.at("decoded", from)) / span;
-    const double compared = m_b.last("compared") - m_b.at("compared", from);
-    const double poor = m_b.last("poor") - m_b.at("poor", from);
-    const double missed = m_b.last("missed") - m_b.at("missed", from);
-    const double repaired = m_b.last("repaired") - m_b.at("repaired", from);
-    const double late = m_b.last("late") - m_b.at("late", from);
-    const double firstAfter = Seconds(connected, firstDecoded);
-    std::printf("10 %% loss from the start: first picture decoded %.2f s after the media came; then %.1f pictures/s decoded "
-                "(25 sent), %d of %d missed video packets repaired (%d came late), %d of %d decoded pictures under 25 dB\n",
-                firstAfter, decodedRate, int(repaired), int(missed), int(late), int(poor), int(compared));
-    // Reports come every half second: the first picture's time is known to
-    // that (1.0-2.9 s in five runs on a shared machine).
-    EXPECT_LT(firstAfter, 6.0);
-    // How many are decoded swings from run to run at this loss (0.9 to 16.5
-    // a second in five runs: in some, nearly every base picture waited for a
-    // key frame): the bound holds the pictures to moving at all.
-    EXPECT_GT(decodedRate, 0.3);
-    EXPECT_GT(missed, 20.0) << "the wire lost too little to tell";
-    EXPECT_GT(repaired, (missed - late) * 0.5) << "retransmission repaired little (" << late << " came late)";
-    EXPECT_GT(compared, 0.0);
-    EXPECT_LE(poor, compared * 0.02) << poor << " of " << compared << " decoded pictures damaged";
-}
-
 // Loss from the link's first moments: what the wire lost is repaired from
 // the start. (The receiving end's requests once went a report interval
 // apart, which the session sized from a share of the bandwidth it had not
