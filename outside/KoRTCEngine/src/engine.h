@@ -387,8 +387,9 @@ private:
     // without a camera.
     bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
     void SendProbe();
-    // False when the period had no figures to report (its counts carry on).
-    bool ReportStatistics(std::chrono::steady_clock::time_point since);
+    // Reports the period since `since` and starts the next at its take; a
+    // period with no figures to report carries on.
+    void ReportStatistics(std::chrono::steady_clock::time_point& since);
     void StopRoom();
 
     using Report = std::function<void(IKoCloudRTCEngineCallback*)>;

@@ -62,21 +62,18 @@ void Engine::StatsLoop()
             if (m_statsCv.wait_for(lock, std::chrono::milliseconds(m_statsIntervalMs), [this] { return !m_stats; }))
                 return;
         }
-        const auto now = std::chrono::steady_clock::now();
         // A period without figures (before the first probe's answer) adds
         // to the next one: its counts are not thrown away, nor divided by
         // one period's time.
-        if (ReportStatistics(since))
-            since = now;
+        ReportStatistics(since);
         SendProbe();
     }
 }
 
-bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
+void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
 {
     using namespace std::chrono;
     const auto now = steady_clock::now();
-    const double seconds = std::max(0.001, duration<double>(now - since).count());
     auto local = std::make_shared<std::vector<KoCloudRTCLocalStatistics>>();
     auto remote = std::make_shared<std::vector<KoCloudRTCRemoteStatistics>>();
     int rtt;
@@ -110,12 +107,14 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
     }
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_inRoom)
-            return true;
+        if (!m_inRoom) {
+            since = now;
+            return;
+        }
         const int waited = m_probeOutstanding ? int(duration_cast<milliseconds>(now - m_probeSent).count()) : 0;
         const bool lost = m_probeOutstanding && waited > 10 * m_statsIntervalMs;
         if (m_rtt < 0 && !lost)
-            return false; // no figures before the first answer
+            return; // no figures before the first answer
         rtt = lost ? waited : std::max(m_rtt, waited);
         upLoss = m_upLoss;
         downLoss = m_downLoss;
@@ -133,7 +132,13 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         m_netLevel = std::max(up, down);
         self = m_selfId;
         // The sending streams' own counts since the last figures (a period
-        // without figures hands them on to the next).
+        // without figures hands them on to the next), divided by the time
+        // between the takes: the link's figures above can take long to come,
+        // and a count over a longer span than the time it is divided by
+        // makes a rate no stream had.
+        const auto taken = steady_clock::now();
+        const double seconds = std::max(0.001, duration<double>(taken - since).count());
+        since = taken;
         const SentTally::Period sent = m_sent.TakePeriod();
         std::map<std::string, ReceivedTally::Counts> received = m_received.TakePeriod();
 
@@ -295,7 +300,6 @@ bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         for (const Weak& w : others)
             cb->OnUserWeakNetwork(w.user.c_str(), KoStream_Main, w.direction, w.quality);
     });
-    return true;
 }
 
 Engine::CpuTimes Engine::ReadCpuTimes()
