@@ -49,13 +49,12 @@ bool ParseJson(const std::string& text, Json::Value& root)
 // The JSON reader's text conversion; values without a text form read empty.
 std::string JsonText(const Json::Value& v)
 {
-    if (v.isObject() || v.isArray())
-        return std::string();
-    try {
+    if (v.isString())
         return v.asString();
-    } catch (const Json::Exception&) {
-        return std::string();
-    }
+    // Numbers and booleans give their text, as jsoncpp writes them.
+    if (v.isNumeric() || v.isBool())
+        return v.asString();
+    return std::string();
 }
 
 int JsonTextToInt(const Json::Value& v)

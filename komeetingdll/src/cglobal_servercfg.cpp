@@ -15,6 +15,9 @@
 #include "settingswriter.h"
 #include "outsidejsoncpp.h"
 #include <komeetingdll/outsidejson.h>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace {
 
@@ -465,11 +468,11 @@ void CGlobal::SaveCfgTranslationServiceInfo(std::string json)
         return;
     QString f = SwitchCfgFile();
     if (root.isMember("serviceId") && !root["serviceId"].isObject() && !root["serviceId"].isArray()) {
-        m_strAudioServiceID = root["serviceId"].asString();
+        m_strAudioServiceID = jr::Text(root, "serviceId");
         SaveSetting(f, QStringLiteral("SysGeneral/AudioServiceID"), QString::fromStdString(m_strAudioServiceID));
     }
     if (root.isMember("serviceKey") && !root["serviceKey"].isObject() && !root["serviceKey"].isArray()) {
-        m_strAudioServiceKey = root["serviceKey"].asString();
+        m_strAudioServiceKey = jr::Text(root, "serviceKey");
         SaveSetting(f, QStringLiteral("SysGeneral/AudioServiceKey"),
                     AesEncryption(QString::fromStdString(m_strAudioServiceKey)));
     }

@@ -10,6 +10,10 @@
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/kortchelper.h"
 #include "outsidejsoncpp.h"
+#include "localcloud/jsonread.h"
+#include "recordjson.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace {
 
@@ -240,10 +244,11 @@ bool CGlobal::ParseAudioAlg(const std::string& text)
     for (const Json::Value& element : root) {
         if (!element.isObject() || !element.isMember("type"))
             return false;
-        const Json::Value& type = element["type"];
+        const Json::Value& type = jr::Member(element, "type");
         if (!ReadsAsInteger(type))
             return false;
-        if (type.asInt() != 3)
+        int kind = 0;
+        if (!recordjson::ReadInt(type, kind) || kind != 3)
             continue;
         if (!element.isMember(version))
             continue;
@@ -254,7 +259,7 @@ bool CGlobal::ParseAudioAlg(const std::string& text)
             return false;
         if (!forVersion.isMember("3A"))
             continue;
-        const Json::Value& a = forVersion["3A"];
+        const Json::Value& a = jr::Member(forVersion, "3A");
         if (a.isArray()) {
             if (a.empty())
                 continue;
@@ -262,7 +267,9 @@ bool CGlobal::ParseAudioAlg(const std::string& text)
                 return false;
             if (!ReadsAsInteger(a[0]))
                 return false;
-            level = a[0].asInt();
+            level = 0;
+            if (!a[0].isNull() && !recordjson::ReadInt(a[0], level))
+                return false;
         } else if (a.isObject()) {
             if (!a.empty())
                 return false;

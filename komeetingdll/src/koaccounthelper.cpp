@@ -25,6 +25,9 @@
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/sdksignal.h"
 #include "outsidejsoncpp.h"
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace {
 
@@ -98,11 +101,11 @@ int ResultCode(const Json::Value& r, int absent, int nullValue)
 {
     if (!r.isObject() || !r.isMember("resultCode"))
         return absent;
-    const Json::Value& v = r["resultCode"];
+    const Json::Value& v = jr::Member(r, "resultCode");
     if (v.isNull())
         return nullValue;
     if (v.isIntegral())
-        return v.asInt();
+        return jr::AsInt32(v, absent);
     if (v.isString()) {
         bool ok = false;
         const int n = QString::fromStdString(v.asString()).toInt(&ok);
@@ -115,9 +118,9 @@ int ErrorCode(const Json::Value& r)
 {
     if (!r.isObject() || !r.isMember("errorCode") || r["errorCode"].isNull())
         return 0;
-    const Json::Value& v = r["errorCode"];
+    const Json::Value& v = jr::Member(r, "errorCode");
     if (v.isIntegral())
-        return v.asInt();
+        return jr::AsInt32(v, 0);
     if (v.isString())
         return QString::fromStdString(v.asString()).toInt();
     return 0;

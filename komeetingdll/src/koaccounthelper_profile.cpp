@@ -11,6 +11,9 @@
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/sdksignal.h"
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace {
 
@@ -445,7 +448,7 @@ void CKoAccountHelper::GetUserInfoV2()
                         m_qstrEmail = QString::fromStdString(account::Text(info, "email"));
                     if (info.isMember("mobilePhoneChecked"))
                         m_bMobilePhoneChecked = info["mobilePhoneChecked"].isIntegral()
-                                                    ? info["mobilePhoneChecked"].asInt() != 0
+                                                    ? jr::Int32(info, "mobilePhoneChecked") != 0
                                                     : QString::fromStdString(account::Text(info, "mobilePhoneChecked")).toInt() != 0;
                 }
             } else {
@@ -645,7 +648,7 @@ void CKoAccountHelper::CheckAllowDeleteAccount()
             qDebug() << "[ACC]CheckAllowDeleteAccount allowDel is no boolean";
             return false;
         }
-        if (r["allowDel"].asBool()) {
+        if (jr::Bool(r, "allowDel")) {
             emit SDKSignal::GetInstance()->sigAccountAllocDelete(QString::fromStdString(account::Text(r, "str")));
             return true;
         }
@@ -717,7 +720,7 @@ void CKoAccountHelper::QueryShortUrlV2(std::string longUrl)
         }
         if (!root["data"].isString())
             return false;
-        PostMsg(WM_ACCOUNT_SHORT_URL, reinterpret_cast<uintptr_t>(new std::string(root["data"].asString())), 0);
+        PostMsg(WM_ACCOUNT_SHORT_URL, reinterpret_cast<uintptr_t>(new std::string(jr::Text(root, "data"))), 0);
         return true;
     });
     qDebug() << "[ACC]Call KoasAppHelper::MakeScSigninUrl: longurl: " << QString::fromStdString(longUrl);

@@ -10,6 +10,9 @@
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/sdksignal.h"
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace {
 
@@ -84,7 +87,7 @@ void CKoAccountHelper::CheckUpdateVersionV2(std::string packageName, std::string
             if (r.isMember("latestVersionName"))
                 m_strLatestVersionName = account::Text(r, "latestVersionName");
             if (r.isMember("updateFlag"))
-                m_iUpdateFlag = r["updateFlag"].isIntegral() ? r["updateFlag"].asInt()
+                m_iUpdateFlag = r["updateFlag"].isIntegral() ? jr::Int32(r, "updateFlag")
                                                             : QString::fromStdString(account::Text(r, "updateFlag")).toInt();
             if (r.isMember("versionDesc"))
                 m_strVersionDesc = account::Text(r, "versionDesc");

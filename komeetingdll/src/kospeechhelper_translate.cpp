@@ -10,6 +10,9 @@
 #include "komeetingdll/kospeechhelper.h"
 #include "kospeechhelper_internal.h"
 #include "outsidejsoncpp.h"
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 std::string speech::PickTranslation(const std::string& replyText, int targetLanguage)
 {
@@ -20,15 +23,15 @@ std::string speech::PickTranslation(const std::string& replyText, int targetLang
     for (const Json::Value& element : root) {
         if (!element.isObject())
             continue;
-        const Json::Value& translations = element["translations"];
+        const Json::Value& translations = jr::Member(element, "translations");
         if (!translations.isArray() || translations.empty() || !translations[0].isObject())
             continue;
         const Json::Value& first = translations[0];
         if (first["to"].isNull() || !first["to"].isString() || first["text"].isNull() || !first["text"].isString())
             continue;
-        const std::string to = first["to"].asString();
+        const std::string to = jr::Text(first, "to");
         if ((to == "en" && targetLanguage == 1) || (to == "zh-Hans" && targetLanguage == 0))
-            result = first["text"].asString();
+            result = jr::Text(first, "text");
     }
     return result;
 }

@@ -8,6 +8,9 @@
 #include <climits>
 #include <memory>
 #include <sstream>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace chatrecord {
 
@@ -90,7 +93,7 @@ Received Decode(const std::string& base64Text)
         r.error = QStringLiteral("not a JSON object");
         return r;
     }
-    const Json::Value& message = root["message"];
+    const Json::Value& message = jr::Member(root, "message");
     if (!message.isNull() && !message.isString()) {
         r.error = QStringLiteral("\"message\" is not a text");
         return r;

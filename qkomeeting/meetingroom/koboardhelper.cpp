@@ -8,6 +8,7 @@
 #include "videoctrl.h"
 
 #include <Slatehost/roomprotocol.h>
+#include <climits>
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
@@ -27,10 +28,13 @@ namespace {
 
 int ReadInt(const Json::Value& v)
 {
-    if (v.isIntegral())
+    if (v.isInt())
         return v.asInt();
-    if (v.isDouble())
+    // Out of range reads 0: converting it would be undefined.
+    if (v.isDouble() && v.asDouble() > INT_MIN - 1.0 && v.asDouble() < INT_MAX + 1.0)
         return int(v.asDouble());
+    if (v.isNumeric())
+        return 0;
     if (v.isString())
         return std::atoi(v.asCString());
     return 0;

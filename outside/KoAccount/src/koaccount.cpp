@@ -75,7 +75,7 @@ Json::Value answerOf(const Json::Value& reply)
 
 int resultCode(const Json::Value& r)
 {
-    return r.isObject() && r["resultCode"].isInt() ? r["resultCode"].asInt() : -1;
+    return r.isObject() && r["resultCode"].isInt() ? jr::Int32(r, "resultCode") : -1;
 }
 
 // The secret that opens this device's guest account: 32 random bytes in hex,
@@ -214,7 +214,7 @@ public:
             int status = -1;
             for (int attempt = 0; attempt <= retries && status < 0; ++attempt)
                 status = localcloud::PostJson("/account/" + op, body, reply, timeoutMs,
-                                              localcloud::BearerHeader(body.get("token", "").asString()));
+                                              localcloud::BearerHeader(jr::Text(body, "token")));
             self->writeLog("KoAccount " + op + " status:" + std::to_string(status));
             // A login answer that claims success but cannot be taken is
             // handed on as an unusable one: the caller fails, as for any
@@ -779,7 +779,7 @@ public:
         Json::Value r = answerOf(data);
         if (r.isObject() && r["loginInfo"].isObject())
             r = r["loginInfo"];
-        const std::string refresh = r.isObject() && r["refreshToken"].isString() ? r["refreshToken"].asString() : std::string();
+        const std::string refresh = r.isObject() && r["refreshToken"].isString() ? jr::Text(r, "refreshToken") : std::string();
         if (refresh.empty())
             return nullptr;
         Json::Value body;
@@ -787,7 +787,7 @@ public:
         if (g_notFreshTokenForKoChat) {
             // Keep the tokens the chat app handed over instead of renewing them.
             body["keep_token"] = true;
-            body["access_token"] = r["accessToken"].isString() ? r["accessToken"].asString() : std::string();
+            body["access_token"] = r["accessToken"].isString() ? jr::Text(r, "accessToken") : std::string();
         }
         if (m_core->request(o, c, KOAS_OP_SIGNIN_WITH_DATAS, "signinWithDatas", body, 1) != KOAS_OK && c)
             return nullptr;
@@ -1015,7 +1015,7 @@ private:
             if (code == 200 && localcloud::ParseJsonText(result.json, reply)) {
                 const Json::Value r = answerOf(reply);
                 if (resultCode(r) == 0 && r["downloadUrl"].isString())
-                    m_core->setDownloadUrl(r["downloadUrl"].asString(), m_handle);
+                    m_core->setDownloadUrl(jr::Text(r, "downloadUrl"), m_handle);
             }
             return m_next ? m_next->OnResult(context, code, result) : true;
         }

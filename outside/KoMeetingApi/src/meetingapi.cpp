@@ -128,7 +128,7 @@ int callOnce(const std::string& op, Json::Value body, Json::Value& data, std::st
     const int status = localcloud::PostJson("/meeting/" + op, body, reply, kTimeoutMs, localcloud::BearerHeader(token));
     int code = MEETINGAPI_ERR_GENERAL;
     if (status == 200 && reply.isObject() && reply["code"].isInt()) {
-        code = reply["code"].asInt();
+        code = jr::Int32(reply, "code");
         data = reply.get("data", Json::Value(Json::objectValue));
         if (!data.isObject())
             data = Json::Value(Json::objectValue);
@@ -252,40 +252,33 @@ void freeOwned(T* p)
     delete[] p;
 }
 
-int64_t asInt64(const Json::Value& v)
-{
-    if (v.isString())
-        return std::atoll(v.asCString());
-    return v.isNumeric() ? v.asInt64() : 0;
-}
-
 void fillMeetingInfo(MeetingInfo* info, const Json::Value& d)
 {
     std::memset(info, 0, sizeof(*info));
-    copyText(info->global_meeting_id, d.get("global_meeting_id", "").asString());
-    copyText(info->meeting_id, d.get("meeting_id", "").asString());
-    copyText(info->meeting_key, d.get("meeting_key", "").asString());
-    copyText(info->service_url, d.get("service_url", "").asString());
-    copyText(info->service_id, d.get("service_id", "").asString());
-    copyText(info->service_key, d.get("service_key", "").asString());
-    copyText(info->signal_extra, d.get("signal_extra", "").asString());
-    copyText(info->room_name, d.get("room_name", "").asString());
-    copyText(info->company_name, d.get("company_name", "").asString());
-    copyText(info->ongoing_meeting_id, d.get("ongoing_meeting_id", "").asString());
-    copyText(info->ongoing_meeting_theme, d.get("ongoing_meeting_theme", "").asString());
-    info->meeting_state = d.get("meeting_state", 0).asInt();
-    const Json::Value& roles = d["roles"];
+    copyText(info->global_meeting_id, jr::Text(d, "global_meeting_id"));
+    copyText(info->meeting_id, jr::Text(d, "meeting_id"));
+    copyText(info->meeting_key, jr::Text(d, "meeting_key"));
+    copyText(info->service_url, jr::Text(d, "service_url"));
+    copyText(info->service_id, jr::Text(d, "service_id"));
+    copyText(info->service_key, jr::Text(d, "service_key"));
+    copyText(info->signal_extra, jr::Text(d, "signal_extra"));
+    copyText(info->room_name, jr::Text(d, "room_name"));
+    copyText(info->company_name, jr::Text(d, "company_name"));
+    copyText(info->ongoing_meeting_id, jr::Text(d, "ongoing_meeting_id"));
+    copyText(info->ongoing_meeting_theme, jr::Text(d, "ongoing_meeting_theme"));
+    info->meeting_state = jr::Int32(d, "meeting_state", 0);
+    const Json::Value& roles = jr::Member(d, "roles");
     for (Json::ArrayIndex r = 0; roles.isArray() && r < roles.size() && r < 4; ++r) {
-        copyText(info->roles[r].name, roles[r].get("name", "").asString());
-        const Json::Value& p = roles[r]["privileges"];
+        copyText(info->roles[r].name, jr::Text(roles[r], "name"));
+        const Json::Value& p = jr::Member(roles[r], "privileges");
         for (Json::ArrayIndex i = 0; p.isArray() && i < p.size() && i < 23; ++i)
-            info->roles[r].privileges[i] = p[i].asInt();
+            info->roles[r].privileges[i] = jr::AsInt32(p[i]);
     }
-    copyText(info->board_service_id, d.get("board_service_id", "").asString());
-    copyText(info->board_service_key, d.get("board_service_key", "").asString());
-    copyText(info->rtc_area_code, d.get("rtc_area_code", "").asString());
-    copyText(info->rtc_room_server, d.get("rtc_room_server", "").asString());
-    info->rtc_room_use_https = d.get("rtc_room_use_https", 0).asInt();
+    copyText(info->board_service_id, jr::Text(d, "board_service_id"));
+    copyText(info->board_service_key, jr::Text(d, "board_service_key"));
+    copyText(info->rtc_area_code, jr::Text(d, "rtc_area_code"));
+    copyText(info->rtc_room_server, jr::Text(d, "rtc_room_server"));
+    info->rtc_room_use_https = jr::Int32(d, "rtc_room_use_https", 0);
 }
 
 Json::Value attendeeJson(const MeetingAttendee& a)
@@ -301,11 +294,11 @@ Json::Value attendeeJson(const MeetingAttendee& a)
 
 void fillAttendee(MeetingAttendee& a, const Json::Value& j)
 {
-    a.customer_id = asInt64(j["customer_id"]);
-    copyText(a.nickname, j.get("nickname", "").asString());
-    copyText(a.mobile, j.get("mobile", "").asString());
-    a.type = j.get("type", 0).asInt();
-    a.identity = j.get("identity", 0).asInt();
+    a.customer_id = jr::Id(j, "customer_id");
+    copyText(a.nickname, jr::Text(j, "nickname"));
+    copyText(a.mobile, jr::Text(j, "mobile"));
+    a.type = jr::Int32(j, "type", 0);
+    a.identity = jr::Int32(j, "identity", 0);
 }
 
 Json::Value appointmentJson(const MeetingAppointmentParams& p)
@@ -348,21 +341,21 @@ void fillAppointments(MeetingAppointmentsInfo* info, const Json::Value& list)
     for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
         const Json::Value& a = list[i];
         MeetingAppointment& m = items[i];
-        m.appointment_id = static_cast<int32_t>(asInt64(a["appointment_id"]));
-        m.customer_id = asInt64(a["customer_id"]);
-        copyText(m.customer_nickname, a.get("customer_nickname", "").asString());
-        copyText(m.theme, a.get("theme", "").asString());
-        m.start_time = asInt64(a["start_time"]);
-        m.end_time = asInt64(a["end_time"]);
-        copyText(m.meeting_id, a.get("meeting_id", "").asString());
-        m.meeting_type = a.get("meeting_type", 0).asInt();
-        copyText(m.meeting_password, a.get("meeting_password", "").asString());
-        m.values[0] = a.get("is_mute", 0).asInt();
-        m.values[1] = a.get("meeting_scope", 0).asInt();
-        m.values[2] = a.get("video_switch", 0).asInt();
-        m.values[3] = a.get("share_watermark", 0).asInt();
-        m.values[4] = a.get("forbid_screenshot", 0).asInt();
-        const Json::Value& at = a["attendees"];
+        m.appointment_id = static_cast<int32_t>(jr::Id(a, "appointment_id"));
+        m.customer_id = jr::Id(a, "customer_id");
+        copyText(m.customer_nickname, jr::Text(a, "customer_nickname"));
+        copyText(m.theme, jr::Text(a, "theme"));
+        m.start_time = jr::Id(a, "start_time");
+        m.end_time = jr::Id(a, "end_time");
+        copyText(m.meeting_id, jr::Text(a, "meeting_id"));
+        m.meeting_type = jr::Int32(a, "meeting_type", 0);
+        copyText(m.meeting_password, jr::Text(a, "meeting_password"));
+        m.values[0] = jr::Int32(a, "is_mute", 0);
+        m.values[1] = jr::Int32(a, "meeting_scope", 0);
+        m.values[2] = jr::Int32(a, "video_switch", 0);
+        m.values[3] = jr::Int32(a, "share_watermark", 0);
+        m.values[4] = jr::Int32(a, "forbid_screenshot", 0);
+        const Json::Value& at = jr::Member(a, "attendees");
         m.num_attendees = at.isArray() ? static_cast<int32_t>(at.size()) : 0;
         m.attendees = allocOwned<MeetingAttendee>(static_cast<size_t>(m.num_attendees));
         for (int k = 0; k < m.num_attendees; ++k)
@@ -555,15 +548,15 @@ int MeetingApi_GetSysConfiguration(int64_t last_version, MeetingSysConfiguration
         fill = [config, d] {
             MeetingSysConfiguration& c = *config;
             std::memset(&c, 0, sizeof(c));
-            c.last_version = asInt64(d["last_version"]);
-            c.heartbeat_time = d.get("heartbeat_time", 0).asInt();
-            c.reconnect_timeout = d.get("reconnect_timeout", 0).asInt();
-            c.service_report_interval = d.get("service_report_interval", 0).asInt();
-            c.qos_heartbeat_time = d.get("qos_heartbeat_time", 0).asInt();
-            c.max_members = d.get("max_members", 0).asInt();
-            c.app_heartbeat_time = d.get("app_heartbeat_time", 0).asInt();
-            c.qos_report_times = d.get("qos_report_times", 0).asInt();
-#define KM_TEXT(field) copyText(c.field, d.get(#field, "").asString())
+            c.last_version = jr::Id(d, "last_version");
+            c.heartbeat_time = jr::Int32(d, "heartbeat_time", 0);
+            c.reconnect_timeout = jr::Int32(d, "reconnect_timeout", 0);
+            c.service_report_interval = jr::Int32(d, "service_report_interval", 0);
+            c.qos_heartbeat_time = jr::Int32(d, "qos_heartbeat_time", 0);
+            c.max_members = jr::Int32(d, "max_members", 0);
+            c.app_heartbeat_time = jr::Int32(d, "app_heartbeat_time", 0);
+            c.qos_report_times = jr::Int32(d, "qos_report_times", 0);
+#define KM_TEXT(field) copyText(c.field, jr::Text(d, #field))
             KM_TEXT(invitation_url);
             KM_TEXT(tips_ask_service);
             KM_TEXT(feedback_issues);
@@ -607,21 +600,21 @@ int MeetingApi_GetUserInfo(int64_t customer_id, int, MeetingUserInfo* info, Meet
         fill = [info, d] {
             MeetingUserInfo& u = *info;
             std::memset(&u, 0, sizeof(u));
-            u.status = d.get("status", 0).asInt();
-            u.company_id = d.get("company_id", 0).asInt();
-            u.right_type = d.get("right_type", 0).asInt();
-            u.right_id = d.get("right_id", 0).asInt();
-            u.right_expired = asInt64(d["right_expired"]);
-            u.right_capacity = d.get("right_capacity", 0).asInt();
-            u.right_subtitle = d.get("right_subtitle", 0).asInt();
-            u.duration_unlimited = d.get("duration_unlimited", 0).asInt();
-            u.single_duration = d.get("single_duration", 0).asInt();
-            u.discuss_capacity = d.get("discuss_capacity", 0).asInt();
-            u.translate_right = d.get("translate_right", 0).asInt();
-            u.summary_right = d.get("summary_right", 0).asInt();
-            u.reserved_time = asInt64(d["reserved_time"]);
-            u.reserved_value = d.get("reserved_value", 0).asInt();
-#define KM_TEXT(field) copyText(u.field, d.get(#field, "").asString())
+            u.status = jr::Int32(d, "status", 0);
+            u.company_id = jr::Int32(d, "company_id", 0);
+            u.right_type = jr::Int32(d, "right_type", 0);
+            u.right_id = jr::Int32(d, "right_id", 0);
+            u.right_expired = jr::Id(d, "right_expired");
+            u.right_capacity = jr::Int32(d, "right_capacity", 0);
+            u.right_subtitle = jr::Int32(d, "right_subtitle", 0);
+            u.duration_unlimited = jr::Int32(d, "duration_unlimited", 0);
+            u.single_duration = jr::Int32(d, "single_duration", 0);
+            u.discuss_capacity = jr::Int32(d, "discuss_capacity", 0);
+            u.translate_right = jr::Int32(d, "translate_right", 0);
+            u.summary_right = jr::Int32(d, "summary_right", 0);
+            u.reserved_time = jr::Id(d, "reserved_time");
+            u.reserved_value = jr::Int32(d, "reserved_value", 0);
+#define KM_TEXT(field) copyText(u.field, jr::Text(d, #field))
             KM_TEXT(nickname);
             KM_TEXT(roomid);
             KM_TEXT(company_name);
@@ -667,18 +660,18 @@ int MeetingApi_GetContactsInfo(int64_t customer_id, int64_t last_version, Meetin
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            info->last_version = static_cast<uint64_t>(asInt64(d["last_version"]));
-            info->sid = d.get("sid", 0).asInt();
-            copyText(info->text, d.get("text", "").asString());
-            const Json::Value& list = d["members"];
+            info->last_version = static_cast<uint64_t>(jr::Id(d, "last_version"));
+            info->sid = jr::Int32(d, "sid", 0);
+            copyText(info->text, jr::Text(d, "text"));
+            const Json::Value& list = jr::Member(d, "members");
             info->num_members = list.isArray() ? static_cast<int32_t>(list.size()) : 0;
             info->members = allocOwned<MeetingContact>(static_cast<size_t>(info->num_members));
             for (int i = 0; i < info->num_members; ++i) {
                 MeetingContact& m = info->members[i];
-                m.entry_id = list[i].get("entry_id", 0).asInt();
-                m.customer_id = asInt64(list[i]["customer_id"]);
-                copyText(m.nickname, list[i].get("nickname", "").asString());
-                copyText(m.second_text, list[i].get("second_text", "").asString());
+                m.entry_id = jr::Int32(list[i], "entry_id", 0);
+                m.customer_id = jr::Id(list[i], "customer_id");
+                copyText(m.nickname, jr::Text(list[i], "nickname"));
+                copyText(m.second_text, jr::Text(list[i], "second_text"));
             }
         };
         return code;
@@ -707,8 +700,8 @@ int MeetingApi_AddAppointment(MeetingAppointmentParams* params, MeetingAppointme
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            info->appointment_id = static_cast<int32_t>(asInt64(d["appointment_id"]));
-            copyText(info->meeting_id, d.get("meeting_id", "").asString());
+            info->appointment_id = static_cast<int32_t>(jr::Id(d, "appointment_id"));
+            copyText(info->meeting_id, jr::Text(d, "meeting_id"));
             fillAppointments(info, d["appointments"]);
         };
         return code;
@@ -792,20 +785,20 @@ int MeetingApi_GetAttendList(int64_t cursor, AttendListInfo* info, MeetingApiCom
         if (code != 0)
             return code;
         fill = [info, d] {
-            info->next_cursor = asInt64(d["next_cursor"]);
+            info->next_cursor = jr::Id(d, "next_cursor");
             info->entries.clear();
             for (const auto& a : d["entries"]) {
                 AttendListEntry e;
-                e.meeting_id = a.get("meeting_id", "").asString();
-                e.creator_id = asInt64(a["customer_id"]);
-                e.appointment_id = asInt64(a["appointment_id"]);
-                e.theme = a.get("theme", "").asString();
-                e.start_time = asInt64(a["start_time"]);
-                e.end_time = asInt64(a["end_time"]);
-                e.recurrence_a = a.get("recurrence", "").asString();
-                e.recurrence_b = a.get("extra_text", "").asString();
-                e.unicode = a.get("unicode", "").asString();
-                e.password = a.get("meeting_password", "").asString();
+                e.meeting_id = jr::Text(a, "meeting_id");
+                e.creator_id = jr::Id(a, "customer_id");
+                e.appointment_id = jr::Id(a, "appointment_id");
+                e.theme = jr::Text(a, "theme");
+                e.start_time = jr::Id(a, "start_time");
+                e.end_time = jr::Id(a, "end_time");
+                e.recurrence_a = jr::Text(a, "recurrence");
+                e.recurrence_b = jr::Text(a, "extra_text");
+                e.unicode = jr::Text(a, "unicode");
+                e.password = jr::Text(a, "meeting_password");
                 info->entries.push_back(std::move(e));
             }
         };
@@ -826,30 +819,30 @@ int MeetingApi_GetAppointInfoByUnicodeV2(std::string code, AppointmentInfoV2* in
             return result;
         fill = [info, a] {
             AppointmentInfoV2 v;
-            v.appointment_code = a.get("unicode", "").asString();
-            v.creator_id = asInt64(a["customer_id"]);
-            v.theme = a.get("theme", "").asString();
-            v.meeting_id = a.get("meeting_id", "").asString();
-            v.password = a.get("meeting_password", "").asString();
-            v.start_time = asInt64(a["start_time"]);
-            v.end_time = asInt64(a["end_time"]);
-            v.mute_mode = a.get("is_mute", 0).asInt();
-            v.meeting_scope = a.get("meeting_scope", 0).asInt();
-            v.video_mute = a.get("video_switch", 0).asInt();
-            v.share_watermark = a.get("share_watermark", 0).asInt();
-            v.random_meeting_id = a.get("meeting_id_type", 0).asInt();
-            v.share_right = a.get("share_right", 0).asInt();
-            v.advance_entry = a.get("advance_entry", 0).asInt();
-            v.forbid_screenshot = a.get("forbid_screenshot", 0).asInt();
-            v.media_type = a.get("meeting_type", 0).asInt();
-            v.short_url = a.get("short_url", "").asString();
-            v.relate_id = a.get("extra_text", "").asString();
-            v.recurrence = a.get("recurrence", "").asString();
-            v.recurrence_end_time = asInt64(a["recurrence_end_time"]);
+            v.appointment_code = jr::Text(a, "unicode");
+            v.creator_id = jr::Id(a, "customer_id");
+            v.theme = jr::Text(a, "theme");
+            v.meeting_id = jr::Text(a, "meeting_id");
+            v.password = jr::Text(a, "meeting_password");
+            v.start_time = jr::Id(a, "start_time");
+            v.end_time = jr::Id(a, "end_time");
+            v.mute_mode = jr::Int32(a, "is_mute", 0);
+            v.meeting_scope = jr::Int32(a, "meeting_scope", 0);
+            v.video_mute = jr::Int32(a, "video_switch", 0);
+            v.share_watermark = jr::Int32(a, "share_watermark", 0);
+            v.random_meeting_id = jr::Int32(a, "meeting_id_type", 0);
+            v.share_right = jr::Int32(a, "share_right", 0);
+            v.advance_entry = jr::Int32(a, "advance_entry", 0);
+            v.forbid_screenshot = jr::Int32(a, "forbid_screenshot", 0);
+            v.media_type = jr::Int32(a, "meeting_type", 0);
+            v.short_url = jr::Text(a, "short_url");
+            v.relate_id = jr::Text(a, "extra_text");
+            v.recurrence = jr::Text(a, "recurrence");
+            v.recurrence_end_time = jr::Id(a, "recurrence_end_time");
             for (const auto& at : a["attendees"]) {
                 AppointmentAttendee x;
-                x.customer_id = static_cast<int32_t>(asInt64(at["customer_id"]));
-                x.name = at.get("nickname", "").asString();
+                x.customer_id = static_cast<int32_t>(jr::Id(at, "customer_id"));
+                x.name = jr::Text(at, "nickname");
                 v.attendees.push_back(std::move(x));
             }
             *info = std::move(v);
@@ -872,13 +865,13 @@ int MeetingApi_RelateAttendList(std::string relate_id, int flag, int64_t page, R
         const int code = call("relateAttendList", body, d);
         fill = [info, d, code] {
             info->result = code;
-            info->next_cursor = asInt64(d["next_cursor"]);
+            info->next_cursor = jr::Id(d, "next_cursor");
             info->entries.clear();
             for (const auto& e : d["entries"]) {
                 RelateAttendEntry x;
-                x.start_time = asInt64(e["start_time"]);
-                x.end_time = asInt64(e["end_time"]);
-                x.text = e.get("text", "").asString();
+                x.start_time = jr::Id(e, "start_time");
+                x.end_time = jr::Id(e, "end_time");
+                x.text = jr::Text(e, "text");
                 info->entries.push_back(std::move(x));
             }
         };
@@ -902,29 +895,29 @@ int MeetingApi_GetMeetingHistoryInfo(int64_t customer_id, const char* start, int
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            copyText(info->next_start, d.get("next_start", "").asString());
-            const Json::Value& list = d["items"];
+            copyText(info->next_start, jr::Text(d, "next_start"));
+            const Json::Value& list = jr::Member(d, "items");
             info->count = list.isArray() ? static_cast<int32_t>(list.size()) : 0;
             info->items = allocOwned<MeetingHistoryItem>(static_cast<size_t>(info->count));
             for (int i = 0; i < info->count; ++i) {
                 const Json::Value& h = list[i];
                 MeetingHistoryItem& m = info->items[i];
-                m.id = static_cast<int32_t>(asInt64(h["id"]));
-                m.customer_id = asInt64(h["customer_id"]);
-                copyText(m.customer_nickname, h.get("customer_nickname", "").asString());
-                copyText(m.meeting_id, h.get("meeting_id", "").asString());
-                copyText(m.theme, h.get("theme", "").asString());
-                m.start_time = asInt64(h["start_time"]);
-                m.end_time = asInt64(h["end_time"]);
-                m.media_type = h.get("media_type", 0).asInt();
-                copyText(m.summary_url, h.get("summary_url", "").asString());
-                const Json::Value& members = h["members"];
+                m.id = static_cast<int32_t>(jr::Id(h, "id"));
+                m.customer_id = jr::Id(h, "customer_id");
+                copyText(m.customer_nickname, jr::Text(h, "customer_nickname"));
+                copyText(m.meeting_id, jr::Text(h, "meeting_id"));
+                copyText(m.theme, jr::Text(h, "theme"));
+                m.start_time = jr::Id(h, "start_time");
+                m.end_time = jr::Id(h, "end_time");
+                m.media_type = jr::Int32(h, "media_type", 0);
+                copyText(m.summary_url, jr::Text(h, "summary_url"));
+                const Json::Value& members = jr::Member(h, "members");
                 m.num_members = members.isArray() ? static_cast<int32_t>(members.size()) : 0;
                 m.members = allocOwned<MeetingHistoryMember>(static_cast<size_t>(m.num_members));
                 for (int k = 0; k < m.num_members; ++k) {
-                    m.members[k].customer_id = asInt64(members[k]["customer_id"]);
-                    copyText(m.members[k].nickname, members[k].get("nickname", "").asString());
-                    copyText(m.members[k].mobile, members[k].get("mobile", "").asString());
+                    m.members[k].customer_id = jr::Id(members[k], "customer_id");
+                    copyText(m.members[k].nickname, jr::Text(members[k], "nickname"));
+                    copyText(m.members[k].mobile, jr::Text(members[k], "mobile"));
                 }
             }
         };
@@ -980,7 +973,7 @@ int MeetingApi_DownloadMeetingNotes(const char* id, const char* file_path, Meeti
         const std::string tmp = path + ".part";
         {
             std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out << d.get("content", "").asString();
+            out << jr::Text(d, "content");
             if (!out) {
                 std::remove(tmp.c_str());
                 return static_cast<int>(MEETINGAPI_ERR_INVALID_ARGUMENT);
@@ -1011,8 +1004,8 @@ int MeetingApi_GetShortURL(MeetingShortUrlParams* params, MeetingShortUrlInfo* i
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            copyText(info->short_url, d.get("short_url", "").asString());
-            info->expire_time = asInt64(d["expire_time"]);
+            copyText(info->short_url, jr::Text(d, "short_url"));
+            info->expire_time = jr::Id(d, "expire_time");
         };
         return code;
     });

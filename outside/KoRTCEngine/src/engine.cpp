@@ -28,6 +28,9 @@
 #include "roomoutbox.h"
 #include "videoreceivestream.h"
 #include "videosendstream.h"
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace kortc {
 
@@ -251,11 +254,11 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
     enter["room"] = roomId ? roomId : "";
     enter["userId"] = userId ? userId : "";
     enter["userName"] = userName ? userName : "";
-    Log("EnterRoom " + enter["room"].asString());
+    Log("EnterRoom " + jr::Text(enter, "room"));
     uint64_t entry;
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        m_selfId = enter["userId"].asString();
+        m_selfId = jr::Text(enter, "userId");
         entry = ++m_entry;
     }
     const auto begin = std::chrono::steady_clock::now();
@@ -524,14 +527,14 @@ void Engine::PostRoomLocked(const Json::Value& message)
         return;
     // Messages that state a condition (what is published, subscribed, asked
     // for, how the link is) are only worth their latest copy.
-    const std::string type = message.get("type", "").asString();
+    const std::string type = jr::Text(message, "type");
     std::string key;
     if (type == "stream" || type == "quality" || type == "probe")
         key = type;
     else if (type == "subscribe")
-        key = type + " " + message.get("userId", "").asString();
+        key = type + " " + jr::Text(message, "userId");
     else if (type == "loss")
-        key = type + " " + message.get("userId", "").asString() + " " + message.get("kind", "").asString();
+        key = type + " " + jr::Text(message, "userId") + " " + jr::Text(message, "kind");
     m_outbox->PostText(localcloud::ToJsonText(message), key);
 }
 

@@ -29,6 +29,8 @@
 #include <strings.h>
 #include <thread>
 
+namespace jr = ::localcloud::jsonread;
+
 namespace {
 
 constexpr wchar_t kModule[] = L"ZedUdidudOre";
@@ -408,7 +410,7 @@ private:
             const Json::Value data = frame["data"];
             // The sender's own room message counts as received.
             if (data["MsgSeq"].isInt64())
-                NoteSeqLocked(data["MsgSeq"].asInt64());
+                NoteSeqLocked(jr::Int(data, "MsgSeq"));
             Deliver(c.task, [this, c, data] {
                 TreeRef reply(zed::JsonToTree(data));
                 if (reply.tree && CLifeValidBase::IsValid(c.sinkCookie))
@@ -421,7 +423,7 @@ private:
                 DeliverNotifyLocked(data);
                 return;
             }
-            const int64_t seq = data["MsgSeq"].asInt64();
+            const int64_t seq = jr::Int(data, "MsgSeq");
             if (NoteSeqLocked(seq))
                 DeliverNotifyLocked(data);
         }

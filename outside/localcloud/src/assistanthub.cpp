@@ -34,7 +34,7 @@ const char* const kAudioKeys[] = {"format", "language", "nickname", "rate", "rig
 
 std::string Text(const Json::Value& m, const char* key)
 {
-    return m.get(key, "").isString() ? m[key].asString() : std::string();
+    return jr::Text(m, key);
 }
 
 } // namespace
@@ -70,7 +70,7 @@ std::string AssistantHub::audioKey()
     if (!doc)
         return {};
     Json::Value service;
-    if (!ParseJsonText(doc->get("translation_service", "").asString(), service) || !service.isObject())
+    if (!ParseJsonText(jr::Text(*doc, "translation_service"), service) || !service.isObject())
         return {};
     return Text(service, "serviceKey");
 }

@@ -21,6 +21,8 @@
 #include <chrono>
 #include <thread>
 
+namespace jr = ::localcloud::jsonread;
+
 namespace localcloud {
 
 struct BoardConnection {
@@ -143,15 +145,15 @@ std::string BoardHub::authenticate(const ConnPtr& conn, const std::string& token
     if (token.empty())
         return {};
     auto session = m_cloud.store().get("boardtoken", token);
-    const std::string user = session ? (*session)["user_id"].asString() : std::string();
+    const std::string user = session ? jr::Text((*session), "user_id") : std::string();
     if (user.empty())
         return user;
-    const std::string service = (*session).get("service", "").asString();
+    const std::string service = jr::Text((*session), "service");
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!conn->userId.empty() && conn->userId != user)
         return {}; // a socket speaks for one board user for its life
     conn->userId = user;
-    conn->customer = (*session).get("customer_id", 0).asInt64();
+    conn->customer = jr::Int((*session), "customer_id", 0);
     conn->meeting = service.rfind("board-", 0) == 0 ? service.substr(6) : std::string();
     conn->deadline.clear();
     return user;
@@ -173,7 +175,7 @@ bool BoardHub::mayLead(const std::string& room, const std::string& user, int64_t
         // roles say who leads, and they name nobody here; otherwise the
         // room's owner leads it, as a meeting's host would.
         auto doc = m_cloud.store().get("meeting", meeting);
-        const bool loginsMeetingRuns = doc && (*doc).get("running", false).asBool();
+        const bool loginsMeetingRuns = doc && jr::Bool((*doc), "running", false);
         sender.host = !loginsMeetingRuns && m_roomService.ClaimOwner(room, user) == user;
         break;
     }
@@ -187,7 +189,7 @@ void BoardHub::handle(const ConnPtr& conn, const std::string& text)
     if (!parseJson(text, frame) || !frame.isObject() || !frame["id"].isIntegral() || !frame["data"].isObject())
         return;
     const Json::Value data = frame["data"];
-    const std::string cmd = data.get("CMDNO", "").isString() ? data["CMDNO"].asString() : std::string();
+    const std::string cmd = data.get("CMDNO", "").isString() ? jr::Text(data, "CMDNO") : std::string();
     if (cmd.empty())
         return;
     Json::Value logged = data;
@@ -237,11 +239,11 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
     // A login enters the board rooms of its own meeting and rooms of no
     // meeting; another meeting's boards are not its to read or write.
     const bool namesRoom = data["RoomCode"].isString();
-    const std::string namedRoom = namesRoom ? data["RoomCode"].asString() : std::string();
+    const std::string namedRoom = namesRoom ? jr::Text(data, "RoomCode") : std::string();
     const std::string roomMeeting = namesRoom ? m_cloud.hub().boardRoomMeeting(namedRoom) : std::string();
     auto mayEnter = [&] { return roomMeeting.empty() || roomMeeting == conn->meeting; };
     if (cmd == "connect" || cmd == "reconnect") {
-        const std::string user = authenticate(conn, data.get("Token", "").asString());
+        const std::string user = authenticate(conn, jr::Text(data, "Token"));
         if (user.empty()) {
             reply["Result"] = cmd == "connect" ? kBadToken : kLoginAgain;
             return reply;
@@ -309,7 +311,7 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         Json::Value list(Json::arrayValue);
         if (room)
             for (const auto& m : room->log)
-                if (m["MsgSeq"].asInt64() >= from && m["MsgSeq"].asInt64() <= to)
+                if (jr::Int(m, "MsgSeq") >= from && jr::Int(m, "MsgSeq") <= to)
                     list.append(m);
         reply["MsgList"] = list;
         return reply;
@@ -323,7 +325,7 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
             reply["group_id"] = conn->room;
             reply["business_tag"] = "board";
             reply["group_token"] = im::IssueSignature(m_cloud, conn->userId);
-            if (reply["group_token"].asString().empty())
+            if (jr::Text(reply, "group_token").empty())
                 reply["Result"] = kStoreFailed;
         }
     }
@@ -341,7 +343,7 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         std::string notifyCmd;
         Json::Value notify;
         m_roomService.Answer(roomCode, user, cmd, data, reply, notifyCmd, notify);
-        if (!notifyCmd.empty() && reply["Result"].asInt() == kOk)
+        if (!notifyCmd.empty() && jr::Int32(reply, "Result") == kOk)
             reply["MsgSeq"] = relay(conn, notifyCmd, notify)["MsgSeq"];
         return reply;
     }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <mutex>
 
+namespace jr = ::localcloud::jsonread;
+
 namespace localcloud {
 
 namespace {
@@ -84,12 +86,12 @@ Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, in
     if (senders)
         *senders = Json::Value(Json::arrayValue);
     for (const auto& b : page["batches"]) {
-        const int64_t ts = b["ts"].asInt64();
+        const int64_t ts = jr::Int(b, "ts");
         if (ts < from || ts > to)
             continue;
         Json::Value batch;
-        if (parseJson(b["content"].asString(), batch) && batch.isArray()) {
-            const std::string sender = b.get("sender", "").asString();
+        if (parseJson(jr::Text(b, "content"), batch) && batch.isArray()) {
+            const std::string sender = jr::Text(b, "sender");
             StampRecords(batch, sender);
             out.append(batch);
             if (senders)
@@ -111,7 +113,7 @@ void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::
     Json::Value cacheSenders(Json::arrayValue);
     for (size_t i = inlineFrom; i < n; ++i) {
         cache.append(batches[static_cast<Json::ArrayIndex>(i)]);
-        cacheSenders.append(senders.get(static_cast<Json::ArrayIndex>(i), "").asString());
+        cacheSenders.append(jr::AsText(jr::Element(senders, static_cast<Json::ArrayIndex>(i))));
     }
     reply["vector_cache_senders"] = cacheSenders;
     Json::Value files(Json::arrayValue);
@@ -236,14 +238,14 @@ Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Val
         // The room's current page.
         const auto current = cloud.store().get("boardroom", room);
         if (current) {
-            board = (*current)["board"].asInt64();
-            page = (*current)["page"].asInt64();
+            board = jr::Int((*current), "board");
+            page = jr::Int((*current), "page");
         }
     }
     const auto stored = cloud.store().get("boardpage", PageKey(room, board, page));
     const Json::Value doc = stored ? *stored : Json::Value(Json::objectValue);
     const std::string desc = Stamped(TextOf(doc["desc"]), TextOf(doc["descSender"]));
-    const int64_t snapTs = doc["snapTs"].asInt64();
+    const int64_t snapTs = jr::Int(doc, "snapTs");
     reply["CurPage"] = desc;
     reply["CurPageSender"] = TextOf(doc["descSender"]);
     reply["SnapShot"] = Stamped(TextOf(doc["snapshot"]), TextOf(doc["snapSender"]));

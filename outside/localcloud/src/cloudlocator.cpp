@@ -23,6 +23,9 @@
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace localcloud {
 
@@ -67,7 +70,7 @@ bool healthy(int port, const std::string& folder)
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Json::Value reply;
         return response.getStatus() == Poco::Net::HTTPResponse::HTTP_OK && ParseJsonText(text, reply) &&
-               reply.get("service", "").asString() == "localcloud" && reply.get("folder", "").asString() == folder;
+               jr::Text(reply, "service") == "localcloud" && jr::Text(reply, "folder") == folder;
     } catch (...) {
         return false;
     }

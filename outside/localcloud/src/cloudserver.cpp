@@ -54,6 +54,8 @@
 #include <sstream>
 #include <thread>
 
+namespace jr = ::localcloud::jsonread;
+
 namespace localcloud {
 
 namespace {
@@ -415,7 +417,7 @@ void CloudServer::adoptLeftRunning()
     if (waitMs < 0) {
         // As long as the clients keep reconnecting.
         const auto sys = m_store.get("config", "sys");
-        waitMs = 1000LL * (sys && (*sys)["reconnect_timeout"].isInt() ? (*sys)["reconnect_timeout"].asInt() : 60);
+        waitMs = 1000LL * (sys && (*sys)["reconnect_timeout"].isInt() ? jr::Int32((*sys), "reconnect_timeout") : 60);
     }
     const long long deadline =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count() +
@@ -775,11 +777,11 @@ Caller CloudServer::caller(const std::string& accessToken)
     auto session = m_store.get("token", accessToken);
     if (!session || !(*session).isObject())
         return c;
-    if ((*session)["expires"].asInt64() < nowMs()) {
+    if (jr::Int((*session), "expires") < nowMs()) {
         c.expired = true;
         return c;
     }
-    c.customerId = (*session)["customer_id"].asInt64();
+    c.customerId = jr::Int((*session), "customer_id");
     return c;
 }
 
@@ -979,7 +981,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             // The board service (whiteboard API). An injection's "raw" text is
             // answered as it stands (replies that are not JSON, or lack "code").
             if (injection && injection->data.isObject() && injection->data["raw"].isString()) {
-                const std::string raw = injection->data["raw"].asString();
+                const std::string raw = jr::Text(injection->data, "raw");
                 response.setContentType("application/json");
                 response.setContentLength(static_cast<std::streamsize>(raw.size()));
                 response.send() << raw;
@@ -1126,29 +1128,29 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
     if (op == "connections") {
         // The connections the gate counts (of one peer address when named):
         // what a caller waits on before it expects a limit to hold.
-        const std::string peer = query.count("peer") ? query["peer"] : body.get("peer", "").asString();
+        const std::string peer = query.count("peer") ? query["peer"] : jr::Text(body, "peer");
         reply["connections"] = m_gate ? (peer.empty() ? m_gate->total() : m_gate->of(peer)) : 0;
         return;
     }
     if (op == "sfuStats") {
-        reply["members"] = m_media->sfuStatsOf(body.get("room", "").asString());
+        reply["members"] = m_media->sfuStatsOf(jr::Text(body, "room"));
         return;
     }
     if (op == "assistantClose") {
-        reply["closed"] = m_assistant->closeAll(body.get("requested", true).asBool());
+        reply["closed"] = m_assistant->closeAll(jr::Bool(body, "requested", true));
         return;
     }
     if (op == "inject") {
         Injection inj;
-        inj.path = body.get("path", "").asString();
+        inj.path = jr::Text(body, "path");
         inj.hasCode = body.isMember("code");
-        inj.code = body.get("code", 0).asInt();
+        inj.code = jr::Int32(body, "code", 0);
         inj.data = body.get("data", Json::Value());
-        inj.delayMs = body.get("delayMs", 0).asInt();
-        inj.times = body.get("times", 1).asInt();
-        inj.fail = body.get("fail", false).asBool();
-        inj.close = body.get("close", false).asBool();
-        inj.lost = body.get("lost", false).asBool();
+        inj.delayMs = jr::Int32(body, "delayMs", 0);
+        inj.times = jr::Int32(body, "times", 1);
+        inj.fail = jr::Bool(body, "fail", false);
+        inj.close = jr::Bool(body, "close", false);
+        inj.lost = jr::Bool(body, "lost", false);
         if (inj.path.empty() || inj.times == 0) {
             reply["code"] = 1003;
             return;
@@ -1161,9 +1163,9 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         Json::Value list(Json::arrayValue);
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& entry : m_requests) {
-            if (entry["seq"].asInt64() <= since)
+            if (jr::Int(entry, "seq") <= since)
                 continue;
-            if (!prefix.empty() && entry["path"].asString().rfind(prefix, 0) != 0)
+            if (!prefix.empty() && jr::Text(entry, "path").rfind(prefix, 0) != 0)
                 continue;
             list.append(entry);
         }
@@ -1176,22 +1178,22 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         m_requestBytes.clear();
         m_loggedBytes = 0;
     } else if (op == "sms") {
-        const std::string code = smsCode(query.count("phone") ? query["phone"] : body.get("phone", "").asString());
+        const std::string code = smsCode(query.count("phone") ? query["phone"] : jr::Text(body, "phone"));
         reply["sms"] = code;
         if (code.empty())
             reply["code"] = 10004;
     } else if (op == "broadcast") {
-        reply["sent"] = m_hub->broadcast(body.get("meeting", "").asString(),
-                                         body.get("customer_id", 0).asInt64(), body["message"]);
-    } else if (op == "disconnect" && body.get("channel", "").asString() == "im") {
-        reply["closed"] = m_imHub->disconnect(body.get("user_id", "").asString(), body.get("requested", false).asBool());
-    } else if (op == "disconnect" && body.get("channel", "").asString() == "board") {
-        reply["closed"] = m_boardHub->disconnect(body.get("user_id", "").asString(), body.get("requested", false).asBool());
+        reply["sent"] = m_hub->broadcast(jr::Text(body, "meeting"),
+                                         jr::Int(body, "customer_id", 0), body["message"]);
+    } else if (op == "disconnect" && jr::Text(body, "channel") == "im") {
+        reply["closed"] = m_imHub->disconnect(jr::Text(body, "user_id"), jr::Bool(body, "requested", false));
+    } else if (op == "disconnect" && jr::Text(body, "channel") == "board") {
+        reply["closed"] = m_boardHub->disconnect(jr::Text(body, "user_id"), jr::Bool(body, "requested", false));
     } else if (op == "disconnect") {
-        reply["closed"] = m_hub->disconnect(body.get("meeting", "").asString(), body.get("customer_id", 0).asInt64(),
-                                            body.get("channel", "all").asString(), body.get("requested", false).asBool());
+        reply["closed"] = m_hub->disconnect(jr::Text(body, "meeting"), jr::Int(body, "customer_id", 0),
+                                            jr::Text(body, "channel", "all"), jr::Bool(body, "requested", false));
     } else if (op == "members") {
-        reply["members"] = m_hub->members(query.count("meeting") ? query["meeting"] : body.get("meeting", "").asString());
+        reply["members"] = m_hub->members(query.count("meeting") ? query["meeting"] : jr::Text(body, "meeting"));
     } else if (op == "account") {
         reply["account"] = account::CreateAccount(*this, body);
     } else if (op == "serviceKey") {
@@ -1205,13 +1207,13 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
             reply["code"] = 201012;
     } else if (op == "put") {
         // Seeds or replaces one stored document (accounts, meetings, configuration).
-        const std::string kind = body.get("kind", "").asString();
-        const std::string id = body.get("id", "").asString();
+        const std::string kind = jr::Text(body, "kind");
+        const std::string id = jr::Text(body, "id");
         if (kind.empty() || id.empty() || !m_store.put(kind, id, body["body"]))
             reply["code"] = 1003;
     } else if (op == "get") {
-        const std::string kind = query.count("kind") ? query["kind"] : body.get("kind", "").asString();
-        const std::string id = query.count("id") ? query["id"] : body.get("id", "").asString();
+        const std::string kind = query.count("kind") ? query["kind"] : jr::Text(body, "kind");
+        const std::string id = query.count("id") ? query["id"] : jr::Text(body, "id");
         auto doc = m_store.get(kind, id);
         if (doc)
             reply["body"] = *doc;
@@ -1219,14 +1221,14 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
             reply["code"] = 10004;
     } else if (op == "file") {
         // A file served under /files/<name> (upgrade packages).
-        const std::string name = body.get("name", "").asString();
+        const std::string name = jr::Text(body, "name");
         if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
             reply["code"] = 1003;
             return;
         }
         makeFolders(m_folder + "/files");
         std::ofstream out(m_folder + "/files/" + name, std::ios::binary | std::ios::trunc);
-        out << body.get("content", "").asString();
+        out << jr::Text(body, "content");
         if (!out)
             reply["code"] = 1000;
     } else if (op == "conversion") {

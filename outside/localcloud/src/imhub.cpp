@@ -35,7 +35,7 @@ constexpr int kCodeBadSignature = 70001;
 
 std::string Text(const Json::Value& m, const char* key)
 {
-    return m.get(key, "").isString() ? m[key].asString() : std::string();
+    return jr::Text(m, key);
 }
 
 } // namespace

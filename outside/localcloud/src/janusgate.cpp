@@ -22,6 +22,8 @@
 #include <set>
 #include <thread>
 
+namespace jr = ::localcloud::jsonread;
+
 namespace localcloud {
 
 namespace {
@@ -113,10 +115,10 @@ struct Gate {
     {
         if (!m.isObject() || !m["janus"].isString() || !m["transaction"].isString())
             return "not a request";
-        const std::string janus = m["janus"].asString();
+        const std::string janus = jr::Text(m, "janus");
         if (!CoreRequests().count(janus))
             return "not a member's request: " + janus;
-        const std::string named = m["token"].isString() ? m["token"].asString() : std::string();
+        const std::string named = m["token"].isString() ? jr::Text(m, "token") : std::string();
         std::lock_guard<std::mutex> lock(mutex);
         if (key.empty()) {
             JanusSeat found;
@@ -129,32 +131,32 @@ struct Gate {
         }
         m["token"] = seat.janusToken;
         if (janus == "create") {
-            createTransactions.insert(m["transaction"].asString());
+            createTransactions.insert(jr::Text(m, "transaction"));
             return std::string();
         }
         if (janus == "info" || janus == "ping")
             return std::string();
         if (!sessions.count(SessionOf(m["session_id"])))
             return "not a session of this socket";
-        if (janus == "attach" && !(m["plugin"].isString() && m["plugin"].asString() == "janus.plugin.videoroom"))
+        if (janus == "attach" && !(m["plugin"].isString() && jr::Text(m, "plugin") == "janus.plugin.videoroom"))
             return "only the VideoRoom";
         if (janus != "message")
             return std::string();
         Json::Value& body = m["body"];
-        if (!body.isObject() || !body["request"].isString() || !RoomRequests().count(body["request"].asString()))
+        if (!body.isObject() || !body["request"].isString() || !RoomRequests().count(jr::Text(body, "request")))
             return "not a member's room request";
-        const std::string request = body["request"].asString();
+        const std::string request = jr::Text(body, "request");
         if (body.isMember("room") && IdText(body["room"]) != seat.room)
             return "another room";
         if (body.isMember("token")) {
-            if (!body["token"].isString() || body["token"].asString() != key)
+            if (!body["token"].isString() || jr::Text(body, "token") != key)
                 return "another member's token";
             body["token"] = seat.janusToken;
         }
         if (request == "join" || request == "joinandconfigure") {
             if (IdText(body["room"]) != seat.room)
                 return "another room";
-            const std::string ptype = body["ptype"].isString() ? body["ptype"].asString() : std::string();
+            const std::string ptype = body["ptype"].isString() ? jr::Text(body, "ptype") : std::string();
             if (ptype == "publisher") {
                 if (body.isMember("id") && IdText(body["id"]) != seat.feedId)
                     return "another member's feed";
@@ -186,7 +188,7 @@ struct Gate {
             if (jsonread::Text(m, "janus") == "success" && m["transaction"].isString()) {
                 const Json::Value& id = jsonread::Member(jsonread::Object(m, "data"), "id");
                 std::lock_guard<std::mutex> lock(mutex);
-                if (createTransactions.erase(m["transaction"].asString()) && id.isUInt64())
+                if (createTransactions.erase(jr::Text(m, "transaction")) && id.isUInt64())
                     sessions.insert(id.asUInt64());
             }
             if (!sendMember(toJsonText(m)))

@@ -404,7 +404,7 @@ bool JanusProcess::waitReady(std::string* error)
             why = "API socket: " + session.reason;
             break;
         }
-        CallJanusSync(api, kj::DestroySessionRequest("", session.data["id"].asUInt64(), m_endpoints.cloudToken));
+        CallJanusSync(api, kj::DestroySessionRequest("", jr::UInt64(session.data, "id"), m_endpoints.cloudToken));
         return true;
     }
     if (error)

@@ -4,6 +4,9 @@
 #include "janussync.h"
 
 #include <vector>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace localcloud {
 
@@ -26,7 +29,7 @@ uint64_t Packets(const Json::Value& stats)
         const Json::Value& v = stats[name];
         if (v.isObject())
             n += Packets(v);
-        else if (name.rfind("packets", 0) == 0 && v.isIntegral() && v.asInt64() > 0)
+        else if (name.rfind("packets", 0) == 0 && v.isUInt64() && v.asUInt64() > 0)
             n += v.asUInt64();
     }
     return n;
@@ -166,7 +169,7 @@ JanusRooms::LinkPtr JanusRooms::connect(const JanusProcess::Endpoints& ep, std::
         *error = "session: " + s.reason;
         return nullptr;
     }
-    const uint64_t session = s.data["id"].asUInt64();
+    const uint64_t session = jr::UInt64(s.data, "id");
     kj::Incoming h = CallJanusSync(*l->api, kj::AttachRequest("", session, kj::kVideoRoomPlugin, ep.cloudToken));
     if (h.isError() || !h.data["id"].isUInt64()) {
         *error = "attach: " + h.reason;
@@ -184,7 +187,7 @@ JanusRooms::LinkPtr JanusRooms::connect(const JanusProcess::Endpoints& ep, std::
     l->keepalive = keepalive;
     l->api->post(*keepalive, kKeepaliveMs);
     l->session = session;
-    l->handle = h.data["id"].asUInt64();
+    l->handle = jr::UInt64(h.data, "id");
     return l;
 }
 
@@ -204,7 +207,7 @@ bool JanusRooms::adminCall(LinkPtr& l, const Json::Value& request, Json::Value& 
             answer = r.data;
             return true;
         }
-        *error = request["janus"].asString() + ": " + r.reason;
+        *error = jr::Text(request, "janus") + ": " + r.reason;
         if (r.errorCode != kj::kErrorClosed)
             return false;
         dropLink(l); // a socket that went: once more on a new one
@@ -223,7 +226,7 @@ int JanusRooms::roomCall(LinkPtr& l, const Json::Value& body, std::string* error
             CallJanusSync(*l->api, kj::PluginMessage("", l->session, l->handle, body, kj::Jsep(), l->ep.cloudToken));
         if (!r.isError())
             return 0;
-        *error = body["request"].asString() + ": " + r.reason;
+        *error = jr::Text(body, "request") + ": " + r.reason;
         code = r.errorCode;
         if (code != kj::kErrorClosed && code != kErrorNoSession)
             return code;
@@ -445,14 +448,14 @@ Json::Value JanusRooms::receivedOf(const std::string& rtcRoom)
             Json::Value answer;
             if (!adminCall(l, askInfo, answer, &why))
                 continue;
-            const Json::Value& info = answer["info"];
-            const Json::Value& seat = info["plugin_specific"];
-            if (seat["type"].asString() != "publisher" || kj::IdText(seat["room"]) != roomId)
+            const Json::Value& info = jr::Member(answer, "info");
+            const Json::Value& seat = jr::Member(info, "plugin_specific");
+            if (jr::Text(seat, "type") != "publisher" || kj::IdText(seat["room"]) != roomId)
                 continue;
             Json::Value& member = out[kj::IdText(seat["id"])];
-            uint64_t audio = member.get("audio", 0).asUInt64(), video = member.get("video", 0).asUInt64();
+            uint64_t audio = jr::UInt64(member, "audio"), video = jr::UInt64(member, "video");
             for (const Json::Value& medium : info["webrtc"]["media"]) {
-                const std::string type = medium["type"].asString();
+                const std::string type = jr::Text(medium, "type");
                 const uint64_t in = Packets(medium["stats"]["in"]);
                 if (type == "audio")
                     audio += in;

@@ -306,7 +306,7 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         m["flag"] = jr::Bool(message, "flag");
         const std::string receiver = Text(message, "receiver");
         // The flag marks a message to everyone, whatever id it names.
-        const bool toAll = m["flag"].asBool();
+        const bool toAll = jr::Bool(m, "flag");
         for (const ConnPtr& c : roomMates(conn)) {
             if (toAll || receiver.empty() || receiver == c->userId)
                 send(c, m);
@@ -343,21 +343,21 @@ void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
     r["type"] = "entered";
     r["code"] = room.empty() || userId.empty() ? 1003 : 0;
     // In the room only once the SFU has taken it: nobody hears of it before.
-    const bool admitted = r["code"].asInt() == 0 && admitToSfu(conn.get(), room, userId, r);
+    const bool admitted = jr::Int32(r, "code") == 0 && admitToSfu(conn.get(), room, userId, r);
     // A member of a network listener reaches the gate where it reached the cloud.
     if (admitted && !conn->gateUrl.empty())
         r["janus"]["url"] = conn->gateUrl;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        conn->room = admitted || r["code"].asInt() == 1003 ? room : std::string();
+        conn->room = admitted || jr::Int32(r, "code") == 1003 ? room : std::string();
         conn->userId = userId;
         conn->userName = Text(message, "userName");
         conn->subscriptions.clear();
     }
-    if (r["code"].asInt() == 0)
+    if (jr::Int32(r, "code") == 0)
         conn->deadline.clear();
     send(conn, r);
-    if (r["code"].asInt() != 0)
+    if (jr::Int32(r, "code") != 0)
         return;
     Json::Value me;
     me["type"] = "userEnter";

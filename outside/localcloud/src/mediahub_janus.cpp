@@ -8,6 +8,9 @@
 
 #include <mutex>
 #include <set>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace localcloud {
 
@@ -76,7 +79,7 @@ bool MediaHub::admitToSfu(const MediaConnection* conn, const std::string& room, 
     }
     {
         std::lock_guard<std::mutex> lock(m_seatMutex);
-        m_seats[conn] = SfuSeat{room, userId, entry["token"].asString()};
+        m_seats[conn] = SfuSeat{room, userId, jr::Text(entry, "token")};
     }
     answer["janus"] = entry;
     return true;

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+namespace jr = ::localcloud::jsonread;
+
 namespace localcloud::meeting {
 
 namespace {
@@ -46,11 +48,7 @@ std::string idText(int64_t id)
 
 int64_t asId(const Json::Value& v)
 {
-    if (v.isString())
-        return std::atoll(v.asCString());
-    if (v.isNumeric())
-        return v.asInt64();
-    return 0;
+    return jr::AsId(v);
 }
 
 std::string base64(const std::string& bytes)
@@ -146,14 +144,14 @@ Json::Value meetingAnswer(CloudServer& cloud, const Json::Value& m, const SeatKe
     // seats take the caller's own keys.
     d["meeting_key"] = m["meeting_key"];
     d["service_url"] = cloud.wsUrl("/signal");
-    d["service_id"] = "svc-" + m["meeting_id"].asString();
+    d["service_id"] = "svc-" + jr::Text(m, "meeting_id");
     d["service_key"] = keys.media;
     d["signal_extra"] = "local";
     d["room_name"] = m["room_name"];
     d["company_name"] = m["company_name"];
-    d["meeting_state"] = m["running"].asBool() ? 1 : 0;
+    d["meeting_state"] = jr::Bool(m, "running") ? 1 : 0;
     d["roles"] = roleTable();
-    d["board_service_id"] = "board-" + m["meeting_id"].asString();
+    d["board_service_id"] = "board-" + jr::Text(m, "meeting_id");
     d["board_service_key"] = keys.board;
     d["rtc_area_code"] = "local";
     d["rtc_room_server"] = cloud.hostPort();
@@ -223,7 +221,7 @@ Json::Value appointmentOf(CloudServer& cloud, const std::string& meetingId, int6
     if (appointmentId == 0)
         return Json::Value();
     auto a = cloud.store().get("appointment", idText(appointmentId));
-    return a && (*a)["meeting_id"].asString() == meetingId ? *a : Json::Value();
+    return a && jr::Text((*a), "meeting_id") == meetingId ? *a : Json::Value();
 }
 
 // What a scheduled meeting says holds from its start: who may share
@@ -232,8 +230,8 @@ void applyAppointment(Json::Value& m, const Json::Value& a)
 {
     if (!a.isObject())
         return;
-    m["all_share_desktop"] = a.get("share_right", 0).asInt() == 1 ? 1 : 0;
-    m["temp_enter_meeting_mode"] = a.get("is_mute", 0).asInt();
+    m["all_share_desktop"] = jr::Int32(a, "share_right", 0) == 1 ? 1 : 0;
+    m["temp_enter_meeting_mode"] = jr::Int32(a, "is_mute", 0);
 }
 
 int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
@@ -256,7 +254,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     if (joinType == 1) {
         // A running meeting is started again only by its host; anyone else
         // is told it is running, and its password stays.
-        if (doc && (*doc)["running"].asBool() && asId((*doc)["host_customer_id"]) != customer) {
+        if (doc && jr::Bool((*doc), "running") && asId((*doc)["host_customer_id"]) != customer) {
             data["ongoing_meeting_id"] = meetingId;
             data["ongoing_meeting_theme"] = (*doc)["theme"];
             return kOngoingMeeting;
@@ -266,18 +264,18 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         // meeting that has not begun.
         if (const int64_t owner = personalRoomOwner(cloud, meetingId); owner != 0 && owner != customer)
             return kNotStarted;
-        if (doc && !(*doc)["running"].asBool()) {
+        if (doc && !jr::Bool((*doc), "running")) {
             const Json::Value a = appointmentOf(cloud, meetingId, asId((*doc)["appointment_id"]));
             if (a.isObject() && asId(a["customer_id"]) != customer)
                 return kNotStarted;
         }
         // Starting: a host runs one meeting at a time.
         for (const auto& [id, other] : cloud.store().list("meeting")) {
-            if (id != meetingId && other["running"].asBool() && asId(other["host_customer_id"]) == customer &&
+            if (id != meetingId && jr::Bool(other, "running") && asId(other["host_customer_id"]) == customer &&
                 customer != 0) {
                 // Left running by an earlier instance and nobody came back
                 // to it: its host has moved on, so it ends here.
-                if (cloud.endIfUnreturned(other.get("global_meeting_id", "").asString()))
+                if (cloud.endIfUnreturned(jr::Text(other, "global_meeting_id")))
                     continue;
                 data["ongoing_meeting_id"] = id;
                 data["ongoing_meeting_theme"] = other["theme"];
@@ -288,15 +286,15 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         m["meeting_id"] = meetingId;
         if (!m.isMember("room_name"))
             m["room_name"] = account.isObject() && account.isMember("nickname")
-                                 ? account["nickname"].asString() + "的会议室"
+                                 ? jr::Text(account, "nickname") + "的会议室"
                                  : "会议室" + meetingId;
-        m["company_name"] = account.isObject() ? account.get("company_name", "").asString() : "";
-        m["company_id"] = account.isObject() ? account.get("company_id", 0).asInt() : 0;
-        m["password"] = body.get("meeting_password", "").asString();
-        if (!(doc && (*doc)["running"].asBool())) {
-            std::string theme = body.get("title", "").asString();
+        m["company_name"] = account.isObject() ? jr::Text(account, "company_name") : "";
+        m["company_id"] = account.isObject() ? jr::Int32(account, "company_id", 0) : 0;
+        m["password"] = jr::Text(body, "meeting_password");
+        if (!(doc && jr::Bool((*doc), "running"))) {
+            std::string theme = jr::Text(body, "title");
             if (theme.empty())
-                theme = body.get("nick_name", "").asString() + "的会议";
+                theme = jr::Text(body, "nick_name") + "的会议";
             startMeeting(cloud, m, customer, theme);
             applyAppointment(m, appointmentOf(cloud, meetingId, asId(body["appoint_id"])));
         }
@@ -315,14 +313,14 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         return kRepeated;
     if (!doc)
         return kInvalidMeetingId;
-    if (!(*doc)["running"].asBool()) {
+    if (!jr::Bool((*doc), "running")) {
         // A scheduled meeting that lets its attendees in before its start
         // runs from the first one; its creator stays its host.
         const Json::Value a = appointmentOf(cloud, meetingId, asId((*doc)["appointment_id"]));
-        if (!a.isObject() || a.get("advance_entry", 0).asInt() != 1)
+        if (!a.isObject() || jr::Int32(a, "advance_entry", 0) != 1)
             return kNotStarted;
         Json::Value early = *doc;
-        startMeeting(cloud, early, asId(a["customer_id"]), a.get("theme", "").asString());
+        startMeeting(cloud, early, asId(a["customer_id"]), jr::Text(a, "theme"));
         applyAppointment(early, a);
         if (!storeMeeting(cloud, early))
             return kStoreFailed;
@@ -341,9 +339,9 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         limit.succeeded(subject);
         RefundBoth(limit, {}, address);
     }
-    if (m.get("scope", 0).asInt() == 1) {
-        const int company = m.get("company_id", 0).asInt();
-        if (company == 0 || !account.isObject() || account.get("company_id", 0).asInt() != company) {
+    if (jr::Int32(m, "scope", 0) == 1) {
+        const int company = jr::Int32(m, "company_id", 0);
+        if (company == 0 || !account.isObject() || jr::Int32(account, "company_id", 0) != company) {
             data["company_name"] = m["company_name"];
             return kOnlyInternalMembers;
         }
@@ -357,16 +355,16 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
 
 int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    const std::string code = body.get("share_code", "").asString();
+    const std::string code = jr::Text(body, "share_code");
     if (code.empty())
         return kInvalidArgument;
     auto share = cloud.store().get("sharecode", code);
     if (!share)
         return kShareCodeInvalid;
-    MeetingLocks::Held held = cloud.meetingLock().hold((*share)["meeting_id"].asString());
-    auto doc = cloud.store().get("meeting", (*share)["meeting_id"].asString());
-    if (!doc || !(*doc)["running"].asBool() ||
-        (*doc)["global_meeting_id"].asString() != (*share)["global_meeting_id"].asString())
+    MeetingLocks::Held held = cloud.meetingLock().hold(jr::Text((*share), "meeting_id"));
+    auto doc = cloud.store().get("meeting", jr::Text((*share), "meeting_id"));
+    if (!doc || !jr::Bool((*doc), "running") ||
+        jr::Text((*doc), "global_meeting_id") != jr::Text((*share), "global_meeting_id"))
         return kShareCodeInvalid;
     SeatKeys keys;
     if (!issueSeats(cloud, *doc, asId(body["customer_id"]), body, keys))
@@ -379,37 +377,37 @@ int getUserInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
     const int64_t customer = asId(body["customer_id"]);
     const Json::Value a = accountOf(cloud, customer);
-    if (!a.isObject() || a.get("deleted", false).asBool())
+    if (!a.isObject() || jr::Bool(a, "deleted", false))
         return kNotFound;
-    data["status"] = a.get("status", 1).asInt();
-    data["nickname"] = a.get("nickname", "").asString();
-    data["roomid"] = a.get("roomid", "").asString();
-    data["company_id"] = a.get("company_id", 0).asInt();
-    data["company_name"] = a.get("company_name", "").asString();
-    data["right_type"] = a.get("right_type", 1).asInt();
-    data["right_id"] = a.get("right_id", 1).asInt();
-    data["right_expired"] = a.get("right_expired", Json::Int64(0)).asInt64();
-    data["right_capacity"] = a.get("right_capacity", 300).asInt();
-    data["right_subtitle"] = a.get("right_subtitle", 1).asInt();
-    data["duration_unlimited"] = a.get("duration_unlimited", 1).asInt();
-    data["single_duration"] = a.get("single_duration", 0).asInt();
-    data["fixed_meeting_url"] = cloud.baseUrl() + "/j/" + a.get("roomid", "").asString();
-    data["discuss_capacity"] = a.get("discuss_capacity", 50).asInt();
-    data["translate_right"] = a.get("translate_right", 1).asInt();
-    data["summary_right"] = a.get("summary_right", 1).asInt();
-    data["group_id"] = a.get("group_id", "").asString();
-    data["token"] = a.get("assist_token", "").asString();
-    data["assist_id"] = a.get("assist_id", "").asString();
-    data["group_uid"] = a.get("group_uid", "").asString();
-    data["mobile"] = a.get("phone", "").asString();
-    data["email"] = a.get("email", "").asString();
+    data["status"] = jr::Int32(a, "status", 1);
+    data["nickname"] = jr::Text(a, "nickname");
+    data["roomid"] = jr::Text(a, "roomid");
+    data["company_id"] = jr::Int32(a, "company_id", 0);
+    data["company_name"] = jr::Text(a, "company_name");
+    data["right_type"] = jr::Int32(a, "right_type", 1);
+    data["right_id"] = jr::Int32(a, "right_id", 1);
+    data["right_expired"] = jr::Int(a, "right_expired");
+    data["right_capacity"] = jr::Int32(a, "right_capacity", 300);
+    data["right_subtitle"] = jr::Int32(a, "right_subtitle", 1);
+    data["duration_unlimited"] = jr::Int32(a, "duration_unlimited", 1);
+    data["single_duration"] = jr::Int32(a, "single_duration", 0);
+    data["fixed_meeting_url"] = cloud.baseUrl() + "/j/" + jr::Text(a, "roomid");
+    data["discuss_capacity"] = jr::Int32(a, "discuss_capacity", 50);
+    data["translate_right"] = jr::Int32(a, "translate_right", 1);
+    data["summary_right"] = jr::Int32(a, "summary_right", 1);
+    data["group_id"] = jr::Text(a, "group_id");
+    data["token"] = jr::Text(a, "assist_token");
+    data["assist_id"] = jr::Text(a, "assist_id");
+    data["group_uid"] = jr::Text(a, "group_uid");
+    data["mobile"] = jr::Text(a, "phone");
+    data["email"] = jr::Text(a, "email");
     return kOk;
 }
 
 int modifyNickname(CloudServer& cloud, const Json::Value& body, Json::Value&)
 {
     const int64_t customer = asId(body["customer_id"]);
-    const std::string nickname = body.get("nickname", "").asString();
+    const std::string nickname = jr::Text(body, "nickname");
     if (nickname.empty())
         return kInvalidArgument;
     Json::Value a = accountOf(cloud, customer);
@@ -427,26 +425,26 @@ int getContacts(CloudServer& cloud, const Json::Value& body, Json::Value& data)
     const Json::Value self = accountOf(cloud, customer);
     if (!self.isObject())
         return kNotFound;
-    const int company = self.get("company_id", 0).asInt();
+    const int company = jr::Int32(self, "company_id", 0);
     Json::Value members(Json::arrayValue);
     int entry = 1;
     if (company != 0) {
         for (const auto& [id, a] : cloud.store().list("account")) {
-            if (a.get("company_id", 0).asInt() != company || asId(a["customer_id"]) == customer ||
-                a.get("deleted", false).asBool())
+            if (jr::Int32(a, "company_id", 0) != company || asId(a["customer_id"]) == customer ||
+                jr::Bool(a, "deleted", false))
                 continue;
             Json::Value m;
             m["entry_id"] = entry++;
             m["customer_id"] = a["customer_id"];
             m["nickname"] = a.get("nickname", "");
-            const std::string phone = a.get("phone", "").asString();
+            const std::string phone = jr::Text(a, "phone");
             m["second_text"] = phone.size() > 4 ? phone.substr(phone.size() - 4) : phone;
             members.append(m);
         }
     }
     data["last_version"] = static_cast<Json::UInt64>(members.size());
     data["sid"] = company;
-    data["text"] = self.get("company_name", "").asString();
+    data["text"] = jr::Text(self, "company_name");
     data["members"] = members;
     return kOk;
 }
@@ -455,19 +453,19 @@ Json::Value appointmentFrom(const Json::Value& body)
 {
     Json::Value a;
     for (const char* key : {"theme", "meeting_password", "extra_text"})
-        a[key] = body.get(key, "").asString();
+        a[key] = jr::Text(body, key);
     for (const char* key : {"start_time", "end_time", "customer_id"})
         a[key] = static_cast<Json::Int64>(asId(body[key]));
     for (const char* key : {"company_id", "option_flag", "is_mute", "meeting_scope", "video_switch",
                             "share_watermark", "meeting_id_type", "share_right", "advance_entry",
                             "forbid_screenshot", "meeting_type", "is_send_sms"})
-        a[key] = body.get(key, 0).asInt();
+        a[key] = jr::Int32(body, key, 0);
     a["attendees"] = body.isMember("attendees") ? body["attendees"] : Json::Value(Json::arrayValue);
     // An occurrence of a recurring series (made by a client that schedules
     // series): its rule as shown to people, the series' end (ms, 0 none);
     // the series is named by the extra text.
-    if (body["recurrence"].isString() && !body["recurrence"].asString().empty()) {
-        a["recurrence"] = body["recurrence"].asString();
+    if (body["recurrence"].isString() && !jr::Text(body, "recurrence").empty()) {
+        a["recurrence"] = jr::Text(body, "recurrence");
         a["recurrence_end_time"] = static_cast<Json::Int64>(asId(body["recurrence_end_time"]));
     }
     return a;
@@ -487,13 +485,13 @@ void keepSeries(Json::Value& changed, const Json::Value& before)
 // occurrence is entered by the same number.
 std::string seriesNumber(CloudServer& cloud, const Json::Value& a)
 {
-    const std::string series = a.get("extra_text", "").asString();
+    const std::string series = jr::Text(a, "extra_text");
     if (series.empty() || !a.isMember("recurrence"))
         return {};
     for (const auto& [id, other] : cloud.store().list("appointment"))
-        if (other.get("extra_text", "").asString() == series && other.isMember("recurrence") &&
+        if (jr::Text(other, "extra_text") == series && other.isMember("recurrence") &&
             asId(other["customer_id"]) == asId(a["customer_id"]))
-            return other.get("meeting_id", "").asString();
+            return jr::Text(other, "meeting_id");
     return {};
 }
 
@@ -509,19 +507,19 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     std::string meetingId = seriesNumber(cloud, a);
     const Json::Value owner = accountOf(cloud, asId(body["customer_id"]));
     if (meetingId.empty()) {
-        if (a["meeting_id_type"].asInt() == 0 && owner.isObject() && !owner.get("roomid", "").asString().empty())
-            meetingId = owner["roomid"].asString();
+        if (jr::Int32(a, "meeting_id_type") == 0 && owner.isObject() && !jr::Text(owner, "roomid").empty())
+            meetingId = jr::Text(owner, "roomid");
         else
             meetingId = "8" + cloud.randomDigits(8);
     }
     a["meeting_id"] = meetingId;
     a["unicode"] = "ap" + std::to_string(id) + cloud.randomHex(4);
-    a["short_url"] = cloud.publicUrl() + "/a/" + a["unicode"].asString();
-    a["customer_nickname"] = owner.isObject() ? owner.get("nickname", "").asString() : "";
+    a["short_url"] = cloud.publicUrl() + "/a/" + jr::Text(a, "unicode");
+    a["customer_nickname"] = owner.isObject() ? jr::Text(owner, "nickname") : "";
     // The appointment, its code and its meeting's link to it go together.
     StoreBatch batch;
     batch.put("appointment", idText(id), a);
-    batch.put("unicode", a["unicode"].asString(), Json::Value(static_cast<Json::Int64>(id)));
+    batch.put("unicode", jr::Text(a, "unicode"), Json::Value(static_cast<Json::Int64>(id)));
     MeetingLocks::Held held = cloud.meetingLock().hold(meetingId);
     if (auto existing = cloud.store().get("meeting", meetingId)) {
         // The number's latest schedule is the one an early attendee enters.
@@ -584,13 +582,13 @@ int deleteAppointment(CloudServer& cloud, const Json::Value& body, Json::Value&)
     if (!ownedBy(*doc, body))
         return kTokenInvalid;
     StoreBatch batch;
-    batch.remove("unicode", (*doc)["unicode"].asString());
+    batch.remove("unicode", jr::Text((*doc), "unicode"));
     batch.remove("appointment", idText(id));
-    MeetingLocks::Held held = cloud.meetingLock().hold((*doc)["meeting_id"].asString());
-    if (auto m = cloud.store().get("meeting", (*doc)["meeting_id"].asString());
+    MeetingLocks::Held held = cloud.meetingLock().hold(jr::Text((*doc), "meeting_id"));
+    if (auto m = cloud.store().get("meeting", jr::Text((*doc), "meeting_id"));
         m && asId((*m)["appointment_id"]) == id) {
         m->removeMember("appointment_id");
-        batch.put("meeting", (*doc)["meeting_id"].asString(), *m);
+        batch.put("meeting", jr::Text((*doc), "meeting_id"), *m);
     }
     if (!cloud.store().commit(batch))
         return kStoreFailed;
@@ -655,7 +653,7 @@ int getAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& data
 
 int getAppointInfoByUnicode(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    auto id = cloud.store().get("unicode", body.get("code", "").asString());
+    auto id = cloud.store().get("unicode", jr::Text(body, "code"));
     if (!id)
         return kAppointmentMissing;
     auto doc = cloud.store().get("appointment", idText(id->asInt64()));
@@ -669,12 +667,12 @@ int relateAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& d
 {
     // Occurrences of a series: every appointment whose extra text names it,
     // in the order they take place.
-    const std::string relate = body.get("relate_id", "").asString();
+    const std::string relate = jr::Text(body, "relate_id");
     // The series' owner and invitees see its occurrences.
     const int64_t caller = body.isMember("customer_id") ? asId(body["customer_id"]) : publicCustomer(body);
     std::vector<Json::Value> found;
     for (const auto& [id, a] : cloud.store().list("appointment"))
-        if (!relate.empty() && a.get("extra_text", "").asString() == relate && concerns(a, caller))
+        if (!relate.empty() && jr::Text(a, "extra_text") == relate && concerns(a, caller))
             found.push_back(a);
     std::sort(found.begin(), found.end(),
               [](const Json::Value& x, const Json::Value& y) { return asId(x["start_time"]) < asId(y["start_time"]); });
@@ -694,7 +692,7 @@ int relateAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& d
 int getHistory(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
     const int64_t customer = asId(body["customer_id"]);
-    const int64_t start = std::max<int64_t>(0, std::atoll(body.get("start", "0").asCString()));
+    const int64_t start = std::max<int64_t>(0, std::atoll(jr::Text(body, "start", "0").c_str()));
     std::vector<Json::Value> mine;
     for (const auto& [id, h] : cloud.store().list("history")) {
         bool member = asId(h["customer_id"]) == customer;
@@ -737,19 +735,19 @@ int deleteHistory(CloudServer& cloud, const Json::Value& body, Json::Value&)
 int downloadNotes(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
     // A meeting's notes are for those who attended it.
-    if (auto h = cloud.store().get("history", body.get("id", "").asString());
+    if (auto h = cloud.store().get("history", jr::Text(body, "id"));
         h && !attended(*h, asId(body["customer_id"])))
         return kNotFound;
-    auto doc = cloud.store().get("notes", body.get("id", "").asString());
+    auto doc = cloud.store().get("notes", jr::Text(body, "id"));
     if (!doc)
         return kNotFound;
-    data["content"] = doc->isString() ? doc->asString() : (*doc).get("content", "").asString();
+    data["content"] = doc->isString() ? doc->asString() : jr::Text((*doc), "content");
     return kOk;
 }
 
 int getShortUrl(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    const std::string longUrl = body.get("long_url", "").asString();
+    const std::string longUrl = jr::Text(body, "long_url");
     if (longUrl.empty())
         return kInvalidArgument;
     const std::string code = cloud.randomHex(4);
@@ -764,7 +762,7 @@ int getShortUrl(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 
 int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    std::string name = body.get("name", "").asString();
+    std::string name = jr::Text(body, "name");
     // Only a plain file name is kept from what the client sends.
     const auto slash = name.find_last_of('/');
     if (slash != std::string::npos)
@@ -772,7 +770,7 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
     if (name.empty() || name == "." || name == "..")
         return kInvalidArgument;
     bool ok = false;
-    const std::string bytes = unbase64(body.get("content", "").asString(), ok);
+    const std::string bytes = unbase64(jr::Text(body, "content"), ok);
     if (!ok)
         return kInvalidArgument;
     // One package is capped, and each caller's packages per day (the
@@ -809,7 +807,7 @@ bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
     if (!run)
         return true;
     auto doc = cloud.store().get("meeting", run->asString());
-    if (!doc || (*doc)["global_meeting_id"].asString() != globalMeetingId || !(*doc)["running"].asBool())
+    if (!doc || jr::Text((*doc), "global_meeting_id") != globalMeetingId || !jr::Bool((*doc), "running"))
         return true;
     Json::Value m = *doc;
     m["running"] = false;
@@ -821,7 +819,7 @@ bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
     h["id"] = static_cast<Json::Int64>(id);
     h["customer_id"] = m["host_customer_id"];
     const Json::Value host = accountOf(cloud, asId(m["host_customer_id"]));
-    h["customer_nickname"] = host.isObject() ? host.get("nickname", "").asString() : "";
+    h["customer_nickname"] = host.isObject() ? jr::Text(host, "nickname") : "";
     h["meeting_id"] = m["meeting_id"];
     h["theme"] = m["theme"];
     h["start_time"] = m["started_at"];
@@ -831,7 +829,7 @@ bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
     h["members"] = members;
     // Ended and entered in the history at once, or still running.
     StoreBatch batch;
-    batch.put("meeting", m["meeting_id"].asString(), m);
+    batch.put("meeting", jr::Text(m, "meeting_id"), m);
     batch.put("history", idText(id), h);
     return cloud.store().commit(batch);
 }
@@ -841,9 +839,9 @@ std::vector<LeftRunning> TakeLeftRunning(CloudServer& cloud)
     std::vector<LeftRunning> kept;
     std::lock_guard<MeetingLocks> lock(cloud.meetingLock());
     for (const auto& [id, m] : cloud.store().list("meeting")) {
-        if (!m["running"].asBool())
+        if (!jr::Bool(m, "running"))
             continue;
-        const std::string gid = m.get("global_meeting_id", "").asString();
+        const std::string gid = jr::Text(m, "global_meeting_id");
         if (!gid.empty() && cloud.store().get("run", gid)) {
             kept.push_back({gid, m.get("live_roles", Json::Value(Json::objectValue))});
         } else {

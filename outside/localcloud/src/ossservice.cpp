@@ -12,6 +12,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+namespace jr = ::localcloud::jsonread;
+
 namespace localcloud::oss {
 
 namespace {
@@ -58,7 +60,7 @@ void CosCredentials(CloudServer& cloud, const std::string& key, const std::strin
     reply["tmp_secret_id"] = "local-" + cloud.randomHex(8);
     reply["tmp_secret_key"] = cloud.randomHex(16);
     reply["token"] = cloud.randomHex(16);
-    Grant(cloud, reply["token"].asString(), "local", key, key, user);
+    Grant(cloud, jr::Text(reply, "token"), "local", key, key, user);
     reply["bucket"] = "local";
     reply["region"] = "local";
     reply["key"] = key;
@@ -93,13 +95,13 @@ int RamUpload(CloudServer& cloud, const Json::Value& session, const Json::Value&
 
 int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
 {
-    auto grant = cloud.store().get("osstoken", body.get("token", "").asString());
-    if (!grant || (*grant)["object"].asString() != body.get("object", "").asString() ||
-        body.get("bucket", "").asString() != (*grant)["bucket"].asString())
+    auto grant = cloud.store().get("osstoken", jr::Text(body, "token"));
+    if (!grant || jr::Text((*grant), "object") != jr::Text(body, "object") ||
+        jr::Text(body, "bucket") != jr::Text((*grant), "bucket"))
         return kCodeBadToken;
     std::string bytes;
     {
-        std::istringstream encoded(body.get("data", "").asString());
+        std::istringstream encoded(jr::Text(body, "data"));
         Poco::Base64Decoder decoder(encoded);
         try {
             bytes.assign(std::istreambuf_iterator<char>(decoder), std::istreambuf_iterator<char>());
@@ -107,9 +109,9 @@ int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
             return kCodeBadRequest;
         }
     }
-    const std::string file = (*grant)["file"].asString();
+    const std::string file = jr::Text((*grant), "file");
     const std::string partial = PartsFolder(cloud) + "/" + file;
-    const long long offset = body.get("offset", 0).asInt64();
+    const long long offset = jr::Int(body, "offset", 0);
     struct stat st {};
     const long long have = ::stat(partial.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
     if (offset != have)
@@ -126,7 +128,7 @@ int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
             return kCodeBadRequest;
     }
     reply["received"] = static_cast<Json::Int64>(have + static_cast<long long>(bytes.size()));
-    if (body.get("last", false).asBool()) {
+    if (jr::Bool(body, "last", false)) {
         const std::string files = cloud.folder() + "/files";
         ::mkdir(files.c_str(), 0700);
         if (std::rename(partial.c_str(), (files + "/" + file).c_str()) != 0)

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+namespace jr = ::localcloud::jsonread;
+
 namespace localcloud::replay {
 
 namespace {
@@ -50,7 +52,7 @@ int Audience(CloudServer& cloud, const std::string& path, const std::string& tok
     std::string room, version;
     if (!SplitRoom(path, kSuffix, room, version))
         return kCodeBadRequest;
-    const int64_t billing = body.get("billing_id", Json::Int64(0)).asInt64();
+    const int64_t billing = jr::Int(body, "billing_id");
     Json::Value doc;
     if (billing == 0) {
         const int64_t id = cloud.store().mustNextId("replaybilling", kFirstBilling);
@@ -63,9 +65,9 @@ int Audience(CloudServer& cloud, const std::string& path, const std::string& tok
         return 0;
     }
     auto known = cloud.store().get("replaybilling", std::to_string(billing));
-    if (!known || (*known)["room"].asString() != room)
+    if (!known || jr::Text((*known), "room") != room)
         return kCodeBadRequest;
-    (*known)["reports"] = (*known)["reports"].asInt() + 1;
+    (*known)["reports"] = jr::Int32((*known), "reports") + 1;
     cloud.store().mustPut("replaybilling", std::to_string(billing), *known);
     reply["billing_id"] = static_cast<Json::Int64>(billing);
     return 0;
@@ -80,12 +82,12 @@ int Upload(CloudServer& cloud, const std::string& path, const std::string& token
     std::string room, version;
     if (!SplitRoom(path, kUploadSuffix, room, version))
         return kCodeBadRequest;
-    const std::string user = (*session)["user_id"].asString();
+    const std::string user = jr::Text((*session), "user_id");
     if (body.isObject() && body.isMember("key")) {
-        const std::string key = body["key"].asString();
+        const std::string key = jr::Text(body, "key");
         auto known = key.empty() ? std::nullopt : cloud.store().get("recording", key);
-        if (!known || (*known)["room"].asString() != room || (*known)["version"].asString() != version ||
-            (*known)["user_id"].asString() != user)
+        if (!known || jr::Text((*known), "room") != room || jr::Text((*known), "version") != version ||
+            jr::Text((*known), "user_id") != user)
             return kCodeBadRequest;
         (*known)["reported"] = true;
         (*known)["duration"] = body.get("duration", 0);

@@ -18,6 +18,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace localcloud {
 
@@ -67,10 +70,10 @@ SignalHub::~SignalHub() = default;
 Json::Value SignalHub::response(const Json::Value& body, const std::string& code)
 {
     Json::Value r;
-    r["request_id"] = body.get("request_id", "").asString();
+    r["request_id"] = jr::Text(body, "request_id");
     r["result_code"] = code;
     r["result_detail"] = code == kOk ? "" : "refused";
-    r["global_meeting_id"] = body.get("global_meeting_id", "").asString();
+    r["global_meeting_id"] = jr::Text(body, "global_meeting_id");
     return r;
 }
 
@@ -199,7 +202,7 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
     Json::Value message;
     if (!parseJson(text, message) || !message.isObject())
         return;
-    const std::string type = message.get("type", "").isString() ? message["type"].asString() : std::string();
+    const std::string type = message.get("type", "").isString() ? jr::Text(message, "type") : std::string();
     const Json::Value body = message.get("body", Json::Value(Json::objectValue));
     if (type.empty() || !body.isObject())
         return;
@@ -282,26 +285,26 @@ int SignalHub::authenticate(const ConnPtr& conn, const std::string& token, int64
 
 void SignalHub::onHello(const ConnPtr& conn, const Json::Value& body)
 {
-    if (authenticate(conn, body.get("token", "").asString(), body.get("customer_id", Json::Int64(0)).asInt64()) != 0)
+    if (authenticate(conn, jr::Text(body, "token"), jr::Int(body, "customer_id")) != 0)
         return; // a channel that cannot show whose it is gets nothing
     std::lock_guard<std::mutex> lock(m_mutex);
-    conn->deviceId = body.get("device_id", "").asString();
-    conn->deviceType = body.get("device_type", 0).asInt();
-    conn->gid = body.get("global_meeting_id", "").asString();
+    conn->deviceId = jr::Text(body, "device_id");
+    conn->deviceType = jr::Int32(body, "device_type", 0);
+    conn->gid = jr::Text(body, "global_meeting_id");
     conn->deadline.clear();
 }
 
 void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json::Value* extra)
 {
-    const std::string gid = body.get("global_meeting_id", "").asString();
-    const std::string device = body.get("device_id", "").asString();
-    const int joinType = body.get("join_type", 0).asInt();
+    const std::string gid = jr::Text(body, "global_meeting_id");
+    const std::string device = jr::Text(body, "device_id");
+    const int joinType = jr::Int32(body, "join_type", 0);
     if (gid.empty() || device.empty()) {
         send(conn, "join_resp", response(body, kBadRequest));
         return;
     }
-    if (const int refused = authenticate(conn, body.get("token", "").asString(),
-                                         body.get("customer_id", Json::Int64(0)).asInt64())) {
+    if (const int refused = authenticate(conn, jr::Text(body, "token"),
+                                         jr::Int(body, "customer_id"))) {
         send(conn, "join_resp", response(body, std::to_string(refused)));
         return;
     }
@@ -320,21 +323,21 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
         const std::string number = run->isString() ? run->asString() : std::string();
         MeetingLocks::Held held = m_cloud.meetingLock().hold(number);
         auto doc = m_cloud.store().get("meeting", number);
-        if (!doc || !(*doc)["running"].asBool() || (*doc)["global_meeting_id"].asString() != gid) {
+        if (!doc || !jr::Bool((*doc), "running") || jr::Text((*doc), "global_meeting_id") != gid) {
             send(conn, "join_resp", response(body, kNotStarted));
             return;
         }
         meeting = *doc;
         // The meeting key comes only with the meeting's lookup, which checked
         // the password and scope: without it a join learns nothing.
-        if (!SameSecret(meeting.get("meeting_key", "").asString(), body.get("meeting_key", "").asString())) {
+        if (!SameSecret(jr::Text(meeting, "meeting_key"), jr::Text(body, "meeting_key"))) {
             send(conn, "join_resp", response(body, kAuthFailed));
             return;
         }
         m_cloud.returned(gid);
         bool changed = false;
-        if (meeting.get("first_attendee_hosts", false).asBool() &&
-            meeting.get("host_customer_id", Json::Int64(0)).asInt64() == 0) {
+        if (jr::Bool(meeting, "first_attendee_hosts", false) &&
+            jr::Int(meeting, "host_customer_id") == 0) {
             // A meeting seeded without a creator: its first attendee becomes
             // the creator and host, as the starter of a meeting would.
             meeting["host_customer_id"] = static_cast<Json::Int64>(customer);
@@ -344,11 +347,11 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
         Json::Value seen = meeting.get("members_seen", Json::Value(Json::arrayValue));
         bool known = false;
         for (const auto& s : seen)
-            known = known || s["customer_id"].asInt64() == customer;
+            known = known || jr::Int(s, "customer_id") == customer;
         if (!known) {
             Json::Value s;
             s["customer_id"] = static_cast<Json::Int64>(customer);
-            s["nickname"] = body.get("nick_name", "").asString();
+            s["nickname"] = jr::Text(body, "nick_name");
             seen.append(s);
             meeting["members_seen"] = seen;
             changed = true;
@@ -381,16 +384,16 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     Json::Value participant;
     participant["customer_id"] = static_cast<Json::Int64>(customer);
     participant["device_id"] = device;
-    participant["device_type"] = body.get("device_type", 0).asInt();
-    participant["mic_state"] = body.get("mic_state", 0).asInt();
-    participant["camera_state"] = body.get("camera_state", 0).asInt();
+    participant["device_type"] = jr::Int32(body, "device_type", 0);
+    participant["mic_state"] = jr::Int32(body, "mic_state", 0);
+    participant["camera_state"] = jr::Int32(body, "camera_state", 0);
     participant["join_time"] = static_cast<Json::Int64>(CloudServer::nowMs());
-    participant["callType"] = body.get("call_type", 0).asInt();
-    participant["userName"] = body.get("nick_name", "").asString();
+    participant["callType"] = jr::Int32(body, "call_type", 0);
+    participant["userName"] = jr::Text(body, "nick_name");
     // Every attendee is a guest with video; the cloud has no audience seats.
     participant["identity"] = 1;
-    participant["avatar_url"] = body.get("avatar_url", "").asString();
-    participant["open_id"] = body.get("open_id", "").asString();
+    participant["avatar_url"] = jr::Text(body, "avatar_url");
+    participant["open_id"] = jr::Text(body, "open_id");
     // What the attendee later reports of its devices goes with its record to
     // those who join after it; until then it counts as having both.
     participant["has_camera"] = 1;
@@ -400,13 +403,13 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     // added: nothing slow may come between taking the member list and
     // queueing the answer.
     Json::Value settings;
-    settings["meeting_theme"] = meeting.get("theme", "").asString();
-    settings["meeting_pwd"] = meeting.get("password", "").asString();
-    settings["meeting_scope"] = meeting.get("scope", 0).asInt();
+    settings["meeting_theme"] = jr::Text(meeting, "theme");
+    settings["meeting_pwd"] = jr::Text(meeting, "password");
+    settings["meeting_scope"] = jr::Int32(meeting, "scope", 0);
     for (const char* key : {"use_speech_recognition", "temp_enter_meeting_mode", "all_share_desktop",
                             "allow_cancel_mute", "allow_open_camera", "translation_right", "summary_right"})
-        settings[key] = meeting.get(key, 0).asInt();
-    if (meeting.get("all_muted", 0).asInt() == 1)
+        settings[key] = jr::Int32(meeting, key, 0);
+    if (jr::Int32(meeting, "all_muted", 0) == 1)
         settings["temp_enter_meeting_mode"] = 1;
     settings["share_code_refresh_interval"] = 59000;
     settings["board_sdk"] = "tor";
@@ -455,7 +458,7 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
         participant["role"] = role;
         conn->customerId = customer;
         conn->deviceId = device;
-        conn->deviceType = body.get("device_type", 0).asInt();
+        conn->deviceType = jr::Int32(body, "device_type", 0);
         conn->gid = gid;
         conn->joined = true;
         conn->deadline.clear();
@@ -554,7 +557,7 @@ std::string SignalHub::joinRoleLocked(const std::string& gid, int64_t customer, 
             if (auto it = kept->second.find(key); it != kept->second.end())
                 return it->second;
     // The role follows the meeting's owner, never what the join claims.
-    const bool host = meeting.isObject() && meeting.get("host_customer_id", Json::Int64(0)).asInt64() == customer;
+    const bool host = meeting.isObject() && jr::Int(meeting, "host_customer_id") == customer;
     return host ? "HOST" : "VIEWER";
 }
 
@@ -572,7 +575,7 @@ void SignalHub::persistRoles(const std::string& gid)
         roles = rolesLocked(gid);
     }
     auto doc = m_cloud.store().get("meeting", run->asString());
-    if (!doc || (*doc)["global_meeting_id"].asString() != gid || !(*doc)["running"].asBool() ||
+    if (!doc || jr::Text((*doc), "global_meeting_id") != gid || !jr::Bool((*doc), "running") ||
         (*doc)["live_roles"] == roles)
         return;
     (*doc)["live_roles"] = roles;
@@ -607,8 +610,8 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, 
             if (running != m_shares.end()) {
                 auto& shares = running->second;
                 for (auto it = shares.begin(); it != shares.end();) {
-                    const bool own = it->second["customer_id"].asInt64() == conn->customerId &&
-                                     it->second["device_id"].asString() == conn->deviceId;
+                    const bool own = jr::Int(it->second, "customer_id") == conn->customerId &&
+                                     jr::Text(it->second, "device_id") == conn->deviceId;
                     it = own ? shares.erase(it) : std::next(it);
                 }
             }
@@ -693,15 +696,15 @@ bool SignalHub::mayManage(const ConnPtr& conn, const std::string& event, bool me
         if (!run)
             return false;
         auto doc = m_cloud.store().get("meeting", run->asString());
-        return doc && (*doc).get("host_customer_id", Json::Int64(0)).asInt64() == conn->customerId;
+        return doc && jr::Int((*doc), "host_customer_id") == conn->customerId;
     }
     return role == "HOST" || role == "ADMIN";
 }
 
 void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = body.get("global_meeting_id", "").asString();
-    const std::string event = body.get("meeting_event", "").asString();
+    const std::string gid = jr::Text(body, "global_meeting_id");
+    const std::string event = jr::Text(body, "meeting_event");
     if (onDiscussEvent(conn, body, event) || onCheckInEvent(conn, body, event))
         return; // those check their own rights
     if (!mayManage(conn, event, true)) {
@@ -717,7 +720,7 @@ void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
         for (const auto& member : audience)
             rooms.push_back(member->gid);
     }
-    if (!applyMeetingEvent(gid, event, body.get("meeting_event_param", "").asString())) {
+    if (!applyMeetingEvent(gid, event, jr::Text(body, "meeting_event_param"))) {
         send(conn, "meeting_event_resp", response(body, kStoreFailed));
         return;
     }
@@ -774,14 +777,14 @@ bool SignalHub::applyMeetingEvent(const std::string& gid, const std::string& eve
         return true;
     MeetingLocks::Held held = m_cloud.meetingLock().hold(run->asString());
     auto doc = m_cloud.store().get("meeting", run->asString());
-    if (!doc || (*doc)["global_meeting_id"].asString() != gid)
+    if (!doc || jr::Text((*doc), "global_meeting_id") != gid)
         return true;
     Json::Value& m = *doc;
     bool changed = false;
     if (event == "010100") {
         Json::Value param;
         if (parseJson(paramText, param) && param.isObject() && param["password"].isString()) {
-            m["password"] = param["password"].asString();
+            m["password"] = jr::Text(param, "password");
             changed = true;
         }
     } else if (event == "010101") {
@@ -799,11 +802,11 @@ bool SignalHub::applyMeetingEvent(const std::string& gid, const std::string& eve
 
 void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = body.get("global_meeting_id", "").asString();
-    const std::string event = body.get("customer_event", "").asString();
-    const std::string requestId = body.get("request_id", "").asString();
-    const int64_t target = body.get("target_customer_id", Json::Int64(0)).asInt64();
-    const std::string targetDevice = body.get("target_device_id", "").asString();
+    const std::string gid = jr::Text(body, "global_meeting_id");
+    const std::string event = jr::Text(body, "customer_event");
+    const std::string requestId = jr::Text(body, "request_id");
+    const int64_t target = jr::Int(body, "target_customer_id");
+    const std::string targetDevice = jr::Text(body, "target_device_id");
     if (!mayManage(conn, event, false)) {
         send(conn, "customer_event_resp", response(body, kNoRight));
         return;
@@ -865,8 +868,8 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
 
 void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = body.get("global_meeting_id", "").asString();
-    const std::string event = body.get("customer_info_event", "").asString();
+    const std::string gid = jr::Text(body, "global_meeting_id");
+    const std::string event = jr::Text(body, "customer_info_event");
     if (onDiscussInfoUpdate(conn, body, event) || onCheckInUpdate(conn, body, event))
         return;
     if (event == "030721") {
@@ -893,14 +896,14 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
         reply["message_url"] = m_cloud.wsUrl("/channel");
     // The share is recorded (and kept) before it is answered: a request the
     // answer lets another attendee make finds it.
-    if (reply["result_code"].asString() == kOk) {
+    if (jr::Text(reply, "result_code") == kOk) {
         recordShare(conn, gid, event);
         if (event == "030501" || event == "030500")
             closeAnnotation(gid); // a new screen share is annotated on a board of its own
         persistLive(gid);
     }
     send(conn, "info_update_resp", reply);
-    if (reply["result_code"].asString() != kOk)
+    if (jr::Text(reply, "result_code") != kOk)
         return;
     if (event == "031401" || event == "031400" || event == "031301" || event == "031300") {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1006,7 +1009,7 @@ void SignalHub::recordShare(const ConnPtr& conn, const std::string& gid, const s
 
 void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = body.get("global_meeting_id", "").asString();
+    const std::string gid = jr::Text(body, "global_meeting_id");
     std::vector<ConnPtr> hosts;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1017,12 +1020,12 @@ void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)
             Pending p;
             p.requester = conn;
             p.kind = "apply";
-            p.event = body.get("meeting_event", "").asString();
-            p.param = body.get("meeting_event_param", "").asString();
+            p.event = jr::Text(body, "meeting_event");
+            p.param = jr::Text(body, "meeting_event_param");
             p.applyCustomer = conn->customerId;
             p.applyDevice = conn->deviceId;
             p.applyDeviceType = conn->deviceType;
-            m_pending[body.get("request_id", "").asString()] = p;
+            m_pending[jr::Text(body, "request_id")] = p;
         }
     }
     if (hosts.empty()) {
@@ -1035,7 +1038,7 @@ void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)
 
 void SignalHub::onDiscussApply(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = body.get("global_meeting_id", "").asString();
+    const std::string gid = jr::Text(body, "global_meeting_id");
     std::vector<ConnPtr> hosts;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1046,10 +1049,10 @@ void SignalHub::onDiscussApply(const ConnPtr& conn, const Json::Value& body)
             Pending p;
             p.requester = conn;
             p.kind = "discuss";
-            p.event = body.get("discuss_event", "").asString();
-            p.param = body.get("discuss_event_param", "").asString();
-            p.reqUuid = body.get("req_uuid", "").asString();
-            m_pending[body.get("request_id", "").asString()] = p;
+            p.event = jr::Text(body, "discuss_event");
+            p.param = jr::Text(body, "discuss_event_param");
+            p.reqUuid = jr::Text(body, "req_uuid");
+            m_pending[jr::Text(body, "request_id")] = p;
         }
     }
     if (hosts.empty()) {
@@ -1062,7 +1065,7 @@ void SignalHub::onDiscussApply(const ConnPtr& conn, const Json::Value& body)
 
 void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string requestId = body.get("request_id", "").asString();
+    const std::string requestId = jr::Text(body, "request_id");
     Pending p;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1073,12 +1076,12 @@ void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body)
         m_pending.erase(it);
     }
     ConnPtr requester = p.requester.lock();
-    const std::string code = body.get("result_code", "").asString();
-    const std::string gid = requester ? requester->gid : body.get("global_meeting_id", "").asString();
+    const std::string code = jr::Text(body, "result_code");
+    const std::string gid = requester ? requester->gid : jr::Text(body, "global_meeting_id");
     Json::Value r;
     r["request_id"] = requestId;
     r["result_code"] = code;
-    r["result_detail"] = body.get("result_detail", "").asString();
+    r["result_detail"] = jr::Text(body, "result_detail");
     r["global_meeting_id"] = gid;
     if (p.kind == "manage") {
         if (requester)
@@ -1122,19 +1125,19 @@ void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body)
 
 void SignalHub::onMessage(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = body.get("global_meeting_id", "").asString();
+    const std::string gid = jr::Text(body, "global_meeting_id");
     bool attends = false;
     for (const auto& member : membersOf(gid))
         attends = attends || member->customerId == conn->customerId;
     if (!attends) {
         // Only an attendee speaks in a meeting, and only as itself.
         Json::Value refused = response(body, std::to_string(kTokenInvalid));
-        refused["message_id"] = body.get("message_id", "").asString();
+        refused["message_id"] = jr::Text(body, "message_id");
         send(conn, "message_resp", refused);
         return;
     }
     Json::Value reply = response(body, kOk);
-    reply["message_id"] = body.get("message_id", "").asString();
+    reply["message_id"] = jr::Text(body, "message_id");
     send(conn, "message_resp", reply);
     Json::Value bc;
     bc["global_meeting_id"] = gid;
@@ -1164,7 +1167,7 @@ int SignalHub::broadcast(const std::string& gid, int64_t customerId, const Json:
     }
     int sent = 0;
     for (const auto& c : targets)
-        if (send(c, message.get("type", "").asString(), message.get("body", Json::Value(Json::objectValue))))
+        if (send(c, jr::Text(message, "type"), message.get("body", Json::Value(Json::objectValue))))
             ++sent;
     return sent;
 }
@@ -1283,7 +1286,7 @@ SignalHub::BoardLead SignalHub::boardLead(const std::string& boardRoom, int64_t 
     const auto shares = m_shares.find(gid);
     if (shares != m_shares.end()) {
         const auto share = shares->second.find(shareKind);
-        if (share != shares->second.end() && share->second["customer_id"].asInt64() == customer)
+        if (share != shares->second.end() && jr::Int(share->second, "customer_id") == customer)
             return BoardLead::Allowed;
     }
     return BoardLead::Refused;

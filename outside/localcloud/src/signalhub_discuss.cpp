@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace localcloud {
 
@@ -220,7 +223,7 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
                 DiscussMember& m = d.members[uuid];
                 m.groupId = gr;
                 if (param["u_n"].isString())
-                    m.name = param["u_n"].asString();
+                    m.name = jr::Text(param, "u_n");
                 m.state = intOf(param, "u_s", m.state);
                 toAll("013511", param);
             }
@@ -256,7 +259,7 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
                     if (mainRoleLocked(mainGid, m) == "HOST")
                         continue;
                     DiscussMember& member = d.members[meetingUserId(*m)];
-                    member.name = m->participant.get("userName", "").asString();
+                    member.name = jr::Text(m->participant, "userName");
                     if (d.allocateType == 0)
                         member.groupId = d.groups[next++ % d.groups.size()].id;
                 }
@@ -358,8 +361,8 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
             std::vector<Outgoing> records;
             discussRecordsLocked(mainGid, conn, records, "013610", true);
             for (auto& r : records)
-                if (r.body["meeting_event"].asString() == "013620" &&
-                    paramObject(r.body, "meeting_event_param")["gr_id"].asString() == gr)
+                if (jr::Text(r.body, "meeting_event") == "013620" &&
+                    jr::Text(paramObject(r.body, "meeting_event_param"), "gr_id") == gr)
                     out.push_back(r);
         }
         if (d.status == 0 && d.groups.empty())
@@ -413,7 +416,7 @@ bool SignalHub::onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body
             } else {
                 room["gr_id"] = run->asString();
                 room["global_discuss_id"] = mainGid;
-                room["room_name"] = (*doc).get("theme", "").asString();
+                room["room_name"] = jr::Text((*doc), "theme");
             }
         }
     }
@@ -423,7 +426,7 @@ bool SignalHub::onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body
         return true;
     // Only the asking device learns the room.
     Json::Value bc;
-    bc["request_id"] = body.get("request_id", "").asString();
+    bc["request_id"] = jr::Text(body, "request_id");
     bc["global_meeting_id"] = conn->gid;
     bc["customer_id"] = static_cast<Json::Int64>(conn->customerId);
     bc["device_id"] = conn->deviceId;
@@ -444,13 +447,13 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
     // "050001" / "050000" goes to the group's members as the same broadcast.
     // Every change of a group's open requests goes to the hosts as 013630.
     // Without a running discussion the plain application path holds.
-    const std::string event = body.get("discuss_event", "").asString();
+    const std::string event = jr::Text(body, "discuss_event");
     if (event != "050101" && event != "050100" && event != "050001" && event != "050000")
         return false;
     const Json::Value param = paramObject(body, "discuss_event_param");
     const std::string gr = textOf(param, "gr_id");
     const std::string applyId = textOf(param, "apply_id");
-    const std::string requestId = body.get("request_id", "").asString();
+    const std::string requestId = jr::Text(body, "request_id");
     const bool asking = event == "050101" || event == "050100";
     std::vector<Outgoing> out;
     std::string code = kOk;
@@ -492,7 +495,7 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
                 bc["global_meeting_id"] = to->gid;
                 bc["req_uuid"] = applicant;
                 bc["discuss_event"] = event;
-                bc["discuss_event_param"] = body.get("discuss_event_param", "").asString();
+                bc["discuss_event_param"] = jr::Text(body, "discuss_event_param");
                 out.push_back({to, "discuss_apply_bc", bc});
             };
             if (asking) {
@@ -605,7 +608,7 @@ bool SignalHub::onCheckInUpdate(const ConnPtr& conn, const Json::Value& body, co
         } else if (c == m_checkIns.end() || textOf(param, "sign_code") != c->second.code) {
             code = kSignInOver;
         } else if (std::any_of(c->second.list.begin(), c->second.list.end(),
-                               [&](const Json::Value& e) { return e["uuid"].asString() == uuid; })) {
+                               [&](const Json::Value& e) { return jr::Text(e, "uuid") == uuid; })) {
             code = kSignedInAlready;
         } else {
             Json::Value entry;
@@ -620,7 +623,7 @@ bool SignalHub::onCheckInUpdate(const ConnPtr& conn, const Json::Value& body, co
                 if (m == conn)
                     continue;
                 Json::Value bc;
-                bc["request_id"] = body.get("request_id", "").asString();
+                bc["request_id"] = jr::Text(body, "request_id");
                 bc["global_meeting_id"] = m->gid;
                 bc["customer_id"] = static_cast<Json::Int64>(conn->customerId);
                 bc["device_id"] = conn->deviceId;
@@ -662,15 +665,15 @@ void SignalHub::greetJoiner(const ConnPtr& conn)
             if (fresh) {
                 // A newcomer is unassigned; the others' lists learn of it.
                 DiscussMember& m = d->second.members[uuid];
-                m.name = conn->participant.get("userName", "").asString();
+                m.name = jr::Text(conn->participant, "userName");
                 for (const auto& other : audienceLocked(mainGid)) {
                     if (other == conn)
                         continue;
                     std::vector<Outgoing> records;
                     discussRecordsLocked(mainGid, other, records, "013610", true);
                     for (auto& r : records)
-                        if (r.body["meeting_event"].asString() == "013620" &&
-                            paramObject(r.body, "meeting_event_param")["gr_id"].asString() == kDefaultGroup)
+                        if (jr::Text(r.body, "meeting_event") == "013620" &&
+                            jr::Text(paramObject(r.body, "meeting_event_param"), "gr_id") == kDefaultGroup)
                             out.push_back(r);
                 }
             }
@@ -802,22 +805,22 @@ void SignalHub::adoptLive(const std::string& gid)
         if (live["shares"].isObject())
             for (const auto& kind : live["shares"].getMemberNames())
                 m_shares[gid][kind] = live["shares"][kind];
-        if (live["annotation"].isString() && !live["annotation"].asString().empty()) {
-            m_annotations[gid] = live["annotation"].asString();
+        if (live["annotation"].isString() && !jr::Text(live, "annotation").empty()) {
+            m_annotations[gid] = jr::Text(live, "annotation");
             // A later board gets a code of its own, never the kept one again.
             m_annotationSerial = std::max(m_annotationSerial, intOf(live, "annotation_serial"));
         }
-        if (const Json::Value& ci = live["checkin"]; ci.isObject()) {
+        if (const Json::Value& ci = jr::Member(live, "checkin"); ci.isObject()) {
             CheckIn c;
             c.creator = textOf(ci, "creator");
             c.code = textOf(ci, "code");
             c.shortUrl = textOf(ci, "short_url");
-            c.startTime = ci["start_time"].isNumeric() ? ci["start_time"].asInt64() : 0;
+            c.startTime = ci["start_time"].isNumeric() ? jr::Int(ci, "start_time") : 0;
             if (ci["list"].isArray())
                 c.list = ci["list"];
             m_checkIns[gid] = c;
         }
-        if (const Json::Value& dj = live["discussion"]; dj.isObject()) {
+        if (const Json::Value& dj = jr::Member(live, "discussion"); dj.isObject()) {
             Discussion d;
             d.status = intOf(dj, "status");
             d.createGroups = intOf(dj, "create_groups");
@@ -825,8 +828,8 @@ void SignalHub::adoptLive(const std::string& gid)
             d.nextGroup = intOf(dj, "next_group", 1);
             if (dj["options"].isObject())
                 d.options = dj["options"];
-            d.startTime = dj["start_time"].isNumeric() ? dj["start_time"].asInt64() : 0;
-            d.countStartTime = dj["count_start_time"].isNumeric() ? dj["count_start_time"].asInt64() : 0;
+            d.startTime = dj["start_time"].isNumeric() ? jr::Int(dj, "start_time") : 0;
+            d.countStartTime = dj["count_start_time"].isNumeric() ? jr::Int(dj, "count_start_time") : 0;
             for (const Json::Value& gj : dj["groups"]) {
                 if (!gj.isObject())
                     continue;
@@ -844,7 +847,7 @@ void SignalHub::adoptLive(const std::string& gid)
                 for (const auto& uuid : dj["members"].getMemberNames()) {
                     const Json::Value& mj = dj["members"][uuid];
                     DiscussMember m;
-                    m.groupId = mj["group_id"].isString() ? mj["group_id"].asString() : std::string(kDefaultGroup);
+                    m.groupId = mj["group_id"].isString() ? jr::Text(mj, "group_id") : std::string(kDefaultGroup);
                     m.name = textOf(mj, "name");
                     m.state = intOf(mj, "state");
                     d.members[uuid] = m;

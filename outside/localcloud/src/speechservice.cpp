@@ -11,6 +11,9 @@
 #include <condition_variable>
 #include <sstream>
 #include <thread>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace localcloud {
 
@@ -22,7 +25,7 @@ constexpr int kNoRecognizer = 8; // the canceled code of an English start with n
 
 std::string Text(const Json::Value& m, const char* key)
 {
-    return m.get(key, "").isString() ? m[key].asString() : std::string();
+    return jr::Text(m, key);
 }
 
 // The key the system configuration hands the clients (Base64 there).
@@ -84,11 +87,11 @@ public:
                 for (const Json::Value& e : events) {
                     {
                         std::unique_lock<std::mutex> lock(m_mu);
-                        const int delay = e.get("delayMs", 20).isInt() ? e.get("delayMs", 20).asInt() : 20;
+                        const int delay = e.get("delayMs", 20).isInt() ? jr::Int32(e, "delayMs", 20) : 20;
                         if (m_cv.wait_for(lock, std::chrono::milliseconds(std::max(delay, 0)), [this] { return m_stop; }))
                             return;
                     }
-                    Json::Value out = Event(Text(e, "type"), Text(e, "text"), e.get("code", 0).isInt() ? e["code"].asInt() : 0,
+                    Json::Value out = Event(Text(e, "type"), Text(e, "text"), e.get("code", 0).isInt() ? jr::Int32(e, "code") : 0,
                                             Text(e, "detail"));
                     try {
                         SendJson(m_ws, m_sendMutex, out);

@@ -6,6 +6,9 @@
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/URI.h>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace localcloud {
 
@@ -66,7 +69,7 @@ void ServeTranslate(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, c
     for (const Json::Value& item : body) {
         Json::Value t;
         t["to"] = to;
-        t["text"] = "[" + to + "] " + (item.isObject() && item["Text"].isString() ? item["Text"].asString() : std::string());
+        t["text"] = "[" + to + "] " + (item.isObject() && item["Text"].isString() ? jr::Text(item, "Text") : std::string());
         Json::Value element;
         element["translations"].append(t);
         reply.append(element);

@@ -124,6 +124,12 @@ inline int64_t AsId(const Json::Value& v, int64_t fallback = 0)
     return AsInt(v, fallback);
 }
 
+// An unsigned 64-bit whole number (the SFU's session and handle ids).
+inline uint64_t AsUInt64(const Json::Value& v, uint64_t fallback = 0)
+{
+    return v.isUInt64() ? v.asUInt64() : fallback;
+}
+
 inline int AsInt32(const Json::Value& v, int fallback = 0)
 {
     const int64_t n = AsInt(v, fallback);
@@ -156,6 +162,10 @@ inline std::string Text(const Json::Value& v, const char* key, const std::string
 }
 inline int64_t Int(const Json::Value& v, const char* key, int64_t fallback = 0) { return AsInt(Member(v, key), fallback); }
 inline int64_t Id(const Json::Value& v, const char* key, int64_t fallback = 0) { return AsId(Member(v, key), fallback); }
+inline uint64_t UInt64(const Json::Value& v, const char* key, uint64_t fallback = 0)
+{
+    return AsUInt64(Member(v, key), fallback);
+}
 inline int Int32(const Json::Value& v, const char* key, int fallback = 0) { return AsInt32(Member(v, key), fallback); }
 inline double Number(const Json::Value& v, const char* key, double fallback = 0)
 {

@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <thread>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace localcloud {
 
@@ -14,7 +17,7 @@ LocalCloudScript::LocalCloudScript() : m_port(EnsureRunning()) {}
 
 bool LocalCloudScript::post(const std::string& op, const Json::Value& body, Json::Value& reply)
 {
-    return PostJson("/_script/" + op, body, reply) == 200 && reply.get("code", -1).asInt() == 0;
+    return PostJson("/_script/" + op, body, reply) == 200 && jr::Int32(reply, "code", -1) == 0;
 }
 
 bool LocalCloudScript::injectCode(const std::string& path, int code, int delayMs, int times)
@@ -55,7 +58,7 @@ long long LocalCloudScript::lastSeq()
     Json::Value reply;
     if (GetJson("/_script/requests?path=%00none", reply) != 200)
         return 0;
-    return reply.get("last", 0).asInt64();
+    return jr::Int(reply, "last", 0);
 }
 
 std::optional<Json::Value> LocalCloudScript::waitForRequest(const std::string& prefix, long long since, int timeoutMs)
@@ -81,7 +84,7 @@ std::string LocalCloudScript::smsCode(const std::string& phone)
     Json::Value body;
     body["phone"] = phone;
     Json::Value reply;
-    return post("sms", body, reply) ? reply.get("sms", "").asString() : std::string();
+    return post("sms", body, reply) ? jr::Text(reply, "sms") : std::string();
 }
 
 Json::Value LocalCloudScript::createAccount(const std::string& phone, const std::string& password,
@@ -102,7 +105,7 @@ std::string LocalCloudScript::serviceKey(const std::string& service)
     Json::Value body;
     body["service"] = service;
     Json::Value reply;
-    return post("serviceKey", body, reply) && reply["key"].isString() ? reply["key"].asString() : std::string();
+    return post("serviceKey", body, reply) && reply["key"].isString() ? jr::Text(reply, "key") : std::string();
 }
 
 bool LocalCloudScript::confirmQr(const std::string& qrId, long long customerId)
@@ -162,7 +165,7 @@ int LocalCloudScript::broadcast(const std::string& globalMeetingId, long long cu
     body["message"]["type"] = type;
     body["message"]["body"] = messageBody;
     Json::Value reply;
-    return post("broadcast", body, reply) ? reply.get("sent", 0).asInt() : -1;
+    return post("broadcast", body, reply) ? jr::Int32(reply, "sent", 0) : -1;
 }
 
 int LocalCloudScript::disconnect(const std::string& globalMeetingId, long long customerId, const std::string& channel,
@@ -174,7 +177,7 @@ int LocalCloudScript::disconnect(const std::string& globalMeetingId, long long c
     body["channel"] = channel;
     body["requested"] = requested;
     Json::Value reply;
-    return post("disconnect", body, reply) ? reply.get("closed", 0).asInt() : -1;
+    return post("disconnect", body, reply) ? jr::Int32(reply, "closed", 0) : -1;
 }
 
 int LocalCloudScript::disconnectBoard(const std::string& boardUserId, bool requested)
@@ -184,7 +187,7 @@ int LocalCloudScript::disconnectBoard(const std::string& boardUserId, bool reque
     body["user_id"] = boardUserId;
     body["requested"] = requested;
     Json::Value reply;
-    return post("disconnect", body, reply) ? reply.get("closed", 0).asInt() : -1;
+    return post("disconnect", body, reply) ? jr::Int32(reply, "closed", 0) : -1;
 }
 
 Json::Value LocalCloudScript::members(const std::string& globalMeetingId)
@@ -208,7 +211,7 @@ int LocalCloudScript::connections(const std::string& peer)
     Json::Value body;
     body["peer"] = peer;
     Json::Value reply;
-    return post("connections", body, reply) ? reply.get("connections", -1).asInt() : -1;
+    return post("connections", body, reply) ? jr::Int32(reply, "connections", -1) : -1;
 }
 
 } // namespace localcloud
