@@ -468,11 +468,11 @@ void CGlobal::SaveCfgTranslationServiceInfo(std::string json)
         return;
     QString f = SwitchCfgFile();
     if (root.isMember("serviceId") && !root["serviceId"].isObject() && !root["serviceId"].isArray()) {
-        m_strAudioServiceID = jr::Text(root, "serviceId");
+        m_strAudioServiceID = jr::ScalarText(root, "serviceId");
         SaveSetting(f, QStringLiteral("SysGeneral/AudioServiceID"), QString::fromStdString(m_strAudioServiceID));
     }
     if (root.isMember("serviceKey") && !root["serviceKey"].isObject() && !root["serviceKey"].isArray()) {
-        m_strAudioServiceKey = jr::Text(root, "serviceKey");
+        m_strAudioServiceKey = jr::ScalarText(root, "serviceKey");
         SaveSetting(f, QStringLiteral("SysGeneral/AudioServiceKey"),
                     AesEncryption(QString::fromStdString(m_strAudioServiceKey)));
     }

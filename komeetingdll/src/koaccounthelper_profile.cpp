@@ -720,7 +720,7 @@ void CKoAccountHelper::QueryShortUrlV2(std::string longUrl)
         }
         if (!root["data"].isString())
             return false;
-        PostMsg(WM_ACCOUNT_SHORT_URL, reinterpret_cast<uintptr_t>(new std::string(jr::Text(root, "data"))), 0);
+        PostMsg(WM_ACCOUNT_SHORT_URL, reinterpret_cast<uintptr_t>(new std::string(jr::ScalarText(root, "data"))), 0);
         return true;
     });
     qDebug() << "[ACC]Call KoasAppHelper::MakeScSigninUrl: longurl: " << QString::fromStdString(longUrl);

@@ -29,9 +29,9 @@ std::string speech::PickTranslation(const std::string& replyText, int targetLang
         const Json::Value& first = translations[0];
         if (first["to"].isNull() || !first["to"].isString() || first["text"].isNull() || !first["text"].isString())
             continue;
-        const std::string to = jr::Text(first, "to");
+        const std::string to = jr::ScalarText(first, "to");
         if ((to == "en" && targetLanguage == 1) || (to == "zh-Hans" && targetLanguage == 0))
-            result = jr::Text(first, "text");
+            result = jr::ScalarText(first, "text");
     }
     return result;
 }

@@ -48,9 +48,13 @@ inline bool ReadInt64(const Json::Value& v, int64_t& out)
 // their text, null the empty text); objects and arrays are not taken.
 inline bool ReadText(const Json::Value& v, std::string& out)
 {
-    if (v.isObject() || v.isArray())
+    if (v.isString()) {
+        out = v.asString();
+        return true;
+    }
+    if (!v.isNumeric() && !v.isBool() && !v.isNull())
         return false;
-    out = v.asString();
+    out = v.isNull() ? std::string() : v.asString();
     return true;
 }
 

@@ -56,6 +56,31 @@ TEST_F(OpsTest, ForgottenPasswordCodeForAnUnknownNumber)
     komeeting_test::SetAccountClock(nullptr);
 }
 
+// Result and error codes that are whole numbers but no int holds: the answer
+// is a server error of an unknown code, reported as such.
+TEST_F(OpsTest, CodesBeyondTheIntegerRangeAreAnUnknownServerError)
+{
+    const char* const values[] = {"3000000000", "-3000000000", "1e19", "18446744073709551615"};
+    double now = 5000.0;
+    komeeting_test::SetAccountClock([&now] { return now; });
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        now += 1000.0; // past the minute between two requests of a number
+        listener.Clear();
+        Json::Value inj;
+        inj["path"] = "/account/authCode";
+        inj["code"] = 0;
+        ASSERT_TRUE(localcloud::ParseJsonText(value, inj["data"]["resultCode"]));
+        inj["data"]["errorCode"] = inj["data"]["resultCode"];
+        ASSERT_TRUE(script->inject(inj));
+        account().GetAuthCodeV2("13800000011", true, false);
+        EXPECT_TRUE(listener.WaitMsg(WM_LOGIN_NETWORK_ERROR));
+        EXPECT_TRUE(listener.WaitToast("服务端返回了未定义的错误码(0)"));
+        EXPECT_EQ(listener.Count(WM_AUTHCODE_SUCCESS), 0u);
+    }
+    komeeting_test::SetAccountClock(nullptr);
+}
+
 TEST_F(OpsTest, CodeRateLimitOnADrivenClock)
 {
     double now = 100000.0;

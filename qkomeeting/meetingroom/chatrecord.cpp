@@ -8,9 +8,6 @@
 #include <climits>
 #include <memory>
 #include <sstream>
-#include "localcloud/jsonread.h"
-
-namespace jr = ::localcloud::jsonread;
 
 namespace chatrecord {
 
@@ -93,7 +90,7 @@ Received Decode(const std::string& base64Text)
         r.error = QStringLiteral("not a JSON object");
         return r;
     }
-    const Json::Value& message = jr::Member(root, "message");
+    const Json::Value& message = root["message"];
     if (!message.isNull() && !message.isString()) {
         r.error = QStringLiteral("\"message\" is not a text");
         return r;

@@ -16,9 +16,6 @@
 #include <QTimer>
 
 #include <memory>
-#include "localcloud/jsonread.h"
-
-namespace jr = ::localcloud::jsonread;
 
 namespace {
 
@@ -135,7 +132,7 @@ void DlgShareToolAnnotateMenu::OnUpdateSwitchStates(QString strJson, QString)
     if (!root.isObject() || !root.isMember("current_edit_control"))
         return;
     // A value of another type from the server is ignored, never thrown on.
-    const Json::Value& value = jr::Member(root, "current_edit_control");
+    const Json::Value& value = root["current_edit_control"];
     if (!value.isInt())
         return;
     const int editControl = value.asInt();

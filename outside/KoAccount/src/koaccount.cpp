@@ -214,7 +214,7 @@ public:
             int status = -1;
             for (int attempt = 0; attempt <= retries && status < 0; ++attempt)
                 status = localcloud::PostJson("/account/" + op, body, reply, timeoutMs,
-                                              localcloud::BearerHeader(jr::Text(body, "token")));
+                                              localcloud::BearerHeader(jr::ScalarText(body, "token")));
             self->writeLog("KoAccount " + op + " status:" + std::to_string(status));
             // A login answer that claims success but cannot be taken is
             // handed on as an unusable one: the caller fails, as for any
@@ -1015,7 +1015,7 @@ private:
             if (code == 200 && localcloud::ParseJsonText(result.json, reply)) {
                 const Json::Value r = answerOf(reply);
                 if (resultCode(r) == 0 && r["downloadUrl"].isString())
-                    m_core->setDownloadUrl(jr::Text(r, "downloadUrl"), m_handle);
+                    m_core->setDownloadUrl(jr::ScalarText(r, "downloadUrl"), m_handle);
             }
             return m_next ? m_next->OnResult(context, code, result) : true;
         }

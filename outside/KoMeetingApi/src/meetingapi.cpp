@@ -255,29 +255,29 @@ void freeOwned(T* p)
 void fillMeetingInfo(MeetingInfo* info, const Json::Value& d)
 {
     std::memset(info, 0, sizeof(*info));
-    copyText(info->global_meeting_id, jr::Text(d, "global_meeting_id"));
-    copyText(info->meeting_id, jr::Text(d, "meeting_id"));
-    copyText(info->meeting_key, jr::Text(d, "meeting_key"));
-    copyText(info->service_url, jr::Text(d, "service_url"));
-    copyText(info->service_id, jr::Text(d, "service_id"));
-    copyText(info->service_key, jr::Text(d, "service_key"));
-    copyText(info->signal_extra, jr::Text(d, "signal_extra"));
-    copyText(info->room_name, jr::Text(d, "room_name"));
-    copyText(info->company_name, jr::Text(d, "company_name"));
-    copyText(info->ongoing_meeting_id, jr::Text(d, "ongoing_meeting_id"));
-    copyText(info->ongoing_meeting_theme, jr::Text(d, "ongoing_meeting_theme"));
+    copyText(info->global_meeting_id, jr::ScalarText(d, "global_meeting_id"));
+    copyText(info->meeting_id, jr::ScalarText(d, "meeting_id"));
+    copyText(info->meeting_key, jr::ScalarText(d, "meeting_key"));
+    copyText(info->service_url, jr::ScalarText(d, "service_url"));
+    copyText(info->service_id, jr::ScalarText(d, "service_id"));
+    copyText(info->service_key, jr::ScalarText(d, "service_key"));
+    copyText(info->signal_extra, jr::ScalarText(d, "signal_extra"));
+    copyText(info->room_name, jr::ScalarText(d, "room_name"));
+    copyText(info->company_name, jr::ScalarText(d, "company_name"));
+    copyText(info->ongoing_meeting_id, jr::ScalarText(d, "ongoing_meeting_id"));
+    copyText(info->ongoing_meeting_theme, jr::ScalarText(d, "ongoing_meeting_theme"));
     info->meeting_state = jr::Int32(d, "meeting_state", 0);
     const Json::Value& roles = jr::Member(d, "roles");
     for (Json::ArrayIndex r = 0; roles.isArray() && r < roles.size() && r < 4; ++r) {
-        copyText(info->roles[r].name, jr::Text(roles[r], "name"));
+        copyText(info->roles[r].name, jr::ScalarText(roles[r], "name"));
         const Json::Value& p = jr::Member(roles[r], "privileges");
         for (Json::ArrayIndex i = 0; p.isArray() && i < p.size() && i < 23; ++i)
             info->roles[r].privileges[i] = jr::AsInt32(p[i]);
     }
-    copyText(info->board_service_id, jr::Text(d, "board_service_id"));
-    copyText(info->board_service_key, jr::Text(d, "board_service_key"));
-    copyText(info->rtc_area_code, jr::Text(d, "rtc_area_code"));
-    copyText(info->rtc_room_server, jr::Text(d, "rtc_room_server"));
+    copyText(info->board_service_id, jr::ScalarText(d, "board_service_id"));
+    copyText(info->board_service_key, jr::ScalarText(d, "board_service_key"));
+    copyText(info->rtc_area_code, jr::ScalarText(d, "rtc_area_code"));
+    copyText(info->rtc_room_server, jr::ScalarText(d, "rtc_room_server"));
     info->rtc_room_use_https = jr::Int32(d, "rtc_room_use_https", 0);
 }
 
@@ -295,8 +295,8 @@ Json::Value attendeeJson(const MeetingAttendee& a)
 void fillAttendee(MeetingAttendee& a, const Json::Value& j)
 {
     a.customer_id = jr::Id(j, "customer_id");
-    copyText(a.nickname, jr::Text(j, "nickname"));
-    copyText(a.mobile, jr::Text(j, "mobile"));
+    copyText(a.nickname, jr::ScalarText(j, "nickname"));
+    copyText(a.mobile, jr::ScalarText(j, "mobile"));
     a.type = jr::Int32(j, "type", 0);
     a.identity = jr::Int32(j, "identity", 0);
 }
@@ -343,13 +343,13 @@ void fillAppointments(MeetingAppointmentsInfo* info, const Json::Value& list)
         MeetingAppointment& m = items[i];
         m.appointment_id = static_cast<int32_t>(jr::Id(a, "appointment_id"));
         m.customer_id = jr::Id(a, "customer_id");
-        copyText(m.customer_nickname, jr::Text(a, "customer_nickname"));
-        copyText(m.theme, jr::Text(a, "theme"));
+        copyText(m.customer_nickname, jr::ScalarText(a, "customer_nickname"));
+        copyText(m.theme, jr::ScalarText(a, "theme"));
         m.start_time = jr::Id(a, "start_time");
         m.end_time = jr::Id(a, "end_time");
-        copyText(m.meeting_id, jr::Text(a, "meeting_id"));
+        copyText(m.meeting_id, jr::ScalarText(a, "meeting_id"));
         m.meeting_type = jr::Int32(a, "meeting_type", 0);
-        copyText(m.meeting_password, jr::Text(a, "meeting_password"));
+        copyText(m.meeting_password, jr::ScalarText(a, "meeting_password"));
         m.values[0] = jr::Int32(a, "is_mute", 0);
         m.values[1] = jr::Int32(a, "meeting_scope", 0);
         m.values[2] = jr::Int32(a, "video_switch", 0);
@@ -556,7 +556,7 @@ int MeetingApi_GetSysConfiguration(int64_t last_version, MeetingSysConfiguration
             c.max_members = jr::Int32(d, "max_members", 0);
             c.app_heartbeat_time = jr::Int32(d, "app_heartbeat_time", 0);
             c.qos_report_times = jr::Int32(d, "qos_report_times", 0);
-#define KM_TEXT(field) copyText(c.field, jr::Text(d, #field))
+#define KM_TEXT(field) copyText(c.field, jr::ScalarText(d, #field))
             KM_TEXT(invitation_url);
             KM_TEXT(tips_ask_service);
             KM_TEXT(feedback_issues);
@@ -614,7 +614,7 @@ int MeetingApi_GetUserInfo(int64_t customer_id, int, MeetingUserInfo* info, Meet
             u.summary_right = jr::Int32(d, "summary_right", 0);
             u.reserved_time = jr::Id(d, "reserved_time");
             u.reserved_value = jr::Int32(d, "reserved_value", 0);
-#define KM_TEXT(field) copyText(u.field, jr::Text(d, #field))
+#define KM_TEXT(field) copyText(u.field, jr::ScalarText(d, #field))
             KM_TEXT(nickname);
             KM_TEXT(roomid);
             KM_TEXT(company_name);
@@ -662,7 +662,7 @@ int MeetingApi_GetContactsInfo(int64_t customer_id, int64_t last_version, Meetin
             std::memset(info, 0, sizeof(*info));
             info->last_version = static_cast<uint64_t>(jr::Id(d, "last_version"));
             info->sid = jr::Int32(d, "sid", 0);
-            copyText(info->text, jr::Text(d, "text"));
+            copyText(info->text, jr::ScalarText(d, "text"));
             const Json::Value& list = jr::Member(d, "members");
             info->num_members = list.isArray() ? static_cast<int32_t>(list.size()) : 0;
             info->members = allocOwned<MeetingContact>(static_cast<size_t>(info->num_members));
@@ -670,8 +670,8 @@ int MeetingApi_GetContactsInfo(int64_t customer_id, int64_t last_version, Meetin
                 MeetingContact& m = info->members[i];
                 m.entry_id = jr::Int32(list[i], "entry_id", 0);
                 m.customer_id = jr::Id(list[i], "customer_id");
-                copyText(m.nickname, jr::Text(list[i], "nickname"));
-                copyText(m.second_text, jr::Text(list[i], "second_text"));
+                copyText(m.nickname, jr::ScalarText(list[i], "nickname"));
+                copyText(m.second_text, jr::ScalarText(list[i], "second_text"));
             }
         };
         return code;
@@ -701,7 +701,7 @@ int MeetingApi_AddAppointment(MeetingAppointmentParams* params, MeetingAppointme
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
             info->appointment_id = static_cast<int32_t>(jr::Id(d, "appointment_id"));
-            copyText(info->meeting_id, jr::Text(d, "meeting_id"));
+            copyText(info->meeting_id, jr::ScalarText(d, "meeting_id"));
             fillAppointments(info, d["appointments"]);
         };
         return code;
@@ -789,16 +789,16 @@ int MeetingApi_GetAttendList(int64_t cursor, AttendListInfo* info, MeetingApiCom
             info->entries.clear();
             for (const auto& a : d["entries"]) {
                 AttendListEntry e;
-                e.meeting_id = jr::Text(a, "meeting_id");
+                e.meeting_id = jr::ScalarText(a, "meeting_id");
                 e.creator_id = jr::Id(a, "customer_id");
                 e.appointment_id = jr::Id(a, "appointment_id");
-                e.theme = jr::Text(a, "theme");
+                e.theme = jr::ScalarText(a, "theme");
                 e.start_time = jr::Id(a, "start_time");
                 e.end_time = jr::Id(a, "end_time");
-                e.recurrence_a = jr::Text(a, "recurrence");
-                e.recurrence_b = jr::Text(a, "extra_text");
-                e.unicode = jr::Text(a, "unicode");
-                e.password = jr::Text(a, "meeting_password");
+                e.recurrence_a = jr::ScalarText(a, "recurrence");
+                e.recurrence_b = jr::ScalarText(a, "extra_text");
+                e.unicode = jr::ScalarText(a, "unicode");
+                e.password = jr::ScalarText(a, "meeting_password");
                 info->entries.push_back(std::move(e));
             }
         };
@@ -819,11 +819,11 @@ int MeetingApi_GetAppointInfoByUnicodeV2(std::string code, AppointmentInfoV2* in
             return result;
         fill = [info, a] {
             AppointmentInfoV2 v;
-            v.appointment_code = jr::Text(a, "unicode");
+            v.appointment_code = jr::ScalarText(a, "unicode");
             v.creator_id = jr::Id(a, "customer_id");
-            v.theme = jr::Text(a, "theme");
-            v.meeting_id = jr::Text(a, "meeting_id");
-            v.password = jr::Text(a, "meeting_password");
+            v.theme = jr::ScalarText(a, "theme");
+            v.meeting_id = jr::ScalarText(a, "meeting_id");
+            v.password = jr::ScalarText(a, "meeting_password");
             v.start_time = jr::Id(a, "start_time");
             v.end_time = jr::Id(a, "end_time");
             v.mute_mode = jr::Int32(a, "is_mute", 0);
@@ -835,14 +835,14 @@ int MeetingApi_GetAppointInfoByUnicodeV2(std::string code, AppointmentInfoV2* in
             v.advance_entry = jr::Int32(a, "advance_entry", 0);
             v.forbid_screenshot = jr::Int32(a, "forbid_screenshot", 0);
             v.media_type = jr::Int32(a, "meeting_type", 0);
-            v.short_url = jr::Text(a, "short_url");
-            v.relate_id = jr::Text(a, "extra_text");
-            v.recurrence = jr::Text(a, "recurrence");
+            v.short_url = jr::ScalarText(a, "short_url");
+            v.relate_id = jr::ScalarText(a, "extra_text");
+            v.recurrence = jr::ScalarText(a, "recurrence");
             v.recurrence_end_time = jr::Id(a, "recurrence_end_time");
             for (const auto& at : a["attendees"]) {
                 AppointmentAttendee x;
                 x.customer_id = static_cast<int32_t>(jr::Id(at, "customer_id"));
-                x.name = jr::Text(at, "nickname");
+                x.name = jr::ScalarText(at, "nickname");
                 v.attendees.push_back(std::move(x));
             }
             *info = std::move(v);
@@ -871,7 +871,7 @@ int MeetingApi_RelateAttendList(std::string relate_id, int flag, int64_t page, R
                 RelateAttendEntry x;
                 x.start_time = jr::Id(e, "start_time");
                 x.end_time = jr::Id(e, "end_time");
-                x.text = jr::Text(e, "text");
+                x.text = jr::ScalarText(e, "text");
                 info->entries.push_back(std::move(x));
             }
         };
@@ -895,7 +895,7 @@ int MeetingApi_GetMeetingHistoryInfo(int64_t customer_id, const char* start, int
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            copyText(info->next_start, jr::Text(d, "next_start"));
+            copyText(info->next_start, jr::ScalarText(d, "next_start"));
             const Json::Value& list = jr::Member(d, "items");
             info->count = list.isArray() ? static_cast<int32_t>(list.size()) : 0;
             info->items = allocOwned<MeetingHistoryItem>(static_cast<size_t>(info->count));
@@ -904,20 +904,20 @@ int MeetingApi_GetMeetingHistoryInfo(int64_t customer_id, const char* start, int
                 MeetingHistoryItem& m = info->items[i];
                 m.id = static_cast<int32_t>(jr::Id(h, "id"));
                 m.customer_id = jr::Id(h, "customer_id");
-                copyText(m.customer_nickname, jr::Text(h, "customer_nickname"));
-                copyText(m.meeting_id, jr::Text(h, "meeting_id"));
-                copyText(m.theme, jr::Text(h, "theme"));
+                copyText(m.customer_nickname, jr::ScalarText(h, "customer_nickname"));
+                copyText(m.meeting_id, jr::ScalarText(h, "meeting_id"));
+                copyText(m.theme, jr::ScalarText(h, "theme"));
                 m.start_time = jr::Id(h, "start_time");
                 m.end_time = jr::Id(h, "end_time");
                 m.media_type = jr::Int32(h, "media_type", 0);
-                copyText(m.summary_url, jr::Text(h, "summary_url"));
+                copyText(m.summary_url, jr::ScalarText(h, "summary_url"));
                 const Json::Value& members = jr::Member(h, "members");
                 m.num_members = members.isArray() ? static_cast<int32_t>(members.size()) : 0;
                 m.members = allocOwned<MeetingHistoryMember>(static_cast<size_t>(m.num_members));
                 for (int k = 0; k < m.num_members; ++k) {
                     m.members[k].customer_id = jr::Id(members[k], "customer_id");
-                    copyText(m.members[k].nickname, jr::Text(members[k], "nickname"));
-                    copyText(m.members[k].mobile, jr::Text(members[k], "mobile"));
+                    copyText(m.members[k].nickname, jr::ScalarText(members[k], "nickname"));
+                    copyText(m.members[k].mobile, jr::ScalarText(members[k], "mobile"));
                 }
             }
         };
@@ -973,7 +973,7 @@ int MeetingApi_DownloadMeetingNotes(const char* id, const char* file_path, Meeti
         const std::string tmp = path + ".part";
         {
             std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out << jr::Text(d, "content");
+            out << jr::ScalarText(d, "content");
             if (!out) {
                 std::remove(tmp.c_str());
                 return static_cast<int>(MEETINGAPI_ERR_INVALID_ARGUMENT);
@@ -1004,7 +1004,7 @@ int MeetingApi_GetShortURL(MeetingShortUrlParams* params, MeetingShortUrlInfo* i
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            copyText(info->short_url, jr::Text(d, "short_url"));
+            copyText(info->short_url, jr::ScalarText(d, "short_url"));
             info->expire_time = jr::Id(d, "expire_time");
         };
         return code;

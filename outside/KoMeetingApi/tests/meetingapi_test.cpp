@@ -213,18 +213,44 @@ TEST_F(MeetingApiTest, ServiceErrorCodesPassThroughAndTransportFailureIs1000)
     EXPECT_EQ(MeetingApi_GetUserInfo(host, 0, &u, nullptr), MEETINGAPI_ERR_GENERAL);
 }
 
-TEST_F(MeetingApiTest, AnAnswerWithFieldsOfTheWrongTypeIsAFailedCall)
+// A field of the wrong type reads as its default; the answer's other fields
+// come through and the call succeeds, waited for or completed later.
+TEST_F(MeetingApiTest, AnAnswersFieldsOfTheWrongTypeReadAsTheirDefaults)
 {
-    Json::Value odd;
-    odd["path"] = "/meeting/getUserInfo";
-    odd["data"]["nickname"]["not"] = "text";
-    odd["times"] = 2;
-    ASSERT_TRUE(script().inject(odd));
-    MeetingUserInfo u{};
-    EXPECT_EQ(MeetingApi_GetUserInfo(host, 0, &u, nullptr), MEETINGAPI_ERR_GENERAL);
-    ASSERT_EQ(MeetingApi_GetUserInfo(host, 0, &u, completion), 0);
-    ASSERT_TRUE(g_sink.waitFor(1));
-    EXPECT_EQ(g_sink.calls[0], std::make_pair(static_cast<int>(MEETINGAPI_OP_GET_USER_INFO), 1000));
+    struct Case {
+        const char* value;
+        const char* nickname; // as read
+    };
+    const Case cases[] = {
+        {R"({"not":"text"})", ""}, {"[1,2]", ""},    {"null", ""},     {"1e300", "1.0000000000000001e+300"},
+        {"18446744073709551615", "18446744073709551615"}, {R"("x")", "x"}, {"true", "true"}, {"2.5", "2.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Json::Value wrong;
+        ASSERT_TRUE(localcloud::ParseJsonText(c.value, wrong));
+        Json::Value odd;
+        odd["path"] = "/meeting/getUserInfo";
+        odd["data"]["nickname"] = wrong;
+        odd["data"]["right_capacity"] = wrong.isString() ? Json::Value(Json::objectValue) : wrong;
+        odd["data"]["right_expired"] = wrong.isString() ? Json::Value(Json::arrayValue) : wrong;
+        odd["data"]["discuss_capacity"] = wrong.isString() ? wrong : Json::Value("50");
+        odd["times"] = 2;
+        ASSERT_TRUE(script().inject(odd));
+        MeetingUserInfo u{};
+        ASSERT_EQ(MeetingApi_GetUserInfo(host, 0, &u, nullptr), 0);
+        EXPECT_STREQ(u.nickname, c.nickname);
+        EXPECT_EQ(u.right_capacity, 0);
+        EXPECT_EQ(u.right_expired, 0);
+        EXPECT_EQ(u.discuss_capacity, 0);
+        EXPECT_STREQ(u.mobile, "13700000001"); // a field the answer had right
+        g_sink.reset();
+        MeetingUserInfo later{};
+        ASSERT_EQ(MeetingApi_GetUserInfo(host, 0, &later, completion), 0);
+        ASSERT_TRUE(g_sink.waitFor(1));
+        EXPECT_EQ(g_sink.calls[0], std::make_pair(static_cast<int>(MEETINGAPI_OP_GET_USER_INFO), 0));
+        EXPECT_STREQ(later.nickname, c.nickname);
+    }
 }
 
 TEST_F(MeetingApiTest, AsynchronousCallReturnsAtOnceAndCompletesOnTheLibraryThread)

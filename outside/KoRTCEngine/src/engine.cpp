@@ -254,11 +254,11 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
     enter["room"] = roomId ? roomId : "";
     enter["userId"] = userId ? userId : "";
     enter["userName"] = userName ? userName : "";
-    Log("EnterRoom " + jr::Text(enter, "room"));
+    Log("EnterRoom " + jr::ScalarText(enter, "room"));
     uint64_t entry;
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        m_selfId = jr::Text(enter, "userId");
+        m_selfId = jr::ScalarText(enter, "userId");
         entry = ++m_entry;
     }
     const auto begin = std::chrono::steady_clock::now();
@@ -527,14 +527,14 @@ void Engine::PostRoomLocked(const Json::Value& message)
         return;
     // Messages that state a condition (what is published, subscribed, asked
     // for, how the link is) are only worth their latest copy.
-    const std::string type = jr::Text(message, "type");
+    const std::string type = jr::ScalarText(message, "type");
     std::string key;
     if (type == "stream" || type == "quality" || type == "probe")
         key = type;
     else if (type == "subscribe")
-        key = type + " " + jr::Text(message, "userId");
+        key = type + " " + jr::ScalarText(message, "userId");
     else if (type == "loss")
-        key = type + " " + jr::Text(message, "userId") + " " + jr::Text(message, "kind");
+        key = type + " " + jr::ScalarText(message, "userId") + " " + jr::ScalarText(message, "kind");
     m_outbox->PostText(localcloud::ToJsonText(message), key);
 }
 

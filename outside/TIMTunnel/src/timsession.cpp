@@ -94,7 +94,7 @@ public:
                 localcloud::jsonread::Element(localcloud::jsonread::Array(doc, "attrs"), Json::ArrayIndex(i)), 0);
         for (const auto& e : doc["elems"]) {
             if (e.isObject() && e.get("type", "") == "text" && e["text"].isString())
-                m->m_texts.push_back(jr::Text(e, "text"));
+                m->m_texts.push_back(jr::ScalarText(e, "text"));
             else
                 m->m_valid = false;
         }

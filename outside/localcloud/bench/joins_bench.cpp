@@ -101,13 +101,13 @@ private:
     {
         const auto now = Clock::now();
         Json::Value m;
-        if (!localcloud::ParseJsonText(text, m) || jr::Text(m, "type") != "join_resp")
+        if (!localcloud::ParseJsonText(text, m) || jr::ScalarText(m, "type") != "join_resp")
             return;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_answered)
             return;
         m_answer = now;
-        m_code = jr::Text(jr::Member(m, "body"), "result_code");
+        m_code = jr::ScalarText(jr::Member(m, "body"), "result_code");
         m_answered = true;
         m_cond.notify_all();
     }

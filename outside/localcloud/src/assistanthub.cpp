@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <thread>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace localcloud {
 
@@ -34,7 +37,7 @@ const char* const kAudioKeys[] = {"format", "language", "nickname", "rate", "rig
 
 std::string Text(const Json::Value& m, const char* key)
 {
-    return jr::Text(m, key);
+    return jr::ScalarText(m, key);
 }
 
 } // namespace
@@ -70,7 +73,7 @@ std::string AssistantHub::audioKey()
     if (!doc)
         return {};
     Json::Value service;
-    if (!ParseJsonText(jr::Text(*doc, "translation_service"), service) || !service.isObject())
+    if (!ParseJsonText(jr::ScalarText(*doc, "translation_service"), service) || !service.isObject())
         return {};
     return Text(service, "serviceKey");
 }

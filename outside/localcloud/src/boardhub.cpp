@@ -145,10 +145,10 @@ std::string BoardHub::authenticate(const ConnPtr& conn, const std::string& token
     if (token.empty())
         return {};
     auto session = m_cloud.store().get("boardtoken", token);
-    const std::string user = session ? jr::Text((*session), "user_id") : std::string();
+    const std::string user = session ? jr::ScalarText((*session), "user_id") : std::string();
     if (user.empty())
         return user;
-    const std::string service = jr::Text((*session), "service");
+    const std::string service = jr::ScalarText((*session), "service");
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!conn->userId.empty() && conn->userId != user)
         return {}; // a socket speaks for one board user for its life
@@ -239,11 +239,11 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
     // A login enters the board rooms of its own meeting and rooms of no
     // meeting; another meeting's boards are not its to read or write.
     const bool namesRoom = data["RoomCode"].isString();
-    const std::string namedRoom = namesRoom ? jr::Text(data, "RoomCode") : std::string();
+    const std::string namedRoom = namesRoom ? jr::ScalarText(data, "RoomCode") : std::string();
     const std::string roomMeeting = namesRoom ? m_cloud.hub().boardRoomMeeting(namedRoom) : std::string();
     auto mayEnter = [&] { return roomMeeting.empty() || roomMeeting == conn->meeting; };
     if (cmd == "connect" || cmd == "reconnect") {
-        const std::string user = authenticate(conn, jr::Text(data, "Token"));
+        const std::string user = authenticate(conn, jr::ScalarText(data, "Token"));
         if (user.empty()) {
             reply["Result"] = cmd == "connect" ? kBadToken : kLoginAgain;
             return reply;
@@ -325,7 +325,7 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
             reply["group_id"] = conn->room;
             reply["business_tag"] = "board";
             reply["group_token"] = im::IssueSignature(m_cloud, conn->userId);
-            if (jr::Text(reply, "group_token").empty())
+            if (jr::ScalarText(reply, "group_token").empty())
                 reply["Result"] = kStoreFailed;
         }
     }

@@ -90,8 +90,8 @@ Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, in
         if (ts < from || ts > to)
             continue;
         Json::Value batch;
-        if (parseJson(jr::Text(b, "content"), batch) && batch.isArray()) {
-            const std::string sender = jr::Text(b, "sender");
+        if (parseJson(jr::ScalarText(b, "content"), batch) && batch.isArray()) {
+            const std::string sender = jr::ScalarText(b, "sender");
             StampRecords(batch, sender);
             out.append(batch);
             if (senders)
@@ -113,7 +113,7 @@ void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::
     Json::Value cacheSenders(Json::arrayValue);
     for (size_t i = inlineFrom; i < n; ++i) {
         cache.append(batches[static_cast<Json::ArrayIndex>(i)]);
-        cacheSenders.append(jr::AsText(jr::Element(senders, static_cast<Json::ArrayIndex>(i))));
+        cacheSenders.append(jr::AsScalarText(jr::Element(senders, static_cast<Json::ArrayIndex>(i))));
     }
     reply["vector_cache_senders"] = cacheSenders;
     Json::Value files(Json::arrayValue);

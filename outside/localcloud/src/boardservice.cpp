@@ -67,8 +67,8 @@ Json::Value FreshLink(CloudServer& cloud, const Json::Value& url)
 int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value& body,
                const std::map<std::string, std::string>& headers, Json::Value& reply)
 {
-    const std::string service = jr::Text(body, "serviceID");
-    const std::string guid = jr::Text(body, "guid");
+    const std::string service = jr::ScalarText(body, "serviceID");
+    const std::string guid = jr::ScalarText(body, "guid");
     if (service.rfind("board-", 0) != 0 || guid.empty())
         return kCodeBadRequest;
     auto meeting = cloud.store().get("meeting", service.substr(6));
@@ -107,7 +107,7 @@ int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value
     reply["user_id"] = user["user_id"];
     reply["token"] = token;
     reply["name"] = user["name"];
-    reply["avatar"] = FileUrl(cloud, "avatar-" + jr::Text(user, "user_id") + ".png");
+    reply["avatar"] = FileUrl(cloud, "avatar-" + jr::ScalarText(user, "user_id") + ".png");
     reply["corp_id"] = user["corp_id"];
     reply["corp_name"] = user["corp_name"];
     return 0;
@@ -139,21 +139,21 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
         m["owner"] = user;
         m["convert_flag"] = kConvertQueued;
         m["add_time"] = static_cast<Json::UInt64>(CloudServer::nowMs() / 1000);
-        auto file = cloud.store().get("boardfile", jr::Text(body, "file_id", 0));
+        auto file = cloud.store().get("boardfile", jr::ScalarText(body, "file_id", "0"));
         m["file_url"] = file ? (*file)["file_url"] : Json::Value("");
         m["file_size"] = static_cast<Json::UInt64>(0);
         // An object already in the store reports its size (media are ready once it is known).
         struct stat stored {};
-        if (file && ::stat((cloud.folder() + "/files/" + jr::Text((*file), "key")).c_str(), &stored) == 0)
+        if (file && ::stat((cloud.folder() + "/files/" + jr::ScalarText((*file), "key")).c_str(), &stored) == 0)
             m["file_size"] = static_cast<Json::UInt64>(stored.st_size);
         cloud.store().mustPut("material", std::to_string(id), m);
         reply["material_id"] = static_cast<Json::UInt64>(id);
         return 0;
     }
     if (op == "detail") {
-        const std::string id = jr::Text(body, "material_id", 0);
+        const std::string id = jr::ScalarText(body, "material_id", "0");
         auto m = cloud.store().get("material", id);
-        if (!m || jr::Text((*m), "owner") != user)
+        if (!m || jr::ScalarText((*m), "owner") != user)
             return kCodeNotFound;
         Json::Value detail = MaterialDetail(cloud, *m);
         const int flag = jr::Int32((*m), "convert_flag");
@@ -170,16 +170,16 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
         if (!ids.isArray())
             return kCodeBadRequest;
         for (const auto& id : ids) {
-            auto m = cloud.store().get("material", jr::AsText(id));
-            if (m && jr::Text((*m), "owner") == user)
-                cloud.store().mustRemove("material", jr::AsText(id));
+            auto m = cloud.store().get("material", jr::AsScalarText(id));
+            if (m && jr::ScalarText((*m), "owner") == user)
+                cloud.store().mustRemove("material", jr::AsScalarText(id));
         }
         return 0;
     }
     if (op == "list") {
         Json::Value list(Json::arrayValue);
         for (const auto& [id, m] : cloud.store().list("material"))
-            if (jr::Text(m, "owner") == user)
+            if (jr::ScalarText(m, "owner") == user)
                 list.append(MaterialDetail(cloud, m));
         reply["list"] = list;
         return 0;
@@ -232,7 +232,7 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
         if (!session) {
             code = kCodeBadToken;
         } else {
-            const std::string user = jr::Text((*session), "user_id");
+            const std::string user = jr::ScalarText((*session), "user_id");
             const std::string rest = path.substr(12);
             if (rest.rfind("material/", 0) == 0)
                 code = Materials(cloud, rest.substr(9), user, body, reply);
@@ -257,11 +257,11 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
 
 int ScriptConversion(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
 {
-    const std::string id = jr::Text(body, "material_id", 0);
+    const std::string id = jr::ScalarText(body, "material_id", "0");
     auto m = cloud.store().get("material", id);
     if (!m)
         return 10004;
-    const std::string action = jr::Text(body, "action", "advance");
+    const std::string action = jr::ScalarText(body, "action", "advance");
     int flag = jr::Int32((*m), "convert_flag");
     if (action == "fail")
         flag = kConvertFailed;

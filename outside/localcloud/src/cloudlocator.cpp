@@ -70,7 +70,7 @@ bool healthy(int port, const std::string& folder)
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Json::Value reply;
         return response.getStatus() == Poco::Net::HTTPResponse::HTTP_OK && ParseJsonText(text, reply) &&
-               jr::Text(reply, "service") == "localcloud" && jr::Text(reply, "folder") == folder;
+               jr::ScalarText(reply, "service") == "localcloud" && jr::ScalarText(reply, "folder") == folder;
     } catch (...) {
         return false;
     }

@@ -981,7 +981,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             // The board service (whiteboard API). An injection's "raw" text is
             // answered as it stands (replies that are not JSON, or lack "code").
             if (injection && injection->data.isObject() && injection->data["raw"].isString()) {
-                const std::string raw = jr::Text(injection->data, "raw");
+                const std::string raw = jr::ScalarText(injection->data, "raw");
                 response.setContentType("application/json");
                 response.setContentLength(static_cast<std::streamsize>(raw.size()));
                 response.send() << raw;
@@ -1128,12 +1128,12 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
     if (op == "connections") {
         // The connections the gate counts (of one peer address when named):
         // what a caller waits on before it expects a limit to hold.
-        const std::string peer = query.count("peer") ? query["peer"] : jr::Text(body, "peer");
+        const std::string peer = query.count("peer") ? query["peer"] : jr::ScalarText(body, "peer");
         reply["connections"] = m_gate ? (peer.empty() ? m_gate->total() : m_gate->of(peer)) : 0;
         return;
     }
     if (op == "sfuStats") {
-        reply["members"] = m_media->sfuStatsOf(jr::Text(body, "room"));
+        reply["members"] = m_media->sfuStatsOf(jr::ScalarText(body, "room"));
         return;
     }
     if (op == "assistantClose") {
@@ -1142,7 +1142,7 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
     }
     if (op == "inject") {
         Injection inj;
-        inj.path = jr::Text(body, "path");
+        inj.path = jr::ScalarText(body, "path");
         inj.hasCode = body.isMember("code");
         inj.code = jr::Int32(body, "code", 0);
         inj.data = body.get("data", Json::Value());
@@ -1165,7 +1165,7 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         for (const auto& entry : m_requests) {
             if (jr::Int(entry, "seq") <= since)
                 continue;
-            if (!prefix.empty() && jr::Text(entry, "path").rfind(prefix, 0) != 0)
+            if (!prefix.empty() && jr::ScalarText(entry, "path").rfind(prefix, 0) != 0)
                 continue;
             list.append(entry);
         }
@@ -1178,22 +1178,22 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         m_requestBytes.clear();
         m_loggedBytes = 0;
     } else if (op == "sms") {
-        const std::string code = smsCode(query.count("phone") ? query["phone"] : jr::Text(body, "phone"));
+        const std::string code = smsCode(query.count("phone") ? query["phone"] : jr::ScalarText(body, "phone"));
         reply["sms"] = code;
         if (code.empty())
             reply["code"] = 10004;
     } else if (op == "broadcast") {
-        reply["sent"] = m_hub->broadcast(jr::Text(body, "meeting"),
+        reply["sent"] = m_hub->broadcast(jr::ScalarText(body, "meeting"),
                                          jr::Int(body, "customer_id", 0), body["message"]);
-    } else if (op == "disconnect" && jr::Text(body, "channel") == "im") {
-        reply["closed"] = m_imHub->disconnect(jr::Text(body, "user_id"), jr::Bool(body, "requested", false));
-    } else if (op == "disconnect" && jr::Text(body, "channel") == "board") {
-        reply["closed"] = m_boardHub->disconnect(jr::Text(body, "user_id"), jr::Bool(body, "requested", false));
+    } else if (op == "disconnect" && jr::ScalarText(body, "channel") == "im") {
+        reply["closed"] = m_imHub->disconnect(jr::ScalarText(body, "user_id"), jr::Bool(body, "requested", false));
+    } else if (op == "disconnect" && jr::ScalarText(body, "channel") == "board") {
+        reply["closed"] = m_boardHub->disconnect(jr::ScalarText(body, "user_id"), jr::Bool(body, "requested", false));
     } else if (op == "disconnect") {
-        reply["closed"] = m_hub->disconnect(jr::Text(body, "meeting"), jr::Int(body, "customer_id", 0),
-                                            jr::Text(body, "channel", "all"), jr::Bool(body, "requested", false));
+        reply["closed"] = m_hub->disconnect(jr::ScalarText(body, "meeting"), jr::Int(body, "customer_id", 0),
+                                            jr::ScalarText(body, "channel", "all"), jr::Bool(body, "requested", false));
     } else if (op == "members") {
-        reply["members"] = m_hub->members(query.count("meeting") ? query["meeting"] : jr::Text(body, "meeting"));
+        reply["members"] = m_hub->members(query.count("meeting") ? query["meeting"] : jr::ScalarText(body, "meeting"));
     } else if (op == "account") {
         reply["account"] = account::CreateAccount(*this, body);
     } else if (op == "serviceKey") {
@@ -1207,13 +1207,13 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
             reply["code"] = 201012;
     } else if (op == "put") {
         // Seeds or replaces one stored document (accounts, meetings, configuration).
-        const std::string kind = jr::Text(body, "kind");
-        const std::string id = jr::Text(body, "id");
+        const std::string kind = jr::ScalarText(body, "kind");
+        const std::string id = jr::ScalarText(body, "id");
         if (kind.empty() || id.empty() || !m_store.put(kind, id, body["body"]))
             reply["code"] = 1003;
     } else if (op == "get") {
-        const std::string kind = query.count("kind") ? query["kind"] : jr::Text(body, "kind");
-        const std::string id = query.count("id") ? query["id"] : jr::Text(body, "id");
+        const std::string kind = query.count("kind") ? query["kind"] : jr::ScalarText(body, "kind");
+        const std::string id = query.count("id") ? query["id"] : jr::ScalarText(body, "id");
         auto doc = m_store.get(kind, id);
         if (doc)
             reply["body"] = *doc;
@@ -1221,14 +1221,14 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
             reply["code"] = 10004;
     } else if (op == "file") {
         // A file served under /files/<name> (upgrade packages).
-        const std::string name = jr::Text(body, "name");
+        const std::string name = jr::ScalarText(body, "name");
         if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
             reply["code"] = 1003;
             return;
         }
         makeFolders(m_folder + "/files");
         std::ofstream out(m_folder + "/files/" + name, std::ios::binary | std::ios::trunc);
-        out << jr::Text(body, "content");
+        out << jr::ScalarText(body, "content");
         if (!out)
             reply["code"] = 1000;
     } else if (op == "conversion") {

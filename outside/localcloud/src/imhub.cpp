@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace localcloud {
 
@@ -35,7 +38,7 @@ constexpr int kCodeBadSignature = 70001;
 
 std::string Text(const Json::Value& m, const char* key)
 {
-    return jr::Text(m, key);
+    return jr::ScalarText(m, key);
 }
 
 } // namespace

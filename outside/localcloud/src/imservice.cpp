@@ -18,7 +18,7 @@ int LoginInfo(CloudServer& cloud, const std::string& token, Json::Value& reply)
     auto session = token.empty() ? std::nullopt : cloud.store().get("boardtoken", token);
     if (!session)
         return kCodeBadToken;
-    const std::string user = jr::Text((*session), "user_id");
+    const std::string user = jr::ScalarText((*session), "user_id");
     const std::string sig = IssueSignature(cloud, user);
     if (sig.empty())
         throw StoreWriteError();
@@ -45,7 +45,7 @@ std::string UserOfSignature(CloudServer& cloud, const std::string& userId, const
     if (sig.empty())
         return {};
     auto doc = cloud.store().get("imsig", sig);
-    if (!doc || jr::Text((*doc), "user_id") != userId)
+    if (!doc || jr::ScalarText((*doc), "user_id") != userId)
         return {};
     return userId;
 }
@@ -55,7 +55,7 @@ std::string SignatureOwner(CloudServer& cloud, const std::string& sig)
     if (sig.empty())
         return {};
     auto doc = cloud.store().get("imsig", sig);
-    return doc ? jr::Text((*doc), "user_id") : std::string();
+    return doc ? jr::ScalarText((*doc), "user_id") : std::string();
 }
 
 } // namespace localcloud::im

@@ -115,7 +115,7 @@ struct Gate {
     {
         if (!m.isObject() || !m["janus"].isString() || !m["transaction"].isString())
             return "not a request";
-        const std::string janus = jr::Text(m, "janus");
+        const std::string janus = jr::ScalarText(m, "janus");
         if (!CoreRequests().count(janus))
             return "not a member's request: " + janus;
         const std::string named = m["token"].isString() ? jr::Text(m, "token") : std::string();
@@ -131,7 +131,7 @@ struct Gate {
         }
         m["token"] = seat.janusToken;
         if (janus == "create") {
-            createTransactions.insert(jr::Text(m, "transaction"));
+            createTransactions.insert(jr::ScalarText(m, "transaction"));
             return std::string();
         }
         if (janus == "info" || janus == "ping")
@@ -145,7 +145,7 @@ struct Gate {
         Json::Value& body = m["body"];
         if (!body.isObject() || !body["request"].isString() || !RoomRequests().count(jr::Text(body, "request")))
             return "not a member's room request";
-        const std::string request = jr::Text(body, "request");
+        const std::string request = jr::ScalarText(body, "request");
         if (body.isMember("room") && IdText(body["room"]) != seat.room)
             return "another room";
         if (body.isMember("token")) {
@@ -188,7 +188,7 @@ struct Gate {
             if (jsonread::Text(m, "janus") == "success" && m["transaction"].isString()) {
                 const Json::Value& id = jsonread::Member(jsonread::Object(m, "data"), "id");
                 std::lock_guard<std::mutex> lock(mutex);
-                if (createTransactions.erase(jr::Text(m, "transaction")) && id.isUInt64())
+                if (createTransactions.erase(jr::ScalarText(m, "transaction")) && id.isUInt64())
                     sessions.insert(id.asUInt64());
             }
             if (!sendMember(toJsonText(m)))

@@ -22,6 +22,9 @@
 #include <mutex>
 #include <sstream>
 #include <vector>
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 namespace localcloud {
 

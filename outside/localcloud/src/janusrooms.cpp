@@ -207,7 +207,7 @@ bool JanusRooms::adminCall(LinkPtr& l, const Json::Value& request, Json::Value& 
             answer = r.data;
             return true;
         }
-        *error = jr::Text(request, "janus") + ": " + r.reason;
+        *error = jr::ScalarText(request, "janus") + ": " + r.reason;
         if (r.errorCode != kj::kErrorClosed)
             return false;
         dropLink(l); // a socket that went: once more on a new one
@@ -226,7 +226,7 @@ int JanusRooms::roomCall(LinkPtr& l, const Json::Value& body, std::string* error
             CallJanusSync(*l->api, kj::PluginMessage("", l->session, l->handle, body, kj::Jsep(), l->ep.cloudToken));
         if (!r.isError())
             return 0;
-        *error = jr::Text(body, "request") + ": " + r.reason;
+        *error = jr::ScalarText(body, "request") + ": " + r.reason;
         code = r.errorCode;
         if (code != kj::kErrorClosed && code != kErrorNoSession)
             return code;
@@ -450,12 +450,12 @@ Json::Value JanusRooms::receivedOf(const std::string& rtcRoom)
                 continue;
             const Json::Value& info = jr::Member(answer, "info");
             const Json::Value& seat = jr::Member(info, "plugin_specific");
-            if (jr::Text(seat, "type") != "publisher" || kj::IdText(seat["room"]) != roomId)
+            if (jr::ScalarText(seat, "type") != "publisher" || kj::IdText(seat["room"]) != roomId)
                 continue;
             Json::Value& member = out[kj::IdText(seat["id"])];
             uint64_t audio = jr::UInt64(member, "audio"), video = jr::UInt64(member, "video");
             for (const Json::Value& medium : info["webrtc"]["media"]) {
-                const std::string type = jr::Text(medium, "type");
+                const std::string type = jr::ScalarText(medium, "type");
                 const uint64_t in = Packets(medium["stats"]["in"]);
                 if (type == "audio")
                     audio += in;

@@ -79,7 +79,7 @@ bool MediaHub::admitToSfu(const MediaConnection* conn, const std::string& room, 
     }
     {
         std::lock_guard<std::mutex> lock(m_seatMutex);
-        m_seats[conn] = SfuSeat{room, userId, jr::Text(entry, "token")};
+        m_seats[conn] = SfuSeat{room, userId, jr::ScalarText(entry, "token")};
     }
     answer["janus"] = entry;
     return true;

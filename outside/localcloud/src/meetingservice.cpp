@@ -144,14 +144,14 @@ Json::Value meetingAnswer(CloudServer& cloud, const Json::Value& m, const SeatKe
     // seats take the caller's own keys.
     d["meeting_key"] = m["meeting_key"];
     d["service_url"] = cloud.wsUrl("/signal");
-    d["service_id"] = "svc-" + jr::Text(m, "meeting_id");
+    d["service_id"] = "svc-" + jr::ScalarText(m, "meeting_id");
     d["service_key"] = keys.media;
     d["signal_extra"] = "local";
     d["room_name"] = m["room_name"];
     d["company_name"] = m["company_name"];
     d["meeting_state"] = jr::Bool(m, "running") ? 1 : 0;
     d["roles"] = roleTable();
-    d["board_service_id"] = "board-" + jr::Text(m, "meeting_id");
+    d["board_service_id"] = "board-" + jr::ScalarText(m, "meeting_id");
     d["board_service_key"] = keys.board;
     d["rtc_area_code"] = "local";
     d["rtc_room_server"] = cloud.hostPort();
@@ -221,7 +221,7 @@ Json::Value appointmentOf(CloudServer& cloud, const std::string& meetingId, int6
     if (appointmentId == 0)
         return Json::Value();
     auto a = cloud.store().get("appointment", idText(appointmentId));
-    return a && jr::Text((*a), "meeting_id") == meetingId ? *a : Json::Value();
+    return a && jr::ScalarText((*a), "meeting_id") == meetingId ? *a : Json::Value();
 }
 
 // What a scheduled meeting says holds from its start: who may share
@@ -275,7 +275,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
                 customer != 0) {
                 // Left running by an earlier instance and nobody came back
                 // to it: its host has moved on, so it ends here.
-                if (cloud.endIfUnreturned(jr::Text(other, "global_meeting_id")))
+                if (cloud.endIfUnreturned(jr::ScalarText(other, "global_meeting_id")))
                     continue;
                 data["ongoing_meeting_id"] = id;
                 data["ongoing_meeting_theme"] = other["theme"];
@@ -286,15 +286,15 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         m["meeting_id"] = meetingId;
         if (!m.isMember("room_name"))
             m["room_name"] = account.isObject() && account.isMember("nickname")
-                                 ? jr::Text(account, "nickname") + "的会议室"
+                                 ? jr::ScalarText(account, "nickname") + "的会议室"
                                  : "会议室" + meetingId;
-        m["company_name"] = account.isObject() ? jr::Text(account, "company_name") : "";
+        m["company_name"] = account.isObject() ? jr::ScalarText(account, "company_name") : "";
         m["company_id"] = account.isObject() ? jr::Int32(account, "company_id", 0) : 0;
-        m["password"] = jr::Text(body, "meeting_password");
+        m["password"] = jr::ScalarText(body, "meeting_password");
         if (!(doc && jr::Bool((*doc), "running"))) {
-            std::string theme = jr::Text(body, "title");
+            std::string theme = jr::ScalarText(body, "title");
             if (theme.empty())
-                theme = jr::Text(body, "nick_name") + "的会议";
+                theme = jr::ScalarText(body, "nick_name") + "的会议";
             startMeeting(cloud, m, customer, theme);
             applyAppointment(m, appointmentOf(cloud, meetingId, asId(body["appoint_id"])));
         }
@@ -320,7 +320,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         if (!a.isObject() || jr::Int32(a, "advance_entry", 0) != 1)
             return kNotStarted;
         Json::Value early = *doc;
-        startMeeting(cloud, early, asId(a["customer_id"]), jr::Text(a, "theme"));
+        startMeeting(cloud, early, asId(a["customer_id"]), jr::ScalarText(a, "theme"));
         applyAppointment(early, a);
         if (!storeMeeting(cloud, early))
             return kStoreFailed;
@@ -355,16 +355,16 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
 
 int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    const std::string code = jr::Text(body, "share_code");
+    const std::string code = jr::ScalarText(body, "share_code");
     if (code.empty())
         return kInvalidArgument;
     auto share = cloud.store().get("sharecode", code);
     if (!share)
         return kShareCodeInvalid;
-    MeetingLocks::Held held = cloud.meetingLock().hold(jr::Text((*share), "meeting_id"));
-    auto doc = cloud.store().get("meeting", jr::Text((*share), "meeting_id"));
+    MeetingLocks::Held held = cloud.meetingLock().hold(jr::ScalarText((*share), "meeting_id"));
+    auto doc = cloud.store().get("meeting", jr::ScalarText((*share), "meeting_id"));
     if (!doc || !jr::Bool((*doc), "running") ||
-        jr::Text((*doc), "global_meeting_id") != jr::Text((*share), "global_meeting_id"))
+        jr::ScalarText((*doc), "global_meeting_id") != jr::ScalarText((*share), "global_meeting_id"))
         return kShareCodeInvalid;
     SeatKeys keys;
     if (!issueSeats(cloud, *doc, asId(body["customer_id"]), body, keys))
@@ -380,10 +380,10 @@ int getUserInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
     if (!a.isObject() || jr::Bool(a, "deleted", false))
         return kNotFound;
     data["status"] = jr::Int32(a, "status", 1);
-    data["nickname"] = jr::Text(a, "nickname");
-    data["roomid"] = jr::Text(a, "roomid");
+    data["nickname"] = jr::ScalarText(a, "nickname");
+    data["roomid"] = jr::ScalarText(a, "roomid");
     data["company_id"] = jr::Int32(a, "company_id", 0);
-    data["company_name"] = jr::Text(a, "company_name");
+    data["company_name"] = jr::ScalarText(a, "company_name");
     data["right_type"] = jr::Int32(a, "right_type", 1);
     data["right_id"] = jr::Int32(a, "right_id", 1);
     data["right_expired"] = jr::Int(a, "right_expired");
@@ -391,23 +391,23 @@ int getUserInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
     data["right_subtitle"] = jr::Int32(a, "right_subtitle", 1);
     data["duration_unlimited"] = jr::Int32(a, "duration_unlimited", 1);
     data["single_duration"] = jr::Int32(a, "single_duration", 0);
-    data["fixed_meeting_url"] = cloud.baseUrl() + "/j/" + jr::Text(a, "roomid");
+    data["fixed_meeting_url"] = cloud.baseUrl() + "/j/" + jr::ScalarText(a, "roomid");
     data["discuss_capacity"] = jr::Int32(a, "discuss_capacity", 50);
     data["translate_right"] = jr::Int32(a, "translate_right", 1);
     data["summary_right"] = jr::Int32(a, "summary_right", 1);
-    data["group_id"] = jr::Text(a, "group_id");
-    data["token"] = jr::Text(a, "assist_token");
-    data["assist_id"] = jr::Text(a, "assist_id");
-    data["group_uid"] = jr::Text(a, "group_uid");
-    data["mobile"] = jr::Text(a, "phone");
-    data["email"] = jr::Text(a, "email");
+    data["group_id"] = jr::ScalarText(a, "group_id");
+    data["token"] = jr::ScalarText(a, "assist_token");
+    data["assist_id"] = jr::ScalarText(a, "assist_id");
+    data["group_uid"] = jr::ScalarText(a, "group_uid");
+    data["mobile"] = jr::ScalarText(a, "phone");
+    data["email"] = jr::ScalarText(a, "email");
     return kOk;
 }
 
 int modifyNickname(CloudServer& cloud, const Json::Value& body, Json::Value&)
 {
     const int64_t customer = asId(body["customer_id"]);
-    const std::string nickname = jr::Text(body, "nickname");
+    const std::string nickname = jr::ScalarText(body, "nickname");
     if (nickname.empty())
         return kInvalidArgument;
     Json::Value a = accountOf(cloud, customer);
@@ -437,14 +437,14 @@ int getContacts(CloudServer& cloud, const Json::Value& body, Json::Value& data)
             m["entry_id"] = entry++;
             m["customer_id"] = a["customer_id"];
             m["nickname"] = a.get("nickname", "");
-            const std::string phone = jr::Text(a, "phone");
+            const std::string phone = jr::ScalarText(a, "phone");
             m["second_text"] = phone.size() > 4 ? phone.substr(phone.size() - 4) : phone;
             members.append(m);
         }
     }
     data["last_version"] = static_cast<Json::UInt64>(members.size());
     data["sid"] = company;
-    data["text"] = jr::Text(self, "company_name");
+    data["text"] = jr::ScalarText(self, "company_name");
     data["members"] = members;
     return kOk;
 }
@@ -453,7 +453,7 @@ Json::Value appointmentFrom(const Json::Value& body)
 {
     Json::Value a;
     for (const char* key : {"theme", "meeting_password", "extra_text"})
-        a[key] = jr::Text(body, key);
+        a[key] = jr::ScalarText(body, key);
     for (const char* key : {"start_time", "end_time", "customer_id"})
         a[key] = static_cast<Json::Int64>(asId(body[key]));
     for (const char* key : {"company_id", "option_flag", "is_mute", "meeting_scope", "video_switch",
@@ -465,7 +465,7 @@ Json::Value appointmentFrom(const Json::Value& body)
     // series): its rule as shown to people, the series' end (ms, 0 none);
     // the series is named by the extra text.
     if (body["recurrence"].isString() && !jr::Text(body, "recurrence").empty()) {
-        a["recurrence"] = jr::Text(body, "recurrence");
+        a["recurrence"] = jr::ScalarText(body, "recurrence");
         a["recurrence_end_time"] = static_cast<Json::Int64>(asId(body["recurrence_end_time"]));
     }
     return a;
@@ -485,13 +485,13 @@ void keepSeries(Json::Value& changed, const Json::Value& before)
 // occurrence is entered by the same number.
 std::string seriesNumber(CloudServer& cloud, const Json::Value& a)
 {
-    const std::string series = jr::Text(a, "extra_text");
+    const std::string series = jr::ScalarText(a, "extra_text");
     if (series.empty() || !a.isMember("recurrence"))
         return {};
     for (const auto& [id, other] : cloud.store().list("appointment"))
-        if (jr::Text(other, "extra_text") == series && other.isMember("recurrence") &&
+        if (jr::ScalarText(other, "extra_text") == series && other.isMember("recurrence") &&
             asId(other["customer_id"]) == asId(a["customer_id"]))
-            return jr::Text(other, "meeting_id");
+            return jr::ScalarText(other, "meeting_id");
     return {};
 }
 
@@ -507,19 +507,19 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     std::string meetingId = seriesNumber(cloud, a);
     const Json::Value owner = accountOf(cloud, asId(body["customer_id"]));
     if (meetingId.empty()) {
-        if (jr::Int32(a, "meeting_id_type") == 0 && owner.isObject() && !jr::Text(owner, "roomid").empty())
-            meetingId = jr::Text(owner, "roomid");
+        if (jr::Int32(a, "meeting_id_type") == 0 && owner.isObject() && !jr::ScalarText(owner, "roomid").empty())
+            meetingId = jr::ScalarText(owner, "roomid");
         else
             meetingId = "8" + cloud.randomDigits(8);
     }
     a["meeting_id"] = meetingId;
     a["unicode"] = "ap" + std::to_string(id) + cloud.randomHex(4);
-    a["short_url"] = cloud.publicUrl() + "/a/" + jr::Text(a, "unicode");
-    a["customer_nickname"] = owner.isObject() ? jr::Text(owner, "nickname") : "";
+    a["short_url"] = cloud.publicUrl() + "/a/" + jr::ScalarText(a, "unicode");
+    a["customer_nickname"] = owner.isObject() ? jr::ScalarText(owner, "nickname") : "";
     // The appointment, its code and its meeting's link to it go together.
     StoreBatch batch;
     batch.put("appointment", idText(id), a);
-    batch.put("unicode", jr::Text(a, "unicode"), Json::Value(static_cast<Json::Int64>(id)));
+    batch.put("unicode", jr::ScalarText(a, "unicode"), Json::Value(static_cast<Json::Int64>(id)));
     MeetingLocks::Held held = cloud.meetingLock().hold(meetingId);
     if (auto existing = cloud.store().get("meeting", meetingId)) {
         // The number's latest schedule is the one an early attendee enters.
@@ -582,13 +582,13 @@ int deleteAppointment(CloudServer& cloud, const Json::Value& body, Json::Value&)
     if (!ownedBy(*doc, body))
         return kTokenInvalid;
     StoreBatch batch;
-    batch.remove("unicode", jr::Text((*doc), "unicode"));
+    batch.remove("unicode", jr::ScalarText((*doc), "unicode"));
     batch.remove("appointment", idText(id));
-    MeetingLocks::Held held = cloud.meetingLock().hold(jr::Text((*doc), "meeting_id"));
-    if (auto m = cloud.store().get("meeting", jr::Text((*doc), "meeting_id"));
+    MeetingLocks::Held held = cloud.meetingLock().hold(jr::ScalarText((*doc), "meeting_id"));
+    if (auto m = cloud.store().get("meeting", jr::ScalarText((*doc), "meeting_id"));
         m && asId((*m)["appointment_id"]) == id) {
         m->removeMember("appointment_id");
-        batch.put("meeting", jr::Text((*doc), "meeting_id"), *m);
+        batch.put("meeting", jr::ScalarText((*doc), "meeting_id"), *m);
     }
     if (!cloud.store().commit(batch))
         return kStoreFailed;
@@ -653,10 +653,10 @@ int getAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& data
 
 int getAppointInfoByUnicode(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    auto id = cloud.store().get("unicode", jr::Text(body, "code"));
+    auto id = cloud.store().get("unicode", jr::ScalarText(body, "code"));
     if (!id)
         return kAppointmentMissing;
-    auto doc = cloud.store().get("appointment", idText(id->asInt64()));
+    auto doc = cloud.store().get("appointment", idText(jr::AsInt(*id)));
     if (!doc)
         return kAppointmentMissing;
     data = *doc;
@@ -667,12 +667,12 @@ int relateAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& d
 {
     // Occurrences of a series: every appointment whose extra text names it,
     // in the order they take place.
-    const std::string relate = jr::Text(body, "relate_id");
+    const std::string relate = jr::ScalarText(body, "relate_id");
     // The series' owner and invitees see its occurrences.
     const int64_t caller = body.isMember("customer_id") ? asId(body["customer_id"]) : publicCustomer(body);
     std::vector<Json::Value> found;
     for (const auto& [id, a] : cloud.store().list("appointment"))
-        if (!relate.empty() && jr::Text(a, "extra_text") == relate && concerns(a, caller))
+        if (!relate.empty() && jr::ScalarText(a, "extra_text") == relate && concerns(a, caller))
             found.push_back(a);
     std::sort(found.begin(), found.end(),
               [](const Json::Value& x, const Json::Value& y) { return asId(x["start_time"]) < asId(y["start_time"]); });
@@ -692,7 +692,7 @@ int relateAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& d
 int getHistory(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
     const int64_t customer = asId(body["customer_id"]);
-    const int64_t start = std::max<int64_t>(0, std::atoll(jr::Text(body, "start", "0").c_str()));
+    const int64_t start = std::max<int64_t>(0, std::atoll(jr::ScalarText(body, "start", "0").c_str()));
     std::vector<Json::Value> mine;
     for (const auto& [id, h] : cloud.store().list("history")) {
         bool member = asId(h["customer_id"]) == customer;
@@ -735,10 +735,10 @@ int deleteHistory(CloudServer& cloud, const Json::Value& body, Json::Value&)
 int downloadNotes(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
     // A meeting's notes are for those who attended it.
-    if (auto h = cloud.store().get("history", jr::Text(body, "id"));
+    if (auto h = cloud.store().get("history", jr::ScalarText(body, "id"));
         h && !attended(*h, asId(body["customer_id"])))
         return kNotFound;
-    auto doc = cloud.store().get("notes", jr::Text(body, "id"));
+    auto doc = cloud.store().get("notes", jr::ScalarText(body, "id"));
     if (!doc)
         return kNotFound;
     data["content"] = doc->isString() ? doc->asString() : jr::Text((*doc), "content");
@@ -747,7 +747,7 @@ int downloadNotes(CloudServer& cloud, const Json::Value& body, Json::Value& data
 
 int getShortUrl(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    const std::string longUrl = jr::Text(body, "long_url");
+    const std::string longUrl = jr::ScalarText(body, "long_url");
     if (longUrl.empty())
         return kInvalidArgument;
     const std::string code = cloud.randomHex(4);
@@ -762,7 +762,7 @@ int getShortUrl(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 
 int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    std::string name = jr::Text(body, "name");
+    std::string name = jr::ScalarText(body, "name");
     // Only a plain file name is kept from what the client sends.
     const auto slash = name.find_last_of('/');
     if (slash != std::string::npos)
@@ -770,7 +770,7 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
     if (name.empty() || name == "." || name == "..")
         return kInvalidArgument;
     bool ok = false;
-    const std::string bytes = unbase64(jr::Text(body, "content"), ok);
+    const std::string bytes = unbase64(jr::ScalarText(body, "content"), ok);
     if (!ok)
         return kInvalidArgument;
     // One package is capped, and each caller's packages per day (the
@@ -806,8 +806,8 @@ bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
     auto run = cloud.store().get("run", globalMeetingId);
     if (!run)
         return true;
-    auto doc = cloud.store().get("meeting", run->asString());
-    if (!doc || jr::Text((*doc), "global_meeting_id") != globalMeetingId || !jr::Bool((*doc), "running"))
+    auto doc = cloud.store().get("meeting", jr::AsScalarText(*run));
+    if (!doc || jr::ScalarText((*doc), "global_meeting_id") != globalMeetingId || !jr::Bool((*doc), "running"))
         return true;
     Json::Value m = *doc;
     m["running"] = false;
@@ -819,7 +819,7 @@ bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
     h["id"] = static_cast<Json::Int64>(id);
     h["customer_id"] = m["host_customer_id"];
     const Json::Value host = accountOf(cloud, asId(m["host_customer_id"]));
-    h["customer_nickname"] = host.isObject() ? jr::Text(host, "nickname") : "";
+    h["customer_nickname"] = host.isObject() ? jr::ScalarText(host, "nickname") : "";
     h["meeting_id"] = m["meeting_id"];
     h["theme"] = m["theme"];
     h["start_time"] = m["started_at"];
@@ -829,7 +829,7 @@ bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
     h["members"] = members;
     // Ended and entered in the history at once, or still running.
     StoreBatch batch;
-    batch.put("meeting", jr::Text(m, "meeting_id"), m);
+    batch.put("meeting", jr::ScalarText(m, "meeting_id"), m);
     batch.put("history", idText(id), h);
     return cloud.store().commit(batch);
 }
@@ -841,7 +841,7 @@ std::vector<LeftRunning> TakeLeftRunning(CloudServer& cloud)
     for (const auto& [id, m] : cloud.store().list("meeting")) {
         if (!jr::Bool(m, "running"))
             continue;
-        const std::string gid = jr::Text(m, "global_meeting_id");
+        const std::string gid = jr::ScalarText(m, "global_meeting_id");
         if (!gid.empty() && cloud.store().get("run", gid)) {
             kept.push_back({gid, m.get("live_roles", Json::Value(Json::objectValue))});
         } else {
@@ -861,7 +861,7 @@ void EndUnreturned(CloudServer& cloud, const std::string& globalMeetingId)
     auto run = cloud.store().get("run", globalMeetingId);
     if (!run)
         return;
-    if (auto doc = cloud.store().get("meeting", run->asString()))
+    if (auto doc = cloud.store().get("meeting", jr::AsScalarText(*run)))
         if (!EndMeeting(cloud, globalMeetingId, (*doc).get("members_seen", Json::Value(Json::arrayValue))))
             std::cerr << "localcloud: could not store the end of meeting " << globalMeetingId << "\n";
 }

@@ -60,7 +60,7 @@ void CosCredentials(CloudServer& cloud, const std::string& key, const std::strin
     reply["tmp_secret_id"] = "local-" + cloud.randomHex(8);
     reply["tmp_secret_key"] = cloud.randomHex(16);
     reply["token"] = cloud.randomHex(16);
-    Grant(cloud, jr::Text(reply, "token"), "local", key, key, user);
+    Grant(cloud, jr::ScalarText(reply, "token"), "local", key, key, user);
     reply["bucket"] = "local";
     reply["region"] = "local";
     reply["key"] = key;
@@ -95,13 +95,13 @@ int RamUpload(CloudServer& cloud, const Json::Value& session, const Json::Value&
 
 int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
 {
-    auto grant = cloud.store().get("osstoken", jr::Text(body, "token"));
-    if (!grant || jr::Text((*grant), "object") != jr::Text(body, "object") ||
-        jr::Text(body, "bucket") != jr::Text((*grant), "bucket"))
+    auto grant = cloud.store().get("osstoken", jr::ScalarText(body, "token"));
+    if (!grant || jr::ScalarText((*grant), "object") != jr::ScalarText(body, "object") ||
+        jr::ScalarText(body, "bucket") != jr::ScalarText((*grant), "bucket"))
         return kCodeBadToken;
     std::string bytes;
     {
-        std::istringstream encoded(jr::Text(body, "data"));
+        std::istringstream encoded(jr::ScalarText(body, "data"));
         Poco::Base64Decoder decoder(encoded);
         try {
             bytes.assign(std::istreambuf_iterator<char>(decoder), std::istreambuf_iterator<char>());
@@ -109,7 +109,7 @@ int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
             return kCodeBadRequest;
         }
     }
-    const std::string file = jr::Text((*grant), "file");
+    const std::string file = jr::ScalarText((*grant), "file");
     const std::string partial = PartsFolder(cloud) + "/" + file;
     const long long offset = jr::Int(body, "offset", 0);
     struct stat st {};

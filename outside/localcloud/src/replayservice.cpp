@@ -65,7 +65,7 @@ int Audience(CloudServer& cloud, const std::string& path, const std::string& tok
         return 0;
     }
     auto known = cloud.store().get("replaybilling", std::to_string(billing));
-    if (!known || jr::Text((*known), "room") != room)
+    if (!known || jr::ScalarText((*known), "room") != room)
         return kCodeBadRequest;
     (*known)["reports"] = jr::Int32((*known), "reports") + 1;
     cloud.store().mustPut("replaybilling", std::to_string(billing), *known);
@@ -82,12 +82,12 @@ int Upload(CloudServer& cloud, const std::string& path, const std::string& token
     std::string room, version;
     if (!SplitRoom(path, kUploadSuffix, room, version))
         return kCodeBadRequest;
-    const std::string user = jr::Text((*session), "user_id");
+    const std::string user = jr::ScalarText((*session), "user_id");
     if (body.isObject() && body.isMember("key")) {
-        const std::string key = jr::Text(body, "key");
+        const std::string key = jr::ScalarText(body, "key");
         auto known = key.empty() ? std::nullopt : cloud.store().get("recording", key);
-        if (!known || jr::Text((*known), "room") != room || jr::Text((*known), "version") != version ||
-            jr::Text((*known), "user_id") != user)
+        if (!known || jr::ScalarText((*known), "room") != room || jr::ScalarText((*known), "version") != version ||
+            jr::ScalarText((*known), "user_id") != user)
             return kCodeBadRequest;
         (*known)["reported"] = true;
         (*known)["duration"] = body.get("duration", 0);

@@ -70,10 +70,10 @@ SignalHub::~SignalHub() = default;
 Json::Value SignalHub::response(const Json::Value& body, const std::string& code)
 {
     Json::Value r;
-    r["request_id"] = jr::Text(body, "request_id");
+    r["request_id"] = jr::ScalarText(body, "request_id");
     r["result_code"] = code;
     r["result_detail"] = code == kOk ? "" : "refused";
-    r["global_meeting_id"] = jr::Text(body, "global_meeting_id");
+    r["global_meeting_id"] = jr::ScalarText(body, "global_meeting_id");
     return r;
 }
 
@@ -285,25 +285,25 @@ int SignalHub::authenticate(const ConnPtr& conn, const std::string& token, int64
 
 void SignalHub::onHello(const ConnPtr& conn, const Json::Value& body)
 {
-    if (authenticate(conn, jr::Text(body, "token"), jr::Int(body, "customer_id")) != 0)
+    if (authenticate(conn, jr::ScalarText(body, "token"), jr::Int(body, "customer_id")) != 0)
         return; // a channel that cannot show whose it is gets nothing
     std::lock_guard<std::mutex> lock(m_mutex);
-    conn->deviceId = jr::Text(body, "device_id");
+    conn->deviceId = jr::ScalarText(body, "device_id");
     conn->deviceType = jr::Int32(body, "device_type", 0);
-    conn->gid = jr::Text(body, "global_meeting_id");
+    conn->gid = jr::ScalarText(body, "global_meeting_id");
     conn->deadline.clear();
 }
 
 void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json::Value* extra)
 {
-    const std::string gid = jr::Text(body, "global_meeting_id");
-    const std::string device = jr::Text(body, "device_id");
+    const std::string gid = jr::ScalarText(body, "global_meeting_id");
+    const std::string device = jr::ScalarText(body, "device_id");
     const int joinType = jr::Int32(body, "join_type", 0);
     if (gid.empty() || device.empty()) {
         send(conn, "join_resp", response(body, kBadRequest));
         return;
     }
-    if (const int refused = authenticate(conn, jr::Text(body, "token"),
+    if (const int refused = authenticate(conn, jr::ScalarText(body, "token"),
                                          jr::Int(body, "customer_id"))) {
         send(conn, "join_resp", response(body, std::to_string(refused)));
         return;
@@ -320,17 +320,17 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
         // the join changes: joins of other meetings go on beside it. Read
         // with it held, a meeting of an earlier instance is either ended
         // already or marked returned here, never ended under a joiner.
-        const std::string number = run->isString() ? run->asString() : std::string();
+        const std::string number = run->isString() ? jr::AsScalarText(*run) : std::string();
         MeetingLocks::Held held = m_cloud.meetingLock().hold(number);
         auto doc = m_cloud.store().get("meeting", number);
-        if (!doc || !jr::Bool((*doc), "running") || jr::Text((*doc), "global_meeting_id") != gid) {
+        if (!doc || !jr::Bool((*doc), "running") || jr::ScalarText((*doc), "global_meeting_id") != gid) {
             send(conn, "join_resp", response(body, kNotStarted));
             return;
         }
         meeting = *doc;
         // The meeting key comes only with the meeting's lookup, which checked
         // the password and scope: without it a join learns nothing.
-        if (!SameSecret(jr::Text(meeting, "meeting_key"), jr::Text(body, "meeting_key"))) {
+        if (!SameSecret(jr::ScalarText(meeting, "meeting_key"), jr::ScalarText(body, "meeting_key"))) {
             send(conn, "join_resp", response(body, kAuthFailed));
             return;
         }
@@ -351,7 +351,7 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
         if (!known) {
             Json::Value s;
             s["customer_id"] = static_cast<Json::Int64>(customer);
-            s["nickname"] = jr::Text(body, "nick_name");
+            s["nickname"] = jr::ScalarText(body, "nick_name");
             seen.append(s);
             meeting["members_seen"] = seen;
             changed = true;
@@ -389,11 +389,11 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     participant["camera_state"] = jr::Int32(body, "camera_state", 0);
     participant["join_time"] = static_cast<Json::Int64>(CloudServer::nowMs());
     participant["callType"] = jr::Int32(body, "call_type", 0);
-    participant["userName"] = jr::Text(body, "nick_name");
+    participant["userName"] = jr::ScalarText(body, "nick_name");
     // Every attendee is a guest with video; the cloud has no audience seats.
     participant["identity"] = 1;
-    participant["avatar_url"] = jr::Text(body, "avatar_url");
-    participant["open_id"] = jr::Text(body, "open_id");
+    participant["avatar_url"] = jr::ScalarText(body, "avatar_url");
+    participant["open_id"] = jr::ScalarText(body, "open_id");
     // What the attendee later reports of its devices goes with its record to
     // those who join after it; until then it counts as having both.
     participant["has_camera"] = 1;
@@ -403,8 +403,8 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     // added: nothing slow may come between taking the member list and
     // queueing the answer.
     Json::Value settings;
-    settings["meeting_theme"] = jr::Text(meeting, "theme");
-    settings["meeting_pwd"] = jr::Text(meeting, "password");
+    settings["meeting_theme"] = jr::ScalarText(meeting, "theme");
+    settings["meeting_pwd"] = jr::ScalarText(meeting, "password");
     settings["meeting_scope"] = jr::Int32(meeting, "scope", 0);
     for (const char* key : {"use_speech_recognition", "temp_enter_meeting_mode", "all_share_desktop",
                             "allow_cancel_mute", "allow_open_camera", "translation_right", "summary_right"})
@@ -568,19 +568,19 @@ void SignalHub::persistRoles(const std::string& gid)
         return; // a group room: its roles follow the main meeting
     // The snapshot is taken and written under the meeting's lock, so two
     // changes never write their snapshots out of order.
-    MeetingLocks::Held held = m_cloud.meetingLock().hold(run->asString());
+    MeetingLocks::Held held = m_cloud.meetingLock().hold(jr::AsScalarText(*run));
     Json::Value roles;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         roles = rolesLocked(gid);
     }
-    auto doc = m_cloud.store().get("meeting", run->asString());
-    if (!doc || jr::Text((*doc), "global_meeting_id") != gid || !jr::Bool((*doc), "running") ||
+    auto doc = m_cloud.store().get("meeting", jr::AsScalarText(*run));
+    if (!doc || jr::ScalarText((*doc), "global_meeting_id") != gid || !jr::Bool((*doc), "running") ||
         (*doc)["live_roles"] == roles)
         return;
     (*doc)["live_roles"] = roles;
     // Only a restart reads them back; the meeting goes on without.
-    if (!m_cloud.store().put("meeting", run->asString(), *doc))
+    if (!m_cloud.store().put("meeting", jr::AsScalarText(*run), *doc))
         std::cerr << "localcloud: could not store the roles of meeting " << gid << "\n";
 }
 
@@ -611,7 +611,7 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, 
                 auto& shares = running->second;
                 for (auto it = shares.begin(); it != shares.end();) {
                     const bool own = jr::Int(it->second, "customer_id") == conn->customerId &&
-                                     jr::Text(it->second, "device_id") == conn->deviceId;
+                                     jr::ScalarText(it->second, "device_id") == conn->deviceId;
                     it = own ? shares.erase(it) : std::next(it);
                 }
             }
@@ -653,7 +653,7 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, 
     if (empty && leaveType != 1) {
         auto run = m_cloud.store().get("run", mainGid);
         if (run)
-            if (auto doc = m_cloud.store().get("meeting", run->asString()))
+            if (auto doc = m_cloud.store().get("meeting", jr::AsScalarText(*run)))
                 if (!meeting::EndMeeting(m_cloud, mainGid, (*doc).get("members_seen", Json::Value(Json::arrayValue))))
                     std::cerr << "localcloud: could not store the end of meeting " << mainGid << "\n";
     } else {
@@ -695,7 +695,7 @@ bool SignalHub::mayManage(const ConnPtr& conn, const std::string& event, bool me
         auto run = m_cloud.store().get("run", gid);
         if (!run)
             return false;
-        auto doc = m_cloud.store().get("meeting", run->asString());
+        auto doc = m_cloud.store().get("meeting", jr::AsScalarText(*run));
         return doc && jr::Int((*doc), "host_customer_id") == conn->customerId;
     }
     return role == "HOST" || role == "ADMIN";
@@ -703,8 +703,8 @@ bool SignalHub::mayManage(const ConnPtr& conn, const std::string& event, bool me
 
 void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = jr::Text(body, "global_meeting_id");
-    const std::string event = jr::Text(body, "meeting_event");
+    const std::string gid = jr::ScalarText(body, "global_meeting_id");
+    const std::string event = jr::ScalarText(body, "meeting_event");
     if (onDiscussEvent(conn, body, event) || onCheckInEvent(conn, body, event))
         return; // those check their own rights
     if (!mayManage(conn, event, true)) {
@@ -720,7 +720,7 @@ void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
         for (const auto& member : audience)
             rooms.push_back(member->gid);
     }
-    if (!applyMeetingEvent(gid, event, jr::Text(body, "meeting_event_param"))) {
+    if (!applyMeetingEvent(gid, event, jr::ScalarText(body, "meeting_event_param"))) {
         send(conn, "meeting_event_resp", response(body, kStoreFailed));
         return;
     }
@@ -775,16 +775,16 @@ bool SignalHub::applyMeetingEvent(const std::string& gid, const std::string& eve
     auto run = m_cloud.store().get("run", gid);
     if (!run || !run->isString())
         return true;
-    MeetingLocks::Held held = m_cloud.meetingLock().hold(run->asString());
-    auto doc = m_cloud.store().get("meeting", run->asString());
-    if (!doc || jr::Text((*doc), "global_meeting_id") != gid)
+    MeetingLocks::Held held = m_cloud.meetingLock().hold(jr::AsScalarText(*run));
+    auto doc = m_cloud.store().get("meeting", jr::AsScalarText(*run));
+    if (!doc || jr::ScalarText((*doc), "global_meeting_id") != gid)
         return true;
     Json::Value& m = *doc;
     bool changed = false;
     if (event == "010100") {
         Json::Value param;
         if (parseJson(paramText, param) && param.isObject() && param["password"].isString()) {
-            m["password"] = jr::Text(param, "password");
+            m["password"] = jr::ScalarText(param, "password");
             changed = true;
         }
     } else if (event == "010101") {
@@ -797,16 +797,16 @@ bool SignalHub::applyMeetingEvent(const std::string& gid, const std::string& eve
             changed = true;
         }
     }
-    return !changed || m_cloud.store().put("meeting", run->asString(), m);
+    return !changed || m_cloud.store().put("meeting", jr::AsScalarText(*run), m);
 }
 
 void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = jr::Text(body, "global_meeting_id");
-    const std::string event = jr::Text(body, "customer_event");
-    const std::string requestId = jr::Text(body, "request_id");
+    const std::string gid = jr::ScalarText(body, "global_meeting_id");
+    const std::string event = jr::ScalarText(body, "customer_event");
+    const std::string requestId = jr::ScalarText(body, "request_id");
     const int64_t target = jr::Int(body, "target_customer_id");
-    const std::string targetDevice = jr::Text(body, "target_device_id");
+    const std::string targetDevice = jr::ScalarText(body, "target_device_id");
     if (!mayManage(conn, event, false)) {
         send(conn, "customer_event_resp", response(body, kNoRight));
         return;
@@ -850,7 +850,7 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
             mainGid = mainOfLocked(gid);
         }
         if (auto run = m_cloud.store().get("run", mainGid.empty() ? gid : mainGid); run && run->isString())
-            seats::End(m_cloud, run->asString(), targetConn->customerId);
+            seats::End(m_cloud, jr::AsScalarText(*run), targetConn->customerId);
     }
     else if (targetConn && (event == "020100" || event == "020101" || event == "020102"))
         persistRoles(gid);
@@ -868,8 +868,8 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
 
 void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = jr::Text(body, "global_meeting_id");
-    const std::string event = jr::Text(body, "customer_info_event");
+    const std::string gid = jr::ScalarText(body, "global_meeting_id");
+    const std::string event = jr::ScalarText(body, "customer_info_event");
     if (onDiscussInfoUpdate(conn, body, event) || onCheckInUpdate(conn, body, event))
         return;
     if (event == "030721") {
@@ -896,14 +896,14 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
         reply["message_url"] = m_cloud.wsUrl("/channel");
     // The share is recorded (and kept) before it is answered: a request the
     // answer lets another attendee make finds it.
-    if (jr::Text(reply, "result_code") == kOk) {
+    if (jr::ScalarText(reply, "result_code") == kOk) {
         recordShare(conn, gid, event);
         if (event == "030501" || event == "030500")
             closeAnnotation(gid); // a new screen share is annotated on a board of its own
         persistLive(gid);
     }
     send(conn, "info_update_resp", reply);
-    if (jr::Text(reply, "result_code") != kOk)
+    if (jr::ScalarText(reply, "result_code") != kOk)
         return;
     if (event == "031401" || event == "031400" || event == "031301" || event == "031300") {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1009,7 +1009,7 @@ void SignalHub::recordShare(const ConnPtr& conn, const std::string& gid, const s
 
 void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = jr::Text(body, "global_meeting_id");
+    const std::string gid = jr::ScalarText(body, "global_meeting_id");
     std::vector<ConnPtr> hosts;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1020,12 +1020,12 @@ void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)
             Pending p;
             p.requester = conn;
             p.kind = "apply";
-            p.event = jr::Text(body, "meeting_event");
-            p.param = jr::Text(body, "meeting_event_param");
+            p.event = jr::ScalarText(body, "meeting_event");
+            p.param = jr::ScalarText(body, "meeting_event_param");
             p.applyCustomer = conn->customerId;
             p.applyDevice = conn->deviceId;
             p.applyDeviceType = conn->deviceType;
-            m_pending[jr::Text(body, "request_id")] = p;
+            m_pending[jr::ScalarText(body, "request_id")] = p;
         }
     }
     if (hosts.empty()) {
@@ -1038,7 +1038,7 @@ void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)
 
 void SignalHub::onDiscussApply(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = jr::Text(body, "global_meeting_id");
+    const std::string gid = jr::ScalarText(body, "global_meeting_id");
     std::vector<ConnPtr> hosts;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1049,10 +1049,10 @@ void SignalHub::onDiscussApply(const ConnPtr& conn, const Json::Value& body)
             Pending p;
             p.requester = conn;
             p.kind = "discuss";
-            p.event = jr::Text(body, "discuss_event");
-            p.param = jr::Text(body, "discuss_event_param");
-            p.reqUuid = jr::Text(body, "req_uuid");
-            m_pending[jr::Text(body, "request_id")] = p;
+            p.event = jr::ScalarText(body, "discuss_event");
+            p.param = jr::ScalarText(body, "discuss_event_param");
+            p.reqUuid = jr::ScalarText(body, "req_uuid");
+            m_pending[jr::ScalarText(body, "request_id")] = p;
         }
     }
     if (hosts.empty()) {
@@ -1065,7 +1065,7 @@ void SignalHub::onDiscussApply(const ConnPtr& conn, const Json::Value& body)
 
 void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string requestId = jr::Text(body, "request_id");
+    const std::string requestId = jr::ScalarText(body, "request_id");
     Pending p;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1076,12 +1076,12 @@ void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body)
         m_pending.erase(it);
     }
     ConnPtr requester = p.requester.lock();
-    const std::string code = jr::Text(body, "result_code");
-    const std::string gid = requester ? requester->gid : jr::Text(body, "global_meeting_id");
+    const std::string code = jr::ScalarText(body, "result_code");
+    const std::string gid = requester ? requester->gid : jr::ScalarText(body, "global_meeting_id");
     Json::Value r;
     r["request_id"] = requestId;
     r["result_code"] = code;
-    r["result_detail"] = jr::Text(body, "result_detail");
+    r["result_detail"] = jr::ScalarText(body, "result_detail");
     r["global_meeting_id"] = gid;
     if (p.kind == "manage") {
         if (requester)
@@ -1125,19 +1125,19 @@ void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body)
 
 void SignalHub::onMessage(const ConnPtr& conn, const Json::Value& body)
 {
-    const std::string gid = jr::Text(body, "global_meeting_id");
+    const std::string gid = jr::ScalarText(body, "global_meeting_id");
     bool attends = false;
     for (const auto& member : membersOf(gid))
         attends = attends || member->customerId == conn->customerId;
     if (!attends) {
         // Only an attendee speaks in a meeting, and only as itself.
         Json::Value refused = response(body, std::to_string(kTokenInvalid));
-        refused["message_id"] = jr::Text(body, "message_id");
+        refused["message_id"] = jr::ScalarText(body, "message_id");
         send(conn, "message_resp", refused);
         return;
     }
     Json::Value reply = response(body, kOk);
-    reply["message_id"] = jr::Text(body, "message_id");
+    reply["message_id"] = jr::ScalarText(body, "message_id");
     send(conn, "message_resp", reply);
     Json::Value bc;
     bc["global_meeting_id"] = gid;
@@ -1167,7 +1167,7 @@ int SignalHub::broadcast(const std::string& gid, int64_t customerId, const Json:
     }
     int sent = 0;
     for (const auto& c : targets)
-        if (send(c, jr::Text(message, "type"), message.get("body", Json::Value(Json::objectValue))))
+        if (send(c, jr::ScalarText(message, "type"), message.get("body", Json::Value(Json::objectValue))))
             ++sent;
     return sent;
 }
@@ -1242,7 +1242,7 @@ std::string SignalHub::boardRoomMeeting(const std::string& boardRoom)
         gid = mainOfLocked(gid);
     }
     auto run = m_cloud.store().get("run", gid);
-    return run ? run->asString() : std::string();
+    return run ? jr::AsScalarText(*run) : std::string();
 }
 
 bool SignalHub::attends(const std::string& boardRoom, int64_t customer)

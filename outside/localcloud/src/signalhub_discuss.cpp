@@ -223,7 +223,7 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
                 DiscussMember& m = d.members[uuid];
                 m.groupId = gr;
                 if (param["u_n"].isString())
-                    m.name = jr::Text(param, "u_n");
+                    m.name = jr::ScalarText(param, "u_n");
                 m.state = intOf(param, "u_s", m.state);
                 toAll("013511", param);
             }
@@ -259,7 +259,7 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
                     if (mainRoleLocked(mainGid, m) == "HOST")
                         continue;
                     DiscussMember& member = d.members[meetingUserId(*m)];
-                    member.name = jr::Text(m->participant, "userName");
+                    member.name = jr::ScalarText(m->participant, "userName");
                     if (d.allocateType == 0)
                         member.groupId = d.groups[next++ % d.groups.size()].id;
                 }
@@ -361,8 +361,8 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
             std::vector<Outgoing> records;
             discussRecordsLocked(mainGid, conn, records, "013610", true);
             for (auto& r : records)
-                if (jr::Text(r.body, "meeting_event") == "013620" &&
-                    jr::Text(paramObject(r.body, "meeting_event_param"), "gr_id") == gr)
+                if (jr::ScalarText(r.body, "meeting_event") == "013620" &&
+                    jr::ScalarText(paramObject(r.body, "meeting_event_param"), "gr_id") == gr)
                     out.push_back(r);
         }
         if (d.status == 0 && d.groups.empty())
@@ -410,13 +410,13 @@ bool SignalHub::onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body
             }
         } else {
             auto run = m_cloud.store().get("run", mainGid);
-            auto doc = run ? m_cloud.store().get("meeting", run->asString()) : std::nullopt;
+            auto doc = run ? m_cloud.store().get("meeting", jr::AsScalarText(*run)) : std::nullopt;
             if (!doc) {
                 code = kBadRequest;
             } else {
-                room["gr_id"] = run->asString();
+                room["gr_id"] = jr::AsScalarText(*run);
                 room["global_discuss_id"] = mainGid;
-                room["room_name"] = jr::Text((*doc), "theme");
+                room["room_name"] = jr::ScalarText((*doc), "theme");
             }
         }
     }
@@ -426,7 +426,7 @@ bool SignalHub::onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body
         return true;
     // Only the asking device learns the room.
     Json::Value bc;
-    bc["request_id"] = jr::Text(body, "request_id");
+    bc["request_id"] = jr::ScalarText(body, "request_id");
     bc["global_meeting_id"] = conn->gid;
     bc["customer_id"] = static_cast<Json::Int64>(conn->customerId);
     bc["device_id"] = conn->deviceId;
@@ -447,13 +447,13 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
     // "050001" / "050000" goes to the group's members as the same broadcast.
     // Every change of a group's open requests goes to the hosts as 013630.
     // Without a running discussion the plain application path holds.
-    const std::string event = jr::Text(body, "discuss_event");
+    const std::string event = jr::ScalarText(body, "discuss_event");
     if (event != "050101" && event != "050100" && event != "050001" && event != "050000")
         return false;
     const Json::Value param = paramObject(body, "discuss_event_param");
     const std::string gr = textOf(param, "gr_id");
     const std::string applyId = textOf(param, "apply_id");
-    const std::string requestId = jr::Text(body, "request_id");
+    const std::string requestId = jr::ScalarText(body, "request_id");
     const bool asking = event == "050101" || event == "050100";
     std::vector<Outgoing> out;
     std::string code = kOk;
@@ -495,7 +495,7 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
                 bc["global_meeting_id"] = to->gid;
                 bc["req_uuid"] = applicant;
                 bc["discuss_event"] = event;
-                bc["discuss_event_param"] = jr::Text(body, "discuss_event_param");
+                bc["discuss_event_param"] = jr::ScalarText(body, "discuss_event_param");
                 out.push_back({to, "discuss_apply_bc", bc});
             };
             if (asking) {
@@ -608,7 +608,7 @@ bool SignalHub::onCheckInUpdate(const ConnPtr& conn, const Json::Value& body, co
         } else if (c == m_checkIns.end() || textOf(param, "sign_code") != c->second.code) {
             code = kSignInOver;
         } else if (std::any_of(c->second.list.begin(), c->second.list.end(),
-                               [&](const Json::Value& e) { return jr::Text(e, "uuid") == uuid; })) {
+                               [&](const Json::Value& e) { return jr::ScalarText(e, "uuid") == uuid; })) {
             code = kSignedInAlready;
         } else {
             Json::Value entry;
@@ -623,7 +623,7 @@ bool SignalHub::onCheckInUpdate(const ConnPtr& conn, const Json::Value& body, co
                 if (m == conn)
                     continue;
                 Json::Value bc;
-                bc["request_id"] = jr::Text(body, "request_id");
+                bc["request_id"] = jr::ScalarText(body, "request_id");
                 bc["global_meeting_id"] = m->gid;
                 bc["customer_id"] = static_cast<Json::Int64>(conn->customerId);
                 bc["device_id"] = conn->deviceId;
@@ -665,15 +665,15 @@ void SignalHub::greetJoiner(const ConnPtr& conn)
             if (fresh) {
                 // A newcomer is unassigned; the others' lists learn of it.
                 DiscussMember& m = d->second.members[uuid];
-                m.name = jr::Text(conn->participant, "userName");
+                m.name = jr::ScalarText(conn->participant, "userName");
                 for (const auto& other : audienceLocked(mainGid)) {
                     if (other == conn)
                         continue;
                     std::vector<Outgoing> records;
                     discussRecordsLocked(mainGid, other, records, "013610", true);
                     for (auto& r : records)
-                        if (jr::Text(r.body, "meeting_event") == "013620" &&
-                            jr::Text(paramObject(r.body, "meeting_event_param"), "gr_id") == kDefaultGroup)
+                        if (jr::ScalarText(r.body, "meeting_event") == "013620" &&
+                            jr::ScalarText(paramObject(r.body, "meeting_event_param"), "gr_id") == kDefaultGroup)
                             out.push_back(r);
                 }
             }
@@ -806,7 +806,7 @@ void SignalHub::adoptLive(const std::string& gid)
             for (const auto& kind : live["shares"].getMemberNames())
                 m_shares[gid][kind] = live["shares"][kind];
         if (live["annotation"].isString() && !jr::Text(live, "annotation").empty()) {
-            m_annotations[gid] = jr::Text(live, "annotation");
+            m_annotations[gid] = jr::ScalarText(live, "annotation");
             // A later board gets a code of its own, never the kept one again.
             m_annotationSerial = std::max(m_annotationSerial, intOf(live, "annotation_serial"));
         }

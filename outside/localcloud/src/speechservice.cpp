@@ -25,7 +25,7 @@ constexpr int kNoRecognizer = 8; // the canceled code of an English start with n
 
 std::string Text(const Json::Value& m, const char* key)
 {
-    return jr::Text(m, key);
+    return jr::ScalarText(m, key);
 }
 
 // The key the system configuration hands the clients (Base64 there).

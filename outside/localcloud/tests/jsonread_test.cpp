@@ -74,6 +74,38 @@ TEST(JsonReadTest, EachMemberReadsAsItsTypeOrTheDefault)
     }
 }
 
+// Texts that may also come as numbers (ids, codes), and the SFU's unsigned ids.
+TEST(JsonReadTest, ScalarTextsAndUnsignedIdsReadAsTheirTypeOrTheDefault)
+{
+    struct Case {
+        const char* json;
+        const char* text; // ScalarText(v, "k", "none")
+        uint64_t id;      // UInt64(v, "k", 7)
+    };
+    const Case cases[] = {
+        {R"({"k":"abc"})", "abc", 7},
+        {R"({"k":""})", "", 7},
+        {R"({"k":42})", "42", 42},
+        {R"({"k":-42})", "-42", 7},
+        {R"({"k":18446744073709551615})", "18446744073709551615", 18446744073709551615ull},
+        {R"({"k":2.5})", "2.5", 7},
+        {R"({"k":1e300})", "1.0000000000000001e+300", 7},
+        {R"({"k":true})", "true", 7},
+        {R"({"k":null})", "none", 7},
+        {R"({"k":[1]})", "none", 7},
+        {R"({"k":{"k":1}})", "none", 7},
+        {R"({"j":1})", "none", 7},
+        {R"(["k"])", "none", 7},
+        {R"("k")", "none", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const Json::Value v = Parsed(c.json);
+        EXPECT_EQ(read::ScalarText(v, "k", "none"), c.text);
+        EXPECT_EQ(read::UInt64(v, "k", 7), c.id);
+    }
+}
+
 TEST(JsonReadTest, ContainersOfTheWrongKindReadAsEmpty)
 {
     const Json::Value v = Parsed(R"({"o":{"a":1},"a":[1,2],"s":"x","n":3})");

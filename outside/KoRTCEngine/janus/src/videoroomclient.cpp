@@ -22,7 +22,7 @@ Incoming LocalError(int code, const std::string& reason)
 
 std::string VideoRoomText(const Incoming& in)
 {
-    return in.data["videoroom"].isString() ? read::Text(in.data, "videoroom") : std::string();
+    return in.data["videoroom"].isString() ? localcloud::jsonread::Text(in.data, "videoroom") : std::string();
 }
 } // namespace
 

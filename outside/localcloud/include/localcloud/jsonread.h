@@ -96,6 +96,17 @@ inline std::string AsText(const Json::Value& v, const std::string& fallback = {}
     return v.isString() ? v.asString() : fallback;
 }
 
+// A text, or the text jsoncpp writes for a number or a boolean (ids and codes
+// travel both ways); objects, arrays and null give the fallback.
+inline std::string AsScalarText(const Json::Value& v, const std::string& fallback = {})
+{
+    if (v.isString())
+        return v.asString();
+    if (v.isNumeric() || v.isBool())
+        return v.asString();
+    return fallback;
+}
+
 // A whole number that fits in 64 bits; a double counts when it is whole.
 inline int64_t AsInt(const Json::Value& v, int64_t fallback = 0)
 {
@@ -159,6 +170,10 @@ inline bool AsBool(const Json::Value& v, bool fallback = false)
 inline std::string Text(const Json::Value& v, const char* key, const std::string& fallback = {})
 {
     return AsText(Member(v, key), fallback);
+}
+inline std::string ScalarText(const Json::Value& v, const char* key, const std::string& fallback = {})
+{
+    return AsScalarText(Member(v, key), fallback);
 }
 inline int64_t Int(const Json::Value& v, const char* key, int64_t fallback = 0) { return AsInt(Member(v, key), fallback); }
 inline int64_t Id(const Json::Value& v, const char* key, int64_t fallback = 0) { return AsId(Member(v, key), fallback); }

@@ -84,7 +84,7 @@ std::string LocalCloudScript::smsCode(const std::string& phone)
     Json::Value body;
     body["phone"] = phone;
     Json::Value reply;
-    return post("sms", body, reply) ? jr::Text(reply, "sms") : std::string();
+    return post("sms", body, reply) ? jr::ScalarText(reply, "sms") : std::string();
 }
 
 Json::Value LocalCloudScript::createAccount(const std::string& phone, const std::string& password,
