@@ -14,6 +14,9 @@
 #include <platform/text.h>
 
 #include "boardhosts.h"
+#include "localcloud/jsonread.h"
+
+namespace jr = ::localcloud::jsonread;
 
 #include <cmath>
 #include <map>
@@ -190,15 +193,15 @@ public:
             Finish(path, kUploadRefused, 0, L"");
             return;
         }
-        const Json::Value& credentials = root["assume_role_response"]["Credentials"];
+        const Json::Value& credentials = jr::Member(jr::Member(root, "assume_role_response"), "Credentials");
         Util::OssUpload::CFileObjExt file;
         file.file_id = static_cast<uint64_t>(std::wcstoll(CppJsonHelp::ValueToString(root["file_id"]).c_str(), nullptr, 10));
         file.local_path = path;
         file.bucket = CppJsonHelp::ValueToString(root["bucket"]);
         file.object_path = CppJsonHelp::ValueToString(root["path"]);
-        file.access_key_id = Trim(CppJsonHelp::ValueToString(credentials["AccessKeyId"]));
-        file.access_key_secret = Trim(CppJsonHelp::ValueToString(credentials["AccessKeySecret"]));
-        file.security_token = Trim(CppJsonHelp::ValueToString(credentials["SecurityToken"]));
+        file.access_key_id = Trim(CppJsonHelp::ValueToString(jr::Member(credentials, "AccessKeyId")));
+        file.access_key_secret = Trim(CppJsonHelp::ValueToString(jr::Member(credentials, "AccessKeySecret")));
+        file.security_token = Trim(CppJsonHelp::ValueToString(jr::Member(credentials, "SecurityToken")));
         file.endpoint = EndpointUrl(CppJsonHelp::ValueToString(root["end_point"]));
         file.user_folder = Util::Path::GetUserFolder(0).GetString();
         file.flag1 = 1;

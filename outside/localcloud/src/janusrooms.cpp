@@ -450,13 +450,13 @@ Json::Value JanusRooms::receivedOf(const std::string& rtcRoom)
                 continue;
             const Json::Value& info = jr::Member(answer, "info");
             const Json::Value& seat = jr::Member(info, "plugin_specific");
-            if (jr::ScalarText(seat, "type") != "publisher" || kj::IdText(seat["room"]) != roomId)
+            if (jr::ScalarText(seat, "type") != "publisher" || kj::IdText(jr::Member(seat, "room")) != roomId)
                 continue;
-            Json::Value& member = out[kj::IdText(seat["id"])];
+            Json::Value& member = out[kj::IdText(jr::Member(seat, "id"))];
             uint64_t audio = jr::UInt64(member, "audio"), video = jr::UInt64(member, "video");
-            for (const Json::Value& medium : info["webrtc"]["media"]) {
+            for (const Json::Value& medium : jr::Array(jr::Member(info, "webrtc"), "media")) {
                 const std::string type = jr::ScalarText(medium, "type");
-                const uint64_t in = Packets(medium["stats"]["in"]);
+                const uint64_t in = Packets(jr::Member(jr::Member(medium, "stats"), "in"));
                 if (type == "audio")
                     audio += in;
                 else if (type == "video")

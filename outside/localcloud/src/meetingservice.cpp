@@ -198,7 +198,7 @@ Json::Value accountOf(CloudServer& cloud, int64_t customerId)
 
 int64_t publicCustomer(const Json::Value& body)
 {
-    return asId(body["public"]["customer_id"]);
+    return asId(jr::Member(jr::Member(body, "public"), "customer_id"));
 }
 
 void startMeeting(CloudServer& cloud, Json::Value& m, int64_t host, const std::string& theme)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,10 +49,17 @@ const std::vector<std::string>& WrongValues()
 
 class WrongTypes : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_server.start()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.start());
+        // Made after the start: it finds this cloud instead of starting one.
+        m_scriptHolder = std::make_unique<LocalCloudScript>();
+        ASSERT_TRUE(m_scriptHolder->ok());
+    }
     km::test::TempHome m_home;
     LocalCloudServer m_server;
-    LocalCloudScript m_script;
+    std::unique_ptr<LocalCloudScript> m_scriptHolder;
+    LocalCloudScript& script() { return *m_scriptHolder; }
 };
 
 // A meeting record with wrong-typed settings is still joined; the settings it
@@ -74,8 +82,8 @@ TEST_F(WrongTypes, AJoinReadsAStoredMeetingsWrongTypedSettingsAsTheirDefaults)
         for (const char* key : {"scope", "all_muted", "theme", "password", "use_speech_recognition",
                                 "temp_enter_meeting_mode", "all_share_desktop", "summary_right"})
             meeting[key] = wrong;
-        ASSERT_TRUE(m_script.put("meeting", number, meeting));
-        ASSERT_TRUE(m_script.put("run", gid, Json::Value(number)));
+        ASSERT_TRUE(script().put("meeting", number, meeting));
+        ASSERT_TRUE(script().put("run", gid, Json::Value(number)));
 
         const size_t from = p.mark();
         Json::Value b;
@@ -108,8 +116,8 @@ TEST_F(WrongTypes, AJoinPassesOnAStoredMeetingsWellTypedSettings)
     meeting["theme"] = "周会";
     meeting["use_speech_recognition"] = 1;
     meeting["all_muted"] = 1;
-    ASSERT_TRUE(m_script.put("meeting", "700400590", meeting));
-    ASSERT_TRUE(m_script.put("run", "gm-right", Json::Value("700400590")));
+    ASSERT_TRUE(script().put("meeting", "700400590", meeting));
+    ASSERT_TRUE(script().put("run", "gm-right", Json::Value("700400590")));
     ASSERT_EQ(p.join("gm-right"), "0");
     const size_t from = 0;
     const Json::Value answer = p.waitType("join_resp", from);
@@ -136,8 +144,8 @@ TEST_F(WrongTypes, AJoinWithWrongTypedMembersIsAnsweredWithTheirDefaults)
         meeting["global_meeting_id"] = gid;
         meeting["running"] = true;
         meeting["host_customer_id"] = static_cast<Json::Int64>(p.customer);
-        ASSERT_TRUE(m_script.put("meeting", number, meeting));
-        ASSERT_TRUE(m_script.put("run", gid, Json::Value(number)));
+        ASSERT_TRUE(script().put("meeting", number, meeting));
+        ASSERT_TRUE(script().put("run", gid, Json::Value(number)));
 
         const size_t from = p.mark();
         Json::Value b;
@@ -202,19 +210,20 @@ TEST_F(WrongTypes, MeetingCallsWithWrongTypedMembersAreAnswered)
 // up as one open to all; its starter gets in.
 TEST_F(WrongTypes, AMeetingLookupReadsAStoredRecordsWrongTypedScopeAsOpen)
 {
-    const CloudLogin login = SignInForReal(TestPhone(660), "错存");
-    ASSERT_TRUE(login.ok());
     int n = 0;
     for (const std::string& text : WrongValues()) {
         SCOPED_TRACE("stored value " + text);
+        // A starter of its own each time: one account runs one meeting.
+        const CloudLogin login = SignInForReal(TestPhone(660 + n), "错存" + std::to_string(n));
+        ASSERT_TRUE(login.ok());
         const std::string number = "7004007" + std::to_string(10 + n++);
         const CloudMeeting started = StartMeetingForReal(login, number);
         ASSERT_EQ(started.code, 0);
-        std::optional<Json::Value> doc = m_script.get("meeting", number);
+        std::optional<Json::Value> doc = script().get("meeting", number);
         ASSERT_TRUE(doc && doc->isObject());
         (*doc)["scope"] = Parsed(text);
         (*doc)["company_id"] = Parsed(text);
-        ASSERT_TRUE(m_script.put("meeting", number, *doc));
+        ASSERT_TRUE(script().put("meeting", number, *doc));
         Json::Value body;
         body["meeting_id"] = number;
         body["join_type"] = 0;
