@@ -274,7 +274,8 @@ TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
         {"/meeting/noSuchThing", "{}", 200}, // answered with code 10004
         {"/nothing/here", "{}", 404},
         {"/meeting/getUserInfo", R"({"customer_id":{"deep":[1,2]}})", 200},
-        {"/meeting/modifyNickname", R"({"customer_id":)" + self + R"(,"nickname":["x"]})", 500},
+        // a member of the wrong type reads as missing: refused with a code
+        {"/meeting/modifyNickname", R"({"customer_id":)" + self + R"(,"nickname":["x"]})", 200},
         {"/account/signin", R"({"user":5,"password":null})", 200},
     };
     for (const auto& c : cases) {
@@ -302,7 +303,8 @@ TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
     bad["times"] = 1;
     EXPECT_FALSE(script.inject(bad)) << "an injection needs a path";
 
-    // A malformed signalling message is dropped; the socket stays usable.
+    // A malformed signalling message is dropped, one with a member of the
+    // wrong type is refused as a bad request; the socket stays usable.
     std::mutex mutex;
     std::vector<std::string> got;
     localcloud::WsConnection ws([&](const std::string& t) {
@@ -316,14 +318,20 @@ TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
     ASSERT_TRUE(ws.send(R"({"type":"heartbeat","body":{"request_id":"hb"}})"));
     ASSERT_TRUE(km::test::waitUntil([&] {
         std::lock_guard<std::mutex> lock(mutex);
-        return !got.empty();
+        return got.size() >= 2;
     }, std::chrono::seconds(10)));
-    Json::Value pong;
+    Json::Value refused, pong;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        ASSERT_EQ(got.size(), 1u);
-        ASSERT_TRUE(localcloud::ParseJsonText(got[0], pong));
+        ASSERT_EQ(got.size(), 2u);
+        for (const std::string& text : got) {
+            Json::Value m;
+            ASSERT_TRUE(localcloud::ParseJsonText(text, m));
+            (m["type"].asString() == "pong" ? pong : refused) = m;
+        }
     }
+    EXPECT_EQ(refused["type"].asString(), "join_resp");
+    EXPECT_EQ(refused["body"]["result_code"].asString(), "100001");
     EXPECT_EQ(pong["type"].asString(), "pong");
     EXPECT_EQ(pong["body"]["request_id"].asString(), "hb");
 
