@@ -139,6 +139,8 @@ TEST_F(BoardHelperTest, RightsBroadcastTable)
          "开启了互动批注权限"},
         {"no key means no right", true, false, R"({"editor_name":3})", "gone", false, 3, {{2, 0}, {5, 1}},
          "关闭了互动批注权限"},
+        {"numbers no int holds read 0", true, false, R"({"current_edit_control":3000000000,"editor_name":1e300})",
+         "u-share", false, 0, {{2, 0}, {5, 0}}, nullptr},
         {"during a board share: host updated, no notice", false, true, R"({"current_edit_control":2})", "u-share",
          true, 0, {{2, 1}, {5, 0}}, nullptr},
         {"nobody else shares: no host update, no notice", false, false, R"({"current_edit_control":0})", "u-share",
