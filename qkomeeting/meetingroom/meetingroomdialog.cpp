@@ -282,6 +282,9 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_toasts = new RoomToasts(this, std::make_unique<ToastsLink>(*this));
     m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
     m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
+    m_invite = new RoomInvite(this, std::make_unique<InviteLink>(*this));
+    m_rename = new RoomRename(this, std::make_unique<RenameLink>(*this));
+    m_speakers = std::make_unique<RoomSpeakers>(std::make_unique<SpeakersLink>(*this));
     // Before the first layout: it places the caption column.
     InitCaptionStrip();
     InitNotices();
@@ -364,9 +367,7 @@ MeetingRoomDialog::~MeetingRoomDialog()
     m_pVideoAreaWatch = nullptr;
     m_board.ReleaseDisplaySnapshot();
     ForgetRoomScreen();
-    m_mapAudioAvailable.clear();
-    m_mapVideoAvailable.clear();
-    m_mapStreamAvailable.clear();
+    m_people.Clear();
     if (m_pMeetingTimer) {
         m_pMeetingTimer->stop();
         delete m_pMeetingTimer;
@@ -403,7 +404,7 @@ void MeetingRoomDialog::DeleteChildWindows()
 
 void MeetingRoomDialog::DeleteShareWindows()
 {
-    delete m_pMeetingShareDlg.data();
+    m_invite->DeleteDialog();
 }
 
 void MeetingRoomDialog::RegisterMeetingRoomFactory(MeetingController* controller)

@@ -22,6 +22,10 @@
 #include "roompaneldropmenu.h"
 #include "roomsharebars.h"
 #include "roomtoasts.h"
+#include "roominvite.h"
+#include "roomrename.h"
+#include "roomspeakers.h"
+#include "roompeople.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 #include "moremenuwidget.h"
@@ -85,8 +89,6 @@ class Toast;
 class AttendeeWidget;
 class ApplyListWidget;
 class MyBlueToolTip;
-class MeetingModifyNameDlg;
-class MainUIMeetingShareDlg;
 class MeetingRoomScreenTimeTag;
 class WidgetFullScreenButton;
 class ResizeableWindowWidget;
@@ -150,13 +152,6 @@ int ShareCodeStartDelayMs(int netType);
 QString RtcErrorRoomTip(int code);
 QString RtcErrorWarningTip(int code);
 
-// The long invitation link: the four values percent-encoded as UTF-8, the
-// appointment's id added when there is one (> 0).
-QString InviteLongUrl(const QString& base, const QString& number, const QString& name, const QString& password,
-                      const QString& title, int appointmentId);
-// The companion application's contact-picker request: its own open id, then
-// the participants', as a JSON array of strings.
-QString ContactPickerMessage(const QString& ownOpenId, const QStringList& openIds);
 // The companion's meeting-created callback; every value percent-encoded.
 QString CompanionCallbackUrl(const QString& meetingId, const QString& password, const QString& sign);
 
@@ -176,9 +171,6 @@ ScreenTagPlaces ScreenTagPlacesInArea(int areaWidth, int top, int buttonWidth, i
 // ender's role, or "%1 结束共享" when the sharer is unknown.
 QString BoardShareEndNotice(int enderRole, const QString& ender, const QString& sharer, bool sharerKnown);
 ScreenTagPlaces ScreenTagPlacesOnDisplay(const QRect& primary, int timeWidth, int signWidth, bool timeCounted);
-
-// Whether a speaking level counts as speaking (10 and above).
-bool IsSpeakingVolume(uint32_t volume);
 
 // Milliseconds from `now` to the next whole minute of the local clock.
 int MsToNextWholeMinute(const QTime& now);
@@ -318,8 +310,6 @@ public:
     bool IsDiscussTimerRunning() const { return m_pTimerDiscuss && m_pTimerDiscuss->isActive(); }
     void OnRtcEnterRoom();
     void OnRTCTestOpenLocalCamera();
-    // Microphones found when the RTC room was entered.
-    int MicCountAtRtcEntry() const { return m_iMicNum; }
     void OnLeftMeetingBroadcast(const CCustomerInfo& target);
     void OnUserVideoAvailable(const std::string& userId, bool open);
     void OnUserAudioAvailable(const std::string& userId, bool available);
@@ -343,7 +333,6 @@ public:
     // An audience member made a video publisher for a polling period (2138);
     // the server hears when the last running period has ended.
     void OnSignalSetPublisher(const stMsgContent* record);
-    int PollingPeriodsRunning() const { return m_iRefPoolVideoCount; }
     // The place of a device pop-up over the tool bar's button at `ixPos`.
     QRect GetToolPopupRect(int ixPos, int width, int height) const;
     // The child windows (only the share frame so far), then the hub's connections.
@@ -622,8 +611,7 @@ public:
     // Ends this client's own share on a host's or administrator's word.
     void CloseMyShareByHost(const stMsgContent* record, int iNotRemindTip);
     bool HasAllLookUser();
-    void ApplyMeetingPasswordToInvite(const QString& password);
-    QString InvitePassword() const { return m_qstrInvitePassword; }
+    void ApplyMeetingPasswordToInvite(const QString& password) { m_invite->ApplyPassword(password); }
 
     // Another participant's share started or ended.
     void share_OpenSharescreenBroadcast(const stMsgContent* record, qint64 iSwitchShare);
@@ -655,7 +643,6 @@ private:
     class NoticesLink;
     void InitNotices();
     RoomNotices* m_notices = nullptr;
-    QString m_qstrInvitePassword;
 
     // ---- the middle layer's signals (meetingroomdialog_signalmap.cpp) ----
 public:
@@ -823,12 +810,8 @@ private:
 
     // ---- help, invitation and hand-up (meetingroomdialog_invite.cpp) ----
 public:
-    // Builds the long link and asks for its short form (2152).
-    void GetShortInviteUrl();
-    // The short link once it came, else the long one.
-    QString InviteUrl() const { return m_qstrShortInviteUrl.isEmpty() ? m_qstrLongInviteUrl : m_qstrShortInviteUrl; }
-    QString LongInviteUrl() const { return m_qstrLongInviteUrl; }
-    MainUIMeetingShareDlg* InviteDialog() const;
+    // Builds the long link and asks for its short form (2152) (roominvite.cpp).
+    void GetShortInviteUrl() { m_invite->BuildLinks(); }
     // The floating hand-up button (shown by a speak request).
     QPushButton* HandUpButton() const { return m_hands->HandUpNoticeButton(); }
     void MoveAttendeeTabLine(int page) { m_attendees->MoveTabLine(page); }
@@ -840,33 +823,19 @@ public slots:
     void slotLayoutMicClick(CVideoCtrl* vcp);
 
 private:
-    void OnGetShortUrl();
-
-    QString m_qstrLongInviteUrl;
-    QString m_qstrShortInviteUrl;
-    QPointer<MainUIMeetingShareDlg> m_pMeetingShareDlg;
+    class InviteLink;
+    RoomInvite* m_invite = nullptr;
 
     // ---- speaking levels and statistics (meetingroomdialog_stats.cpp) ----
 public:
-    void OnUserAudioVolume(const RTCAudioVolumeRecord* record);
+    void OnUserAudioVolume(const RTCAudioVolumeRecord* record) { m_speakers->OnVolumes(record); }
     void OnRTCStatistics(const RTCStatisticsRecord* record);
     void OnRTCNetStats(const RTCNetStatsRecord* record);
-    // The names of those speaking now, each followed by "；".
-    QString SpeakingText() const { return m_qstrSpeaking; }
-    // 1 a speaker was focused, 2 the focus was cleared after silence.
-    int VoiceActivationState() const { return m_iVoiceState; }
 
 private:
-    qint64 StatsNowMs() const;
-    // After 3 s without a voice-activated switch a manual focus ends.
-    void EndManualFocusAfterSilence(qint64 nowMs);
-
-    std::set<std::string> m_setSpeakers;
-    qint64 m_llSpeakersBuiltMs = 0;
-    qint64 m_llVoiceChangeMs = 0;
-    int m_iVoiceState = 0;
-    QString m_qstrSpeaking;
-    std::function<qint64()> m_statsClock;
+    // Who speaks and the voice-activated focus (roomspeakers.cpp).
+    class SpeakersLink;
+    std::unique_ptr<RoomSpeakers> m_speakers;
 
     // ---- roles, host requests and hands (meetingroomdialog_roles.cpp,
     // meetingroomdialog_hands.cpp, more-menu in meetingroomdialog_actions.cpp) ----
@@ -878,7 +847,10 @@ public:
     void OnSetAdmin(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnSetGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnRemoveGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
-    void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
+    void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId)
+    {
+        m_hostActions->OnInviteSpeak(applying, target, requestId);
+    }
     void OnInviteSpeakApply(const CCustomerInfo& a, int type) { m_hostActions->OnInviteSpeakApply(a, type); }
     void OnOpenMicApply(const CCustomerInfo& a, int type) { m_hostActions->OnOpenMicApply(a, type); }
     void OnOpenOtherCameraApply(const CCustomerInfo& a, int type) { m_hostActions->OnOpenOtherCameraApply(a, type); }
@@ -905,8 +877,6 @@ public:
     // The attendee panel's page row for the local role (request page for
     // hosts and administrators).
     void ShowAttendeePagesForRole(int role) { m_attendees->ShowPagesForRole(role); }
-    bool IsRenamePending() const { return m_bRenamePending; }
-    static constexpr int kRenameAnswerMs = 3000;
 
 public slots:
     // The leave button, the title bar's close, the tray's exit and Esc.
@@ -948,8 +918,6 @@ public:
         return RoomLeave::ChooseBox(inGroup, groupAuth, freeReturn, role);
     }
     MoreMenuWidget* MoreMenu() const { return m_pMoreMenuWidget; }
-    // The rename dialog the more-menu opened last (null once answered).
-    MeetingModifyNameDlg* RenameDialog() const;
 
 private:
     void ApplyLocalRole(int role);
@@ -970,12 +938,10 @@ private:
     void ReEnterRtcRoomAfterSwitch();
     void CloseAfterRtcExit();
 
-    bool m_bRenamePending = false;
-    int m_iRenameAnswerMs = kRenameAnswerMs;
     MoreMenuWidget* m_pMoreMenuWidget = nullptr;
-    QPointer<MeetingModifyNameDlg> m_pRenameDlg;
-    // The pending invitation to speak: who asked and its request id.
-    CCustomerInfo m_inviteSpeaker;
+    // The more menu's rename (roomrename.cpp).
+    class RenameLink;
+    RoomRename* m_rename = nullptr;
     // ---- share source and permits (meetingroomdialog_share_permit.cpp) ----
 public:
     // The share source dialog (made once, hidden) and the confirmation of
@@ -1111,12 +1077,9 @@ private:
     std::string m_strMeetingId;
     std::string m_strMeetingTheme;
     bool m_bDualScreen = false;
-    std::map<std::string, bool> m_mapVideoAvailable;
-    std::map<std::string, bool> m_mapAudioAvailable;
     QLabel* m_pLabelLockTitle = nullptr;
     QLabel* m_pLabelLockTab = nullptr;
     bool m_bSubtitleSlotsReady = false;
-    std::map<std::string, int> m_mapStreamAvailable; // 1 video, 2 audio, 3 both
     std::string m_strOwnDeviceId;
     std::string m_strCurGlobalMeetingId; // room id of the last join or re-join
     std::set<std::string> m_setOtherDeviceIds;
@@ -1125,8 +1088,8 @@ private:
     void RunExitStep(RoomExitMachine::Step step);
     int m_iRtcExitTimeoutMs = kRtcExitTimeoutMs;
     QString m_qstrExitNotice;
-    int m_iRefPoolVideoCount = 0; // polling periods started and not ended, per room
-    int m_iMicNum = 0;
+    // The members' streams, polling periods and microphones (roompeople.cpp).
+    RoomPeople m_people;
     ShareDesktopScreenFrame* m_pShareDesktopScreenFrame = nullptr;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
 

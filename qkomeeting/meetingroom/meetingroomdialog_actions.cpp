@@ -3,13 +3,13 @@
 // role hand-over and rename for others. The cloud checks the roles again;
 // the local check only saves a request.
 #include "meetingroomdialog.h"
+#include "meetingroomdialog_links.h"
 #include "meetingroomdialog_form.h"
 
 #include "chatwidget.h"
 #include "dlgtormsgbox.h"
 #include "groupcardsmodel.h"
 #include "meetingroomgroupdiscussionin.h"
-#include "meetingmodifynamedlg.h"
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "toast.h"
@@ -240,40 +240,14 @@ void MeetingRoomDialog::slotMoreMenuSetAdministratorClicked(MORE_MENU_CONTACT_IN
         CKoSignalHelper::GetInstance().AssignmentAdmin(target);
 }
 
-MeetingModifyNameDlg* MeetingRoomDialog::RenameDialog() const { return m_pRenameDlg.data(); }
-
 void MeetingRoomDialog::slotMoreMenuRenameClicked(MORE_MENU_CONTACT_INFO& info)
 {
     qInfo() << "[APP]MeetingRoomDialog::slotMoreMenuRenameClicked";
-    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId);
-    if (!ctrl)
-        return;
-    const CCustomerInfo customer = *ctrl->GetCustomerInfo();
-    QPointer<MeetingRoomDialog> room(this);
-    auto* dialog = new MeetingModifyNameDlg(
-        this,
-        [room, customer](int result, QString name) {
-            if (result != 1 || !room)
-                return;
-            room->m_bRenamePending = true;
-            QTimer::singleShot(room->m_iRenameAnswerMs, room.data(), [room] {
-                if (room && room->m_bRenamePending)
-                    Toast::showTipMeetingRoom(Tr("修改昵称失败，请稍后重试"), room, nullptr, QString(), 3000, true);
-            });
-            CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-            QByteArray utf8 = name.toUtf8();
-            if (signal.IsTargetCustomer(customer))
-                signal.ModifyNicknameInMeet(static_cast<int>(customer.customer_id), utf8.data());
-            else
-                signal.ModifyOtherNickName(customer, utf8.toStdString());
-        },
-        ctrl->GetName(), 16);
-    m_pRenameDlg = dialog;
-    // Kept above a running share.
-    AttachPopupToShare(dialog);
-    dialog->showNormal();
-    dialog->raise();
+    if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId))
+        m_rename->Open(*ctrl->GetCustomerInfo(), ctrl->GetName());
 }
+
+void MeetingRoomDialog::RenameLink::AttachPopupToShare(QWidget* popup) { m_room.AttachPopupToShare(popup); }
 
 void MeetingRoomDialog::slotMoreMenuAllLookAtHimClicked(MORE_MENU_CONTACT_INFO& info)
 {

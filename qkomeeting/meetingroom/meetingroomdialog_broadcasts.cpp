@@ -87,14 +87,6 @@ void MeetingRoomDialog::InitNotices()
     m_notices = new RoomNotices(this, std::make_unique<NoticesLink>(*this));
 }
 
-void MeetingRoomDialog::ApplyMeetingPasswordToInvite(const QString& password)
-{
-    // The invitation panel reads it when it opens.
-    m_qstrInvitePassword = password;
-    // The link carries the password too.
-    GetShortInviteUrl();
-}
-
 bool MeetingRoomDialog::HasAllLookUser()
 {
     QGlobalData* hub = QGlobalData::Instance();

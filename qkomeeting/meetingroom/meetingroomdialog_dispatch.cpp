@@ -77,6 +77,7 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
                                      [](R& r) -> RoomCaptions& { return *r.m_captions; });
         AddConcernRows<RoomNotices>(t, RoomNotices::MessageRows(),
                                     [](R& r) -> RoomNotices& { return *r.m_notices; });
+        AddConcernRows<RoomInvite>(t, RoomInvite::MessageRows(), [](R& r) -> RoomInvite& { return *r.m_invite; });
         return t;
     }();
     return table;
@@ -237,7 +238,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
              if (const auto* m = Record(p))
                  r.OnCloseAllUserMic(m->acting);
          }},
-        {WM_GET_SHORT_URL, [](R& r, const P&) { r.OnGetShortUrl(); }},
         {WM_SHARE_APPLY_RESULT,
          [](R& r, const P& p) {
              // The payload's holder keeps its record: the handler gets a copy of its own.

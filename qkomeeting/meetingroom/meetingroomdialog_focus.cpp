@@ -1,6 +1,7 @@
 // The focus video: all look (for everybody, set through the server), lock
 // look (this view only) and voice activation.
 #include "meetingroomdialog.h"
+#include "meetingroomdialog_links.h"
 
 #include "extendscreenmanager.h"
 #include "qglobaldata.h"
@@ -197,9 +198,14 @@ bool MeetingRoomDialog::VoiceActivateUser(const QString& userId)
     return true;
 }
 
-void MeetingRoomDialog::EndManualFocusAfterSilence(qint64 nowMs)
+bool MeetingRoomDialog::SpeakersLink::IsVoiceActivateUsable() const { return m_room.IsVoiceActivateUsable(); }
+
+void MeetingRoomDialog::SpeakersLink::VoiceActivateUser(const QString& userId) { m_room.VoiceActivateUser(userId); }
+
+// After 3 s without a voice-activated switch a manual focus ends.
+void MeetingRoomDialog::SpeakersLink::ReportSeenAt(qint64 nowMs)
 {
-    if (nowMs - g_llLastVoiceSwitchMs <= 3000)
+    if (nowMs - g_llLastVoiceSwitchMs <= RoomSpeakers::kSilenceMs)
         return;
     g_bManualFocusSwitch = false;
     QtVideoHelper::CancelVoiceActivate();

@@ -180,8 +180,7 @@ void MeetingRoomDialog::RemoveParticipant(const std::string& userId)
         QtVideoHelper::DelOnePerson(share);
         hub->DeleteVideoCtrlByUserID(share);
     }
-    m_mapVideoAvailable.erase(userId);
-    m_mapAudioAvailable.erase(userId);
+    m_people.Forget(userId);
     RestartFreshAttendeeTimer(500);
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
     RefreshChatTargets();
@@ -315,7 +314,7 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_custome
                                               CCustomerInfo target_customerinfo, const QString& nickname,
                                               bool isModifiedBySelf)
 {
-    m_bRenamePending = false;
+    m_rename->OnNicknameChanged();
     if (isModifiedBySelf)
         target_customerinfo = apply_customerinfo;
     QGlobalData* hub = QGlobalData::Instance();
@@ -451,27 +450,9 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
             RoomTip(Tr("已发送发言申请"));
         }
         break;
-    case MsgDlgBox_InviteSpeak: {
-        QDlgMessageBox* box = QDlgMessageBox::GetInstance(this, true);
-        // The box holds the inviter only while the invitation is unanswered.
-        const bool hasInviter = box->GetUserData() != nullptr;
-        const std::string requestId = box->GetRequestID().toStdString();
-        const CCustomerInfo inviter = std::exchange(m_inviteSpeaker, CCustomerInfo());
-        box->SetUserData(nullptr);
-        box->SetRequestID(QString());
-        if (accepted) {
-            slotToolbarClickMic(true, false);
-            if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
-                me->SetOpenMic(true);
-            if (hasInviter)
-                signal.AgreeOpenMic(requestId, inviter);
-            else
-                qInfo() << "getUserDataPtr return null";
-        } else if (hasInviter) {
-            signal.RefuseOpenMic(requestId, inviter);
-        }
+    case MsgDlgBox_InviteSpeak:
+        m_hostActions->AnswerInviteSpeak(accepted);
         break;
-    }
     case MsgDlgBox_IsEndOtherShare:
         share_OnEndOtherShareAnswer(accepted);
         break;

@@ -1,14 +1,11 @@
 // The room's smaller participant services: help from inside a discussion
-// group, invitations (the dialog with the meeting's link, or the companion
-// application's contact picker), the link and its short form, the tiles'
-// microphone button and the floating hand-up button's click.
+// group, the tool bar's invitation (the concern in roominvite.cpp does the
+// work) and the tiles' microphone button.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
-#include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
-#include "mainui/mainuimeetingsharedlg.h"
-#include "meetingcontroller.h"
 #include "meetingroomgroupdiscussionin.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
@@ -24,13 +21,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QFontMetrics>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QMutexLocker>
 #include <QPointer>
-#include <QStackedWidget>
-#include <QUrl>
 
 namespace {
 
@@ -39,64 +30,9 @@ QString Tr(const char* text)
     return QCoreApplication::translate("MeetingRoomDialog", text);
 }
 
-QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
-
 void Tip(const QString& text) { Toast::showTipMeetingRoom(text, nullptr, nullptr, QString(), 3000, true); }
 
-QString LocalDisplayName()
-{
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    const QString name = me ? me->GetName() : QString();
-    return name.isEmpty() ? CKoAccountHelper::GetInstance().GetNickName() : name;
-}
-
 } // namespace
-
-QString InviteLongUrl(const QString& base, const QString& number, const QString& name, const QString& password,
-                      const QString& title, int appointmentId)
-{
-    QString url = base + QStringLiteral("?meetingId=") + Encoded(number) + QStringLiteral("&nickname=") +
-                  Encoded(name) + QStringLiteral("&pwd=") + Encoded(password) + QStringLiteral("&title=") +
-                  Encoded(title);
-    if (appointmentId > 0)
-        url += QStringLiteral("&appointmentId=%1").arg(appointmentId);
-    return url;
-}
-
-QString ContactPickerMessage(const QString& ownOpenId, const QStringList& openIds)
-{
-    // Open ids come from other participants' records: the JSON writer quotes them.
-    QJsonArray ids;
-    ids.append(ownOpenId);
-    for (const QString& id : openIds)
-        ids.append(id);
-    return QStringLiteral("kolo_select_persons;") +
-           QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
-}
-
-void MeetingRoomDialog::GetShortInviteUrl()
-{
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    const QString title = m_strMeetingTheme.empty() ? QString::fromStdString(signal.GetCurrentMeetingTheme())
-                                                    : QString::fromStdString(m_strMeetingTheme);
-    MeetingController* mc = MeetingController::GetInstance();
-    const int appointment = mc && mc->IsAppointMeeting() ? mc->GetAppointID() : 0;
-    const QString base = CGlobal::Instance().GetSignalSysCfgInvitationUrl();
-    m_qstrLongInviteUrl = InviteLongUrl(base, m_qstrMeetingId, LocalDisplayName(),
-                                        QString::fromStdString(signal.GetMeetingPwd()), title, appointment);
-    qInfo() << "[APP]longUrl:"
-            << InviteLongUrl(base, m_qstrMeetingId, LocalDisplayName(), QStringLiteral("***"), title, appointment);
-    signal.GetShortURL(m_qstrLongInviteUrl.toUtf8().constData(), 1);
-}
-
-MainUIMeetingShareDlg* MeetingRoomDialog::InviteDialog() const { return m_pMeetingShareDlg.data(); }
-
-void MeetingRoomDialog::OnGetShortUrl()
-{
-    m_qstrShortInviteUrl = QString::fromStdString(CKoSignalHelper::GetInstance().GetShortUrl());
-    if (m_pMeetingShareDlg)
-        m_pMeetingShareDlg->SetShareUrl(InviteUrl(), QStringLiteral("#E0E0E0"));
-}
 
 void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
 {
@@ -136,48 +72,34 @@ void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
 void MeetingRoomDialog::slotToolbarInviteClicked(bool selectPerson)
 {
     qInfo() << "[APP]slotToolbarInviteClicked=" << selectPerson;
-    QGlobalData* hub = QGlobalData::Instance();
-    if (selectPerson) {
-        if (hub->GetAttendeeCount() >= CKoSignalHelper::GetInstance().GetRightCapacity()) {
-            Tip(Tr("当前会议已达到最大会议容量"));
-            return;
-        }
-        QStringList openIds;
-        {
-            QMutexLocker lock(&hub->m_mutexUserVideo);
-            for (const auto& entry : hub->m_UserVideoMap)
-                if (entry.second)
-                    openIds << QString::fromStdString(entry.second->m_strOpenId);
-        }
-        CProcessHelper::GetInstance()->SendShareData(
-            ContactPickerMessage(QString::fromStdString(CGlobal::Instance().m_strKochatOpenId), openIds));
-        if (!m_window.IsFullScreen())
-            showNormal();
-        clearFocus();
-        return;
-    }
-    hideToolTip();
-    if (!m_pMeetingShareDlg) {
-        m_pMeetingShareDlg = new MainUIMeetingShareDlg(this);
-        // The in-meeting text has no meeting time and takes the room's colours.
-        m_pMeetingShareDlg->ApplySkin(QStringLiteral(":/qss/mainuimeetingsharedlg-meeting.qss"), true);
-    }
-    if (!m_pMeetingShareDlg->isVisible()) {
-        CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-        m_pMeetingShareDlg->SetInvitation(LocalDisplayName());
-        m_pMeetingShareDlg->SetMeetingPassword(QString::fromStdString(signal.GetMeetingPwd()));
-        m_pMeetingShareDlg->SetMeetingNumber(m_qstrMeetingId);
-        m_pMeetingShareDlg->SetMeetingTheme(QString::fromStdString(signal.GetCurrentMeetingTheme()));
-        m_pMeetingShareDlg->SetShareUrl(InviteUrl(), QStringLiteral("#E0E0E0"));
-        AttachPopupToShare(m_pMeetingShareDlg);
-        m_pMeetingShareDlg->AdjustForMeetingRoom();
-    } else {
-        AttachPopupToShare(m_pMeetingShareDlg);
-    }
-    m_pMeetingShareDlg->showNormal();
-    m_pMeetingShareDlg->raise();
-    if (ui->toolbarWidget)
-        ui->toolbarWidget->UncheckInvite();
+    if (selectPerson)
+        m_invite->PickContacts();
+    else
+        m_invite->ShowDialog();
+}
+
+QString MeetingRoomDialog::InviteLink::MeetingNumber() const { return m_room.m_qstrMeetingId; }
+
+QString MeetingRoomDialog::InviteLink::ChangedTheme() const
+{
+    return QString::fromStdString(m_room.m_strMeetingTheme);
+}
+
+void MeetingRoomDialog::InviteLink::AttachPopupToShare(QWidget* popup) { m_room.AttachPopupToShare(popup); }
+
+void MeetingRoomDialog::InviteLink::HideToolTip() { m_room.hideToolTip(); }
+
+void MeetingRoomDialog::InviteLink::UncheckInviteButton()
+{
+    if (m_room.ui->toolbarWidget)
+        m_room.ui->toolbarWidget->UncheckInvite();
+}
+
+void MeetingRoomDialog::InviteLink::MakeRoomForPicker()
+{
+    if (!m_room.m_window.IsFullScreen())
+        m_room.showNormal();
+    m_room.clearFocus();
 }
 
 void MeetingRoomDialog::slotLayoutMicClick(CVideoCtrl* vcp)

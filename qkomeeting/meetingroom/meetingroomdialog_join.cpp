@@ -303,21 +303,17 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
             }
         }
         present.insert(userId);
-        if (auto it = m_mapVideoAvailable.find(userId); it != m_mapVideoAvailable.end() && it->second) {
+        const RoomPeople::Replay replay = m_people.Take(userId);
+        if (replay.video) {
             OnUserVideoAvailable(userId, true);
             qInfo() << "[APP]ReJoinMeeting--OnUserVideoAvailable,userID:" << userId.c_str();
         }
-        if (auto it = m_mapAudioAvailable.find(userId); it != m_mapAudioAvailable.end()) {
-            if (it->second)
-                OnUserAudioAvailable(userId, true);
-            qInfo() << "[APP]ReJoinMeeting--OnUserAudioAvailable,userID:" << userId.c_str()
-                    << ",availabel:" << it->second;
+        if (replay.audio) {
+            OnUserAudioAvailable(userId, true);
+            qInfo() << "[APP]ReJoinMeeting--OnUserAudioAvailable,userID:" << userId.c_str() << ",availabel:" << true;
         }
-        if (auto it = m_mapStreamAvailable.find(userId); it != m_mapStreamAvailable.end()) {
-            const int kind = it->second;
-            m_mapStreamAvailable.erase(it);
-            OnUserStreamAvailable(userId, kind == 2 || kind == 3, kind == 1 || kind == 3);
-        }
+        if (replay.stream)
+            OnUserStreamAvailable(userId, replay.streamAudio, replay.streamVideo);
     }
     m_strCurGlobalMeetingId = roomId;
     CGlobal::Instance().m_strACurGlobalMeetingID = roomId;

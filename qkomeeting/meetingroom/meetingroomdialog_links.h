@@ -175,3 +175,40 @@ public:
 private:
     MeetingRoomDialog& m_room;
 };
+
+// The invitation's (meetingroomdialog_invite.cpp).
+class MeetingRoomDialog::InviteLink : public RoomInviteHost {
+public:
+    explicit InviteLink(MeetingRoomDialog& room) : m_room(room) {}
+    QString MeetingNumber() const override;
+    QString ChangedTheme() const override;
+    void AttachPopupToShare(QWidget* popup) override;
+    void HideToolTip() override;
+    void UncheckInviteButton() override;
+    void MakeRoomForPicker() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The rename's (meetingroomdialog_actions.cpp).
+class MeetingRoomDialog::RenameLink : public RoomRenameHost {
+public:
+    explicit RenameLink(MeetingRoomDialog& room) : m_room(room) {}
+    void AttachPopupToShare(QWidget* popup) override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The speakers' (meetingroomdialog_focus.cpp).
+class MeetingRoomDialog::SpeakersLink : public RoomSpeakersHost {
+public:
+    explicit SpeakersLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool IsVoiceActivateUsable() const override;
+    void VoiceActivateUser(const QString& userId) override;
+    void ReportSeenAt(qint64 nowMs) override;
+
+private:
+    MeetingRoomDialog& m_room;
+};

@@ -155,15 +155,13 @@ void MeetingRoomDialog::OnJoinedMeetingBroadcast(const FullCustomerInfo& joined)
     RefreshChatTargets();
     // The lists, the tool bar's count and the titles follow the newcomer.
     RestartFreshAttendeeTimer(500);
-    if (auto it = m_mapVideoAvailable.find(userId); it != m_mapVideoAvailable.end() && it->second)
+    const RoomPeople::Replay replay = m_people.Take(userId);
+    if (replay.video)
         OnUserVideoAvailable(userId, true);
-    if (auto it = m_mapAudioAvailable.find(userId); it != m_mapAudioAvailable.end() && it->second)
+    if (replay.audio)
         OnUserAudioAvailable(userId, true);
-    if (auto it = m_mapStreamAvailable.find(userId); it != m_mapStreamAvailable.end()) {
-        const int kind = it->second;
-        m_mapStreamAvailable.erase(it);
-        OnUserStreamAvailable(userId, kind == 2 || kind == 3, kind == 1 || kind == 3);
-    }
+    if (replay.stream)
+        OnUserStreamAvailable(userId, replay.streamAudio, replay.streamVideo);
 }
 
 void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
@@ -211,10 +209,7 @@ void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool ope
     } else {
         qInfo() << "[APP] failed userID:" << userId.c_str();
     }
-    if (open && guest)
-        m_mapVideoAvailable[userId] = true;
-    else
-        m_mapVideoAvailable.erase(userId);
+    m_people.NoteVideo(userId, open && guest);
     hub->ClearUserVideoStats(userId, open);
     if (QosMonitor())
         QosMonitor()->updateQosInfo();
@@ -248,10 +243,7 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
         ctrl->m_bAudioSubscribed = available && hear;
     }
     CKoRTCHelper::GetInstance().MuteRemoteAudio(userId.c_str(), !(available && hear));
-    if (available && hear)
-        m_mapAudioAvailable[userId] = true;
-    else
-        m_mapAudioAvailable.erase(userId);
+    m_people.NoteAudio(userId, available && hear);
     hub->ClearUserAudioStats(userId, available);
     if (QosMonitor())
         QosMonitor()->updateQosInfo();
@@ -313,15 +305,15 @@ void MeetingRoomDialog::NoticeMissingDevicesAtRtcEntry()
 {
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     const int cameras = EngineDeviceCount(rtc.GetCameraDevicesList());
-    m_iMicNum = EngineDeviceCount(rtc.GetMicDevicesList());
+    m_people.SetMicCount(EngineDeviceCount(rtc.GetMicDevicesList()));
     const int speakers = EngineDeviceCount(rtc.GetSpeakerDevicesList());
-    qInfo() << "[APP]OnRtcEnterRoom micNum:" << m_iMicNum << ",speakerNum:" << speakers << ",camNum:" << cameras;
+    qInfo() << "[APP]OnRtcEnterRoom micNum:" << m_people.MicCount() << ",speakerNum:" << speakers << ",camNum:" << cameras;
     MeetingController* mc = MeetingController::GetInstance();
     // Three shared boxes, so that all three notices can stand at once.
     const auto notice = [](QDlgMessageBox* box, const QString& text, int msgId) {
         box->ShowMessage(text, Tr("去设置"), Tr("取消"), msgId, Tr("提示"));
     };
-    if (m_iMicNum == 0) {
+    if (m_people.MicCount() == 0) {
         CKoSignalHelper::GetInstance().UpdateHasMic(false);
         if (mc->GetJoinMicOn())
             notice(QDlgMessageBox::GetInstance(this, true), Tr("未检测到麦克风，请确认设备是否正常"),
@@ -457,8 +449,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
-    if (m_pMeetingShareDlg)
-        m_pMeetingShareDlg->hide();
+    m_invite->HideDialog();
     m_toasts->RemoveLostNotice();
     EndSharesForExit();
     QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
@@ -577,7 +568,7 @@ void MeetingRoomDialog::CloseAfterRtcExit()
     if (CExtendScreenDlg* second = ExtendScreenManager::GetInstance()->GetExtendScreenDlg())
         second->hide();
     emit QGlobalData::Instance()->sigSubtitleStartRecognition(false);
-    delete m_pMeetingShareDlg.data();
+    m_invite->DeleteDialog();
     StopRecordBarForExit();
     m_board.TerminateProcessShareBoard();
     CGlobal::Instance().SetOtherShareBoard(false);
@@ -647,14 +638,14 @@ void MeetingRoomDialog::OnSignalSetPublisher(const stMsgContent* record)
     if (!ok)
         return;
     CKoRTCHelper::GetInstance().StartPublishVideoStream();
-    ++m_iRefPoolVideoCount;
+    m_people.PollingStarted();
     QTimer::singleShot(ms, this, &MeetingRoomDialog::slotTimeoutPoolVideo);
 }
 
 void MeetingRoomDialog::slotTimeoutPoolVideo()
 {
-    --m_iRefPoolVideoCount;
-    qInfo() << "[APP]slotTimeoutPoolVideo g_iRefPoolVideoCount:" << m_iRefPoolVideoCount;
-    if (m_iRefPoolVideoCount <= 0)
+    const bool last = m_people.PollingEnded();
+    qInfo() << "[APP]slotTimeoutPoolVideo g_iRefPoolVideoCount:" << m_people.PollingPeriods();
+    if (last)
         CKoSignalHelper::GetInstance().UpdateStopPolling();
 }

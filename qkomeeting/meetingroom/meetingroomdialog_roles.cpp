@@ -244,26 +244,6 @@ void MeetingRoomDialog::OnRemoveGuest(const CCustomerInfo&, const CCustomerInfo&
     hub->m_mapRemoteStats.erase(userId);
 }
 
-void MeetingRoomDialog::OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target,
-                                      const std::string& requestId)
-{
-    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target))
-        return;
-    QString label = Tr("会议管理员");
-    if (CVideoCtrl* inviter = MapControl(UserIdOf(applying)))
-        label = inviter->GetRole() == 1 ? Tr("主持人") : Tr("管理员");
-    // A second invitation refills the one box and replaces what it answers.
-    m_inviteSpeaker = CCustomerInfo();
-    m_inviteSpeaker.customer_id = applying.customer_id;
-    m_inviteSpeaker.device_id = applying.device_id;
-    m_inviteSpeaker.device_type = applying.device_type;
-    QDlgMessageBox* box = QDlgMessageBox::GetInstance(this, true);
-    box->ShowMessage(label + Tr(" 邀请您发言"), Tr("同意"), Tr("不同意"), MsgDlgBox_InviteSpeak, Tr("提示"));
-    box->SetRequestID(QString::fromStdString(requestId));
-    box->SetUserData(&m_inviteSpeaker);
-    box->SetCustomerInfo(m_inviteSpeaker);
-}
-
 void MeetingRoomDialog::OnApplayOpenLocalCamera(const stMsgContent* record, bool agreed)
 {
     if (!record)

@@ -1,6 +1,5 @@
-// Speaking levels (the tiles' volume marks, who speaks now, the
-// voice-activated focus), the RTC statistics kept for the quality monitor,
-// the network figures and the layout-mode reactions.
+// The RTC statistics kept for the quality monitor and the network figures
+// (who speaks now is the speakers' concern, roomspeakers.cpp).
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "quality/dlgqosmonitor.h"
@@ -48,57 +47,6 @@ QString Tr(const char* text)
 }
 
 } // namespace
-
-bool IsSpeakingVolume(uint32_t volume) { return volume > 9; }
-
-qint64 MeetingRoomDialog::StatsNowMs() const
-{
-    return m_statsClock ? m_statsClock() : QDateTime::currentMSecsSinceEpoch();
-}
-
-void MeetingRoomDialog::OnUserAudioVolume(const RTCAudioVolumeRecord* record)
-{
-    if (!record)
-        return;
-    QGlobalData* hub = QGlobalData::Instance();
-    const qint64 now = StatsNowMs();
-    if (m_llVoiceChangeMs == 0)
-        m_llVoiceChangeMs = now;
-    // The speaker set is rebuilt at most once a second; volumes pass always.
-    const bool rebuild = now - m_llSpeakersBuiltMs > 1000;
-    if (rebuild) {
-        m_llSpeakersBuiltMs = now;
-        m_setSpeakers.clear();
-    }
-    for (uint32_t i = 0; i < record->uCount; ++i) {
-        const KoCloudRTCAudioVolumeInfo& entry = record->pEntries[i];
-        const std::string userId(entry.userId, strnlen(entry.userId, sizeof entry.userId));
-        if (!hub->GetVideoCtrlByUserID(userId))
-            continue;
-        const uint32_t volume = static_cast<uint32_t>(entry.volume);
-        QtVideoHelper::SetVolume(userId, static_cast<int>(volume));
-        if (rebuild && IsSpeakingVolume(volume))
-            m_setSpeakers.insert(userId);
-    }
-    QString speaking;
-    for (const std::string& userId : m_setSpeakers) {
-        const QString name = hub->GetUserNameByUserID(QString::fromStdString(userId));
-        if (!name.isEmpty())
-            speaking += name + Tr("；");
-    }
-    m_qstrSpeaking = speaking;
-    QtVideoHelper::SetCurSpeakPerson(speaking.toStdString());
-    if (IsVoiceActivateUsable() && !record->qstrText.isEmpty()) {
-        VoiceActivateUser(record->qstrText);
-        m_llVoiceChangeMs = now;
-        m_iVoiceState = 1;
-    } else if (now - m_llVoiceChangeMs > 3000 && m_iVoiceState != 2) {
-        QtVideoHelper::SetVoiceActivateByUserID(std::string());
-        m_llVoiceChangeMs = now;
-        m_iVoiceState = 2;
-    }
-    EndManualFocusAfterSilence(now);
-}
 
 void MeetingRoomDialog::OnRTCStatistics(const RTCStatisticsRecord* record)
 {

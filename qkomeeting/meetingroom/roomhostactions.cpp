@@ -1,6 +1,7 @@
 #include "roomhostactions.h"
 
 #include "dlgtormsgbox.h"
+#include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "toast.h"
 #include "videoctrl.h"
@@ -13,6 +14,8 @@
 #include <QDebug>
 #include <QPointer>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -129,4 +132,47 @@ void RoomHostActions::OnOpenMicApply(const CCustomerInfo& applying, int applyTyp
 void RoomHostActions::OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType)
 {
     ShowApplyAnswer(applying, applyType, "已打开摄像头", "拒绝打开摄像头");
+}
+
+void RoomHostActions::OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target,
+                                    const std::string& requestId)
+{
+    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target))
+        return;
+    QString label = Tr("会议管理员");
+    if (CVideoCtrl* inviter = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(applying)))
+        label = inviter->GetRole() == 1 ? Tr("主持人") : Tr("管理员");
+    // A second invitation refills the one box and replaces what it answers.
+    m_inviter = CCustomerInfo();
+    m_inviter.customer_id = applying.customer_id;
+    m_inviter.device_id = applying.device_id;
+    m_inviter.device_type = applying.device_type;
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(m_room, true);
+    box->ShowMessage(label + Tr(" 邀请您发言"), Tr("同意"), Tr("不同意"), MsgDlgBox_InviteSpeak, Tr("提示"));
+    box->SetRequestID(QString::fromStdString(requestId));
+    box->SetUserData(&m_inviter);
+    box->SetCustomerInfo(m_inviter);
+}
+
+void RoomHostActions::AnswerInviteSpeak(bool accepted)
+{
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(m_room, true);
+    // The box holds the inviter only while the invitation is unanswered.
+    const bool hasInviter = box->GetUserData() != nullptr;
+    const std::string requestId = box->GetRequestID().toStdString();
+    const CCustomerInfo inviter = std::exchange(m_inviter, CCustomerInfo());
+    box->SetUserData(nullptr);
+    box->SetRequestID(QString());
+    if (accepted) {
+        m_host->OpenMic();
+        if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+            me->SetOpenMic(true);
+        if (hasInviter)
+            signal.AgreeOpenMic(requestId, inviter);
+        else
+            qInfo() << "getUserDataPtr return null";
+    } else if (hasInviter) {
+        signal.RefuseOpenMic(requestId, inviter);
+    }
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What a host or administrator does to this client's own devices: the
 // camera closed with a word, the question before a camera or microphone is
-// opened on their request, and the answers to this client's own requests
-// to another participant.
+// opened on their request, their invitation to speak, and the answers to
+// this client's own requests to another participant.
+#include <KoMTGSignalV103/IMTGSignal.h>
+
 #include <QObject>
 #include <QString>
 
@@ -11,7 +13,6 @@
 
 class QWidget;
 struct stMsgContent;
-struct CCustomerInfo;
 
 // What the host actions need of the room around them.
 class RoomHostActionsHost {
@@ -46,6 +47,12 @@ public:
     void OnInviteSpeakApply(const CCustomerInfo& applying, int applyType);
     void OnOpenMicApply(const CCustomerInfo& applying, int applyType);
     void OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType);
+    // A host's or administrator's invitation to speak addressed to this
+    // client (2136): one box, a second invitation refilling it.
+    void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
+    // The box's answer: agreeing opens the microphone; the inviter hears
+    // either answer while the invitation stands.
+    void AnswerInviteSpeak(bool accepted);
 
 private:
     // A question before a device of this client opens; "同意" opens it.
@@ -54,4 +61,6 @@ private:
 
     QWidget* m_room;
     std::unique_ptr<RoomHostActionsHost> m_host;
+    // Who invited this client to speak; the box holds it while unanswered.
+    CCustomerInfo m_inviter;
 };

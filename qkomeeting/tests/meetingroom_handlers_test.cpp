@@ -476,7 +476,7 @@ TEST_F(RoomHandlersTest, PasswordChangesReachTheInvitationWhoeverActed)
     };
     modify(host, false, "1234");
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("P1设置了入会密码")});
-    EXPECT_EQ(room->InvitePassword(), QStringLiteral("1234"));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Invite(*room).Password(), QStringLiteral("1234"));
     EXPECT_EQ(CGlobal::Instance().m_qstrRoomPwd, QStringLiteral("1234"));
     TipHook::Clear();
     modify(host, true, "5678");
@@ -484,10 +484,10 @@ TEST_F(RoomHandlersTest, PasswordChangesReachTheInvitationWhoeverActed)
     TipHook::Clear();
     modify(self, true, "9999"); // the local user changed it: no notice, still applied
     EXPECT_TRUE(Tips().isEmpty());
-    EXPECT_EQ(room->InvitePassword(), QStringLiteral("9999"));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Invite(*room).Password(), QStringLiteral("9999"));
     PostRecord(WM_SINGAL_CANCEL_MEETING_PWD, admin);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("P3取消入会密码")});
-    EXPECT_TRUE(room->InvitePassword().isEmpty());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Invite(*room).Password().isEmpty());
     EXPECT_TRUE(CGlobal::Instance().m_qstrRoomPwd.isEmpty());
 }
 

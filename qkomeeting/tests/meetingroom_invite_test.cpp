@@ -65,31 +65,31 @@ TEST_F(RoomInviteTest, TheDialogShowsTheLongLinkUntilTheShortOneCame)
 {
     room->GetShortInviteUrl();
     ASSERT_FALSE(adapter.shortUrls.empty());
-    EXPECT_EQ(adapter.shortUrls.back().first, room->LongInviteUrl().toStdString());
+    EXPECT_EQ(adapter.shortUrls.back().first, MeetingRoomDialogTestAccess::Invite(*room).LongUrl().toStdString());
     EXPECT_EQ(adapter.shortUrls.back().second, 1);
     room->slotToolbarInviteClicked(false);
-    ASSERT_NE(room->InviteDialog(), nullptr);
-    EXPECT_TRUE(room->InviteDialog()->isVisible());
-    EXPECT_EQ(room->InviteUrl(), room->LongInviteUrl());
+    ASSERT_NE(MeetingRoomDialogTestAccess::Invite(*room).Dialog(), nullptr);
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Invite(*room).Dialog()->isVisible());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Invite(*room).Url(), MeetingRoomDialogTestAccess::Invite(*room).LongUrl());
 
     MTGShortUrl answer{};
     std::strcpy(answer.short_url, "https://s/abc");
     IKoMsgListener* saved = signal->GetListener();
     signal->SetListener(CKoSignalListener::GetInstance()->Listener());
     static_cast<IMTGSignalCallback*>(signal)->OnGetShortUrl(&answer);
-    const bool arrived = SpinUntil([this] { return room->InviteUrl() == QStringLiteral("https://s/abc"); });
+    const bool arrived = SpinUntil([this] { return MeetingRoomDialogTestAccess::Invite(*room).Url() == QStringLiteral("https://s/abc"); });
     signal->SetListener(saved);
     ASSERT_TRUE(arrived);
-    EXPECT_TRUE(room->InviteDialog()->ShareContent().contains(QStringLiteral("https://s/abc")));
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Invite(*room).Dialog()->ShareContent().contains(QStringLiteral("https://s/abc")));
 }
 
 // In the room the invitation takes its taller form once it has a link, the
 // copy button 56 px above its bottom; without a link it keeps its own.
 TEST_F(RoomPeopleTest, TheRoomsInvitationGrowsOnceItHasALink)
 {
-    ASSERT_TRUE(room->LongInviteUrl().isEmpty());
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::Invite(*room).LongUrl().isEmpty());
     room->slotToolbarInviteClicked(false);
-    QPointer<MainUIMeetingShareDlg> dialog = room->InviteDialog();
+    QPointer<MainUIMeetingShareDlg> dialog = MeetingRoomDialogTestAccess::Invite(*room).Dialog();
     ASSERT_NE(dialog, nullptr);
     auto* copy = dialog->findChild<QPushButton*>(QStringLiteral("pbCopyMeetingInfo"));
     ASSERT_NE(copy, nullptr);
@@ -185,7 +185,7 @@ TEST_F(RoomInviteTest, TheInvitationIsTheMeetingsTextAndStandsAboveAShare)
 {
     room->GetShortInviteUrl();
     room->slotToolbarInviteClicked(false);
-    QPointer<MainUIMeetingShareDlg> dialog = room->InviteDialog();
+    QPointer<MainUIMeetingShareDlg> dialog = MeetingRoomDialogTestAccess::Invite(*room).Dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->ShareContent().contains(QStringLiteral("会议时间"))) << "the main window's text";
     EXPECT_EQ(dialog->parentWidget(), room.get());
@@ -262,7 +262,7 @@ TEST_F(RoomInviteTest, APasswordChangeRebuildsTheInvitationLink)
 {
     signal->Guarded([this] { signal->m_strMeetingPwd = "1234"; });
     room->GetShortInviteUrl();
-    ASSERT_TRUE(room->LongInviteUrl().contains(QStringLiteral("&pwd=1234&")));
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::Invite(*room).LongUrl().contains(QStringLiteral("&pwd=1234&")));
     const struct {
         int msg;
         const char* password;
@@ -275,10 +275,10 @@ TEST_F(RoomInviteTest, APasswordChangeRebuildsTheInvitationLink)
         record->acting = Other(1).customer;
         record->new_password = c.password;
         Post(c.msg, reinterpret_cast<uintptr_t>(record), 0);
-        EXPECT_TRUE(room->LongInviteUrl().contains(QStringLiteral("&pwd=%1&").arg(QString::fromUtf8(c.password))))
-            << room->LongInviteUrl().toStdString();
+        EXPECT_TRUE(MeetingRoomDialogTestAccess::Invite(*room).LongUrl().contains(QStringLiteral("&pwd=%1&").arg(QString::fromUtf8(c.password))))
+            << MeetingRoomDialogTestAccess::Invite(*room).LongUrl().toStdString();
         ASSERT_EQ(adapter.shortUrls.size(), asked + 1) << "the short link is not asked again";
-        EXPECT_EQ(adapter.shortUrls.back().first, room->LongInviteUrl().toStdString());
+        EXPECT_EQ(adapter.shortUrls.back().first, MeetingRoomDialogTestAccess::Invite(*room).LongUrl().toStdString());
     }
 }
 

@@ -787,7 +787,7 @@ TEST_F(RoomPeopleTest, OverlappingPollingPeriodsEndWithOneReport)
     };
     Post(WM_SIGNAL_SET_PUBLISHER, publisher(Other(1).customer, R"({"polling_duration":0})"), 0);
     Post(WM_SIGNAL_SET_PUBLISHER, publisher(viewer.customer, "not json"), 0);
-    EXPECT_EQ(room->PollingPeriodsRunning(), 0) << "another's record and bad text start nothing";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::People(*room).PollingPeriods(), 0) << "another's record and bad text start nothing";
     room->OnSignalSetPublisher(nullptr);
 
     auto* first = reinterpret_cast<stMsgContent*>(publisher(viewer.customer, R"({"polling_duration":0})"));
@@ -796,8 +796,8 @@ TEST_F(RoomPeopleTest, OverlappingPollingPeriodsEndWithOneReport)
     room->OnSignalSetPublisher(second);
     delete first;
     delete second;
-    EXPECT_EQ(room->PollingPeriodsRunning(), 2);
-    ASSERT_TRUE(SpinUntil([this] { return room->PollingPeriodsRunning() == 0; }, 2000));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::People(*room).PollingPeriods(), 2);
+    ASSERT_TRUE(SpinUntil([this] { return MeetingRoomDialogTestAccess::People(*room).PollingPeriods() == 0; }, 2000));
     SpinUntil([] { return false; }, 50);
     EXPECT_EQ(stops(), 1) << "told once, when the last period ended";
 }

@@ -686,12 +686,12 @@ TEST_F(RoomRolesTest, ARenameUnansweredForThreeSecondsIsTold)
         MORE_MENU_CONTACT_INFO info;
         info.strUserId = IdOf(Other(2));
         room->slotMoreMenuRenameClicked(info);
-        MeetingModifyNameDlg* dialog = room->RenameDialog();
+        MeetingModifyNameDlg* dialog = MeetingRoomDialogTestAccess::Rename(*room).Dialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->nameEdit()->text(), Ctrl(2)->GetName());
         dialog->nameEdit()->setText(QStringLiteral("Renamed"));
         dialog->acceptButton()->click();
-        EXPECT_TRUE(room->IsRenamePending());
+        EXPECT_TRUE(MeetingRoomDialogTestAccess::Rename(*room).IsPending());
         const auto sent = Sent("020600");
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].param, "Renamed");
@@ -712,8 +712,8 @@ TEST_F(RoomRolesTest, ARenameUnansweredForThreeSecondsIsTold)
     MORE_MENU_CONTACT_INFO self;
     self.strUserId = hub->GetMyVideoCtrl()->GetUserId();
     room->slotMoreMenuRenameClicked(self);
-    room->RenameDialog()->nameEdit()->setText(QStringLiteral("Mine"));
-    room->RenameDialog()->acceptButton()->click();
+    MeetingRoomDialogTestAccess::Rename(*room).Dialog()->nameEdit()->setText(QStringLiteral("Mine"));
+    MeetingRoomDialogTestAccess::Rename(*room).Dialog()->acceptButton()->click();
     ASSERT_EQ(Sent("030100").size(), 1u);
     EXPECT_EQ(Sent("030100")[0].param, "Mine");
 }
@@ -894,16 +894,16 @@ namespace {
 TEST_F(RoomLeaveTest, LeavingEndsTheSharesAndTheSecondPhaseTakesTheInvitationDialog)
 {
     room->slotToolbarInviteClicked(false);
-    ASSERT_NE(room->InviteDialog(), nullptr);
+    ASSERT_NE(MeetingRoomDialogTestAccess::Invite(*room).Dialog(), nullptr);
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     hub->SetMySelfShare(true);
     hub->m_stNetStats.values[0] = 7;
     room->on_ExitMeeting(65561);
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_FALSE(room->InviteDialog()->isVisible());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::Invite(*room).Dialog()->isVisible());
     EXPECT_EQ(hub->m_stNetStats.values[0], 0) << "this meeting's figures go";
-    EXPECT_TRUE(SpinUntil([this] { return room->InviteDialog() == nullptr; }, 2000)) << "gone in the second phase";
+    EXPECT_TRUE(SpinUntil([this] { return MeetingRoomDialogTestAccess::Invite(*room).Dialog() == nullptr; }, 2000)) << "gone in the second phase";
 }
 
 TEST_F(RoomLeaveTest, TheRtcRoomIsLeftOnTheNextTurnOrHalfASecondAfterLeavingFullScreen)
@@ -1269,7 +1269,7 @@ TEST_F(RoomRolesTest, TheRenameDialogBelongsToTheRoomOrStaysAboveAScreenShare)
     MORE_MENU_CONTACT_INFO info;
     info.strUserId = IdOf(Other(2));
     room->slotMoreMenuRenameClicked(info);
-    QPointer<MeetingModifyNameDlg> dialog = room->RenameDialog();
+    QPointer<MeetingModifyNameDlg> dialog = MeetingRoomDialogTestAccess::Rename(*room).Dialog();
     ASSERT_FALSE(dialog.isNull());
     EXPECT_EQ(dialog->parentWidget(), room.get()) << "a child of the room, gone with it";
     dialog->cancelButton()->click();
@@ -1277,7 +1277,7 @@ TEST_F(RoomRolesTest, TheRenameDialogBelongsToTheRoomOrStaysAboveAScreenShare)
 
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     room->slotMoreMenuRenameClicked(info);
-    dialog = room->RenameDialog();
+    dialog = MeetingRoomDialogTestAccess::Rename(*room).Dialog();
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint) << "above the shared desktop";
     dialog->cancelButton()->click();

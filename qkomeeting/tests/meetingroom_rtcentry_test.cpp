@@ -105,7 +105,7 @@ TEST_F(RoomRtcEntryTest, MissingDevicesAreToldInTheirOwnBoxesByTheJoinChoice)
         mc->SetJoinMicOn(c.joinMic);
         mc->SetJoinCamOn(c.joinCamera);
         Entered();
-        EXPECT_EQ(room->MicCountAtRtcEntry(), c.mics);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::People(*room).MicCount(), c.mics);
         // The server hears of a missing microphone whatever was chosen.
         EXPECT_EQ(Events("031300"), c.mics == 0 ? 1 : 0);
         EXPECT_EQ(First()->isVisible(), c.micBox);

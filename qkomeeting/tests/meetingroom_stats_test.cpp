@@ -46,31 +46,31 @@ TEST_F(RoomStatsTest, TheSpeakersAreRebuiltAtMostOnceASecond)
 {
     const std::string p2 = IdOf(Other(2)), p3 = IdOf(Other(3));
     Volumes({{p2, 10}, {p3, 9}, {"nobody", 80}});
-    EXPECT_EQ(room->SpeakingText(), QStringLiteral("P2；"));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Speakers(*room).SpeakingText(), QStringLiteral("P2；"));
     now += 500;
     Volumes({{p2, 0}, {p3, 50}});
-    EXPECT_EQ(room->SpeakingText(), QStringLiteral("P2；")) << "within the second the set stays";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Speakers(*room).SpeakingText(), QStringLiteral("P2；")) << "within the second the set stays";
     now += 600;
     Volumes({{p2, 0}, {p3, 50}});
-    EXPECT_EQ(room->SpeakingText(), QStringLiteral("P3；"));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Speakers(*room).SpeakingText(), QStringLiteral("P3；"));
     now += 1001;
     Volumes({{p2, 3}, {p3, 2}});
-    EXPECT_EQ(room->SpeakingText(), QString());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Speakers(*room).SpeakingText(), QString());
     Post(WM_USER_AUDIO_VOLUME, 0, 0);
-    EXPECT_EQ(room->SpeakingText(), QString()) << "no record changes nothing";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Speakers(*room).SpeakingText(), QString()) << "no record changes nothing";
 }
 
 TEST_F(RoomStatsTest, SilenceClearsTheVoiceFocusOnceAfterThreeSeconds)
 {
     const std::string p2 = IdOf(Other(2));
     Volumes({{p2, 20}});
-    EXPECT_EQ(room->VoiceActivationState(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Speakers(*room).VoiceState(), 0);
     now += 3000;
     Volumes({{p2, 20}});
-    EXPECT_EQ(room->VoiceActivationState(), 0) << "exactly 3000 ms is not yet silence";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Speakers(*room).VoiceState(), 0) << "exactly 3000 ms is not yet silence";
     now += 1;
     Volumes({{p2, 20}});
-    EXPECT_EQ(room->VoiceActivationState(), 2);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Speakers(*room).VoiceState(), 2);
 }
 
 // A report carries every stream of the meeting: the local camera and share,

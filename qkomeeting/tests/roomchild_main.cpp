@@ -365,7 +365,7 @@ void Command(MeetingController* mc, const QString& line)
         MORE_MENU_CONTACT_INFO info;
         info.strUserId = me->GetUserId();
         room->slotMoreMenuRenameClicked(info);
-        if (MeetingModifyNameDlg* dialog = room->RenameDialog()) {
+        if (MeetingModifyNameDlg* dialog = MeetingRoomDialogTestAccess::Rename(*room).Dialog()) {
             dialog->nameEdit()->setText(QString::fromUtf8(QByteArray::fromHex(words.value(1).toLatin1())));
             dialog->acceptButton()->click();
         }

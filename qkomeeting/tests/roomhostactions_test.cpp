@@ -3,6 +3,7 @@
 #include "roomhostactions.h"
 
 #include "dlgtormsgbox.h"
+#include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "tiphook.h"
 #include "videoctrl.h"
@@ -98,7 +99,7 @@ protected:
                 return qobject_cast<DlgTORMsgBox*>(records[i].tip.data());
         return nullptr;
     }
-    static QString BoxText(DlgTORMsgBox* box)
+    static QString BoxText(const QWidget* box)
     {
         QString all;
         for (QLabel* l : box->findChildren<QLabel*>())
@@ -213,6 +214,64 @@ TEST_F(RoomHostActionsTest, AnAnswerTellsWhoAnsweredAndWhat)
         EXPECT_EQ(tip.timeoutMs, 3000);
         EXPECT_EQ(tip.parent.data(), room.get());
     }
+}
+
+// An invitation to speak asks in the one box, named by the inviter's role;
+// only one addressed to this client counts, and the last one is answered.
+TEST_F(RoomHostActionsTest, AnInvitationToSpeakAsksInOneBoxNamedByTheInvitersRole)
+{
+    CCustomerInfo stranger;
+    stranger.customer_id = 990;
+    stranger.device_id = "actions-stranger";
+    stranger.device_type = 3;
+    const struct {
+        CCustomerInfo RoomHostActionsTest::*inviter;
+        CCustomerInfo RoomHostActionsTest::*target;
+        const char* text; // null: no box
+    } cases[] = {
+        {&RoomHostActionsTest::host, &RoomHostActionsTest::attendee, nullptr},
+        {&RoomHostActionsTest::host, &RoomHostActionsTest::self, "主持人 邀请您发言"},
+        {&RoomHostActionsTest::admin, &RoomHostActionsTest::self, "管理员 邀请您发言"},
+    };
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(room.get(), true);
+    for (const auto& c : cases) {
+        box->hide();
+        actions->OnInviteSpeak(this->*c.inviter, this->*c.target, "req");
+        EXPECT_EQ(box->isVisible(), c.text != nullptr);
+        if (!c.text)
+            continue;
+        EXPECT_EQ(box->GetMsgType(), MsgDlgBox_InviteSpeak);
+        EXPECT_TRUE(BoxText(box).contains(QString::fromUtf8(c.text))) << BoxText(box).toStdString();
+        EXPECT_EQ(box->GetCustomerInfo().customer_id, (this->*c.inviter).customer_id);
+    }
+    box->hide();
+    actions->OnInviteSpeak(stranger, self, "req-last");
+    EXPECT_TRUE(BoxText(box).contains(QStringLiteral("会议管理员 邀请您发言"))) << "an inviter the room does not know";
+    EXPECT_EQ(box->GetRequestID(), QStringLiteral("req-last"));
+    ASSERT_NE(box->GetUserData(), nullptr);
+    EXPECT_EQ(box->GetUserData()->customer_id, stranger.customer_id);
+    box->hide();
+}
+
+TEST_F(RoomHostActionsTest, AgreeingToSpeakOpensTheMicrophoneAndTheInvitationIsAnsweredOnce)
+{
+    const struct {
+        bool accepted;
+        std::vector<std::string> calls;
+        bool micOpen;
+    } cases[] = {{true, {"open mic"}, true}, {false, {}, false}};
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(room.get(), true);
+    for (const auto& c : cases) {
+        recorder->calls.clear();
+        hub->GetMyVideoCtrl()->SetOpenMic(false);
+        actions->OnInviteSpeak(host, self, "req");
+        actions->AnswerInviteSpeak(c.accepted);
+        EXPECT_EQ(recorder->calls, c.calls) << c.accepted;
+        EXPECT_EQ(hub->GetMyVideoCtrl()->IsOpenMic(), c.micOpen) << c.accepted;
+        EXPECT_EQ(box->GetUserData(), nullptr) << "the answered invitation is let go";
+        EXPECT_TRUE(box->GetRequestID().isEmpty());
+    }
+    box->hide();
 }
 
 } // namespace

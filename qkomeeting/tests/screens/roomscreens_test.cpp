@@ -634,7 +634,7 @@ TEST_F(RoomScreensTest, TheInvitationDialogHasNoWindowManagerFrame)
     ASSERT_TRUE(SpinUntil([&] { return invite->isVisible(); }));
     ClickForWindows(invite);
     QWidget* dialog = nullptr;
-    ASSERT_TRUE(SpinUntil([&] { return (dialog = room->InviteDialog()) && dialog->isVisible(); }, 5000))
+    ASSERT_TRUE(SpinUntil([&] { return (dialog = MeetingRoomDialogTestAccess::Invite(*room).Dialog()) && dialog->isVisible(); }, 5000))
         << "the invitation dialog did not open";
     EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(AsksForNoFrame(dialog), 1) << "the dialog leaves its frame to the window manager";

@@ -13,12 +13,17 @@ struct MeetingRoomDialogTestAccess {
     static const stMsgContent* PendingGroupJoin(const MeetingRoomDialog& room) { return room.m_join->PendingGroupJoin(); }
     static bool IsJoinAfterRtcExit(const MeetingRoomDialog& room) { return room.m_exit.IsSwitching(); }
     static int KeepNoteBoardPosCalls() { return MeetingRoomDialog::s_keepNoteBoardPosCalls; }
+    static const RoomPeople& People(const MeetingRoomDialog& room) { return room.m_people; }
+    static RoomInvite& Invite(const MeetingRoomDialog& room) { return *room.m_invite; }
 
     static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { room.m_iRtcExitTimeoutMs = ms; }
     static void SetPermissionBoxDelay(MeetingRoomDialog& room, int ms) { room.m_iPermissionBoxDelayMs = ms; }
     static void SetPopMenuCloseDelay(MeetingRoomDialog& room, int ms) { room.m_devices->m_timing.closeMs = ms; }
-    static void SetStatsClock(MeetingRoomDialog& room, std::function<qint64()> clock) { room.m_statsClock = std::move(clock); }
-    static void SetRenameAnswerDelay(MeetingRoomDialog& room, int ms) { room.m_iRenameAnswerMs = ms; }
+    static void SetStatsClock(MeetingRoomDialog& room, std::function<qint64()> clock) { room.m_speakers->m_clock = std::move(clock); }
+    static const RoomSpeakers& Speakers(const MeetingRoomDialog& room) { return *room.m_speakers; }
+    static void SetSpeakersClock(RoomSpeakers& speakers, std::function<qint64()> clock) { speakers.m_clock = std::move(clock); }
+    static void SetRenameAnswerDelay(MeetingRoomDialog& room, int ms) { room.m_rename->m_answerMs = ms; }
+    static RoomRename& Rename(const MeetingRoomDialog& room) { return *room.m_rename; }
     static void SetForbidApplyDelay(MeetingRoomDialog& room, int ms) { room.m_iForbidApplyDelayMs = ms; }
     static void SetCaptureDelays(MeetingRoomDialog& room, int deviceMs, int announceMs, int failureMs, int previewMs)
     {

@@ -1,0 +1,63 @@
+#include "roomrename.h"
+
+#include "meetingmodifynamedlg.h"
+#include "toast.h"
+
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+} // namespace
+
+RoomRename::RoomRename(QWidget* room, std::unique_ptr<RoomRenameHost> host, int answerMs)
+    : QObject(room), m_room(room), m_host(std::move(host)), m_answerMs(answerMs)
+{
+}
+
+RoomRename::~RoomRename() = default;
+
+MeetingModifyNameDlg* RoomRename::Dialog() const { return m_dialog.data(); }
+
+void RoomRename::Open(const CCustomerInfo& who, const QString& currentName)
+{
+    const CCustomerInfo customer = who;
+    QPointer<RoomRename> self(this);
+    auto* dialog = new MeetingModifyNameDlg(
+        m_room,
+        [self, customer](int result, QString name) {
+            if (result != 1 || !self)
+                return;
+            self->Send(customer, name);
+        },
+        currentName, kNameLimit);
+    m_dialog = dialog;
+    m_host->AttachPopupToShare(dialog);
+    dialog->showNormal();
+    dialog->raise();
+}
+
+void RoomRename::Send(const CCustomerInfo& who, const QString& name)
+{
+    m_pending = true;
+    // The timer is never cancelled: only the flag tells whether an answer came.
+    QTimer::singleShot(m_answerMs, this, [this] {
+        if (m_pending)
+            Toast::showTipMeetingRoom(Tr("修改昵称失败，请稍后重试"), m_room, nullptr, QString(), 3000, true);
+    });
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    QByteArray utf8 = name.toUtf8();
+    if (signal.IsTargetCustomer(who))
+        signal.ModifyNicknameInMeet(static_cast<int>(who.customer_id), utf8.data());
+    else
+        signal.ModifyOtherNickName(who, utf8.toStdString());
+}
