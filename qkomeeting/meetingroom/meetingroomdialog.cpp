@@ -336,8 +336,6 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     connect(m_pMeetingTimer, &QTimer::timeout, this, &MeetingRoomDialog::on_MeetingTimer);
     m_pMeetingTimer->start(500);
 
-    // The docked side panel's drop menu: pop out or close.
-    m_dropMenu = new RoomPanelDropMenu(this, std::make_unique<PanelDropMenuLink>(*this));
 
     qInfo() << "[APP] rcMain:" << (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                                       : QRect())

@@ -423,7 +423,7 @@ public:
     // The title band moves the frameless room; a click in its body shows or
     // hides the tool bar (both bars in full screen).
     bool IsMoving() const { return m_window.IsMoving(); }
-    QWidget* DropWindow() const { return m_dropMenu->Window(); }
+    QWidget* DropWindow() const { return m_sidePanels->DropMenu()->Window(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -1060,8 +1060,6 @@ private:
     RoomRequests* m_requests = nullptr;
     std::unique_ptr<AttendeePanelLink> m_attendeesLink;
     RoomAttendeePanel* m_attendees = nullptr;
-    class PanelDropMenuLink;
-    RoomPanelDropMenu* m_dropMenu = nullptr;
 
     QTimer* m_pMeetingTimer = nullptr;
     QTimer* m_pTimerDiscuss = nullptr;

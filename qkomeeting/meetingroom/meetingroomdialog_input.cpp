@@ -185,7 +185,7 @@ bool MeetingRoomDialog::FilterVideoAreaWidget(QObject* watched, QEvent* event)
 // the search field.
 void MeetingRoomDialog::ClosePopupsOnPress(QObject* watched, const QPoint& global)
 {
-    if (m_dropMenu->ShutOnPressOutside(global))
+    if (m_sidePanels->DropMenu()->ShutOnPressOutside(global))
         qInfo() << "[APP]side panel drop menu shut by a press at" << global;
     const QWidget* lists[] = {m_pBasicSettingDlg,     m_pAudioSettingDlg, m_pVideoSettingPop.data(),
                               m_pSubtitleSettingDlg,  m_pChatWidget,      m_pDlgSelectShareSource};

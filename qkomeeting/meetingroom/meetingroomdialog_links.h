@@ -97,17 +97,6 @@ private:
     MeetingRoomDialog& m_room;
 };
 
-// The side panel's drop menu's (meetingroomdialog_panels.cpp).
-class MeetingRoomDialog::PanelDropMenuLink : public RoomPanelDropMenuHost {
-public:
-    explicit PanelDropMenuLink(MeetingRoomDialog& room) : m_room(room) {}
-    void PopOutPanel() override;
-    void ClosePanel() override;
-
-private:
-    MeetingRoomDialog& m_room;
-};
-
 // The microphone, camera and speaker switches' (meetingroomdialog_avtoggles.cpp).
 class MeetingRoomDialog::AvTogglesLink : public RoomAvTogglesHost {
 public:
@@ -201,7 +190,6 @@ public:
     void HideInviteTip() override;
     void UpdateToolBarAttendeeCount() override;
     void HideToolTip() override { m_room.hideToolTip(); }
-    void HideDropMenu() override { m_room.m_dropMenu->Hide(); }
     void AttendeePageShown(int page) override;
     void RefreshRequests() override { m_room.m_requests->Refresh(); }
     void RestartAttendeeRefresh() override { m_room.m_attendees->RestartRefresh(RoomAttendeePanel::kRefreshMs); }

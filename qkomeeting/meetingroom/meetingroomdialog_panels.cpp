@@ -119,7 +119,7 @@ QWidget* MeetingRoomDialog::SidePanel() const { return ui->WidgetAttendeeAndChat
 
 void MeetingRoomDialog::on_pushButtonDrop_clicked()
 {
-    m_dropMenu->Toggle(QCursor::pos());
+    m_sidePanels->ToggleDropMenu(QCursor::pos());
 }
 
 void MeetingRoomDialog::hideToolTip()
@@ -199,18 +199,6 @@ void MeetingRoomDialog::AttendeePanelLink::ListsRefreshed()
 void MeetingRoomDialog::AttendeePanelLink::UpdateLockIcons()
 {
     m_room.UpdateMeetingLockIcon();
-}
-
-// ---- what the drop menu asks of the room ----
-
-void MeetingRoomDialog::PanelDropMenuLink::PopOutPanel()
-{
-    m_room.onPushButtonPopupClicked(true);
-}
-
-void MeetingRoomDialog::PanelDropMenuLink::ClosePanel()
-{
-    m_room.onPushButtonCloseAttendeeClicked(true);
 }
 
 // ---- what the side panel asks of the room ----

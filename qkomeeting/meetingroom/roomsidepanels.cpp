@@ -1,6 +1,7 @@
 #include "roomsidepanels.h"
 
 #include "qglobalfunc.h"
+#include "roompaneldropmenu.h"
 #include "toolbarbutton.h"
 
 #include <QCoreApplication>
@@ -32,9 +33,26 @@ void SetPanelWindow(QWidget* panel, bool popup)
 
 } // namespace
 
+// The drop menu's "弹出" and "关闭" act on the current tab.
+class RoomSidePanels::DropMenuEntries : public RoomPanelDropMenuHost {
+public:
+    explicit DropMenuEntries(RoomSidePanels& panels) : m_panels(panels) {}
+    void PopOutPanel() override { m_panels.PopOutCurrent(); }
+    void ClosePanel() override { m_panels.CloseCurrent(); }
+
+private:
+    RoomSidePanels& m_panels;
+};
+
 RoomSidePanels::RoomSidePanels(QObject* parent, std::unique_ptr<RoomSidePanelsHost> host, Widgets widgets)
     : QObject(parent), m_host(std::move(host)), m_w(widgets)
 {
+    m_dropMenu = new RoomPanelDropMenu(m_w.room, std::make_unique<DropMenuEntries>(*this));
+}
+
+void RoomSidePanels::ToggleDropMenu(const QPoint& cursor)
+{
+    m_dropMenu->Toggle(cursor);
 }
 
 RoomSidePanels::~RoomSidePanels() = default;
@@ -453,7 +471,7 @@ void RoomSidePanels::OnTabButton(int tab)
 void RoomSidePanels::PopOutCurrent()
 {
     qInfo() << "[APP]onPushButtonPopupClicked";
-    m_host->HideDropMenu();
+    m_dropMenu->Hide();
     m_host->HideToolTip();
     if (m_w.tabs->currentIndex() == 1) {
         Order(2, 0, 2, true);
@@ -468,7 +486,7 @@ void RoomSidePanels::PopOutCurrent()
 void RoomSidePanels::CloseCurrent()
 {
     qInfo() << "onPushButtonCloseAttendeeClicked";
-    m_host->HideDropMenu();
+    m_dropMenu->Hide();
     m_host->HideToolTip();
     // The style is dropped first, so a floating tab closes too (the tool
     // bar only raises it).

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QFrame;
+class RoomPanelDropMenu;
 class QLabel;
 class QMouseEvent;
 class QPushButton;
@@ -49,7 +50,6 @@ public:
     virtual void HideInviteTip() = 0;
     virtual void UpdateToolBarAttendeeCount() = 0;
     virtual void HideToolTip() = 0;
-    virtual void HideDropMenu() = 0;
     // The attendee pages: page `page` shown again with its search; the
     // request page refreshed; the counts refreshed once shortly after.
     virtual void AttendeePageShown(int page) = 0;
@@ -149,6 +149,9 @@ public:
     // The drop menu's "弹出" and "关闭" on the current tab.
     void PopOutCurrent();
     void CloseCurrent();
+    // The docked strip's drop menu, a window of its own.
+    RoomPanelDropMenu* DropMenu() const { return m_dropMenu; }
+    void ToggleDropMenu(const QPoint& cursor);
     // The floating attendee frame's own buttons.
     void FloatAttendee();
     void HideAttendee();
@@ -163,6 +166,7 @@ public:
     QLabel* TabLockIcon() const { return m_lockTab; }
 
 private:
+    class DropMenuEntries;
     int PinVideoWidth();
     void ReleaseVideoWidth(int width);
     void PreparePopup(int page, const QSize& size, const QString& title, const QPoint& close);
@@ -177,4 +181,5 @@ private:
     QPoint m_dragLast;
     QLabel* m_lockTitle = nullptr;
     QLabel* m_lockTab = nullptr;
+    RoomPanelDropMenu* m_dropMenu = nullptr;
 };

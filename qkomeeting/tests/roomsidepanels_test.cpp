@@ -3,6 +3,8 @@
 // panel asks of the room.
 #include "roomsidepanels.h"
 
+#include "roompaneldropmenu.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -66,7 +68,6 @@ public:
     void HideInviteTip() override {}
     void UpdateToolBarAttendeeCount() override {}
     void HideToolTip() override {}
-    void HideDropMenu() override {}
     void AttendeePageShown(int page) override { s.pagesShown << page; }
     void RefreshRequests() override {}
     void RestartAttendeeRefresh() override { ++s.refreshes; }
@@ -234,6 +235,34 @@ TEST_F(RoomSidePanelsTest, PoppingOutADockedTabNarrowsTheRoomBack)
     // The floating attendee frame's own buttons: float, then hide.
     panels->ShowTab(0, true);
     panels->HideAttendee();
+    EXPECT_EQ(panels->AttendeeStyle(), RoomSidePanels::kHidden);
+    EXPECT_FALSE(w.panel->isVisible());
+}
+
+TEST_F(RoomSidePanelsTest, TheDropMenuEntriesActOnTheCurrentTab)
+{
+    const QRect before = room.geometry();
+    panels->ShowTab(1, true);
+    QWidget* menu = panels->DropMenu()->Window();
+    const auto entry = [menu](const char* text) -> QPushButton* {
+        for (QPushButton* b : menu->findChildren<QPushButton*>())
+            if (b->text() == QString::fromUtf8(text))
+                return b;
+        return nullptr;
+    };
+    ASSERT_NE(entry("弹出"), nullptr);
+    ASSERT_NE(entry("关闭"), nullptr);
+
+    panels->ToggleDropMenu(room.geometry().center());
+    ASSERT_TRUE(menu->isVisible());
+    entry("弹出")->click();
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(panels->ChatStyle(), RoomSidePanels::kFloating);
+    EXPECT_EQ(room.geometry(), before) << "the docked column went with the tab";
+
+    panels->ShowTab(0, true);
+    panels->ToggleDropMenu(room.geometry().center());
+    entry("关闭")->click();
     EXPECT_EQ(panels->AttendeeStyle(), RoomSidePanels::kHidden);
     EXPECT_FALSE(w.panel->isVisible());
 }
