@@ -326,13 +326,19 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
          ui->pushButtonNotMute, ui->pushButtonApply, ui->lineSelAttendee, ui->searchLineEdit, ui->labelTitle,
          ui->showTitlewidget, ui->pushButtonAttendee,
          ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget")), ui->labelDot});
+    // The side panel's tabs, docked or floating, and its lock marks.
+    m_sidePanels = new RoomSidePanels(
+        this, std::make_unique<SidePanelsLink>(*this),
+        {this, ui->MeetingRoomDialogFrame, ui->frameAttendeeAndChat, ui->titleWidget, ui->pushButtonAttendee,
+         ui->pushButtonChat, ui->pushButtonDrop, ui->WidgetAttendeeAndChat, ui->showTitlewidget, ui->labelTitle,
+         ui->pushButtonCloseAttendeeAndChat, ui->stackedWidgetAttendeeAndChat, ui->stackedWidgetAllAttendee,
+         ui->pushButtonAllAttendee, ui->pushButtonNotMute, ui->pushButtonApply, ui->labelDot,
+         ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget"))});
 
     m_pMeetingTimer = new QTimer(this);
     connect(m_pMeetingTimer, &QTimer::timeout, this, &MeetingRoomDialog::on_MeetingTimer);
     m_pMeetingTimer->start(500);
 
-    // The docked side panel's drop menu: pop out or close.
-    m_dropMenu = new RoomPanelDropMenu(this, std::make_unique<PanelDropMenuLink>(*this));
 
     qInfo() << "[APP] rcMain:" << (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                                       : QRect())

@@ -21,6 +21,7 @@
 #include "roomlayoutdialogs.h"
 #include "roompaneldropmenu.h"
 #include "roomsharebars.h"
+#include "roomsidepanels.h"
 #include "roomtoasts.h"
 #include "roominvite.h"
 #include "roomrename.h"
@@ -289,9 +290,9 @@ public:
     DlgAISummary* AISummaryDialog() const { return m_captions ? m_captions->AISummaryDialog() : nullptr; }
     void InitSubtitleSlotMap();
     void ResizeRoomForSideWnd(bool show, bool resize);
-    void UpdateMeetingLockIcon();
-    QLabel* TitleLockIcon() const { return m_pLabelLockTitle; }
-    QLabel* TabLockIcon() const { return m_pLabelLockTab; }
+    void UpdateMeetingLockIcon() { m_sidePanels->UpdateLockIcons(); }
+    QLabel* TitleLockIcon() const { return m_sidePanels->TitleLockIcon(); }
+    QLabel* TabLockIcon() const { return m_sidePanels->TabLockIcon(); }
     // ---- joining, participants and the message switch ----------------------
     // Runs the first join with identity changes holding back their tiles;
     // the tiles are added afterwards, one by one, on the UI thread.
@@ -382,8 +383,8 @@ private slots:
     void onScreenCurMode(int mode, void*) { m_layouts->OnScreenModeReported(mode); }
     void slotMinimizeClicked();
     void onClickBtnQosMonitor();
-    void hideAttendee();
-    void floatAttendee();
+    void hideAttendee() { m_sidePanels->HideAttendee(); }
+    void floatAttendee() { m_sidePanels->FloatAttendee(); }
     void onLayoutSelectionClicked() { m_layouts->ShowLayoutSelection(); }
     void onSelectPlayScreenMode(int mode) { m_layouts->OnPlayModeSelected(mode); }
     void btnHandUpClicked() { m_hands->OnHandUpNoticeClicked(); }
@@ -392,7 +393,7 @@ private slots:
     void on_MeetingTimer();
     // A picture copied while the meeting forbids screenshots is reported.
     void OnClipboardDataChanged();
-    void slotAttendeeAndChatTabBtnClick(int index);
+    void slotAttendeeAndChatTabBtnClick(int index) { m_sidePanels->OnTabButton(index); }
     void slotAttendeeListPageBtnClick(int page) { m_attendees->ShowPage(page); }
 
 public slots:
@@ -411,7 +412,7 @@ public:
     // The title band moves the frameless room; a click in its body shows or
     // hides the tool bar (both bars in full screen).
     bool IsMoving() const { return m_window.IsMoving(); }
-    QWidget* DropWindow() const { return m_dropMenu->Window(); }
+    QWidget* DropWindow() const { return m_sidePanels->DropMenu()->Window(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -426,9 +427,6 @@ private:
     void WatchVideoAreaWidgets();
     bool FilterVideoAreaWidget(QObject* watched, QEvent* event);
     QObject* m_pVideoAreaWatch = nullptr;
-    void DragFloatingPanel(QMouseEvent* event);
-    QPoint m_ptAttendeeDrag;
-    QPoint m_ptChatDrag;
 
     // ---- tool bar and title bar hook-up (meetingroomdialog_toolbar.cpp) ----
 public:
@@ -457,31 +455,32 @@ public:
     AttendeeWidget* GetAttendeeWidget() const { return m_attendees->AllList(); }
     AttendeeWidget* GetMuteAttendeeWidget() const { return m_attendees->SecondList(); }
     // 0 hidden, 2 docked, 4 floating.
-    int AttendeeStyle() const { return m_emAttendeeStyle; }
-    int ChatStyle() const { return m_iChatWidgetStyle; }
+    int AttendeeStyle() const { return m_sidePanels->AttendeeStyle(); }
+    int ChatStyle() const { return m_sidePanels->ChatStyle(); }
     // The chat picker's rows from the hub's participants.
     void RefreshChatTargets();
-    static constexpr int kSidePanelWidth = 319;
+    static constexpr int kSidePanelWidth = RoomSidePanels::kPanelWidth;
     // Widens the room by the docked panel (check) or narrows it back, then
     // runs fn; without resize the room keeps its size.
-    void TestResizeRoomForShowAttendeeAndChat(bool bCheck, const std::function<void()>& fn, bool bResize);
-    bool IsWidenedForSidePanel() const { return m_bExtendWidgetForAttendeeOrChat; }
+    void TestResizeRoomForShowAttendeeAndChat(bool bCheck, const std::function<void()>& fn, bool bResize)
+    { m_sidePanels->ResizeRoom(bCheck, fn, bResize); }
+    bool IsWidenedForSidePanel() const { return m_sidePanels->IsWidened(); }
     // Counts, titles, sort and search once, `ms` after the last change.
     void RestartFreshAttendeeTimer(int ms) { m_attendees->RestartRefresh(ms); }
     QWidget* SidePanel() const;
 
 public slots:
     // The tool bar's attendee and chat buttons (a floating tab is only raised).
-    void slotToolbarAttendeeclicked(bool checked);
-    void slotToolbarChatClicked(bool checked);
+    void slotToolbarAttendeeclicked(bool checked) { m_sidePanels->ShowTab(0, checked); }
+    void slotToolbarChatClicked(bool checked) { m_sidePanels->ShowTab(1, checked); }
     // The chat panel sends and saves by itself; the room only notes it.
     void chatSendMessageClicked(QString from, QString msg);
     void chatSaveMessageLogClicked();
-    void onPushButtonPopupClicked(bool click = true);
-    void onPushButtonCloseAttendeeClicked(bool click = true);
+    void onPushButtonPopupClicked(bool /*click*/ = true) { m_sidePanels->PopOutCurrent(); }
+    void onPushButtonCloseAttendeeClicked(bool /*click*/ = true) { m_sidePanels->CloseCurrent(); }
     void on_pushButtonDrop_clicked();
     void on_searchLineEdit_textChanged(const QString& text) { m_attendees->OnSearchTextChanged(text); }
-    void on_pushButtonCloseAttendeeAndChat_clicked();
+    void on_pushButtonCloseAttendeeAndChat_clicked() { m_sidePanels->CloseCurrent(); }
     void on_pushButtonCancelSearch_clicked();
     void on_searchLineEdit_returnPressed() { m_attendees->SearchAgain(); }
     void slot_FreshAttendeeTimer() { m_attendees->Refresh(); }
@@ -490,15 +489,10 @@ private:
     void CreateChatPanel();
     void CreateAttendeePanels();
     void OnReceivedChatRecord(const RTCReceivedMessageRecord* record);
-    // Tab 0 attendees, 1 chat.
-    void ShowSidePanelTab(int tab, bool open);
-    void SearchCurrentPage(const QString& text) { m_attendees->SearchCurrentPage(text); }
 
     ChatWidget* m_pChatWidget = nullptr;
-    bool m_bExtendWidgetForAttendeeOrChat = false;
-    // The text last searched on attendee page `page` (all, not muted,
-    // requests); null for any other page.
-    QString* AttendeePageSearch(int page) { return m_attendees->PageSearch(page); }
+    class SidePanelsLink;
+    RoomSidePanels* m_sidePanels = nullptr;
     QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
 
     // ---- actions on one participant (meetingroomdialog_actions.cpp) ----
@@ -666,35 +660,14 @@ private:
     // ---- window events, floating side panels, connection loss and the
     //      raise-hand tip (meetingroomdialog_events.cpp) ----
 public:
-    // What a panel request or a window-state change does to the attendee
-    // and chat panels' styles (0 hidden, 2 docked, 4 pop-up).
-    struct FloatPanelState {
-        bool shareRunning = false;
-        bool captionExists = false;
-        bool captionVisible = false;
-        bool fullScreen = false;
-        bool maximized = false;
-        int attendeeStyle = 0;
-        int chatStyle = 0;
-    };
-    enum class FloatPanelAction { None, Layout, WidenThenLayout, ShowCaption, HideCaption, HideCaptionColumn,
-                                  ShowCaptionColumn };
-    struct FloatPanelOrder {
-        int attendeeStyle = 0;
-        int chatStyle = 0;
-        FloatPanelAction action = FloatPanelAction::None;
-    };
-    static FloatPanelOrder DecideFloatPanels(const FloatPanelState& state, int orderMode, int switchMode,
-                                             int requestWindows, bool isPopup);
-    // Where a room at `room` moves so that a panel layout of `size` stays on
-    // the screen: its right edge meets the screen's; a room at x ≤ 0 stays.
-    static QPoint RoomPosForPanels(const QRect& room, const QSize& size, const QRect& screen);
-    void orderFloatWindow(int orderMode, int switchMode, int requestWindows, bool isPopup);
-    void showAttendeeChat(const QSize& size);
-    void showAttendeeStylePopup(int selectorHeight);
-    void ShowAttendeeDocked(int selectorHeight);
-    void ShowChatDocked(int selectorHeight);
-    void ShowChatPopup(int selectorHeight);
+    // The side panel's order and layout (roomsidepanels.cpp).
+    void orderFloatWindow(int orderMode, int switchMode, int requestWindows, bool isPopup)
+    { m_sidePanels->Order(orderMode, switchMode, requestWindows, isPopup); }
+    void showAttendeeChat(const QSize& size) { m_sidePanels->LayOut(size); }
+    void showAttendeeStylePopup(int /*selectorHeight*/) { m_sidePanels->ShowAttendeeFloating(); }
+    void ShowAttendeeDocked(int /*selectorHeight*/) { m_sidePanels->ShowAttendeeDocked(); }
+    void ShowChatDocked(int /*selectorHeight*/) { m_sidePanels->ShowChatDocked(); }
+    void ShowChatPopup(int /*selectorHeight*/) { m_sidePanels->ShowChatFloating(); }
     void UpdateAttendeeTabCounts() { m_attendees->UpdateTabCounts(); }
     // Pop-ups stay above a shared desktop or whiteboard, and are the room's
     // tool windows otherwise.
@@ -709,8 +682,8 @@ public:
     bool IsWaterMarkerTimerActive() const { return m_timerWaterMarker.isActive(); }
 
 public slots:
-    void hideChat();
-    void floatChat();
+    void hideChat() { m_sidePanels->Order(2, 0, 5, false); }
+    void floatChat() { m_sidePanels->Order(2, 0, 2, true); }
     void onMoreRecordInMeeting();
     void FinishRecordInMeeting();
     // The share watermark's minute tick: the text carries the time.
@@ -760,8 +733,6 @@ protected:
 private:
     void InitRoomEvents();
 
-    void PreparePanelPopup(int page, const QSize& size, const QString& title, const QPoint& close);
-    void ShowPanelPopup(const QSize& size);
     void StartOrStopLocalRecording(const QString& text);
     void ArmWaterMarkerTimer();
     RecordFloatBar* m_pRecordFloatBar = nullptr;
@@ -1055,8 +1026,6 @@ private:
     RoomRequests* m_requests = nullptr;
     std::unique_ptr<AttendeePanelLink> m_attendeesLink;
     RoomAttendeePanel* m_attendees = nullptr;
-    class PanelDropMenuLink;
-    RoomPanelDropMenu* m_dropMenu = nullptr;
 
     QTimer* m_pMeetingTimer = nullptr;
     QTimer* m_pTimerDiscuss = nullptr;
@@ -1068,8 +1037,6 @@ private:
     RoomWindowState m_window;
     int m_iMinRoomWidth = 0;
     int m_iMinRoomHeight = 0;
-    int m_emAttendeeStyle = 0;
-    int m_iChatWidgetStyle = 0;
     bool m_bRecording = false;
     bool m_bRoomReady = false;
     QString m_qstrExitMsg;
@@ -1077,8 +1044,6 @@ private:
     std::string m_strMeetingId;
     std::string m_strMeetingTheme;
     bool m_bDualScreen = false;
-    QLabel* m_pLabelLockTitle = nullptr;
-    QLabel* m_pLabelLockTab = nullptr;
     bool m_bSubtitleSlotsReady = false;
     std::string m_strOwnDeviceId;
     std::string m_strCurGlobalMeetingId; // room id of the last join or re-join
@@ -1235,11 +1200,6 @@ public slots:
 private:
     void InitChildWindowSlotMap();
     void OnFullScreenButton();
-    // The video frame keeps its width while the room changes size for the
-    // side panel (meetingroomdialog_panels.cpp); the release lets it follow
-    // the room again.
-    int PinVideoFrameWidth();
-    void ReleaseVideoFrameWidth(int width);
     void OnSwitchDualMode(bool dual);
     void OnShowToolBarForShare(bool show, QPoint shareButton);
     void OnComboItemClicked(QWidget* popup);

@@ -33,8 +33,7 @@ public:
     }
     void ClosePanelsForColumn() override
     {
-        m_room.m_emAttendeeStyle = 0;
-        m_room.m_iChatWidgetStyle = 0;
+        m_room.m_sidePanels->ForgetTabs();
         m_room.ui->WidgetAttendeeAndChat->hide();
     }
     void WidenRoomForColumn(bool widen) override

@@ -190,7 +190,7 @@ void MeetingRoomDialog::FullScreenUI(bool full)
         bar->hide();
         LayoutForShareState(true);
         bar->show();
-        m_bExtendWidgetForAttendeeOrChat = false;
+        m_sidePanels->ForgetWidening();
         bar->SetAttendeeChecked(false);
         return;
     }

@@ -126,7 +126,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
         ui->labelTitle->adjustSize();
         ui->labelTitle->move((ui->labelTitle->parentWidget()->width() - ui->labelTitle->width()) / 2, 16);
         // The floating panel takes the form of the new role.
-        if (m_emAttendeeStyle == 4)
+        if (m_sidePanels->AttendeeStyle() == RoomSidePanels::kFloating)
             showAttendeeChat(size());
         UpdateAttendeeTabCounts();
         break;
@@ -481,7 +481,7 @@ void MeetingRoomDialog::HandsLink::Notice(const QString& text)
 
 bool MeetingRoomDialog::HandsLink::AttendeePanelOpen() const
 {
-    return m_room.m_emAttendeeStyle != 0;
+    return m_room.m_sidePanels->AttendeeStyle() != RoomSidePanels::kHidden;
 }
 
 void MeetingRoomDialog::HandsLink::OpenAttendeePanel(bool requestPage)

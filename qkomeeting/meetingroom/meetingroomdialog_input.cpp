@@ -45,10 +45,8 @@ bool MeetingRoomDialog::RouteChildDrag(QObject* watched, QEvent* event)
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (watched == ui->WidgetAttendeeAndChat && (m_emAttendeeStyle == 4 || m_iChatWidgetStyle == 4)) {
-        DragFloatingPanel(mouse);
+    if (watched == ui->WidgetAttendeeAndChat && m_sidePanels->DragFloating(mouse))
         return true;
-    }
     if (auto* w = qobject_cast<DlgSelectShareSource*>(watched))
         w->HandleDragEvent(event);
     else if (auto* w = qobject_cast<MeetingMoreSettingsAudioSettingDlg*>(watched))
@@ -66,30 +64,6 @@ bool MeetingRoomDialog::RouteChildDrag(QObject* watched, QEvent* event)
     else
         return false;
     return true;
-}
-
-// The floating attendee or chat panel follows the cursor and keeps its size.
-void MeetingRoomDialog::DragFloatingPanel(QMouseEvent* event)
-{
-    QWidget* panel = ui->WidgetAttendeeAndChat;
-    QPoint& last = m_emAttendeeStyle == 4 ? m_ptAttendeeDrag : m_ptChatDrag;
-    if (event->type() == QEvent::MouseButtonPress) {
-        panel->showNormal();
-        panel->raise();
-        last = event->globalPos();
-        return;
-    }
-    if (event->buttons() != Qt::LeftButton)
-        return;
-    const QPoint delta = event->globalPos() - last;
-    panel->move(panel->pos() + delta);
-    if (m_emAttendeeStyle == 4) {
-        const CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-        panel->resize(me && me->GetRole() > 2 ? QSize(400, 460) : QSize(520, 500));
-    }
-    else
-        panel->resize(520, 580);
-    last = event->globalPos();
 }
 
 bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
@@ -211,7 +185,7 @@ bool MeetingRoomDialog::FilterVideoAreaWidget(QObject* watched, QEvent* event)
 // the search field.
 void MeetingRoomDialog::ClosePopupsOnPress(QObject* watched, const QPoint& global)
 {
-    if (m_dropMenu->ShutOnPressOutside(global))
+    if (m_sidePanels->DropMenu()->ShutOnPressOutside(global))
         qInfo() << "[APP]side panel drop menu shut by a press at" << global;
     const QWidget* lists[] = {m_pBasicSettingDlg,     m_pAudioSettingDlg, m_pVideoSettingPop.data(),
                               m_pSubtitleSettingDlg,  m_pChatWidget,      m_pDlgSelectShareSource};

@@ -97,17 +97,6 @@ private:
     MeetingRoomDialog& m_room;
 };
 
-// The side panel's drop menu's (meetingroomdialog_panels.cpp).
-class MeetingRoomDialog::PanelDropMenuLink : public RoomPanelDropMenuHost {
-public:
-    explicit PanelDropMenuLink(MeetingRoomDialog& room) : m_room(room) {}
-    void PopOutPanel() override;
-    void ClosePanel() override;
-
-private:
-    MeetingRoomDialog& m_room;
-};
-
 // The microphone, camera and speaker switches' (meetingroomdialog_avtoggles.cpp).
 class MeetingRoomDialog::AvTogglesLink : public RoomAvTogglesHost {
 public:
@@ -208,6 +197,43 @@ public:
     bool IsVoiceActivateUsable() const override;
     void VoiceActivateUser(const QString& userId) override;
     void ReportSeenAt(qint64 nowMs) override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The side panel's (meetingroomdialog_panels.cpp).
+class MeetingRoomDialog::SidePanelsLink : public RoomSidePanelsHost {
+public:
+    explicit SidePanelsLink(MeetingRoomDialog& room) : m_room(room) {}
+    int MinRoomWidth() const override { return m_room.m_iMinRoomWidth; }
+    bool RoomMaximized() const override { return m_room.m_window.IsMaximized(); }
+    bool RoomFullScreen() const override { return m_room.m_window.IsFullScreen(); }
+    bool ShareRunning() const override;
+    bool OtherShareBoard() const override;
+    QRect AvailableRect() const override;
+    QRect DesktopRect() const override;
+    int LocalRole() const override;
+    bool ChatAppMeeting() const override;
+    int AttendeeCount() const override;
+    bool MeetingLocked() const override;
+    QWidget* CaptionPanel() const override;
+    void ShowCaptionPanel(bool show) override { m_room.ShowCaptionPanel(show, false); }
+    bool SideWndShown() const override;
+    void TabChanging(QWidget* panel, bool open) override;
+    void RoomWidening() override;
+    void SetToolBarChecks(bool attendee, bool chat) override;
+    void ToolBarAttendeeUnchecked() override;
+    void HideInviteTip() override;
+    void UpdateToolBarAttendeeCount() override;
+    void HideToolTip() override { m_room.hideToolTip(); }
+    void AttendeePageShown(int page) override;
+    void RefreshRequests() override { m_room.m_requests->Refresh(); }
+    void RestartAttendeeRefresh() override { m_room.m_attendees->RestartRefresh(RoomAttendeePanel::kRefreshMs); }
+    void ChatPlaced(bool floating) override;
+    void ChatFollowsPanel(QWidget* panel) override;
+    void RefreshChatTargets() override { m_room.RefreshChatTargets(); }
+    void RestorePopupAfterShare(QWidget* popup) override { m_room.RestorePopupAfterShare(popup); }
 
 private:
     MeetingRoomDialog& m_room;

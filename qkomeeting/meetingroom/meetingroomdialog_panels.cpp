@@ -9,6 +9,8 @@
 #include "applylistwidget.h"
 #include "attendeemywidget.h"
 #include "attendeewidget.h"
+#include "captionrightwgt.h"
+#include "contactwgt.h"
 #include "chatwidget.h"
 #include "meetingroomsidewnd.h"
 #include "moremenuattendee.h"
@@ -107,11 +109,6 @@ void MeetingRoomDialog::CreateAttendeePanels()
             &MeetingRoomDialog::on_pushButtonCancelSearch_clicked);
 }
 
-void MeetingRoomDialog::on_pushButtonCloseAttendeeAndChat_clicked()
-{
-    onPushButtonCloseAttendeeClicked(false);
-}
-
 // Empties the search field, which searches again with no text.
 void MeetingRoomDialog::on_pushButtonCancelSearch_clicked()
 {
@@ -120,209 +117,9 @@ void MeetingRoomDialog::on_pushButtonCancelSearch_clicked()
 
 QWidget* MeetingRoomDialog::SidePanel() const { return ui->WidgetAttendeeAndChat; }
 
-void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool bCheck, const std::function<void()>& fn,
-                                                             bool bResize)
-{
-    qInfo() << "[APP]TestResizeRoomForShowAttendeeAndChat bCheck:" << bCheck
-            << ",m_bExtendWidgetForAttendeeOrChat:" << m_bExtendWidgetForAttendeeOrChat;
-    ToolBarWidget* bar = ui->toolbarWidget;
-    if (!bResize) {
-        m_bExtendWidgetForAttendeeOrChat = bCheck;
-        if (!bCheck && bar)
-            emit bar->sigAttendeeButtonCheck(false);
-        if (fn)
-            fn();
-        return;
-    }
-    QRect next = geometry();
-    bool changed = false;
-    if (m_bExtendWidgetForAttendeeOrChat && !bCheck && !m_window.IsMaximized()) {
-        setMinimumWidth(m_iMinRoomWidth);
-        m_bExtendWidgetForAttendeeOrChat = false;
-        next.setWidth(next.width() - kSidePanelWidth);
-        changed = true;
-    }
-    if (!bCheck && bar)
-        emit bar->sigAttendeeButtonCheck(false);
-    if (m_emAttendeeStyle != 4 && m_iChatWidgetStyle != 4) {
-        const bool sharing = ShareManager::GetInstance().GetShareStatus() != ShareManager::NoShare;
-        if (m_window.IsMaximized() || m_window.IsFullScreen() || sharing) {
-            setMinimumWidth(m_iMinRoomWidth);
-        } else if (bCheck && !m_bExtendWidgetForAttendeeOrChat) {
-            const QRect available = QGlobalData::Instance()->GetCurAvailableRect(this);
-            next.setWidth(width() > available.width() ? available.width() : next.width() + kSidePanelWidth);
-            m_bExtendWidgetForAttendeeOrChat = true;
-            setMinimumWidth(m_iMinRoomWidth + kSidePanelWidth);
-            changed = true;
-        } else if (!bCheck && m_bExtendWidgetForAttendeeOrChat) {
-            next.setWidth(next.width() - kSidePanelWidth);
-            setMinimumWidth(m_iMinRoomWidth);
-            m_bExtendWidgetForAttendeeOrChat = false;
-            changed = true;
-        }
-    }
-    if (!changed) {
-        if (fn)
-            fn();
-        return;
-    }
-    // The left edge stays; the room grows or shrinks on the right while the
-    // video keeps its width, so only the panel's column appears or goes.
-    const int videoWidth = PinVideoFrameWidth();
-    setGeometry(next);
-    if (fn)
-        fn();
-    ReleaseVideoFrameWidth(videoWidth);
-}
-
-int MeetingRoomDialog::PinVideoFrameWidth()
-{
-    QFrame* frame = ui->MeetingRoomDialogFrame;
-    const int width = frame->width();
-    frame->setFixedWidth(width);
-    return width;
-}
-
-void MeetingRoomDialog::ReleaseVideoFrameWidth(int width)
-{
-    QFrame* frame = ui->MeetingRoomDialogFrame;
-    frame->setMinimumWidth(m_iMinRoomWidth - 30);
-    frame->setMaximumWidth(65536);
-    frame->resize(width, frame->height());
-}
-
-void MeetingRoomDialog::ShowSidePanelTab(int tab, bool open)
-{
-    ToolBarWidget* bar = ui->toolbarWidget;
-    QWidget* panel = ui->WidgetAttendeeAndChat;
-    const bool chat = tab == 1;
-    const int style = chat ? m_iChatWidgetStyle : m_emAttendeeStyle;
-    const int other = chat ? m_emAttendeeStyle : m_iChatWidgetStyle;
-    emit QGlobalData::Instance()->sigWBDialogShow(panel, open);
-    // A floating tab is only brought to the front; its own buttons close it.
-    if (style == 4 && panel->isVisible()) {
-        RestorePopupAfterShare(panel);
-        if (m_pChatWidget)
-            m_pChatWidget->SetAttendeePanel(panel);
-        panel->showNormal();
-        panel->raise();
-        return;
-    }
-    // Closing a tab that is not open must not narrow the room under the
-    // other tab, which is still docked.
-    if (!open && style == 0 && other != 0)
-        return;
-    const int request = chat ? (open ? 2 : 5) : (open ? 1 : 4);
-    // The tab buttons are exclusive, which refuses unchecking the last one.
-    for (QPushButton* b : {ui->pushButtonAttendee, ui->pushButtonChat}) {
-        b->setAutoExclusive(false);
-        b->setChecked(open && (b == ui->pushButtonChat) == chat);
-        b->setAutoExclusive(true);
-    }
-    if (bar) {
-        bar->SetAttendeeChecked(open && !chat);
-        bar->SetChatChecked(open && chat);
-    }
-    hideToolTip();
-    // Where the panel goes is the window order's decision.
-    auto place = [this, chat, request](bool popup) {
-        orderFloatWindow(2, 0, request, popup);
-        if (!chat) {
-            MoveAttendeeTabLine(ui->stackedWidgetAllAttendee->currentIndex());
-            on_searchLineEdit_returnPressed();
-        }
-        if (ui->toolbarWidget)
-            ui->toolbarWidget->showInvateTip(false);
-        QPushButton* tabButton = chat ? ui->pushButtonChat : ui->pushButtonAttendee;
-        ui->pushButtonDrop->move(tabButton->geometry().right() + 1 - ui->pushButtonDrop->width(),
-                                 ui->pushButtonDrop->y());
-    };
-    // Over another participant's whiteboard the panel floats.
-    if (CGlobal::Instance().IsOtherShareBoard()) {
-        if (!chat)
-            qInfo() << "[APP]iReqWindow1:" << request << ",bPopup:" << true;
-        place(true);
-        return;
-    }
-    const int videoWidth = PinVideoFrameWidth();
-    // The caption side window takes the panel's room; the room keeps its width.
-    const bool sideShown = SideWnd() && SideWnd()->isVisible();
-    emit QGlobalData::Instance()->sigReiseMeetingRoom(true);
-    TestResizeRoomForShowAttendeeAndChat(
-        open,
-        [chat, request, place] {
-            if (!chat)
-                qInfo() << "[APP]iReqWindow0:" << request;
-            place(false);
-        },
-        !sideShown);
-    ReleaseVideoFrameWidth(videoWidth);
-    if (!open)
-        ui->frameAttendeeAndChat->hide();
-}
-
-// The docked strip's tab buttons open their tab as the tool bar does, so
-// the styles, the bar's checks and the room's width stay in step.
-void MeetingRoomDialog::slotAttendeeAndChatTabBtnClick(int tab)
-{
-    if (tab != 0 && tab != 1)
-        return;
-    const int style = tab == 1 ? m_iChatWidgetStyle : m_emAttendeeStyle;
-    if (style != 0 && ui->stackedWidgetAttendeeAndChat->currentIndex() == tab)
-        return;
-    if (tab == 1)
-        slotToolbarChatClicked(true);
-    else
-        slotToolbarAttendeeclicked(true);
-    QPushButton* button = tab == 1 ? ui->pushButtonChat : ui->pushButtonAttendee;
-    ui->pushButtonDrop->move(button->geometry().right() + 1 - ui->pushButtonDrop->width(), ui->pushButtonDrop->y());
-}
-
-void MeetingRoomDialog::slotToolbarAttendeeclicked(bool checked)
-{
-    ShowSidePanelTab(0, checked);
-}
-
-void MeetingRoomDialog::slotToolbarChatClicked(bool checked)
-{
-    ShowSidePanelTab(1, checked);
-}
-
 void MeetingRoomDialog::on_pushButtonDrop_clicked()
 {
-    m_dropMenu->Toggle(QCursor::pos());
-}
-
-void MeetingRoomDialog::onPushButtonPopupClicked(bool)
-{
-    qInfo() << "[APP]onPushButtonPopupClicked";
-    m_dropMenu->Hide();
-    hideToolTip();
-    if (ui->stackedWidgetAttendeeAndChat->currentIndex() == 1) {
-        orderFloatWindow(2, 0, 2, true);
-    } else {
-        orderFloatWindow(2, 0, 1, true);
-        MoveAttendeeTabLine(ui->stackedWidgetAllAttendee->currentIndex());
-        on_searchLineEdit_returnPressed();
-    }
-    // The docked column is gone: a widened room narrows back.
-    TestResizeRoomForShowAttendeeAndChat(false, {}, true);
-}
-
-void MeetingRoomDialog::onPushButtonCloseAttendeeClicked(bool)
-{
-    qInfo() << "onPushButtonCloseAttendeeClicked";
-    m_dropMenu->Hide();
-    hideToolTip();
-    // The style is dropped first, so a floating tab closes too (the tool
-    // bar only raises it).
-    if (ui->stackedWidgetAttendeeAndChat->currentIndex() == 1) {
-        m_iChatWidgetStyle = 0;
-        slotToolbarChatClicked(false);
-    } else {
-        m_emAttendeeStyle = 0;
-        slotToolbarAttendeeclicked(false);
-    }
+    m_sidePanels->ToggleDropMenu(QCursor::pos());
 }
 
 void MeetingRoomDialog::hideToolTip()
@@ -343,19 +140,6 @@ void MeetingRoomDialog::slotHideAllPopMenus()
 {
     hideToolTip();
     m_devices->HideAll();
-}
-
-void MeetingRoomDialog::floatAttendee()
-{
-    orderFloatWindow(2, 0, 1, true);
-    // A docked list that floats leaves no empty column behind.
-    TestResizeRoomForShowAttendeeAndChat(false, {}, true);
-}
-
-void MeetingRoomDialog::hideAttendee()
-{
-    orderFloatWindow(2, 0, 4, false);
-    TestResizeRoomForShowAttendeeAndChat(false, {}, true);
 }
 
 void MeetingRoomDialog::slotToolBarMoreClicked()
@@ -391,7 +175,7 @@ int MeetingRoomDialog::AttendeePanelLink::LocalRole() const
 
 bool MeetingRoomDialog::AttendeePanelLink::PanelFloating() const
 {
-    return m_room.m_emAttendeeStyle == 4;
+    return m_room.m_sidePanels->AttendeeStyle() == RoomSidePanels::kFloating;
 }
 
 void MeetingRoomDialog::AttendeePanelLink::SearchRequests(const QString& text)
@@ -417,14 +201,108 @@ void MeetingRoomDialog::AttendeePanelLink::UpdateLockIcons()
     m_room.UpdateMeetingLockIcon();
 }
 
-// ---- what the drop menu asks of the room ----
+// ---- what the side panel asks of the room ----
 
-void MeetingRoomDialog::PanelDropMenuLink::PopOutPanel()
+bool MeetingRoomDialog::SidePanelsLink::ShareRunning() const
 {
-    m_room.onPushButtonPopupClicked(true);
+    return !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare);
 }
 
-void MeetingRoomDialog::PanelDropMenuLink::ClosePanel()
+bool MeetingRoomDialog::SidePanelsLink::OtherShareBoard() const
 {
-    m_room.onPushButtonCloseAttendeeClicked(true);
+    return CGlobal::Instance().IsOtherShareBoard();
+}
+
+QRect MeetingRoomDialog::SidePanelsLink::AvailableRect() const
+{
+    return QGlobalData::Instance()->GetCurAvailableRect(&m_room);
+}
+
+QRect MeetingRoomDialog::SidePanelsLink::DesktopRect() const
+{
+    return QGlobalData::Instance()->GetCurDesktopRect(&m_room);
+}
+
+int MeetingRoomDialog::SidePanelsLink::LocalRole() const
+{
+    return ::LocalRole();
+}
+
+bool MeetingRoomDialog::SidePanelsLink::ChatAppMeeting() const
+{
+    return CGlobal::m_startType != 0;
+}
+
+int MeetingRoomDialog::SidePanelsLink::AttendeeCount() const
+{
+    return QGlobalData::Instance()->GetAttendeeCount();
+}
+
+bool MeetingRoomDialog::SidePanelsLink::MeetingLocked() const
+{
+    return QGlobalData::Instance()->m_bMeetingLock;
+}
+
+QWidget* MeetingRoomDialog::SidePanelsLink::CaptionPanel() const
+{
+    return m_room.CaptionPanel();
+}
+
+bool MeetingRoomDialog::SidePanelsLink::SideWndShown() const
+{
+    return m_room.SideWnd() && m_room.SideWnd()->isVisible();
+}
+
+void MeetingRoomDialog::SidePanelsLink::TabChanging(QWidget* panel, bool open)
+{
+    emit QGlobalData::Instance()->sigWBDialogShow(panel, open);
+}
+
+void MeetingRoomDialog::SidePanelsLink::RoomWidening()
+{
+    emit QGlobalData::Instance()->sigReiseMeetingRoom(true);
+}
+
+void MeetingRoomDialog::SidePanelsLink::SetToolBarChecks(bool attendee, bool chat)
+{
+    if (ToolBarWidget* bar = m_room.ui->toolbarWidget) {
+        bar->SetAttendeeChecked(attendee);
+        bar->SetChatChecked(chat);
+    }
+}
+
+void MeetingRoomDialog::SidePanelsLink::ToolBarAttendeeUnchecked()
+{
+    if (ToolBarWidget* bar = m_room.ui->toolbarWidget)
+        emit bar->sigAttendeeButtonCheck(false);
+}
+
+void MeetingRoomDialog::SidePanelsLink::HideInviteTip()
+{
+    if (ToolBarWidget* bar = m_room.ui->toolbarWidget)
+        bar->showInvateTip(false);
+}
+
+void MeetingRoomDialog::SidePanelsLink::UpdateToolBarAttendeeCount()
+{
+    if (ToolBarWidget* bar = m_room.ui->toolbarWidget)
+        bar->UpdateAttendeeCount();
+}
+
+void MeetingRoomDialog::SidePanelsLink::AttendeePageShown(int page)
+{
+    m_room.m_attendees->MoveTabLine(page);
+    m_room.m_attendees->SearchAgain();
+}
+
+void MeetingRoomDialog::SidePanelsLink::ChatPlaced(bool floating)
+{
+    if (m_room.m_pChatWidget)
+        m_room.m_pChatWidget->SetPanelStyle(floating);
+}
+
+void MeetingRoomDialog::SidePanelsLink::ChatFollowsPanel(QWidget* panel)
+{
+    if (m_room.m_pChatWidget)
+        m_room.m_pChatWidget->SetAttendeePanel(panel);
 }

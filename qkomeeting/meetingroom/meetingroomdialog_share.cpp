@@ -372,8 +372,7 @@ void MeetingRoomDialog::on_shareFullScreen()
     ShowShareFrameForShare();
     showMinimized();
     ui->toolbarWidget->OnToolbarShareStatus(true);
-    m_emAttendeeStyle = 0;
-    m_iChatWidgetStyle = 0;
+    m_sidePanels->ForgetTabs();
     showAttendeeChat(size());
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
 }

@@ -34,19 +34,7 @@ void MeetingRoomDialog::InitSubtitleSlotMap()
     if (m_bSubtitleSlotsReady)
         return;
     m_bSubtitleSlotsReady = true;
-    m_pLabelLockTitle = new QLabel(ui->showTitlewidget);
-    m_pLabelLockTitle->setFixedSize(20, 20);
-    m_pLabelLockTitle->setScaledContents(true);
-    QPixmap lock;
-    QGlobalFunc::GetSvgPixImage(GetSkinImagePath() + QStringLiteral("VideoSvg/meeting_lock_20.svg"), 40, 40, lock);
-    m_pLabelLockTitle->setPixmap(lock);
-    m_pLabelLockTitle->hide();
-    m_pLabelLockTab = new QLabel(ui->pushButtonAttendee);
-    m_pLabelLockTab->setFixedSize(16, 16);
-    m_pLabelLockTab->setScaledContents(true);
-    QGlobalFunc::GetSvgPixImage(GetSkinImagePath() + QStringLiteral("VideoSvg/meeting_lock_16.svg"), 32, 32, lock);
-    m_pLabelLockTab->setPixmap(lock);
-    m_pLabelLockTab->hide();
+    m_sidePanels->CreateLockIcons();
 
     // Queued onto the UI thread: the lock report may come from the middle layer.
     connect(SDKSignal::GetInstance(), &SDKSignal::sigMeetingLock, this, [this](bool bLock) {
@@ -56,27 +44,6 @@ void MeetingRoomDialog::InitSubtitleSlotMap()
     connect(QGlobalData::Instance(), &QGlobalData::sigReJoinMeetingFinish, this, [] {
         emit SDKSignal::GetInstance()->sigMeetingLock(CKoSignalHelper::GetInstance().IsMeetingLock());
     });
-}
-
-void MeetingRoomDialog::UpdateMeetingLockIcon()
-{
-    if (!m_pLabelLockTitle || !m_pLabelLockTab)
-        return;
-    if (!QGlobalData::Instance()->m_bMeetingLock) {
-        m_pLabelLockTitle->hide();
-        m_pLabelLockTab->hide();
-        return;
-    }
-    const QLabel* title = ui->labelTitle;
-    const int titleX = title->x() + QFontMetrics(title->font()).horizontalAdvance(title->text()) + 4;
-    const int titleY = title->y() + title->height() / 2 + 2 - m_pLabelLockTitle->height() / 2;
-    m_pLabelLockTitle->move(titleX, titleY);
-    m_pLabelLockTitle->setVisible(m_emAttendeeStyle == 4);
-    const QPushButton* tab = ui->pushButtonAttendee;
-    const QFontMetrics tabMetrics(tab->font());
-    const int tabX = tabMetrics.horizontalAdvance(tab->text()) - tabMetrics.horizontalAdvance(QStringLiteral("  ")) + 4;
-    m_pLabelLockTab->move(tabX, tab->height() / 2 - m_pLabelLockTab->height() / 2 + 1);
-    m_pLabelLockTab->show();
 }
 
 void MeetingRoomDialog::ResizeRoomForSideWnd(bool show, bool resize)

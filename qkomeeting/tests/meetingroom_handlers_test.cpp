@@ -865,8 +865,8 @@ TEST_F(RoomHandlersTest, InvitedChatMembersGetGreyTilesOnceAndAreRefreshedAfter)
 
 TEST(FloatPanelRulesTest, RequestsAndWindowStatesDecideThePanelStyles)
 {
-    using Action = MeetingRoomDialog::FloatPanelAction;
-    using State = MeetingRoomDialog::FloatPanelState;
+    using Action = RoomSidePanels::Action;
+    using State = RoomSidePanels::State;
     const auto state = [](bool share, bool caption, bool full, bool max, int a, int c) {
         State s;
         s.shareRunning = share;
@@ -911,7 +911,7 @@ TEST(FloatPanelRulesTest, RequestsAndWindowStatesDecideThePanelStyles)
         {"unknown request", state(false, false, false, false, 2, 0), 2, 0, 7, false, 2, 0, Action::None},
     };
     for (const auto& c : cases) {
-        const auto o = MeetingRoomDialog::DecideFloatPanels(c.in, c.order, c.sw, c.req, c.popup);
+        const auto o = RoomSidePanels::Decide(c.in, c.order, c.sw, c.req, c.popup);
         EXPECT_EQ(o.attendeeStyle, c.a) << c.name;
         EXPECT_EQ(o.chatStyle, c.c) << c.name;
         EXPECT_EQ(o.action, c.action) << c.name;
@@ -921,11 +921,11 @@ TEST(FloatPanelRulesTest, RequestsAndWindowStatesDecideThePanelStyles)
 TEST(FloatPanelRulesTest, ARoomPartlyOffTheRightEdgeMovesLeft)
 {
     const QRect screen(0, 0, 1920, 1080);
-    EXPECT_EQ(MeetingRoomDialog::RoomPosForPanels(QRect(1200, 50, 900, 600), QSize(900, 600), screen),
+    EXPECT_EQ(RoomSidePanels::RoomPosForPanels(QRect(1200, 50, 900, 600), QSize(900, 600), screen),
               QPoint(1020, 50));
-    EXPECT_EQ(MeetingRoomDialog::RoomPosForPanels(QRect(100, 50, 900, 600), QSize(900, 600), screen),
+    EXPECT_EQ(RoomSidePanels::RoomPosForPanels(QRect(100, 50, 900, 600), QSize(900, 600), screen),
               QPoint(100, 50));
-    EXPECT_EQ(MeetingRoomDialog::RoomPosForPanels(QRect(0, 50, 2000, 600), QSize(2000, 600), screen),
+    EXPECT_EQ(RoomSidePanels::RoomPosForPanels(QRect(0, 50, 2000, 600), QSize(2000, 600), screen),
               QPoint(0, 50))
         << "a room at x 0 stays";
 }
