@@ -21,6 +21,7 @@
 #include "roomlayoutdialogs.h"
 #include "roompaneldropmenu.h"
 #include "roomsharebars.h"
+#include "roomshare.h"
 #include "roomtoasts.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
@@ -133,17 +134,6 @@ int PollingPeriodMs(const QString& json, bool* ok);
 // Opening the camera is refused while an HDMI share (capture device) runs
 // on the device that is also the chosen camera.
 bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus);
-
-// Own share: the display a share of `type` and `index` lies on (the second
-// display for a desktop share of index 1 when there is one), the frame one
-// pixel outside it, and the end texts by who ended it (0 self, 1 host,
-// 2 admin; the window form keeps its trailing blank).
-QRect ShareScreenRect(int type, int index, const QRect& primary, const QRect& second);
-QRect ShareFrameRect(const QRect& display);
-QString OwnShareEndText(int nRole, bool window);
-// How long after entering the RTC room a share-code join starts its share:
-// longer on the private network.
-int ShareCodeStartDelayMs(int netType);
 
 // The tips of RTC errors: over the room (first pass) and with the warning
 // icon (second pass); empty when the code has none.
@@ -360,7 +350,6 @@ public:
     static constexpr int kRtcExitTimeoutMs = 2000;
     AttendeeVideoLayout* VideoLayout() const;
     // Messages that arrived while the room was hidden, handled once shown.
-    ShareDesktopScreenFrame* ShareFrame() const { return m_pShareDesktopScreenFrame; }
     static constexpr int kPermissionBoxDelayMs = 2000;
 
 signals:
@@ -556,8 +545,10 @@ public:
     // The text the main window gets with the exit code.
     void SetExitMessage(const QString& text) { m_qstrExitMsg = text; }
 
+
 private:
-    void FinishOwnShareEnd(QString text, int iNotRemindTip);
+    class ShareLink;
+    RoomShare* m_share = nullptr;
 
     // ---- requests to the host and their answers (meetingroomdialog_requests.cpp) ----
 public:
@@ -665,8 +656,6 @@ public:
     // The record of the group meeting entered once the RTC room is left.
 
 private:
-    void OnShareWndPause();
-    void OnShareWndResume();
     void OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera);
     void OnScreenTagSignal() { m_checkIn->OnSignInChanged(); }
     void OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level);
@@ -978,18 +967,11 @@ private:
     CCustomerInfo m_inviteSpeaker;
     // ---- share source and permits (meetingroomdialog_share_permit.cpp) ----
 public:
-    // The share source dialog (made once, hidden) and the confirmation of
-    // its choice.
-    void InitShareChildDlgs();
-    DlgSelectShareSource* ShareSourceDialog() const { return m_pDlgSelectShareSource; }
+    // The permit's capture start and the source dialog's choice.
     void share_OnApplyShareWindow();
     bool share_OnApplyShareScreen();
     void share_ShareBoardApply();
-    // A participant shares the whiteboard (2117): the board starts here.
 
-private:
-    void EndRefusedShareStart(bool window);
-    DlgSelectShareSource* m_pDlgSelectShareSource = nullptr;
     // ---- share tip bar, share tool bar and its menus (meetingroomdialog_sharebars.cpp) ----
 public:
     // The floating bars of the own share joined to the room: shown while
@@ -1110,7 +1092,6 @@ private:
     QString m_qstrMeetingId;
     std::string m_strMeetingId;
     std::string m_strMeetingTheme;
-    bool m_bDualScreen = false;
     std::map<std::string, bool> m_mapVideoAvailable;
     std::map<std::string, bool> m_mapAudioAvailable;
     QLabel* m_pLabelLockTitle = nullptr;
@@ -1127,7 +1108,6 @@ private:
     QString m_qstrExitNotice;
     int m_iRefPoolVideoCount = 0; // polling periods started and not ended, per room
     int m_iMicNum = 0;
-    ShareDesktopScreenFrame* m_pShareDesktopScreenFrame = nullptr;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
 
     // ---- the second display's repaints (meetingroomdialog_geometry.cpp) ----
@@ -1181,19 +1161,6 @@ public:
     // none is found, so full screen leaves it alone.
     quintptr FindTaskbarWindow(bool onPrimary) const;
     bool IsWindowTopmost(quintptr window) const;
-    // At the RTC room's entry: this client hears the capture device and the
-    // HDMI input, and the saved capture device is taken when present.
-    void InitCaptureDevices();
-    void OnHDMIValid(bool valid);
-    void OnVCDStartError();
-    // Starts the capture-device share the permit allowed; false (and the
-    // server told) when it did not start.
-    bool StartCaptureDeviceShare();
-    // Every end of an own share stops the capture inputs and their preview.
-    void StopCaptureDeviceShare();
-
-private:
-    int m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
 
     // ---- the room's move to another screen (meetingroomdialog_screenmove.cpp) ----
 public:
@@ -1293,17 +1260,8 @@ public:
     // A share-code join shares the first display unless the meeting forbids
     // it or another participant's share stands in the way.
     void share_slotShareScreenForShareCode();
-    // The answer to "end the other share and start mine?" (box 24).
-    void share_OnEndOtherShareAnswer(bool accepted);
     // The permitted full-screen share's room look.
     void on_shareFullScreen();
-
-private:
-    void RequestShareCodeScreen();
-
-    // ---- the share frame round a shared display (meetingroomdialog_share.cpp) ----
-private:
-    void ShowShareFrameForShare();
 
     // ---- the tool bar's place with and without a share (meetingroomdialog_layout.cpp) ----
 public:

@@ -471,7 +471,7 @@ void MeetingRoomDialog::changeEvent(QEvent* event)
     const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
     const bool minimized = windowState() & Qt::WindowMinimized;
     if (minimized && !wasMinimized) {
-        qInfo() << "[APP]msg=[minimize], bDulScreen:" << m_bDualScreen;
+        qInfo() << "[APP]msg=[minimize], bDulScreen:" << m_share->IsDualScreen();
         return;
     }
     if (!wasMinimized || minimized)
@@ -481,7 +481,7 @@ void MeetingRoomDialog::changeEvent(QEvent* event)
     m_board.OnWhiteboardQueryOpen();
     const ShareManager& share = ShareManager::GetInstance();
     const bool allowed = RoomRestoreAllowed(
-        share.GetShareStatus(), share.IsStatusNeedShowMainUI(), share.IsOtherShareBoard(), m_bDualScreen,
+        share.GetShareStatus(), share.IsStatusNeedShowMainUI(), share.IsOtherShareBoard(), m_share->IsDualScreen(),
         EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE));
     qInfo() << "[APP]msg=[restore], allowed:" << allowed << ",bFullScreen:" << m_window.IsFullScreen();
     if (!allowed) {

@@ -473,7 +473,7 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
         break;
     }
     case MsgDlgBox_IsEndOtherShare:
-        share_OnEndOtherShareAnswer(accepted);
+        m_share->OnEndOtherShareAnswer(accepted);
         break;
     case MsgDlgBox_HostOpenMic: {
         slotToolbarClickMic(accepted, !accepted);

@@ -82,6 +82,34 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The own share's (meetingroomdialog_share.cpp).
+class MeetingRoomDialog::ShareLink : public RoomShareHost {
+public:
+    explicit ShareLink(MeetingRoomDialog& room) : m_room(room) {}
+    void Tip(const QString& text) override;
+    void SetExitMessage(const QString& text) override;
+    void ExitMeeting(int reason) override;
+    void ToolBarSharing(bool sharing) override;
+    void ResetShareButton() override;
+    void SetShareApplyFlag(bool granted) override;
+    void LayoutForShare(bool sharing) override;
+    void HideToolBar() override;
+    void MinimizeRoom() override;
+    void BringRoomBack() override;
+    void LeaveFullScreen() override;
+    void DockPanels() override;
+    void CloseOtherShare() override;
+    void EndBoard() override;
+    void CancelDelayedBoardShow() override;
+    void CaptureStarted() override;
+    void CloseCamera() override;
+    void HideToolTip() override;
+    void UncheckShare() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The layout dialogs' (meetingroomdialog_wiring.cpp).
 class MeetingRoomDialog::LayoutDialogsLink : public RoomLayoutDialogsHost {
 public:

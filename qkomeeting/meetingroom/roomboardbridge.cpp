@@ -296,7 +296,7 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
         // The board's own window, once the server shows it, tells where it
         // really lies: its left and bottom.
         BoardWindowFront::LeftBottom(x, y);
-        const ShareDesktopScreenFrame* shareFrame = m_room.ShareFrame();
+        const ShareDesktopScreenFrame* shareFrame = m_room.m_share->Frame();
         const int frame = shareFrame ? shareFrame->height() : 0;
         qInfo() << "[APP]whiteboard window at" << x << int(y * QGlobalFunc::GetScreenScale()) - frame;
         m_bWhiteboardFront = true;

@@ -12,6 +12,7 @@ struct MeetingRoomDialogTestAccess {
     static int ExitReason(const MeetingRoomDialog& room) { return room.m_exit.exitCode(); }
     static const stMsgContent* PendingGroupJoin(const MeetingRoomDialog& room) { return room.m_join->PendingGroupJoin(); }
     static bool IsJoinAfterRtcExit(const MeetingRoomDialog& room) { return room.m_exit.IsSwitching(); }
+    static RoomShare& Share(const MeetingRoomDialog& room) { return *room.m_share; }
     static int KeepNoteBoardPosCalls() { return MeetingRoomDialog::s_keepNoteBoardPosCalls; }
 
     static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { room.m_iRtcExitTimeoutMs = ms; }
@@ -24,8 +25,8 @@ struct MeetingRoomDialogTestAccess {
     {
         room.m_devices->m_timing.deviceStepMs = deviceMs;
         room.m_devices->m_timing.announceMs = announceMs;
-        room.m_iCaptureFailMs = failureMs;
-        room.m_iPreviewMs = previewMs;
+        room.m_share->m_timing.captureFailMs = failureMs;
+        room.m_share->m_timing.previewMs = previewMs;
     }
     static void SetDisplayChangeDelays(MeetingRoomDialog& room, int moveMs, int noticeMs)
     {
