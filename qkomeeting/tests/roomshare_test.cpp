@@ -239,7 +239,7 @@ TEST_F(RoomShareConcernTest, TheAnswerToAShareRequestIsToldByTheAnswerersRole)
         {2, true, "管理员同意您的共享申请"},
         {0, true, nullptr},
         {1, false, nullptr},
-        {3, false, nullptr},
+        {3, true, nullptr},
     };
     for (const auto& c : cases) {
         calls.clear();
