@@ -345,6 +345,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_avToggles = std::make_unique<RoomAvToggles>(std::make_unique<AvTogglesLink>(*this));
     m_shareBars = new RoomShareBars(this, std::make_unique<ShareBarsLink>(*this));
     m_share = new RoomShare(this, std::make_unique<ShareLink>(*this));
+    m_annotation = new RoomAnnotation(this, std::make_unique<AnnotationLink>(*this));
     m_layouts = new RoomLayoutDialogs(this, std::make_unique<LayoutDialogsLink>(*this));
     CreateChatPanel();
     CreateAttendeePanels();

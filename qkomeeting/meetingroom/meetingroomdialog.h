@@ -22,6 +22,7 @@
 #include "roompaneldropmenu.h"
 #include "roomsharebars.h"
 #include "roomshare.h"
+#include "roomannotation.h"
 #include "roomtoasts.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
@@ -77,7 +78,6 @@ class MeetingRoomScreenTag;
 class DlgV2SubtitleArea;
 class ToolBarWidget;
 class DlgShareOtherTipBar;
-class DlgWhiteBoardAnnotationAuth;
 class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
 class MeetingRoomMinDialog;
@@ -996,33 +996,24 @@ private:
     void OnShareAudioFailed();
     // The share tool bar while it shows, else the room.
     QWidget* ShareBoxParent();
-    // An annotation layer runs over another participant's share.
-    bool NoteBoardFollowsRoom() const;
     // ---- annotation over a share (meetingroomdialog_annotation.cpp) ----
 public:
-    static constexpr int kKeepNotePosTicks = 21;
-    void InitAnnotationSlotMap();
-    void StartupBoardNote();
-    void OnClickOpenComments();
-    void OnClickOpenComments2();
-    void OnApplyShareComments();
-    void OnSysCreateComments(QString strJson);
-    void KeepNoteBoardPos();
-    // Where the share is shown: the extended-screen window's view while
-    // that window is visible, else the screen module's.
-    KORect ShareWidgetRect() const;
-    void slKeepNotePosTmr();
-    void OnScreenSharePosChanged();
-    void OnCommentRightChanged(CVideoCtrl* participant, bool enable);
-    bool IsKeepNotePosRunning() const { return m_timerKeepNotePos.isActive(); }
-    static int KeepNotePosTicks();
-
-    // The annotation-rights dialog, made hidden with the room's child dialogs.
-    DlgWhiteBoardAnnotationAuth* AnnotationAuthDialog() const { return m_pDlgAnnotationAuth; }
+    void StartupBoardNote() { m_annotation->StartupBoardNote(); }
+    void OnClickOpenComments() { m_annotation->OnClickOpenComments(); }
+    void OnClickOpenComments2() { m_annotation->OnClickOpenComments2(); }
+    void OnApplyShareComments() { m_annotation->OnApplyShareComments(); }
+    void OnSysCreateComments(QString strJson) { m_annotation->OnSysCreateComments(strJson); }
+    void KeepNoteBoardPos() { m_annotation->KeepNoteBoardPos(); }
+    void slKeepNotePosTmr() { m_annotation->slKeepNotePosTmr(); }
+    void OnScreenSharePosChanged() { m_annotation->OnScreenSharePosChanged(); }
+    void OnCommentRightChanged(CVideoCtrl* participant, bool enable)
+    {
+        m_annotation->OnCommentRightChanged(participant, enable);
+    }
 
 private:
-    bool OpenCommentsCommon(const QString& startTip);
-    DlgWhiteBoardAnnotationAuth* m_pDlgAnnotationAuth = nullptr;
+    class AnnotationLink;
+    RoomAnnotation* m_annotation = nullptr;
     // ---- settings windows (meetingroomdialog_settings.cpp) ----
 public:
     // The audio, caption and settings pages, made hidden once per room.
@@ -1076,7 +1067,6 @@ private:
 
     QTimer* m_pMeetingTimer = nullptr;
     QTimer* m_pTimerDiscuss = nullptr;
-    QTimer m_timerKeepNotePos;
     QTimer m_timerWaterMarker;
     QTimer m_timerRtcExit;
 
@@ -1277,8 +1267,6 @@ public:
 private:
     void ReserveToolBarRow(bool reserve);
 
-    // Calls of KeepNoteBoardPos since the process started.
-    static int s_keepNoteBoardPosCalls;
     // The tests' reach into the room (declared in the tests' own headers).
     friend struct MeetingRoomDialogTestAccess;
 };

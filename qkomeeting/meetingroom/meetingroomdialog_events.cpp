@@ -442,8 +442,7 @@ void MeetingRoomDialog::moveEvent(QMoveEvent* event)
     FollowRoomScreen();
     changeRecordBarWindowState();
     // The annotation layer over another's share follows the room.
-    if (NoteBoardFollowsRoom())
-        KeepNoteBoardPos();
+    m_annotation->FollowRoom();
 }
 
 void MeetingRoomDialog::resizeEvent(QResizeEvent* event)
@@ -453,18 +452,14 @@ void MeetingRoomDialog::resizeEvent(QResizeEvent* event)
     if (m_window.IsFullScreen() || IsMaximizedState())
         emit QGlobalData::Instance()->sigReiseMeetingRoom(false);
     // The share video has its new place only once the layout has run.
-    if (NoteBoardFollowsRoom())
-        QTimer::singleShot(300, this, [this] {
-            if (NoteBoardFollowsRoom())
-                KeepNoteBoardPos();
-        });
+    m_annotation->FollowRoom(300);
 }
 
 void MeetingRoomDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && NoteBoardFollowsRoom())
-        KeepNoteBoardPos();
+    if (event->type() == QEvent::WindowStateChange)
+        m_annotation->FollowRoom();
     if (event->type() != QEvent::WindowStateChange || isHidden())
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);

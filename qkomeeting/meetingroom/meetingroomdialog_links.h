@@ -110,6 +110,24 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The annotation's (meetingroomdialog_annotation.cpp).
+class MeetingRoomDialog::AnnotationLink : public RoomAnnotationHost {
+public:
+    explicit AnnotationLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool BoardRunning() const override { return m_room.m_board.IsWhiteboardRunning(); }
+    bool BoardAnnotates() const override { return m_room.m_board.IsBoardAnnotate(); }
+    void StartBoardNote() override { m_room.m_board.StartupWhiteBoard(true); }
+    void ContinueBoard() override { m_room.m_board.StartupWhiteBoardExeStep2(); }
+    WhiteboardHostLink* BoardLink() const override { return m_room.m_board.Link(); }
+    bool BoardToolBarToldAt(int bottom) const override { return m_room.m_board.IsToolBarToldAt(bottom); }
+    void MoveBoardToolBar(int bottom) override { m_room.m_board.KoBoard_MoveToolBar(bottom); }
+    void ShowBoardCanvas(bool show) override { m_room.m_board.ShowCanvasWnd(show); }
+    const QWidget* ToolBar() const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The layout dialogs' (meetingroomdialog_wiring.cpp).
 class MeetingRoomDialog::LayoutDialogsLink : public RoomLayoutDialogsHost {
 public:

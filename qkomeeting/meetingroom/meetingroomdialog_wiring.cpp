@@ -49,7 +49,8 @@ void MeetingRoomDialog::InitChildDlg()
         return;
     m_share->MakeWindows();
     InitShareBars();
-    InitAnnotationSlotMap();
+    m_annotation->MakeWindows();
+    connect(&m_board, &RoomBoardBridge::sigShowAnnotationAuth, m_annotation, &RoomAnnotation::ShowAuthDialog);
 }
 
 void MeetingRoomDialog::InitMeetingRoomSlotMap()

@@ -349,7 +349,7 @@ bool RoomBoardBridge::StartupWhiteBoardExeStep2()
     // The screen module reports Qt's logical pixels, the host's unit too.
     // A hidden extended-screen window answers an empty place, which would
     // shape the layer to nothing while it is being drawn on.
-    const KORect r = m_room.ShareWidgetRect();
+    const KORect r = RoomAnnotation::ShareWidgetRect();
     const room::ShareRect rect{r.left, r.top, r.right, r.bottom};
     qInfo().noquote() << QStringLiteral("send WM_COPYDATA to WhiteBoard: roomcode=%1, shareRect=(%2, %3, %4, %5)")
                              .arg(QString::fromStdString(code))
@@ -365,7 +365,7 @@ bool RoomBoardBridge::StartupWhiteBoardExeStep2()
     }
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (ShareManager::GetInstance().IsOtherShare()) {
-        m_room.m_timerKeepNotePos.start(500);
+        m_room.m_annotation->StartKeepingPos();
         board.UpdateKoBoard(board.GetOpenComments() && board.GetCommentEnable());
         if (ShareManager::GetInstance().IsShareScreenInSmallWnd())
             board.ShowKoBoard(board.GetWhiteboardWnd(), false);
