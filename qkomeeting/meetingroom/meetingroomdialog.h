@@ -965,7 +965,7 @@ private:
     QPointer<MeetingModifyNameDlg> m_pRenameDlg;
     // The pending invitation to speak: who asked and its request id.
     CCustomerInfo m_inviteSpeaker;
-    // ---- share source and permits (meetingroomdialog_share_permit.cpp) ----
+    // ---- share source and permits (meetingroomdialog_share.cpp, roomshare.cpp) ----
 public:
     // The permit's capture start and the source dialog's choice.
     void share_OnApplyShareWindow();
