@@ -353,6 +353,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_devices = new RoomDevices(this, std::make_unique<DevicesLink>(*this));
     m_avToggles = std::make_unique<RoomAvToggles>(std::make_unique<AvTogglesLink>(*this));
     m_shareBars = new RoomShareBars(this, std::make_unique<ShareBarsLink>(*this));
+    m_share = new RoomShare(this, std::make_unique<ShareLink>(*this));
+    m_annotation = new RoomAnnotation(this, std::make_unique<AnnotationLink>(*this));
     m_layouts = new RoomLayoutDialogs(this, std::make_unique<LayoutDialogsLink>(*this));
     CreateChatPanel();
     CreateAttendeePanels();
@@ -426,7 +428,7 @@ void MeetingRoomDialog::closeEvent(QCloseEvent* event)
 
 void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
-    m_bDualScreen = dualScreen;
+    m_share->SetDualScreen(dualScreen);
     m_bRecording = false;
     m_toasts->ForgetLoss();
     m_strMeetingId = CGlobal::Instance().m_strACurGlobalMeetingID;

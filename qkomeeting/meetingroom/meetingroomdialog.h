@@ -22,6 +22,8 @@
 #include "roompaneldropmenu.h"
 #include "roomsharebars.h"
 #include "roomsidepanels.h"
+#include "roomshare.h"
+#include "roomannotation.h"
 #include "roomtoasts.h"
 #include "roominvite.h"
 #include "roomrename.h"
@@ -81,7 +83,6 @@ class MeetingRoomScreenTag;
 class DlgV2SubtitleArea;
 class ToolBarWidget;
 class DlgShareOtherTipBar;
-class DlgWhiteBoardAnnotationAuth;
 class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
 class MeetingRoomMinDialog;
@@ -136,17 +137,6 @@ int PollingPeriodMs(const QString& json, bool* ok);
 // Opening the camera is refused while an HDMI share (capture device) runs
 // on the device that is also the chosen camera.
 bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus);
-
-// Own share: the display a share of `type` and `index` lies on (the second
-// display for a desktop share of index 1 when there is one), the frame one
-// pixel outside it, and the end texts by who ended it (0 self, 1 host,
-// 2 admin; the window form keeps its trailing blank).
-QRect ShareScreenRect(int type, int index, const QRect& primary, const QRect& second);
-QRect ShareFrameRect(const QRect& display);
-QString OwnShareEndText(int nRole, bool window);
-// How long after entering the RTC room a share-code join starts its share:
-// longer on the private network.
-int ShareCodeStartDelayMs(int netType);
 
 // The tips of RTC errors: over the room (first pass) and with the warning
 // icon (second pass); empty when the code has none.
@@ -350,7 +340,6 @@ public:
     static constexpr int kRtcExitTimeoutMs = 2000;
     AttendeeVideoLayout* VideoLayout() const;
     // Messages that arrived while the room was hidden, handled once shown.
-    ShareDesktopScreenFrame* ShareFrame() const { return m_pShareDesktopScreenFrame; }
     static constexpr int kPermissionBoxDelayMs = 2000;
 
 signals:
@@ -539,8 +528,10 @@ public:
     // The text the main window gets with the exit code.
     void SetExitMessage(const QString& text) { m_qstrExitMsg = text; }
 
+
 private:
-    void FinishOwnShareEnd(QString text, int iNotRemindTip);
+    class ShareLink;
+    RoomShare* m_share = nullptr;
 
     // ---- requests to the host and their answers (meetingroomdialog_requests.cpp) ----
 public:
@@ -646,8 +637,6 @@ public:
     // The record of the group meeting entered once the RTC room is left.
 
 private:
-    void OnShareWndPause();
-    void OnShareWndResume();
     void OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera);
     void OnScreenTagSignal() { m_checkIn->OnSignInChanged(); }
     void OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level);
@@ -913,20 +902,13 @@ private:
     // The more menu's rename (roomrename.cpp).
     class RenameLink;
     RoomRename* m_rename = nullptr;
-    // ---- share source and permits (meetingroomdialog_share_permit.cpp) ----
+    // ---- share source and permits (meetingroomdialog_share.cpp, roomshare.cpp) ----
 public:
-    // The share source dialog (made once, hidden) and the confirmation of
-    // its choice.
-    void InitShareChildDlgs();
-    DlgSelectShareSource* ShareSourceDialog() const { return m_pDlgSelectShareSource; }
+    // The permit's capture start and the source dialog's choice.
     void share_OnApplyShareWindow();
     bool share_OnApplyShareScreen();
     void share_ShareBoardApply();
-    // A participant shares the whiteboard (2117): the board starts here.
 
-private:
-    void EndRefusedShareStart(bool window);
-    DlgSelectShareSource* m_pDlgSelectShareSource = nullptr;
     // ---- share tip bar, share tool bar and its menus (meetingroomdialog_sharebars.cpp) ----
 public:
     // The floating bars of the own share joined to the room: shown while
@@ -951,33 +933,24 @@ private:
     void OnShareAudioFailed();
     // The share tool bar while it shows, else the room.
     QWidget* ShareBoxParent();
-    // An annotation layer runs over another participant's share.
-    bool NoteBoardFollowsRoom() const;
     // ---- annotation over a share (meetingroomdialog_annotation.cpp) ----
 public:
-    static constexpr int kKeepNotePosTicks = 21;
-    void InitAnnotationSlotMap();
-    void StartupBoardNote();
-    void OnClickOpenComments();
-    void OnClickOpenComments2();
-    void OnApplyShareComments();
-    void OnSysCreateComments(QString strJson);
-    void KeepNoteBoardPos();
-    // Where the share is shown: the extended-screen window's view while
-    // that window is visible, else the screen module's.
-    KORect ShareWidgetRect() const;
-    void slKeepNotePosTmr();
-    void OnScreenSharePosChanged();
-    void OnCommentRightChanged(CVideoCtrl* participant, bool enable);
-    bool IsKeepNotePosRunning() const { return m_timerKeepNotePos.isActive(); }
-    static int KeepNotePosTicks();
-
-    // The annotation-rights dialog, made hidden with the room's child dialogs.
-    DlgWhiteBoardAnnotationAuth* AnnotationAuthDialog() const { return m_pDlgAnnotationAuth; }
+    void StartupBoardNote() { m_annotation->StartupBoardNote(); }
+    void OnClickOpenComments() { m_annotation->OnClickOpenComments(); }
+    void OnClickOpenComments2() { m_annotation->OnClickOpenComments2(); }
+    void OnApplyShareComments() { m_annotation->OnApplyShareComments(); }
+    void OnSysCreateComments(QString strJson) { m_annotation->OnSysCreateComments(strJson); }
+    void KeepNoteBoardPos() { m_annotation->KeepNoteBoardPos(); }
+    void slKeepNotePosTmr() { m_annotation->slKeepNotePosTmr(); }
+    void OnScreenSharePosChanged() { m_annotation->OnScreenSharePosChanged(); }
+    void OnCommentRightChanged(CVideoCtrl* participant, bool enable)
+    {
+        m_annotation->OnCommentRightChanged(participant, enable);
+    }
 
 private:
-    bool OpenCommentsCommon(const QString& startTip);
-    DlgWhiteBoardAnnotationAuth* m_pDlgAnnotationAuth = nullptr;
+    class AnnotationLink;
+    RoomAnnotation* m_annotation = nullptr;
     // ---- settings windows (meetingroomdialog_settings.cpp) ----
 public:
     // The audio, caption and settings pages, made hidden once per room.
@@ -1029,7 +1002,6 @@ private:
 
     QTimer* m_pMeetingTimer = nullptr;
     QTimer* m_pTimerDiscuss = nullptr;
-    QTimer m_timerKeepNotePos;
     QTimer m_timerWaterMarker;
     QTimer m_timerRtcExit;
 
@@ -1043,7 +1015,6 @@ private:
     QString m_qstrMeetingId;
     std::string m_strMeetingId;
     std::string m_strMeetingTheme;
-    bool m_bDualScreen = false;
     bool m_bSubtitleSlotsReady = false;
     std::string m_strOwnDeviceId;
     std::string m_strCurGlobalMeetingId; // room id of the last join or re-join
@@ -1055,7 +1026,6 @@ private:
     QString m_qstrExitNotice;
     // The members' streams, polling periods and microphones (roompeople.cpp).
     RoomPeople m_people;
-    ShareDesktopScreenFrame* m_pShareDesktopScreenFrame = nullptr;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
 
     // ---- the second display's repaints (meetingroomdialog_geometry.cpp) ----
@@ -1109,19 +1079,6 @@ public:
     // none is found, so full screen leaves it alone.
     quintptr FindTaskbarWindow(bool onPrimary) const;
     bool IsWindowTopmost(quintptr window) const;
-    // At the RTC room's entry: this client hears the capture device and the
-    // HDMI input, and the saved capture device is taken when present.
-    void InitCaptureDevices();
-    void OnHDMIValid(bool valid);
-    void OnVCDStartError();
-    // Starts the capture-device share the permit allowed; false (and the
-    // server told) when it did not start.
-    bool StartCaptureDeviceShare();
-    // Every end of an own share stops the capture inputs and their preview.
-    void StopCaptureDeviceShare();
-
-private:
-    int m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
 
     // ---- the room's move to another screen (meetingroomdialog_screenmove.cpp) ----
 public:
@@ -1216,17 +1173,8 @@ public:
     // A share-code join shares the first display unless the meeting forbids
     // it or another participant's share stands in the way.
     void share_slotShareScreenForShareCode();
-    // The answer to "end the other share and start mine?" (box 24).
-    void share_OnEndOtherShareAnswer(bool accepted);
     // The permitted full-screen share's room look.
     void on_shareFullScreen();
-
-private:
-    void RequestShareCodeScreen();
-
-    // ---- the share frame round a shared display (meetingroomdialog_share.cpp) ----
-private:
-    void ShowShareFrameForShare();
 
     // ---- the tool bar's place with and without a share (meetingroomdialog_layout.cpp) ----
 public:
@@ -1242,8 +1190,6 @@ public:
 private:
     void ReserveToolBarRow(bool reserve);
 
-    // Calls of KeepNoteBoardPos since the process started.
-    static int s_keepNoteBoardPosCalls;
     // The tests' reach into the room (declared in the tests' own headers).
     friend struct MeetingRoomDialogTestAccess;
 };

@@ -153,8 +153,7 @@ void MeetingRoomDialog::moveEvent(QMoveEvent* event)
     FollowRoomScreen();
     changeRecordBarWindowState();
     // The annotation layer over another's share follows the room.
-    if (NoteBoardFollowsRoom())
-        KeepNoteBoardPos();
+    m_annotation->FollowRoom();
 }
 
 void MeetingRoomDialog::resizeEvent(QResizeEvent* event)
@@ -164,25 +163,21 @@ void MeetingRoomDialog::resizeEvent(QResizeEvent* event)
     if (m_window.IsFullScreen() || IsMaximizedState())
         emit QGlobalData::Instance()->sigReiseMeetingRoom(false);
     // The share video has its new place only once the layout has run.
-    if (NoteBoardFollowsRoom())
-        QTimer::singleShot(300, this, [this] {
-            if (NoteBoardFollowsRoom())
-                KeepNoteBoardPos();
-        });
+    m_annotation->FollowRoom(300);
 }
 
 void MeetingRoomDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && NoteBoardFollowsRoom())
-        KeepNoteBoardPos();
+    if (event->type() == QEvent::WindowStateChange)
+        m_annotation->FollowRoom();
     if (event->type() != QEvent::WindowStateChange || isHidden())
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
     const bool minimized = windowState() & Qt::WindowMinimized;
     if (minimized && !wasMinimized) {
-        qInfo() << "[APP]msg=[minimize], bDulScreen:" << m_bDualScreen;
+        qInfo() << "[APP]msg=[minimize], bDulScreen:" << m_share->IsDualScreen();
         return;
     }
     if (!wasMinimized || minimized)
@@ -192,7 +187,7 @@ void MeetingRoomDialog::changeEvent(QEvent* event)
     m_board.OnWhiteboardQueryOpen();
     const ShareManager& share = ShareManager::GetInstance();
     const bool allowed = RoomRestoreAllowed(
-        share.GetShareStatus(), share.IsStatusNeedShowMainUI(), share.IsOtherShareBoard(), m_bDualScreen,
+        share.GetShareStatus(), share.IsStatusNeedShowMainUI(), share.IsOtherShareBoard(), m_share->IsDualScreen(),
         EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE));
     qInfo() << "[APP]msg=[restore], allowed:" << allowed << ",bFullScreen:" << m_window.IsFullScreen();
     if (!allowed) {

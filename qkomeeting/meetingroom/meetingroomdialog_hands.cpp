@@ -454,7 +454,7 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
         m_hostActions->AnswerInviteSpeak(accepted);
         break;
     case MsgDlgBox_IsEndOtherShare:
-        share_OnEndOtherShareAnswer(accepted);
+        m_share->OnEndOtherShareAnswer(accepted);
         break;
     case MsgDlgBox_HostOpenMic: {
         slotToolbarClickMic(accepted, !accepted);

@@ -82,6 +82,52 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The own share's (meetingroomdialog_share.cpp).
+class MeetingRoomDialog::ShareLink : public RoomShareHost {
+public:
+    explicit ShareLink(MeetingRoomDialog& room) : m_room(room) {}
+    void Tip(const QString& text) override;
+    void SetExitMessage(const QString& text) override;
+    void ExitMeeting(int reason) override;
+    void ToolBarSharing(bool sharing) override;
+    void ResetShareButton() override;
+    void SetShareApplyFlag(bool granted) override;
+    void LayoutForShare(bool sharing) override;
+    void HideToolBar() override;
+    void MinimizeRoom() override;
+    void BringRoomBack() override;
+    void LeaveFullScreen() override;
+    void DockPanels() override;
+    void CloseOtherShare() override;
+    void EndBoard() override;
+    void CancelDelayedBoardShow() override;
+    void CaptureStarted() override;
+    void CloseCamera() override;
+    void HideToolTip() override;
+    void UncheckShare() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The annotation's (meetingroomdialog_annotation.cpp).
+class MeetingRoomDialog::AnnotationLink : public RoomAnnotationHost {
+public:
+    explicit AnnotationLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool BoardRunning() const override { return m_room.m_board.IsWhiteboardRunning(); }
+    bool BoardAnnotates() const override { return m_room.m_board.IsBoardAnnotate(); }
+    void StartBoardNote() override { m_room.m_board.StartupWhiteBoard(true); }
+    void ContinueBoard() override { m_room.m_board.StartupWhiteBoardExeStep2(); }
+    WhiteboardHostLink* BoardLink() const override { return m_room.m_board.Link(); }
+    bool BoardToolBarToldAt(int bottom) const override { return m_room.m_board.IsToolBarToldAt(bottom); }
+    void MoveBoardToolBar(int bottom) override { m_room.m_board.KoBoard_MoveToolBar(bottom); }
+    void ShowBoardCanvas(bool show) override { m_room.m_board.ShowCanvasWnd(show); }
+    const QWidget* ToolBar() const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The layout dialogs' (meetingroomdialog_wiring.cpp).
 class MeetingRoomDialog::LayoutDialogsLink : public RoomLayoutDialogsHost {
 public:

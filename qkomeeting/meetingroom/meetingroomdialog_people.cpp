@@ -263,7 +263,7 @@ void MeetingRoomDialog::OnRtcEnterRoom()
 {
     m_exit.Handle(RoomExitMachine::Event::RtcEntered);
     qInfo() << "[APP]OnRtcEnterRoom begin";
-    InitCaptureDevices();
+    m_share->InitCaptureDevices();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     const CCustomerInfo focus = CKoSignalHelper::GetInstance().GetFocusScreenInfo();
     if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(focus)))

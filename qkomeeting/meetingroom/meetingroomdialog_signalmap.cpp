@@ -46,12 +46,12 @@ void MeetingRoomDialog::InitRoomSignalMap()
     connect(sdk, &SDKSignal::sigUserStreamAvailable, this, [this](QString userId, bool mic, bool camera) {
         OnUserStreamAvailable(userId.toStdString(), mic, camera);
     });
-    connect(sdk, &SDKSignal::sigShareWndPause, this, &MeetingRoomDialog::OnShareWndPause);
-    connect(sdk, &SDKSignal::sigShareWndResume, this, &MeetingRoomDialog::OnShareWndResume);
+    connect(sdk, &SDKSignal::sigShareWndPause, m_share, [this] { m_share->OnSharedWindowPaused(true); });
+    connect(sdk, &SDKSignal::sigShareWndResume, m_share, [this] { m_share->OnSharedWindowPaused(false); });
     connect(sdk, &SDKSignal::sigWindowCaptureEventNotify, this, &MeetingRoomDialog::OnWindowCaptureEventNotify);
-    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigHDMIValid, this, &MeetingRoomDialog::OnHDMIValid);
-    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigVCDStartError, this,
-            &MeetingRoomDialog::OnVCDStartError);
+    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigHDMIValid, m_share, &RoomShare::OnHdmiValid);
+    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigVCDStartError, m_share,
+            &RoomShare::OnVcdStartError);
     // Another participant's share shows or hides the watching bar over the title.
     connect(MeetingRoomShareManager::Instance(), &MeetingRoomShareManager::sigShowShareTipBar, this, [this](bool show) {
         qInfo() << "[APP]sigShowShareTipBar bShow:" << show;
@@ -124,24 +124,6 @@ void MeetingRoomDialog::OnCommentRightChangedMsg(const KoMsgPayload& payload)
     OnCommentRightChanged(ctrl, payload.lParam() != 0);
 }
 
-void MeetingRoomDialog::OnShareWndPause()
-{
-    if (QGlobalData::Instance()->IsMySelfShare()) {
-        if (m_pShareDesktopScreenFrame)
-            m_pShareDesktopScreenFrame->hide();
-        return;
-    }
-    QtVideoHelper::SetSharePause(true);
-}
-
-void MeetingRoomDialog::OnShareWndResume()
-{
-    if (QGlobalData::Instance()->IsMySelfShare() && m_pShareDesktopScreenFrame) {
-        m_pShareDesktopScreenFrame->showNormal();
-        m_pShareDesktopScreenFrame->raise();
-    }
-    QtVideoHelper::SetSharePause(false);
-}
 
 void MeetingRoomDialog::OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera)
 {

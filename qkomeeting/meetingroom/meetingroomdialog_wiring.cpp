@@ -45,14 +45,12 @@ QRect MeetingRoomDialog::GetToolPopupRect(int ixPos, int width, int height) cons
 void MeetingRoomDialog::InitChildDlg()
 {
     CreateScreenTags();
-    if (m_pShareDesktopScreenFrame)
+    if (m_share->Frame())
         return;
-    m_pShareDesktopScreenFrame = new ShareDesktopScreenFrame(this);
-    m_pShareDesktopScreenFrame->show();
-    m_pShareDesktopScreenFrame->hide();
-    InitShareChildDlgs();
+    m_share->MakeWindows();
     InitShareBars();
-    InitAnnotationSlotMap();
+    m_annotation->MakeWindows();
+    connect(&m_board, &RoomBoardBridge::sigShowAnnotationAuth, m_annotation, &RoomAnnotation::ShowAuthDialog);
 }
 
 void MeetingRoomDialog::InitMeetingRoomSlotMap()

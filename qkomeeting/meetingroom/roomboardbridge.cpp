@@ -296,7 +296,7 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
         // The board's own window, once the server shows it, tells where it
         // really lies: its left and bottom.
         BoardWindowFront::LeftBottom(x, y);
-        const ShareDesktopScreenFrame* shareFrame = m_room.ShareFrame();
+        const ShareDesktopScreenFrame* shareFrame = m_room.m_share->Frame();
         const int frame = shareFrame ? shareFrame->height() : 0;
         qInfo() << "[APP]whiteboard window at" << x << int(y * QGlobalFunc::GetScreenScale()) - frame;
         m_bWhiteboardFront = true;
@@ -349,7 +349,7 @@ bool RoomBoardBridge::StartupWhiteBoardExeStep2()
     // The screen module reports Qt's logical pixels, the host's unit too.
     // A hidden extended-screen window answers an empty place, which would
     // shape the layer to nothing while it is being drawn on.
-    const KORect r = m_room.ShareWidgetRect();
+    const KORect r = RoomAnnotation::ShareWidgetRect();
     const room::ShareRect rect{r.left, r.top, r.right, r.bottom};
     qInfo().noquote() << QStringLiteral("send WM_COPYDATA to WhiteBoard: roomcode=%1, shareRect=(%2, %3, %4, %5)")
                              .arg(QString::fromStdString(code))
@@ -365,7 +365,7 @@ bool RoomBoardBridge::StartupWhiteBoardExeStep2()
     }
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (ShareManager::GetInstance().IsOtherShare()) {
-        m_room.m_timerKeepNotePos.start(500);
+        m_room.m_annotation->StartKeepingPos();
         board.UpdateKoBoard(board.GetOpenComments() && board.GetCommentEnable());
         if (ShareManager::GetInstance().IsShareScreenInSmallWnd())
             board.ShowKoBoard(board.GetWhiteboardWnd(), false);

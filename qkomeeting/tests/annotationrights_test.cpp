@@ -7,6 +7,7 @@
 #include "dlgwhiteboardannotationlist.h"
 #include "dlgwhiteboardmemberlist.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialogaccess.h"
 #include "qglobaldata.h"
 #include "tiphook.h"
 #include "videoctrl.h"
@@ -277,11 +278,11 @@ TEST_F(AnnotationRightsTest, TheRoomShowsTheDialogWhenTheHostAsks)
 {
     GiveAnonymousSession();
     MeetingRoomDialog room;
-    room.InitAnnotationSlotMap();
-    ASSERT_NE(room.AnnotationAuthDialog(), nullptr);
-    EXPECT_FALSE(room.AnnotationAuthDialog()->isVisible());
+    room.InitChildDlg();
+    ASSERT_NE(MeetingRoomDialogTestAccess::Annotation(room).AuthDialog(), nullptr);
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::Annotation(room).AuthDialog()->isVisible());
     emit room.Board().sigShowAnnotationAuth();
-    EXPECT_TRUE(room.AnnotationAuthDialog()->isVisible());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Annotation(room).AuthDialog()->isVisible());
 }
 
 } // namespace

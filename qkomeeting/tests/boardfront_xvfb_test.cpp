@@ -4,6 +4,7 @@
 #include "boardwindowfront.h"
 #include "boardwindowfrontaccess.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialogaccess.h"
 #include "qglobalfunc.h"
 #include "sharedesktopscreenframe.h"
 #include "testenv.h"
@@ -100,7 +101,8 @@ QStringList LogLines::lines;
 // The room logs the bottom in device pixels, above its share frame.
 QString LoggedPlace(const MeetingRoomDialog& r, int x, int bottom)
 {
-    const int frame = r.ShareFrame() ? r.ShareFrame()->height() : 0;
+    const ShareDesktopScreenFrame* shareFrame = MeetingRoomDialogTestAccess::Share(r).Frame();
+    const int frame = shareFrame ? shareFrame->height() : 0;
     return QStringLiteral("[APP]whiteboard window at %1 %2")
         .arg(x)
         .arg(int(bottom * QGlobalFunc::GetScreenScale()) - frame);

@@ -321,7 +321,7 @@ protected:
     } hdmi;
     void PermitCaptureShare()
     {
-        DlgSelectShareSource* dialog = room->ShareSourceDialog();
+        DlgSelectShareSource* dialog = MeetingRoomDialogTestAccess::Share(*room).SourceDialog();
         ASSERT_NE(dialog, nullptr);
         dialog->show();
         for (int p = 0; p < dialog->ItemCount(); ++p) {

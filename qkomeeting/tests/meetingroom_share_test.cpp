@@ -97,7 +97,7 @@ TEST_F(RoomShareTest, APermittedScreenShareFramesTheDisplayAndMinimisesTheRoom)
     EXPECT_TRUE(hub->IsMySelfShare());
     EXPECT_TRUE(ToolBar()->IsShareStatus());
     EXPECT_TRUE(room->isMinimized());
-    ShareDesktopScreenFrame* frame = room->ShareFrame();
+    ShareDesktopScreenFrame* frame = MeetingRoomDialogTestAccess::Share(*room).Frame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(frame->geometry(), ShareFrameRect(QGuiApplication::primaryScreen()->geometry()));
@@ -137,7 +137,7 @@ TEST_F(RoomShareTest, EndingOwnScreenShareTellsTheServerAndRestoresTheRoom)
     EXPECT_EQ(Events("030500"), 1);
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare);
     EXPECT_FALSE(hub->IsMySelfShare());
-    EXPECT_FALSE(room->ShareFrame()->isVisible());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::Share(*room).Frame()->isVisible());
     EXPECT_FALSE(room->isMinimized());
     EXPECT_TRUE(room->isVisible());
     EXPECT_FALSE(ToolBar()->IsShareStatus());
@@ -375,7 +375,7 @@ TEST_F(RoomShareTest, RefusalsBringTheRoomBack)
             room->share_OnRefuseShareBoard();
         EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::NoShare) << c.which;
         EXPECT_FALSE(room->isMinimized()) << c.which;
-        EXPECT_FALSE(room->ShareFrame()->isVisible()) << c.which;
+        EXPECT_FALSE(MeetingRoomDialogTestAccess::Share(*room).Frame()->isVisible()) << c.which;
         EXPECT_EQ(Tips(), c.toast ? QStringList{QStringLiteral("共享请求被拒绝")} : QStringList()) << c.which;
         hub->SetMySelfShare(false);
     }
@@ -439,7 +439,7 @@ namespace {
 // share asks first and ends it only on "确定".
 TEST_F(RoomShareTest, TheShareButtonCentresThePickerAndAsksBeforeEnding)
 {
-    DlgSelectShareSource* picker = room->ShareSourceDialog();
+    DlgSelectShareSource* picker = MeetingRoomDialogTestAccess::Share(*room).SourceDialog();
     ASSERT_NE(picker, nullptr);
     const QPoint centre(room->x() + (room->width() - picker->width()) / 2,
                         room->y() + (room->height() - picker->height()) / 2);
@@ -483,7 +483,7 @@ TEST_F(RoomShareTest, TheSharersOwnControlsAreLeftOutOfItsShare)
     CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
     room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     ASSERT_TRUE(hub->IsMySelfShare());
-    ShareDesktopScreenFrame* frame = room->ShareFrame();
+    ShareDesktopScreenFrame* frame = MeetingRoomDialogTestAccess::Share(*room).Frame();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(frame->isVisible());
     int marks = 0;

@@ -4,6 +4,7 @@
 #include "boardhostroomfixture.h"
 #include "koboardhelper.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialogaccess.h"
 #include "qglobaldata.h"
 #include "recordingrtc.h"
 #include "testenv.h"
@@ -129,17 +130,17 @@ TEST_F(RoomAnnotationTest, OverAnothersShareTheLayerIsKeptInPlaceFor21Ticks)
     r.StartupBoardNote();
     ASSERT_TRUE(r.Board().IsWhiteboardRunning());
     ASSERT_TRUE(WaitReport("copydata 1 144 cr-over-other ")) << Report();
-    EXPECT_TRUE(r.IsKeepNotePosRunning());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Annotation(r).IsKeepNotePosRunning());
     // Not opened and not allowed: the layer takes no strokes.
     EXPECT_TRUE(WaitReport("mt2wb " + std::to_string(room::WP_REQ_UPDATE_WB_COMMENT) + " 0\n")) << Report();
 
-    const int done = MeetingRoomDialog::KeepNotePosTicks();
-    for (int i = done; i < MeetingRoomDialog::kKeepNotePosTicks - 1; ++i)
+    const int done = RoomAnnotation::KeepNotePosTicks();
+    for (int i = done; i < RoomAnnotation::kKeepNotePosTicks - 1; ++i)
         r.slKeepNotePosTmr();
-    EXPECT_TRUE(r.IsKeepNotePosRunning()) << "20 ticks so far";
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Annotation(r).IsKeepNotePosRunning()) << "20 ticks so far";
     r.slKeepNotePosTmr();
-    EXPECT_FALSE(r.IsKeepNotePosRunning()) << "the 21st tick ends the run";
-    EXPECT_EQ(MeetingRoomDialog::KeepNotePosTicks(), 0);
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::Annotation(r).IsKeepNotePosRunning()) << "the 21st tick ends the run";
+    EXPECT_EQ(RoomAnnotation::KeepNotePosTicks(), 0);
     r.Board().TerminateProcessShareBoard();
 }
 

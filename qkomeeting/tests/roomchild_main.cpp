@@ -139,7 +139,7 @@ void ShareFromDialog(MeetingController* mc, const QString& prefix)
     if (auto* button = MeetingRoomDialogTestAccess::form(*room).toolbarWidget->findChild<QAbstractButton*>(QStringLiteral("toolButtonShareScreen")))
         button->click();
     QTimer::singleShot(300, room, [room, prefix] {
-        DlgSelectShareSource* dialog = room->ShareSourceDialog();
+        DlgSelectShareSource* dialog = MeetingRoomDialogTestAccess::Share(*room).SourceDialog();
         QString picked;
         if (dialog && dialog->isVisible()) {
             for (int p = 0; p < dialog->ItemCount(); ++p) {

@@ -360,7 +360,7 @@ TEST_F(RoomNoteFollowTest, TheLayerOverAnothersShareFollowsTheRoomsMovesResizesA
     ASSERT_TRUE(SpinUntil([&] { return Report().find("copydata 1 144 cr-follow ") != std::string::npos; }))
         << Report();
     // The keep-position run ends first, so only the room's events ask below.
-    while (r.IsKeepNotePosRunning())
+    while (MeetingRoomDialogTestAccess::Annotation(r).IsKeepNotePosRunning())
         r.slKeepNotePosTmr();
 
     int before = Calls();
@@ -410,7 +410,7 @@ TEST_F(RoomNoteFollowTest, TheBoardsToolBarIsToldTheRoomsToolBarWithoutAPlaceFor
     r.KeepNoteBoardPos(); // the host has no window yet
     ASSERT_TRUE(SpinUntil([&] { return Report().find("copydata 1 144 cr-bar ") != std::string::npos; }))
         << Report();
-    while (r.IsKeepNotePosRunning())
+    while (MeetingRoomDialogTestAccess::Annotation(r).IsKeepNotePosRunning())
         r.slKeepNotePosTmr();
     r.GetToolBar()->show();
     QCoreApplication::processEvents();

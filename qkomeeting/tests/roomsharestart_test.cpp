@@ -125,7 +125,7 @@ TEST_F(RoomShareStartTest, ShareCodeStartByMeetingAndOtherShares)
             EXPECT_EQ(type, 1) << label;
             EXPECT_EQ(index, 0) << label;
             EXPECT_TRUE(hub->IsMySelfShare()) << label;
-            EXPECT_TRUE(room->ShareFrame()->isVisible()) << label;
+            EXPECT_TRUE(MeetingRoomDialogTestAccess::Share(*room).Frame()->isVisible()) << label;
             EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0) << label;
             break;
         }
@@ -245,7 +245,7 @@ TEST_F(RoomShareStartTest, AFullScreenPermitGivesTheRoomItsSharingLook)
             EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareScreen) << label;
             EXPECT_TRUE(room->isMinimized()) << label;
             EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).toolbarWidget->IsShareStatus()) << label;
-            EXPECT_EQ(room->ShareFrame()->isVisible(), !c.board) << label;
+            EXPECT_EQ(MeetingRoomDialogTestAccess::Share(*room).Frame()->isVisible(), !c.board) << label;
             EXPECT_EQ(room->AttendeeStyle(), 0) << label;
             EXPECT_EQ(room->ChatStyle(), 0) << label;
             EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat->isVisible()) << label;
@@ -253,7 +253,7 @@ TEST_F(RoomShareStartTest, AFullScreenPermitGivesTheRoomItsSharingLook)
         } else {
             EXPECT_EQ(Tips(), QStringList{QStringLiteral("启动共享桌面失败")}) << label;
             EXPECT_FALSE(room->isMinimized()) << label;
-            EXPECT_FALSE(room->ShareFrame()->isVisible()) << label;
+            EXPECT_FALSE(MeetingRoomDialogTestAccess::Share(*room).Frame()->isVisible()) << label;
             EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).toolbarWidget->IsShareStatus()) << label;
         }
         if (c.board)

@@ -8,6 +8,7 @@
 #include "extendscreendlg.h"
 #include "extendscreenmanager.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialogaccess.h"
 #include "roommessagetable.h"
 #include "recordingrtc.h"
 
@@ -76,7 +77,7 @@ protected:
         room = std::make_unique<MeetingRoomDialog>();
         room->InitChildDlg();
         room->show();
-        dialog = room->ShareSourceDialog();
+        dialog = MeetingRoomDialogTestAccess::Share(*room).SourceDialog();
         TipHook::Clear();
     }
     void TearDown() override

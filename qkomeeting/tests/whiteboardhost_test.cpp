@@ -671,8 +671,8 @@ TEST_F(RoomWhiteboardTest, EveryHostCodeReachesTheRoom)
     for (quint64 w : {host, quint64(77), quint64(81), quint64(82), quint64(83)})
         EXPECT_NE(std::find(excluded.begin(), excluded.end(), w), excluded.end()) << w << " kept out of the capture";
     EXPECT_EQ(std::count(excluded.begin(), excluded.end(), quint64(0)), 0) << "code 5 with 0 adds nothing";
-    ASSERT_NE(room.AnnotationAuthDialog(), nullptr);
-    EXPECT_TRUE(room.AnnotationAuthDialog()->isVisible()) << "code 3 shows the rights dialog";
+    ASSERT_NE(MeetingRoomDialogTestAccess::Annotation(room).AuthDialog(), nullptr);
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Annotation(room).AuthDialog()->isVisible()) << "code 3 shows the rights dialog";
     EXPECT_EQ(media.engine->CallsStartingWith("SetCaptureCursor"), std::vector<std::string>{"SetCaptureCursor(1)"})
         << "code 9";
 

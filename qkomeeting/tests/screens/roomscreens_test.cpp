@@ -553,7 +553,7 @@ TEST_F(RoomScreensTest, TheShareDialogAndTheBarsOverTheOwnShare)
     ASSERT_TRUE(Click(Bar("toolButtonShareScreen")));
     DlgSelectShareSource* dialog = nullptr;
     ASSERT_TRUE(SpinUntil([&] {
-        dialog = room->ShareSourceDialog();
+        dialog = MeetingRoomDialogTestAccess::Share(*room).SourceDialog();
         return dialog && dialog->isVisible() && dialog->ItemCount() > 0;
     })) << "the source dialog";
     // Kept for the eye; its checks belong with the share dialog's own work.

@@ -12,9 +12,11 @@ struct MeetingRoomDialogTestAccess {
     static int ExitReason(const MeetingRoomDialog& room) { return room.m_exit.exitCode(); }
     static const stMsgContent* PendingGroupJoin(const MeetingRoomDialog& room) { return room.m_join->PendingGroupJoin(); }
     static bool IsJoinAfterRtcExit(const MeetingRoomDialog& room) { return room.m_exit.IsSwitching(); }
-    static int KeepNoteBoardPosCalls() { return MeetingRoomDialog::s_keepNoteBoardPosCalls; }
     static const RoomPeople& People(const MeetingRoomDialog& room) { return room.m_people; }
     static RoomInvite& Invite(const MeetingRoomDialog& room) { return *room.m_invite; }
+    static RoomShare& Share(const MeetingRoomDialog& room) { return *room.m_share; }
+    static RoomAnnotation& Annotation(const MeetingRoomDialog& room) { return *room.m_annotation; }
+    static int KeepNoteBoardPosCalls() { return RoomAnnotation::KeepNoteBoardPosCalls(); }
 
     static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { room.m_iRtcExitTimeoutMs = ms; }
     static void SetPermissionBoxDelay(MeetingRoomDialog& room, int ms) { room.m_iPermissionBoxDelayMs = ms; }
@@ -29,8 +31,8 @@ struct MeetingRoomDialogTestAccess {
     {
         room.m_devices->m_timing.deviceStepMs = deviceMs;
         room.m_devices->m_timing.announceMs = announceMs;
-        room.m_iCaptureFailMs = failureMs;
-        room.m_iPreviewMs = previewMs;
+        room.m_share->m_timing.captureFailMs = failureMs;
+        room.m_share->m_timing.previewMs = previewMs;
     }
     static void SetDisplayChangeDelays(MeetingRoomDialog& room, int moveMs, int noticeMs)
     {
