@@ -173,7 +173,17 @@ std::string A11yNode::dump(int depth) const
 
 bool InitAccessibility()
 {
-    static const bool started = atspi_init() >= 0;
+    // A question the program leaves unanswered for 800 ms (the library's
+    // default) fails, and a failed child count reads as no children: on a
+    // loaded machine a widget that is there was then not found. A client's
+    // GUI thread may be busy for seconds there; a step's own limit still
+    // bounds the whole search.
+    static const bool started = [] {
+        if (atspi_init() < 0)
+            return false;
+        atspi_set_timeout(10000, 15000);
+        return true;
+    }();
     return started;
 }
 

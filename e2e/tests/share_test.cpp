@@ -700,12 +700,21 @@ void AnnotationTest::AnnotateOverTheShare(bool draw)
             << watcher->client->label() << " does not show the shared field (" << fieldInView(*watcher) << ")";
     // The sharer sees the border marks at its screen's corners; no
     // watcher's view of the share holds them (nor a black cover there).
+    // The marks are windows of their own, which the compositing manager of
+    // a loaded machine may show a while after the watchers' first pictures.
     constexpr uint32_t kMarks = 0x5998ff;
-    const QImage markedA = a.screen();
-    for (const QPoint& corner : {QPoint(0, VirtualDisplay::kHeight - 40), QPoint(VirtualDisplay::kWidth - 40,
-                                                                              VirtualDisplay::kHeight - 40)})
-        EXPECT_GT(ColourShare(markedA.copy(QRect(corner, QSize(40, 40))), kMarks), 0.05)
-            << "A shows no border mark at " << corner.x() << ", " << corner.y();
+    const std::vector<QPoint> lowerCorners{QPoint(0, VirtualDisplay::kHeight - 40),
+                                           QPoint(VirtualDisplay::kWidth - 40, VirtualDisplay::kHeight - 40)};
+    QImage markedA;
+    const auto marksAt = [&](const QPoint& corner) {
+        return ColourShare(markedA.copy(QRect(corner, QSize(40, 40))), kMarks);
+    };
+    Eventually([&] {
+        markedA = a.screen();
+        return std::all_of(lowerCorners.begin(), lowerCorners.end(), [&](const QPoint& c) { return marksAt(c) > 0.05; });
+    });
+    for (const QPoint& corner : lowerCorners)
+        EXPECT_GT(marksAt(corner), 0.05) << "A shows no border mark at " << corner.x() << ", " << corner.y();
     for (Seat* watcher : {&b, &c}) {
         QImage shot;
         QRect view;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,12 @@ struct Context {
     // context from inside a log line.
     std::recursive_mutex lock;
     sqlite3* db = nullptr;
+    // Shared by every context of this process on the same database file:
+    // their transactions take turns here. SQLite's own busy wait, which
+    // sleeps and tries again, gives up after its timeout and lets the other
+    // connection's reports go first however long they run; a slow disk then
+    // made reports fail that only waited for their neighbours.
+    std::shared_ptr<std::mutex> fileLock;
     KlogLogWriter* writer = nullptr;
     std::string appId;
     std::string deviceId;
@@ -53,6 +60,28 @@ std::unordered_map<void*, std::unique_ptr<Dict>>& dicts()
 {
     static auto* map = new std::unordered_map<void*, std::unique_ptr<Dict>>;
     return *map;
+}
+
+// The lock of each database file in use, by its full path, for as long as
+// a context holds it.
+std::unordered_map<std::string, std::weak_ptr<std::mutex>>& fileLocks()
+{
+    static auto* map = new std::unordered_map<std::string, std::weak_ptr<std::mutex>>;
+    return *map;
+}
+
+std::shared_ptr<std::mutex> lockOfFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    auto& map = fileLocks();
+    for (auto it = map.begin(); it != map.end();)
+        it = it->second.expired() ? map.erase(it) : std::next(it);
+    std::shared_ptr<std::mutex> lock = map[path].lock();
+    if (!lock) {
+        lock = std::make_shared<std::mutex>();
+        map[path] = lock;
+    }
+    return lock;
 }
 
 std::mutex g_settingsLock;
@@ -166,8 +195,10 @@ void* Klog_Initialize(KlogLogWriter* writer, const char* dbPath, const char* dev
         sqlite3_close(db);
         return nullptr;
     }
+    const char* fullPath = sqlite3_db_filename(db, "main");
     auto ctx = std::make_shared<Context>();
     ctx->db = db;
+    ctx->fileLock = lockOfFile(fullPath && *fullPath ? fullPath : dbPath);
     ctx->writer = writer;
     ctx->appId = text(appId);
     ctx->deviceId = text(deviceId);
@@ -242,10 +273,19 @@ int Klog_Report_ext(void* context, int reportType, void* dict, int priority)
     std::lock_guard<std::recursive_mutex> guard(ctx->lock);
     if (!ctx->db)
         return KLOG_E_INVALIDARG; // destroyed meanwhile
-    const std::int64_t id = storeReport(*ctx, copy, reportType, priority);
+    std::int64_t id = -1;
+    std::string error;
+    {
+        // Released before the writer hears of it: the writer may report on
+        // another context of the same file.
+        std::lock_guard<std::mutex> file(*ctx->fileLock);
+        id = storeReport(*ctx, copy, reportType, priority);
+        if (id < 0)
+            error = sqlite3_errmsg(ctx->db);
+    }
     if (id < 0) {
         writeLog(ctx->writer, KLOG_LEVEL_ERROR, __LINE__,
-                 "Klog_Report_ext: report " + copy.eventCode + " not stored: " + sqlite3_errmsg(ctx->db));
+                 "Klog_Report_ext: report " + copy.eventCode + " not stored: " + error);
         return KLOG_E_STORE;
     }
     writeLog(ctx->writer, KLOG_LEVEL_DEBUG, __LINE__,

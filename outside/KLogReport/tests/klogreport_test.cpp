@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -330,6 +332,124 @@ TEST_F(KLogReportTest, ManyThreadsReportAtOnce)
         EXPECT_EQ(r.fields[0].second, r.fields[1].second);
         EXPECT_EQ(r.fields[1].second, r.fields[2].second);
     }
+}
+
+// A disk that takes its time: the default file system of this process,
+// whose opening of a rollback journal waits while `hold` is set (a report
+// is then inside its transaction), and whose sleeps between tries of a
+// busy database return at once (so the busy wait runs out in no time).
+class SlowDisk {
+public:
+    SlowDisk()
+    {
+        s_self = this;
+        m_real = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_real;
+        m_vfs.zName = "klogreport-test-slow";
+        m_vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+            s_self->atOpen(flags);
+            return s_self->m_real->xOpen(s_self->m_real, name, file, flags, outFlags);
+        };
+        m_vfs.xSleep = [](sqlite3_vfs*, int) {
+            ++s_self->sleeps;
+            return 0;
+        };
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~SlowDisk()
+    {
+        release();
+        sqlite3_vfs_unregister(&m_vfs);
+        s_self = nullptr;
+    }
+    void holdNextJournal()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_hold = true;
+    }
+    bool waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(30), [&] { return m_held; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_hold = false;
+        m_changed.notify_all();
+    }
+    std::atomic<int> sleeps{0};
+
+private:
+    void atOpen(int flags)
+    {
+        if (!(flags & SQLITE_OPEN_MAIN_JOURNAL))
+            return;
+        std::unique_lock<std::mutex> guard(m_lock);
+        if (!m_hold)
+            return;
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(guard, [&] { return !m_hold; });
+    }
+
+    static SlowDisk* s_self;
+    sqlite3_vfs* m_real = nullptr;
+    sqlite3_vfs m_vfs{};
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_hold = false;
+    bool m_held = false;
+};
+SlowDisk* SlowDisk::s_self = nullptr;
+
+// Two contexts of one database in one process: a report on one waits for
+// the other's transaction however long the disk takes, instead of giving
+// up after the wait for a busy database that another program would get.
+TEST_F(KLogReportTest, AReportWaitsForAnotherContextsSlowTransaction)
+{
+    std::vector<StoredReport> reports;
+    {
+        SlowDisk disk;
+        void* first = Klog_Initialize(&writer, dbPath.c_str(), "D", "1", 0);
+        void* second = Klog_Initialize(&writer, dbPath.c_str(), "E", "1", 0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        disk.holdNextJournal();
+        std::atomic<int> firstRc{-1}, secondRc{-1};
+        std::thread slow([&] { firstRc = sendReport(first, "208000", {{"a", "first"}}); });
+        if (!disk.waitUntilHeld()) {
+            disk.release();
+            slow.join();
+            FAIL() << "the first report opened no journal";
+        }
+        std::mutex doneLock;
+        std::condition_variable doneChanged;
+        bool secondDone = false;
+        std::thread waiting([&] {
+            secondRc = sendReport(second, "208000", {{"a", "second"}});
+            std::lock_guard<std::mutex> guard(doneLock);
+            secondDone = true;
+            doneChanged.notify_all();
+        });
+        // Given up, it would be back at once; waiting, it stays.
+        {
+            std::unique_lock<std::mutex> guard(doneLock);
+            doneChanged.wait_for(guard, std::chrono::seconds(1), [&] { return secondDone; });
+        }
+        disk.release();
+        slow.join();
+        waiting.join();
+        EXPECT_EQ(firstRc, KLOG_OK);
+        EXPECT_EQ(secondRc, KLOG_OK) << "gave up after " << disk.sleeps << " tries";
+        EXPECT_FALSE(writer.saw("not stored"));
+        Klog_Destory(first);
+        Klog_Destory(second);
+    }
+    reports = readReports(dbPath);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].fields.at(0).second, "first");
+    EXPECT_EQ(reports[1].fields.at(0).second, "second");
 }
 
 // Destroying a context while other threads report: each report is either
