@@ -1026,7 +1026,11 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
                 losses.push_back(r.remote[0].finalLoss);
         return losses;
     };
-    km::test::waitUntil([&] { return pictureRounds().size() >= 9; }, std::chrono::seconds(20));
+    // The link reads its own figures once a second, and each 50 ms round
+    // until the next reading reports the last: rounds over three seconds
+    // or more, so that one reading with a late packet given up is not most
+    // of them.
+    km::test::waitUntil([&] { return pictureRounds().size() >= 60; }, std::chrono::seconds(30));
     peer.closeInput();
     EXPECT_EQ(peer.wait(20000), 0) << "the peer did not leave";
     engine.Shutdown();
