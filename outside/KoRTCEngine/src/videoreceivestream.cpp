@@ -49,6 +49,14 @@ void VideoReceiveStream::Push(Kind kind, std::vector<uint8_t> bytes, bool keyFra
             m_behind[int(f.kind)] = true;
         m_counts.dropped += dropped.size();
     }
+    // A camera line carries the big or the small stream: a delta frame after
+    // the other's builds on a picture this decoder never saw.
+    if (kind != Kind::Share) {
+        if (m_cameraSeen && kind != m_lastCamera && !keyFrame)
+            m_behind[int(kind)] = true;
+        m_lastCamera = kind;
+        m_cameraSeen = true;
+    }
     Frame frame;
     frame.kind = kind;
     frame.bytes = std::move(bytes);

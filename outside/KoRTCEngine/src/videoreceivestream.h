@@ -96,6 +96,8 @@ private:
 
     mutable std::mutex m_mu; // the pictures held, the counts, one push at a time
     bool m_behind[3] = {false, false, false}; // frames were left out since the last push
+    Kind m_lastCamera = Kind::Big; // the camera's stream pushed last
+    bool m_cameraSeen = false;
     PictureScheduler<I420Picture> m_camera, m_share;
     Counts m_counts;
     StreamWorker<Frame> m_worker; // last: starts once the rest is made

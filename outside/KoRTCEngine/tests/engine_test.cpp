@@ -828,11 +828,12 @@ public:
     }
     // The first complete round (one after the one that matched, so its weak
     // reports are in) for which `match` holds.
-    std::optional<Round> WaitFor(const std::function<bool(const Round&)>& match)
+    std::optional<Round> WaitFor(const std::function<bool(const Round&)>& match,
+                                 std::chrono::seconds limit = std::chrono::seconds(10))
     {
         std::unique_lock<std::mutex> lock(mu);
         std::optional<Round> found;
-        cv.wait_for(lock, std::chrono::seconds(10), [&] {
+        cv.wait_for(lock, limit, [&] {
             for (size_t i = 0; i + 1 < rounds.size(); ++i) {
                 if (match(rounds[i])) {
                     found = rounds[i];
@@ -1003,8 +1004,11 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     // Each figure in a round of its own: on a busy machine a 50 ms round
-    // seldom holds a picture and sound both ways at once.
-    auto full = stats.WaitFor([](const Statistics::Round& r) { return r.remote.size() == 1 && r.remote[0].frameRate > 0; });
+    // seldom holds a picture and sound both ways at once. The first of the
+    // peer's pictures is counted when drawn, which on a busy machine can
+    // come as late as the wait for a drawn picture below allows.
+    auto full = stats.WaitFor([](const Statistics::Round& r) { return r.remote.size() == 1 && r.remote[0].frameRate > 0; },
+                              std::chrono::seconds(20));
     auto sent = stats.WaitFor([](const Statistics::Round& r) { return r.local.size() == 1 && r.local[0].frameRate > 0; });
     auto sentSound = stats.WaitFor([](const Statistics::Round& r) { return r.local.size() == 1 && r.local[0].audioBitrate > 0; });
     auto gotSound = stats.WaitFor([](const Statistics::Round& r) { return r.remote.size() == 1 && r.remote[0].audioBitrate > 0; });
@@ -1022,7 +1026,11 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
                 losses.push_back(r.remote[0].finalLoss);
         return losses;
     };
-    km::test::waitUntil([&] { return pictureRounds().size() >= 9; }, std::chrono::seconds(20));
+    // The link reads its own figures once a second, and each 50 ms round
+    // until the next reading reports the last: rounds over three seconds
+    // or more, so that one reading with a late packet given up is not most
+    // of them.
+    km::test::waitUntil([&] { return pictureRounds().size() >= 60; }, std::chrono::seconds(30));
     peer.closeInput();
     EXPECT_EQ(peer.wait(20000), 0) << "the peer did not leave";
     engine.Shutdown();
@@ -1033,19 +1041,34 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     EXPECT_EQ(mine.width, 1280);
     EXPECT_EQ(mine.height, 720);
     // Rates are counted from what was sent: pictures at no more than the
-    // encoder's rate (a camera held up skips pictures), sound with Opus. A
-    // 50 ms round may catch a camera catching up (two pictures more than its
-    // share); over all the rounds the rate is the encoder's.
+    // encoder's rate (a camera held up skips pictures), sound with Opus.
+    // A round lasts 50 ms or more, so its rate times 50 ms is at most the
+    // pictures it counted. An encoder the machine held up sends at once
+    // what waited for it: the picture under way, the one queued, the one
+    // the camera holds and the one it was due, four more than the rate's
+    // share of any run of rounds; a count taken over a longer time than the
+    // one it is divided by makes more.
     double pictures = 0, rounds = 0;
     {
         std::lock_guard<std::mutex> lock(stats.mu);
-        for (const Statistics::Round& r : stats.rounds) {
+        const double share = 25 * kTestStatsMs / 1000.0 + 0.5 * kTestStatsMs / 1000.0; // and the rate's rounding
+        double over = 0, most = 0;
+        size_t mostAt = 0;
+        for (size_t i = 0; i < stats.rounds.size(); ++i) {
+            const Statistics::Round& r = stats.rounds[i];
             if (r.local.empty() || r.local[0].width != 1280)
                 continue;
-            EXPECT_LE(r.local[0].frameRate, 25 + 40) << "a 50 ms round holds at most two pictures more than the rate";
+            // The most any run of rounds ending here holds beyond its share.
+            over = std::max(0.0, over) + r.local[0].frameRate * kTestStatsMs / 1000.0 - share;
+            if (over > most) {
+                most = over;
+                mostAt = i;
+            }
             pictures += r.local[0].frameRate;
             ++rounds;
         }
+        EXPECT_LE(most, 4.0) << "pictures beyond the rate in the rounds up to " << mostAt << ", the last "
+                             << stats.rounds[mostAt].local[0].frameRate << " a second";
     }
     ASSERT_GT(rounds, 0);
     EXPECT_LE(pictures / rounds, 25 + 5) << "over " << rounds << " rounds";

@@ -12,9 +12,10 @@ extern "C" const char* __tsan_default_options()
 // threads that end on their own, never joined. A picture stamped and handed
 // to the track's source reaches the link's probe on the streaming thread
 // through GLib's queue, whose lock is a futex the checker cannot see: the
-// probe reads the stamp and flags written before the hand-over.
+// probe's reads of the stamp and flags written before the hand-over are
+// the helper named here; the rest of the probe stays watched.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "thread:libglib-2.0.so\n"
-           "race:kortc::webrtc::PeerLink::Impl::onPictureLeaves\n";
+           "race:ReadHandedPicture\n";
 }

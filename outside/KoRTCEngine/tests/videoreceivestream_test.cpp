@@ -186,6 +186,41 @@ TEST(VideoReceiveStreamTest, ALostReferenceOrAnUndecodablePictureAsksAgainAndIsT
     EXPECT_EQ(f.Failures(), 2u);
 }
 
+// The SFU switches a camera line between the big and the small stream, and
+// the road names each frame by the stream it takes it for; around a switch
+// a frame can come under the name of the stream it left. Decoded by that
+// stream's decoder, it was built onto the last picture from before the
+// switch (a stale picture shown, its clip stamp an old one); it waits for
+// that stream's key frame instead.
+TEST(VideoReceiveStreamTest, AfterTheOtherCameraStreamADecoderStartsAgainFromAKeyFrame)
+{
+    Fixture f;
+    const std::vector<EncodedVideo> before = Encoded(3), small = Encoded(3, 128, 2 * kSecond),
+                                    after = Encoded(4, 128, 3 * kSecond);
+    for (const EncodedVideo& e : before)
+        f.Push(Kind::Big, e);
+    EXPECT_EQ(f.Widths(true).size(), 3u);
+    for (const EncodedVideo& e : small)
+        f.Push(Kind::Small, e);
+    EXPECT_EQ(f.Widths(true).size(), 3u) << "the small stream from its key frame";
+    EXPECT_EQ(f.Asked(), 0u);
+    // Back on the big stream midway: nothing shown, a key frame asked for.
+    f.Push(Kind::Big, after[1]);
+    f.Push(Kind::Big, after[2]);
+    EXPECT_TRUE(f.Widths(true).empty()) << "decoded onto the picture from before the switch";
+    ASSERT_EQ(f.Asked(), 1u);
+    {
+        std::lock_guard<std::mutex> lock(f.mu);
+        EXPECT_EQ(f.asked.front(), "big");
+    }
+    // A switch that starts with the stream's key frame loses nothing.
+    f.Push(Kind::Small, small[0]);
+    f.Push(Kind::Big, after[0]);
+    f.Push(Kind::Big, after[1]);
+    EXPECT_EQ(f.Widths(true).size(), 2u);
+    EXPECT_EQ(f.Failures(), 0u);
+}
+
 TEST(VideoReceiveStreamTest, AHeldStreamHoldsNeitherTheRoadNorAnotherMemberAndStartsAgainFromAKeyFrame)
 {
     std::mutex mu;

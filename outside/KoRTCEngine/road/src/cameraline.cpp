@@ -20,25 +20,35 @@ void CameraLine::SwitchAsked(int64_t nowMs)
     // to the stream the line carried, whose size then tells nothing.
     m_old = m_awaiting ? PictureSize{} : m_carried;
     m_awaiting = true;
+    m_new = m_answered = false;
     m_askedMs = nowMs;
 }
 
 void CameraLine::SwitchRefused()
 {
     m_old = {};
+    m_new = false;
+}
+
+void CameraLine::SwitchAnswered()
+{
+    m_new = false;
+    m_answered = true;
 }
 
 CameraLine::Taken CameraLine::Take(bool keyFrame, const uint8_t* data, size_t size, int64_t nowMs)
 {
     if (!keyFrame)
-        return m_awaiting ? Taken::No : Taken::Yes;
+        return m_awaiting ? Taken::No : m_new ? Taken::NewStream : Taken::Yes;
     const PictureSize got = Vp8KeyFrameSize(data, size);
-    Taken taken = Taken::Yes;
+    Taken taken = m_new && !m_awaiting ? Taken::NewStream : Taken::Yes;
     if (m_awaiting) {
         if (m_old.known() && got == m_old && nowMs - m_askedMs < kSameSizeMs)
             return Taken::No;
-        if (m_old.known() && got.known() && !(got == m_old))
+        if (m_old.known() && got.known() && !(got == m_old)) {
             taken = Taken::NewStream;
+            m_new = !m_answered;
+        }
         m_awaiting = false;
     }
     if (got.known())

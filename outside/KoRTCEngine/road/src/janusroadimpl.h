@@ -525,7 +525,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                     const CameraLine::Taken taken = line.label.Take(f.keyFrame, f.data.data(), f.data.size(), now);
                     if (taken == CameraLine::Taken::No)
                         return;
-                    // The new stream's key frame before the SFU's answer came.
+                    // The new stream's frames before the SFU's answer came.
                     if (taken == CameraLine::Taken::NewStream && line.switching)
                         kind = line.asked;
                 }
@@ -659,6 +659,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                         for (StreamKind k : {StreamKind::CameraBig, StreamKind::CameraSmall})
                             if (self->midOfLocked(s.feed, k) == s.mid)
                                 line.kind = k;
+                        line.label.SwitchAnswered();
                         line.switchedMs = now;
                         if (self->sub)
                             self->sub->RequestKeyFrameOn(mline);

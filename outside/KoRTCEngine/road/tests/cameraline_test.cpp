@@ -78,6 +78,7 @@ TEST(CameraLine, AfterASwitchOnlyTheNewStreamsKeyFrameStartsIt)
     EXPECT_TRUE(line.Awaiting());
     EXPECT_EQ(Taken(line, small.key, 200), CameraLine::Taken::NewStream);
     EXPECT_FALSE(line.Awaiting());
+    line.SwitchAnswered();
     EXPECT_EQ(Taken(line, small.delta, 240), CameraLine::Taken::Yes);
     EXPECT_EQ(Taken(line, small.key, 280), CameraLine::Taken::Yes) << "no switch asked";
 
@@ -86,6 +87,60 @@ TEST(CameraLine, AfterASwitchOnlyTheNewStreamsKeyFrameStartsIt)
     EXPECT_FALSE(Take(line, small.key, 1010));
     EXPECT_EQ(Taken(line, big.key, 1050), CameraLine::Taken::NewStream);
     EXPECT_TRUE(Take(line, big.delta, 1090));
+}
+
+// The SFU's answer to a switch comes over the signalling, the new stream
+// over the media: on a loaded machine its pictures come first. Each frame
+// of the new stream goes under its name until the answer names it (under
+// the old stream's, its delta frames were decoded onto the old stream's
+// last picture); once the answer is in, the line's own name is right.
+TEST(CameraLine, TheNewStreamsFramesGoUnderItsNameUntilTheAnswer)
+{
+    const Frames big = Encode(640, 360), small = Encode(320, 180);
+    struct Step {
+        const char* what;
+        const kortc::EncodedVideo* frame; // null: the SFU's answer
+        CameraLine::Taken want;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the answer after the new stream's key frame",
+         {{"its key frame", &small.key, CameraLine::Taken::NewStream},
+          {"a delta before the answer", &small.delta, CameraLine::Taken::NewStream},
+          {"another", &small.delta, CameraLine::Taken::NewStream},
+          {"its next key frame", &small.key, CameraLine::Taken::NewStream},
+          {"the answer", nullptr, CameraLine::Taken::Yes},
+          {"a delta after it", &small.delta, CameraLine::Taken::Yes},
+          {"a key frame after it", &small.key, CameraLine::Taken::Yes}}},
+        {"the answer before it",
+         {{"the old stream's last", &big.delta, CameraLine::Taken::No},
+          {"the answer", nullptr, CameraLine::Taken::Yes},
+          {"its key frame", &small.key, CameraLine::Taken::NewStream},
+          {"a delta", &small.delta, CameraLine::Taken::Yes}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraLine line;
+        ASSERT_TRUE(Take(line, big.key, 0));
+        line.SwitchAsked(100);
+        int64_t now = 110;
+        for (const Step& s : c.steps) {
+            if (!s.frame) {
+                line.SwitchAnswered();
+                continue;
+            }
+            EXPECT_EQ(Taken(line, *s.frame, now += 40), s.want) << s.what;
+        }
+    }
+    // Refused after the new stream's key frame: none of it is named the new stream's.
+    CameraLine refused;
+    ASSERT_TRUE(Take(refused, big.key, 0));
+    refused.SwitchAsked(100);
+    EXPECT_EQ(Taken(refused, small.key, 150), CameraLine::Taken::NewStream);
+    refused.SwitchRefused();
+    EXPECT_EQ(Taken(refused, small.delta, 190), CameraLine::Taken::Yes);
 }
 
 // Asked before the line had a key frame, its old stream's size is unknown:

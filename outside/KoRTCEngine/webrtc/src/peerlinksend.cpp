@@ -96,6 +96,25 @@ void PeerLink::Impl::sendProbe(Gen* g, int64_t nowUs)
         p.untilUs = 0;
 }
 
+// What the probe reads of a picture GLib's queue handed over: its stamp and
+// flags, written before the hand-over (whose lock the thread checker cannot
+// see, so these reads alone are left out of its watch, by this name).
+struct HandedPicture {
+    bool stamped = false;
+    GstClockTime pts = 0;
+    bool key = false, droppable = false;
+};
+
+__attribute__((noinline)) static HandedPicture ReadHandedPicture(const GstBuffer* buf)
+{
+    HandedPicture p;
+    p.stamped = GST_BUFFER_PTS_IS_VALID(buf);
+    p.pts = GST_BUFFER_PTS(buf);
+    p.key = !GST_BUFFER_FLAG_IS_SET(buf, GST_BUFFER_FLAG_DELTA_UNIT);
+    p.droppable = GST_BUFFER_FLAG_IS_SET(buf, GST_BUFFER_FLAG_DROPPABLE);
+    return p;
+}
+
 // A picture leaves the track's queue for the payloader, on the track's
 // streaming thread. Let go while the pace was higher, it may have waited
 // there far past any use; dropped before it has packets, it leaves no gap
@@ -108,17 +127,19 @@ GstPadProbeReturn PeerLink::Impl::onPictureLeaves(GstPad*, GstPadProbeInfo* info
     if (!inside)
         return GST_PAD_PROBE_OK;
     GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!buf || !GST_BUFFER_PTS_IS_VALID(buf) || g->dead.load())
+    if (!buf)
+        return GST_PAD_PROBE_OK;
+    const HandedPicture picture = ReadHandedPicture(buf);
+    if (!picture.stamped || g->dead.load())
         return GST_PAD_PROBE_OK;
     GstClock* clock = gst_element_get_clock(g->pipeline);
     if (!clock)
         return GST_PAD_PROBE_OK;
     const GstClockTime running = gst_clock_get_time(clock) - gst_element_get_base_time(g->pipeline);
     gst_object_unref(clock);
-    const int64_t waitedUs = GST_CLOCK_DIFF(GST_BUFFER_PTS(buf), running) / 1000;
-    const bool key = !GST_BUFFER_FLAG_IS_SET(buf, GST_BUFFER_FLAG_DELTA_UNIT);
-    const int layer = GST_BUFFER_FLAG_IS_SET(buf, GST_BUFFER_FLAG_DROPPABLE) ? 1 : 0;
-    const FrameChain::Verdict v = g->pacer.Release(track->kind, gst_buffer_get_size(buf), key, layer, waitedUs);
+    const int64_t waitedUs = GST_CLOCK_DIFF(picture.pts, running) / 1000;
+    const int layer = picture.droppable ? 1 : 0;
+    const FrameChain::Verdict v = g->pacer.Release(track->kind, gst_buffer_get_size(buf), picture.key, layer, waitedUs);
     if (v == FrameChain::Verdict::DropAskKeyFrame)
         g->owner->askedForKeyFrame(g, track->kind);
     return v == FrameChain::Verdict::Send ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;

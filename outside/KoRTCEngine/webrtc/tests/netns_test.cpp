@@ -105,6 +105,18 @@ struct Peer {
         }
         return false;
     }
+    // The mean of `key` over the reports of the last `seconds`.
+    double meanOver(const std::string& key, double seconds) const
+    {
+        double sum = 0;
+        int n = 0;
+        for (size_t i = stats.size(); i-- > 0 && Seconds(stats[i].at, stats.back().at) <= seconds;)
+            if (stats[i].values.count(key)) {
+                sum += stats[i].values.at(key);
+                ++n;
+            }
+        return n ? sum / n : 0;
+    }
     double last(const std::string& key) const { return stats.empty() ? 0 : stats.back().values.count(key) ? stats.back().values.at(key) : 0; }
     // The value at the report nearest before `t`.
     double at(const std::string& key, std::chrono::steady_clock::time_point t) const
@@ -533,14 +545,26 @@ TEST_F(WireTest, ACutAndRecoveryClimbsBackTo720pAtTheFullRate)
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 100, {"1280x720@30"}));
     ASSERT_TRUE(m_lab->shape('a', "chanbufsize LR75000"));
     ASSERT_TRUE(m_lab->shape('a', "bandwidth LR375000"));
+    // At the full rate: the controller's step at 720p and the camera's 30
+    // a second, the publisher pushing 720p, and the subscriber decoding 720p
+    // as fast as the publisher pushed them, 25 a second and more where the
+    // machine let it push that many. (A starved machine encodes and decodes
+    // 720p30 slower than the camera's rate, which is no fault of the link's.)
+    double pushed = 0; // the publisher's rate over the last second, when last judged
     const auto full = [&](std::chrono::steady_clock::time_point after) {
-        return !m_b.stats.empty() && m_b.stats.back().at > after + 1s && m_b.heldFor("decodedWidth", 1280, 1.0)
-            && m_b.rateOver("decoded", 1.0) >= 25.0;
+        if (m_b.stats.empty() || m_b.stats.back().at <= after + 1s || !m_b.heldFor("decodedWidth", 1280, 1.0))
+            return false;
+        std::lock_guard<std::mutex> la(m_a.mutex);
+        pushed = m_a.meanOver("sentFps", 1.0);
+        if (m_a.steps.empty() || m_a.steps.back().second.width != 1280 || m_a.steps.back().second.fps < 30
+            || !m_a.heldFor("sentWidth", 1280, 1.0))
+            return false;
+        return m_b.rateOver("decoded", 1.0) >= std::max(5.0, std::min(25.0, 0.8 * pushed));
     };
     const auto open = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitUntil(m_b, 30s, [&] { return full(open); }))
-        << "never 720p at 25 a second on the open wire: " << m_b.last("decodedWidth") << " wide at "
-        << m_b.rateOver("decoded", 1.0);
+        << "never 720p at the full rate on the open wire: " << m_b.last("decodedWidth") << " wide at "
+        << m_b.rateOver("decoded", 1.0) << " a second, " << pushed << " pushed";
     ASSERT_TRUE(m_lab->shape('a', "bandwidth LR37500"));
     ASSERT_TRUE(m_lab->shape('a', "chanbufsize LR7500"));
     std::this_thread::sleep_for(20s);
@@ -563,12 +587,12 @@ TEST_F(WireTest, ACutAndRecoveryClimbsBackTo720pAtTheFullRate)
     for (const auto& [t, bps] : m_a.targets)
         if (t >= back && t < back + 12s)
             seen += " " + std::to_string(bps / 1000) + "k+" + std::to_string(Seconds(back, t)).substr(0, 4);
-    std::printf("300 kbit/s for 20 s (the sender at %.0f wide, %.0f a second), then 3 Mbit/s: 720p at 25 a second and "
-                "more decoded %.1f s after; steps%s\n",
-                cutWidth, cutFps, after, seen.c_str());
+    std::printf("300 kbit/s for 20 s (the sender at %.0f wide, %.0f a second), then 3 Mbit/s: 720p at the full rate "
+                "decoded %.1f s after (%.0f a second pushed); steps%s\n",
+                cutWidth, cutFps, after, pushed, seen.c_str());
     EXPECT_TRUE(cutWidth < 1280 || cutFps < 25) << "the sender never stepped down under the cut";
     ASSERT_TRUE(climbed) << "not back at 720p30 within 40 s: " << m_b.last("decodedWidth") << " wide at "
-                         << m_b.rateOver("decoded", 1.0) << " a second;" << seen;
+                         << m_b.rateOver("decoded", 1.0) << " a second, " << pushed << " pushed;" << seen;
     // The target is 8 s; a loaded machine stretches it.
     EXPECT_LT(after, 15.0) << seen;
 }

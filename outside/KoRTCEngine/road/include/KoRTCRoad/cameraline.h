@@ -33,16 +33,25 @@ public:
     void SwitchAsked(int64_t nowMs);
     // The SFU refused it: the old stream goes on, from its next key frame.
     void SwitchRefused();
+    // The SFU's answer came: the line goes by the stream it names.
+    void SwitchAnswered();
     bool Awaiting() const { return m_awaiting; }
     enum class Taken {
         No,        // left out
         Yes,       // goes on to be decoded
-        NewStream, // goes on: a key frame ending the wait, of another size than the old stream's
+        // Goes on as the stream switched to: a key frame ending the wait, of
+        // another size than the old stream's, and each frame after it until
+        // the SFU's answer comes. On a loaded machine the answer comes well
+        // after the media; under the old stream's name those frames went to
+        // its decoder, onto its last picture.
+        NewStream,
     };
     Taken Take(bool keyFrame, const uint8_t* data, size_t size, int64_t nowMs);
 
 private:
     bool m_awaiting = false;
+    bool m_new = false; // the new stream's key frame came before the SFU's answer
+    bool m_answered = false; // since the switch was asked
     PictureSize m_carried, m_old;
     int64_t m_askedMs = 0;
 };
