@@ -60,7 +60,7 @@ void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
     std::shared_ptr<road::JanusRoad> road;
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_inRoom || !m_room)
+        if (!m_session.Connected())
             return;
         road = m_road;
     }
@@ -131,20 +131,23 @@ void Engine::SendLoop()
         bool clip = false;
         std::shared_ptr<road::JanusRoad> road;
         {
-            std::unique_lock<std::mutex> lock(m_mu);
+            std::lock_guard<std::mutex> lock(m_mu);
             fps = m_fps > 0 ? m_fps : 25;
-            // Paced by deadlines, so the encoding time does not slow the rate.
-            next += std::chrono::microseconds(1000000 / fps);
-            if (m_sendCv.wait_until(lock, next, [this] { return !m_frames; }))
-                return;
+        }
+        // Paced by deadlines, so the encoding time does not slow the rate.
+        next += std::chrono::microseconds(1000000 / fps);
+        if (!m_session.Wait(next))
+            return;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
             const auto now = std::chrono::steady_clock::now();
             if (now - next > std::chrono::microseconds(1000000 / fps))
                 next = now; // held up: a camera skips the pictures it missed rather than rush
-            publishing = CameraSendingLocked() && m_inRoom && m_room;
+            publishing = CameraSendingLocked() && m_session.Connected();
             road = m_road;
             width = m_width;
             height = m_height;
-            self = m_selfId;
+            self = m_session.SelfId();
             LoadDevicesLocked();
             if (const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, "")) {
                 node = cam->v4l2;

@@ -44,12 +44,16 @@ void Engine::SendProbe()
     Json::Value probe;
     probe["type"] = "probe";
     std::lock_guard<std::mutex> lock(m_mu);
-    if (!m_outbox || m_probeOutstanding)
+    if (m_probeOutstanding)
         return;
-    probe["seq"] = ++m_probeSeq;
+    probe["seq"] = m_probeSeq + 1;
+    const auto sent = std::chrono::steady_clock::now();
+    // Without a connection there is nothing to wait for.
+    if (!m_session.Post(probe))
+        return;
+    ++m_probeSeq;
     m_probeOutstanding = true;
-    m_probeSent = std::chrono::steady_clock::now();
-    PostRoomLocked(probe);
+    m_probeSent = sent;
 }
 
 void Engine::StatsLoop()
@@ -57,11 +61,8 @@ void Engine::StatsLoop()
     auto since = std::chrono::steady_clock::now();
     SendProbe();
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            if (m_statsCv.wait_for(lock, std::chrono::milliseconds(m_statsIntervalMs), [this] { return !m_stats; }))
-                return;
-        }
+        if (!m_session.Wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(m_statsIntervalMs)))
+            return;
         // A period without figures (before the first probe's answer) adds
         // to the next one: its counts are not thrown away, nor divided by
         // one period's time.
@@ -107,7 +108,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
     }
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_inRoom) {
+        if (!m_session.InRoom()) {
             since = now;
             return;
         }
@@ -130,7 +131,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
         up = lost ? KoNetQuality_Down : LinkQuality(upLoss, rtt);
         down = lost ? KoNetQuality_Down : LinkQuality(downLoss, rtt);
         m_netLevel = std::max(up, down);
-        self = m_selfId;
+        self = m_session.SelfId();
         // The sending streams' own counts since the last figures (a period
         // without figures hands them on to the next), divided by the time
         // between the takes: the link's figures above can take long to come,
@@ -179,7 +180,9 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
         }
         m_shareFrames = 0;
 
-        for (const auto& [user, r] : m_remotes) {
+        const RoomSession::Members remotes =
+            m_session.WithMembers([](const RoomSession::Members& members, bool) { return members; });
+        for (const auto& [user, r] : remotes) {
             if (r.up >= KoNetQuality_Poor)
                 others.push_back({user, 0, r.up});
             if (r.down >= KoNetQuality_Poor)
