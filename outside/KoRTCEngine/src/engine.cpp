@@ -71,7 +71,8 @@ void ReportThread::Post(std::function<void()> task) { m_worker.Post(std::move(ta
 void ReportThread::Stop() { m_worker.Stop(); }
 
 Engine::Engine(EngineSettings settings)
-    : m_statsIntervalMs(settings.statsIntervalMs < 10 ? 10 : settings.statsIntervalMs)
+    : m_shareOut(kShareFps, m_sent, [this] { return MakeShareStream(); })
+    , m_statsIntervalMs(settings.statsIntervalMs < 10 ? 10 : settings.statsIntervalMs)
     , m_deviceTable(std::move(settings.deviceTable))
     , m_deviceTableSource(std::move(settings.deviceTableSource))
 {
@@ -92,12 +93,8 @@ void Engine::Shutdown()
     }
     StopRecord();
     StopShare();
-    {
-        // Its encoder's word on a failure goes to the report thread, stopped below.
-        std::lock_guard<std::mutex> share(m_shareMu);
-        if (m_shareSend)
-            m_shareSend->Stop();
-    }
+    // Its encoder's word on a failure goes to the report thread, stopped below.
+    m_shareOut.Stop();
     {
         std::unique_lock<std::mutex> lock(m_mu);
         if (m_thumbnails) {
@@ -311,12 +308,8 @@ bool Engine::StopRoom()
     {
         std::lock_guard<std::mutex> lock(m_mu);
         road = std::move(m_road);
-        m_probeOutstanding = false;
-        m_rtt = -1;
-        m_upLoss = m_downLoss = 0;
-        m_netLevel = KoNetQuality_Unknown;
-        m_sentBytes = m_receivedBytes = 0;
     }
+    m_link.Reset();
     m_received.Clear();
     if (road)
         road->Stop(); // its links' threads joined: no frame arrives after it
@@ -396,18 +389,10 @@ void Engine::OnRoomMessage(const RoomMessage& m)
         });
         break;
     }
-    case RoomMessage::Kind::Probed: {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (m_probeOutstanding && m.hasSeq && m.seq == m_probeSeq) {
-            m_probeOutstanding = false;
-            m_rtt = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                              m_probeSent)
-                            .count());
-            m_upLoss = m.upLoss;
-            m_downLoss = m.downLoss;
-        }
+    case RoomMessage::Kind::Probed:
+        if (m.hasSeq)
+            m_link.Answered(m.seq, m.upLoss, m.downLoss);
         break;
-    }
     case RoomMessage::Kind::Quality:
         m_session.WithMembers([&](RoomSession::Members& members, bool inRoom) {
             if (!inRoom || user.empty())
@@ -425,7 +410,7 @@ void Engine::OnRoomMessage(const RoomMessage& m)
         else if (m.stream == "small")
             m_keySmall = true;
         else if (m.stream == "share")
-            m_keyShare = true;
+            m_shareOut.RequestKeyFrame();
         break;
     case RoomMessage::Kind::Message: {
         const std::string message = m.text, sender = m.sender, receiver = m.receiver;

@@ -18,6 +18,7 @@
 #include "devicetable.h"
 #include "devicetests.h"
 #include "localrecording.h"
+#include "linkstatistics.h"
 #include "logsink.h"
 #include "inboundmembers.h"
 #include "previewstream.h"
@@ -27,6 +28,7 @@
 #include "roomsession.h"
 #include "screenshare.h"
 #include "senttally.h"
+#include "shareoutlet.h"
 #include "sources.h"
 #include "streamworker.h"
 #include "systemsound.h"
@@ -253,9 +255,7 @@ public:
     static constexpr int kErrVideoDecoder = -1010;   // a member's pictures
 
     // CPU time in clock ticks: this process's, and the machine's busy and total.
-    struct CpuTimes {
-        uint64_t process = 0, busy = 0, total = 0;
-    };
+    using CpuTimes = LinkStatistics::CpuTimes;
     static CpuTimes ReadCpuTimes();
     // Percent of all processors the process and the machine used between two readings.
     static void CpuShares(const CpuTimes& before, const CpuTimes& after, uint32_t& app, uint32_t& system);
@@ -285,24 +285,17 @@ private:
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
     void SendLoop(); // the camera's pictures, encoded, to the room
     void EncoderFailed(const std::string& stream, const std::string& error);
-    // A share's picture, handed to the share's stream for the room (on the
-    // share thread, under m_shareMu).
-    void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
-    // The share's outgoing stream, made on first use (under m_shareMu).
-    VideoSendStream& ShareSendStream();
+    // The share's outgoing stream, made on its first picture.
+    std::unique_ptr<VideoSendStream> MakeShareStream();
     // What the sending streams sent, for the statistics (before the streams
     // that join it, so it outlives them).
     SentTally m_sent;
     // What came from the members and what of it was drawn (before the
     // render hub, whose threads count into it).
     ReceivedTally m_received;
-    std::unique_ptr<VideoSendStream> m_shareSend;
-    // A new share: a fresh encoding (under m_shareMu).
-    void StartShareStream();
-    // Once what was handed over went out, the encoder freed (under m_shareMu,
-    // with no share thread running).
-    void IdleShareStream();
-    std::atomic<bool> m_keyShare{false};
+    // The share's pictures to the room and the frame sink, under the
+    // share's own lock (after the tally that counts its stream).
+    ShareOutlet m_shareOut;
     // The media go through the SFU: the road started with the seat the
     // cloud's entry named, its frames decoded here (src/mediaroad.cpp).
     // What a frame on the road takes on the wire: its RTP packets with
@@ -362,9 +355,9 @@ private:
     // without a camera.
     bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
     void SendProbe();
-    // Reports the period since `since` and starts the next at its take; a
-    // period with no figures to report carries on.
-    void ReportStatistics(std::chrono::steady_clock::time_point& since);
+    // Reports the period since the last take and starts the next at its
+    // take; a period with no figures to report carries on.
+    void ReportStatistics();
     // With the room's call held: true when an entry was in the room or connected.
     bool StopRoom();
 
@@ -407,7 +400,6 @@ private:
     bool m_sharing = false; // under m_mu: a share goes out (the screen's or an input's)
     int m_shareWidth = 0, m_shareHeight = 0;
     uint32_t m_shareFrames = 0; // grabbed since the last statistics
-    ShareFrameSink m_shareSink;
     int m_inputShare = 0; // the capture input whose pictures are the share, 0 none
     std::unique_ptr<CaptureDevices> m_captureDevices;
     std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
@@ -439,23 +431,14 @@ private:
     std::mutex m_audioCallbackMu;
     std::atomic<std::thread::id> m_soundThreadId{};
     IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr; // under m_mu and m_audioCallbackMu to change
-    // The share's encoder and frame sink, between the share's feeders and
-    // its start and end; no other stream takes it.
-    std::mutex m_shareMu;
     int m_width = 1280, m_height = 720, m_fps = 25;
     // statistics: one link probe at a time over the media socket
     const int m_statsIntervalMs;
     const std::string m_deviceTable; // empty: the machine's devices
     const std::function<std::string()> m_deviceTableSource;
     std::string DeviceTableFile() const { return m_deviceTableSource ? m_deviceTableSource() : m_deviceTable; }
-    uint32_t m_probeSeq = 0;
-    bool m_probeOutstanding = false;
-    std::chrono::steady_clock::time_point m_probeSent;
-    int m_rtt = -1; // -1 until a probe was answered
-    uint64_t m_sentBytes = 0, m_receivedBytes = 0;
-    CpuTimes m_cpu; // at the last statistics
-    double m_upLoss = 0, m_downLoss = 0;
-    TagKoCloudRTCNetworkQuality m_netLevel = KoNetQuality_Unknown;
+    // The statistics' probe, period and totals, under their own lock.
+    LinkStatistics m_link{m_statsIntervalMs};
     ReportThread m_reports;
     // The members' incoming streams (after what their events reach, so
     // they end first).

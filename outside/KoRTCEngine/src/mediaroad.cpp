@@ -111,7 +111,7 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         else if (kind == webrtc::StreamKind::CameraSmall)
             m_keySmall = true;
         else if (kind == webrtc::StreamKind::Share)
-            m_keyShare = true;
+            m_shareOut.RequestKeyFrame();
     };
     // A member's stream that gives no frame waits for a key frame: the member
     // is asked through the cloud as well, as the decoder asks after a loss.

@@ -29,56 +29,11 @@ int64_t NowUs()
 
 } // namespace
 
-VideoSendStream& Engine::ShareSendStream()
+std::unique_ptr<VideoSendStream> Engine::MakeShareStream()
 {
-    if (!m_shareSend) {
-        m_shareSend = std::make_unique<VideoSendStream>(
-            1, &Engine::VideoKbps, [this](const std::string& error) { EncoderFailed("share", error); }, kLeastKbps,
-            [](size_t bytes) { return RoadWireBytes(bytes, true); });
-        // It sends until the engine ends.
-        m_sent.Join(SentTally::Part::Share, *m_shareSend);
-    }
-    return *m_shareSend;
-}
-
-void Engine::StartShareStream() { ShareSendStream().Restart(); }
-
-void Engine::IdleShareStream()
-{
-    if (!m_shareSend)
-        return;
-    // What the share handed over still goes out; then its encoder is freed.
-    m_shareSend->Drain();
-    m_shareSend->Idle();
-}
-
-void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
-{
-    if (frame.videoFormat != KoPixel_I420 || frame.width % 2 != 0 || frame.height % 2 != 0 ||
-        frame.length != I420Picture::Size(int(frame.width), int(frame.height)))
-        return;
-    std::shared_ptr<road::JanusRoad> road;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_session.Connected())
-            return;
-        road = m_road;
-    }
-    VideoSendStream& out = ShareSendStream();
-    if (m_keyShare.exchange(false))
-        out.RequestKeyFrame();
-    I420Picture picture;
-    picture.width = int(frame.width);
-    picture.height = int(frame.height);
-    picture.captureUs = NowUs();
-    picture.data.assign(reinterpret_cast<const uint8_t*>(frame.data),
-                        reinterpret_cast<const uint8_t*>(frame.data) + frame.length);
-    VideoSendStream::Sink sink;
-    if (road)
-        sink = [this, road](const EncodedVideo& e) {
-            return road->PushFrame(webrtc::StreamKind::Share, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs);
-        };
-    out.Send(std::move(picture), 0, 0, kShareFps, 0, std::move(sink));
+    return std::make_unique<VideoSendStream>(
+        1, &Engine::VideoKbps, [this](const std::string& error) { EncoderFailed("share", error); }, kLeastKbps,
+        [](size_t bytes) { return RoadWireBytes(bytes, true); });
 }
 
 // The stream stays off until its size changes; the caller is told once.
