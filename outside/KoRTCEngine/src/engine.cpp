@@ -304,11 +304,7 @@ bool Engine::StopRoom()
 {
     // The room's loops end and its socket closes before the media road goes.
     const bool was = m_session.Leave();
-    std::shared_ptr<road::JanusRoad> road;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        road = std::move(m_road);
-    }
+    std::shared_ptr<road::JanusRoad> road = m_session.TakeRoad();
     m_link.Reset();
     m_received.Clear();
     if (road)
@@ -594,12 +590,7 @@ void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param)
         return;
     }
     m_qosPreference = param.preference;
-    std::shared_ptr<road::JanusRoad> road;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        road = m_road;
-    }
-    if (road)
+    if (const std::shared_ptr<road::JanusRoad> road = m_session.Road())
         road->SetQosPreference(webrtc::QosPreference(param.preference));
     Log(std::string("SetNetworkQosParam: ") + (param.preference == 1 ? "smooth" : "clarity") + " first");
 }

@@ -309,8 +309,6 @@ private:
     // for a key frame and asks the sender for one through the cloud.
     void DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
                        int64_t captureUs, bool referenceLost);
-    // With m_mu held: the road, once the room was entered.
-    std::shared_ptr<road::JanusRoad> m_road;
     std::atomic<int> m_roadTargetKbps{0}; // the road's word on what the uplink takes for video, 0 none
     // The road's step for the camera (width, height, fps packed by PackStep), 0 none.
     std::atomic<uint64_t> m_roadStep{0};

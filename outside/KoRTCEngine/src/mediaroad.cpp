@@ -160,15 +160,10 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
                                         webrtc::StreamKind::Share, webrtc::StreamKind::Audio},
         std::move(cb));
     std::shared_ptr<road::JanusRoad> old;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_session.Current(entry))
-            return;
-        m_roadTargetKbps = 0;
-        m_roadStep = 0;
-        old = std::move(m_road);
-        m_road = road;
-    }
+    if (!m_session.SetRoad(entry, road, old))
+        return;
+    m_roadTargetKbps = 0;
+    m_roadStep = 0;
     if (old)
         old->Stop();
     if (const int preference = m_qosPreference.load(); preference != 0)
@@ -254,8 +249,7 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
         if (quality < 0)
             return;
         wantSmall = quality != KoRemoteQuality_High;
-        std::lock_guard<std::mutex> lock(m_mu);
-        road = m_road;
+        road = m_session.Road();
     }
     if (road && kind != MediaKind::Share)
         road->SetCameraWanted(user, wantSmall ? webrtc::StreamKind::CameraSmall : webrtc::StreamKind::CameraBig);

@@ -99,7 +99,7 @@ void Engine::SendLoop()
             if (now - next > std::chrono::microseconds(1000000 / fps))
                 next = now; // held up: a camera skips the pictures it missed rather than rush
             publishing = CameraSendingLocked() && m_session.Connected();
-            road = m_road;
+            road = m_session.Road();
             width = m_width;
             height = m_height;
             self = m_session.SelfId();

@@ -155,6 +155,28 @@ void RoomSession::PostLocked(const Json::Value& message)
     m_outbox->PostText(localcloud::ToJsonText(message), key);
 }
 
+std::shared_ptr<road::JanusRoad> RoomSession::Road() const
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_road;
+}
+
+bool RoomSession::SetRoad(uint64_t entry, std::shared_ptr<road::JanusRoad> road, std::shared_ptr<road::JanusRoad>& old)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (entry != m_entry)
+        return false;
+    old = std::move(m_road);
+    m_road = std::move(road);
+    return true;
+}
+
+std::shared_ptr<road::JanusRoad> RoomSession::TakeRoad()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return std::move(m_road);
+}
+
 bool RoomSession::Wait(Clock::time_point until)
 {
     std::unique_lock<std::mutex> lock(m_mu);

@@ -26,6 +26,9 @@
 namespace localcloud {
 class WsConnection;
 }
+namespace kortc::road {
+class JanusRoad;
+}
 
 namespace kortc {
 
@@ -110,6 +113,14 @@ public:
         return f(m_members, m_inRoom);
     }
 
+    // The media road the current entry's answer started (kept through a
+    // lost connection, until the next answer's road or the leave's end).
+    std::shared_ptr<road::JanusRoad> Road() const;
+    // `road` in place of `old` for entry `entry`; false once it was left.
+    bool SetRoad(uint64_t entry, std::shared_ptr<road::JanusRoad> road, std::shared_ptr<road::JanusRoad>& old);
+    // After a Leave: the road, for the caller to stop.
+    std::shared_ptr<road::JanusRoad> TakeRoad();
+
     // For the loops: waits until `until`; false once the loops are to end.
     bool Wait(Clock::time_point until);
 
@@ -133,6 +144,7 @@ private:
     bool m_inRoom = false;
     std::string m_selfId;
     Members m_members;
+    std::shared_ptr<road::JanusRoad> m_road;
     // Woken when an entry is left: the recoveries and the loops.
     std::condition_variable m_leftCv;
     bool m_loopsRun = false;

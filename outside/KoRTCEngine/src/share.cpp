@@ -165,7 +165,7 @@ void Engine::DeliverShareFrame(const KoCloudRTCVideoFrame& frame)
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_session.Connected())
             return false;
-        road = m_road;
+        road = m_session.Road();
         return true;
     });
 }

@@ -196,7 +196,7 @@ void Engine::SoundLoop()
                 continue; // devices open once the room is entered
             // Captured sound goes to the callback only while the microphone runs.
             callback = wish.capturing ? m_audioCallback : nullptr;
-            road = m_road;
+            road = m_session.Road();
         }
         // When the frame was due, not when this loop got to it: a loop held up
         // shows as a late packet, which the receiver's buffer makes room for.

@@ -86,11 +86,7 @@ void Engine::ReportStatistics()
     std::map<std::string, int> soundDelay = m_inbound.SoundDelaysMs();
     // Through the SFU the figures are the links' own, from RTCP and the
     // receive side: read outside the engine's lock.
-    std::shared_ptr<road::JanusRoad> road;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        road = m_road;
-    }
+    const std::shared_ptr<road::JanusRoad> road = m_session.Road();
     webrtc::LinkStats pub, sub;
     std::map<std::string, std::vector<webrtc::ReceiveStreamStats>> members;
     if (road) {
