@@ -370,6 +370,9 @@ private:
     DeviceTests::Events DeviceTestEvents();
     void WatchSoundDevicesLocked();
 
+    // The façade's own state: the settings, devices and switches the caller
+    // set, and what the share and sound loops read of them. Taken after the
+    // share outlet's lock, before the statistics' and the room's.
     std::mutex m_mu;
     // The log file, written on a thread of its own; before everything that logs.
     LogSink m_log;

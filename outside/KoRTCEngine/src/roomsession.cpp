@@ -105,12 +105,6 @@ bool RoomSession::Current(uint64_t entry) const
     return entry == m_entry;
 }
 
-uint64_t RoomSession::Entry() const
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    return m_entry;
-}
-
 bool RoomSession::InRoom() const
 {
     std::lock_guard<std::mutex> lock(m_mu);

@@ -97,7 +97,6 @@ public:
     void Shutdown();
 
     bool Current(uint64_t entry) const;
-    uint64_t Entry() const;
     bool InRoom() const;
     // In the room with the socket open.
     bool Connected() const;
