@@ -366,10 +366,7 @@ bool Engine::BeginInputShare(int owner, int width, int height)
         m_shareWidth = width & ~1;
         m_shareHeight = height & ~1;
     }
-    {
-        std::lock_guard<std::mutex> share(m_shareMu);
-        StartShareStream(); // a new share starts its stream afresh, with a key frame
-    }
+    m_shareOut.Start(); // a new share starts its stream afresh, with a key frame
     Log(owner == kOwnerHdmi ? "share HDMI input" : "share capture device");
     SendStream();
     Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnFirstLocalVideoFrame(KoStream_Sub); });
@@ -395,10 +392,7 @@ void Engine::EndInputShare(int owner)
         m_inputShare = 0;
         m_sharing = false;
     }
-    {
-        std::lock_guard<std::mutex> share(m_shareMu); // a picture being encoded finishes first
-        IdleShareStream();
-    }
+    m_shareOut.Idle(); // a picture being encoded finishes first
     Log("input share ended");
     SendStream();
 }

@@ -74,7 +74,8 @@ void ReportThread::Post(std::function<void()> task) { m_worker.Post(std::move(ta
 void ReportThread::Stop() { m_worker.Stop(); }
 
 Engine::Engine(EngineSettings settings)
-    : m_statsIntervalMs(settings.statsIntervalMs < 10 ? 10 : settings.statsIntervalMs)
+    : m_shareOut(kShareFps, m_sent, [this] { return MakeShareStream(); })
+    , m_statsIntervalMs(settings.statsIntervalMs < 10 ? 10 : settings.statsIntervalMs)
     , m_deviceTable(std::move(settings.deviceTable))
     , m_deviceTableSource(std::move(settings.deviceTableSource))
 {
@@ -95,12 +96,8 @@ void Engine::Shutdown()
     }
     StopRecord();
     StopShare();
-    {
-        // Its encoder's word on a failure goes to the report thread, stopped below.
-        std::lock_guard<std::mutex> share(m_shareMu);
-        if (m_shareSend)
-            m_shareSend->Stop();
-    }
+    // Its encoder's word on a failure goes to the report thread, stopped below.
+    m_shareOut.Stop();
     {
         std::unique_lock<std::mutex> lock(m_mu);
         if (m_thumbnails) {
@@ -109,26 +106,17 @@ void Engine::Shutdown()
         }
     }
     {
-        std::lock_guard<std::mutex> call(m_roomCallMu);
+        const auto call = m_session.Call();
         StopRoom();
-        for (auto& entering : m_enteringThreads)
-            entering.first.join();
-        m_enteringThreads.clear();
-        std::lock_guard<std::mutex> lock(m_recoverMu);
-        for (auto& recovery : m_recoveries)
-            recovery.first.join();
-        m_recoveries.clear();
     }
+    m_session.Shutdown();
     m_preview.Stop();
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_callback = nullptr;
-        m_micTest = false;
-        m_micTestCv.notify_all();
     }
-    if (m_micTestThread.joinable())
-        m_micTestThread.join();
     StopSpeakerDeviceTest();
+    m_deviceTests.Stop();
     std::unique_ptr<ReachProbe> reach;
     {
         std::lock_guard<std::mutex> lock(m_mu);
@@ -227,7 +215,7 @@ std::string Engine::MediaUrl(std::string* error)
 
 void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* userName)
 {
-    std::lock_guard<std::mutex> call(m_roomCallMu);
+    const auto call = m_session.Call();
     bool initialised;
     {
         std::lock_guard<std::mutex> lock(m_mu);
@@ -255,287 +243,78 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
     enter["userId"] = userId ? userId : "";
     enter["userName"] = userName ? userName : "";
     Log("EnterRoom " + jr::ScalarText(enter, "room"));
-    uint64_t entry;
-    {
+    m_session.Begin(enter);
+}
+
+RoomSession::Events Engine::RoomEvents()
+{
+    RoomSession::Events e;
+    e.serviceKey = [this] {
         std::lock_guard<std::mutex> lock(m_mu);
-        m_selfId = jr::ScalarText(enter, "userId");
-        entry = ++m_entry;
+        return m_serviceKey;
+    };
+    e.url = [this](std::string* error) { return MediaUrl(error); };
+    e.entered = [this](uint64_t entry, const RoomMessage& m, long long ms, bool recovery) {
+        OnEntered(entry, m, ms, recovery);
+    };
+    e.message = [this](const RoomMessage& m) { OnRoomMessage(m); };
+    e.closed = [this](bool lost) {
+        m_received.Clear();
+        if (lost)
+            Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnConnectionLost(); });
+    };
+    e.unreachable = [this](const std::string& error) {
+        const std::string text = "no media service reachable: " + error;
+        Report_([text](IKoCloudRTCEngineCallback* cb) {
+            cb->OnError(kErrNoMediaService, text.c_str());
+            cb->OnEnterRoom(false, kErrNoMediaService);
+        });
+    };
+    e.log = [this](const std::string& line) { Log(line); };
+    e.loops = {{"kortc-send", [this] { SendLoop(); }},
+               {"kortc-sound", [this] { SoundLoop(); }},
+               {"kortc-present", [this] { PresentLoop(); }},
+               {"kortc-stats", [this] { StatsLoop(); }}};
+    return e;
+}
+
+void Engine::OnEntered(uint64_t entry, const RoomMessage& m, long long ms, bool recovery)
+{
+    const int code = m.code;
+    if (code == 0) {
+        StartRoad(m.seat, entry);
+        SendStream();
     }
-    const auto begin = std::chrono::steady_clock::now();
-    // The connection is made on a thread of its own; an exit meanwhile does
-    // not wait for it: a later entry's number makes this one's words void.
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    m_roomThread = std::thread([this, enter, begin, entry, finished] {
-        RoomEntry(enter, begin, entry);
-        *finished = true;
+    Report_([code, ms, recovery](IKoCloudRTCEngineCallback* cb) {
+        if (code != 0)
+            cb->OnError(code, "room entry refused");
+        if (recovery && code == 0)
+            cb->OnConnectionRecovery();
+        else if (!recovery)
+            cb->OnEnterRoom(code == 0, code == 0 ? ms : code);
     });
-    m_roomThreadDone = finished;
-}
-
-bool Engine::CurrentEntry(uint64_t entry)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    return entry == m_entry;
-}
-
-void Engine::StartRecovery(const Json::Value& enter, uint64_t entry)
-{
-    std::lock_guard<std::mutex> lock(m_recoverMu);
-    for (auto it = m_recoveries.begin(); it != m_recoveries.end();) {
-        if (*it->second) {
-            it->first.join();
-            it = m_recoveries.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    m_recoveries.emplace_back(std::thread([this, enter, entry, finished] {
-                                  RecoverRoom(enter, entry);
-                                  *finished = true;
-                              }),
-                              finished);
-}
-
-void Engine::RecoverRoom(const Json::Value& enter, uint64_t entry)
-{
-    // As long as the meeting's own reconnection goes on.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kRecoverySeconds);
-    while (std::chrono::steady_clock::now() < until) {
-        std::unique_ptr<localcloud::WsConnection> lost;
-        std::unique_ptr<RoomOutbox> outbox;
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            if (m_recoverCv.wait_for(lock, std::chrono::seconds(1), [&] { return entry != m_entry; }))
-                return; // left, or entered elsewhere
-            lost = std::move(m_room);
-            outbox = std::move(m_outbox);
-        }
-        if (outbox)
-            outbox->Stop(std::chrono::milliseconds(0), [&lost] {
-                if (lost)
-                    lost->abort();
-            });
-        outbox.reset();
-        lost.reset();
-        // The cloud may have been started again elsewhere: looked up afresh.
-        // A local cloud stopped on purpose is not started again from here;
-        // one that died is.
-        if (!localcloud::SettingsNameACloud() && localcloud::FindRunning() <= 0 && !localcloud::LocalCloudDied())
-            continue;
-        localcloud::ForgetKnownPort();
-        Log("media connection: entering the room again");
-        if (RoomEntry(enter, std::chrono::steady_clock::now(), entry, true))
-            return;
-    }
-    Log("media connection not recovered");
-}
-
-bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time_point begin, uint64_t entry,
-                       bool recovery)
-{
-    // The media stack is loaded before the room's connection is: its first
-    // start takes seconds on a busy machine, and on the connection's reader
-    // (where the entry's answer starts the media) it held up every message
-    // behind it, the link probe's answer too, so the link read as down. A
-    // leave or the engine's end gives up the wait, not the start.
-    const std::shared_future<void> loaded = webrtc::PeerLink::Loaded();
-    while (loaded.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-        if (!CurrentEntry(entry))
-            return false;
-    std::string serviceKey;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        serviceKey = m_serviceKey;
-    }
-    {
-        auto conn = std::make_unique<localcloud::WsConnection>(
-            [this, begin, entry, recovery](const std::string& text) {
-                const RoomMessage m = ReadRoomMessage(text);
-                if (m.kind == RoomMessage::Kind::Entered) {
-                    const int code = m.code;
-                    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
-                    {
-                        std::lock_guard<std::mutex> lock(m_mu);
-                        if (entry != m_entry)
-                            return;
-                        m_inRoom = code == 0;
-                    }
-                    if (code == 0)
-                        StartRoad(m.seat, entry);
-                    if (code == 0)
-                        SendStream();
-                    Report_([code, ms, recovery](IKoCloudRTCEngineCallback* cb) {
-                        if (code != 0)
-                            cb->OnError(code, "room entry refused");
-                        if (recovery && code == 0)
-                            cb->OnConnectionRecovery();
-                        else if (!recovery)
-                            cb->OnEnterRoom(code == 0, code == 0 ? ms : code);
-                    });
-                    return;
-                }
-                if (CurrentEntry(entry))
-                    OnRoomMessage(m);
-            },
-            [this, entry, enter](bool requested) {
-                bool was;
-                {
-                    std::lock_guard<std::mutex> lock(m_mu);
-                    if (entry != m_entry)
-                        return;
-                    was = m_inRoom;
-                    m_inRoom = false;
-                    m_remotes.clear();
-                    m_received.Clear();
-                }
-                if (was && !requested) {
-                    Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnConnectionLost(); });
-                    StartRecovery(enter, entry);
-                }
-            });
-        std::string error;
-        std::string url = MediaUrl(&error);
-        if (url.empty() || !conn->open(url, 5000, &error, 0, localcloud::BearerHeader(serviceKey))) {
-            if (!CurrentEntry(entry))
-                return false; // left meanwhile: nobody waits for this answer
-            Log("media service not reached: " + error);
-            if (recovery)
-                return false; // tried again by the recovery
-            const std::string text = "no media service reachable: " + error;
-            Report_([text](IKoCloudRTCEngineCallback* cb) {
-                cb->OnError(kErrNoMediaService, text.c_str());
-                cb->OnEnterRoom(false, kErrNoMediaService);
-            });
-            return false;
-        }
-        // The socket is written by the outbox's thread alone: a cloud that
-        // stops reading holds up that thread, never a caller.
-        localcloud::WsConnection* socket = conn.get();
-        auto outbox = std::make_unique<RoomOutbox>([socket](const std::string& text) { return socket->send(text); });
-        std::unique_lock<std::mutex> lock(m_mu);
-        if (entry != m_entry) {
-            // Left before the connection was made: it goes, unused (its
-            // reader may be waiting for the lock, so not under it).
-            lock.unlock();
-            outbox->Stop(std::chrono::milliseconds(0), [socket] { socket->abort(); });
-            return false;
-        }
-        m_room = std::move(conn); // in place before the answer can arrive
-        m_outbox = std::move(outbox);
-        PostRoomLocked(enter);
-        if (!m_frames) {
-            m_frames = true;
-            m_sendThread = std::thread([this] { SendLoop(); });
-            m_soundThread = std::thread([this] { SoundLoop(); });
-            m_presentThread = std::thread([this] { PresentLoop(); });
-        }
-        if (!m_stats) {
-            m_stats = true;
-            m_statsThread = std::thread([this] { StatsLoop(); });
-        }
-    }
-    return true;
 }
 
 void Engine::ExitRoom(int)
 {
-    std::lock_guard<std::mutex> call(m_roomCallMu);
+    const auto call = m_session.Call();
     Log("ExitRoom");
-    bool was;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        was = m_inRoom || m_room;
-    }
-    StopRoom();
-    if (was)
+    if (StopRoom())
         Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnExitRoom(0); });
 }
 
-void Engine::StopRoom()
+bool Engine::StopRoom()
 {
-    // An entry still connecting is left to end by itself (a cloud that does
-    // not answer holds it up to its time-out); those that ended are joined.
-    if (m_roomThread.joinable())
-        m_enteringThreads.emplace_back(std::move(m_roomThread), std::move(m_roomThreadDone));
-    for (auto it = m_enteringThreads.begin(); it != m_enteringThreads.end();) {
-        if (*it->second) {
-            it->first.join();
-            it = m_enteringThreads.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    std::unique_ptr<localcloud::WsConnection> room;
-    std::unique_ptr<RoomOutbox> outbox;
-    std::shared_ptr<road::JanusRoad> road;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        ++m_entry; // what the old connection still says is void
-        m_recoverCv.notify_all();
-        if (m_outbox) {
-            Json::Value exit;
-            exit["type"] = "exit";
-            PostRoomLocked(exit);
-        }
-        room = std::move(m_room);
-        outbox = std::move(m_outbox);
-        road = std::move(m_road);
-        m_inRoom = false;
-        m_remotes.clear();
-        m_received.Clear();
-        m_frames = false;
-        m_frameCv.notify_all();
-        m_sendCv.notify_all();
-        m_stats = false;
-        m_statsCv.notify_all();
-        m_probeOutstanding = false;
-        m_rtt = -1;
-        m_upLoss = m_downLoss = 0;
-        m_netLevel = KoNetQuality_Unknown;
-        m_sentBytes = m_receivedBytes = 0;
-    }
-    if (m_sendThread.joinable())
-        m_sendThread.join();
-    if (m_soundThread.joinable())
-        m_soundThread.join();
-    if (m_presentThread.joinable())
-        m_presentThread.join();
-    if (m_statsThread.joinable())
-        m_statsThread.join();
-    // The exit goes out if the cloud takes it soon; a cloud that stopped
-    // reading gets its socket dropped instead of holding up the caller.
-    if (outbox)
-        outbox->Stop(std::chrono::milliseconds(250), [&room] { room->abort(); });
-    outbox.reset();
-    room.reset(); // closes the socket and joins its reader
+    // The room's loops end and its socket closes before the media road goes.
+    const bool was = m_session.Leave();
+    std::shared_ptr<road::JanusRoad> road = m_session.TakeRoad();
+    m_link.Reset();
+    m_received.Clear();
     if (road)
         road->Stop(); // its links' threads joined: no frame arrives after it
     road.reset();
     m_inbound.Clear();
-}
-
-void Engine::SendRoom(const Json::Value& message)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    PostRoomLocked(message);
-}
-
-void Engine::PostRoomLocked(const Json::Value& message)
-{
-    if (!m_outbox)
-        return;
-    // Messages that state a condition (what is published, subscribed, asked
-    // for, how the link is) are only worth their latest copy.
-    const std::string type = jr::ScalarText(message, "type");
-    std::string key;
-    if (type == "stream" || type == "quality" || type == "probe")
-        key = type;
-    else if (type == "subscribe")
-        key = type + " " + jr::ScalarText(message, "userId");
-    else if (type == "loss")
-        key = type + " " + jr::ScalarText(message, "userId") + " " + jr::ScalarText(message, "kind");
-    m_outbox->PostText(localcloud::ToJsonText(message), key);
+    return was;
 }
 
 void Engine::SendStream()
@@ -552,7 +331,7 @@ void Engine::SendStream()
         s["subWidth"] = m_sharing ? m_shareWidth : 0;
         s["subHeight"] = m_sharing ? m_shareHeight : 0;
         s["subFps"] = m_sharing ? kShareFps : 0;
-        PostRoomLocked(s);
+        m_session.Post(s);
     }
 }
 
@@ -571,9 +350,8 @@ void Engine::OnRoomMessage(const RoomMessage& m)
     case RoomMessage::Kind::Stream: {
         const bool audio = m.audio, video = m.video, sub = m.sub;
         bool subChanged;
-        {
-            std::lock_guard<std::mutex> lock(m_mu);
-            Remote& r = m_remotes[user];
+        m_session.WithMembers([&](RoomSession::Members& members, bool) {
+            Remote& r = members[user];
             m_received.Admit(user);
             r.audio = audio;
             r.video = video;
@@ -583,7 +361,7 @@ void Engine::OnRoomMessage(const RoomMessage& m)
             r.subWidth = m.subWidth;
             r.subHeight = m.subHeight;
             r.subFps = m.subFps;
-        }
+        });
         Report_([user, audio, video, sub, subChanged](IKoCloudRTCEngineCallback* cb) {
             cb->OnUserStreamAvailable(user.c_str(), audio, video, sub);
             cb->OnUserAudioAvailable(user.c_str(), audio);
@@ -594,14 +372,13 @@ void Engine::OnRoomMessage(const RoomMessage& m)
         break;
     }
     case RoomMessage::Kind::UserExit: {
-        bool sharing = false;
-        {
-            std::lock_guard<std::mutex> lock(m_mu);
-            auto it = m_remotes.find(user);
-            sharing = it != m_remotes.end() && it->second.sub;
-            m_remotes.erase(user);
+        const bool sharing = m_session.WithMembers([&](RoomSession::Members& members, bool) {
+            auto it = members.find(user);
+            const bool was = it != members.end() && it->second.sub;
+            members.erase(user);
             m_received.Forget(user);
-        }
+            return was;
+        });
         m_inbound.Forget(user);
         Report_([user, sharing](IKoCloudRTCEngineCallback* cb) {
             if (sharing)
@@ -611,28 +388,20 @@ void Engine::OnRoomMessage(const RoomMessage& m)
         });
         break;
     }
-    case RoomMessage::Kind::Probed: {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (m_probeOutstanding && m.hasSeq && m.seq == m_probeSeq) {
-            m_probeOutstanding = false;
-            m_rtt = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                              m_probeSent)
-                            .count());
-            m_upLoss = m.upLoss;
-            m_downLoss = m.downLoss;
-        }
+    case RoomMessage::Kind::Probed:
+        if (m.hasSeq)
+            m_link.Answered(m.seq, m.upLoss, m.downLoss);
         break;
-    }
-    case RoomMessage::Kind::Quality: {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (m_inRoom && !user.empty()) {
-            Remote& r = m_remotes[user];
+    case RoomMessage::Kind::Quality:
+        m_session.WithMembers([&](RoomSession::Members& members, bool inRoom) {
+            if (!inRoom || user.empty())
+                return;
+            Remote& r = members[user];
             m_received.Admit(user);
             r.up = TagKoCloudRTCNetworkQuality(m.up);
             r.down = TagKoCloudRTCNetworkQuality(m.down);
-        }
+        });
         break;
-    }
     case RoomMessage::Kind::KeyFrame:
         // A new subscriber, or one that lost a picture, needs a fresh start.
         if (m.stream == "big")
@@ -640,7 +409,7 @@ void Engine::OnRoomMessage(const RoomMessage& m)
         else if (m.stream == "small")
             m_keySmall = true;
         else if (m.stream == "share")
-            m_keyShare = true;
+            m_shareOut.RequestKeyFrame();
         break;
     case RoomMessage::Kind::Message: {
         const std::string message = m.text, sender = m.sender, receiver = m.receiver;
@@ -748,7 +517,7 @@ bool Engine::StartPublishVideoStream()
 {
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_inRoom)
+        if (!m_session.InRoom())
             return false;
         m_publishing = true;
     }
@@ -760,7 +529,7 @@ bool Engine::StopPublishVideoStream()
 {
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_inRoom)
+        if (!m_session.InRoom())
             return false;
         m_publishing = false;
     }
@@ -790,11 +559,7 @@ void Engine::SendMessage(const char* message, const char* receiver, bool flag)
     m["message"] = message ? message : "";
     m["receiver"] = receiver ? receiver : "";
     m["flag"] = flag;
-    bool inRoom;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        inRoom = m_inRoom;
-    }
+    const bool inRoom = m_session.InRoom();
     if (inRoom)
         SendRoom(m);
     const int code = inRoom ? 0 : kErrNoMediaService;
@@ -828,12 +593,7 @@ void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param)
         return;
     }
     m_qosPreference = param.preference;
-    std::shared_ptr<road::JanusRoad> road;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        road = m_road;
-    }
-    if (road)
+    if (const std::shared_ptr<road::JanusRoad> road = m_session.Road())
         road->SetQosPreference(webrtc::QosPreference(param.preference));
     Log(std::string("SetNetworkQosParam: ") + (param.preference == 1 ? "smooth" : "clarity") + " first");
 }

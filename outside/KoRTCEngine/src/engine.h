@@ -16,15 +16,19 @@
 
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
+#include "devicetests.h"
 #include "localrecording.h"
+#include "linkstatistics.h"
 #include "logsink.h"
 #include "inboundmembers.h"
 #include "previewstream.h"
 #include "receivedtally.h"
 #include "renderhub.h"
 #include "roommessage.h"
+#include "roomsession.h"
 #include "screenshare.h"
 #include "senttally.h"
+#include "shareoutlet.h"
 #include "sources.h"
 #include "streamworker.h"
 #include "systemsound.h"
@@ -251,30 +255,13 @@ public:
     static constexpr int kErrVideoDecoder = -1010;   // a member's pictures
 
     // CPU time in clock ticks: this process's, and the machine's busy and total.
-    struct CpuTimes {
-        uint64_t process = 0, busy = 0, total = 0;
-    };
+    using CpuTimes = LinkStatistics::CpuTimes;
     static CpuTimes ReadCpuTimes();
     // Percent of all processors the process and the machine used between two readings.
     static void CpuShares(const CpuTimes& before, const CpuTimes& after, uint32_t& app, uint32_t& system);
 
 private:
-    struct Remote {
-        bool audio = false, video = false, subscribed = false;
-        int level = 0; // the member's microphone loudness, from the cloud
-        // the member's share, as announced: size and rate
-        bool sub = false, subViewed = false;
-        int subWidth = 0, subHeight = 0, subFps = 0;
-        // the member's own link, as it announced it
-        TagKoCloudRTCNetworkQuality up = KoNetQuality_Unknown, down = KoNetQuality_Unknown;
-        // what this end asked of the member's streams, and what the cloud was last told
-        int quality = KoRemoteQuality_High;
-        bool videoMuted = false, audioMuted = false;
-        std::string sentVideo = "none";
-        bool sentAudio = true, sentShare = false;
-
-        bool videoWanted() const { return subscribed && !videoMuted; }
-    };
+    using Remote = RoomMember;
 
     GrabberPtr Grabber();
     bool StartShare(const GrabberPtr& grabber, const ScreenShare::Source& source);
@@ -284,24 +271,12 @@ private:
     void DeliverShareFrame(const KoCloudRTCVideoFrame& frame);
     // What the recording tells: its log lines, its end (src/record.cpp).
     LocalRecording::Events RecordingEvents();
-    // The media socket opened and the room entered, on the entry's thread;
-    // `entry` numbers the attempt (m_entry moves on when it is left).
-    // With `recovery` the entry takes a lost connection's place: only its
-    // success is reported (OnConnectionRecovery); true once connected.
-    bool RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time_point begin, uint64_t entry,
-                   bool recovery = false);
-    // After a lost media connection: enters the same room again, on the
-    // cloud wherever it is now, until that works, the entry is left or the
-    // time runs out.
-    void RecoverRoom(const Json::Value& enter, uint64_t entry);
-    static constexpr int kRecoverySeconds = 60;
-    void StartRecovery(const Json::Value& enter, uint64_t entry);
-    bool CurrentEntry(uint64_t entry);
+    // What the room tells the engine, and the room's loops (src/engine.cpp).
+    RoomSession::Events RoomEvents();
+    // The room's answer to entry `entry`, on the socket's reader.
+    void OnEntered(uint64_t entry, const RoomMessage& m, long long ms, bool recovery);
     void OnRoomMessage(const RoomMessage& m);
-    void SendRoom(const Json::Value& message);
-    // With m_mu held: a message queued for the room (the outbox's writer
-    // sends it; nothing here waits on the socket).
-    void PostRoomLocked(const Json::Value& message);
+    void SendRoom(const Json::Value& message) { m_session.Post(message); }
     void SendStream();
     // Tells the cloud which of the member's streams this end takes, when that changed.
     void SyncSubscription(const std::string& userId);
@@ -310,24 +285,17 @@ private:
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
     void SendLoop(); // the camera's pictures, encoded, to the room
     void EncoderFailed(const std::string& stream, const std::string& error);
-    // A share's picture, handed to the share's stream for the room (on the
-    // share thread, under m_shareMu).
-    void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
-    // The share's outgoing stream, made on first use (under m_shareMu).
-    VideoSendStream& ShareSendStream();
+    // The share's outgoing stream, made on its first picture.
+    std::unique_ptr<VideoSendStream> MakeShareStream();
     // What the sending streams sent, for the statistics (before the streams
     // that join it, so it outlives them).
     SentTally m_sent;
     // What came from the members and what of it was drawn (before the
     // render hub, whose threads count into it).
     ReceivedTally m_received;
-    std::unique_ptr<VideoSendStream> m_shareSend;
-    // A new share: a fresh encoding (under m_shareMu).
-    void StartShareStream();
-    // Once what was handed over went out, the encoder freed (under m_shareMu,
-    // with no share thread running).
-    void IdleShareStream();
-    std::atomic<bool> m_keyShare{false};
+    // The share's pictures to the room and the frame sink, under the
+    // share's own lock (after the tally that counts its stream).
+    ShareOutlet m_shareOut;
     // The media go through the SFU: the road started with the seat the
     // cloud's entry named, its frames decoded here (src/mediaroad.cpp).
     // What a frame on the road takes on the wire: its RTP packets with
@@ -341,8 +309,6 @@ private:
     // for a key frame and asks the sender for one through the cloud.
     void DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
                        int64_t captureUs, bool referenceLost);
-    // With m_mu held: the road, once the room was entered.
-    std::shared_ptr<road::JanusRoad> m_road;
     std::atomic<int> m_roadTargetKbps{0}; // the road's word on what the uplink takes for video, 0 none
     // The road's step for the camera (width, height, fps packed by PackStep), 0 none.
     std::atomic<uint64_t> m_roadStep{0};
@@ -387,10 +353,11 @@ private:
     // without a camera.
     bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
     void SendProbe();
-    // Reports the period since `since` and starts the next at its take; a
-    // period with no figures to report carries on.
-    void ReportStatistics(std::chrono::steady_clock::time_point& since);
-    void StopRoom();
+    // Reports the period since the last take and starts the next at its
+    // take; a period with no figures to report carries on.
+    void ReportStatistics();
+    // With the room's call held: true when an entry was in the room or connected.
+    bool StopRoom();
 
     using Report = std::function<void(IKoCloudRTCEngineCallback*)>;
     void Report_(Report r);
@@ -399,11 +366,19 @@ private:
     // Both with m_mu held: the device lists read once, and from then on
     // the system's sound devices watched for coming and going.
     void LoadDevicesLocked();
+    // What the device tests read and report (src/enginedevices.cpp).
+    DeviceTests::Events DeviceTestEvents();
     void WatchSoundDevicesLocked();
 
+    // The façade's own state: the settings, devices and switches the caller
+    // set, and what the share and sound loops read of them. Taken after the
+    // share outlet's lock, before the statistics' and the room's.
     std::mutex m_mu;
     // The log file, written on a thread of its own; before everything that logs.
     LogSink m_log;
+    // The room's connection, members and loops, under the room's own lock
+    // (taken after m_mu where both are).
+    RoomSession m_session{RoomEvents()};
     IKoCloudRTCEngineCallback* m_callback = nullptr;
     std::string m_roomServer; // "host:port" of the media service (SetServerEnv), under m_mu
     bool m_initialised = false;
@@ -415,7 +390,6 @@ private:
     std::shared_ptr<DeviceCollection> m_cameras, m_mics, m_speakers;
     std::vector<std::shared_ptr<DeviceCollection>> m_retired;
     std::string m_defaultId[2];
-    bool m_micTest = false;
     uint32_t m_nextProbe = 0;
     std::unique_ptr<ReachProbe> m_reach; // the network check's tests, on its own thread
     // sharing: the X connection, the lists handed out, the running share
@@ -427,37 +401,16 @@ private:
     bool m_sharing = false; // under m_mu: a share goes out (the screen's or an input's)
     int m_shareWidth = 0, m_shareHeight = 0;
     uint32_t m_shareFrames = 0; // grabbed since the last statistics
-    ShareFrameSink m_shareSink;
     int m_inputShare = 0; // the capture input whose pictures are the share, 0 none
     std::unique_ptr<CaptureDevices> m_captureDevices;
-    // room
-    std::unique_ptr<localcloud::WsConnection> m_room;
-    std::unique_ptr<RoomOutbox> m_outbox; // beside m_room, under m_mu
-    std::thread m_roomThread, m_sendThread, m_soundThread, m_presentThread;
-    // Callers enter and leave from threads of their own: one entry or exit at
-    // a time, so a room thread is never replaced while it runs.
-    std::mutex m_roomCallMu;
-    uint64_t m_entry = 0; // under m_mu: the current entry's number
-    // Under m_roomCallMu: the running entry's thread and when it finished;
-    // entries left while still connecting, until they end.
-    std::shared_ptr<std::atomic<bool>> m_roomThreadDone;
-    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> m_enteringThreads;
-    // Recoveries of lost connections (under m_recoverMu), woken by m_recoverCv
-    // (with m_mu) when their entry is left.
-    std::mutex m_recoverMu;
-    std::condition_variable m_recoverCv;
-    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> m_recoveries;
-    std::condition_variable m_sendCv;
     std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
     std::atomic<bool> m_dualStream{true}; // the small stream is encoded and sent too
     bool m_shareAudio = false;            // under m_mu: shares carry the computer's sound
-    bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;
+    bool m_localAudio = false, m_publishing = false;
     // Under m_mu: the camera's pictures leave only while the video is
     // published and the user has the camera open (the local preview runs):
     // publishing alone, as the microphone's start does, sends no picture.
     bool CameraSendingLocked() const { return m_publishing && m_preview.PreviewOn(); }
-    std::condition_variable m_frameCv;
-    std::map<std::string, Remote> m_remotes;
     bool m_allAudioMuted = false;
     // The render callbacks, each drawn on a thread of its own (declared
     // after what Log uses).
@@ -479,27 +432,14 @@ private:
     std::mutex m_audioCallbackMu;
     std::atomic<std::thread::id> m_soundThreadId{};
     IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr; // under m_mu and m_audioCallbackMu to change
-    // The share's encoder and frame sink, between the share's feeders and
-    // its start and end; no other stream takes it.
-    std::mutex m_shareMu;
     int m_width = 1280, m_height = 720, m_fps = 25;
     // statistics: one link probe at a time over the media socket
-    std::string m_selfId;
-    std::thread m_statsThread;
-    bool m_stats = false;
-    std::condition_variable m_statsCv;
     const int m_statsIntervalMs;
     const std::string m_deviceTable; // empty: the machine's devices
     const std::function<std::string()> m_deviceTableSource;
     std::string DeviceTableFile() const { return m_deviceTableSource ? m_deviceTableSource() : m_deviceTable; }
-    uint32_t m_probeSeq = 0;
-    bool m_probeOutstanding = false;
-    std::chrono::steady_clock::time_point m_probeSent;
-    int m_rtt = -1; // -1 until a probe was answered
-    uint64_t m_sentBytes = 0, m_receivedBytes = 0;
-    CpuTimes m_cpu; // at the last statistics
-    double m_upLoss = 0, m_downLoss = 0;
-    TagKoCloudRTCNetworkQuality m_netLevel = KoNetQuality_Unknown;
+    // The statistics' probe, period and totals, under their own lock.
+    LinkStatistics m_link{m_statsIntervalMs};
     ReportThread m_reports;
     // The members' incoming streams (after what their events reach, so
     // they end first).
@@ -509,18 +449,14 @@ private:
     LocalRecording m_recording{kRecordFps, kRecordSampleRate, RecordingEvents()};
     // The share grabbed from the screen (its pictures reach the share's stream).
     ScreenShare m_screenShare{kShareFps, ScreenShareEvents()};
-    std::thread m_micTestThread;
-    std::condition_variable m_micTestCv;
-    // the speaker test: its file played 200 ms at a time at the playout volume
-    static constexpr int kSpeakerTestRate = 16000;
-    bool m_speakerTest = false;
-    std::thread m_speakerTestThread;
-    std::condition_variable m_speakerTestCv;
     int m_playoutVolume = 100;
     // the sound devices chosen (empty: the default) and the 3A switches
     std::string m_micId, m_speakerId, m_cameraId;
     bool m_aec = true, m_agc = true, m_ns = true, m_aiNs = true;
     int m_enhancement = 2;
+    // The microphone and speaker tests, on a thread of their own (after
+    // what their readings and reports use).
+    DeviceTests m_deviceTests{DeviceTestEvents()};
 };
 
 } // namespace kortc

@@ -171,85 +171,55 @@ void Engine::NotifyDeviceChange(uint64_t, int64_t)
 
 void Engine::StartMicDeviceTest()
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    if (m_micTest)
-        return;
-    if (m_micTestThread.joinable()) {
-        // A finished test's thread; it has left its loop.
-        m_mu.unlock();
-        m_micTestThread.join();
-        m_mu.lock();
-    }
-    LoadDevicesLocked();
-    m_micTest = true;
-    m_micTestThread = std::thread([this] {
-        std::unique_lock<std::mutex> lock(m_mu);
-        while (m_micTest) {
-            const uint32_t level = m_devices.mics.empty() ? 0u : uint32_t(m_devices.micLevel);
-            lock.unlock();
-            Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestMicVolume(level); });
-            lock.lock();
-            m_micTestCv.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_micTest; });
-        }
-    });
-}
-
-void Engine::StopMicDeviceTest()
-{
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        m_micTest = false;
-        m_micTestCv.notify_all();
+        LoadDevicesLocked();
     }
-    if (m_micTestThread.joinable())
-        m_micTestThread.join();
+    m_deviceTests.StartMic();
 }
+
+void Engine::StopMicDeviceTest() { m_deviceTests.StopMic(); }
 
 void Engine::StartSpeakerDeviceTest(const char* audioFile)
 {
     StopSpeakerDeviceTest();
     std::vector<int16_t> sound;
     std::string error;
-    if (!DecodeSoundFile(audioFile ? audioFile : "", kSpeakerTestRate, sound, &error)) {
+    if (!DecodeSoundFile(audioFile ? audioFile : "", DeviceTests::kSpeakerRate, sound, &error)) {
         Log("speaker test: " + error);
         Report_([error](IKoCloudRTCEngineCallback* cb) { cb->OnWarning(kErrSpeakerTestFile, error.c_str()); });
         return;
     }
-    std::lock_guard<std::mutex> lock(m_mu);
-    LoadDevicesLocked();
-    m_speakerTest = true;
-    // The file is played over and over, 200 ms at a time; each span's level
-    // is what went to the speaker (nothing without one).
-    m_speakerTestThread = std::thread([this, sound = std::move(sound)] {
-        const size_t span = kSpeakerTestRate / 5;
-        size_t at = 0;
-        std::vector<int16_t> played(span);
-        std::unique_lock<std::mutex> lock(m_mu);
-        while (m_speakerTest) {
-            for (size_t i = 0; i < span; ++i, at = (at + 1) % sound.size())
-                played[i] = sound[at];
-            const uint32_t level = m_devices.speakers.empty() ? 0u : PlayedLevel(played.data(), span, m_playoutVolume);
-            lock.unlock();
-            Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestSpeakerVolume(level); });
-            lock.lock();
-            m_speakerTestCv.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_speakerTest; });
-        }
-    });
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        LoadDevicesLocked();
+    }
+    m_deviceTests.StartSpeaker(std::move(sound));
 }
 
 void Engine::StopSpeakerDeviceTest()
 {
-    bool was;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        was = m_speakerTest;
-        m_speakerTest = false;
-        m_speakerTestCv.notify_all();
-    }
-    if (m_speakerTestThread.joinable())
-        m_speakerTestThread.join();
-    if (was)
+    if (m_deviceTests.StopSpeaker())
         Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnSpeakerDeviceTestEnded(); });
+}
+
+DeviceTests::Events Engine::DeviceTestEvents()
+{
+    DeviceTests::Events e;
+    e.micLevel = [this] {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_devices.mics.empty() ? 0u : uint32_t(m_devices.micLevel);
+    };
+    // What went to the speaker at the playout volume (nothing without one).
+    e.playedLevel = [this](const int16_t* samples, size_t count) {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_devices.speakers.empty() ? 0u : PlayedLevel(samples, count, m_playoutVolume);
+    };
+    e.micVolume = [this](uint32_t level) { Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestMicVolume(level); }); };
+    e.speakerVolume = [this](uint32_t level) {
+        Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestSpeakerVolume(level); });
+    };
+    return e;
 }
 
 } // namespace kortc

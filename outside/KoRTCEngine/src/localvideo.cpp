@@ -63,7 +63,7 @@ bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallb
         LoadDevicesLocked();
         if (on && m_devices.cameras.empty())
             return false;
-        inRoom = m_inRoom;
+        inRoom = m_session.InRoom();
     }
     const bool was = m_preview.Set(preview, on, testCallback);
     // The members learn that the camera's picture comes or goes.
@@ -81,7 +81,7 @@ PreviewStream::Shape Engine::PreviewShape()
     shape.fps = m_fps > 0 ? m_fps : 25;
     shape.width = m_width;
     shape.height = m_height;
-    shape.self = m_selfId;
+    shape.self = m_session.SelfId();
     // Only a table names the clip (reading it watches no system devices).
     if (!DeviceTableFile().empty())
         LoadDevicesLocked();

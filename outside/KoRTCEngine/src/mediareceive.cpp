@@ -65,11 +65,8 @@ void Engine::PresentLoop()
 {
     I420Picture picture;
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            if (m_frameCv.wait_for(lock, std::chrono::milliseconds(5), [this] { return !m_frames; }))
-                return;
-        }
+        if (!m_session.Wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(5)))
+            return;
         const std::map<std::string, int64_t> clocks = m_inbound.SoundClocks(SteadyNowUs());
         for (const auto& [user, in] : m_inbound.VideoStreams()) {
             const auto clock = clocks.find(user);
@@ -90,12 +87,11 @@ void Engine::Show(const std::string& user, TagKoCloudRTCStreamType stream, I420P
     auto wanted = [&](Remote& r) {
         return stream == KoStream_Main ? r.video && r.videoWanted() : r.sub && r.subViewed;
     };
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        auto remote = m_remotes.find(user);
-        if (remote == m_remotes.end() || !wanted(remote->second))
-            return;
-    }
+    if (!m_session.WithMembers([&](RoomSession::Members& members, bool) {
+            auto remote = members.find(user);
+            return remote != members.end() && wanted(remote->second);
+        }))
+        return;
     // Copied into the stream's slot; its own thread draws it and counts it.
     const KoCloudRTCVideoFrame frame = FrameOf(picture, picture.captureUs);
     m_render.Offer(RenderHub::Remote(user, stream), user, stream, frame);

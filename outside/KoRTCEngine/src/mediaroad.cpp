@@ -101,7 +101,7 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
     const janus::RoomEntry where = janus::RoomEntryOf(seat);
     road::RoadCallbacks cb;
     cb.frame = [this, entry](const std::string& user, const webrtc::ReceivedFrame& f) {
-        if (CurrentEntry(entry))
+        if (m_session.Current(entry))
             OnRoadFrame(user, f);
     };
     // The SFU asks for a key frame when a member starts taking a stream.
@@ -111,12 +111,12 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         else if (kind == webrtc::StreamKind::CameraSmall)
             m_keySmall = true;
         else if (kind == webrtc::StreamKind::Share)
-            m_keyShare = true;
+            m_shareOut.RequestKeyFrame();
     };
     // A member's stream that gives no frame waits for a key frame: the member
     // is asked through the cloud as well, as the decoder asks after a loss.
     cb.keyFrameWanted = [this, entry](const std::string& user, webrtc::StreamKind kind) {
-        if (!CurrentEntry(entry) || kind == webrtc::StreamKind::Audio)
+        if (!m_session.Current(entry) || kind == webrtc::StreamKind::Audio)
             return;
         Json::Value loss;
         loss["type"] = "loss";
@@ -127,13 +127,13 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
     // The uplink's estimate, which the camera's encoders follow.
     // The size and rate it can carry go to the camera's encoder too.
     cb.targetBitrate = [this, entry](int bps, const webrtc::VideoStep& step) {
-        if (!CurrentEntry(entry))
+        if (!m_session.Current(entry))
             return;
         m_roadTargetKbps = std::max(1, bps / 1000);
         m_roadStep = step.width > 0 && step.height > 0 && step.fps > 0 ? PackStep(step.width, step.height, step.fps) : 0;
     };
     cb.reconnecting = [this, entry] {
-        if (!CurrentEntry(entry))
+        if (!m_session.Current(entry))
             return;
         Log("media path lost: reconnecting");
         // The room shows its "reconnecting" notice for a lost connection.
@@ -143,7 +143,7 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         });
     };
     cb.recovered = [this, entry] {
-        if (!CurrentEntry(entry))
+        if (!m_session.Current(entry))
             return;
         Log("media path recovered");
         Report_([](IKoCloudRTCEngineCallback* c) { c->OnConnectionRecovery(); });
@@ -151,7 +151,7 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
     cb.failed = [this, entry](int code, const std::string& why) {
         const std::string text = "SFU refused the room's media: " + std::to_string(code) + " " + why;
         Log(text);
-        if (CurrentEntry(entry))
+        if (m_session.Current(entry))
             Report_([text](IKoCloudRTCEngineCallback* c) { c->OnError(kErrMediaRefused, text.c_str()); });
     };
     cb.log = [this](const std::string& line) { Log("road: " + line); };
@@ -160,15 +160,10 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
                                         webrtc::StreamKind::Share, webrtc::StreamKind::Audio},
         std::move(cb));
     std::shared_ptr<road::JanusRoad> old;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (entry != m_entry)
-            return;
-        m_roadTargetKbps = 0;
-        m_roadStep = 0;
-        old = std::move(m_road);
-        m_road = road;
-    }
+    if (!m_session.SetRoad(entry, road, old))
+        return;
+    m_roadTargetKbps = 0;
+    m_roadStep = 0;
     if (old)
         old->Stop();
     if (const int preference = m_qosPreference.load(); preference != 0)
@@ -247,12 +242,14 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
     std::shared_ptr<road::JanusRoad> road;
     bool wantSmall;
     {
-        std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_remotes.find(user);
-        if (it == m_remotes.end())
+        const int quality = m_session.WithMembers([&](RoomSession::Members& members, bool) {
+            auto it = members.find(user);
+            return it == members.end() ? -1 : it->second.quality;
+        });
+        if (quality < 0)
             return;
-        wantSmall = it->second.quality != KoRemoteQuality_High;
-        road = m_road;
+        wantSmall = quality != KoRemoteQuality_High;
+        road = m_session.Road();
     }
     if (road && kind != MediaKind::Share)
         road->SetCameraWanted(user, wantSmall ? webrtc::StreamKind::CameraSmall : webrtc::StreamKind::CameraBig);

@@ -29,56 +29,11 @@ int64_t NowUs()
 
 } // namespace
 
-VideoSendStream& Engine::ShareSendStream()
+std::unique_ptr<VideoSendStream> Engine::MakeShareStream()
 {
-    if (!m_shareSend) {
-        m_shareSend = std::make_unique<VideoSendStream>(
-            1, &Engine::VideoKbps, [this](const std::string& error) { EncoderFailed("share", error); }, kLeastKbps,
-            [](size_t bytes) { return RoadWireBytes(bytes, true); });
-        // It sends until the engine ends.
-        m_sent.Join(SentTally::Part::Share, *m_shareSend);
-    }
-    return *m_shareSend;
-}
-
-void Engine::StartShareStream() { ShareSendStream().Restart(); }
-
-void Engine::IdleShareStream()
-{
-    if (!m_shareSend)
-        return;
-    // What the share handed over still goes out; then its encoder is freed.
-    m_shareSend->Drain();
-    m_shareSend->Idle();
-}
-
-void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
-{
-    if (frame.videoFormat != KoPixel_I420 || frame.width % 2 != 0 || frame.height % 2 != 0 ||
-        frame.length != I420Picture::Size(int(frame.width), int(frame.height)))
-        return;
-    std::shared_ptr<road::JanusRoad> road;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_inRoom || !m_room)
-            return;
-        road = m_road;
-    }
-    VideoSendStream& out = ShareSendStream();
-    if (m_keyShare.exchange(false))
-        out.RequestKeyFrame();
-    I420Picture picture;
-    picture.width = int(frame.width);
-    picture.height = int(frame.height);
-    picture.captureUs = NowUs();
-    picture.data.assign(reinterpret_cast<const uint8_t*>(frame.data),
-                        reinterpret_cast<const uint8_t*>(frame.data) + frame.length);
-    VideoSendStream::Sink sink;
-    if (road)
-        sink = [this, road](const EncodedVideo& e) {
-            return road->PushFrame(webrtc::StreamKind::Share, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs);
-        };
-    out.Send(std::move(picture), 0, 0, kShareFps, 0, std::move(sink));
+    return std::make_unique<VideoSendStream>(
+        1, &Engine::VideoKbps, [this](const std::string& error) { EncoderFailed("share", error); }, kLeastKbps,
+        [](size_t bytes) { return RoadWireBytes(bytes, true); });
 }
 
 // The stream stays off until its size changes; the caller is told once.
@@ -131,20 +86,23 @@ void Engine::SendLoop()
         bool clip = false;
         std::shared_ptr<road::JanusRoad> road;
         {
-            std::unique_lock<std::mutex> lock(m_mu);
+            std::lock_guard<std::mutex> lock(m_mu);
             fps = m_fps > 0 ? m_fps : 25;
-            // Paced by deadlines, so the encoding time does not slow the rate.
-            next += std::chrono::microseconds(1000000 / fps);
-            if (m_sendCv.wait_until(lock, next, [this] { return !m_frames; }))
-                return;
+        }
+        // Paced by deadlines, so the encoding time does not slow the rate.
+        next += std::chrono::microseconds(1000000 / fps);
+        if (!m_session.Wait(next))
+            return;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
             const auto now = std::chrono::steady_clock::now();
             if (now - next > std::chrono::microseconds(1000000 / fps))
                 next = now; // held up: a camera skips the pictures it missed rather than rush
-            publishing = CameraSendingLocked() && m_inRoom && m_room;
-            road = m_road;
+            publishing = CameraSendingLocked() && m_session.Connected();
+            road = m_session.Road();
             width = m_width;
             height = m_height;
-            self = m_selfId;
+            self = m_session.SelfId();
             LoadDevicesLocked();
             if (const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, "")) {
                 node = cam->v4l2;

@@ -7,12 +7,11 @@ namespace kortc {
 
 bool Engine::ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_remotes.find(userId);
-        if ((inRoomOnly && !m_inRoom) || it == m_remotes.end() || !change(it->second))
-            return false;
-    }
+    if (!m_session.WithMembers([&](RoomSession::Members& members, bool inRoom) {
+            auto it = members.find(userId);
+            return (!inRoomOnly || inRoom) && it != members.end() && change(it->second);
+        }))
+        return false;
     SyncSubscription(userId);
     return true;
 }
@@ -37,18 +36,19 @@ void Engine::StopRemoteView(const char* userId)
 
 void Engine::SyncSubscription(const std::string& userId)
 {
+    // Under m_mu, so that two changes reach the cloud in the order they were told.
+    std::lock_guard<std::mutex> lock(m_mu);
     Json::Value s;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_remotes.find(userId);
-        if (!m_inRoom || it == m_remotes.end())
-            return;
+    const bool changed = m_session.WithMembers([&](RoomSession::Members& members, bool inRoom) {
+        auto it = members.find(userId);
+        if (!inRoom || it == members.end())
+            return false;
         Remote& r = it->second;
         const std::string video = !r.videoWanted() ? "none" : r.quality == KoRemoteQuality_High ? "big" : "small";
         const bool audio = !r.audioMuted && !m_allAudioMuted;
         const bool share = r.subViewed;
         if (video == r.sentVideo && audio == r.sentAudio && share == r.sentShare)
-            return;
+            return false;
         r.sentVideo = video;
         r.sentAudio = audio;
         r.sentShare = share;
@@ -57,8 +57,10 @@ void Engine::SyncSubscription(const std::string& userId)
         s["video"] = video;
         s["audio"] = audio;
         s["share"] = share;
-        PostRoomLocked(s);
-    }
+        return true;
+    });
+    if (changed)
+        m_session.Post(s);
 }
 
 void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStreamType streamType, TagKoCloudRTCPixelFormat,
@@ -101,8 +103,10 @@ void Engine::MuteAllRemoteAudio(bool mute)
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_allAudioMuted = mute;
-        for (const auto& [user, r] : m_remotes)
-            users.push_back(user);
+        m_session.WithMembers([&](RoomSession::Members& members, bool) {
+            for (const auto& [user, r] : members)
+                users.push_back(user);
+        });
     }
     for (const std::string& user : users)
         SyncSubscription(user);

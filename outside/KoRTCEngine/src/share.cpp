@@ -122,10 +122,7 @@ bool Engine::StartShare(const GrabberPtr& grabber, const ScreenShare::Source& so
         m_shareHeight = source.area.height & ~1;
     }
     Log(source.window ? "share window" : "share display " + source.area.name);
-    {
-        std::lock_guard<std::mutex> share(m_shareMu); // an input's picture being encoded finishes first
-        StartShareStream(); // a new share starts with a key frame
-    }
+    m_shareOut.Start(); // a new share starts with a key frame, after an input's picture under way
     m_screenShare.Start(grabber, source);
     SendStream();
     return true;
@@ -140,10 +137,7 @@ bool Engine::StopShare()
     const bool was = m_screenShare.Stop();
     if (was) {
         // The share's encoder is not kept open between shares.
-        std::lock_guard<std::mutex> share(m_shareMu);
-        IdleShareStream();
-    }
-    if (was) {
+        m_shareOut.Idle();
         SendStream();
         Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnWindowCaptureEventNotify(KoCaptureEvent_Stopped); });
     }
@@ -152,27 +146,28 @@ bool Engine::StopShare()
 
 void Engine::SetShareFrameSink(ShareFrameSink sink)
 {
-    std::lock_guard<std::mutex> share(m_shareMu); // waits for a frame being delivered
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_shareSink = std::move(sink);
+    m_shareOut.SetSink(std::move(sink)); // waits for a frame being delivered
 }
 
 void Engine::DeliverShareFrame(const KoCloudRTCVideoFrame& frame)
 {
-    std::lock_guard<std::mutex> share(m_shareMu);
-    bool resized;
-    {
+    m_shareOut.Deliver(frame, [this, &frame](std::shared_ptr<road::JanusRoad>& road) {
+        bool resized;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            ++m_shareFrames;
+            resized = int(frame.width) != m_shareWidth || int(frame.height) != m_shareHeight;
+            m_shareWidth = int(frame.width);
+            m_shareHeight = int(frame.height);
+        }
+        if (resized)
+            SendStream(); // the members learn the share's new size
         std::lock_guard<std::mutex> lock(m_mu);
-        ++m_shareFrames;
-        resized = int(frame.width) != m_shareWidth || int(frame.height) != m_shareHeight;
-        m_shareWidth = int(frame.width);
-        m_shareHeight = int(frame.height);
-    }
-    if (resized)
-        SendStream(); // the members learn the share's new size
-    EncodeShareFrame(frame);
-    if (m_shareSink)
-        m_shareSink(frame);
+        if (!m_session.Connected())
+            return false;
+        road = m_session.Road();
+        return true;
+    });
 }
 
 void Engine::ReduceScreenCastResoluion() { m_screenShare.Reduce(); }

@@ -51,8 +51,10 @@ void Engine::OnSoundFrame(const std::string& user, uint32_t sequence, int64_t ca
     bool listened;
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_remotes.find(user);
-        listened = it != m_remotes.end() && it->second.audio && !it->second.audioMuted && !m_allAudioMuted;
+        listened = !m_allAudioMuted && m_session.WithMembers([&](RoomSession::Members& members, bool) {
+            auto it = members.find(user);
+            return it != members.end() && it->second.audio && !it->second.audioMuted;
+        });
     }
     if (!listened) {
         m_received.Arrived(user, ReceivedTally::Part::Sound, RoadWireBytes(payload.size(), false), 0);
@@ -96,11 +98,13 @@ bool Engine::ReadSoundWishLocked(SoundWish& wish)
     wish.aiNs = m_aiNs;
     wish.enhancement = m_enhancement;
     wish.listening.clear();
-    for (const auto& [user, r] : m_remotes) {
-        if (r.audio && !r.audioMuted && !m_allAudioMuted)
-            wish.listening.push_back(user);
-    }
-    return m_inRoom;
+    return m_session.WithMembers([&](RoomSession::Members& members, bool inRoom) {
+        for (const auto& [user, r] : members) {
+            if (r.audio && !r.audioMuted && !m_allAudioMuted)
+                wish.listening.push_back(user);
+        }
+        return inRoom;
+    });
 }
 
 void Engine::TakeSoundFrames(const std::vector<std::string>& listening, int64_t nowUs, SoundFrames& frames)
@@ -179,11 +183,11 @@ void Engine::SoundLoop()
     for (;;) {
         IKoCloudRTCAudioFrameCallback* callback;
         std::shared_ptr<road::JanusRoad> road;
+        next += std::chrono::microseconds(AudioJitterBuffer::kFrameUs);
+        if (!m_session.Wait(next))
+            break;
         {
             std::unique_lock<std::mutex> lock(m_mu);
-            next += std::chrono::microseconds(AudioJitterBuffer::kFrameUs);
-            if (m_frameCv.wait_until(lock, next, [this] { return !m_frames; }))
-                break;
             const auto now = std::chrono::steady_clock::now();
             if (now - next > std::chrono::milliseconds(200))
                 next = now; // the loop was held up: go on from now rather than rush
@@ -192,7 +196,7 @@ void Engine::SoundLoop()
                 continue; // devices open once the room is entered
             // Captured sound goes to the callback only while the microphone runs.
             callback = wish.capturing ? m_audioCallback : nullptr;
-            road = m_road;
+            road = m_session.Road();
         }
         // When the frame was due, not when this loop got to it: a loop held up
         // shows as a late packet, which the receiver's buffer makes room for.

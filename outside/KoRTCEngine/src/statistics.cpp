@@ -16,8 +16,7 @@ namespace kortc {
 
 TagKoCloudRTCNetworkQuality Engine::GetNetLevelStatus()
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    return m_netLevel;
+    return m_link.NetLevel();
 }
 
 int Engine::VideoKbps(int width, int height, int fps)
@@ -41,36 +40,30 @@ TagKoCloudRTCNetworkQuality Engine::LinkQuality(double lossPercent, int rttMs)
 
 void Engine::SendProbe()
 {
-    Json::Value probe;
-    probe["type"] = "probe";
-    std::lock_guard<std::mutex> lock(m_mu);
-    if (!m_outbox || m_probeOutstanding)
-        return;
-    probe["seq"] = ++m_probeSeq;
-    m_probeOutstanding = true;
-    m_probeSent = std::chrono::steady_clock::now();
-    PostRoomLocked(probe);
+    m_link.Probe([this](uint32_t seq) {
+        Json::Value probe;
+        probe["type"] = "probe";
+        probe["seq"] = seq;
+        return m_session.Post(probe);
+    });
 }
 
 void Engine::StatsLoop()
 {
-    auto since = std::chrono::steady_clock::now();
+    m_link.RestartPeriod(std::chrono::steady_clock::now());
     SendProbe();
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            if (m_statsCv.wait_for(lock, std::chrono::milliseconds(m_statsIntervalMs), [this] { return !m_stats; }))
-                return;
-        }
+        if (!m_session.Wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(m_statsIntervalMs)))
+            return;
         // A period without figures (before the first probe's answer) adds
         // to the next one: its counts are not thrown away, nor divided by
         // one period's time.
-        ReportStatistics(since);
+        ReportStatistics();
         SendProbe();
     }
 }
 
-void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
+void Engine::ReportStatistics()
 {
     using namespace std::chrono;
     const auto now = steady_clock::now();
@@ -93,11 +86,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
     std::map<std::string, int> soundDelay = m_inbound.SoundDelaysMs();
     // Through the SFU the figures are the links' own, from RTCP and the
     // receive side: read outside the engine's lock.
-    std::shared_ptr<road::JanusRoad> road;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        road = m_road;
-    }
+    const std::shared_ptr<road::JanusRoad> road = m_session.Road();
     webrtc::LinkStats pub, sub;
     std::map<std::string, std::vector<webrtc::ReceiveStreamStats>> members;
     if (road) {
@@ -105,19 +94,20 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
         sub = road->SubscribeStats();
         members = road->MemberStats();
     }
+    if (!m_session.InRoom()) {
+        m_link.RestartPeriod(now);
+        return;
+    }
+    const LinkStatistics::Reading probe = m_link.Read(now);
+    if (!probe.figures)
+        return; // no figures before the first answer
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_inRoom) {
-            since = now;
-            return;
-        }
-        const int waited = m_probeOutstanding ? int(duration_cast<milliseconds>(now - m_probeSent).count()) : 0;
-        const bool lost = m_probeOutstanding && waited > 10 * m_statsIntervalMs;
-        if (m_rtt < 0 && !lost)
-            return; // no figures before the first answer
-        rtt = lost ? waited : std::max(m_rtt, waited);
-        upLoss = m_upLoss;
-        downLoss = m_downLoss;
+        const bool lost = probe.lost;
+        const int waited = probe.waitedMs;
+        rtt = lost ? waited : std::max(probe.rttMs, waited);
+        upLoss = probe.upLoss;
+        downLoss = probe.downLoss;
         if (road) {
             // The media path's round trip where RTCP measured one (the
             // probe crosses the cloud's socket, not the media's road).
@@ -129,16 +119,14 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
         }
         up = lost ? KoNetQuality_Down : LinkQuality(upLoss, rtt);
         down = lost ? KoNetQuality_Down : LinkQuality(downLoss, rtt);
-        m_netLevel = std::max(up, down);
-        self = m_selfId;
+        m_link.SetNetLevel(std::max(up, down));
+        self = m_session.SelfId();
         // The sending streams' own counts since the last figures (a period
         // without figures hands them on to the next), divided by the time
         // between the takes: the link's figures above can take long to come,
         // and a count over a longer span than the time it is divided by
         // makes a rate no stream had.
-        const auto taken = steady_clock::now();
-        const double seconds = std::max(0.001, duration<double>(taken - since).count());
-        since = taken;
+        const double seconds = m_link.TakePeriod(steady_clock::now());
         const SentTally::Period sent = m_sent.TakePeriod();
         std::map<std::string, ReceivedTally::Counts> received = m_received.TakePeriod();
 
@@ -179,7 +167,9 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
         }
         m_shareFrames = 0;
 
-        for (const auto& [user, r] : m_remotes) {
+        const RoomSession::Members remotes =
+            m_session.WithMembers([](const RoomSession::Members& members, bool) { return members; });
+        for (const auto& [user, r] : remotes) {
             if (r.up >= KoNetQuality_Poor)
                 others.push_back({user, 0, r.up});
             if (r.down >= KoNetQuality_Poor)
@@ -197,7 +187,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
             // own count stands in: packets that never came against those
             // that did.
             const double lossPercent = c.packets + c.lost > 0 ? 100.0 * double(c.lost) / double(c.packets + c.lost) : 0;
-            e.finalLoss = int(std::max(m_downLoss, lossPercent) + 0.5);
+            e.finalLoss = int(std::max(probe.downLoss, lossPercent) + 0.5);
             e.jitterBufferDelay = rtt / 2;
             double linkWaitMs = 0; // what the link's own buffer holds the member's sound back
             if (road) {
@@ -211,7 +201,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
                         linkWaitMs = st.jitterBufferDelayMs;
                 }
                 const double memberLoss = got + gone > 0 ? 100.0 * double(gone) / double(got + gone) : 0;
-                e.finalLoss = int(std::max(m_downLoss, memberLoss) + 0.5);
+                e.finalLoss = int(std::max(probe.downLoss, memberLoss) + 0.5);
             }
             if (r.audio) {
                 e.audioSampleRate = 48000;
@@ -249,12 +239,8 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point& since)
         // not taken still come (the SFU forwards regardless).
         downKbps = uint64_t(std::max<int64_t>(0, receivedKbps));
         // Bytes sent and received since the room was entered.
-        m_sentBytes += sentNow;
-        m_receivedBytes += receivedNow;
-        sentBytes = m_sentBytes;
-        receivedBytes = m_receivedBytes;
-        CpuShares(m_cpu, cpu, appCpu, systemCpu);
-        m_cpu = cpu;
+        m_link.AddTraffic(sentNow, receivedNow, sentBytes, receivedBytes);
+        m_link.CpuSince(cpu, appCpu, systemCpu);
     }
     if (road) {
         // Received: the frames that came through the road, counted as they
@@ -334,12 +320,7 @@ Engine::CpuTimes Engine::ReadCpuTimes()
 
 void Engine::CpuShares(const CpuTimes& before, const CpuTimes& after, uint32_t& app, uint32_t& system)
 {
-    app = system = 0;
-    if (after.total <= before.total || before.total == 0)
-        return;
-    const double total = double(after.total - before.total); // all processors' ticks
-    system = uint32_t(std::clamp(100.0 * double(after.busy - before.busy) / total + 0.5, 0.0, 100.0));
-    app = uint32_t(std::clamp(100.0 * double(after.process - before.process) / total + 0.5, 0.0, 100.0));
+    LinkStatistics::CpuShares(before, after, app, system);
 }
 
 } // namespace kortc
