@@ -454,7 +454,11 @@ Json::Value JanusRooms::receivedOf(const std::string& rtcRoom)
                 continue;
             Json::Value& member = out[kj::IdText(jr::Member(seat, "id"))];
             uint64_t audio = jr::UInt64(member, "audio"), video = jr::UInt64(member, "video");
-            for (const Json::Value& medium : jr::Array(jr::Member(info, "webrtc"), "media")) {
+            // The SFU lists a handle's media by mid, an object; an array is taken too.
+            static const Json::Value none;
+            const Json::Value& listed = jr::Member(jr::Member(info, "webrtc"), "media");
+            const Json::Value& media = listed.isObject() || listed.isArray() ? listed : none;
+            for (const Json::Value& medium : media) {
                 const std::string type = jr::ScalarText(medium, "type");
                 const uint64_t in = Packets(jr::Member(jr::Member(medium, "stats"), "in"));
                 if (type == "audio")
