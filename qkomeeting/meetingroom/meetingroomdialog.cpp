@@ -280,6 +280,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_requestsLink = std::make_unique<RequestsLink>(*this);
     m_requests = new RoomRequests(this, *m_requestsLink, {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
     m_toasts = new RoomToasts(this, std::make_unique<ToastsLink>(*this));
+    m_recording = new RoomRecording(this, std::make_unique<RecordingLink>(*this));
     m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
     m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
     // Before the first layout: it places the caption column.
@@ -420,7 +421,6 @@ void MeetingRoomDialog::closeEvent(QCloseEvent* event)
 void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
     m_bDualScreen = dualScreen;
-    m_bRecording = false;
     m_toasts->ForgetLoss();
     m_strMeetingId = CGlobal::Instance().m_strACurGlobalMeetingID;
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);

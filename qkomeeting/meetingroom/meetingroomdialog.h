@@ -14,6 +14,7 @@
 #include "roomleave.h"
 #include "roomnotices.h"
 #include "roomrequests.h"
+#include "roomrecording.h"
 #include "roomattendeepanel.h"
 #include "roomdevices.h"
 #include "roomavtoggles.h"
@@ -80,7 +81,6 @@ class DlgWhiteBoardAnnotationAuth;
 class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
 class MeetingRoomMinDialog;
-class RecordFloatBar;
 class Toast;
 class AttendeeWidget;
 class ApplyListWidget;
@@ -714,18 +714,14 @@ public:
     void AttachPopupToShare(QWidget* popup);
     void RestorePopupAfterShare(QWidget* popup);
 
-    // Local recording of the screen: with the host's permission (or as host
-    // or administrator) the record bar starts; otherwise the permission is
-    // asked for.
-    RecordFloatBar* GetRecordBar();
-    bool IsRecording() const { return m_bRecording; }
     bool IsWaterMarkerTimerActive() const { return m_timerWaterMarker.isActive(); }
 
 public slots:
     void hideChat();
     void floatChat();
-    void onMoreRecordInMeeting();
-    void FinishRecordInMeeting();
+    // Local recording (roomrecording.cpp).
+    void onMoreRecordInMeeting() { m_recording->OnRecordRequested(); }
+    void FinishRecordInMeeting() { m_recording->OnFinished(); }
     // The share watermark's minute tick: the text carries the time.
     void onChangeWaterMarker();
     // One more second spent in the discussion group's room.
@@ -775,9 +771,7 @@ private:
 
     void PreparePanelPopup(int page, const QSize& size, const QString& title, const QPoint& close);
     void ShowPanelPopup(const QSize& size);
-    void StartOrStopLocalRecording(const QString& text);
     void ArmWaterMarkerTimer();
-    RecordFloatBar* m_pRecordFloatBar = nullptr;
     // Without parent; its device buttons mirror the local microphone and camera.
     MeetingRoomMinDialog* m_pMinDialog = nullptr;
     bool m_bRoomEventsReady = false;
@@ -955,7 +949,6 @@ private:
     void ApplyLocalRole(int role);
     void OnShareScreenEnded(const KoMsgPayload& payload);
     void EndSharesForExit();
-    void StopRecordBarForExit();
     void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
                                const std::function<void(MeetingRoomDialog*)>& open,
                                int (CKoSignalHelper::*agree)(CCustomerInfo),
@@ -1076,7 +1069,6 @@ private:
     void OpenLocalMicForJoin();
     void InitSDKSlotMap();
     void ShowRoomTip(const QString& text);
-    void EndRecordingStoppedByEngine();
 
     Form* ui = nullptr;
     // What the concerns ask of the room (meetingroomdialog_links.h).
@@ -1104,7 +1096,6 @@ private:
     int m_iMinRoomHeight = 0;
     int m_emAttendeeStyle = 0;
     int m_iChatWidgetStyle = 0;
-    bool m_bRecording = false;
     bool m_bRoomReady = false;
     QString m_qstrExitMsg;
     QString m_qstrMeetingId;
@@ -1152,6 +1143,11 @@ private:
 private:
     class HostActionsLink;
     RoomHostActions* m_hostActions = nullptr;
+
+    // ---- local recording (roomrecording.cpp) ----
+private:
+    class RecordingLink;
+    RoomRecording* m_recording = nullptr;
 
     // ---- the connection-lost notice and the blue tip (roomtoasts.cpp) ----
 private:
@@ -1258,7 +1254,7 @@ public slots:
     void OnForbiddenScrShot();
     // Places the local-recording bar by the room's state: above the tool
     // bar, or on top at the share's display while this client shares.
-    void changeRecordBarWindowState();
+    void changeRecordBarWindowState() { m_recording->PlaceBar(); }
     void slotWBBtnPressExit(QWidget* pWB);
     void slotWBBtnEndShare();
     void OnSigGroupDiscussTip();

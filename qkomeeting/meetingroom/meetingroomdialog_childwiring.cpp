@@ -5,6 +5,7 @@
 // the more panel's and device pop-ups' remaining entries.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
 #include <komeetingdll/cglobal.h>
 
@@ -128,35 +129,34 @@ void MeetingRoomDialog::OnSwitchDualMode(bool dual)
     changeRecordBarWindowState();
 }
 
-void MeetingRoomDialog::changeRecordBarWindowState()
+bool MeetingRoomDialog::RecordingLink::MayRecord() const
 {
-    RecordFloatBar* bar = m_pRecordFloatBar;
-    if (!bar)
-        return;
+    return CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_room.m_requests->HasRecordPermission();
+}
+
+void MeetingRoomDialog::RecordingLink::Tip(const QString& text)
+{
+    m_room.ShowRoomTip(text);
+}
+
+void MeetingRoomDialog::RecordingLink::RecordingChanged()
+{
+    m_room.ApplyForbidScreenShot();
+}
+
+RecordBarSurroundings MeetingRoomDialog::RecordingLink::BarSurroundings() const
+{
+    RecordBarSurroundings s;
+    s.room = m_room.pos();
+    s.roomHeight = m_room.height();
+    s.toolBarY = m_room.ui->toolbarWidget->y();
     ExtendScreenManager* screens = ExtendScreenManager::IfExists();
-    const bool extended = screens && screens->IsDualScreenMode() &&
-                          screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
-    const bool sharing = QGlobalData::Instance()->IsMySelfShare();
-    auto setFlags = [bar](Qt::WindowFlags flags) {
-        if (bar->windowFlags() != flags)
-            bar->setWindowFlags(flags);
-    };
-    if (sharing && !extended) {
-        // The room is out of sight: the bar stays on top at the share's display.
-        const QRect r = QGlobalData::Instance()->GetCurAvailableRect(DlgShareTipBar::GetInstance());
-        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        bar->move(r.left() + 10, r.top() + 76 - 48);
-    } else {
-        int y = this->y() + ui->toolbarWidget->y() - bar->height() - 14;
-        if (sharing && extended)
-            y = this->y() + height() - bar->height() - 104;
-        setFlags(Qt::Tool | Qt::FramelessWindowHint);
-        if (!bar->IsMovedByUser())
-            bar->move(x() - 4, y);
-    }
-    // New flags hide a window: the bar comes back while recording only.
-    if (m_bRecording)
-        bar->show();
+    s.dualExtended = screens && screens->IsDualScreenMode() &&
+                     screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
+    s.ownShare = QGlobalData::Instance()->IsMySelfShare();
+    if (s.ownShare)
+        s.shareArea = QGlobalData::Instance()->GetCurAvailableRect(DlgShareTipBar::GetInstance());
+    return s;
 }
 
 void MeetingRoomDialog::OnShowToolBarForShare(bool show, QPoint shareButton)

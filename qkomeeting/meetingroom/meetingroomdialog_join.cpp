@@ -365,11 +365,7 @@ void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
         if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
             ui->toolbarWidget->ShowDiscussHelpTip();
         // A local recording does not go on into a group room.
-        if (m_pRecordFloatBar && m_pRecordFloatBar->isVisible()) {
-            m_pRecordFloatBar->FinishRecord();
-            m_pRecordFloatBar->hide();
-            m_bRecording = false;
-        }
+        m_recording->FinishForGroupRoom();
         return;
     }
     if (CGlobalSubtitleData::bOpenV2Subtitle)

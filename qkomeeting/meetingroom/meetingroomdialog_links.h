@@ -145,6 +145,19 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The local recording's (meetingroomdialog_childwiring.cpp).
+class MeetingRoomDialog::RecordingLink : public RoomRecordingHost {
+public:
+    explicit RecordingLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool MayRecord() const override;
+    void Tip(const QString& text) override;
+    void RecordingChanged() override;
+    RecordBarSurroundings BarSurroundings() const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The join's (meetingroomdialog_join.cpp).
 class MeetingRoomDialog::JoinLink : public RoomJoinHost {
 public:

@@ -451,8 +451,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
         raise();
     }
     CKoSignalHelper::GetInstance().LeaveMeetingReq();
-    StopRecordBarForExit();
-    m_bRecording = false;
+    m_recording->StopForExit();
     QGlobalData* hub = QGlobalData::Instance();
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
@@ -504,16 +503,6 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
         hub->CheckUpdateLater(1000);
     }
     emit hub->sigCanNotJoinMeeting();
-}
-
-// A recording that shows its bar ends with the meeting.
-void MeetingRoomDialog::StopRecordBarForExit()
-{
-    if (!m_pRecordFloatBar || !m_pRecordFloatBar->isVisible())
-        return;
-    m_pRecordFloatBar->StopRecord(false);
-    m_pRecordFloatBar->hide();
-    m_bRecording = false;
 }
 
 // The shares of this client and the one watched end with the meeting.
@@ -578,7 +567,7 @@ void MeetingRoomDialog::CloseAfterRtcExit()
         second->hide();
     emit QGlobalData::Instance()->sigSubtitleStartRecognition(false);
     delete m_pMeetingShareDlg.data();
-    StopRecordBarForExit();
+    m_recording->StopForExit();
     m_board.TerminateProcessShareBoard();
     CGlobal::Instance().SetOtherShareBoard(false);
     CGlobal::Instance().m_bOpenSubtitles = false;

@@ -228,7 +228,7 @@ TEST(MeetingRoomStatesTest, TheRoomsShowCallsSetTheMarginsOfTheStateAndKeepTheRe
             return false;
         }
     } counter;
-    QWidget* bar = room.GetRecordBar();
+    QWidget* bar = MeetingRoomDialogTestAccess::Recording(room).Bar();
     bar->show();
     bar->installEventFilter(&counter);
     room.showMinimized();

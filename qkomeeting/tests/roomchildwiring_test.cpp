@@ -311,8 +311,8 @@ TEST_F(RoomChildWiringTest, TheRecordingBarStandsAboveTheToolBarAndOnTopWhileThi
     stMsgContent agreed;
     room->OnRecordApplyResult(&agreed, false);
     CGlobal::Instance().SetStoreMinFreeSpace(5120);
-    ASSERT_TRUE(room->IsRecording());
-    RecordFloatBar* bar = room->GetRecordBar();
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording());
+    RecordFloatBar* bar = MeetingRoomDialogTestAccess::Recording(*room).Bar();
     const auto aboveToolBar = [&] {
         return QPoint(room->x() - 4, room->y() + MeetingRoomDialogTestAccess::form(*room).toolbarWidget->y() - bar->height() - 14);
     };
