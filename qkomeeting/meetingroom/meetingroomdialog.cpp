@@ -281,6 +281,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_requests = new RoomRequests(this, *m_requestsLink, {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
     m_toasts = new RoomToasts(this, std::make_unique<ToastsLink>(*this));
     m_recording = new RoomRecording(this, std::make_unique<RecordingLink>(*this));
+    m_settings = new RoomSettingsDialogs(this, std::make_unique<SettingsLink>(*this));
     m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
     m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
     // Before the first layout: it places the caption column.
@@ -391,11 +392,7 @@ void MeetingRoomDialog::DeleteChildWindows()
     delete m_pMinDialog;
     m_pMinDialog = nullptr;
     // Attached above a share these are no children of the room any more.
-    delete m_pDlgQosMonitor.data();
-    delete m_pBasicSettingDlg;
-    m_pBasicSettingDlg = nullptr;
-    delete m_pAudioSettingDlg;
-    m_pAudioSettingDlg = nullptr;
+    m_settings->DeletePages();
     // The sign-in window was given to this room; it goes before the form
     // its signals reach, and the next meeting makes a new one.
     MeetingController::ReleaseCheckInDialog();
@@ -483,14 +480,12 @@ void MeetingRoomDialog::OnModifyMeetingTheme(const stMsgContent& record)
 // Recognition runs with the caption settings' languages.
 void MeetingRoomDialog::InitSpeechRecognize(int language)
 {
-    InitSettingsDialogs();
-    m_pSubtitleSettingDlg->InitSpeechRecognize(language);
+    m_settings->InitSpeechRecognize(language);
 }
 
 void MeetingRoomDialog::StopSpeechRecognize()
 {
-    InitSettingsDialogs();
-    m_pSubtitleSettingDlg->StopSpeechRecognize();
+    m_settings->StopSpeechRecognize();
 }
 
 void MeetingRoomDialog::AddChatMessage(const QString& message, const QString& senderName, const QString& receiver,

@@ -15,6 +15,7 @@
 #include "roomnotices.h"
 #include "roomrequests.h"
 #include "roomrecording.h"
+#include "roomsettingsdialogs.h"
 #include "roomattendeepanel.h"
 #include "roomdevices.h"
 #include "roomavtoggles.h"
@@ -392,7 +393,7 @@ private slots:
     void slotDoubleScreenModeClicked() { m_layouts->ShowMultiDisplayConfig(); }
     void onScreenCurMode(int mode, void*) { m_layouts->OnScreenModeReported(mode); }
     void slotMinimizeClicked();
-    void onClickBtnQosMonitor();
+    void onClickBtnQosMonitor() { m_settings->ShowQosMonitor(); }
     void hideAttendee();
     void floatAttendee();
     void onLayoutSelectionClicked() { m_layouts->ShowLayoutSelection(); }
@@ -1034,27 +1035,17 @@ public:
 private:
     bool OpenCommentsCommon(const QString& startTip);
     DlgWhiteBoardAnnotationAuth* m_pDlgAnnotationAuth = nullptr;
-    // ---- settings windows (meetingroomdialog_settings.cpp) ----
+    // ---- settings and monitor windows (roomsettingsdialogs.cpp) ----
 public:
-    // The audio, caption and settings pages, made hidden once per room.
-    void InitSettingsDialogs();
-    void onMoreAudioSetting();
-    // Only for a logged-on user.
-    void onMoreSubtitleSettings();
-    void onMoreBasicMeetingSetting();
-    // A broadcast of a meeting option (2089-2102, 2173) refreshes its row of
-    // an open settings page.
-    void RefreshSettingsPage(int msg);
+    void onMoreAudioSetting() { m_settings->ShowAudio(); }
+    void onMoreSubtitleSettings() { m_settings->ShowCaptions(); }
+    void onMoreBasicMeetingSetting() { m_settings->ShowMeeting(); }
     // The more panel's settings entries open the windows.
     void ConnectMoreSettings(ToolBarMoreWidget* panel);
-    MeetingMoreSettingsAudioSettingDlg* AudioSettingDlg() const { return m_pAudioSettingDlg; }
-    MeetingMoreSettingsSubtitleSettingDlg* SubtitleSettingDlg() const { return m_pSubtitleSettingDlg; }
-    MeetingMoreSettingsBasicSettingDlg* BasicSettingDlg() const { return m_pBasicSettingDlg; }
 
 private:
-    MeetingMoreSettingsAudioSettingDlg* m_pAudioSettingDlg = nullptr;
-    MeetingMoreSettingsSubtitleSettingDlg* m_pSubtitleSettingDlg = nullptr;
-    MeetingMoreSettingsBasicSettingDlg* m_pBasicSettingDlg = nullptr;
+    class SettingsLink;
+    RoomSettingsDialogs* m_settings = nullptr;
 
 private:
     void BuildForm();
@@ -1224,13 +1215,8 @@ private:
     static constexpr int m_iNoShareLayoutMs = 300;
     // ---- the child windows' remaining wiring (meetingroomdialog_childwiring.cpp) ----
 public:
-    // The quality monitor, made on the first request.
-    DlgQosMonitor* QosMonitor() const;
-    VideoSettingPopWindow* VideoSettingPop() const;
-    // The video settings pop-up, made hidden on the first call; released
-    // with the room so that the next meeting makes a new one.
-    VideoSettingPopWindow* GetVideoSettingPop();
-    void ReleaseVideoSettingPop();
+    VideoSettingPopWindow* GetVideoSettingPop() { return m_settings->GetVideoPop(); }
+    void ReleaseVideoSettingPop() { m_settings->ReleaseVideoPop(); }
     // The centre of a display's area for a window of `size` (the fraction cut).
     static QPoint CentredOnDisplay(const QRect& display, const QSize& size);
     static constexpr int kDisplayMoveMs = 1000;
@@ -1249,7 +1235,7 @@ public:
     void OnShareBoardEnded(const KoMsgPayload& payload);
 
 public slots:
-    void onMoreVideoSetting();
+    void onMoreVideoSetting() { m_settings->ShowVideo(); }
     // 1000 ms after the tiles are in place the protection is applied again.
     void OnForbiddenScrShot();
     // Places the local-recording bar by the room's state: above the tool
@@ -1277,8 +1263,6 @@ private:
     void OnShowToolBarForShare(bool show, QPoint shareButton);
     void OnComboItemClicked(QWidget* popup);
     void AskToEndBoardShare(QWidget* over);
-    QPointer<DlgQosMonitor> m_pDlgQosMonitor;
-    QPointer<VideoSettingPopWindow> m_pVideoSettingPop;
     int m_iForbidApplyDelayMs = 1000;
     bool m_bProtectionNoticeLogged = false;
     int m_iDisplayMoveMs = kDisplayMoveMs;

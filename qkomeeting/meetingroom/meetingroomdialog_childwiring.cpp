@@ -47,10 +47,6 @@ QString Tr(const char* text)
 
 } // namespace
 
-DlgQosMonitor* MeetingRoomDialog::QosMonitor() const { return m_pDlgQosMonitor.data(); }
-
-VideoSettingPopWindow* MeetingRoomDialog::VideoSettingPop() const { return m_pVideoSettingPop.data(); }
-
 QPoint MeetingRoomDialog::CentredOnDisplay(const QRect& display, const QSize& size)
 {
     return QPoint(display.left() + static_cast<int>((display.width() - size.width()) * 0.5),
@@ -182,14 +178,10 @@ void MeetingRoomDialog::OnComboItemClicked(QWidget* popup)
 {
     qInfo() << "[APP]sigMeetingRoomComboxItemClick";
     // The list's own window took the front; its dialog comes back over it.
-    const QWidget* dialogs[] = {m_pBasicSettingDlg, m_pAudioSettingDlg, m_pVideoSettingPop.data(),
-                                GroupCreationDialog()};
-    for (const QWidget* d : dialogs) {
-        if (d && d == popup) {
-            popup->showNormal();
-            popup->raise();
-            return;
-        }
+    const QWidget* group = GroupCreationDialog();
+    if (m_settings->IsOwnWindow(popup) || (group && group == popup)) {
+        popup->showNormal();
+        popup->raise();
     }
 }
 
@@ -220,44 +212,6 @@ void MeetingRoomDialog::OnDisplaysChanged()
         DlgTORMsgBox::ShowSingleMsgBox(Tr("提示"), Tr("主屏幕已切换，您可以重启Kolo会议获得更好的适配效果"), nullptr, true,
                                        Tr("知道了"), QString());
     });
-}
-
-void MeetingRoomDialog::onClickBtnQosMonitor()
-{
-    if (!m_pDlgQosMonitor) {
-        m_pDlgQosMonitor = new DlgQosMonitor(this);
-        m_pDlgQosMonitor->hide();
-    }
-    AttachPopupToShare(m_pDlgQosMonitor);
-    m_pDlgQosMonitor->showNormal();
-    m_pDlgQosMonitor->raise();
-    m_pDlgQosMonitor->activateWindow();
-    m_pDlgQosMonitor->updateQosInfo();
-}
-
-VideoSettingPopWindow* MeetingRoomDialog::GetVideoSettingPop()
-{
-    if (!m_pVideoSettingPop) {
-        m_pVideoSettingPop = new VideoSettingPopWindow(this);
-        m_pVideoSettingPop->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-        m_pVideoSettingPop->hide();
-    }
-    return m_pVideoSettingPop;
-}
-
-void MeetingRoomDialog::ReleaseVideoSettingPop()
-{
-    // Attached above a share it is no child of the room any more.
-    delete m_pVideoSettingPop.data();
-}
-
-void MeetingRoomDialog::onMoreVideoSetting()
-{
-    VideoSettingPopWindow* pop = GetVideoSettingPop();
-    AttachPopupToShare(pop);
-    pop->showNormal();
-    pop->raise();
-    QGlobalFunc::MoveToAppCenter(pop);
 }
 
 void MeetingRoomDialog::AskToEndBoardShare(QWidget* over)

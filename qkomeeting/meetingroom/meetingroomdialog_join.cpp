@@ -348,8 +348,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
     RefreshChatTargets();
     RestartFreshAttendeeTimer(500);
     emit hub->sigForbiddenScrShot();
-    if (m_pBasicSettingDlg && m_pBasicSettingDlg->isVisible())
-        m_pBasicSettingDlg->RefreshWatermarkForForbidScreenShot();
+    m_settings->RefreshWatermarkRows();
     emit hub->sigReJoinMeetingFinish();
 }
 

@@ -158,6 +158,18 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The settings windows' (meetingroomdialog_settings.cpp).
+class MeetingRoomDialog::SettingsLink : public RoomSettingsDialogsHost {
+public:
+    explicit SettingsLink(MeetingRoomDialog& room) : m_room(room) {}
+    void AttachToShare(QWidget* window) override;
+    int LocalRole() const override;
+    bool IsUserLogon() const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The join's (meetingroomdialog_join.cpp).
 class MeetingRoomDialog::JoinLink : public RoomJoinHost {
 public:

@@ -181,8 +181,7 @@ void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
         HideRaiseHandTip();
     // The quality monitor would go on showing a leaver's last figures.
     hub->m_mapRemoteStats.erase(userId);
-    if (QosMonitor())
-        QosMonitor()->updateQosInfo();
+    m_settings->RefreshQos();
 }
 
 void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool open)
@@ -216,8 +215,7 @@ void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool ope
     else
         m_mapVideoAvailable.erase(userId);
     hub->ClearUserVideoStats(userId, open);
-    if (QosMonitor())
-        QosMonitor()->updateQosInfo();
+    m_settings->RefreshQos();
 }
 
 void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool available)
@@ -235,8 +233,7 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
         UpdateParticipantUI(me, 4);
         UpdateParticipantUI(me, 6);
         UpdateParticipantUI(me, 2);
-        if (QosMonitor())
-            QosMonitor()->updateQosInfo();
+        m_settings->RefreshQos();
         return;
     }
     bool hear = true;
@@ -253,8 +250,7 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
     else
         m_mapAudioAvailable.erase(userId);
     hub->ClearUserAudioStats(userId, available);
-    if (QosMonitor())
-        QosMonitor()->updateQosInfo();
+    m_settings->RefreshQos();
 }
 
 void MeetingRoomDialog::OnUserStreamAvailable(const std::string& userId, bool audio, bool video)
@@ -573,8 +569,7 @@ void MeetingRoomDialog::CloseAfterRtcExit()
     CGlobal::Instance().m_bOpenSubtitles = false;
     CGlobal::Instance().m_iLocalLanguage = 0;
     CGlobal::Instance().m_iSubtitleLanguage = 0;
-    if (m_pSubtitleSettingDlg)
-        m_pSubtitleSettingDlg->ResetSwitcher();
+    m_settings->ResetCaptionSwitch();
     // The tiles go before the controller deletes the controls they name.
     QtVideoHelper::ExitMeeting();
     m_strMeetingTheme.clear();

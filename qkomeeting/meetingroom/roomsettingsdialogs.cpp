@@ -29,6 +29,12 @@ RoomSettingsDialogs::RoomSettingsDialogs(QWidget* room, std::unique_ptr<RoomSett
 
 RoomSettingsDialogs::~RoomSettingsDialogs() = default;
 
+MeetingMoreSettingsAudioSettingDlg* RoomSettingsDialogs::AudioPage() const { return m_audio.data(); }
+MeetingMoreSettingsSubtitleSettingDlg* RoomSettingsDialogs::CaptionPage() const { return m_captions.data(); }
+MeetingMoreSettingsBasicSettingDlg* RoomSettingsDialogs::MeetingPage() const { return m_meeting.data(); }
+DlgQosMonitor* RoomSettingsDialogs::QosMonitor() const { return m_qos.data(); }
+VideoSettingPopWindow* RoomSettingsDialogs::VideoPop() const { return m_video.data(); }
+
 void RoomSettingsDialogs::InitPages()
 {
     if (!m_audio) {
@@ -113,7 +119,6 @@ void RoomSettingsDialogs::DeletePages()
     delete m_qos.data();
     delete m_meeting.data();
     delete m_audio.data();
-    ReleaseVideoPop();
 }
 
 void RoomSettingsDialogs::RefreshMeetingPage(int msg)

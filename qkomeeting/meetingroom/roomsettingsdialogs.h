@@ -45,8 +45,8 @@ public:
     // Made hidden on the first call; released so that the next meeting makes a new one.
     VideoSettingPopWindow* GetVideoPop();
     void ReleaseVideoPop();
-    // The windows that are gone with the room's end (attached above a share
-    // they are no children of the room any more).
+    // The monitor and the audio and meeting pages go before the room's form
+    // (attached above a share they are no children of the room any more).
     void DeletePages();
 
     // A broadcast of a meeting option (2089-2102, 2173) refreshes its row of
@@ -73,11 +73,11 @@ public:
     // Any of the pages or the video pop-up shows.
     bool AnyListWindowShown() const;
 
-    MeetingMoreSettingsAudioSettingDlg* AudioPage() const { return m_audio; }
-    MeetingMoreSettingsSubtitleSettingDlg* CaptionPage() const { return m_captions; }
-    MeetingMoreSettingsBasicSettingDlg* MeetingPage() const { return m_meeting; }
-    DlgQosMonitor* QosMonitor() const { return m_qos.data(); }
-    VideoSettingPopWindow* VideoPop() const { return m_video.data(); }
+    MeetingMoreSettingsAudioSettingDlg* AudioPage() const;
+    MeetingMoreSettingsSubtitleSettingDlg* CaptionPage() const;
+    MeetingMoreSettingsBasicSettingDlg* MeetingPage() const;
+    DlgQosMonitor* QosMonitor() const;
+    VideoSettingPopWindow* VideoPop() const;
 
 private:
     QWidget* m_room;

@@ -304,7 +304,7 @@ TEST_F(RoomRejoinTest, ARejoinForgetsTheInviteesAndTheRunningSignIn)
 TEST_F(RoomRejoinTest, TheOpenSettingsPageShowsTheScreenshotBanAfterARejoin)
 {
     room->onMoreBasicMeetingSetting();
-    MeetingMoreSettingsBasicSettingDlg* page = room->BasicSettingDlg();
+    MeetingMoreSettingsBasicSettingDlg* page = MeetingRoomDialogTestAccess::Settings(*room).MeetingPage();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->isVisible());
     CGlobal::Instance().SetForbidScreenShot(true, QString());

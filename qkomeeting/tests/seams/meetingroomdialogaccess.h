@@ -15,6 +15,7 @@ struct MeetingRoomDialogTestAccess {
     static int KeepNoteBoardPosCalls() { return MeetingRoomDialog::s_keepNoteBoardPosCalls; }
 
     static RoomRecording& Recording(MeetingRoomDialog& room) { return *room.m_recording; }
+    static RoomSettingsDialogs& Settings(const MeetingRoomDialog& room) { return *room.m_settings; }
 
     static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { room.m_iRtcExitTimeoutMs = ms; }
     static void SetPermissionBoxDelay(MeetingRoomDialog& room, int ms) { room.m_iPermissionBoxDelayMs = ms; }
