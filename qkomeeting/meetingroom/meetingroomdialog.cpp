@@ -282,6 +282,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_toasts = new RoomToasts(this, std::make_unique<ToastsLink>(*this));
     m_recording = new RoomRecording(this, std::make_unique<RecordingLink>(*this));
     m_settings = new RoomSettingsDialogs(this, std::make_unique<SettingsLink>(*this));
+    m_displayMoves = new RoomDisplayMoves(this, std::make_unique<DisplayMovesLink>(*this));
     m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
     m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
     // Before the first layout: it places the caption column.
@@ -365,7 +366,7 @@ MeetingRoomDialog::~MeetingRoomDialog()
     delete m_pVideoAreaWatch;
     m_pVideoAreaWatch = nullptr;
     m_board.ReleaseDisplaySnapshot();
-    ForgetRoomScreen();
+    RoomDisplayMoves::ForgetRoomScreen();
     m_mapAudioAvailable.clear();
     m_mapVideoAvailable.clear();
     m_mapStreamAvailable.clear();

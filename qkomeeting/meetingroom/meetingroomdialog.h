@@ -16,6 +16,7 @@
 #include "roomrequests.h"
 #include "roomrecording.h"
 #include "roomsettingsdialogs.h"
+#include "roomdisplaymoves.h"
 #include "roomattendeepanel.h"
 #include "roomdevices.h"
 #include "roomavtoggles.h"
@@ -1182,24 +1183,10 @@ public:
 private:
     int m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
 
-    // ---- the room's move to another screen (meetingroomdialog_screenmove.cpp) ----
-public:
-    // The room's screen number was seen to change since the flag was last
-    // taken; taking it clears it.
-    static bool TakeScreenChangedFlag();
-
+    // ---- the room's moves between displays (roomdisplaymoves.cpp) ----
 private:
-    // From the move event and the window's screen change: a new screen
-    // number is remembered and the room takes the new screen's size 200 ms later.
-    void FollowRoomScreen();
-    // The size follows once the user has let go of the room; moves meanwhile
-    // add no second fit.
-    void FitToScreenAfterMove();
-    // A room closing takes its screen record along: the next meeting's room
-    // starts from its own screen.
-    static void ForgetRoomScreen();
-    QMetaObject::Connection m_roomScreenWatch;
-    bool m_bScreenFitPending = false;
+    class DisplayMovesLink;
+    RoomDisplayMoves* m_displayMoves = nullptr;
 
     // ---- the end of a join and the share after a re-join (meetingroomdialog_join.cpp) ----
 private:
@@ -1217,10 +1204,6 @@ private:
 public:
     VideoSettingPopWindow* GetVideoSettingPop() { return m_settings->GetVideoPop(); }
     void ReleaseVideoSettingPop() { m_settings->ReleaseVideoPop(); }
-    // The centre of a display's area for a window of `size` (the fraction cut).
-    static QPoint CentredOnDisplay(const QRect& display, const QSize& size);
-    static constexpr int kDisplayMoveMs = 1000;
-    static constexpr int kDisplayNoticeMs = 1800;
 
     // 2199 / 2200: a host switched the share watermark or the screenshot ban.
     void OnShareWatermarkSwitched(bool on);
@@ -1244,9 +1227,6 @@ public slots:
     void slotWBBtnPressExit(QWidget* pWB);
     void slotWBBtnEndShare();
     void OnSigGroupDiscussTip();
-    // The displays changed: the whiteboard side is told; a new primary
-    // scale moves the room (two displays) or fits it again.
-    void OnDisplaysChanged();
     // A click on the second-screen window in dual mode brings the room,
     // and without a share that window and the tool bar, forward.
     void slotExtendWndClicked();
@@ -1265,8 +1245,6 @@ private:
     void AskToEndBoardShare(QWidget* over);
     int m_iForbidApplyDelayMs = 1000;
     bool m_bProtectionNoticeLogged = false;
-    int m_iDisplayMoveMs = kDisplayMoveMs;
-    int m_iDisplayNoticeMs = kDisplayNoticeMs;
 
     // ---- share-code start and full-screen share (meetingroomdialog_share.cpp) ----
 public:

@@ -47,12 +47,6 @@ QString Tr(const char* text)
 
 } // namespace
 
-QPoint MeetingRoomDialog::CentredOnDisplay(const QRect& display, const QSize& size)
-{
-    return QPoint(display.left() + static_cast<int>((display.width() - size.width()) * 0.5),
-                  display.top() + static_cast<int>((display.height() - size.height()) * 0.5));
-}
-
 void MeetingRoomDialog::InitChildWindowSlotMap()
 {
     QGlobalData* hub = QGlobalData::Instance();
@@ -90,8 +84,8 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
     connect(hub, &QGlobalData::sigWBBtnEndShare, this, &MeetingRoomDialog::slotWBBtnEndShare);
     connect(hub, &QGlobalData::sigExtendWndClicked, this, &MeetingRoomDialog::slotExtendWndClicked);
     connect(hub, &QGlobalData::sigWBDulScreenChange, this, [] { qInfo() << "[APP]sigWBDulScreenChange"; });
-    connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, this,
-            &MeetingRoomDialog::OnDisplaysChanged);
+    connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, m_displayMoves,
+            &RoomDisplayMoves::OnDisplaysChanged);
     connect(ui->windowTitleWidget, &WindowTitleWidget::sigMeetingRoomFullScreen, this, [this] {
         if (m_pWidgetFullScreenButton)
             m_pWidgetFullScreenButton->SetFullScreen(m_window.IsFullScreen());
@@ -183,35 +177,6 @@ void MeetingRoomDialog::OnComboItemClicked(QWidget* popup)
         popup->showNormal();
         popup->raise();
     }
-}
-
-void MeetingRoomDialog::OnDisplaysChanged()
-{
-    emit QGlobalData::Instance()->sigWBDulScreenChange();
-    DualScreenSource* displays = DualScreenSource::Current();
-    const double before = displays->PrimaryScaleFactor();
-    displays->GetScreenQRects();
-    if (displays->PrimaryScaleFactor() == before)
-        return;
-    qInfo() << "[APP]primary display scale changed:" << before << "->" << displays->PrimaryScaleFactor();
-    if (QGuiApplication::screens().size() == 2) {
-        hide();
-        QTimer::singleShot(m_iDisplayMoveMs, this, [this] {
-            const QRect second = DualScreenSource::Current()->GetSecondScreenRect();
-            move(CentredOnDisplay(second, size()));
-            showNormal();
-            // The main window does not move itself while a meeting runs.
-            VelmoraAppManager* manager = QGlobalData::Instance()->m_pAppManager;
-            if (QWidget* main = manager ? manager->GetMainWindow() : nullptr)
-                main->move(CentredOnDisplay(second, main->size()));
-        });
-    } else {
-        TestResizeMeetingRoom();
-    }
-    QTimer::singleShot(m_iDisplayNoticeMs, this, [] {
-        DlgTORMsgBox::ShowSingleMsgBox(Tr("提示"), Tr("主屏幕已切换，您可以重启Kolo会议获得更好的适配效果"), nullptr, true,
-                                       Tr("知道了"), QString());
-    });
 }
 
 void MeetingRoomDialog::AskToEndBoardShare(QWidget* over)

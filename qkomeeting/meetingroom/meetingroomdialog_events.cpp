@@ -439,7 +439,8 @@ bool MeetingRoomDialog::RoomRestoreAllowed(int shareStatus, bool needShowMainUi,
 void MeetingRoomDialog::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    FollowRoomScreen();
+    if (m_displayMoves)
+        m_displayMoves->FollowRoomScreen();
     changeRecordBarWindowState();
     // The annotation layer over another's share follows the room.
     if (NoteBoardFollowsRoom())

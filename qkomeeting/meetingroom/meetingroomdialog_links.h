@@ -170,6 +170,17 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The display moves' (meetingroomdialog_screenmove.cpp).
+class MeetingRoomDialog::DisplayMovesLink : public RoomDisplayMovesHost {
+public:
+    explicit DisplayMovesLink(MeetingRoomDialog& room) : m_room(room) {}
+    void FitRoomToScreen() override;
+    void ShowRoomNormal() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The join's (meetingroomdialog_join.cpp).
 class MeetingRoomDialog::JoinLink : public RoomJoinHost {
 public:

@@ -385,8 +385,8 @@ TEST_F(RoomChildWiringTest, TheProtectionIsAppliedAgainOnceTheTilesAreInPlace)
 
 TEST_F(RoomChildWiringTest, CentringOnTheSecondDisplayCutsTheFraction)
 {
-    EXPECT_EQ(MeetingRoomDialog::CentredOnDisplay(QRect(1920, 0, 1280, 1024), QSize(1205, 719)), QPoint(1957, 152));
-    EXPECT_EQ(MeetingRoomDialog::CentredOnDisplay(QRect(-1280, 100, 1280, 800), QSize(1280, 900)), QPoint(-1280, 50));
+    EXPECT_EQ(RoomDisplayMoves::CentredOnDisplay(QRect(1920, 0, 1280, 1024), QSize(1205, 719)), QPoint(1957, 152));
+    EXPECT_EQ(RoomDisplayMoves::CentredOnDisplay(QRect(-1280, 100, 1280, 800), QSize(1280, 900)), QPoint(-1280, 50));
 }
 
 TEST_F(RoomChildWiringTest, AShareButtonShowsTheToolBarAboveItAndHigherOverABoard)

@@ -32,7 +32,7 @@ struct MeetingRoomDialogTestAccess {
     }
     static void SetDisplayChangeDelays(MeetingRoomDialog& room, int moveMs, int noticeMs)
     {
-        room.m_iDisplayMoveMs = moveMs;
-        room.m_iDisplayNoticeMs = noticeMs;
+        room.m_displayMoves->m_moveMs = moveMs;
+        room.m_displayMoves->m_noticeMs = noticeMs;
     }
 };
