@@ -280,6 +280,9 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_requestsLink = std::make_unique<RequestsLink>(*this);
     m_requests = new RoomRequests(this, *m_requestsLink, {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
     m_toasts = new RoomToasts(this, std::make_unique<ToastsLink>(*this));
+    m_recording = new RoomRecording(this, std::make_unique<RecordingLink>(*this));
+    m_settings = new RoomSettingsDialogs(this, std::make_unique<SettingsLink>(*this));
+    m_displayMoves = new RoomDisplayMoves(this, std::make_unique<DisplayMovesLink>(*this));
     m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
     m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
     m_invite = new RoomInvite(this, std::make_unique<InviteLink>(*this));
@@ -374,7 +377,7 @@ MeetingRoomDialog::~MeetingRoomDialog()
     delete m_pVideoAreaWatch;
     m_pVideoAreaWatch = nullptr;
     m_board.ReleaseDisplaySnapshot();
-    ForgetRoomScreen();
+    RoomDisplayMoves::ForgetRoomScreen();
     m_people.Clear();
     if (m_pMeetingTimer) {
         m_pMeetingTimer->stop();
@@ -399,11 +402,7 @@ void MeetingRoomDialog::DeleteChildWindows()
     delete m_pMinDialog;
     m_pMinDialog = nullptr;
     // Attached above a share these are no children of the room any more.
-    delete m_pDlgQosMonitor.data();
-    delete m_pBasicSettingDlg;
-    m_pBasicSettingDlg = nullptr;
-    delete m_pAudioSettingDlg;
-    m_pAudioSettingDlg = nullptr;
+    m_settings->DeletePages();
     // The sign-in window was given to this room; it goes before the form
     // its signals reach, and the next meeting makes a new one.
     MeetingController::ReleaseCheckInDialog();
@@ -429,7 +428,6 @@ void MeetingRoomDialog::closeEvent(QCloseEvent* event)
 void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
     m_share->SetDualScreen(dualScreen);
-    m_bRecording = false;
     m_toasts->ForgetLoss();
     m_strMeetingId = CGlobal::Instance().m_strACurGlobalMeetingID;
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
@@ -492,14 +490,12 @@ void MeetingRoomDialog::OnModifyMeetingTheme(const stMsgContent& record)
 // Recognition runs with the caption settings' languages.
 void MeetingRoomDialog::InitSpeechRecognize(int language)
 {
-    InitSettingsDialogs();
-    m_pSubtitleSettingDlg->InitSpeechRecognize(language);
+    m_settings->InitSpeechRecognize(language);
 }
 
 void MeetingRoomDialog::StopSpeechRecognize()
 {
-    InitSettingsDialogs();
-    m_pSubtitleSettingDlg->StopSpeechRecognize();
+    m_settings->StopSpeechRecognize();
 }
 
 void MeetingRoomDialog::AddChatMessage(const QString& message, const QString& senderName, const QString& receiver,

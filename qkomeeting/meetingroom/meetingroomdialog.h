@@ -14,6 +14,9 @@
 #include "roomleave.h"
 #include "roomnotices.h"
 #include "roomrequests.h"
+#include "roomrecording.h"
+#include "roomsettingsdialogs.h"
+#include "roomdisplaymoves.h"
 #include "roomattendeepanel.h"
 #include "roomdevices.h"
 #include "roomavtoggles.h"
@@ -86,7 +89,6 @@ class DlgShareOtherTipBar;
 class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
 class MeetingRoomMinDialog;
-class RecordFloatBar;
 class Toast;
 class AttendeeWidget;
 class ApplyListWidget;
@@ -371,7 +373,7 @@ private slots:
     void slotDoubleScreenModeClicked() { m_layouts->ShowMultiDisplayConfig(); }
     void onScreenCurMode(int mode, void*) { m_layouts->OnScreenModeReported(mode); }
     void slotMinimizeClicked();
-    void onClickBtnQosMonitor();
+    void onClickBtnQosMonitor() { m_settings->ShowQosMonitor(); }
     void hideAttendee() { m_sidePanels->HideAttendee(); }
     void floatAttendee() { m_sidePanels->FloatAttendee(); }
     void onLayoutSelectionClicked() { m_layouts->ShowLayoutSelection(); }
@@ -663,18 +665,14 @@ public:
     void AttachPopupToShare(QWidget* popup);
     void RestorePopupAfterShare(QWidget* popup);
 
-    // Local recording of the screen: with the host's permission (or as host
-    // or administrator) the record bar starts; otherwise the permission is
-    // asked for.
-    RecordFloatBar* GetRecordBar();
-    bool IsRecording() const { return m_bRecording; }
     bool IsWaterMarkerTimerActive() const { return m_timerWaterMarker.isActive(); }
 
 public slots:
     void hideChat() { m_sidePanels->Order(2, 0, 5, false); }
     void floatChat() { m_sidePanels->Order(2, 0, 2, true); }
-    void onMoreRecordInMeeting();
-    void FinishRecordInMeeting();
+    // Local recording (roomrecording.cpp).
+    void onMoreRecordInMeeting() { m_recording->OnRecordRequested(); }
+    void FinishRecordInMeeting() { m_recording->OnFinished(); }
     // The share watermark's minute tick: the text carries the time.
     void onChangeWaterMarker();
     // One more second spent in the discussion group's room.
@@ -722,9 +720,7 @@ protected:
 private:
     void InitRoomEvents();
 
-    void StartOrStopLocalRecording(const QString& text);
     void ArmWaterMarkerTimer();
-    RecordFloatBar* m_pRecordFloatBar = nullptr;
     // Without parent; its device buttons mirror the local microphone and camera.
     MeetingRoomMinDialog* m_pMinDialog = nullptr;
     bool m_bRoomEventsReady = false;
@@ -883,7 +879,6 @@ private:
     void ApplyLocalRole(int role);
     void OnShareScreenEnded(const KoMsgPayload& payload);
     void EndSharesForExit();
-    void StopRecordBarForExit();
     void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
                                const std::function<void(MeetingRoomDialog*)>& open,
                                int (CKoSignalHelper::*agree)(CCustomerInfo),
@@ -951,27 +946,17 @@ public:
 private:
     class AnnotationLink;
     RoomAnnotation* m_annotation = nullptr;
-    // ---- settings windows (meetingroomdialog_settings.cpp) ----
+    // ---- settings and monitor windows (roomsettingsdialogs.cpp) ----
 public:
-    // The audio, caption and settings pages, made hidden once per room.
-    void InitSettingsDialogs();
-    void onMoreAudioSetting();
-    // Only for a logged-on user.
-    void onMoreSubtitleSettings();
-    void onMoreBasicMeetingSetting();
-    // A broadcast of a meeting option (2089-2102, 2173) refreshes its row of
-    // an open settings page.
-    void RefreshSettingsPage(int msg);
+    void onMoreAudioSetting() { m_settings->ShowAudio(); }
+    void onMoreSubtitleSettings() { m_settings->ShowCaptions(); }
+    void onMoreBasicMeetingSetting() { m_settings->ShowMeeting(); }
     // The more panel's settings entries open the windows.
     void ConnectMoreSettings(ToolBarMoreWidget* panel);
-    MeetingMoreSettingsAudioSettingDlg* AudioSettingDlg() const { return m_pAudioSettingDlg; }
-    MeetingMoreSettingsSubtitleSettingDlg* SubtitleSettingDlg() const { return m_pSubtitleSettingDlg; }
-    MeetingMoreSettingsBasicSettingDlg* BasicSettingDlg() const { return m_pBasicSettingDlg; }
 
 private:
-    MeetingMoreSettingsAudioSettingDlg* m_pAudioSettingDlg = nullptr;
-    MeetingMoreSettingsSubtitleSettingDlg* m_pSubtitleSettingDlg = nullptr;
-    MeetingMoreSettingsBasicSettingDlg* m_pBasicSettingDlg = nullptr;
+    class SettingsLink;
+    RoomSettingsDialogs* m_settings = nullptr;
 
 private:
     void BuildForm();
@@ -986,7 +971,6 @@ private:
     void OpenLocalMicForJoin();
     void InitSDKSlotMap();
     void ShowRoomTip(const QString& text);
-    void EndRecordingStoppedByEngine();
 
     Form* ui = nullptr;
     // What the concerns ask of the room (meetingroomdialog_links.h).
@@ -1009,7 +993,6 @@ private:
     RoomWindowState m_window;
     int m_iMinRoomWidth = 0;
     int m_iMinRoomHeight = 0;
-    bool m_bRecording = false;
     bool m_bRoomReady = false;
     QString m_qstrExitMsg;
     QString m_qstrMeetingId;
@@ -1051,6 +1034,11 @@ private:
     class HostActionsLink;
     RoomHostActions* m_hostActions = nullptr;
 
+    // ---- local recording (roomrecording.cpp) ----
+private:
+    class RecordingLink;
+    RoomRecording* m_recording = nullptr;
+
     // ---- the connection-lost notice and the blue tip (roomtoasts.cpp) ----
 private:
     class ToastsLink;
@@ -1080,24 +1068,10 @@ public:
     quintptr FindTaskbarWindow(bool onPrimary) const;
     bool IsWindowTopmost(quintptr window) const;
 
-    // ---- the room's move to another screen (meetingroomdialog_screenmove.cpp) ----
-public:
-    // The room's screen number was seen to change since the flag was last
-    // taken; taking it clears it.
-    static bool TakeScreenChangedFlag();
-
+    // ---- the room's moves between displays (roomdisplaymoves.cpp) ----
 private:
-    // From the move event and the window's screen change: a new screen
-    // number is remembered and the room takes the new screen's size 200 ms later.
-    void FollowRoomScreen();
-    // The size follows once the user has let go of the room; moves meanwhile
-    // add no second fit.
-    void FitToScreenAfterMove();
-    // A room closing takes its screen record along: the next meeting's room
-    // starts from its own screen.
-    static void ForgetRoomScreen();
-    QMetaObject::Connection m_roomScreenWatch;
-    bool m_bScreenFitPending = false;
+    class DisplayMovesLink;
+    RoomDisplayMoves* m_displayMoves = nullptr;
 
     // ---- the end of a join and the share after a re-join (meetingroomdialog_join.cpp) ----
 private:
@@ -1113,17 +1087,8 @@ private:
     static constexpr int m_iNoShareLayoutMs = 300;
     // ---- the child windows' remaining wiring (meetingroomdialog_childwiring.cpp) ----
 public:
-    // The quality monitor, made on the first request.
-    DlgQosMonitor* QosMonitor() const;
-    VideoSettingPopWindow* VideoSettingPop() const;
-    // The video settings pop-up, made hidden on the first call; released
-    // with the room so that the next meeting makes a new one.
-    VideoSettingPopWindow* GetVideoSettingPop();
-    void ReleaseVideoSettingPop();
-    // The centre of a display's area for a window of `size` (the fraction cut).
-    static QPoint CentredOnDisplay(const QRect& display, const QSize& size);
-    static constexpr int kDisplayMoveMs = 1000;
-    static constexpr int kDisplayNoticeMs = 1800;
+    VideoSettingPopWindow* GetVideoSettingPop() { return m_settings->GetVideoPop(); }
+    void ReleaseVideoSettingPop() { m_settings->ReleaseVideoPop(); }
 
     // 2199 / 2200: a host switched the share watermark or the screenshot ban.
     void OnShareWatermarkSwitched(bool on);
@@ -1138,18 +1103,15 @@ public:
     void OnShareBoardEnded(const KoMsgPayload& payload);
 
 public slots:
-    void onMoreVideoSetting();
+    void onMoreVideoSetting() { m_settings->ShowVideo(); }
     // 1000 ms after the tiles are in place the protection is applied again.
     void OnForbiddenScrShot();
     // Places the local-recording bar by the room's state: above the tool
     // bar, or on top at the share's display while this client shares.
-    void changeRecordBarWindowState();
+    void changeRecordBarWindowState() { m_recording->PlaceBar(); }
     void slotWBBtnPressExit(QWidget* pWB);
     void slotWBBtnEndShare();
     void OnSigGroupDiscussTip();
-    // The displays changed: the whiteboard side is told; a new primary
-    // scale moves the room (two displays) or fits it again.
-    void OnDisplaysChanged();
     // A click on the second-screen window in dual mode brings the room,
     // and without a share that window and the tool bar, forward.
     void slotExtendWndClicked();
@@ -1161,12 +1123,8 @@ private:
     void OnShowToolBarForShare(bool show, QPoint shareButton);
     void OnComboItemClicked(QWidget* popup);
     void AskToEndBoardShare(QWidget* over);
-    QPointer<DlgQosMonitor> m_pDlgQosMonitor;
-    QPointer<VideoSettingPopWindow> m_pVideoSettingPop;
     int m_iForbidApplyDelayMs = 1000;
     bool m_bProtectionNoticeLogged = false;
-    int m_iDisplayMoveMs = kDisplayMoveMs;
-    int m_iDisplayNoticeMs = kDisplayNoticeMs;
 
     // ---- share-code start and full-screen share (meetingroomdialog_share.cpp) ----
 public:

@@ -76,7 +76,7 @@ public:
     void Notice(const QString& text) override { m_room.ShowRoomTip(text); }
     void DropApplySpeechQuestion() override { RoomAvToggles::DropApplySpeechQuestion(); }
     void PasswordChanged(const QString& password) override { m_room.ApplyMeetingPasswordToInvite(password); }
-    void RefreshSettingsPage(int msg) override { m_room.RefreshSettingsPage(msg); }
+    void RefreshSettingsPage(int msg) override { m_room.m_settings->RefreshMeetingPage(msg); }
 
 private:
     MeetingRoomDialog& m_room;

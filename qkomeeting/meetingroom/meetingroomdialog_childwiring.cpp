@@ -5,6 +5,7 @@
 // the more panel's and device pop-ups' remaining entries.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
 #include <komeetingdll/cglobal.h>
 
@@ -46,16 +47,6 @@ QString Tr(const char* text)
 
 } // namespace
 
-DlgQosMonitor* MeetingRoomDialog::QosMonitor() const { return m_pDlgQosMonitor.data(); }
-
-VideoSettingPopWindow* MeetingRoomDialog::VideoSettingPop() const { return m_pVideoSettingPop.data(); }
-
-QPoint MeetingRoomDialog::CentredOnDisplay(const QRect& display, const QSize& size)
-{
-    return QPoint(display.left() + static_cast<int>((display.width() - size.width()) * 0.5),
-                  display.top() + static_cast<int>((display.height() - size.height()) * 0.5));
-}
-
 void MeetingRoomDialog::InitChildWindowSlotMap()
 {
     QGlobalData* hub = QGlobalData::Instance();
@@ -93,8 +84,8 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
     connect(hub, &QGlobalData::sigWBBtnEndShare, this, &MeetingRoomDialog::slotWBBtnEndShare);
     connect(hub, &QGlobalData::sigExtendWndClicked, this, &MeetingRoomDialog::slotExtendWndClicked);
     connect(hub, &QGlobalData::sigWBDulScreenChange, this, [] { qInfo() << "[APP]sigWBDulScreenChange"; });
-    connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, this,
-            &MeetingRoomDialog::OnDisplaysChanged);
+    connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, m_displayMoves,
+            &RoomDisplayMoves::OnDisplaysChanged);
     connect(ui->windowTitleWidget, &WindowTitleWidget::sigMeetingRoomFullScreen, this, [this] {
         if (m_pWidgetFullScreenButton)
             m_pWidgetFullScreenButton->SetFullScreen(m_window.IsFullScreen());
@@ -128,35 +119,34 @@ void MeetingRoomDialog::OnSwitchDualMode(bool dual)
     changeRecordBarWindowState();
 }
 
-void MeetingRoomDialog::changeRecordBarWindowState()
+bool MeetingRoomDialog::RecordingLink::MayRecord() const
 {
-    RecordFloatBar* bar = m_pRecordFloatBar;
-    if (!bar)
-        return;
+    return CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_room.m_requests->HasRecordPermission();
+}
+
+void MeetingRoomDialog::RecordingLink::Tip(const QString& text)
+{
+    m_room.ShowRoomTip(text);
+}
+
+void MeetingRoomDialog::RecordingLink::RecordingChanged()
+{
+    m_room.ApplyForbidScreenShot();
+}
+
+RecordBarSurroundings MeetingRoomDialog::RecordingLink::BarSurroundings() const
+{
+    RecordBarSurroundings s;
+    s.room = m_room.pos();
+    s.roomHeight = m_room.height();
+    s.toolBarY = m_room.ui->toolbarWidget->y();
     ExtendScreenManager* screens = ExtendScreenManager::IfExists();
-    const bool extended = screens && screens->IsDualScreenMode() &&
-                          screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
-    const bool sharing = QGlobalData::Instance()->IsMySelfShare();
-    auto setFlags = [bar](Qt::WindowFlags flags) {
-        if (bar->windowFlags() != flags)
-            bar->setWindowFlags(flags);
-    };
-    if (sharing && !extended) {
-        // The room is out of sight: the bar stays on top at the share's display.
-        const QRect r = QGlobalData::Instance()->GetCurAvailableRect(DlgShareTipBar::GetInstance());
-        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        bar->move(r.left() + 10, r.top() + 76 - 48);
-    } else {
-        int y = this->y() + ui->toolbarWidget->y() - bar->height() - 14;
-        if (sharing && extended)
-            y = this->y() + height() - bar->height() - 104;
-        setFlags(Qt::Tool | Qt::FramelessWindowHint);
-        if (!bar->IsMovedByUser())
-            bar->move(x() - 4, y);
-    }
-    // New flags hide a window: the bar comes back while recording only.
-    if (m_bRecording)
-        bar->show();
+    s.dualExtended = screens && screens->IsDualScreenMode() &&
+                     screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
+    s.ownShare = QGlobalData::Instance()->IsMySelfShare();
+    if (s.ownShare)
+        s.shareArea = QGlobalData::Instance()->GetCurAvailableRect(DlgShareTipBar::GetInstance());
+    return s;
 }
 
 void MeetingRoomDialog::OnShowToolBarForShare(bool show, QPoint shareButton)
@@ -182,82 +172,11 @@ void MeetingRoomDialog::OnComboItemClicked(QWidget* popup)
 {
     qInfo() << "[APP]sigMeetingRoomComboxItemClick";
     // The list's own window took the front; its dialog comes back over it.
-    const QWidget* dialogs[] = {m_pBasicSettingDlg, m_pAudioSettingDlg, m_pVideoSettingPop.data(),
-                                GroupCreationDialog()};
-    for (const QWidget* d : dialogs) {
-        if (d && d == popup) {
-            popup->showNormal();
-            popup->raise();
-            return;
-        }
+    const QWidget* group = GroupCreationDialog();
+    if (m_settings->IsOwnWindow(popup) || (group && group == popup)) {
+        popup->showNormal();
+        popup->raise();
     }
-}
-
-void MeetingRoomDialog::OnDisplaysChanged()
-{
-    emit QGlobalData::Instance()->sigWBDulScreenChange();
-    DualScreenSource* displays = DualScreenSource::Current();
-    const double before = displays->PrimaryScaleFactor();
-    displays->GetScreenQRects();
-    if (displays->PrimaryScaleFactor() == before)
-        return;
-    qInfo() << "[APP]primary display scale changed:" << before << "->" << displays->PrimaryScaleFactor();
-    if (QGuiApplication::screens().size() == 2) {
-        hide();
-        QTimer::singleShot(m_iDisplayMoveMs, this, [this] {
-            const QRect second = DualScreenSource::Current()->GetSecondScreenRect();
-            move(CentredOnDisplay(second, size()));
-            showNormal();
-            // The main window does not move itself while a meeting runs.
-            VelmoraAppManager* manager = QGlobalData::Instance()->m_pAppManager;
-            if (QWidget* main = manager ? manager->GetMainWindow() : nullptr)
-                main->move(CentredOnDisplay(second, main->size()));
-        });
-    } else {
-        TestResizeMeetingRoom();
-    }
-    QTimer::singleShot(m_iDisplayNoticeMs, this, [] {
-        DlgTORMsgBox::ShowSingleMsgBox(Tr("提示"), Tr("主屏幕已切换，您可以重启Kolo会议获得更好的适配效果"), nullptr, true,
-                                       Tr("知道了"), QString());
-    });
-}
-
-void MeetingRoomDialog::onClickBtnQosMonitor()
-{
-    if (!m_pDlgQosMonitor) {
-        m_pDlgQosMonitor = new DlgQosMonitor(this);
-        m_pDlgQosMonitor->hide();
-    }
-    AttachPopupToShare(m_pDlgQosMonitor);
-    m_pDlgQosMonitor->showNormal();
-    m_pDlgQosMonitor->raise();
-    m_pDlgQosMonitor->activateWindow();
-    m_pDlgQosMonitor->updateQosInfo();
-}
-
-VideoSettingPopWindow* MeetingRoomDialog::GetVideoSettingPop()
-{
-    if (!m_pVideoSettingPop) {
-        m_pVideoSettingPop = new VideoSettingPopWindow(this);
-        m_pVideoSettingPop->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-        m_pVideoSettingPop->hide();
-    }
-    return m_pVideoSettingPop;
-}
-
-void MeetingRoomDialog::ReleaseVideoSettingPop()
-{
-    // Attached above a share it is no child of the room any more.
-    delete m_pVideoSettingPop.data();
-}
-
-void MeetingRoomDialog::onMoreVideoSetting()
-{
-    VideoSettingPopWindow* pop = GetVideoSettingPop();
-    AttachPopupToShare(pop);
-    pop->showNormal();
-    pop->raise();
-    QGlobalFunc::MoveToAppCenter(pop);
 }
 
 void MeetingRoomDialog::AskToEndBoardShare(QWidget* over)

@@ -299,38 +299,3 @@ void MeetingRoomDialog::showEvent(QShowEvent* event)
     m_join->ReplayHeld();
 }
 
-void MeetingRoomDialog::RefreshSettingsPage(int msg)
-{
-    // An open settings page shows the new value besides the notice.
-    MeetingMoreSettingsBasicSettingDlg* page = m_pBasicSettingDlg;
-    if (!page)
-        return;
-    switch (msg) {
-    case WM_SINGAL_MODIFY_MEETING_PWD:
-    case WM_SINGAL_CANCEL_MEETING_PWD:
-        page->RefreshMeetingPassword();
-        break;
-    case WM_SINGAL_MEETING_SCOPE_CHANGED:
-    case WM_SINGAL_MEETING_SCOPE_ORGANIZATION:
-        page->refreshJoinMeetRange();
-        break;
-    case WM_SINGAL_CLOSE_JOIN_MUTE:
-    case WM_SINGAL_OPEN_JOIN_MUTE:
-    case WM_SINGAL_OPEN_AUTO_MUTE:
-        page->refreshQuietMode();
-        break;
-    case WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE:
-    case WM_SINGAL_OPEN_MEETING_AUDIO_MUTE:
-        page->refreshRemoveAudioMute();
-        break;
-    case WM_SINGAL_CLOSE_MEETING_TIPS:
-        page->refreshMeetTips();
-        break;
-    case WM_SINGAL_FORBID_SHARE:
-    case WM_SINGAL_ALLOW_SHARE:
-        page->refreshAllowShareMode();
-        break;
-    default:
-        break;
-    }
-}

@@ -150,7 +150,8 @@ bool MeetingRoomDialog::RoomRestoreAllowed(int shareStatus, bool needShowMainUi,
 void MeetingRoomDialog::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    FollowRoomScreen();
+    if (m_displayMoves)
+        m_displayMoves->FollowRoomScreen();
     changeRecordBarWindowState();
     // The annotation layer over another's share follows the room.
     m_annotation->FollowRoom();
@@ -243,71 +244,6 @@ void MeetingRoomDialog::RestartLocalPreview()
 QWidget* MeetingRoomDialog::GetTitleBar() const
 {
     return ui->windowTitleWidget;
-}
-
-// ---- local recording ----------------------------------------------------------------------
-
-RecordFloatBar* MeetingRoomDialog::GetRecordBar()
-{
-    if (!m_pRecordFloatBar) {
-        m_pRecordFloatBar = new RecordFloatBar(this);
-        m_pRecordFloatBar->hide();
-        connect(m_pRecordFloatBar, &RecordFloatBar::FinishRecordSignal, this,
-                &MeetingRoomDialog::FinishRecordInMeeting);
-    }
-    return m_pRecordFloatBar;
-}
-
-void MeetingRoomDialog::StartOrStopLocalRecording(const QString& text)
-{
-    RecordFloatBar* bar = GetRecordBar();
-    if (bar->isVisible()) {
-        bar->hide();
-        bar->StopRecord(false);
-        m_bRecording = false;
-        ApplyForbidScreenShot();
-        return;
-    }
-    m_bRecording = true;
-    ShowRoomTip(text);
-    changeRecordBarWindowState();
-    bar->show();
-    bar->Play();
-    if (!bar->IsRunning()) {
-        // The bar refused (no room on the disk) and told the user why.
-        m_bRecording = false;
-        return;
-    }
-    // A running recording lifts the screenshot protection so that it can
-    // capture the meeting.
-    ApplyForbidScreenShot();
-    CKoSignalHelper::GetInstance().UpdateRecordStatus(true);
-}
-
-void MeetingRoomDialog::onMoreRecordInMeeting()
-{
-    if (m_bRecording)
-        return;
-    if (CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_requests->HasRecordPermission()) {
-        QString text = Tr("正在录制整个屏幕");
-        if (QGuiApplication::screens().size() >= 2)
-            text = Tr("本地录制仅录制主屏，请保持在主屏使用") + CGlobal::Instance().GetAppName();
-        StartOrStopLocalRecording(text);
-        return;
-    }
-    QDlgMessageBox::GetInstance(this, true)
-        ->ShowMessage(Tr("您没有录制权限，是否申请录制权限？"), Tr("申请"), Tr("取消"), MsgDlgBox_ApplyRecord,
-                      Tr("提示"));
-}
-
-void MeetingRoomDialog::FinishRecordInMeeting()
-{
-    m_bRecording = false;
-    ApplyForbidScreenShot();
-    // The saved-file notice follows once the bar has gone.
-    QTimer::singleShot(500, CKoSignalListener::GetInstance(), [] {
-        CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_RECORD_FINISHED, 0, 0);
-    });
 }
 
 // ---- share watermark ----------------------------------------------------------------------

@@ -149,10 +149,7 @@ void MeetingRoomDialog::showMinimized()
 {
     QDialog::showMinimized();
     // Shown again so that the window system keeps it up beside the minimised room.
-    if (m_pRecordFloatBar && m_pRecordFloatBar->isVisible()) {
-        m_pRecordFloatBar->hide();
-        m_pRecordFloatBar->show();
-    }
+    m_recording->KeepBarUp();
 }
 
 void MeetingRoomDialog::on_pushButtonFullScreen_clicked()

@@ -91,8 +91,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
     ToolBarWidget* bar = ui->toolbarWidget;
     switch (kind) {
     case 1:
-        if (m_pBasicSettingDlg)
-            m_pBasicSettingDlg->UpdateHostOnlyItems(myRole);
+        m_settings->UpdateHostOnlyItems(myRole);
         ShowAttendeePagesForRole(myRole);
         QtVideoHelper::SetPersonInfo(ctrl->GetUserId(), local, ctrl->GetRole(), ctrl->GetName());
         MoveAttendeeTabLine(ui->stackedWidgetAllAttendee->currentIndex());
@@ -111,8 +110,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
                 // A camera that is open but missing shows as closed.
                 bar->OpenLocalCamera(ctrl->IsCameraShown());
         }
-        if (DlgQosMonitor* qos = QosMonitor(); qos && qos->isVisible())
-            qos->RefreshView();
+        m_settings->RefreshQosView();
         break;
     case 6:
         // One refresh of the lists, counts and titles after a burst of changes.
@@ -121,8 +119,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
         break;
     case 7:
         RestartFreshAttendeeTimer(500);
-        if (m_pBasicSettingDlg)
-            m_pBasicSettingDlg->UpdateHostOnlyItems(myRole);
+        m_settings->UpdateHostOnlyItems(myRole);
         ui->labelTitle->adjustSize();
         ui->labelTitle->move((ui->labelTitle->parentWidget()->width() - ui->labelTitle->width()) / 2, 16);
         // The floating panel takes the form of the new role.

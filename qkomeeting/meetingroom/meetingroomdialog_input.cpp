@@ -187,13 +187,12 @@ void MeetingRoomDialog::ClosePopupsOnPress(QObject* watched, const QPoint& globa
 {
     if (m_sidePanels->DropMenu()->ShutOnPressOutside(global))
         qInfo() << "[APP]side panel drop menu shut by a press at" << global;
-    const QWidget* lists[] = {m_pBasicSettingDlg,     m_pAudioSettingDlg, m_pVideoSettingPop.data(),
-                              m_pSubtitleSettingDlg,  m_pChatWidget,      m_share->SourceDialog()};
+    bool listShown = m_settings->AnyListWindowShown();
+    const QWidget* lists[] = {m_pChatWidget, m_share->SourceDialog()};
     for (const QWidget* w : lists)
-        if (w && w->isVisible()) {
-            emit QGlobalData::Instance()->sigMeetingRoomComboxPopupHide();
-            break;
-        }
+        listShown = listShown || (w && w->isVisible());
+    if (listShown)
+        emit QGlobalData::Instance()->sigMeetingRoomComboxPopupHide();
     QLineEdit* search = ui->searchLineEdit;
     if (watched != search && search->isVisible()) {
         search->setFocusPolicy(Qt::ClickFocus);

@@ -344,8 +344,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
     RefreshChatTargets();
     RestartFreshAttendeeTimer(500);
     emit hub->sigForbiddenScrShot();
-    if (m_pBasicSettingDlg && m_pBasicSettingDlg->isVisible())
-        m_pBasicSettingDlg->RefreshWatermarkForForbidScreenShot();
+    m_settings->RefreshWatermarkRows();
     emit hub->sigReJoinMeetingFinish();
 }
 
@@ -361,11 +360,7 @@ void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
         if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
             ui->toolbarWidget->ShowDiscussHelpTip();
         // A local recording does not go on into a group room.
-        if (m_pRecordFloatBar && m_pRecordFloatBar->isVisible()) {
-            m_pRecordFloatBar->FinishRecord();
-            m_pRecordFloatBar->hide();
-            m_bRecording = false;
-        }
+        m_recording->FinishForGroupRoom();
         return;
     }
     if (CGlobalSubtitleData::bOpenV2Subtitle)

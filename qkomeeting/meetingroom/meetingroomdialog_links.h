@@ -180,6 +180,42 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The local recording's (meetingroomdialog_childwiring.cpp).
+class MeetingRoomDialog::RecordingLink : public RoomRecordingHost {
+public:
+    explicit RecordingLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool MayRecord() const override;
+    void Tip(const QString& text) override;
+    void RecordingChanged() override;
+    RecordBarSurroundings BarSurroundings() const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The settings windows' (meetingroomdialog_settings.cpp).
+class MeetingRoomDialog::SettingsLink : public RoomSettingsDialogsHost {
+public:
+    explicit SettingsLink(MeetingRoomDialog& room) : m_room(room) {}
+    void AttachToShare(QWidget* window) override;
+    int LocalRole() const override;
+    bool IsUserLogon() const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The display moves' (meetingroomdialog_screenmove.cpp).
+class MeetingRoomDialog::DisplayMovesLink : public RoomDisplayMovesHost {
+public:
+    explicit DisplayMovesLink(MeetingRoomDialog& room) : m_room(room) {}
+    void FitRoomToScreen() override;
+    void ShowRoomNormal() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The join's (meetingroomdialog_join.cpp).
 class MeetingRoomDialog::JoinLink : public RoomJoinHost {
 public:

@@ -179,8 +179,7 @@ void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
         HideRaiseHandTip();
     // The quality monitor would go on showing a leaver's last figures.
     hub->m_mapRemoteStats.erase(userId);
-    if (QosMonitor())
-        QosMonitor()->updateQosInfo();
+    m_settings->RefreshQos();
 }
 
 void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool open)
@@ -211,8 +210,7 @@ void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool ope
     }
     m_people.NoteVideo(userId, open && guest);
     hub->ClearUserVideoStats(userId, open);
-    if (QosMonitor())
-        QosMonitor()->updateQosInfo();
+    m_settings->RefreshQos();
 }
 
 void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool available)
@@ -230,8 +228,7 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
         UpdateParticipantUI(me, 4);
         UpdateParticipantUI(me, 6);
         UpdateParticipantUI(me, 2);
-        if (QosMonitor())
-            QosMonitor()->updateQosInfo();
+        m_settings->RefreshQos();
         return;
     }
     bool hear = true;
@@ -245,8 +242,7 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
     CKoRTCHelper::GetInstance().MuteRemoteAudio(userId.c_str(), !(available && hear));
     m_people.NoteAudio(userId, available && hear);
     hub->ClearUserAudioStats(userId, available);
-    if (QosMonitor())
-        QosMonitor()->updateQosInfo();
+    m_settings->RefreshQos();
 }
 
 void MeetingRoomDialog::OnUserStreamAvailable(const std::string& userId, bool audio, bool video)
@@ -443,8 +439,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
         raise();
     }
     CKoSignalHelper::GetInstance().LeaveMeetingReq();
-    StopRecordBarForExit();
-    m_bRecording = false;
+    m_recording->StopForExit();
     QGlobalData* hub = QGlobalData::Instance();
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
@@ -495,16 +490,6 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
         hub->CheckUpdateLater(1000);
     }
     emit hub->sigCanNotJoinMeeting();
-}
-
-// A recording that shows its bar ends with the meeting.
-void MeetingRoomDialog::StopRecordBarForExit()
-{
-    if (!m_pRecordFloatBar || !m_pRecordFloatBar->isVisible())
-        return;
-    m_pRecordFloatBar->StopRecord(false);
-    m_pRecordFloatBar->hide();
-    m_bRecording = false;
 }
 
 // The shares of this client and the one watched end with the meeting.
@@ -569,14 +554,13 @@ void MeetingRoomDialog::CloseAfterRtcExit()
         second->hide();
     emit QGlobalData::Instance()->sigSubtitleStartRecognition(false);
     m_invite->DeleteDialog();
-    StopRecordBarForExit();
+    m_recording->StopForExit();
     m_board.TerminateProcessShareBoard();
     CGlobal::Instance().SetOtherShareBoard(false);
     CGlobal::Instance().m_bOpenSubtitles = false;
     CGlobal::Instance().m_iLocalLanguage = 0;
     CGlobal::Instance().m_iSubtitleLanguage = 0;
-    if (m_pSubtitleSettingDlg)
-        m_pSubtitleSettingDlg->ResetSwitcher();
+    m_settings->ResetCaptionSwitch();
     // The tiles go before the controller deletes the controls they name.
     QtVideoHelper::ExitMeeting();
     m_strMeetingTheme.clear();

@@ -25,7 +25,7 @@ void MeetingRoomDialog::OnClipboardDataChanged()
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasImage())
         return;
-    if (!CKoSignalHelper::GetInstance().GetIsForbidScreenShot() || m_bRecording)
+    if (!CKoSignalHelper::GetInstance().GetIsForbidScreenShot() || m_recording->IsRecording())
         return;
     if (isMinimized() || !isVisible())
         return;

@@ -50,12 +50,12 @@ void MeetingRoomDialog::RequestsLink::GroupHelpBroadcast(const stMsgContent* rec
 
 bool MeetingRoomDialog::RequestsLink::IsRecording() const
 {
-    return m_room.m_bRecording;
+    return m_room.m_recording->IsRecording();
 }
 
 void MeetingRoomDialog::RequestsLink::StartRecording(const QString& text)
 {
-    m_room.StartOrStopLocalRecording(text);
+    m_room.m_recording->StartOrStop(text);
 }
 
 void MeetingRoomDialog::RequestsLink::SpeakGranted()

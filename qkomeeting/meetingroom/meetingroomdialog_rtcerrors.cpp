@@ -214,10 +214,10 @@ int MeetingRoomDialog::OnWebrtcWarning(int code, const QString& text)
     switch (code) {
     case 2108:
         Toast::showTipMeetingRoom(Tr("启动录制失败，请重新再试"), this, m_pChatWidget, QString(), 3000, true);
-        EndRecordingStoppedByEngine();
+        m_recording->OnEngineStopped();
         break;
     case 2109:
-        EndRecordingStoppedByEngine();
+        m_recording->OnEngineStopped();
         break;
     case 6101:
         DlgTORMsgBox::ShowSingleMsgBoxOn(Tr("提示"), Tr("当前系统资源占用过高，是否降低共享分辨率保障共享流畅？"),
@@ -234,11 +234,3 @@ int MeetingRoomDialog::OnWebrtcWarning(int code, const QString& text)
     return 0;
 }
 
-void MeetingRoomDialog::EndRecordingStoppedByEngine()
-{
-    // The engine has stopped already: the bar only closes and tells the server.
-    if (m_pRecordFloatBar)
-        m_pRecordFloatBar->StopRecord(true);
-    m_bRecording = false;
-    ApplyForbidScreenShot();
-}

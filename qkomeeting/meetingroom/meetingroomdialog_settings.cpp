@@ -1,20 +1,13 @@
-// Room methods of the settings windows: the audio settings, the caption
-// settings and the settings page, made once per room and hidden; the more
-// panel's entries open them, and the meeting option broadcasts refresh the
-// page's rows.
+// The more panel's entries, and what the settings windows ask of the room.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
-#include "meetingmoresettingsaudiosettingdlg.h"
-#include "meetingmoresettingsbasicsettingdlg.h"
-#include "meetingmoresettingssubtitlesettingdlg.h"
 #include "qglobaldata.h"
-#include "qglobalfunc.h"
 #include "toolbarmorewidget.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/koaccounthelper.h>
-#include <komeetingdll/komsgids.h>
 
 #include <QDebug>
 
@@ -26,57 +19,22 @@ int LocalRole()
     return me ? me->GetRole() : 0;
 }
 
-void ShowCentred(QWidget* dlg)
-{
-    dlg->showNormal();
-    dlg->raise();
-    QGlobalFunc::MoveToAppCenter(dlg);
-}
-
 } // namespace
 
-void MeetingRoomDialog::InitSettingsDialogs()
+void MeetingRoomDialog::SettingsLink::AttachToShare(QWidget* window)
 {
-    if (m_pAudioSettingDlg)
-        return;
-    m_pAudioSettingDlg = new MeetingMoreSettingsAudioSettingDlg(this);
-    m_pAudioSettingDlg->hide();
-    m_pSubtitleSettingDlg = new MeetingMoreSettingsSubtitleSettingDlg(this);
-    m_pSubtitleSettingDlg->hide();
-    m_pBasicSettingDlg = new MeetingMoreSettingsBasicSettingDlg(LocalRole(), this);
-    m_pBasicSettingDlg->hide();
+    m_room.AttachPopupToShare(window);
 }
 
-// Both windows are opened above a shared desktop or board, so they do not
-// vanish with the room behind the share.
-void MeetingRoomDialog::onMoreAudioSetting()
+int MeetingRoomDialog::SettingsLink::LocalRole() const
 {
-    InitSettingsDialogs();
-    AttachPopupToShare(m_pAudioSettingDlg);
-    ShowCentred(m_pAudioSettingDlg);
+    return ::LocalRole();
 }
 
-void MeetingRoomDialog::onMoreSubtitleSettings()
+bool MeetingRoomDialog::SettingsLink::IsUserLogon() const
 {
-    if (!CKoAccountHelper::GetInstance().IsUserLogon()) {
-        qDebug() << "[APP]caption settings are for a logged-on user";
-        return;
-    }
-    InitSettingsDialogs();
-    ShowCentred(m_pSubtitleSettingDlg);
+    return CKoAccountHelper::GetInstance().IsUserLogon();
 }
-
-void MeetingRoomDialog::onMoreBasicMeetingSetting()
-{
-    InitSettingsDialogs();
-    m_pBasicSettingDlg->UpdateHostOnlyItems(LocalRole());
-    AttachPopupToShare(m_pBasicSettingDlg);
-    m_pBasicSettingDlg->showNormal();
-    m_pBasicSettingDlg->setConfigInfo();
-    m_pBasicSettingDlg->raise();
-    QGlobalFunc::MoveToAppCenter(m_pBasicSettingDlg);
-}
-
 
 void MeetingRoomDialog::ConnectMoreSettings(ToolBarMoreWidget* panel)
 {

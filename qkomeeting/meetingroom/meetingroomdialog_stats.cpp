@@ -71,8 +71,7 @@ void MeetingRoomDialog::OnRTCStatistics(const RTCStatisticsRecord* record)
             qDebug() << "[APP]OnRTCStatistics userId:" << userId.c_str() << ",substream";
         }
     }
-    if (QosMonitor())
-        QosMonitor()->updateQosInfo();
+    m_settings->RefreshQos();
 }
 
 void MeetingRoomDialog::OnRTCNetStats(const RTCNetStatsRecord* record)

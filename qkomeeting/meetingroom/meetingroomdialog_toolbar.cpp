@@ -100,16 +100,12 @@ void MeetingRoomDialog::DevicesLink::OpenSettings(Kind kind)
 
 bool MeetingRoomDialog::DevicesLink::SettingsChangedDevice(Kind kind) const
 {
-    const MeetingMoreSettingsAudioSettingDlg* page = m_room.m_pAudioSettingDlg;
-    if (!page)
-        return false;
-    return kind == PopMenuDeviceList::Mic ? page->IsMicChanged() : page->IsSpeakerChanged();
+    return m_room.m_settings->AudioPageChangedDevice(kind == PopMenuDeviceList::Mic);
 }
 
 void MeetingRoomDialog::DevicesLink::SpeakersChanged()
 {
-    if (m_room.m_pBasicSettingDlg)
-        m_room.m_pBasicSettingDlg->setConfigInfo();
+    m_room.m_settings->RefreshMeetingConfig();
 }
 
 void MeetingRoomDialog::DevicesLink::SetLocalCamera(bool open)

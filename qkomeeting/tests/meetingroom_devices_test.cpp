@@ -218,7 +218,7 @@ TEST_F(RoomDevicesTest, TheLocalRoleDecidesThePageRowOfTheAttendeePanel)
 TEST_F(RoomDevicesTest, HandingTheHostRoleOnClosesTheMeetingSettingsTab)
 {
     room->onMoreBasicMeetingSetting();
-    MeetingMoreSettingsBasicSettingDlg* page = room->BasicSettingDlg();
+    MeetingMoreSettingsBasicSettingDlg* page = MeetingRoomDialogTestAccess::Settings(*room).MeetingPage();
     ASSERT_NE(page, nullptr);
     ASSERT_FALSE(page->form().pushButtonAdvanceSetting->isHidden());
     page->form().pushButtonAdvanceSetting->click();

@@ -268,8 +268,8 @@ TEST_F(RoomHandlersTest, AnswersToOwnRecordAndSpeakRequestsByTheAnswerersRole)
         if (c.msg == WM_RECORD_APPLY_RESULT) {
             EXPECT_EQ(room->HasRecordPermission(), !c.refused);
             // The first agreement starts the recording; a later one keeps it running.
-            EXPECT_TRUE(room->IsRecording()) << c.text.toStdString();
-            EXPECT_TRUE(room->GetRecordBar()->IsRunning());
+            EXPECT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording()) << c.text.toStdString();
+            EXPECT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).Bar()->IsRunning());
         } else {
             EXPECT_EQ(speech.size(), 1);
             // The engine keeps a microphone closed that it does not have.
@@ -280,8 +280,8 @@ TEST_F(RoomHandlersTest, AnswersToOwnRecordAndSpeakRequestsByTheAnswerersRole)
         }
     }
     // The bar's end stops it; the saved-file notice is asked for afterwards.
-    room->GetRecordBar()->StopRecord(false);
-    EXPECT_FALSE(room->IsRecording());
+    MeetingRoomDialogTestAccess::Recording(*room).Bar()->StopRecord(false);
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording());
     CGlobal::Instance().SetStoreMinFreeSpace(5120);
     // A record answer of someone who is neither keeps the screen text.
     TipHook::Clear();
@@ -306,13 +306,13 @@ TEST_F(RoomHandlersTest, ARecordingTheEngineStoppedClosesItsBarAndTellsTheServer
     } cases[] = {{2108, {QStringLiteral("启动录制失败，请重新再试")}}, {2109, {}}};
     for (const auto& c : cases) {
         room->onMoreRecordInMeeting();
-        ASSERT_TRUE(room->IsRecording()) << c.code;
-        ASSERT_TRUE(room->GetRecordBar()->isVisible()) << c.code;
+        ASSERT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording()) << c.code;
+        ASSERT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).Bar()->isVisible()) << c.code;
         adapter.events.clear();
         TipHook::Clear();
         Post(WM_RTC_WARNING, static_cast<uintptr_t>(c.code), reinterpret_cast<uintptr_t>(new QString));
-        EXPECT_FALSE(room->IsRecording()) << c.code;
-        EXPECT_FALSE(room->GetRecordBar()->isVisible()) << c.code;
+        EXPECT_FALSE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording()) << c.code;
+        EXPECT_FALSE(MeetingRoomDialogTestAccess::Recording(*room).Bar()->isVisible()) << c.code;
         int ended = 0;
         for (const auto& e : adapter.events)
             ended += e.code == "031600";
@@ -330,7 +330,7 @@ TEST_F(RoomHandlersTest, RecordingFromTheMoreMenuAsksForPermissionFirst)
     hub->GetMyVideoCtrl()->SetRole(3);
     adapter.events.clear();
     room->onMoreRecordInMeeting();
-    EXPECT_FALSE(room->IsRecording());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording());
     QDlgMessageBox* box = QDlgMessageBox::GetInstance(room.get(), true);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->GetMsgType(), 12);
@@ -351,12 +351,12 @@ TEST_F(RoomHandlersTest, RecordingFromTheMoreMenuAsksForPermissionFirst)
     const int savedRole = signal->m_selfInfo.role;
     signal->SetSelfRole(1);
     room->onMoreRecordInMeeting();
-    EXPECT_TRUE(room->IsRecording()) << "the host records without asking";
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording()) << "the host records without asking";
     room->onMoreRecordInMeeting();
-    EXPECT_TRUE(room->IsRecording());
-    EXPECT_TRUE(room->GetRecordBar()->IsRunning());
-    room->GetRecordBar()->StopRecord(false);
-    EXPECT_FALSE(room->IsRecording());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).Bar()->IsRunning());
+    MeetingRoomDialogTestAccess::Recording(*room).Bar()->StopRecord(false);
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording());
     signal->SetSelfRole(savedRole);
     CGlobal::Instance().SetStoreMinFreeSpace(5120);
 }

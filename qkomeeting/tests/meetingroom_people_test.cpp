@@ -868,7 +868,7 @@ protected:
         room->InitRoom(stMsgContent(), false);
         Join({Self(), Other(2)});
         emit MeetingRoomDialogTestAccess::form(*room).windowTitleWidget->sigBtnQosMonitorClicked();
-        DlgQosMonitor* monitor = room->QosMonitor();
+        DlgQosMonitor* monitor = MeetingRoomDialogTestAccess::Settings(*room).QosMonitor();
         if (!monitor)
             return nullptr;
         PostVideo(id, true);

@@ -238,7 +238,7 @@ TEST_F(RoomRejoinTest, ARejoinSetsTheGroupStateOfTheBarTheRecordingAndTheCaption
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         room->onMoreRecordInMeeting();
-        ASSERT_TRUE(room->IsRecording());
+        ASSERT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording());
         rtc->engine->ClearCalls();
         CGlobalSubtitleData::bOpenV2Subtitle = c.captions;
         signal->m_bInGroupDiscussion = c.inGroup;
@@ -253,15 +253,15 @@ TEST_F(RoomRejoinTest, ARejoinSetsTheGroupStateOfTheBarTheRecordingAndTheCaption
         QCoreApplication::processEvents();
         EXPECT_EQ(bar->IsDiscussGroupMode(), c.inGroup);
         EXPECT_EQ(bar->Button("toolButtonExitMeeting")->Caption(), QString::fromUtf8(c.leave));
-        EXPECT_EQ(room->IsRecording(), c.recordingGoesOn);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::Recording(*room).IsRecording(), c.recordingGoesOn);
         // The engine is told to stop; the bar goes.
         EXPECT_EQ(rtc->engine->CallsStartingWith("StopRecord").size(), c.recordingGoesOn ? 0u : 1u);
-        EXPECT_EQ(room->GetRecordBar()->isVisible(), c.recordingGoesOn);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::Recording(*room).Bar()->isVisible(), c.recordingGoesOn);
         EXPECT_EQ(Events("033300"), c.captionUpdates);
         EXPECT_EQ(ExtendScreenManager::GetInstance()->GetExtendPerson() == shown, !c.inGroup);
         ExtendScreenManager::GetInstance()->Reset();
-        if (room->IsRecording())
-            room->GetRecordBar()->StopRecord(false);
+        if (MeetingRoomDialogTestAccess::Recording(*room).IsRecording())
+            MeetingRoomDialogTestAccess::Recording(*room).Bar()->StopRecord(false);
     }
     CGlobalSubtitleData::bOpenV2Subtitle = false;
     signal->m_bInGroupDiscussion = false;
@@ -304,7 +304,7 @@ TEST_F(RoomRejoinTest, ARejoinForgetsTheInviteesAndTheRunningSignIn)
 TEST_F(RoomRejoinTest, TheOpenSettingsPageShowsTheScreenshotBanAfterARejoin)
 {
     room->onMoreBasicMeetingSetting();
-    MeetingMoreSettingsBasicSettingDlg* page = room->BasicSettingDlg();
+    MeetingMoreSettingsBasicSettingDlg* page = MeetingRoomDialogTestAccess::Settings(*room).MeetingPage();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->isVisible());
     CGlobal::Instance().SetForbidScreenShot(true, QString());

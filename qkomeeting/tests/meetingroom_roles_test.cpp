@@ -1247,7 +1247,7 @@ TEST_F(RoomRolesTest, EngineDeviceFaultsShowTheDeviceClosedOnTheToolBar)
 
 TEST_F(RoomRolesTest, TheMicrophoneFaultBoxOpensTheAudioSettingsOnlyWithSettings)
 {
-    const auto audioShown = [this] { return room->AudioSettingDlg() && room->AudioSettingDlg()->isVisible(); };
+    const auto audioShown = [this] { return MeetingRoomDialogTestAccess::Settings(*room).AudioPage() && MeetingRoomDialogTestAccess::Settings(*room).AudioPage()->isVisible(); };
     for (bool settings : {false, true}) {
         TipHook::Clear();
         Post(WM_RTC_ERROR, 3019, 0);
@@ -1261,7 +1261,7 @@ TEST_F(RoomRolesTest, TheMicrophoneFaultBoxOpensTheAudioSettingsOnlyWithSettings
         QCoreApplication::processEvents();
         EXPECT_EQ(audioShown(), settings) << settings;
     }
-    room->AudioSettingDlg()->hide();
+    MeetingRoomDialogTestAccess::Settings(*room).AudioPage()->hide();
 }
 
 TEST_F(RoomRolesTest, TheRenameDialogBelongsToTheRoomOrStaysAboveAScreenShare)

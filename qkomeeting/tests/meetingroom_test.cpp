@@ -228,7 +228,7 @@ TEST(MeetingRoomStatesTest, TheRoomsShowCallsSetTheMarginsOfTheStateAndKeepTheRe
             return false;
         }
     } counter;
-    QWidget* bar = room.GetRecordBar();
+    QWidget* bar = MeetingRoomDialogTestAccess::Recording(room).Bar();
     bar->show();
     bar->installEventFilter(&counter);
     room.showMinimized();
@@ -635,10 +635,10 @@ TEST(MeetingRoomInputTest, TheRoomsFramelessWindowsAreDraggedByTheirBodies)
         QWidget* window;
         QPoint at; // a spot of the window's own body
     } cases[] = {
-        {"audio settings", room->AudioSettingDlg(), {20, 10}},
-        {"basic settings", room->BasicSettingDlg(), {20, 10}},
-        {"video settings", room->VideoSettingPop(), {20, 10}},
-        {"quality monitor", room->QosMonitor(), {20, 10}},
+        {"audio settings", MeetingRoomDialogTestAccess::Settings(*room).AudioPage(), {20, 10}},
+        {"basic settings", MeetingRoomDialogTestAccess::Settings(*room).MeetingPage(), {20, 10}},
+        {"video settings", MeetingRoomDialogTestAccess::Settings(*room).VideoPop(), {20, 10}},
+        {"quality monitor", MeetingRoomDialogTestAccess::Settings(*room).QosMonitor(), {20, 10}},
         {"layouts", layouts, {20, 10}},
         {"floating attendee panel", MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat, {20, 10}},
     };
@@ -675,8 +675,8 @@ TEST(MeetingRoomAnswersTest, TheNoDeviceBoxesOpenTheirSettingsOnlyWhenAccepted)
         auto room = std::make_unique<MeetingRoomDialog>();
         room->show();
         emit hub->sigEndDlgMessage(c.endType, c.msgId);
-        EXPECT_EQ(room->AudioSettingDlg() && room->AudioSettingDlg()->isVisible(), c.audioShown);
-        EXPECT_EQ(room->VideoSettingPop() && room->VideoSettingPop()->isVisible(), c.videoShown);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::Settings(*room).AudioPage() && MeetingRoomDialogTestAccess::Settings(*room).AudioPage()->isVisible(), c.audioShown);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::Settings(*room).VideoPop() && MeetingRoomDialogTestAccess::Settings(*room).VideoPop()->isVisible(), c.videoShown);
     }
 }
 

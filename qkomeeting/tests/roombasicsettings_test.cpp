@@ -9,6 +9,7 @@
 #include "meetingmoresettingssubtitlesettingdlg.h"
 #include "meetingroomcombox.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialogaccess.h"
 #include "toolbarmorewidget.h"
 #include "qglobaldata.h"
 #include "testenv.h"
@@ -622,14 +623,14 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
 {
     me.SetRole(1);
     MeetingRoomDialog room;
-    room.InitSettingsDialogs();
-    MeetingMoreSettingsBasicSettingDlg* settings = room.BasicSettingDlg();
+    MeetingRoomDialogTestAccess::Settings(room).InitPages();
+    MeetingMoreSettingsBasicSettingDlg* settings = MeetingRoomDialogTestAccess::Settings(room).MeetingPage();
     ASSERT_NE(settings, nullptr);
-    ASSERT_NE(room.AudioSettingDlg(), nullptr);
-    ASSERT_NE(room.SubtitleSettingDlg(), nullptr);
+    ASSERT_NE(MeetingRoomDialogTestAccess::Settings(room).AudioPage(), nullptr);
+    ASSERT_NE(MeetingRoomDialogTestAccess::Settings(room).CaptionPage(), nullptr);
     EXPECT_EQ(settings->parent(), &room);
     EXPECT_FALSE(settings->isVisible());
-    room.InitSettingsDialogs();
+    MeetingRoomDialogTestAccess::Settings(room).InitPages();
     EXPECT_EQ(room.findChildren<MeetingMoreSettingsBasicSettingDlg*>().size(), 1) << "once per room";
     EXPECT_EQ(Sent(), CodeList{}) << "making them sends nothing";
 
@@ -637,7 +638,7 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
     room.ConnectMoreSettings(&panel);
     panel.show();
     panel.toolButtonAudioSetting->click();
-    EXPECT_TRUE(room.AudioSettingDlg()->isVisible());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Settings(room).AudioPage()->isVisible());
     panel.show();
     me.SetRole(3);
     panel.toolButtonMeetingSetting->click();
@@ -694,8 +695,8 @@ TEST_F(BasicSettingsTest, OverAShareTheSettingsStayOnTopAndGoWithTheRoom)
         Open open;
         std::function<QWidget*(MeetingRoomDialog&)> window;
     } cases[] = {
-        {"settings page", &MeetingRoomDialog::onMoreBasicMeetingSetting, [](MeetingRoomDialog& r) { return r.BasicSettingDlg(); }},
-        {"audio settings", &MeetingRoomDialog::onMoreAudioSetting, [](MeetingRoomDialog& r) { return r.AudioSettingDlg(); }},
+        {"settings page", &MeetingRoomDialog::onMoreBasicMeetingSetting, [](MeetingRoomDialog& r) { return MeetingRoomDialogTestAccess::Settings(r).MeetingPage(); }},
+        {"audio settings", &MeetingRoomDialog::onMoreAudioSetting, [](MeetingRoomDialog& r) { return MeetingRoomDialogTestAccess::Settings(r).AudioPage(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -389,8 +389,8 @@ void Command(MeetingController* mc, const QString& line)
     } else if (words[0] == QLatin1String("captions")) {
         CaptionsAsked() = true;
         hub->StartSDKThread();
-        room->InitSettingsDialogs();
-        if (MeetingMoreSettingsSubtitleSettingDlg* dialog = room->SubtitleSettingDlg()) {
+        MeetingRoomDialogTestAccess::Settings(*room).InitPages();
+        if (MeetingMoreSettingsSubtitleSettingDlg* dialog = MeetingRoomDialogTestAccess::Settings(*room).CaptionPage()) {
             dialog->show();
             if (!dialog->ckxSwitcher->isChecked())
                 dialog->ckxSwitcher->click();

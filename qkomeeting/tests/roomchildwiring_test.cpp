@@ -311,8 +311,8 @@ TEST_F(RoomChildWiringTest, TheRecordingBarStandsAboveTheToolBarAndOnTopWhileThi
     stMsgContent agreed;
     room->OnRecordApplyResult(&agreed, false);
     CGlobal::Instance().SetStoreMinFreeSpace(5120);
-    ASSERT_TRUE(room->IsRecording());
-    RecordFloatBar* bar = room->GetRecordBar();
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording());
+    RecordFloatBar* bar = MeetingRoomDialogTestAccess::Recording(*room).Bar();
     const auto aboveToolBar = [&] {
         return QPoint(room->x() - 4, room->y() + MeetingRoomDialogTestAccess::form(*room).toolbarWidget->y() - bar->height() - 14);
     };
@@ -385,8 +385,8 @@ TEST_F(RoomChildWiringTest, TheProtectionIsAppliedAgainOnceTheTilesAreInPlace)
 
 TEST_F(RoomChildWiringTest, CentringOnTheSecondDisplayCutsTheFraction)
 {
-    EXPECT_EQ(MeetingRoomDialog::CentredOnDisplay(QRect(1920, 0, 1280, 1024), QSize(1205, 719)), QPoint(1957, 152));
-    EXPECT_EQ(MeetingRoomDialog::CentredOnDisplay(QRect(-1280, 100, 1280, 800), QSize(1280, 900)), QPoint(-1280, 50));
+    EXPECT_EQ(RoomDisplayMoves::CentredOnDisplay(QRect(1920, 0, 1280, 1024), QSize(1205, 719)), QPoint(1957, 152));
+    EXPECT_EQ(RoomDisplayMoves::CentredOnDisplay(QRect(-1280, 100, 1280, 800), QSize(1280, 900)), QPoint(-1280, 50));
 }
 
 TEST_F(RoomChildWiringTest, AShareButtonShowsTheToolBarAboveItAndHigherOverABoard)
@@ -420,9 +420,9 @@ TEST_F(RoomChildWiringTest, ThePopUpsSettingsButtonsOpenTheirSettingsAndAComboLi
         std::function<QWidget*()> dialog;
     };
     const Case cases[] = {
-        {"microphone", room->PopMenuMic(), [this] { return static_cast<QWidget*>(room->AudioSettingDlg()); }},
-        {"speaker", room->PopMenuSpeak(), [this] { return static_cast<QWidget*>(room->AudioSettingDlg()); }},
-        {"camera", room->PopMenuCamera(), [this] { return static_cast<QWidget*>(room->VideoSettingPop()); }},
+        {"microphone", room->PopMenuMic(), [this] { return static_cast<QWidget*>(MeetingRoomDialogTestAccess::Settings(*room).AudioPage()); }},
+        {"speaker", room->PopMenuSpeak(), [this] { return static_cast<QWidget*>(MeetingRoomDialogTestAccess::Settings(*room).AudioPage()); }},
+        {"camera", room->PopMenuCamera(), [this] { return static_cast<QWidget*>(MeetingRoomDialogTestAccess::Settings(*room).VideoPop()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -439,10 +439,10 @@ TEST_F(RoomChildWiringTest, ThePopUpsSettingsButtonsOpenTheirSettingsAndAComboLi
     }
     // A list of some other window brings nothing of the room's forward.
     QWidget stranger;
-    room->AudioSettingDlg()->hide();
+    MeetingRoomDialogTestAccess::Settings(*room).AudioPage()->hide();
     emit QGlobalData::Instance()->sigMeetingRoomComboxItemClick(&stranger, nullptr, QStringLiteral("x"), 0);
     EXPECT_FALSE(stranger.isVisible());
-    EXPECT_FALSE(room->AudioSettingDlg()->isVisible());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::Settings(*room).AudioPage()->isVisible());
 }
 
 TEST_F(RoomChildWiringTest, TheMorePanelsVideoEntryOpensTheVideoSettingsAndItsClosingUnchecksTheMoreButton)
@@ -456,22 +456,22 @@ TEST_F(RoomChildWiringTest, TheMorePanelsVideoEntryOpensTheVideoSettingsAndItsCl
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
     panel->toolButtonVideoSetting->click();
-    ASSERT_NE(room->VideoSettingPop(), nullptr);
-    EXPECT_TRUE(room->VideoSettingPop()->isVisible());
+    ASSERT_NE(MeetingRoomDialogTestAccess::Settings(*room).VideoPop(), nullptr);
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Settings(*room).VideoPop()->isVisible());
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(more->isChecked()) << "the panel went: its button is up again";
 }
 
 TEST_F(RoomChildWiringTest, TheTitleBarsQualityButtonOpensTheMonitor)
 {
-    EXPECT_EQ(room->QosMonitor(), nullptr) << "made on the first request";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Settings(*room).QosMonitor(), nullptr) << "made on the first request";
     emit MeetingRoomDialogTestAccess::form(*room).windowTitleWidget->sigBtnQosMonitorClicked();
-    ASSERT_NE(room->QosMonitor(), nullptr);
-    EXPECT_TRUE(room->QosMonitor()->isVisible());
-    DlgQosMonitor* first = room->QosMonitor();
-    room->QosMonitor()->hide();
+    ASSERT_NE(MeetingRoomDialogTestAccess::Settings(*room).QosMonitor(), nullptr);
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Settings(*room).QosMonitor()->isVisible());
+    DlgQosMonitor* first = MeetingRoomDialogTestAccess::Settings(*room).QosMonitor();
+    MeetingRoomDialogTestAccess::Settings(*room).QosMonitor()->hide();
     emit MeetingRoomDialogTestAccess::form(*room).windowTitleWidget->sigBtnQosMonitorClicked();
-    EXPECT_EQ(room->QosMonitor(), first) << "one monitor per room";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::Settings(*room).QosMonitor(), first) << "one monitor per room";
     EXPECT_TRUE(first->isVisible());
 }
 

@@ -95,10 +95,10 @@ TEST_F(RoomTwoDisplaysTest, ANewPrimaryScaleMovesTheRoomToTheSecondDisplaysCentr
     emit wired->sgScreenChanged();
     EXPECT_FALSE(room->isVisible()) << "the room leaves the screen first";
     ASSERT_TRUE(SpinUntil([&] { return room->isVisible(); }));
-    const QPoint centre = MeetingRoomDialog::CentredOnDisplay(displays.second, room->size());
+    const QPoint centre = RoomDisplayMoves::CentredOnDisplay(displays.second, room->size());
     ASSERT_TRUE(SpinUntil([&] { return room->pos() == centre; })) << "at " << room->pos().x() << "," << room->pos().y();
     EXPECT_EQ(QGuiApplication::screenAt(room->geometry().center()), second);
-    EXPECT_EQ(main->pos(), MeetingRoomDialog::CentredOnDisplay(displays.second, main->size())) << "the main window goes along";
+    EXPECT_EQ(main->pos(), RoomDisplayMoves::CentredOnDisplay(displays.second, main->size())) << "the main window goes along";
     ASSERT_TRUE(SpinUntil([&] { return TipHook::Texts().contains(notice); }));
     EXPECT_EQ(TipHook::Texts().count(notice), 1);
     QGlobalData::Instance()->m_pAppManager = nullptr;

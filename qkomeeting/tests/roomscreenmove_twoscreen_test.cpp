@@ -51,7 +51,7 @@ protected:
         SpinUntil([] { return false; }, 300);
         room->setMinimumSize(0, 0);
         room->resize(1100, 660);
-        MeetingRoomDialog::TakeScreenChangedFlag();
+        RoomDisplayMoves::TakeScreenChangedFlag();
         room->installEventFilter(&watch);
     }
 
@@ -70,7 +70,7 @@ TEST_F(RoomScreenMoveTest, MovedToTheOtherMonitorTheRoomTakesItsSizeOnce)
     room->move(room->pos() + QPoint(30, 10));
     SpinUntil([] { return false; }, 400);
     EXPECT_EQ(watch.resizes, 0);
-    EXPECT_FALSE(MeetingRoomDialog::TakeScreenChangedFlag());
+    EXPECT_FALSE(RoomDisplayMoves::TakeScreenChangedFlag());
 
     const QRect second = screens[1]->geometry();
     watch.since.start();
@@ -78,8 +78,8 @@ TEST_F(RoomScreenMoveTest, MovedToTheOtherMonitorTheRoomTakesItsSizeOnce)
     ASSERT_TRUE(SpinUntil([&] { return room->size() == QSize(fit.width, fit.height); }, 3000))
         << room->width() << "x" << room->height();
     EXPECT_GE(watch.lastAtMs, 200) << "the resize waits for the move to settle";
-    EXPECT_TRUE(MeetingRoomDialog::TakeScreenChangedFlag());
-    EXPECT_FALSE(MeetingRoomDialog::TakeScreenChangedFlag()) << "taken once";
+    EXPECT_TRUE(RoomDisplayMoves::TakeScreenChangedFlag());
+    EXPECT_FALSE(RoomDisplayMoves::TakeScreenChangedFlag()) << "taken once";
     SpinUntil([] { return false; }, 400);
     EXPECT_EQ(watch.resizes, 1) << "one resize for one change of monitor";
 

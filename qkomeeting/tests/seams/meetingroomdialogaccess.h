@@ -18,6 +18,9 @@ struct MeetingRoomDialogTestAccess {
     static RoomAnnotation& Annotation(const MeetingRoomDialog& room) { return *room.m_annotation; }
     static int KeepNoteBoardPosCalls() { return RoomAnnotation::KeepNoteBoardPosCalls(); }
 
+    static RoomRecording& Recording(MeetingRoomDialog& room) { return *room.m_recording; }
+    static RoomSettingsDialogs& Settings(const MeetingRoomDialog& room) { return *room.m_settings; }
+
     static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { room.m_iRtcExitTimeoutMs = ms; }
     static void SetPermissionBoxDelay(MeetingRoomDialog& room, int ms) { room.m_iPermissionBoxDelayMs = ms; }
     static void SetPopMenuCloseDelay(MeetingRoomDialog& room, int ms) { room.m_devices->m_timing.closeMs = ms; }
@@ -36,7 +39,7 @@ struct MeetingRoomDialogTestAccess {
     }
     static void SetDisplayChangeDelays(MeetingRoomDialog& room, int moveMs, int noticeMs)
     {
-        room.m_iDisplayMoveMs = moveMs;
-        room.m_iDisplayNoticeMs = noticeMs;
+        room.m_displayMoves->m_moveMs = moveMs;
+        room.m_displayMoves->m_noticeMs = noticeMs;
     }
 };
