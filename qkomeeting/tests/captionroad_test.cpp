@@ -36,6 +36,15 @@ std::vector<std::pair<std::string, std::string>> Captions(const RoomClient& clie
     return out;
 }
 
+// The lines for a failure message: "name: text" each.
+std::string Lines(const std::vector<std::pair<std::string, std::string>>& captions)
+{
+    std::string out = std::to_string(captions.size()) + " lines";
+    for (const auto& [who, said] : captions)
+        out += "\n  " + who + ": " + said;
+    return out;
+}
+
 bool ShowsCaption(const RoomClient& client, const std::string& name, const std::string& text)
 {
     for (const auto& [who, said] : Captions(client))
@@ -111,7 +120,7 @@ TEST(CaptionRoadTest, BobsRecognisedSentenceShowsInAlicesCaptionPanelUnderHisNam
         << "Bob's recognition did not start";
 
     EXPECT_TRUE(alice.WaitFor([&](const RoomState&) { return ShowsCaption(alice, "Bob", sentence); }))
-        << "Alice's panel shows " << Captions(alice).size() << " lines";
+        << "Alice's panel shows " << Lines(Captions(alice));
     // The sentence is Bob's alone: never under Alice's name at Alice.
     for (const auto& [who, said] : Captions(alice)) {
         if (said == sentence) {
