@@ -13,6 +13,7 @@
 #include <platform/folders.h>
 
 #include "komeetingdll/logredact.h"
+#include "localcloud/jsonread.h"
 #include "komeetingdll/userfiles.h"
 
 #include <cstdlib>
@@ -46,15 +47,10 @@ bool ParseJson(const std::string& text, Json::Value& root)
     return OutsideJson::Parse(text, root);
 }
 
-// The JSON reader's text conversion; values without a text form read empty.
+// Texts, numbers and booleans as their text; other values read empty.
 std::string JsonText(const Json::Value& v)
 {
-    if (v.isString())
-        return v.asString();
-    // Numbers and booleans give their text, as jsoncpp writes them.
-    if (v.isNumeric() || v.isBool())
-        return v.asString();
-    return std::string();
+    return localcloud::jsonread::AsScalarText(v);
 }
 
 int JsonTextToInt(const Json::Value& v)

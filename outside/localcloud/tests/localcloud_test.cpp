@@ -2,6 +2,7 @@
 // scripted answers and the request log.
 
 #include "cloudlogin.h"
+#include "localcloud/jsonread.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
 #include "localcloud/localcloudscript.h"
@@ -327,11 +328,11 @@ TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
         for (const std::string& text : got) {
             Json::Value m;
             ASSERT_TRUE(localcloud::ParseJsonText(text, m));
-            (m["type"].asString() == "pong" ? pong : refused) = m;
+            (localcloud::jsonread::ScalarText(m, "type") == "pong" ? pong : refused) = m;
         }
     }
-    EXPECT_EQ(refused["type"].asString(), "join_resp");
-    EXPECT_EQ(refused["body"]["result_code"].asString(), "100001");
+    EXPECT_EQ(localcloud::jsonread::ScalarText(refused, "type"), "join_resp");
+    EXPECT_EQ(localcloud::jsonread::ScalarText(localcloud::jsonread::Member(refused, "body"), "result_code"), "100001");
     EXPECT_EQ(pong["type"].asString(), "pong");
     EXPECT_EQ(pong["body"]["request_id"].asString(), "hb");
 
