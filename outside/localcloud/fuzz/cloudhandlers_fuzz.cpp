@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t pick = data[0] % (kMeetings + kAccounts + kBoards);
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     Json::Value body(Json::objectValue);
-    if (!text.empty() && !localcloud::parseJson(text, body))
+    if (!text.empty() && !localcloud::ParseJsonText(text, body))
         return 0; // the front answers 400
     try {
         if (pick < kMeetings) {

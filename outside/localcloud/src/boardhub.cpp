@@ -67,7 +67,7 @@ BoardHub::~BoardHub() = default;
 
 bool BoardHub::sendFrame(const ConnPtr& conn, const Json::Value& frame)
 {
-    const std::string text = toJsonText(frame);
+    const std::string text = ToJsonText(frame);
     std::lock_guard<std::mutex> lock(conn->sendMutex);
     try {
         conn->ws.sendFrame(text.data(), static_cast<int>(text.size()), Poco::Net::WebSocket::FRAME_TEXT);
@@ -186,7 +186,7 @@ bool BoardHub::mayLead(const std::string& room, const std::string& user, int64_t
 void BoardHub::handle(const ConnPtr& conn, const std::string& text)
 {
     Json::Value frame;
-    if (!parseJson(text, frame) || !frame.isObject() || !frame["id"].isIntegral() || !frame["data"].isObject())
+    if (!ParseJsonText(text, frame) || !frame.isObject() || !frame["id"].isIntegral() || !frame["data"].isObject())
         return;
     const Json::Value data = frame["data"];
     const std::string cmd = data.get("CMDNO", "").isString() ? jr::Text(data, "CMDNO") : std::string();

@@ -62,7 +62,7 @@ void StampRecords(Json::Value& records, const std::string& sender)
 std::string Stamped(const std::string& text, const std::string& sender)
 {
     Json::Value parsed;
-    if (text.empty() || !parseJson(text, parsed))
+    if (text.empty() || !ParseJsonText(text, parsed))
         return text;
     if (parsed.isArray()) {
         StampRecords(parsed, sender);
@@ -74,7 +74,7 @@ std::string Stamped(const std::string& text, const std::string& sender)
     } else {
         return text;
     }
-    return toJsonText(parsed);
+    return ToJsonText(parsed);
 }
 
 // The batches (JSON arrays) stored for a page with a time stamp in [from, to],
@@ -90,7 +90,7 @@ Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, in
         if (ts < from || ts > to)
             continue;
         Json::Value batch;
-        if (parseJson(jr::ScalarText(b, "content"), batch) && batch.isArray()) {
+        if (ParseJsonText(jr::ScalarText(b, "content"), batch) && batch.isArray()) {
             const std::string sender = jr::ScalarText(b, "sender");
             StampRecords(batch, sender);
             out.append(batch);
@@ -122,7 +122,7 @@ void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::
     for (size_t first = 0; first < inlineFrom; first += kBatchesPerFile) {
         std::string text;
         for (size_t i = first; i < inlineFrom && i < first + kBatchesPerFile; ++i)
-            text += toJsonText(batches[static_cast<Json::ArrayIndex>(i)]) + "\n\n";
+            text += ToJsonText(batches[static_cast<Json::ArrayIndex>(i)]) + "\n\n";
         // Random names, read through the signed links this answer hands out.
         const std::string name = files::NewName(".txt");
         try {
@@ -136,8 +136,8 @@ void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::
         if (out)
             files.append(files::Link(cloud, name));
     }
-    reply["vector_cache_list"] = cache.empty() ? std::string() : toJsonText(cache);
-    reply["vector_cdn_list"] = toJsonText(files);
+    reply["vector_cache_list"] = cache.empty() ? std::string() : ToJsonText(cache);
+    reply["vector_cdn_list"] = ToJsonText(files);
 }
 
 // The author part of a record id ("<uid>_<seq>"); empty when it has none.
@@ -253,7 +253,7 @@ Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Val
     reply["TimeStamp"] = static_cast<Json::Int64>(snapTs);
     Json::Value afterSenders;
     const Json::Value after = BatchesBetween(doc, snapTs + 1, INT64_MAX, nullptr, &afterSenders);
-    reply["VecList"] = after.empty() ? std::string() : toJsonText(after);
+    reply["VecList"] = after.empty() ? std::string() : ToJsonText(after);
     reply["VecSenders"] = afterSenders;
     // The other member set: no snapshot, every batch of the page.
     reply["cur_page_info"] = desc;
@@ -275,14 +275,14 @@ Json::Value VectorGet(CloudServer& cloud, const std::string& room, const Json::V
     int64_t last = start > 0 ? start - 1 : 0;
     Json::Value senders;
     const Json::Value batches = BatchesBetween(doc, start, INT64_MAX, &last, &senders);
-    reply["VecList"] = batches.empty() ? std::string("null\n") : toJsonText(batches);
+    reply["VecList"] = batches.empty() ? std::string("null\n") : ToJsonText(batches);
     reply["VecSenders"] = senders;
     reply["TimeStamp"] = static_cast<Json::Int64>(last);
     Json::Value marker;
     marker["start"] = static_cast<Json::Int64>(start);
     marker["last"] = static_cast<Json::Int64>(last);
     marker["count"] = batches.size();
-    reply["data"] = toJsonText(marker);
+    reply["data"] = ToJsonText(marker);
     SplitIntoFiles(cloud, batches, senders, reply);
     return reply;
 }
@@ -309,7 +309,7 @@ Json::Value Operation(CloudServer& cloud, const std::string& room, const std::st
     }
     const std::string content = TextOf(data["Content"]);
     Json::Value parsed;
-    if (content.empty() || !parseJson(content, parsed)) {
+    if (content.empty() || !ParseJsonText(content, parsed)) {
         reply["Result"] = kBadRequest;
         return reply;
     }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,9 @@
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/AutoPtr.h>
+#include <Poco/Exception.h>
+#include <Poco/Util/IniFileConfiguration.h>
 #include "localcloud/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
@@ -171,28 +175,46 @@ std::string trim(const std::string& s)
     return out;
 }
 
-// "group/key" -> value of a plain INI file (as the client's settings write it).
+// "group/key" -> value of the client's settings file (QSettings' INI form:
+// "[General]" holds the keys of no group, a quoted value loses its quotes).
 std::map<std::string, std::string> readIni(const std::string& path)
 {
     std::map<std::string, std::string> out;
     std::ifstream in(path);
-    std::string line;
-    std::string group;
-    while (std::getline(in, line)) {
-        line = trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line.front() == '[' && line.back() == ']') {
-            group = line.substr(1, line.size() - 2);
-            continue;
+    if (!in)
+        return out;
+    Poco::AutoPtr<Poco::Util::IniFileConfiguration> ini;
+    try {
+        ini = new Poco::Util::IniFileConfiguration(in);
+    } catch (const Poco::Exception&) {
+        return out; // unreadable settings name no cloud
+    }
+    Poco::Util::AbstractConfiguration::Keys groups;
+    ini->keys(groups);
+    for (const auto& group : groups) {
+        Poco::Util::AbstractConfiguration::Keys keys;
+        ini->keys(group, keys);
+        for (const auto& key : keys) {
+            const std::string value = trim(ini->getRawString(group + "." + key, ""));
+            out[group == "General" ? key : group + "/" + key] = value;
         }
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = trim(line.substr(0, eq));
-        out[group == "General" || group.empty() ? key : group + "/" + key] = trim(line.substr(eq + 1));
     }
     return out;
+}
+
+// A number written whole ("8443"), else the fallback ("84x3", "", "99999999999").
+int wholeNumber(const std::string& text, int fallback)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() ? value : fallback;
+}
+
+// The environment the settings choose ("system/AppEnv"), 1 when they name none.
+int settingsEnv(const std::map<std::string, std::string>& settings)
+{
+    const auto it = settings.find("system/AppEnv");
+    return it == settings.end() ? 1 : wholeNumber(it->second, 1);
 }
 
 } // namespace
@@ -248,9 +270,7 @@ bool CurrentCloud(CloudTarget& target, std::string* error)
 {
     target = CloudTarget();
     const auto settings = readIni(CloudSettingsFile());
-    int env = 1;
-    if (auto it = settings.find("system/AppEnv"); it != settings.end() && !it->second.empty())
-        env = std::atoi(it->second.c_str());
+    const int env = settingsEnv(settings);
     const std::string row = "cloud/env" + std::to_string(env) + "_";
     const auto url = settings.find(row + "url");
     if (url == settings.end() || url->second.empty()) {
@@ -285,7 +305,7 @@ bool CurrentCloud(CloudTarget& target, std::string* error)
     target.host = rest.substr(0, colon);
     if (target.host.size() > 2 && target.host.front() == '[')
         target.host = target.host.substr(1, target.host.size() - 2);
-    target.port = std::atoi(rest.c_str() + colon + 1);
+    target.port = wholeNumber(rest.substr(colon + 1), 0);
     if (auto it = settings.find(row + "fingerprint"); it != settings.end())
         target.fingerprint = it->second;
     if (auto it = settings.find(row + "ca_file"); it != settings.end())
@@ -329,10 +349,7 @@ std::string CloudWsUrl(const std::string& path, std::string* error)
 bool SettingsNameACloud()
 {
     const auto settings = readIni(CloudSettingsFile());
-    int env = 1;
-    if (auto it = settings.find("system/AppEnv"); it != settings.end() && !it->second.empty())
-        env = std::atoi(it->second.c_str());
-    const auto it = settings.find("cloud/env" + std::to_string(env) + "_url");
+    const auto it = settings.find("cloud/env" + std::to_string(settingsEnv(settings)) + "_url");
     return it != settings.end() && !it->second.empty();
 }
 

@@ -243,7 +243,7 @@ bool keepPrivate(const std::string& folder)
 
 void writeReply(Poco::Net::HTTPServerResponse& response, int status, const Json::Value& reply)
 {
-    const std::string text = toJsonText(reply);
+    const std::string text = ToJsonText(reply);
     // With its reason phrase: a refusal reads "413 Request Entity Too Large", never "413 OK".
     response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
     response.setContentType("application/json; charset=utf-8");
@@ -667,7 +667,7 @@ void CloudServer::logRequest(const std::string& path, const Json::Value& body)
     entry["path"] = path.size() > kMaxLoggedText ? path.substr(0, kMaxLoggedText) : path;
     entry["body"] = shortened(redacted(body));
     entry["time"] = static_cast<Json::Int64>(nowMs());
-    const size_t bytes = toJsonText(entry).size() + 32;
+    const size_t bytes = ToJsonText(entry).size() + 32;
     std::lock_guard<std::mutex> lock(m_mutex);
     entry["seq"] = static_cast<Json::Int64>(m_nextSeq++);
     m_requests.push_back(std::move(entry));
@@ -894,7 +894,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             }
         }
         Json::Value body(Json::objectValue);
-        if (!text.empty() && !parseJson(text, body)) {
+        if (!text.empty() && !ParseJsonText(text, body)) {
             Json::Value reply;
             reply["code"] = 1003;
             reply["message"] = "the request is not JSON";

@@ -37,19 +37,6 @@ std::string columnText(sqlite3_stmt* s, int index)
 
 } // namespace
 
-std::string toJsonText(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
-
-bool parseJson(const std::string& text, Json::Value& out)
-{
-    // Bounded in depth: jsoncpp's own limit is a throw.
-    return jsonread::Parse(text, out);
-}
-
 CloudStore::~CloudStore()
 {
     close();
@@ -204,7 +191,7 @@ std::optional<Json::Value> CloudStore::get(const std::string& kind, const std::s
     if (sqlite3_step(s.get()) != SQLITE_ROW)
         return std::nullopt;
     Json::Value value;
-    if (!parseJson(columnText(s.get(), 0), value))
+    if (!ParseJsonText(columnText(s.get(), 0), value))
         return std::nullopt;
     return value;
 }
@@ -226,7 +213,7 @@ bool CloudStore::writeLocked(const StoreBatch::Write& w)
     bindText(s.get(), 1, w.kind);
     bindText(s.get(), 2, w.id);
     if (w.body)
-        bindText(s.get(), 3, toJsonText(*w.body));
+        bindText(s.get(), 3, ToJsonText(*w.body));
     return sqlite3_step(s.get()) == SQLITE_DONE;
 }
 
@@ -273,7 +260,7 @@ std::vector<std::pair<std::string, Json::Value>> CloudStore::list(const std::str
     bindText(s.get(), 1, kind);
     while (sqlite3_step(s.get()) == SQLITE_ROW) {
         Json::Value value;
-        if (parseJson(columnText(s.get(), 1), value))
+        if (ParseJsonText(columnText(s.get(), 1), value))
             out.emplace_back(columnText(s.get(), 0), value);
     }
     return out;

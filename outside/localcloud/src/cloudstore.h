@@ -5,6 +5,8 @@
 // transaction per change, kept once it returns, even if the process is
 // killed right after), a few others read beside it without waiting for it.
 
+#include "localcloud/cloudhttp.h"
+
 #include <json/json.h>
 
 #include <condition_variable>
@@ -109,8 +111,5 @@ private:
     std::vector<sqlite3*> m_readers; // every reading connection
     std::vector<sqlite3*> m_idle;    // those no reader holds now
 };
-
-std::string toJsonText(const Json::Value& value);
-bool parseJson(const std::string& text, Json::Value& out);
 
 } // namespace localcloud

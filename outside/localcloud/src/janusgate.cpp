@@ -106,7 +106,7 @@ struct Gate {
             e["session_id"] = m["session_id"];
         e["error"]["code"] = kUnauthorized;
         e["error"]["reason"] = why;
-        sendMember(toJsonText(e));
+        sendMember(ToJsonText(e));
     }
 
     // Checks a member's request and puts the SFU's token in; empty when it
@@ -183,7 +183,7 @@ struct Gate {
             if (got != WsMessageReader::Result::Text)
                 break;
             Json::Value m;
-            if (!parseJson(text, m) || !m.isObject() || !jsonread::Member(m, "janus").isString())
+            if (!ParseJsonText(text, m) || !m.isObject() || !jsonread::Member(m, "janus").isString())
                 continue; // nothing the member could read
             if (jsonread::Text(m, "janus") == "success" && m["transaction"].isString()) {
                 const Json::Value& id = jsonread::Member(jsonread::Object(m, "data"), "id");
@@ -191,7 +191,7 @@ struct Gate {
                 if (createTransactions.erase(jr::ScalarText(m, "transaction")) && id.isUInt64())
                     sessions.insert(id.asUInt64());
             }
-            if (!sendMember(toJsonText(m)))
+            if (!sendMember(ToJsonText(m)))
                 break;
         }
         upstreamEnded = true;
@@ -301,7 +301,7 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
         if (got == WsMessageReader::Result::Binary)
             continue; // the SFU's protocol is text
         Json::Value m;
-        const bool parsed = parseJson(text, m);
+        const bool parsed = ParseJsonText(text, m);
         text.clear();
         if (!parsed) {
             gate->refuse(Json::Value(), "not JSON");
@@ -325,7 +325,7 @@ void ServeJanusGate(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServer
             }
             reader = std::thread([gate] { gate->readUpstream(); });
         }
-        if (!gate->sendUpstream(toJsonText(m)))
+        if (!gate->sendUpstream(ToJsonText(m)))
             break;
     }
     if (gate->upstream) {

@@ -56,7 +56,7 @@ std::string RoomService::BoardList(const State& s)
         e["total_page"] = 10;
         list.append(e);
     }
-    return toJsonText(list);
+    return ToJsonText(list);
 }
 
 void RoomService::Describe(const std::string& room, const State& s, Json::Value& reply) const

@@ -82,7 +82,7 @@ bool SignalHub::send(const ConnPtr& conn, const std::string& type, const Json::V
     Json::Value message;
     message["type"] = type;
     message["body"] = body;
-    return conn->post(toJsonText(message));
+    return conn->post(ToJsonText(message));
 }
 
 std::vector<SignalHub::ConnPtr> SignalHub::membersOf(const std::string& gid)
@@ -200,7 +200,7 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
 void SignalHub::handle(const ConnPtr& conn, const std::string& text)
 {
     Json::Value message;
-    if (!parseJson(text, message) || !message.isObject())
+    if (!ParseJsonText(text, message) || !message.isObject())
         return;
     const std::string type = message.get("type", "").isString() ? jr::Text(message, "type") : std::string();
     const Json::Value body = message.get("body", Json::Value(Json::objectValue));
@@ -783,7 +783,7 @@ bool SignalHub::applyMeetingEvent(const std::string& gid, const std::string& eve
     bool changed = false;
     if (event == "010100") {
         Json::Value param;
-        if (parseJson(paramText, param) && param.isObject() && param["password"].isString()) {
+        if (ParseJsonText(paramText, param) && param.isObject() && param["password"].isString()) {
             m["password"] = jr::ScalarText(param, "password");
             changed = true;
         }
@@ -920,7 +920,7 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
         board["current_edit_control"] = 2;
         board["switch_share"] = 0;
         board["ver"] = "v2";
-        broadcast["customer_info_event_param"] = toJsonText(board);
+        broadcast["customer_info_event_param"] = ToJsonText(board);
     }
     sendToOthers(conn, gid, "info_update_bc", broadcast);
     // The start and end of a whiteboard share reach the sharer as well: its

@@ -36,7 +36,7 @@ Json::Value paramObject(const Json::Value& body, const char* key)
 {
     Json::Value param;
     const Json::Value& text = body[key];
-    if (!text.isString() || !parseJson(text.asString(), param) || !param.isObject())
+    if (!text.isString() || !ParseJsonText(text.asString(), param) || !param.isObject())
         return Json::Value(Json::objectValue);
     return param;
 }
@@ -110,7 +110,7 @@ Json::Value SignalHub::eventBody(const ConnPtr& actor, const ConnPtr& to, const 
     b["device_id"] = actor ? actor->deviceId : std::string();
     b["device_type"] = actor ? actor->deviceType : 0;
     b["meeting_event"] = event;
-    b["meeting_event_param"] = param.isString() ? param.asString() : (param.isNull() ? "" : toJsonText(param));
+    b["meeting_event_param"] = param.isString() ? param.asString() : (param.isNull() ? "" : ToJsonText(param));
     return b;
 }
 
@@ -432,7 +432,7 @@ bool SignalHub::onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body
     bc["device_id"] = conn->deviceId;
     bc["device_type"] = conn->deviceType;
     bc["customer_info_event"] = event;
-    bc["customer_info_event_param"] = toJsonText(room);
+    bc["customer_info_event_param"] = ToJsonText(room);
     send(conn, "info_update_bc", bc);
     return true;
 }
@@ -629,7 +629,7 @@ bool SignalHub::onCheckInUpdate(const ConnPtr& conn, const Json::Value& body, co
                 bc["device_id"] = conn->deviceId;
                 bc["device_type"] = conn->deviceType;
                 bc["customer_info_event"] = event;
-                bc["customer_info_event_param"] = toJsonText(entry);
+                bc["customer_info_event_param"] = ToJsonText(entry);
                 out.push_back({m, "info_update_bc", bc});
             }
         }

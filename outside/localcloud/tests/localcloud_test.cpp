@@ -530,3 +530,51 @@ TEST(LocalCloud, TheSettingsFileIsWhereTheClientKeepsItsUserData)
     env.set("KM_USER_DATA", home.path() + "/named");
     EXPECT_EQ(localcloud::CloudSettingsFile(), home.path() + "/named/user_data/sys_cfg.ini");
 }
+
+// The cloud's row as the client's settings write it (QSettings' INI form),
+// and rows a hand may have spoiled.
+TEST(LocalCloud, TheSettingsRowNamesTheCloudOrSaysWhyNot)
+{
+    km::test::TempHome home;
+    km::test::ScopedEnv env;
+    env.set("KM_USER_DATA", home.path());
+    ASSERT_EQ(::mkdir((home.path() + "/user_data").c_str(), 0700), 0);
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* host; // nullptr: refused
+        int port;
+        const char* fingerprint;
+        const char* caFile;
+        const char* why;
+    } rows[] = {
+        {"written by the client", "[system]\nAppEnv=2\nLanguage=zh\n\n[cloud]\nenv2_url=https://10.9.8.7:8443/api\nenv2_fingerprint=AB:CD\n",
+         "10.9.8.7", 8443, "AB:CD", "", ""},
+        {"spaces, CRLF and a quoted value", "; kept by hand\r\n[cloud]\r\nenv1_url = wss://h.example:443\r\nenv1_ca_file = \"/a, b/ca.pem\"\r\n",
+         "h.example", 443, "", "/a, b/ca.pem", ""},
+        {"an environment that is no number", "[system]\nAppEnv=abc\n[cloud]\nenv1_url=https://h:9\nenv1_fingerprint=F\n",
+         "h", 9, "F", "", ""},
+        {"a port with letters", "[cloud]\nenv1_url=https://h:84x3\nenv1_fingerprint=F\n", nullptr, 0, "", "", "not usable"},
+        {"a port beyond the range", "[cloud]\nenv1_url=https://h:99999999999\nenv1_fingerprint=F\n", nullptr, 0, "", "", "not usable"},
+        {"plain text", "[cloud]\nenv1_url=http://h:80\nenv1_fingerprint=F\n", nullptr, 0, "", "", "not reached over TLS"},
+        {"no way to know the certificate", "[cloud]\nenv1_url=https://h:443\n", nullptr, 0, "", "", "no certificate"},
+    };
+    for (const Row& r : rows) {
+        km::test::writeFile(home.path() + "/user_data/sys_cfg.ini", r.text);
+        localcloud::CloudTarget target;
+        std::string why;
+        const bool ok = localcloud::CurrentCloud(target, &why);
+        if (!r.host) {
+            EXPECT_FALSE(ok) << r.name;
+            EXPECT_NE(why.find(r.why), std::string::npos) << r.name << ": " << why;
+            continue;
+        }
+        ASSERT_TRUE(ok) << r.name << ": " << why;
+        EXPECT_TRUE(target.remote) << r.name;
+        EXPECT_TRUE(target.tls) << r.name;
+        EXPECT_EQ(target.host, r.host) << r.name;
+        EXPECT_EQ(target.port, r.port) << r.name;
+        EXPECT_EQ(target.fingerprint, r.fingerprint) << r.name;
+        EXPECT_EQ(target.caFile, r.caFile) << r.name;
+    }
+}
