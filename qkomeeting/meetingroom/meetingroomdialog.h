@@ -32,7 +32,6 @@
 #include "roomrename.h"
 #include "roomspeakers.h"
 #include "roompeople.h"
-#include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 #include "moremenuwidget.h"
 
@@ -64,11 +63,6 @@ class CVideoCtrl;
 class CKoSignalHelper;
 class MeetingController;
 class QButtonGroup;
-class DlgAISummary;
-class GroupDiscussLoading;
-class MeetingRoomSideWnd;
-class MeetingRoomGroupDiscussion;
-class MeetingRoomGroupDiscussionIn;
 class DlgLayoutAddAttendee;
 class ShareDesktopScreenFrame;
 class DlgSelectShareSource;
@@ -81,12 +75,8 @@ class PopMenuSpeakList;
 class PopMenuCameraList;
 class ChatWidget;
 class ApplyListWidget;
-class Caption_Right_Wgt;
-class MeetingRoomScreenTag;
-class DlgV2SubtitleArea;
 class ToolBarWidget;
 class DlgShareOtherTipBar;
-class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
 class MeetingRoomMinDialog;
 class Toast;

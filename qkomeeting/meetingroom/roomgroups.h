@@ -68,6 +68,7 @@ public:
 
     // The rights record (JSON text) the server sent.
     void OnAuth(const QString& text);
+    // A confirmed re-creation of the groups opens the creation window again.
     void OnRecreate();
     // The groups were made: the discussion window comes up.
     void OnPrivilegeResponse();
