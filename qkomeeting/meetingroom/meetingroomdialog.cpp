@@ -17,6 +17,7 @@
 #include "common/utility.h"
 #include "dualscreensource.h"
 #include "meetingcontroller.h"
+#include "meetingroomcheckin.h"
 #include "qglobaldata.h"
 #include "roomsmallbuttons.h"
 #include "videoctrl.h"
@@ -289,7 +290,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_rename = new RoomRename(this, std::make_unique<RenameLink>(*this));
     m_speakers = std::make_unique<RoomSpeakers>(std::make_unique<SpeakersLink>(*this));
     // Before the first layout: it places the caption column.
-    InitCaptionStrip();
+    m_captions = new RoomCaptions(this, std::make_unique<CaptionsLink>(*this),
+                                  {ui->frameAttendeeAndChat, ui->WidgetAttendeeAndChat, ui->widgetMeetingRoom});
     InitNotices();
     InitLeave();
 
@@ -338,18 +340,11 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
          ui->pushButtonAllAttendee, ui->pushButtonNotMute, ui->pushButtonApply, ui->labelDot,
          ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget"))});
 
-    m_pMeetingTimer = new QTimer(this);
-    connect(m_pMeetingTimer, &QTimer::timeout, this, &MeetingRoomDialog::on_MeetingTimer);
-    m_pMeetingTimer->start(500);
-
-
     qInfo() << "[APP] rcMain:" << (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                                       : QRect())
             << "[APP] rcRoom:" << rect();
     TestResizeMeetingRoom();
 
-    // Started when a discussion group's RTC room is entered (not built yet).
-    m_pTimerDiscuss = new QTimer(this);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MeetingRoomDialog::OnClipboardDataChanged,
             Qt::QueuedConnection);
 
@@ -362,9 +357,11 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     CreateChatPanel();
     CreateAttendeePanels();
     // Before the signal map: it listens for sign-ins with the tag made.
-    InitCheckIn();
+    MeetingController::GetCheckInDialog()->SetOwner(this);
+    m_checkIn = new RoomCheckIn(ui->widgetAttendeeVideoLayout, std::make_unique<CheckInLink>(*this));
     InitSDKSlotMap();
-    InitGroupDiscussion();
+    // The groups' window and the room's clocks (the meeting tick starts at once).
+    m_groups = new RoomGroups(this, std::make_unique<GroupsLink>(*this));
     InitSideWidgets();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
@@ -379,11 +376,7 @@ MeetingRoomDialog::~MeetingRoomDialog()
     m_board.ReleaseDisplaySnapshot();
     RoomDisplayMoves::ForgetRoomScreen();
     m_people.Clear();
-    if (m_pMeetingTimer) {
-        m_pMeetingTimer->stop();
-        delete m_pMeetingTimer;
-        m_pMeetingTimer = nullptr;
-    }
+    m_groups->Clock().StopMeetingTick();
     // Children emit while they go (hiding, losing focus); by then the room
     // is no longer a room, so their signals stop reaching it first.
     for (QObject* child : std::initializer_list<QObject*>{ui->toolbarWidget, ui->windowTitleWidget})

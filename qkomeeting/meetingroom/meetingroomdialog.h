@@ -32,7 +32,6 @@
 #include "roomrename.h"
 #include "roomspeakers.h"
 #include "roompeople.h"
-#include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 #include "moremenuwidget.h"
 
@@ -64,11 +63,6 @@ class CVideoCtrl;
 class CKoSignalHelper;
 class MeetingController;
 class QButtonGroup;
-class DlgAISummary;
-class GroupDiscussLoading;
-class MeetingRoomSideWnd;
-class MeetingRoomGroupDiscussion;
-class MeetingRoomGroupDiscussionIn;
 class DlgLayoutAddAttendee;
 class ShareDesktopScreenFrame;
 class DlgSelectShareSource;
@@ -81,12 +75,8 @@ class PopMenuSpeakList;
 class PopMenuCameraList;
 class ChatWidget;
 class ApplyListWidget;
-class Caption_Right_Wgt;
-class MeetingRoomScreenTag;
-class DlgV2SubtitleArea;
 class ToolBarWidget;
 class DlgShareOtherTipBar;
-class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
 class MeetingRoomMinDialog;
 class Toast;
@@ -199,7 +189,7 @@ public:
     // Set when the chat application's exit ends the meeting.
     QString GetExitNotice() const override { return m_qstrExitNotice; }
     // Asked by name too (the tool bar's discussion-viewer test).
-    Q_INVOKABLE QString GetDiscussAuth() const override { return m_groups ? m_groups->AuthText() : QString(); }
+    Q_INVOKABLE QString GetDiscussAuth() const override;
     void OnJoinedMeetingBroadcast(const FullCustomerInfo& joined) override;
     void OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo, CCustomerInfo target_customerinfo,
                                const QString& nickname, bool isModifiedBySelf) override;
@@ -252,34 +242,21 @@ public:
     // Makes every room of `controller` a MeetingRoomDialog.
     static void RegisterMeetingRoomFactory(MeetingController* controller);
 
-    // ---- discussion groups (roomgroups.cpp) ----
-    void InitGroupDiscussion();
-    // A confirmed re-creation of the groups opens the creation window again.
-    void OnSigRecreateGroup() { m_groups->OnRecreate(); }
-    // After every entry into the main meeting or a group room.
-    void GroupDiscussionRejoined(const std::string& globalId) { m_groups->Rejoined(globalId); }
-    MeetingRoomGroupDiscussionIn* GroupDiscussionWindow() const { return m_groups ? m_groups->Window() : nullptr; }
-    MeetingRoomGroupDiscussion* GroupCreationDialog() const { return m_groups ? m_groups->CreationDialog() : nullptr; }
-    GroupDiscussLoading* DiscussLoading() const { return m_groups ? m_groups->Loading() : nullptr; }
-    GroupDiscussAuth RoomDiscussAuth() const { return DiscussAuthRecord(); }
-    // A group's call for help (2064 "050101") and its withdrawal ("050100"),
-    // on the host side: one answer box per group.
-    void OnGroupHelpBroadcast(const stMsgContent* record) { m_groups->OnHelpBroadcast(record); }
-    void OnHelpBoxAnswer(const QString& groupId, int result) { m_groups->OnHelpBoxAnswer(groupId, result); }
-    DlgTORMsgBox* HelpBox(const QString& groupId) const { return m_groups ? m_groups->HelpBox(groupId) : nullptr; }
+    // ---- discussion groups and the room's clocks (roomgroups.cpp, roomclock.cpp) ----
+    void OnSigRecreateGroup();
+    void OnHelpBoxAnswer(const QString& groupId, int result);
 
 private:
+    class GroupsLink;
     RoomGroups* m_groups = nullptr;
 
 public:
     // Side window (roomcaptions.cpp) and lock icons (meetingroomdialog_sidewnd.cpp).
-    void InitSideWidgets() { m_captions->InitSideWidgets(); }
-    void ShowSideWnd() { m_captions->ShowSideWnd(); }
-    void HideSideWnd(bool force) { m_captions->HideSideWnd(force); }
-    bool IsSideWndActive() const { return m_captions->IsSideWndActive(); }
-    bool IsAISummaryVisible() const { return m_captions->IsAISummaryVisible(); }
-    MeetingRoomSideWnd* SideWnd() const { return m_captions ? m_captions->SideWnd() : nullptr; }
-    DlgAISummary* AISummaryDialog() const { return m_captions ? m_captions->AISummaryDialog() : nullptr; }
+    void InitSideWidgets();
+    void ShowSideWnd();
+    void HideSideWnd(bool force);
+    bool IsSideWndActive() const;
+    bool IsAISummaryVisible() const;
     void InitSubtitleSlotMap();
     void ResizeRoomForSideWnd(bool show, bool resize);
     void UpdateMeetingLockIcon() { m_sidePanels->UpdateLockIcons(); }
@@ -299,8 +276,6 @@ public:
     // The title bar for the RTC room entered: the meeting number, or a
     // discussion group's name (its time counted from 0).
     void ShowRtcRoomTitle();
-    // Counts the seconds spent in a discussion group's room.
-    bool IsDiscussTimerRunning() const { return m_pTimerDiscuss && m_pTimerDiscuss->isActive(); }
     void OnRtcEnterRoom();
     void OnRTCTestOpenLocalCamera();
     void OnLeftMeetingBroadcast(const CCustomerInfo& target);
@@ -609,18 +584,11 @@ public:
     void share_localCloseOtherShareScreen();
 
     // Captions: remote sentences (2139) and the local one (2189) (roomcaptions.cpp).
-    void OnCustomerMessageBroadcast(const stMsgContent* record) { m_captions->OnCustomerMessageBroadcast(record); }
-    void OnSubtitleSentence(const char16_t* text, int key) { m_captions->OnSubtitleSentence(text, key); }
-    Q_INVOKABLE void ShowCaptionPanel(bool show, bool /*unused*/ = false) { m_captions->ShowPanel(show); }
-    void UpdateCaptionPanel() { m_captions->UpdatePanel(); }
-    Caption_Right_Wgt* CaptionPanel() const { return m_captions ? m_captions->Panel() : nullptr; }
-    // The assistant captions' strip over the video area (meetingroomdialog_captions.cpp).
-    void InitCaptionStrip();
-    DlgV2SubtitleArea* CaptionStrip() const;
+    void OnCustomerMessageBroadcast(const stMsgContent* record);
+    void OnSubtitleSentence(const char16_t* text, int key);
+    Q_INVOKABLE void ShowCaptionPanel(bool show, bool /*unused*/ = false);
+    void UpdateCaptionPanel();
     ToolBarWidget* GetToolBar() const;
-    // The room's rectangle when the caption panel opens (319 wider, 159 to
-    // the left, never wider than the available area) or closes.
-    static QRect RoomRectForCaptionPanel(const QRect& room, const QRect& available, bool show);
 
 private:
     void ExitMeetingWithMessage(const QString& text, int reason);
@@ -640,10 +608,8 @@ public:
 
 private:
     void OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera);
-    void OnScreenTagSignal() { m_checkIn->OnSignInChanged(); }
     void OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level);
     void OnMeetingNotStartOrEnd();
-    void OnGroupMeetingInfoResponse(int errorCode);
     void OnExitRtcBeforeJoinGroup(const SharedEventRecord& record);
 
     bool m_bRoomSignalMapReady = false;
@@ -726,8 +692,6 @@ private:
     bool m_bRoomEventsReady = false;
     // ---- discussion authority and board notice ----
 public:
-    // The authority record the discussion window is handed.
-    GroupDiscussAuth DiscussAuthRecord() const { return m_groups ? m_groups->Auth() : GroupDiscussAuth{}; }
     // 2117: a whiteboard share began (apply: the sharer).
     void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
     // A whiteboard share already running when this client joined.
@@ -743,13 +707,6 @@ public:
     void UpdateFullScreenButtonPos();
     void ShowScreenTag();
     void ShowScreenTagForLocalShare();
-    // The check-in's tag, made by the check-in windows; laid out here.
-    void SetSignInTag(QWidget* tag);
-    // The sign-in window and tag (roomcheckin.cpp).
-    void InitCheckIn();
-    MeetingRoomScreenTag* SignInTag() const { return m_checkIn ? m_checkIn->SignInTag() : nullptr; }
-    void ShowCheckInDialog() { m_checkIn->ShowCheckInWindow(); }
-    void OnSignInTagClicked() { m_checkIn->OnTagClicked(); }
     WidgetFullScreenButton* FullScreenButton() const { return m_pWidgetFullScreenButton; }
     MeetingRoomScreenTimeTag* ScreenTimeTag() const { return m_pScreenTimeTag; }
 
@@ -761,7 +718,8 @@ private:
 
     WidgetFullScreenButton* m_pWidgetFullScreenButton = nullptr;
     MeetingRoomScreenTimeTag* m_pScreenTimeTag = nullptr;
-    QWidget* SignInTagWidget() const { return m_checkIn ? m_checkIn->Tag() : nullptr; }
+    // The sign-in window and tag (roomcheckin.cpp).
+    class CheckInLink;
     RoomCheckIn* m_checkIn = nullptr;
 
     // ---- help, invitation and hand-up (meetingroomdialog_invite.cpp) ----
@@ -984,8 +942,6 @@ private:
     std::unique_ptr<AttendeePanelLink> m_attendeesLink;
     RoomAttendeePanel* m_attendees = nullptr;
 
-    QTimer* m_pMeetingTimer = nullptr;
-    QTimer* m_pTimerDiscuss = nullptr;
     QTimer m_timerWaterMarker;
     QTimer m_timerRtcExit;
 

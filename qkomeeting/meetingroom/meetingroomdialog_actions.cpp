@@ -201,8 +201,8 @@ void MeetingRoomDialog::slotMoreMenuTransferModeratorClicked(MORE_MENU_CONTACT_I
 {
     qInfo() << "[APP]slotMoreMenuTransferModeratorClicked, userID:" << info.strUserId.c_str();
     // A participant in a running group discussion cannot be handed the host role.
-    if (GroupDiscussionWindow() && GroupDiscussionWindow()->GetDiscussStatus() == 2 &&
-        GroupDiscussionWindow()->Cards().GetMemberStatus(QString::fromStdString(info.strUserId)) == 2) {
+    if (m_groups->Window() && m_groups->Window()->GetDiscussStatus() == 2 &&
+        m_groups->Window()->Cards().GetMemberStatus(QString::fromStdString(info.strUserId)) == 2) {
         DlgTORMsgBox::ShowTORMsgBox(
             Tr("提示"), GetUserDisplayName(info.strUserId) + Tr("不支持控制分组讨论，请先结束分组讨论后再转让主持人"),
             [](int result, void*) { qInfo() << "[APP]transfer host refused in a discussion, iType:" << result; },

@@ -1,6 +1,7 @@
 // The room's side of the captions (roomcaptions.cpp): the strip over the
 // video area, and the room's size and panels as the caption column asks.
 #include "meetingroomdialog.h"
+#include "meetingroomdialog_links.h"
 
 #include "attendeevideolayout.h"
 #include "captionfloatbar.h"
@@ -15,58 +16,71 @@
 
 #include <QMutexLocker>
 
-namespace {
-
-constexpr int kCaptionSideWidth = 319;
-
-} // namespace
-
-class MeetingRoomDialog::CaptionsLink final : public RoomCaptionsHost {
-public:
-    explicit CaptionsLink(MeetingRoomDialog& room) : m_room(room) {}
-    bool RoomFixed() const override { return m_room.IsMaximizedState() || m_room.m_window.IsFullScreen(); }
-    int ScreenMode() const override
-    {
-        CGlobal& g = CGlobal::Instance();
-        QMutexLocker lock(&g.m_mutexScreenMod);
-        return g.m_hScreenMod ? KOScreen_GetCurMode(g.m_hScreenMod) : 1;
-    }
-    void ClosePanelsForColumn() override
-    {
-        m_room.m_sidePanels->ForgetTabs();
-        m_room.ui->WidgetAttendeeAndChat->hide();
-    }
-    void WidenRoomForColumn(bool widen) override
-    {
-        if (widen) {
-            const QRect r = RoomRectForCaptionPanel(m_room.geometry(),
-                                                    QGlobalData::Instance()->GetCurAvailableRect(&m_room), true);
-            m_room.setMinimumWidth(kCaptionSideWidth + m_room.MinRoomWidth());
-            m_room.setGeometry(r);
-            return;
-        }
-        m_room.setMinimumWidth(m_room.MinRoomWidth());
-        m_room.setGeometry(RoomRectForCaptionPanel(m_room.geometry(), QRect(), false));
-    }
-    bool LocalMicOpen() const override { return m_room.ui->toolbarWidget->IsMicOpen(); }
-    DlgV2SubtitleArea* CaptionStrip() const override { return m_room.CaptionStrip(); }
-    void CreateCaptionStrip() override { m_room.ui->widgetAttendeeVideoLayout->CreateSubtitleArea(); }
-    bool TranslationRight() const override { return CKoSignalHelper::GetInstance().IsMeetingTranslationRight(); }
-    void ResizeRoomForSideWnd(bool show) override { m_room.ResizeRoomForSideWnd(show, true); }
-
-private:
-    MeetingRoomDialog& m_room;
-};
-
-ToolBarWidget* MeetingRoomDialog::GetToolBar() const { return ui ? ui->toolbarWidget : nullptr; }
-
-DlgV2SubtitleArea* MeetingRoomDialog::CaptionStrip() const
+bool MeetingRoomDialog::CaptionsLink::RoomFixed() const
 {
+    return m_room.IsMaximizedState() || m_room.m_window.IsFullScreen();
+}
+
+int MeetingRoomDialog::CaptionsLink::ScreenMode() const
+{
+    CGlobal& g = CGlobal::Instance();
+    QMutexLocker lock(&g.m_mutexScreenMod);
+    return g.m_hScreenMod ? KOScreen_GetCurMode(g.m_hScreenMod) : 1;
+}
+
+void MeetingRoomDialog::CaptionsLink::ClosePanelsForColumn()
+{
+    m_room.m_sidePanels->ForgetTabs();
+    m_room.ui->WidgetAttendeeAndChat->hide();
+}
+
+void MeetingRoomDialog::CaptionsLink::WidenRoomForColumn(bool widen)
+{
+    if (widen) {
+        const QRect r = RoomCaptions::RoomRectForPanel(m_room.geometry(),
+                                                       QGlobalData::Instance()->GetCurAvailableRect(&m_room), true);
+        m_room.setMinimumWidth(RoomCaptions::kPanelWidth + m_room.MinRoomWidth());
+        m_room.setGeometry(r);
+        return;
+    }
+    m_room.setMinimumWidth(m_room.MinRoomWidth());
+    m_room.setGeometry(RoomCaptions::RoomRectForPanel(m_room.geometry(), QRect(), false));
+}
+
+bool MeetingRoomDialog::CaptionsLink::LocalMicOpen() const { return m_room.ui->toolbarWidget->IsMicOpen(); }
+
+DlgV2SubtitleArea* MeetingRoomDialog::CaptionsLink::CaptionStrip() const
+{
+    const Form* ui = m_room.ui;
     return ui && ui->widgetAttendeeVideoLayout ? ui->widgetAttendeeVideoLayout->SubtitleArea() : nullptr;
 }
 
-void MeetingRoomDialog::InitCaptionStrip()
+void MeetingRoomDialog::CaptionsLink::CreateCaptionStrip() { m_room.ui->widgetAttendeeVideoLayout->CreateSubtitleArea(); }
+
+bool MeetingRoomDialog::CaptionsLink::TranslationRight() const
 {
-    m_captions = new RoomCaptions(this, std::make_unique<CaptionsLink>(*this),
-                                  {ui->frameAttendeeAndChat, ui->WidgetAttendeeAndChat, ui->widgetMeetingRoom});
+    return CKoSignalHelper::GetInstance().IsMeetingTranslationRight();
 }
+
+ToolBarWidget* MeetingRoomDialog::GetToolBar() const { return ui ? ui->toolbarWidget : nullptr; }
+
+void MeetingRoomDialog::OnCustomerMessageBroadcast(const stMsgContent* record)
+{
+    m_captions->OnCustomerMessageBroadcast(record);
+}
+
+void MeetingRoomDialog::OnSubtitleSentence(const char16_t* text, int key) { m_captions->OnSubtitleSentence(text, key); }
+
+void MeetingRoomDialog::ShowCaptionPanel(bool show, bool /*unused*/) { m_captions->ShowPanel(show); }
+
+void MeetingRoomDialog::UpdateCaptionPanel() { m_captions->UpdatePanel(); }
+
+void MeetingRoomDialog::InitSideWidgets() { m_captions->InitSideWidgets(); }
+
+void MeetingRoomDialog::ShowSideWnd() { m_captions->ShowSideWnd(); }
+
+void MeetingRoomDialog::HideSideWnd(bool force) { m_captions->HideSideWnd(force); }
+
+bool MeetingRoomDialog::IsSideWndActive() const { return m_captions->IsSideWndActive(); }
+
+bool MeetingRoomDialog::IsAISummaryVisible() const { return m_captions->IsAISummaryVisible(); }

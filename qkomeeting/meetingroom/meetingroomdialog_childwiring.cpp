@@ -90,8 +90,8 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
         if (m_pWidgetFullScreenButton)
             m_pWidgetFullScreenButton->SetFullScreen(m_window.IsFullScreen());
     });
-    if (GroupDiscussionWindow())
-        connect(GroupDiscussionWindow(), &MeetingRoomGroupDiscussionIn::sigGroupDiscussTip, this,
+    if (m_groups->Window())
+        connect(m_groups->Window(), &MeetingRoomGroupDiscussionIn::sigGroupDiscussTip, this,
                 &MeetingRoomDialog::OnSigGroupDiscussTip, Qt::UniqueConnection);
 }
 
@@ -172,7 +172,7 @@ void MeetingRoomDialog::OnComboItemClicked(QWidget* popup)
 {
     qInfo() << "[APP]sigMeetingRoomComboxItemClick";
     // The list's own window took the front; its dialog comes back over it.
-    const QWidget* group = GroupCreationDialog();
+    const QWidget* group = m_groups->CreationDialog();
     if (m_settings->IsOwnWindow(popup) || (group && group == popup)) {
         popup->showNormal();
         popup->raise();

@@ -63,7 +63,6 @@ void MeetingRoomDialog::InitRoomEvents()
     m_timerWaterMarker.setSingleShot(true);
     connect(&m_timerWaterMarker, &QTimer::timeout, this, &MeetingRoomDialog::onChangeWaterMarker);
     connect(this, &MeetingRoomDialog::sigStartChangeWaterMarker, this, &MeetingRoomDialog::ArmWaterMarkerTimer);
-    connect(m_pTimerDiscuss, &QTimer::timeout, this, &MeetingRoomDialog::slotTimeoutDiscussMeeting);
     // "申请" of the recording-permission question.
     connect(hub, &QGlobalData::sigEndDlgMessage, this, [this](int endType, int msgId) {
         if (msgId != MsgDlgBox_ApplyRecord || endType != QDlgMessageBox::MsgBoxEnd_Accept || !isVisible())
@@ -269,7 +268,3 @@ void MeetingRoomDialog::ArmWaterMarkerTimer()
     }
 }
 
-void MeetingRoomDialog::slotTimeoutDiscussMeeting()
-{
-    ++CGlobal::Instance().m_iDiscussSeconds;
-}

@@ -82,7 +82,7 @@ void MeetingRoomDialog::TestResizeMeetingRoom()
     const RoomMinSize min = MinRoomSizeForScreenWidth(screen.width());
     m_iMinRoomWidth = min.width;
     m_iMinRoomHeight = min.height;
-    const bool sideShown = ui->frameAttendeeAndChat->isVisible() || (SideWnd() && SideWnd()->isVisible());
+    const bool sideShown = ui->frameAttendeeAndChat->isVisible() || (m_captions->SideWnd() && m_captions->SideWnd()->isVisible());
     const int side = sideShown ? kSideColumnWidth : 0;
     setMinimumWidth(side + m_iMinRoomWidth);
     setMinimumHeight(m_iMinRoomHeight);
@@ -193,12 +193,12 @@ void MeetingRoomDialog::FullScreenUI(bool full)
     }
     m_window.BackToNormal();
     const int mode = VideoLayoutMode();
-    if (mode >= 4 && mode <= 8 && CaptionPanel() && CaptionPanel()->isVisible()) {
+    if (mode >= 4 && mode <= 8 && m_captions->Panel() && m_captions->Panel()->isVisible()) {
         QRect normal = m_window.NormalGeometry();
-        normal.setWidth(normal.width() - CaptionPanel()->width());
+        normal.setWidth(normal.width() - m_captions->Panel()->width());
         m_window.SetNormalGeometry(normal);
     }
-    if (CaptionPanel() && CaptionPanel()->isVisible())
+    if (m_captions->Panel() && m_captions->Panel()->isVisible())
         setMinimumWidth(kSideColumnWidth + m_iMinRoomWidth);
     SetNormalMargins();
     showNormal();

@@ -2,52 +2,56 @@
 // groups ask of the room and the meeting, and the controller's records.
 #include "chatwidget.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialog_links.h"
 #include "meetingroomgroupdiscussionin.h"
 #include "qglobalfunc.h"
 
 #include <komeetingdll/kosignalhelper.h>
 
-namespace {
-
-class GroupsLink final : public RoomGroupsHost {
-public:
-    explicit GroupsLink(MeetingRoomDialog& room) : m_room(room) {}
-    void PrepareWindow(QWidget* window) override
-    {
-        m_room.AttachPopupToShare(window);
-        QGlobalFunc::MoveToAppCenter(window);
-    }
-    QPoint RoomCentre() const override { return m_room.geometry().center(); }
-    void RequestGroupRoom(const std::string& groupId) override
-    {
-        CKoSignalHelper::GetInstance().UpdateGetGroupMeetingInfo(groupId);
-    }
-    bool InGroupDiscussion() const override { return CKoSignalHelper::GetInstance().IsInGroupDiscussion(); }
-    void DiscussionEnded() override
-    {
-        if (ChatWidget* chat = m_room.GetChatWidget())
-            chat->RefreshMessages();
-    }
-
-private:
-    MeetingRoomDialog& m_room;
-};
-
-} // namespace
-
-void MeetingRoomDialog::InitGroupDiscussion()
+void MeetingRoomDialog::GroupsLink::PrepareWindow(QWidget* window)
 {
-    m_groups = new RoomGroups(this, std::make_unique<GroupsLink>(*this));
+    m_room.AttachPopupToShare(window);
+    QGlobalFunc::MoveToAppCenter(window);
 }
+
+void MeetingRoomDialog::GroupsLink::RequestGroupRoom(const std::string& groupId)
+{
+    CKoSignalHelper::GetInstance().UpdateGetGroupMeetingInfo(groupId);
+}
+
+bool MeetingRoomDialog::GroupsLink::InGroupDiscussion() const
+{
+    return CKoSignalHelper::GetInstance().IsInGroupDiscussion();
+}
+
+void MeetingRoomDialog::GroupsLink::DiscussionEnded()
+{
+    if (ChatWidget* chat = m_room.GetChatWidget())
+        chat->RefreshMessages();
+}
+
+void MeetingRoomDialog::GroupsLink::GroupRoomFound()
+{
+    if (ChatWidget* chat = m_room.GetChatWidget())
+        chat->RefreshMessages();
+}
+
+QString MeetingRoomDialog::GetDiscussAuth() const { return m_groups ? m_groups->AuthText() : QString(); }
+
+void MeetingRoomDialog::OnSigRecreateGroup() { m_groups->OnRecreate(); }
+
+void MeetingRoomDialog::OnHelpBoxAnswer(const QString& groupId, int result) { m_groups->OnHelpBoxAnswer(groupId, result); }
 
 void MeetingRoomDialog::OnGroupDiscussionAuth(QString param) { m_groups->OnAuth(param); }
 
-void MeetingRoomDialog::OnGroupDiscussionInfo(QString param) { GroupDiscussionWindow()->OnDiscussInfo(param); }
+void MeetingRoomDialog::OnGroupDiscussionInfo(QString param) { m_groups->Window()->OnDiscussInfo(param); }
 
-void MeetingRoomDialog::OnGroupDiscussionMembers(QString param) { GroupDiscussionWindow()->OnGroupMembers(param); }
+void MeetingRoomDialog::OnGroupDiscussionMembers(QString param) { m_groups->Window()->OnGroupMembers(param); }
 
-void MeetingRoomDialog::OnGroupDiscussionApplyList(QString param) { GroupDiscussionWindow()->OnApplyList(param); }
+void MeetingRoomDialog::OnGroupDiscussionApplyList(QString param) { m_groups->Window()->OnApplyList(param); }
 
-void MeetingRoomDialog::OnGroupDiscussionJoinInfo(QString param) { GroupDiscussionWindow()->OnJoinInfo(param); }
+void MeetingRoomDialog::OnGroupDiscussionJoinInfo(QString param) { m_groups->Window()->OnJoinInfo(param); }
 
 void MeetingRoomDialog::onMoreGroupDiscussion() { m_groups->ShowFromMore(); }
+
+void MeetingRoomDialog::slotTimeoutDiscussMeeting() { m_groups->Clock().CountDiscussSecond(); }

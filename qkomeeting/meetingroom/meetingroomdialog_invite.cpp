@@ -39,7 +39,7 @@ void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
     // The group whose room this client sits in; the server refuses a call
     // for help without it.
     const std::string groupId =
-        GroupDiscussionWindow() ? GroupDiscussionWindow()->GetCurrentGroupInfo().gr_id.toStdString() : std::string();
+        m_groups->Window() ? m_groups->Window()->GetCurrentGroupInfo().gr_id.toStdString() : std::string();
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     const std::string userId = me ? me->GetUserId() : std::string();
     QGlobalData* hub = QGlobalData::Instance();

@@ -355,7 +355,7 @@ void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
     if (inGroup) {
         if (ExtendScreenManager* screens = ExtendScreenManager::IfExists())
             screens->Reset();
-        GroupDiscussionRejoined(roomId);
+        m_groups->Rejoined(roomId);
         ui->toolbarWidget->HideAllTips();
         if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
             ui->toolbarWidget->ShowDiscussHelpTip();
@@ -365,7 +365,7 @@ void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
     }
     if (CGlobalSubtitleData::bOpenV2Subtitle)
         CKoSignalHelper::GetInstance().UpdateSetTranslateStatus();
-    GroupDiscussionRejoined(roomId);
+    m_groups->Rejoined(roomId);
 }
 
 // What belonged to the room left: the chat application's invitees (their
@@ -473,21 +473,18 @@ void MeetingRoomDialog::RestoreShareAfterRejoin(const std::string& shareTile)
 
 void MeetingRoomDialog::ShowRtcRoomTitle()
 {
-    CGlobal& g = CGlobal::Instance();
     if (CKoSignalHelper::GetInstance().IsInGroupDiscussion()) {
         // A group's room: its name, and the time spent in it counted afresh.
-        const DiscussRoomInfo group = GroupDiscussionWindow() ? GroupDiscussionWindow()->GetCurrentGroupInfo() : DiscussRoomInfo();
+        const DiscussRoomInfo group = m_groups->Window()->GetCurrentGroupInfo();
         if (!group.gr_id.isEmpty()) {
             ui->windowTitleWidget->SetMeetingTitle(!group.gr_n.isEmpty() ? group.gr_n : group.room_name);
-            g.m_iDiscussSeconds = 0;
-            m_pTimerDiscuss->start(1000);
+            m_groups->Clock().StartDiscussCount();
         }
     } else {
         // The main meeting's number, which the invitation carries too.
         m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
         ui->windowTitleWidget->SetMeetingTitle(m_qstrMeetingId);
-        if (m_pTimerDiscuss->isActive())
-            m_pTimerDiscuss->stop();
+        m_groups->Clock().StopDiscussCount();
     }
 }
 

@@ -112,8 +112,8 @@ void MeetingRoomDialog::reLayout(QSize newSz)
         ui->MeetingRoomDialogFrame->setGeometry(0, 0, w, h);
         ui->widgetAttendeeVideoLayout->resize(w, h);
         QFrame* side = ui->frameAttendeeAndChat;
-        if (CaptionPanel() && CaptionPanel()->isVisible()) {
-            CaptionPanel()->setGeometry(QRect(QPoint(0, 0), side->geometry().size()));
+        if (m_captions->Panel() && m_captions->Panel()->isVisible()) {
+            m_captions->Panel()->setGeometry(QRect(QPoint(0, 0), side->geometry().size()));
             side->show();
             ui->WidgetAttendeeAndChat->hide();
         } else {

@@ -33,7 +33,7 @@ public:
     {
         Standing s;
         s.inGroup = CKoSignalHelper::GetInstance().IsInGroupDiscussion();
-        if (MeetingRoomGroupDiscussionIn* group = m_room.GroupDiscussionWindow()) {
+        if (MeetingRoomGroupDiscussionIn* group = m_room.m_groups->Window()) {
             s.groupAuth = group->GetAuth();
             s.freeReturn = group->IsFreeReturn();
         }

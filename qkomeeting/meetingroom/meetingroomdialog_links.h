@@ -320,3 +320,50 @@ public:
 private:
     MeetingRoomDialog& m_room;
 };
+
+// The captions' (meetingroomdialog_captions.cpp).
+class MeetingRoomDialog::CaptionsLink final : public RoomCaptionsHost {
+public:
+    explicit CaptionsLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool RoomFixed() const override;
+    int ScreenMode() const override;
+    void ClosePanelsForColumn() override;
+    void WidenRoomForColumn(bool widen) override;
+    bool LocalMicOpen() const override;
+    DlgV2SubtitleArea* CaptionStrip() const override;
+    void CreateCaptionStrip() override;
+    bool TranslationRight() const override;
+    void ResizeRoomForSideWnd(bool show) override { m_room.ResizeRoomForSideWnd(show, true); }
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The sign-in's (meetingroomdialog_checkin.cpp).
+class MeetingRoomDialog::CheckInLink final : public RoomCheckInHost {
+public:
+    explicit CheckInLink(MeetingRoomDialog& room) : m_room(room) {}
+    State CheckInState() const override;
+    void SendCheckIn(const std::string& code, const std::string& name) override;
+    void OpenCheckInWindow() override;
+    void LayOutTags() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The discussion groups' and the room's clocks' (meetingroomdialog_groups.cpp).
+class MeetingRoomDialog::GroupsLink final : public RoomGroupsHost {
+public:
+    explicit GroupsLink(MeetingRoomDialog& room) : m_room(room) {}
+    void PrepareWindow(QWidget* window) override;
+    QPoint RoomCentre() const override { return m_room.geometry().center(); }
+    void RequestGroupRoom(const std::string& groupId) override;
+    bool InGroupDiscussion() const override;
+    void DiscussionEnded() override;
+    void GroupRoomFound() override;
+    void MeetingTick() override { m_room.on_MeetingTimer(); }
+
+private:
+    MeetingRoomDialog& m_room;
+};

@@ -245,12 +245,12 @@ bool MeetingRoomDialog::SidePanelsLink::MeetingLocked() const
 
 QWidget* MeetingRoomDialog::SidePanelsLink::CaptionPanel() const
 {
-    return m_room.CaptionPanel();
+    return m_room.m_captions->Panel();
 }
 
 bool MeetingRoomDialog::SidePanelsLink::SideWndShown() const
 {
-    return m_room.SideWnd() && m_room.SideWnd()->isVisible();
+    return m_room.m_captions->SideWnd() && m_room.m_captions->SideWnd()->isVisible();
 }
 
 void MeetingRoomDialog::SidePanelsLink::TabChanging(QWidget* panel, bool open)

@@ -45,7 +45,7 @@ void MeetingRoomDialog::RequestsLink::SetHelpRequested(bool requested)
 
 void MeetingRoomDialog::RequestsLink::GroupHelpBroadcast(const stMsgContent* record)
 {
-    m_room.OnGroupHelpBroadcast(record);
+    m_room.m_groups->OnHelpBroadcast(record);
 }
 
 bool MeetingRoomDialog::RequestsLink::IsRecording() const

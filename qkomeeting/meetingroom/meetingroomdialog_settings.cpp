@@ -42,7 +42,7 @@ void MeetingRoomDialog::ConnectMoreSettings(ToolBarMoreWidget* panel)
     connect(panel, &ToolBarMoreWidget::sigMoreGroupDiscussion, this, &MeetingRoomDialog::onMoreGroupDiscussion);
     connect(panel, &ToolBarMoreWidget::sigMoreCheckIn, this, [this](bool started) {
         qInfo() << "[APP]sigMoreCheckIn bStartCheckIn:" << started;
-        ShowCheckInDialog();
+        m_checkIn->ShowCheckInWindow();
     });
     connect(panel, &ToolBarMoreWidget::sigMoreSubtitleSettings, this, &MeetingRoomDialog::onMoreSubtitleSettings);
     connect(panel, &ToolBarMoreWidget::sigMoreBasicMeetingSetting, this, &MeetingRoomDialog::onMoreBasicMeetingSetting);

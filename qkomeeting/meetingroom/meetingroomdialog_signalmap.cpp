@@ -99,8 +99,6 @@ void MeetingRoomDialog::InitRoomSignalMap()
                 Qt::BlockingQueuedConnection);
         },
         Qt::DirectConnection);
-    connect(sdk, &SDKSignal::sigSignalGetGroupMeetingInfoResponse, this,
-            &MeetingRoomDialog::OnGroupMeetingInfoResponse);
     connect(sdk, &SDKSignal::sigExitRTCBeforeJoinGroup, this, &MeetingRoomDialog::OnExitRtcBeforeJoinGroup);
     connect(hub, &QGlobalData::sigKoChatUnJoinListUpdate, this, &MeetingRoomDialog::HandleKoChatUnJoinPeson);
     // The caption switch shows or hides the caption column.
@@ -173,19 +171,6 @@ void MeetingRoomDialog::OnMeetingNotStartOrEnd()
     CGlobalSubtitleData::bCheckLangChange = true;
     signal.ReturnMasterPlace(mainId.toStdString(), signal.GetMainGlobalMeetingId().toStdString(),
                              signal.GetMeetingRoomName().toStdString(), mic, camera);
-}
-
-void MeetingRoomDialog::OnGroupMeetingInfoResponse(int errorCode)
-{
-    qInfo() << "[APP]sigSignalGetGroupMeetingInfoResponse errorCode:" << errorCode;
-    if (errorCode != 0) {
-        // The join-failed box belongs to the discussion groups' window.
-        emit SDKSignal::GetInstance()->sigShowOrHideDiscussLoading(false, Tr("正在加入讨论"));
-        return;
-    }
-    // The group room has a chat of its own.
-    if (m_pChatWidget)
-        m_pChatWidget->RefreshMessages();
 }
 
 void MeetingRoomDialog::OnExitRtcBeforeJoinGroup(const SharedEventRecord& record)

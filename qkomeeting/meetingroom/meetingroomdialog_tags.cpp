@@ -24,6 +24,8 @@ constexpr Qt::WindowFlags kTagWindowFlags = Qt::Dialog | Qt::FramelessWindowHint
 
 bool IsWindowFlagged(const QWidget* w) { return (w->windowFlags() & (Qt::Window | Qt::Dialog)) != 0; }
 
+QWidget* SignTag(const RoomCheckIn* checkIn) { return checkIn ? checkIn->Tag() : nullptr; }
+
 // Lays the tags out again whenever the video area changes size.
 class VideoAreaResizeWatch : public QObject {
 public:
@@ -85,16 +87,6 @@ void MeetingRoomDialog::CreateScreenTags()
     new VideoAreaResizeWatch(this, area);
 }
 
-void MeetingRoomDialog::SetSignInTag(QWidget* tag)
-{
-    if (m_checkIn)
-        m_checkIn->SetTag(tag);
-    if (tag) {
-        tag->setParent(ui->widgetAttendeeVideoLayout, kTagChildFlags);
-        tag->setAttribute(Qt::WA_TranslucentBackground);
-    }
-}
-
 bool MeetingRoomDialog::IsMeetingTimeCounted() const
 {
     // The tag counts (and shows itself) while the meeting time runs.
@@ -138,22 +130,22 @@ void MeetingRoomDialog::ShowScreenTag()
     }
     const bool checkInIdle = QGlobalData::Instance()->m_bStartCheckIn;
     qInfo() << "[APP]MeetingRoomDialog::ShowScreenTag, QGlobalData::Instance().m_bStartCheckIn:" << checkInIdle;
-    if (SignInTagWidget() && !checkInIdle) {
-        SignInTagWidget()->showNormal();
-        SignInTagWidget()->raise();
+    if (SignTag(m_checkIn) && !checkInIdle) {
+        SignTag(m_checkIn)->showNormal();
+        SignTag(m_checkIn)->raise();
     }
     // A tag already shown stays in front of the video whatever the flag.
-    if (SignInTagWidget() && SignInTagWidget()->isVisible()) {
-        SignInTagWidget()->showNormal();
-        SignInTagWidget()->raise();
+    if (SignTag(m_checkIn) && SignTag(m_checkIn)->isVisible()) {
+        SignTag(m_checkIn)->showNormal();
+        SignTag(m_checkIn)->raise();
     }
     const ScreenTagPlaces p =
         ScreenTagPlacesInArea(ui->widgetAttendeeVideoLayout->width(), ScreenTagTop(), m_pWidgetFullScreenButton->width(),
-                              m_pScreenTimeTag->width(), SignInTagWidget() ? SignInTagWidget()->width() : 0,
+                              m_pScreenTimeTag->width(), SignTag(m_checkIn) ? SignTag(m_checkIn)->width() : 0,
                               IsMeetingTimeCounted());
     m_pScreenTimeTag->move(p.time);
-    if (SignInTagWidget())
-        SignInTagWidget()->move(p.sign);
+    if (SignTag(m_checkIn))
+        SignTag(m_checkIn)->move(p.sign);
 }
 
 void MeetingRoomDialog::ShowScreenTagForLocalShare()
@@ -162,7 +154,7 @@ void MeetingRoomDialog::ShowScreenTagForLocalShare()
         return;
     qInfo() << "[APP]ShowScreenTagForLocalShare";
     // The sign-in tag's flags decide; without it, the time tag's.
-    QWidget* leader = SignInTagWidget() ? SignInTagWidget() : static_cast<QWidget*>(m_pScreenTimeTag);
+    QWidget* leader = SignTag(m_checkIn) ? SignTag(m_checkIn) : static_cast<QWidget*>(m_pScreenTimeTag);
     const bool selfShare = QGlobalData::Instance()->IsMySelfShare();
     // In dual mode the room stays in sight on its own display.
     const bool dualScreen = DualScreenSource::Current()->IsDualScreenMode();
@@ -172,8 +164,8 @@ void MeetingRoomDialog::ShowScreenTagForLocalShare()
     bool changed = false;
     auto setFlags = [this](Qt::WindowFlags flags) {
         m_pScreenTimeTag->setWindowFlags(flags);
-        if (SignInTagWidget())
-            SignInTagWidget()->setWindowFlags(flags);
+        if (SignTag(m_checkIn))
+            SignTag(m_checkIn)->setWindowFlags(flags);
     };
     if (selfShare && !dualScreen) {
         popup = true;
@@ -191,10 +183,10 @@ void MeetingRoomDialog::ShowScreenTagForLocalShare()
         QScreen* primary = QGuiApplication::primaryScreen();
         const ScreenTagPlaces p = ScreenTagPlacesOnDisplay(primary ? primary->geometry() : QRect(),
                                                            m_pScreenTimeTag->width(),
-                                                           SignInTagWidget() ? SignInTagWidget()->width() : 0, counted);
+                                                           SignTag(m_checkIn) ? SignTag(m_checkIn)->width() : 0, counted);
         m_pScreenTimeTag->move(p.time);
-        if (SignInTagWidget())
-            SignInTagWidget()->move(p.sign);
+        if (SignTag(m_checkIn))
+            SignTag(m_checkIn)->move(p.sign);
     } else {
         ShowScreenTag();
     }
@@ -202,8 +194,8 @@ void MeetingRoomDialog::ShowScreenTagForLocalShare()
         m_pScreenTimeTag->showNormal();
         m_pScreenTimeTag->raise();
     }
-    if (SignInTagWidget() && !QGlobalData::Instance()->m_bStartCheckIn) {
-        SignInTagWidget()->showNormal();
-        SignInTagWidget()->raise();
+    if (SignTag(m_checkIn) && !QGlobalData::Instance()->m_bStartCheckIn) {
+        SignTag(m_checkIn)->showNormal();
+        SignTag(m_checkIn)->raise();
     }
 }

@@ -296,3 +296,20 @@ void RoomCaptions::HideSideWnd(bool force)
 bool RoomCaptions::IsSideWndActive() const { return m_sideWnd && m_sideWnd->IsCursorOnScrollHandle(); }
 
 bool RoomCaptions::IsAISummaryVisible() const { return m_summary && m_summary->isVisible(); }
+
+QRect RoomCaptions::RoomRectForPanel(const QRect& room, const QRect& available, bool show)
+{
+    QRect r = room;
+    if (!show) {
+        r.setWidth(r.width() - kPanelWidth);
+        r.moveLeft(r.left() + kPanelWidth / 2);
+        return r;
+    }
+    r.moveLeft(r.left() - kPanelWidth / 2);
+    r.setWidth(r.width() + kPanelWidth);
+    if (r.width() > available.width()) {
+        r.moveLeft(available.left());
+        r.setWidth(available.width());
+    }
+    return r;
+}

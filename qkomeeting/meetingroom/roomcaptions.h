@@ -7,6 +7,7 @@
 #include <komeetingdll/komsgpayload.h>
 
 #include <QObject>
+#include <QRect>
 
 #include <memory>
 #include <utility>
@@ -54,6 +55,12 @@ public:
     };
     RoomCaptions(QWidget* room, std::unique_ptr<RoomCaptionsHost> host, Widgets widgets);
     ~RoomCaptions() override;
+
+    // The column's width.
+    static constexpr int kPanelWidth = 319;
+    // The room's rectangle when the column opens (319 wider, 159 to the
+    // left, never wider than the available area) or closes.
+    static QRect RoomRectForPanel(const QRect& room, const QRect& available, bool show);
 
     using Row = std::pair<int, void (*)(RoomCaptions&, const KoMsgPayload&)>;
     static const std::vector<Row>& MessageRows();

@@ -19,19 +19,28 @@ QString Tr(const char* text)
 } // namespace
 
 RoomCheckIn::RoomCheckIn(QWidget* videoArea, std::unique_ptr<RoomCheckInHost> host)
-    : QObject(videoArea), m_host(std::move(host))
+    : QObject(videoArea), m_area(videoArea), m_host(std::move(host))
 {
     auto* tag = new MeetingRoomScreenTag(videoArea);
     tag->setObjectName(QStringLiteral("signInTag"));
     tag->move(20, 12);
     tag->hide();
-    m_tag = tag;
+    SetTag(tag);
     connect(tag, &MeetingRoomScreenTag::sigClickSignInTag, this, &RoomCheckIn::OnTagClicked);
     // The list arrives when a sign-in runs at the join: the tag shows then too.
     connect(SDKSignal::GetInstance(), &SDKSignal::sigSignInListBroadcast, this, [this](QString) { OnSignInChanged(); });
 }
 
 RoomCheckIn::~RoomCheckIn() = default;
+
+void RoomCheckIn::SetTag(QWidget* tag)
+{
+    m_tag = tag;
+    if (!tag)
+        return;
+    tag->setParent(m_area, Qt::Widget | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    tag->setAttribute(Qt::WA_TranslucentBackground);
+}
 
 MeetingRoomScreenTag* RoomCheckIn::SignInTag() const
 {

@@ -40,7 +40,8 @@ public:
     // The tag the room lays out (a stand-in may take its place).
     QWidget* Tag() const { return m_tag; }
     MeetingRoomScreenTag* SignInTag() const;
-    void SetTag(QWidget* tag) { m_tag = tag; }
+    // The tag becomes a child of the video area, over the video.
+    void SetTag(QWidget* tag);
     // The signals of a sign-in that starts or changes; made once with the
     // room's other signals.
     void ListenToSignIn();
@@ -56,6 +57,7 @@ public:
 private:
     void AnswerReminder(int result);
 
+    QWidget* m_area;
     std::unique_ptr<RoomCheckInHost> m_host;
     QPointer<QWidget> m_tag;
     bool m_listening = false;

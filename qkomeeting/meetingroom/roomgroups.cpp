@@ -47,7 +47,8 @@ using GroupWindow = MeetingRoomGroupDiscussionIn;
 
 RoomGroups::RoomGroups(QWidget* room, std::unique_ptr<RoomGroupsHost> host,
                        groupdiscuss::ServerClock::LocalSeconds clock)
-    : QObject(room), m_room(room), m_host(std::move(host))
+    : QObject(room), m_room(room), m_host(std::move(host)),
+      m_clock(nullptr, [this] { m_host->MeetingTick(); }, CGlobal::Instance().m_iDiscussSeconds)
 {
     m_creation = new MeetingRoomGroupDiscussion(room);
     m_window = new MeetingRoomGroupDiscussionIn(room, std::move(clock));
@@ -60,8 +61,14 @@ RoomGroups::RoomGroups(QWidget* room, std::unique_ptr<RoomGroupsHost> host,
     connect(sig, &SDKSignal::sigSignalGetMasterPlaceInfo, this,
             [this](QString text) { m_window->ReturnToMainRoom(text); });
     connect(sig, &SDKSignal::sigSignalGetGroupMeetingInfoResponse, this, [this](int code) {
-        if (code == 0)
+        qInfo() << "[APP]sigSignalGetGroupMeetingInfoResponse errorCode:" << code;
+        if (code == 0) {
+            // The group room has a chat of its own.
+            m_host->GroupRoomFound();
             return;
+        }
+        // The join-failed box belongs to the discussion window.
+        emit SDKSignal::GetInstance()->sigShowOrHideDiscussLoading(false, Tr("正在加入讨论"));
         m_window->ShowJoinFailed();
         m_loading->SetLoadingText(Tr("正在加入讨论"));
         m_loading->hide();

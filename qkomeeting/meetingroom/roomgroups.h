@@ -1,9 +1,11 @@
 #pragma once
 // Discussion in groups as the room sees it: the creation window, the
 // discussion window and its loading overlay, the rights the server gave
-// this client, the discussion's broadcasts, and one answer box per group
-// that calls its host for help.
+// this client, the discussion's broadcasts, one answer box per group
+// that calls its host for help, and the room's clocks (the meeting tick
+// and the seconds spent in a group's room).
 #include "groupdiscussionrecords.h"
+#include "roomclock.h"
 
 #include <komeetingdll/komsgpayload.h>
 
@@ -39,6 +41,10 @@ public:
     virtual bool InGroupDiscussion() const = 0;
     // The discussion ended: its groups' chat goes with it.
     virtual void DiscussionEnded() = 0;
+    // A group's room was found: its own chat is read.
+    virtual void GroupRoomFound() = 0;
+    // The room's meeting tick (every 500 ms).
+    virtual void MeetingTick() = 0;
 };
 
 class RoomGroups : public QObject {
@@ -53,6 +59,8 @@ public:
     static const std::vector<Row>& MessageRows();
 
     MeetingRoomGroupDiscussionIn* Window() const { return m_window; }
+    RoomClock& Clock() { return m_clock; }
+    const RoomClock& Clock() const { return m_clock; }
     MeetingRoomGroupDiscussion* CreationDialog() const { return m_creation; }
     GroupDiscussLoading* Loading() const { return m_loading; }
     GroupDiscussAuth Auth() const { return m_auth; }
@@ -60,6 +68,7 @@ public:
 
     // The rights record (JSON text) the server sent.
     void OnAuth(const QString& text);
+    // A confirmed re-creation of the groups opens the creation window again.
     void OnRecreate();
     // The groups were made: the discussion window comes up.
     void OnPrivilegeResponse();
@@ -84,4 +93,5 @@ private:
     // "HOST", "VIEWER", ...; the status is 2 while a discussion runs.
     GroupDiscussAuth m_auth;
     std::map<QString, QPointer<DlgTORMsgBox>> m_helpBoxes;
+    RoomClock m_clock;
 };

@@ -8,6 +8,7 @@
 #include "attendeevideolayout.h"
 #include "extendscreenmanager.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialogaccess.h"
 #include "meetingroomdialog_form.h"
 #include "qglobaldata.h"
 #include "testenv.h"
@@ -456,14 +457,14 @@ TEST_F(CaptionBarTest, TheRoomsStripFollowsTheVideoAreaAndTakesPressesOnItsButto
         auto room = std::make_unique<MeetingRoomDialog>();
         room->show();
         emit hub->sigOpenV2Subtitle(true, false);
-        EXPECT_EQ(room->CaptionStrip(), nullptr) << "no strip without the translation right";
+        EXPECT_EQ(MeetingRoomDialogTestAccess::CaptionStrip(*room), nullptr) << "no strip without the translation right";
     }
     signal.m_cur_meeting_info.translation_right = 1;
     auto room = std::make_unique<MeetingRoomDialog>();
     room->resize(1280, 800);
     room->show();
     emit hub->sigOpenV2Subtitle(true, false);
-    DlgV2SubtitleArea* strip = room->CaptionStrip();
+    DlgV2SubtitleArea* strip = MeetingRoomDialogTestAccess::CaptionStrip(*room);
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->isVisible()) << "made while captions open, it shows at once";
     EXPECT_TRUE(strip->testAttribute(Qt::WA_TransparentForMouseEvents));

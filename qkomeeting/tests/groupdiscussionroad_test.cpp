@@ -66,7 +66,7 @@ protected:
         QGlobalData::Instance()->CreateMyVideoCtrl();
         room_.emplace();
         room_->show();
-        window = room_->GroupDiscussionWindow();
+        window = MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room_);
         ASSERT_NE(window, nullptr);
     }
 

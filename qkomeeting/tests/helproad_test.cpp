@@ -8,6 +8,7 @@
 
 #include "dlgtormsgbox.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialogaccess.h"
 #include "meetingroomgroupdiscussionin.h"
 #include "qglobaldata.h"
 #include "testenv.h"
@@ -80,7 +81,7 @@ TEST(GroupHelpRoadTest, TheHostsBoxAcceptsAMembersCallAndTheMemberIsTold)
     QGlobalData::Instance()->CreateMyVideoCtrl();
     MeetingRoomDialog room;
     room.show();
-    MeetingRoomGroupDiscussionIn* window = room.GroupDiscussionWindow();
+    MeetingRoomGroupDiscussionIn* window = MeetingRoomDialogTestAccess::GroupDiscussionWindow(room);
     size_t relayed = 0;
     auto relayUntil = [&](const std::function<bool()>& done) {
         return SpinUntil([&] {

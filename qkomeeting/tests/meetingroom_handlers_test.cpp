@@ -669,7 +669,7 @@ protected:
     QStringList Lines() const
     {
         QStringList out;
-        for (auto* block : room->CaptionPanel()->findChildren<caption_block_wgt*>())
+        for (auto* block : MeetingRoomDialogTestAccess::CaptionPanel(*room)->findChildren<caption_block_wgt*>())
             out << block->CaptionLabel()->text();
         return out;
     }
@@ -678,17 +678,17 @@ protected:
 TEST_F(RoomCaptionTest, RemoteSentencesInTheReadersLanguageKeepOneLinePerUtterance)
 {
     room->ShowCaptionPanel(true);
-    ASSERT_NE(room->CaptionPanel(), nullptr);
+    ASSERT_NE(MeetingRoomDialogTestAccess::CaptionPanel(*room), nullptr);
     Sentence("m-1", {{0, "你好"}, {1, "hello"}}, attendee);
-    ASSERT_EQ(room->CaptionPanel()->Keys().size(), 1u);
-    const int first = room->CaptionPanel()->Keys().front();
+    ASSERT_EQ(MeetingRoomDialogTestAccess::CaptionPanel(*room)->Keys().size(), 1u);
+    const int first = MeetingRoomDialogTestAccess::CaptionPanel(*room)->Keys().front();
     Sentence("m-1", {{0, "你好世界"}, {1, "hello world"}}, attendee);
-    EXPECT_EQ(room->CaptionPanel()->Keys(), std::vector<int>{first}) << "the same utterance keeps its line";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::CaptionPanel(*room)->Keys(), std::vector<int>{first}) << "the same utterance keeps its line";
     EXPECT_TRUE(Lines().contains(QStringLiteral("你好世界")));
     EXPECT_FALSE(Lines().join(QString()).contains(QStringLiteral("hello")));
     Sentence("m-2", {{0, "再见"}}, host);
-    ASSERT_EQ(room->CaptionPanel()->Keys().size(), 2u);
-    EXPECT_GT(room->CaptionPanel()->Keys().back(), first);
+    ASSERT_EQ(MeetingRoomDialogTestAccess::CaptionPanel(*room)->Keys().size(), 2u);
+    EXPECT_GT(MeetingRoomDialogTestAccess::CaptionPanel(*room)->Keys().back(), first);
 }
 
 TEST_F(RoomCaptionTest, CaptionsOffDrawNoKey)
@@ -698,7 +698,7 @@ TEST_F(RoomCaptionTest, CaptionsOffDrawNoKey)
     const int before = CKoSpeechHelper::GetInstance().m_iSentenceId;
     Sentence("m-9", {{0, "不显示"}}, attendee);
     EXPECT_EQ(CKoSpeechHelper::GetInstance().m_iSentenceId, before);
-    EXPECT_TRUE(room->CaptionPanel()->Keys().empty());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::CaptionPanel(*room)->Keys().empty());
     // Without a panel the counter runs on but no id is kept.
     auto bare = std::make_unique<MeetingRoomDialog>();
     room.swap(bare);
@@ -722,10 +722,10 @@ TEST_F(RoomCaptionTest, LocalSentencesShowOnlyWithTheMicrophoneOn)
     };
     MeetingRoomDialogTestAccess::form(*room).toolbarWidget->OpenLocalMic(false);
     local(QStringLiteral("静音时"), 40);
-    EXPECT_TRUE(room->CaptionPanel()->Keys().empty());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::CaptionPanel(*room)->Keys().empty());
     MeetingRoomDialogTestAccess::form(*room).toolbarWidget->OpenLocalMic(true);
     local(QStringLiteral("我说话"), 41);
-    EXPECT_EQ(room->CaptionPanel()->Keys(), std::vector<int>{41});
+    EXPECT_EQ(MeetingRoomDialogTestAccess::CaptionPanel(*room)->Keys(), std::vector<int>{41});
     EXPECT_TRUE(Lines().contains(QStringLiteral("我说话")));
 }
 
@@ -733,12 +733,12 @@ TEST_F(RoomCaptionTest, TheCaptionSwitchOpensAndClosesTheColumn)
 {
     emit hub->sigSubtitleOpenSubtitle(true);
     QCoreApplication::processEvents();
-    ASSERT_NE(room->CaptionPanel(), nullptr);
-    EXPECT_FALSE(room->CaptionPanel()->isHidden());
+    ASSERT_NE(MeetingRoomDialogTestAccess::CaptionPanel(*room), nullptr);
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::CaptionPanel(*room)->isHidden());
     EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
     emit hub->sigSubtitleOpenSubtitle(false);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(room->CaptionPanel()->isHidden());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::CaptionPanel(*room)->isHidden());
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
 }
 
@@ -756,7 +756,7 @@ TEST(CaptionPanelRoomRectTest, TheRoomWidensLeftwardWithinTheAvailableArea)
         {QRect(10, 0, 1601, 700), true, QRect(-149, 0, 1920, 700)}, // exactly as wide stays
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MeetingRoomDialog::RoomRectForCaptionPanel(c.room, avail, c.show), c.out) << c.show;
+        EXPECT_EQ(RoomCaptions::RoomRectForPanel(c.room, avail, c.show), c.out) << c.show;
 }
 
 TEST_F(RoomCaptionTest, ThePanelTakesTheSideColumnOnceAndGivesItBack)
@@ -764,7 +764,7 @@ TEST_F(RoomCaptionTest, ThePanelTakesTheSideColumnOnceAndGivesItBack)
     room->showNormal();
     QCoreApplication::processEvents();
     room->ShowCaptionPanel(true);
-    ASSERT_FALSE(room->CaptionPanel()->isHidden());
+    ASSERT_FALSE(MeetingRoomDialogTestAccess::CaptionPanel(*room)->isHidden());
     EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
     EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth() + 319);
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat->isHidden());
@@ -772,7 +772,7 @@ TEST_F(RoomCaptionTest, ThePanelTakesTheSideColumnOnceAndGivesItBack)
     room->ShowCaptionPanel(true); // already shown: no second widening
     EXPECT_EQ(room->geometry().width(), widened);
     room->ShowCaptionPanel(false);
-    EXPECT_TRUE(room->CaptionPanel()->isHidden());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::CaptionPanel(*room)->isHidden());
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
     EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth());
 }

@@ -164,15 +164,15 @@ TEST_F(RoomInviteTest, ABoardShareOfAKnownParticipantIsToldAndAnUnknownOneIgnore
 TEST_F(RoomInviteTest, TheDiscussionAuthorityIsKeptFromAnObjectOnly)
 {
     room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"VIEWER","discuss_status":2,"max_grs":8})"));
-    EXPECT_EQ(room->DiscussAuthRecord().auth, QStringLiteral("VIEWER"));
-    EXPECT_EQ(room->DiscussAuthRecord().discuss_status, 2);
-    EXPECT_EQ(room->DiscussAuthRecord().max_grs, 8);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::DiscussAuthRecord(*room).auth, QStringLiteral("VIEWER"));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::DiscussAuthRecord(*room).discuss_status, 2);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::DiscussAuthRecord(*room).max_grs, 8);
     room->OnGroupDiscussionAuth(QStringLiteral("not json"));
     room->OnGroupDiscussionAuth(QStringLiteral("[1]"));
-    EXPECT_EQ(room->DiscussAuthRecord().auth, QStringLiteral("VIEWER"));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::DiscussAuthRecord(*room).auth, QStringLiteral("VIEWER"));
     room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"HOST","discuss_status":1})"));
-    EXPECT_EQ(room->DiscussAuthRecord().auth, QStringLiteral("HOST"));
-    EXPECT_EQ(room->DiscussAuthRecord().max_grs, 8) << "no max_grs keeps the number";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::DiscussAuthRecord(*room).auth, QStringLiteral("HOST"));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::DiscussAuthRecord(*room).max_grs, 8) << "no max_grs keeps the number";
 }
 
 } // namespace

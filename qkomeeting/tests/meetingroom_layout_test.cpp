@@ -343,15 +343,15 @@ TEST_F(RoomFullScreenTest, ReLayoutInFullScreenFillsTheSideColumnWithTheCaptions
     room->FullScreenUI(true);
     Settle();
     room->ShowCaptionPanel(true);
-    ASSERT_NE(room->CaptionPanel(), nullptr);
-    ASSERT_TRUE(room->CaptionPanel()->isVisible());
+    ASSERT_NE(MeetingRoomDialogTestAccess::CaptionPanel(*room), nullptr);
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::CaptionPanel(*room)->isVisible());
     f().WidgetAttendeeAndChat->show();
     room->reLayout(room->size());
-    EXPECT_EQ(room->CaptionPanel()->geometry(), QRect(QPoint(0, 0), f().frameAttendeeAndChat->size()));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::CaptionPanel(*room)->geometry(), QRect(QPoint(0, 0), f().frameAttendeeAndChat->size()));
     EXPECT_TRUE(f().frameAttendeeAndChat->isVisible());
     EXPECT_TRUE(f().WidgetAttendeeAndChat->isHidden());
 
-    room->CaptionPanel()->hide();
+    MeetingRoomDialogTestAccess::CaptionPanel(*room)->hide();
     room->reLayout(room->size());
     EXPECT_TRUE(f().frameAttendeeAndChat->isHidden()) << "an empty column stays closed";
 }

@@ -103,8 +103,7 @@ TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTim
 {
     CGlobal& g = CGlobal::Instance();
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    room->InitGroupDiscussion();
-    MeetingRoomGroupDiscussionIn* groups = room->GroupDiscussionWindow();
+    MeetingRoomGroupDiscussionIn* groups = MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room);
     ASSERT_NE(groups, nullptr);
     const QLabel* title = MeetingRoomDialogTestAccess::form(*room).labelMeetingNumber;
     // The entry names the main meeting's RTC room and shows its number.
@@ -138,7 +137,7 @@ TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTim
         g.m_iDiscussSeconds = step.seconds == 0 ? 55 : step.seconds;
         room->ShowRtcRoomTitle();
         EXPECT_EQ(title->text(), QString::fromUtf8(step.title));
-        EXPECT_EQ(room->IsDiscussTimerRunning(), step.counting);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::IsDiscussTimerRunning(*room), step.counting);
         EXPECT_EQ(g.m_iDiscussSeconds, step.seconds);
     }
     signal.m_bInGroupDiscussion = false;
@@ -672,7 +671,7 @@ TEST_F(RoomFocusTest, FocusChangesPlaceTheCaptionColumnAgain)
 {
     CGlobal::Instance().m_bOpenSubtitles = true;
     void* screen = CGlobal::Instance().m_hScreenMod;
-    const auto columnShown = [this] { return room->CaptionPanel() && room->CaptionPanel()->isVisible(); };
+    const auto columnShown = [this] { return MeetingRoomDialogTestAccess::CaptionPanel(*room) && MeetingRoomDialogTestAccess::CaptionPanel(*room)->isVisible(); };
     // A focus puts one tile large (mode 5); its end and an unpin bring the grid back.
     const struct {
         std::function<void()> change;

@@ -286,7 +286,7 @@ TEST_F(RoomRejoinTest, ARejoinForgetsTheInviteesAndTheRunningSignIn)
     hub->m_strAStartSignInUserID = IdOf(Other(1));
     hub->m_bLocalSignedIn = true;
     hub->m_bStartCheckIn = false;
-    QWidget* tag = room->SignInTag();
+    QWidget* tag = MeetingRoomDialogTestAccess::SignInTag(*room);
     ASSERT_NE(tag, nullptr);
     tag->show();
 

@@ -1312,13 +1312,13 @@ TEST_F(RoomRolesTest, TheHostEndingTheOwnScreenShareForgetsItsDisplay)
 // 2213: the discussion window comes up, above a running screen share.
 TEST_F(RoomRolesTest, TheDiscussionWindowOpensAboveAScreenShareWhenTheGroupsAreMade)
 {
-    MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow();
+    MeetingRoomGroupDiscussionIn* window = MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room);
     ASSERT_NE(window, nullptr);
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     Post(WM_SIGNAL_DISCUSS_PRIVILEGE_RESPONSE, 0, 0);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_FALSE(room->GroupCreationDialog()->isVisible());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::GroupCreationDialog(*room)->isVisible());
     window->hide();
     ShareManager::GetInstance().Reset();
 }

@@ -267,7 +267,7 @@ TEST(MeetingRoomStatesTest, FittingToTheScreenKeepsAMaximisedOrFullScreenRoomAnd
     // A normal room with the side window open keeps room for it.
     room.ShowSideWnd();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(room.SideWnd() && room.SideWnd()->isVisible());
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::SideWnd(room) && MeetingRoomDialogTestAccess::SideWnd(room)->isVisible());
     room.TestResizeMeetingRoom();
     EXPECT_EQ(room.minimumWidth(), room.MinRoomWidth() + 319);
     EXPECT_EQ(room.size(), QSize(room.MinRoomWidth() + 319, room.MinRoomHeight()));

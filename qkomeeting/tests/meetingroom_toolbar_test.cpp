@@ -591,7 +591,7 @@ TEST_F(RoomToolBarTest, TheCornerTagsFloatWhileSharingAndComeBackAfterwards)
 {
     QWidget sign;
     sign.resize(198, 32);
-    room->SetSignInTag(&sign);
+    MeetingRoomDialogTestAccess::SetSignInTag(*room, &sign);
     ASSERT_NE(room->FullScreenButton(), nullptr);
     room->UpdateFullScreenButtonPos();
     const QWidget* area = MeetingRoomDialogTestAccess::form(*room).widgetAttendeeVideoLayout;
@@ -610,7 +610,7 @@ TEST_F(RoomToolBarTest, TheCornerTagsFloatWhileSharingAndComeBackAfterwards)
     EXPECT_FALSE(room->ScreenTimeTag()->isWindow());
     EXPECT_FALSE(sign.isWindow());
     EXPECT_EQ(sign.parentWidget(), area);
-    room->SetSignInTag(nullptr);
+    MeetingRoomDialogTestAccess::SetSignInTag(*room, nullptr);
     sign.setParent(nullptr);
     QGlobalData::Instance()->SetMySelfShare(false);
 }

@@ -87,6 +87,26 @@ TEST_F(RoomCheckInTest, TheTagWaitsHiddenInTheVideoAreaUntilASignInStarts)
     EXPECT_EQ(host->layouts, 3);
 }
 
+TEST_F(RoomCheckInTest, ATagHandedInStandsOverTheVideoAsTheAreasChild)
+{
+    EXPECT_TRUE(checkIn->Tag()->testAttribute(Qt::WA_TranslucentBackground)) << "the made tag too";
+    // A tag that stood as a window of its own (the tags float during a share).
+    QWidget tag(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    tag.resize(198, 32);
+    checkIn->SetTag(&tag);
+    EXPECT_EQ(checkIn->Tag(), &tag);
+    EXPECT_EQ(tag.parentWidget(), &area);
+    EXPECT_FALSE(tag.isWindow());
+    EXPECT_TRUE(tag.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(tag.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(tag.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(checkIn->SignInTag(), nullptr) << "a stand-in is no sign-in tag";
+
+    checkIn->SetTag(nullptr);
+    EXPECT_EQ(checkIn->Tag(), nullptr);
+    tag.setParent(nullptr);
+}
+
 TEST_F(RoomCheckInTest, APressOnTheTagSignsInOrOpensTheWindowByTheState)
 {
     struct Case {

@@ -195,7 +195,7 @@ std::string BoardHosts()
 // room that shows, its text once ("ROOM box=<hex text>").
 std::string Discussion(MeetingRoomDialog* room)
 {
-    MeetingRoomGroupDiscussionIn* window = room ? room->GroupDiscussionWindow() : nullptr;
+    MeetingRoomGroupDiscussionIn* window = room ? MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room) : nullptr;
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     std::string line = " discuss=" + std::to_string(window ? window->GetDiscussStatus() : -1);
     line += " discussauth=" + (window ? window->GetAuth().toStdString() : std::string());
@@ -286,7 +286,7 @@ void Report(MeetingController* mc)
     line += " people=" + people;
     // The caption panel's lines, each (name, text) once.
     static std::set<std::string> captions;
-    if (Caption_Right_Wgt* panel = room ? room->CaptionPanel() : nullptr) {
+    if (Caption_Right_Wgt* panel = room ? MeetingRoomDialogTestAccess::CaptionPanel(*room) : nullptr) {
         for (auto* block : panel->findChildren<caption_block_wgt*>()) {
             const std::string caption =
                 Hex(block->NameLabel()->text() + QLatin1Char('\t') + block->CaptionLabel()->text());
@@ -399,7 +399,7 @@ void Command(MeetingController* mc, const QString& line)
         // The more panel's "分组讨论", then the count, the allocation
         // (0 automatic, 1 by hand, 2 free choice) and "创建".
         QMetaObject::invokeMethod(room, "onMoreGroupDiscussion");
-        if (MeetingRoomGroupDiscussion* dialog = room->GroupCreationDialog()) {
+        if (MeetingRoomGroupDiscussion* dialog = MeetingRoomDialogTestAccess::GroupCreationDialog(*room)) {
             dialog->spinBoxGroups->setValue(words.value(1).toInt());
             QRadioButton* radios[] = {dialog->radioAuto, dialog->radioHandle, dialog->radioFree};
             radios[qBound(0, words.value(2).toInt(), 2)]->click();
@@ -407,12 +407,12 @@ void Command(MeetingController* mc, const QString& line)
         }
     } else if (words[0] == QLatin1String("discussstart")) {
         QMetaObject::invokeMethod(room, "onMoreGroupDiscussion");
-        if (MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow())
+        if (MeetingRoomGroupDiscussionIn* window = MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room))
             window->pbStart->click();
     } else if (words[0] == QLatin1String("discussend")) {
         // Its question box waits in a loop of its own: pressed after this
         // command's turn, answered by an "answer".
-        if (MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow())
+        if (MeetingRoomGroupDiscussionIn* window = MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room))
             QTimer::singleShot(0, window->btnEndDiscuss, &QPushButton::click);
     } else if (words[0] == QLatin1String("askhelp")) {
         // Said at once, so that a wait for the box that follows can tell a

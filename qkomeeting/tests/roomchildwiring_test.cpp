@@ -255,7 +255,7 @@ TEST_F(RoomChildWiringTest, ASignInTagAlreadyShownStaysInFrontWhileACheckInStart
 {
     QGlobalData* hub = QGlobalData::Instance();
     QWidget* area = MeetingRoomDialogTestAccess::form(*room).widgetAttendeeVideoLayout;
-    QWidget* tag = room->SignInTag();
+    QWidget* tag = MeetingRoomDialogTestAccess::SignInTag(*room);
     ASSERT_NE(tag, nullptr);
     QWidget cover(area);
     cover.show();
@@ -584,14 +584,14 @@ TEST_F(RoomChildWiringTest, ReturningIntoTheGroupAskedForHelpDropsThatCallOnly)
     QGlobalData* hub = QGlobalData::Instance();
     ToolbarButton* help = MeetingRoomDialogTestAccess::form(*room).toolbarWidget->Button("toolButtonHelp");
     ASSERT_NE(help, nullptr);
-    GroupDiscussionTestAccess::SetCurrentGroupRoom(*room->GroupDiscussionWindow(), {"g-1", "global-g-1", "room-g-1", "A"});
+    GroupDiscussionTestAccess::SetCurrentGroupRoom(*MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room), {"g-1", "global-g-1", "room-g-1", "A"});
     for (const char* asked : {"g-2", "g-1"}) {
         SCOPED_TRACE(asked);
         const bool same = QLatin1String(asked) == QLatin1String("g-1");
         hub->m_qstrHelpGroupID = QString::fromLatin1(asked);
         hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
         MeetingRoomDialogTestAccess::form(*room).toolbarWidget->SetHelpRequested(true);
-        room->GroupDiscussionRejoined("global-g-1");
+        MeetingRoomDialogTestAccess::GroupDiscussionRejoined(*room, "global-g-1");
         EXPECT_EQ(hub->m_qstrHelpGroupID.isEmpty(), same);
         EXPECT_EQ(hub->m_strHelpRequestId.isEmpty(), same);
         EXPECT_EQ(help->Caption(), same ? QStringLiteral("请求帮助") : QStringLiteral("取消请求"));

@@ -88,7 +88,7 @@ TEST_F(RoomDispatchTest, EveryIdWithoutItsRecordLeavesTheRoomStanding)
 // The discussion broadcasts reach the discussion window with their text.
 TEST_F(RoomDispatchTest, DiscussionBroadcastsReachTheDiscussionWindow)
 {
-    MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow();
+    MeetingRoomGroupDiscussionIn* window = MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room);
     ASSERT_NE(window, nullptr);
     GroupCardsModel& cards = window->Cards();
     const auto hasGroup = [&](const char* id) {

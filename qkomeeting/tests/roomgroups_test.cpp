@@ -20,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -37,12 +39,16 @@ public:
     void RequestGroupRoom(const std::string& groupId) override { rooms.push_back(groupId); }
     bool InGroupDiscussion() const override { return inGroup; }
     void DiscussionEnded() override { ++ended; }
+    void GroupRoomFound() override { ++found; }
+    void MeetingTick() override { ++ticks; }
 
     std::vector<QWidget*> prepared;
     std::vector<std::string> rooms;
     QPoint centre{400, 300};
     bool inGroup = false;
     int ended = 0;
+    int found = 0;
+    int ticks = 0;
 };
 
 class RoomGroupsTest : public ControllerTest {
@@ -151,6 +157,38 @@ TEST_F(RoomGroupsTest, TheGroupsMadeBringUpTheDiscussionWindowThroughTheRoom)
     EXPECT_TRUE(groups->CreationDialog()->isVisible());
     ASSERT_EQ(host->prepared.size(), 1u);
     EXPECT_EQ(host->prepared[0], groups->CreationDialog());
+}
+
+TEST_F(RoomGroupsTest, TheGroupRoomsAnswerReadsItsChatOrEndsTheLoadingWithTheFailure)
+{
+    SDKSignal* sdk = SDKSignal::GetInstance();
+    QSignalSpy loading(sdk, &SDKSignal::sigShowOrHideDiscussLoading);
+    emit sdk->sigShowOrHideDiscussLoading(true, QStringLiteral("joining"));
+    ASSERT_TRUE(groups->Loading()->isVisible());
+    loading.clear();
+
+    emit sdk->sigSignalGetGroupMeetingInfoResponse(0);
+    EXPECT_EQ(host->found, 1) << "the group's room has a chat of its own";
+    EXPECT_TRUE(loading.isEmpty());
+
+    emit sdk->sigSignalGetGroupMeetingInfoResponse(30001);
+    EXPECT_EQ(host->found, 1);
+    ASSERT_EQ(loading.size(), 1) << "the failure ends the loading for every listener";
+    EXPECT_FALSE(loading[0][0].toBool());
+    EXPECT_EQ(loading[0][1].toString(), QString::fromUtf8("正在加入讨论"));
+    EXPECT_FALSE(groups->Loading()->isVisible());
+}
+
+TEST_F(RoomGroupsTest, TheRoomsMeetingTickAndTheDiscussionSecondsRunInTheConcern)
+{
+    EXPECT_TRUE(groups->Clock().IsMeetingTickRunning());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return host->ticks >= 1; }, 10000)) << "the tick reaches the room";
+    CGlobal& g = CGlobal::Instance();
+    g.m_iDiscussSeconds = 42;
+    groups->Clock().StartDiscussCount();
+    EXPECT_EQ(g.m_iDiscussSeconds, 0) << "the meeting's own counter";
+    groups->Clock().StopDiscussCount();
+    groups->Clock().StopMeetingTick();
 }
 
 TEST_F(RoomGroupsTest, TheRightsRecordDecidesTheHelpEntryAndTheAdminEntry)

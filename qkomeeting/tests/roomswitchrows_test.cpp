@@ -217,24 +217,24 @@ TEST_F(RoomSwitchRowsTest, TheRequestPageSearchTellsAnEmptyListFromNoMatch)
 TEST_F(RoomSwitchRowsTest, RecreatingTheGroupsForgetsTheRunningDiscussionAndOpensTheCreation)
 {
     room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"HOST","discuss_status":2,"max_grs":8})"));
-    ASSERT_EQ(room->DiscussAuthRecord().discuss_status, 2);
-    emit room->GroupDiscussionWindow()->sigRecreateGroup();
-    EXPECT_EQ(room->DiscussAuthRecord().discuss_status, 0);
-    EXPECT_TRUE(room->GroupCreationDialog()->isVisible());
-    room->GroupCreationDialog()->hide();
+    ASSERT_EQ(MeetingRoomDialogTestAccess::DiscussAuthRecord(*room).discuss_status, 2);
+    emit MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room)->sigRecreateGroup();
+    EXPECT_EQ(MeetingRoomDialogTestAccess::DiscussAuthRecord(*room).discuss_status, 0);
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::GroupCreationDialog(*room)->isVisible());
+    MeetingRoomDialogTestAccess::GroupCreationDialog(*room)->hide();
 }
 
 TEST_F(RoomSwitchRowsTest, TheHostRoleIsNotHandedToAParticipantInARunningDiscussionGroup)
 {
     room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"HOST","discuss_status":2,"max_grs":8})"));
-    ASSERT_EQ(room->GroupDiscussionWindow()->GetDiscussStatus(), 2);
+    ASSERT_EQ(MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room)->GetDiscussStatus(), 2);
     DiscussMemberItem inGroup;
     inGroup.uuid = QString::fromStdString(IdOf(Other(2)));
     inGroup.u_s = 2;
     DiscussMemberItem waiting;
     waiting.uuid = QString::fromStdString(IdOf(Other(3)));
     waiting.u_s = 1;
-    room->GroupDiscussionWindow()->Cards().SetGroupMembers(QStringLiteral("g1"), {inGroup, waiting});
+    MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room)->Cards().SetGroupMembers(QStringLiteral("g1"), {inGroup, waiting});
     const struct {
         int id;
         bool refused;

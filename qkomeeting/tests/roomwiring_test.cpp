@@ -49,7 +49,7 @@ protected:
         QJsonArray list;
         list.append(QJsonObject{{"gr_id", "g1"}, {"gr_n", QString::fromUtf8("讨论组1")}});
         list.append(QJsonObject{{"gr_id", "g2"}, {"gr_n", QString::fromUtf8("讨论组2")}});
-        room->GroupDiscussionWindow()->OnDiscussInfo(
+        MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room)->OnDiscussInfo(
             QString::fromUtf8(QJsonDocument(QJsonObject{{"grs_list", list}}).toJson(QJsonDocument::Compact)));
     }
     void Help(const char* code, const char* group, const char* apply)
@@ -90,17 +90,17 @@ protected:
 TEST_F(RoomWiringTest, AcceptingAGroupsCallForHelpAnswersItAndGoesToTheGroup)
 {
     Groups();
-    MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow();
+    MeetingRoomGroupDiscussionIn* window = MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room);
     Help("050101", "g2", "apply-9");
     EXPECT_TRUE(window->HasHelpApply("g2"));
-    DlgTORMsgBox* box = room->HelpBox("g2");
+    DlgTORMsgBox* box = MeetingRoomDialogTestAccess::HelpBox(*room, "g2");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(BoxText(box).contains(QString::fromUtf8("\"讨论组2\"请求帮助，接受请求吗？"))) << BoxText(box).toStdString();
     // Asked again while the box is open: the same box, not a second one.
     const int opened = BoxesOpened();
     Help("050101", "g2", "apply-9");
     EXPECT_EQ(BoxesOpened(), opened);
-    EXPECT_EQ(room->HelpBox("g2"), box);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::HelpBox(*room, "g2"), box);
 
     QPushButton* accept = box->findChild<QPushButton*>(QStringLiteral("pushButtonOK"));
     ASSERT_NE(accept, nullptr);
@@ -114,15 +114,15 @@ TEST_F(RoomWiringTest, AcceptingAGroupsCallForHelpAnswersItAndGoesToTheGroup)
     ASSERT_NE(enter, nullptr) << "the host asks for the group's room";
     EXPECT_NE(enter->param.find("\"gr_id\":\"g2\""), std::string::npos);
     EXPECT_FALSE(window->HasHelpApply("g2"));
-    EXPECT_EQ(room->HelpBox("g2"), nullptr);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::HelpBox(*room, "g2"), nullptr);
 }
 
 TEST_F(RoomWiringTest, LaterLeavesTheRequestPendingAndAWithdrawalClosesTheBox)
 {
     Groups();
-    MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow();
+    MeetingRoomGroupDiscussionIn* window = MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room);
     Help("050101", "g1", "apply-1");
-    DlgTORMsgBox* box = room->HelpBox("g1");
+    DlgTORMsgBox* box = MeetingRoomDialogTestAccess::HelpBox(*room, "g1");
     ASSERT_NE(box, nullptr);
     QPushButton* later = box->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
     ASSERT_NE(later, nullptr);
@@ -130,17 +130,17 @@ TEST_F(RoomWiringTest, LaterLeavesTheRequestPendingAndAWithdrawalClosesTheBox)
     QCoreApplication::processEvents();
     EXPECT_EQ(LastEvent("050001"), nullptr);
     EXPECT_EQ(LastEvent("050000"), nullptr);
-    EXPECT_EQ(room->HelpBox("g1"), nullptr);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::HelpBox(*room, "g1"), nullptr);
     EXPECT_TRUE(window->HasHelpApply("g1")) << "the cards still show the call";
 
     // A new call opens a box; its withdrawal takes the call and the box away.
     Help("050101", "g1", "apply-2");
-    QPointer<DlgTORMsgBox> second = room->HelpBox("g1");
+    QPointer<DlgTORMsgBox> second = MeetingRoomDialogTestAccess::HelpBox(*room, "g1");
     ASSERT_FALSE(second.isNull());
     Help("050100", "g1", "apply-1");
-    EXPECT_EQ(room->HelpBox("g1"), second.data()) << "the group still calls";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::HelpBox(*room, "g1"), second.data()) << "the group still calls";
     Help("050100", "g1", "apply-2");
-    EXPECT_EQ(room->HelpBox("g1"), nullptr);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::HelpBox(*room, "g1"), nullptr);
     EXPECT_FALSE(window->HasHelpApply("g1"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(second.isNull());
@@ -149,8 +149,8 @@ TEST_F(RoomWiringTest, LaterLeavesTheRequestPendingAndAWithdrawalClosesTheBox)
 
 TEST_F(RoomWiringTest, TheGroupEntryOpensTheWindowTheDiscussionStateAsksFor)
 {
-    MeetingRoomGroupDiscussion* creation = room->GroupCreationDialog();
-    MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow();
+    MeetingRoomGroupDiscussion* creation = MeetingRoomDialogTestAccess::GroupCreationDialog(*room);
+    MeetingRoomGroupDiscussionIn* window = MeetingRoomDialogTestAccess::GroupDiscussionWindow(*room);
     ToolBarWidget* bar = room->GetToolBar();
     ASSERT_NE(bar, nullptr);
     GroupDiscussAuth auth;
@@ -205,7 +205,7 @@ TEST_F(RoomWiringTest, TheControllerHandsOutTheRoomsSignInWindow)
 
 TEST_F(RoomWiringTest, TheSignInTagShowsWhileASignInRunsAndAnswersClicks)
 {
-    MeetingRoomScreenTag* tag = room->SignInTag();
+    MeetingRoomScreenTag* tag = MeetingRoomDialogTestAccess::SignInTag(*room);
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(tag->parentWidget(), room->VideoLayout());
     EXPECT_FALSE(tag->isVisible());

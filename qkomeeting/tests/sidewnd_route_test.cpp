@@ -4,6 +4,7 @@
 #include "controllerfixture.h"
 #include "extendscreenmanager.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialogaccess.h"
 #include "meetingroomsidewnd.h"
 #include "qglobaldata.h"
 #include "testenv.h"
@@ -62,7 +63,7 @@ TEST_F(SummaryRouteTest, ASharingRoomFloatsTheSummaryAnIdleOneDocksIt)
         c.set();
         emit hub->sigClickAISummary(true);
         EXPECT_EQ(room->IsAISummaryVisible(), c.floats);
-        EXPECT_EQ(room->SideWnd()->isVisible(), !c.floats);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::SideWnd(*room)->isVisible(), !c.floats);
         c.unset();
         room.reset();
     }

@@ -231,23 +231,23 @@ protected:
 TEST_F(RoomSideWndTest, TheRoomWidensForTheSideWindowAndNarrowsWhenItsTabsAreGone)
 {
     QGlobalData* hub = QGlobalData::Instance();
-    ASSERT_NE(room->SideWnd(), nullptr);
-    EXPECT_FALSE(room->SideWnd()->isVisible());
+    ASSERT_NE(MeetingRoomDialogTestAccess::SideWnd(*room), nullptr);
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::SideWnd(*room)->isVisible());
     emit hub->sigClickSubtitleItemBtn(2);
-    EXPECT_TRUE(room->SideWnd()->isVisible());
-    EXPECT_EQ(room->SideWnd()->GetTabCount(), 1);
-    EXPECT_EQ(room->SideWnd()->width(), 319);
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::SideWnd(*room)->isVisible());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::SideWnd(*room)->GetTabCount(), 1);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::SideWnd(*room)->width(), 319);
     EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth() + 319) << "room made for the panel";
-    EXPECT_EQ(room->SideWnd()->parentWidget(), MeetingRoomDialogTestAccess::form(*room).widgetMeetingRoom) << "in the room's row";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::SideWnd(*room)->parentWidget(), MeetingRoomDialogTestAccess::form(*room).widgetMeetingRoom) << "in the room's row";
 
     // Two tabs: closing one keeps the panel; closing the last takes it away.
     emit hub->sigClickAISummary(true);
-    EXPECT_EQ(room->SideWnd()->GetTabCount(), 2);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::SideWnd(*room)->GetTabCount(), 2);
     EXPECT_FALSE(room->IsAISummaryVisible());
     emit hub->sigClickTabMenuItem(1, 2);
-    EXPECT_TRUE(room->SideWnd()->isVisible());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::SideWnd(*room)->isVisible());
     emit hub->sigOpenV2Subtitle(false, false);
-    EXPECT_FALSE(room->SideWnd()->isVisible());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::SideWnd(*room)->isVisible());
     EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth());
 }
 
@@ -257,10 +257,10 @@ TEST_F(RoomSideWndTest, AMaximisedRoomFloatsTheSummaryInItsDialog)
     room->slotShowMaximized();
     emit hub->sigClickAISummary(true);
     EXPECT_TRUE(room->IsAISummaryVisible());
-    EXPECT_FALSE(room->SideWnd()->isVisible());
-    EXPECT_EQ(room->SideWnd()->GetTabCount(), 0) << "no tab while maximised";
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::SideWnd(*room)->isVisible());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::SideWnd(*room)->GetTabCount(), 0) << "no tab while maximised";
     emit hub->sigClickAISummary(true);
     EXPECT_TRUE(room->IsAISummaryVisible()) << "raised, not doubled";
-    room->AISummaryDialog()->pushButton_closeX->click();
+    MeetingRoomDialogTestAccess::AISummaryDialog(*room)->pushButton_closeX->click();
     EXPECT_FALSE(room->IsAISummaryVisible());
 }

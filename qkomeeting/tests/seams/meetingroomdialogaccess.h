@@ -37,6 +37,20 @@ struct MeetingRoomDialogTestAccess {
         room.m_share->m_timing.captureFailMs = failureMs;
         room.m_share->m_timing.previewMs = previewMs;
     }
+    // Captions and the assistant, the sign-in, the discussion groups and the room's clocks.
+    static Caption_Right_Wgt* CaptionPanel(const MeetingRoomDialog& room) { return room.m_captions->Panel(); }
+    static DlgV2SubtitleArea* CaptionStrip(const MeetingRoomDialog& room) { return room.m_captions->Strip(); }
+    static MeetingRoomSideWnd* SideWnd(const MeetingRoomDialog& room) { return room.m_captions->SideWnd(); }
+    static DlgAISummary* AISummaryDialog(const MeetingRoomDialog& room) { return room.m_captions->AISummaryDialog(); }
+    static MeetingRoomScreenTag* SignInTag(const MeetingRoomDialog& room) { return room.m_checkIn->SignInTag(); }
+    static void SetSignInTag(MeetingRoomDialog& room, QWidget* tag) { room.m_checkIn->SetTag(tag); }
+    static MeetingRoomGroupDiscussionIn* GroupDiscussionWindow(const MeetingRoomDialog& room) { return room.m_groups->Window(); }
+    static MeetingRoomGroupDiscussion* GroupCreationDialog(const MeetingRoomDialog& room) { return room.m_groups->CreationDialog(); }
+    static GroupDiscussAuth DiscussAuthRecord(const MeetingRoomDialog& room) { return room.m_groups->Auth(); }
+    static DlgTORMsgBox* HelpBox(const MeetingRoomDialog& room, const QString& groupId) { return room.m_groups->HelpBox(groupId); }
+    static void GroupDiscussionRejoined(MeetingRoomDialog& room, const std::string& globalId) { room.m_groups->Rejoined(globalId); }
+    static bool IsDiscussTimerRunning(const MeetingRoomDialog& room) { return room.m_groups->Clock().IsDiscussCounting(); }
+
     static void SetDisplayChangeDelays(MeetingRoomDialog& room, int moveMs, int noticeMs)
     {
         room.m_displayMoves->m_moveMs = moveMs;
