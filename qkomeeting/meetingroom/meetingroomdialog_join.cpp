@@ -380,19 +380,11 @@ void MeetingRoomDialog::RejoinForgetRoomState()
     hub->m_bStartCheckIn = true;
 }
 
-bool MeetingRoomDialog::HasShareView(const std::string& shareTile) const
-{
-    const MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
-    return QGlobalData::Instance()->IsMySelfShare() || !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare) ||
-           record->GetOtherShareType() != 0 || !record->GetShareUserID().isEmpty() || !shareTile.empty() ||
-           m_board.IsWhiteboardRunning();
-}
-
 void MeetingRoomDialog::CloseShareViewAfterRejoin(const std::string& shareTile)
 {
     // Nothing shown, nothing to close: a re-join without shares leaves the
     // room as it is (closing would restack it and leave full screen).
-    if (!HasShareView(shareTile))
+    if (!m_sharing->HasShareView(shareTile))
         return;
     share_slotCloseShare(true);
     ResetShareState();
