@@ -917,7 +917,6 @@ private:
     QRect RoomScreenGeometry() const;
     void SetNormalMargins();
     void ApplyJoinedParticipant(const FullCustomerInfo& p);
-    CVideoCtrl* MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId, bool defaultHead = false);
     // Counts the devices at the RTC room's entry and tells what is missing.
     void NoticeMissingDevicesAtRtcEntry();
     void SwitchMeetingMinutesForHost();

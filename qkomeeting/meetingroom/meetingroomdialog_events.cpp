@@ -14,7 +14,6 @@
 #include "ckosignallistener.h"
 #include "meetingroommindialog.h"
 #include "qglobaldata.h"
-#include "qtvideohelper.h"
 #include "qdlgmessagebox.h"
 #include "qglobalfunc.h"
 #include "quality/recordfloatbar.h"
@@ -37,7 +36,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QTime>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 

@@ -1,17 +1,11 @@
-// The room's own share joined to the room (roomshare.cpp): the room's
-// methods of the share forward to it, and the link gives it the room.
+// The room's sharing joined to the room (roomsharing.cpp, roomshare.cpp):
+// the room's methods of the share forward to it, and the links give it the room.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
 #include "extendscreenmanager.h"
-#include "qglobaldata.h"
 #include "toolbarwidget.h"
-#include "videoctrl.h"
-
-#include <komeetingdll/koaccounthelper.h>
-
-#include <memory>
 
 void MeetingRoomDialog::share_slotSelectShareSourceConfirm(int iShareType, int iSelIdx)
 {
@@ -46,15 +40,7 @@ void MeetingRoomDialog::share_OnRefuseShareBoard() { m_sharing->Share().Refused(
 
 void MeetingRoomDialog::share_ApplyShareAgree(quint64 wParam, quint64 lParam)
 {
-    // The answerer's record is released here; only its role counts.
-    std::unique_ptr<stMsgContent> record(reinterpret_cast<stMsgContent*>(uintptr_t(wParam)));
-    int role = 0;
-    if (record) {
-        const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting);
-        if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId))
-            role = ctrl->GetRole();
-    }
-    m_sharing->Share().ApplyAnswered(role, lParam != 0);
+    m_sharing->ApplyAnswered(reinterpret_cast<stMsgContent*>(uintptr_t(wParam)), lParam != 0);
 }
 
 void MeetingRoomDialog::share_slotShareScreenForShareCode() { m_sharing->Share().ShareForShareCode(); }

@@ -5,6 +5,7 @@
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "toast.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -55,6 +56,18 @@ const std::vector<RoomSharing::Row>& RoomSharing::MessageRows()
          [](RoomSharing& s, const KoMsgPayload& p) { s.Protection().OnForbidScreenShotSwitched(p.lParam() != 0); }},
     };
     return rows;
+}
+
+void RoomSharing::ApplyAnswered(stMsgContent* answerer, bool granted)
+{
+    std::unique_ptr<stMsgContent> record(answerer);
+    int role = 0;
+    if (record) {
+        const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting);
+        if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId))
+            role = ctrl->GetRole();
+    }
+    m_share->ApplyAnswered(role, granted);
 }
 
 void RoomSharing::OnShareScreenEnded(const KoMsgPayload& payload)

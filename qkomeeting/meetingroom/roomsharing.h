@@ -67,6 +67,9 @@ public:
     using Row = std::pair<int, void (*)(RoomSharing&, const KoMsgPayload&)>;
     static const std::vector<Row>& MessageRows();
 
+    // The host's or admin's answer to this client's share request; the
+    // answerer's record is released here, only its role counts.
+    void ApplyAnswered(stMsgContent* answerer, bool granted);
     // Another's screen share ended: the own share, if any, keeps its state.
     void OnShareScreenEnded(const KoMsgPayload& payload);
     // A participant the room holds (the local user included) got or lost
