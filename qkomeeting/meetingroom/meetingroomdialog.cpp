@@ -345,14 +345,12 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
             << "[APP] rcRoom:" << rect();
     TestResizeMeetingRoom();
 
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MeetingRoomDialog::OnClipboardDataChanged,
-            Qt::QueuedConnection);
 
     m_devices = new RoomDevices(this, std::make_unique<DevicesLink>(*this));
     m_avToggles = std::make_unique<RoomAvToggles>(std::make_unique<AvTogglesLink>(*this));
-    m_shareBars = new RoomShareBars(this, std::make_unique<ShareBarsLink>(*this));
-    m_share = new RoomShare(this, std::make_unique<ShareLink>(*this));
-    m_annotation = new RoomAnnotation(this, std::make_unique<AnnotationLink>(*this));
+    m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
+                                       std::make_unique<AnnotationLink>(*this), std::make_unique<ProtectionLink>(*this),
+                                       std::make_unique<SharingLink>(*this)});
     m_layouts = new RoomLayoutDialogs(this, std::make_unique<LayoutDialogsLink>(*this));
     CreateChatPanel();
     CreateAttendeePanels();
@@ -387,7 +385,7 @@ MeetingRoomDialog::~MeetingRoomDialog()
     DeleteShareWindows();
     delete ui;
     ui = nullptr;
-    m_timerWaterMarker.stop();
+    m_sharing->Protection().StopWatermarkTimer();
 }
 
 void MeetingRoomDialog::DeleteChildWindows()
@@ -420,7 +418,7 @@ void MeetingRoomDialog::closeEvent(QCloseEvent* event)
 
 void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
-    m_share->SetDualScreen(dualScreen);
+    m_sharing->Share().SetDualScreen(dualScreen);
     m_toasts->ForgetLoss();
     m_strMeetingId = CGlobal::Instance().m_strACurGlobalMeetingID;
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);

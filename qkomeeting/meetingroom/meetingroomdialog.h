@@ -23,10 +23,8 @@
 #include "roomwindowstate.h"
 #include "roomlayoutdialogs.h"
 #include "roompaneldropmenu.h"
-#include "roomsharebars.h"
+#include "roomsharing.h"
 #include "roomsidepanels.h"
-#include "roomshare.h"
-#include "roomannotation.h"
 #include "roomtoasts.h"
 #include "roominvite.h"
 #include "roomrename.h"
@@ -157,17 +155,6 @@ ScreenTagPlaces ScreenTagPlacesOnDisplay(const QRect& primary, int timeWidth, in
 
 // Milliseconds from `now` to the next whole minute of the local clock.
 int MsToNextWholeMinute(const QTime& now);
-
-// At most one screenshot notice per 300 ms: a change exactly 300 ms after
-// the last notice does not pass. The first change always passes.
-class ScreenshotNoticeGate {
-public:
-    explicit ScreenshotNoticeGate(qint64 nowMs) : m_lastMs(nowMs - 2000) {}
-    bool Pass(qint64 nowMs);
-
-private:
-    qint64 m_lastMs;
-};
 
 class MeetingRoomDialog final : public QDialog, public IMeetingRoom {
     Q_OBJECT
@@ -357,8 +344,6 @@ private slots:
     void timeoutForHandUp() { m_hands->HideHandUpNotice(); }
     void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
     void on_MeetingTimer();
-    // A picture copied while the meeting forbids screenshots is reported.
-    void OnClipboardDataChanged();
     void slotAttendeeAndChatTabBtnClick(int index) { m_sidePanels->OnTabButton(index); }
     void slotAttendeeListPageBtnClick(int page) { m_attendees->ShowPage(page); }
 
@@ -482,15 +467,11 @@ private:
     void CancelDelayedBoardShow();
     QPointer<QTimer> m_pDelayedBoardShow;
 
-    // ---- own share (meetingroomdialog_share.cpp) ----
+    // ---- sharing: own share, share bars, annotation, protections (roomsharing.cpp) ----
 public:
-    // The source the server permitted becomes this client's share.
     void share_slotSelectShareSourceConfirm(int iShareType, int iSelIdx);
     void share_showShareFrame(int iShareType, bool unused = false);
-    // Ends this client's own share (or, asked for, another's where allowed)
-    // and leaves full screen.
     void share_slotCloseShare(bool bCloseOtherShare = false);
-    // nRole 0 self, 1 host, 2 admin; a non-zero iNotRemindTip shows no toast.
     void share_closeMyShareScreen(int nRole, int iNotRemindTip);
     void share_closeMyShareWindow(int nRole, int iNotRemindTip);
     void OnShareUpdateRoomUi(bool bShare);
@@ -499,8 +480,7 @@ public:
     void share_OnRefuseShareScreen();
     void share_OnRefuseShareWindow();
     void share_OnRefuseShareBoard();
-    // The host's or admin's answer to this client's share request; wParam
-    // is the answerer's record, released here.
+    // wParam is the answerer's record, released here.
     void share_ApplyShareAgree(quint64 wParam, quint64 lParam);
     // The text the main window gets with the exit code.
     void SetExitMessage(const QString& text) { m_qstrExitMsg = text; }
@@ -508,7 +488,11 @@ public:
 
 private:
     class ShareLink;
-    RoomShare* m_share = nullptr;
+    class ShareBarsLink;
+    class AnnotationLink;
+    class ProtectionLink;
+    class SharingLink;
+    RoomSharing* m_sharing = nullptr;
 
     // ---- requests to the host and their answers (meetingroomdialog_requests.cpp) ----
 public:
@@ -631,15 +615,12 @@ public:
     void AttachPopupToShare(QWidget* popup);
     void RestorePopupAfterShare(QWidget* popup);
 
-    bool IsWaterMarkerTimerActive() const { return m_timerWaterMarker.isActive(); }
-
 public slots:
     void hideChat() { m_sidePanels->Order(2, 0, 5, false); }
     void floatChat() { m_sidePanels->Order(2, 0, 2, true); }
     // Local recording (roomrecording.cpp).
     void onMoreRecordInMeeting() { m_recording->OnRecordRequested(); }
     void FinishRecordInMeeting() { m_recording->OnFinished(); }
-    // The share watermark's minute tick: the text carries the time.
     void onChangeWaterMarker();
     // One more second spent in the discussion group's room.
     void slotTimeoutDiscussMeeting();
@@ -656,7 +637,7 @@ public:
     MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_hands->RaiseHandTip(); }
     MeetingRoomMinDialog* MinDialog() const { return m_pMinDialog; }
     bool IsFullScreen() const { return m_window.IsFullScreen(); }
-    DlgShareOtherTipBar* GetShareOtherTipBar() { return m_shareBars->OtherTipBar(); }
+    DlgShareOtherTipBar* GetShareOtherTipBar();
     QWidget* GetTitleBar() const;
     // Whether a restore of the minimised room is allowed now: never while
     // this client shares its screen or a window (the room would cover or
@@ -686,7 +667,6 @@ protected:
 private:
     void InitRoomEvents();
 
-    void ArmWaterMarkerTimer();
     // Without parent; its device buttons mirror the local microphone and camera.
     MeetingRoomMinDialog* m_pMinDialog = nullptr;
     bool m_bRoomEventsReady = false;
@@ -835,8 +815,6 @@ public:
 
 private:
     void ApplyLocalRole(int role);
-    void OnShareScreenEnded(const KoMsgPayload& payload);
-    void EndSharesForExit();
     void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
                                const std::function<void(MeetingRoomDialog*)>& open,
                                int (CKoSignalHelper::*agree)(CCustomerInfo),
@@ -857,53 +835,28 @@ private:
     RoomRename* m_rename = nullptr;
     // ---- share source and permits (meetingroomdialog_share.cpp, roomshare.cpp) ----
 public:
-    // The permit's capture start and the source dialog's choice.
     void share_OnApplyShareWindow();
     bool share_OnApplyShareScreen();
     void share_ShareBoardApply();
 
     // ---- share tip bar, share tool bar and its menus (meetingroomdialog_sharebars.cpp) ----
 public:
-    // The floating bars of the own share joined to the room: shown while
-    // this client shares, their device lists and the more panel's commands.
-    void InitShareBars();
-
-private:
-    class ShareBarsLink;
-    RoomShareBars* m_shareBars = nullptr;
-
-public:
     // What the share more menu asks the room: the group-discussion entry is
     // offered, and the local user may ask for help in a discussion group.
     Q_INVOKABLE bool IsGroupDiscussEntryShown();
     Q_INVOKABLE bool IsHelpEntryShown();
-    // 2198: the rights of a participant the room knows changed.
-    void OnCommentRightChangedMsg(const KoMsgPayload& payload);
 
-private:
-    // Engine errors that end a shared window (3016) or its sound (3018, 3101).
-    void OnSharedWindowClosed();
-    void OnShareAudioFailed();
-    // The share tool bar while it shows, else the room.
-    QWidget* ShareBoxParent();
     // ---- annotation over a share (meetingroomdialog_annotation.cpp) ----
 public:
-    void StartupBoardNote() { m_annotation->StartupBoardNote(); }
-    void OnClickOpenComments() { m_annotation->OnClickOpenComments(); }
-    void OnClickOpenComments2() { m_annotation->OnClickOpenComments2(); }
-    void OnApplyShareComments() { m_annotation->OnApplyShareComments(); }
-    void OnSysCreateComments(QString strJson) { m_annotation->OnSysCreateComments(strJson); }
-    void KeepNoteBoardPos() { m_annotation->KeepNoteBoardPos(); }
-    void slKeepNotePosTmr() { m_annotation->slKeepNotePosTmr(); }
-    void OnScreenSharePosChanged() { m_annotation->OnScreenSharePosChanged(); }
-    void OnCommentRightChanged(CVideoCtrl* participant, bool enable)
-    {
-        m_annotation->OnCommentRightChanged(participant, enable);
-    }
-
-private:
-    class AnnotationLink;
-    RoomAnnotation* m_annotation = nullptr;
+    void StartupBoardNote();
+    void OnClickOpenComments();
+    void OnClickOpenComments2();
+    void OnApplyShareComments();
+    void OnSysCreateComments(QString strJson);
+    void KeepNoteBoardPos();
+    void slKeepNotePosTmr();
+    void OnScreenSharePosChanged();
+    void OnCommentRightChanged(CVideoCtrl* participant, bool enable);
     // ---- settings and monitor windows (roomsettingsdialogs.cpp) ----
 public:
     void onMoreAudioSetting() { m_settings->ShowAudio(); }
@@ -922,7 +875,6 @@ private:
     QRect RoomScreenGeometry() const;
     void SetNormalMargins();
     void ApplyJoinedParticipant(const FullCustomerInfo& p);
-    CVideoCtrl* MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId, bool defaultHead = false);
     // Counts the devices at the RTC room's entry and tells what is missing.
     void NoticeMissingDevicesAtRtcEntry();
     void SwitchMeetingMinutesForHost();
@@ -942,7 +894,6 @@ private:
     std::unique_ptr<AttendeePanelLink> m_attendeesLink;
     RoomAttendeePanel* m_attendees = nullptr;
 
-    QTimer m_timerWaterMarker;
     QTimer m_timerRtcExit;
 
     // Normal, maximised or full screen, and the pointer's resize and move.
@@ -1036,7 +987,6 @@ private:
     // tile the room shows ("" for none).
     void RestoreShareAfterRejoin(const std::string& shareTile);
     void CloseShareViewAfterRejoin(const std::string& shareTile);
-    bool HasShareView(const std::string& shareTile) const;
     // A re-join's first steps: the group state, what belonged to the room left.
     void RejoinGroupState(const std::string& roomId);
     void RejoinForgetRoomState();
@@ -1046,13 +996,7 @@ public:
     VideoSettingPopWindow* GetVideoSettingPop() { return m_settings->GetVideoPop(); }
     void ReleaseVideoSettingPop() { m_settings->ReleaseVideoPop(); }
 
-    // 2199 / 2200: a host switched the share watermark or the screenshot ban.
-    void OnShareWatermarkSwitched(bool on);
-    void OnForbidScreenShotSwitched(bool on);
-    // The ban on screen captures as far as the windows can keep it (never
-    // here: told once per meeting); a running local recording lifts it.
     void ApplyForbidScreenShot();
-    bool IsProtectionNoticeLogged() const { return m_bProtectionNoticeLogged; }
     // 2118: a whiteboard share ended at the server (the record is read
     // during the call); `remind` 0 shows the notice.
     void share_CloseShareBoardBroadcast(const stMsgContent* record, uintptr_t remind);
@@ -1060,7 +1004,6 @@ public:
 
 public slots:
     void onMoreVideoSetting() { m_settings->ShowVideo(); }
-    // 1000 ms after the tiles are in place the protection is applied again.
     void OnForbiddenScrShot();
     // Places the local-recording bar by the room's state: above the tool
     // bar, or on top at the share's display while this client shares.
@@ -1076,11 +1019,8 @@ private:
     void InitChildWindowSlotMap();
     void OnFullScreenButton();
     void OnSwitchDualMode(bool dual);
-    void OnShowToolBarForShare(bool show, QPoint shareButton);
     void OnComboItemClicked(QWidget* popup);
     void AskToEndBoardShare(QWidget* over);
-    int m_iForbidApplyDelayMs = 1000;
-    bool m_bProtectionNoticeLogged = false;
 
     // ---- share-code start and full-screen share (meetingroomdialog_share.cpp) ----
 public:

@@ -77,7 +77,7 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
     });
     // The recording bar goes with the own share's start and end.
     connect(hub, &QGlobalData::sigLocalShareStatusChange, this, &MeetingRoomDialog::changeRecordBarWindowState);
-    connect(hub, &QGlobalData::sigShowMeetingRoomToolbar, this, &MeetingRoomDialog::OnShowToolBarForShare);
+    connect(hub, &QGlobalData::sigShowMeetingRoomToolbar, m_sharing, &RoomSharing::ShowToolBarForShare);
     connect(hub, &QGlobalData::sigMeetingRoomComboxItemClick, this,
             [this](QWidget* popup, QWidget*, QString, int) { OnComboItemClicked(popup); });
     connect(hub, &QGlobalData::sigWBBtnPressExit, this, &MeetingRoomDialog::slotWBBtnPressExit);
@@ -147,25 +147,6 @@ RecordBarSurroundings MeetingRoomDialog::RecordingLink::BarSurroundings() const
     if (s.ownShare)
         s.shareArea = QGlobalData::Instance()->GetCurAvailableRect(DlgShareTipBar::GetInstance());
     return s;
-}
-
-void MeetingRoomDialog::OnShowToolBarForShare(bool show, QPoint shareButton)
-{
-    ToolBarWidget* bar = ui->toolbarWidget;
-    qInfo() << "[APP]sigShowMeetingRoomToolbar visible:" << bar->isVisible() << "wnd:" << bar->winId()
-            << "pos:" << bar->pos() << "size:" << bar->size();
-    if (!show) {
-        bar->hide();
-        return;
-    }
-    bar->hide();
-    bar->showNormal();
-    int y = shareButton.y() - bar->height();
-    // The board's own bar stands above the share button.
-    if (ShareManager::GetInstance().IsShareWhiteboard())
-        y -= 70;
-    bar->move(bar->x(), y);
-    bar->raise();
 }
 
 void MeetingRoomDialog::OnComboItemClicked(QWidget* popup)

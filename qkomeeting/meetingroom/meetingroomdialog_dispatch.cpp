@@ -78,6 +78,8 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
         AddConcernRows<RoomNotices>(t, RoomNotices::MessageRows(),
                                     [](R& r) -> RoomNotices& { return *r.m_notices; });
         AddConcernRows<RoomInvite>(t, RoomInvite::MessageRows(), [](R& r) -> RoomInvite& { return *r.m_invite; });
+        AddConcernRows<RoomSharing>(t, RoomSharing::MessageRows(),
+                                    [](R& r) -> RoomSharing& { return *r.m_sharing; });
         return t;
     }();
     return table;
@@ -192,7 +194,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
                  r.OnShareBoardBroadCast(m->acting, m->target);
          }},
         {WM_CLOSE_SHARE_BOARD_BROADCAST, [](R& r, const P& p) { r.OnShareBoardEnded(p); }},
-        {WM_CLOSE_SHARESCREEN_BROADCAST, [](R& r, const P& p) { r.OnShareScreenEnded(p); }},
         {WM_CLOSE_SHAREWINDOW_BROADCAST,
          [](R& r, const P& p) { r.share_CloseSharewindowBroadcast(Record(p), static_cast<qint64>(p.lParam())); }},
         {WM_OPEN_SHARESCREEN_BROADCAST,
@@ -273,9 +274,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
              r.OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(p.wParam()));
          }},
         {WM_RTC_CONNECTION_LOST, [](R& r, const P& p) { r.OnRtcConnectionLost(p.wParam() != 0); }},
-        {WM_COMMENT_RIGHT_CHANGED, [](R& r, const P& p) { r.OnCommentRightChangedMsg(p); }},
-        {WM_OPEN_SHARE_WATERMARK, [](R& r, const P& p) { r.OnShareWatermarkSwitched(p.lParam() != 0); }},
-        {WM_OPEN_FORBID_SCREENSHOT, [](R& r, const P& p) { r.OnForbidScreenShotSwitched(p.lParam() != 0); }},
     };
 }
 

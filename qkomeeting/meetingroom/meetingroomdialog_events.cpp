@@ -14,7 +14,6 @@
 #include "ckosignallistener.h"
 #include "meetingroommindialog.h"
 #include "qglobaldata.h"
-#include "qtvideohelper.h"
 #include "qdlgmessagebox.h"
 #include "qglobalfunc.h"
 #include "quality/recordfloatbar.h"
@@ -37,7 +36,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QTime>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -58,11 +56,8 @@ void MeetingRoomDialog::InitRoomEvents()
     QGlobalData* hub = QGlobalData::Instance();
     connect(hub, &QGlobalData::sigToastDelete, this, &MeetingRoomDialog::slotToastDelete);
     connect(hub, &QGlobalData::sigTrayIconHideMeetingRoom, this, &MeetingRoomDialog::slotShowMeetingRoom);
-    // While another participant's share shows with the watermark, its text
-    // is renewed at every whole minute.
-    m_timerWaterMarker.setSingleShot(true);
-    connect(&m_timerWaterMarker, &QTimer::timeout, this, &MeetingRoomDialog::onChangeWaterMarker);
-    connect(this, &MeetingRoomDialog::sigStartChangeWaterMarker, this, &MeetingRoomDialog::ArmWaterMarkerTimer);
+    connect(this, &MeetingRoomDialog::sigStartChangeWaterMarker, &m_sharing->Protection(),
+            &RoomProtection::ArmWatermarkTimer);
     // "申请" of the recording-permission question.
     connect(hub, &QGlobalData::sigEndDlgMessage, this, [this](int endType, int msgId) {
         if (msgId != MsgDlgBox_ApplyRecord || endType != QDlgMessageBox::MsgBoxEnd_Accept || !isVisible())
@@ -153,7 +148,7 @@ void MeetingRoomDialog::moveEvent(QMoveEvent* event)
         m_displayMoves->FollowRoomScreen();
     changeRecordBarWindowState();
     // The annotation layer over another's share follows the room.
-    m_annotation->FollowRoom();
+    m_sharing->Annotation().FollowRoom();
 }
 
 void MeetingRoomDialog::resizeEvent(QResizeEvent* event)
@@ -163,21 +158,21 @@ void MeetingRoomDialog::resizeEvent(QResizeEvent* event)
     if (m_window.IsFullScreen() || IsMaximizedState())
         emit QGlobalData::Instance()->sigReiseMeetingRoom(false);
     // The share video has its new place only once the layout has run.
-    m_annotation->FollowRoom(300);
+    m_sharing->Annotation().FollowRoom(300);
 }
 
 void MeetingRoomDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        m_annotation->FollowRoom();
+        m_sharing->Annotation().FollowRoom();
     if (event->type() != QEvent::WindowStateChange || isHidden())
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
     const bool minimized = windowState() & Qt::WindowMinimized;
     if (minimized && !wasMinimized) {
-        qInfo() << "[APP]msg=[minimize], bDulScreen:" << m_share->IsDualScreen();
+        qInfo() << "[APP]msg=[minimize], bDulScreen:" << m_sharing->Share().IsDualScreen();
         return;
     }
     if (!wasMinimized || minimized)
@@ -187,7 +182,8 @@ void MeetingRoomDialog::changeEvent(QEvent* event)
     m_board.OnWhiteboardQueryOpen();
     const ShareManager& share = ShareManager::GetInstance();
     const bool allowed = RoomRestoreAllowed(
-        share.GetShareStatus(), share.IsStatusNeedShowMainUI(), share.IsOtherShareBoard(), m_share->IsDualScreen(),
+        share.GetShareStatus(), share.IsStatusNeedShowMainUI(), share.IsOtherShareBoard(),
+        m_sharing->Share().IsDualScreen(),
         EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE));
     qInfo() << "[APP]msg=[restore], allowed:" << allowed << ",bFullScreen:" << m_window.IsFullScreen();
     if (!allowed) {
@@ -243,28 +239,5 @@ void MeetingRoomDialog::RestartLocalPreview()
 QWidget* MeetingRoomDialog::GetTitleBar() const
 {
     return ui->windowTitleWidget;
-}
-
-// ---- share watermark ----------------------------------------------------------------------
-
-void MeetingRoomDialog::onChangeWaterMarker()
-{
-    qInfo() << "[APP]onChangeWaterMarker";
-    QtVideoHelper::UpdateShareWatermark(CGlobal::Instance().GetShareWatermark());
-    ArmWaterMarkerTimer();
-}
-
-void MeetingRoomDialog::ArmWaterMarkerTimer()
-{
-    CGlobal& g = CGlobal::Instance();
-    // The screen module draws the watermark only on network type 2: elsewhere
-    // there is no text to renew.
-    if (g.IsOtherShare() && g.GetShareWatermark() && g.m_iNetType == 2) {
-        const int wait = MsToNextWholeMinute(QTime::currentTime());
-        m_timerWaterMarker.start(wait);
-        qInfo() << "[APP]startChangeWaterMarker, millisecondsToWait:" << wait;
-    } else {
-        m_timerWaterMarker.stop();
-    }
 }
 

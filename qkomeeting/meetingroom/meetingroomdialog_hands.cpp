@@ -451,7 +451,7 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
         m_hostActions->AnswerInviteSpeak(accepted);
         break;
     case MsgDlgBox_IsEndOtherShare:
-        m_share->OnEndOtherShareAnswer(accepted);
+        m_sharing->Share().OnEndOtherShareAnswer(accepted);
         break;
     case MsgDlgBox_HostOpenMic: {
         slotToolbarClickMic(accepted, !accepted);

@@ -188,7 +188,7 @@ void MeetingRoomDialog::ClosePopupsOnPress(QObject* watched, const QPoint& globa
     if (m_sidePanels->DropMenu()->ShutOnPressOutside(global))
         qInfo() << "[APP]side panel drop menu shut by a press at" << global;
     bool listShown = m_settings->AnyListWindowShown();
-    const QWidget* lists[] = {m_pChatWidget, m_share->SourceDialog()};
+    const QWidget* lists[] = {m_pChatWidget, m_sharing->Share().SourceDialog()};
     for (const QWidget* w : lists)
         listShown = listShown || (w && w->isVisible());
     if (listShown)

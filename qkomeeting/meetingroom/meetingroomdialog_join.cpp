@@ -92,6 +92,21 @@ void PlaceDefaultHead(CVideoCtrl* ctrl, const FullCustomerInfo& p)
     ctrl->SetHeadImgSmall(hub->DefaultHeadSmall());
 }
 
+CVideoCtrl* MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId, bool defaultHead = false)
+{
+    auto* ctrl = new CVideoCtrl();
+    if (defaultHead)
+        PlaceDefaultHead(ctrl, p);
+    RequestAvatar(ctrl, p);
+    ctrl->m_strOpenId = p.open_id;
+    ctrl->SetUserId(userId);
+    ctrl->SetName(QString::fromStdString(p.userName));
+    ctrl->SetRole(p.role);
+    ctrl->SetIsSelf(false);
+    ctrl->m_iHeadColorIndex = ColourIndexOf(p.customer);
+    return ctrl;
+}
+
 } // namespace
 
 AttendeeVideoLayout* MeetingRoomDialog::VideoLayout() const
@@ -106,22 +121,6 @@ void MeetingRoomDialog::RunJoinMeeting(const stMsgContent* joined)
     if (joined)
         JoinMeeting(*joined);
     hub->m_bJoinListApplied = true;
-}
-
-CVideoCtrl* MeetingRoomDialog::MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId,
-                                              bool defaultHead)
-{
-    auto* ctrl = new CVideoCtrl();
-    if (defaultHead)
-        PlaceDefaultHead(ctrl, p);
-    RequestAvatar(ctrl, p);
-    ctrl->m_strOpenId = p.open_id;
-    ctrl->SetUserId(userId);
-    ctrl->SetName(QString::fromStdString(p.userName));
-    ctrl->SetRole(p.role);
-    ctrl->SetIsSelf(false);
-    ctrl->m_iHeadColorIndex = ColourIndexOf(p.customer);
-    return ctrl;
 }
 
 void MeetingRoomDialog::ApplyJoinedParticipant(const FullCustomerInfo& p)
@@ -380,19 +379,11 @@ void MeetingRoomDialog::RejoinForgetRoomState()
     hub->m_bStartCheckIn = true;
 }
 
-bool MeetingRoomDialog::HasShareView(const std::string& shareTile) const
-{
-    const MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
-    return QGlobalData::Instance()->IsMySelfShare() || !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare) ||
-           record->GetOtherShareType() != 0 || !record->GetShareUserID().isEmpty() || !shareTile.empty() ||
-           m_board.IsWhiteboardRunning();
-}
-
 void MeetingRoomDialog::CloseShareViewAfterRejoin(const std::string& shareTile)
 {
     // Nothing shown, nothing to close: a re-join without shares leaves the
     // room as it is (closing would restack it and leave full screen).
-    if (!HasShareView(shareTile))
+    if (!m_sharing->HasShareView(shareTile))
         return;
     share_slotCloseShare(true);
     ResetShareState();

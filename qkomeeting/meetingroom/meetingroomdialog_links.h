@@ -110,6 +110,29 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The protections' (meetingroomdialog_protect.cpp).
+class MeetingRoomDialog::ProtectionLink : public RoomProtectionHost {
+public:
+    explicit ProtectionLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool IsRecording() const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The sharing area's (meetingroomdialog_share.cpp).
+class MeetingRoomDialog::SharingLink : public RoomSharingHost {
+public:
+    explicit SharingLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool BoardRunning() const override { return m_room.m_board.IsWhiteboardRunning(); }
+    void EndBoard() override { m_room.m_board.TerminateProcessShareBoard(); }
+    void OtherScreenShareEnded(const stMsgContent* record, uintptr_t noTip) override;
+    QWidget* ToolBar() const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The annotation's (meetingroomdialog_annotation.cpp).
 class MeetingRoomDialog::AnnotationLink : public RoomAnnotationHost {
 public:

@@ -259,7 +259,7 @@ void MeetingRoomDialog::OnRtcEnterRoom()
 {
     m_exit.Handle(RoomExitMachine::Event::RtcEntered);
     qInfo() << "[APP]OnRtcEnterRoom begin";
-    m_share->InitCaptureDevices();
+    m_sharing->Share().InitCaptureDevices();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     const CCustomerInfo focus = CKoSignalHelper::GetInstance().GetFocusScreenInfo();
     if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(focus)))
@@ -446,7 +446,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
     m_invite->HideDialog();
     m_toasts->RemoveLostNotice();
-    EndSharesForExit();
+    m_sharing->EndForExit();
     QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
         CKoRTCHelper::GetInstance().ExitMeeting();
         m_toasts->ForgetLoss();
@@ -490,28 +490,6 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
         hub->CheckUpdateLater(1000);
     }
     emit hub->sigCanNotJoinMeeting();
-}
-
-// The shares of this client and the one watched end with the meeting.
-void MeetingRoomDialog::EndSharesForExit()
-{
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
-    const int type = record->GetShareType();
-    if (type == 2 || type == 5)
-        rtc.StopDisplayShare();
-    else if (type == 3)
-        rtc.StopWindowShare();
-    const QString sharer = record->GetShareUserID();
-    if (!sharer.isEmpty())
-        rtc.StopRemoteSubStreamView(sharer.toStdString().c_str());
-    // The watched share ends here for this client; the next meeting must not
-    // start believing that somebody shares a screen.
-    CGlobal::Instance().SetOtherShareScreen(false);
-    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::NoShare ||
-        QGlobalData::Instance()->IsMySelfShare())
-        ResetShareState();
-    m_board.TerminateProcessShareBoard();
 }
 
 void MeetingRoomDialog::OnTimeOutRtcExit()

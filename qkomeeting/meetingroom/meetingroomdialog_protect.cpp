@@ -1,39 +1,14 @@
-// Screenshot protection: a picture reaching the clipboard while the
-// meeting forbids screenshots is reported and the user told.
+// The meeting's protections joined to the room (roomprotection.cpp).
 #include "meetingroomdialog.h"
+#include "meetingroomdialog_links.h"
 
-#include "toast.h"
+void MeetingRoomDialog::onChangeWaterMarker() { m_sharing->Protection().RenewWatermark(); }
 
-#include <komeetingdll/kosignalhelper.h>
+void MeetingRoomDialog::ApplyForbidScreenShot() { m_sharing->Protection().Apply(); }
 
-#include <QClipboard>
-#include <QDateTime>
-#include <QGuiApplication>
-#include <QMimeData>
-#include <QDebug>
+void MeetingRoomDialog::OnForbiddenScrShot() { m_sharing->Protection().ApplyLater(); }
 
-bool ScreenshotNoticeGate::Pass(qint64 nowMs)
+bool MeetingRoomDialog::ProtectionLink::IsRecording() const
 {
-    if (nowMs - m_lastMs <= 300)
-        return false;
-    m_lastMs = nowMs;
-    return true;
-}
-
-void MeetingRoomDialog::OnClipboardDataChanged()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasImage())
-        return;
-    if (!CKoSignalHelper::GetInstance().GetIsForbidScreenShot() || m_recording->IsRecording())
-        return;
-    if (isMinimized() || !isVisible())
-        return;
-    // Which program owns the clipboard cannot be asked here: every picture counts.
-    static ScreenshotNoticeGate gate(QDateTime::currentMSecsSinceEpoch());
-    if (!gate.Pass(QDateTime::currentMSecsSinceEpoch()))
-        return;
-    CKoSignalHelper::GetInstance().UpdateMakingScreenShot();
-    qInfo() << "UpdateMakingScreenShot";
-    Toast::showTipMeetingRoom(QStringLiteral("会议禁止截屏"), this, nullptr, QString(), 3000, true);
+    return m_room.m_recording->IsRecording();
 }

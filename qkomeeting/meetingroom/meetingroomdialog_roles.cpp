@@ -288,20 +288,4 @@ void MeetingRoomDialog::share_CloseSharescreenBroadcast(const stMsgContent* reco
     }
 }
 
-void MeetingRoomDialog::OnShareScreenEnded(const KoMsgPayload& payload)
-{
-    // Another's screen share ending does not end this client's own share.
-    ShareManager& share = ShareManager::GetInstance();
-    const ShareManager::ShareStatus before = share.GetShareStatus();
-    share_CloseSharescreenBroadcast(reinterpret_cast<const stMsgContent*>(payload.wParam()), payload.lParam());
-    m_board.TerminateProcessShareBoard();
-    QGlobalData* hub = QGlobalData::Instance();
-    if (hub->IsMySelfShare()) {
-        share.SetShareStatus(before);
-    } else {
-        hub->SetMySelfShare(false);
-        share.SetShareDisplayStatus(ShareManager::DISPLAY_UNSET);
-    }
-    m_timerWaterMarker.stop();
-}
 

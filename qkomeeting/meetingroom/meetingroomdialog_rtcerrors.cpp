@@ -170,42 +170,13 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
     else if (code == 3000 && me)
         me->SetHasCamera(false);
     else if (code == 3016)
-        OnSharedWindowClosed();
+        m_sharing->OnSharedWindowClosed();
     else if (code == 3018 || code == 3101)
-        OnShareAudioFailed();
+        m_sharing->OnShareAudioFailed();
     const QString warning = RtcErrorWarningTip(code);
     if (!warning.isEmpty())
         Toast::showTip(warning, nullptr, QString::fromLatin1(kWarningIcon), 3000);
     return 0;
-}
-
-void MeetingRoomDialog::OnSharedWindowClosed()
-{
-    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::ShareWindow)
-        return;
-    Toast::showTip(Tr("由于共享的窗口被关闭，屏幕共享已结束"), nullptr, QString::fromLatin1(kWarningIcon), 3000);
-    share_closeMyShareWindow(0, 0);
-    QGlobalData::Instance()->SetMySelfShare(false);
-}
-
-void MeetingRoomDialog::OnShareAudioFailed()
-{
-    DlgShareToolBar::GetInstance()->SetShareAudio(false);
-    DlgTORMsgBox::ShowTORMsgBox(Tr("提示"), Tr("共享音频失败，是否重试？"),
-                                [](int result, void*) {
-                                    qInfo() << "[APP]share audio retry box result:" << result;
-                                    if (result == 1)
-                                        DlgShareToolBar::GetInstance()->SetShareAudio(true);
-                                },
-                                this, true, Tr("重试"), Tr("取消"), false);
-}
-
-QWidget* MeetingRoomDialog::ShareBoxParent()
-{
-    // A box given the hidden bar as parent would be placed over the bar's
-    // last place, not over anything the user sees.
-    DlgShareToolBar* bar = DlgShareToolBar::GetInstance();
-    return bar->isVisible() ? static_cast<QWidget*>(bar) : static_cast<QWidget*>(this);
 }
 
 int MeetingRoomDialog::OnWebrtcWarning(int code, const QString& text)
@@ -226,7 +197,7 @@ int MeetingRoomDialog::OnWebrtcWarning(int code, const QString& text)
                                              if (result == 1)
                                                  CKoRTCHelper::GetInstance().ReduceScreenCastResoluion();
                                          },
-                                         ShareBoxParent(), true, Tr("降分辨率"), Tr("保持现状"));
+                                         m_sharing->BoxParent(), true, Tr("降分辨率"), Tr("保持现状"));
         break;
     default:
         break;

@@ -1,80 +1,66 @@
-// The room's own share joined to the room (roomshare.cpp): the room's
-// methods of the share forward to it, and the link gives it the room.
+// The room's sharing joined to the room (roomsharing.cpp, roomshare.cpp):
+// the room's methods of the share forward to it, and the links give it the room.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
 #include "extendscreenmanager.h"
-#include "qglobaldata.h"
 #include "toolbarwidget.h"
-#include "videoctrl.h"
-
-#include <komeetingdll/koaccounthelper.h>
-
-#include <memory>
 
 void MeetingRoomDialog::share_slotSelectShareSourceConfirm(int iShareType, int iSelIdx)
 {
-    m_share->Confirm(iShareType, iSelIdx);
+    m_sharing->Share().Confirm(iShareType, iSelIdx);
 }
 
-void MeetingRoomDialog::share_showShareFrame(int iShareType, bool) { m_share->ShowShareFrame(iShareType); }
+void MeetingRoomDialog::share_showShareFrame(int iShareType, bool) { m_sharing->Share().ShowShareFrame(iShareType); }
 
-void MeetingRoomDialog::share_slotCloseShare(bool bCloseOtherShare) { m_share->Close(bCloseOtherShare); }
+void MeetingRoomDialog::share_slotCloseShare(bool bCloseOtherShare) { m_sharing->Share().Close(bCloseOtherShare); }
 
 void MeetingRoomDialog::share_closeMyShareScreen(int nRole, int iNotRemindTip)
 {
-    m_share->CloseOwnScreen(nRole, iNotRemindTip);
+    m_sharing->Share().CloseOwnScreen(nRole, iNotRemindTip);
 }
 
 void MeetingRoomDialog::share_closeMyShareWindow(int nRole, int iNotRemindTip)
 {
-    m_share->CloseOwnWindow(nRole, iNotRemindTip);
+    m_sharing->Share().CloseOwnWindow(nRole, iNotRemindTip);
 }
 
-void MeetingRoomDialog::OnShareUpdateRoomUi(bool bShare) { m_share->UpdateRoom(bShare); }
+void MeetingRoomDialog::OnShareUpdateRoomUi(bool bShare) { m_sharing->Share().UpdateRoom(bShare); }
 
-void MeetingRoomDialog::OnShareEndedRelayout() { m_share->EndedRelayout(); }
+void MeetingRoomDialog::OnShareEndedRelayout() { m_sharing->Share().EndedRelayout(); }
 
-void MeetingRoomDialog::ResetShareState() { m_share->Reset(); }
+void MeetingRoomDialog::ResetShareState() { m_sharing->Share().Reset(); }
 
-void MeetingRoomDialog::share_OnRefuseShareScreen() { m_share->Refused(false); }
+void MeetingRoomDialog::share_OnRefuseShareScreen() { m_sharing->Share().Refused(false); }
 
-void MeetingRoomDialog::share_OnRefuseShareWindow() { m_share->Refused(false); }
+void MeetingRoomDialog::share_OnRefuseShareWindow() { m_sharing->Share().Refused(false); }
 
-void MeetingRoomDialog::share_OnRefuseShareBoard() { m_share->Refused(true); }
+void MeetingRoomDialog::share_OnRefuseShareBoard() { m_sharing->Share().Refused(true); }
 
 void MeetingRoomDialog::share_ApplyShareAgree(quint64 wParam, quint64 lParam)
 {
-    // The answerer's record is released here; only its role counts.
-    std::unique_ptr<stMsgContent> record(reinterpret_cast<stMsgContent*>(uintptr_t(wParam)));
-    int role = 0;
-    if (record) {
-        const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting);
-        if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId))
-            role = ctrl->GetRole();
-    }
-    m_share->ApplyAnswered(role, lParam != 0);
+    m_sharing->ApplyAnswered(reinterpret_cast<stMsgContent*>(uintptr_t(wParam)), lParam != 0);
 }
 
-void MeetingRoomDialog::share_slotShareScreenForShareCode() { m_share->ShareForShareCode(); }
+void MeetingRoomDialog::share_slotShareScreenForShareCode() { m_sharing->Share().ShareForShareCode(); }
 
-void MeetingRoomDialog::on_shareFullScreen() { m_share->FullScreenShare(); }
+void MeetingRoomDialog::on_shareFullScreen() { m_sharing->Share().FullScreenShare(); }
 
 void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool bShare, bool bDirectEnd)
 {
-    m_share->ToolbarClick(bShare, bDirectEnd);
+    m_sharing->Share().ToolbarClick(bShare, bDirectEnd);
 }
 
-void MeetingRoomDialog::share_OnApplyShareWindow() { m_share->StartWindowShare(); }
+void MeetingRoomDialog::share_OnApplyShareWindow() { m_sharing->Share().StartWindowShare(); }
 
-bool MeetingRoomDialog::share_OnApplyShareScreen() { return m_share->StartScreenShare(); }
+bool MeetingRoomDialog::share_OnApplyShareScreen() { return m_sharing->Share().StartScreenShare(); }
 
-void MeetingRoomDialog::share_ShareBoardApply() { m_share->ConfirmChoice(); }
+void MeetingRoomDialog::share_ShareBoardApply() { m_sharing->Share().ConfirmChoice(); }
 
 void MeetingRoomDialog::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent event)
 {
-    m_share->OnWindowCaptureEvent(event);
+    m_sharing->Share().OnWindowCaptureEvent(event);
 }
 
 // ---- what the share asks of the room ----
@@ -151,3 +137,12 @@ void MeetingRoomDialog::ShareLink::CloseCamera() { m_room.on_ClickCamera(false, 
 void MeetingRoomDialog::ShareLink::HideToolTip() { m_room.hideToolTip(); }
 
 void MeetingRoomDialog::ShareLink::UncheckShare() { m_room.ui->toolbarWidget->UncheckShare(); }
+
+// ---- what the sharing area asks of the room ----
+
+void MeetingRoomDialog::SharingLink::OtherScreenShareEnded(const stMsgContent* record, uintptr_t noTip)
+{
+    m_room.share_CloseSharescreenBroadcast(record, noTip);
+}
+
+QWidget* MeetingRoomDialog::SharingLink::ToolBar() const { return m_room.ui->toolbarWidget; }

@@ -10,10 +10,9 @@
 
 #include <komeetingdll/kosignalhelper.h>
 
-void MeetingRoomDialog::InitShareBars()
+DlgShareOtherTipBar* MeetingRoomDialog::GetShareOtherTipBar()
 {
-    m_shareBars->FollowOwnShare(m_pChatWidget);
-    m_devices->FollowShareToolBar();
+    return m_sharing->Bars().OtherTipBar();
 }
 
 // ---- what the share bars ask of the room ----

@@ -46,11 +46,12 @@ void MeetingRoomDialog::InitRoomSignalMap()
     connect(sdk, &SDKSignal::sigUserStreamAvailable, this, [this](QString userId, bool mic, bool camera) {
         OnUserStreamAvailable(userId.toStdString(), mic, camera);
     });
-    connect(sdk, &SDKSignal::sigShareWndPause, m_share, [this] { m_share->OnSharedWindowPaused(true); });
-    connect(sdk, &SDKSignal::sigShareWndResume, m_share, [this] { m_share->OnSharedWindowPaused(false); });
+    RoomShare* own = &m_sharing->Share();
+    connect(sdk, &SDKSignal::sigShareWndPause, own, [own] { own->OnSharedWindowPaused(true); });
+    connect(sdk, &SDKSignal::sigShareWndResume, own, [own] { own->OnSharedWindowPaused(false); });
     connect(sdk, &SDKSignal::sigWindowCaptureEventNotify, this, &MeetingRoomDialog::OnWindowCaptureEventNotify);
-    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigHDMIValid, m_share, &RoomShare::OnHdmiValid);
-    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigVCDStartError, m_share,
+    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigHDMIValid, own, &RoomShare::OnHdmiValid);
+    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigVCDStartError, own,
             &RoomShare::OnVcdStartError);
     // Another participant's share shows or hides the watching bar over the title.
     connect(MeetingRoomShareManager::Instance(), &MeetingRoomShareManager::sigShowShareTipBar, this, [this](bool show) {
@@ -105,21 +106,6 @@ void MeetingRoomDialog::InitRoomSignalMap()
     connect(hub, &QGlobalData::sigSubtitleOpenSubtitle, this,
             [this](bool open) { orderFloatWindow(2, 0, open ? 3 : 6, false); });
     InitRoomEvents();
-}
-
-void MeetingRoomDialog::OnCommentRightChangedMsg(const KoMsgPayload& payload)
-{
-    const auto* record = reinterpret_cast<const stMsgContent*>(payload.wParam());
-    if (!record)
-        return;
-    // Only for a participant the room holds, the local user included.
-    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(
-        CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting));
-    if (!ctrl) {
-        qInfo() << "[APP]WM_COMMENT_RIGHT_CHANGED for a participant the room does not hold";
-        return;
-    }
-    OnCommentRightChanged(ctrl, payload.lParam() != 0);
 }
 
 

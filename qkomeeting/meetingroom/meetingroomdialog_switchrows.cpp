@@ -1,7 +1,5 @@
-// Rows of the room's message switch for the meeting's protections and the
-// end of a whiteboard share: the share watermark and the screenshot ban
-// switched by a host, the window protection they ask for, and another's or
-// the own board share ended at the server.
+// Rows of the room's message switch for the end of a whiteboard share:
+// another's or the own board share ended at the server.
 #include "meetingroomdialog.h"
 
 #include "chatwidget.h"
@@ -17,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QTimer>
 
 namespace {
 
@@ -37,45 +34,6 @@ QString BoardShareEndNotice(int enderRole, const QString& ender, const QString& 
     if (enderRole == 2)
         return Tr("管理员 %1 结束 %2 的白板共享").arg(ender, sharer);
     return Tr("%1 结束 %2 的白板共享").arg(ender, sharer);
-}
-
-void MeetingRoomDialog::OnShareWatermarkSwitched(bool on)
-{
-    // The meeting's state, not the user's saved default.
-    CGlobal::Instance().m_bShareWatermark = on;
-    QtVideoHelper::UpdateShareWatermark(on);
-    emit QGlobalData::Instance()->sigOpenShareWatermark(on);
-    qInfo() << "[APP]WM_OPEN_SHARE_WATERMARK, isShareWatemark:" << on;
-    emit sigStartChangeWaterMarker();
-}
-
-void MeetingRoomDialog::OnForbidScreenShotSwitched(bool on)
-{
-    CGlobal::Instance().m_bForbidScreenShot = on;
-    CKoSignalHelper::GetInstance().SetForbidSceenShot(on);
-    emit QGlobalData::Instance()->sigOpenForbidScreenShot(on);
-    qInfo() << "[APP]WM_OPEN_FORBID_SCREENSHOT, isForBidScreenShot:" << on;
-    ApplyForbidScreenShot();
-}
-
-void MeetingRoomDialog::OnForbiddenScrShot()
-{
-    QTimer::singleShot(m_iForbidApplyDelayMs, this, &MeetingRoomDialog::ApplyForbidScreenShot);
-}
-
-void MeetingRoomDialog::ApplyForbidScreenShot()
-{
-    // A running local recording lifts the protection so that it can
-    // capture the meeting.
-    const bool protect = CGlobal::Instance().GetForbidScreenShot() && !m_recording->IsRecording();
-    qDebug() << "[APP]ApplyForbidScreenShot affinity:" << (protect ? 1 : 0);
-    // No window system call here keeps a window out of screen captures:
-    // the ban is told once per meeting as not enforced, and the clipboard
-    // guard still reports pictures taken.
-    if (protect && !m_bProtectionNoticeLogged) {
-        m_bProtectionNoticeLogged = true;
-        qWarning() << "[APP]screenshot ban: the windows cannot be kept out of captures here (not enforced)";
-    }
 }
 
 void MeetingRoomDialog::share_CloseShareBoardBroadcast(const stMsgContent* record, uintptr_t remind)
@@ -112,5 +70,5 @@ void MeetingRoomDialog::OnShareBoardEnded(const KoMsgPayload& payload)
 {
     share_CloseShareBoardBroadcast(reinterpret_cast<const stMsgContent*>(payload.wParam()), payload.lParam());
     QGlobalData::Instance()->SetMySelfShare(false);
-    m_timerWaterMarker.stop();
+    m_sharing->Protection().StopWatermarkTimer();
 }

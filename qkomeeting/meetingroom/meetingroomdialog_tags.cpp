@@ -114,7 +114,7 @@ void MeetingRoomDialog::UpdateFullScreenButtonPos()
         return;
     const QWidget* area = ui->widgetAttendeeVideoLayout;
     m_pWidgetFullScreenButton->move(area->width() - m_pWidgetFullScreenButton->width() - 12, ScreenTagTop());
-    m_shareBars->PlaceOtherTipBar();
+    m_sharing->Bars().PlaceOtherTipBar();
     m_pWidgetFullScreenButton->showNormal();
     m_pWidgetFullScreenButton->raise();
     LayOutScreenTags();

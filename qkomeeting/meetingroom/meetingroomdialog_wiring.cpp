@@ -45,12 +45,12 @@ QRect MeetingRoomDialog::GetToolPopupRect(int ixPos, int width, int height) cons
 void MeetingRoomDialog::InitChildDlg()
 {
     CreateScreenTags();
-    if (m_share->Frame())
+    if (m_sharing->Share().Frame())
         return;
-    m_share->MakeWindows();
-    InitShareBars();
-    m_annotation->MakeWindows();
-    connect(&m_board, &RoomBoardBridge::sigShowAnnotationAuth, m_annotation, &RoomAnnotation::ShowAuthDialog);
+    m_sharing->MakeWindows(m_pChatWidget);
+    m_devices->FollowShareToolBar();
+    connect(&m_board, &RoomBoardBridge::sigShowAnnotationAuth, &m_sharing->Annotation(),
+            &RoomAnnotation::ShowAuthDialog);
 }
 
 void MeetingRoomDialog::InitMeetingRoomSlotMap()

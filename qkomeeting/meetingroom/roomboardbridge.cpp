@@ -296,7 +296,7 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
         // The board's own window, once the server shows it, tells where it
         // really lies: its left and bottom.
         BoardWindowFront::LeftBottom(x, y);
-        const ShareDesktopScreenFrame* shareFrame = m_room.m_share->Frame();
+        const ShareDesktopScreenFrame* shareFrame = m_room.m_sharing->Share().Frame();
         const int frame = shareFrame ? shareFrame->height() : 0;
         qInfo() << "[APP]whiteboard window at" << x << int(y * QGlobalFunc::GetScreenScale()) - frame;
         m_bWhiteboardFront = true;
@@ -365,7 +365,7 @@ bool RoomBoardBridge::StartupWhiteBoardExeStep2()
     }
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (ShareManager::GetInstance().IsOtherShare()) {
-        m_room.m_annotation->StartKeepingPos();
+        m_room.m_sharing->Annotation().StartKeepingPos();
         board.UpdateKoBoard(board.GetOpenComments() && board.GetCommentEnable());
         if (ShareManager::GetInstance().IsShareScreenInSmallWnd())
             board.ShowKoBoard(board.GetWhiteboardWnd(), false);

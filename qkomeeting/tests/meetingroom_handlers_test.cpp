@@ -1038,17 +1038,18 @@ TEST_F(RoomHandlersTest, TheWatermarkTicksOnlyWhileAnotherShareShowsIt)
         g.m_bShareWatermark = c.watermark;
         g.m_iNetType = c.netType;
         emit room->sigStartChangeWaterMarker();
-        EXPECT_EQ(room->IsWaterMarkerTimerActive(), c.ticking) << c.otherShare << c.watermark << c.netType;
+        EXPECT_EQ(MeetingRoomDialogTestAccess::IsWaterMarkerTimerActive(*room), c.ticking)
+            << c.otherShare << c.watermark << c.netType;
     }
     // The share's end stops it at the next tick.
     g.m_iNetType = 2;
     g.SetOtherShareScreen(true);
     g.m_bShareWatermark = true;
     emit room->sigStartChangeWaterMarker();
-    ASSERT_TRUE(room->IsWaterMarkerTimerActive());
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::IsWaterMarkerTimerActive(*room));
     g.SetOtherShareScreen(false);
     room->onChangeWaterMarker();
-    EXPECT_FALSE(room->IsWaterMarkerTimerActive());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::IsWaterMarkerTimerActive(*room));
     g.m_bShareWatermark = savedMark;
     g.m_iNetType = savedNetType;
 }

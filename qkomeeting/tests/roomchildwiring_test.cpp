@@ -376,10 +376,10 @@ TEST_F(RoomChildWiringTest, TheProtectionIsAppliedAgainOnceTheTilesAreInPlace)
 {
     MeetingRoomDialogTestAccess::SetForbidApplyDelay(*room, 0);
     CGlobal::Instance().m_bForbidScreenShot = true;
-    ASSERT_FALSE(room->IsProtectionNoticeLogged());
+    ASSERT_FALSE(MeetingRoomDialogTestAccess::IsProtectionNoticeLogged(*room));
     emit QGlobalData::Instance()->sigForbiddenScrShot();
-    EXPECT_FALSE(room->IsProtectionNoticeLogged()) << "not before its delay";
-    EXPECT_TRUE(SpinUntil([this] { return room->IsProtectionNoticeLogged(); }));
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::IsProtectionNoticeLogged(*room)) << "not before its delay";
+    EXPECT_TRUE(SpinUntil([this] { return MeetingRoomDialogTestAccess::IsProtectionNoticeLogged(*room); }));
     CGlobal::Instance().m_bForbidScreenShot = false;
 }
 

@@ -65,7 +65,8 @@ TEST_F(RoomSwitchRowsTest, AHostsWatermarkSwitchHoldsForTheMeetingAndArmsTheRene
         EXPECT_EQ(g.GetShareWatermark(), on);
         ASSERT_FALSE(told.isEmpty());
         EXPECT_EQ(told.takeLast().at(0).toBool(), on);
-        EXPECT_EQ(room->IsWaterMarkerTimerActive(), on) << "renewed at each whole minute only while on";
+        EXPECT_EQ(MeetingRoomDialogTestAccess::IsWaterMarkerTimerActive(*room), on)
+            << "renewed at each whole minute only while on";
     }
     PostSwitch(WM_OPEN_SHARE_WATERMARK, true);
     // The user's own default for new meetings is not the host's switch.
@@ -74,7 +75,7 @@ TEST_F(RoomSwitchRowsTest, AHostsWatermarkSwitchHoldsForTheMeetingAndArmsTheRene
     g.m_iNetType = 1;
     PostSwitch(WM_OPEN_SHARE_WATERMARK, true);
     EXPECT_TRUE(g.GetShareWatermark());
-    EXPECT_FALSE(room->IsWaterMarkerTimerActive());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::IsWaterMarkerTimerActive(*room));
     g.m_iNetType = savedNetType;
 }
 
@@ -85,7 +86,7 @@ TEST_F(RoomSwitchRowsTest, AHostsScreenshotBanReachesTheSignallingAndIsToldOnceA
     g.SetForbidScreenShot(false, customer);
     QSignalSpy told(hub, &QGlobalData::sigOpenForbidScreenShot);
     PostSwitch(WM_OPEN_FORBID_SCREENSHOT, false);
-    EXPECT_FALSE(room->IsProtectionNoticeLogged()) << "nothing to protect";
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::IsProtectionNoticeLogged(*room)) << "nothing to protect";
     for (bool on : {true, false, true}) {
         PostSwitch(WM_OPEN_FORBID_SCREENSHOT, on);
         EXPECT_EQ(g.GetForbidScreenShot(), on);
@@ -93,7 +94,7 @@ TEST_F(RoomSwitchRowsTest, AHostsScreenshotBanReachesTheSignallingAndIsToldOnceA
         ASSERT_FALSE(told.isEmpty());
         EXPECT_EQ(told.takeLast().at(0).toBool(), on);
     }
-    EXPECT_TRUE(room->IsProtectionNoticeLogged());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::IsProtectionNoticeLogged(*room));
     EXPECT_FALSE(g.LoadForbidScreenShot(customer)) << "the user's default stays";
 }
 

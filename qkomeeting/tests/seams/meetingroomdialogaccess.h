@@ -14,8 +14,16 @@ struct MeetingRoomDialogTestAccess {
     static bool IsJoinAfterRtcExit(const MeetingRoomDialog& room) { return room.m_exit.IsSwitching(); }
     static const RoomPeople& People(const MeetingRoomDialog& room) { return room.m_people; }
     static RoomInvite& Invite(const MeetingRoomDialog& room) { return *room.m_invite; }
-    static RoomShare& Share(const MeetingRoomDialog& room) { return *room.m_share; }
-    static RoomAnnotation& Annotation(const MeetingRoomDialog& room) { return *room.m_annotation; }
+    static RoomShare& Share(const MeetingRoomDialog& room) { return room.m_sharing->Share(); }
+    static RoomAnnotation& Annotation(const MeetingRoomDialog& room) { return room.m_sharing->Annotation(); }
+    static bool IsWaterMarkerTimerActive(const MeetingRoomDialog& room)
+    {
+        return room.m_sharing->Protection().m_watermarkTimer.isActive();
+    }
+    static bool IsProtectionNoticeLogged(const MeetingRoomDialog& room)
+    {
+        return room.m_sharing->Protection().m_noticeLogged;
+    }
     static int KeepNoteBoardPosCalls() { return RoomAnnotation::KeepNoteBoardPosCalls(); }
 
     static RoomRecording& Recording(MeetingRoomDialog& room) { return *room.m_recording; }
@@ -29,13 +37,16 @@ struct MeetingRoomDialogTestAccess {
     static void SetSpeakersClock(RoomSpeakers& speakers, std::function<qint64()> clock) { speakers.m_clock = std::move(clock); }
     static void SetRenameAnswerDelay(MeetingRoomDialog& room, int ms) { room.m_rename->m_answerMs = ms; }
     static RoomRename& Rename(const MeetingRoomDialog& room) { return *room.m_rename; }
-    static void SetForbidApplyDelay(MeetingRoomDialog& room, int ms) { room.m_iForbidApplyDelayMs = ms; }
+    static void SetForbidApplyDelay(MeetingRoomDialog& room, int ms)
+    {
+        room.m_sharing->Protection().m_applyDelayMs = ms;
+    }
     static void SetCaptureDelays(MeetingRoomDialog& room, int deviceMs, int announceMs, int failureMs, int previewMs)
     {
         room.m_devices->m_timing.deviceStepMs = deviceMs;
         room.m_devices->m_timing.announceMs = announceMs;
-        room.m_share->m_timing.captureFailMs = failureMs;
-        room.m_share->m_timing.previewMs = previewMs;
+        room.m_sharing->Share().m_timing.captureFailMs = failureMs;
+        room.m_sharing->Share().m_timing.previewMs = previewMs;
     }
     // Captions and the assistant, the sign-in, the discussion groups and the room's clocks.
     static Caption_Right_Wgt* CaptionPanel(const MeetingRoomDialog& room) { return room.m_captions->Panel(); }

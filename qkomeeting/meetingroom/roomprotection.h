@@ -1,0 +1,67 @@
+#pragma once
+// The meeting's protections of what is shown: the share watermark (a host's
+// switch, its text renewed at every whole minute while another
+// participant's share shows it) and the screenshot ban (a host's switch,
+// the windows' protection applied again after the tiles are in place, a
+// picture reaching the clipboard reported and told).
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class QWidget;
+
+// At most one screenshot notice per 300 ms: a change exactly 300 ms after
+// the last notice does not pass. The first change always passes.
+class ScreenshotNoticeGate {
+public:
+    explicit ScreenshotNoticeGate(qint64 nowMs) : m_lastMs(nowMs - 2000) {}
+    bool Pass(qint64 nowMs);
+
+private:
+    qint64 m_lastMs;
+};
+
+// What the protections need of the room around them.
+class RoomProtectionHost {
+public:
+    virtual ~RoomProtectionHost() = default;
+    // A running local recording lifts the screenshot ban so it can capture.
+    virtual bool IsRecording() const = 0;
+};
+
+class RoomProtection : public QObject {
+    Q_OBJECT
+public:
+    // The notice goes over `room`; the host goes with the protections.
+    RoomProtection(QWidget* room, std::unique_ptr<RoomProtectionHost> host);
+
+    // ---- share watermark ----
+    // 2199: the meeting's state, not the user's saved default.
+    void OnShareWatermarkSwitched(bool on);
+    // Ticks at the next whole minute while another's share shows the
+    // watermark (the screen module draws it on network type 2 only), else stops.
+    void ArmWatermarkTimer();
+    // The minute tick: the text carries the time.
+    void RenewWatermark();
+    void StopWatermarkTimer() { m_watermarkTimer.stop(); }
+
+    // ---- screenshot ban ----
+    // 2200: the meeting's state, told to the signalling and the hub.
+    void OnForbidScreenShotSwitched(bool on);
+    // The protection for the ban as it stands now, and again after the delay.
+    void Apply();
+    void ApplyLater();
+    // A picture copied while the meeting forbids screenshots is reported.
+    void OnClipboardDataChanged();
+
+private:
+    friend struct MeetingRoomDialogTestAccess;
+    friend struct RoomProtectionTestAccess;
+
+    QWidget* m_room;
+    std::unique_ptr<RoomProtectionHost> m_host;
+    QTimer m_watermarkTimer;
+    int m_applyDelayMs = 1000;
+    bool m_noticeLogged = false;
+};

@@ -1,0 +1,98 @@
+#pragma once
+// Sharing as one area of the room: it makes and owns the own share
+// (`RoomShare`), the share bars (`RoomShareBars`), the annotation over a
+// share (`RoomAnnotation`) and the protections of what is shown
+// (`RoomProtection`), each with its link to the room; and it answers the
+// share's messages that concern more than one of them: another's screen
+// share ended, a participant's annotation right, the watermark and
+// screenshot switches, the engine's end of a shared window or its sound,
+// the tool bar shown over a share, the shares ended with the meeting.
+#include "roomannotation.h"
+#include "roomprotection.h"
+#include "roomshare.h"
+#include "roomsharebars.h"
+
+#include <komeetingdll/komsgpayload.h>
+
+#include <QObject>
+#include <QPoint>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ChatWidget;
+class QWidget;
+struct stMsgContent;
+
+// What the sharing area needs of the room beyond its parts' links.
+class RoomSharingHost {
+public:
+    virtual ~RoomSharingHost() = default;
+    // The whiteboard host program of a share.
+    virtual bool BoardRunning() const = 0;
+    virtual void EndBoard() = 0;
+    // Another participant's screen share ended (its view, tip and layout).
+    virtual void OtherScreenShareEnded(const stMsgContent* record, uintptr_t noTip) = 0;
+    // The room's tool bar, shown over a share on the hub's word.
+    virtual QWidget* ToolBar() const = 0;
+};
+
+class RoomSharing : public QObject {
+    Q_OBJECT
+public:
+    struct Hosts {
+        std::unique_ptr<RoomShareHost> share;
+        std::unique_ptr<RoomShareBarsHost> bars;
+        std::unique_ptr<RoomAnnotationHost> annotation;
+        std::unique_ptr<RoomProtectionHost> protection;
+        std::unique_ptr<RoomSharingHost> sharing;
+    };
+    // The parts and their windows belong to `room`.
+    RoomSharing(QWidget* room, Hosts hosts);
+
+    RoomShare& Share() const { return *m_share; }
+    RoomShareBars& Bars() const { return *m_bars; }
+    RoomAnnotation& Annotation() const { return *m_annotation; }
+    RoomProtection& Protection() const { return *m_protection; }
+
+    // Once per room: the share frame and source dialog, the own share's bars
+    // following this room (with the chat's marks; `chat` may be null) and
+    // the annotation-rights dialog.
+    void MakeWindows(ChatWidget* chat);
+
+    // 2114, 2145, 2199, 2200 of the room's message table.
+    using Row = std::pair<int, void (*)(RoomSharing&, const KoMsgPayload&)>;
+    static const std::vector<Row>& MessageRows();
+
+    // The host's or admin's answer to this client's share request; the
+    // answerer's record is released here, only its role counts.
+    void ApplyAnswered(stMsgContent* answerer, bool granted);
+    // Another's screen share ended: the own share, if any, keeps its state.
+    void OnShareScreenEnded(const KoMsgPayload& payload);
+    // A participant the room holds (the local user included) got or lost
+    // the annotation right.
+    void OnCommentRightChangedMsg(const KoMsgPayload& payload);
+    // Engine errors that end a shared window (3016) or its sound (3018, 3101).
+    void OnSharedWindowClosed();
+    void OnShareAudioFailed();
+    // The share tool bar while it shows, else the room.
+    QWidget* BoxParent() const;
+    // The hub's word: the room's tool bar over the share button, or hidden.
+    void ShowToolBarForShare(bool show, QPoint shareButton);
+    // The shares of this client and the one watched end with the meeting.
+    void EndForExit();
+    // Anything of a share shown: the own, another's (its record or the
+    // re-join's `shareTile`), or a whiteboard.
+    bool HasShareView(const std::string& shareTile) const;
+
+private:
+    QWidget* m_room;
+    std::unique_ptr<RoomSharingHost> m_host;
+    RoomShareBars* m_bars = nullptr;
+    RoomShare* m_share = nullptr;
+    RoomAnnotation* m_annotation = nullptr;
+    RoomProtection* m_protection = nullptr;
+};
