@@ -457,6 +457,7 @@ void PeerLink::Impl::tick()
                 cb.log("media back on the same connection " + std::to_string((now - reconnectingSinceUs) / 1000)
                        + " ms after the path was found lost");
             inPlace = false;
+            holdFrames = false;
             retryMs = config.firstRetryMs;
             const bool first = !everConnected;
             everConnected = true;
@@ -524,6 +525,7 @@ void PeerLink::Impl::connectionLost(int64_t now, const std::string& why)
     }
     if (g && g->connectedAtUs.load() >= 0 && g->agent) {
         inPlace = true;
+        holdFrames = true;
         g->lastRecheckUs = -1;
         g->checkedAtUs.store(-1);
         lostInPlace(g, now);
@@ -535,6 +537,7 @@ void PeerLink::Impl::connectionLost(int64_t now, const std::string& why)
 void PeerLink::Impl::newConnection(int64_t now)
 {
     inPlace = false;
+    holdFrames = false; // a new connection refuses them until its DTLS is up
     if (config.role == Role::Offerer) {
         retryMs = config.firstRetryMs;
         attemptDeadlineUs = now + int64_t(retryMs) * 1000;
@@ -549,6 +552,16 @@ void PeerLink::Impl::lostInPlace(Gen* g, int64_t now)
     const int64_t checked = g->checkedAtUs.load();
     const LostPathView view{reconnectingSinceUs, g->lastRecheckUs,
                             g->lastRecheckUs >= 0 && checked >= g->lastRecheckUs ? checked : -1};
+    if (view.checkedAtUs >= 0 && holdFrames.exchange(false)) {
+        // The path is back: the pictures start again from a key frame.
+        if (cb.log)
+            cb.log("a check came through " + std::to_string((now - reconnectingSinceUs) / 1000)
+                   + " ms after the path was found lost: media go again");
+        if (config.role == Role::Offerer)
+            for (const auto& t : g->tracks)
+                if (IsVideo(t->kind) && cb.keyFrameRequest)
+                    cb.keyFrameRequest(t->kind);
+    }
     switch (NextLostStep(view, now, lostRule)) {
     case LostStep::Wait:
         return;
@@ -756,7 +769,7 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
         // pictures and sound out at once (2.8 times the rate in the second
         // the path came back): what was captured meanwhile is dropped, and
         // the pictures start again from the key frame the connection asks.
-        if (g->pcState.load() != int(GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED))
+        if (g->pcState.load() != int(GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) || m->holdFrames.load())
             return false;
         SendTrack* track = nullptr;
         for (auto& t : g->tracks)

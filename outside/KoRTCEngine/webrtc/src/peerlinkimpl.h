@@ -579,6 +579,10 @@ struct PeerLink::Impl {
     // The lost connection is kept and tried again (lostpath.h); false once
     // given up for new ones. Control thread.
     bool inPlace = false;
+    // Until a check comes through on it, what is captured is dropped (any
+    // thread reads): sent into the dark it filled the pacer's queue and took
+    // the estimate down with it, and the pictures after it waited on both.
+    std::atomic<bool> holdFrames{false};
     void lostInPlace(Gen* g, int64_t now);
     // Given up: the offerer makes a new connection, the answerer's owner
     // has the far end offer one.
