@@ -554,6 +554,7 @@ void PeerLink::Impl::lostInPlace(Gen* g, int64_t now)
                             g->lastRecheckUs >= 0 && checked >= g->lastRecheckUs ? checked : -1};
     if (view.checkedAtUs >= 0 && holdFrames.exchange(false)) {
         // The path is back: the pictures start again from a key frame.
+        lossHeldUntilUs = now + kLossHeldUs;
         if (cb.log)
             cb.log("a check came through " + std::to_string((now - reconnectingSinceUs) / 1000)
                    + " ms after the path was found lost: media go again");

@@ -583,6 +583,10 @@ struct PeerLink::Impl {
     // thread reads): sent into the dark it filled the pacer's queue and took
     // the estimate down with it, and the pictures after it waited on both.
     std::atomic<bool> holdFrames{false};
+    // Back on the same connection, the far end's first reports count what
+    // was sent into the dark as lost: the rate is not cut for it until then.
+    static constexpr int64_t kLossHeldUs = 2000000;
+    std::atomic<int64_t> lossHeldUntilUs{0};
     void lostInPlace(Gen* g, int64_t now);
     // Given up: the offerer makes a new connection, the answerer's owner
     // has the far end offer one.

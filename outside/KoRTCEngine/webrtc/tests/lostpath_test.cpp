@@ -4,8 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace kortc::webrtc {
+// Named in a failure's message.
+void PrintTo(LostStep step, std::ostream* out)
+{
+    *out << (step == LostStep::Wait ? "Wait" : step == LostStep::Probe ? "Probe" : "NewConnection");
+}
+} // namespace kortc::webrtc
 
 using kortc::webrtc::FirstConnectionGivenUp;
 using kortc::webrtc::LostPathRule;
