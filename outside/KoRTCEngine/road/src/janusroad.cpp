@@ -45,6 +45,22 @@ JanusRoad::JanusRoad(std::vector<StreamKind> sends, RoadCallbacks callbacks) : m
         if (link)
             link->AddRemoteCandidate(unsigned(c.mlineIndex), c.candidate);
     };
+    // A connection the SFU hung up does not come back on its own.
+    l.hangup = [weak](kj::Leg leg, const std::string& reason) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->log("SFU hung up the " + std::string(leg == kj::Leg::Publisher ? "publisher" : "subscriber")
+                  + " connection: " + reason);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (leg == kj::Leg::Publisher) {
+            if (self->pub)
+                self->pub->ConnectionGone();
+        } else {
+            self->subGivenUp = true;
+            self->restartCv.notify_all();
+        }
+    };
     l.error = [weak](const kj::Incoming& e) {
         if (auto self = weak.lock())
             self->log("SFU: " + std::to_string(e.errorCode) + " " + e.reason);

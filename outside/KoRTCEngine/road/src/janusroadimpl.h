@@ -95,6 +95,9 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     };
     std::map<unsigned, Line> lines;
     bool pubDown = false, subDown = false;
+    // The subscription's lost connection given up (by its link, or hung up
+    // by the SFU): it is made afresh. Until then it is waited on.
+    bool subGivenUp = false;
     std::optional<webrtc::QosPreference> preference;
     std::optional<webrtc::VideoStep> source;
 
@@ -122,9 +125,11 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     static constexpr int kPoorPeriods = 4;
     static constexpr int64_t kSmallWaitMs = 4000; // a switched stream silent this long did not come
     static constexpr int64_t kNoSmallMs = 60000;
-    // The subscription's lost path: the SFU is asked to offer it afresh at
-    // once, then every second while media stays away (the newest offer's
-    // checks go often, so media come back soon after the path does).
+    // The subscription's lost path: its connection is kept while the SFU's
+    // end of it checks the path (the SFU's agent names the pair again once
+    // the path is back, the DTLS session carries on). Once that connection
+    // is given up, the SFU is asked to offer it afresh at once, then every
+    // second while media stays away (the newest offer's checks go often).
     std::condition_variable restartCv;
     std::thread restarter;
     static constexpr int kRestartEveryMs = 1000;
@@ -178,7 +183,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             lock.lock();
             if (stopped)
                 break;
-            if (!subDown) {
+            if (!subDown || !subGivenUp) {
                 lastMs = -1;
                 continue;
             }
@@ -546,6 +551,14 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             if (auto self = weak.lock())
                 self->linkState(false, false);
         };
+        c.givenUp = [weak] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->subGivenUp = true;
+            self->restartCv.notify_all();
+        };
         // A subscription made afresh after a loss comes up on a new link.
         c.connected = c.recovered;
         c.log = [weak](const std::string& t) {
@@ -573,6 +586,8 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 return;
             const bool before = pubDown || subDown;
             (publisher ? pubDown : subDown) = down;
+            if (!publisher && !down)
+                subGivenUp = false;
             const bool after = pubDown || subDown;
             report = before != after;
             lost = after;

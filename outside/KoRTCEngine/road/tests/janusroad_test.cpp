@@ -322,8 +322,8 @@ TEST(JanusRoad, MembersGetEachOthersStreamsNamedByMemberAndKind)
 }
 
 // Three seconds without any UDP: both paths are found lost and the road
-// says so once, the publisher publishes its new connection, the
-// subscription is made afresh, and pictures and sound come back by themselves.
+// says so once, both connections are tried again (or made afresh), and
+// pictures and sound come back by themselves.
 TEST(JanusRoad, ABlackoutReconnectsBothPathsAndTheMediaComesBack)
 {
     if (!kortc::webrtc::PeerLink::MissingElements().empty())

@@ -85,6 +85,7 @@ void PeerLink::Impl::applyRemote(const std::string& type, const std::string& sdp
     }
     g->remoteSet = true;
     g->remoteUfrag = ufrag;
+    g->remotePwd = SdpLineValue(sdp, "a=ice-pwd:");
     GstWebRTCSessionDescription* desc =
         gst_webrtc_session_description_new(isOffer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, msg);
     GstPromise* promise = gst_promise_new_with_change_func(
@@ -452,6 +453,11 @@ void PeerLink::Impl::tick()
     if (st == LinkState::Connecting || st == LinkState::Reconnecting) {
         if (fresh && !failed) {
             setState(LinkState::Connected);
+            if (inPlace && cb.log)
+                cb.log("media back on the same connection " + std::to_string((now - reconnectingSinceUs) / 1000)
+                       + " ms after the path was found lost");
+            inPlace = false;
+            holdFrames = false;
             retryMs = config.firstRetryMs;
             const bool first = !everConnected;
             everConnected = true;
@@ -469,10 +475,14 @@ void PeerLink::Impl::tick()
             // A first connection made again after it failed was reported down.
             if ((!first || wasDown) && cb.recovered)
                 cb.recovered();
-        } else if (st == LinkState::Connecting && firstFailedFor(g, now) >= kFirstFailedUs) {
+        } else if (st == LinkState::Connecting
+                   && FirstConnectionGivenUp(firstFailedSince(g, now), now,
+                                             config.role == Role::Answerer ? kFirstFailedAnswererUs : kFirstFailedUs)) {
             // The first connection failed (no UDP through while it was made,
             // say): made again as a lost one is, else nothing ever would.
             connectionLost(now, "first connection failed");
+        } else if (st == LinkState::Reconnecting && inPlace) {
+            lostInPlace(g, now);
         } else if (st == LinkState::Reconnecting && config.role == Role::Offerer
                    && GiveUpAttempt(AttemptView{attemptDeadlineUs, g->connectedAtUs.load(),
                                                 failed || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED)},
@@ -506,10 +516,71 @@ void PeerLink::Impl::connectionLost(int64_t now, const std::string& why)
         cb.log(why);
     if (cb.reconnecting)
         cb.reconnecting();
+    // A connection that was up is kept and its checks run again; the
+    // answerer's far end (the offerer) runs its own, which name the pair.
+    Gen* g;
+    {
+        std::lock_guard<std::mutex> lock(genMutex);
+        g = current;
+    }
+    if (g && g->connectedAtUs.load() >= 0 && g->agent) {
+        inPlace = true;
+        holdFrames = true;
+        g->lastRecheckUs = -1;
+        g->checkedAtUs.store(-1);
+        lostInPlace(g, now);
+        return;
+    }
+    newConnection(now);
+}
+
+void PeerLink::Impl::newConnection(int64_t now)
+{
+    inPlace = false;
+    holdFrames = false; // a new connection refuses them until its DTLS is up
     if (config.role == Role::Offerer) {
         retryMs = config.firstRetryMs;
         attemptDeadlineUs = now + int64_t(retryMs) * 1000;
         rebuild();
+    } else if (cb.givenUp) {
+        cb.givenUp();
+    }
+}
+
+void PeerLink::Impl::lostInPlace(Gen* g, int64_t now)
+{
+    const int64_t checked = g->checkedAtUs.load();
+    const LostPathView view{reconnectingSinceUs, g->lastRecheckUs,
+                            g->lastRecheckUs >= 0 && checked >= g->lastRecheckUs ? checked : -1};
+    if (view.checkedAtUs >= 0 && holdFrames.exchange(false)) {
+        // The path is back: the pictures start again from a key frame.
+        lossHeldUntilUs = now + kLossHeldUs;
+        if (cb.log)
+            cb.log("a check came through " + std::to_string((now - reconnectingSinceUs) / 1000)
+                   + " ms after the path was found lost: media go again");
+        if (config.role == Role::Offerer)
+            for (const auto& t : g->tracks)
+                if (IsVideo(t->kind) && cb.keyFrameRequest)
+                    cb.keyFrameRequest(t->kind);
+    }
+    switch (NextLostStep(view, now, lostRule)) {
+    case LostStep::Wait:
+        return;
+    case LostStep::Probe:
+        g->lastRecheckUs = now;
+        // The controlled end's checks alone name no pair: the offerer's do.
+        if (config.role == Role::Offerer && !recheck(g)) {
+            if (cb.log)
+                cb.log("the lost connection's checks cannot run again: a new connection");
+            newConnection(now);
+        }
+        return;
+    case LostStep::NewConnection:
+        if (cb.log)
+            cb.log(view.checkedAtUs >= 0 ? "a check came through but no media followed: a new connection"
+                                         : "no check came through for as long as consent lasts: a new connection");
+        newConnection(now);
+        return;
     }
 }
 
@@ -566,6 +637,8 @@ PeerLink::~PeerLink()
             gst_object_unref(g->session);
         if (g->internal)
             g_object_unref(g->internal);
+        if (g->agent)
+            g_object_unref(g->agent);
         if (g->rtpbin)
             gst_object_unref(g->rtpbin);
         if (GstPad* pad = g->probe.repairPad.exchange(nullptr))
@@ -667,6 +740,17 @@ void PeerLink::AddRemoteCandidate(unsigned mline, const std::string& candidate)
     });
 }
 
+void PeerLink::ConnectionGone()
+{
+    m->post([this] {
+        if (!m->inPlace || m->getState() != LinkState::Reconnecting)
+            return;
+        if (m->cb.log)
+            m->cb.log("the far end let the lost connection go: a new connection");
+        m->newConnection(NowUs());
+    });
+}
+
 bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs,
                          int temporalLayer)
 {
@@ -686,7 +770,7 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
         // pictures and sound out at once (2.8 times the rate in the second
         // the path came back): what was captured meanwhile is dropped, and
         // the pictures start again from the key frame the connection asks.
-        if (g->pcState.load() != int(GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED))
+        if (g->pcState.load() != int(GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) || m->holdFrames.load())
             return false;
         SendTrack* track = nullptr;
         for (auto& t : g->tracks)

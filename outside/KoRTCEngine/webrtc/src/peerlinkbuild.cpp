@@ -95,10 +95,15 @@ bool IsLoopback(const sockaddr* a)
 // The ICE user fragment of a description: a new one means a new connection.
 std::string IceUfrag(const std::string& sdp)
 {
-    const auto at = sdp.find("a=ice-ufrag:");
+    return SdpLineValue(sdp, "a=ice-ufrag:");
+}
+
+std::string SdpLineValue(const std::string& sdp, const std::string& prefix)
+{
+    const auto at = sdp.find(prefix);
     if (at == std::string::npos)
         return {};
-    const auto start = at + 12;
+    const auto start = at + prefix.size();
     const auto end = sdp.find_first_of("\r\n", start);
     return sdp.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
@@ -248,7 +253,8 @@ bool PeerLink::Impl::build(std::string* error)
             if (agent) {
                 if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp"))
                     g_object_set(agent, "upnp", FALSE, nullptr);
-                g_object_unref(agent);
+                g->agent = agent; // kept: a lost path's checks run again on it
+                g->connect(agent, "component-state-changed", G_CALLBACK(onComponentState));
             }
         }
         if (config.iceMaxPort && g_object_class_find_property(klass, "min-rtp-port"))

@@ -6,6 +6,7 @@
 
 #include "KoRTCWebRtc/jitterhold.h"
 #include "KoRTCWebRtc/keythrottle.h"
+#include "KoRTCWebRtc/lostpath.h"
 #include "KoRTCWebRtc/pacer.h"
 #include "KoRTCWebRtc/peerlink.h"
 #include "KoRTCWebRtc/reportsplit.h"
@@ -78,6 +79,8 @@ void EnsureGst();
 unsigned PayloadType(StreamKind kind);
 // The ICE user fragment of a description: a new one means a new connection.
 std::string IceUfrag(const std::string& sdp);
+// The rest of the first line that starts with `prefix` ("a=ice-pwd:"), or empty.
+std::string SdpLineValue(const std::string& sdp, const std::string& prefix);
 // webrtcbin answers without the offer's header extensions: the answer takes
 // over the offer's transport-wide sequence number, which turns feedback on.
 void KeepTransportFeedback(GstElement* webrtc, GstSDPMessage* answer);
@@ -312,6 +315,7 @@ struct Gen {
     GstElement* rtpbin = nullptr;
     GstElement* session = nullptr;   // rtpsession element (twcc-stats)
     GObject* internal = nullptr;     // RTPSession (RTCP arrivals)
+    GObject* agent = nullptr;        // the ICE agent (NiceAgent), a reference
     std::vector<std::unique_ptr<SendTrack>> tracks;
     std::mutex recvMutex;
     std::vector<std::unique_ptr<RecvStream>> recv;
@@ -336,7 +340,11 @@ struct Gen {
     std::map<uint32_t, SenderClock> senderClocks; // by ssrc
     // Control thread only.
     bool remoteSet = false;
-    std::string remoteUfrag;
+    std::string remoteUfrag, remotePwd;
+    // A lost path (lostpath.h): when the checks last ran again, and when a
+    // pair came through since (any thread: the agent's).
+    int64_t lastRecheckUs = -1;
+    std::atomic<int64_t> checkedAtUs{-1};
     std::vector<std::pair<unsigned, std::string>> pendingCandidates;
     std::atomic<int> pcState{0};
     std::atomic<int> iceState{0};
@@ -394,7 +402,7 @@ struct Gen {
     // No handler starts after this; one already running may still finish.
     void disconnect()
     {
-        for (gpointer instance : {gpointer(webrtc), gpointer(rtpbin), gpointer(session), gpointer(internal)})
+        for (gpointer instance : {gpointer(webrtc), gpointer(rtpbin), gpointer(session), gpointer(internal), gpointer(agent)})
             if (instance)
                 g_signal_handlers_disconnect_by_data(instance, this);
     }
@@ -544,23 +552,45 @@ struct PeerLink::Impl {
     void abandon(Gen* gen);
     void rebuild();
     void connectionLost(int64_t now, const std::string& why);
+    // The lost path's checks run again on the same agent, with the
+    // credentials both ends hold (peerlinkpath.cpp); false when the agent
+    // has nothing to run them with.
+    bool recheck(Gen* g);
+    LostPathRule lostRule;
+    static void onComponentState(GObject* agent, guint stream, guint component, guint state, gpointer data);
     // How long the first connection has stayed failed. ICE can fail and
     // come back by itself while candidates still trickle in (seen on a
     // loaded machine), so only a failure that stays counts.
     static constexpr int64_t kFirstFailedUs = 3000000;
+    // A subscriber's first connection: the road's restart waits on it, and
+    // its candidates come from the SFU's offer, all at once.
+    static constexpr int64_t kFirstFailedAnswererUs = 1000000;
     int64_t firstFailedSinceUs = -1;
-    int64_t firstFailedFor(Gen* g, int64_t now)
+    int64_t firstFailedSince(Gen* g, int64_t now)
     {
         const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
             || g->iceState.load() == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED);
-        if (!failed) {
+        if (!failed)
             firstFailedSinceUs = -1;
-            return 0;
-        }
-        if (firstFailedSinceUs < 0)
+        else if (firstFailedSinceUs < 0)
             firstFailedSinceUs = now;
-        return now - firstFailedSinceUs;
+        return firstFailedSinceUs;
     }
+    // The lost connection is kept and tried again (lostpath.h); false once
+    // given up for new ones. Control thread.
+    bool inPlace = false;
+    // Until a check comes through on it, what is captured is dropped (any
+    // thread reads): sent into the dark it filled the pacer's queue and took
+    // the estimate down with it, and the pictures after it waited on both.
+    std::atomic<bool> holdFrames{false};
+    // Back on the same connection, the far end's first reports count what
+    // was sent into the dark as lost: the rate is not cut for it until then.
+    static constexpr int64_t kLossHeldUs = 2000000;
+    std::atomic<int64_t> lossHeldUntilUs{0};
+    void lostInPlace(Gen* g, int64_t now);
+    // Given up: the offerer makes a new connection, the answerer's owner
+    // has the far end offer one.
+    void newConnection(int64_t now);
     void makeOffer(Gen* gen);
     void applyRemote(const std::string& type, const std::string& sdp);
     void flushCandidates(Gen* gen);

@@ -464,6 +464,8 @@ void PeerLink::Impl::onTwcc(Gen* g)
     f.lossPct = loss;
     f.deltaOfDeltaMs = double(dod) / 1e6;
     f.packets = int(packets);
+    if (NowUs() < lossHeldUntilUs.load())
+        return;
     rate.OnTransportFeedback(f);
 }
 
@@ -605,7 +607,7 @@ void PeerLink::Impl::pollStats(Gen* g)
     for (auto& [ssrc, t] : sent)
         out.sent.push_back(t);
     out.rttMs = rttMs > 0 ? rttMs : rtxRttMs;
-    if (config.role == Role::Offerer && rttMs > 0) {
+    if (config.role == Role::Offerer && rttMs > 0 && now >= lossHeldUntilUs.load()) {
         ReceiverReport rr;
         rr.atMs = now / 1000;
         rr.rttMs = rttMs;

@@ -209,6 +209,11 @@ protected:
             const auto now = std::chrono::steady_clock::now();
             if (line.rfind("sdp ", 0) == 0 || line.rfind("cand ", 0) == 0) {
                 to.child->writeLine(line);
+                // Each offer kept as an event too: a new connection starts with one.
+                if (line.rfind("sdp offer ", 0) == 0) {
+                    std::lock_guard<std::mutex> lock(from.mutex);
+                    from.events.emplace_back(now, "offer");
+                }
                 continue;
             }
             std::lock_guard<std::mutex> lock(from.mutex);
@@ -489,7 +494,9 @@ TEST_F(WireTest, NoEndSendsDiscoveryToTheLocalNetwork)
 // The media path goes dark both ways (UDP and TCP), then comes back: both
 // ends tell of it, and pictures come back within seconds of the link, however
 // long it was gone. (New connections once went 2, 4 and 8 s apart, so after
-// a blackout of 10 s the next came seconds after the link was back.)
+// a blackout of 10 s the next came seconds after the link was back.) They
+// come back on the connection the path was lost on: no new offer, no new
+// handshake (a new connection every 2 s was once the only way back).
 class BlackoutTest : public WireTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(BlackoutTest, ReconnectsAndPicturesComeBackSoonAfterTheLink)
@@ -530,7 +537,11 @@ TEST_P(BlackoutTest, ReconnectsAndPicturesComeBackSoonAfterTheLink)
                 darkSeconds, Seconds(dark, m_a.eventTime("reconnecting", dark)), Seconds(dark, m_b.eventTime("reconnecting", dark)),
                 aBack, bBack);
     // The target is 2 s; a loaded machine stretches it.
-    EXPECT_LT(bBack, 5.0);
+    EXPECT_LT(bBack, 4.0);
+    int offers = 0;
+    for (const auto& [t, e] : m_a.events)
+        offers += e == "offer" && t >= dark;
+    EXPECT_EQ(offers, 0) << "the publisher made new connections instead of keeping the one it lost";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, BlackoutTest, ::testing::Values(3, 10),

@@ -103,6 +103,10 @@ struct PeerLinkCallbacks {
     std::function<void()> connected;    // the first time media flows
     std::function<void()> reconnecting; // the media path was lost
     std::function<void()> recovered;    // media flows again
+    // Answerer: the lost connection is given up (it stayed lost for as long
+    // as consent lasts, or a check came through and no media followed): a
+    // new one is the owner's to ask of the far end.
+    std::function<void()> givenUp;
     std::function<void(const std::string&)> log;
 };
 
@@ -146,6 +150,10 @@ public:
     void SetReceiveKinds(const std::vector<StreamKind>& kinds);
     void SetQosPreference(QosPreference preference);
     void SetVideoSource(const VideoStep& source);
+
+    // The far end let the connection go (the SFU hung it up): a lost one is
+    // given up at once instead of tried again.
+    void ConnectionGone();
 
     LinkStats Stats() const;
     LinkState State() const;
