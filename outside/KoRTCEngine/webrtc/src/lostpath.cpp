@@ -8,7 +8,7 @@ LostStep NextLostStep(const LostPathView& v, int64_t nowUs, const LostPathRule& 
     // again would drop the pair just found.
     if (v.checkedAtUs >= 0)
         return nowUs - v.checkedAtUs >= rule.mediaBoundUs ? LostStep::NewConnection : LostStep::Wait;
-    if (nowUs - v.lostAtUs >= rule.consentUs)
+    if (v.addressGone || nowUs - v.lostAtUs >= rule.consentUs)
         return LostStep::NewConnection;
     if (v.lastProbeUs < 0 || nowUs - v.lastProbeUs >= rule.probeEveryUs)
         return LostStep::Probe;

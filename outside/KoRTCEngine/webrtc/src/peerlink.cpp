@@ -550,8 +550,14 @@ void PeerLink::Impl::newConnection(int64_t now)
 void PeerLink::Impl::lostInPlace(Gen* g, int64_t now)
 {
     const int64_t checked = g->checkedAtUs.load();
-    const LostPathView view{reconnectingSinceUs, g->lastRecheckUs,
-                            g->lastRecheckUs >= 0 && checked >= g->lastRecheckUs ? checked : -1};
+    LostPathView view{reconnectingSinceUs, g->lastRecheckUs,
+                      g->lastRecheckUs >= 0 && checked >= g->lastRecheckUs ? checked : -1};
+    if (view.checkedAtUs < 0) {
+        // Moved to another network: the old candidates cannot come back.
+        const std::set<std::string> present = MachineAddresses();
+        view.addressGone = std::any_of(g->madeOn.begin(), g->madeOn.end(),
+                                       [&](const std::string& a) { return present.count(a) == 0; });
+    }
     if (view.checkedAtUs >= 0 && holdFrames.exchange(false)) {
         // The path is back: the pictures start again from a key frame.
         lossHeldUntilUs = now + kLossHeldUs;
@@ -578,7 +584,8 @@ void PeerLink::Impl::lostInPlace(Gen* g, int64_t now)
     case LostStep::NewConnection:
         if (cb.log)
             cb.log(view.checkedAtUs >= 0 ? "a check came through but no media followed: a new connection"
-                                         : "no check came through for as long as consent lasts: a new connection");
+               : view.addressGone   ? "an address the connection was made on is gone: a new connection"
+                                    : "no check came through for as long as consent lasts: a new connection");
         newConnection(now);
         return;
     }

@@ -222,6 +222,7 @@ bool PeerLink::Impl::build(std::string* error)
     gen->owner = this;
     gen->id = nextGenId++;
     gen->startUs = NowUs();
+    gen->madeOn = MachineAddresses();
     std::string missing;
     gen->pipeline = gst_pipeline_new(nullptr);
     gen->webrtc = Make("webrtcbin", &missing);
@@ -265,6 +266,8 @@ bool PeerLink::Impl::build(std::string* error)
             const auto addresses = LocalAddressesTowards(config.farHost);
             if (addresses.empty())
                 log("no local address reaches " + config.farHost + ": ICE gathers on all");
+            if (!addresses.empty())
+                g->madeOn = std::set<std::string>(addresses.begin(), addresses.end());
             for (const std::string& address : addresses) {
                 gboolean added = FALSE;
                 g_signal_emit_by_name(ice, "add-local-ip-address", address.c_str(), &added);

@@ -344,6 +344,7 @@ struct Gen {
     // A lost path (lostpath.h): when the checks last ran again, and when a
     // pair came through since (any thread: the agent's).
     int64_t lastRecheckUs = -1;
+    std::set<std::string> madeOn; // the machine's addresses when this connection was made
     std::atomic<int64_t> checkedAtUs{-1};
     std::vector<std::pair<unsigned, std::string>> pendingCandidates;
     std::atomic<int> pcState{0};
@@ -556,6 +557,8 @@ struct PeerLink::Impl {
     // credentials both ends hold (peerlinkpath.cpp); false when the agent
     // has nothing to run them with.
     bool recheck(Gen* g);
+    // The machine's addresses now, as text (IPv4 and IPv6).
+    static std::set<std::string> MachineAddresses();
     LostPathRule lostRule;
     static void onComponentState(GObject* agent, guint stream, guint component, guint state, gpointer data);
     // How long the first connection has stayed failed. ICE can fail and

@@ -8,6 +8,10 @@
 
 #include <nice/agent.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 namespace kortc::webrtc {
 
 namespace {
@@ -47,6 +51,27 @@ bool PeerLink::Impl::recheck(Gen* g)
         g_free(pwd);
     }
     return any;
+}
+
+std::set<std::string> PeerLink::Impl::MachineAddresses()
+{
+    std::set<std::string> out;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return out;
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr)
+            continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (a->ifa_addr->sa_family == AF_INET)
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+        else if (a->ifa_addr->sa_family == AF_INET6)
+            ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr, text, sizeof text);
+        if (text[0])
+            out.insert(text);
+    }
+    ::freeifaddrs(list);
+    return out;
 }
 
 void PeerLink::Impl::onComponentState(GObject*, guint, guint component, guint state, gpointer data)

@@ -45,10 +45,13 @@ TEST(NextLostStep, ProbesAtOnceAndOftenKeepsAPairFoundAndGivesUpOnlyPastItsBound
         {"a check through, media still awaited at the bound", {10000, 12000, 12300}, 13799, LostStep::Wait},
         {"a check through, no media by the bound", {10000, 12000, 12300}, 13800, LostStep::NewConnection},
         {"a check through late in consent: the bound, not consent", {10000, 39000, 39900}, 40500, LostStep::Wait},
+        {"just lost, on an address the machine no longer has", {10000, -1, -1, true}, 10000, LostStep::NewConnection},
+        {"run a moment ago, then the address went", {10000, 10000, -1, true}, 10100, LostStep::NewConnection},
+        {"a check through: the address that went was not the pair's", {10000, 12000, 12300, true}, 13000, LostStep::Wait},
     };
     for (const Case& c : cases) {
         LostPathView v{c.view.lostAtUs * 1000, c.view.lastProbeUs < 0 ? -1 : c.view.lastProbeUs * 1000,
-                       c.view.checkedAtUs < 0 ? -1 : c.view.checkedAtUs * 1000};
+                       c.view.checkedAtUs < 0 ? -1 : c.view.checkedAtUs * 1000, c.view.addressGone};
         EXPECT_EQ(NextLostStep(v, c.nowMs * 1000, rule), c.step) << c.name;
     }
 }

@@ -547,6 +547,43 @@ TEST_P(BlackoutTest, ReconnectsAndPicturesComeBackSoonAfterTheLink)
 INSTANTIATE_TEST_SUITE_P(Lengths, BlackoutTest, ::testing::Values(3, 10),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "s"; });
 
+// The publisher's computer moves to another address while the path is gone
+// (another network): the connection it lost cannot come back, so a new one
+// is made on the new address soon after, not once consent has run out.
+TEST_F(WireTest, APathLostWithTheAddressItWasMadeOnIsMadeAgainOnTheNewOne)
+{
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 60));
+    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
+    ASSERT_TRUE(m_lab->dropIncoming('a', 100));
+    ASSERT_TRUE(m_lab->dropIncoming('b', 100));
+    const auto dark = std::chrono::steady_clock::now();
+    const std::string ns = m_lab->ns('a'), old = m_lab->address('a');
+    const std::string moved = old.substr(0, old.rfind('.') + 1) + "200";
+    ASSERT_EQ(Shell("dev=$(ip -n " + ns + " -o -4 addr show | awk '$4 == \"" + old + "/24\" {print $2}'); [ -n \"$dev\" ] && ip -n "
+                    + ns + " addr add " + moved + "/24 dev $dev && ip -n " + ns + " addr del " + old + "/24 dev $dev"),
+              0);
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(m_lab->dropIncoming('a', 0));
+    ASSERT_TRUE(m_lab->dropIncoming('b', 0));
+    const auto light = std::chrono::steady_clock::now();
+    double decodedAtLight;
+    {
+        std::lock_guard<std::mutex> lock(m_b.mutex);
+        decodedAtLight = m_b.last("decoded");
+    }
+    const bool back = waitUntil(m_b, 25s, [&] { return m_b.last("decoded") > decodedAtLight + 25; });
+    std::lock_guard<std::mutex> la(m_a.mutex), lb(m_b.mutex);
+    int offers = 0;
+    for (const auto& [t, e] : m_a.events)
+        offers += e == "offer" && t >= dark;
+    ASSERT_TRUE(back) << "pictures did not come back: decoded " << m_b.last("decoded") << ", " << offers << " offers";
+    EXPECT_GE(offers, 1) << "no new connection on the new address";
+    const double bBack = Seconds(light, m_b.eventTime("recovered", dark));
+    std::printf("pictures back %.1f s after the link, on %d new connection(s)\n", bBack, offers);
+    // Consent (30 s) is not waited for; a new connection takes a few seconds.
+    EXPECT_LT(bBack, 10.0);
+}
+
 // 3 Mbit/s, then 300 kbit/s with a 200 ms queue for 20 s, then 3 Mbit/s
 // again: the subscriber decodes 720p at the full rate again within seconds.
 // (The estimate once crept back past where the link had given way and held

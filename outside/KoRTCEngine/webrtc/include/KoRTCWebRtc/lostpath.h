@@ -9,7 +9,9 @@
 // - a check came through but media did not follow within the bound (the
 //   far end let this connection go), or
 // - no check came through for as long as consent lasts (RFC 7675: 30 s):
-//   the far end is taken to be gone.
+//   the far end is taken to be gone, or
+// - an address the connection was made on left the machine (another
+//   network): its candidates cannot be reached again.
 // The first connection of a link has nothing to keep: one that failed and
 // stays failed is given up after its hold.
 // Pure logic, times in microseconds.
@@ -34,6 +36,7 @@ struct LostPathView {
     int64_t lostAtUs = 0;        // when the path was found lost
     int64_t lastProbeUs = -1;    // when the checks last ran again (-1: not yet)
     int64_t checkedAtUs = -1;    // when a check came through since the loss (-1: none)
+    bool addressGone = false;    // an address the connection was made on is no longer the machine's
 };
 
 LostStep NextLostStep(const LostPathView& v, int64_t nowUs, const LostPathRule& rule);
