@@ -24,7 +24,7 @@ constexpr int kCaptionSideWidth = 319;
 class MeetingRoomDialog::CaptionsLink final : public RoomCaptionsHost {
 public:
     explicit CaptionsLink(MeetingRoomDialog& room) : m_room(room) {}
-    bool RoomFixed() const override { return m_room.IsMaximizedState() || m_room.m_window.IsFullScreen(); }
+    bool RoomFixed() const override { return m_room.IsMaximizedState() || m_room.m_frame->Window().IsFullScreen(); }
     int ScreenMode() const override
     {
         CGlobal& g = CGlobal::Instance();
@@ -41,11 +41,11 @@ public:
         if (widen) {
             const QRect r = RoomRectForCaptionPanel(m_room.geometry(),
                                                     QGlobalData::Instance()->GetCurAvailableRect(&m_room), true);
-            m_room.setMinimumWidth(kCaptionSideWidth + m_room.MinRoomWidth());
+            m_room.setMinimumWidth(kCaptionSideWidth + m_room.m_frame->MinWidth());
             m_room.setGeometry(r);
             return;
         }
-        m_room.setMinimumWidth(m_room.MinRoomWidth());
+        m_room.setMinimumWidth(m_room.m_frame->MinWidth());
         m_room.setGeometry(RoomRectForCaptionPanel(m_room.geometry(), QRect(), false));
     }
     bool LocalMicOpen() const override { return m_room.ui->toolbarWidget->IsMicOpen(); }

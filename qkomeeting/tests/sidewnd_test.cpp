@@ -237,7 +237,7 @@ TEST_F(RoomSideWndTest, TheRoomWidensForTheSideWindowAndNarrowsWhenItsTabsAreGon
     EXPECT_TRUE(room->SideWnd()->isVisible());
     EXPECT_EQ(room->SideWnd()->GetTabCount(), 1);
     EXPECT_EQ(room->SideWnd()->width(), 319);
-    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth() + 319) << "room made for the panel";
+    EXPECT_EQ(room->minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(*room) + 319) << "room made for the panel";
     EXPECT_EQ(room->SideWnd()->parentWidget(), MeetingRoomDialogTestAccess::form(*room).widgetMeetingRoom) << "in the room's row";
 
     // Two tabs: closing one keeps the panel; closing the last takes it away.
@@ -248,7 +248,7 @@ TEST_F(RoomSideWndTest, TheRoomWidensForTheSideWindowAndNarrowsWhenItsTabsAreGon
     EXPECT_TRUE(room->SideWnd()->isVisible());
     emit hub->sigOpenV2Subtitle(false, false);
     EXPECT_FALSE(room->SideWnd()->isVisible());
-    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth());
+    EXPECT_EQ(room->minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(*room));
 }
 
 TEST_F(RoomSideWndTest, AMaximisedRoomFloatsTheSummaryInItsDialog)
