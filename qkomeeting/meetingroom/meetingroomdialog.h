@@ -321,7 +321,6 @@ public:
     void on_ExitMeeting(int reason);
     void OnRtcExitRoom();
     static constexpr int kRtcExitTimeoutMs = 2000;
-    AttendeeVideoLayout* VideoLayout() const;
     // Messages that arrived while the room was hidden, handled once shown.
     static constexpr int kPermissionBoxDelayMs = 2000;
 
@@ -388,7 +387,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void ClosePopupsOnPress(QObject* watched, const QPoint& global);
     bool RouteChildDrag(QObject* watched, QEvent* event);
     // The pointer over the screen module's widgets inside the video area
     // goes to the caption strip too (true: a strip button took the press).
@@ -594,9 +592,6 @@ public:
     void InitCaptionStrip();
     DlgV2SubtitleArea* CaptionStrip() const;
     ToolBarWidget* GetToolBar() const;
-    // The room's rectangle when the caption panel opens (319 wider, 159 to
-    // the left, never wider than the available area) or closes.
-    static QRect RoomRectForCaptionPanel(const QRect& room, const QRect& available, bool show);
 
 private:
     void ExitMeetingWithMessage(const QString& text, int reason);

@@ -64,8 +64,6 @@ int RoleOf(const CCustomerInfo& info)
     return ctrl ? ctrl->GetRole() : 0;
 }
 
-constexpr int kCaptionSideWidth = 319;
-
 } // namespace
 
 // ---- meeting-wide settings (roomnotices.cpp) ---------------------------------
@@ -285,19 +283,3 @@ void MeetingRoomDialog::share_localCloseOtherShareScreen()
     CGlobal::Instance().SetOtherShareScreen(false);
 }
 
-QRect MeetingRoomDialog::RoomRectForCaptionPanel(const QRect& room, const QRect& available, bool show)
-{
-    QRect r = room;
-    if (!show) {
-        r.setWidth(r.width() - kCaptionSideWidth);
-        r.moveLeft(r.left() + kCaptionSideWidth / 2);
-        return r;
-    }
-    r.moveLeft(r.left() - kCaptionSideWidth / 2);
-    r.setWidth(r.width() + kCaptionSideWidth);
-    if (r.width() > available.width()) {
-        r.moveLeft(available.left());
-        r.setWidth(available.width());
-    }
-    return r;
-}

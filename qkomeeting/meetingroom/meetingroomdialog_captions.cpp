@@ -39,14 +39,14 @@ public:
     void WidenRoomForColumn(bool widen) override
     {
         if (widen) {
-            const QRect r = RoomRectForCaptionPanel(m_room.geometry(),
+            const QRect r = RoomFrame::RectForCaptionPanel(m_room.geometry(),
                                                     QGlobalData::Instance()->GetCurAvailableRect(&m_room), true);
             m_room.setMinimumWidth(kCaptionSideWidth + m_room.m_frame->MinWidth());
             m_room.setGeometry(r);
             return;
         }
         m_room.setMinimumWidth(m_room.m_frame->MinWidth());
-        m_room.setGeometry(RoomRectForCaptionPanel(m_room.geometry(), QRect(), false));
+        m_room.setGeometry(RoomFrame::RectForCaptionPanel(m_room.geometry(), QRect(), false));
     }
     bool LocalMicOpen() const override { return m_room.ui->toolbarWidget->IsMicOpen(); }
     DlgV2SubtitleArea* CaptionStrip() const override { return m_room.CaptionStrip(); }

@@ -110,7 +110,25 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
         } else if (inRoom && video->PressSubtitleArea(static_cast<QMouseEvent*>(event)->globalPos())) {
             return true;
         }
-        ClosePopupsOnPress(watched, static_cast<QMouseEvent*>(event)->globalPos());
+        {
+            // A press elsewhere closes the side panel's drop menu (a window of
+            // its own) and the open combo lists of the room's dialogs, and
+            // takes the focus from the search field.
+            const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();
+            if (m_sidePanels->DropMenu()->ShutOnPressOutside(global))
+                qInfo() << "[APP]side panel drop menu shut by a press at" << global;
+            bool listShown = m_settings->AnyListWindowShown();
+            const QWidget* lists[] = {m_pChatWidget, m_share->SourceDialog()};
+            for (const QWidget* w : lists)
+                listShown = listShown || (w && w->isVisible());
+            if (listShown)
+                emit QGlobalData::Instance()->sigMeetingRoomComboxPopupHide();
+            QLineEdit* search = ui->searchLineEdit;
+            if (watched != search && search->isVisible()) {
+                search->setFocusPolicy(Qt::ClickFocus);
+                search->clearFocus();
+            }
+        }
         break;
     case QEvent::MouseButtonRelease:
         m_frame->Window().EndResize();
@@ -180,25 +198,6 @@ bool MeetingRoomDialog::FilterVideoAreaWidget(QObject* watched, QEvent* event)
     return cursor().shape() == Qt::ArrowCursor && video->PressSubtitleArea(global);
 }
 
-// A press elsewhere closes the side panel's drop menu (a window of its own)
-// and the open combo lists of the room's dialogs, and takes the focus from
-// the search field.
-void MeetingRoomDialog::ClosePopupsOnPress(QObject* watched, const QPoint& global)
-{
-    if (m_sidePanels->DropMenu()->ShutOnPressOutside(global))
-        qInfo() << "[APP]side panel drop menu shut by a press at" << global;
-    bool listShown = m_settings->AnyListWindowShown();
-    const QWidget* lists[] = {m_pChatWidget, m_share->SourceDialog()};
-    for (const QWidget* w : lists)
-        listShown = listShown || (w && w->isVisible());
-    if (listShown)
-        emit QGlobalData::Instance()->sigMeetingRoomComboxPopupHide();
-    QLineEdit* search = ui->searchLineEdit;
-    if (watched != search && search->isVisible()) {
-        search->setFocusPolicy(Qt::ClickFocus);
-        search->clearFocus();
-    }
-}
 
 void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
 {

@@ -94,11 +94,6 @@ void PlaceDefaultHead(CVideoCtrl* ctrl, const FullCustomerInfo& p)
 
 } // namespace
 
-AttendeeVideoLayout* MeetingRoomDialog::VideoLayout() const
-{
-    return ui->widgetAttendeeVideoLayout;
-}
-
 void MeetingRoomDialog::RunJoinMeeting(const stMsgContent* joined)
 {
     QGlobalData* hub = QGlobalData::Instance();

@@ -104,6 +104,23 @@ void RoomFrame::ReserveToolBarRow(int height)
     }
 }
 
+QRect RoomFrame::RectForCaptionPanel(const QRect& room, const QRect& available, bool show)
+{
+    QRect r = room;
+    if (!show) {
+        r.setWidth(r.width() - kCaptionColumnWidth);
+        r.moveLeft(r.left() + kCaptionColumnWidth / 2);
+        return r;
+    }
+    r.moveLeft(r.left() - kCaptionColumnWidth / 2);
+    r.setWidth(r.width() + kCaptionColumnWidth);
+    if (r.width() > available.width()) {
+        r.moveLeft(available.left());
+        r.setWidth(available.width());
+    }
+    return r;
+}
+
 void RoomFrame::DeleteMinDialog()
 {
     delete m_minDialog;

@@ -118,6 +118,10 @@ public:
     // join the picture), nor while another's whiteboard is shown.
     static bool RestoreAllowed(int shareStatus, bool needShowMainUi, bool otherShareBoard, bool dualScreen,
                                bool shareCodeJoin);
+    // The room's rectangle when the caption panel opens (319 wider, 159 to
+    // the left, never wider than the available area) or closes.
+    static constexpr int kCaptionColumnWidth = 319;
+    static QRect RectForCaptionPanel(const QRect& room, const QRect& available, bool show);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

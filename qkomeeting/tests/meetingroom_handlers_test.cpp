@@ -756,7 +756,7 @@ TEST(CaptionPanelRoomRectTest, TheRoomWidensLeftwardWithinTheAvailableArea)
         {QRect(10, 0, 1601, 700), true, QRect(-149, 0, 1920, 700)}, // exactly as wide stays
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MeetingRoomDialog::RoomRectForCaptionPanel(c.room, avail, c.show), c.out) << c.show;
+        EXPECT_EQ(RoomFrame::RectForCaptionPanel(c.room, avail, c.show), c.out) << c.show;
 }
 
 TEST_F(RoomCaptionTest, ThePanelTakesTheSideColumnOnceAndGivesItBack)
