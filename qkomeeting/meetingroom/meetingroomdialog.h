@@ -42,7 +42,6 @@
 #include <QPointer>
 
 #include <optional>
-#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -67,7 +66,6 @@ class GroupDiscussLoading;
 class MeetingRoomSideWnd;
 class MeetingRoomGroupDiscussion;
 class MeetingRoomGroupDiscussionIn;
-class DlgLayoutAddAttendee;
 class ShareDesktopScreenFrame;
 class DlgSelectShareSource;
 class QFrame;
@@ -86,13 +84,10 @@ class ToolBarWidget;
 class DlgShareOtherTipBar;
 class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
-class MeetingRoomMinDialog;
 class Toast;
 class AttendeeWidget;
 class ApplyListWidget;
 class MyBlueToolTip;
-class MeetingRoomScreenTimeTag;
-class WidgetFullScreenButton;
 class ResizeableWindowWidget;
 class DlgQosMonitor;
 class VideoSettingPopWindow;
@@ -100,9 +95,6 @@ class ConfirmWidget3;
 class MeetingMoreSettingsAudioSettingDlg;
 class MeetingMoreSettingsBasicSettingDlg;
 class MeetingMoreSettingsSubtitleSettingDlg;
-class ToolBarMoreWidget;
-class DlgLayoutSelection;
-class MultiDisplayConfigDlg;
 struct RTCReceivedMessageRecord;
 struct RTCAudioVolumeRecord;
 struct RTCStatisticsRecord;

@@ -43,7 +43,6 @@ struct MeetingRoomDialogTestAccess {
         room.m_frame->DisplayMoves().m_noticeMs = noticeMs;
     }
     // The frame: window state, minimum size, margins, overlays, menus.
-    static const RoomFrame& Frame(const MeetingRoomDialog& room) { return *room.m_frame; }
     static int MinRoomWidth(const MeetingRoomDialog& room) { return room.m_frame->MinWidth(); }
     static int MinRoomHeight(const MeetingRoomDialog& room) { return room.m_frame->MinHeight(); }
     static QRect NormalGeometry(const MeetingRoomDialog& room) { return room.m_frame->Window().NormalGeometry(); }
