@@ -6,17 +6,7 @@
 #include "meetingroomdialog_links.h"
 
 #include "attendeevideolayout.h"
-#include "dlgshareothertipbar.h"
-#include "dualscreensource.h"
-#include "meetingroomscreentimetag.h"
-#include "qglobaldata.h"
-#include "roomsmallbuttons.h"
 #include "windowtitlewidget.h"
-
-#include <QDebug>
-#include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace {
 
