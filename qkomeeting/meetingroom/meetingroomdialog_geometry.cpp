@@ -121,7 +121,8 @@ void MeetingRoomDialog::slotShowNormal()
     qInfo() << "[APP]slotShowNormal";
     m_frame->Window().BackToNormal();
     showNormal();
-    setGeometry(NormalGeometryOnScreen(m_frame->Window().NormalGeometry(), m_frame->RoomScreen(), m_frame->MinHeight()));
+    setGeometry(
+        NormalGeometryOnScreen(m_frame->Window().NormalGeometry(), m_frame->RoomScreen(), m_frame->MinHeight()));
     m_frame->Window().SetNormalGeometry(geometry());
     m_frame->SetNormalMargins();
     PlaceHandUpNotice();

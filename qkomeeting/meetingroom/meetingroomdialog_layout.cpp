@@ -76,8 +76,8 @@ void MeetingRoomDialog::PlaceToolBar()
 
 void MeetingRoomDialog::reLayout(QSize newSz)
 {
-    qInfo() << "[APP]MeetingRoomDialog::reLayout newSz:" << newSz << ",m_bFullScreen:" << m_frame->Window().IsFullScreen()
-            << ",isMaximized:" << IsMaximizedState();
+    qInfo() << "[APP]MeetingRoomDialog::reLayout newSz:" << newSz
+            << ",m_bFullScreen:" << m_frame->Window().IsFullScreen() << ",isMaximized:" << IsMaximizedState();
     const bool dual = DualScreenSource::Current()->IsDualScreenMode();
     WindowTitleWidget* title = ui->windowTitleWidget;
     ToolBarWidget* bar = ui->toolbarWidget;

@@ -270,7 +270,8 @@ TEST(MeetingRoomStatesTest, FittingToTheScreenKeepsAMaximisedOrFullScreenRoomAnd
     ASSERT_TRUE(room.SideWnd() && room.SideWnd()->isVisible());
     room.TestResizeMeetingRoom();
     EXPECT_EQ(room.minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(room) + 319);
-    EXPECT_EQ(room.size(), QSize(MeetingRoomDialogTestAccess::MinRoomWidth(room) + 319, MeetingRoomDialogTestAccess::MinRoomHeight(room)));
+    EXPECT_EQ(room.size(), QSize(MeetingRoomDialogTestAccess::MinRoomWidth(room) + 319,
+                                 MeetingRoomDialogTestAccess::MinRoomHeight(room)));
 }
 
 TEST(MeetingRoomStatesTest, ARoomMaximisedRightAfterItsStartComesBackCentred)

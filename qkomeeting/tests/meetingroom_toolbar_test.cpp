@@ -265,7 +265,8 @@ TEST_F(RoomToolBarTest, ADockedPanelWidensTheRoomAndClosingNarrowsIt)
     EXPECT_TRUE(room->IsWidenedForSidePanel());
     EXPECT_EQ(room->geometry().left(), before.left()) << "the room grows on the right";
     EXPECT_EQ(room->width(), before.width() + MeetingRoomDialog::kSidePanelWidth);
-    EXPECT_EQ(room->minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(*room) + MeetingRoomDialog::kSidePanelWidth);
+    EXPECT_EQ(room->minimumWidth(),
+              MeetingRoomDialogTestAccess::MinRoomWidth(*room) + MeetingRoomDialog::kSidePanelWidth);
     EXPECT_NE(room->GetAttendeeWidget(), nullptr);
     EXPECT_TRUE(room->GetAttendeeWidget()->isVisible());
 
@@ -595,9 +596,10 @@ TEST_F(RoomToolBarTest, TheCornerTagsFloatWhileSharingAndComeBackAfterwards)
     ASSERT_NE(MeetingRoomDialogTestAccess::FullScreenButton(*room), nullptr);
     room->UpdateFullScreenButtonPos();
     const QWidget* area = MeetingRoomDialogTestAccess::form(*room).widgetAttendeeVideoLayout;
-    EXPECT_EQ(MeetingRoomDialogTestAccess::FullScreenButton(*room)->pos(), QPoint(area->width() - MeetingRoomDialogTestAccess::FullScreenButton(*room)->width() - 12, 12));
+    const WidgetFullScreenButton* button = MeetingRoomDialogTestAccess::FullScreenButton(*room);
+    EXPECT_EQ(button->pos(), QPoint(area->width() - button->width() - 12, 12));
     EXPECT_FALSE(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->isWindow());
-    EXPECT_EQ(sign.x(), MeetingRoomDialogTestAccess::FullScreenButton(*room)->x() - 198 - 10) << "no meeting time: next to the button";
+    EXPECT_EQ(sign.x(), button->x() - 198 - 10) << "no meeting time: next to the button";
 
     QGlobalData::Instance()->SetMySelfShare(true);
     room->ShowScreenTagForLocalShare();

@@ -238,7 +238,8 @@ TEST_F(RoomChildWiringTest, InDualModeTheCornerTagsStayInTheVideoAreaWhileSharin
     const QWidget* area = MeetingRoomDialogTestAccess::form(*room).widgetAttendeeVideoLayout;
     hub->SetMySelfShare(true);
     room->ShowScreenTagForLocalShare();
-    ASSERT_TRUE(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->isWindow()) << "one display: the tags float on the primary display";
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->isWindow())
+        << "one display: the tags float on the primary display";
     // The room stays in sight on its own display: the switch brings them home.
     displays.dual = true;
     emit hub->sigSwitchDualMode(true);

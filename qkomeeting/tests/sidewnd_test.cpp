@@ -237,7 +237,8 @@ TEST_F(RoomSideWndTest, TheRoomWidensForTheSideWindowAndNarrowsWhenItsTabsAreGon
     EXPECT_TRUE(room->SideWnd()->isVisible());
     EXPECT_EQ(room->SideWnd()->GetTabCount(), 1);
     EXPECT_EQ(room->SideWnd()->width(), 319);
-    EXPECT_EQ(room->minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(*room) + 319) << "room made for the panel";
+    EXPECT_EQ(room->minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(*room) + 319)
+        << "room made for the panel";
     EXPECT_EQ(room->SideWnd()->parentWidget(), MeetingRoomDialogTestAccess::form(*room).widgetMeetingRoom) << "in the room's row";
 
     // Two tabs: closing one keeps the panel; closing the last takes it away.
