@@ -263,9 +263,13 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
     // A share flag left by an earlier meeting does not carry into this one.
     QGlobalData::Instance()->SetMySelfShare(false);
-    m_pMinDialog = new MeetingRoomMinDialog();
-    m_pMinDialog->SetMeetingRoom(this);
-    m_pMinDialog->hide();
+    // Without parent; its device buttons mirror the local microphone and camera.
+    auto* minDialog = new MeetingRoomMinDialog();
+    minDialog->SetMeetingRoom(this);
+    minDialog->hide();
+    m_frame = new RoomFrame(this, ui->verticalLayout_7, ui->verticalLayout, ui->widgetAttendeeVideoLayout, minDialog,
+                            {std::make_unique<FrameLink>(*this), std::make_unique<DisplayMovesLink>(*this),
+                             std::make_unique<LayoutDialogsLink>(*this), std::make_unique<MoreMenusLink>(*this)});
 
     ui->frameAttendeeAndChat->hide();
     // The request tab's red dot sits on the tab's top-right corner.
@@ -283,7 +287,6 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_toasts = new RoomToasts(this, std::make_unique<ToastsLink>(*this));
     m_recording = new RoomRecording(this, std::make_unique<RecordingLink>(*this));
     m_settings = new RoomSettingsDialogs(this, std::make_unique<SettingsLink>(*this));
-    m_displayMoves = new RoomDisplayMoves(this, std::make_unique<DisplayMovesLink>(*this));
     m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
     m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
     m_invite = new RoomInvite(this, std::make_unique<InviteLink>(*this));
@@ -351,7 +354,6 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
                                        std::make_unique<AnnotationLink>(*this), std::make_unique<ProtectionLink>(*this),
                                        std::make_unique<SharingLink>(*this)});
-    m_layouts = new RoomLayoutDialogs(this, std::make_unique<LayoutDialogsLink>(*this));
     CreateChatPanel();
     CreateAttendeePanels();
     // Before the signal map: it listens for sign-ins with the tag made.
@@ -390,8 +392,7 @@ MeetingRoomDialog::~MeetingRoomDialog()
 
 void MeetingRoomDialog::DeleteChildWindows()
 {
-    delete m_pMinDialog;
-    m_pMinDialog = nullptr;
+    m_frame->DeleteMinDialog();
     // Attached above a share these are no children of the room any more.
     m_settings->DeletePages();
     // The sign-in window was given to this room; it goes before the form
@@ -429,7 +430,7 @@ void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
     QGlobalData::Instance()->CreateMyVideoCtrl();
     // The normal geometry to come back to: the room's size, centred on its
     // screen (the screen's own place included, so a second display works).
-    m_window.SetNormalGeometry(CentredGeometry(RoomScreenGeometry(), size()));
+    m_frame->Window().SetNormalGeometry(CentredGeometry(m_frame->RoomScreen(), size()));
     InitChildDlg();
     InitMeetingRoomSlotMap();
     // The engine starts the meeting with the user's clarity-first choice.

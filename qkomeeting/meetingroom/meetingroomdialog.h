@@ -16,12 +16,10 @@
 #include "roomrequests.h"
 #include "roomrecording.h"
 #include "roomsettingsdialogs.h"
-#include "roomdisplaymoves.h"
+#include "roomframe.h"
 #include "roomattendeepanel.h"
 #include "roomdevices.h"
 #include "roomavtoggles.h"
-#include "roomwindowstate.h"
-#include "roomlayoutdialogs.h"
 #include "roompaneldropmenu.h"
 #include "roomsharing.h"
 #include "roomsidepanels.h"
@@ -41,7 +39,6 @@
 #include <QPointer>
 
 #include <optional>
-#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -61,7 +58,6 @@ class CVideoCtrl;
 class CKoSignalHelper;
 class MeetingController;
 class QButtonGroup;
-class DlgLayoutAddAttendee;
 class ShareDesktopScreenFrame;
 class DlgSelectShareSource;
 class QFrame;
@@ -76,13 +72,10 @@ class ApplyListWidget;
 class ToolBarWidget;
 class DlgShareOtherTipBar;
 class MeetingroomRaiseHandWgt;
-class MeetingRoomMinDialog;
 class Toast;
 class AttendeeWidget;
 class ApplyListWidget;
 class MyBlueToolTip;
-class MeetingRoomScreenTimeTag;
-class WidgetFullScreenButton;
 class ResizeableWindowWidget;
 class DlgQosMonitor;
 class VideoSettingPopWindow;
@@ -90,9 +83,6 @@ class ConfirmWidget3;
 class MeetingMoreSettingsAudioSettingDlg;
 class MeetingMoreSettingsBasicSettingDlg;
 class MeetingMoreSettingsSubtitleSettingDlg;
-class ToolBarMoreWidget;
-class DlgLayoutSelection;
-class MultiDisplayConfigDlg;
 struct RTCReceivedMessageRecord;
 struct RTCAudioVolumeRecord;
 struct RTCStatisticsRecord;
@@ -136,22 +126,9 @@ QString RtcErrorWarningTip(int code);
 // The companion's meeting-created callback; every value percent-encoded.
 QString CompanionCallbackUrl(const QString& meetingId, const QString& password, const QString& sign);
 
-// Where the video area's corner overlays go: the full-screen button 12 px
-// from the area's right edge at `top`, the meeting-time tag 10 px left of
-// it, the sign-in tag 10 px left of the time tag (of the button while no
-// meeting time is counted); on the primary display (while sharing) the
-// tags' right edges stand 11 px from its right, 12 px from its top.
-struct ScreenTagPlaces {
-    QPoint button;
-    QPoint time;
-    QPoint sign;
-};
-ScreenTagPlaces ScreenTagPlacesInArea(int areaWidth, int top, int buttonWidth, int timeWidth, int signWidth,
-                                      bool timeCounted);
 // The notice when another participant ends a whiteboard share: by the
 // ender's role, or "%1 结束共享" when the sharer is unknown.
 QString BoardShareEndNotice(int enderRole, const QString& ender, const QString& sharer, bool sharerKnown);
-ScreenTagPlaces ScreenTagPlacesOnDisplay(const QRect& primary, int timeWidth, int signWidth, bool timeCounted);
 
 // Milliseconds from `now` to the next whole minute of the local clock.
 int MsToNextWholeMinute(const QTime& now);
@@ -196,9 +173,6 @@ public:
     // Chooses the minimum size from the room's screen and gives the room its
     // first size.
     void TestResizeMeetingRoom();
-    int MinRoomWidth() const { return m_iMinRoomWidth; }
-    int MinRoomHeight() const { return m_iMinRoomHeight; }
-    QRect NormalGeometry() const { return m_window.NormalGeometry(); }
     const std::string& MeetingId() const { return m_strMeetingId; }
 
     // Window states of the frameless room: maximised fills the screen's
@@ -213,8 +187,8 @@ public:
     void showMinimized();
     void FullScreenUI(bool full);
     void on_pushButtonFullScreen_clicked();
-    bool IsFullScreenState() const { return m_window.IsFullScreen(); }
-    bool IsMaximizedState() const { return m_window.IsMaximized(); }
+    bool IsFullScreenState() const;
+    bool IsMaximizedState() const;
     // The room layout's left margin: 8 in the normal state, 0 otherwise.
     int GetLayoutLeftMargin() const;
     // The destructor's step for the windows the room made that are not its
@@ -224,7 +198,6 @@ public:
     // dialog, which may hang above a share; the share-source picker and the
     // annotation-rights dialog stay children and go with the room.
     void DeleteShareWindows();
-    QMargins LayoutMargins() const;
 
     // Makes every room of `controller` a MeetingRoomDialog.
     static void RegisterMeetingRoomFactory(MeetingController* controller);
@@ -302,7 +275,6 @@ public:
     void on_ExitMeeting(int reason);
     void OnRtcExitRoom();
     static constexpr int kRtcExitTimeoutMs = 2000;
-    AttendeeVideoLayout* VideoLayout() const;
     // Messages that arrived while the room was hidden, handled once shown.
     static constexpr int kPermissionBoxDelayMs = 2000;
 
@@ -332,14 +304,14 @@ private slots:
     void showToolTip(QString tip, int x) { m_toasts->ShowToolTip(tip, x); }
     void hideToolTip();
     void slotHideAllPopMenus();
-    void slotDoubleScreenModeClicked() { m_layouts->ShowMultiDisplayConfig(); }
-    void onScreenCurMode(int mode, void*) { m_layouts->OnScreenModeReported(mode); }
+    void slotDoubleScreenModeClicked();
+    void onScreenCurMode(int mode, void*);
     void slotMinimizeClicked();
     void onClickBtnQosMonitor() { m_settings->ShowQosMonitor(); }
     void hideAttendee() { m_sidePanels->HideAttendee(); }
     void floatAttendee() { m_sidePanels->FloatAttendee(); }
-    void onLayoutSelectionClicked() { m_layouts->ShowLayoutSelection(); }
-    void onSelectPlayScreenMode(int mode) { m_layouts->OnPlayModeSelected(mode); }
+    void onLayoutSelectionClicked();
+    void onSelectPlayScreenMode(int mode);
     void btnHandUpClicked() { m_hands->OnHandUpNoticeClicked(); }
     void timeoutForHandUp() { m_hands->HideHandUpNotice(); }
     void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
@@ -358,11 +330,7 @@ protected:
 public:
     // Edge resize of the frameless room; the form's widgets are filtered.
     void UpdateResizeCursor(const QPoint& globalPos);
-    bool GetChildDragLock() const { return m_window.IsResizing(); }
-    int ResizeEdge() const { return m_window.ResizeEdge(); }
-    // The title band moves the frameless room; a click in its body shows or
-    // hides the tool bar (both bars in full screen).
-    bool IsMoving() const { return m_window.IsMoving(); }
+    bool GetChildDragLock() const;
     QWidget* DropWindow() const { return m_sidePanels->DropMenu()->Window(); }
 
 protected:
@@ -371,7 +339,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void ClosePopupsOnPress(QObject* watched, const QPoint& global);
     bool RouteChildDrag(QObject* watched, QEvent* event);
     // The pointer over the screen module's widgets inside the video area
     // goes to the caption strip too (true: a strip button took the press).
@@ -444,7 +411,6 @@ private:
     ChatWidget* m_pChatWidget = nullptr;
     class SidePanelsLink;
     RoomSidePanels* m_sidePanels = nullptr;
-    QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
 
     // ---- actions on one participant (meetingroomdialog_actions.cpp) ----
 public slots:
@@ -635,15 +601,9 @@ public:
     void HideRaiseHandTip() { m_hands->HideRaiseHandTip(); }
     bool IsAnyHandRaised() { return m_hands->IsAnyHandRaised(); }
     MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_hands->RaiseHandTip(); }
-    MeetingRoomMinDialog* MinDialog() const { return m_pMinDialog; }
-    bool IsFullScreen() const { return m_window.IsFullScreen(); }
+    bool IsFullScreen() const;
     DlgShareOtherTipBar* GetShareOtherTipBar();
     QWidget* GetTitleBar() const;
-    // Whether a restore of the minimised room is allowed now: never while
-    // this client shares its screen or a window (the room would cover or
-    // join the picture), nor while another's whiteboard is shown.
-    static bool RoomRestoreAllowed(int shareStatus, bool needShowMainUi, bool otherShareBoard, bool dualScreen,
-                                   bool shareCodeJoin);
     static constexpr int kRaiseHandTipMs = RoomHands::kRaiseHandTipMs;
 
 public slots:
@@ -667,8 +627,6 @@ protected:
 private:
     void InitRoomEvents();
 
-    // Without parent; its device buttons mirror the local microphone and camera.
-    MeetingRoomMinDialog* m_pMinDialog = nullptr;
     bool m_bRoomEventsReady = false;
     // ---- discussion authority and board notice ----
 public:
@@ -687,17 +645,8 @@ public:
     void UpdateFullScreenButtonPos();
     void ShowScreenTag();
     void ShowScreenTagForLocalShare();
-    WidgetFullScreenButton* FullScreenButton() const { return m_pWidgetFullScreenButton; }
-    MeetingRoomScreenTimeTag* ScreenTimeTag() const { return m_pScreenTimeTag; }
 
 private:
-    void CreateScreenTags();
-    void LayOutScreenTags();
-    bool IsMeetingTimeCounted() const;
-    int ScreenTagTop() const;
-
-    WidgetFullScreenButton* m_pWidgetFullScreenButton = nullptr;
-    MeetingRoomScreenTimeTag* m_pScreenTimeTag = nullptr;
     // The sign-in window and tag (roomcheckin.cpp).
     class CheckInLink;
     RoomCheckIn* m_checkIn = nullptr;
@@ -811,7 +760,6 @@ public:
     {
         return RoomLeave::ChooseBox(inGroup, groupAuth, freeReturn, role);
     }
-    MoreMenuWidget* MoreMenu() const { return m_pMoreMenuWidget; }
 
 private:
     void ApplyLocalRole(int role);
@@ -820,7 +768,6 @@ private:
                                int (CKoSignalHelper::*agree)(CCustomerInfo),
                                int (CKoSignalHelper::*refuse)(CCustomerInfo));
     void RemoveParticipant(const std::string& userId);
-    void EnsureMoreMenu();
     void ShowLeaveQuestion();
     class LeaveLink;
     void InitLeave();
@@ -829,7 +776,6 @@ private:
     void ReEnterRtcRoomAfterSwitch();
     void CloseAfterRtcExit();
 
-    MoreMenuWidget* m_pMoreMenuWidget = nullptr;
     // The more menu's rename (roomrename.cpp).
     class RenameLink;
     RoomRename* m_rename = nullptr;
@@ -862,8 +808,6 @@ public:
     void onMoreAudioSetting() { m_settings->ShowAudio(); }
     void onMoreSubtitleSettings() { m_settings->ShowCaptions(); }
     void onMoreBasicMeetingSetting() { m_settings->ShowMeeting(); }
-    // The more panel's settings entries open the windows.
-    void ConnectMoreSettings(ToolBarMoreWidget* panel);
 
 private:
     class SettingsLink;
@@ -871,9 +815,6 @@ private:
 
 private:
     void BuildForm();
-    // The room's screen: screen 0 when the room is on none of the screens.
-    QRect RoomScreenGeometry() const;
-    void SetNormalMargins();
     void ApplyJoinedParticipant(const FullCustomerInfo& p);
     // Counts the devices at the RTC room's entry and tells what is missing.
     void NoticeMissingDevicesAtRtcEntry();
@@ -896,10 +837,12 @@ private:
 
     QTimer m_timerRtcExit;
 
-    // Normal, maximised or full screen, and the pointer's resize and move.
-    RoomWindowState m_window;
-    int m_iMinRoomWidth = 0;
-    int m_iMinRoomHeight = 0;
+    // Panels and layout (roomframe.cpp): the window state and minimum size,
+    // the minimised room, the corner overlays, the moves between displays,
+    // the layout dialogs and the more menus.
+    class FrameLink;
+    class MoreMenusLink;
+    RoomFrame* m_frame = nullptr;
     bool m_bRoomReady = false;
     QString m_qstrExitMsg;
     QString m_qstrMeetingId;
@@ -952,15 +895,12 @@ private:
     RoomToasts* m_toasts = nullptr;
 
     // ---- the layout dialogs (roomlayoutdialogs.cpp) ----
-public:
-    DlgLayoutAddAttendee* LayoutEditor() const { return m_layouts->LayoutEditor(); }
 public slots:
     // The custom-order editor, opened by the layout dialog with a mode.
-    void onDlgLayoutSelectionOpenLayout(int mode) { m_layouts->OpenLayoutEditor(mode); }
+    void onDlgLayoutSelectionOpenLayout(int mode);
 
 private:
     class LayoutDialogsLink;
-    RoomLayoutDialogs* m_layouts = nullptr;
 
     // ---- capture and device events (meetingroomdialog_capture.cpp) ----
 public:
@@ -978,7 +918,6 @@ public:
     // ---- the room's moves between displays (roomdisplaymoves.cpp) ----
 private:
     class DisplayMovesLink;
-    RoomDisplayMoves* m_displayMoves = nullptr;
 
     // ---- the end of a join and the share after a re-join (meetingroomdialog_join.cpp) ----
 private:
@@ -1017,9 +956,6 @@ public slots:
 
 private:
     void InitChildWindowSlotMap();
-    void OnFullScreenButton();
-    void OnSwitchDualMode(bool dual);
-    void OnComboItemClicked(QWidget* popup);
     void AskToEndBoardShare(QWidget* over);
 
     // ---- share-code start and full-screen share (meetingroomdialog_share.cpp) ----
@@ -1040,9 +976,6 @@ public:
     // Fits the title bar, the video, the caption column and the tool bar to
     // the room's size in its current state (normal, maximised, full screen).
     void reLayout(QSize newSz);
-
-private:
-    void ReserveToolBarRow(bool reserve);
 
     // The tests' reach into the room (declared in the tests' own headers).
     friend struct MeetingRoomDialogTestAccess;

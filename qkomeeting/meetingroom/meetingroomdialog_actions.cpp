@@ -121,30 +121,26 @@ MORE_MENU_CONTACT_INFO ContactInfoOf(CVideoCtrl* ctrl)
 
 } // namespace
 
-void MeetingRoomDialog::EnsureMoreMenu()
+void MeetingRoomDialog::MoreMenusLink::WireMenu(MoreMenuWidget* menu)
 {
-    if (m_pMoreMenuWidget)
-        return;
-    m_pMoreMenuWidget = new MoreMenuWidget(this);
-    m_pMoreMenuWidget->hide();
-    MoreMenuWidget* menu = m_pMoreMenuWidget;
-    connect(menu, &MoreMenuWidget::sigMenuOpenMicClicked, this, &MeetingRoomDialog::slotMoreMenuOpenMicClicked);
-    connect(menu, &MoreMenuWidget::sigMenuCloseCameraClicked, this,
+    MeetingRoomDialog* room = &m_room;
+    connect(menu, &MoreMenuWidget::sigMenuOpenMicClicked, room, &MeetingRoomDialog::slotMoreMenuOpenMicClicked);
+    connect(menu, &MoreMenuWidget::sigMenuCloseCameraClicked, room,
             &MeetingRoomDialog::slotMoreMenuCloseCameraClicked);
-    connect(menu, &MoreMenuWidget::sigMenuSendMessageClicked, this,
+    connect(menu, &MoreMenuWidget::sigMenuSendMessageClicked, room,
             &MeetingRoomDialog::slotMoreMenuSendMessageClicked);
-    connect(menu, &MoreMenuWidget::sigMenuTransferHostClicked, this,
+    connect(menu, &MoreMenuWidget::sigMenuTransferHostClicked, room,
             &MeetingRoomDialog::slotMoreMenuTransferModeratorClicked);
-    connect(menu, &MoreMenuWidget::sigMenuSetAdministratorClicked, this,
+    connect(menu, &MoreMenuWidget::sigMenuSetAdministratorClicked, room,
             &MeetingRoomDialog::slotMoreMenuSetAdministratorClicked);
-    connect(menu, &MoreMenuWidget::sigMenuRenameClicked, this, &MeetingRoomDialog::slotMoreMenuRenameClicked);
-    connect(menu, &MoreMenuWidget::sigMenuKickOutAtteneeClicked, this,
+    connect(menu, &MoreMenuWidget::sigMenuRenameClicked, room, &MeetingRoomDialog::slotMoreMenuRenameClicked);
+    connect(menu, &MoreMenuWidget::sigMenuKickOutAtteneeClicked, room,
             &MeetingRoomDialog::slotMoreMenuKickOutClicked);
-    connect(menu, &MoreMenuWidget::sigIdentityClicked, this, &MeetingRoomDialog::slotMoreIdentityClicked);
-    connect(menu, &MoreMenuWidget::sigMoreMenuHide, this, &MeetingRoomDialog::slotMoreMenuHide);
-    connect(menu, &MoreMenuWidget::sigMenuAllLookAtHimClicked, this,
+    connect(menu, &MoreMenuWidget::sigIdentityClicked, room, &MeetingRoomDialog::slotMoreIdentityClicked);
+    connect(menu, &MoreMenuWidget::sigMoreMenuHide, room, &MeetingRoomDialog::slotMoreMenuHide);
+    connect(menu, &MoreMenuWidget::sigMenuAllLookAtHimClicked, room,
             &MeetingRoomDialog::slotMoreMenuAllLookAtHimClicked);
-    connect(menu, &MoreMenuWidget::sigMenuLockLookAtHimClicked, this,
+    connect(menu, &MoreMenuWidget::sigMenuLockLookAtHimClicked, room,
             &MeetingRoomDialog::slotMoreMenuLockLookAtHimClicked);
 }
 
@@ -153,24 +149,10 @@ void MeetingRoomDialog::slotClickAttendeeMore(CVideoCtrl* ctrl)
     if (!ctrl)
         return;
     qInfo() << "[APP]slotClickAttendeeMore userName:" << ctrl->GetName() << ctrl->GetUserId().c_str();
-    EnsureMoreMenu();
     MORE_MENU_CONTACT_INFO info = ContactInfoOf(ctrl);
-    m_pMoreMenuWidget->setVisible(true);
-    m_pMoreMenuWidget->SetHasViewer(QGlobalData::Instance()->m_bHasViewer);
-    m_pMoreMenuWidget->SetContactInfo(info);
-    const QPoint cursor = QCursor::pos();
     // The room's own screen: the hub's desktop is the main window's, which
     // may stand on another monitor.
-    const QRect desk = RoomScreenGeometry();
-    int x = cursor.x() - 16;
-    int y = cursor.y();
-    if (x + m_pMoreMenuWidget->width() > desk.right())
-        x = cursor.x() - m_pMoreMenuWidget->width() + 15;
-    if (y + m_pMoreMenuWidget->height() > desk.bottom())
-        y = cursor.y() - m_pMoreMenuWidget->height();
-    m_pMoreMenuWidget->move(m_pMoreMenuWidget->isWindow() ? QPoint(x, y) : mapFromGlobal(QPoint(x, y)));
-    m_pMoreMenuWidget->show();
-    m_pMoreMenuWidget->raise();
+    m_frame->MoreMenus().ShowMenu(info, QGlobalData::Instance()->m_bHasViewer, QCursor::pos(), m_frame->RoomScreen());
 }
 
 // The menu's record names the participant by user id; it is looked up again,

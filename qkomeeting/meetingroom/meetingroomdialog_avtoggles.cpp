@@ -61,14 +61,14 @@ void MeetingRoomDialog::AvTogglesLink::HideToolTip()
 
 void MeetingRoomDialog::AvTogglesLink::ShowMinCamera(bool on)
 {
-    if (m_room.m_pMinDialog)
-        m_room.m_pMinDialog->SetCameraOn(on);
+    if (m_room.m_frame->MinDialog())
+        m_room.m_frame->MinDialog()->SetCameraOn(on);
 }
 
 void MeetingRoomDialog::AvTogglesLink::ShowMinMicrophone(bool on)
 {
-    if (m_room.m_pMinDialog)
-        m_room.m_pMinDialog->SetMicrophoneOn(on);
+    if (m_room.m_frame->MinDialog())
+        m_room.m_frame->MinDialog()->SetMicrophoneOn(on);
 }
 
 void MeetingRoomDialog::AvTogglesLink::SetLocalCamera(bool open)

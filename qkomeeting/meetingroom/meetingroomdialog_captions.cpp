@@ -18,7 +18,7 @@
 
 bool MeetingRoomDialog::CaptionsLink::RoomFixed() const
 {
-    return m_room.IsMaximizedState() || m_room.m_window.IsFullScreen();
+    return m_room.IsMaximizedState() || m_room.m_frame->Window().IsFullScreen();
 }
 
 int MeetingRoomDialog::CaptionsLink::ScreenMode() const
@@ -39,11 +39,11 @@ void MeetingRoomDialog::CaptionsLink::WidenRoomForColumn(bool widen)
     if (widen) {
         const QRect r = RoomCaptions::RoomRectForPanel(m_room.geometry(),
                                                        QGlobalData::Instance()->GetCurAvailableRect(&m_room), true);
-        m_room.setMinimumWidth(RoomCaptions::kPanelWidth + m_room.MinRoomWidth());
+        m_room.setMinimumWidth(RoomCaptions::kPanelWidth + m_room.m_frame->MinWidth());
         m_room.setGeometry(r);
         return;
     }
-    m_room.setMinimumWidth(m_room.MinRoomWidth());
+    m_room.setMinimumWidth(m_room.m_frame->MinWidth());
     m_room.setGeometry(RoomCaptions::RoomRectForPanel(m_room.geometry(), QRect(), false));
 }
 

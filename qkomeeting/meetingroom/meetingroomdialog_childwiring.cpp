@@ -58,16 +58,28 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
         connect(attendees, &ResizeableWindowWidget::floatAttendee, this, &MeetingRoomDialog::floatAttendee,
                 Qt::UniqueConnection);
     }
-    if (m_pWidgetFullScreenButton)
-        connect(m_pWidgetFullScreenButton, &WidgetFullScreenButton::sigFullScreen, this,
-                &MeetingRoomDialog::OnFullScreenButton, Qt::UniqueConnection);
+    if (WidgetFullScreenButton* button = m_frame->FullScreenButton())
+        connect(button, &WidgetFullScreenButton::sigFullScreen, m_frame, &RoomFrame::OnFullScreenButton,
+                Qt::UniqueConnection);
     connect(hub, &QGlobalData::sigForbiddenScrShot, this, &MeetingRoomDialog::OnForbiddenScrShot);
     connect(hub, &QGlobalData::sigPressKeyEsc, this, [this] {
         // Esc anywhere leaves full screen the way the button does.
-        if (m_window.IsFullScreen() && m_pWidgetFullScreenButton)
-            emit m_pWidgetFullScreenButton->sigFullScreen(true);
+        if (m_frame->Window().IsFullScreen() && m_frame->FullScreenButton())
+            emit m_frame->FullScreenButton()->sigFullScreen(true);
     });
-    connect(hub, &QGlobalData::sigSwitchDualMode, this, &MeetingRoomDialog::OnSwitchDualMode);
+    connect(hub, &QGlobalData::sigSwitchDualMode, this, [this](bool dual) {
+        qInfo() << "[APP]bDualMode:" << dual;
+        LayoutForShareState(false);
+        ShowScreenTagForLocalShare();
+        if (m_frame->Window().IsFullScreen()) {
+            const QRect desktop = QGlobalData::Instance()->GetCurDesktopRect(this);
+            setGeometry(desktop.adjusted(-1, -1, 1, 1));
+            raise();
+        }
+        // The watching bar follows the room to its display.
+        GetShareOtherTipBar()->Show(true);
+        changeRecordBarWindowState();
+    });
     connect(hub, &QGlobalData::sigSwitchPrimaryAndSecondScreen, this, [this] {
         LayoutForShareState(false);
         if (CGlobal::Instance().IsOtherShare()) {
@@ -79,44 +91,28 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
     connect(hub, &QGlobalData::sigLocalShareStatusChange, this, &MeetingRoomDialog::changeRecordBarWindowState);
     connect(hub, &QGlobalData::sigShowMeetingRoomToolbar, m_sharing, &RoomSharing::ShowToolBarForShare);
     connect(hub, &QGlobalData::sigMeetingRoomComboxItemClick, this,
-            [this](QWidget* popup, QWidget*, QString, int) { OnComboItemClicked(popup); });
+            [this](QWidget* popup, QWidget*, QString, int) {
+                qInfo() << "[APP]sigMeetingRoomComboxItemClick";
+                // The list's own window took the front; its dialog comes back over it.
+                const QWidget* group = m_groups->CreationDialog();
+                if (m_settings->IsOwnWindow(popup) || (group && group == popup)) {
+                    popup->showNormal();
+                    popup->raise();
+                }
+            });
     connect(hub, &QGlobalData::sigWBBtnPressExit, this, &MeetingRoomDialog::slotWBBtnPressExit);
     connect(hub, &QGlobalData::sigWBBtnEndShare, this, &MeetingRoomDialog::slotWBBtnEndShare);
     connect(hub, &QGlobalData::sigExtendWndClicked, this, &MeetingRoomDialog::slotExtendWndClicked);
     connect(hub, &QGlobalData::sigWBDulScreenChange, this, [] { qInfo() << "[APP]sigWBDulScreenChange"; });
-    connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, m_displayMoves,
+    connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, &m_frame->DisplayMoves(),
             &RoomDisplayMoves::OnDisplaysChanged);
     connect(ui->windowTitleWidget, &WindowTitleWidget::sigMeetingRoomFullScreen, this, [this] {
-        if (m_pWidgetFullScreenButton)
-            m_pWidgetFullScreenButton->SetFullScreen(m_window.IsFullScreen());
+        if (m_frame->FullScreenButton())
+            m_frame->FullScreenButton()->SetFullScreen(m_frame->Window().IsFullScreen());
     });
     if (m_groups->Window())
         connect(m_groups->Window(), &MeetingRoomGroupDiscussionIn::sigGroupDiscussTip, this,
                 &MeetingRoomDialog::OnSigGroupDiscussTip, Qt::UniqueConnection);
-}
-
-void MeetingRoomDialog::OnFullScreenButton()
-{
-    if (IsMaximizedState() && m_pWidgetFullScreenButton)
-        m_pWidgetFullScreenButton->move(m_pWidgetFullScreenButton->pos() + QPoint(0, 30));
-    on_pushButtonFullScreen_clicked();
-    if (m_pWidgetFullScreenButton)
-        m_pWidgetFullScreenButton->SetFullScreen(m_window.IsFullScreen());
-}
-
-void MeetingRoomDialog::OnSwitchDualMode(bool dual)
-{
-    qInfo() << "[APP]bDualMode:" << dual;
-    LayoutForShareState(false);
-    ShowScreenTagForLocalShare();
-    if (m_window.IsFullScreen()) {
-        const QRect desktop = QGlobalData::Instance()->GetCurDesktopRect(this);
-        setGeometry(desktop.adjusted(-1, -1, 1, 1));
-        raise();
-    }
-    // The watching bar follows the room to its display.
-    GetShareOtherTipBar()->Show(true);
-    changeRecordBarWindowState();
 }
 
 bool MeetingRoomDialog::RecordingLink::MayRecord() const
@@ -147,17 +143,6 @@ RecordBarSurroundings MeetingRoomDialog::RecordingLink::BarSurroundings() const
     if (s.ownShare)
         s.shareArea = QGlobalData::Instance()->GetCurAvailableRect(DlgShareTipBar::GetInstance());
     return s;
-}
-
-void MeetingRoomDialog::OnComboItemClicked(QWidget* popup)
-{
-    qInfo() << "[APP]sigMeetingRoomComboxItemClick";
-    // The list's own window took the front; its dialog comes back over it.
-    const QWidget* group = m_groups->CreationDialog();
-    if (m_settings->IsOwnWindow(popup) || (group && group == popup)) {
-        popup->showNormal();
-        popup->raise();
-    }
 }
 
 void MeetingRoomDialog::AskToEndBoardShare(QWidget* over)

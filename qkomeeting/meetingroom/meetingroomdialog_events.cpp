@@ -131,21 +131,11 @@ void MeetingRoomDialog::slot_RtcReconnectTimeout()
 
 // ---- window events ---------------------------------------------------------------------
 
-bool MeetingRoomDialog::RoomRestoreAllowed(int shareStatus, bool needShowMainUi, bool otherShareBoard,
-                                           bool dualScreen, bool shareCodeJoin)
-{
-    if (dualScreen)
-        return !shareCodeJoin;
-    if (shareStatus != ShareManager::NoShare && !needShowMainUi)
-        return false;
-    return !otherShareBoard;
-}
-
 void MeetingRoomDialog::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    if (m_displayMoves)
-        m_displayMoves->FollowRoomScreen();
+    if (m_frame)
+        m_frame->DisplayMoves().FollowRoomScreen();
     changeRecordBarWindowState();
     // The annotation layer over another's share follows the room.
     m_sharing->Annotation().FollowRoom();
@@ -155,7 +145,7 @@ void MeetingRoomDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     // A room that fills its screen leaves no column for the side window.
-    if (m_window.IsFullScreen() || IsMaximizedState())
+    if (m_frame->Window().IsFullScreen() || IsMaximizedState())
         emit QGlobalData::Instance()->sigReiseMeetingRoom(false);
     // The share video has its new place only once the layout has run.
     m_sharing->Annotation().FollowRoom(300);
@@ -181,16 +171,16 @@ void MeetingRoomDialog::changeEvent(QEvent* event)
     // and a restore the share does not allow is taken back.
     m_board.OnWhiteboardQueryOpen();
     const ShareManager& share = ShareManager::GetInstance();
-    const bool allowed = RoomRestoreAllowed(
+    const bool allowed = RoomFrame::RestoreAllowed(
         share.GetShareStatus(), share.IsStatusNeedShowMainUI(), share.IsOtherShareBoard(),
         m_sharing->Share().IsDualScreen(),
         EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE));
-    qInfo() << "[APP]msg=[restore], allowed:" << allowed << ",bFullScreen:" << m_window.IsFullScreen();
+    qInfo() << "[APP]msg=[restore], allowed:" << allowed << ",bFullScreen:" << m_frame->Window().IsFullScreen();
     if (!allowed) {
         QTimer::singleShot(0, this, [this] { showMinimized(); });
         return;
     }
-    if (m_window.IsFullScreen()) {
+    if (m_frame->Window().IsFullScreen()) {
         const QRect desk = QGlobalData::Instance()->GetCurDesktopRect(this);
         setGeometry(desk.adjusted(-1, -1, 1, 1));
         raise();

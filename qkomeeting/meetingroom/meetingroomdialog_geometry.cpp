@@ -59,58 +59,55 @@ int FloatToolBarWidth(int areaWidth)
     return w;
 }
 
-QRect MeetingRoomDialog::RoomScreenGeometry() const
-{
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return QRect();
-    int n = QApplication::desktop()->screenNumber(this);
-    if (n < 0 || n >= screens.size())
-        n = 0;
-    return screens.at(n)->geometry();
-}
-
-void MeetingRoomDialog::SetNormalMargins()
-{
-    const int m = CGlobal::Instance().IsWin7() ? 0 : 8;
-    ui->verticalLayout_7->setContentsMargins(m, m, m, m);
-}
-
 void MeetingRoomDialog::TestResizeMeetingRoom()
 {
-    const QRect screen = RoomScreenGeometry();
+    const QRect screen = m_frame->RoomScreen();
     const RoomMinSize min = MinRoomSizeForScreenWidth(screen.width());
-    m_iMinRoomWidth = min.width;
-    m_iMinRoomHeight = min.height;
+    m_frame->SetMinimumSize(min.width, min.height);
     const bool sideShown = ui->frameAttendeeAndChat->isVisible() || (m_captions->SideWnd() && m_captions->SideWnd()->isVisible());
     const int side = sideShown ? kSideColumnWidth : 0;
-    setMinimumWidth(side + m_iMinRoomWidth);
-    setMinimumHeight(m_iMinRoomHeight);
+    setMinimumWidth(side + m_frame->MinWidth());
+    setMinimumHeight(m_frame->MinHeight());
     qInfo() << "[APP]TestResizeMeetingRoom rcInDesk:" << screen << ",meetingRect:" << rect();
     // A full-screen or maximised room fills its (new) screen again instead
     // of shrinking to the minimum.
-    if (m_window.IsFullScreen())
+    if (m_frame->Window().IsFullScreen())
         FullScreenUI(true);
     else if (IsMaximizedState())
         slotShowMaximized();
     else
-        resize(side + m_iMinRoomWidth, m_iMinRoomHeight);
-}
-
-QMargins MeetingRoomDialog::LayoutMargins() const
-{
-    return ui->verticalLayout_7->contentsMargins();
+        resize(side + m_frame->MinWidth(), m_frame->MinHeight());
 }
 
 int MeetingRoomDialog::GetLayoutLeftMargin() const
 {
-    return LayoutMargins().left();
+    return m_frame->Margins().left();
+}
+
+bool MeetingRoomDialog::IsFullScreenState() const
+{
+    return m_frame->Window().IsFullScreen();
+}
+
+bool MeetingRoomDialog::IsMaximizedState() const
+{
+    return m_frame->Window().IsMaximized();
+}
+
+bool MeetingRoomDialog::IsFullScreen() const
+{
+    return m_frame->Window().IsFullScreen();
+}
+
+bool MeetingRoomDialog::GetChildDragLock() const
+{
+    return m_frame->Window().IsResizing();
 }
 
 void MeetingRoomDialog::slotShowMaximized()
 {
-    m_window.SetMaximized(true);
-    ui->verticalLayout_7->setContentsMargins(0, 0, 0, 0);
+    m_frame->Window().SetMaximized(true);
+    m_frame->ClearMargins();
     QScreen* s = QGuiApplication::screens().value(QApplication::desktop()->screenNumber(this));
     if (!s)
         s = QGuiApplication::primaryScreen();
@@ -122,11 +119,12 @@ void MeetingRoomDialog::slotShowMaximized()
 void MeetingRoomDialog::slotShowNormal()
 {
     qInfo() << "[APP]slotShowNormal";
-    m_window.BackToNormal();
+    m_frame->Window().BackToNormal();
     showNormal();
-    setGeometry(NormalGeometryOnScreen(m_window.NormalGeometry(), RoomScreenGeometry(), m_iMinRoomHeight));
-    m_window.SetNormalGeometry(geometry());
-    SetNormalMargins();
+    setGeometry(
+        NormalGeometryOnScreen(m_frame->Window().NormalGeometry(), m_frame->RoomScreen(), m_frame->MinHeight()));
+    m_frame->Window().SetNormalGeometry(geometry());
+    m_frame->SetNormalMargins();
     PlaceHandUpNotice();
 }
 
@@ -134,14 +132,14 @@ void MeetingRoomDialog::showNormal()
 {
     qInfo() << "[APP]MeetingRoomDialog::showNormal";
     QDialog::showNormal();
-    if (!m_window.IsMaximized() && !m_window.IsFullScreen())
-        SetNormalMargins();
+    if (!m_frame->Window().IsMaximized() && !m_frame->Window().IsFullScreen())
+        m_frame->SetNormalMargins();
 }
 
 void MeetingRoomDialog::showMaximized()
 {
     qInfo() << "[APP]MeetingRoomDialog::showMaximized";
-    ui->verticalLayout_7->setContentsMargins(0, 0, 0, 0);
+    m_frame->ClearMargins();
     QDialog::showMaximized();
 }
 
@@ -154,23 +152,23 @@ void MeetingRoomDialog::showMinimized()
 
 void MeetingRoomDialog::on_pushButtonFullScreen_clicked()
 {
-    qInfo() << "m_bFullScreen:" << m_window.IsFullScreen();
-    FullScreenUI(!m_window.IsFullScreen());
+    qInfo() << "m_bFullScreen:" << m_frame->Window().IsFullScreen();
+    FullScreenUI(!m_frame->Window().IsFullScreen());
     // The share view has moved with the room: the annotation layer follows.
     QTimer::singleShot(300, this, &MeetingRoomDialog::KeepNoteBoardPos);
 }
 
 void MeetingRoomDialog::FullScreenUI(bool full)
 {
-    const QRect screen = RoomScreenGeometry();
+    const QRect screen = m_frame->RoomScreen();
     WindowTitleWidget* title = ui->windowTitleWidget;
     ToolBarWidget* bar = ui->toolbarWidget;
     if (full) {
-        m_window.SetFullScreen(true);
-        setMinimumWidth(m_iMinRoomWidth);
+        m_frame->Window().SetFullScreen(true);
+        setMinimumWidth(m_frame->MinWidth());
         // No taskbar is lowered here: the window manager keeps panels below
         // a full-screen window.
-        ui->verticalLayout_7->setContentsMargins(0, 0, 0, 0);
+        m_frame->ClearMargins();
         setGeometry(FullScreenGeometry(screen));
         raise();
         // The title bar lies over the video instead of taking a row above it.
@@ -181,7 +179,7 @@ void MeetingRoomDialog::FullScreenUI(bool full)
         title->hide();
         orderFloatWindow(1, 1, 0, false);
         title->show();
-        ReserveToolBarRow(false);
+        m_frame->ReserveToolBarRow(0);
         reLayout(size());
         PlaceHandUpNotice();
         bar->hide();
@@ -191,18 +189,18 @@ void MeetingRoomDialog::FullScreenUI(bool full)
         bar->SetAttendeeChecked(false);
         return;
     }
-    m_window.BackToNormal();
+    m_frame->Window().BackToNormal();
     const int mode = VideoLayoutMode();
     if (mode >= 4 && mode <= 8 && m_captions->Panel() && m_captions->Panel()->isVisible()) {
-        QRect normal = m_window.NormalGeometry();
+        QRect normal = m_frame->Window().NormalGeometry();
         normal.setWidth(normal.width() - m_captions->Panel()->width());
-        m_window.SetNormalGeometry(normal);
+        m_frame->Window().SetNormalGeometry(normal);
     }
     if (m_captions->Panel() && m_captions->Panel()->isVisible())
-        setMinimumWidth(kSideColumnWidth + m_iMinRoomWidth);
-    SetNormalMargins();
+        setMinimumWidth(kSideColumnWidth + m_frame->MinWidth());
+    m_frame->SetNormalMargins();
     showNormal();
-    setGeometry(CentredGeometry(screen, m_window.NormalGeometry().size()));
+    setGeometry(CentredGeometry(screen, m_frame->Window().NormalGeometry().size()));
     title->SetNormalStateIcons();
     // Asked again outside full screen, the bar is already back in its row.
     if (ui->verticalLayoutMainAndSidebar->indexOf(title) < 0) {
@@ -211,7 +209,7 @@ void MeetingRoomDialog::FullScreenUI(bool full)
     }
     title->move(0, 0);
     title->show();
-    ReserveToolBarRow(true);
+    m_frame->ReserveToolBarRow(kToolBarHeight);
     orderFloatWindow(1, 2, 0, false);
     PlaceHandUpNotice();
     LayoutForShareState(false);

@@ -156,8 +156,8 @@ void MeetingRoomDialog::SetLocalCameraOn(bool open)
         me->SetVideoCallback(me->VideoCallback());
     }
     // Also switched by the host's close and accepted requests, past on_ClickCamera.
-    if (m_pMinDialog)
-        m_pMinDialog->SetCameraOn(open);
+    if (m_frame->MinDialog())
+        m_frame->MinDialog()->SetCameraOn(open);
     UpdateParticipantUI(me, 5);
     UpdateParticipantUI(me, 6);
 }
@@ -512,7 +512,7 @@ QPoint MeetingRoomDialog::HandsLink::HandUpNoticeAnchor() const
     // Over the tool bar's attendee button: the bar is centred in full screen.
     ToolBarWidget* bar = m_room.ui->toolbarWidget;
     const int x = bar->GetAttendeeButtonX();
-    if (m_room.m_window.IsFullScreen())
+    if (m_room.m_frame->Window().IsFullScreen())
         return QPoint(x + (m_room.ui->MeetingRoomDialogFrame->width() - bar->width()) / 2, m_room.height() - 140);
     const int m = m_room.GetLayoutLeftMargin();
     return QPoint(x + m, m_room.height() - 120 - m);

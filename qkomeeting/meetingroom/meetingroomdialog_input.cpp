@@ -34,7 +34,7 @@ int MsToNextWholeMinute(const QTime& now)
 
 void MeetingRoomDialog::UpdateResizeCursor(const QPoint& globalPos)
 {
-    setCursor(m_window.Hover(mapFromGlobal(globalPos), size(), globalPos));
+    setCursor(m_frame->Window().Hover(mapFromGlobal(globalPos), size(), globalPos));
 }
 
 // The room's frameless child windows are dragged by their bodies: each
@@ -92,12 +92,12 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
         if (ui->toolbarWidget->isHidden())
             emit ui->toolbarWidget->sigShowToolbar();
         // The room's maximised state is its own (a geometry), not the window's.
-        if (m_window.IsResizing()) {
+        if (m_frame->Window().IsResizing()) {
             const QRect g = geometry();
-            const QRect next = m_window.ResizeStep(global, g, QSize(minimumWidth(), minimumHeight()));
+            const QRect next = m_frame->Window().ResizeStep(global, g, QSize(minimumWidth(), minimumHeight()));
             if (next != g)
                 setGeometry(next);
-        } else if (!m_window.IsFullScreen() && !isMinimized() && !isMaximized() && !IsMaximizedState()) {
+        } else if (!m_frame->Window().IsFullScreen() && !isMinimized() && !isMaximized() && !IsMaximizedState()) {
             UpdateResizeCursor(global);
         }
         if (inRoom)
@@ -106,14 +106,32 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonPress:
         if (cursor().shape() != Qt::ArrowCursor) {
-            m_window.BeginResize(static_cast<QMouseEvent*>(event)->globalPos());
+            m_frame->Window().BeginResize(static_cast<QMouseEvent*>(event)->globalPos());
         } else if (inRoom && video->PressSubtitleArea(static_cast<QMouseEvent*>(event)->globalPos())) {
             return true;
         }
-        ClosePopupsOnPress(watched, static_cast<QMouseEvent*>(event)->globalPos());
+        {
+            // A press elsewhere closes the side panel's drop menu (a window of
+            // its own) and the open combo lists of the room's dialogs, and
+            // takes the focus from the search field.
+            const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();
+            if (m_sidePanels->DropMenu()->ShutOnPressOutside(global))
+                qInfo() << "[APP]side panel drop menu shut by a press at" << global;
+            bool listShown = m_settings->AnyListWindowShown();
+            const QWidget* lists[] = {m_pChatWidget, m_sharing->Share().SourceDialog()};
+            for (const QWidget* w : lists)
+                listShown = listShown || (w && w->isVisible());
+            if (listShown)
+                emit QGlobalData::Instance()->sigMeetingRoomComboxPopupHide();
+            QLineEdit* search = ui->searchLineEdit;
+            if (watched != search && search->isVisible()) {
+                search->setFocusPolicy(Qt::ClickFocus);
+                search->clearFocus();
+            }
+        }
         break;
     case QEvent::MouseButtonRelease:
-        m_window.EndResize();
+        m_frame->Window().EndResize();
         break;
     case QEvent::FocusOut:
         // Open share menus close themselves when the focus leaves for
@@ -180,25 +198,6 @@ bool MeetingRoomDialog::FilterVideoAreaWidget(QObject* watched, QEvent* event)
     return cursor().shape() == Qt::ArrowCursor && video->PressSubtitleArea(global);
 }
 
-// A press elsewhere closes the side panel's drop menu (a window of its own)
-// and the open combo lists of the room's dialogs, and takes the focus from
-// the search field.
-void MeetingRoomDialog::ClosePopupsOnPress(QObject* watched, const QPoint& global)
-{
-    if (m_sidePanels->DropMenu()->ShutOnPressOutside(global))
-        qInfo() << "[APP]side panel drop menu shut by a press at" << global;
-    bool listShown = m_settings->AnyListWindowShown();
-    const QWidget* lists[] = {m_pChatWidget, m_sharing->Share().SourceDialog()};
-    for (const QWidget* w : lists)
-        listShown = listShown || (w && w->isVisible());
-    if (listShown)
-        emit QGlobalData::Instance()->sigMeetingRoomComboxPopupHide();
-    QLineEdit* search = ui->searchLineEdit;
-    if (watched != search && search->isVisible()) {
-        search->setFocusPolicy(Qt::ClickFocus);
-        search->clearFocus();
-    }
-}
 
 void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
 {
@@ -206,9 +205,9 @@ void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
     WindowTitleWidget* title = ui->windowTitleWidget;
     bar->HideAllTips();
     const int y = event->pos().y();
-    m_window.BeginMove(event->button() == Qt::LeftButton, y, title->height(), event->globalPos(), pos());
+    m_frame->Window().BeginMove(event->button() == Qt::LeftButton, y, title->height(), event->globalPos(), pos());
     const bool selfShare = QGlobalData::Instance()->IsMySelfShare();
-    if (m_window.IsFullScreen()) {
+    if (m_frame->Window().IsFullScreen()) {
         if (title->isVisible() && y > title->height()) {
             bar->hide();
             title->hide();
@@ -224,30 +223,28 @@ void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
     } else {
         bar->showNormal();
     }
-    if (ToolBarMoreWidget* more = m_pToolBarMoreWidget; more && more->isVisible()) {
-        more->hide();
+    if (m_frame->MoreMenus().HidePanel())
         bar->UncheckMore();
-    }
     QDialog::mousePressEvent(event);
 }
 
 void MeetingRoomDialog::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_window.IsMoving()) {
+    if (!m_frame->Window().IsMoving()) {
         QDialog::mouseMoveEvent(event);
         return;
     }
     const QPoint global = event->globalPos();
-    const std::optional<QPoint> to = m_window.MoveStep(global);
+    const std::optional<QPoint> to = m_frame->Window().MoveStep(global);
     if (!to) {
         slotShowNormal();
-        setGeometry(m_window.NormalGeometry());
+        setGeometry(m_frame->Window().NormalGeometry());
         ui->windowTitleWidget->SetNormalStateIcons();
-        m_window.RestartMoveAfterRestore(global, pos());
+        m_frame->Window().RestartMoveAfterRestore(global, pos());
         return;
     }
     move(*to);
-    m_window.MovedTo(global, pos());
+    m_frame->Window().MovedTo(global, pos());
     KeepNoteBoardPos();
     emit QGlobalData::Instance()->sigMeetingRoomHadMove();
 }
@@ -255,14 +252,14 @@ void MeetingRoomDialog::mouseMoveEvent(QMouseEvent* event)
 void MeetingRoomDialog::mouseReleaseEvent(QMouseEvent* event)
 {
     hideToolTip();
-    if (m_window.IsMoving()) {
+    if (m_frame->Window().IsMoving()) {
         // A move onto another display is fitted by FitToScreenAfterMove once
         // the button is up.
-        m_window.EndMove();
-    } else if (m_window.IsResizing()) {
-        m_window.EndResize();
+        m_frame->Window().EndMove();
+    } else if (m_frame->Window().IsResizing()) {
+        m_frame->Window().EndResize();
         setCursor(Qt::ArrowCursor);
-    } else if (ToolBarMoreWidget* more = m_pToolBarMoreWidget) {
+    } else if (ToolBarMoreWidget* more = m_frame->MoreMenus().ExistingPanel()) {
         more->hide();
     }
     QDialog::mouseReleaseEvent(event);

@@ -97,7 +97,7 @@ void MeetingRoomDialog::InviteLink::UncheckInviteButton()
 
 void MeetingRoomDialog::InviteLink::MakeRoomForPicker()
 {
-    if (!m_room.m_window.IsFullScreen())
+    if (!m_room.m_frame->Window().IsFullScreen())
         m_room.showNormal();
     m_room.clearFocus();
 }

@@ -109,11 +109,6 @@ CVideoCtrl* MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId,
 
 } // namespace
 
-AttendeeVideoLayout* MeetingRoomDialog::VideoLayout() const
-{
-    return ui->widgetAttendeeVideoLayout;
-}
-
 void MeetingRoomDialog::RunJoinMeeting(const stMsgContent* joined)
 {
     QGlobalData* hub = QGlobalData::Instance();

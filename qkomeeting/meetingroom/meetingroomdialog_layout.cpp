@@ -52,7 +52,7 @@ void MeetingRoomDialog::LayoutForShareState(bool bShare)
         bar->show();
         return;
     }
-    if (m_window.IsFullScreen())
+    if (m_frame->Window().IsFullScreen())
         return;
     bar->setFullBottomStyle();
     // A new parent hides the bar, so it comes back before the bar is shown.
@@ -68,42 +68,28 @@ void MeetingRoomDialog::LayoutForShareState(bool bShare)
 
 void MeetingRoomDialog::PlaceToolBar()
 {
-    if (m_window.IsFullScreen())
+    if (m_frame->Window().IsFullScreen())
         return;
     ui->toolbarWidget->setGeometry(
         BottomToolBarGeometry(ui->widgetMeetingRoom->geometry(), ui->MeetingRoomDialogFrame->width()));
 }
 
-void MeetingRoomDialog::ReserveToolBarRow(bool reserve)
-{
-    // The row under the video frame is the bottom bar's; a floating bar
-    // lies over the video, which then takes the row too.
-    QVBoxLayout* column = ui->verticalLayout;
-    for (int i = column->count() - 1; i >= 0; --i) {
-        if (QSpacerItem* row = column->itemAt(i)->spacerItem()) {
-            row->changeSize(0, reserve ? kToolBarHeight : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-            column->invalidate();
-            return;
-        }
-    }
-}
-
 void MeetingRoomDialog::reLayout(QSize newSz)
 {
-    qInfo() << "[APP]MeetingRoomDialog::reLayout newSz:" << newSz << ",m_bFullScreen:" << m_window.IsFullScreen()
-            << ",isMaximized:" << IsMaximizedState();
+    qInfo() << "[APP]MeetingRoomDialog::reLayout newSz:" << newSz
+            << ",m_bFullScreen:" << m_frame->Window().IsFullScreen() << ",isMaximized:" << IsMaximizedState();
     const bool dual = DualScreenSource::Current()->IsDualScreenMode();
     WindowTitleWidget* title = ui->windowTitleWidget;
     ToolBarWidget* bar = ui->toolbarWidget;
     const int w = width();
     const int h = height();
-    if (!m_window.IsFullScreen() && !IsMaximizedState()) {
+    if (!m_frame->Window().IsFullScreen() && !IsMaximizedState()) {
         if (title->width() != w)
             title->resize(w, kTitleBarHeight);
         UpdateCaptionPanel();
         if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
             LayoutForShareState(false);
-    } else if (!m_window.IsFullScreen()) {
+    } else if (!m_frame->Window().IsFullScreen()) {
         UpdateCaptionPanel();
         LayoutForShareState(false);
     } else {

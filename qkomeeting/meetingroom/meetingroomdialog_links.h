@@ -239,6 +239,30 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The frame's (meetingroomdialog_tags.cpp).
+class MeetingRoomDialog::FrameLink : public RoomFrameHost {
+public:
+    explicit FrameLink(MeetingRoomDialog& room) : m_room(room) {}
+    QWidget* SignInTag() const override;
+    int ShownTitleBarHeight() const override;
+    void PlaceOtherTipBar() override;
+    void ToggleFullScreen() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The more menus' (meetingroomdialog_tags.cpp).
+class MeetingRoomDialog::MoreMenusLink : public RoomMoreMenusHost {
+public:
+    explicit MoreMenusLink(MeetingRoomDialog& room) : m_room(room) {}
+    void WirePanel(ToolBarMoreWidget* panel) override;
+    void WireMenu(MoreMenuWidget* menu) override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The join's (meetingroomdialog_join.cpp).
 class MeetingRoomDialog::JoinLink : public RoomJoinHost {
 public:
@@ -311,9 +335,9 @@ private:
 class MeetingRoomDialog::SidePanelsLink : public RoomSidePanelsHost {
 public:
     explicit SidePanelsLink(MeetingRoomDialog& room) : m_room(room) {}
-    int MinRoomWidth() const override { return m_room.m_iMinRoomWidth; }
-    bool RoomMaximized() const override { return m_room.m_window.IsMaximized(); }
-    bool RoomFullScreen() const override { return m_room.m_window.IsFullScreen(); }
+    int MinRoomWidth() const override { return m_room.m_frame->MinWidth(); }
+    bool RoomMaximized() const override { return m_room.m_frame->Window().IsMaximized(); }
+    bool RoomFullScreen() const override { return m_room.m_frame->Window().IsFullScreen(); }
     bool ShareRunning() const override;
     bool OtherShareBoard() const override;
     QRect AvailableRect() const override;

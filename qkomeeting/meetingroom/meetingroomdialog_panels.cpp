@@ -126,12 +126,8 @@ void MeetingRoomDialog::hideToolTip()
 {
     // Closes the tool bar's more panel and the list frame's drop-down; the
     // blue tip stays as it is.
-    ToolBarMoreWidget* more = m_pToolBarMoreWidget;
-    if (more && more->isVisible()) {
-        more->hide();
-        if (ui->toolbarWidget)
-            ui->toolbarWidget->UncheckMore();
-    }
+    if (m_frame->MoreMenus().HidePanel() && ui->toolbarWidget)
+        ui->toolbarWidget->UncheckMore();
     if (ui->widgetAttendee)
         ui->widgetAttendee->HidePopup();
 }
@@ -148,12 +144,7 @@ void MeetingRoomDialog::slotToolBarMoreClicked()
     ToolBarWidget* bar = ui->toolbarWidget;
     if (!bar)
         return;
-    ToolBarMoreWidget* more = m_pToolBarMoreWidget;
-    if (!more) {
-        more = new ToolBarMoreWidget(LocalRole(), this);
-        m_pToolBarMoreWidget = more;
-        ConnectMoreSettings(more);
-    }
+    ToolBarMoreWidget* more = m_frame->MoreMenus().Panel(LocalRole());
     more->showNormal();
     more->raise();
     more->move(ToolBarMoreWidget::PositionOverToolBar(bar->mapToGlobal(QPoint(0, 0)), bar->GetMoreMenuPos(),

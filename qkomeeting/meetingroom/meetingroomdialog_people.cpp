@@ -223,8 +223,8 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
         // the tile follow it. The own id is no remote stream: it is neither
         // muted as one nor remembered for a re-join's replay.
         me->SetOpenMic(available);
-        if (m_pMinDialog)
-            m_pMinDialog->SetMicrophoneOn(me->IsOpenMic());
+        if (m_frame->MinDialog())
+            m_frame->MinDialog()->SetMicrophoneOn(me->IsOpenMic());
         UpdateParticipantUI(me, 4);
         UpdateParticipantUI(me, 6);
         UpdateParticipantUI(me, 2);
@@ -433,7 +433,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     m_join->ForgetGroupJoin();
     m_timerRtcExit.stop();
     qInfo() << "[APP]on_ExitMeeting reason:" << reason;
-    const bool wasFullScreen = m_window.IsFullScreen();
+    const bool wasFullScreen = m_frame->Window().IsFullScreen();
     if (wasFullScreen) {
         slotShowNormal();
         raise();

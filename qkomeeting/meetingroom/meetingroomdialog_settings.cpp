@@ -36,17 +36,18 @@ bool MeetingRoomDialog::SettingsLink::IsUserLogon() const
     return CKoAccountHelper::GetInstance().IsUserLogon();
 }
 
-void MeetingRoomDialog::ConnectMoreSettings(ToolBarMoreWidget* panel)
+void MeetingRoomDialog::MoreMenusLink::WirePanel(ToolBarMoreWidget* panel)
 {
-    connect(panel, &ToolBarMoreWidget::sigMoreAudioSetting, this, &MeetingRoomDialog::onMoreAudioSetting);
-    connect(panel, &ToolBarMoreWidget::sigMoreGroupDiscussion, this, &MeetingRoomDialog::onMoreGroupDiscussion);
-    connect(panel, &ToolBarMoreWidget::sigMoreCheckIn, this, [this](bool started) {
+    MeetingRoomDialog* room = &m_room;
+    connect(panel, &ToolBarMoreWidget::sigMoreAudioSetting, room, &MeetingRoomDialog::onMoreAudioSetting);
+    connect(panel, &ToolBarMoreWidget::sigMoreGroupDiscussion, room, &MeetingRoomDialog::onMoreGroupDiscussion);
+    connect(panel, &ToolBarMoreWidget::sigMoreCheckIn, room, [room](bool started) {
         qInfo() << "[APP]sigMoreCheckIn bStartCheckIn:" << started;
-        m_checkIn->ShowCheckInWindow();
+        room->m_checkIn->ShowCheckInWindow();
     });
-    connect(panel, &ToolBarMoreWidget::sigMoreSubtitleSettings, this, &MeetingRoomDialog::onMoreSubtitleSettings);
-    connect(panel, &ToolBarMoreWidget::sigMoreBasicMeetingSetting, this, &MeetingRoomDialog::onMoreBasicMeetingSetting);
-    connect(panel, &ToolBarMoreWidget::sigMoreVideoSetting, this, &MeetingRoomDialog::onMoreVideoSetting);
-    connect(panel, &ToolBarMoreWidget::sigMoreRecordClicked, this, &MeetingRoomDialog::onMoreRecordInMeeting);
-    connect(panel, &ToolBarMoreWidget::sigHideToolbarMoreMenu, ui->toolbarWidget, &ToolBarWidget::UncheckMore);
+    connect(panel, &ToolBarMoreWidget::sigMoreSubtitleSettings, room, &MeetingRoomDialog::onMoreSubtitleSettings);
+    connect(panel, &ToolBarMoreWidget::sigMoreBasicMeetingSetting, room, &MeetingRoomDialog::onMoreBasicMeetingSetting);
+    connect(panel, &ToolBarMoreWidget::sigMoreVideoSetting, room, &MeetingRoomDialog::onMoreVideoSetting);
+    connect(panel, &ToolBarMoreWidget::sigMoreRecordClicked, room, &MeetingRoomDialog::onMoreRecordInMeeting);
+    connect(panel, &ToolBarMoreWidget::sigHideToolbarMoreMenu, room->ui->toolbarWidget, &ToolBarWidget::UncheckMore);
 }

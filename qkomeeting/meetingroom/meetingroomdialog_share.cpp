@@ -105,7 +105,7 @@ void MeetingRoomDialog::ShareLink::BringRoomBack()
         m_room.showNormal();
         // The room's maximised state is its own geometry, not the window
         // manager's.
-        if (!m_room.m_window.IsFullScreen() && m_room.m_window.IsMaximized())
+        if (!m_room.m_frame->Window().IsFullScreen() && m_room.m_frame->Window().IsMaximized())
             m_room.slotShowMaximized();
     }
     m_room.raise();
@@ -114,7 +114,7 @@ void MeetingRoomDialog::ShareLink::BringRoomBack()
 
 void MeetingRoomDialog::ShareLink::LeaveFullScreen()
 {
-    if (m_room.m_window.IsFullScreen())
+    if (m_room.m_frame->Window().IsFullScreen())
         m_room.on_pushButtonFullScreen_clicked();
 }
 

@@ -24,14 +24,12 @@ void MeetingRoomDialog::ShareBarsLink::OpenRequests()
 
 ToolBarMoreWidget* MeetingRoomDialog::ShareBarsLink::MorePanel()
 {
-    ToolBarMoreWidget* panel = m_room.m_pToolBarMoreWidget;
-    if (panel == nullptr) {
-        CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-        panel = new ToolBarMoreWidget(me != nullptr ? me->GetRole() : 0, &m_room);
-        m_room.m_pToolBarMoreWidget = panel;
-        m_room.ConnectMoreSettings(panel);
-        panel->hide();
-    }
+    RoomMoreMenus& menus = m_room.m_frame->MoreMenus();
+    if (ToolBarMoreWidget* panel = menus.ExistingPanel())
+        return panel;
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    ToolBarMoreWidget* panel = menus.Panel(me != nullptr ? me->GetRole() : 0);
+    panel->hide();
     return panel;
 }
 

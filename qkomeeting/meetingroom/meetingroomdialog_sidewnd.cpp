@@ -54,7 +54,7 @@ void MeetingRoomDialog::ResizeRoomForSideWnd(bool show, bool resize)
     const int roomH = height();
     QFrame* video = ui->MeetingRoomDialogFrame;
     const int videoW = video->width();
-    const bool fixed = m_window.IsFullScreen() || IsMaximizedState();
+    const bool fixed = m_frame->Window().IsFullScreen() || IsMaximizedState();
     int newW = roomW;
     if (show) {
         if (!fixed) {
@@ -63,9 +63,9 @@ void MeetingRoomDialog::ResizeRoomForSideWnd(bool show, bool resize)
             if (available.width() < roomW)
                 newW = available.width();
         }
-        setMinimumWidth(m_iMinRoomWidth + kSideWndWidth);
+        setMinimumWidth(m_frame->MinWidth() + kSideWndWidth);
     } else {
-        setMinimumWidth(m_iMinRoomWidth);
+        setMinimumWidth(m_frame->MinWidth());
         if (!fixed)
             newW = roomW - kSideWndWidth;
     }
@@ -78,7 +78,7 @@ void MeetingRoomDialog::ResizeRoomForSideWnd(bool show, bool resize)
         if (!fixed)
             self->setGeometry(self->x(), self->y(), newW, roomH);
         QFrame* frame = self->ui->MeetingRoomDialogFrame;
-        frame->setMinimumWidth(self->m_iMinRoomWidth - 100);
+        frame->setMinimumWidth(self->m_frame->MinWidth() - 100);
         frame->setMaximumWidth(65536);
         frame->resize(videoW, frame->height());
     });

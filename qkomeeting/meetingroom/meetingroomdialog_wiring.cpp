@@ -44,7 +44,7 @@ QRect MeetingRoomDialog::GetToolPopupRect(int ixPos, int width, int height) cons
 
 void MeetingRoomDialog::InitChildDlg()
 {
-    CreateScreenTags();
+    m_frame->CreateScreenTags();
     if (m_sharing->Share().Frame())
         return;
     m_sharing->MakeWindows(m_pChatWidget);
@@ -72,7 +72,7 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
     connect(hub, &QGlobalData::sigClickAttendeeCamera, this, &MeetingRoomDialog::slotClickAttendeeCamera);
     connect(hub, &QGlobalData::sigClickAttendeeMic, this, &MeetingRoomDialog::slotClickAttendeeMic);
     connect(hub, &QGlobalData::sigRaiseMeetingRoom, this, [this] {
-        if (m_window.IsFullScreen())
+        if (m_frame->Window().IsFullScreen())
             return;
         showNormal();
         raise();
@@ -87,7 +87,7 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
         if (CGlobal::m_startType != 0)
             ui->pushButtonNotMute->setText(Tr("未入会(%1人)").arg(hub->GetKoChatUnJoinCount()));
     });
-    m_layouts->FollowHub();
+    m_frame->Layouts().FollowHub();
     connect(hub, &QGlobalData::sigToolbarClickHelp, this, &MeetingRoomDialog::slotToolbarHelpClicked);
 }
 

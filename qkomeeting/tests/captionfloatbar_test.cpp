@@ -10,6 +10,7 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialogaccess.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialogaccess.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "toolbarwidget.h"
@@ -468,7 +469,7 @@ TEST_F(CaptionBarTest, TheRoomsStripFollowsTheVideoAreaAndTakesPressesOnItsButto
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->isVisible()) << "made while captions open, it shows at once";
     EXPECT_TRUE(strip->testAttribute(Qt::WA_TransparentForMouseEvents));
-    AttendeeVideoLayout* area = room->VideoLayout();
+    AttendeeVideoLayout* area = MeetingRoomDialogTestAccess::form(*room).widgetAttendeeVideoLayout;
     ASSERT_EQ(strip->parentWidget(), area);
     area->resize(900, 500);
     EXPECT_EQ(strip->geometry(), QRect(0, 50, 900, 450));

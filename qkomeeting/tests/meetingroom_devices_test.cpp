@@ -92,7 +92,7 @@ TEST_F(RoomDevicesTest, TheSpeakerButtonTurnsTheSpeakerOffAndOnAgain)
 
 TEST_F(RoomDevicesTest, TheMinimisedRoomsWindowBelongsToTheRoomAndItsMicrophoneButtonReachesIt)
 {
-    QPointer<MeetingRoomMinDialog> mini = room->MinDialog();
+    QPointer<MeetingRoomMinDialog> mini = MeetingRoomDialogTestAccess::MinDialog(*room);
     ASSERT_FALSE(mini.isNull());
     EXPECT_TRUE(mini->isHidden());
     EXPECT_EQ(mini->parentWidget(), nullptr) << "a window of its own";
@@ -109,7 +109,7 @@ TEST_F(RoomDevicesTest, TheMinimisedRoomsWindowBelongsToTheRoomAndItsMicrophoneB
 
 TEST_F(RoomDevicesTest, TheMinimisedWindowsMaximiseButtonBringsTheRoomBack)
 {
-    MeetingRoomMinDialog* mini = room->MinDialog();
+    MeetingRoomMinDialog* mini = MeetingRoomDialogTestAccess::MinDialog(*room);
     ASSERT_NE(mini, nullptr);
     room->hide();
     mini->show();

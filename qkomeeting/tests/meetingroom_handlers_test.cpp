@@ -766,7 +766,7 @@ TEST_F(RoomCaptionTest, ThePanelTakesTheSideColumnOnceAndGivesItBack)
     room->ShowCaptionPanel(true);
     ASSERT_FALSE(MeetingRoomDialogTestAccess::CaptionPanel(*room)->isHidden());
     EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
-    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth() + 319);
+    EXPECT_EQ(room->minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(*room) + 319);
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat->isHidden());
     const int widened = room->geometry().width();
     room->ShowCaptionPanel(true); // already shown: no second widening
@@ -774,7 +774,7 @@ TEST_F(RoomCaptionTest, ThePanelTakesTheSideColumnOnceAndGivesItBack)
     room->ShowCaptionPanel(false);
     EXPECT_TRUE(MeetingRoomDialogTestAccess::CaptionPanel(*room)->isHidden());
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
-    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth());
+    EXPECT_EQ(room->minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(*room));
 }
 
 // ---- the middle layer's signals -------------------------------------------------------
@@ -1120,7 +1120,7 @@ TEST(RoomRestoreRulesTest, ARestoreIsRefusedWhileTheRoomWouldCoverTheShare)
         {ShareManager::NoShare, false, false, true, true, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MeetingRoomDialog::RoomRestoreAllowed(c.status, c.needMainUi, c.otherBoard, c.dual, c.shareCode),
+        EXPECT_EQ(RoomFrame::RestoreAllowed(c.status, c.needMainUi, c.otherBoard, c.dual, c.shareCode),
                   c.allowed)
             << c.status << c.needMainUi << c.otherBoard << c.dual << c.shareCode;
 }

@@ -506,7 +506,7 @@ TEST_F(RoomRolesTest, TheAttendeeTabsCaptionIsNotCoveredByTheDropButton)
 
 TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDevices)
 {
-    MeetingRoomMinDialog* mini = room->MinDialog();
+    MeetingRoomMinDialog* mini = MeetingRoomDialogTestAccess::MinDialog(*room);
     ASSERT_NE(mini, nullptr);
     EXPECT_FALSE(mini->isVisible());
     EXPECT_EQ(mini->parent(), nullptr);
@@ -749,9 +749,9 @@ TEST_F(RoomRolesTest, TheMoreMenuShowsTheParticipantItWasOpenedFor)
     Ctrl(3)->SetOpenMic(true);
     Ctrl(2)->m_bAllLook = true;
     room->slotClickAttendeeMore(Ctrl(3));
-    ASSERT_NE(room->MoreMenu(), nullptr);
-    EXPECT_TRUE(room->MoreMenu()->isVisible());
-    const MORE_MENU_CONTACT_INFO& info = room->MoreMenu()->ContactInfo();
+    ASSERT_NE(MeetingRoomDialogTestAccess::MoreMenu(*room), nullptr);
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::MoreMenu(*room)->isVisible());
+    const MORE_MENU_CONTACT_INFO& info = MeetingRoomDialogTestAccess::MoreMenu(*room)->ContactInfo();
     EXPECT_EQ(info.strUserId, IdOf(Other(3)));
     EXPECT_FALSE(info.bMicOn) << "an audience member's microphone counts as closed";
     EXPECT_EQ(info.nSelfRole, 1);
@@ -779,7 +779,7 @@ TEST_F(RoomRolesTest, TheMoreMenuOpensAtTheCursorAndTurnsBeforeTheScreensEdges)
         QCursor::setPos(c.cursor);
         ASSERT_EQ(QCursor::pos(), c.cursor);
         room->slotClickAttendeeMore(Ctrl(2));
-        QWidget* menu = room->MoreMenu();
+        QWidget* menu = MeetingRoomDialogTestAccess::MoreMenu(*room);
         ASSERT_NE(menu, nullptr);
         ASSERT_TRUE(menu->isVisible());
         const QPoint at = menu->isWindow() ? menu->pos() : menu->mapToGlobal(QPoint(0, 0));

@@ -168,31 +168,31 @@ TEST(MeetingRoomStatesTest, LeavingFullScreenFromMaximisedEndsNormalAndCentred)
     MeetingRoomDialog room;
     room.show();
     room.InitRoom(stMsgContent(), false);
-    const QRect normal = room.NormalGeometry();
+    const QRect normal = MeetingRoomDialogTestAccess::NormalGeometry(room);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(8, 8, 8, 8));
 
     room.slotShowMaximized();
     EXPECT_TRUE(room.IsMaximizedState());
-    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(0, 0, 0, 0));
     ExpectPlaceAndHeight(room.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
 
     room.on_pushButtonFullScreen_clicked();
     EXPECT_TRUE(room.IsFullScreenState());
     ExpectPlaceAndHeight(room.geometry(), FullScreenGeometry(screen));
-    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(0, 0, 0, 0));
 
     room.on_pushButtonFullScreen_clicked();
     EXPECT_FALSE(room.IsFullScreenState());
     EXPECT_FALSE(room.IsMaximizedState());
     ExpectPlaceAndHeight(room.geometry(), CentredGeometry(screen, normal.size()));
-    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(8, 8, 8, 8));
 
     room.slotShowMaximized();
     room.slotShowNormal();
     EXPECT_FALSE(room.IsMaximizedState());
     EXPECT_EQ(room.geometry().height(), normal.height());
-    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(8, 8, 8, 8));
 }
 
 // The room's own show calls: the window system's maximise drops the
@@ -204,21 +204,21 @@ TEST(MeetingRoomStatesTest, TheRoomsShowCallsSetTheMarginsOfTheStateAndKeepTheRe
     MeetingRoomDialog room;
     room.show();
     room.InitRoom(stMsgContent(), false);
-    ASSERT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+    ASSERT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(8, 8, 8, 8));
     room.showMaximized();
-    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(0, 0, 0, 0));
     room.showNormal();
-    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(8, 8, 8, 8));
 
     room.slotShowMaximized();
     room.showNormal();
-    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0)) << "maximised by the title bar";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(0, 0, 0, 0)) << "maximised by the title bar";
     room.slotShowNormal();
     room.on_pushButtonFullScreen_clicked();
     room.showNormal();
-    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0)) << "full screen";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(0, 0, 0, 0)) << "full screen";
     room.on_pushButtonFullScreen_clicked();
-    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(8, 8, 8, 8));
 
     struct ShowCounter : QObject {
         int shown = 0;
@@ -253,7 +253,7 @@ TEST(MeetingRoomStatesTest, FittingToTheScreenKeepsAMaximisedOrFullScreenRoomAnd
     room.setGeometry(moved);
     room.TestResizeMeetingRoom();
     EXPECT_TRUE(room.IsMaximizedState());
-    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(0, 0, 0, 0));
     ExpectPlaceAndHeight(room.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
 
     room.slotShowNormal();
@@ -269,8 +269,9 @@ TEST(MeetingRoomStatesTest, FittingToTheScreenKeepsAMaximisedOrFullScreenRoomAnd
     QCoreApplication::processEvents();
     ASSERT_TRUE(MeetingRoomDialogTestAccess::SideWnd(room) && MeetingRoomDialogTestAccess::SideWnd(room)->isVisible());
     room.TestResizeMeetingRoom();
-    EXPECT_EQ(room.minimumWidth(), room.MinRoomWidth() + 319);
-    EXPECT_EQ(room.size(), QSize(room.MinRoomWidth() + 319, room.MinRoomHeight()));
+    EXPECT_EQ(room.minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(room) + 319);
+    EXPECT_EQ(room.size(), QSize(MeetingRoomDialogTestAccess::MinRoomWidth(room) + 319,
+                                 MeetingRoomDialogTestAccess::MinRoomHeight(room)));
 }
 
 TEST(MeetingRoomStatesTest, ARoomMaximisedRightAfterItsStartComesBackCentred)
@@ -279,7 +280,7 @@ TEST(MeetingRoomStatesTest, ARoomMaximisedRightAfterItsStartComesBackCentred)
     room.move(0, 0);
     room.InitRoom(stMsgContent(), false);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(room.NormalGeometry(), CentredGeometry(screen, room.size()));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::NormalGeometry(room), CentredGeometry(screen, room.size()));
     room.show();
     room.slotShowMaximized();
     room.slotShowNormal();
@@ -318,7 +319,7 @@ TEST(MeetingRoomStatesTest, TheHandUpNoticeFollowsTheRoomIntoAndOutOfTheMaximise
     room.slotShowMaximized();
     EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2, room.height() - 120));
     room.slotShowNormal();
-    const int m = room.LayoutMargins().left();
+    const int m = MeetingRoomDialogTestAccess::LayoutMargins(room).left();
     ASSERT_EQ(m, 8);
     EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2 + m, room.height() - 120 - m));
 }
@@ -347,7 +348,7 @@ TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
     // The size rules applied to the screen the room is on.
     const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
     const RoomMinSize min = MinRoomSizeForScreenWidth(screenWidth);
-    EXPECT_EQ(room->MinRoomWidth(), min.width);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::MinRoomWidth(*room), min.width);
     EXPECT_EQ(room->minimumWidth(), min.width);
     EXPECT_EQ(room->minimumHeight(), min.height);
     EXPECT_EQ(room->size(), QSize(min.width, min.height));
@@ -369,7 +370,7 @@ TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
     const QRect before = room->geometry();
     const QPoint edge = room->mapToGlobal(QPoint(room->width() - 3, room->height() / 2));
     room->UpdateResizeCursor(edge);
-    EXPECT_EQ(room->ResizeEdge(), 6);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ResizeEdge(*room), 6);
     EXPECT_EQ(room->cursor().shape(), Qt::SizeHorCursor);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(room->width() - 3, 10), QPointF(edge), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -479,14 +480,14 @@ TEST(MeetingRoomInputTest, TheTitleBandMovesTheRoomAndABodyClickShowsOrHidesTheT
     const QPoint start = room->pos();
     const QPoint onTitle = f.windowTitleWidget->mapToGlobal(QPoint(200, f.windowTitleWidget->height() / 2));
     SendMouse(f.windowTitleWidget, QEvent::MouseButtonPress, onTitle, Qt::LeftButton);
-    EXPECT_TRUE(room->IsMoving());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::IsMoving(*room));
     SendMouse(f.windowTitleWidget, QEvent::MouseMove, onTitle + QPoint(30, 25), Qt::LeftButton);
     EXPECT_EQ(room->pos(), start + QPoint(30, 25));
     SendMouse(room.get(), QEvent::MouseMove, onTitle + QPoint(50, 45), Qt::LeftButton);
     EXPECT_EQ(room->pos(), start + QPoint(50, 45));
     EXPECT_EQ(moved.size(), 2);
     SendMouse(room.get(), QEvent::MouseButtonRelease, onTitle + QPoint(50, 45), Qt::NoButton);
-    EXPECT_FALSE(room->IsMoving());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::IsMoving(*room));
     const QPoint after = room->pos();
     SendMouse(room.get(), QEvent::MouseMove, onTitle + QPoint(90, 90), Qt::NoButton);
     EXPECT_EQ(room->pos(), after) << "no drag without a press";
@@ -496,7 +497,7 @@ TEST(MeetingRoomInputTest, TheTitleBandMovesTheRoomAndABodyClickShowsOrHidesTheT
     const QPoint body = room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2));
     for (bool shownAfter : {false, true, false}) {
         SendMouse(room.get(), QEvent::MouseButtonPress, body, Qt::LeftButton);
-        EXPECT_FALSE(room->IsMoving());
+        EXPECT_FALSE(MeetingRoomDialogTestAccess::IsMoving(*room));
         EXPECT_EQ(f.toolbarWidget->isVisible(), shownAfter);
         SendMouse(room.get(), QEvent::MouseButtonRelease, body, Qt::NoButton);
     }
@@ -506,7 +507,7 @@ TEST(MeetingRoomInputTest, TheTitleBandMovesTheRoomAndABodyClickShowsOrHidesTheT
     room->UpdateResizeCursor(edge);
     SendMouse(room.get(), QEvent::MouseButtonPress, edge, Qt::LeftButton);
     EXPECT_TRUE(room->GetChildDragLock());
-    EXPECT_FALSE(room->IsMoving());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::IsMoving(*room));
     SendMouse(room.get(), QEvent::MouseButtonRelease, edge, Qt::NoButton);
 }
 
@@ -549,7 +550,7 @@ TEST(MeetingRoomInputTest, DraggingAMaximisedRoomRestoresItsNormalSizeOnTheEight
     room->UpdateResizeCursor(room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2)));
     const QPoint onTitle = f.windowTitleWidget->mapToGlobal(QPoint(300, 10));
     SendMouse(f.windowTitleWidget, QEvent::MouseButtonPress, onTitle, Qt::LeftButton);
-    ASSERT_TRUE(room->IsMoving());
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::IsMoving(*room));
     QPoint cursor = onTitle;
     for (int i = 1; i <= 7; ++i) {
         cursor += QPoint(2, 1);
@@ -581,7 +582,7 @@ TEST(MeetingRoomInputTest, InFullScreenAClickBelowTheTitleHidesBothBarsAndTheNex
     room->UpdateResizeCursor(room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2)));
     const QPoint body = room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2));
     SendMouse(room.get(), QEvent::MouseButtonPress, body, Qt::LeftButton);
-    EXPECT_FALSE(room->IsMoving()) << "no move in full screen";
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::IsMoving(*room)) << "no move in full screen";
     EXPECT_FALSE(f.windowTitleWidget->isVisible());
     EXPECT_FALSE(f.toolbarWidget->isVisible());
     SendMouse(room.get(), QEvent::MouseButtonRelease, body, Qt::NoButton);

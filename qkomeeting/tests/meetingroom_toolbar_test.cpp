@@ -148,10 +148,10 @@ TEST_F(RoomToolBarTest, TitleBarButtonsChangeTheRoomsWindowState)
     WindowTitleWidget* title = MeetingRoomDialogTestAccess::form(*room).windowTitleWidget;
     emit title->sigMeetingRoomMaximize();
     EXPECT_TRUE(room->IsMaximizedState());
-    EXPECT_EQ(room->LayoutMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(*room), QMargins(0, 0, 0, 0));
     emit title->sigMeetingRoomNormal();
     EXPECT_FALSE(room->IsMaximizedState());
-    EXPECT_EQ(room->LayoutMargins(), QMargins(8, 8, 8, 8));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(*room), QMargins(8, 8, 8, 8));
 
     emit title->sigMeetingRoomFullScreen();
     EXPECT_TRUE(room->IsFullScreenState());
@@ -265,7 +265,8 @@ TEST_F(RoomToolBarTest, ADockedPanelWidensTheRoomAndClosingNarrowsIt)
     EXPECT_TRUE(room->IsWidenedForSidePanel());
     EXPECT_EQ(room->geometry().left(), before.left()) << "the room grows on the right";
     EXPECT_EQ(room->width(), before.width() + MeetingRoomDialog::kSidePanelWidth);
-    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth() + MeetingRoomDialog::kSidePanelWidth);
+    EXPECT_EQ(room->minimumWidth(),
+              MeetingRoomDialogTestAccess::MinRoomWidth(*room) + MeetingRoomDialog::kSidePanelWidth);
     EXPECT_NE(room->GetAttendeeWidget(), nullptr);
     EXPECT_TRUE(room->GetAttendeeWidget()->isVisible());
 
@@ -275,7 +276,7 @@ TEST_F(RoomToolBarTest, ADockedPanelWidensTheRoomAndClosingNarrowsIt)
     room->slotToolbarChatClicked(false);
     EXPECT_FALSE(room->IsWidenedForSidePanel());
     EXPECT_EQ(room->width(), before.width());
-    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth());
+    EXPECT_EQ(room->minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(*room));
     EXPECT_TRUE(f.frameAttendeeAndChat->isHidden());
 }
 
@@ -496,7 +497,7 @@ TEST_F(RoomToolBarTest, TheLayoutDialogOpensTheCustomOrderEditorWithItsMode)
     auto* layouts = room->findChild<DlgLayoutSelection*>();
     ASSERT_NE(layouts, nullptr);
     EXPECT_TRUE(layouts->isVisible());
-    DlgLayoutAddAttendee* editor = room->LayoutEditor();
+    DlgLayoutAddAttendee* editor = MeetingRoomDialogTestAccess::LayoutEditor(*room);
     ASSERT_NE(editor, nullptr) << "made with the layout dialog";
     EXPECT_TRUE(editor->isHidden());
     layouts->hide();
@@ -592,22 +593,23 @@ TEST_F(RoomToolBarTest, TheCornerTagsFloatWhileSharingAndComeBackAfterwards)
     QWidget sign;
     sign.resize(198, 32);
     MeetingRoomDialogTestAccess::SetSignInTag(*room, &sign);
-    ASSERT_NE(room->FullScreenButton(), nullptr);
+    ASSERT_NE(MeetingRoomDialogTestAccess::FullScreenButton(*room), nullptr);
     room->UpdateFullScreenButtonPos();
     const QWidget* area = MeetingRoomDialogTestAccess::form(*room).widgetAttendeeVideoLayout;
-    EXPECT_EQ(room->FullScreenButton()->pos(), QPoint(area->width() - room->FullScreenButton()->width() - 12, 12));
-    EXPECT_FALSE(room->ScreenTimeTag()->isWindow());
-    EXPECT_EQ(sign.x(), room->FullScreenButton()->x() - 198 - 10) << "no meeting time: next to the button";
+    const WidgetFullScreenButton* button = MeetingRoomDialogTestAccess::FullScreenButton(*room);
+    EXPECT_EQ(button->pos(), QPoint(area->width() - button->width() - 12, 12));
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->isWindow());
+    EXPECT_EQ(sign.x(), button->x() - 198 - 10) << "no meeting time: next to the button";
 
     QGlobalData::Instance()->SetMySelfShare(true);
     room->ShowScreenTagForLocalShare();
-    EXPECT_TRUE(room->ScreenTimeTag()->isWindow());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->isWindow());
     EXPECT_TRUE(sign.isWindow());
-    EXPECT_EQ(room->ScreenTimeTag()->pos().y(), 12);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->pos().y(), 12);
 
     QGlobalData::Instance()->SetMySelfShare(false);
     room->ShowScreenTagForLocalShare();
-    EXPECT_FALSE(room->ScreenTimeTag()->isWindow());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->isWindow());
     EXPECT_FALSE(sign.isWindow());
     EXPECT_EQ(sign.parentWidget(), area);
     MeetingRoomDialogTestAccess::SetSignInTag(*room, nullptr);

@@ -635,7 +635,7 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
     EXPECT_EQ(Sent(), CodeList{}) << "making them sends nothing";
 
     ToolBarMoreWidget panel(1);
-    room.ConnectMoreSettings(&panel);
+    MeetingRoomDialogTestAccess::WireMorePanel(room, &panel);
     panel.show();
     panel.toolButtonAudioSetting->click();
     EXPECT_TRUE(MeetingRoomDialogTestAccess::Settings(room).AudioPage()->isVisible());

@@ -172,7 +172,7 @@ TEST_F(RoomChildWiringTest, EachListFillsItsFrameAndTheToolBarClosesTheFramesDro
 TEST_F(RoomChildWiringTest, FullScreenFromTheButtonOrTheTitleBarEndsWithEscAndTheButtonFollows)
 {
     room->slotShowNormal();
-    WidgetFullScreenButton* button = room->FullScreenButton();
+    WidgetFullScreenButton* button = MeetingRoomDialogTestAccess::FullScreenButton(*room);
     ASSERT_NE(button, nullptr);
     struct Case {
         const char* what;
@@ -238,17 +238,18 @@ TEST_F(RoomChildWiringTest, InDualModeTheCornerTagsStayInTheVideoAreaWhileSharin
     const QWidget* area = MeetingRoomDialogTestAccess::form(*room).widgetAttendeeVideoLayout;
     hub->SetMySelfShare(true);
     room->ShowScreenTagForLocalShare();
-    ASSERT_TRUE(room->ScreenTimeTag()->isWindow()) << "one display: the tags float on the primary display";
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->isWindow())
+        << "one display: the tags float on the primary display";
     // The room stays in sight on its own display: the switch brings them home.
     displays.dual = true;
     emit hub->sigSwitchDualMode(true);
-    EXPECT_FALSE(room->ScreenTimeTag()->isWindow());
-    EXPECT_EQ(room->ScreenTimeTag()->parentWidget(), area);
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->isWindow());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->parentWidget(), area);
     room->ShowScreenTagForLocalShare();
-    EXPECT_FALSE(room->ScreenTimeTag()->isWindow()) << "a later layout keeps them there";
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->isWindow()) << "a later layout keeps them there";
     displays.dual = false;
     emit hub->sigSwitchDualMode(false);
-    EXPECT_TRUE(room->ScreenTimeTag()->isWindow());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::ScreenTimeTag(*room)->isWindow());
 }
 
 TEST_F(RoomChildWiringTest, ASignInTagAlreadyShownStaysInFrontWhileACheckInStarts)
@@ -286,8 +287,8 @@ TEST_F(RoomChildWiringTest, AMeetingTimeRunningBeforeTheRoomCountsOnItsTag)
         hub->m_bTimingStarted = running;
         MeetingRoomDialog other;
         other.InitChildDlg();
-        EXPECT_EQ(other.ScreenTimeTag()->IsTimerRunning(), running);
-        EXPECT_EQ(other.ScreenTimeTag()->isHidden(), !running);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::ScreenTimeTag(other)->IsTimerRunning(), running);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::ScreenTimeTag(other)->isHidden(), !running);
     }
     hub->m_bTimingStarted = false;
 }

@@ -121,7 +121,7 @@ TEST_F(RoomTwoDisplaysTest, TheMoreMenuKeepsToTheMonitorThatShowsTheRoom)
     QCursor::setPos(cursor);
     ASSERT_TRUE(SpinUntil([&] { return QCursor::pos() == cursor; }));
     room->slotClickAttendeeMore(hub->GetMyVideoCtrl());
-    QWidget* menu = room->MoreMenu();
+    QWidget* menu = MeetingRoomDialogTestAccess::MoreMenu(*room);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->isVisible());
     const QPoint at = menu->isWindow() ? menu->pos() : menu->mapToGlobal(QPoint(0, 0));

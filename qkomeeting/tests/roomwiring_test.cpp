@@ -8,6 +8,7 @@
 #include "meetingcontroller.h"
 #include "meetingroomcheckin.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialogaccess.h"
 #include "meetingroomgroupdiscussion.h"
 #include "meetingroomgroupdiscussionin.h"
 #include "toolbarwidget.h"
@@ -207,7 +208,7 @@ TEST_F(RoomWiringTest, TheSignInTagShowsWhileASignInRunsAndAnswersClicks)
 {
     MeetingRoomScreenTag* tag = MeetingRoomDialogTestAccess::SignInTag(*room);
     ASSERT_NE(tag, nullptr);
-    EXPECT_EQ(tag->parentWidget(), room->VideoLayout());
+    EXPECT_EQ(tag->parentWidget(), MeetingRoomDialogTestAccess::form(*room).widgetAttendeeVideoLayout);
     EXPECT_FALSE(tag->isVisible());
 
     hub->m_bStartCheckIn = false;

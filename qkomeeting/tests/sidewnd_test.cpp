@@ -237,7 +237,8 @@ TEST_F(RoomSideWndTest, TheRoomWidensForTheSideWindowAndNarrowsWhenItsTabsAreGon
     EXPECT_TRUE(MeetingRoomDialogTestAccess::SideWnd(*room)->isVisible());
     EXPECT_EQ(MeetingRoomDialogTestAccess::SideWnd(*room)->GetTabCount(), 1);
     EXPECT_EQ(MeetingRoomDialogTestAccess::SideWnd(*room)->width(), 319);
-    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth() + 319) << "room made for the panel";
+    EXPECT_EQ(room->minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(*room) + 319)
+        << "room made for the panel";
     EXPECT_EQ(MeetingRoomDialogTestAccess::SideWnd(*room)->parentWidget(), MeetingRoomDialogTestAccess::form(*room).widgetMeetingRoom) << "in the room's row";
 
     // Two tabs: closing one keeps the panel; closing the last takes it away.
@@ -248,7 +249,7 @@ TEST_F(RoomSideWndTest, TheRoomWidensForTheSideWindowAndNarrowsWhenItsTabsAreGon
     EXPECT_TRUE(MeetingRoomDialogTestAccess::SideWnd(*room)->isVisible());
     emit hub->sigOpenV2Subtitle(false, false);
     EXPECT_FALSE(MeetingRoomDialogTestAccess::SideWnd(*room)->isVisible());
-    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth());
+    EXPECT_EQ(room->minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(*room));
 }
 
 TEST_F(RoomSideWndTest, AMaximisedRoomFloatsTheSummaryInItsDialog)

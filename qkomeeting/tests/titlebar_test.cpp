@@ -431,7 +431,7 @@ TEST_F(RoomSideTest, AFixedRoomKeepsItsSizeForTheSideColumn)
     room->show();
     room->slotShowMaximized();
     const QRect before = room->geometry();
-    const int minimum = room->MinRoomWidth();
+    const int minimum = MeetingRoomDialogTestAccess::MinRoomWidth(*room);
     room->ResizeRoomForSideWnd(true, true);
     EXPECT_EQ(room->minimumWidth(), minimum + 319);
     // The room's own step comes 10 ms later.

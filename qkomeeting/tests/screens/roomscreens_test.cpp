@@ -353,7 +353,7 @@ TEST_F(RoomScreensTest, TheRoomInItsFourStatesWithOneTwoNineAndTwentyFivePartici
         ShowBar();
         Picture(room, base + QStringLiteral("-maximised"), RoomShows(count));
 
-        WidgetFullScreenButton* full = room->FullScreenButton();
+        WidgetFullScreenButton* full = MeetingRoomDialogTestAccess::FullScreenButton(*room);
         ASSERT_NE(full, nullptr);
         ASSERT_TRUE(Click(full));
         ASSERT_TRUE(SpinUntil([&] { return room->geometry().contains(screen->geometry()); })) << "full screen";

@@ -64,7 +64,29 @@ struct MeetingRoomDialogTestAccess {
 
     static void SetDisplayChangeDelays(MeetingRoomDialog& room, int moveMs, int noticeMs)
     {
-        room.m_displayMoves->m_moveMs = moveMs;
-        room.m_displayMoves->m_noticeMs = noticeMs;
+        room.m_frame->DisplayMoves().m_moveMs = moveMs;
+        room.m_frame->DisplayMoves().m_noticeMs = noticeMs;
+    }
+    // The frame: window state, minimum size, margins, overlays, menus.
+    static int MinRoomWidth(const MeetingRoomDialog& room) { return room.m_frame->MinWidth(); }
+    static int MinRoomHeight(const MeetingRoomDialog& room) { return room.m_frame->MinHeight(); }
+    static QRect NormalGeometry(const MeetingRoomDialog& room) { return room.m_frame->Window().NormalGeometry(); }
+    static bool IsMoving(const MeetingRoomDialog& room) { return room.m_frame->Window().IsMoving(); }
+    static int ResizeEdge(const MeetingRoomDialog& room) { return room.m_frame->Window().ResizeEdge(); }
+    static QMargins LayoutMargins(const MeetingRoomDialog& room) { return room.m_frame->Margins(); }
+    static MeetingRoomMinDialog* MinDialog(const MeetingRoomDialog& room) { return room.m_frame->MinDialog(); }
+    static WidgetFullScreenButton* FullScreenButton(const MeetingRoomDialog& room)
+    {
+        return room.m_frame->FullScreenButton();
+    }
+    static MeetingRoomScreenTimeTag* ScreenTimeTag(const MeetingRoomDialog& room) { return room.m_frame->TimeTag(); }
+    static DlgLayoutAddAttendee* LayoutEditor(const MeetingRoomDialog& room)
+    {
+        return room.m_frame->Layouts().LayoutEditor();
+    }
+    static MoreMenuWidget* MoreMenu(const MeetingRoomDialog& room) { return room.m_frame->MoreMenus().Menu(); }
+    static void WireMorePanel(MeetingRoomDialog& room, ToolBarMoreWidget* panel)
+    {
+        room.m_frame->MoreMenus().m_host->WirePanel(panel);
     }
 };
