@@ -18,6 +18,7 @@
 #include "devicetable.h"
 #include "jitterbuffer.h"
 #include "sharesound.h"
+#include "sounderror.h"
 #include "sounddevices.h"
 #include "systemsound.h"
 
@@ -27,9 +28,6 @@ struct EngineState;
 namespace kortc {
 
 struct VoxtriApi;
-
-// An error of a device or codec: its code and text (reported, and the meeting goes on).
-using SoundError = std::function<void(int code, const std::string& text)>;
 
 // The engine's state as one frame needs it, read under the engine's lock.
 struct SoundWish {
@@ -46,11 +44,6 @@ struct SoundWish {
 // The listened members' frames for one 20 ms, out of their buffers.
 struct SoundFrames {
     std::vector<std::pair<std::string, AudioJitterBuffer::Frame>> list;
-};
-
-// The error codes the steps report (the engine's, see engine.h).
-struct SoundErrorCodes {
-    int speaker, microphone, microphoneLost, shareAudio, decoder, encoder;
 };
 
 // The chosen speaker, opened when the choice changes and written every frame.
