@@ -1,10 +1,7 @@
-// Sound between the members of a room. Every 20 ms the sound loop takes one
-// frame of each member the user listens to out of its jitter buffer,
-// decodes it (or conceals a missing one), mixes them at the playout volume
-// to the speaker, and takes one frame from the microphone, which hears the
-// speaker through the device's echo path; the captured-audio callback gets
-// the microphone at 16 kHz, Voxtri removes echo and noise with the mix as
-// its far end, and the result goes out as Opus packets to the room.
+// Sound between the members of a room: a member's packets off the road into
+// its jitter buffer, and what the call's sound loop (src/callsound.cpp)
+// reads of the engine each 20 ms (the devices, the members listened to,
+// their frames, the recording, the road its packets go out on).
 
 #include "engine.h"
 

@@ -3,7 +3,7 @@
 // The steps of one 20 ms sound frame, each with one job: the speaker, the
 // members' mix, the capture (microphone, the room's echo of the speaker,
 // the computer's sound), the 3A processing, the recording's copy and the
-// encoder. The sound loop (src/soundpath.cpp) reads the engine's wishes
+// encoder. The sound loop (src/callsound.cpp) reads the engine's wishes
 // once per frame and calls them in turn.
 
 #include <cstdint>
@@ -29,7 +29,7 @@ namespace kortc {
 
 struct VoxtriApi;
 
-// The engine's state as one frame needs it, read under the engine's lock.
+// The engine's state as one frame needs it, read once at the frame's start.
 struct SoundWish {
     bool capturing = false, recording = false, shareSound = false;
     int volume = 100, micLevel = 0;
