@@ -271,10 +271,16 @@ RoomSession::Events Engine::RoomEvents()
         });
     };
     e.log = [this](const std::string& line) { Log(line); };
-    e.loops = {{"kortc-send", [this] { SendLoop(); }},
-               {"kortc-sound", [this] { SoundLoop(); }},
-               {"kortc-present", [this] { PresentLoop(); }},
-               {"kortc-stats", [this] { StatsLoop(); }}};
+    e.loops = {{"kortc-send", [this] { m_camera.Run(); }},
+               {"kortc-sound", [this] { m_sound.Run(); }},
+               {"kortc-present",
+                [this] {
+                    m_inbound.Present([this](RoomSession::Clock::time_point until) { return m_session.Wait(until); },
+                                      [this](const std::string& user, bool camera, I420Picture& picture) {
+                                          Show(user, camera, picture);
+                                      });
+                }},
+               {"kortc-stats", [this] { m_stats.Run(); }}};
     return e;
 }
 
@@ -321,13 +327,14 @@ void Engine::SendStream()
 {
     Json::Value s;
     s["type"] = "stream";
+    const bool localAudio = m_sound.Capturing(), shareAudio = m_sound.ShareAudio();
     {
         std::lock_guard<std::mutex> lock(m_mu);
         // A share's computer sound goes out on this end's sound stream.
-        s["audio"] = m_localAudio || (m_shareAudio && m_sharing);
+        s["audio"] = localAudio || (shareAudio && m_sharing);
         s["video"] = CameraSendingLocked();
-        s["level"] = m_localAudio && !m_devices.mics.empty() ? m_devices.micLevel : 0;
-        s["sub"] = m_sharing;
+        s["level"] = localAudio && !m_devices.mics.empty() ? m_devices.micLevel : 0;
+        s["sub"] = m_sharing.load();
         s["subWidth"] = m_sharing ? m_shareWidth : 0;
         s["subHeight"] = m_sharing ? m_shareHeight : 0;
         s["subFps"] = m_sharing ? kShareFps : 0;
@@ -404,10 +411,8 @@ void Engine::OnRoomMessage(const RoomMessage& m)
         break;
     case RoomMessage::Kind::KeyFrame:
         // A new subscriber, or one that lost a picture, needs a fresh start.
-        if (m.stream == "big")
-            m_keyBig = true;
-        else if (m.stream == "small")
-            m_keySmall = true;
+        if (m.stream == "big" || m.stream == "small")
+            m_camera.RequestKeyFrame(m.stream == "small");
         else if (m.stream == "share")
             m_shareOut.RequestKeyFrame();
         break;
@@ -427,19 +432,18 @@ bool Engine::EnableEncodeDualStreamMode(int layers)
     // 0 (false) and 1 send the big stream alone; 2 and 3 the small one too.
     if (layers < 0 || layers > 3)
         return false;
-    m_dualStream = layers >= 2;
+    m_camera.SetDual(layers >= 2);
     Log("EnableEncodeDualStreamMode " + std::to_string(layers));
     return true;
 }
 void Engine::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& p)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        // Resolution codes: 114 1080p, 108 360p, anything else 720p (112).
-        m_width = p.resolution == 114 ? 1920 : p.resolution == 108 ? 640 : 1280;
-        m_height = p.resolution == 114 ? 1080 : p.resolution == 108 ? 360 : 720;
-        m_fps = p.fps > 0 ? p.fps : 25;
-    }
+    // Resolution codes: 114 1080p, 108 360p, anything else 720p (112).
+    CameraSend::Encoding e;
+    e.width = p.resolution == 114 ? 1920 : p.resolution == 108 ? 640 : 1280;
+    e.height = p.resolution == 114 ? 1080 : p.resolution == 108 ? 360 : 720;
+    e.fps = p.fps > 0 ? p.fps : 25;
+    m_camera.SetEncoding(e);
     Log("SetVideoEncoderParam " + std::to_string(p.resolution) + " fps " + std::to_string(p.fps));
 }
 void Engine::SetLogReportItem(TagKoCloudRTCLogReportItem item, int value, const char*)
@@ -456,33 +460,28 @@ void Engine::WriteLog(const char* text)
 // The 3A switches; the sound loop hands them to Voxtri before its next frame.
 bool Engine::EnableAudioAGC(bool on)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_agc = on;
+    m_sound.SetAgc(on);
     return true;
 }
 bool Engine::EnableAudioAEC(bool on)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_aec = on;
+    m_sound.SetAec(on);
     return true;
 }
 bool Engine::EnableAudioNS(bool on)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_ns = on;
+    m_sound.SetNs(on);
     return true;
 }
 bool Engine::EnableAudioAiNs(bool on)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_aiNs = on;
+    m_sound.SetAiNs(on);
     return true;
 }
 void Engine::SetAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel level)
 {
     Log("AudioEnhancementLevel " + std::to_string(int(level)));
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_enhancement = std::clamp(int(level), int(KoAudioEnhance_Off), int(KoAudioEnhance_Max));
+    m_sound.SetEnhancement(std::clamp(int(level), int(KoAudioEnhance_Off), int(KoAudioEnhance_Max)));
 }
 void Engine::EnableSysAudioEnhance(bool) {}
 int Engine::SetAudioOption(TagKoCloudAudioOption, const char*, int) { return 0; }
@@ -492,25 +491,18 @@ int Engine::SetVideoOption(TagKoCloudVideoOption option, const char*, int)
 }
 void Engine::SetAudioPlayoutVolume(int volume)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_playoutVolume = std::clamp(volume, 0, 100);
+    m_sound.SetVolume(volume);
 }
 
 void Engine::StartLocalAudio()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_localAudio = true;
-    }
+    m_sound.SetCapturing(true);
     SendStream();
 }
 
 void Engine::StopLocalAudio()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_localAudio = false;
-    }
+    m_sound.SetCapturing(false);
     SendStream();
 }
 bool Engine::StartPublishVideoStream()
@@ -542,13 +534,7 @@ int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloud
     // Captured audio is 16-bit mono at 16 kHz only.
     if (callback && (format != 1 || sampleRate != 16000))
         return -1;
-    // Waits for a frame being handed to the old callback, unless this is
-    // that callback (on the sound thread) detaching itself.
-    std::unique_lock<std::mutex> calling(m_audioCallbackMu, std::defer_lock);
-    if (std::this_thread::get_id() != m_soundThreadId.load())
-        calling.lock();
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_audioCallback = callback; // under both: read by the sound loop under either
+    m_sound.SetCapturedCallback(callback);
     return 0;
 }
 
@@ -570,14 +556,9 @@ void Engine::EnableShareAudio(bool on)
 {
     // Taken up by the sound loop while a share runs; a sound that cannot be
     // captured is reported there (kErrShareAudio), once per wish.
-    bool sharing;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_shareAudio = on;
-        sharing = m_sharing;
-    }
+    m_sound.SetShareAudio(on);
     Log(std::string("EnableShareAudio ") + (on ? "on" : "off"));
-    if (sharing)
+    if (m_sharing)
         SendStream();
 }
 void Engine::SetCaptureCursor(bool on)

@@ -15,6 +15,8 @@
 #include <json/json.h>
 
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
+#include "callsound.h"
+#include "camerasend.h"
 #include "devicetable.h"
 #include "devicetests.h"
 #include "localrecording.h"
@@ -30,6 +32,7 @@
 #include "senttally.h"
 #include "shareoutlet.h"
 #include "sources.h"
+#include "statsreporter.h"
 #include "streamworker.h"
 #include "systemsound.h"
 
@@ -100,6 +103,15 @@ struct EngineSettings {
     std::function<std::string()> deviceTableSource;
 };
 
+// The engine behind the interface: its calls routed to the parts that do
+// the work, each with its own lock and threads: the room (RoomSession,
+// which runs the loops of the call's sound, the camera's sending, the
+// present and the figures on its threads), the inbound members, the share,
+// the recording and the device tests. Lock order, where two are held: the
+// share outlet's before m_mu; m_mu and m_subscribeMu before the room's;
+// m_mu before the preview's; every other part's lock is a leaf. No lock of
+// the engine is held while user code runs, but the captured-sound
+// callback's own (in CallSound).
 class Engine final : public IKoCloudRTCEngine {
 public:
     static constexpr int kStatsIntervalMs = EngineSettings::kStatsIntervalMs;
@@ -283,7 +295,10 @@ private:
     // Applies `change` to a known member (in a room only, if asked) and tells
     // the cloud; false when there is no such member or `change` refuses.
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
-    void SendLoop(); // the camera's pictures, encoded, to the room
+    // One subscription change told at a time, in order (before the room's lock).
+    std::mutex m_subscribeMu;
+    // What the camera's sending reads and hands on (src/mediasend.cpp).
+    CameraSend::Neighbours CameraNeighbours();
     void EncoderFailed(const std::string& stream, const std::string& error);
     // The share's outgoing stream, made on its first picture.
     std::unique_ptr<VideoSendStream> MakeShareStream();
@@ -296,6 +311,12 @@ private:
     // The share's pictures to the room and the frame sink, under the
     // share's own lock (after the tally that counts its stream).
     ShareOutlet m_shareOut;
+    // The call's sound and its wishes, under its own lock; its loop runs on
+    // one of the room's threads (after the tally it counts into).
+    CallSound m_sound{SoundSetup(), SoundNeighbours(), m_sent};
+    // The camera's pictures to the room and its encoding settings, under
+    // its own lock; its loop runs on one of the room's threads.
+    CameraSend m_camera{CameraNeighbours(), m_sent};
     // The media go through the SFU: the road started with the seat the
     // cloud's entry named, its frames decoded here (src/mediaroad.cpp).
     // What a frame on the road takes on the wire: its RTP packets with
@@ -309,53 +330,27 @@ private:
     // for a key frame and asks the sender for one through the cloud.
     void DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
                        int64_t captureUs, bool referenceLost);
-    std::atomic<int> m_roadTargetKbps{0}; // the road's word on what the uplink takes for video, 0 none
-    // The road's step for the camera (width, height, fps packed by PackStep), 0 none.
-    std::atomic<uint64_t> m_roadStep{0};
-    std::atomic<uint64_t> m_sentSize{0}; // the big stream's size as encoded (PackStep, fps 0), 0 none yet
-    static uint64_t PackStep(int width, int height, int fps)
-    {
-        return (uint64_t(uint16_t(width)) << 32) | (uint64_t(uint16_t(height)) << 16) | uint64_t(uint16_t(fps));
-    }
     std::atomic<int> m_qosPreference{0}; // SetNetworkQosParam's 1 smooth, 2 clarity; 0 not set
     // A member's sound frame: its number in the stream, capture time on the
     // stream's own clock, and how far the sender's clock lies from that.
     void OnSoundFrame(const std::string& user, uint32_t sequence, int64_t captureUs,
                       const std::vector<uint8_t>& payload, int64_t clockOffsetUs);
-    // Decoded pictures wait in each member's stream until the member's sound
-    // playing here reaches their capture time (their own arrival without
-    // sound); the present loop hands them to the render callback.
-    void PresentLoop();
-    // A member's picture (camera or share), to the render callback of that
-    // stream if the member's stream is still wanted.
-    void Show(const std::string& user, TagKoCloudRTCStreamType stream, struct I420Picture& picture);
-    // Sound, every 20 ms while in a room: the members' packets out of their
-    // buffers, decoded and mixed to the speaker; the microphone through 3A,
-    // encoded and sent.
-    void SoundLoop();
-    // The sound loop's own parts: the engine's wishes for a frame (with
-    // m_mu held; false outside a room), the listened members' frames out
-    // of their buffers, the captured sound to the user's callback, and a
-    // packet to the road.
-    bool ReadSoundWishLocked(SoundWish& wish);
-    void TakeSoundFrames(const std::vector<std::string>& listening, int64_t nowUs, SoundFrames& frames);
-    void HandCapturedSound(IKoCloudRTCAudioFrameCallback* callback, const std::vector<int16_t>& narrow,
-                           int64_t captureUs);
-    // True when the road took it (on the sound's sending stream).
-    bool SendSound(road::JanusRoad* road, const std::vector<uint8_t>& packet, int64_t captureUs);
+    // A member's picture (camera or share) as it falls due, to the render
+    // callback of that stream if the member's stream is still wanted.
+    void Show(const std::string& user, bool camera, struct I420Picture& picture);
+    // What the call's sound reads and hands on (src/soundpath.cpp).
+    CallSound::Neighbours SoundNeighbours();
+    static CallSound::Setup SoundSetup();
     // A member's picture stream, decoding on a thread of its own; it tells
     // the room of lost pictures and the user of failures.
     std::shared_ptr<VideoReceiveStream> MakeVideoIn(const std::string& user);
-    void StatsLoop();
     // The camera preview's figures for its next picture (size, rate, user, clip).
     PreviewStream::Shape PreviewShape();
     // Starts or stops the camera's picture (preview or device test); false
     // without a camera.
     bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
-    void SendProbe();
-    // Reports the period since the last take and starts the next at its
-    // take; a period with no figures to report carries on.
-    void ReportStatistics();
+    // What the figures read of the engine (src/statistics.cpp).
+    StatsReporter::Neighbours StatsNeighbours();
     // With the room's call held: true when an entry was in the room or connected.
     bool StopRoom();
 
@@ -370,9 +365,12 @@ private:
     DeviceTests::Events DeviceTestEvents();
     void WatchSoundDevicesLocked();
 
-    // The façade's own state: the settings, devices and switches the caller
-    // set, and what the share and sound loops read of them. Taken after the
-    // share outlet's lock, before the statistics' and the room's.
+    // The façade's own state: the devices and their choice, the share's
+    // sizes and input, publishing, the callback and the cloud's settings.
+    // Taken after the share outlet's lock, before the room's and the
+    // preview's; the call sound's, the camera's and the tallies' locks are
+    // leaves taken without it (their loops read it through their
+    // neighbours, never while holding their own).
     std::mutex m_mu;
     // The log file, written on a thread of its own; before everything that logs.
     LogSink m_log;
@@ -398,20 +396,18 @@ private:
     std::shared_ptr<WindowSourceList> m_windows;
     std::vector<std::shared_ptr<void>> m_retiredLists;
     std::unique_ptr<ThumbnailRenderer> m_thumbnails;
-    bool m_sharing = false; // under m_mu: a share goes out (the screen's or an input's)
+    // A share goes out (the screen's or an input's): changed under m_mu,
+    // read by the sound loop without it.
+    std::atomic<bool> m_sharing{false};
     int m_shareWidth = 0, m_shareHeight = 0;
     uint32_t m_shareFrames = 0; // grabbed since the last statistics
     int m_inputShare = 0; // the capture input whose pictures are the share, 0 none
     std::unique_ptr<CaptureDevices> m_captureDevices;
-    std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
-    std::atomic<bool> m_dualStream{true}; // the small stream is encoded and sent too
-    bool m_shareAudio = false;            // under m_mu: shares carry the computer's sound
-    bool m_localAudio = false, m_publishing = false;
+    bool m_publishing = false;
     // Under m_mu: the camera's pictures leave only while the video is
     // published and the user has the camera open (the local preview runs):
     // publishing alone, as the microphone's start does, sends no picture.
     bool CameraSendingLocked() const { return m_publishing && m_preview.PreviewOn(); }
-    bool m_allAudioMuted = false;
     // The render callbacks, each drawn on a thread of its own (declared
     // after what Log uses).
     RenderHub m_render{[this](const std::string& line) { Log(line); },
@@ -427,12 +423,6 @@ private:
     // The local camera's picture for the local renderer and the device test
     // (after the hub it draws on).
     PreviewStream m_preview{m_render, [this] { return PreviewShape(); }};
-    // Held while the captured-sound callback runs (on the sound thread), so
-    // that a detach waits for it; the callback itself may detach.
-    std::mutex m_audioCallbackMu;
-    std::atomic<std::thread::id> m_soundThreadId{};
-    IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr; // under m_mu and m_audioCallbackMu to change
-    int m_width = 1280, m_height = 720, m_fps = 25;
     // statistics: one link probe at a time over the media socket
     const int m_statsIntervalMs;
     const std::string m_deviceTable; // empty: the machine's devices
@@ -440,6 +430,9 @@ private:
     std::string DeviceTableFile() const { return m_deviceTableSource ? m_deviceTableSource() : m_deviceTable; }
     // The statistics' probe, period and totals, under their own lock.
     LinkStatistics m_link{m_statsIntervalMs};
+    // The figures, period by period, on one of the room's threads (after
+    // the tallies and the link's state it reads).
+    StatsReporter m_stats{StatsNeighbours(), m_link, m_sent, m_received};
     ReportThread m_reports;
     // The members' incoming streams (after what their events reach, so
     // they end first).
@@ -449,11 +442,8 @@ private:
     LocalRecording m_recording{kRecordFps, kRecordSampleRate, RecordingEvents()};
     // The share grabbed from the screen (its pictures reach the share's stream).
     ScreenShare m_screenShare{kShareFps, ScreenShareEvents()};
-    int m_playoutVolume = 100;
-    // the sound devices chosen (empty: the default) and the 3A switches
+    // the devices chosen (empty: the default)
     std::string m_micId, m_speakerId, m_cameraId;
-    bool m_aec = true, m_agc = true, m_ns = true, m_aiNs = true;
-    int m_enhancement = 2;
     // The microphone and speaker tests, on a thread of their own (after
     // what their readings and reports use).
     DeviceTests m_deviceTests{DeviceTestEvents()};

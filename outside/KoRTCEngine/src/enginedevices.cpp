@@ -212,8 +212,9 @@ DeviceTests::Events Engine::DeviceTestEvents()
     };
     // What went to the speaker at the playout volume (nothing without one).
     e.playedLevel = [this](const int16_t* samples, size_t count) {
+        const int volume = m_sound.Volume();
         std::lock_guard<std::mutex> lock(m_mu);
-        return m_devices.speakers.empty() ? 0u : PlayedLevel(samples, count, m_playoutVolume);
+        return m_devices.speakers.empty() ? 0u : PlayedLevel(samples, count, volume);
     };
     e.micVolume = [this](uint32_t level) { Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestMicVolume(level); }); };
     e.speakerVolume = [this](uint32_t level) {

@@ -1,6 +1,7 @@
 #include "inboundmembers.h"
 
 #include "soundreceivestream.h"
+#include "videocodec.h"
 #include "videoreceivestream.h"
 
 #include <algorithm>
@@ -131,6 +132,32 @@ void InboundMembers::Clear()
     video.clear();
     std::lock_guard<std::mutex> lock(m_soundMu);
     m_sound.clear();
+}
+
+void InboundMembers::Present(const Wait& wait, const Show& show)
+{
+    const auto nowUs = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    I420Picture picture;
+    for (;;) {
+        if (!wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(5)))
+            return;
+        const std::map<std::string, int64_t> clocks = SoundClocks(nowUs());
+        for (const auto& [user, in] : VideoStreams()) {
+            const auto clock = clocks.find(user);
+            const int64_t audioClock = clock == clocks.end() ? -1 : clock->second;
+            for (const bool camera : {true, false}) {
+                if (!in->TakeDue(camera, nowUs(), audioClock, picture))
+                    continue;
+                if (camera && audioClock >= 0)
+                    NotePictureOffset(user, audioClock - picture.captureUs);
+                show(user, camera, picture);
+            }
+        }
+    }
 }
 
 } // namespace kortc

@@ -4,6 +4,7 @@
 // sound's buffer, the road's clocks of its streams and how far its pictures
 // lay behind its sound. The road, the sound loop and the present loop meet
 // here under this owner's locks, none of them the engine's.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@ namespace kortc {
 class SoundReceiveStream;
 class VideoReceiveStream;
 struct RoadClock; // the road's timing of one stream (src/mediaroad.cpp)
+struct I420Picture;
 
 class InboundMembers final {
 public:
@@ -62,6 +64,15 @@ public:
     // The sound buffers of `listening`, in its order (null where none came
     // yet); the buffers of members not listened to are dropped.
     std::vector<std::shared_ptr<SoundReceiveStream>> Listened(const std::vector<std::string>& listening);
+
+    // The present loop, on the caller's thread every 5 ms until `wait` says
+    // to end: each member's camera and share pictures as they fall due by
+    // the member's sound playing (their own arrival without sound), handed
+    // to `show` with no lock of this owner held; the camera's lag behind
+    // the sound is noted.
+    using Wait = std::function<bool(std::chrono::steady_clock::time_point until)>;
+    using Show = std::function<void(const std::string& user, bool camera, I420Picture& picture)>;
+    void Present(const Wait& wait, const Show& show);
 
     // A member left, or the room ended: its streams stopped outside the
     // locks (their threads may be calling out).

@@ -77,11 +77,12 @@ bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallb
 PreviewStream::Shape Engine::PreviewShape()
 {
     PreviewStream::Shape shape;
-    std::lock_guard<std::mutex> lock(m_mu);
-    shape.fps = m_fps > 0 ? m_fps : 25;
-    shape.width = m_width;
-    shape.height = m_height;
+    const CameraSend::Encoding encoding = m_camera.GetEncoding();
+    shape.fps = encoding.fps > 0 ? encoding.fps : 25;
+    shape.width = encoding.width;
+    shape.height = encoding.height;
     shape.self = m_session.SelfId();
+    std::lock_guard<std::mutex> lock(m_mu);
     // Only a table names the clip (reading it watches no system devices).
     if (!DeviceTableFile().empty())
         LoadDevicesLocked();

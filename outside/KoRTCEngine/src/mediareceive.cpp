@@ -15,11 +15,6 @@
 namespace kortc {
 
 namespace {
-int64_t SteadyNowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 // The render callback's record of a decoded picture (capture time in ms).
 KoCloudRTCVideoFrame FrameOf(I420Picture& picture, int64_t captureUs)
 {
@@ -61,29 +56,9 @@ void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::v
     m_inbound.Video(user)->Push(k, bytes, keyFrame, captureUs, referenceLost);
 }
 
-void Engine::PresentLoop()
+void Engine::Show(const std::string& user, bool camera, I420Picture& picture)
 {
-    I420Picture picture;
-    for (;;) {
-        if (!m_session.Wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(5)))
-            return;
-        const std::map<std::string, int64_t> clocks = m_inbound.SoundClocks(SteadyNowUs());
-        for (const auto& [user, in] : m_inbound.VideoStreams()) {
-            const auto clock = clocks.find(user);
-            const int64_t audioClock = clock == clocks.end() ? -1 : clock->second;
-            for (const TagKoCloudRTCStreamType stream : {KoStream_Main, KoStream_Sub}) {
-                if (!in->TakeDue(stream == KoStream_Main, SteadyNowUs(), audioClock, picture))
-                    continue;
-                if (stream == KoStream_Main && audioClock >= 0)
-                    m_inbound.NotePictureOffset(user, audioClock - picture.captureUs);
-                Show(user, stream, picture);
-            }
-        }
-    }
-}
-
-void Engine::Show(const std::string& user, TagKoCloudRTCStreamType stream, I420Picture& picture)
-{
+    const TagKoCloudRTCStreamType stream = camera ? KoStream_Main : KoStream_Sub;
     auto wanted = [&](Remote& r) {
         return stream == KoStream_Main ? r.video && r.videoWanted() : r.sub && r.subViewed;
     };

@@ -106,10 +106,8 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
     };
     // The SFU asks for a key frame when a member starts taking a stream.
     cb.keyFrameRequest = [this](webrtc::StreamKind kind) {
-        if (kind == webrtc::StreamKind::CameraBig)
-            m_keyBig = true;
-        else if (kind == webrtc::StreamKind::CameraSmall)
-            m_keySmall = true;
+        if (kind == webrtc::StreamKind::CameraBig || kind == webrtc::StreamKind::CameraSmall)
+            m_camera.RequestKeyFrame(kind == webrtc::StreamKind::CameraSmall);
         else if (kind == webrtc::StreamKind::Share)
             m_shareOut.RequestKeyFrame();
     };
@@ -129,8 +127,7 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
     cb.targetBitrate = [this, entry](int bps, const webrtc::VideoStep& step) {
         if (!m_session.Current(entry))
             return;
-        m_roadTargetKbps = std::max(1, bps / 1000);
-        m_roadStep = step.width > 0 && step.height > 0 && step.fps > 0 ? PackStep(step.width, step.height, step.fps) : 0;
+        m_camera.SetRoadTarget(bps / 1000, step.width, step.height, step.fps);
     };
     cb.reconnecting = [this, entry] {
         if (!m_session.Current(entry))
@@ -162,8 +159,7 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
     std::shared_ptr<road::JanusRoad> old;
     if (!m_session.SetRoad(entry, road, old))
         return;
-    m_roadTargetKbps = 0;
-    m_roadStep = 0;
+    m_camera.ClearRoadTarget();
     if (old)
         old->Stop();
     if (const int preference = m_qosPreference.load(); preference != 0)

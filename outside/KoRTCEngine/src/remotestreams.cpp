@@ -36,8 +36,9 @@ void Engine::StopRemoteView(const char* userId)
 
 void Engine::SyncSubscription(const std::string& userId)
 {
-    // Under m_mu, so that two changes reach the cloud in the order they were told.
-    std::lock_guard<std::mutex> lock(m_mu);
+    // One at a time, so that two changes reach the cloud in the order they were told.
+    std::lock_guard<std::mutex> lock(m_subscribeMu);
+    const bool allMuted = m_sound.AllMuted();
     Json::Value s;
     const bool changed = m_session.WithMembers([&](RoomSession::Members& members, bool inRoom) {
         auto it = members.find(userId);
@@ -45,7 +46,7 @@ void Engine::SyncSubscription(const std::string& userId)
             return false;
         Remote& r = it->second;
         const std::string video = !r.videoWanted() ? "none" : r.quality == KoRemoteQuality_High ? "big" : "small";
-        const bool audio = !r.audioMuted && !m_allAudioMuted;
+        const bool audio = !r.audioMuted && !allMuted;
         const bool share = r.subViewed;
         if (video == r.sentVideo && audio == r.sentAudio && share == r.sentShare)
             return false;
@@ -100,14 +101,11 @@ void Engine::MuteRemoteVideoStream(const char* userId, bool mute)
 void Engine::MuteAllRemoteAudio(bool mute)
 {
     std::vector<std::string> users;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_allAudioMuted = mute;
-        m_session.WithMembers([&](RoomSession::Members& members, bool) {
-            for (const auto& [user, r] : members)
-                users.push_back(user);
-        });
-    }
+    m_sound.SetAllMuted(mute);
+    m_session.WithMembers([&](RoomSession::Members& members, bool) {
+        for (const auto& [user, r] : members)
+            users.push_back(user);
+    });
     for (const std::string& user : users)
         SyncSubscription(user);
 }

@@ -3,7 +3,7 @@
 // The steps of one 20 ms sound frame, each with one job: the speaker, the
 // members' mix, the capture (microphone, the room's echo of the speaker,
 // the computer's sound), the 3A processing, the recording's copy and the
-// encoder. The sound loop (src/soundpath.cpp) reads the engine's wishes
+// encoder. The sound loop (src/callsound.cpp) reads the engine's wishes
 // once per frame and calls them in turn.
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "devicetable.h"
 #include "jitterbuffer.h"
 #include "sharesound.h"
+#include "sounderror.h"
 #include "sounddevices.h"
 #include "systemsound.h"
 
@@ -28,10 +29,7 @@ namespace kortc {
 
 struct VoxtriApi;
 
-// An error of a device or codec: its code and text (reported, and the meeting goes on).
-using SoundError = std::function<void(int code, const std::string& text)>;
-
-// The engine's state as one frame needs it, read under the engine's lock.
+// The engine's state as one frame needs it, read once at the frame's start.
 struct SoundWish {
     bool capturing = false, recording = false, shareSound = false;
     int volume = 100, micLevel = 0;
@@ -46,11 +44,6 @@ struct SoundWish {
 // The listened members' frames for one 20 ms, out of their buffers.
 struct SoundFrames {
     std::vector<std::pair<std::string, AudioJitterBuffer::Frame>> list;
-};
-
-// The error codes the steps report (the engine's, see engine.h).
-struct SoundErrorCodes {
-    int speaker, microphone, microphoneLost, shareAudio, decoder, encoder;
 };
 
 // The chosen speaker, opened when the choice changes and written every frame.

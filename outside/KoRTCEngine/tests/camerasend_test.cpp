@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "camerasend.h"
+#include "senttally.h"
+#include "videocodec.h"
+
+namespace {
+
+using kortc::CameraSend;
+using namespace std::chrono_literals;
+
+// The camera's sending over neighbours of the test's own: a drawn picture,
+// a road that is only a token, and sinks that keep what they are given.
+struct Road {
+    std::atomic<int> picturesLeft{0}; // deadlines `wait` lets pass
+    std::atomic<bool> sending{true};
+    std::shared_ptr<void> road = std::make_shared<int>(0);
+    // Called at each picture's deadline with its number (from 1).
+    std::function<void(int deadline)> atDeadline;
+
+    std::mutex mu;
+    int deadlines = 0; // while sending
+    std::atomic<int> drawn{0}; // pictures made for the encoders
+    std::vector<std::tuple<int, int, int>> told; // the source's size and rate
+    struct Frame {
+        bool small, key;
+    };
+    std::vector<Frame> frames;
+    std::vector<std::string> failures;
+
+    CameraSend::Neighbours Make()
+    {
+        CameraSend::Neighbours n;
+        n.wait = [this](CameraSend::Clock::time_point until) {
+            if (picturesLeft.fetch_sub(1) <= 0)
+                return false;
+            std::this_thread::sleep_until(until);
+            return true;
+        };
+        n.now = [this](CameraSend::Now& now) {
+            now.sending = sending;
+            now.road = road;
+            now.self = "me";
+            int d = 0;
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                if (now.sending)
+                    d = ++deadlines;
+            }
+            if (atDeadline && d > 0)
+                atDeadline(d);
+        };
+        n.draw = [this](const CameraSend::Now&, uint32_t frame, int width, int height, std::vector<char>& out) {
+            ++drawn;
+            out.assign(size_t(width) * height * 3 / 2, char(128));
+            for (int i = 0; i < width * height; ++i)
+                out[size_t(i)] = char((i + int(frame) * 7) & 0xff);
+        };
+        n.source = [this](const std::shared_ptr<void>&, int width, int height, int fps) {
+            std::lock_guard<std::mutex> lock(mu);
+            told.emplace_back(width, height, fps);
+        };
+        n.sink = [this](const std::shared_ptr<void>& r, bool small) -> CameraSend::Sink {
+            EXPECT_EQ(r, road);
+            return [this, small](const kortc::EncodedVideo& e) {
+                std::lock_guard<std::mutex> lock(mu);
+                frames.push_back({small, e.keyFrame});
+                return true;
+            };
+        };
+        n.encoderFailed = n.cameraFailed = [this](const std::string& why) {
+            std::lock_guard<std::mutex> lock(mu);
+            failures.push_back(why);
+        };
+        return n;
+    }
+};
+
+void RunPictures(CameraSend& camera, Road& road, int pictures)
+{
+    road.picturesLeft = pictures;
+    auto done = std::async(std::launch::async, [&] { camera.Run(); });
+    if (done.wait_for(60s) != std::future_status::ready) {
+        std::fprintf(stderr, "the camera's loop hung\n");
+        std::abort();
+    }
+}
+
+// Each row's settings over 25 deadlines at 25 fps: what each stream sent,
+// its key frames, and what the road was told of the camera.
+TEST(CameraSendTest, EachPictureFollowsTheSettingsAndTheLinksStep)
+{
+    struct Case {
+        const char* name;
+        bool sending, dual;
+        int stepFps;      // the link's step (0: no word from the link)
+        int keyAt;        // a key frame asked for at this deadline (0: none)
+        bool bigSent, smallSent;
+        int bigKeys;      // key frames of the big stream
+    };
+    const Case cases[] = {
+        {"both streams", true, true, 0, 0, true, true, 1},
+        {"big stream alone", true, false, 0, 0, true, false, 1},
+        {"not sending", false, true, 0, 0, false, false, 0},
+        {"a key frame asked for", true, true, 0, 12, true, true, 2},
+        {"the link's step at half the rate", true, false, 12, 0, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kortc::SentTally sent;
+        Road road;
+        road.sending = c.sending;
+        CameraSend camera(road.Make(), sent);
+        camera.SetEncoding({160, 96, 25});
+        camera.SetDual(c.dual);
+        if (c.stepFps > 0)
+            camera.SetRoadTarget(300, 160, 96, c.stepFps);
+        if (c.keyAt > 0)
+            road.atDeadline = [&](int d) {
+                if (d == c.keyAt)
+                    camera.RequestKeyFrame(false);
+            };
+        RunPictures(camera, road, 25);
+
+        std::lock_guard<std::mutex> lock(road.mu);
+        int big = 0, small = 0, bigKeys = 0, smallKeys = 0;
+        for (const Road::Frame& f : road.frames) {
+            (f.small ? small : big) += 1;
+            (f.small ? smallKeys : bigKeys) += f.key ? 1 : 0;
+        }
+        EXPECT_EQ(big > 0, c.bigSent);
+        EXPECT_EQ(small > 0, c.smallSent);
+        EXPECT_EQ(bigKeys, c.bigKeys);
+        if (c.smallSent) {
+            EXPECT_EQ(smallKeys, 1);
+        }
+        if (c.bigSent) {
+            EXPECT_FALSE(road.frames.empty() || road.frames.front().key == false) << "the first picture is a key frame";
+            // The road hears of the camera's own size and rate once.
+            EXPECT_EQ(road.told, (std::vector<std::tuple<int, int, int>>{{160, 96, 25}}));
+            // One picture per deadline, or the step's share of them (the
+            // encoder's own rate control may leave out some more).
+            const int wanted = c.stepFps > 0 ? road.deadlines * c.stepFps / 25 : road.deadlines;
+            EXPECT_NEAR(road.drawn.load(), wanted, 1) << road.deadlines << " deadlines";
+        } else {
+            EXPECT_TRUE(road.told.empty());
+        }
+        EXPECT_TRUE(road.failures.empty());
+        int width = 0, height = 0;
+        camera.SentSize(width, height);
+        EXPECT_EQ(width, 160);
+        EXPECT_EQ(height, 96);
+    }
+}
+
+// The settings and the road's word are set from other threads while the
+// loop calls its neighbours: none of them finds the camera's lock held.
+TEST(CameraSendTest, NeighboursMayChangeTheSettingsFromInsideTheirCalls)
+{
+    kortc::SentTally sent;
+    Road road;
+    CameraSend camera(road.Make(), sent);
+    camera.SetEncoding({160, 96, 25});
+    road.atDeadline = [&](int d) {
+        camera.SetEncoding(camera.GetEncoding());
+        int w, h;
+        camera.SentSize(w, h);
+        if (d == 5)
+            camera.SetEncoding({320, 192, 25});
+    };
+    RunPictures(camera, road, 15);
+    int width = 0, height = 0;
+    camera.SentSize(width, height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 192);
+    std::lock_guard<std::mutex> lock(road.mu);
+    EXPECT_EQ(road.told, (std::vector<std::tuple<int, int, int>>{{160, 96, 25}, {320, 192, 25}}));
+}
+
+} // namespace
