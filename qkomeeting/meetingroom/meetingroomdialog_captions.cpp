@@ -33,7 +33,7 @@ public:
     }
     void ClosePanelsForColumn() override
     {
-        m_room.m_sidePanels->ForgetTabs();
+        m_room.m_peopleArea->SidePanels().ForgetTabs();
         m_room.ui->WidgetAttendeeAndChat->hide();
     }
     void WidenRoomForColumn(bool widen) override

@@ -77,7 +77,10 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
                                      [](R& r) -> RoomCaptions& { return *r.m_captions; });
         AddConcernRows<RoomNotices>(t, RoomNotices::MessageRows(),
                                     [](R& r) -> RoomNotices& { return *r.m_notices; });
-        AddConcernRows<RoomInvite>(t, RoomInvite::MessageRows(), [](R& r) -> RoomInvite& { return *r.m_invite; });
+        AddConcernRows<RoomInvite>(t, RoomInvite::MessageRows(),
+                                   [](R& r) -> RoomInvite& { return r.m_peopleArea->Invite(); });
+        AddConcernRows<RoomPeopleArea>(t, RoomPeopleArea::MessageRows(),
+                                       [](R& r) -> RoomPeopleArea& { return *r.m_peopleArea; });
         return t;
     }();
     return table;
@@ -268,10 +271,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
          [](R& r, const P& p) { r.OnUserVideoAvailable(UserIdBuffer(p), p.lParam() != 0); }},
         {WM_USER_SHARE_AVAILABLE,
          [](R& r, const P& p) { r.OnUserShareAvaliable(UserIdBuffer(p), p.lParam() != 0); }},
-        {WM_RTC_RECEIVED_MESSAGE,
-         [](R& r, const P& p) {
-             r.OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(p.wParam()));
-         }},
         {WM_RTC_CONNECTION_LOST, [](R& r, const P& p) { r.OnRtcConnectionLost(p.wParam() != 0); }},
         {WM_COMMENT_RIGHT_CHANGED, [](R& r, const P& p) { r.OnCommentRightChangedMsg(p); }},
         {WM_OPEN_SHARE_WATERMARK, [](R& r, const P& p) { r.OnShareWatermarkSwitched(p.lParam() != 0); }},

@@ -25,7 +25,7 @@ public:
     bool InGroupDiscussion() const override { return CKoSignalHelper::GetInstance().IsInGroupDiscussion(); }
     void DiscussionEnded() override
     {
-        if (ChatWidget* chat = m_room.GetChatWidget())
+        if (auto* chat = m_room.findChild<ChatWidget*>())
             chat->RefreshMessages();
     }
 

@@ -12,7 +12,7 @@
 
 void MeetingRoomDialog::InitShareBars()
 {
-    m_shareBars->FollowOwnShare(m_pChatWidget);
+    m_shareBars->FollowOwnShare(m_peopleArea->ChatView());
     m_devices->FollowShareToolBar();
 }
 

@@ -184,8 +184,8 @@ void MeetingRoomDialog::OnGroupMeetingInfoResponse(int errorCode)
         return;
     }
     // The group room has a chat of its own.
-    if (m_pChatWidget)
-        m_pChatWidget->RefreshMessages();
+    if (m_peopleArea->ChatView())
+        m_peopleArea->ChatView()->RefreshMessages();
 }
 
 void MeetingRoomDialog::OnExitRtcBeforeJoinGroup(const SharedEventRecord& record)
