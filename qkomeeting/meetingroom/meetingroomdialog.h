@@ -407,7 +407,6 @@ protected:
 
 private:
     void ClosePopupsOnPress(QObject* watched, const QPoint& global);
-    bool RouteChildDrag(QObject* watched, QEvent* event);
     // The pointer inside the video area goes to the caption strip too.
     std::unique_ptr<RoomVideoAreaWatch> m_videoAreaWatch;
 
@@ -571,7 +570,6 @@ public:
     // Ends this client's own share on a host's or administrator's word.
     void CloseMyShareByHost(const stMsgContent* record, int iNotRemindTip);
     bool HasAllLookUser();
-    void ApplyMeetingPasswordToInvite(const QString& password);
 
     // Another participant's share started or ended.
     void share_OpenSharescreenBroadcast(const stMsgContent* record, qint64 iSwitchShare);

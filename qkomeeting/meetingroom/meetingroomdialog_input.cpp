@@ -37,15 +37,18 @@ void MeetingRoomDialog::UpdateResizeCursor(const QPoint& globalPos)
     setCursor(m_window.Hover(mapFromGlobal(globalPos), size(), globalPos));
 }
 
+namespace {
+
 // The room's frameless child windows are dragged by their bodies: each
-// window's own drag step takes the press and the moves.
-bool MeetingRoomDialog::RouteChildDrag(QObject* watched, QEvent* event)
+// window's own drag step takes the press and the moves; the floating side
+// panel (`panel`) is dragged by the side panels.
+bool RouteChildDrag(QObject* watched, QEvent* event, const QWidget* panel, RoomSidePanels& panels)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (watched == ui->WidgetAttendeeAndChat && m_peopleArea->SidePanels().DragFloating(mouse))
+    if (watched == panel && panels.DragFloating(mouse))
         return true;
     if (auto* w = qobject_cast<DlgSelectShareSource*>(watched))
         w->HandleDragEvent(event);
@@ -66,6 +69,8 @@ bool MeetingRoomDialog::RouteChildDrag(QObject* watched, QEvent* event)
     return true;
 }
 
+} // namespace
+
 bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // Child windows made later are watched for their drags from their first show.
@@ -77,7 +82,7 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
             qobject_cast<DlgAISummary*>(child))
             child->installEventFilter(this);
     }
-    if (RouteChildDrag(watched, event))
+    if (RouteChildDrag(watched, event, ui->WidgetAttendeeAndChat, m_peopleArea->SidePanels()))
         return QDialog::eventFilter(watched, event);
     if (watched == ui->MeetingRoomDialogFrame && event->type() == QEvent::Resize)
         PlaceToolBar();

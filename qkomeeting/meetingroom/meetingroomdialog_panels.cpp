@@ -110,10 +110,6 @@ void MeetingRoomDialog::floatChat() { m_peopleArea->SidePanels().Order(2, 0, 2, 
 void MeetingRoomDialog::UpdateMeetingLockIcon() { m_peopleArea->SidePanels().UpdateLockIcons(); }
 void MeetingRoomDialog::MoveAttendeeTabLine(int page) { m_peopleArea->Attendees().MoveTabLine(page); }
 void MeetingRoomDialog::GetShortInviteUrl() { m_peopleArea->Invite().BuildLinks(); }
-void MeetingRoomDialog::ApplyMeetingPasswordToInvite(const QString& password)
-{
-    m_peopleArea->Invite().ApplyPassword(password);
-}
 
 void MeetingRoomDialog::hideToolTip()
 {
