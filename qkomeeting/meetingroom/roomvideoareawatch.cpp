@@ -10,12 +10,6 @@ RoomVideoAreaWatch::RoomVideoAreaWatch(QWidget* room, QWidget* area, Strip strip
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-RoomVideoAreaWatch::~RoomVideoAreaWatch()
-{
-    if (QCoreApplication* app = QCoreApplication::instance())
-        app->removeEventFilter(this);
-}
-
 bool RoomVideoAreaWatch::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();

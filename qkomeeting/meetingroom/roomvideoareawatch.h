@@ -1,7 +1,8 @@
 #pragma once
 // The pointer over the screen module's widgets inside the room's video area
 // goes to the caption strip too. An application-wide filter: moves over a
-// widget without mouse tracking reach no widget's own filter at all.
+// widget without mouse tracking reach no widget's own filter at all. The
+// application forgets the filter when the watch goes.
 #include <QObject>
 #include <QPoint>
 
@@ -20,7 +21,6 @@ public:
     // Watches the widgets of `room`'s own window that lie inside `area`
     // (not the area itself: the room filters that one).
     RoomVideoAreaWatch(QWidget* room, QWidget* area, Strip strip);
-    ~RoomVideoAreaWatch() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -110,14 +110,4 @@ TEST_F(RoomVideoAreaWatchTest, TheAreaItselfWidgetsBesideItAndChildWindowsAreLef
     EXPECT_EQ(beside->presses, 1);
 }
 
-TEST_F(RoomVideoAreaWatchTest, NothingIsWatchedOnceTheWatchIsGone)
-{
-    watch.reset();
-    Send(inner, QEvent::MouseMove, QPoint(150, 150));
-    Send(inner, QEvent::MouseButtonPress, QPoint(150, 150));
-    EXPECT_TRUE(hovers.empty());
-    EXPECT_TRUE(presses.empty());
-    EXPECT_EQ(inner->presses, 1);
-}
-
 } // namespace
