@@ -193,7 +193,8 @@ void MeetingRoomDialog::slotMoreMenuSendMessageClicked(MORE_MENU_CONTACT_INFO& i
     } else {
         slotToolbarChatClicked(true);
     }
-    if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId); ctrl && m_peopleArea->ChatView())
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId);
+    if (ctrl && m_peopleArea->ChatView())
         m_peopleArea->ChatView()->SelectTargetUser(ctrl);
 }
 

@@ -303,7 +303,8 @@ void MeetingRoomDialog::NoticeMissingDevicesAtRtcEntry()
     const int cameras = EngineDeviceCount(rtc.GetCameraDevicesList());
     m_peopleArea->People().SetMicCount(EngineDeviceCount(rtc.GetMicDevicesList()));
     const int speakers = EngineDeviceCount(rtc.GetSpeakerDevicesList());
-    qInfo() << "[APP]OnRtcEnterRoom micNum:" << m_peopleArea->People().MicCount() << ",speakerNum:" << speakers << ",camNum:" << cameras;
+    qInfo() << "[APP]OnRtcEnterRoom micNum:" << m_peopleArea->People().MicCount() << ",speakerNum:" << speakers
+            << ",camNum:" << cameras;
     MeetingController* mc = MeetingController::GetInstance();
     // Three shared boxes, so that all three notices can stand at once.
     const auto notice = [](QDlgMessageBox* box, const QString& text, int msgId) {

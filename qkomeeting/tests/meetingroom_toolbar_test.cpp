@@ -202,7 +202,8 @@ TEST_F(RoomToolBarTest, TheDockedChatPanelKeepsItsSendButtonInsideTheRoom)
     ToolbarButton* chat = f.toolbarWidget->Button("toolButtonChat");
     ASSERT_TRUE(chat);
     chat->click();
-    QPushButton* send = MeetingRoomDialogTestAccess::GetChatWidget(*room)->findChild<QPushButton*>(QStringLiteral("pushButtonSend"));
+    QPushButton* send =
+        MeetingRoomDialogTestAccess::GetChatWidget(*room)->findChild<QPushButton*>(QStringLiteral("pushButtonSend"));
     ASSERT_TRUE(send);
     for (int height : {room->minimumHeight(), 718, 900}) {
         room->resize(room->width(), height);

@@ -19,10 +19,19 @@ struct MeetingRoomDialogTestAccess {
     // The side panel: 0 hidden, 2 docked, 4 floating.
     static int AttendeeStyle(const MeetingRoomDialog& room) { return room.m_peopleArea->SidePanels().AttendeeStyle(); }
     static int ChatStyle(const MeetingRoomDialog& room) { return room.m_peopleArea->SidePanels().ChatStyle(); }
-    static bool IsWidenedForSidePanel(const MeetingRoomDialog& room) { return room.m_peopleArea->SidePanels().IsWidened(); }
+    static bool IsWidenedForSidePanel(const MeetingRoomDialog& room)
+    {
+        return room.m_peopleArea->SidePanels().IsWidened();
+    }
     static QWidget* SidePanel(const MeetingRoomDialog& room) { return room.ui->WidgetAttendeeAndChat; }
-    static QWidget* DropWindow(const MeetingRoomDialog& room) { return room.m_peopleArea->SidePanels().DropMenu()->Window(); }
-    static QLabel* TitleLockIcon(const MeetingRoomDialog& room) { return room.m_peopleArea->SidePanels().TitleLockIcon(); }
+    static QWidget* DropWindow(const MeetingRoomDialog& room)
+    {
+        return room.m_peopleArea->SidePanels().DropMenu()->Window();
+    }
+    static QLabel* TitleLockIcon(const MeetingRoomDialog& room)
+    {
+        return room.m_peopleArea->SidePanels().TitleLockIcon();
+    }
     static QLabel* TabLockIcon(const MeetingRoomDialog& room) { return room.m_peopleArea->SidePanels().TabLockIcon(); }
     static ChatWidget* GetChatWidget(const MeetingRoomDialog& room) { return room.m_peopleArea->ChatView(); }
     static AttendeeWidget* GetMuteAttendeeWidget(const MeetingRoomDialog& room)
