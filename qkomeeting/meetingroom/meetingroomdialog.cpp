@@ -11,6 +11,8 @@
 #include "meetingmoresettingsbasicsettingdlg.h"
 #include "meetingmoresettingssubtitlesettingdlg.h"
 #include "meetingroommindialog.h"
+#include "attendeevideolayout.h"
+#include "attendeewidget.h"
 #include "chatwidget.h"
 #include "mainui/mainuimeetingsharedlg.h"
 
@@ -289,8 +291,9 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_settings = new RoomSettingsDialogs(this, std::make_unique<SettingsLink>(*this));
     m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
     m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
-    m_invite = new RoomInvite(this, std::make_unique<InviteLink>(*this));
-    m_rename = new RoomRename(this, std::make_unique<RenameLink>(*this));
+    m_peopleArea = new RoomPeopleArea(this, {std::make_unique<AttendeePanelLink>(*this),
+                                             std::make_unique<SidePanelsLink>(*this),
+                                             std::make_unique<InviteLink>(*this), std::make_unique<RenameLink>(*this)});
     m_speakers = std::make_unique<RoomSpeakers>(std::make_unique<SpeakersLink>(*this));
     // Before the first layout: it places the caption column.
     m_captions = new RoomCaptions(this, std::make_unique<CaptionsLink>(*this),
@@ -327,16 +330,12 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     connect(ui->pushButtonAttendee, &QPushButton::clicked, this, [this] { slotAttendeeAndChatTabBtnClick(0); });
     connect(ui->pushButtonChat, &QPushButton::clicked, this, [this] { slotAttendeeAndChatTabBtnClick(1); });
 
-    m_attendeesLink = std::make_unique<AttendeePanelLink>(*this);
-    m_attendees = new RoomAttendeePanel(
-        this, *m_attendeesLink,
+    // The attendee pages, and the side panel's tabs, docked or floating, and its lock marks.
+    m_peopleArea->CreateSidePanels(
         {ui->widgetAttendee, ui->widgetMicOn, ui->stackedWidgetAllAttendee, ui->pushButtonAllAttendee,
          ui->pushButtonNotMute, ui->pushButtonApply, ui->lineSelAttendee, ui->searchLineEdit, ui->labelTitle,
          ui->showTitlewidget, ui->pushButtonAttendee,
-         ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget")), ui->labelDot});
-    // The side panel's tabs, docked or floating, and its lock marks.
-    m_sidePanels = new RoomSidePanels(
-        this, std::make_unique<SidePanelsLink>(*this),
+         ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget")), ui->labelDot},
         {this, ui->MeetingRoomDialogFrame, ui->frameAttendeeAndChat, ui->titleWidget, ui->pushButtonAttendee,
          ui->pushButtonChat, ui->pushButtonDrop, ui->WidgetAttendeeAndChat, ui->showTitlewidget, ui->labelTitle,
          ui->pushButtonCloseAttendeeAndChat, ui->stackedWidgetAttendeeAndChat, ui->stackedWidgetAllAttendee,
@@ -354,8 +353,17 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
                                        std::make_unique<AnnotationLink>(*this), std::make_unique<ProtectionLink>(*this),
                                        std::make_unique<SharingLink>(*this)});
-    CreateChatPanel();
-    CreateAttendeePanels();
+    m_peopleArea->CreatePanels(ui->chatWidget);
+    for (AttendeeWidget* list : m_peopleArea->Attendees().Lists()) {
+        connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);
+        connect(list, &AttendeeWidget::sigCancelMuteAll, this, &MeetingRoomDialog::attendeeCancelMuteAll);
+        connect(list, &AttendeeWidget::sigApplySpeech, this, &MeetingRoomDialog::attendeeApplySpeech);
+    }
+    connect(ui->pushButtonDrop, &QPushButton::clicked, this, &MeetingRoomDialog::on_pushButtonDrop_clicked);
+    connect(ui->pushButtonCloseAttendeeAndChat, &QPushButton::clicked, this,
+            &MeetingRoomDialog::on_pushButtonCloseAttendeeAndChat_clicked);
+    connect(ui->pushButtonCancelSearch, &QPushButton::clicked, this,
+            &MeetingRoomDialog::on_pushButtonCancelSearch_clicked);
     // Before the signal map: it listens for sign-ins with the tag made.
     MeetingController::GetCheckInDialog()->SetOwner(this);
     m_checkIn = new RoomCheckIn(ui->widgetAttendeeVideoLayout, std::make_unique<CheckInLink>(*this));
@@ -365,17 +373,21 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     InitSideWidgets();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
-    WatchVideoAreaWidgets();
+    AttendeeVideoLayout* video = ui->widgetAttendeeVideoLayout;
+    m_videoAreaWatch = std::make_unique<RoomVideoAreaWatch>(
+        this, video,
+        RoomVideoAreaWatch::Strip{[video](const QPoint& global) { video->HoverSubtitleArea(global); },
+                                  [video](const QPoint& global) { return video->PressSubtitleArea(global); }});
+    m_repaints = new RoomRepaintChain(this, kExtendRepaintMs);
 }
 
 MeetingRoomDialog::~MeetingRoomDialog()
 {
     // Application-wide: it must not reach the room once it is going.
-    delete m_pVideoAreaWatch;
-    m_pVideoAreaWatch = nullptr;
+    m_videoAreaWatch.reset();
     m_board.ReleaseDisplaySnapshot();
     RoomDisplayMoves::ForgetRoomScreen();
-    m_people.Clear();
+    m_peopleArea->People().Clear();
     m_groups->Clock().StopMeetingTick();
     // Children emit while they go (hiding, losing focus); by then the room
     // is no longer a room, so their signals stop reaching it first.
@@ -403,7 +415,7 @@ void MeetingRoomDialog::DeleteChildWindows()
 
 void MeetingRoomDialog::DeleteShareWindows()
 {
-    m_invite->DeleteDialog();
+    m_peopleArea->Invite().DeleteDialog();
 }
 
 void MeetingRoomDialog::RegisterMeetingRoomFactory(MeetingController* controller)
@@ -488,16 +500,4 @@ void MeetingRoomDialog::InitSpeechRecognize(int language)
 void MeetingRoomDialog::StopSpeechRecognize()
 {
     m_settings->StopSpeechRecognize();
-}
-
-void MeetingRoomDialog::AddChatMessage(const QString& message, const QString& senderName, const QString& receiver,
-                                       int kind, bool own)
-{
-    if (!m_pChatWidget)
-        return;
-    QString from = senderName;
-    QString to = receiver;
-    // The user's own line to all groups is no unread message.
-    const QSignalBlocker quiet(own ? m_pChatWidget : nullptr);
-    m_pChatWidget->SetDiscussAllMessage(message, from, to, kind);
 }

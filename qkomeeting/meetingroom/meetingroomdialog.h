@@ -17,17 +17,15 @@
 #include "roomrecording.h"
 #include "roomsettingsdialogs.h"
 #include "roomframe.h"
-#include "roomattendeepanel.h"
 #include "roomdevices.h"
 #include "roomavtoggles.h"
 #include "roompaneldropmenu.h"
 #include "roomsharing.h"
-#include "roomsidepanels.h"
 #include "roomtoasts.h"
-#include "roominvite.h"
-#include "roomrename.h"
 #include "roomspeakers.h"
-#include "roompeople.h"
+#include "roompeoplearea.h"
+#include "roomrepaintchain.h"
+#include "roomvideoareawatch.h"
 #include "imeetingroom.h"
 #include "moremenuwidget.h"
 
@@ -219,9 +217,7 @@ public:
     bool IsAISummaryVisible() const;
     void InitSubtitleSlotMap();
     void ResizeRoomForSideWnd(bool show, bool resize);
-    void UpdateMeetingLockIcon() { m_sidePanels->UpdateLockIcons(); }
-    QLabel* TitleLockIcon() const { return m_sidePanels->TitleLockIcon(); }
-    QLabel* TabLockIcon() const { return m_sidePanels->TabLockIcon(); }
+    void UpdateMeetingLockIcon();
     // ---- joining, participants and the message switch ----------------------
     // Runs the first join with identity changes holding back their tiles;
     // the tiles are added afterwards, one by one, on the UI thread.
@@ -308,16 +304,16 @@ private slots:
     void onScreenCurMode(int mode, void*);
     void slotMinimizeClicked();
     void onClickBtnQosMonitor() { m_settings->ShowQosMonitor(); }
-    void hideAttendee() { m_sidePanels->HideAttendee(); }
-    void floatAttendee() { m_sidePanels->FloatAttendee(); }
+    void hideAttendee();
+    void floatAttendee();
     void onLayoutSelectionClicked();
     void onSelectPlayScreenMode(int mode);
     void btnHandUpClicked() { m_hands->OnHandUpNoticeClicked(); }
     void timeoutForHandUp() { m_hands->HideHandUpNotice(); }
     void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
     void on_MeetingTimer();
-    void slotAttendeeAndChatTabBtnClick(int index) { m_sidePanels->OnTabButton(index); }
-    void slotAttendeeListPageBtnClick(int page) { m_attendees->ShowPage(page); }
+    void slotAttendeeAndChatTabBtnClick(int index);
+    void slotAttendeeListPageBtnClick(int page);
 
 public slots:
     void reject() override;
@@ -331,7 +327,6 @@ public:
     // Edge resize of the frameless room; the form's widgets are filtered.
     void UpdateResizeCursor(const QPoint& globalPos);
     bool GetChildDragLock() const;
-    QWidget* DropWindow() const { return m_sidePanels->DropMenu()->Window(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -339,12 +334,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool RouteChildDrag(QObject* watched, QEvent* event);
-    // The pointer over the screen module's widgets inside the video area
-    // goes to the caption strip too (true: a strip button took the press).
-    void WatchVideoAreaWidgets();
-    bool FilterVideoAreaWidget(QObject* watched, QEvent* event);
-    QObject* m_pVideoAreaWatch = nullptr;
+    // The pointer inside the video area goes to the caption strip too.
+    std::unique_ptr<RoomVideoAreaWatch> m_videoAreaWatch;
 
     // ---- tool bar and title bar hook-up (meetingroomdialog_toolbar.cpp) ----
 public:
@@ -369,48 +360,29 @@ private:
 
     // ---- side panel (meetingroomdialog_panels.cpp) ----
 public:
-    ChatWidget* GetChatWidget() const { return m_pChatWidget; }
-    AttendeeWidget* GetAttendeeWidget() const { return m_attendees->AllList(); }
-    AttendeeWidget* GetMuteAttendeeWidget() const { return m_attendees->SecondList(); }
-    // 0 hidden, 2 docked, 4 floating.
-    int AttendeeStyle() const { return m_sidePanels->AttendeeStyle(); }
-    int ChatStyle() const { return m_sidePanels->ChatStyle(); }
-    // The chat picker's rows from the hub's participants.
-    void RefreshChatTargets();
+    // People, the attendee pages, the chat and the side panel (roompeoplearea.cpp).
+    AttendeeWidget* GetAttendeeWidget() const;
     static constexpr int kSidePanelWidth = RoomSidePanels::kPanelWidth;
-    // Widens the room by the docked panel (check) or narrows it back, then
-    // runs fn; without resize the room keeps its size.
-    void TestResizeRoomForShowAttendeeAndChat(bool bCheck, const std::function<void()>& fn, bool bResize)
-    { m_sidePanels->ResizeRoom(bCheck, fn, bResize); }
-    bool IsWidenedForSidePanel() const { return m_sidePanels->IsWidened(); }
-    // Counts, titles, sort and search once, `ms` after the last change.
-    void RestartFreshAttendeeTimer(int ms) { m_attendees->RestartRefresh(ms); }
-    QWidget* SidePanel() const;
+    void TestResizeRoomForShowAttendeeAndChat(bool bCheck, const std::function<void()>& fn, bool bResize);
+    void RestartFreshAttendeeTimer(int ms);
 
 public slots:
-    // The tool bar's attendee and chat buttons (a floating tab is only raised).
-    void slotToolbarAttendeeclicked(bool checked) { m_sidePanels->ShowTab(0, checked); }
-    void slotToolbarChatClicked(bool checked) { m_sidePanels->ShowTab(1, checked); }
-    // The chat panel sends and saves by itself; the room only notes it.
+    void slotToolbarAttendeeclicked(bool checked);
+    void slotToolbarChatClicked(bool checked);
     void chatSendMessageClicked(QString from, QString msg);
     void chatSaveMessageLogClicked();
-    void onPushButtonPopupClicked(bool /*click*/ = true) { m_sidePanels->PopOutCurrent(); }
-    void onPushButtonCloseAttendeeClicked(bool /*click*/ = true) { m_sidePanels->CloseCurrent(); }
+    void onPushButtonPopupClicked(bool click = true);
+    void onPushButtonCloseAttendeeClicked(bool click = true);
     void on_pushButtonDrop_clicked();
-    void on_searchLineEdit_textChanged(const QString& text) { m_attendees->OnSearchTextChanged(text); }
-    void on_pushButtonCloseAttendeeAndChat_clicked() { m_sidePanels->CloseCurrent(); }
+    void on_searchLineEdit_textChanged(const QString& text);
+    void on_pushButtonCloseAttendeeAndChat_clicked();
     void on_pushButtonCancelSearch_clicked();
-    void on_searchLineEdit_returnPressed() { m_attendees->SearchAgain(); }
-    void slot_FreshAttendeeTimer() { m_attendees->Refresh(); }
+    void on_searchLineEdit_returnPressed();
+    void slot_FreshAttendeeTimer();
 
 private:
-    void CreateChatPanel();
-    void CreateAttendeePanels();
-    void OnReceivedChatRecord(const RTCReceivedMessageRecord* record);
-
-    ChatWidget* m_pChatWidget = nullptr;
     class SidePanelsLink;
-    RoomSidePanels* m_sidePanels = nullptr;
+    RoomPeopleArea* m_peopleArea = nullptr;
 
     // ---- actions on one participant (meetingroomdialog_actions.cpp) ----
 public slots:
@@ -523,7 +495,6 @@ public:
     // Ends this client's own share on a host's or administrator's word.
     void CloseMyShareByHost(const stMsgContent* record, int iNotRemindTip);
     bool HasAllLookUser();
-    void ApplyMeetingPasswordToInvite(const QString& password) { m_invite->ApplyPassword(password); }
 
     // Another participant's share started or ended.
     void share_OpenSharescreenBroadcast(const stMsgContent* record, qint64 iSwitchShare);
@@ -568,22 +539,21 @@ private:
     //      raise-hand tip (meetingroomdialog_events.cpp) ----
 public:
     // The side panel's order and layout (roomsidepanels.cpp).
-    void orderFloatWindow(int orderMode, int switchMode, int requestWindows, bool isPopup)
-    { m_sidePanels->Order(orderMode, switchMode, requestWindows, isPopup); }
-    void showAttendeeChat(const QSize& size) { m_sidePanels->LayOut(size); }
-    void showAttendeeStylePopup(int /*selectorHeight*/) { m_sidePanels->ShowAttendeeFloating(); }
-    void ShowAttendeeDocked(int /*selectorHeight*/) { m_sidePanels->ShowAttendeeDocked(); }
-    void ShowChatDocked(int /*selectorHeight*/) { m_sidePanels->ShowChatDocked(); }
-    void ShowChatPopup(int /*selectorHeight*/) { m_sidePanels->ShowChatFloating(); }
-    void UpdateAttendeeTabCounts() { m_attendees->UpdateTabCounts(); }
+    void orderFloatWindow(int orderMode, int switchMode, int requestWindows, bool isPopup);
+    void showAttendeeChat(const QSize& size);
+    void showAttendeeStylePopup(int selectorHeight);
+    void ShowAttendeeDocked(int selectorHeight);
+    void ShowChatDocked(int selectorHeight);
+    void ShowChatPopup(int selectorHeight);
+    void UpdateAttendeeTabCounts();
     // Pop-ups stay above a shared desktop or whiteboard, and are the room's
     // tool windows otherwise.
     void AttachPopupToShare(QWidget* popup);
     void RestorePopupAfterShare(QWidget* popup);
 
 public slots:
-    void hideChat() { m_sidePanels->Order(2, 0, 5, false); }
-    void floatChat() { m_sidePanels->Order(2, 0, 2, true); }
+    void hideChat();
+    void floatChat();
     // Local recording (roomrecording.cpp).
     void onMoreRecordInMeeting() { m_recording->OnRecordRequested(); }
     void FinishRecordInMeeting() { m_recording->OnFinished(); }
@@ -654,10 +624,10 @@ private:
     // ---- help, invitation and hand-up (meetingroomdialog_invite.cpp) ----
 public:
     // Builds the long link and asks for its short form (2152) (roominvite.cpp).
-    void GetShortInviteUrl() { m_invite->BuildLinks(); }
+    void GetShortInviteUrl();
     // The floating hand-up button (shown by a speak request).
     QPushButton* HandUpButton() const { return m_hands->HandUpNoticeButton(); }
-    void MoveAttendeeTabLine(int page) { m_attendees->MoveTabLine(page); }
+    void MoveAttendeeTabLine(int page);
 
 public slots:
     // The tool bar's invite (true: the companion's contact picker) and help.
@@ -667,7 +637,6 @@ public slots:
 
 private:
     class InviteLink;
-    RoomInvite* m_invite = nullptr;
 
     // ---- speaking levels and statistics (meetingroomdialog_stats.cpp) ----
 public:
@@ -717,9 +686,6 @@ public:
     // Kind 1 role marks, 2 tile microphone, 3 hand, 4 tool bar microphone,
     // 5 tool bar camera, 6 attendee list, 7 panel layout and title.
     void UpdateParticipantUI(CVideoCtrl* ctrl, int kind);
-    // The attendee panel's page row for the local role (request page for
-    // hosts and administrators).
-    void ShowAttendeePagesForRole(int role) { m_attendees->ShowPagesForRole(role); }
 
 public slots:
     // The leave button, the title bar's close, the tray's exit and Esc.
@@ -778,7 +744,6 @@ private:
 
     // The more menu's rename (roomrename.cpp).
     class RenameLink;
-    RoomRename* m_rename = nullptr;
     // ---- share source and permits (meetingroomdialog_share.cpp, roomshare.cpp) ----
 public:
     void share_OnApplyShareWindow();
@@ -832,8 +797,6 @@ private:
     RoomHands* m_hands = nullptr;
     std::unique_ptr<RequestsLink> m_requestsLink;
     RoomRequests* m_requests = nullptr;
-    std::unique_ptr<AttendeePanelLink> m_attendeesLink;
-    RoomAttendeePanel* m_attendees = nullptr;
 
     QTimer m_timerRtcExit;
 
@@ -857,8 +820,6 @@ private:
     void RunExitStep(RoomExitMachine::Step step);
     int m_iRtcExitTimeoutMs = kRtcExitTimeoutMs;
     QString m_qstrExitNotice;
-    // The members' streams, polling periods and microphones (roompeople.cpp).
-    RoomPeople m_people;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
 
     // ---- the second display's repaints (meetingroomdialog_geometry.cpp) ----
@@ -867,12 +828,11 @@ public:
     // one second apart.
     void ScheduleExtendScreenUpdate();
     static constexpr int kExtendRepaintMs = 1000;
-    int ExtendRepaintCount() const { return m_iExtendRepaintCount; }
 public slots:
     void slot_TimerUpdate();
 
 private:
-    int m_iExtendRepaintCount = 0;
+    RoomRepaintChain* m_repaints = nullptr;
 
     // ---- held messages, the join's tiles, the group join (roomjoin.cpp) ----
 private:

@@ -169,14 +169,15 @@ void MeetingRoomDialog::slotMoreMenuCloseCameraClicked(MORE_MENU_CONTACT_INFO& i
 
 void MeetingRoomDialog::slotMoreMenuSendMessageClicked(MORE_MENU_CONTACT_INFO& info)
 {
-    if (m_pChatWidget && m_pChatWidget->isVisible()) {
+    if (m_peopleArea->ChatView() && m_peopleArea->ChatView()->isVisible()) {
         ui->chatWidget->raise();
         ui->chatWidget->setFocus();
     } else {
         slotToolbarChatClicked(true);
     }
-    if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId); ctrl && m_pChatWidget)
-        m_pChatWidget->SelectTargetUser(ctrl);
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId);
+    if (ctrl && m_peopleArea->ChatView())
+        m_peopleArea->ChatView()->SelectTargetUser(ctrl);
 }
 
 void MeetingRoomDialog::slotMoreMenuTransferModeratorClicked(MORE_MENU_CONTACT_INFO& info)
@@ -226,7 +227,7 @@ void MeetingRoomDialog::slotMoreMenuRenameClicked(MORE_MENU_CONTACT_INFO& info)
 {
     qInfo() << "[APP]MeetingRoomDialog::slotMoreMenuRenameClicked";
     if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId))
-        m_rename->Open(*ctrl->GetCustomerInfo(), ctrl->GetName());
+        m_peopleArea->Rename().Open(*ctrl->GetCustomerInfo(), ctrl->GetName());
 }
 
 void MeetingRoomDialog::RenameLink::AttachPopupToShare(QWidget* popup) { m_room.AttachPopupToShare(popup); }

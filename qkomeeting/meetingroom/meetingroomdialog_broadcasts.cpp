@@ -73,7 +73,7 @@ public:
     explicit NoticesLink(MeetingRoomDialog& room) : m_room(room) {}
     void Notice(const QString& text) override { m_room.ShowRoomTip(text); }
     void DropApplySpeechQuestion() override { RoomAvToggles::DropApplySpeechQuestion(); }
-    void PasswordChanged(const QString& password) override { m_room.ApplyMeetingPasswordToInvite(password); }
+    void PasswordChanged(const QString& password) override { m_room.m_peopleArea->Invite().ApplyPassword(password); }
     void RefreshSettingsPage(int msg) override { m_room.m_settings->RefreshMeetingPage(msg); }
 
 private:

@@ -30,7 +30,7 @@ int MeetingRoomDialog::CaptionsLink::ScreenMode() const
 
 void MeetingRoomDialog::CaptionsLink::ClosePanelsForColumn()
 {
-    m_room.m_sidePanels->ForgetTabs();
+    m_room.m_peopleArea->SidePanels().ForgetTabs();
     m_room.ui->WidgetAttendeeAndChat->hide();
 }
 

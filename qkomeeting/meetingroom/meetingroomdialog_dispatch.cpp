@@ -77,9 +77,12 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
                                      [](R& r) -> RoomCaptions& { return *r.m_captions; });
         AddConcernRows<RoomNotices>(t, RoomNotices::MessageRows(),
                                     [](R& r) -> RoomNotices& { return *r.m_notices; });
-        AddConcernRows<RoomInvite>(t, RoomInvite::MessageRows(), [](R& r) -> RoomInvite& { return *r.m_invite; });
+        AddConcernRows<RoomInvite>(t, RoomInvite::MessageRows(),
+                                   [](R& r) -> RoomInvite& { return r.m_peopleArea->Invite(); });
         AddConcernRows<RoomSharing>(t, RoomSharing::MessageRows(),
                                     [](R& r) -> RoomSharing& { return *r.m_sharing; });
+        AddConcernRows<RoomPeopleArea>(t, RoomPeopleArea::MessageRows(),
+                                       [](R& r) -> RoomPeopleArea& { return *r.m_peopleArea; });
         return t;
     }();
     return table;
@@ -269,10 +272,6 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
          [](R& r, const P& p) { r.OnUserVideoAvailable(UserIdBuffer(p), p.lParam() != 0); }},
         {WM_USER_SHARE_AVAILABLE,
          [](R& r, const P& p) { r.OnUserShareAvaliable(UserIdBuffer(p), p.lParam() != 0); }},
-        {WM_RTC_RECEIVED_MESSAGE,
-         [](R& r, const P& p) {
-             r.OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(p.wParam()));
-         }},
         {WM_RTC_CONNECTION_LOST, [](R& r, const P& p) { r.OnRtcConnectionLost(p.wParam() != 0); }},
     };
 }

@@ -185,7 +185,7 @@ void MeetingRoomDialog::FullScreenUI(bool full)
         bar->hide();
         LayoutForShareState(true);
         bar->show();
-        m_sidePanels->ForgetWidening();
+        m_peopleArea->SidePanels().ForgetWidening();
         bar->SetAttendeeChecked(false);
         return;
     }
@@ -223,18 +223,7 @@ void MeetingRoomDialog::FullScreenUI(bool full)
 void MeetingRoomDialog::ScheduleExtendScreenUpdate()
 {
     if (DualScreenSource::Current()->IsDualScreenMode())
-        QTimer::singleShot(kExtendRepaintMs, this, &MeetingRoomDialog::slot_TimerUpdate);
+        m_repaints->Schedule();
 }
 
-void MeetingRoomDialog::slot_TimerUpdate()
-{
-    qInfo() << "[APP]slot_TimerUpdate";
-    // A second request while a chain runs shares the count; the chain that
-    // finds five or more ends and starts the count again.
-    if (m_iExtendRepaintCount++ < 5) {
-        update();
-        QTimer::singleShot(kExtendRepaintMs, this, &MeetingRoomDialog::slot_TimerUpdate);
-        return;
-    }
-    m_iExtendRepaintCount = 0;
-}
+void MeetingRoomDialog::slot_TimerUpdate() { m_repaints->Step(); }

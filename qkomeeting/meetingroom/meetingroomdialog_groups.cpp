@@ -26,13 +26,13 @@ bool MeetingRoomDialog::GroupsLink::InGroupDiscussion() const
 
 void MeetingRoomDialog::GroupsLink::DiscussionEnded()
 {
-    if (ChatWidget* chat = m_room.GetChatWidget())
+    if (ChatWidget* chat = m_room.m_peopleArea->ChatView())
         chat->RefreshMessages();
 }
 
 void MeetingRoomDialog::GroupsLink::GroupRoomFound()
 {
-    if (ChatWidget* chat = m_room.GetChatWidget())
+    if (ChatWidget* chat = m_room.m_peopleArea->ChatView())
         chat->RefreshMessages();
 }
 

@@ -92,7 +92,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
     switch (kind) {
     case 1:
         m_settings->UpdateHostOnlyItems(myRole);
-        ShowAttendeePagesForRole(myRole);
+        m_peopleArea->Attendees().ShowPagesForRole(myRole);
         QtVideoHelper::SetPersonInfo(ctrl->GetUserId(), local, ctrl->GetRole(), ctrl->GetName());
         MoveAttendeeTabLine(ui->stackedWidgetAllAttendee->currentIndex());
         break;
@@ -123,7 +123,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
         ui->labelTitle->adjustSize();
         ui->labelTitle->move((ui->labelTitle->parentWidget()->width() - ui->labelTitle->width()) / 2, 16);
         // The floating panel takes the form of the new role.
-        if (m_sidePanels->AttendeeStyle() == RoomSidePanels::kFloating)
+        if (m_peopleArea->SidePanels().AttendeeStyle() == RoomSidePanels::kFloating)
             showAttendeeChat(size());
         UpdateAttendeeTabCounts();
         break;
@@ -177,10 +177,10 @@ void MeetingRoomDialog::RemoveParticipant(const std::string& userId)
         QtVideoHelper::DelOnePerson(share);
         hub->DeleteVideoCtrlByUserID(share);
     }
-    m_people.Forget(userId);
+    m_peopleArea->People().Forget(userId);
     RestartFreshAttendeeTimer(500);
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
-    RefreshChatTargets();
+    m_peopleArea->RefreshChatTargets();
 }
 
 void MeetingRoomDialog::OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target)
@@ -311,7 +311,7 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_custome
                                               CCustomerInfo target_customerinfo, const QString& nickname,
                                               bool isModifiedBySelf)
 {
-    m_rename->OnNicknameChanged();
+    m_peopleArea->Rename().OnNicknameChanged();
     if (isModifiedBySelf)
         target_customerinfo = apply_customerinfo;
     QGlobalData* hub = QGlobalData::Instance();
@@ -322,7 +322,7 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_custome
             UpdateParticipantUI(ctrl, 7);
             UpdateParticipantUI(ctrl, 1);
         }
-        RefreshChatTargets();
+        m_peopleArea->RefreshChatTargets();
         return;
     }
     if (isModifiedBySelf && signal.IsBoadSDKTor()) {
@@ -344,7 +344,7 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_custome
         }
         me->SetName(nickname);
         CKoRTCHelper::GetInstance().SetLogReportItem(KoLogItem_UserName, 0, nickname.toUtf8().constData());
-        RefreshChatTargets();
+        m_peopleArea->RefreshChatTargets();
         UpdateParticipantUI(me, 7);
         UpdateParticipantUI(me, 1);
     }
@@ -478,7 +478,7 @@ void MeetingRoomDialog::HandsLink::Notice(const QString& text)
 
 bool MeetingRoomDialog::HandsLink::AttendeePanelOpen() const
 {
-    return m_room.m_sidePanels->AttendeeStyle() != RoomSidePanels::kHidden;
+    return m_room.m_peopleArea->SidePanels().AttendeeStyle() != RoomSidePanels::kHidden;
 }
 
 void MeetingRoomDialog::HandsLink::OpenAttendeePanel(bool requestPage)

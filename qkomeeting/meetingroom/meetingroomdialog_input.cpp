@@ -37,15 +37,18 @@ void MeetingRoomDialog::UpdateResizeCursor(const QPoint& globalPos)
     setCursor(m_frame->Window().Hover(mapFromGlobal(globalPos), size(), globalPos));
 }
 
+namespace {
+
 // The room's frameless child windows are dragged by their bodies: each
-// window's own drag step takes the press and the moves.
-bool MeetingRoomDialog::RouteChildDrag(QObject* watched, QEvent* event)
+// window's own drag step takes the press and the moves; the floating side
+// panel (`panel`) is dragged by the side panels.
+bool RouteChildDrag(QObject* watched, QEvent* event, const QWidget* panel, RoomSidePanels& panels)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (watched == ui->WidgetAttendeeAndChat && m_sidePanels->DragFloating(mouse))
+    if (watched == panel && panels.DragFloating(mouse))
         return true;
     if (auto* w = qobject_cast<DlgSelectShareSource*>(watched))
         w->HandleDragEvent(event);
@@ -66,6 +69,8 @@ bool MeetingRoomDialog::RouteChildDrag(QObject* watched, QEvent* event)
     return true;
 }
 
+} // namespace
+
 bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // Child windows made later are watched for their drags from their first show.
@@ -77,7 +82,7 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
             qobject_cast<DlgAISummary*>(child))
             child->installEventFilter(this);
     }
-    if (RouteChildDrag(watched, event))
+    if (RouteChildDrag(watched, event, ui->WidgetAttendeeAndChat, m_peopleArea->SidePanels()))
         return QDialog::eventFilter(watched, event);
     if (watched == ui->MeetingRoomDialogFrame && event->type() == QEvent::Resize)
         PlaceToolBar();
@@ -115,10 +120,10 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
             // its own) and the open combo lists of the room's dialogs, and
             // takes the focus from the search field.
             const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();
-            if (m_sidePanels->DropMenu()->ShutOnPressOutside(global))
+            if (m_peopleArea->SidePanels().DropMenu()->ShutOnPressOutside(global))
                 qInfo() << "[APP]side panel drop menu shut by a press at" << global;
             bool listShown = m_settings->AnyListWindowShown();
-            const QWidget* lists[] = {m_pChatWidget, m_sharing->Share().SourceDialog()};
+            const QWidget* lists[] = {m_peopleArea->ChatView(), m_sharing->Share().SourceDialog()};
             for (const QWidget* w : lists)
                 listShown = listShown || (w && w->isVisible());
             if (listShown)
@@ -143,59 +148,6 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-namespace {
-
-// Sees the pointer over the screen module's widgets before they do: moves
-// over a widget without mouse tracking reach no widget's filter at all.
-class VideoAreaWatch final : public QObject {
-public:
-    VideoAreaWatch(MeetingRoomDialog* room, std::function<bool(QObject*, QEvent*)> filter)
-        : QObject(room), m_filter(std::move(filter))
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress)
-            return false;
-        return m_filter(watched, event);
-    }
-
-private:
-    std::function<bool(QObject*, QEvent*)> m_filter;
-};
-
-} // namespace
-
-void MeetingRoomDialog::WatchVideoAreaWidgets()
-{
-    if (!m_pVideoAreaWatch)
-        m_pVideoAreaWatch = new VideoAreaWatch(this, [this](QObject* watched, QEvent* event) {
-            return FilterVideoAreaWidget(watched, event);
-        });
-}
-
-bool MeetingRoomDialog::FilterVideoAreaWidget(QObject* watched, QEvent* event)
-{
-    if (!ui || !watched->isWidgetType())
-        return false;
-    AttendeeVideoLayout* video = ui->widgetAttendeeVideoLayout;
-    auto* widget = static_cast<QWidget*>(watched);
-    // The area itself is the room's own filter's; a child dialog of the
-    // room lying over the video keeps its presses.
-    if (widget == video || widget->window() != this || !video->isAncestorOf(widget))
-        return false;
-    const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();
-    if (event->type() == QEvent::MouseMove) {
-        video->HoverSubtitleArea(global);
-        return false;
-    }
-    return cursor().shape() == Qt::ArrowCursor && video->PressSubtitleArea(global);
 }
 
 

@@ -73,9 +73,9 @@ void MeetingRoomDialog::slotToolbarInviteClicked(bool selectPerson)
 {
     qInfo() << "[APP]slotToolbarInviteClicked=" << selectPerson;
     if (selectPerson)
-        m_invite->PickContacts();
+        m_peopleArea->Invite().PickContacts();
     else
-        m_invite->ShowDialog();
+        m_peopleArea->Invite().ShowDialog();
 }
 
 QString MeetingRoomDialog::InviteLink::MeetingNumber() const { return m_room.m_qstrMeetingId; }

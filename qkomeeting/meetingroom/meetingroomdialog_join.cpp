@@ -177,7 +177,7 @@ void MeetingRoomDialog::JoinMeeting(const stMsgContent& joined)
     const QString all = Tr("全部(%1人)").arg(hub->GetAttendeeCount());
     ui->widgetAttendee->setWindowTitle(all);
     ui->pushButtonAllAttendee->setText(all);
-    RefreshChatTargets();
+    m_peopleArea->RefreshChatTargets();
     // A single small write: done here rather than on a thread that could
     // outlive the user data folder it writes into.
     if (!m_strMeetingId.empty())
@@ -268,7 +268,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
                 } else {
                     // Another room gives another role: the panels' buttons
                     // and the own tile follow it.
-                    for (AttendeeWidget* list : m_attendees->Lists())
+                    for (AttendeeWidget* list : m_peopleArea->Attendees().Lists())
                         if (list)
                             list->slotApplySpeechVisible();
                     UpdateParticipantUI(me, 1);
@@ -297,7 +297,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
             }
         }
         present.insert(userId);
-        const RoomPeople::Replay replay = m_people.Take(userId);
+        const RoomPeople::Replay replay = m_peopleArea->People().Take(userId);
         if (replay.video) {
             OnUserVideoAvailable(userId, true);
             qInfo() << "[APP]ReJoinMeeting--OnUserVideoAvailable,userID:" << userId.c_str();
@@ -335,7 +335,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
         hub->DeleteVideoCtrlByUserID(id);
     }
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
-    RefreshChatTargets();
+    m_peopleArea->RefreshChatTargets();
     RestartFreshAttendeeTimer(500);
     emit hub->sigForbiddenScrShot();
     m_settings->RefreshWatermarkRows();
@@ -533,6 +533,6 @@ void MeetingRoomDialog::JoinLink::TilesFilled()
 {
     KOScreen_JoinMeetingFinish(CGlobal::Instance().m_hScreenMod);
     qInfo() << "[APP]KOScreen_JoinMeetingFinish";
-    m_room.RefreshChatTargets();
+    m_room.m_peopleArea->RefreshChatTargets();
     emit QGlobalData::Instance()->sigScreenModAddPersonFinish();
 }

@@ -75,8 +75,8 @@ public:
             m_room.ui->toolbarWidget->SetHelpRequested(false);
             m_room.ui->toolbarWidget->HideAllTips();
         }
-        if (m_room.m_pChatWidget)
-            m_room.m_pChatWidget->RefreshMessages();
+        if (m_room.m_peopleArea->ChatView())
+            m_room.m_peopleArea->ChatView()->RefreshMessages();
     }
 
 private:

@@ -358,10 +358,10 @@ public:
     void HideToolTip() override { m_room.hideToolTip(); }
     void AttendeePageShown(int page) override;
     void RefreshRequests() override { m_room.m_requests->Refresh(); }
-    void RestartAttendeeRefresh() override { m_room.m_attendees->RestartRefresh(RoomAttendeePanel::kRefreshMs); }
+    void RestartAttendeeRefresh() override { m_room.RestartFreshAttendeeTimer(RoomAttendeePanel::kRefreshMs); }
     void ChatPlaced(bool floating) override;
     void ChatFollowsPanel(QWidget* panel) override;
-    void RefreshChatTargets() override { m_room.RefreshChatTargets(); }
+    void RefreshChatTargets() override { m_room.m_peopleArea->RefreshChatTargets(); }
     void RestorePopupAfterShare(QWidget* popup) override { m_room.RestorePopupAfterShare(popup); }
 
 private:

@@ -45,68 +45,21 @@ int LocalRole()
 
 } // namespace
 
-void MeetingRoomDialog::CreateChatPanel()
-{
-    auto* layout = new QVBoxLayout(ui->chatWidget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_pChatWidget = new ChatWidget(ui->chatWidget);
-    m_pChatWidget->setWindowFlags(Qt::Widget);
-    layout->addWidget(m_pChatWidget);
-    connect(m_pChatWidget, &ChatWidget::sendMessage_clicked, this, &MeetingRoomDialog::chatSendMessageClicked);
-    connect(m_pChatWidget, &ChatWidget::sigSaveChat, this, &MeetingRoomDialog::chatSaveMessageLogClicked);
-}
-
 void MeetingRoomDialog::chatSendMessageClicked(QString from, QString msg)
 {
-    // The text itself is the participants' business, not the log's.
-    qInfo() << "[APP]chatSendMessageClicked to:" << from << "length:" << msg.size();
+    m_peopleArea->Chat()->OnSendClicked(from, msg);
 }
 
 void MeetingRoomDialog::chatSaveMessageLogClicked()
 {
-    qInfo() << "[APP]chatSaveMessageLogClicked";
-    update();
+    m_peopleArea->Chat()->OnSaveClicked();
 }
 
-void MeetingRoomDialog::RefreshChatTargets()
+void MeetingRoomDialog::AddChatMessage(const QString& message, const QString& senderName, const QString& receiver,
+                                       int kind, bool own)
 {
-    if (m_pChatWidget)
-        m_pChatWidget->UpdateCustomersList(panelparticipants::FromHub());
-}
-
-void MeetingRoomDialog::OnReceivedChatRecord(const RTCReceivedMessageRecord* record)
-{
-    if (!record || !m_pChatWidget)
-        return;
-    // The panel reads the record during the call; its holder frees it.
-    QString message = record->qstrMessage;
-    QString sender = record->qstrSender;
-    QString receiver = record->qstrReceiver;
-    m_pChatWidget->SetReceivedMessage(message, sender, receiver, record->bFlag);
-}
-
-void MeetingRoomDialog::CreateAttendeePanels()
-{
-    m_attendees->CreateLists();
-    for (AttendeeWidget* list : m_attendees->Lists()) {
-        connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);
-        connect(list, &AttendeeWidget::sigCancelMuteAll, this, &MeetingRoomDialog::attendeeCancelMuteAll);
-        connect(list, &AttendeeWidget::sigApplySpeech, this, &MeetingRoomDialog::attendeeApplySpeech);
-        connect(list, &AttendeeWidget::sigShowMoreMenuAttendee, this, [this](QRect button, int height) {
-            auto* menu = findChild<MoreMenuAttendee*>();
-            if (!menu)
-                menu = new MoreMenuAttendee(this);
-            menu->setFixedHeight(height);
-            menu->move(AttendeeWidget::MoreMenuPos(button, menu->size()));
-            menu->show();
-            menu->raise();
-        });
-    }
-    connect(ui->pushButtonDrop, &QPushButton::clicked, this, &MeetingRoomDialog::on_pushButtonDrop_clicked);
-    connect(ui->pushButtonCloseAttendeeAndChat, &QPushButton::clicked, this,
-            &MeetingRoomDialog::on_pushButtonCloseAttendeeAndChat_clicked);
-    connect(ui->pushButtonCancelSearch, &QPushButton::clicked, this,
-            &MeetingRoomDialog::on_pushButtonCancelSearch_clicked);
+    if (RoomChatPanel* chat = m_peopleArea->Chat())
+        chat->AddMessage(message, senderName, receiver, kind, own);
 }
 
 // Empties the search field, which searches again with no text.
@@ -115,12 +68,48 @@ void MeetingRoomDialog::on_pushButtonCancelSearch_clicked()
     ui->searchLineEdit->clear();
 }
 
-QWidget* MeetingRoomDialog::SidePanel() const { return ui->WidgetAttendeeAndChat; }
-
 void MeetingRoomDialog::on_pushButtonDrop_clicked()
 {
-    m_sidePanels->ToggleDropMenu(QCursor::pos());
+    m_peopleArea->SidePanels().ToggleDropMenu(QCursor::pos());
 }
+
+AttendeeWidget* MeetingRoomDialog::GetAttendeeWidget() const { return m_peopleArea->Attendees().AllList(); }
+void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool bCheck, const std::function<void()>& fn,
+                                                             bool bResize)
+{
+    m_peopleArea->SidePanels().ResizeRoom(bCheck, fn, bResize);
+}
+void MeetingRoomDialog::RestartFreshAttendeeTimer(int ms) { m_peopleArea->Attendees().RestartRefresh(ms); }
+void MeetingRoomDialog::slotToolbarAttendeeclicked(bool checked) { m_peopleArea->SidePanels().ShowTab(0, checked); }
+void MeetingRoomDialog::slotToolbarChatClicked(bool checked) { m_peopleArea->SidePanels().ShowTab(1, checked); }
+void MeetingRoomDialog::onPushButtonPopupClicked(bool) { m_peopleArea->SidePanels().PopOutCurrent(); }
+void MeetingRoomDialog::onPushButtonCloseAttendeeClicked(bool) { m_peopleArea->SidePanels().CloseCurrent(); }
+void MeetingRoomDialog::on_pushButtonCloseAttendeeAndChat_clicked() { m_peopleArea->SidePanels().CloseCurrent(); }
+void MeetingRoomDialog::on_searchLineEdit_textChanged(const QString& text)
+{
+    m_peopleArea->Attendees().OnSearchTextChanged(text);
+}
+void MeetingRoomDialog::on_searchLineEdit_returnPressed() { m_peopleArea->Attendees().SearchAgain(); }
+void MeetingRoomDialog::slot_FreshAttendeeTimer() { m_peopleArea->Attendees().Refresh(); }
+void MeetingRoomDialog::hideAttendee() { m_peopleArea->SidePanels().HideAttendee(); }
+void MeetingRoomDialog::floatAttendee() { m_peopleArea->SidePanels().FloatAttendee(); }
+void MeetingRoomDialog::slotAttendeeAndChatTabBtnClick(int index) { m_peopleArea->SidePanels().OnTabButton(index); }
+void MeetingRoomDialog::slotAttendeeListPageBtnClick(int page) { m_peopleArea->Attendees().ShowPage(page); }
+void MeetingRoomDialog::orderFloatWindow(int orderMode, int switchMode, int requestWindows, bool isPopup)
+{
+    m_peopleArea->SidePanels().Order(orderMode, switchMode, requestWindows, isPopup);
+}
+void MeetingRoomDialog::showAttendeeChat(const QSize& size) { m_peopleArea->SidePanels().LayOut(size); }
+void MeetingRoomDialog::showAttendeeStylePopup(int) { m_peopleArea->SidePanels().ShowAttendeeFloating(); }
+void MeetingRoomDialog::ShowAttendeeDocked(int) { m_peopleArea->SidePanels().ShowAttendeeDocked(); }
+void MeetingRoomDialog::ShowChatDocked(int) { m_peopleArea->SidePanels().ShowChatDocked(); }
+void MeetingRoomDialog::ShowChatPopup(int) { m_peopleArea->SidePanels().ShowChatFloating(); }
+void MeetingRoomDialog::UpdateAttendeeTabCounts() { m_peopleArea->Attendees().UpdateTabCounts(); }
+void MeetingRoomDialog::hideChat() { m_peopleArea->SidePanels().Order(2, 0, 5, false); }
+void MeetingRoomDialog::floatChat() { m_peopleArea->SidePanels().Order(2, 0, 2, true); }
+void MeetingRoomDialog::UpdateMeetingLockIcon() { m_peopleArea->SidePanels().UpdateLockIcons(); }
+void MeetingRoomDialog::MoveAttendeeTabLine(int page) { m_peopleArea->Attendees().MoveTabLine(page); }
+void MeetingRoomDialog::GetShortInviteUrl() { m_peopleArea->Invite().BuildLinks(); }
 
 void MeetingRoomDialog::hideToolTip()
 {
@@ -166,7 +155,7 @@ int MeetingRoomDialog::AttendeePanelLink::LocalRole() const
 
 bool MeetingRoomDialog::AttendeePanelLink::PanelFloating() const
 {
-    return m_room.m_sidePanels->AttendeeStyle() == RoomSidePanels::kFloating;
+    return m_room.m_peopleArea->SidePanels().AttendeeStyle() == RoomSidePanels::kFloating;
 }
 
 void MeetingRoomDialog::AttendeePanelLink::SearchRequests(const QString& text)
@@ -181,7 +170,7 @@ void MeetingRoomDialog::AttendeePanelLink::RefreshRequests()
 
 void MeetingRoomDialog::AttendeePanelLink::ListsRefreshed()
 {
-    m_room.RefreshChatTargets();
+    m_room.m_peopleArea->RefreshChatTargets();
     if (m_room.ui->toolbarWidget)
         m_room.ui->toolbarWidget->UpdateAttendeeCount();
     m_room.UpdateMeetingLockIcon();
@@ -282,18 +271,18 @@ void MeetingRoomDialog::SidePanelsLink::UpdateToolBarAttendeeCount()
 
 void MeetingRoomDialog::SidePanelsLink::AttendeePageShown(int page)
 {
-    m_room.m_attendees->MoveTabLine(page);
-    m_room.m_attendees->SearchAgain();
+    m_room.m_peopleArea->Attendees().MoveTabLine(page);
+    m_room.m_peopleArea->Attendees().SearchAgain();
 }
 
 void MeetingRoomDialog::SidePanelsLink::ChatPlaced(bool floating)
 {
-    if (m_room.m_pChatWidget)
-        m_room.m_pChatWidget->SetPanelStyle(floating);
+    if (ChatWidget* chat = m_room.m_peopleArea->ChatView())
+        chat->SetPanelStyle(floating);
 }
 
 void MeetingRoomDialog::SidePanelsLink::ChatFollowsPanel(QWidget* panel)
 {
-    if (m_room.m_pChatWidget)
-        m_room.m_pChatWidget->SetAttendeePanel(panel);
+    if (ChatWidget* chat = m_room.m_peopleArea->ChatView())
+        chat->SetAttendeePanel(panel);
 }

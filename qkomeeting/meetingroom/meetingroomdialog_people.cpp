@@ -127,7 +127,7 @@ void MeetingRoomDialog::OnJoinedMeetingBroadcast(const FullCustomerInfo& joined)
     if (!hub->GetVideoCtrlByUserID(userId)) {
         const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
         if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
-            Toast::showTipMeetingRoom(QString::fromStdString(joined.userName) + Tr(" 加入会议"), this, m_pChatWidget,
+            Toast::showTipMeetingRoom(QString::fromStdString(joined.userName) + Tr(" 加入会议"), this, m_peopleArea->ChatView(),
                                       QString(), 3000, true);
         auto* ctrl = new CVideoCtrl();
         ctrl->SetUserId(userId);
@@ -152,10 +152,10 @@ void MeetingRoomDialog::OnJoinedMeetingBroadcast(const FullCustomerInfo& joined)
         hub->DeleteVideoCtrlByUserID(invitee);
     }
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
-    RefreshChatTargets();
+    m_peopleArea->RefreshChatTargets();
     // The lists, the tool bar's count and the titles follow the newcomer.
     RestartFreshAttendeeTimer(500);
-    const RoomPeople::Replay replay = m_people.Take(userId);
+    const RoomPeople::Replay replay = m_peopleArea->People().Take(userId);
     if (replay.video)
         OnUserVideoAvailable(userId, true);
     if (replay.audio)
@@ -173,7 +173,7 @@ void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
         return;
     const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
     if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
-        Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 离开会议"), this, m_pChatWidget, QString(), 3000, true);
+        Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 离开会议"), this, m_peopleArea->ChatView(), QString(), 3000, true);
     RemoveParticipant(userId);
     if (!IsAnyHandRaised())
         HideRaiseHandTip();
@@ -208,7 +208,7 @@ void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool ope
     } else {
         qInfo() << "[APP] failed userID:" << userId.c_str();
     }
-    m_people.NoteVideo(userId, open && guest);
+    m_peopleArea->People().NoteVideo(userId, open && guest);
     hub->ClearUserVideoStats(userId, open);
     m_settings->RefreshQos();
 }
@@ -240,7 +240,7 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
         ctrl->m_bAudioSubscribed = available && hear;
     }
     CKoRTCHelper::GetInstance().MuteRemoteAudio(userId.c_str(), !(available && hear));
-    m_people.NoteAudio(userId, available && hear);
+    m_peopleArea->People().NoteAudio(userId, available && hear);
     hub->ClearUserAudioStats(userId, available);
     m_settings->RefreshQos();
 }
@@ -301,15 +301,16 @@ void MeetingRoomDialog::NoticeMissingDevicesAtRtcEntry()
 {
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     const int cameras = EngineDeviceCount(rtc.GetCameraDevicesList());
-    m_people.SetMicCount(EngineDeviceCount(rtc.GetMicDevicesList()));
+    m_peopleArea->People().SetMicCount(EngineDeviceCount(rtc.GetMicDevicesList()));
     const int speakers = EngineDeviceCount(rtc.GetSpeakerDevicesList());
-    qInfo() << "[APP]OnRtcEnterRoom micNum:" << m_people.MicCount() << ",speakerNum:" << speakers << ",camNum:" << cameras;
+    qInfo() << "[APP]OnRtcEnterRoom micNum:" << m_peopleArea->People().MicCount() << ",speakerNum:" << speakers
+            << ",camNum:" << cameras;
     MeetingController* mc = MeetingController::GetInstance();
     // Three shared boxes, so that all three notices can stand at once.
     const auto notice = [](QDlgMessageBox* box, const QString& text, int msgId) {
         box->ShowMessage(text, Tr("去设置"), Tr("取消"), msgId, Tr("提示"));
     };
-    if (m_people.MicCount() == 0) {
+    if (m_peopleArea->People().MicCount() == 0) {
         CKoSignalHelper::GetInstance().UpdateHasMic(false);
         if (mc->GetJoinMicOn())
             notice(QDlgMessageBox::GetInstance(this, true), Tr("未检测到麦克风，请确认设备是否正常"),
@@ -364,7 +365,7 @@ void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
     }
     on_ClickCamera(mc->GetJoinCameraOn() && !g.IsCurKeepCameraOff(), true);
     if (g.IsCurKeepCameraOff())
-        Toast::showTipMeetingRoom(Tr("该会议设置为入会自动关闭摄像头"), this, m_pChatWidget, QString(), 3000, true);
+        Toast::showTipMeetingRoom(Tr("该会议设置为入会自动关闭摄像头"), this, m_peopleArea->ChatView(), QString(), 3000, true);
     OpenLocalMicForJoin();
 }
 
@@ -380,7 +381,7 @@ void MeetingRoomDialog::OpenLocalMicForJoin()
     if (mode == 1) {
         if (me && me->GetRole() != 1) {
             if (!g.IsCurKeepMute())
-                Toast::showTipMeetingRoom(Tr("当前会议室已设置为加入后自动静音"), this, m_pChatWidget, QString(),
+                Toast::showTipMeetingRoom(Tr("当前会议室已设置为加入后自动静音"), this, m_peopleArea->ChatView(), QString(),
                                           3000, true);
             me->SetOpenMic(false);
             ui->toolbarWidget->OpenLocalMic(false);
@@ -396,7 +397,7 @@ void MeetingRoomDialog::OpenLocalMicForJoin()
         }
         // Six others make more than six with the local user.
         if (others >= 6) {
-            Toast::showTipMeetingRoom(Tr("当前会议已开启智能静音模式，您已被静音"), this, m_pChatWidget, QString(),
+            Toast::showTipMeetingRoom(Tr("当前会议已开启智能静音模式，您已被静音"), this, m_peopleArea->ChatView(), QString(),
                                       3000, true);
             slotToolbarClickMic(false, true);
         } else {
@@ -444,7 +445,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
-    m_invite->HideDialog();
+    m_peopleArea->Invite().HideDialog();
     m_toasts->RemoveLostNotice();
     m_sharing->EndForExit();
     QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
@@ -531,7 +532,7 @@ void MeetingRoomDialog::CloseAfterRtcExit()
     if (CExtendScreenDlg* second = ExtendScreenManager::GetInstance()->GetExtendScreenDlg())
         second->hide();
     emit QGlobalData::Instance()->sigSubtitleStartRecognition(false);
-    m_invite->DeleteDialog();
+    m_peopleArea->Invite().DeleteDialog();
     m_recording->StopForExit();
     m_board.TerminateProcessShareBoard();
     CGlobal::Instance().SetOtherShareBoard(false);
@@ -600,14 +601,14 @@ void MeetingRoomDialog::OnSignalSetPublisher(const stMsgContent* record)
     if (!ok)
         return;
     CKoRTCHelper::GetInstance().StartPublishVideoStream();
-    m_people.PollingStarted();
+    m_peopleArea->People().PollingStarted();
     QTimer::singleShot(ms, this, &MeetingRoomDialog::slotTimeoutPoolVideo);
 }
 
 void MeetingRoomDialog::slotTimeoutPoolVideo()
 {
-    const bool last = m_people.PollingEnded();
-    qInfo() << "[APP]slotTimeoutPoolVideo g_iRefPoolVideoCount:" << m_people.PollingPeriods();
+    const bool last = m_peopleArea->People().PollingEnded();
+    qInfo() << "[APP]slotTimeoutPoolVideo g_iRefPoolVideoCount:" << m_peopleArea->People().PollingPeriods();
     if (last)
         CKoSignalHelper::GetInstance().UpdateStopPolling();
 }

@@ -108,9 +108,9 @@ void MeetingRoomDialog::OnSetAdmin(const CCustomerInfo& applying, const CCustome
         if (CVideoCtrl* host = MapControl(UserIdOf(applying)))
             Toast::showTipMeetingRoom(Tr("主持人 ") + host->GetName() + Tr(" 将您（") +
                                           (me ? me->GetName() : signal.GetNickNameW()) + Tr("）设为管理员"),
-                                      this, m_pChatWidget, QString(), 3000, true);
+                                      this, m_peopleArea->ChatView(), QString(), 3000, true);
         else
-            Toast::showTipMeetingRoom(Tr("会议管理员将您设为管理员"), this, m_pChatWidget, QString(), 3000, true);
+            Toast::showTipMeetingRoom(Tr("会议管理员将您设为管理员"), this, m_peopleArea->ChatView(), QString(), 3000, true);
         ApplyLocalRole(2);
         if (me) {
             me->SetIdentity(1);
@@ -142,7 +142,7 @@ void MeetingRoomDialog::OnSetAdmin(const CCustomerInfo& applying, const CCustome
             continue;
         }
         if (!ctrl->GetName().isEmpty())
-            Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 被任命为管理员"), this, m_pChatWidget, QString(), 3000,
+            Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 被任命为管理员"), this, m_peopleArea->ChatView(), QString(), 3000,
                                       true);
         ctrl->SetRole(2);
         ctrl->SetIdentity(1);
@@ -169,7 +169,7 @@ void MeetingRoomDialog::OnSetHost(const CCustomerInfo& applying, CCustomerInfo t
                 text = QLatin1Char(' ') + giver->GetName() + Tr(" 将主持人身份转让给您");
             else
                 text = Tr("会议管理员将主持人身份转让给您");
-            Toast::showTipMeetingRoom(text, this, m_pChatWidget, QString(), 3000, true);
+            Toast::showTipMeetingRoom(text, this, m_peopleArea->ChatView(), QString(), 3000, true);
         } else {
             QDlgMessageBox::GetInstance(this, true)->ShowTip(Tr("您已成为当前会议的主持人"), 0, Tr("确定"));
         }
@@ -195,7 +195,7 @@ void MeetingRoomDialog::OnSetHost(const CCustomerInfo& applying, CCustomerInfo t
     if (newHost) {
         newHost->SetRole(1);
         if (!newHost->GetName().isEmpty())
-            Toast::showTipMeetingRoom(newHost->GetName() + Tr(" 被任命为主持人"), this, m_pChatWidget, QString(),
+            Toast::showTipMeetingRoom(newHost->GetName() + Tr(" 被任命为主持人"), this, m_peopleArea->ChatView(), QString(),
                                       3000, true);
         UpdateParticipantUI(newHost, 1);
         UpdateParticipantUI(newHost, 7);
@@ -276,7 +276,7 @@ void MeetingRoomDialog::share_CloseSharescreenBroadcast(const stMsgContent* reco
     const std::string userId = UserIdOf(record->acting);
     const QString name = GetUserDisplayName(userId);
     if (noTip == 0)
-        Toast::showTipMeetingRoom(Tr("%1 结束共享").arg(name), this, m_pChatWidget, QString(), 3000, true);
+        Toast::showTipMeetingRoom(Tr("%1 结束共享").arg(name), this, m_peopleArea->ChatView(), QString(), 3000, true);
     OnShareEndedRelayout();
     QString id = QString::fromStdString(userId);
     MeetingRoomShareManager::Instance()->HandleOtherOpenShare(id, 0, false, false);

@@ -184,7 +184,7 @@ int MeetingRoomDialog::OnWebrtcWarning(int code, const QString& text)
     qInfo() << "[APP]OnWebrtcWarning code:" << code << ",msg:" << text;
     switch (code) {
     case 2108:
-        Toast::showTipMeetingRoom(Tr("启动录制失败，请重新再试"), this, m_pChatWidget, QString(), 3000, true);
+        Toast::showTipMeetingRoom(Tr("启动录制失败，请重新再试"), this, m_peopleArea->ChatView(), QString(), 3000, true);
         m_recording->OnEngineStopped();
         break;
     case 2109:

@@ -120,7 +120,7 @@ void MeetingRoomDialog::ShareLink::LeaveFullScreen()
 
 void MeetingRoomDialog::ShareLink::DockPanels()
 {
-    m_room.m_sidePanels->ForgetTabs();
+    m_room.m_peopleArea->SidePanels().ForgetTabs();
     m_room.showAttendeeChat(m_room.size());
 }
 

@@ -34,7 +34,7 @@ void MeetingRoomDialog::InitSubtitleSlotMap()
     if (m_bSubtitleSlotsReady)
         return;
     m_bSubtitleSlotsReady = true;
-    m_sidePanels->CreateLockIcons();
+    m_peopleArea->SidePanels().CreateLockIcons();
 
     // Queued onto the UI thread: the lock report may come from the middle layer.
     connect(SDKSignal::GetInstance(), &SDKSignal::sigMeetingLock, this, [this](bool bLock) {

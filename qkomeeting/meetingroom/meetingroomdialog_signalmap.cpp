@@ -76,7 +76,7 @@ void MeetingRoomDialog::InitRoomSignalMap()
     connect(sdk, &SDKSignal::sigKoChatCallReject, hub, &QGlobalData::parseKoChatCallReject);
     connect(sdk, &SDKSignal::sigKoChatDelUnjoin, hub, &QGlobalData::parseKoChatDelUnJoined);
     connect(sdk, &SDKSignal::sigChangeMeetingPwd, this, [this] {
-        ApplyMeetingPasswordToInvite(QString::fromStdString(CKoSignalHelper::GetInstance().GetMeetingPwd()));
+        m_peopleArea->Invite().ApplyPassword(QString::fromStdString(CKoSignalHelper::GetInstance().GetMeetingPwd()));
     });
     m_checkIn->ListenToSignIn();
     connect(sdk, &SDKSignal::sigRTCUserWeakNetwork, this, &MeetingRoomDialog::OnRtcUserWeakNetwork);

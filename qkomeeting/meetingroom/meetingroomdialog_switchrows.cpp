@@ -60,7 +60,7 @@ void MeetingRoomDialog::share_CloseShareBoardBroadcast(const stMsgContent* recor
         notice = Tr("我 结束共享");
     }
     if (remind == 0 && !notice.isEmpty())
-        Toast::showTipMeetingRoom(notice, this, m_pChatWidget, QString(), 3000, true);
+        Toast::showTipMeetingRoom(notice, this, m_peopleArea->ChatView(), QString(), 3000, true);
     ResetShareState();
     m_board.TerminateProcessShareBoard();
     OnShareEndedRelayout();

@@ -47,7 +47,7 @@ void MeetingRoomDialog::InitChildDlg()
     m_frame->CreateScreenTags();
     if (m_sharing->Share().Frame())
         return;
-    m_sharing->MakeWindows(m_pChatWidget);
+    m_sharing->MakeWindows(m_peopleArea->ChatView());
     m_devices->FollowShareToolBar();
     connect(&m_board, &RoomBoardBridge::sigShowAnnotationAuth, &m_sharing->Annotation(),
             &RoomAnnotation::ShowAuthDialog);

@@ -75,6 +75,7 @@ public:
     void SearchCurrentPage(const QString& text);
     QString* PageSearch(int page);
 
+    // Counts, titles, sort and search once, `ms` after the last change.
     void RestartRefresh(int ms);
     bool IsRefreshPending() const { return m_refresh.isActive(); }
     void UpdateTabCounts();

@@ -955,14 +955,14 @@ TEST_F(RoomHandlersTest, PopUpFormsBySizeTitleAndRole)
         EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).stackedWidgetAttendeeAndChat->currentIndex(), c.request == 2 ? 1 : 0);
         auto* select = panel->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget"));
         EXPECT_EQ(!select->isHidden(), c.pageButtons) << c.role << "/" << c.request;
-        EXPECT_EQ(room->AttendeeStyle(), c.request == 1 ? 4 : 0);
-        EXPECT_EQ(room->ChatStyle(), c.request == 2 ? 4 : 0);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), c.request == 1 ? 4 : 0);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::ChatStyle(*room), c.request == 2 ? 4 : 0);
         EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden()) << "no docked column for a pop-up";
     }
     // Closing the chat pop-up hides it.
     room->hideChat();
     EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat->isVisible());
-    EXPECT_EQ(room->ChatStyle(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ChatStyle(*room), 0);
 }
 
 TEST_F(RoomHandlersTest, ADockedPanelSitsInTheSideColumnAndSharingPopsItOut)
@@ -972,14 +972,14 @@ TEST_F(RoomHandlersTest, ADockedPanelSitsInTheSideColumnAndSharingPopsItOut)
     QWidget* panel = MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat;
     EXPECT_FALSE(panel->isWindow());
     EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
-    EXPECT_EQ(room->AttendeeStyle(), 2);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
     room->orderFloatWindow(2, 0, 4, false);
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
 
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     room->orderFloatWindow(2, 0, 1, false);
     EXPECT_TRUE(panel->isWindow());
-    EXPECT_EQ(room->AttendeeStyle(), 4);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 4);
     EXPECT_TRUE(panel->windowFlags() & Qt::WindowStaysOnTopHint) << "kept above the shared desktop";
 }
 

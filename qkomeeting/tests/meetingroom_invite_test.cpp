@@ -135,7 +135,7 @@ TEST_F(RoomInviteTest, TheHandUpButtonLeadsToTheRequests)
     room->HandUpButton()->show();
     room->HandUpButton()->click();
     EXPECT_FALSE(room->HandUpButton()->isVisible());
-    EXPECT_EQ(room->AttendeeStyle(), 2);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
     EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).stackedWidgetAllAttendee->currentIndex(), 2);
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).pushButtonApply->isChecked());
 }

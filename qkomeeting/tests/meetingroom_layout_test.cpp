@@ -270,7 +270,7 @@ TEST_F(RoomFullScreenTest, FullScreenUnchecksTheAttendeeButton)
     Bar()->SetAttendeeChecked(true);
     ASSERT_TRUE(attendee->isChecked());
     room->FullScreenUI(true);
-    EXPECT_FALSE(room->IsWidenedForSidePanel());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::IsWidenedForSidePanel(*room));
     EXPECT_FALSE(attendee->isChecked());
 }
 

@@ -215,7 +215,7 @@ TEST_F(RoomPeopleTest, TheJoinLaysTheInviteButtonOutForTheJoinedRole)
 // stayed in the main room; a broadcast without its record changes nothing.
 TEST_F(RoomPeopleTest, TheDiscussionsEndClearsTheChat)
 {
-    ChatWidget* chat = room->GetChatWidget();
+    ChatWidget* chat = MeetingRoomDialogTestAccess::GetChatWidget(*room);
     ASSERT_NE(chat, nullptr);
     for (bool withRecord : {false, true}) {
         SCOPED_TRACE(withRecord);

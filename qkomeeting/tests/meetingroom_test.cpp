@@ -359,11 +359,11 @@ TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
     EXPECT_FALSE(f.pushButtonAllAttendee->isChecked());
     f.pushButtonChat->click();
     EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), 1);
-    EXPECT_EQ(room->ChatStyle(), 2);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ChatStyle(*room), 2);
     f.pushButtonAttendee->click();
     EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), 0);
-    EXPECT_EQ(room->AttendeeStyle(), 2);
-    EXPECT_EQ(room->ChatStyle(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ChatStyle(*room), 0);
 
     // A press at the right edge and a move drag the room wider.
     room->show();
@@ -426,7 +426,7 @@ TEST(MeetingRoomFormTest, TheSecondAttendeePageListsInviteesOnlyInAChatApplicati
         CGlobal::m_startType = c.startType;
         MeetingRoomDialog room;
         CGlobal::m_startType = 0;
-        AttendeeMyWidget* list = room.GetMuteAttendeeWidget()->widgetAttendees();
+        AttendeeMyWidget* list = MeetingRoomDialogTestAccess::GetMuteAttendeeWidget(room)->widgetAttendees();
         list->resize(319, 400);
         list->grab();
         EXPECT_EQ(list->EmptyText(), QString::fromUtf8(c.empty));
@@ -436,7 +436,7 @@ TEST(MeetingRoomFormTest, TheSecondAttendeePageListsInviteesOnlyInAChatApplicati
 TEST(MeetingRoomFormTest, TheSidePanelsDropMenuPaintsItsOwnBackground)
 {
     MeetingRoomDialog room;
-    QWidget* drop = room.DropWindow();
+    QWidget* drop = MeetingRoomDialogTestAccess::DropWindow(room);
     ASSERT_NE(drop, nullptr);
     EXPECT_TRUE(drop->testAttribute(Qt::WA_TranslucentBackground));
     auto* frame = drop->findChild<QFrame*>(QStringLiteral("WidgetDropFrame"));
@@ -599,7 +599,7 @@ TEST(MeetingRoomInputTest, APressOutsideTheDropMenuClosesItAndOneInsideDoesNot)
     room->show();
     QCoreApplication::processEvents();
     room->UpdateResizeCursor(room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2)));
-    QWidget* drop = room->DropWindow();
+    QWidget* drop = MeetingRoomDialogTestAccess::DropWindow(*room);
     f.pushButtonDrop->click();
     ASSERT_TRUE(drop->isVisible());
     // The menu is a window of its own: a press inside it reaches the room's

@@ -173,23 +173,23 @@ TEST_F(RoomToolBarTest, ChatAndAttendeeButtonsOpenOneDockedTabAtATime)
     chat->click();
     EXPECT_TRUE(f.frameAttendeeAndChat->isVisible());
     EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), 1);
-    EXPECT_EQ(room->ChatStyle(), 2);
-    EXPECT_EQ(room->AttendeeStyle(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ChatStyle(*room), 2);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 0);
     EXPECT_TRUE(f.pushButtonChat->isChecked());
-    EXPECT_TRUE(room->GetChatWidget()->isVisible());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::GetChatWidget(*room)->isVisible());
 
     attendee->click();
     EXPECT_TRUE(f.frameAttendeeAndChat->isVisible());
     EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), 0);
-    EXPECT_EQ(room->ChatStyle(), 0);
-    EXPECT_EQ(room->AttendeeStyle(), 2);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ChatStyle(*room), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
     EXPECT_TRUE(f.pushButtonAttendee->isChecked());
     EXPECT_FALSE(f.pushButtonChat->isChecked());
     EXPECT_FALSE(chat->isChecked());
 
     attendee->click();
     EXPECT_TRUE(f.frameAttendeeAndChat->isHidden());
-    EXPECT_EQ(room->AttendeeStyle(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 0);
     EXPECT_FALSE(f.pushButtonAttendee->isChecked());
     EXPECT_FALSE(attendee->isChecked());
 }
@@ -202,7 +202,8 @@ TEST_F(RoomToolBarTest, TheDockedChatPanelKeepsItsSendButtonInsideTheRoom)
     ToolbarButton* chat = f.toolbarWidget->Button("toolButtonChat");
     ASSERT_TRUE(chat);
     chat->click();
-    QPushButton* send = room->GetChatWidget()->findChild<QPushButton*>(QStringLiteral("pushButtonSend"));
+    QPushButton* send =
+        MeetingRoomDialogTestAccess::GetChatWidget(*room)->findChild<QPushButton*>(QStringLiteral("pushButtonSend"));
     ASSERT_TRUE(send);
     for (int height : {room->minimumHeight(), 718, 900}) {
         room->resize(room->width(), height);
@@ -219,7 +220,7 @@ TEST_F(RoomToolBarTest, TheDockedChatPanelKeepsItsSendButtonInsideTheRoom)
 
 TEST_F(RoomToolBarTest, ReceivedChatRecordsReachTheRoomsChatPanel)
 {
-    ChatWidget* chat = room->GetChatWidget();
+    ChatWidget* chat = MeetingRoomDialogTestAccess::GetChatWidget(*room);
     ASSERT_NE(chat, nullptr);
     const auto post = [](const std::string& text, const char* sender) {
         auto* record = new RTCReceivedMessageRecord();
@@ -261,8 +262,8 @@ TEST_F(RoomToolBarTest, ADockedPanelWidensTheRoomAndClosingNarrowsIt)
     room->slotShowNormal();
     const QRect before = room->geometry();
     room->slotToolbarAttendeeclicked(true);
-    EXPECT_EQ(room->AttendeeStyle(), 2);
-    EXPECT_TRUE(room->IsWidenedForSidePanel());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::IsWidenedForSidePanel(*room));
     EXPECT_EQ(room->geometry().left(), before.left()) << "the room grows on the right";
     EXPECT_EQ(room->width(), before.width() + MeetingRoomDialog::kSidePanelWidth);
     EXPECT_EQ(room->minimumWidth(),
@@ -274,7 +275,7 @@ TEST_F(RoomToolBarTest, ADockedPanelWidensTheRoomAndClosingNarrowsIt)
     room->slotToolbarChatClicked(true);
     EXPECT_EQ(room->width(), before.width() + MeetingRoomDialog::kSidePanelWidth);
     room->slotToolbarChatClicked(false);
-    EXPECT_FALSE(room->IsWidenedForSidePanel());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::IsWidenedForSidePanel(*room));
     EXPECT_EQ(room->width(), before.width());
     EXPECT_EQ(room->minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(*room));
     EXPECT_TRUE(f.frameAttendeeAndChat->isHidden());
@@ -285,25 +286,25 @@ TEST_F(RoomToolBarTest, APanelFloatsOverAMaximisedRoomAndTheBarOnlyRaisesIt)
     room->slotShowMaximized();
     const QRect before = room->geometry();
     room->slotToolbarAttendeeclicked(true);
-    EXPECT_EQ(room->AttendeeStyle(), 4);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 4);
     EXPECT_EQ(room->geometry(), before) << "a maximised room keeps its size";
-    QWidget* panel = room->SidePanel();
+    QWidget* panel = MeetingRoomDialogTestAccess::SidePanel(*room);
     EXPECT_TRUE(panel->isWindow());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->size(), QSize(520, 500)) << "a host's floating attendee panel";
 
     // The bar's button does not close a floating tab; its own close does.
     room->slotToolbarAttendeeclicked(false);
-    EXPECT_EQ(room->AttendeeStyle(), 4);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 4);
     EXPECT_TRUE(panel->isVisible());
     MeetingRoomDialogTestAccess::form(*room).pushButtonCloseAttendeeAndChat->click();
-    EXPECT_EQ(room->AttendeeStyle(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 0);
     EXPECT_FALSE(panel->isVisible());
 
     // Back in the normal state the tab docks inside its frame again.
     room->slotShowNormal();
     room->slotToolbarAttendeeclicked(true);
-    EXPECT_EQ(room->AttendeeStyle(), 2);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
     EXPECT_FALSE(panel->isWindow()) << "back in its frame";
     EXPECT_TRUE(panel->isVisible());
 }
@@ -313,13 +314,13 @@ TEST_F(RoomToolBarTest, PoppingTheDockedChatOutNarrowsTheRoom)
     room->slotShowNormal();
     const int width = room->width();
     room->slotToolbarChatClicked(true);
-    ASSERT_TRUE(room->IsWidenedForSidePanel());
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::IsWidenedForSidePanel(*room));
     room->onPushButtonPopupClicked(true);
-    EXPECT_EQ(room->ChatStyle(), 4);
-    EXPECT_FALSE(room->IsWidenedForSidePanel());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ChatStyle(*room), 4);
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::IsWidenedForSidePanel(*room));
     EXPECT_EQ(room->width(), width);
-    EXPECT_TRUE(room->SidePanel()->isWindow());
-    EXPECT_EQ(room->SidePanel()->size(), QSize(520, 580)) << "the floating chat's own form";
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::SidePanel(*room)->isWindow());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::SidePanel(*room)->size(), QSize(520, 580)) << "the floating chat's own form";
 }
 
 TEST_F(RoomToolBarTest, OverAnotherWhiteboardTheBarFloatsThePanelAndKeepsTheWidth)
@@ -329,11 +330,11 @@ TEST_F(RoomToolBarTest, OverAnotherWhiteboardTheBarFloatsThePanelAndKeepsTheWidt
     CGlobal::Instance().SetOtherShareBoard(true);
     room->slotToolbarAttendeeclicked(true);
     CGlobal::Instance().SetOtherShareBoard(false);
-    EXPECT_EQ(room->AttendeeStyle(), 4);
-    EXPECT_FALSE(room->IsWidenedForSidePanel());
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 4);
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::IsWidenedForSidePanel(*room));
     EXPECT_EQ(room->geometry(), before);
-    EXPECT_TRUE(room->SidePanel()->isWindow());
-    EXPECT_TRUE(room->SidePanel()->isVisible());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::SidePanel(*room)->isWindow());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::SidePanel(*room)->isVisible());
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
 }
 
@@ -352,13 +353,13 @@ TEST_F(RoomToolBarTest, TheListsOwnFloatAndCloseLeaveNoEmptyColumn)
         SCOPED_TRACE(c.what);
         room->onPushButtonCloseAttendeeClicked(false);
         room->slotToolbarAttendeeclicked(true);
-        ASSERT_EQ(room->AttendeeStyle(), 2);
+        ASSERT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
         ASSERT_EQ(room->width(), width + MeetingRoomDialog::kSidePanelWidth);
         ASSERT_TRUE(QMetaObject::invokeMethod(room.get(), c.slot));
-        EXPECT_EQ(room->AttendeeStyle(), c.style);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), c.style);
         EXPECT_EQ(room->width(), width);
-        EXPECT_FALSE(room->IsWidenedForSidePanel());
-        EXPECT_EQ(room->SidePanel()->isVisible(), c.shown);
+        EXPECT_FALSE(MeetingRoomDialogTestAccess::IsWidenedForSidePanel(*room));
+        EXPECT_EQ(MeetingRoomDialogTestAccess::SidePanel(*room)->isVisible(), c.shown);
         EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
     }
 }
@@ -369,7 +370,7 @@ TEST_F(RoomToolBarTest, ClosingTheTabThatIsNotOpenKeepsTheDockedOne)
     const int width = room->width();
     room->slotToolbarAttendeeclicked(true);
     room->slotToolbarChatClicked(false);
-    EXPECT_EQ(room->AttendeeStyle(), 2);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
     EXPECT_EQ(room->width(), width + MeetingRoomDialog::kSidePanelWidth);
     EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).pushButtonAttendee->isChecked());
@@ -386,7 +387,7 @@ TEST_F(RoomToolBarTest, TheStripsTabButtonsSwitchTheDockedTabLikeTheBar)
     room->slotShowNormal();
     const int width = room->width();
     room->slotToolbarAttendeeclicked(true);
-    ASSERT_EQ(room->AttendeeStyle(), 2);
+    ASSERT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
 
     const struct {
         const char* what;
@@ -401,8 +402,8 @@ TEST_F(RoomToolBarTest, TheStripsTabButtonsSwitchTheDockedTabLikeTheBar)
         SCOPED_TRACE(c.what);
         c.tab->click();
         EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), c.page);
-        EXPECT_EQ(room->AttendeeStyle(), c.attendeeStyle);
-        EXPECT_EQ(room->ChatStyle(), c.chatStyle);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), c.attendeeStyle);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::ChatStyle(*room), c.chatStyle);
         EXPECT_EQ(chat->isChecked(), c.chatStyle == 2);
         EXPECT_EQ(attendee->isChecked(), c.attendeeStyle == 2);
         EXPECT_TRUE(c.tab->isChecked());
@@ -471,14 +472,14 @@ TEST_F(RoomToolBarTest, ADisplayChangeInDualModeRepaintsTheRoomFiveTimes)
     // Outside the dual mode nothing is scheduled.
     room->ScheduleExtendScreenUpdate();
     SpinUntil([] { return false; }, MeetingRoomDialog::kExtendRepaintMs + 300);
-    EXPECT_EQ(room->ExtendRepaintCount(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ExtendRepaintCount(*room), 0);
 
     displays.dual = true;
     room->ScheduleExtendScreenUpdate();
     std::vector<int> seen;
     ASSERT_TRUE(SpinUntil(
         [&] {
-            const int n = room->ExtendRepaintCount();
+            const int n = MeetingRoomDialogTestAccess::ExtendRepaintCount(*room);
             if (seen.empty() || seen.back() != n)
                 seen.push_back(n);
             return seen.size() > 1 && n == 0;
@@ -644,11 +645,11 @@ TEST_F(RoomToolBarTest, TheFullScreenLayoutWarnsOfVoiceActivationAndFloatsTheDoc
 
     room->slotShowNormal();
     room->slotToolbarAttendeeclicked(true);
-    ASSERT_EQ(room->AttendeeStyle(), 2);
+    ASSERT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
     emit hub->sigSelectPlayScreenMode(4);
-    EXPECT_EQ(room->AttendeeStyle(), 2) << "another layout keeps the panel docked";
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2) << "another layout keeps the panel docked";
     emit hub->sigSelectPlayScreenMode(9);
-    EXPECT_EQ(room->AttendeeStyle(), 4);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 4);
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).frameAttendeeAndChat->isHidden());
 }
 

@@ -135,11 +135,11 @@ TEST_F(RoomChildWiringTest, TheListFramesOwnButtonsFloatOrCloseTheDockedList)
         SCOPED_TRACE(c.what);
         room->onPushButtonCloseAttendeeClicked(false);
         room->slotToolbarAttendeeclicked(true);
-        ASSERT_EQ(room->AttendeeStyle(), 2);
+        ASSERT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
         c.button->click();
-        EXPECT_EQ(room->AttendeeStyle(), c.style);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), c.style);
         EXPECT_EQ(room->width(), width) << "no empty column stays behind";
-        EXPECT_EQ(room->SidePanel()->isVisible(), c.shown);
+        EXPECT_EQ(MeetingRoomDialogTestAccess::SidePanel(*room)->isVisible(), c.shown);
     }
 }
 

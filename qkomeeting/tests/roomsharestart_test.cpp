@@ -225,7 +225,7 @@ TEST_F(RoomShareStartTest, AFullScreenPermitGivesTheRoomItsSharingLook)
         room->InitChildDlg();
         room->show();
         room->slotToolbarAttendeeclicked(true);
-        ASSERT_NE(room->AttendeeStyle(), 0) << label;
+        ASSERT_NE(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 0) << label;
         ASSERT_TRUE(MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat->isVisible()) << label;
         if (c.board) {
             // Only the record: no host is started for it here.
@@ -246,8 +246,8 @@ TEST_F(RoomShareStartTest, AFullScreenPermitGivesTheRoomItsSharingLook)
             EXPECT_TRUE(room->isMinimized()) << label;
             EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).toolbarWidget->IsShareStatus()) << label;
             EXPECT_EQ(MeetingRoomDialogTestAccess::Share(*room).Frame()->isVisible(), !c.board) << label;
-            EXPECT_EQ(room->AttendeeStyle(), 0) << label;
-            EXPECT_EQ(room->ChatStyle(), 0) << label;
+            EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 0) << label;
+            EXPECT_EQ(MeetingRoomDialogTestAccess::ChatStyle(*room), 0) << label;
             EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).WidgetAttendeeAndChat->isVisible()) << label;
             EXPECT_TRUE(Tips().isEmpty()) << label;
         } else {

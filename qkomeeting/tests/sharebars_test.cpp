@@ -12,6 +12,7 @@
 #include "dlgsharetoolmoremenu.h"
 #include "extendscreenmanager.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialogaccess.h"
 #include "qglobaldata.h"
 #include "recordingrtc.h"
 #include "testenv.h"
@@ -614,7 +615,7 @@ TEST_F(RoomShareBarsTest, OwnShareShowsTheTipBarAndItsEndHidesBothBars)
     room->share_slotSelectShareSourceConfirm(ShareManager::ShareScreen, 0);
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->TipText(), QStringLiteral("您当前正在共享"));
-    emit room->GetChatWidget()->sigHadRecvMessage();
+    emit MeetingRoomDialogTestAccess::GetChatWidget(*room)->sigHadRecvMessage();
     EXPECT_EQ(tip->MsgNum(), 1) << "a chat message while the panel is hidden";
     emit DlgShareToolBar::GetInstance()->sigShowToolBar(true);
     ASSERT_TRUE(DlgShareToolBar::GetInstance()->isVisible());

@@ -412,8 +412,8 @@ TEST_F(RoomSideTest, LockIconsFollowTheLockAndTheTexts)
     room->show();
     QGlobalData::Instance()->m_bMeetingLock = true;
     emit SDKSignal::GetInstance()->sigMeetingLock(true);
-    QLabel* tab = room->TabLockIcon();
-    QLabel* title = room->TitleLockIcon();
+    QLabel* tab = MeetingRoomDialogTestAccess::TabLockIcon(*room);
+    QLabel* title = MeetingRoomDialogTestAccess::TitleLockIcon(*room);
     ASSERT_TRUE(tab && title);
     EXPECT_FALSE(tab->isHidden());
     EXPECT_TRUE(title->isHidden()) << "the docked list shows only the tab's icon";

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+#include "roompaneldropmenu.h"
 
 #include <functional>
 
@@ -12,8 +14,31 @@ struct MeetingRoomDialogTestAccess {
     static int ExitReason(const MeetingRoomDialog& room) { return room.m_exit.exitCode(); }
     static const stMsgContent* PendingGroupJoin(const MeetingRoomDialog& room) { return room.m_join->PendingGroupJoin(); }
     static bool IsJoinAfterRtcExit(const MeetingRoomDialog& room) { return room.m_exit.IsSwitching(); }
-    static const RoomPeople& People(const MeetingRoomDialog& room) { return room.m_people; }
-    static RoomInvite& Invite(const MeetingRoomDialog& room) { return *room.m_invite; }
+    static const RoomPeople& People(const MeetingRoomDialog& room) { return room.m_peopleArea->People(); }
+    static RoomInvite& Invite(const MeetingRoomDialog& room) { return room.m_peopleArea->Invite(); }
+    // The side panel: 0 hidden, 2 docked, 4 floating.
+    static int AttendeeStyle(const MeetingRoomDialog& room) { return room.m_peopleArea->SidePanels().AttendeeStyle(); }
+    static int ChatStyle(const MeetingRoomDialog& room) { return room.m_peopleArea->SidePanels().ChatStyle(); }
+    static bool IsWidenedForSidePanel(const MeetingRoomDialog& room)
+    {
+        return room.m_peopleArea->SidePanels().IsWidened();
+    }
+    static QWidget* SidePanel(const MeetingRoomDialog& room) { return room.ui->WidgetAttendeeAndChat; }
+    static QWidget* DropWindow(const MeetingRoomDialog& room)
+    {
+        return room.m_peopleArea->SidePanels().DropMenu()->Window();
+    }
+    static QLabel* TitleLockIcon(const MeetingRoomDialog& room)
+    {
+        return room.m_peopleArea->SidePanels().TitleLockIcon();
+    }
+    static QLabel* TabLockIcon(const MeetingRoomDialog& room) { return room.m_peopleArea->SidePanels().TabLockIcon(); }
+    static ChatWidget* GetChatWidget(const MeetingRoomDialog& room) { return room.m_peopleArea->ChatView(); }
+    static AttendeeWidget* GetMuteAttendeeWidget(const MeetingRoomDialog& room)
+    {
+        return room.m_peopleArea->Attendees().SecondList();
+    }
+    static int ExtendRepaintCount(const MeetingRoomDialog& room) { return room.m_repaints->Count(); }
     static RoomShare& Share(const MeetingRoomDialog& room) { return room.m_sharing->Share(); }
     static RoomAnnotation& Annotation(const MeetingRoomDialog& room) { return room.m_sharing->Annotation(); }
     static bool IsWaterMarkerTimerActive(const MeetingRoomDialog& room)
@@ -35,8 +60,8 @@ struct MeetingRoomDialogTestAccess {
     static void SetStatsClock(MeetingRoomDialog& room, std::function<qint64()> clock) { room.m_speakers->m_clock = std::move(clock); }
     static const RoomSpeakers& Speakers(const MeetingRoomDialog& room) { return *room.m_speakers; }
     static void SetSpeakersClock(RoomSpeakers& speakers, std::function<qint64()> clock) { speakers.m_clock = std::move(clock); }
-    static void SetRenameAnswerDelay(MeetingRoomDialog& room, int ms) { room.m_rename->m_answerMs = ms; }
-    static RoomRename& Rename(const MeetingRoomDialog& room) { return *room.m_rename; }
+    static void SetRenameAnswerDelay(MeetingRoomDialog& room, int ms) { room.m_peopleArea->Rename().m_answerMs = ms; }
+    static RoomRename& Rename(const MeetingRoomDialog& room) { return room.m_peopleArea->Rename(); }
     static void SetForbidApplyDelay(MeetingRoomDialog& room, int ms)
     {
         room.m_sharing->Protection().m_applyDelayMs = ms;
