@@ -275,22 +275,19 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     dot->setParent(ui->pushButtonApply);
     dot->setGeometry(ui->pushButtonApply->width() - 14, 0, 14, 14);
 
-    m_handsLink = std::make_unique<HandsLink>(*this);
-    m_hands = new RoomHands(this, *m_handsLink);
-    m_requestsLink = std::make_unique<RequestsLink>(*this);
-    m_requests = new RoomRequests(this, *m_requestsLink, {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
-    m_toasts = new RoomToasts(this, std::make_unique<ToastsLink>(*this));
-    m_recording = new RoomRecording(this, std::make_unique<RecordingLink>(*this));
-    m_settings = new RoomSettingsDialogs(this, std::make_unique<SettingsLink>(*this));
+    m_asks = new RoomAsks(this,
+                          {std::make_unique<HandsLink>(*this), std::make_unique<RequestsLink>(*this),
+                           std::make_unique<HostActionsLink>(*this)},
+                          {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
+    m_announce = new RoomAnnouncements(this, std::make_unique<NoticesLink>(*this), std::make_unique<ToastsLink>(*this));
+    m_media = new RoomMedia(this, std::make_unique<RecordingLink>(*this), std::make_unique<SettingsLink>(*this),
+                            std::make_unique<SpeakersLink>(*this));
     m_displayMoves = new RoomDisplayMoves(this, std::make_unique<DisplayMovesLink>(*this));
     m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
-    m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
     m_invite = new RoomInvite(this, std::make_unique<InviteLink>(*this));
     m_rename = new RoomRename(this, std::make_unique<RenameLink>(*this));
-    m_speakers = std::make_unique<RoomSpeakers>(std::make_unique<SpeakersLink>(*this));
     // Before the first layout: it places the caption column.
     InitCaptionStrip();
-    InitNotices();
     InitLeave();
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
@@ -353,8 +350,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MeetingRoomDialog::OnClipboardDataChanged,
             Qt::QueuedConnection);
 
-    m_devices = new RoomDevices(this, std::make_unique<DevicesLink>(*this));
-    m_avToggles = std::make_unique<RoomAvToggles>(std::make_unique<AvTogglesLink>(*this));
+    m_media->CreateDeviceControls(std::make_unique<DevicesLink>(*this), std::make_unique<AvTogglesLink>(*this));
     m_shareBars = new RoomShareBars(this, std::make_unique<ShareBarsLink>(*this));
     m_share = new RoomShare(this, std::make_unique<ShareLink>(*this));
     m_annotation = new RoomAnnotation(this, std::make_unique<AnnotationLink>(*this));
@@ -389,7 +385,7 @@ MeetingRoomDialog::~MeetingRoomDialog()
     for (QObject* child : std::initializer_list<QObject*>{ui->toolbarWidget, ui->windowTitleWidget})
         if (child)
             disconnect(child, nullptr, this, nullptr);
-    m_devices->Detach();
+    m_media->Devices().Detach();
     DeleteChildWindows();
     DeleteShareWindows();
     delete ui;
@@ -402,7 +398,7 @@ void MeetingRoomDialog::DeleteChildWindows()
     delete m_pMinDialog;
     m_pMinDialog = nullptr;
     // Attached above a share these are no children of the room any more.
-    m_settings->DeletePages();
+    m_media->Settings().DeletePages();
     // The sign-in window was given to this room; it goes before the form
     // its signals reach, and the next meeting makes a new one.
     MeetingController::ReleaseCheckInDialog();
@@ -428,7 +424,7 @@ void MeetingRoomDialog::closeEvent(QCloseEvent* event)
 void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
     m_share->SetDualScreen(dualScreen);
-    m_toasts->ForgetLoss();
+    m_announce->Toasts().ForgetLoss();
     m_strMeetingId = CGlobal::Instance().m_strACurGlobalMeetingID;
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
     ui->labelMeetingNumber->setText(m_qstrMeetingId);
@@ -490,12 +486,12 @@ void MeetingRoomDialog::OnModifyMeetingTheme(const stMsgContent& record)
 // Recognition runs with the caption settings' languages.
 void MeetingRoomDialog::InitSpeechRecognize(int language)
 {
-    m_settings->InitSpeechRecognize(language);
+    m_media->Settings().InitSpeechRecognize(language);
 }
 
 void MeetingRoomDialog::StopSpeechRecognize()
 {
-    m_settings->StopSpeechRecognize();
+    m_media->Settings().StopSpeechRecognize();
 }
 
 void MeetingRoomDialog::AddChatMessage(const QString& message, const QString& senderName, const QString& receiver,

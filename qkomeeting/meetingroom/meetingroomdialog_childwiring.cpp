@@ -121,12 +121,12 @@ void MeetingRoomDialog::OnSwitchDualMode(bool dual)
 
 bool MeetingRoomDialog::RecordingLink::MayRecord() const
 {
-    return CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_room.m_requests->HasRecordPermission();
+    return CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_room.m_asks->Requests().HasRecordPermission();
 }
 
 void MeetingRoomDialog::RecordingLink::Tip(const QString& text)
 {
-    m_room.ShowRoomTip(text);
+    m_room.m_announce->Tip(text);
 }
 
 void MeetingRoomDialog::RecordingLink::RecordingChanged()
@@ -173,7 +173,7 @@ void MeetingRoomDialog::OnComboItemClicked(QWidget* popup)
     qInfo() << "[APP]sigMeetingRoomComboxItemClick";
     // The list's own window took the front; its dialog comes back over it.
     const QWidget* group = GroupCreationDialog();
-    if (m_settings->IsOwnWindow(popup) || (group && group == popup)) {
+    if (m_media->Settings().IsOwnWindow(popup) || (group && group == popup)) {
         popup->showNormal();
         popup->raise();
     }

@@ -116,7 +116,7 @@ void MeetingRoomDialog::slotShowMaximized()
         s = QGuiApplication::primaryScreen();
     if (s)
         setGeometry(s->availableGeometry());
-    PlaceHandUpNotice();
+    m_asks->Hands().PlaceHandUpNotice();
 }
 
 void MeetingRoomDialog::slotShowNormal()
@@ -127,7 +127,7 @@ void MeetingRoomDialog::slotShowNormal()
     setGeometry(NormalGeometryOnScreen(m_window.NormalGeometry(), RoomScreenGeometry(), m_iMinRoomHeight));
     m_window.SetNormalGeometry(geometry());
     SetNormalMargins();
-    PlaceHandUpNotice();
+    m_asks->Hands().PlaceHandUpNotice();
 }
 
 void MeetingRoomDialog::showNormal()
@@ -149,7 +149,7 @@ void MeetingRoomDialog::showMinimized()
 {
     QDialog::showMinimized();
     // Shown again so that the window system keeps it up beside the minimised room.
-    m_recording->KeepBarUp();
+    m_media->Recording().KeepBarUp();
 }
 
 void MeetingRoomDialog::on_pushButtonFullScreen_clicked()
@@ -183,7 +183,7 @@ void MeetingRoomDialog::FullScreenUI(bool full)
         title->show();
         ReserveToolBarRow(false);
         reLayout(size());
-        PlaceHandUpNotice();
+        m_asks->Hands().PlaceHandUpNotice();
         bar->hide();
         LayoutForShareState(true);
         bar->show();
@@ -213,7 +213,7 @@ void MeetingRoomDialog::FullScreenUI(bool full)
     title->show();
     ReserveToolBarRow(true);
     orderFloatWindow(1, 2, 0, false);
-    PlaceHandUpNotice();
+    m_asks->Hands().PlaceHandUpNotice();
     LayoutForShareState(false);
     bar->show();
     UpdateFullScreenButtonPos();

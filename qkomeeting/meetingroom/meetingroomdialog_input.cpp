@@ -187,7 +187,7 @@ void MeetingRoomDialog::ClosePopupsOnPress(QObject* watched, const QPoint& globa
 {
     if (m_sidePanels->DropMenu()->ShutOnPressOutside(global))
         qInfo() << "[APP]side panel drop menu shut by a press at" << global;
-    bool listShown = m_settings->AnyListWindowShown();
+    bool listShown = m_media->Settings().AnyListWindowShown();
     const QWidget* lists[] = {m_pChatWidget, m_share->SourceDialog()};
     for (const QWidget* w : lists)
         listShown = listShown || (w && w->isVisible());
@@ -212,7 +212,7 @@ void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
         if (title->isVisible() && y > title->height()) {
             bar->hide();
             title->hide();
-            m_hands->HideTipWithBars();
+            m_asks->Hands().HideTipWithBars();
         } else {
             title->showNormal();
             if (!selfShare)

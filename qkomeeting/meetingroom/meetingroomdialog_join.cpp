@@ -139,7 +139,7 @@ void MeetingRoomDialog::ApplyJoinedParticipant(const FullCustomerInfo& p)
             RequestAvatar(me, p);
         }
         m_strOwnDeviceId = p.customer.device_id;
-        m_toasts->ForgetLoss();
+        m_announce->Toasts().ForgetLoss();
         EnterRtcRoom(QString::fromStdString(p.userName));
         return;
     }
@@ -344,7 +344,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
     RefreshChatTargets();
     RestartFreshAttendeeTimer(500);
     emit hub->sigForbiddenScrShot();
-    m_settings->RefreshWatermarkRows();
+    m_media->Settings().RefreshWatermarkRows();
     emit hub->sigReJoinMeetingFinish();
 }
 
@@ -360,7 +360,7 @@ void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
         if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
             ui->toolbarWidget->ShowDiscussHelpTip();
         // A local recording does not go on into a group room.
-        m_recording->FinishForGroupRoom();
+        m_media->Recording().FinishForGroupRoom();
         return;
     }
     if (CGlobalSubtitleData::bOpenV2Subtitle)

@@ -25,7 +25,7 @@ void MeetingRoomDialog::OnClipboardDataChanged()
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasImage())
         return;
-    if (!CKoSignalHelper::GetInstance().GetIsForbidScreenShot() || m_recording->IsRecording())
+    if (!CKoSignalHelper::GetInstance().GetIsForbidScreenShot() || m_media->Recording().IsRecording())
         return;
     if (isMinimized() || !isVisible())
         return;

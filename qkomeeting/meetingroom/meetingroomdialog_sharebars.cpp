@@ -13,7 +13,7 @@
 void MeetingRoomDialog::InitShareBars()
 {
     m_shareBars->FollowOwnShare(m_pChatWidget);
-    m_devices->FollowShareToolBar();
+    m_media->Devices().FollowShareToolBar();
 }
 
 // ---- what the share bars ask of the room ----

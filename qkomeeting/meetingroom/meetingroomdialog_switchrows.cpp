@@ -67,7 +67,7 @@ void MeetingRoomDialog::ApplyForbidScreenShot()
 {
     // A running local recording lifts the protection so that it can
     // capture the meeting.
-    const bool protect = CGlobal::Instance().GetForbidScreenShot() && !m_recording->IsRecording();
+    const bool protect = CGlobal::Instance().GetForbidScreenShot() && !m_media->Recording().IsRecording();
     qDebug() << "[APP]ApplyForbidScreenShot affinity:" << (protect ? 1 : 0);
     // No window system call here keeps a window out of screen captures:
     // the ban is told once per meeting as not enforced, and the clipboard

@@ -8,8 +8,10 @@
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
 #include <QDebug>
@@ -285,4 +287,24 @@ void RoomDevices::SaveDevicesInUse()
                                     rtc.GetCurSpeakerID(), rtc.GetCurSpeakerName(), rtc.GetDefaultSpeakerID());
     if (!speaker.isEmpty())
         g.SetAudioRealOutputID(speaker);
+}
+
+void RoomDevices::OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera)
+{
+    if (!record)
+        return;
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* ctrl =
+        hub->GetVideoCtrlByUserID(CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting));
+    if (!ctrl)
+        return;
+    if (ctrl == hub->GetMyVideoCtrl()) {
+        // This client knows its own devices better than the broadcast.
+        CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+        present = camera ? !rtc.GetCameraList().empty() : !rtc.m_vecMicDevices.empty();
+    }
+    if (camera)
+        ctrl->SetHasCamera(present);
+    else
+        ctrl->SetHasMic(present);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QWidget;
+struct stMsgContent;
 
 // What the device controls need of the room around them.
 class RoomDevicesHost {
@@ -84,6 +85,9 @@ public:
     // stored; the device in use is stored.
     void AnnounceMicInUse();
     void AnnounceSpeakerInUse();
+    // Another participant's camera (microphone) came or went: its mark
+    // follows; this client's own mark follows the engine's lists instead.
+    static void OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera);
     // The devices of this meeting are the next one's.
     static void SaveDevicesInUse();
 
