@@ -452,17 +452,12 @@ void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
     }
 }
 
-int MeetingRoomDialog::EngineDeviceCount(IKoCloudRTCDeviceCollection* list)
-{
-    return list ? static_cast<int>(list->GetCount()) : 0;
-}
-
 int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
 {
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     // The engine's own lists: the helper's copies may not be read yet.
-    const int cameras = EngineDeviceCount(rtc.GetCameraDevicesList());
-    const int mics = EngineDeviceCount(rtc.GetMicDevicesList());
+    const int cameras = RoomDevices::EngineCount(rtc.GetCameraDevicesList());
+    const int mics = RoomDevices::EngineCount(rtc.GetMicDevicesList());
     qInfo() << "iCmaNum:" << cameras << ", iMicNum:" << mics;
     // The others show this client's devices as the meeting records them.
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();

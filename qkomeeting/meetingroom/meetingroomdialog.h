@@ -287,8 +287,6 @@ public:
     void EnterRtcRoom(const QString& userName);
     // Tells the meeting whether this computer has a camera and a microphone.
     int NotifyLocalIsHasCameraAndMic();
-    // The number of devices in one of the engine's lists (none without a list).
-    static int EngineDeviceCount(IKoCloudRTCDeviceCollection* list);
     // The title bar for the RTC room entered: the meeting number, or a
     // discussion group's name (its time counted from 0).
     void ShowRtcRoomTitle();
@@ -918,8 +916,6 @@ private:
     void SetNormalMargins();
     void ApplyJoinedParticipant(const FullCustomerInfo& p);
     CVideoCtrl* MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId, bool defaultHead = false);
-    // Counts the devices at the RTC room's entry and tells what is missing.
-    void NoticeMissingDevicesAtRtcEntry();
     void OpenLocalMicForJoin();
     void InitSDKSlotMap();
 

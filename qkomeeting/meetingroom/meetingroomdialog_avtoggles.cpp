@@ -149,7 +149,10 @@ void MeetingRoomDialog::AvTogglesLink::ShowPermissionBox(bool microphone)
 
 // ---- forwards to the audio and video controls (roommedia.cpp) ----
 
-void MeetingRoomDialog::on_ClickCamera(bool open, bool bForJoinMeeting) { m_media->Toggles().ClickCamera(open, bForJoinMeeting); }
+void MeetingRoomDialog::on_ClickCamera(bool open, bool bForJoinMeeting)
+{
+    m_media->Toggles().ClickCamera(open, bForJoinMeeting);
+}
 void MeetingRoomDialog::slotToolbarClickMic(bool open, bool needRequest)
 {
     m_media->Toggles().ClickMicrophone(open, needRequest);

@@ -79,7 +79,10 @@ void MeetingRoomDialog::NoticesLink::PasswordChanged(const QString& password)
     m_room.ApplyMeetingPasswordToInvite(password);
 }
 
-void MeetingRoomDialog::NoticesLink::RefreshSettingsPage(int msg) { m_room.m_media->Settings().RefreshMeetingPage(msg); }
+void MeetingRoomDialog::NoticesLink::RefreshSettingsPage(int msg)
+{
+    m_room.m_media->Settings().RefreshMeetingPage(msg);
+}
 
 bool MeetingRoomDialog::HasAllLookUser()
 {
@@ -298,8 +301,14 @@ QRect MeetingRoomDialog::RoomRectForCaptionPanel(const QRect& room, const QRect&
 
 // ---- forwards to the announcements (roomannouncements.cpp) ----
 
-void MeetingRoomDialog::OnForbidShareBroadcast(const stMsgContent* record) { m_announce->Notices().OnForbidShareBroadcast(record); }
-void MeetingRoomDialog::OnAllowShareBroadcast(const stMsgContent* record) { m_announce->Notices().OnAllowShareBroadcast(record); }
+void MeetingRoomDialog::OnForbidShareBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnForbidShareBroadcast(record);
+}
+void MeetingRoomDialog::OnAllowShareBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnAllowShareBroadcast(record);
+}
 void MeetingRoomDialog::OnCloseAllowCancelMuteBroadcast(const stMsgContent* record)
 {
     m_announce->Notices().OnCloseAllowCancelMuteBroadcast(record);
@@ -316,9 +325,18 @@ void MeetingRoomDialog::OnOpenMeetingTipsBroadcast(const stMsgContent* record)
 {
     m_announce->Notices().OnOpenMeetingTipsBroadcast(record);
 }
-void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const stMsgContent* record) { m_announce->Notices().OnCloseJoinMuteBroadcast(record); }
-void MeetingRoomDialog::OnOpenJoinMuteBroadcast(const stMsgContent* record) { m_announce->Notices().OnOpenJoinMuteBroadcast(record); }
-void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const stMsgContent* record) { m_announce->Notices().OnOpenAutoMuteBroadcast(record); }
+void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnCloseJoinMuteBroadcast(record);
+}
+void MeetingRoomDialog::OnOpenJoinMuteBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnOpenJoinMuteBroadcast(record);
+}
+void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnOpenAutoMuteBroadcast(record);
+}
 void MeetingRoomDialog::OnCloseAllowCameraBroadcast(const stMsgContent* record)
 {
     m_announce->Notices().OnCloseAllowCameraBroadcast(record);

@@ -71,7 +71,8 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
         AddConcernRows<RoomHands>(t, RoomHands::MessageRows(), [](R& r) -> RoomHands& { return r.m_asks->Hands(); });
         AddConcernRows<RoomRequests>(t, RoomRequests::MessageRows(),
                                      [](R& r) -> RoomRequests& { return r.m_asks->Requests(); });
-        AddConcernRows<RoomDevices>(t, RoomDevices::MessageRows(), [](R& r) -> RoomDevices& { return r.m_media->Devices(); });
+        AddConcernRows<RoomDevices>(t, RoomDevices::MessageRows(),
+                                    [](R& r) -> RoomDevices& { return r.m_media->Devices(); });
         AddConcernRows<RoomGroups>(t, RoomGroups::MessageRows(), [](R& r) -> RoomGroups& { return *r.m_groups; });
         AddConcernRows<RoomCaptions>(t, RoomCaptions::MessageRows(),
                                      [](R& r) -> RoomCaptions& { return *r.m_captions; });

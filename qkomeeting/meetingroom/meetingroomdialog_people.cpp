@@ -277,7 +277,7 @@ void MeetingRoomDialog::OnRtcEnterRoom()
     }
     qInfo() << "[APP]OnRtcEnterRoom 4";
     if (!shareCode) {
-        NoticeMissingDevicesAtRtcEntry();
+        m_people.SetMicCount(m_media->Devices().NoticeMissingAtRtcEntry());
         if (!isVisible())
             return;
     }
@@ -295,31 +295,6 @@ void MeetingRoomDialog::OnRtcEnterRoom()
     if (!ui->toolbarWidget->IsSpeakerOpen())
         rtc.StopLocalSpeaker();
     qInfo() << "OnRtcEnterRoom end";
-}
-
-void MeetingRoomDialog::NoticeMissingDevicesAtRtcEntry()
-{
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    const int cameras = EngineDeviceCount(rtc.GetCameraDevicesList());
-    m_people.SetMicCount(EngineDeviceCount(rtc.GetMicDevicesList()));
-    const int speakers = EngineDeviceCount(rtc.GetSpeakerDevicesList());
-    qInfo() << "[APP]OnRtcEnterRoom micNum:" << m_people.MicCount() << ",speakerNum:" << speakers << ",camNum:" << cameras;
-    MeetingController* mc = MeetingController::GetInstance();
-    // Three shared boxes, so that all three notices can stand at once.
-    const auto notice = [](QDlgMessageBox* box, const QString& text, int msgId) {
-        box->ShowMessage(text, Tr("去设置"), Tr("取消"), msgId, Tr("提示"));
-    };
-    if (m_people.MicCount() == 0) {
-        CKoSignalHelper::GetInstance().UpdateHasMic(false);
-        if (mc->GetJoinMicOn())
-            notice(QDlgMessageBox::GetInstance(this, true), Tr("未检测到麦克风，请确认设备是否正常"),
-                   MsgDlgBox_NoAudioDevice);
-    }
-    if (speakers == 0)
-        notice(QDlgMessageBox::GetCaptureMsgBox(this), Tr("未检测到扬声器，请确认设备是否正常"),
-               MsgDlgBox_NoAudioDevice);
-    if (cameras == 0 && mc->GetJoinCameraOn())
-        notice(QDlgMessageBox::GetGlobalMsgBox(this), Tr("未检测到摄像头，请确认设备是否正常"), MsgDlgBox_NoCamera);
 }
 
 void MeetingRoomDialog::OnRTCTestOpenLocalCamera()

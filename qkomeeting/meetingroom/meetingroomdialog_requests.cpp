@@ -81,8 +81,14 @@ void MeetingRoomDialog::OnPutDownHandsBroadcast(const CCustomerInfo& target)
 {
     m_asks->Hands().OnPutDownHandsBroadcast(target);
 }
-void MeetingRoomDialog::OnHandsDownBroadcast(const CCustomerInfo& applying) { m_asks->Hands().OnHandsDownBroadcast(applying); }
-void MeetingRoomDialog::OnHandsUpBroadcast(const CCustomerInfo& applying) { m_asks->Hands().OnHandsUpBroadcast(applying); }
+void MeetingRoomDialog::OnHandsDownBroadcast(const CCustomerInfo& applying)
+{
+    m_asks->Hands().OnHandsDownBroadcast(applying);
+}
+void MeetingRoomDialog::OnHandsUpBroadcast(const CCustomerInfo& applying)
+{
+    m_asks->Hands().OnHandsUpBroadcast(applying);
+}
 
 void MeetingRoomDialog::OnPrivilegeApply(const stMsgContent* record) { m_asks->Requests().OnPrivilegeApply(record); }
 void MeetingRoomDialog::OnPrivilegeApplyBroadcast(const stMsgContent* record)
@@ -97,7 +103,10 @@ void MeetingRoomDialog::OnSpeakApplyResult(const stMsgContent* record, bool refu
 {
     m_asks->Requests().OnSpeakApplyResult(record, refused);
 }
-QString MeetingRoomDialog::GetApplyUserName(const CCustomerInfo& info) const { return RoomRequests::ApplicantName(info); }
+QString MeetingRoomDialog::GetApplyUserName(const CCustomerInfo& info) const
+{
+    return RoomRequests::ApplicantName(info);
+}
 void MeetingRoomDialog::UpdateApplyTab() { m_asks->Requests().UpdateTab(); }
 void MeetingRoomDialog::slotApplyAgreeClick(std::string requestId) { m_asks->Requests().Agree(std::move(requestId)); }
 void MeetingRoomDialog::slotApplyRefuseClick(std::string requestId) { m_asks->Requests().Refuse(std::move(requestId)); }

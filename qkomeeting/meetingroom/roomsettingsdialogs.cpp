@@ -240,8 +240,9 @@ void RoomSettingsDialogs::SwitchMeetingMinutesForHost()
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     if (CGlobal::Instance().IsCurrentEnableMeetingMinutes() == 1) {
         if (signal.GetRightSubtitle() == 0) {
-            QDlgMessageBox::GetInstance(m_room, true)->ShowMessage(TrRoom("您未开通此服务或此服务已到期"), TrRoom("确定"),
-                                                                 QString(), MsgDlgBox_ServiceExpired, TrRoom("提示"));
+            QDlgMessageBox::GetInstance(m_room, true)
+                ->ShowMessage(TrRoom("您未开通此服务或此服务已到期"), TrRoom("确定"), QString(), MsgDlgBox_ServiceExpired,
+                              TrRoom("提示"));
         } else if (signal.IsCreaterSameAccount() && signal.OpenMeetingMinutes() != 0) {
             qInfo() << "[APP]CKoSignalHelper::OpenMeetingMinutes() ！= 0";
         }
