@@ -282,23 +282,20 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     dot->setParent(ui->pushButtonApply);
     dot->setGeometry(ui->pushButtonApply->width() - 14, 0, 14, 14);
 
-    m_handsLink = std::make_unique<HandsLink>(*this);
-    m_hands = new RoomHands(this, *m_handsLink);
-    m_requestsLink = std::make_unique<RequestsLink>(*this);
-    m_requests = new RoomRequests(this, *m_requestsLink, {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
-    m_toasts = new RoomToasts(this, std::make_unique<ToastsLink>(*this));
-    m_recording = new RoomRecording(this, std::make_unique<RecordingLink>(*this));
-    m_settings = new RoomSettingsDialogs(this, std::make_unique<SettingsLink>(*this));
+    m_asks = new RoomAsks(this,
+                          {std::make_unique<HandsLink>(*this), std::make_unique<RequestsLink>(*this),
+                           std::make_unique<HostActionsLink>(*this)},
+                          {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
+    m_announce = new RoomAnnouncements(this, std::make_unique<NoticesLink>(*this), std::make_unique<ToastsLink>(*this));
+    m_media = new RoomMedia(this, std::make_unique<RecordingLink>(*this), std::make_unique<SettingsLink>(*this),
+                            std::make_unique<SpeakersLink>(*this));
     m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
-    m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
     m_peopleArea = new RoomPeopleArea(this, {std::make_unique<AttendeePanelLink>(*this),
                                              std::make_unique<SidePanelsLink>(*this),
                                              std::make_unique<InviteLink>(*this), std::make_unique<RenameLink>(*this)});
-    m_speakers = std::make_unique<RoomSpeakers>(std::make_unique<SpeakersLink>(*this));
     // Before the first layout: it places the caption column.
     m_captions = new RoomCaptions(this, std::make_unique<CaptionsLink>(*this),
                                   {ui->frameAttendeeAndChat, ui->WidgetAttendeeAndChat, ui->widgetMeetingRoom});
-    InitNotices();
     InitLeave();
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
@@ -348,8 +345,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     TestResizeMeetingRoom();
 
 
-    m_devices = new RoomDevices(this, std::make_unique<DevicesLink>(*this));
-    m_avToggles = std::make_unique<RoomAvToggles>(std::make_unique<AvTogglesLink>(*this));
+    m_media->CreateDeviceControls(std::make_unique<DevicesLink>(*this), std::make_unique<AvTogglesLink>(*this));
     m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
                                        std::make_unique<AnnotationLink>(*this), std::make_unique<ProtectionLink>(*this),
                                        std::make_unique<SharingLink>(*this)});
@@ -394,7 +390,7 @@ MeetingRoomDialog::~MeetingRoomDialog()
     for (QObject* child : std::initializer_list<QObject*>{ui->toolbarWidget, ui->windowTitleWidget})
         if (child)
             disconnect(child, nullptr, this, nullptr);
-    m_devices->Detach();
+    m_media->Devices().Detach();
     DeleteChildWindows();
     DeleteShareWindows();
     delete ui;
@@ -406,7 +402,7 @@ void MeetingRoomDialog::DeleteChildWindows()
 {
     m_frame->DeleteMinDialog();
     // Attached above a share these are no children of the room any more.
-    m_settings->DeletePages();
+    m_media->Settings().DeletePages();
     // The sign-in window was given to this room; it goes before the form
     // its signals reach, and the next meeting makes a new one.
     MeetingController::ReleaseCheckInDialog();
@@ -432,7 +428,7 @@ void MeetingRoomDialog::closeEvent(QCloseEvent* event)
 void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
     m_sharing->Share().SetDualScreen(dualScreen);
-    m_toasts->ForgetLoss();
+    m_announce->Toasts().ForgetLoss();
     m_strMeetingId = CGlobal::Instance().m_strACurGlobalMeetingID;
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
     ui->labelMeetingNumber->setText(m_qstrMeetingId);
@@ -460,17 +456,12 @@ void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
     }
 }
 
-int MeetingRoomDialog::EngineDeviceCount(IKoCloudRTCDeviceCollection* list)
-{
-    return list ? static_cast<int>(list->GetCount()) : 0;
-}
-
 int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
 {
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     // The engine's own lists: the helper's copies may not be read yet.
-    const int cameras = EngineDeviceCount(rtc.GetCameraDevicesList());
-    const int mics = EngineDeviceCount(rtc.GetMicDevicesList());
+    const int cameras = RoomDevices::EngineCount(rtc.GetCameraDevicesList());
+    const int mics = RoomDevices::EngineCount(rtc.GetMicDevicesList());
     qInfo() << "iCmaNum:" << cameras << ", iMicNum:" << mics;
     // The others show this client's devices as the meeting records them.
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
@@ -494,10 +485,10 @@ void MeetingRoomDialog::OnModifyMeetingTheme(const stMsgContent& record)
 // Recognition runs with the caption settings' languages.
 void MeetingRoomDialog::InitSpeechRecognize(int language)
 {
-    m_settings->InitSpeechRecognize(language);
+    m_media->Settings().InitSpeechRecognize(language);
 }
 
 void MeetingRoomDialog::StopSpeechRecognize()
 {
-    m_settings->StopSpeechRecognize();
+    m_media->Settings().StopSpeechRecognize();
 }

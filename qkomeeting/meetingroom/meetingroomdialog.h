@@ -8,21 +8,14 @@
 #include "roomcheckin.h"
 #include "roomgroups.h"
 #include "roomexitmachine.h"
-#include "roomhands.h"
-#include "roomhostactions.h"
+#include "roomasks.h"
 #include "roomjoin.h"
 #include "roomleave.h"
-#include "roomnotices.h"
-#include "roomrequests.h"
-#include "roomrecording.h"
-#include "roomsettingsdialogs.h"
+#include "roomannouncements.h"
+#include "roommedia.h"
 #include "roomframe.h"
-#include "roomdevices.h"
-#include "roomavtoggles.h"
 #include "roompaneldropmenu.h"
 #include "roomsharing.h"
-#include "roomtoasts.h"
-#include "roomspeakers.h"
 #include "roompeoplearea.h"
 #include "roomrepaintchain.h"
 #include "roomvideoareawatch.h"
@@ -227,8 +220,6 @@ public:
     void EnterRtcRoom(const QString& userName);
     // Tells the meeting whether this computer has a camera and a microphone.
     int NotifyLocalIsHasCameraAndMic();
-    // The number of devices in one of the engine's lists (none without a list).
-    static int EngineDeviceCount(IKoCloudRTCDeviceCollection* list);
     // The title bar for the RTC room entered: the meeting number, or a
     // discussion group's name (its time counted from 0).
     void ShowRtcRoomTitle();
@@ -241,8 +232,8 @@ public:
     // The local camera and microphone (bForJoin / bNeedRequest: asked for
     // by the join or the tool bar).
     // Invokable: the minimised window asks for them by name.
-    Q_INVOKABLE void on_ClickCamera(bool open, bool bForJoinMeeting) { m_avToggles->ClickCamera(open, bForJoinMeeting); }
-    Q_INVOKABLE void slotToolbarClickMic(bool open, bool needRequest) { m_avToggles->ClickMicrophone(open, needRequest); }
+    Q_INVOKABLE void on_ClickCamera(bool open, bool bForJoinMeeting);
+    Q_INVOKABLE void slotToolbarClickMic(bool open, bool needRequest);
     // The focus video. All look is asked of the server and applied when its
     // broadcast returns; lock look is this view's own.
     void AllLookAtHim(const std::string& userId);
@@ -272,7 +263,7 @@ public:
     void OnRtcExitRoom();
     static constexpr int kRtcExitTimeoutMs = 2000;
     // Messages that arrived while the room was hidden, handled once shown.
-    static constexpr int kPermissionBoxDelayMs = 2000;
+    static constexpr int kPermissionBoxDelayMs = RoomMedia::kPermissionBoxDelayMs;
 
 signals:
     void sigStartChangeWaterMarker();
@@ -293,23 +284,23 @@ private slots:
     void slotDlgScreenSwitchFocus(void* pVidCtrl);
     void slotTimeoutPoolVideo();
     void OnTimeOutRtcExit();
-    void slotToolbarClickSpeakerBtn(bool open) { m_avToggles->ClickSpeaker(open); }
+    void slotToolbarClickSpeakerBtn(bool open);
     void slotToolBarMoreClicked();
     void onMoreGroupDiscussion();
     void share_slotToolbarClickShareScreen(bool share, bool directEnd);
-    void showToolTip(QString tip, int x) { m_toasts->ShowToolTip(tip, x); }
+    void showToolTip(QString tip, int x);
     void hideToolTip();
     void slotHideAllPopMenus();
     void slotDoubleScreenModeClicked();
     void onScreenCurMode(int mode, void*);
     void slotMinimizeClicked();
-    void onClickBtnQosMonitor() { m_settings->ShowQosMonitor(); }
+    void onClickBtnQosMonitor();
     void hideAttendee();
     void floatAttendee();
     void onLayoutSelectionClicked();
     void onSelectPlayScreenMode(int mode);
-    void btnHandUpClicked() { m_hands->OnHandUpNoticeClicked(); }
-    void timeoutForHandUp() { m_hands->HideHandUpNotice(); }
+    void btnHandUpClicked();
+    void timeoutForHandUp();
     void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
     void on_MeetingTimer();
     void slotAttendeeAndChatTabBtnClick(int index);
@@ -344,19 +335,13 @@ public:
     void InitToolBarSlotMap();
     // The title bar's window buttons and the share record's board request.
     void InitTitleBarSlotMap();
-    // The device pop-ups (roomdevices.cpp).
-    PopMenuMicList* PopMenuMic() const { return m_devices->MicList(); }
-    PopMenuSpeakList* PopMenuSpeak() const { return m_devices->SpeakerList(); }
-    PopMenuCameraList* PopMenuCamera() const { return m_devices->CameraList(); }
     // A pop-up that asks to close goes this long after, with its button's arrow.
     static constexpr int kPopMenuCloseDelayMs = RoomDevices::kCloseDelayMs;
 
 private:
     class DevicesLink;
-    RoomDevices* m_devices = nullptr;
     // The microphone, camera and speaker switches (roomavtoggles.cpp).
     class AvTogglesLink;
-    std::unique_ptr<RoomAvToggles> m_avToggles;
 
     // ---- side panel (meetingroomdialog_panels.cpp) ----
 public:
@@ -389,9 +374,6 @@ public slots:
     // The local user's own device, or a manager's request for another.
     void slotClickAttendeeCamera(CVideoCtrl* ctrl, bool open);
     void slotClickAttendeeMic(CVideoCtrl* ctrl, bool open);
-
-private:
-    void RoomTip(const QString& text);
 
     // ---- the whiteboard host program (roomboardbridge.cpp) ----
 public:
@@ -435,33 +417,18 @@ private:
     // ---- requests to the host and their answers (meetingroomdialog_requests.cpp) ----
 public:
     // 2063, 2064, 2161, 2163: the requests' own (roomrequests.cpp).
-    void OnPrivilegeApply(const stMsgContent* record) { m_requests->OnPrivilegeApply(record); }
-    void OnPrivilegeApplyBroadcast(const stMsgContent* record) { m_requests->OnPrivilegeApplyBroadcast(record); }
-    void OnRecordApplyResult(const stMsgContent* record, bool refused)
-    {
-        m_requests->OnRecordApplyResult(record, refused);
-    }
-    void OnSpeakApplyResult(const stMsgContent* record, bool refused)
-    {
-        m_requests->OnSpeakApplyResult(record, refused);
-    }
-    // 2106: the host asks everybody to open the camera.
-    void OnHostRequestOpenCamera() { m_hostActions->OnHostRequestOpenCamera(); }
-    QString GetApplyUserName(const CCustomerInfo& info) const { return RoomRequests::ApplicantName(info); }
-    // The request list of the side panel's third page, made on first use.
-    ApplyListWidget* GetApplyListWidget() { return m_requests->List(); }
-    void UpdateApplyTab() { m_requests->UpdateTab(); }
-    QPushButton* HandUpNoticeButton() const { return m_hands->HandUpNoticeButton(); }
-    bool HasRecordPermission() const { return m_requests->HasRecordPermission(); }
+    void OnPrivilegeApply(const stMsgContent* record);
+    void OnPrivilegeApplyBroadcast(const stMsgContent* record);
+    void OnRecordApplyResult(const stMsgContent* record, bool refused);
+    void OnSpeakApplyResult(const stMsgContent* record, bool refused);
+    void OnHostRequestOpenCamera();
+    QString GetApplyUserName(const CCustomerInfo& info) const;
+    void UpdateApplyTab();
     static constexpr int kHandUpNoticeMs = RoomHands::kHandUpNoticeMs;
 
 public slots:
-    // The host's answers from the request list: "000000" or "100020".
-    void slotApplyAgreeClick(std::string requestId) { m_requests->Agree(std::move(requestId)); }
-    void slotApplyRefuseClick(std::string requestId) { m_requests->Refuse(std::move(requestId)); }
-
-private:
-    void PlaceHandUpNotice() { m_hands->PlaceHandUpNotice(); }
+    void slotApplyAgreeClick(std::string requestId);
+    void slotApplyRefuseClick(std::string requestId);
 
 
     // ---- meeting-setting broadcasts, other participants' shares and captions
@@ -469,26 +436,25 @@ private:
 public:
     // The notices of a host's or administrator's change of a meeting-wide
     // setting; each takes the listener record (roomnotices.cpp).
-    void OnForbidShareBroadcast(const stMsgContent* record) { m_notices->OnForbidShareBroadcast(record); }
-    void OnAllowShareBroadcast(const stMsgContent* record) { m_notices->OnAllowShareBroadcast(record); }
-    void OnCloseAllowCancelMuteBroadcast(const stMsgContent* r) { m_notices->OnCloseAllowCancelMuteBroadcast(r); }
-    void OnOpenAllowCancelMuteBroadcast(const stMsgContent* r) { m_notices->OnOpenAllowCancelMuteBroadcast(r); }
-    void OnCloseMeetingTipsBroadcast(const stMsgContent* record) { m_notices->OnCloseMeetingTipsBroadcast(record); }
-    void OnOpenMeetingTipsBroadcast(const stMsgContent* record) { m_notices->OnOpenMeetingTipsBroadcast(record); }
+    void OnForbidShareBroadcast(const stMsgContent* record);
+    void OnAllowShareBroadcast(const stMsgContent* record);
+    void OnCloseAllowCancelMuteBroadcast(const stMsgContent* record);
+    void OnOpenAllowCancelMuteBroadcast(const stMsgContent* record);
+    void OnCloseMeetingTipsBroadcast(const stMsgContent* record);
+    void OnOpenMeetingTipsBroadcast(const stMsgContent* record);
     // 2125, 2126: the host or an administrator ended this client's share.
     void share_OnAdminCloseMyShare(const KoMsgPayload& payload);
-    void OnCloseJoinMuteBroadcast(const stMsgContent* record) { m_notices->OnCloseJoinMuteBroadcast(record); }
-    void OnOpenJoinMuteBroadcast(const stMsgContent* record) { m_notices->OnOpenJoinMuteBroadcast(record); }
-    void OnOpenAutoMuteBroadcast(const stMsgContent* record) { m_notices->OnOpenAutoMuteBroadcast(record); }
-    void OnCloseAllowCameraBroadcast(const stMsgContent* record) { m_notices->OnCloseAllowCameraBroadcast(record); }
-    void OnOpenAllowCameraBroadcast(const stMsgContent* record) { m_notices->OnOpenAllowCameraBroadcast(record); }
-    void OnModifyMeetingPwdBroadcast(const stMsgContent* r, const QString& password)
-    { m_notices->OnModifyMeetingPwdBroadcast(r, password); }
-    void OnCancelMeetingPwdBroadcast(const stMsgContent* record) { m_notices->OnCancelMeetingPwdBroadcast(record); }
-    // The host acts on this client's devices.
-    void OnHostCloseCamera() { m_hostActions->OnHostCloseCamera(); }
-    void OnHostOpenCamera(const stMsgContent* record) { m_hostActions->OnHostOpenCamera(record); }
-    void OnHostOpenMic(const stMsgContent* record) { m_hostActions->OnHostOpenMic(record); }
+    void OnCloseJoinMuteBroadcast(const stMsgContent* record);
+    void OnOpenJoinMuteBroadcast(const stMsgContent* record);
+    void OnOpenAutoMuteBroadcast(const stMsgContent* record);
+    void OnCloseAllowCameraBroadcast(const stMsgContent* record);
+    void OnOpenAllowCameraBroadcast(const stMsgContent* record);
+    void OnModifyMeetingPwdBroadcast(const stMsgContent* record, const QString& password);
+    void OnCancelMeetingPwdBroadcast(const stMsgContent* record);
+    // The host acts on this client's devices (roomhostactions.cpp).
+    void OnHostCloseCamera();
+    void OnHostOpenCamera(const stMsgContent* record);
+    void OnHostOpenMic(const stMsgContent* record);
     // The meeting was ended; this client leaves it.
     void OnOverMeetingBroadcast(const CCustomerInfo& actor);
     void OnSingalOwnerForceClose(int reason);
@@ -517,8 +483,6 @@ private:
     class CaptionsLink;
     RoomCaptions* m_captions = nullptr;
     class NoticesLink;
-    void InitNotices();
-    RoomNotices* m_notices = nullptr;
 
     // ---- the middle layer's signals (meetingroomdialog_signalmap.cpp) ----
 public:
@@ -528,7 +492,6 @@ public:
     // The record of the group meeting entered once the RTC room is left.
 
 private:
-    void OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera);
     void OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level);
     void OnMeetingNotStartOrEnd();
     void OnExitRtcBeforeJoinGroup(const SharedEventRecord& record);
@@ -555,35 +518,33 @@ public slots:
     void hideChat();
     void floatChat();
     // Local recording (roomrecording.cpp).
-    void onMoreRecordInMeeting() { m_recording->OnRecordRequested(); }
-    void FinishRecordInMeeting() { m_recording->OnFinished(); }
+    void onMoreRecordInMeeting();
+    void FinishRecordInMeeting();
     void onChangeWaterMarker();
     // One more second spent in the discussion group's room.
     void slotTimeoutDiscussMeeting();
 
 public:
     // 2191: restored false when the RTC connection was lost.
-    void OnRtcConnectionLost(bool restored) { m_toasts->OnRtcConnectionLost(restored); }
-    Q_INVOKABLE bool IsRtcConnectionLost() const { return m_toasts->IsConnectionLost(); }
-    QWidget* RtcConnectionLostToast() const { return m_toasts->LostNotice(); }
-    static int RtcLostNoticeMs(int seconds) { return RoomToasts::LostNoticeMs(seconds); }
-    void ShowRaiseHandTip() { m_hands->ShowRaiseHandTip(); }
-    void HideRaiseHandTip() { m_hands->HideRaiseHandTip(); }
-    bool IsAnyHandRaised() { return m_hands->IsAnyHandRaised(); }
-    MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_hands->RaiseHandTip(); }
+    // The connection-lost notice (roomtoasts.cpp) and the raise-hand tip (roomhands.cpp).
+    void OnRtcConnectionLost(bool restored);
+    Q_INVOKABLE bool IsRtcConnectionLost() const;
+    void ShowRaiseHandTip();
+    void HideRaiseHandTip();
+    bool IsAnyHandRaised();
     bool IsFullScreen() const;
     DlgShareOtherTipBar* GetShareOtherTipBar();
     QWidget* GetTitleBar() const;
     static constexpr int kRaiseHandTipMs = RoomHands::kRaiseHandTipMs;
 
 public slots:
-    void slotToastDelete(Toast* toast) { m_toasts->OnToastDeleted(toast); }
+    void slotToastDelete(Toast* toast);
     void slot_RtcReconnectTimeout();
-    void OnRaiseHandTipClicked() { m_hands->OnRaiseHandTipClicked(); }
-    void OnRaiseHandTipTimeout() { m_hands->OnRaiseHandTipTimeout(); }
+    void OnRaiseHandTipClicked();
+    void OnRaiseHandTipTimeout();
     void slotShowMeetingRoom();
-    void MinDlgClickMic(bool open) { m_avToggles->ClickMicrophone(open, true); }
-    void MinDlgClickCamera(bool open) { m_avToggles->ClickCamera(open, false); }
+    void MinDlgClickMic(bool open);
+    void MinDlgClickCamera(bool open);
     // The minimised window's maximise button: the room comes back.
     void RestoreTaskbarEntry();
     void RestartLocalPreview();
@@ -625,8 +586,6 @@ private:
 public:
     // Builds the long link and asks for its short form (2152) (roominvite.cpp).
     void GetShortInviteUrl();
-    // The floating hand-up button (shown by a speak request).
-    QPushButton* HandUpButton() const { return m_hands->HandUpNoticeButton(); }
     void MoveAttendeeTabLine(int page);
 
 public slots:
@@ -640,14 +599,13 @@ private:
 
     // ---- speaking levels and statistics (meetingroomdialog_stats.cpp) ----
 public:
-    void OnUserAudioVolume(const RTCAudioVolumeRecord* record) { m_speakers->OnVolumes(record); }
+    void OnUserAudioVolume(const RTCAudioVolumeRecord* record);
     void OnRTCStatistics(const RTCStatisticsRecord* record);
     void OnRTCNetStats(const RTCNetStatsRecord* record);
 
 private:
     // Who speaks and the voice-activated focus (roomspeakers.cpp).
     class SpeakersLink;
-    std::unique_ptr<RoomSpeakers> m_speakers;
 
     // ---- roles, host requests and hands (meetingroomdialog_roles.cpp,
     // meetingroomdialog_hands.cpp, more-menu in meetingroomdialog_actions.cpp) ----
@@ -659,13 +617,10 @@ public:
     void OnSetAdmin(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnSetGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnRemoveGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
-    void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId)
-    {
-        m_hostActions->OnInviteSpeak(applying, target, requestId);
-    }
-    void OnInviteSpeakApply(const CCustomerInfo& a, int type) { m_hostActions->OnInviteSpeakApply(a, type); }
-    void OnOpenMicApply(const CCustomerInfo& a, int type) { m_hostActions->OnOpenMicApply(a, type); }
-    void OnOpenOtherCameraApply(const CCustomerInfo& a, int type) { m_hostActions->OnOpenOtherCameraApply(a, type); }
+    void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
+    void OnInviteSpeakApply(const CCustomerInfo& applying, int type);
+    void OnOpenMicApply(const CCustomerInfo& applying, int type);
+    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int type);
     void OnApplayOpenLocalCamera(const stMsgContent* record, bool agreed);
     // Who ended this client's own share: 0 none, 1 host, 2 administrator.
     int share_GetCloseSharescreenRole(const stMsgContent* record, QString& name);
@@ -676,11 +631,12 @@ public:
     void OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
     void OnCloseAllUserMic(const CCustomerInfo& applying);
     void OnOpenAllUserMic(const CCustomerInfo& applying);
-    void OnPutUpHandsSelf() { m_hands->OnPutUpHandsSelf(); }
-    void OnPutDownHandsSelf() { m_hands->OnPutDownHandsSelf(); }
-    void OnPutDownHandsBroadcast(const CCustomerInfo& target) { m_hands->OnPutDownHandsBroadcast(target); }
-    void OnHandsDownBroadcast(const CCustomerInfo& applying) { m_hands->OnHandsDownBroadcast(applying); }
-    void OnHandsUpBroadcast(const CCustomerInfo& applying) { m_hands->OnHandsUpBroadcast(applying); }
+    // Raised hands (roomhands.cpp).
+    void OnPutUpHandsSelf();
+    void OnPutDownHandsSelf();
+    void OnPutDownHandsBroadcast(const CCustomerInfo& target);
+    void OnHandsDownBroadcast(const CCustomerInfo& applying);
+    void OnHandsUpBroadcast(const CCustomerInfo& applying);
     // The local camera as the host's rules allow it (no request, no box).
     void SetLocalCameraOn(bool open);
     // Kind 1 role marks, 2 tile microphone, 3 hand, 4 tool bar microphone,
@@ -729,10 +685,6 @@ public:
 
 private:
     void ApplyLocalRole(int role);
-    void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
-                               const std::function<void(MeetingRoomDialog*)>& open,
-                               int (CKoSignalHelper::*agree)(CCustomerInfo),
-                               int (CKoSignalHelper::*refuse)(CCustomerInfo));
     void RemoveParticipant(const std::string& userId);
     void ShowLeaveQuestion();
     class LeaveLink;
@@ -770,33 +722,26 @@ public:
     void OnCommentRightChanged(CVideoCtrl* participant, bool enable);
     // ---- settings and monitor windows (roomsettingsdialogs.cpp) ----
 public:
-    void onMoreAudioSetting() { m_settings->ShowAudio(); }
-    void onMoreSubtitleSettings() { m_settings->ShowCaptions(); }
-    void onMoreBasicMeetingSetting() { m_settings->ShowMeeting(); }
+    void onMoreAudioSetting();
+    void onMoreSubtitleSettings();
+    void onMoreBasicMeetingSetting();
 
 private:
     class SettingsLink;
-    RoomSettingsDialogs* m_settings = nullptr;
 
 private:
     void BuildForm();
     void ApplyJoinedParticipant(const FullCustomerInfo& p);
-    // Counts the devices at the RTC room's entry and tells what is missing.
-    void NoticeMissingDevicesAtRtcEntry();
-    void SwitchMeetingMinutesForHost();
     void OpenLocalMicForJoin();
     void InitSDKSlotMap();
-    void ShowRoomTip(const QString& text);
 
     Form* ui = nullptr;
     // What the concerns ask of the room (meetingroomdialog_links.h).
     class HandsLink;
     class RequestsLink;
     class AttendeePanelLink;
-    std::unique_ptr<HandsLink> m_handsLink;
-    RoomHands* m_hands = nullptr;
-    std::unique_ptr<RequestsLink> m_requestsLink;
-    RoomRequests* m_requests = nullptr;
+    // Raised hands, requests to the host and the host's asks (roomasks.cpp).
+    RoomAsks* m_asks = nullptr;
 
     QTimer m_timerRtcExit;
 
@@ -820,7 +765,6 @@ private:
     void RunExitStep(RoomExitMachine::Step step);
     int m_iRtcExitTimeoutMs = kRtcExitTimeoutMs;
     QString m_qstrExitNotice;
-    int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
 
     // ---- the second display's repaints (meetingroomdialog_geometry.cpp) ----
 public:
@@ -842,17 +786,18 @@ private:
     // ---- the host's and others' actions on this client's devices (roomhostactions.cpp) ----
 private:
     class HostActionsLink;
-    RoomHostActions* m_hostActions = nullptr;
 
     // ---- local recording (roomrecording.cpp) ----
 private:
     class RecordingLink;
-    RoomRecording* m_recording = nullptr;
+    // The audio and video controls, the settings windows and the recording (roommedia.cpp).
+    RoomMedia* m_media = nullptr;
 
     // ---- the connection-lost notice and the blue tip (roomtoasts.cpp) ----
 private:
     class ToastsLink;
-    RoomToasts* m_toasts = nullptr;
+    // The notices, the connection-lost notice and the tips (roomannouncements.cpp).
+    RoomAnnouncements* m_announce = nullptr;
 
     // ---- the layout dialogs (roomlayoutdialogs.cpp) ----
 public slots:
@@ -866,10 +811,10 @@ private:
 public:
     void OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent event);
     // 2082 and the devices in use (roomdevices.cpp).
-    void OnDeviceChange(const KoMsgPayload& payload) { m_devices->OnDeviceChange(payload); }
-    void AnnounceMicInUse() { m_devices->AnnounceMicInUse(); }
-    void AnnounceSpeakerInUse() { m_devices->AnnounceSpeakerInUse(); }
-    void SaveAudioDevicesInUse() { RoomDevices::SaveDevicesInUse(); }
+    void OnDeviceChange(const KoMsgPayload& payload);
+    void AnnounceMicInUse();
+    void AnnounceSpeakerInUse();
+    void SaveAudioDevicesInUse();
     // No task bar of another program can be looked up or restacked here:
     // none is found, so full screen leaves it alone.
     quintptr FindTaskbarWindow(bool onPrimary) const;
@@ -892,8 +837,8 @@ private:
     static constexpr int m_iNoShareLayoutMs = 300;
     // ---- the child windows' remaining wiring (meetingroomdialog_childwiring.cpp) ----
 public:
-    VideoSettingPopWindow* GetVideoSettingPop() { return m_settings->GetVideoPop(); }
-    void ReleaseVideoSettingPop() { m_settings->ReleaseVideoPop(); }
+    VideoSettingPopWindow* GetVideoSettingPop();
+    void ReleaseVideoSettingPop();
 
     void ApplyForbidScreenShot();
     // 2118: a whiteboard share ended at the server (the record is read
@@ -902,11 +847,11 @@ public:
     void OnShareBoardEnded(const KoMsgPayload& payload);
 
 public slots:
-    void onMoreVideoSetting() { m_settings->ShowVideo(); }
+    void onMoreVideoSetting();
     void OnForbiddenScrShot();
     // Places the local-recording bar by the room's state: above the tool
     // bar, or on top at the share's display while this client shares.
-    void changeRecordBarWindowState() { m_recording->PlaceBar(); }
+    void changeRecordBarWindowState();
     void slotWBBtnPressExit(QWidget* pWB);
     void slotWBBtnEndShare();
     void OnSigGroupDiscussTip();

@@ -50,7 +50,7 @@ void MeetingRoomDialog::slotClickAttendeeCamera(CVideoCtrl* ctrl, bool open)
     qInfo() << "[APP]slotClickAttendeeCamera userName:" << ctrl->GetName()
             << ",userID:" << ctrl->GetUserId().c_str() << ",bOpenCamera:" << open;
     if (ctrl == QGlobalData::Instance()->GetMyVideoCtrl()) {
-        RoomTip(open ? Tr("摄像头已打开") : Tr("摄像头已关闭"));
+        m_announce->Tip(open ? Tr("摄像头已打开") : Tr("摄像头已关闭"));
         on_ClickCamera(open, false);
         return;
     }
@@ -59,7 +59,7 @@ void MeetingRoomDialog::slotClickAttendeeCamera(CVideoCtrl* ctrl, bool open)
     CKoSignalHelper::GetInstance().CloseCustomerCamera(*ctrl->GetCustomerInfo(), !open);
     // After a close request the flag is still set, so only an opening asks aloud.
     if (!ctrl->IsOpenCamera())
-        RoomTip(Tr("已发送打开摄像头请求"));
+        m_announce->Tip(Tr("已发送打开摄像头请求"));
 }
 
 void MeetingRoomDialog::slotClickAttendeeMic(CVideoCtrl* ctrl, bool open)
@@ -70,10 +70,10 @@ void MeetingRoomDialog::slotClickAttendeeMic(CVideoCtrl* ctrl, bool open)
             << "open:" << open;
     if (ctrl == QGlobalData::Instance()->GetMyVideoCtrl()) {
         if (!CKoRTCHelper::GetInstance().HasMic()) {
-            RoomTip(Tr("未检测到可用麦克风，请插入设备后重试"));
+            m_announce->Tip(Tr("未检测到可用麦克风，请插入设备后重试"));
             return;
         }
-        RoomTip(open ? Tr("麦克风已打开") : Tr("麦克风已关闭"));
+        m_announce->Tip(open ? Tr("麦克风已打开") : Tr("麦克风已关闭"));
         slotToolbarClickMic(open, true);
         return;
     }
@@ -83,7 +83,7 @@ void MeetingRoomDialog::slotClickAttendeeMic(CVideoCtrl* ctrl, bool open)
     if (!open)
         signal.MuteCustomer(*ctrl->GetCustomerInfo(), true);
     else if (signal.InviteSpeak(*ctrl->GetCustomerInfo()) == 0)
-        RoomTip(Tr("已发出邀请发言请求"));
+        m_announce->Tip(Tr("已发出邀请发言请求"));
 }
 
 namespace {

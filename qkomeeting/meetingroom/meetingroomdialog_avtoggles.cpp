@@ -146,3 +146,36 @@ void MeetingRoomDialog::AvTogglesLink::ShowPermissionBox(bool microphone)
         },
         &m_room, true, Tr("前往设置"), Tr("取消"));
 }
+
+// ---- forwards to the audio and video controls (roommedia.cpp) ----
+
+void MeetingRoomDialog::on_ClickCamera(bool open, bool bForJoinMeeting)
+{
+    m_media->Toggles().ClickCamera(open, bForJoinMeeting);
+}
+void MeetingRoomDialog::slotToolbarClickMic(bool open, bool needRequest)
+{
+    m_media->Toggles().ClickMicrophone(open, needRequest);
+}
+void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open) { m_media->Toggles().ClickSpeaker(open); }
+void MeetingRoomDialog::MinDlgClickMic(bool open) { m_media->Toggles().ClickMicrophone(open, true); }
+void MeetingRoomDialog::MinDlgClickCamera(bool open) { m_media->Toggles().ClickCamera(open, false); }
+
+void MeetingRoomDialog::OnDeviceChange(const KoMsgPayload& payload) { m_media->Devices().OnDeviceChange(payload); }
+void MeetingRoomDialog::AnnounceMicInUse() { m_media->Devices().AnnounceMicInUse(); }
+void MeetingRoomDialog::AnnounceSpeakerInUse() { m_media->Devices().AnnounceSpeakerInUse(); }
+void MeetingRoomDialog::SaveAudioDevicesInUse() { RoomDevices::SaveDevicesInUse(); }
+
+void MeetingRoomDialog::OnUserAudioVolume(const RTCAudioVolumeRecord* record) { m_media->Speakers().OnVolumes(record); }
+
+void MeetingRoomDialog::onClickBtnQosMonitor() { m_media->Settings().ShowQosMonitor(); }
+void MeetingRoomDialog::onMoreAudioSetting() { m_media->Settings().ShowAudio(); }
+void MeetingRoomDialog::onMoreSubtitleSettings() { m_media->Settings().ShowCaptions(); }
+void MeetingRoomDialog::onMoreBasicMeetingSetting() { m_media->Settings().ShowMeeting(); }
+void MeetingRoomDialog::onMoreVideoSetting() { m_media->Settings().ShowVideo(); }
+VideoSettingPopWindow* MeetingRoomDialog::GetVideoSettingPop() { return m_media->Settings().GetVideoPop(); }
+void MeetingRoomDialog::ReleaseVideoSettingPop() { m_media->Settings().ReleaseVideoPop(); }
+
+void MeetingRoomDialog::onMoreRecordInMeeting() { m_media->Recording().OnRecordRequested(); }
+void MeetingRoomDialog::FinishRecordInMeeting() { m_media->Recording().OnFinished(); }
+void MeetingRoomDialog::changeRecordBarWindowState() { m_media->Recording().PlaceBar(); }

@@ -68,21 +68,18 @@ int RoleOf(const CCustomerInfo& info)
 
 // ---- meeting-wide settings (roomnotices.cpp) ---------------------------------
 
-class MeetingRoomDialog::NoticesLink final : public RoomNoticesHost {
-public:
-    explicit NoticesLink(MeetingRoomDialog& room) : m_room(room) {}
-    void Notice(const QString& text) override { m_room.ShowRoomTip(text); }
-    void DropApplySpeechQuestion() override { RoomAvToggles::DropApplySpeechQuestion(); }
-    void PasswordChanged(const QString& password) override { m_room.m_peopleArea->Invite().ApplyPassword(password); }
-    void RefreshSettingsPage(int msg) override { m_room.m_settings->RefreshMeetingPage(msg); }
+void MeetingRoomDialog::NoticesLink::Notice(const QString& text) { m_room.m_announce->Tip(text); }
 
-private:
-    MeetingRoomDialog& m_room;
-};
+void MeetingRoomDialog::NoticesLink::DropApplySpeechQuestion() { RoomAvToggles::DropApplySpeechQuestion(); }
 
-void MeetingRoomDialog::InitNotices()
+void MeetingRoomDialog::NoticesLink::PasswordChanged(const QString& password)
 {
-    m_notices = new RoomNotices(this, std::make_unique<NoticesLink>(*this));
+    m_room.m_peopleArea->Invite().ApplyPassword(password);
+}
+
+void MeetingRoomDialog::NoticesLink::RefreshSettingsPage(int msg)
+{
+    m_room.m_media->Settings().RefreshMeetingPage(msg);
 }
 
 bool MeetingRoomDialog::HasAllLookUser()
@@ -101,7 +98,7 @@ bool MeetingRoomDialog::HasAllLookUser()
 
 void MeetingRoomDialog::HostActionsLink::Notice(const QString& text)
 {
-    m_room.ShowRoomTip(text);
+    m_room.m_announce->Tip(text);
 }
 
 void MeetingRoomDialog::HostActionsLink::HideToolTip()
@@ -205,7 +202,7 @@ void MeetingRoomDialog::share_OpenSharescreenBroadcast(const stMsgContent* recor
             text = Tr("%1 发起新的共享，您的共享已被结束").arg(name);
         else if (iSwitchShare == 1)
             text = Tr("%1 发起新的共享").arg(name);
-        ShowRoomTip(text);
+        m_announce->Tip(text);
     }
     hub->SetMySelfShare(false);
     emit sigStartChangeWaterMarker();
@@ -229,14 +226,14 @@ void MeetingRoomDialog::share_OpenSharewindowBroadcast(const stMsgContent* recor
         text = Tr("%1 发起新的共享，您的共享已被结束").arg(name);
     else if (iSwitchShare == 1)
         text = Tr("%1 发起新的共享").arg(name);
-    ShowRoomTip(text);
+    m_announce->Tip(text);
 }
 
 void MeetingRoomDialog::share_CloseSharewindowBroadcast(const stMsgContent* record, qint64 iNotRemindTip)
 {
     if (record) {
         if (iNotRemindTip == 0)
-            ShowRoomTip(Tr("%1 结束共享").arg(DisplayName(record->acting)));
+            m_announce->Tip(Tr("%1 结束共享").arg(DisplayName(record->acting)));
         OnShareEndedRelayout();
         QString userId = QString::fromStdString(UserIdOf(record->acting));
         MeetingRoomShareManager::Instance()->HandleOtherOpenShare(userId, 0, false, false);
@@ -257,7 +254,7 @@ void MeetingRoomDialog::share_AdminCloseShareScreenOrWindowBroadcast(const stMsg
             text = Tr("管理员结束 %1 的共享").arg(name);
         else
             text = Tr("%1 结束共享").arg(name);
-        ShowRoomTip(text);
+        m_announce->Tip(text);
         QString userId = QString::fromStdString(UserIdOf(record->target));
         MeetingRoomShareManager::Instance()->HandleOtherOpenShare(userId, 0, false, false);
         OnShareEndedRelayout();
@@ -282,3 +279,63 @@ void MeetingRoomDialog::share_localCloseOtherShareScreen()
         CKoSignalHelper::GetInstance().CloseCurrentRemoteShare();
     CGlobal::Instance().SetOtherShareScreen(false);
 }
+
+// ---- forwards to the announcements (roomannouncements.cpp) ----
+
+void MeetingRoomDialog::OnForbidShareBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnForbidShareBroadcast(record);
+}
+void MeetingRoomDialog::OnAllowShareBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnAllowShareBroadcast(record);
+}
+void MeetingRoomDialog::OnCloseAllowCancelMuteBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnCloseAllowCancelMuteBroadcast(record);
+}
+void MeetingRoomDialog::OnOpenAllowCancelMuteBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnOpenAllowCancelMuteBroadcast(record);
+}
+void MeetingRoomDialog::OnCloseMeetingTipsBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnCloseMeetingTipsBroadcast(record);
+}
+void MeetingRoomDialog::OnOpenMeetingTipsBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnOpenMeetingTipsBroadcast(record);
+}
+void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnCloseJoinMuteBroadcast(record);
+}
+void MeetingRoomDialog::OnOpenJoinMuteBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnOpenJoinMuteBroadcast(record);
+}
+void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnOpenAutoMuteBroadcast(record);
+}
+void MeetingRoomDialog::OnCloseAllowCameraBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnCloseAllowCameraBroadcast(record);
+}
+void MeetingRoomDialog::OnOpenAllowCameraBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnOpenAllowCameraBroadcast(record);
+}
+void MeetingRoomDialog::OnModifyMeetingPwdBroadcast(const stMsgContent* record, const QString& password)
+{
+    m_announce->Notices().OnModifyMeetingPwdBroadcast(record, password);
+}
+void MeetingRoomDialog::OnCancelMeetingPwdBroadcast(const stMsgContent* record)
+{
+    m_announce->Notices().OnCancelMeetingPwdBroadcast(record);
+}
+
+void MeetingRoomDialog::OnRtcConnectionLost(bool restored) { m_announce->Toasts().OnRtcConnectionLost(restored); }
+bool MeetingRoomDialog::IsRtcConnectionLost() const { return m_announce->Toasts().IsConnectionLost(); }
+void MeetingRoomDialog::slotToastDelete(Toast* toast) { m_announce->Toasts().OnToastDeleted(toast); }
+void MeetingRoomDialog::showToolTip(QString tip, int x) { m_announce->Toasts().ShowToolTip(tip, x); }

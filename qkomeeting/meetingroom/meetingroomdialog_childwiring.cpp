@@ -95,7 +95,7 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
                 qInfo() << "[APP]sigMeetingRoomComboxItemClick";
                 // The list's own window took the front; its dialog comes back over it.
                 const QWidget* group = m_groups->CreationDialog();
-                if (m_settings->IsOwnWindow(popup) || (group && group == popup)) {
+                if (m_media->Settings().IsOwnWindow(popup) || (group && group == popup)) {
                     popup->showNormal();
                     popup->raise();
                 }
@@ -117,12 +117,12 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
 
 bool MeetingRoomDialog::RecordingLink::MayRecord() const
 {
-    return CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_room.m_requests->HasRecordPermission();
+    return CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_room.m_asks->Requests().HasRecordPermission();
 }
 
 void MeetingRoomDialog::RecordingLink::Tip(const QString& text)
 {
-    m_room.ShowRoomTip(text);
+    m_room.m_announce->Tip(text);
 }
 
 void MeetingRoomDialog::RecordingLink::RecordingChanged()

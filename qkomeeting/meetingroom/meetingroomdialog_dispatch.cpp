@@ -68,15 +68,16 @@ const RoomMessageTable::Table& RoomMessageTable::Handlers()
 {
     static const Table table = [] {
         Table t = RoomRows();
-        AddConcernRows<RoomHands>(t, RoomHands::MessageRows(), [](R& r) -> RoomHands& { return *r.m_hands; });
+        AddConcernRows<RoomHands>(t, RoomHands::MessageRows(), [](R& r) -> RoomHands& { return r.m_asks->Hands(); });
         AddConcernRows<RoomRequests>(t, RoomRequests::MessageRows(),
-                                     [](R& r) -> RoomRequests& { return *r.m_requests; });
-        AddConcernRows<RoomDevices>(t, RoomDevices::MessageRows(), [](R& r) -> RoomDevices& { return *r.m_devices; });
+                                     [](R& r) -> RoomRequests& { return r.m_asks->Requests(); });
+        AddConcernRows<RoomDevices>(t, RoomDevices::MessageRows(),
+                                    [](R& r) -> RoomDevices& { return r.m_media->Devices(); });
         AddConcernRows<RoomGroups>(t, RoomGroups::MessageRows(), [](R& r) -> RoomGroups& { return *r.m_groups; });
         AddConcernRows<RoomCaptions>(t, RoomCaptions::MessageRows(),
                                      [](R& r) -> RoomCaptions& { return *r.m_captions; });
         AddConcernRows<RoomNotices>(t, RoomNotices::MessageRows(),
-                                    [](R& r) -> RoomNotices& { return *r.m_notices; });
+                                    [](R& r) -> RoomNotices& { return r.m_announce->Notices(); });
         AddConcernRows<RoomInvite>(t, RoomInvite::MessageRows(),
                                    [](R& r) -> RoomInvite& { return r.m_peopleArea->Invite(); });
         AddConcernRows<RoomSharing>(t, RoomSharing::MessageRows(),

@@ -113,7 +113,7 @@ void MeetingRoomDialog::slotShowMaximized()
         s = QGuiApplication::primaryScreen();
     if (s)
         setGeometry(s->availableGeometry());
-    PlaceHandUpNotice();
+    m_asks->Hands().PlaceHandUpNotice();
 }
 
 void MeetingRoomDialog::slotShowNormal()
@@ -125,7 +125,7 @@ void MeetingRoomDialog::slotShowNormal()
         NormalGeometryOnScreen(m_frame->Window().NormalGeometry(), m_frame->RoomScreen(), m_frame->MinHeight()));
     m_frame->Window().SetNormalGeometry(geometry());
     m_frame->SetNormalMargins();
-    PlaceHandUpNotice();
+    m_asks->Hands().PlaceHandUpNotice();
 }
 
 void MeetingRoomDialog::showNormal()
@@ -147,7 +147,7 @@ void MeetingRoomDialog::showMinimized()
 {
     QDialog::showMinimized();
     // Shown again so that the window system keeps it up beside the minimised room.
-    m_recording->KeepBarUp();
+    m_media->Recording().KeepBarUp();
 }
 
 void MeetingRoomDialog::on_pushButtonFullScreen_clicked()
@@ -181,7 +181,7 @@ void MeetingRoomDialog::FullScreenUI(bool full)
         title->show();
         m_frame->ReserveToolBarRow(0);
         reLayout(size());
-        PlaceHandUpNotice();
+        m_asks->Hands().PlaceHandUpNotice();
         bar->hide();
         LayoutForShareState(true);
         bar->show();
@@ -211,7 +211,7 @@ void MeetingRoomDialog::FullScreenUI(bool full)
     title->show();
     m_frame->ReserveToolBarRow(kToolBarHeight);
     orderFloatWindow(1, 2, 0, false);
-    PlaceHandUpNotice();
+    m_asks->Hands().PlaceHandUpNotice();
     LayoutForShareState(false);
     bar->show();
     UpdateFullScreenButtonPos();

@@ -75,11 +75,6 @@ QString AllMuteApplicantWord(const CVideoCtrl* ctrl, bool muteAll)
 
 } // namespace
 
-void MeetingRoomDialog::RoomTip(const QString& text)
-{
-    Toast::showTipMeetingRoom(text, this, nullptr, QString(), 3000, true);
-}
-
 void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
 {
     if (!ctrl)
@@ -91,7 +86,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
     ToolBarWidget* bar = ui->toolbarWidget;
     switch (kind) {
     case 1:
-        m_settings->UpdateHostOnlyItems(myRole);
+        m_media->Settings().UpdateHostOnlyItems(myRole);
         m_peopleArea->Attendees().ShowPagesForRole(myRole);
         QtVideoHelper::SetPersonInfo(ctrl->GetUserId(), local, ctrl->GetRole(), ctrl->GetName());
         MoveAttendeeTabLine(ui->stackedWidgetAllAttendee->currentIndex());
@@ -110,7 +105,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
                 // A camera that is open but missing shows as closed.
                 bar->OpenLocalCamera(ctrl->IsCameraShown());
         }
-        m_settings->RefreshQosView();
+        m_media->Settings().RefreshQosView();
         break;
     case 6:
         // One refresh of the lists, counts and titles after a burst of changes.
@@ -119,7 +114,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
         break;
     case 7:
         RestartFreshAttendeeTimer(500);
-        m_settings->UpdateHostOnlyItems(myRole);
+        m_media->Settings().UpdateHostOnlyItems(myRole);
         ui->labelTitle->adjustSize();
         ui->labelTitle->move((ui->labelTitle->parentWidget()->width() - ui->labelTitle->width()) / 2, 16);
         // The floating panel takes the form of the new role.
@@ -199,31 +194,6 @@ void MeetingRoomDialog::OnKickoutBroadcast(const CCustomerInfo& applying, const 
     RemoveParticipant(UserIdOf(target));
 }
 
-// A host's request to open a local device: its own box; an acceptance opens
-// the device before the answer goes out.
-void MeetingRoomDialog::ShowHostDeviceRequest(const QString& text, const char* logLine,
-                                              const CCustomerInfo& applying,
-                                              const std::function<void(MeetingRoomDialog*)>& open,
-                                              int (CKoSignalHelper::*agree)(CCustomerInfo),
-                                              int (CKoSignalHelper::*refuse)(CCustomerInfo))
-{
-    const CCustomerInfo asker = applying;
-    QPointer<MeetingRoomDialog> room(this);
-    DlgTORMsgBox::ShowSingleMsgBoxOn(
-        Tr("提示"), text,
-        [room, asker, logLine, open, agree, refuse](int result, void*) {
-            qInfo() << logLine << result;
-            CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-            if (result != 1 || !room) {
-                (signal.*refuse)(asker);
-                return;
-            }
-            open(room.data());
-            (signal.*agree)(asker);
-        },
-        this, true, Tr("同意"), Tr("不同意"));
-}
-
 void MeetingRoomDialog::OnOpenUserMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open)
 {
     QGlobalData* hub = QGlobalData::Instance();
@@ -236,19 +206,20 @@ void MeetingRoomDialog::OnOpenUserMicBroadcast(const CCustomerInfo& applying, co
     }
     const QString word = DeviceApplicantWord(applying);
     if (!open) {
-        RoomTip(word + Tr("关闭您的麦克风 "));
+        m_announce->Tip(word + Tr("关闭您的麦克风 "));
         if (CVideoCtrl* me = hub->GetMyVideoCtrl())
             me->SetOpenMic(false);
         slotToolbarClickMic(false, true);
         return;
     }
-    ShowHostDeviceRequest(word + Tr("请求打开您的麦克风"), "[APP]OnOpenUserMicBroadcast iType:", applying,
-                          [](MeetingRoomDialog* room) {
-                              if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
-                                  me->SetOpenMic(true);
-                              room->slotToolbarClickMic(true, false);
-                          },
-                          &CKoSignalHelper::AgreeHostOrAdminOpenMic, &CKoSignalHelper::RefuseHostOrAdminOpenMic);
+    m_asks->HostActions().AskForDevice(word + Tr("请求打开您的麦克风"), "[APP]OnOpenUserMicBroadcast iType:", applying,
+                                       [this] {
+                                           if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+                                               me->SetOpenMic(true);
+                                           slotToolbarClickMic(true, false);
+                                       },
+                                       &CKoSignalHelper::AgreeHostOrAdminOpenMic,
+                                       &CKoSignalHelper::RefuseHostOrAdminOpenMic);
 }
 
 void MeetingRoomDialog::OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target,
@@ -258,22 +229,23 @@ void MeetingRoomDialog::OnOpenUserCameraBroadcast(const CCustomerInfo& applying,
         return;
     const QString word = DeviceApplicantWord(applying);
     if (!open) {
-        RoomTip(word + Tr("关闭您的摄像头 "));
+        m_announce->Tip(word + Tr("关闭您的摄像头 "));
         if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
             me->SetOpenCamera(false);
         SetLocalCameraOn(false);
         CGlobal::Instance().SetCurKeepCameraOff(true);
         return;
     }
-    ShowHostDeviceRequest(word + Tr("请求打开您的摄像头"), "[APP]OnOpenUserCameraBroadcast iType:", applying,
-                          [](MeetingRoomDialog* room) {
-                              if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
-                                  me->SetOpenCamera(true);
-                              CGlobal::Instance().SetCurKeepCameraOff(false);
-                              room->SetLocalCameraOn(true);
-                          },
-                          &CKoSignalHelper::AgreeHostOrAdminOpenCamera,
-                          &CKoSignalHelper::RefuseHostOrAdminOpenCamera);
+    m_asks->HostActions().AskForDevice(word + Tr("请求打开您的摄像头"), "[APP]OnOpenUserCameraBroadcast iType:",
+                                       applying,
+                                       [this] {
+                                           if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+                                               me->SetOpenCamera(true);
+                                           CGlobal::Instance().SetCurKeepCameraOff(false);
+                                           SetLocalCameraOn(true);
+                                       },
+                                       &CKoSignalHelper::AgreeHostOrAdminOpenCamera,
+                                       &CKoSignalHelper::RefuseHostOrAdminOpenCamera);
 }
 
 void MeetingRoomDialog::OnCloseAllUserMic(const CCustomerInfo& applying)
@@ -287,7 +259,7 @@ void MeetingRoomDialog::OnCloseAllUserMic(const CCustomerInfo& applying)
     CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
     if (!ctrl)
         return;
-    RoomTip(AllMuteApplicantWord(ctrl, true) + Tr("将全体静音"));
+    m_announce->Tip(AllMuteApplicantWord(ctrl, true) + Tr("将全体静音"));
     slotToolbarClickMic(false, true);
     if (me) {
         me->SetOpenMic(false);
@@ -338,9 +310,9 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_custome
         if (!isModifiedBySelf) {
             CVideoCtrl* asker = MapControl(UserIdOf(apply_customerinfo));
             if (!asker)
-                RoomTip(Tr("会议管理员将您改名为 ") + nickname + QLatin1Char(' '));
+                m_announce->Tip(Tr("会议管理员将您改名为 ") + nickname + QLatin1Char(' '));
             else
-                RoomTip(AllMuteApplicantWord(asker, false) + Tr("将您改名为 ") + nickname + QLatin1Char(' '));
+                m_announce->Tip(AllMuteApplicantWord(asker, false) + Tr("将您改名为 ") + nickname + QLatin1Char(' '));
         }
         me->SetName(nickname);
         CKoRTCHelper::GetInstance().SetLogReportItem(KoLogItem_UserName, 0, nickname.toUtf8().constData());
@@ -362,20 +334,20 @@ void MeetingRoomDialog::attendeeMuteAll(bool allowAttendeeCancel)
         signal.OpenAudioMuteMeeting();
     else
         signal.CloseAudioMuteMeeting();
-    RoomTip(Tr("已全体静音"));
+    m_announce->Tip(Tr("已全体静音"));
 }
 
 void MeetingRoomDialog::attendeeCancelMuteAll()
 {
     if (MuteAll(false, true))
-        RoomTip(Tr("已发送解除全体静音请求"));
+        m_announce->Tip(Tr("已发送解除全体静音请求"));
 }
 
 bool MeetingRoomDialog::MuteAll(bool mute, bool allowAttendeeCancel)
 {
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     if (!signal.CanMuteAll()) {
-        RoomTip(Tr("您没有权限执行此操作"));
+        m_announce->Tip(Tr("您没有权限执行此操作"));
         return false;
     }
     if (mute)
@@ -388,7 +360,7 @@ bool MeetingRoomDialog::MuteAll(bool mute, bool allowAttendeeCancel)
 void MeetingRoomDialog::attendeeApplySpeech()
 {
     CKoSignalHelper::GetInstance().RequestpermissionSpeech();
-    RoomTip(Tr("已发送发言申请"));
+    m_announce->Tip(Tr("已发送发言申请"));
 }
 
 void MeetingRoomDialog::slotMoreMenuKickOutClicked(MORE_MENU_CONTACT_INFO& info)
@@ -444,11 +416,11 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
     case MsgDlgBox_ApplySpeech:
         if (accepted) {
             signal.RequestpermissionSpeech();
-            RoomTip(Tr("已发送发言申请"));
+            m_announce->Tip(Tr("已发送发言申请"));
         }
         break;
     case MsgDlgBox_InviteSpeak:
-        m_hostActions->AnswerInviteSpeak(accepted);
+        m_asks->HostActions().AnswerInviteSpeak(accepted);
         break;
     case MsgDlgBox_IsEndOtherShare:
         m_sharing->Share().OnEndOtherShareAnswer(accepted);
@@ -473,7 +445,7 @@ void MeetingRoomDialog::HandsLink::ParticipantChanged(CVideoCtrl* ctrl, int kind
 
 void MeetingRoomDialog::HandsLink::Notice(const QString& text)
 {
-    m_room.RoomTip(text);
+    m_room.m_announce->Tip(text);
 }
 
 bool MeetingRoomDialog::HandsLink::AttendeePanelOpen() const

@@ -122,7 +122,7 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
             const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();
             if (m_peopleArea->SidePanels().DropMenu()->ShutOnPressOutside(global))
                 qInfo() << "[APP]side panel drop menu shut by a press at" << global;
-            bool listShown = m_settings->AnyListWindowShown();
+            bool listShown = m_media->Settings().AnyListWindowShown();
             const QWidget* lists[] = {m_peopleArea->ChatView(), m_sharing->Share().SourceDialog()};
             for (const QWidget* w : lists)
                 listShown = listShown || (w && w->isVisible());
@@ -163,7 +163,7 @@ void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
         if (title->isVisible() && y > title->height()) {
             bar->hide();
             title->hide();
-            m_hands->HideTipWithBars();
+            m_asks->Hands().HideTipWithBars();
         } else {
             title->showNormal();
             if (!selfShare)

@@ -133,7 +133,7 @@ void MeetingRoomDialog::ApplyJoinedParticipant(const FullCustomerInfo& p)
             RequestAvatar(me, p);
         }
         m_strOwnDeviceId = p.customer.device_id;
-        m_toasts->ForgetLoss();
+        m_announce->Toasts().ForgetLoss();
         EnterRtcRoom(QString::fromStdString(p.userName));
         return;
     }
@@ -338,7 +338,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
     m_peopleArea->RefreshChatTargets();
     RestartFreshAttendeeTimer(500);
     emit hub->sigForbiddenScrShot();
-    m_settings->RefreshWatermarkRows();
+    m_media->Settings().RefreshWatermarkRows();
     emit hub->sigReJoinMeetingFinish();
 }
 
@@ -354,7 +354,7 @@ void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
         if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
             ui->toolbarWidget->ShowDiscussHelpTip();
         // A local recording does not go on into a group room.
-        m_recording->FinishForGroupRoom();
+        m_media->Recording().FinishForGroupRoom();
         return;
     }
     if (CGlobalSubtitleData::bOpenV2Subtitle)

@@ -114,5 +114,5 @@ void MeetingRoomDialog::reLayout(QSize newSz)
             bar->hide();
         }
     }
-    m_hands->FollowToolBar(QPoint(bar->x() + bar->GetAttendeeButtonX(), bar->y()));
+    m_asks->Hands().FollowToolBar(QPoint(bar->x() + bar->GetAttendeeButtonX(), bar->y()));
 }

@@ -203,6 +203,19 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The meeting-wide settings notices' (meetingroomdialog_broadcasts.cpp).
+class MeetingRoomDialog::NoticesLink final : public RoomNoticesHost {
+public:
+    explicit NoticesLink(MeetingRoomDialog& room) : m_room(room) {}
+    void Notice(const QString& text) override;
+    void DropApplySpeechQuestion() override;
+    void PasswordChanged(const QString& password) override;
+    void RefreshSettingsPage(int msg) override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The local recording's (meetingroomdialog_childwiring.cpp).
 class MeetingRoomDialog::RecordingLink : public RoomRecordingHost {
 public:
@@ -357,7 +370,7 @@ public:
     void UpdateToolBarAttendeeCount() override;
     void HideToolTip() override { m_room.hideToolTip(); }
     void AttendeePageShown(int page) override;
-    void RefreshRequests() override { m_room.m_requests->Refresh(); }
+    void RefreshRequests() override { m_room.m_asks->Requests().Refresh(); }
     void RestartAttendeeRefresh() override { m_room.RestartFreshAttendeeTimer(RoomAttendeePanel::kRefreshMs); }
     void ChatPlaced(bool floating) override;
     void ChatFollowsPanel(QWidget* panel) override;

@@ -124,7 +124,7 @@ void MeetingRoomDialog::hideToolTip()
 void MeetingRoomDialog::slotHideAllPopMenus()
 {
     hideToolTip();
-    m_devices->HideAll();
+    m_media->Devices().HideAll();
 }
 
 void MeetingRoomDialog::slotToolBarMoreClicked()
@@ -160,12 +160,12 @@ bool MeetingRoomDialog::AttendeePanelLink::PanelFloating() const
 
 void MeetingRoomDialog::AttendeePanelLink::SearchRequests(const QString& text)
 {
-    m_room.m_requests->Search(text);
+    m_room.m_asks->Requests().Search(text);
 }
 
 void MeetingRoomDialog::AttendeePanelLink::RefreshRequests()
 {
-    m_room.m_requests->Refresh();
+    m_room.m_asks->Requests().Refresh();
 }
 
 void MeetingRoomDialog::AttendeePanelLink::ListsRefreshed()

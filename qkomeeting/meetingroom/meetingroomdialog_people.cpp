@@ -179,7 +179,7 @@ void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
         HideRaiseHandTip();
     // The quality monitor would go on showing a leaver's last figures.
     hub->m_mapRemoteStats.erase(userId);
-    m_settings->RefreshQos();
+    m_media->Settings().RefreshQos();
 }
 
 void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool open)
@@ -210,7 +210,7 @@ void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool ope
     }
     m_peopleArea->People().NoteVideo(userId, open && guest);
     hub->ClearUserVideoStats(userId, open);
-    m_settings->RefreshQos();
+    m_media->Settings().RefreshQos();
 }
 
 void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool available)
@@ -228,7 +228,7 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
         UpdateParticipantUI(me, 4);
         UpdateParticipantUI(me, 6);
         UpdateParticipantUI(me, 2);
-        m_settings->RefreshQos();
+        m_media->Settings().RefreshQos();
         return;
     }
     bool hear = true;
@@ -242,7 +242,7 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
     CKoRTCHelper::GetInstance().MuteRemoteAudio(userId.c_str(), !(available && hear));
     m_peopleArea->People().NoteAudio(userId, available && hear);
     hub->ClearUserAudioStats(userId, available);
-    m_settings->RefreshQos();
+    m_media->Settings().RefreshQos();
 }
 
 void MeetingRoomDialog::OnUserStreamAvailable(const std::string& userId, bool audio, bool video)
@@ -277,13 +277,13 @@ void MeetingRoomDialog::OnRtcEnterRoom()
     }
     qInfo() << "[APP]OnRtcEnterRoom 4";
     if (!shareCode) {
-        NoticeMissingDevicesAtRtcEntry();
+        m_peopleArea->People().SetMicCount(m_media->Devices().NoticeMissingAtRtcEntry());
         if (!isVisible())
             return;
     }
     qInfo() << "OnRtcEnterRoom 5";
     if (LocalRole() == 1)
-        SwitchMeetingMinutesForHost();
+        m_media->Settings().SwitchMeetingMinutesForHost();
     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
         if (me->IsOpenCamera())
             rtc.StartPublishVideoStream();
@@ -295,48 +295,6 @@ void MeetingRoomDialog::OnRtcEnterRoom()
     if (!ui->toolbarWidget->IsSpeakerOpen())
         rtc.StopLocalSpeaker();
     qInfo() << "OnRtcEnterRoom end";
-}
-
-void MeetingRoomDialog::NoticeMissingDevicesAtRtcEntry()
-{
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    const int cameras = EngineDeviceCount(rtc.GetCameraDevicesList());
-    m_peopleArea->People().SetMicCount(EngineDeviceCount(rtc.GetMicDevicesList()));
-    const int speakers = EngineDeviceCount(rtc.GetSpeakerDevicesList());
-    qInfo() << "[APP]OnRtcEnterRoom micNum:" << m_peopleArea->People().MicCount() << ",speakerNum:" << speakers
-            << ",camNum:" << cameras;
-    MeetingController* mc = MeetingController::GetInstance();
-    // Three shared boxes, so that all three notices can stand at once.
-    const auto notice = [](QDlgMessageBox* box, const QString& text, int msgId) {
-        box->ShowMessage(text, Tr("去设置"), Tr("取消"), msgId, Tr("提示"));
-    };
-    if (m_peopleArea->People().MicCount() == 0) {
-        CKoSignalHelper::GetInstance().UpdateHasMic(false);
-        if (mc->GetJoinMicOn())
-            notice(QDlgMessageBox::GetInstance(this, true), Tr("未检测到麦克风，请确认设备是否正常"),
-                   MsgDlgBox_NoAudioDevice);
-    }
-    if (speakers == 0)
-        notice(QDlgMessageBox::GetCaptureMsgBox(this), Tr("未检测到扬声器，请确认设备是否正常"),
-               MsgDlgBox_NoAudioDevice);
-    if (cameras == 0 && mc->GetJoinCameraOn())
-        notice(QDlgMessageBox::GetGlobalMsgBox(this), Tr("未检测到摄像头，请确认设备是否正常"), MsgDlgBox_NoCamera);
-}
-
-// Minutes follow the meeting's setting once the host's RTC room is entered.
-void MeetingRoomDialog::SwitchMeetingMinutesForHost()
-{
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    if (CGlobal::Instance().IsCurrentEnableMeetingMinutes() == 1) {
-        if (signal.GetRightSubtitle() == 0) {
-            QDlgMessageBox::GetInstance(this, true)->ShowMessage(Tr("您未开通此服务或此服务已到期"), Tr("确定"),
-                                                                 QString(), MsgDlgBox_ServiceExpired, Tr("提示"));
-        } else if (signal.IsCreaterSameAccount() && signal.OpenMeetingMinutes() != 0) {
-            qInfo() << "[APP]CKoSignalHelper::OpenMeetingMinutes() ！= 0";
-        }
-    } else if (signal.IsCreaterSameAccount() && signal.CloseMeetingMinutes() != 0) {
-        qInfo() << "[APP]CKoSignalHelper::CloseMeetingMinutes() ！= 0";
-    }
 }
 
 void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
@@ -440,17 +398,17 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
         raise();
     }
     CKoSignalHelper::GetInstance().LeaveMeetingReq();
-    m_recording->StopForExit();
+    m_media->Recording().StopForExit();
     QGlobalData* hub = QGlobalData::Instance();
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
     m_peopleArea->Invite().HideDialog();
-    m_toasts->RemoveLostNotice();
+    m_announce->Toasts().RemoveLostNotice();
     m_sharing->EndForExit();
     QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
         CKoRTCHelper::GetInstance().ExitMeeting();
-        m_toasts->ForgetLoss();
+        m_announce->Toasts().ForgetLoss();
         QTimer::singleShot(m_iRtcExitTimeoutMs, this, &MeetingRoomDialog::OnTimeOutRtcExit);
     });
     std::vector<std::string> ids;
@@ -533,13 +491,13 @@ void MeetingRoomDialog::CloseAfterRtcExit()
         second->hide();
     emit QGlobalData::Instance()->sigSubtitleStartRecognition(false);
     m_peopleArea->Invite().DeleteDialog();
-    m_recording->StopForExit();
+    m_media->Recording().StopForExit();
     m_board.TerminateProcessShareBoard();
     CGlobal::Instance().SetOtherShareBoard(false);
     CGlobal::Instance().m_bOpenSubtitles = false;
     CGlobal::Instance().m_iLocalLanguage = 0;
     CGlobal::Instance().m_iSubtitleLanguage = 0;
-    m_settings->ResetCaptionSwitch();
+    m_media->Settings().ResetCaptionSwitch();
     // The tiles go before the controller deletes the controls they name.
     QtVideoHelper::ExitMeeting();
     m_strMeetingTheme.clear();

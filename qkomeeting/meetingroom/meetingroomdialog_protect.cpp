@@ -10,5 +10,5 @@ void MeetingRoomDialog::OnForbiddenScrShot() { m_sharing->Protection().ApplyLate
 
 bool MeetingRoomDialog::ProtectionLink::IsRecording() const
 {
-    return m_room.m_recording->IsRecording();
+    return m_room.m_media->Recording().IsRecording();
 }

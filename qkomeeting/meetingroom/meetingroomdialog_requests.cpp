@@ -25,7 +25,7 @@ QString Tr(const char* text)
 
 void MeetingRoomDialog::RequestsLink::Tip(const QString& text)
 {
-    m_room.ShowRoomTip(text);
+    m_room.m_announce->Tip(text);
 }
 
 void MeetingRoomDialog::RequestsLink::HideToolTip()
@@ -35,7 +35,7 @@ void MeetingRoomDialog::RequestsLink::HideToolTip()
 
 void MeetingRoomDialog::RequestsLink::AnnounceRequest()
 {
-    m_room.m_hands->ShowHandUpNotice();
+    m_room.m_asks->Hands().ShowHandUpNotice();
 }
 
 void MeetingRoomDialog::RequestsLink::SetHelpRequested(bool requested)
@@ -50,12 +50,12 @@ void MeetingRoomDialog::RequestsLink::GroupHelpBroadcast(const stMsgContent* rec
 
 bool MeetingRoomDialog::RequestsLink::IsRecording() const
 {
-    return m_room.m_recording->IsRecording();
+    return m_room.m_media->Recording().IsRecording();
 }
 
 void MeetingRoomDialog::RequestsLink::StartRecording(const QString& text)
 {
-    m_room.m_recording->StartOrStop(text);
+    m_room.m_media->Recording().StartOrStop(text);
 }
 
 void MeetingRoomDialog::RequestsLink::SpeakGranted()
@@ -64,4 +64,71 @@ void MeetingRoomDialog::RequestsLink::SpeakGranted()
     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
         me->SetOpenMic(true);
     m_room.ui->toolbarWidget->OpenLocalMic(true);
+}
+
+// ---- forwards to the asks (roomasks.cpp) ----
+
+void MeetingRoomDialog::btnHandUpClicked() { m_asks->Hands().OnHandUpNoticeClicked(); }
+void MeetingRoomDialog::timeoutForHandUp() { m_asks->Hands().HideHandUpNotice(); }
+void MeetingRoomDialog::ShowRaiseHandTip() { m_asks->Hands().ShowRaiseHandTip(); }
+void MeetingRoomDialog::HideRaiseHandTip() { m_asks->Hands().HideRaiseHandTip(); }
+bool MeetingRoomDialog::IsAnyHandRaised() { return m_asks->Hands().IsAnyHandRaised(); }
+void MeetingRoomDialog::OnRaiseHandTipClicked() { m_asks->Hands().OnRaiseHandTipClicked(); }
+void MeetingRoomDialog::OnRaiseHandTipTimeout() { m_asks->Hands().OnRaiseHandTipTimeout(); }
+void MeetingRoomDialog::OnPutUpHandsSelf() { m_asks->Hands().OnPutUpHandsSelf(); }
+void MeetingRoomDialog::OnPutDownHandsSelf() { m_asks->Hands().OnPutDownHandsSelf(); }
+void MeetingRoomDialog::OnPutDownHandsBroadcast(const CCustomerInfo& target)
+{
+    m_asks->Hands().OnPutDownHandsBroadcast(target);
+}
+void MeetingRoomDialog::OnHandsDownBroadcast(const CCustomerInfo& applying)
+{
+    m_asks->Hands().OnHandsDownBroadcast(applying);
+}
+void MeetingRoomDialog::OnHandsUpBroadcast(const CCustomerInfo& applying)
+{
+    m_asks->Hands().OnHandsUpBroadcast(applying);
+}
+
+void MeetingRoomDialog::OnPrivilegeApply(const stMsgContent* record) { m_asks->Requests().OnPrivilegeApply(record); }
+void MeetingRoomDialog::OnPrivilegeApplyBroadcast(const stMsgContent* record)
+{
+    m_asks->Requests().OnPrivilegeApplyBroadcast(record);
+}
+void MeetingRoomDialog::OnRecordApplyResult(const stMsgContent* record, bool refused)
+{
+    m_asks->Requests().OnRecordApplyResult(record, refused);
+}
+void MeetingRoomDialog::OnSpeakApplyResult(const stMsgContent* record, bool refused)
+{
+    m_asks->Requests().OnSpeakApplyResult(record, refused);
+}
+QString MeetingRoomDialog::GetApplyUserName(const CCustomerInfo& info) const
+{
+    return RoomRequests::ApplicantName(info);
+}
+void MeetingRoomDialog::UpdateApplyTab() { m_asks->Requests().UpdateTab(); }
+void MeetingRoomDialog::slotApplyAgreeClick(std::string requestId) { m_asks->Requests().Agree(std::move(requestId)); }
+void MeetingRoomDialog::slotApplyRefuseClick(std::string requestId) { m_asks->Requests().Refuse(std::move(requestId)); }
+
+void MeetingRoomDialog::OnHostRequestOpenCamera() { m_asks->HostActions().OnHostRequestOpenCamera(); }
+void MeetingRoomDialog::OnHostCloseCamera() { m_asks->HostActions().OnHostCloseCamera(); }
+void MeetingRoomDialog::OnHostOpenCamera(const stMsgContent* record) { m_asks->HostActions().OnHostOpenCamera(record); }
+void MeetingRoomDialog::OnHostOpenMic(const stMsgContent* record) { m_asks->HostActions().OnHostOpenMic(record); }
+void MeetingRoomDialog::OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target,
+                                      const std::string& requestId)
+{
+    m_asks->HostActions().OnInviteSpeak(applying, target, requestId);
+}
+void MeetingRoomDialog::OnInviteSpeakApply(const CCustomerInfo& applying, int type)
+{
+    m_asks->HostActions().OnInviteSpeakApply(applying, type);
+}
+void MeetingRoomDialog::OnOpenMicApply(const CCustomerInfo& applying, int type)
+{
+    m_asks->HostActions().OnOpenMicApply(applying, type);
+}
+void MeetingRoomDialog::OnOpenOtherCameraApply(const CCustomerInfo& applying, int type)
+{
+    m_asks->HostActions().OnOpenOtherCameraApply(applying, type);
 }

@@ -87,11 +87,6 @@ QString RtcErrorWarningTip(int code)
     return it == tips.end() ? QString() : Tr(it->second);
 }
 
-void MeetingRoomDialog::ShowRoomTip(const QString& text)
-{
-    Toast::showTipMeetingRoom(text, this, nullptr, QString(), 3000, true);
-}
-
 int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
 {
     qInfo() << "[APP]iCode:" << code << ",msg:" << text;
@@ -103,23 +98,23 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
     case 4007:
     case 3003:
     case 3017:
-        ShowRoomTip(RtcErrorRoomTip(code));
+        m_announce->Tip(RtcErrorRoomTip(code));
         break;
     case 3000:
         rtc.StopLocalPreviewEx(report);
         if (rtc.HasCamera() && me) {
-            m_avToggles->EngineClosedCamera();
-            ShowRoomTip(Tr("打开摄像头失败，请检查摄像头"));
+            m_media->Toggles().EngineClosedCamera();
+            m_announce->Tip(Tr("打开摄像头失败，请检查摄像头"));
         }
         break;
     case 3004:
         if (rtc.HasMic() && me) {
-            ShowRoomTip(Tr("打开麦克风失败，请检查麦克风"));
-            m_avToggles->EngineClosedMicrophone();
+            m_announce->Tip(Tr("打开麦克风失败，请检查麦克风"));
+            m_media->Toggles().EngineClosedMicrophone();
         }
         break;
     case 3019: {
-        m_avToggles->EngineClosedMicrophone();
+        m_media->Toggles().EngineClosedMicrophone();
         QPointer<MeetingRoomDialog> room(this);
         DlgTORMsgBox::ShowSingleMsgBoxOn(Tr("麦克风异常"), Tr("检测到您的麦克风异常，请切换其他麦克风设备保障音频正常"),
                                          [room](int result, void*) {
@@ -131,11 +126,11 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
         break;
     }
     case 3005:
-        QTimer::singleShot(m_iPermissionBoxDelayMs, this, [this] { m_avToggles->MicrophoneRefused(); });
+        m_media->RefuseMicrophoneLater();
         emit QGlobalData::Instance()->sigRtcErrAudio();
         break;
     case 3001:
-        QTimer::singleShot(m_iPermissionBoxDelayMs, this, [this] { m_avToggles->CameraRefused(); });
+        m_media->RefuseCameraLater();
         break;
     case 3020:
         // The room's tool bar closes the microphone as for its own button,
@@ -185,10 +180,10 @@ int MeetingRoomDialog::OnWebrtcWarning(int code, const QString& text)
     switch (code) {
     case 2108:
         Toast::showTipMeetingRoom(Tr("启动录制失败，请重新再试"), this, m_peopleArea->ChatView(), QString(), 3000, true);
-        m_recording->OnEngineStopped();
+        m_media->Recording().OnEngineStopped();
         break;
     case 2109:
-        m_recording->OnEngineStopped();
+        m_media->Recording().OnEngineStopped();
         break;
     case 6101:
         DlgTORMsgBox::ShowSingleMsgBoxOn(Tr("提示"), Tr("当前系统资源占用过高，是否降低共享分辨率保障共享流畅？"),

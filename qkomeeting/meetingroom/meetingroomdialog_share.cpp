@@ -65,7 +65,7 @@ void MeetingRoomDialog::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent eve
 
 // ---- what the share asks of the room ----
 
-void MeetingRoomDialog::ShareLink::Tip(const QString& text) { m_room.ShowRoomTip(text); }
+void MeetingRoomDialog::ShareLink::Tip(const QString& text) { m_room.m_announce->Tip(text); }
 
 void MeetingRoomDialog::ShareLink::SetExitMessage(const QString& text) { m_room.m_qstrExitMsg = text; }
 

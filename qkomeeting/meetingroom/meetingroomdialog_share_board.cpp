@@ -41,7 +41,7 @@ void MeetingRoomDialog::OnShareBoardBroadCast(const CCustomerInfo& apply, const 
     if (local)
         CGlobal::Instance().SetOtherShareBoard(false);
     else
-        ShowRoomTip(tr("%1 正在共享白板").arg(name));
+        m_announce->Tip(tr("%1 正在共享白板").arg(name));
     qInfo() << "OnShareBoardBroadCast";
     share_ShowTORWhiteBoard(QString::fromStdString(userId), name, local, false);
 }

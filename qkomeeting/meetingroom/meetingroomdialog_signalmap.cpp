@@ -64,10 +64,12 @@ void MeetingRoomDialog::InitRoomSignalMap()
         }
         bar->Show(show);
     });
-    connect(sdk, &SDKSignal::sigHasCameraBroadcast, this,
-            [this](bool present, SharedEventRecord record) { OnHasDeviceBroadcast(present, record.get(), true); });
-    connect(sdk, &SDKSignal::sigHasMicBroadcast, this,
-            [this](bool present, SharedEventRecord record) { OnHasDeviceBroadcast(present, record.get(), false); });
+    connect(sdk, &SDKSignal::sigHasCameraBroadcast, this, [](bool present, SharedEventRecord record) {
+        RoomDevices::OnHasDeviceBroadcast(present, record.get(), true);
+    });
+    connect(sdk, &SDKSignal::sigHasMicBroadcast, this, [](bool present, SharedEventRecord record) {
+        RoomDevices::OnHasDeviceBroadcast(present, record.get(), false);
+    });
     connect(sdk, &SDKSignal::sigKoChatInviteJoinBroadcast, hub, &QGlobalData::parseKoChatInviteJoinBroadcast);
     connect(sdk, &SDKSignal::sigKoChatInViteJoinRep, hub, &QGlobalData::parseKoChatInviteJoinResp);
     connect(sdk, &SDKSignal::sigKoChatJoined, hub, &QGlobalData::parseKoChatJoined);
@@ -108,26 +110,6 @@ void MeetingRoomDialog::InitRoomSignalMap()
     InitRoomEvents();
 }
 
-
-void MeetingRoomDialog::OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera)
-{
-    if (!record)
-        return;
-    QGlobalData* hub = QGlobalData::Instance();
-    CVideoCtrl* ctrl =
-        hub->GetVideoCtrlByUserID(CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting));
-    if (!ctrl)
-        return;
-    if (ctrl == hub->GetMyVideoCtrl()) {
-        // This client knows its own devices better than the broadcast.
-        CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-        present = camera ? !rtc.GetCameraList().empty() : !rtc.m_vecMicDevices.empty();
-    }
-    if (camera)
-        ctrl->SetHasCamera(present);
-    else
-        ctrl->SetHasMic(present);
-}
 
 void MeetingRoomDialog::OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level)
 {

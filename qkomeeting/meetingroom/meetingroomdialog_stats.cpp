@@ -71,7 +71,7 @@ void MeetingRoomDialog::OnRTCStatistics(const RTCStatisticsRecord* record)
             qDebug() << "[APP]OnRTCStatistics userId:" << userId.c_str() << ",substream";
         }
     }
-    m_settings->RefreshQos();
+    m_media->Settings().RefreshQos();
 }
 
 void MeetingRoomDialog::OnRTCNetStats(const RTCNetStatsRecord* record)

@@ -22,14 +22,14 @@ void MeetingRoomDialog::InitToolBarSlotMap()
     connect(bar, &ToolBarWidget::sigSpeakerClicked, this, &MeetingRoomDialog::slotToolbarClickSpeakerBtn);
     connect(bar, &ToolBarWidget::sigGrouDiscussClicked, this, &MeetingRoomDialog::onMoreGroupDiscussion);
     connect(bar, &ToolBarWidget::sigToolSpeakerMoreClicked, this,
-            [this](int ixPos, bool show) { m_devices->ShowFromToolBar(PopMenuDeviceList::Speaker, ixPos, show); });
+            [this](int ixPos, bool show) { m_media->Devices().ShowFromToolBar(PopMenuDeviceList::Speaker, ixPos, show); });
     // The bar's microphone button always goes through the host's rules.
     connect(bar, &ToolBarWidget::sigToolbarMicClicked, this, [this](bool open) { slotToolbarClickMic(open, true); });
     connect(bar, &ToolBarWidget::sigToolMicMoreClicked, this,
-            [this](int ixPos, bool show) { m_devices->ShowFromToolBar(PopMenuDeviceList::Mic, ixPos, show); });
+            [this](int ixPos, bool show) { m_media->Devices().ShowFromToolBar(PopMenuDeviceList::Mic, ixPos, show); });
     connect(bar, &ToolBarWidget::cameraClicked, this, &MeetingRoomDialog::on_ClickCamera);
     connect(bar, &ToolBarWidget::sigToolCameraMoreClicked, this,
-            [this](int ixPos, bool show) { m_devices->ShowFromToolBar(PopMenuDeviceList::Camera, ixPos, show); });
+            [this](int ixPos, bool show) { m_media->Devices().ShowFromToolBar(PopMenuDeviceList::Camera, ixPos, show); });
     connect(bar, &ToolBarWidget::sigToolbarClickShareScreen, this,
             &MeetingRoomDialog::share_slotToolbarClickShareScreen);
     connect(bar, &ToolBarWidget::showToolTip, this, &MeetingRoomDialog::showToolTip);
@@ -87,7 +87,7 @@ void MeetingRoomDialog::DevicesLink::SetDevicePresent(Kind kind, bool present)
 
 void MeetingRoomDialog::DevicesLink::Tip(const QString& text)
 {
-    m_room.ShowRoomTip(text);
+    m_room.m_announce->Tip(text);
 }
 
 void MeetingRoomDialog::DevicesLink::OpenSettings(Kind kind)
@@ -100,12 +100,12 @@ void MeetingRoomDialog::DevicesLink::OpenSettings(Kind kind)
 
 bool MeetingRoomDialog::DevicesLink::SettingsChangedDevice(Kind kind) const
 {
-    return m_room.m_settings->AudioPageChangedDevice(kind == PopMenuDeviceList::Mic);
+    return m_room.m_media->Settings().AudioPageChangedDevice(kind == PopMenuDeviceList::Mic);
 }
 
 void MeetingRoomDialog::DevicesLink::SpeakersChanged()
 {
-    m_room.m_settings->RefreshMeetingConfig();
+    m_room.m_media->Settings().RefreshMeetingConfig();
 }
 
 void MeetingRoomDialog::DevicesLink::SetLocalCamera(bool open)
@@ -116,5 +116,5 @@ void MeetingRoomDialog::DevicesLink::SetLocalCamera(bool open)
 void MeetingRoomDialog::DevicesLink::EndOwnShare(const QString& tip)
 {
     m_room.share_slotCloseShare(false);
-    m_room.ShowRoomTip(tip);
+    m_room.m_announce->Tip(tip);
 }

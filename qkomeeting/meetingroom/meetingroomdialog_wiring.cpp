@@ -48,7 +48,7 @@ void MeetingRoomDialog::InitChildDlg()
     if (m_sharing->Share().Frame())
         return;
     m_sharing->MakeWindows(m_peopleArea->ChatView());
-    m_devices->FollowShareToolBar();
+    m_media->Devices().FollowShareToolBar();
     connect(&m_board, &RoomBoardBridge::sigShowAnnotationAuth, &m_sharing->Annotation(),
             &RoomAnnotation::ShowAuthDialog);
 }

@@ -4,14 +4,19 @@
 #include "dlgsharetipbar.h"
 #include "dlgsharetoolbar.h"
 #include "dlgtormsgbox.h"
+#include "meetingcontroller.h"
+#include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QTimer>
 #include <QWidget>
@@ -20,14 +25,14 @@ namespace {
 
 const QString kSystemDefault = QStringLiteral("系统默认");
 
+QString TrRoom(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
 QString Text(const char* text)
 {
     return text ? QString::fromUtf8(text) : QString();
-}
-
-int CountOf(IKoCloudRTCDeviceCollection* list)
-{
-    return list ? static_cast<int>(list->GetCount()) : 0;
 }
 
 } // namespace
@@ -174,7 +179,7 @@ void RoomDevices::OnDeviceChange(const KoMsgPayload& payload)
             CKoRTCHelper& helper = CKoRTCHelper::GetInstance();
             CGlobal& global = CGlobal::Instance();
             const bool mic = kind == PopMenuDeviceList::Mic;
-            m_host.SetDevicePresent(kind, CountOf(mic ? helper.GetMicDevicesList() : helper.GetSpeakerDevicesList()) > 0);
+            m_host.SetDevicePresent(kind, EngineCount(mic ? helper.GetMicDevicesList() : helper.GetSpeakerDevicesList()) > 0);
             if (known) {
                 AnnounceInUse(kind);
                 if (!mic)
@@ -285,4 +290,56 @@ void RoomDevices::SaveDevicesInUse()
                                     rtc.GetCurSpeakerID(), rtc.GetCurSpeakerName(), rtc.GetDefaultSpeakerID());
     if (!speaker.isEmpty())
         g.SetAudioRealOutputID(speaker);
+}
+
+void RoomDevices::OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera)
+{
+    if (!record)
+        return;
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* ctrl =
+        hub->GetVideoCtrlByUserID(CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting));
+    if (!ctrl)
+        return;
+    if (ctrl == hub->GetMyVideoCtrl()) {
+        // This client knows its own devices better than the broadcast.
+        CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+        present = camera ? !rtc.GetCameraList().empty() : !rtc.m_vecMicDevices.empty();
+    }
+    if (camera)
+        ctrl->SetHasCamera(present);
+    else
+        ctrl->SetHasMic(present);
+}
+
+int RoomDevices::EngineCount(IKoCloudRTCDeviceCollection* list)
+{
+    return list ? static_cast<int>(list->GetCount()) : 0;
+}
+
+int RoomDevices::NoticeMissingAtRtcEntry()
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    const int cameras = EngineCount(rtc.GetCameraDevicesList());
+    const int mics = EngineCount(rtc.GetMicDevicesList());
+    const int speakers = EngineCount(rtc.GetSpeakerDevicesList());
+    qInfo() << "[APP]OnRtcEnterRoom micNum:" << mics << ",speakerNum:" << speakers << ",camNum:" << cameras;
+    MeetingController* mc = MeetingController::GetInstance();
+    // Three shared boxes, so that all three notices can stand at once.
+    const auto notice = [](QDlgMessageBox* box, const QString& text, int msgId) {
+        box->ShowMessage(text, TrRoom("去设置"), TrRoom("取消"), msgId, TrRoom("提示"));
+    };
+    if (mics == 0) {
+        CKoSignalHelper::GetInstance().UpdateHasMic(false);
+        if (mc->GetJoinMicOn())
+            notice(QDlgMessageBox::GetInstance(m_room, true), TrRoom("未检测到麦克风，请确认设备是否正常"),
+                   MsgDlgBox_NoAudioDevice);
+    }
+    if (speakers == 0)
+        notice(QDlgMessageBox::GetCaptureMsgBox(m_room), TrRoom("未检测到扬声器，请确认设备是否正常"),
+               MsgDlgBox_NoAudioDevice);
+    if (cameras == 0 && mc->GetJoinCameraOn())
+        notice(QDlgMessageBox::GetGlobalMsgBox(m_room), TrRoom("未检测到摄像头，请确认设备是否正常"),
+               MsgDlgBox_NoCamera);
+    return mics;
 }

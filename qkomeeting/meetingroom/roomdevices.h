@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+class IKoCloudRTCDeviceCollection;
 class QWidget;
+struct stMsgContent;
 
 // What the device controls need of the room around them.
 class RoomDevicesHost {
@@ -84,6 +86,15 @@ public:
     // stored; the device in use is stored.
     void AnnounceMicInUse();
     void AnnounceSpeakerInUse();
+    // Another participant's camera (microphone) came or went: its mark
+    // follows; this client's own mark follows the engine's lists instead.
+    static void OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera);
+    // The number of devices in one of the engine's lists (none without a list).
+    static int EngineCount(IKoCloudRTCDeviceCollection* list);
+    // At the RTC room's entry: the devices are counted and what is missing is
+    // told (the microphone and the camera only when the join opens them);
+    // the number of microphones.
+    int NoticeMissingAtRtcEntry();
     // The devices of this meeting are the next one's.
     static void SaveDevicesInUse();
 

@@ -176,3 +176,23 @@ void RoomHostActions::AnswerInviteSpeak(bool accepted)
         signal.RefuseOpenMic(requestId, inviter);
     }
 }
+
+void RoomHostActions::AskForDevice(const QString& text, const char* logLine, const CCustomerInfo& applying,
+                                   std::function<void()> open, Answer agree, Answer refuse)
+{
+    const CCustomerInfo asker = applying;
+    QPointer<RoomHostActions> self(this);
+    DlgTORMsgBox::ShowSingleMsgBoxOn(
+        Tr("提示"), text,
+        [self, asker, logLine, open = std::move(open), agree, refuse](int result, void*) {
+            qInfo() << logLine << result;
+            CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+            if (result != 1 || !self) {
+                (signal.*refuse)(asker);
+                return;
+            }
+            open();
+            (signal.*agree)(asker);
+        },
+        m_room, true, Tr("同意"), Tr("不同意"));
+}

@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+class CKoSignalHelper;
 class QWidget;
 struct stMsgContent;
 
@@ -53,6 +55,12 @@ public:
     // The box's answer: agreeing opens the microphone; the inviter hears
     // either answer while the invitation stands.
     void AnswerInviteSpeak(bool accepted);
+    // A host's request through the middle layer to open a local device: its
+    // own box; an acceptance runs `open` before the agreement goes out, any
+    // other answer (or the room gone) sends the refusal.
+    using Answer = int (CKoSignalHelper::*)(CCustomerInfo);
+    void AskForDevice(const QString& text, const char* logLine, const CCustomerInfo& applying,
+                      std::function<void()> open, Answer agree, Answer refuse);
 
 private:
     // A question before a device of this client opens; "同意" opens it.

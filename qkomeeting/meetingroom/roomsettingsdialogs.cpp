@@ -3,12 +3,16 @@
 #include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingsbasicsettingdlg.h"
 #include "meetingmoresettingssubtitlesettingdlg.h"
+#include "qdlgmessagebox.h"
 #include "qglobalfunc.h"
 #include "quality/dlgqosmonitor.h"
 #include "videosettingpopwindow.h"
 
+#include <komeetingdll/cglobal.h>
 #include <komeetingdll/komsgids.h>
+#include <komeetingdll/kosignalhelper.h>
 
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace {
@@ -18,6 +22,11 @@ void ShowCentred(QWidget* dlg)
     dlg->showNormal();
     dlg->raise();
     QGlobalFunc::MoveToAppCenter(dlg);
+}
+
+QString TrRoom(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
 }
 
 } // namespace
@@ -224,4 +233,20 @@ bool RoomSettingsDialogs::AnyListWindowShown() const
         if (w && w->isVisible())
             return true;
     return false;
+}
+
+void RoomSettingsDialogs::SwitchMeetingMinutesForHost()
+{
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    if (CGlobal::Instance().IsCurrentEnableMeetingMinutes() == 1) {
+        if (signal.GetRightSubtitle() == 0) {
+            QDlgMessageBox::GetInstance(m_room, true)
+                ->ShowMessage(TrRoom("您未开通此服务或此服务已到期"), TrRoom("确定"), QString(), MsgDlgBox_ServiceExpired,
+                              TrRoom("提示"));
+        } else if (signal.IsCreaterSameAccount() && signal.OpenMeetingMinutes() != 0) {
+            qInfo() << "[APP]CKoSignalHelper::OpenMeetingMinutes() ！= 0";
+        }
+    } else if (signal.IsCreaterSameAccount() && signal.CloseMeetingMinutes() != 0) {
+        qInfo() << "[APP]CKoSignalHelper::CloseMeetingMinutes() ！= 0";
+    }
 }

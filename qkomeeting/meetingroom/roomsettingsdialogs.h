@@ -64,6 +64,9 @@ public:
     void RefreshQosView();
     // The meeting's end: the caption switch goes back off.
     void ResetCaptionSwitch();
+    // Once the host's RTC room is entered the minutes follow the meeting's
+    // setting (told when the service is not open to this account).
+    void SwitchMeetingMinutesForHost();
     void InitSpeechRecognize(int language);
     void StopSpeechRecognize();
     // The audio page has a device pick of its own (mic true: the microphone).

@@ -165,7 +165,7 @@ TEST_F(RoomHandlersTest, EachRequestKindIsListedAndAnnouncedOverTheToolBar)
         r->event_code = codes[type];
         r->request_id = "req-" + std::to_string(type);
         Post(WM_PRIVILEGE_APPLY, reinterpret_cast<uintptr_t>(r), 0);
-        const QList<DlgAttendeeApplyItem*> rows = room->GetApplyListWidget()->RowsTopDown();
+        const QList<DlgAttendeeApplyItem*> rows = MeetingRoomDialogTestAccess::ApplyList(*room)->RowsTopDown();
         ASSERT_EQ(rows.size(), type + 1) << codes[type];
         const ApplyItemInfo top = rows.first()->GetApplyInfo();
         EXPECT_EQ(top.iApplyType, type);
@@ -173,13 +173,13 @@ TEST_F(RoomHandlersTest, EachRequestKindIsListedAndAnnouncedOverTheToolBar)
         EXPECT_EQ(top.strAApplyNickName, "P2");
         EXPECT_EQ(top.strAApplyUserID, IdOf(attendee));
         EXPECT_EQ(top.iCustomerID, attendee.customer_id);
-        EXPECT_TRUE(room->HandUpNoticeButton()->isVisible());
+        EXPECT_TRUE(MeetingRoomDialogTestAccess::HandUpNotice(*room)->isVisible());
     }
     EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).pushButtonApply->text(), QStringLiteral("申请(4人)"));
     EXPECT_FALSE(MeetingRoomDialogTestAccess::form(*room).labelDot->isHidden());
     // Codes that are no request change nothing.
     PostRecord(WM_PRIVILEGE_APPLY, attendee, "040600");
-    EXPECT_EQ(room->GetApplyListWidget()->GetApplyCount(), 4);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ApplyList(*room)->GetApplyCount(), 4);
     // The notice goes by itself, after its 3 s; a new request would have
     // restarted it. Its running timer is cut short here rather than waited out.
     auto* noticeTimer = room->findChild<QTimer*>(QStringLiteral("handUpNoticeTimer"));
@@ -187,7 +187,7 @@ TEST_F(RoomHandlersTest, EachRequestKindIsListedAndAnnouncedOverTheToolBar)
     EXPECT_TRUE(noticeTimer->isActive());
     EXPECT_EQ(noticeTimer->interval(), MeetingRoomDialog::kHandUpNoticeMs);
     noticeTimer->start(150);
-    EXPECT_TRUE(SpinUntil([&] { return !room->HandUpNoticeButton()->isVisible(); }, 2000));
+    EXPECT_TRUE(SpinUntil([&] { return !MeetingRoomDialogTestAccess::HandUpNotice(*room)->isVisible(); }, 2000));
 }
 
 TEST_F(RoomHandlersTest, AnAnsweredRequestLeavesTheListAndTheLastShowsTheEmptyPage)
@@ -199,16 +199,16 @@ TEST_F(RoomHandlersTest, AnAnsweredRequestLeavesTheListAndTheLastShowsTheEmptyPa
         r->request_id = std::string("id-") + code;
         Post(WM_PRIVILEGE_APPLY, reinterpret_cast<uintptr_t>(r), 0);
     }
-    ASSERT_EQ(room->GetApplyListWidget()->GetApplyCount(), 2);
+    ASSERT_EQ(MeetingRoomDialogTestAccess::ApplyList(*room)->GetApplyCount(), 2);
     // Answered elsewhere: the applicant is the broadcast's second participant.
     PostRecord(WM_PRIVILEGE_APPLY_BROADCAST, host, "040400", 0, attendee);
-    ASSERT_EQ(room->GetApplyListWidget()->GetApplyCount(), 1);
-    EXPECT_EQ(room->GetApplyListWidget()->RowsTopDown().first()->GetApplyInfo().iApplyType, 3);
+    ASSERT_EQ(MeetingRoomDialogTestAccess::ApplyList(*room)->GetApplyCount(), 1);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ApplyList(*room)->RowsTopDown().first()->GetApplyInfo().iApplyType, 3);
     // Another applicant's broadcast leaves the row alone.
     PostRecord(WM_PRIVILEGE_APPLY_BROADCAST, host, "040500", 0, admin);
-    EXPECT_EQ(room->GetApplyListWidget()->GetApplyCount(), 1);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ApplyList(*room)->GetApplyCount(), 1);
     PostRecord(WM_PRIVILEGE_APPLY_BROADCAST, host, "040500", 0, attendee);
-    EXPECT_EQ(room->GetApplyListWidget()->GetApplyCount(), 0);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::ApplyList(*room)->GetApplyCount(), 0);
     EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).pushButtonApply->text(), QStringLiteral("申请(0人)"));
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).labelDot->isHidden());
     // The empty text sits on the page below the list's frame, in its place.
@@ -229,7 +229,7 @@ TEST_F(RoomHandlersTest, TheHostsAnswerFromTheListCarriesTheRequestId)
         Post(WM_PRIVILEGE_APPLY, reinterpret_cast<uintptr_t>(r), 0);
     }
     adapter.events.clear();
-    ApplyListWidget* list = room->GetApplyListWidget();
+    ApplyListWidget* list = MeetingRoomDialogTestAccess::ApplyList(*room);
     list->slotAgreeBtnClicked("r-agree");
     list->slotRefuseBntClicked("r-refuse");
     ASSERT_EQ(adapter.events.size(), 2u);
@@ -266,7 +266,7 @@ TEST_F(RoomHandlersTest, AnswersToOwnRecordAndSpeakRequestsByTheAnswerersRole)
         ASSERT_EQ(Tips().size(), 1) << c.text.toStdString();
         EXPECT_EQ(Tips().first(), c.text);
         if (c.msg == WM_RECORD_APPLY_RESULT) {
-            EXPECT_EQ(room->HasRecordPermission(), !c.refused);
+            EXPECT_EQ(MeetingRoomDialogTestAccess::HasRecordPermission(*room), !c.refused);
             // The first agreement starts the recording; a later one keeps it running.
             EXPECT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).IsRecording()) << c.text.toStdString();
             EXPECT_TRUE(MeetingRoomDialogTestAccess::Recording(*room).Bar()->IsRunning());
@@ -346,7 +346,7 @@ TEST_F(RoomHandlersTest, RecordingFromTheMoreMenuAsksForPermissionFirst)
     // With permission the recording starts at once; pressing again while it
     // runs changes nothing (the bar's own button ends it).
     Post(WM_RECORD_APPLY_RESULT, reinterpret_cast<uintptr_t>(new stMsgContent), 1); // refused
-    ASSERT_FALSE(room->HasRecordPermission());
+    ASSERT_FALSE(MeetingRoomDialogTestAccess::HasRecordPermission(*room));
     hub->GetMyVideoCtrl()->SetRole(1);
     const int savedRole = signal->m_selfInfo.role;
     signal->SetSelfRole(1);
@@ -1058,24 +1058,24 @@ TEST_F(RoomHandlersTest, TheWatermarkTicksOnlyWhileAnotherShareShowsIt)
 
 TEST_F(RoomHandlersTest, ALostConnectionShowsOneNoticeAndItsReturnAnother)
 {
-    EXPECT_EQ(MeetingRoomDialog::RtcLostNoticeMs(0), 5000);
-    EXPECT_EQ(MeetingRoomDialog::RtcLostNoticeMs(30), 35000);
+    EXPECT_EQ(RoomToasts::LostNoticeMs(0), 5000);
+    EXPECT_EQ(RoomToasts::LostNoticeMs(30), 35000);
     Post(WM_RTC_CONNECTION_LOST, 1, 0); // back without a loss: nothing
     SpinUntil([] { return false; }, 30);
     EXPECT_TRUE(Tips().isEmpty());
     Post(WM_RTC_CONNECTION_LOST, 0, 0);
     Post(WM_RTC_CONNECTION_LOST, 0, 0);
-    ASSERT_TRUE(SpinUntil([&] { return room->RtcConnectionLostToast() != nullptr; }, 1000));
+    ASSERT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::RtcConnectionLostToast(*room) != nullptr; }, 1000));
     SpinUntil([] { return false; }, 30);
     ASSERT_EQ(TipHook::Records().size(), 1) << "one notice for two losses";
     EXPECT_EQ(TipHook::Records()[0].text, QStringLiteral("网络异常，重连中..."));
     EXPECT_EQ(TipHook::Records()[0].timeoutMs,
-              MeetingRoomDialog::RtcLostNoticeMs(CGlobal::Instance().GetSignalSysCfgReconnectTimeout()));
+              RoomToasts::LostNoticeMs(CGlobal::Instance().GetSignalSysCfgReconnectTimeout()));
     EXPECT_TRUE(room->IsRtcConnectionLost());
     Post(WM_RTC_CONNECTION_LOST, 1, 0);
     ASSERT_TRUE(SpinUntil([&] { return TipHook::Records().size() == 2; }, 1000));
     EXPECT_EQ(TipHook::Records()[1].text, QStringLiteral("网络连接成功"));
-    EXPECT_EQ(room->RtcConnectionLostToast(), nullptr);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::RtcConnectionLostToast(*room), nullptr);
     EXPECT_FALSE(room->IsRtcConnectionLost());
     EXPECT_FALSE(room->isHidden()) << "a restored connection keeps the meeting";
 }
@@ -1084,9 +1084,9 @@ TEST_F(RoomHandlersTest, ANoticeThatRunsOutWithoutTheConnectionLeavesTheMeeting)
 {
     MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
     Post(WM_RTC_CONNECTION_LOST, 0, 0);
-    ASSERT_TRUE(SpinUntil([&] { return room->RtcConnectionLostToast() != nullptr; }, 1000));
+    ASSERT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::RtcConnectionLostToast(*room) != nullptr; }, 1000));
     // What the notice does when its time is up.
-    emit hub->sigToastRemove(static_cast<Toast*>(room->RtcConnectionLostToast()));
+    emit hub->sigToastRemove(static_cast<Toast*>(MeetingRoomDialogTestAccess::RtcConnectionLostToast(*room)));
     QCoreApplication::processEvents();
     EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65564);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("RTC信令断开！"));
@@ -1098,10 +1098,10 @@ TEST_F(RoomHandlersTest, TheRaiseHandTipFollowsRaisedHands)
     Ctrl(attendee)->m_bHandUp = true;
     EXPECT_TRUE(room->IsAnyHandRaised());
     room->ShowRaiseHandTip();
-    ASSERT_NE(room->RaiseHandTip(), nullptr);
-    EXPECT_EQ(room->RaiseHandTip()->isVisible(), MeetingRoomDialogTestAccess::form(*room).toolbarWidget->isVisible());
+    ASSERT_NE(MeetingRoomDialogTestAccess::RaiseHandTip(*room), nullptr);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::RaiseHandTip(*room)->isVisible(), MeetingRoomDialogTestAccess::form(*room).toolbarWidget->isVisible());
     room->OnRaiseHandTipTimeout();
-    EXPECT_TRUE(room->RaiseHandTip()->isHidden());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::RaiseHandTip(*room)->isHidden());
 }
 
 TEST(RoomRestoreRulesTest, ARestoreIsRefusedWhileTheRoomWouldCoverTheShare)

@@ -132,9 +132,9 @@ TEST_F(RoomInviteTest, ATilesMicrophoneMutesOrInvitesAndOnlyAManagerIsTold)
 
 TEST_F(RoomInviteTest, TheHandUpButtonLeadsToTheRequests)
 {
-    room->HandUpButton()->show();
-    room->HandUpButton()->click();
-    EXPECT_FALSE(room->HandUpButton()->isVisible());
+    MeetingRoomDialogTestAccess::HandUpNotice(*room)->show();
+    MeetingRoomDialogTestAccess::HandUpNotice(*room)->click();
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::HandUpNotice(*room)->isVisible());
     EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
     EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).stackedWidgetAllAttendee->currentIndex(), 2);
     EXPECT_TRUE(MeetingRoomDialogTestAccess::form(*room).pushButtonApply->isChecked());

@@ -361,12 +361,12 @@ TEST_F(RoomFullScreenTest, ReLayoutKeepsTheRaiseHandBubbleOverTheAttendeeButton)
     room->resize(1100, 700);
     Settle();
     room->ShowRaiseHandTip();
-    ASSERT_NE(room->RaiseHandTip(), nullptr);
-    ASSERT_TRUE(room->RaiseHandTip()->isVisible());
+    ASSERT_NE(MeetingRoomDialogTestAccess::RaiseHandTip(*room), nullptr);
+    ASSERT_TRUE(MeetingRoomDialogTestAccess::RaiseHandTip(*room)->isVisible());
     room->LayoutForShareState(true);
     room->reLayout(room->size());
-    EXPECT_EQ(room->RaiseHandTip()->pos(),
-              QPoint(Bar()->x() + Bar()->GetAttendeeButtonX() + 7, Bar()->y() - room->RaiseHandTip()->height() - 7));
+    EXPECT_EQ(MeetingRoomDialogTestAccess::RaiseHandTip(*room)->pos(),
+              QPoint(Bar()->x() + Bar()->GetAttendeeButtonX() + 7, Bar()->y() - MeetingRoomDialogTestAccess::RaiseHandTip(*room)->height() - 7));
     EXPECT_EQ(Bar()->geometry(), Bottom());
 }
 

@@ -639,15 +639,15 @@ TEST_F(RoomRolesTest, TheRaiseHandBubbleStaysWhileAnyHandIsUp)
     PostRecord(WM_HANDS_UP_BROADCAST, Other(2).customer, {});
     PostRecord(WM_HANDS_UP_BROADCAST, Other(3).customer, {});
     EXPECT_TRUE(Ctrl(2)->m_bHandUp);
-    ASSERT_NE(room->RaiseHandTip(), nullptr);
-    EXPECT_TRUE(room->RaiseHandTip()->isVisible());
+    ASSERT_NE(MeetingRoomDialogTestAccess::RaiseHandTip(*room), nullptr);
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::RaiseHandTip(*room)->isVisible());
     PostRecord(WM_HANDS_DOWN_BROADCAST, Other(2).customer, {});
     EXPECT_FALSE(Ctrl(2)->m_bHandUp);
-    EXPECT_TRUE(room->RaiseHandTip()->isVisible()) << "one hand is still up";
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::RaiseHandTip(*room)->isVisible()) << "one hand is still up";
     // The host lowers the last one.
     PostRecord(WM_PUT_DOWN_HANDS_BROADCAST, Other(1).customer, Other(3).customer);
     EXPECT_FALSE(Ctrl(3)->m_bHandUp);
-    EXPECT_FALSE(room->RaiseHandTip()->isVisible());
+    EXPECT_FALSE(MeetingRoomDialogTestAccess::RaiseHandTip(*room)->isVisible());
 
     Post(WM_PUT_UP_HANDS_SELF, 0, 0);
     EXPECT_TRUE(hub->GetMyVideoCtrl()->m_bHandUp);

@@ -314,7 +314,7 @@ TEST(MeetingRoomStatesTest, TheHandUpNoticeFollowsTheRoomIntoAndOutOfTheMaximise
     MeetingRoomDialog room;
     room.show();
     QCoreApplication::processEvents();
-    const QWidget* hand = room.HandUpButton();
+    const QWidget* hand = MeetingRoomDialogTestAccess::HandUpNotice(room);
     ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(room).toolbarWidget;
     room.slotShowMaximized();
     EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2, room.height() - 120));
@@ -409,7 +409,7 @@ TEST(MeetingRoomFormTest, TheRequestDotSitsOnItsTabAndTheHandUpButtonShowsAPictu
     EXPECT_TRUE(f.labelDot->isHidden());
 
     // The button itself is transparent.
-    const QPushButton* hand = room.HandUpButton();
+    const QPushButton* hand = MeetingRoomDialogTestAccess::HandUpNotice(room);
     EXPECT_FALSE(hand->icon().isNull());
     EXPECT_EQ(hand->iconSize(), QSize(46, 39));
     EXPECT_FALSE(hand->icon().pixmap(hand->iconSize()).isNull());

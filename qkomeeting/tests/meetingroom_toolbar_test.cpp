@@ -62,9 +62,9 @@ TEST_F(RoomToolBarTest, DeviceArrowsOpenTheirPopUpsAndAClosingPopUpTakesItsArrow
         const char* button;
         PopMenuDeviceList* menu;
     };
-    const Case cases[] = {{"toolButtonMic", room->PopMenuMic()},
-                          {"toolButtonSpeaker", room->PopMenuSpeak()},
-                          {"toolButtonCamera", room->PopMenuCamera()}};
+    const Case cases[] = {{"toolButtonMic", MeetingRoomDialogTestAccess::PopMenuMic(*room)},
+                          {"toolButtonSpeaker", MeetingRoomDialogTestAccess::PopMenuSpeak(*room)},
+                          {"toolButtonCamera", MeetingRoomDialogTestAccess::PopMenuCamera(*room)}};
     ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -79,9 +79,9 @@ TEST_F(RoomToolBarTest, DeviceArrowsOpenTheirPopUpsAndAClosingPopUpTakesItsArrow
         EXPECT_TRUE(c.menu->isVisible());
         const QRect placed = c.menu->geometry();
         EXPECT_EQ(placed.bottom() + 1, bar->mapToGlobal(QPoint(0, 0)).y() + 8);
-        for (PopMenuDeviceList* other : {static_cast<PopMenuDeviceList*>(room->PopMenuMic()),
-                                         static_cast<PopMenuDeviceList*>(room->PopMenuSpeak()),
-                                         static_cast<PopMenuDeviceList*>(room->PopMenuCamera())}) {
+        for (PopMenuDeviceList* other : {static_cast<PopMenuDeviceList*>(MeetingRoomDialogTestAccess::PopMenuMic(*room)),
+                                         static_cast<PopMenuDeviceList*>(MeetingRoomDialogTestAccess::PopMenuSpeak(*room)),
+                                         static_cast<PopMenuDeviceList*>(MeetingRoomDialogTestAccess::PopMenuCamera(*room))}) {
             if (other != c.menu) {
                 EXPECT_TRUE(other->isHidden());
             }
@@ -106,7 +106,7 @@ TEST_F(RoomToolBarTest, DeviceArrowsOpenTheirPopUpsAndAClosingPopUpTakesItsArrow
 TEST_F(RoomToolBarTest, ThePopUpIsCentredOverItsButtonAndKeptInsideTheRoom)
 {
     ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
-    PopMenuMicList* menu = room->PopMenuMic();
+    PopMenuMicList* menu = MeetingRoomDialogTestAccess::PopMenuMic(*room);
     const int content = MeetingRoomDialogTestAccess::form(*room).widgetMeetingRoom->mapToGlobal(QPoint(0, 0)).x();
     const struct {
         int ixPos;
@@ -129,7 +129,7 @@ TEST_F(RoomToolBarTest, APopUpFromTheShareToolBarReadsItsListAgain300MsLater)
     mic.strName = "Desk Mic";
     mic.strId = "mic-a";
     rtc.m_vecMicDevices = {mic};
-    PopMenuMicList* menu = room->PopMenuMic();
+    PopMenuMicList* menu = MeetingRoomDialogTestAccess::PopMenuMic(*room);
     emit DlgShareToolBar::GetInstance()->sigToolMicMoreClicked(300, true);
     ASSERT_TRUE(menu->isVisible());
     const int listed = menu->Items().size();

@@ -247,7 +247,7 @@ void Report(MeetingController* mc)
     line += " tiles=" + std::to_string(QtVideoHelper::TileCount());
     line += " selfframes=" + std::to_string(me ? me->FramesShown() : 0);
     line += " cust=" + CKoAccountHelper::GetInstance().GetCustomerId();
-    line += " applies=" + std::to_string(room ? room->GetApplyListWidget()->GetApplyCount() : 0);
+    line += " applies=" + std::to_string(room ? MeetingRoomDialogTestAccess::ApplyList(*room)->GetApplyCount() : 0);
     line += " count=" + std::to_string(room ? hub->GetAttendeeCount() : 0);
     line += " me=" + (me ? PersonState(me) : std::string());
     // The speech helper (and its libraries) only once captions were asked for.
@@ -574,8 +574,8 @@ int main(int argc, char** argv)
             CKoSignalHelper::GetInstance().RequestpermissionSpeech();
         if (command.find("agreeall") != std::string::npos) {
             if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
-                for (DlgAttendeeApplyItem* row : room->GetApplyListWidget()->RowsTopDown())
-                    room->GetApplyListWidget()->slotAgreeBtnClicked(row->GetReqID());
+                for (DlgAttendeeApplyItem* row : MeetingRoomDialogTestAccess::ApplyList(*room)->RowsTopDown())
+                    MeetingRoomDialogTestAccess::ApplyList(*room)->slotAgreeBtnClicked(row->GetReqID());
         }
         if (command.find("quit") != std::string::npos)
             app.quit();

@@ -421,9 +421,9 @@ TEST_F(RoomChildWiringTest, ThePopUpsSettingsButtonsOpenTheirSettingsAndAComboLi
         std::function<QWidget*()> dialog;
     };
     const Case cases[] = {
-        {"microphone", room->PopMenuMic(), [this] { return static_cast<QWidget*>(MeetingRoomDialogTestAccess::Settings(*room).AudioPage()); }},
-        {"speaker", room->PopMenuSpeak(), [this] { return static_cast<QWidget*>(MeetingRoomDialogTestAccess::Settings(*room).AudioPage()); }},
-        {"camera", room->PopMenuCamera(), [this] { return static_cast<QWidget*>(MeetingRoomDialogTestAccess::Settings(*room).VideoPop()); }},
+        {"microphone", MeetingRoomDialogTestAccess::PopMenuMic(*room), [this] { return static_cast<QWidget*>(MeetingRoomDialogTestAccess::Settings(*room).AudioPage()); }},
+        {"speaker", MeetingRoomDialogTestAccess::PopMenuSpeak(*room), [this] { return static_cast<QWidget*>(MeetingRoomDialogTestAccess::Settings(*room).AudioPage()); }},
+        {"camera", MeetingRoomDialogTestAccess::PopMenuCamera(*room), [this] { return static_cast<QWidget*>(MeetingRoomDialogTestAccess::Settings(*room).VideoPop()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

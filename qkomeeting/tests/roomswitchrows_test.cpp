@@ -201,7 +201,7 @@ TEST_F(RoomSwitchRowsTest, TheRequestPageSearchTellsAnEmptyListFromNoMatch)
         }
         f.searchLineEdit->setText(QStringLiteral("x"));
         f.searchLineEdit->setText(QString::fromUtf8(c.text));
-        ApplyListWidget* list = room->GetApplyListWidget();
+        ApplyListWidget* list = MeetingRoomDialogTestAccess::ApplyList(*room);
         auto* empty = f.widgetApply->parentWidget()->findChild<QLabel*>(QStringLiteral("widgetNoApply"));
         ASSERT_NE(empty, nullptr);
         // The list fills its frame; the frame gives way to the empty text.

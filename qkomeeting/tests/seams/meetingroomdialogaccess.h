@@ -51,14 +51,23 @@ struct MeetingRoomDialogTestAccess {
     }
     static int KeepNoteBoardPosCalls() { return RoomAnnotation::KeepNoteBoardPosCalls(); }
 
-    static RoomRecording& Recording(MeetingRoomDialog& room) { return *room.m_recording; }
-    static RoomSettingsDialogs& Settings(const MeetingRoomDialog& room) { return *room.m_settings; }
+    static RoomRecording& Recording(MeetingRoomDialog& room) { return room.m_media->Recording(); }
+    static RoomSettingsDialogs& Settings(const MeetingRoomDialog& room) { return room.m_media->Settings(); }
+    static PopMenuMicList* PopMenuMic(const MeetingRoomDialog& room) { return room.m_media->Devices().MicList(); }
+    static PopMenuSpeakList* PopMenuSpeak(const MeetingRoomDialog& room) { return room.m_media->Devices().SpeakerList(); }
+    static PopMenuCameraList* PopMenuCamera(const MeetingRoomDialog& room) { return room.m_media->Devices().CameraList(); }
+    static ApplyListWidget* ApplyList(const MeetingRoomDialog& room) { return room.m_asks->Requests().List(); }
+    static bool HasRecordPermission(const MeetingRoomDialog& room) { return room.m_asks->Requests().HasRecordPermission(); }
+    static QPushButton* HandUpNotice(const MeetingRoomDialog& room) { return room.m_asks->Hands().HandUpNoticeButton(); }
+    static MeetingroomRaiseHandWgt* RaiseHandTip(const MeetingRoomDialog& room) { return room.m_asks->Hands().RaiseHandTip(); }
+    static QWidget* RtcConnectionLostToast(const MeetingRoomDialog& room) { return room.m_announce->Toasts().LostNotice(); }
 
     static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { room.m_iRtcExitTimeoutMs = ms; }
-    static void SetPermissionBoxDelay(MeetingRoomDialog& room, int ms) { room.m_iPermissionBoxDelayMs = ms; }
-    static void SetPopMenuCloseDelay(MeetingRoomDialog& room, int ms) { room.m_devices->m_timing.closeMs = ms; }
-    static void SetStatsClock(MeetingRoomDialog& room, std::function<qint64()> clock) { room.m_speakers->m_clock = std::move(clock); }
-    static const RoomSpeakers& Speakers(const MeetingRoomDialog& room) { return *room.m_speakers; }
+    static void SetPermissionBoxDelay(MeetingRoomDialog& room, int ms) { SetPermissionBoxDelay(*room.m_media, ms); }
+    static void SetPermissionBoxDelay(RoomMedia& media, int ms) { media.m_permissionBoxDelayMs = ms; }
+    static void SetPopMenuCloseDelay(MeetingRoomDialog& room, int ms) { room.m_media->Devices().m_timing.closeMs = ms; }
+    static void SetStatsClock(MeetingRoomDialog& room, std::function<qint64()> clock) { room.m_media->Speakers().m_clock = std::move(clock); }
+    static const RoomSpeakers& Speakers(const MeetingRoomDialog& room) { return room.m_media->Speakers(); }
     static void SetSpeakersClock(RoomSpeakers& speakers, std::function<qint64()> clock) { speakers.m_clock = std::move(clock); }
     static void SetRenameAnswerDelay(MeetingRoomDialog& room, int ms) { room.m_peopleArea->Rename().m_answerMs = ms; }
     static RoomRename& Rename(const MeetingRoomDialog& room) { return room.m_peopleArea->Rename(); }
@@ -68,8 +77,8 @@ struct MeetingRoomDialogTestAccess {
     }
     static void SetCaptureDelays(MeetingRoomDialog& room, int deviceMs, int announceMs, int failureMs, int previewMs)
     {
-        room.m_devices->m_timing.deviceStepMs = deviceMs;
-        room.m_devices->m_timing.announceMs = announceMs;
+        room.m_media->Devices().m_timing.deviceStepMs = deviceMs;
+        room.m_media->Devices().m_timing.announceMs = announceMs;
         room.m_sharing->Share().m_timing.captureFailMs = failureMs;
         room.m_sharing->Share().m_timing.previewMs = previewMs;
     }

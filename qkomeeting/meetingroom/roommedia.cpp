@@ -1,0 +1,35 @@
+#include "roommedia.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+
+RoomMedia::RoomMedia(QWidget* room, std::unique_ptr<RoomRecordingHost> recording,
+                     std::unique_ptr<RoomSettingsDialogsHost> settings, std::unique_ptr<RoomSpeakersHost> speakers)
+    : QObject(room), m_room(room)
+{
+    m_recording = new RoomRecording(room, std::move(recording));
+    m_settings = new RoomSettingsDialogs(room, std::move(settings));
+    m_speakers = std::make_unique<RoomSpeakers>(std::move(speakers));
+}
+
+// The recording, the windows and the lists are the room's children and go with it.
+RoomMedia::~RoomMedia() = default;
+
+void RoomMedia::CreateDeviceControls(std::unique_ptr<RoomDevicesHost> devices,
+                                     std::unique_ptr<RoomAvTogglesHost> toggles)
+{
+    m_devices = new RoomDevices(m_room, std::move(devices));
+    m_toggles = std::make_unique<RoomAvToggles>(std::move(toggles));
+}
+
+void RoomMedia::RefuseMicrophoneLater()
+{
+    QTimer::singleShot(m_permissionBoxDelayMs, this, [this] { m_toggles->MicrophoneRefused(); });
+}
+
+void RoomMedia::RefuseCameraLater()
+{
+    QTimer::singleShot(m_permissionBoxDelayMs, this, [this] { m_toggles->CameraRefused(); });
+}
