@@ -283,7 +283,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_recording = new RoomRecording(this, std::make_unique<RecordingLink>(*this));
     m_settings = new RoomSettingsDialogs(this, std::make_unique<SettingsLink>(*this));
     m_displayMoves = new RoomDisplayMoves(this, std::make_unique<DisplayMovesLink>(*this));
-    m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
+    m_passage = new RoomPassage(this, std::make_unique<PassageLink>(*this), std::make_unique<JoinLink>(*this),
+                                std::make_unique<LeaveLink>(*this));
     m_hostActions = new RoomHostActions(this, std::make_unique<HostActionsLink>(*this));
     m_invite = new RoomInvite(this, std::make_unique<InviteLink>(*this));
     m_rename = new RoomRename(this, std::make_unique<RenameLink>(*this));
@@ -291,7 +292,6 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     // Before the first layout: it places the caption column.
     InitCaptionStrip();
     InitNotices();
-    InitLeave();
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
     ui->lineSelAttendee->setFrameShape(QFrame::Panel);
@@ -429,11 +429,11 @@ void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
     m_share->SetDualScreen(dualScreen);
     m_toasts->ForgetLoss();
-    m_strMeetingId = CGlobal::Instance().m_strACurGlobalMeetingID;
-    m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
-    ui->labelMeetingNumber->setText(m_qstrMeetingId);
+    m_identity.SetMeetingId(CGlobal::Instance().m_strACurGlobalMeetingID);
+    m_identity.ShowMeetingId();
+    ui->labelMeetingNumber->setText(m_identity.MeetingNumber());
     InitSubtitleSlotMap();
-    qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_qstrMeetingId
+    qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_identity.MeetingNumber()
             << "participants:" << joined.participants.size() << "dual:" << dualScreen;
     QGlobalData::Instance()->CreateMyVideoCtrl();
     // The normal geometry to come back to: the room's size, centred on its
@@ -481,7 +481,7 @@ int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
 
 void MeetingRoomDialog::OnModifyMeetingTheme(const stMsgContent& record)
 {
-    m_strMeetingTheme = record.new_theme;
+    m_identity.SetTheme(record.new_theme);
     // The signalling keeps the meeting's theme for whoever asks later.
     CKoSignalHelper::GetInstance().SetCurrentMeetingTheme(record.new_theme);
     // The link's title carries the theme.

@@ -7,11 +7,10 @@
 #include "roomcaptions.h"
 #include "roomcheckin.h"
 #include "roomgroups.h"
-#include "roomexitmachine.h"
 #include "roomhands.h"
 #include "roomhostactions.h"
-#include "roomjoin.h"
-#include "roomleave.h"
+#include "roompassage.h"
+#include "roomidentity.h"
 #include "roomnotices.h"
 #include "roomrequests.h"
 #include "roomrecording.h"
@@ -193,11 +192,10 @@ public:
     QWidget* Widget() override { return this; }
     void InitRoom(const stMsgContent& joined, bool dualScreen) override;
     void ReJoinMeeting(const stMsgContent& joined) override;
-    bool IsRoomReady() const override { return m_bRoomReady; }
-    void SetRoomReady(bool ready) override { m_bRoomReady = ready; }
-    QString GetEndMessage() const override { return m_qstrExitMsg; }
-    // Set when the chat application's exit ends the meeting.
-    QString GetExitNotice() const override { return m_qstrExitNotice; }
+    bool IsRoomReady() const override;
+    void SetRoomReady(bool ready) override;
+    QString GetEndMessage() const override;
+    QString GetExitNotice() const override;
     // Asked by name too (the tool bar's discussion-viewer test).
     Q_INVOKABLE QString GetDiscussAuth() const override { return m_groups ? m_groups->AuthText() : QString(); }
     void OnJoinedMeetingBroadcast(const FullCustomerInfo& joined) override;
@@ -222,7 +220,6 @@ public:
     int MinRoomWidth() const { return m_iMinRoomWidth; }
     int MinRoomHeight() const { return m_iMinRoomHeight; }
     QRect NormalGeometry() const { return m_window.NormalGeometry(); }
-    const std::string& MeetingId() const { return m_strMeetingId; }
 
     // Window states of the frameless room: maximised fills the screen's
     // available area, full screen the whole screen; leaving full screen
@@ -334,12 +331,9 @@ public:
     // Errors (2049) and warnings (2050) of the RTC engine; always 0.
     int OnWebRtcError(int code, const QString& text);
     int OnWebrtcWarning(int code, const QString& text);
-    // Leaves the meeting for `reason` (one of the EXIT_CODE_ values): the first phase hides
-    // the room at once; the second (the RTC room left, or 2000 ms later,
-    // whichever comes first, once) lets the controller close it.
+    // Leaving and the RTC room's exit (roompassage.cpp).
     void on_ExitMeeting(int reason);
     void OnRtcExitRoom();
-    static constexpr int kRtcExitTimeoutMs = 2000;
     AttendeeVideoLayout* VideoLayout() const;
     // Messages that arrived while the room was hidden, handled once shown.
     static constexpr int kPermissionBoxDelayMs = 2000;
@@ -348,7 +342,7 @@ signals:
     void sigStartChangeWaterMarker();
 
 private slots:
-    void on_middleLayerPostMsg(KoMsgPayload payload) { m_join->OnMessage(payload); }
+    void on_middleLayerPostMsg(KoMsgPayload payload);
 
 public:
     // ---- the message switch (`RoomMessageTable`, meetingroomdialog_dispatch.cpp) ----
@@ -362,7 +356,6 @@ private slots:
     void onScreenModAddPersonFinish();
     void slotDlgScreenSwitchFocus(void* pVidCtrl);
     void slotTimeoutPoolVideo();
-    void OnTimeOutRtcExit();
     void slotToolbarClickSpeakerBtn(bool open) { m_avToggles->ClickSpeaker(open); }
     void slotToolBarMoreClicked();
     void onMoreGroupDiscussion();
@@ -503,9 +496,6 @@ public:
 private:
     friend class RoomBoardBridge;
     RoomBoardBridge m_board{*this};
-    // The board show that waits (own share after another's stream).
-    void CancelDelayedBoardShow();
-    QPointer<QTimer> m_pDelayedBoardShow;
 
     // ---- own share (meetingroomdialog_share.cpp) ----
 public:
@@ -527,8 +517,6 @@ public:
     // The host's or admin's answer to this client's share request; wParam
     // is the answerer's record, released here.
     void share_ApplyShareAgree(quint64 wParam, quint64 lParam);
-    // The text the main window gets with the exit code.
-    void SetExitMessage(const QString& text) { m_qstrExitMsg = text; }
 
 
 private:
@@ -646,8 +634,6 @@ private:
     void OnGroupMeetingInfoResponse(int errorCode);
     void OnExitRtcBeforeJoinGroup(const SharedEventRecord& record);
 
-    bool m_bRoomSignalMapReady = false;
-
     // ---- window events, floating side panels, connection loss and the
     //      raise-hand tip (meetingroomdialog_events.cpp) ----
 public:
@@ -723,7 +709,6 @@ private:
     void ArmWaterMarkerTimer();
     // Without parent; its device buttons mirror the local microphone and camera.
     MeetingRoomMinDialog* m_pMinDialog = nullptr;
-    bool m_bRoomEventsReady = false;
     // ---- discussion authority and board notice ----
 public:
     // The authority record the discussion window is handed.
@@ -860,38 +845,19 @@ public slots:
     void onEndDlgMsg(int endType, int msgId);
 
 public:
-    // Leaving (roomleave.cpp): a host with fewer attendees than this ends
-    // the meeting without a second question.
-    static constexpr int kEndWithoutAskingBelow = RoomLeave::kEndWithoutAskingBelow;
-    ConfirmWidget3* LeaveConfirm() const { return m_leave ? m_leave->Confirm() : nullptr; }
-    // From a discussion group back to the main meeting; false when the
-    // request could not be sent.
-    bool ReturnToMainMeeting() { return m_leave->ReturnToMainMeeting(); }
-    // Which leave box the user gets.
-    using LeaveBox = RoomLeave::Box;
-    static LeaveBox ChooseLeaveBox(bool inGroup, const QString& groupAuth, bool freeReturn, int role)
-    {
-        return RoomLeave::ChooseBox(inGroup, groupAuth, freeReturn, role);
-    }
+    // Leaving (roomleave.cpp).
+    bool ReturnToMainMeeting();
     MoreMenuWidget* MoreMenu() const { return m_pMoreMenuWidget; }
 
 private:
     void ApplyLocalRole(int role);
     void OnShareScreenEnded(const KoMsgPayload& payload);
-    void EndSharesForExit();
     void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
                                const std::function<void(MeetingRoomDialog*)>& open,
                                int (CKoSignalHelper::*agree)(CCustomerInfo),
                                int (CKoSignalHelper::*refuse)(CCustomerInfo));
     void RemoveParticipant(const std::string& userId);
     void EnsureMoreMenu();
-    void ShowLeaveQuestion();
-    class LeaveLink;
-    void InitLeave();
-    RoomLeave* m_leave = nullptr;
-    // A group switch's RTC exit: back into the RTC room with the join record.
-    void ReEnterRtcRoomAfterSwitch();
-    void CloseAfterRtcExit();
 
     MoreMenuWidget* m_pMoreMenuWidget = nullptr;
     // The more menu's rename (roomrename.cpp).
@@ -987,26 +953,13 @@ private:
     QTimer* m_pMeetingTimer = nullptr;
     QTimer* m_pTimerDiscuss = nullptr;
     QTimer m_timerWaterMarker;
-    QTimer m_timerRtcExit;
 
     // Normal, maximised or full screen, and the pointer's resize and move.
     RoomWindowState m_window;
     int m_iMinRoomWidth = 0;
     int m_iMinRoomHeight = 0;
-    bool m_bRoomReady = false;
-    QString m_qstrExitMsg;
-    QString m_qstrMeetingId;
-    std::string m_strMeetingId;
-    std::string m_strMeetingTheme;
-    bool m_bSubtitleSlotsReady = false;
-    std::string m_strOwnDeviceId;
-    std::string m_strCurGlobalMeetingId; // room id of the last join or re-join
-    std::set<std::string> m_setOtherDeviceIds;
-    // Leave, end, group switch, re-join and the RTC room's exit.
-    RoomExitMachine m_exit;
-    void RunExitStep(RoomExitMachine::Step step);
-    int m_iRtcExitTimeoutMs = kRtcExitTimeoutMs;
-    QString m_qstrExitNotice;
+    // Which meeting the room is in (roomidentity.cpp).
+    RoomIdentity m_identity;
     // The members' streams, polling periods and microphones (roompeople.cpp).
     RoomPeople m_people;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
@@ -1024,10 +977,12 @@ public slots:
 private:
     int m_iExtendRepaintCount = 0;
 
-    // ---- held messages, the join's tiles, the group join (roomjoin.cpp) ----
+    // ---- joining and leaving: held messages, tiles, leave boxes, the exit (roompassage.cpp) ----
 private:
     class JoinLink;
-    RoomJoin* m_join = nullptr;
+    class LeaveLink;
+    class PassageLink;
+    RoomPassage* m_passage = nullptr;
 
     // ---- the host's and others' actions on this client's devices (roomhostactions.cpp) ----
 private:

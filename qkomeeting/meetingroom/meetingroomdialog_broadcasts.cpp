@@ -135,7 +135,7 @@ QString MeetingRoomDialog::HostActionsLink::DisplayName(const std::string& userI
 
 void MeetingRoomDialog::ExitMeetingWithMessage(const QString& text, int reason)
 {
-    SetExitMessage(text);
+    m_passage->SetEndMessage(text);
     on_ExitMeeting(reason);
 }
 
@@ -155,7 +155,7 @@ void MeetingRoomDialog::OnOverMeetingBroadcast(const CCustomerInfo& actor)
 void MeetingRoomDialog::OnSingalOwnerForceClose(int reason)
 {
     qInfo() << "[APP]OnSingalOwnerForceClose reason:" << reason;
-    SetExitMessage(Tr("会议发起人结束会议"));
+    m_passage->SetEndMessage(Tr("会议发起人结束会议"));
     CloseMyShareByHost(nullptr, 0);
     on_ExitMeeting(EXIT_CODE_OWNER_CLOSE);
 }

@@ -296,6 +296,6 @@ void MeetingRoomDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     PlaceToolBar();
-    m_join->ReplayHeld();
+    m_passage->Join().ReplayHeld();
 }
 

@@ -138,13 +138,13 @@ void MeetingRoomDialog::ApplyJoinedParticipant(const FullCustomerInfo& p)
             PlaceDefaultHead(me, p);
             RequestAvatar(me, p);
         }
-        m_strOwnDeviceId = p.customer.device_id;
+        m_identity.NoteOwnDevice(p.customer.device_id);
         m_toasts->ForgetLoss();
         EnterRtcRoom(QString::fromStdString(p.userName));
         return;
     }
     // The local cloud lists present participants only; every one counts.
-    m_setOtherDeviceIds.insert(p.customer.device_id);
+    m_identity.NoteOtherDevice(p.customer.device_id);
     if (hub->GetVideoCtrlByUserID(userId)) {
         qInfo() << "[APP]JoinMeeting user already exist userID:" << userId.c_str();
         return;
@@ -165,18 +165,17 @@ void MeetingRoomDialog::JoinMeeting(const stMsgContent& joined)
     CGlobal& g = CGlobal::Instance();
     QGlobalData* hub = QGlobalData::Instance();
     if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE))
-        m_strMeetingId = EnterMeetingManager::GetInstance().GetMeetingId();
-    m_strCurGlobalMeetingId = joined.event_param;
+        m_identity.SetMeetingId(EnterMeetingManager::GetInstance().GetMeetingId());
+    m_identity.StartJoin(joined.event_param);
     g.m_strACurGlobalMeetingID = joined.event_param;
-    m_setOtherDeviceIds.clear();
     for (const FullCustomerInfo& p : joined.participants)
         ApplyJoinedParticipant(p);
 
     // The tiles are added on the UI thread (the screen module's calls belong
     // there), with the pauses that let the module lay out each new tile.
-    m_join->StartTileFill();
+    m_passage->Join().StartTileFill();
 
-    if (!m_strOwnDeviceId.empty() && m_setOtherDeviceIds.count(m_strOwnDeviceId)) {
+    if (m_identity.OwnDeviceSeenTwice()) {
         hub->m_bRecreateDeviceID = true;
         qInfo() << "Same device id is found in current meeting, need to recreate device id when exiting app";
     }
@@ -186,11 +185,12 @@ void MeetingRoomDialog::JoinMeeting(const stMsgContent& joined)
     RefreshChatTargets();
     // A single small write: done here rather than on a thread that could
     // outlive the user data folder it writes into.
-    if (!m_strMeetingId.empty())
+    const std::string& meetingId = m_identity.MeetingId();
+    if (!meetingId.empty())
         DataManager::GetInstance().InsertMeetingHistoryRecord(
-            QString::fromStdString(m_strMeetingId),
+            QString::fromStdString(meetingId),
             QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId()));
-    emit hub->sigAddMeetingIdToHistory(QString::fromStdString(m_strMeetingId));
+    emit hub->sigAddMeetingIdToHistory(QString::fromStdString(meetingId));
     ui->toolbarWidget->showInvateTip(false);
     ui->toolbarWidget->UpdateAttendeeCount();
     ui->toolbarWidget->UpdateInviteButtonLayout();
@@ -256,7 +256,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
     qInfo() << "[APP]ReJoinMeeting begin";
     QGlobalData* hub = QGlobalData::Instance();
     const std::string& roomId = joined.event_param;
-    const bool sameRoom = m_strCurGlobalMeetingId == roomId;
+    const bool sameRoom = m_identity.IsCurrentRoom(roomId);
     RejoinGroupState(roomId);
     RejoinForgetRoomState();
     std::set<std::string> present;
@@ -315,7 +315,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
         if (replay.stream)
             OnUserStreamAvailable(userId, replay.streamAudio, replay.streamVideo);
     }
-    m_strCurGlobalMeetingId = roomId;
+    m_identity.SetGlobalId(roomId);
     CGlobal::Instance().m_strACurGlobalMeetingID = roomId;
 
     std::vector<std::string> gone;
@@ -484,8 +484,8 @@ void MeetingRoomDialog::ShowRtcRoomTitle()
         }
     } else {
         // The main meeting's number, which the invitation carries too.
-        m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
-        ui->windowTitleWidget->SetMeetingTitle(m_qstrMeetingId);
+        m_identity.ShowMeetingId();
+        ui->windowTitleWidget->SetMeetingTitle(m_identity.MeetingNumber());
         if (m_pTimerDiscuss->isActive())
             m_pTimerDiscuss->stop();
     }
@@ -496,15 +496,15 @@ void MeetingRoomDialog::EnterRtcRoom(const QString& userName)
     CGlobal& g = CGlobal::Instance();
     // The number the middle layer joined by, when it set no current number:
     // an empty RTC room name is refused.
-    m_strMeetingId = !g.m_strACurMeetingID.empty() ? g.m_strACurMeetingID
-                                                    : CKoSignalHelper::GetInstance().GetCurrentMeetingId();
+    m_identity.SetMeetingId(!g.m_strACurMeetingID.empty() ? g.m_strACurMeetingID
+                                                           : CKoSignalHelper::GetInstance().GetCurrentMeetingId());
     ShowRtcRoomTitle();
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     const QString userId = me ? QString::fromStdString(me->GetUserId()) : QString();
     const int role = me && me->GetIdentity() == 0 ? 1 : 0;
     const int netType = g.m_iNetType;
     // The room entered is the current one (a group's inside a discussion).
-    const QString room = QString::fromStdString(m_strMeetingId);
+    const QString room = QString::fromStdString(m_identity.MeetingId());
     // The entry's answer arrives as message 2083; nobody waits for the thread.
     std::thread([netType, room, userId, userName, role] {
         CKoRTCHelper::GetInstance().SetAudioFrameCallback(1, 16000, CAudioFrameManager::GetInstance());
@@ -521,7 +521,7 @@ bool MeetingRoomDialog::JoinLink::RoomShown() const
 
 bool MeetingRoomDialog::JoinLink::RoomExiting() const
 {
-    return m_room.m_exit.IsExiting();
+    return m_room.m_passage->IsExiting();
 }
 
 bool MeetingRoomDialog::JoinLink::AnswersMessage(int msg) const

@@ -81,7 +81,7 @@ void MeetingRoomDialog::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent eve
 
 void MeetingRoomDialog::ShareLink::Tip(const QString& text) { m_room.ShowRoomTip(text); }
 
-void MeetingRoomDialog::ShareLink::SetExitMessage(const QString& text) { m_room.m_qstrExitMsg = text; }
+void MeetingRoomDialog::ShareLink::SetExitMessage(const QString& text) { m_room.m_passage->SetEndMessage(text); }
 
 void MeetingRoomDialog::ShareLink::ExitMeeting(int reason) { m_room.on_ExitMeeting(reason); }
 
@@ -142,7 +142,7 @@ void MeetingRoomDialog::ShareLink::CloseOtherShare() { m_room.share_localCloseOt
 
 void MeetingRoomDialog::ShareLink::EndBoard() { m_room.m_board.TerminateProcessShareBoard(); }
 
-void MeetingRoomDialog::ShareLink::CancelDelayedBoardShow() { m_room.CancelDelayedBoardShow(); }
+void MeetingRoomDialog::ShareLink::CancelDelayedBoardShow() { m_room.m_board.CancelDelayedShow(); }
 
 void MeetingRoomDialog::ShareLink::CaptureStarted() { m_room.m_board.UnshareWhiteboardWnds(); }
 

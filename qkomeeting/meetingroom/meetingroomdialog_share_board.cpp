@@ -69,29 +69,13 @@ void MeetingRoomDialog::share_ShowTORWhiteBoard(const QString& userId, const QSt
     const bool delayed = ownShare && record->IsOtherShareRTCFirst();
     // One show waits at a time, and a share that ends before it runs takes
     // it along (ResetShareState).
-    CancelDelayedBoardShow();
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    m_pDelayedBoardShow = timer;
-    connect(timer, &QTimer::timeout, this, [this, timer, userId, name, ownShare, delayed] {
-        timer->deleteLater();
-        m_pDelayedBoardShow = nullptr;
+    m_board.DelayShow(delayed ? kDelayedBoardMs : 0, [this, userId, name, ownShare, delayed] {
         qInfo() << "bDelayWB:" << delayed;
         MeetingRoomShareManager* share = MeetingRoomShareManager::Instance();
         share->ShowTORWB(ownShare, userId, name);
         ui->toolbarWidget->OnToolbarShareStatus(true);
         share->SetOtherShareRtcFirst(false);
     });
-    timer->start(delayed ? kDelayedBoardMs : 0);
-}
-
-void MeetingRoomDialog::CancelDelayedBoardShow()
-{
-    if (!m_pDelayedBoardShow)
-        return;
-    m_pDelayedBoardShow->stop();
-    m_pDelayedBoardShow->deleteLater();
-    m_pDelayedBoardShow = nullptr;
 }
 
 void MeetingRoomDialog::OnWBInitFailedRetry(bool bAnnonate, bool bRetry)

@@ -37,9 +37,8 @@ QString Tr(const char* text)
 
 void MeetingRoomDialog::InitRoomSignalMap()
 {
-    if (m_bRoomSignalMapReady)
+    if (!m_passage->FirstTime(RoomPassage::Once::SignalMap))
         return;
-    m_bRoomSignalMapReady = true;
     SDKSignal* sdk = SDKSignal::GetInstance();
     QGlobalData* hub = QGlobalData::Instance();
     connect(sdk, &SDKSignal::sigMeetingLockError, this, [this] { on_ExitMeeting(EXIT_CODE_LEAVE); });
@@ -162,7 +161,7 @@ void MeetingRoomDialog::OnMeetingNotStartOrEnd()
     const QString current = QString::fromStdString(CGlobal::Instance().m_strACurMeetingID);
     qInfo() << "[APP]sigMeetingNotStartOrEnd main:" << mainId << "current:" << current;
     if (mainId.isEmpty() || mainId == current) {
-        SetExitMessage(Tr("会议已经结束"));
+        m_passage->SetEndMessage(Tr("会议已经结束"));
         on_ExitMeeting(EXIT_CODE_NOT_STARTED);
         return;
     }
@@ -191,13 +190,7 @@ void MeetingRoomDialog::OnGroupMeetingInfoResponse(int errorCode)
 void MeetingRoomDialog::OnExitRtcBeforeJoinGroup(const SharedEventRecord& record)
 {
     qInfo() << "[APP]sigExitRTCBeforeJoinGroup";
-    if (m_exit.Handle(RoomExitMachine::Event::GroupSwitch) != RoomExitMachine::Step::LeaveRtcForSwitch)
-        return;
-    m_join->KeepGroupJoin(record);
-    ui->toolbarWidget->StopOwnShare();
-    MeetingRoomShareManager::Instance()->Reset();
-    CKoRTCHelper::GetInstance().ExitMeeting();
-    m_timerRtcExit.start(5000);
+    m_passage->SwitchGroup(record);
 }
 
 void MeetingRoomDialog::HandleKoChatUnJoinPeson()

@@ -101,7 +101,7 @@ void RoomBoardBridge::StartupWhiteBoard(bool annotate)
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (board.WhiteboardSaveFolder().isEmpty())
         board.SetWhiteboardSaveFolder(
-            WhiteboardSaveFolder(global.GetStoreDirectory(), m_room.MeetingId(), QDateTime::currentDateTime()));
+            WhiteboardSaveFolder(global.GetStoreDirectory(), m_room.m_identity.MeetingId(), QDateTime::currentDateTime()));
     const QString saveFolder = board.WhiteboardSaveFolder();
     link->SetSnapshotFolder(saveFolder);
 
@@ -508,4 +508,27 @@ void RoomBoardBridge::OnSnapshotRequest(int option, const QString& path, const s
     m_pDisplaySnapshot->SetOption(option);
     m_pDisplaySnapshot->SetCallback(m_pSnapshotAnswer.get());
     m_pDisplaySnapshot->Snapshot(index, path.toUtf8().constData());
+}
+
+void RoomBoardBridge::DelayShow(int ms, std::function<void()> show)
+{
+    CancelDelayedShow();
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    m_delayedShow = timer;
+    connect(timer, &QTimer::timeout, this, [this, timer, show = std::move(show)] {
+        timer->deleteLater();
+        m_delayedShow = nullptr;
+        show();
+    });
+    timer->start(ms);
+}
+
+void RoomBoardBridge::CancelDelayedShow()
+{
+    if (!m_delayedShow)
+        return;
+    m_delayedShow->stop();
+    m_delayedShow->deleteLater();
+    m_delayedShow = nullptr;
 }

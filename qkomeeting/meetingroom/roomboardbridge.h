@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,6 +68,12 @@ public:
     static QString WhiteboardSaveFolderName();
     static void ClearWhiteboardSaveFolderName();
 
+    // The board show that waits (own share after another's stream): one at a
+    // time, a new one or a cancel drops the one waiting.
+    void DelayShow(int ms, std::function<void()> show);
+    void CancelDelayedShow();
+    bool IsShowDelayed() const { return !m_delayedShow.isNull(); }
+
     // ---- the board's display snapshots ----
     void InitDisplaySnapshot();
     void ReleaseDisplaySnapshot();
@@ -106,4 +113,5 @@ private:
     QTimer m_timerBoardStep2;
     IKoCloudRTCDisplaySnapshot* m_pDisplaySnapshot = nullptr;
     std::shared_ptr<KoCloudRTCDisplaySnapshotCallback> m_pSnapshotAnswer;
+    QPointer<QTimer> m_delayedShow;
 };

@@ -7,11 +7,17 @@
 // What the tests read and set inside the room.
 struct MeetingRoomDialogTestAccess {
     static const MeetingRoomDialog::Form& form(const MeetingRoomDialog& room) { return *room.ui; }
-    static int HeldMessageCount(const MeetingRoomDialog& room) { return room.m_join->HeldCount(); }
-    static bool IsJoinFillRunning(const MeetingRoomDialog& room) { return room.m_join->IsFillRunning(); }
-    static int ExitReason(const MeetingRoomDialog& room) { return room.m_exit.exitCode(); }
-    static const stMsgContent* PendingGroupJoin(const MeetingRoomDialog& room) { return room.m_join->PendingGroupJoin(); }
-    static bool IsJoinAfterRtcExit(const MeetingRoomDialog& room) { return room.m_exit.IsSwitching(); }
+    static int HeldMessageCount(const MeetingRoomDialog& room) { return room.m_passage->Join().HeldCount(); }
+    static bool IsJoinFillRunning(const MeetingRoomDialog& room) { return room.m_passage->Join().IsFillRunning(); }
+    static int ExitReason(const MeetingRoomDialog& room) { return room.m_passage->ExitCode(); }
+    static const stMsgContent* PendingGroupJoin(const MeetingRoomDialog& room)
+    {
+        return room.m_passage->Join().PendingGroupJoin();
+    }
+    static bool IsJoinAfterRtcExit(const MeetingRoomDialog& room) { return room.m_passage->IsSwitching(); }
+    static const std::string& MeetingId(const MeetingRoomDialog& room) { return room.m_identity.MeetingId(); }
+    static ConfirmWidget3* LeaveConfirm(const MeetingRoomDialog& room) { return room.m_passage->Leave().Confirm(); }
+    static void SetEndMessage(MeetingRoomDialog& room, const QString& text) { room.m_passage->SetEndMessage(text); }
     static const RoomPeople& People(const MeetingRoomDialog& room) { return room.m_people; }
     static RoomInvite& Invite(const MeetingRoomDialog& room) { return *room.m_invite; }
     static RoomShare& Share(const MeetingRoomDialog& room) { return *room.m_share; }
@@ -21,7 +27,8 @@ struct MeetingRoomDialogTestAccess {
     static RoomRecording& Recording(MeetingRoomDialog& room) { return *room.m_recording; }
     static RoomSettingsDialogs& Settings(const MeetingRoomDialog& room) { return *room.m_settings; }
 
-    static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { room.m_iRtcExitTimeoutMs = ms; }
+    static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { SetRtcExitTimeout(*room.m_passage, ms); }
+    static void SetRtcExitTimeout(RoomPassage& passage, int ms) { passage.m_rtcExitTimeoutMs = ms; }
     static void SetPermissionBoxDelay(MeetingRoomDialog& room, int ms) { room.m_iPermissionBoxDelayMs = ms; }
     static void SetPopMenuCloseDelay(MeetingRoomDialog& room, int ms) { room.m_devices->m_timing.closeMs = ms; }
     static void SetStatsClock(MeetingRoomDialog& room, std::function<qint64()> clock) { room.m_speakers->m_clock = std::move(clock); }
