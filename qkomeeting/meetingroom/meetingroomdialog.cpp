@@ -456,7 +456,7 @@ void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
     }
 }
 
-int MeetingRoomDialog::EngineDeviceCount(IKoCloudRTCDeviceCollection* list)
+int EngineDeviceCount(IKoCloudRTCDeviceCollection* list)
 {
     return list ? static_cast<int>(list->GetCount()) : 0;
 }

@@ -135,6 +135,9 @@ QRect ToolPopupRect(const QPoint& toolBar, const QPoint& content, int ixPos, int
 // no JSON object.
 int PollingPeriodMs(const QString& json, bool* ok);
 
+// The number of devices in one of the engine's lists (none without a list).
+int EngineDeviceCount(IKoCloudRTCDeviceCollection* list);
+
 // Opening the camera is refused while an HDMI share (capture device) runs
 // on the device that is also the chosen camera.
 bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus);
@@ -291,8 +294,6 @@ public:
     void EnterRtcRoom(const QString& userName);
     // Tells the meeting whether this computer has a camera and a microphone.
     int NotifyLocalIsHasCameraAndMic();
-    // The number of devices in one of the engine's lists (none without a list).
-    static int EngineDeviceCount(IKoCloudRTCDeviceCollection* list);
     // The title bar for the RTC room entered: the meeting number, or a
     // discussion group's name (its time counted from 0).
     void ShowRtcRoomTitle();
@@ -347,8 +348,6 @@ private slots:
 public:
     // ---- the message switch (`RoomMessageTable`, meetingroomdialog_dispatch.cpp) ----
     friend class RoomMessageTable;
-    // Handles one message at once, whether the room shows or not.
-    void HandleMiddleLayerMsg(const KoMsgPayload& payload);
 
 private:
 
@@ -611,8 +610,6 @@ public:
     static QRect RoomRectForCaptionPanel(const QRect& room, const QRect& available, bool show);
 
 private:
-    void ExitMeetingWithMessage(const QString& text, int reason);
-
     class CaptionsLink;
     RoomCaptions* m_captions = nullptr;
     class NoticesLink;
@@ -629,8 +626,6 @@ public:
 private:
     void OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera);
     void OnScreenTagSignal() { m_checkIn->OnSignInChanged(); }
-    void OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level);
-    void OnMeetingNotStartOrEnd();
     void OnGroupMeetingInfoResponse(int errorCode);
     void OnExitRtcBeforeJoinGroup(const SharedEventRecord& record);
 
@@ -668,8 +663,6 @@ public:
     // 2191: restored false when the RTC connection was lost.
     void OnRtcConnectionLost(bool restored) { m_toasts->OnRtcConnectionLost(restored); }
     Q_INVOKABLE bool IsRtcConnectionLost() const { return m_toasts->IsConnectionLost(); }
-    QWidget* RtcConnectionLostToast() const { return m_toasts->LostNotice(); }
-    static int RtcLostNoticeMs(int seconds) { return RoomToasts::LostNoticeMs(seconds); }
     void ShowRaiseHandTip() { m_hands->ShowRaiseHandTip(); }
     void HideRaiseHandTip() { m_hands->HideRaiseHandTip(); }
     bool IsAnyHandRaised() { return m_hands->IsAnyHandRaised(); }
@@ -1030,7 +1023,6 @@ private:
 
     // ---- the end of a join and the share after a re-join (meetingroomdialog_join.cpp) ----
 private:
-    void SendCompanionCallback();
     // The re-join's answer names who shares now; `shareTile` is the share
     // tile the room shows ("" for none).
     void RestoreShareAfterRejoin(const std::string& shareTile);

@@ -133,23 +133,17 @@ QString MeetingRoomDialog::HostActionsLink::DisplayName(const std::string& userI
 
 // ---- the meeting's end ---------------------------------------------------------
 
-void MeetingRoomDialog::ExitMeetingWithMessage(const QString& text, int reason)
-{
-    m_passage->SetEndMessage(text);
-    on_ExitMeeting(reason);
-}
-
 void MeetingRoomDialog::OnOverMeetingBroadcast(const CCustomerInfo& actor)
 {
     CloseMyShareByHost(nullptr, 0);
     if (CVideoCtrl* ctrl = OtherCtrl(actor)) {
         const QString role = ctrl->GetRole() == 1 ? Tr("主持人") : Tr("管理员");
-        ExitMeetingWithMessage(role + Tr(" %1 结束当前会议").arg(ctrl->GetName()), EXIT_CODE_MEETING_OVER);
+        m_passage->ExitWithMessage(role + Tr(" %1 结束当前会议").arg(ctrl->GetName()), EXIT_CODE_MEETING_OVER);
         return;
     }
     // The server ended the meeting whoever asked (a web console, a host who
     // already left): staying would leave the user in a meeting that is over.
-    ExitMeetingWithMessage(Tr("主持人结束当前会议"), EXIT_CODE_MEETING_OVER);
+    m_passage->ExitWithMessage(Tr("主持人结束当前会议"), EXIT_CODE_MEETING_OVER);
 }
 
 void MeetingRoomDialog::OnSingalOwnerForceClose(int reason)

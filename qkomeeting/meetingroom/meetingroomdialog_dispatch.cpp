@@ -284,12 +284,12 @@ bool RoomMessageTable::IsRoomMessage(int msg)
     return Handlers().count(msg) != 0;
 }
 
-void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
+void RoomMessageTable::Dispatch(MeetingRoomDialog& room, const KoMsgPayload& payload)
 {
-    const RoomMessageTable::Table& table = RoomMessageTable::Handlers();
+    const Table& table = Handlers();
     const auto it = table.find(payload.msg());
     if (it != table.end())
-        it->second(*this, payload);
+        it->second(room, payload);
 }
 
 void MeetingRoomDialog::showEvent(QShowEvent* event)

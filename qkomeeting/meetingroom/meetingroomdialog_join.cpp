@@ -215,7 +215,10 @@ QString CompanionCallbackUrl(const QString& meetingId, const QString& password, 
            part(sign);
 }
 
-void MeetingRoomDialog::SendCompanionCallback()
+namespace {
+
+// The companion that started this client hears of the meeting it asked for.
+void SendCompanionCallback()
 {
     CGlobal& g = CGlobal::Instance();
     // The value agreed with the companion application is a setting, not a
@@ -232,6 +235,8 @@ void MeetingRoomDialog::SendCompanionCallback()
     if (!QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode)))
         qWarning() << "[APP]companion callback not opened";
 }
+
+} // namespace
 
 void MeetingRoomDialog::onScreenModAddPersonFinish()
 {
@@ -531,7 +536,7 @@ bool MeetingRoomDialog::JoinLink::AnswersMessage(int msg) const
 
 void MeetingRoomDialog::JoinLink::HandleMessage(const KoMsgPayload& payload)
 {
-    m_room.HandleMiddleLayerMsg(payload);
+    RoomMessageTable::Dispatch(m_room, payload);
 }
 
 void MeetingRoomDialog::JoinLink::Joined(const FullCustomerInfo& joined)

@@ -33,6 +33,16 @@ QString Tr(const char* text)
     return QCoreApplication::translate("MeetingRoomDialog", text);
 }
 
+void ShowUserWeakNetwork(const QString& userId, int streamType, int direct, int level)
+{
+    qInfo() << "[APP]sigRTCUserWeakNetwork user:" << userId << "stream:" << streamType << "direct:" << direct
+            << "level:" << level;
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId.toStdString());
+    if (!ctrl)
+        return;
+    ctrl->SetNetWeak(level >= 1 && level <= 5 ? level : 0, false);
+}
+
 } // namespace
 
 void MeetingRoomDialog::InitRoomSignalMap()
@@ -77,23 +87,43 @@ void MeetingRoomDialog::InitRoomSignalMap()
         ApplyMeetingPasswordToInvite(QString::fromStdString(CKoSignalHelper::GetInstance().GetMeetingPwd()));
     });
     m_checkIn->ListenToSignIn();
-    connect(sdk, &SDKSignal::sigRTCUserWeakNetwork, this, &MeetingRoomDialog::OnRtcUserWeakNetwork);
+    connect(sdk, &SDKSignal::sigRTCUserWeakNetwork, this, &ShowUserWeakNetwork);
     // The emitter waits until the room has shown its box or started leaving.
     // A blocking hop from the room's own thread would wait for itself, so
     // that case runs at once.
+    // The meeting is over (left with a reason), or only the discussion group
+    // the user is in (back to the main meeting).
+    const auto notStartOrEnd = [this] {
+        CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+        const QString mainId = signal.GetMainMeetingId();
+        const QString current = QString::fromStdString(CGlobal::Instance().m_strACurMeetingID);
+        qInfo() << "[APP]sigMeetingNotStartOrEnd main:" << mainId << "current:" << current;
+        if (mainId.isEmpty() || mainId == current) {
+            m_passage->SetEndMessage(Tr("会议已经结束"));
+            on_ExitMeeting(EXIT_CODE_NOT_STARTED);
+            return;
+        }
+        DlgTORMsgBox::ShowSingleMsgBox(Tr("提示"), Tr("分组讨论已结束"), nullptr, true, Tr("我知道了"), QString());
+        CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+        const int camera = me && me->IsOpenCamera() ? 2 : 1;
+        const int mic = me && me->IsOpenMic() ? 2 : 1;
+        CGlobalSubtitleData::bCheckLangChange = true;
+        signal.ReturnMasterPlace(mainId.toStdString(), signal.GetMainGlobalMeetingId().toStdString(),
+                                 signal.GetMeetingRoomName().toStdString(), mic, camera);
+    };
     connect(
         sdk, &SDKSignal::sigMeetingNotStartOrEnd, this,
-        [this](bool) {
+        [this, notStartOrEnd](bool) {
             if (QThread::currentThread() == thread()) {
-                OnMeetingNotStartOrEnd();
+                notStartOrEnd();
                 return;
             }
             QPointer<MeetingRoomDialog> self(this);
             QMetaObject::invokeMethod(
                 this,
-                [self] {
+                [self, notStartOrEnd] {
                     if (self)
-                        self->OnMeetingNotStartOrEnd();
+                        notStartOrEnd();
                 },
                 Qt::BlockingQueuedConnection);
         },
@@ -142,36 +172,6 @@ void MeetingRoomDialog::OnHasDeviceBroadcast(bool present, const stMsgContent* r
         ctrl->SetHasCamera(present);
     else
         ctrl->SetHasMic(present);
-}
-
-void MeetingRoomDialog::OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level)
-{
-    qInfo() << "[APP]sigRTCUserWeakNetwork user:" << userId << "stream:" << streamType << "direct:" << direct
-            << "level:" << level;
-    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId.toStdString());
-    if (!ctrl)
-        return;
-    ctrl->SetNetWeak(level >= 1 && level <= 5 ? level : 0, false);
-}
-
-void MeetingRoomDialog::OnMeetingNotStartOrEnd()
-{
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    const QString mainId = signal.GetMainMeetingId();
-    const QString current = QString::fromStdString(CGlobal::Instance().m_strACurMeetingID);
-    qInfo() << "[APP]sigMeetingNotStartOrEnd main:" << mainId << "current:" << current;
-    if (mainId.isEmpty() || mainId == current) {
-        m_passage->SetEndMessage(Tr("会议已经结束"));
-        on_ExitMeeting(EXIT_CODE_NOT_STARTED);
-        return;
-    }
-    DlgTORMsgBox::ShowSingleMsgBox(Tr("提示"), Tr("分组讨论已结束"), nullptr, true, Tr("我知道了"), QString());
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    const int camera = me && me->IsOpenCamera() ? 2 : 1;
-    const int mic = me && me->IsOpenMic() ? 2 : 1;
-    CGlobalSubtitleData::bCheckLangChange = true;
-    signal.ReturnMasterPlace(mainId.toStdString(), signal.GetMainGlobalMeetingId().toStdString(),
-                             signal.GetMeetingRoomName().toStdString(), mic, camera);
 }
 
 void MeetingRoomDialog::OnGroupMeetingInfoResponse(int errorCode)

@@ -29,6 +29,12 @@ void RoomPassage::Exit(int reason)
     m_host->LeaveMeeting(reason);
 }
 
+void RoomPassage::ExitWithMessage(const QString& text, int reason)
+{
+    m_endMessage = text;
+    Exit(reason);
+}
+
 void RoomPassage::ArmRtcExitTimeout()
 {
     QTimer::singleShot(m_rtcExitTimeoutMs, this, &RoomPassage::OnRtcExitTimeout);

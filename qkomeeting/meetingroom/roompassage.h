@@ -54,6 +54,8 @@ public:
     // Leaves for `reason` (EXIT_CODE_LEAVE is the user's own, anything else
     // forced); only the first exit runs its first phase.
     void Exit(int reason);
+    // The same with the text the main window shows.
+    void ExitWithMessage(const QString& text, int reason);
     void ArmRtcExitTimeout();
     void OnRtcExitTimeout();
     void OnRtcExited();

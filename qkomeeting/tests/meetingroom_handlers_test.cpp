@@ -1057,24 +1057,24 @@ TEST_F(RoomHandlersTest, TheWatermarkTicksOnlyWhileAnotherShareShowsIt)
 
 TEST_F(RoomHandlersTest, ALostConnectionShowsOneNoticeAndItsReturnAnother)
 {
-    EXPECT_EQ(MeetingRoomDialog::RtcLostNoticeMs(0), 5000);
-    EXPECT_EQ(MeetingRoomDialog::RtcLostNoticeMs(30), 35000);
+    EXPECT_EQ(RoomToasts::LostNoticeMs(0), 5000);
+    EXPECT_EQ(RoomToasts::LostNoticeMs(30), 35000);
     Post(WM_RTC_CONNECTION_LOST, 1, 0); // back without a loss: nothing
     SpinUntil([] { return false; }, 30);
     EXPECT_TRUE(Tips().isEmpty());
     Post(WM_RTC_CONNECTION_LOST, 0, 0);
     Post(WM_RTC_CONNECTION_LOST, 0, 0);
-    ASSERT_TRUE(SpinUntil([&] { return room->RtcConnectionLostToast() != nullptr; }, 1000));
+    ASSERT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::RtcConnectionLostToast(*room) != nullptr; }, 1000));
     SpinUntil([] { return false; }, 30);
     ASSERT_EQ(TipHook::Records().size(), 1) << "one notice for two losses";
     EXPECT_EQ(TipHook::Records()[0].text, QStringLiteral("网络异常，重连中..."));
     EXPECT_EQ(TipHook::Records()[0].timeoutMs,
-              MeetingRoomDialog::RtcLostNoticeMs(CGlobal::Instance().GetSignalSysCfgReconnectTimeout()));
+              RoomToasts::LostNoticeMs(CGlobal::Instance().GetSignalSysCfgReconnectTimeout()));
     EXPECT_TRUE(room->IsRtcConnectionLost());
     Post(WM_RTC_CONNECTION_LOST, 1, 0);
     ASSERT_TRUE(SpinUntil([&] { return TipHook::Records().size() == 2; }, 1000));
     EXPECT_EQ(TipHook::Records()[1].text, QStringLiteral("网络连接成功"));
-    EXPECT_EQ(room->RtcConnectionLostToast(), nullptr);
+    EXPECT_EQ(MeetingRoomDialogTestAccess::RtcConnectionLostToast(*room), nullptr);
     EXPECT_FALSE(room->IsRtcConnectionLost());
     EXPECT_FALSE(room->isHidden()) << "a restored connection keeps the meeting";
 }
@@ -1083,9 +1083,9 @@ TEST_F(RoomHandlersTest, ANoticeThatRunsOutWithoutTheConnectionLeavesTheMeeting)
 {
     MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
     Post(WM_RTC_CONNECTION_LOST, 0, 0);
-    ASSERT_TRUE(SpinUntil([&] { return room->RtcConnectionLostToast() != nullptr; }, 1000));
+    ASSERT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::RtcConnectionLostToast(*room) != nullptr; }, 1000));
     // What the notice does when its time is up.
-    emit hub->sigToastRemove(static_cast<Toast*>(room->RtcConnectionLostToast()));
+    emit hub->sigToastRemove(static_cast<Toast*>(MeetingRoomDialogTestAccess::RtcConnectionLostToast(*room)));
     QCoreApplication::processEvents();
     EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65564);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("RTC信令断开！"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meetingroomdialog.h"
+#include "roommessagetable.h"
 
 #include <functional>
 
@@ -18,6 +19,11 @@ struct MeetingRoomDialogTestAccess {
     static const std::string& MeetingId(const MeetingRoomDialog& room) { return room.m_identity.MeetingId(); }
     static ConfirmWidget3* LeaveConfirm(const MeetingRoomDialog& room) { return room.m_passage->Leave().Confirm(); }
     static void SetEndMessage(MeetingRoomDialog& room, const QString& text) { room.m_passage->SetEndMessage(text); }
+    static void HandleMessage(MeetingRoomDialog& room, const KoMsgPayload& payload)
+    {
+        RoomMessageTable::Dispatch(room, payload);
+    }
+    static QWidget* RtcConnectionLostToast(const MeetingRoomDialog& room) { return room.m_toasts->LostNotice(); }
     static const RoomPeople& People(const MeetingRoomDialog& room) { return room.m_people; }
     static RoomInvite& Invite(const MeetingRoomDialog& room) { return *room.m_invite; }
     static RoomShare& Share(const MeetingRoomDialog& room) { return *room.m_share; }
