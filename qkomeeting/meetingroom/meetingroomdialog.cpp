@@ -247,10 +247,10 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     if (!IsNewSkin())
         ui->frameAttendeeAndChat->setStyleSheet(
             QStringLiteral("#frameAttendeeAndChat{border-bottom-right-radius:4px;border:none;}"));
-    connect(QGlobalData::Instance(), &QGlobalData::sigWBShowForJoinMeeting, this,
-            &MeetingRoomDialog::OnWBShowForJoinMeeting);
-    connect(QGlobalData::Instance(), &QGlobalData::sigWBInitFailedRetry, this,
-            &MeetingRoomDialog::OnWBInitFailedRetry, Qt::QueuedConnection);
+    connect(QGlobalData::Instance(), &QGlobalData::sigWBShowForJoinMeeting, &m_board,
+            &RoomBoardBridge::OnShowForJoin);
+    connect(QGlobalData::Instance(), &QGlobalData::sigWBInitFailedRetry, &m_board,
+            &RoomBoardBridge::OnInitFailedRetry, Qt::QueuedConnection);
     m_board.InitDisplaySnapshot();
 
     qInfo() << "[APP]MeetingRoomDialog::MeetingRoomDialog";

@@ -708,11 +708,6 @@ public:
     GroupDiscussAuth DiscussAuthRecord() const { return m_groups ? m_groups->Auth() : GroupDiscussAuth{}; }
     // 2117: a whiteboard share began (apply: the sharer).
     void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
-    // A whiteboard share already running when this client joined.
-    void OnWBShowForJoinMeeting(QString& userId, QString& name);
-    // The board host could not start: hides the board, then leaves the
-    // meeting, or with bRetry shows the current sharer's board again.
-    void OnWBInitFailedRetry(bool bAnnonate, bool bRetry);
 
 private:
 
@@ -843,7 +838,6 @@ public:
     MoreMenuWidget* MoreMenu() const { return m_pMoreMenuWidget; }
 
 private:
-    void ApplyLocalRole(int role);
     void OnShareScreenEnded(const KoMsgPayload& payload);
     void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
                                const std::function<void(MeetingRoomDialog*)>& open,
@@ -1047,7 +1041,6 @@ public:
     // 2118: a whiteboard share ended at the server (the record is read
     // during the call); `remind` 0 shows the notice.
     void share_CloseShareBoardBroadcast(const stMsgContent* record, uintptr_t remind);
-    void OnShareBoardEnded(const KoMsgPayload& payload);
 
 public slots:
     void onMoreVideoSetting() { m_settings->ShowVideo(); }
@@ -1069,7 +1062,6 @@ private:
     void OnSwitchDualMode(bool dual);
     void OnShowToolBarForShare(bool show, QPoint shareButton);
     void OnComboItemClicked(QWidget* popup);
-    void AskToEndBoardShare(QWidget* over);
     int m_iForbidApplyDelayMs = 1000;
     bool m_bProtectionNoticeLogged = false;
 

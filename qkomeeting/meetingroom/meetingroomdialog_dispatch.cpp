@@ -191,7 +191,7 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
              if (const auto* m = Record(p))
                  r.OnShareBoardBroadCast(m->acting, m->target);
          }},
-        {WM_CLOSE_SHARE_BOARD_BROADCAST, [](R& r, const P& p) { r.OnShareBoardEnded(p); }},
+        {WM_CLOSE_SHARE_BOARD_BROADCAST, [](R& r, const P& p) { r.m_board.OnShareEnded(p); }},
         {WM_CLOSE_SHARESCREEN_BROADCAST, [](R& r, const P& p) { r.OnShareScreenEnded(p); }},
         {WM_CLOSE_SHAREWINDOW_BROADCAST,
          [](R& r, const P& p) { r.share_CloseSharewindowBroadcast(Record(p), static_cast<qint64>(p.lParam())); }},

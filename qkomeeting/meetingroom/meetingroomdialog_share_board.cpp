@@ -46,12 +46,6 @@ void MeetingRoomDialog::OnShareBoardBroadCast(const CCustomerInfo& apply, const 
     share_ShowTORWhiteBoard(QString::fromStdString(userId), name, local, false);
 }
 
-void MeetingRoomDialog::OnWBShowForJoinMeeting(QString& userId, QString& name)
-{
-    qInfo() << "sigWBShowForJoinMeeting qstrShareUserID:" << userId << ", qstrShareUserName:" << name;
-    share_ShowTORWhiteBoard(userId, name, false, false);
-}
-
 void MeetingRoomDialog::share_ShowTORWhiteBoard(const QString& userId, const QString& name, bool ownShare,
                                                 bool annotate)
 {
@@ -75,29 +69,6 @@ void MeetingRoomDialog::share_ShowTORWhiteBoard(const QString& userId, const QSt
         share->ShowTORWB(ownShare, userId, name);
         ui->toolbarWidget->OnToolbarShareStatus(true);
         share->SetOtherShareRtcFirst(false);
-    });
-}
-
-void MeetingRoomDialog::OnWBInitFailedRetry(bool bAnnonate, bool bRetry)
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    // Hiding the board clears the annotation click; a retry wants it back.
-    hub->m_bClickAnnonate1 = hub->m_bClickAnnonate;
-    QTimer::singleShot(15, this, [this, bAnnonate, bRetry] {
-        m_board.share_HideTORWhiteBoard();
-        if (!bRetry) {
-            on_ExitMeeting(EXIT_CODE_LEAVE);
-            return;
-        }
-        QGlobalData* hub = QGlobalData::Instance();
-        const std::string userId =
-            CKoAccountHelper::GetInstance().GetMeetingUserId(CKoSignalHelper::GetInstance().GetCurrentShareSource());
-        CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(userId);
-        hub->m_bClickAnnonate = hub->m_bClickAnnonate1;
-        qInfo() << "m_bClickAnnonate1:" << hub->m_bClickAnnonate1;
-        if (sharer)
-            share_ShowTORWhiteBoard(QString::fromStdString(userId), sharer->GetName(), sharer == hub->GetMyVideoCtrl(),
-                                    bAnnonate);
     });
 }
 
