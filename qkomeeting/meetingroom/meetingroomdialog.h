@@ -1017,14 +1017,8 @@ private:
 
     // ---- the end of a join and the share after a re-join (meetingroomdialog_join.cpp) ----
 private:
-    // The re-join's answer names who shares now; `shareTile` is the share
-    // tile the room shows ("" for none).
-    void RestoreShareAfterRejoin(const std::string& shareTile);
-    void CloseShareViewAfterRejoin(const std::string& shareTile);
-    bool HasShareView(const std::string& shareTile) const;
-    // A re-join's first steps: the group state, what belonged to the room left.
+    // A re-join's first step: the group state.
     void RejoinGroupState(const std::string& roomId);
-    void RejoinForgetRoomState();
     static constexpr int m_iNoShareLayoutMs = 300;
     // ---- the child windows' remaining wiring (meetingroomdialog_childwiring.cpp) ----
 public:

@@ -92,6 +92,113 @@ void PlaceDefaultHead(CVideoCtrl* ctrl, const FullCustomerInfo& p)
     ctrl->SetHeadImgSmall(hub->DefaultHeadSmall());
 }
 
+// What belonged to the room left: the chat application's invitees (their
+// placeholder tiles go with the absent below), the running sign-in.
+void RejoinForgetRoomState(RoomCheckIn& checkIn)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->ClearKoChatUnJoin();
+    checkIn.HideTag();
+    hub->m_strAStartSignInUserID.clear();
+    hub->m_bLocalSignedIn = false;
+    hub->m_bStartCheckIn = true;
+}
+
+// Whether the room shows any share, its own or another's.
+bool HasShareView(const std::string& shareTile, const RoomBoardBridge& board)
+{
+    const MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    return QGlobalData::Instance()->IsMySelfShare() || !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare) ||
+           record->GetOtherShareType() != 0 || !record->GetShareUserID().isEmpty() || !shareTile.empty() ||
+           board.IsWhiteboardRunning();
+}
+
+// The share views a re-join's answer no longer names.
+void CloseShareViewAfterRejoin(MeetingRoomDialog& room, RoomBoardBridge& board, const std::string& shareTile)
+{
+    // Nothing shown, nothing to close: a re-join without shares leaves the
+    // room as it is (closing would restack it and leave full screen).
+    if (!HasShareView(shareTile, board))
+        return;
+    room.share_slotCloseShare(true);
+    room.ResetShareState();
+    board.TerminateProcessShareBoard();
+    emit DlgShareTipBar::GetInstance()->sigShowShareTipBar(false);
+    // The record of another's share goes with its view, or a stream report
+    // of the old share would count for the next one.
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    QString shown = record->GetShareUserID();
+    const int shownType = record->GetOtherShareType();
+    if (!shown.isEmpty() && shownType != 4 && shownType != 0)
+        record->HandleOtherOpenShare(shown, 0, false, false);
+    board.share_HideTORWhiteBoard();
+    if (!record->GetShareUserID().isEmpty() || record->GetOtherShareType() != 0) {
+        record->Reset();
+        emit record->sigShowShareTipBar(false);
+    }
+    CGlobal::Instance().SetOtherShareScreen(false);
+    QGlobalData* hub = QGlobalData::Instance();
+    if (!shareTile.empty() && hub->GetVideoCtrlByUserID(shareTile)) {
+        QtVideoHelper::DelOnePerson(shareTile);
+        hub->DeleteVideoCtrlByUserID(shareTile);
+    }
+}
+
+// The re-join's answer names who shares now; `shareTile` is the share
+// tile the room shows ("" for none).
+void RestoreShareAfterRejoin(MeetingRoomDialog& room, RoomBoardBridge& board, const std::string& shareTile)
+{
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    QGlobalData* hub = QGlobalData::Instance();
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    // The first of whiteboard, screen and window that has a sharer decides.
+    const std::pair<CCustomerInfo, int> sharers[] = {
+        {signal.GetBoardShareInfo(), 4}, {signal.GetScreenShareInfo(), 2}, {signal.GetWindowShareInfo(), 3}};
+    const std::pair<CCustomerInfo, int>* current = nullptr;
+    for (const auto& s : sharers)
+        if (s.first.customer_id != 0) {
+            current = &s;
+            break;
+        }
+    if (!current) {
+        qInfo() << "all customer_id==0";
+        CloseShareViewAfterRejoin(room, board, shareTile);
+        return;
+    }
+    const int type = current->second;
+    const bool ownShare = hub->IsMySelfShare();
+    if (signal.IsTargetCustomer(current->first)) {
+        // The server still holds a share this client no longer runs.
+        if (!ownShare) {
+            if (type == 4)
+                signal.CloseShareBroad();
+            else if (type == 2)
+                signal.CloseShareScreen();
+            else
+                signal.CloseShareWindow();
+        }
+        return;
+    }
+    const std::string userId = UserIdOf(current->first);
+    const bool unchanged = record->IsShareUser(userId) && record->GetOtherShareType() == type;
+    qInfo() << "[APP]ReJoinMeeting share type:" << type << "sharer:" << userId.c_str() << "unchanged:" << unchanged
+            << "own share:" << ownShare;
+    if (unchanged && !ownShare)
+        return;
+    CloseShareViewAfterRejoin(room, board, shareTile);
+    // Closing the own share also took down the view of the unchanged one:
+    // it is shown again, as a new one.
+    CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(userId);
+    if (!sharer)
+        return;
+    QString id = QString::fromStdString(userId);
+    QString name = sharer->GetName();
+    if (type == 4)
+        emit hub->sigWBShowForJoinMeeting(id, name);
+    else
+        record->HandleOtherOpenShare(id, type, true, false);
+}
+
 } // namespace
 
 AttendeeVideoLayout* MeetingRoomDialog::VideoLayout() const
@@ -263,7 +370,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
     const std::string& roomId = joined.event_param;
     const bool sameRoom = m_identity.IsCurrentRoom(roomId);
     RejoinGroupState(roomId);
-    RejoinForgetRoomState();
+    RejoinForgetRoomState(*m_checkIn);
     std::set<std::string> present;
     for (const FullCustomerInfo& p : joined.participants) {
         const std::string userId = UserIdOf(p.customer);
@@ -339,7 +446,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
             gone.push_back(entry.first);
         }
     }
-    RestoreShareAfterRejoin(shareTile);
+    RestoreShareAfterRejoin(*this, m_board, shareTile);
     for (const std::string& id : gone) {
         qInfo() << "delete userID:" << id.c_str();
         QtVideoHelper::DelOnePerson(id);
@@ -371,109 +478,6 @@ void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
     if (CGlobalSubtitleData::bOpenV2Subtitle)
         CKoSignalHelper::GetInstance().UpdateSetTranslateStatus();
     GroupDiscussionRejoined(roomId);
-}
-
-// What belonged to the room left: the chat application's invitees (their
-// placeholder tiles go with the absent below), the running sign-in.
-void MeetingRoomDialog::RejoinForgetRoomState()
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    hub->ClearKoChatUnJoin();
-    m_checkIn->HideTag();
-    hub->m_strAStartSignInUserID.clear();
-    hub->m_bLocalSignedIn = false;
-    hub->m_bStartCheckIn = true;
-}
-
-bool MeetingRoomDialog::HasShareView(const std::string& shareTile) const
-{
-    const MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
-    return QGlobalData::Instance()->IsMySelfShare() || !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare) ||
-           record->GetOtherShareType() != 0 || !record->GetShareUserID().isEmpty() || !shareTile.empty() ||
-           m_board.IsWhiteboardRunning();
-}
-
-void MeetingRoomDialog::CloseShareViewAfterRejoin(const std::string& shareTile)
-{
-    // Nothing shown, nothing to close: a re-join without shares leaves the
-    // room as it is (closing would restack it and leave full screen).
-    if (!HasShareView(shareTile))
-        return;
-    share_slotCloseShare(true);
-    ResetShareState();
-    m_board.TerminateProcessShareBoard();
-    emit DlgShareTipBar::GetInstance()->sigShowShareTipBar(false);
-    // The record of another's share goes with its view, or a stream report
-    // of the old share would count for the next one.
-    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
-    QString shown = record->GetShareUserID();
-    const int shownType = record->GetOtherShareType();
-    if (!shown.isEmpty() && shownType != 4 && shownType != 0)
-        record->HandleOtherOpenShare(shown, 0, false, false);
-    m_board.share_HideTORWhiteBoard();
-    if (!record->GetShareUserID().isEmpty() || record->GetOtherShareType() != 0) {
-        record->Reset();
-        emit record->sigShowShareTipBar(false);
-    }
-    CGlobal::Instance().SetOtherShareScreen(false);
-    QGlobalData* hub = QGlobalData::Instance();
-    if (!shareTile.empty() && hub->GetVideoCtrlByUserID(shareTile)) {
-        QtVideoHelper::DelOnePerson(shareTile);
-        hub->DeleteVideoCtrlByUserID(shareTile);
-    }
-}
-
-void MeetingRoomDialog::RestoreShareAfterRejoin(const std::string& shareTile)
-{
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    QGlobalData* hub = QGlobalData::Instance();
-    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
-    // The first of whiteboard, screen and window that has a sharer decides.
-    const std::pair<CCustomerInfo, int> sharers[] = {
-        {signal.GetBoardShareInfo(), 4}, {signal.GetScreenShareInfo(), 2}, {signal.GetWindowShareInfo(), 3}};
-    const std::pair<CCustomerInfo, int>* current = nullptr;
-    for (const auto& s : sharers)
-        if (s.first.customer_id != 0) {
-            current = &s;
-            break;
-        }
-    if (!current) {
-        qInfo() << "all customer_id==0";
-        CloseShareViewAfterRejoin(shareTile);
-        return;
-    }
-    const int type = current->second;
-    const bool ownShare = hub->IsMySelfShare();
-    if (signal.IsTargetCustomer(current->first)) {
-        // The server still holds a share this client no longer runs.
-        if (!ownShare) {
-            if (type == 4)
-                signal.CloseShareBroad();
-            else if (type == 2)
-                signal.CloseShareScreen();
-            else
-                signal.CloseShareWindow();
-        }
-        return;
-    }
-    const std::string userId = UserIdOf(current->first);
-    const bool unchanged = record->IsShareUser(userId) && record->GetOtherShareType() == type;
-    qInfo() << "[APP]ReJoinMeeting share type:" << type << "sharer:" << userId.c_str() << "unchanged:" << unchanged
-            << "own share:" << ownShare;
-    if (unchanged && !ownShare)
-        return;
-    CloseShareViewAfterRejoin(shareTile);
-    // Closing the own share also took down the view of the unchanged one:
-    // it is shown again, as a new one.
-    CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(userId);
-    if (!sharer)
-        return;
-    QString id = QString::fromStdString(userId);
-    QString name = sharer->GetName();
-    if (type == 4)
-        emit hub->sigWBShowForJoinMeeting(id, name);
-    else
-        record->HandleOtherOpenShare(id, type, true, false);
 }
 
 void MeetingRoomDialog::ShowRtcRoomTitle()
