@@ -627,7 +627,6 @@ private:
     void OnHasDeviceBroadcast(bool present, const stMsgContent* record, bool camera);
     void OnScreenTagSignal() { m_checkIn->OnSignInChanged(); }
     void OnGroupMeetingInfoResponse(int errorCode);
-    void OnExitRtcBeforeJoinGroup(const SharedEventRecord& record);
 
     // ---- window events, floating side panels, connection loss and the
     //      raise-hand tip (meetingroomdialog_events.cpp) ----

@@ -130,7 +130,10 @@ void MeetingRoomDialog::InitRoomSignalMap()
         Qt::DirectConnection);
     connect(sdk, &SDKSignal::sigSignalGetGroupMeetingInfoResponse, this,
             &MeetingRoomDialog::OnGroupMeetingInfoResponse);
-    connect(sdk, &SDKSignal::sigExitRTCBeforeJoinGroup, this, &MeetingRoomDialog::OnExitRtcBeforeJoinGroup);
+    connect(sdk, &SDKSignal::sigExitRTCBeforeJoinGroup, this, [this](const SharedEventRecord& record) {
+        qInfo() << "[APP]sigExitRTCBeforeJoinGroup";
+        m_passage->SwitchGroup(record);
+    });
     connect(hub, &QGlobalData::sigKoChatUnJoinListUpdate, this, &MeetingRoomDialog::HandleKoChatUnJoinPeson);
     // The caption switch shows or hides the caption column.
     connect(hub, &QGlobalData::sigSubtitleOpenSubtitle, this,
@@ -185,12 +188,6 @@ void MeetingRoomDialog::OnGroupMeetingInfoResponse(int errorCode)
     // The group room has a chat of its own.
     if (m_pChatWidget)
         m_pChatWidget->RefreshMessages();
-}
-
-void MeetingRoomDialog::OnExitRtcBeforeJoinGroup(const SharedEventRecord& record)
-{
-    qInfo() << "[APP]sigExitRTCBeforeJoinGroup";
-    m_passage->SwitchGroup(record);
 }
 
 void MeetingRoomDialog::HandleKoChatUnJoinPeson()
