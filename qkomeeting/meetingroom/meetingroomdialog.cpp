@@ -250,10 +250,10 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     if (!IsNewSkin())
         ui->frameAttendeeAndChat->setStyleSheet(
             QStringLiteral("#frameAttendeeAndChat{border-bottom-right-radius:4px;border:none;}"));
-    connect(QGlobalData::Instance(), &QGlobalData::sigWBShowForJoinMeeting, this,
-            &MeetingRoomDialog::OnWBShowForJoinMeeting);
-    connect(QGlobalData::Instance(), &QGlobalData::sigWBInitFailedRetry, this,
-            &MeetingRoomDialog::OnWBInitFailedRetry, Qt::QueuedConnection);
+    connect(QGlobalData::Instance(), &QGlobalData::sigWBShowForJoinMeeting, &m_board,
+            &RoomBoardBridge::OnShowForJoin);
+    connect(QGlobalData::Instance(), &QGlobalData::sigWBInitFailedRetry, &m_board,
+            &RoomBoardBridge::OnInitFailedRetry, Qt::QueuedConnection);
     m_board.InitDisplaySnapshot();
 
     qInfo() << "[APP]MeetingRoomDialog::MeetingRoomDialog";
@@ -289,14 +289,14 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_announce = new RoomAnnouncements(this, std::make_unique<NoticesLink>(*this), std::make_unique<ToastsLink>(*this));
     m_media = new RoomMedia(this, std::make_unique<RecordingLink>(*this), std::make_unique<SettingsLink>(*this),
                             std::make_unique<SpeakersLink>(*this));
-    m_join = new RoomJoin(this, std::make_unique<JoinLink>(*this));
+    m_passage = new RoomPassage(this, std::make_unique<PassageLink>(*this), std::make_unique<JoinLink>(*this),
+                                std::make_unique<LeaveLink>(*this));
     m_peopleArea = new RoomPeopleArea(this, {std::make_unique<AttendeePanelLink>(*this),
                                              std::make_unique<SidePanelsLink>(*this),
                                              std::make_unique<InviteLink>(*this), std::make_unique<RenameLink>(*this)});
     // Before the first layout: it places the caption column.
     m_captions = new RoomCaptions(this, std::make_unique<CaptionsLink>(*this),
                                   {ui->frameAttendeeAndChat, ui->WidgetAttendeeAndChat, ui->widgetMeetingRoom});
-    InitLeave();
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
     ui->lineSelAttendee->setFrameShape(QFrame::Panel);
@@ -429,11 +429,11 @@ void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
     m_sharing->Share().SetDualScreen(dualScreen);
     m_announce->Toasts().ForgetLoss();
-    m_strMeetingId = CGlobal::Instance().m_strACurGlobalMeetingID;
-    m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
-    ui->labelMeetingNumber->setText(m_qstrMeetingId);
+    m_identity.SetMeetingId(CGlobal::Instance().m_strACurGlobalMeetingID);
+    m_identity.ShowMeetingId();
+    ui->labelMeetingNumber->setText(m_identity.MeetingNumber());
     InitSubtitleSlotMap();
-    qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_qstrMeetingId
+    qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_identity.MeetingNumber()
             << "participants:" << joined.participants.size() << "dual:" << dualScreen;
     QGlobalData::Instance()->CreateMyVideoCtrl();
     // The normal geometry to come back to: the room's size, centred on its
@@ -476,7 +476,7 @@ int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
 
 void MeetingRoomDialog::OnModifyMeetingTheme(const stMsgContent& record)
 {
-    m_strMeetingTheme = record.new_theme;
+    m_identity.SetTheme(record.new_theme);
     // The signalling keeps the meeting's theme for whoever asks later.
     CKoSignalHelper::GetInstance().SetCurrentMeetingTheme(record.new_theme);
     // The link's title carries the theme.

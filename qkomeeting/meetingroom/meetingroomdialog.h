@@ -7,10 +7,9 @@
 #include "roomcaptions.h"
 #include "roomcheckin.h"
 #include "roomgroups.h"
-#include "roomexitmachine.h"
 #include "roomasks.h"
-#include "roomjoin.h"
-#include "roomleave.h"
+#include "roompassage.h"
+#include "roomidentity.h"
 #include "roomannouncements.h"
 #include "roommedia.h"
 #include "roomframe.h"
@@ -105,6 +104,7 @@ QRect ToolPopupRect(const QPoint& toolBar, const QPoint& content, int ixPos, int
 // no JSON object.
 int PollingPeriodMs(const QString& json, bool* ok);
 
+
 // Opening the camera is refused while an HDMI share (capture device) runs
 // on the device that is also the chosen camera.
 bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus);
@@ -138,11 +138,10 @@ public:
     QWidget* Widget() override { return this; }
     void InitRoom(const stMsgContent& joined, bool dualScreen) override;
     void ReJoinMeeting(const stMsgContent& joined) override;
-    bool IsRoomReady() const override { return m_bRoomReady; }
-    void SetRoomReady(bool ready) override { m_bRoomReady = ready; }
-    QString GetEndMessage() const override { return m_qstrExitMsg; }
-    // Set when the chat application's exit ends the meeting.
-    QString GetExitNotice() const override { return m_qstrExitNotice; }
+    bool IsRoomReady() const override;
+    void SetRoomReady(bool ready) override;
+    QString GetEndMessage() const override;
+    QString GetExitNotice() const override;
     // Asked by name too (the tool bar's discussion-viewer test).
     Q_INVOKABLE QString GetDiscussAuth() const override;
     void OnJoinedMeetingBroadcast(const FullCustomerInfo& joined) override;
@@ -164,7 +163,6 @@ public:
     // Chooses the minimum size from the room's screen and gives the room its
     // first size.
     void TestResizeMeetingRoom();
-    const std::string& MeetingId() const { return m_strMeetingId; }
 
     // Window states of the frameless room: maximised fills the screen's
     // available area, full screen the whole screen; leaving full screen
@@ -256,12 +254,9 @@ public:
     // Errors (2049) and warnings (2050) of the RTC engine; always 0.
     int OnWebRtcError(int code, const QString& text);
     int OnWebrtcWarning(int code, const QString& text);
-    // Leaves the meeting for `reason` (one of the EXIT_CODE_ values): the first phase hides
-    // the room at once; the second (the RTC room left, or 2000 ms later,
-    // whichever comes first, once) lets the controller close it.
+    // Leaving and the RTC room's exit (roompassage.cpp).
     void on_ExitMeeting(int reason);
     void OnRtcExitRoom();
-    static constexpr int kRtcExitTimeoutMs = 2000;
     // Messages that arrived while the room was hidden, handled once shown.
     static constexpr int kPermissionBoxDelayMs = RoomMedia::kPermissionBoxDelayMs;
 
@@ -269,13 +264,11 @@ signals:
     void sigStartChangeWaterMarker();
 
 private slots:
-    void on_middleLayerPostMsg(KoMsgPayload payload) { m_join->OnMessage(payload); }
+    void on_middleLayerPostMsg(KoMsgPayload payload);
 
 public:
     // ---- the message switch (`RoomMessageTable`, meetingroomdialog_dispatch.cpp) ----
     friend class RoomMessageTable;
-    // Handles one message at once, whether the room shows or not.
-    void HandleMiddleLayerMsg(const KoMsgPayload& payload);
 
 private:
 
@@ -283,7 +276,6 @@ private slots:
     void onScreenModAddPersonFinish();
     void slotDlgScreenSwitchFocus(void* pVidCtrl);
     void slotTimeoutPoolVideo();
-    void OnTimeOutRtcExit();
     void slotToolbarClickSpeakerBtn(bool open);
     void slotToolBarMoreClicked();
     void onMoreGroupDiscussion();
@@ -383,9 +375,6 @@ public:
 private:
     friend class RoomBoardBridge;
     RoomBoardBridge m_board{*this};
-    // The board show that waits (own share after another's stream).
-    void CancelDelayedBoardShow();
-    QPointer<QTimer> m_pDelayedBoardShow;
 
     // ---- sharing: own share, share bars, annotation, protections (roomsharing.cpp) ----
 public:
@@ -402,8 +391,6 @@ public:
     void share_OnRefuseShareBoard();
     // wParam is the answerer's record, released here.
     void share_ApplyShareAgree(quint64 wParam, quint64 lParam);
-    // The text the main window gets with the exit code.
-    void SetExitMessage(const QString& text) { m_qstrExitMsg = text; }
 
 
 private:
@@ -478,8 +465,6 @@ public:
     ToolBarWidget* GetToolBar() const;
 
 private:
-    void ExitMeetingWithMessage(const QString& text, int reason);
-
     class CaptionsLink;
     RoomCaptions* m_captions = nullptr;
     class NoticesLink;
@@ -492,11 +477,6 @@ public:
     // The record of the group meeting entered once the RTC room is left.
 
 private:
-    void OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level);
-    void OnMeetingNotStartOrEnd();
-    void OnExitRtcBeforeJoinGroup(const SharedEventRecord& record);
-
-    bool m_bRoomSignalMapReady = false;
 
     // ---- window events, floating side panels, connection loss and the
     //      raise-hand tip (meetingroomdialog_events.cpp) ----
@@ -558,16 +538,10 @@ protected:
 private:
     void InitRoomEvents();
 
-    bool m_bRoomEventsReady = false;
     // ---- discussion authority and board notice ----
 public:
     // 2117: a whiteboard share began (apply: the sharer).
     void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
-    // A whiteboard share already running when this client joined.
-    void OnWBShowForJoinMeeting(QString& userId, QString& name);
-    // The board host could not start: hides the board, then leaves the
-    // meeting, or with bRetry shows the current sharer's board again.
-    void OnWBInitFailedRetry(bool bAnnonate, bool bRetry);
 
 private:
 
@@ -669,30 +643,11 @@ public slots:
     void onEndDlgMsg(int endType, int msgId);
 
 public:
-    // Leaving (roomleave.cpp): a host with fewer attendees than this ends
-    // the meeting without a second question.
-    static constexpr int kEndWithoutAskingBelow = RoomLeave::kEndWithoutAskingBelow;
-    ConfirmWidget3* LeaveConfirm() const { return m_leave ? m_leave->Confirm() : nullptr; }
-    // From a discussion group back to the main meeting; false when the
-    // request could not be sent.
-    bool ReturnToMainMeeting() { return m_leave->ReturnToMainMeeting(); }
-    // Which leave box the user gets.
-    using LeaveBox = RoomLeave::Box;
-    static LeaveBox ChooseLeaveBox(bool inGroup, const QString& groupAuth, bool freeReturn, int role)
-    {
-        return RoomLeave::ChooseBox(inGroup, groupAuth, freeReturn, role);
-    }
+    // Leaving (roomleave.cpp).
+    bool ReturnToMainMeeting();
 
 private:
-    void ApplyLocalRole(int role);
     void RemoveParticipant(const std::string& userId);
-    void ShowLeaveQuestion();
-    class LeaveLink;
-    void InitLeave();
-    RoomLeave* m_leave = nullptr;
-    // A group switch's RTC exit: back into the RTC room with the join record.
-    void ReEnterRtcRoomAfterSwitch();
-    void CloseAfterRtcExit();
 
     // The more menu's rename (roomrename.cpp).
     class RenameLink;
@@ -743,7 +698,6 @@ private:
     // Raised hands, requests to the host and the host's asks (roomasks.cpp).
     RoomAsks* m_asks = nullptr;
 
-    QTimer m_timerRtcExit;
 
     // Panels and layout (roomframe.cpp): the window state and minimum size,
     // the minimised room, the corner overlays, the moves between displays,
@@ -751,20 +705,8 @@ private:
     class FrameLink;
     class MoreMenusLink;
     RoomFrame* m_frame = nullptr;
-    bool m_bRoomReady = false;
-    QString m_qstrExitMsg;
-    QString m_qstrMeetingId;
-    std::string m_strMeetingId;
-    std::string m_strMeetingTheme;
-    bool m_bSubtitleSlotsReady = false;
-    std::string m_strOwnDeviceId;
-    std::string m_strCurGlobalMeetingId; // room id of the last join or re-join
-    std::set<std::string> m_setOtherDeviceIds;
-    // Leave, end, group switch, re-join and the RTC room's exit.
-    RoomExitMachine m_exit;
-    void RunExitStep(RoomExitMachine::Step step);
-    int m_iRtcExitTimeoutMs = kRtcExitTimeoutMs;
-    QString m_qstrExitNotice;
+    // Which meeting the room is in (roomidentity.cpp).
+    RoomIdentity m_identity;
 
     // ---- the second display's repaints (meetingroomdialog_geometry.cpp) ----
 public:
@@ -778,10 +720,12 @@ public slots:
 private:
     RoomRepaintChain* m_repaints = nullptr;
 
-    // ---- held messages, the join's tiles, the group join (roomjoin.cpp) ----
+    // ---- joining and leaving: held messages, tiles, leave boxes, the exit (roompassage.cpp) ----
 private:
     class JoinLink;
-    RoomJoin* m_join = nullptr;
+    class LeaveLink;
+    class PassageLink;
+    RoomPassage* m_passage = nullptr;
 
     // ---- the host's and others' actions on this client's devices (roomhostactions.cpp) ----
 private:
@@ -826,14 +770,8 @@ private:
 
     // ---- the end of a join and the share after a re-join (meetingroomdialog_join.cpp) ----
 private:
-    void SendCompanionCallback();
-    // The re-join's answer names who shares now; `shareTile` is the share
-    // tile the room shows ("" for none).
-    void RestoreShareAfterRejoin(const std::string& shareTile);
-    void CloseShareViewAfterRejoin(const std::string& shareTile);
-    // A re-join's first steps: the group state, what belonged to the room left.
+    // A re-join's first step: the group state.
     void RejoinGroupState(const std::string& roomId);
-    void RejoinForgetRoomState();
     static constexpr int m_iNoShareLayoutMs = 300;
     // ---- the child windows' remaining wiring (meetingroomdialog_childwiring.cpp) ----
 public:
@@ -844,7 +782,6 @@ public:
     // 2118: a whiteboard share ended at the server (the record is read
     // during the call); `remind` 0 shows the notice.
     void share_CloseShareBoardBroadcast(const stMsgContent* record, uintptr_t remind);
-    void OnShareBoardEnded(const KoMsgPayload& payload);
 
 public slots:
     void onMoreVideoSetting();
@@ -861,7 +798,6 @@ public slots:
 
 private:
     void InitChildWindowSlotMap();
-    void AskToEndBoardShare(QWidget* over);
 
     // ---- share-code start and full-screen share (meetingroomdialog_share.cpp) ----
 public:

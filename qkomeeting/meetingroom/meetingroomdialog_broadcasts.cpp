@@ -128,29 +128,23 @@ QString MeetingRoomDialog::HostActionsLink::DisplayName(const std::string& userI
 
 // ---- the meeting's end ---------------------------------------------------------
 
-void MeetingRoomDialog::ExitMeetingWithMessage(const QString& text, int reason)
-{
-    SetExitMessage(text);
-    on_ExitMeeting(reason);
-}
-
 void MeetingRoomDialog::OnOverMeetingBroadcast(const CCustomerInfo& actor)
 {
     CloseMyShareByHost(nullptr, 0);
     if (CVideoCtrl* ctrl = OtherCtrl(actor)) {
         const QString role = ctrl->GetRole() == 1 ? Tr("主持人") : Tr("管理员");
-        ExitMeetingWithMessage(role + Tr(" %1 结束当前会议").arg(ctrl->GetName()), EXIT_CODE_MEETING_OVER);
+        m_passage->ExitWithMessage(role + Tr(" %1 结束当前会议").arg(ctrl->GetName()), EXIT_CODE_MEETING_OVER);
         return;
     }
     // The server ended the meeting whoever asked (a web console, a host who
     // already left): staying would leave the user in a meeting that is over.
-    ExitMeetingWithMessage(Tr("主持人结束当前会议"), EXIT_CODE_MEETING_OVER);
+    m_passage->ExitWithMessage(Tr("主持人结束当前会议"), EXIT_CODE_MEETING_OVER);
 }
 
 void MeetingRoomDialog::OnSingalOwnerForceClose(int reason)
 {
     qInfo() << "[APP]OnSingalOwnerForceClose reason:" << reason;
-    SetExitMessage(Tr("会议发起人结束会议"));
+    m_passage->SetEndMessage(Tr("会议发起人结束会议"));
     CloseMyShareByHost(nullptr, 0);
     on_ExitMeeting(EXIT_CODE_OWNER_CLOSE);
 }

@@ -38,15 +38,6 @@
 #include <QScreen>
 #include <QTimer>
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
-
 void MeetingRoomDialog::InitChildWindowSlotMap()
 {
     QGlobalData* hub = QGlobalData::Instance();
@@ -145,28 +136,16 @@ RecordBarSurroundings MeetingRoomDialog::RecordingLink::BarSurroundings() const
     return s;
 }
 
-void MeetingRoomDialog::AskToEndBoardShare(QWidget* over)
-{
-    DlgTORMsgBox::ShowSingleMsgBoxOn(
-        Tr("提示"), Tr("是否要结束白板共享?"),
-        [this](int answer, void*) {
-            if (answer != 1)
-                return;
-            QTimer::singleShot(10, this, [this] { share_slotCloseShare(true); });
-        },
-        over, true, Tr("确定"), Tr("取消"));
-}
-
 void MeetingRoomDialog::slotWBBtnPressExit(QWidget* pWB)
 {
     qInfo() << "[APP]slotWBBtnPressExit";
-    AskToEndBoardShare(pWB ? pWB : this);
+    m_board.AskToEndShare(pWB ? pWB : this);
 }
 
 void MeetingRoomDialog::slotWBBtnEndShare()
 {
     qInfo() << "[APP]slotWBBtnEndShare";
-    AskToEndBoardShare(this);
+    m_board.AskToEndShare(this);
 }
 
 void MeetingRoomDialog::OnSigGroupDiscussTip()

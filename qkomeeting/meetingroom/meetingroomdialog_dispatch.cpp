@@ -197,7 +197,7 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
              if (const auto* m = Record(p))
                  r.OnShareBoardBroadCast(m->acting, m->target);
          }},
-        {WM_CLOSE_SHARE_BOARD_BROADCAST, [](R& r, const P& p) { r.OnShareBoardEnded(p); }},
+        {WM_CLOSE_SHARE_BOARD_BROADCAST, [](R& r, const P& p) { r.m_board.OnShareEnded(p); }},
         {WM_CLOSE_SHAREWINDOW_BROADCAST,
          [](R& r, const P& p) { r.share_CloseSharewindowBroadcast(Record(p), static_cast<qint64>(p.lParam())); }},
         {WM_OPEN_SHARESCREEN_BROADCAST,
@@ -282,18 +282,18 @@ bool RoomMessageTable::IsRoomMessage(int msg)
     return Handlers().count(msg) != 0;
 }
 
-void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
+void RoomMessageTable::Dispatch(MeetingRoomDialog& room, const KoMsgPayload& payload)
 {
-    const RoomMessageTable::Table& table = RoomMessageTable::Handlers();
+    const Table& table = Handlers();
     const auto it = table.find(payload.msg());
     if (it != table.end())
-        it->second(*this, payload);
+        it->second(room, payload);
 }
 
 void MeetingRoomDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     PlaceToolBar();
-    m_join->ReplayHeld();
+    m_passage->Join().ReplayHeld();
 }
 

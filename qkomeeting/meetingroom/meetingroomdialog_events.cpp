@@ -50,9 +50,8 @@ QString Tr(const char* text)
 
 void MeetingRoomDialog::InitRoomEvents()
 {
-    if (m_bRoomEventsReady)
+    if (!m_passage->FirstTime(RoomPassage::Once::Events))
         return;
-    m_bRoomEventsReady = true;
     QGlobalData* hub = QGlobalData::Instance();
     connect(hub, &QGlobalData::sigToastDelete, this, &MeetingRoomDialog::slotToastDelete);
     connect(hub, &QGlobalData::sigTrayIconHideMeetingRoom, this, &MeetingRoomDialog::slotShowMeetingRoom);
@@ -107,7 +106,7 @@ void MeetingRoomDialog::RestorePopupAfterShare(QWidget* popup)
 bool MeetingRoomDialog::ToastsLink::ShowsConnectionLoss()
 {
     // A room on its way out tells nothing.
-    return m_room.m_exit.Handle(RoomExitMachine::Event::RtcLost) == RoomExitMachine::Step::ShowLoss;
+    return m_room.m_passage->OnRtcLost();
 }
 
 int MeetingRoomDialog::ToastsLink::ReconnectTimeoutSeconds() const
@@ -123,9 +122,9 @@ void MeetingRoomDialog::ToastsLink::ReconnectTimedOut()
 void MeetingRoomDialog::slot_RtcReconnectTimeout()
 {
     // A meeting without sound or pictures is left with a reason, not kept.
-    if (m_exit.IsExiting())
+    if (m_passage->IsExiting())
         return;
-    SetExitMessage(Tr("RTC信令断开！"));
+    m_passage->SetEndMessage(Tr("RTC信令断开！"));
     on_ExitMeeting(EXIT_CODE_NETWORK);
 }
 

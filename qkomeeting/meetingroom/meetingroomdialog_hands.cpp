@@ -185,7 +185,7 @@ void MeetingRoomDialog::OnKickoutBroadcast(const CCustomerInfo& applying, const 
         if (CVideoCtrl* ctrl = MapControl(UserIdOf(applying)))
             text = Tr("%1 %2 将您请出会议")
                        .arg(ctrl->GetRole() == 1 ? Tr("主持人") : Tr("管理员"), ctrl->GetName());
-        m_qstrExitMsg = text;
+        m_passage->SetEndMessage(text);
         CKoRTCHelper::GetInstance().WriteLog("ExitRoom: 被请出会议");
         qInfo() << "[APP]OnKickoutBroadcast on_ExitMeeting";
         on_ExitMeeting(EXIT_CODE_KICKED_OUT);

@@ -78,11 +78,11 @@ void MeetingRoomDialog::slotToolbarInviteClicked(bool selectPerson)
         m_peopleArea->Invite().ShowDialog();
 }
 
-QString MeetingRoomDialog::InviteLink::MeetingNumber() const { return m_room.m_qstrMeetingId; }
+QString MeetingRoomDialog::InviteLink::MeetingNumber() const { return m_room.m_identity.MeetingNumber(); }
 
 QString MeetingRoomDialog::InviteLink::ChangedTheme() const
 {
-    return QString::fromStdString(m_room.m_strMeetingTheme);
+    return QString::fromStdString(m_room.m_identity.Theme());
 }
 
 void MeetingRoomDialog::InviteLink::AttachPopupToShare(QWidget* popup) { m_room.AttachPopupToShare(popup); }

@@ -107,6 +107,106 @@ CVideoCtrl* MakeRemoteCtrl(const FullCustomerInfo& p, const std::string& userId,
     return ctrl;
 }
 
+// What belonged to the room left: the chat application's invitees (their
+// placeholder tiles go with the absent below), the running sign-in.
+void RejoinForgetRoomState(RoomCheckIn& checkIn)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->ClearKoChatUnJoin();
+    checkIn.HideTag();
+    hub->m_strAStartSignInUserID.clear();
+    hub->m_bLocalSignedIn = false;
+    hub->m_bStartCheckIn = true;
+}
+
+// The share views a re-join's answer no longer names.
+void CloseShareViewAfterRejoin(MeetingRoomDialog& room, RoomBoardBridge& board, const RoomSharing& sharing,
+                               const std::string& shareTile)
+{
+    // Nothing shown, nothing to close: a re-join without shares leaves the
+    // room as it is (closing would restack it and leave full screen).
+    if (!sharing.HasShareView(shareTile))
+        return;
+    room.share_slotCloseShare(true);
+    room.ResetShareState();
+    board.TerminateProcessShareBoard();
+    emit DlgShareTipBar::GetInstance()->sigShowShareTipBar(false);
+    // The record of another's share goes with its view, or a stream report
+    // of the old share would count for the next one.
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    QString shown = record->GetShareUserID();
+    const int shownType = record->GetOtherShareType();
+    if (!shown.isEmpty() && shownType != 4 && shownType != 0)
+        record->HandleOtherOpenShare(shown, 0, false, false);
+    board.share_HideTORWhiteBoard();
+    if (!record->GetShareUserID().isEmpty() || record->GetOtherShareType() != 0) {
+        record->Reset();
+        emit record->sigShowShareTipBar(false);
+    }
+    CGlobal::Instance().SetOtherShareScreen(false);
+    QGlobalData* hub = QGlobalData::Instance();
+    if (!shareTile.empty() && hub->GetVideoCtrlByUserID(shareTile)) {
+        QtVideoHelper::DelOnePerson(shareTile);
+        hub->DeleteVideoCtrlByUserID(shareTile);
+    }
+}
+
+// The re-join's answer names who shares now; `shareTile` is the share
+// tile the room shows ("" for none).
+void RestoreShareAfterRejoin(MeetingRoomDialog& room, RoomBoardBridge& board, const RoomSharing& sharing,
+                             const std::string& shareTile)
+{
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    QGlobalData* hub = QGlobalData::Instance();
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    // The first of whiteboard, screen and window that has a sharer decides.
+    const std::pair<CCustomerInfo, int> sharers[] = {
+        {signal.GetBoardShareInfo(), 4}, {signal.GetScreenShareInfo(), 2}, {signal.GetWindowShareInfo(), 3}};
+    const std::pair<CCustomerInfo, int>* current = nullptr;
+    for (const auto& s : sharers)
+        if (s.first.customer_id != 0) {
+            current = &s;
+            break;
+        }
+    if (!current) {
+        qInfo() << "all customer_id==0";
+        CloseShareViewAfterRejoin(room, board, sharing, shareTile);
+        return;
+    }
+    const int type = current->second;
+    const bool ownShare = hub->IsMySelfShare();
+    if (signal.IsTargetCustomer(current->first)) {
+        // The server still holds a share this client no longer runs.
+        if (!ownShare) {
+            if (type == 4)
+                signal.CloseShareBroad();
+            else if (type == 2)
+                signal.CloseShareScreen();
+            else
+                signal.CloseShareWindow();
+        }
+        return;
+    }
+    const std::string userId = UserIdOf(current->first);
+    const bool unchanged = record->IsShareUser(userId) && record->GetOtherShareType() == type;
+    qInfo() << "[APP]ReJoinMeeting share type:" << type << "sharer:" << userId.c_str() << "unchanged:" << unchanged
+            << "own share:" << ownShare;
+    if (unchanged && !ownShare)
+        return;
+    CloseShareViewAfterRejoin(room, board, sharing, shareTile);
+    // Closing the own share also took down the view of the unchanged one:
+    // it is shown again, as a new one.
+    CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(userId);
+    if (!sharer)
+        return;
+    QString id = QString::fromStdString(userId);
+    QString name = sharer->GetName();
+    if (type == 4)
+        emit hub->sigWBShowForJoinMeeting(id, name);
+    else
+        record->HandleOtherOpenShare(id, type, true, false);
+}
+
 } // namespace
 
 void MeetingRoomDialog::RunJoinMeeting(const stMsgContent* joined)
@@ -132,13 +232,13 @@ void MeetingRoomDialog::ApplyJoinedParticipant(const FullCustomerInfo& p)
             PlaceDefaultHead(me, p);
             RequestAvatar(me, p);
         }
-        m_strOwnDeviceId = p.customer.device_id;
+        m_identity.NoteOwnDevice(p.customer.device_id);
         m_announce->Toasts().ForgetLoss();
         EnterRtcRoom(QString::fromStdString(p.userName));
         return;
     }
     // The local cloud lists present participants only; every one counts.
-    m_setOtherDeviceIds.insert(p.customer.device_id);
+    m_identity.NoteOtherDevice(p.customer.device_id);
     if (hub->GetVideoCtrlByUserID(userId)) {
         qInfo() << "[APP]JoinMeeting user already exist userID:" << userId.c_str();
         return;
@@ -159,18 +259,17 @@ void MeetingRoomDialog::JoinMeeting(const stMsgContent& joined)
     CGlobal& g = CGlobal::Instance();
     QGlobalData* hub = QGlobalData::Instance();
     if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE))
-        m_strMeetingId = EnterMeetingManager::GetInstance().GetMeetingId();
-    m_strCurGlobalMeetingId = joined.event_param;
+        m_identity.SetMeetingId(EnterMeetingManager::GetInstance().GetMeetingId());
+    m_identity.StartJoin(joined.event_param);
     g.m_strACurGlobalMeetingID = joined.event_param;
-    m_setOtherDeviceIds.clear();
     for (const FullCustomerInfo& p : joined.participants)
         ApplyJoinedParticipant(p);
 
     // The tiles are added on the UI thread (the screen module's calls belong
     // there), with the pauses that let the module lay out each new tile.
-    m_join->StartTileFill();
+    m_passage->Join().StartTileFill();
 
-    if (!m_strOwnDeviceId.empty() && m_setOtherDeviceIds.count(m_strOwnDeviceId)) {
+    if (m_identity.OwnDeviceSeenTwice()) {
         hub->m_bRecreateDeviceID = true;
         qInfo() << "Same device id is found in current meeting, need to recreate device id when exiting app";
     }
@@ -180,11 +279,12 @@ void MeetingRoomDialog::JoinMeeting(const stMsgContent& joined)
     m_peopleArea->RefreshChatTargets();
     // A single small write: done here rather than on a thread that could
     // outlive the user data folder it writes into.
-    if (!m_strMeetingId.empty())
+    const std::string& meetingId = m_identity.MeetingId();
+    if (!meetingId.empty())
         DataManager::GetInstance().InsertMeetingHistoryRecord(
-            QString::fromStdString(m_strMeetingId),
+            QString::fromStdString(meetingId),
             QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId()));
-    emit hub->sigAddMeetingIdToHistory(QString::fromStdString(m_strMeetingId));
+    emit hub->sigAddMeetingIdToHistory(QString::fromStdString(meetingId));
     ui->toolbarWidget->showInvateTip(false);
     ui->toolbarWidget->UpdateAttendeeCount();
     ui->toolbarWidget->UpdateInviteButtonLayout();
@@ -209,7 +309,10 @@ QString CompanionCallbackUrl(const QString& meetingId, const QString& password, 
            part(sign);
 }
 
-void MeetingRoomDialog::SendCompanionCallback()
+namespace {
+
+// The companion that started this client hears of the meeting it asked for.
+void SendCompanionCallback()
 {
     CGlobal& g = CGlobal::Instance();
     // The value agreed with the companion application is a setting, not a
@@ -226,6 +329,8 @@ void MeetingRoomDialog::SendCompanionCallback()
     if (!QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode)))
         qWarning() << "[APP]companion callback not opened";
 }
+
+} // namespace
 
 void MeetingRoomDialog::onScreenModAddPersonFinish()
 {
@@ -250,9 +355,9 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
     qInfo() << "[APP]ReJoinMeeting begin";
     QGlobalData* hub = QGlobalData::Instance();
     const std::string& roomId = joined.event_param;
-    const bool sameRoom = m_strCurGlobalMeetingId == roomId;
+    const bool sameRoom = m_identity.IsCurrentRoom(roomId);
     RejoinGroupState(roomId);
-    RejoinForgetRoomState();
+    RejoinForgetRoomState(*m_checkIn);
     std::set<std::string> present;
     for (const FullCustomerInfo& p : joined.participants) {
         const std::string userId = UserIdOf(p.customer);
@@ -309,7 +414,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
         if (replay.stream)
             OnUserStreamAvailable(userId, replay.streamAudio, replay.streamVideo);
     }
-    m_strCurGlobalMeetingId = roomId;
+    m_identity.SetGlobalId(roomId);
     CGlobal::Instance().m_strACurGlobalMeetingID = roomId;
 
     std::vector<std::string> gone;
@@ -328,7 +433,7 @@ void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
             gone.push_back(entry.first);
         }
     }
-    RestoreShareAfterRejoin(shareTile);
+    RestoreShareAfterRejoin(*this, m_board, *m_sharing, shareTile);
     for (const std::string& id : gone) {
         qInfo() << "delete userID:" << id.c_str();
         QtVideoHelper::DelOnePerson(id);
@@ -362,101 +467,6 @@ void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
     m_groups->Rejoined(roomId);
 }
 
-// What belonged to the room left: the chat application's invitees (their
-// placeholder tiles go with the absent below), the running sign-in.
-void MeetingRoomDialog::RejoinForgetRoomState()
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    hub->ClearKoChatUnJoin();
-    m_checkIn->HideTag();
-    hub->m_strAStartSignInUserID.clear();
-    hub->m_bLocalSignedIn = false;
-    hub->m_bStartCheckIn = true;
-}
-
-void MeetingRoomDialog::CloseShareViewAfterRejoin(const std::string& shareTile)
-{
-    // Nothing shown, nothing to close: a re-join without shares leaves the
-    // room as it is (closing would restack it and leave full screen).
-    if (!m_sharing->HasShareView(shareTile))
-        return;
-    share_slotCloseShare(true);
-    ResetShareState();
-    m_board.TerminateProcessShareBoard();
-    emit DlgShareTipBar::GetInstance()->sigShowShareTipBar(false);
-    // The record of another's share goes with its view, or a stream report
-    // of the old share would count for the next one.
-    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
-    QString shown = record->GetShareUserID();
-    const int shownType = record->GetOtherShareType();
-    if (!shown.isEmpty() && shownType != 4 && shownType != 0)
-        record->HandleOtherOpenShare(shown, 0, false, false);
-    m_board.share_HideTORWhiteBoard();
-    if (!record->GetShareUserID().isEmpty() || record->GetOtherShareType() != 0) {
-        record->Reset();
-        emit record->sigShowShareTipBar(false);
-    }
-    CGlobal::Instance().SetOtherShareScreen(false);
-    QGlobalData* hub = QGlobalData::Instance();
-    if (!shareTile.empty() && hub->GetVideoCtrlByUserID(shareTile)) {
-        QtVideoHelper::DelOnePerson(shareTile);
-        hub->DeleteVideoCtrlByUserID(shareTile);
-    }
-}
-
-void MeetingRoomDialog::RestoreShareAfterRejoin(const std::string& shareTile)
-{
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    QGlobalData* hub = QGlobalData::Instance();
-    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
-    // The first of whiteboard, screen and window that has a sharer decides.
-    const std::pair<CCustomerInfo, int> sharers[] = {
-        {signal.GetBoardShareInfo(), 4}, {signal.GetScreenShareInfo(), 2}, {signal.GetWindowShareInfo(), 3}};
-    const std::pair<CCustomerInfo, int>* current = nullptr;
-    for (const auto& s : sharers)
-        if (s.first.customer_id != 0) {
-            current = &s;
-            break;
-        }
-    if (!current) {
-        qInfo() << "all customer_id==0";
-        CloseShareViewAfterRejoin(shareTile);
-        return;
-    }
-    const int type = current->second;
-    const bool ownShare = hub->IsMySelfShare();
-    if (signal.IsTargetCustomer(current->first)) {
-        // The server still holds a share this client no longer runs.
-        if (!ownShare) {
-            if (type == 4)
-                signal.CloseShareBroad();
-            else if (type == 2)
-                signal.CloseShareScreen();
-            else
-                signal.CloseShareWindow();
-        }
-        return;
-    }
-    const std::string userId = UserIdOf(current->first);
-    const bool unchanged = record->IsShareUser(userId) && record->GetOtherShareType() == type;
-    qInfo() << "[APP]ReJoinMeeting share type:" << type << "sharer:" << userId.c_str() << "unchanged:" << unchanged
-            << "own share:" << ownShare;
-    if (unchanged && !ownShare)
-        return;
-    CloseShareViewAfterRejoin(shareTile);
-    // Closing the own share also took down the view of the unchanged one:
-    // it is shown again, as a new one.
-    CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(userId);
-    if (!sharer)
-        return;
-    QString id = QString::fromStdString(userId);
-    QString name = sharer->GetName();
-    if (type == 4)
-        emit hub->sigWBShowForJoinMeeting(id, name);
-    else
-        record->HandleOtherOpenShare(id, type, true, false);
-}
-
 void MeetingRoomDialog::ShowRtcRoomTitle()
 {
     if (CKoSignalHelper::GetInstance().IsInGroupDiscussion()) {
@@ -468,8 +478,8 @@ void MeetingRoomDialog::ShowRtcRoomTitle()
         }
     } else {
         // The main meeting's number, which the invitation carries too.
-        m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
-        ui->windowTitleWidget->SetMeetingTitle(m_qstrMeetingId);
+        m_identity.ShowMeetingId();
+        ui->windowTitleWidget->SetMeetingTitle(m_identity.MeetingNumber());
         m_groups->Clock().StopDiscussCount();
     }
 }
@@ -479,15 +489,15 @@ void MeetingRoomDialog::EnterRtcRoom(const QString& userName)
     CGlobal& g = CGlobal::Instance();
     // The number the middle layer joined by, when it set no current number:
     // an empty RTC room name is refused.
-    m_strMeetingId = !g.m_strACurMeetingID.empty() ? g.m_strACurMeetingID
-                                                    : CKoSignalHelper::GetInstance().GetCurrentMeetingId();
+    m_identity.SetMeetingId(!g.m_strACurMeetingID.empty() ? g.m_strACurMeetingID
+                                                           : CKoSignalHelper::GetInstance().GetCurrentMeetingId());
     ShowRtcRoomTitle();
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     const QString userId = me ? QString::fromStdString(me->GetUserId()) : QString();
     const int role = me && me->GetIdentity() == 0 ? 1 : 0;
     const int netType = g.m_iNetType;
     // The room entered is the current one (a group's inside a discussion).
-    const QString room = QString::fromStdString(m_strMeetingId);
+    const QString room = QString::fromStdString(m_identity.MeetingId());
     // The entry's answer arrives as message 2083; nobody waits for the thread.
     std::thread([netType, room, userId, userName, role] {
         CKoRTCHelper::GetInstance().SetAudioFrameCallback(1, 16000, CAudioFrameManager::GetInstance());
@@ -504,7 +514,7 @@ bool MeetingRoomDialog::JoinLink::RoomShown() const
 
 bool MeetingRoomDialog::JoinLink::RoomExiting() const
 {
-    return m_room.m_exit.IsExiting();
+    return m_room.m_passage->IsExiting();
 }
 
 bool MeetingRoomDialog::JoinLink::AnswersMessage(int msg) const
@@ -514,7 +524,7 @@ bool MeetingRoomDialog::JoinLink::AnswersMessage(int msg) const
 
 void MeetingRoomDialog::JoinLink::HandleMessage(const KoMsgPayload& payload)
 {
-    m_room.HandleMiddleLayerMsg(payload);
+    RoomMessageTable::Dispatch(m_room, payload);
 }
 
 void MeetingRoomDialog::JoinLink::Joined(const FullCustomerInfo& joined)

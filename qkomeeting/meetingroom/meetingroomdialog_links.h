@@ -292,6 +292,40 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// Leaving's (meetingroomdialog_leave.cpp).
+class MeetingRoomDialog::LeaveLink final : public RoomLeaveHost {
+public:
+    explicit LeaveLink(MeetingRoomDialog& room) : m_room(room) {}
+    Standing LeaveStanding() const override;
+    void Exit(int reason) override;
+    void RequestEndMeeting() override;
+    void AskToLeave() override;
+    void AskToEndForAll() override;
+    void PrepareBox(QWidget* box) override;
+    bool SendReturnToMain() override;
+    void ReturnedToMain() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The exit's steps (meetingroomdialog_leave.cpp).
+class MeetingRoomDialog::PassageLink final : public RoomPassageHost {
+public:
+    explicit PassageLink(MeetingRoomDialog& room) : m_room(room) {}
+    void LeaveMeeting(int reason) override;
+    void LeaveRtcForSwitch() override;
+    void CloseQuestionBoxes() override;
+    void ReEnter(SharedEventRecord record) override;
+    void Close(int exitCode) override;
+
+private:
+    // The shares of this client and the one watched end with the meeting.
+    void EndShares();
+
+    MeetingRoomDialog& m_room;
+};
+
 // The host actions' (meetingroomdialog_broadcasts.cpp).
 class MeetingRoomDialog::HostActionsLink : public RoomHostActionsHost {
 public:

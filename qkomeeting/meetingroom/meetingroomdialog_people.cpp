@@ -104,18 +104,13 @@ void MeetingRoomDialog::InitSDKSlotMap()
     connect(QGlobalData::Instance(), &QGlobalData::sigEndDlgMessage, this, &MeetingRoomDialog::onEndDlgMsg);
     connect(QGlobalData::Instance(), &QGlobalData::sigTrayIconExitMeeting, this,
             &MeetingRoomDialog::slotToolbarMeetingClose);
-    // The guard of a group switch whose RTC exit is not reported.
-    connect(&m_timerRtcExit, &QTimer::timeout, this, [this] {
-        m_timerRtcExit.stop();
-        OnTimeOutRtcExit();
-    });
 }
 
 void MeetingRoomDialog::OnJoinedMeetingBroadcast(const FullCustomerInfo& joined)
 {
     // A join after held messages waits behind them: a leave held before it
     // must not replay over the newer join.
-    if (m_join->HoldJoin(joined))
+    if (m_passage->Join().HoldJoin(joined))
         return;
     QGlobalData* hub = QGlobalData::Instance();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
@@ -257,7 +252,7 @@ void MeetingRoomDialog::OnUserStreamAvailable(const std::string& userId, bool au
 
 void MeetingRoomDialog::OnRtcEnterRoom()
 {
-    m_exit.Handle(RoomExitMachine::Event::RtcEntered);
+    m_passage->OnRtcEntered();
     qInfo() << "[APP]OnRtcEnterRoom begin";
     m_sharing->Share().InitCaptureDevices();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
@@ -378,157 +373,6 @@ void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)
     qInfo() << "[APP]slotLayoutMoreClick" << (vcp ? QString::fromStdString(vcp->GetUserId()) : QString()) << ixPos;
     if (vcp)
         slotClickAttendeeMore(QGlobalData::Instance()->GetVideoCtrlByUserID(vcp->GetUserId()));
-}
-
-// First phase of every exit: the meeting is left, the room hidden and the
-// main window asked back at once; the RTC room is left next.
-void MeetingRoomDialog::on_ExitMeeting(int reason)
-{
-    const RoomExitMachine::Step step =
-        m_exit.Handle(reason == EXIT_CODE_LEAVE ? RoomExitMachine::Event::Leave : RoomExitMachine::Event::End, reason);
-    if (step != RoomExitMachine::Step::FirstPhase)
-        return;
-    // A group switch waiting for its RTC exit is dropped: the room leaves.
-    m_join->ForgetGroupJoin();
-    m_timerRtcExit.stop();
-    qInfo() << "[APP]on_ExitMeeting reason:" << reason;
-    const bool wasFullScreen = m_frame->Window().IsFullScreen();
-    if (wasFullScreen) {
-        slotShowNormal();
-        raise();
-    }
-    CKoSignalHelper::GetInstance().LeaveMeetingReq();
-    m_media->Recording().StopForExit();
-    QGlobalData* hub = QGlobalData::Instance();
-    CVideoCtrl* me = hub->GetMyVideoCtrl();
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
-    m_peopleArea->Invite().HideDialog();
-    m_announce->Toasts().RemoveLostNotice();
-    m_sharing->EndForExit();
-    QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
-        CKoRTCHelper::GetInstance().ExitMeeting();
-        m_announce->Toasts().ForgetLoss();
-        QTimer::singleShot(m_iRtcExitTimeoutMs, this, &MeetingRoomDialog::OnTimeOutRtcExit);
-    });
-    std::vector<std::string> ids;
-    {
-        QMutexLocker lock(&hub->m_mutexUserVideo);
-        for (const auto& entry : hub->m_UserVideoMap)
-            ids.push_back(entry.first);
-    }
-    if (me)
-        ids.push_back(me->GetUserId());
-    for (const std::string& id : ids)
-        rtc.SetRemoteVideoRenderCallback(id.c_str(), nullptr);
-    CGlobal::Instance().ResetLocalVideoSelectCamera();
-    CGlobal::Instance().m_bCompanionStart = false;
-    // The next meeting starts with the room on the primary display and no
-    // second-screen window.
-    ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
-    screens->SetMeetingRoomOnPrimary(true);
-    if (CExtendScreenDlg* second = screens->GetExtendScreenDlg())
-        second->hide();
-    hide();
-    CGlobalSubtitleData::ResetV2SubtitleParam();
-    HideSideWnd(true);
-    emit hub->sigShowMainWidget(reason, m_qstrExitMsg);
-    QDlgMessageBox::GetInstance(this, true)->hide();
-    // The host's question to open the microphone ends with the meeting; its
-    // answer would reach no room.
-    QDlgMessageBox* asked = QDlgMessageBox::GetGlobalMsgBox(this);
-    if (asked->GetMsgType() == MsgDlgBox_HostOpenMic)
-        asked->hide();
-    SaveAudioDevicesInUse();
-    hub->ResetRtcStatistics();
-    CKoAssistantHelper::GetInstance().Disconnect();
-    CKoAssistantHelper::GetInstance().ResetWhenExitMeeting();
-    if (CGlobal::Instance().IsOpenAutoDownloadUpgrade()) {
-        qInfo() << "IsOpenAutoDownloadUpgrade:" << true;
-        // The hub outlives the room, which is destroyed before this fires.
-        hub->CheckUpdateLater(1000);
-    }
-    emit hub->sigCanNotJoinMeeting();
-}
-
-void MeetingRoomDialog::OnTimeOutRtcExit()
-{
-    const RoomExitMachine::Step step = m_exit.Handle(RoomExitMachine::Event::RtcExitTimeout);
-    if (step != RoomExitMachine::Step::None)
-        qInfo() << "OnTimeOutRtcExit";
-    RunExitStep(step);
-}
-
-void MeetingRoomDialog::OnRtcExitRoom()
-{
-    RunExitStep(m_exit.Handle(RoomExitMachine::Event::RtcExited));
-}
-
-void MeetingRoomDialog::RunExitStep(RoomExitMachine::Step step)
-{
-    switch (step) {
-    case RoomExitMachine::Step::ReEnter:
-        DlgTORMsgBox::CloseAll();
-        m_timerRtcExit.stop();
-        ReEnterRtcRoomAfterSwitch();
-        break;
-    case RoomExitMachine::Step::SecondPhase:
-        CloseAfterRtcExit();
-        break;
-    default:
-        break;
-    }
-}
-
-// Second phase, on the RTC room's exit or its time-out, whichever comes
-// first: the tiles and controls go and the controller closes the room.
-void MeetingRoomDialog::CloseAfterRtcExit()
-{
-    qInfo() << "[APP]OnRtcExitRoom";
-    DlgTORMsgBox::CloseAll();
-    m_timerRtcExit.stop();
-    if (CExtendScreenDlg* second = ExtendScreenManager::GetInstance()->GetExtendScreenDlg())
-        second->hide();
-    emit QGlobalData::Instance()->sigSubtitleStartRecognition(false);
-    m_peopleArea->Invite().DeleteDialog();
-    m_media->Recording().StopForExit();
-    m_board.TerminateProcessShareBoard();
-    CGlobal::Instance().SetOtherShareBoard(false);
-    CGlobal::Instance().m_bOpenSubtitles = false;
-    CGlobal::Instance().m_iLocalLanguage = 0;
-    CGlobal::Instance().m_iSubtitleLanguage = 0;
-    m_media->Settings().ResetCaptionSwitch();
-    // The tiles go before the controller deletes the controls they name.
-    QtVideoHelper::ExitMeeting();
-    m_strMeetingTheme.clear();
-    CKoRTCHelper::GetInstance().CloseCameraPreviewTest();
-    CKoRTCHelper::GetInstance().SetLocalPreviewCallback(nullptr);
-    QGlobalData::Instance()->ClearVideoCtrls();
-    emit QGlobalData::Instance()->sigExitMeetingRoom(m_exit.exitCode());
-}
-
-// Into or out of a discussion group: the room stays, re-joins the
-// participants of the new room and enters its RTC room.
-void MeetingRoomDialog::ReEnterRtcRoomAfterSwitch()
-{
-    qInfo() << "[APP]OnRtcExitRoom,and ReEnterRtcRoom";
-    OnRtcConnectionLost(true);
-    emit SDKSignal::GetInstance()->sigShowOrHideDiscussLoading(false, Tr("正在加入讨论"));
-    const SharedEventRecord record = m_join->TakeGroupJoin();
-    if (record)
-        ReJoinMeeting(*record);
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
-        // The states the local user joined the new room with (2 open).
-        const FullCustomerInfo joined = me->GetFullCustomerInfo();
-        on_ClickCamera(joined.camera_state == 2, true);
-        slotToolbarClickMic(joined.mic_state == 2, false);
-        EnterRtcRoom(me->GetName());
-        return;
-    }
-    MeetingController* mc = MeetingController::GetInstance();
-    on_ClickCamera(mc->GetJoinCameraOn(), false);
-    slotToolbarClickMic(mc->GetJoinMicOn(), true);
-    EnterRtcRoom(CKoSignalHelper::GetInstance().GetNickNameW());
 }
 
 int PollingPeriodMs(const QString& json, bool* ok)

@@ -58,6 +58,19 @@ CVideoCtrl* MapControl(const std::string& userId)
     return it == hub->m_UserVideoMap.end() ? nullptr : it->second;
 }
 
+// The local user's new role: the signalling, the own control, the
+// attendee lists' speak buttons and the share button over another's share.
+void ApplyLocalRole(QWidget& room, ToolBarWidget* bar, int role)
+{
+    CKoSignalHelper::GetInstance().SetSelfRole(role);
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+        me->SetRole(role);
+    for (AttendeeWidget* list : room.findChildren<AttendeeWidget*>())
+        list->slotApplySpeechVisible();
+    if (CGlobal::Instance().IsOtherShare() && bar)
+        bar->OnToolbarShareStatus(true);
+}
+
 } // namespace
 
 int MeetingRoomDialog::GetUserRoleByUserID(const std::string& userId) const
@@ -89,17 +102,6 @@ QString MeetingRoomDialog::GetUserDisplayName(const std::string& userId) const
     return QString();
 }
 
-void MeetingRoomDialog::ApplyLocalRole(int role)
-{
-    CKoSignalHelper::GetInstance().SetSelfRole(role);
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
-        me->SetRole(role);
-    for (AttendeeWidget* list : findChildren<AttendeeWidget*>())
-        list->slotApplySpeechVisible();
-    if (CGlobal::Instance().IsOtherShare() && ui->toolbarWidget)
-        ui->toolbarWidget->OnToolbarShareStatus(true);
-}
-
 void MeetingRoomDialog::OnSetAdmin(const CCustomerInfo& applying, const CCustomerInfo& target)
 {
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
@@ -111,7 +113,7 @@ void MeetingRoomDialog::OnSetAdmin(const CCustomerInfo& applying, const CCustome
                                       this, m_peopleArea->ChatView(), QString(), 3000, true);
         else
             Toast::showTipMeetingRoom(Tr("会议管理员将您设为管理员"), this, m_peopleArea->ChatView(), QString(), 3000, true);
-        ApplyLocalRole(2);
+        ApplyLocalRole(*this, ui->toolbarWidget, 2);
         if (me) {
             me->SetIdentity(1);
             UpdateParticipantUI(me, 1);
@@ -127,7 +129,7 @@ void MeetingRoomDialog::OnSetAdmin(const CCustomerInfo& applying, const CCustome
         return;
     }
     if (me && me->GetRole() == 2) {
-        ApplyLocalRole(3);
+        ApplyLocalRole(*this, ui->toolbarWidget, 3);
         UpdateParticipantUI(me, 1);
         UpdateParticipantUI(me, 7);
     }
@@ -159,7 +161,7 @@ void MeetingRoomDialog::OnSetHost(const CCustomerInfo& applying, CCustomerInfo t
     CVideoCtrl* newHost = hub->GetVideoCtrlByUserID(UserIdOf(target));
     CVideoCtrl* giver = hub->GetVideoCtrlByUserID(UserIdOf(applying));
     if (newHost && newHost == me) {
-        ApplyLocalRole(1);
+        ApplyLocalRole(*this, ui->toolbarWidget, 1);
         if (giver) {
             // The giver is the local user itself when the creator took the role back.
             QString text;
@@ -183,7 +185,7 @@ void MeetingRoomDialog::OnSetHost(const CCustomerInfo& applying, CCustomerInfo t
         return;
     }
     if (me && me->GetRole() == 1) {
-        ApplyLocalRole(3);
+        ApplyLocalRole(*this, ui->toolbarWidget, 3);
         if (retrieve)
             QDlgMessageBox::GetInstance(this, true)->ShowTip(Tr("会议发起人收回主持人权限"), 0, Tr("我知道了"));
         UpdateParticipantUI(me, 1);

@@ -67,7 +67,7 @@ void MeetingRoomDialog::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent eve
 
 void MeetingRoomDialog::ShareLink::Tip(const QString& text) { m_room.m_announce->Tip(text); }
 
-void MeetingRoomDialog::ShareLink::SetExitMessage(const QString& text) { m_room.m_qstrExitMsg = text; }
+void MeetingRoomDialog::ShareLink::SetExitMessage(const QString& text) { m_room.m_passage->SetEndMessage(text); }
 
 void MeetingRoomDialog::ShareLink::ExitMeeting(int reason) { m_room.on_ExitMeeting(reason); }
 
@@ -128,7 +128,7 @@ void MeetingRoomDialog::ShareLink::CloseOtherShare() { m_room.share_localCloseOt
 
 void MeetingRoomDialog::ShareLink::EndBoard() { m_room.m_board.TerminateProcessShareBoard(); }
 
-void MeetingRoomDialog::ShareLink::CancelDelayedBoardShow() { m_room.CancelDelayedBoardShow(); }
+void MeetingRoomDialog::ShareLink::CancelDelayedBoardShow() { m_room.m_board.CancelDelayedShow(); }
 
 void MeetingRoomDialog::ShareLink::CaptureStarted() { m_room.m_board.UnshareWhiteboardWnds(); }
 

@@ -46,12 +46,6 @@ void MeetingRoomDialog::OnShareBoardBroadCast(const CCustomerInfo& apply, const 
     share_ShowTORWhiteBoard(QString::fromStdString(userId), name, local, false);
 }
 
-void MeetingRoomDialog::OnWBShowForJoinMeeting(QString& userId, QString& name)
-{
-    qInfo() << "sigWBShowForJoinMeeting qstrShareUserID:" << userId << ", qstrShareUserName:" << name;
-    share_ShowTORWhiteBoard(userId, name, false, false);
-}
-
 void MeetingRoomDialog::share_ShowTORWhiteBoard(const QString& userId, const QString& name, bool ownShare,
                                                 bool annotate)
 {
@@ -69,51 +63,12 @@ void MeetingRoomDialog::share_ShowTORWhiteBoard(const QString& userId, const QSt
     const bool delayed = ownShare && record->IsOtherShareRTCFirst();
     // One show waits at a time, and a share that ends before it runs takes
     // it along (ResetShareState).
-    CancelDelayedBoardShow();
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    m_pDelayedBoardShow = timer;
-    connect(timer, &QTimer::timeout, this, [this, timer, userId, name, ownShare, delayed] {
-        timer->deleteLater();
-        m_pDelayedBoardShow = nullptr;
+    m_board.DelayShow(delayed ? kDelayedBoardMs : 0, [this, userId, name, ownShare, delayed] {
         qInfo() << "bDelayWB:" << delayed;
         MeetingRoomShareManager* share = MeetingRoomShareManager::Instance();
         share->ShowTORWB(ownShare, userId, name);
         ui->toolbarWidget->OnToolbarShareStatus(true);
         share->SetOtherShareRtcFirst(false);
-    });
-    timer->start(delayed ? kDelayedBoardMs : 0);
-}
-
-void MeetingRoomDialog::CancelDelayedBoardShow()
-{
-    if (!m_pDelayedBoardShow)
-        return;
-    m_pDelayedBoardShow->stop();
-    m_pDelayedBoardShow->deleteLater();
-    m_pDelayedBoardShow = nullptr;
-}
-
-void MeetingRoomDialog::OnWBInitFailedRetry(bool bAnnonate, bool bRetry)
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    // Hiding the board clears the annotation click; a retry wants it back.
-    hub->m_bClickAnnonate1 = hub->m_bClickAnnonate;
-    QTimer::singleShot(15, this, [this, bAnnonate, bRetry] {
-        m_board.share_HideTORWhiteBoard();
-        if (!bRetry) {
-            on_ExitMeeting(EXIT_CODE_LEAVE);
-            return;
-        }
-        QGlobalData* hub = QGlobalData::Instance();
-        const std::string userId =
-            CKoAccountHelper::GetInstance().GetMeetingUserId(CKoSignalHelper::GetInstance().GetCurrentShareSource());
-        CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(userId);
-        hub->m_bClickAnnonate = hub->m_bClickAnnonate1;
-        qInfo() << "m_bClickAnnonate1:" << hub->m_bClickAnnonate1;
-        if (sharer)
-            share_ShowTORWhiteBoard(QString::fromStdString(userId), sharer->GetName(), sharer == hub->GetMyVideoCtrl(),
-                                    bAnnonate);
     });
 }
 

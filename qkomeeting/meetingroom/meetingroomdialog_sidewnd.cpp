@@ -31,9 +31,8 @@ constexpr int kSideWndWidth = 319;
 
 void MeetingRoomDialog::InitSubtitleSlotMap()
 {
-    if (m_bSubtitleSlotsReady)
+    if (!m_passage->FirstTime(RoomPassage::Once::SubtitleSlots))
         return;
-    m_bSubtitleSlotsReady = true;
     m_peopleArea->SidePanels().CreateLockIcons();
 
     // Queued onto the UI thread: the lock report may come from the middle layer.

@@ -33,13 +33,22 @@ QString Tr(const char* text)
     return QCoreApplication::translate("MeetingRoomDialog", text);
 }
 
+void ShowUserWeakNetwork(const QString& userId, int streamType, int direct, int level)
+{
+    qInfo() << "[APP]sigRTCUserWeakNetwork user:" << userId << "stream:" << streamType << "direct:" << direct
+            << "level:" << level;
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId.toStdString());
+    if (!ctrl)
+        return;
+    ctrl->SetNetWeak(level >= 1 && level <= 5 ? level : 0, false);
+}
+
 } // namespace
 
 void MeetingRoomDialog::InitRoomSignalMap()
 {
-    if (m_bRoomSignalMapReady)
+    if (!m_passage->FirstTime(RoomPassage::Once::SignalMap))
         return;
-    m_bRoomSignalMapReady = true;
     SDKSignal* sdk = SDKSignal::GetInstance();
     QGlobalData* hub = QGlobalData::Instance();
     connect(sdk, &SDKSignal::sigMeetingLockError, this, [this] { on_ExitMeeting(EXIT_CODE_LEAVE); });
@@ -81,28 +90,51 @@ void MeetingRoomDialog::InitRoomSignalMap()
         m_peopleArea->Invite().ApplyPassword(QString::fromStdString(CKoSignalHelper::GetInstance().GetMeetingPwd()));
     });
     m_checkIn->ListenToSignIn();
-    connect(sdk, &SDKSignal::sigRTCUserWeakNetwork, this, &MeetingRoomDialog::OnRtcUserWeakNetwork);
+    connect(sdk, &SDKSignal::sigRTCUserWeakNetwork, this, &ShowUserWeakNetwork);
     // The emitter waits until the room has shown its box or started leaving.
     // A blocking hop from the room's own thread would wait for itself, so
     // that case runs at once.
+    // The meeting is over (left with a reason), or only the discussion group
+    // the user is in (back to the main meeting).
+    const auto notStartOrEnd = [this] {
+        CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+        const QString mainId = signal.GetMainMeetingId();
+        const QString current = QString::fromStdString(CGlobal::Instance().m_strACurMeetingID);
+        qInfo() << "[APP]sigMeetingNotStartOrEnd main:" << mainId << "current:" << current;
+        if (mainId.isEmpty() || mainId == current) {
+            m_passage->SetEndMessage(Tr("会议已经结束"));
+            on_ExitMeeting(EXIT_CODE_NOT_STARTED);
+            return;
+        }
+        DlgTORMsgBox::ShowSingleMsgBox(Tr("提示"), Tr("分组讨论已结束"), nullptr, true, Tr("我知道了"), QString());
+        CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+        const int camera = me && me->IsOpenCamera() ? 2 : 1;
+        const int mic = me && me->IsOpenMic() ? 2 : 1;
+        CGlobalSubtitleData::bCheckLangChange = true;
+        signal.ReturnMasterPlace(mainId.toStdString(), signal.GetMainGlobalMeetingId().toStdString(),
+                                 signal.GetMeetingRoomName().toStdString(), mic, camera);
+    };
     connect(
         sdk, &SDKSignal::sigMeetingNotStartOrEnd, this,
-        [this](bool) {
+        [this, notStartOrEnd](bool) {
             if (QThread::currentThread() == thread()) {
-                OnMeetingNotStartOrEnd();
+                notStartOrEnd();
                 return;
             }
             QPointer<MeetingRoomDialog> self(this);
             QMetaObject::invokeMethod(
                 this,
-                [self] {
+                [self, notStartOrEnd] {
                     if (self)
-                        self->OnMeetingNotStartOrEnd();
+                        notStartOrEnd();
                 },
                 Qt::BlockingQueuedConnection);
         },
         Qt::DirectConnection);
-    connect(sdk, &SDKSignal::sigExitRTCBeforeJoinGroup, this, &MeetingRoomDialog::OnExitRtcBeforeJoinGroup);
+    connect(sdk, &SDKSignal::sigExitRTCBeforeJoinGroup, this, [this](const SharedEventRecord& record) {
+        qInfo() << "[APP]sigExitRTCBeforeJoinGroup";
+        m_passage->SwitchGroup(record);
+    });
     connect(hub, &QGlobalData::sigKoChatUnJoinListUpdate, this, &MeetingRoomDialog::HandleKoChatUnJoinPeson);
     // The caption switch shows or hides the caption column.
     connect(hub, &QGlobalData::sigSubtitleOpenSubtitle, this,
@@ -110,48 +142,6 @@ void MeetingRoomDialog::InitRoomSignalMap()
     InitRoomEvents();
 }
 
-
-void MeetingRoomDialog::OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level)
-{
-    qInfo() << "[APP]sigRTCUserWeakNetwork user:" << userId << "stream:" << streamType << "direct:" << direct
-            << "level:" << level;
-    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId.toStdString());
-    if (!ctrl)
-        return;
-    ctrl->SetNetWeak(level >= 1 && level <= 5 ? level : 0, false);
-}
-
-void MeetingRoomDialog::OnMeetingNotStartOrEnd()
-{
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    const QString mainId = signal.GetMainMeetingId();
-    const QString current = QString::fromStdString(CGlobal::Instance().m_strACurMeetingID);
-    qInfo() << "[APP]sigMeetingNotStartOrEnd main:" << mainId << "current:" << current;
-    if (mainId.isEmpty() || mainId == current) {
-        SetExitMessage(Tr("会议已经结束"));
-        on_ExitMeeting(EXIT_CODE_NOT_STARTED);
-        return;
-    }
-    DlgTORMsgBox::ShowSingleMsgBox(Tr("提示"), Tr("分组讨论已结束"), nullptr, true, Tr("我知道了"), QString());
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    const int camera = me && me->IsOpenCamera() ? 2 : 1;
-    const int mic = me && me->IsOpenMic() ? 2 : 1;
-    CGlobalSubtitleData::bCheckLangChange = true;
-    signal.ReturnMasterPlace(mainId.toStdString(), signal.GetMainGlobalMeetingId().toStdString(),
-                             signal.GetMeetingRoomName().toStdString(), mic, camera);
-}
-
-void MeetingRoomDialog::OnExitRtcBeforeJoinGroup(const SharedEventRecord& record)
-{
-    qInfo() << "[APP]sigExitRTCBeforeJoinGroup";
-    if (m_exit.Handle(RoomExitMachine::Event::GroupSwitch) != RoomExitMachine::Step::LeaveRtcForSwitch)
-        return;
-    m_join->KeepGroupJoin(record);
-    ui->toolbarWidget->StopOwnShare();
-    MeetingRoomShareManager::Instance()->Reset();
-    CKoRTCHelper::GetInstance().ExitMeeting();
-    m_timerRtcExit.start(5000);
-}
 
 void MeetingRoomDialog::HandleKoChatUnJoinPeson()
 {

@@ -65,10 +65,3 @@ void MeetingRoomDialog::share_CloseShareBoardBroadcast(const stMsgContent* recor
     m_board.TerminateProcessShareBoard();
     OnShareEndedRelayout();
 }
-
-void MeetingRoomDialog::OnShareBoardEnded(const KoMsgPayload& payload)
-{
-    share_CloseShareBoardBroadcast(reinterpret_cast<const stMsgContent*>(payload.wParam()), payload.lParam());
-    QGlobalData::Instance()->SetMySelfShare(false);
-    m_sharing->Protection().StopWatermarkTimer();
-}

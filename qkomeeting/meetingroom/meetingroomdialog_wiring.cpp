@@ -80,7 +80,7 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
     });
     connect(hub, &QGlobalData::sigExitMeeting, this, [this] {
         qInfo() << "QGlobalData::sigExitMeeting";
-        m_qstrExitNotice = Tr("纷鹭已退出，您已退出会议");
+        m_passage->SetExitNotice(Tr("纷鹭已退出，您已退出会议"));
         on_ExitMeeting(EXIT_CODE_LEAVE);
     });
     connect(hub, &QGlobalData::sigKoChatUnJoinListUpdate, this, [this, hub] {

@@ -7,6 +7,7 @@
 
 #include "common/toast.h"
 #include "boardwindowfront.h"
+#include "dlgtormsgbox.h"
 #include "koboardhelper.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
@@ -101,7 +102,7 @@ void RoomBoardBridge::StartupWhiteBoard(bool annotate)
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (board.WhiteboardSaveFolder().isEmpty())
         board.SetWhiteboardSaveFolder(
-            WhiteboardSaveFolder(global.GetStoreDirectory(), m_room.MeetingId(), QDateTime::currentDateTime()));
+            WhiteboardSaveFolder(global.GetStoreDirectory(), m_room.m_identity.MeetingId(), QDateTime::currentDateTime()));
     const QString saveFolder = board.WhiteboardSaveFolder();
     link->SetSnapshotFolder(saveFolder);
 
@@ -508,4 +509,79 @@ void RoomBoardBridge::OnSnapshotRequest(int option, const QString& path, const s
     m_pDisplaySnapshot->SetOption(option);
     m_pDisplaySnapshot->SetCallback(m_pSnapshotAnswer.get());
     m_pDisplaySnapshot->Snapshot(index, path.toUtf8().constData());
+}
+
+void RoomBoardBridge::DelayShow(int ms, std::function<void()> show)
+{
+    CancelDelayedShow();
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    m_delayedShow = timer;
+    connect(timer, &QTimer::timeout, this, [this, timer, show = std::move(show)] {
+        timer->deleteLater();
+        m_delayedShow = nullptr;
+        show();
+    });
+    timer->start(ms);
+}
+
+void RoomBoardBridge::CancelDelayedShow()
+{
+    if (!m_delayedShow)
+        return;
+    m_delayedShow->stop();
+    m_delayedShow->deleteLater();
+    m_delayedShow = nullptr;
+}
+
+void RoomBoardBridge::OnShowForJoin(const QString& userId, const QString& name)
+{
+    qInfo() << "sigWBShowForJoinMeeting qstrShareUserID:" << userId << ", qstrShareUserName:" << name;
+    m_room.share_ShowTORWhiteBoard(userId, name, false, false);
+}
+
+void RoomBoardBridge::OnInitFailedRetry(bool annotate, bool retry)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    // Hiding the board clears the annotation click; a retry wants it back.
+    hub->m_bClickAnnonate1 = hub->m_bClickAnnonate;
+    MeetingRoomDialog* room = &m_room;
+    QTimer::singleShot(15, room, [this, room, annotate, retry] {
+        share_HideTORWhiteBoard();
+        if (!retry) {
+            room->on_ExitMeeting(EXIT_CODE_LEAVE);
+            return;
+        }
+        QGlobalData* hub = QGlobalData::Instance();
+        const std::string userId =
+            CKoAccountHelper::GetInstance().GetMeetingUserId(CKoSignalHelper::GetInstance().GetCurrentShareSource());
+        CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(userId);
+        hub->m_bClickAnnonate = hub->m_bClickAnnonate1;
+        qInfo() << "m_bClickAnnonate1:" << hub->m_bClickAnnonate1;
+        if (sharer)
+            room->share_ShowTORWhiteBoard(QString::fromStdString(userId), sharer->GetName(),
+                                          sharer == hub->GetMyVideoCtrl(), annotate);
+    });
+}
+
+void RoomBoardBridge::AskToEndShare(QWidget* over)
+{
+    MeetingRoomDialog* room = &m_room;
+    DlgTORMsgBox::ShowSingleMsgBoxOn(
+        QCoreApplication::translate("MeetingRoomDialog", "提示"),
+        QCoreApplication::translate("MeetingRoomDialog", "是否要结束白板共享?"),
+        [room](int answer, void*) {
+            if (answer != 1)
+                return;
+            QTimer::singleShot(10, room, [room] { room->share_slotCloseShare(true); });
+        },
+        over, true, QCoreApplication::translate("MeetingRoomDialog", "确定"),
+        QCoreApplication::translate("MeetingRoomDialog", "取消"));
+}
+
+void RoomBoardBridge::OnShareEnded(const KoMsgPayload& payload)
+{
+    m_room.share_CloseShareBoardBroadcast(reinterpret_cast<const stMsgContent*>(payload.wParam()), payload.lParam());
+    QGlobalData::Instance()->SetMySelfShare(false);
+    m_room.m_sharing->Protection().StopWatermarkTimer();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <platform/types.h>
+#include <komeetingdll/komsgpayload.h>
 
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,6 +21,7 @@ class MeetingRoomDialog;
 class WhiteboardHostLink;
 class IKoCloudRTCDisplaySnapshot;
 class KoCloudRTCDisplaySnapshotCallback;
+class QWidget;
 
 class RoomBoardBridge : public QObject {
     Q_OBJECT
@@ -67,6 +70,22 @@ public:
     static QString WhiteboardSaveFolderName();
     static void ClearWhiteboardSaveFolderName();
 
+    // A whiteboard share already running when this client joined.
+    void OnShowForJoin(const QString& userId, const QString& name);
+    // The board host could not start: hides the board, then leaves the
+    // meeting, or with `retry` shows the current sharer's board again.
+    void OnInitFailedRetry(bool annotate, bool retry);
+    // The board's own end button: asked over `over` before the share ends.
+    void AskToEndShare(QWidget* over);
+    // 2118: a whiteboard share ended at the server.
+    void OnShareEnded(const KoMsgPayload& payload);
+
+    // The board show that waits (own share after another's stream): one at a
+    // time, a new one or a cancel drops the one waiting.
+    void DelayShow(int ms, std::function<void()> show);
+    void CancelDelayedShow();
+    bool IsShowDelayed() const { return !m_delayedShow.isNull(); }
+
     // ---- the board's display snapshots ----
     void InitDisplaySnapshot();
     void ReleaseDisplaySnapshot();
@@ -106,4 +125,5 @@ private:
     QTimer m_timerBoardStep2;
     IKoCloudRTCDisplaySnapshot* m_pDisplaySnapshot = nullptr;
     std::shared_ptr<KoCloudRTCDisplaySnapshotCallback> m_pSnapshotAnswer;
+    QPointer<QTimer> m_delayedShow;
 };

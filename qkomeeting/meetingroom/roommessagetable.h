@@ -15,6 +15,8 @@ public:
     using Table = std::unordered_map<int, Handler>;
     static const Table& Handlers();
     static bool IsRoomMessage(int msg);
+    // Handles one message at once, whether the room shows or not.
+    static void Dispatch(MeetingRoomDialog& room, const KoMsgPayload& payload);
 
 private:
     // The rows the room answers itself.

@@ -285,7 +285,7 @@ TEST_F(GroupRoomRoadTest, AMemberFreeToReturnGoesBackToTheMainMeetingFromTheLeav
 
     // The leave box offers leaving or returning; returning moves the client.
     room.slotToolbarMeetingClose();
-    ConfirmWidget3* box = room.LeaveConfirm();
+    ConfirmWidget3* box = MeetingRoomDialogTestAccess::LeaveConfirm(room);
     ASSERT_NE(box, nullptr) << "a member free to return gets the three-button box";
     EXPECT_EQ(box->findChild<QPushButton*>(QStringLiteral("pushButtonYes"))->text(), QStringLiteral("离开会议"));
     EXPECT_EQ(box->findChild<QToolButton*>(QStringLiteral("toolButtonReturn"))->text(), QStringLiteral("返回主会场"));

@@ -333,7 +333,7 @@ protected:
             if (b->accessibleName() == QStringLiteral("确定"))
                 b->click();
         ASSERT_TRUE(dialog->IsHDMISelected());
-        room->HandleMiddleLayerMsg(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
+        MeetingRoomDialogTestAccess::HandleMessage(*room, KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
     }
 };
 
@@ -420,7 +420,7 @@ TEST_F(RoomCaptureShareTest, TheHdmiSignalIsOfferedSharedWhenPermittedAndItsLoss
     accept->click();
     EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::ShareHdmiInput);
     EXPECT_EQ(Events("030501"), 1);
-    room->HandleMiddleLayerMsg(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
+    MeetingRoomDialogTestAccess::HandleMessage(*room, KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
     EXPECT_EQ(hdmi.calls, std::vector<std::string>{"StartShare"});
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareHdmiInput);
     EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::NoShare);

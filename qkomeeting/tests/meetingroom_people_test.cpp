@@ -110,7 +110,7 @@ TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTim
     signal.m_bInGroupDiscussion = false;
     g.m_strACurMeetingID = "912345678";
     room->EnterRtcRoom(QStringLiteral("Me"));
-    EXPECT_EQ(room->MeetingId(), "912345678");
+    EXPECT_EQ(MeetingRoomDialogTestAccess::MeetingId(*room), "912345678");
     EXPECT_EQ(title->text(), QStringLiteral("会议号：912345678"));
     const struct {
         const char* what;
@@ -429,7 +429,7 @@ TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
 {
     Join({Self(), Other(1)});
     MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 100);
-    EXPECT_EQ(MeetingRoomDialog::kRtcExitTimeoutMs, 2000);
+    EXPECT_EQ(RoomPassage::kRtcExitTimeoutMs, 2000);
     QSignalSpy mainWindow(hub, &QGlobalData::sigShowMainWidget);
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
     Post(WM_EXIT_MEETING, 100006, 0);

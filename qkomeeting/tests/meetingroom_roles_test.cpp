@@ -838,7 +838,7 @@ TEST_F(RoomLeaveTest, TheHostLeavesOrEndsAndIsAskedAgainFromFiveAttendees)
             room->OnJoinedMeetingBroadcast(Other(4 + i));
         Box()->hide();
         room->slotToolbarMeetingClose();
-        ConfirmWidget3* confirm = room->LeaveConfirm();
+        ConfirmWidget3* confirm = MeetingRoomDialogTestAccess::LeaveConfirm(*room);
         ASSERT_NE(confirm, nullptr);
         if (c.endForAll)
             confirm->on_pushButtonYes_clicked();
@@ -986,7 +986,7 @@ namespace {
 
 TEST(LeaveBoxRulesTest, TheBoxFollowsTheGroupAndTheRole)
 {
-    using Box = MeetingRoomDialog::LeaveBox;
+    using Box = RoomLeave::Box;
     const struct {
         const char* what;
         bool inGroup;
@@ -1005,7 +1005,7 @@ TEST(LeaveBoxRulesTest, TheBoxFollowsTheGroupAndTheRole)
         {"an attendee", false, "", false, 3, Box::Ask},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MeetingRoomDialog::ChooseLeaveBox(c.inGroup, QString::fromLatin1(c.auth), c.freeReturn, c.role),
+        EXPECT_EQ(RoomLeave::ChooseBox(c.inGroup, QString::fromLatin1(c.auth), c.freeReturn, c.role),
                   c.box)
             << c.what;
 }

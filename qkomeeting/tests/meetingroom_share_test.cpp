@@ -161,7 +161,7 @@ TEST_F(RoomShareTest, EndsByRoleWithOrWithoutToast)
                                   std::to_string(c.notRemind);
         CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
         (c.window ? signal.m_cur_meeting_info.window_share : signal.m_cur_meeting_info.screen_share) = Me();
-        room->SetExitMessage(QStringLiteral("before"));
+        MeetingRoomDialogTestAccess::SetEndMessage(*room, QStringLiteral("before"));
         room->share_slotSelectShareSourceConfirm(c.window ? ShareManager::ShareWindow : ShareManager::ShareScreen, 0);
         adapter.events.clear();
         rtc->engine->ClearCalls();

@@ -714,7 +714,7 @@ TEST_F(MeetingRoomControllerTest, AJoinedMeetingShowsARealRoomUntilTheMeetingEnd
     ASSERT_FALSE(room.isNull());
     EXPECT_EQ(mc->GetMeetingRoom(), static_cast<IMeetingRoom*>(room.data()));
     EXPECT_TRUE(room->isVisible());
-    EXPECT_EQ(room->MeetingId(), "912345678");
+    EXPECT_EQ(MeetingRoomDialogTestAccess::MeetingId(*room), "912345678");
     EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).labelMeetingNumber->text(), QStringLiteral("会议号：912345678"));
     EXPECT_EQ(MeetingRoomDialogTestAccess::form(*room).pushButtonAllAttendee->text(), QStringLiteral("全部(3人)"));
     // No discussion state came yet: the room holds no discussion role.

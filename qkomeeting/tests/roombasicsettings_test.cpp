@@ -675,7 +675,7 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
         c.change();
         EXPECT_FALSE(c.shown());
         // The broadcast through the room's switch, without its record.
-        room.HandleMiddleLayerMsg(KoMsgPayload::Adopt(c.msg, 0, 0));
+        MeetingRoomDialogTestAccess::HandleMessage(room, KoMsgPayload::Adopt(c.msg, 0, 0));
         EXPECT_TRUE(c.shown());
     }
     EXPECT_EQ(Sent(), CodeList{}) << "a hidden page's refreshes send nothing";

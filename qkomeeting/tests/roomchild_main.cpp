@@ -430,7 +430,7 @@ void Command(MeetingController* mc, const QString& line)
     } else if (words[0] == QLatin1String("end")) {
         // The host's leave box, "结束会议".
         room->slotToolbarMeetingClose();
-        if (ConfirmWidget3* confirm = room->LeaveConfirm())
+        if (ConfirmWidget3* confirm = MeetingRoomDialogTestAccess::LeaveConfirm(*room))
             confirm->on_pushButtonYes_clicked();
     }
 }

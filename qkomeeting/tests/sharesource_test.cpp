@@ -126,7 +126,7 @@ protected:
     }
     void Deliver(int msg, uintptr_t wParam = 0, uintptr_t lParam = 0)
     {
-        room->HandleMiddleLayerMsg(KoMsgPayload::Adopt(msg, wParam, lParam));
+        MeetingRoomDialogTestAccess::HandleMessage(*room, KoMsgPayload::Adopt(msg, wParam, lParam));
     }
 
     std::unique_ptr<RecordingRtc> rtc;

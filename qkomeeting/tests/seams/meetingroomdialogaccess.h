@@ -2,6 +2,7 @@
 
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "roommessagetable.h"
 #include "roompaneldropmenu.h"
 
 #include <functional>
@@ -9,11 +10,22 @@
 // What the tests read and set inside the room.
 struct MeetingRoomDialogTestAccess {
     static const MeetingRoomDialog::Form& form(const MeetingRoomDialog& room) { return *room.ui; }
-    static int HeldMessageCount(const MeetingRoomDialog& room) { return room.m_join->HeldCount(); }
-    static bool IsJoinFillRunning(const MeetingRoomDialog& room) { return room.m_join->IsFillRunning(); }
-    static int ExitReason(const MeetingRoomDialog& room) { return room.m_exit.exitCode(); }
-    static const stMsgContent* PendingGroupJoin(const MeetingRoomDialog& room) { return room.m_join->PendingGroupJoin(); }
-    static bool IsJoinAfterRtcExit(const MeetingRoomDialog& room) { return room.m_exit.IsSwitching(); }
+    static int HeldMessageCount(const MeetingRoomDialog& room) { return room.m_passage->Join().HeldCount(); }
+    static bool IsJoinFillRunning(const MeetingRoomDialog& room) { return room.m_passage->Join().IsFillRunning(); }
+    static int ExitReason(const MeetingRoomDialog& room) { return room.m_passage->ExitCode(); }
+    static const stMsgContent* PendingGroupJoin(const MeetingRoomDialog& room)
+    {
+        return room.m_passage->Join().PendingGroupJoin();
+    }
+    static bool IsJoinAfterRtcExit(const MeetingRoomDialog& room) { return room.m_passage->IsSwitching(); }
+    static const std::string& MeetingId(const MeetingRoomDialog& room) { return room.m_identity.MeetingId(); }
+    static ConfirmWidget3* LeaveConfirm(const MeetingRoomDialog& room) { return room.m_passage->Leave().Confirm(); }
+    static void SetEndMessage(MeetingRoomDialog& room, const QString& text) { room.m_passage->SetEndMessage(text); }
+    static void HandleMessage(MeetingRoomDialog& room, const KoMsgPayload& payload)
+    {
+        RoomMessageTable::Dispatch(room, payload);
+    }
+    static QWidget* RtcConnectionLostToast(const MeetingRoomDialog& room) { return room.m_announce->Toasts().LostNotice(); }
     static const RoomPeople& People(const MeetingRoomDialog& room) { return room.m_peopleArea->People(); }
     static RoomInvite& Invite(const MeetingRoomDialog& room) { return room.m_peopleArea->Invite(); }
     // The side panel: 0 hidden, 2 docked, 4 floating.
@@ -60,9 +72,9 @@ struct MeetingRoomDialogTestAccess {
     static bool HasRecordPermission(const MeetingRoomDialog& room) { return room.m_asks->Requests().HasRecordPermission(); }
     static QPushButton* HandUpNotice(const MeetingRoomDialog& room) { return room.m_asks->Hands().HandUpNoticeButton(); }
     static MeetingroomRaiseHandWgt* RaiseHandTip(const MeetingRoomDialog& room) { return room.m_asks->Hands().RaiseHandTip(); }
-    static QWidget* RtcConnectionLostToast(const MeetingRoomDialog& room) { return room.m_announce->Toasts().LostNotice(); }
 
-    static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { room.m_iRtcExitTimeoutMs = ms; }
+    static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { SetRtcExitTimeout(*room.m_passage, ms); }
+    static void SetRtcExitTimeout(RoomPassage& passage, int ms) { passage.m_rtcExitTimeoutMs = ms; }
     static void SetPermissionBoxDelay(MeetingRoomDialog& room, int ms) { SetPermissionBoxDelay(*room.m_media, ms); }
     static void SetPermissionBoxDelay(RoomMedia& media, int ms) { media.m_permissionBoxDelayMs = ms; }
     static void SetPopMenuCloseDelay(MeetingRoomDialog& room, int ms) { room.m_media->Devices().m_timing.closeMs = ms; }
