@@ -111,8 +111,8 @@ struct EngineSettings {
 // (RoadMedia), the inbound members, the share, the recording and the
 // device tests. Lock order, where two are held: the share outlet's before
 // m_mu; m_mu before the room's and the preview's; the road media's (its
-// outbox) after m_mu and the room's; every other part's lock is a leaf. No lock of
-// the engine is held while user code runs, but the captured-sound
+// outbox) after m_mu or the room's; every other part's lock is a leaf. No
+// lock of the engine is held while user code runs, but the captured-sound
 // callback's own (in CallSound).
 class Engine final : public IKoCloudRTCEngine {
 public:
@@ -339,10 +339,10 @@ private:
 
     // The façade's own state: the devices and their choice, the share's
     // sizes and input, publishing, the callback and the cloud's settings.
-    // Taken after the share outlet's lock, before the room's and the
-    // preview's; the call sound's, the camera's and the tallies' locks are
-    // leaves taken without it (their loops read it through their
-    // neighbours, never while holding their own).
+    // Taken after the share outlet's lock, before the room's, the
+    // preview's and the road media's; the call sound's, the camera's and
+    // the tallies' locks are leaves taken without it (their loops read it
+    // through their neighbours, never while holding their own).
     std::mutex m_mu;
     // The log file, written on a thread of its own; before everything that logs.
     LogSink m_log;

@@ -2,7 +2,8 @@
 // the road's publishing link, the members' frames come in on its
 // subscribing link and go to the decoders, sound buffers and picture
 // schedulers. Control (who is there, what is published and wanted, key
-// frames asked after a loss) stays on the cloud's media socket.
+// frames asked after a loss) stays on the cloud's media socket, whose
+// messages of the members and this end's streams are RoadMedia's too.
 
 #include "roadmedia.h"
 
