@@ -368,7 +368,7 @@ bool Engine::BeginInputShare(int owner, int width, int height)
     }
     m_shareOut.Start(); // a new share starts its stream afresh, with a key frame
     Log(owner == kOwnerHdmi ? "share HDMI input" : "share capture device");
-    SendStream();
+    m_roadMedia.SendStream();
     Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnFirstLocalVideoFrame(KoStream_Sub); });
     return true;
 }
@@ -394,7 +394,7 @@ void Engine::EndInputShare(int owner)
     }
     m_shareOut.Idle(); // a picture being encoded finishes first
     Log("input share ended");
-    SendStream();
+    m_roadMedia.SendStream();
 }
 
 } // namespace kortc

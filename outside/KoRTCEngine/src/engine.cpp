@@ -255,9 +255,9 @@ RoomSession::Events Engine::RoomEvents()
     };
     e.url = [this](std::string* error) { return MediaUrl(error); };
     e.entered = [this](uint64_t entry, const RoomMessage& m, long long ms, bool recovery) {
-        OnEntered(entry, m, ms, recovery);
+        m_roadMedia.OnEntered(entry, m, ms, recovery);
     };
-    e.message = [this](const RoomMessage& m) { OnRoomMessage(m); };
+    e.message = [this](const RoomMessage& m) { m_roadMedia.OnRoomMessage(m); };
     e.closed = [this](bool lost) {
         m_received.Clear();
         if (lost)
@@ -284,23 +284,6 @@ RoomSession::Events Engine::RoomEvents()
     return e;
 }
 
-void Engine::OnEntered(uint64_t entry, const RoomMessage& m, long long ms, bool recovery)
-{
-    const int code = m.code;
-    if (code == 0) {
-        StartRoad(m.seat, entry);
-        SendStream();
-    }
-    Report_([code, ms, recovery](IKoCloudRTCEngineCallback* cb) {
-        if (code != 0)
-            cb->OnError(code, "room entry refused");
-        if (recovery && code == 0)
-            cb->OnConnectionRecovery();
-        else if (!recovery)
-            cb->OnEnterRoom(code == 0, code == 0 ? ms : code);
-    });
-}
-
 void Engine::ExitRoom(int)
 {
     const auto call = m_session.Call();
@@ -323,12 +306,32 @@ bool Engine::StopRoom()
     return was;
 }
 
-void Engine::SendStream()
+RoadMedia::Neighbours Engine::RoadNeighbours()
 {
-    Json::Value s;
-    s["type"] = "stream";
-    const bool localAudio = m_sound.Capturing(), shareAudio = m_sound.ShareAudio();
-    {
+    RoadMedia::Neighbours n;
+    n.report = [this](RoadMedia::Report r) { Report_(std::move(r)); };
+    n.log = [this](const std::string& line) { Log(line); };
+    n.current = [this](uint64_t entry) { return m_session.Current(entry); };
+    n.members = [this](const RoadMedia::MembersUse& use) {
+        m_session.WithMembers([&](RoomSession::Members& members, bool inRoom) { use(members, inRoom); });
+    };
+    n.post = [this](const Json::Value& message) { m_session.Post(message); };
+    n.road = [this] { return m_session.Road(); };
+    n.setRoad = [this](uint64_t entry, RoadMedia::Road road, RoadMedia::Road& old) {
+        return m_session.SetRoad(entry, std::move(road), old);
+    };
+    n.keyFrame = [this](const std::string& stream) {
+        if (stream == "share")
+            m_shareOut.RequestKeyFrame();
+        else
+            m_camera.RequestKeyFrame(stream == "small");
+    };
+    n.uplink = [this](int kbps, int width, int height, int fps) { m_camera.SetRoadTarget(kbps, width, height, fps); };
+    n.uplinkCleared = [this] { m_camera.ClearRoadTarget(); };
+    n.allMuted = [this] { return m_sound.AllMuted(); };
+    n.describe = [this](const std::function<void(const Json::Value&)>& put) {
+        Json::Value s;
+        const bool localAudio = m_sound.Capturing(), shareAudio = m_sound.ShareAudio();
         std::lock_guard<std::mutex> lock(m_mu);
         // A share's computer sound goes out on this end's sound stream.
         s["audio"] = localAudio || (shareAudio && m_sharing);
@@ -338,93 +341,10 @@ void Engine::SendStream()
         s["subWidth"] = m_sharing ? m_shareWidth : 0;
         s["subHeight"] = m_sharing ? m_shareHeight : 0;
         s["subFps"] = m_sharing ? kShareFps : 0;
-        m_session.Post(s);
-    }
-}
-
-void Engine::OnRoomMessage(const RoomMessage& m)
-{
-    const std::string& user = m.user;
-    switch (m.kind) {
-    case RoomMessage::Kind::None:
-    case RoomMessage::Kind::Entered:
-        break;
-    case RoomMessage::Kind::UserEnter: {
-        const std::string name = m.userName;
-        Report_([user, name](IKoCloudRTCEngineCallback* cb) { cb->OnUserEnter(user.c_str(), name.c_str()); });
-        break;
-    }
-    case RoomMessage::Kind::Stream: {
-        const bool audio = m.audio, video = m.video, sub = m.sub;
-        bool subChanged;
-        m_session.WithMembers([&](RoomSession::Members& members, bool) {
-            Remote& r = members[user];
-            m_received.Admit(user);
-            r.audio = audio;
-            r.video = video;
-            r.level = m.level;
-            subChanged = r.sub != sub;
-            r.sub = sub;
-            r.subWidth = m.subWidth;
-            r.subHeight = m.subHeight;
-            r.subFps = m.subFps;
-        });
-        Report_([user, audio, video, sub, subChanged](IKoCloudRTCEngineCallback* cb) {
-            cb->OnUserStreamAvailable(user.c_str(), audio, video, sub);
-            cb->OnUserAudioAvailable(user.c_str(), audio);
-            cb->OnUserVideoAvailable(user.c_str(), video, 1);
-            if (subChanged)
-                cb->OnUserSubStreamAvailable(user.c_str(), sub);
-        });
-        break;
-    }
-    case RoomMessage::Kind::UserExit: {
-        const bool sharing = m_session.WithMembers([&](RoomSession::Members& members, bool) {
-            auto it = members.find(user);
-            const bool was = it != members.end() && it->second.sub;
-            members.erase(user);
-            m_received.Forget(user);
-            return was;
-        });
-        m_inbound.Forget(user);
-        Report_([user, sharing](IKoCloudRTCEngineCallback* cb) {
-            if (sharing)
-                cb->OnUserSubStreamAvailable(user.c_str(), false);
-            cb->OnUserExit(user.c_str(), 0);
-            cb->OnUserStreamUnavailable(user.c_str());
-        });
-        break;
-    }
-    case RoomMessage::Kind::Probed:
-        if (m.hasSeq)
-            m_link.Answered(m.seq, m.upLoss, m.downLoss);
-        break;
-    case RoomMessage::Kind::Quality:
-        m_session.WithMembers([&](RoomSession::Members& members, bool inRoom) {
-            if (!inRoom || user.empty())
-                return;
-            Remote& r = members[user];
-            m_received.Admit(user);
-            r.up = TagKoCloudRTCNetworkQuality(m.up);
-            r.down = TagKoCloudRTCNetworkQuality(m.down);
-        });
-        break;
-    case RoomMessage::Kind::KeyFrame:
-        // A new subscriber, or one that lost a picture, needs a fresh start.
-        if (m.stream == "big" || m.stream == "small")
-            m_camera.RequestKeyFrame(m.stream == "small");
-        else if (m.stream == "share")
-            m_shareOut.RequestKeyFrame();
-        break;
-    case RoomMessage::Kind::Message: {
-        const std::string message = m.text, sender = m.sender, receiver = m.receiver;
-        const bool flag = m.flag;
-        Report_([message, sender, receiver, flag](IKoCloudRTCEngineCallback* cb) {
-            cb->OnReceivedMessage(message.c_str(), sender.c_str(), receiver.c_str(), flag);
-        });
-        break;
-    }
-    }
+        put(s);
+    };
+    n.probed = [this](uint32_t seq, double upLoss, double downLoss) { m_link.Answered(seq, upLoss, downLoss); };
+    return n;
 }
 
 bool Engine::EnableEncodeDualStreamMode(int layers)
@@ -497,13 +417,13 @@ void Engine::SetAudioPlayoutVolume(int volume)
 void Engine::StartLocalAudio()
 {
     m_sound.SetCapturing(true);
-    SendStream();
+    m_roadMedia.SendStream();
 }
 
 void Engine::StopLocalAudio()
 {
     m_sound.SetCapturing(false);
-    SendStream();
+    m_roadMedia.SendStream();
 }
 bool Engine::StartPublishVideoStream()
 {
@@ -513,7 +433,7 @@ bool Engine::StartPublishVideoStream()
             return false;
         m_publishing = true;
     }
-    SendStream();
+    m_roadMedia.SendStream();
     return true;
 }
 
@@ -525,7 +445,7 @@ bool Engine::StopPublishVideoStream()
             return false;
         m_publishing = false;
     }
-    SendStream();
+    m_roadMedia.SendStream();
     return true;
 }
 
@@ -559,7 +479,7 @@ void Engine::EnableShareAudio(bool on)
     m_sound.SetShareAudio(on);
     Log(std::string("EnableShareAudio ") + (on ? "on" : "off"));
     if (m_sharing)
-        SendStream();
+        m_roadMedia.SendStream();
 }
 void Engine::SetCaptureCursor(bool on)
 {
@@ -573,9 +493,7 @@ void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param)
         Log("SetNetworkQosParam: preference " + std::to_string(param.preference) + " ignored");
         return;
     }
-    m_qosPreference = param.preference;
-    if (const std::shared_ptr<road::JanusRoad> road = m_session.Road())
-        road->SetQosPreference(webrtc::QosPreference(param.preference));
+    m_roadMedia.SetQosPreference(param.preference);
     Log(std::string("SetNetworkQosParam: ") + (param.preference == 1 ? "smooth" : "clarity") + " first");
 }
 

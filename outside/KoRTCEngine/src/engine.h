@@ -26,6 +26,7 @@
 #include "previewstream.h"
 #include "receivedtally.h"
 #include "renderhub.h"
+#include "roadmedia.h"
 #include "roommessage.h"
 #include "roomsession.h"
 #include "screenshare.h"
@@ -106,11 +107,12 @@ struct EngineSettings {
 // The engine behind the interface: its calls routed to the parts that do
 // the work, each with its own lock and threads: the room (RoomSession,
 // which runs the loops of the call's sound, the camera's sending, the
-// present and the figures on its threads), the inbound members, the share,
-// the recording and the device tests. Lock order, where two are held: the
-// share outlet's before m_mu; m_mu and m_subscribeMu before the room's;
-// m_mu before the preview's; every other part's lock is a leaf. No lock of
-// the engine is held while user code runs, but the captured-sound
+// present and the figures on its threads), the room's media on the road
+// (RoadMedia), the inbound members, the share, the recording and the
+// device tests. Lock order, where two are held: the share outlet's before
+// m_mu; m_mu before the room's and the preview's; the road media's (its
+// outbox) after m_mu or the room's; every other part's lock is a leaf. No
+// lock of the engine is held while user code runs, but the captured-sound
 // callback's own (in CallSound).
 class Engine final : public IKoCloudRTCEngine {
 public:
@@ -285,21 +287,9 @@ private:
     LocalRecording::Events RecordingEvents();
     // What the room tells the engine, and the room's loops (src/engine.cpp).
     RoomSession::Events RoomEvents();
-    // The room's answer to entry `entry`, on the socket's reader.
-    void OnEntered(uint64_t entry, const RoomMessage& m, long long ms, bool recovery);
-    void OnRoomMessage(const RoomMessage& m);
     void SendRoom(const Json::Value& message) { m_session.Post(message); }
-    void SendStream();
-    // Tells the cloud which of the member's streams this end takes, when that changed.
-    void SyncSubscription(const std::string& userId);
-    // Applies `change` to a known member (in a room only, if asked) and tells
-    // the cloud; false when there is no such member or `change` refuses.
-    bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
-    // One subscription change told at a time, in order (before the room's lock).
-    std::mutex m_subscribeMu;
     // What the camera's sending reads and hands on (src/mediasend.cpp).
     CameraSend::Neighbours CameraNeighbours();
-    void EncoderFailed(const std::string& stream, const std::string& error);
     // The share's outgoing stream, made on its first picture.
     std::unique_ptr<VideoSendStream> MakeShareStream();
     // What the sending streams sent, for the statistics (before the streams
@@ -317,24 +307,6 @@ private:
     // The camera's pictures to the room and its encoding settings, under
     // its own lock; its loop runs on one of the room's threads.
     CameraSend m_camera{CameraNeighbours(), m_sent};
-    // The media go through the SFU: the road started with the seat the
-    // cloud's entry named, its frames decoded here (src/mediaroad.cpp).
-    // What a frame on the road takes on the wire: its RTP packets with
-    // their headers (RTP, transport-wide sequence number, SRTP tag, UDP and
-    // IPv4), which the statistics count.
-    static size_t RoadWireBytes(size_t frameBytes, bool video);
-    void StartRoad(const Json::Value& seat, uint64_t entry);
-    void OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& frame);
-    // A member's video frame, whole, to its decoder (on the road's thread).
-    // A lost frame before it that later ones build on makes the decoder wait
-    // for a key frame and asks the sender for one through the cloud.
-    void DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
-                       int64_t captureUs, bool referenceLost);
-    std::atomic<int> m_qosPreference{0}; // SetNetworkQosParam's 1 smooth, 2 clarity; 0 not set
-    // A member's sound frame: its number in the stream, capture time on the
-    // stream's own clock, and how far the sender's clock lies from that.
-    void OnSoundFrame(const std::string& user, uint32_t sequence, int64_t captureUs,
-                      const std::vector<uint8_t>& payload, int64_t clockOffsetUs);
     // A member's picture (camera or share) as it falls due, to the render
     // callback of that stream if the member's stream is still wanted.
     void Show(const std::string& user, bool camera, struct I420Picture& picture);
@@ -367,10 +339,10 @@ private:
 
     // The façade's own state: the devices and their choice, the share's
     // sizes and input, publishing, the callback and the cloud's settings.
-    // Taken after the share outlet's lock, before the room's and the
-    // preview's; the call sound's, the camera's and the tallies' locks are
-    // leaves taken without it (their loops read it through their
-    // neighbours, never while holding their own).
+    // Taken after the share outlet's lock, before the room's, the
+    // preview's and the road media's; the call sound's, the camera's and
+    // the tallies' locks are leaves taken without it (their loops read it
+    // through their neighbours, never while holding their own).
     std::mutex m_mu;
     // The log file, written on a thread of its own; before everything that logs.
     LogSink m_log;
@@ -437,6 +409,11 @@ private:
     // The members' incoming streams (after what their events reach, so
     // they end first).
     InboundMembers m_inbound{[this](const std::string& user) { return MakeVideoIn(user); }};
+    // The room's media on the road: its start, the members' frames, the
+    // subscriptions and this end's stream (src/mediaroad.cpp); after the
+    // inbound members and the tally it hands frames to.
+    RoadMedia::Neighbours RoadNeighbours();
+    RoadMedia m_roadMedia{RoadNeighbours(), {kErrCameraEncoder, kErrShareEncoder}, m_inbound, m_received};
     // The local recording; the sound loop hands it the microphone's sound
     // as sent (after 3A, 16 kHz) while it runs and is not paused.
     LocalRecording m_recording{kRecordFps, kRecordSampleRate, RecordingEvents()};

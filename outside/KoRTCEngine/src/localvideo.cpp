@@ -68,7 +68,7 @@ bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallb
     const bool was = m_preview.Set(preview, on, testCallback);
     // The members learn that the camera's picture comes or goes.
     if (preview && was != on && inRoom)
-        SendStream();
+        m_roadMedia.SendStream();
     return on || was; // stopping answers whether it ran
 }
 

@@ -1,7 +1,8 @@
-// Members' pictures as they come off the road: decoded per stream and
-// handed to the render callback of the member's stream. A lost picture asks
-// the sender (through the cloud) for a key frame; until it comes the
-// decoder shows nothing rather than garbage.
+// Members' pictures: each member's decoder (src/mediaroad.cpp hands it the
+// frames off the road), and its pictures as they fall due to the render
+// callback of the member's stream. A lost picture asks the sender (through
+// the cloud) for a key frame; until it comes the decoder shows nothing
+// rather than garbage.
 
 #include "engine.h"
 
@@ -45,15 +46,6 @@ std::shared_ptr<VideoReceiveStream> Engine::MakeVideoIn(const std::string& user)
     };
     events.log = [this](const std::string& line) { Log(line); };
     return std::make_shared<VideoReceiveStream>(std::move(events));
-}
-
-void Engine::DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
-                           int64_t captureUs, bool referenceLost)
-{
-    const VideoReceiveStream::Kind k = kind == MediaKind::Share        ? VideoReceiveStream::Kind::Share
-                                       : kind == MediaKind::VideoSmall ? VideoReceiveStream::Kind::Small
-                                                                       : VideoReceiveStream::Kind::Big;
-    m_inbound.Video(user)->Push(k, bytes, keyFrame, captureUs, referenceLost);
 }
 
 void Engine::Show(const std::string& user, bool camera, I420Picture& picture)

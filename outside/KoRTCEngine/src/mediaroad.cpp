@@ -2,9 +2,15 @@
 // the road's publishing link, the members' frames come in on its
 // subscribing link and go to the decoders, sound buffers and picture
 // schedulers. Control (who is there, what is published and wanted, key
-// frames asked after a loss) stays on the cloud's media socket.
+// frames asked after a loss) stays on the cloud's media socket, whose
+// messages of the members and this end's streams are RoadMedia's too.
 
-#include "engine.h"
+#include "roadmedia.h"
+
+#include "inboundmembers.h"
+#include "receivedtally.h"
+#include "soundreceivestream.h"
+#include "videoreceivestream.h"
 
 #include "KoRTCRoad/janusroad.h"
 #include "KoRTCWebRtc/peerlink.h"
@@ -71,7 +77,12 @@ struct RoadClock {
     uint32_t lastSequence = 0;
 };
 
-size_t Engine::RoadWireBytes(size_t frameBytes, bool video)
+RoadMedia::RoadMedia(Neighbours neighbours, Codes codes, InboundMembers& inbound, ReceivedTally& received)
+    : m_n(std::move(neighbours)), m_codes(codes), m_inbound(inbound), m_received(received)
+{
+}
+
+size_t RoadMedia::WireBytes(size_t frameBytes, bool video)
 {
     constexpr size_t kPacketOverhead = 12 + 8 + 10 + 8 + 20;
     // The payloader's packets are at most 1200 bytes, its VP8 descriptor and
@@ -81,10 +92,10 @@ size_t Engine::RoadWireBytes(size_t frameBytes, bool video)
     return frameBytes + packets * kPacketOverhead;
 }
 
-void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
+void RoadMedia::StartRoad(const Json::Value& seat, uint64_t entry)
 {
     if (!seat.isObject() || !seat["url"].isString()) {
-        Log("the room's entry names no SFU seat: media stay off");
+        m_n.log("the room's entry names no SFU seat: media stay off");
         return;
     }
     // Without these no link ever starts: told before the entry is, not
@@ -94,81 +105,81 @@ void Engine::StartRoad(const Json::Value& seat, uint64_t entry)
         std::string text = "the room's media cannot start: GStreamer lacks";
         for (const std::string& name : missing)
             text += " " + name;
-        Log(text);
-        Report_([text](IKoCloudRTCEngineCallback* c) { c->OnError(kErrMediaRefused, text.c_str()); });
+        m_n.log(text);
+        m_n.report([text](IKoCloudRTCEngineCallback* c) { c->OnError(kErrMediaRefused, text.c_str()); });
         return;
     }
     const janus::RoomEntry where = janus::RoomEntryOf(seat);
     road::RoadCallbacks cb;
     cb.frame = [this, entry](const std::string& user, const webrtc::ReceivedFrame& f) {
-        if (m_session.Current(entry))
+        if (m_n.current(entry))
             OnRoadFrame(user, f);
     };
     // The SFU asks for a key frame when a member starts taking a stream.
     cb.keyFrameRequest = [this](webrtc::StreamKind kind) {
         if (kind == webrtc::StreamKind::CameraBig || kind == webrtc::StreamKind::CameraSmall)
-            m_camera.RequestKeyFrame(kind == webrtc::StreamKind::CameraSmall);
+            m_n.keyFrame(kind == webrtc::StreamKind::CameraSmall ? "small" : "big");
         else if (kind == webrtc::StreamKind::Share)
-            m_shareOut.RequestKeyFrame();
+            m_n.keyFrame("share");
     };
     // A member's stream that gives no frame waits for a key frame: the member
     // is asked through the cloud as well, as the decoder asks after a loss.
     cb.keyFrameWanted = [this, entry](const std::string& user, webrtc::StreamKind kind) {
-        if (!m_session.Current(entry) || kind == webrtc::StreamKind::Audio)
+        if (!m_n.current(entry) || kind == webrtc::StreamKind::Audio)
             return;
         Json::Value loss;
         loss["type"] = "loss";
         loss["userId"] = user;
         loss["kind"] = kind == webrtc::StreamKind::Share ? "share" : kind == webrtc::StreamKind::CameraSmall ? "small" : "big";
-        SendRoom(loss);
+        m_n.post(loss);
     };
     // The uplink's estimate, which the camera's encoders follow.
     // The size and rate it can carry go to the camera's encoder too.
     cb.targetBitrate = [this, entry](int bps, const webrtc::VideoStep& step) {
-        if (!m_session.Current(entry))
+        if (!m_n.current(entry))
             return;
-        m_camera.SetRoadTarget(bps / 1000, step.width, step.height, step.fps);
+        m_n.uplink(bps / 1000, step.width, step.height, step.fps);
     };
     cb.reconnecting = [this, entry] {
-        if (!m_session.Current(entry))
+        if (!m_n.current(entry))
             return;
-        Log("media path lost: reconnecting");
+        m_n.log("media path lost: reconnecting");
         // The room shows its "reconnecting" notice for a lost connection.
-        Report_([](IKoCloudRTCEngineCallback* c) {
+        m_n.report([](IKoCloudRTCEngineCallback* c) {
             c->OnConnectionLost();
             c->OnTryToReconnect();
         });
     };
     cb.recovered = [this, entry] {
-        if (!m_session.Current(entry))
+        if (!m_n.current(entry))
             return;
-        Log("media path recovered");
-        Report_([](IKoCloudRTCEngineCallback* c) { c->OnConnectionRecovery(); });
+        m_n.log("media path recovered");
+        m_n.report([](IKoCloudRTCEngineCallback* c) { c->OnConnectionRecovery(); });
     };
     cb.failed = [this, entry](int code, const std::string& why) {
         const std::string text = "SFU refused the room's media: " + std::to_string(code) + " " + why;
-        Log(text);
-        if (m_session.Current(entry))
-            Report_([text](IKoCloudRTCEngineCallback* c) { c->OnError(kErrMediaRefused, text.c_str()); });
+        m_n.log(text);
+        if (m_n.current(entry))
+            m_n.report([text](IKoCloudRTCEngineCallback* c) { c->OnError(kErrMediaRefused, text.c_str()); });
     };
-    cb.log = [this](const std::string& line) { Log("road: " + line); };
+    cb.log = [this](const std::string& line) { m_n.log("road: " + line); };
     auto road = std::make_shared<road::JanusRoad>(
         std::vector<webrtc::StreamKind>{webrtc::StreamKind::CameraBig, webrtc::StreamKind::CameraSmall,
                                         webrtc::StreamKind::Share, webrtc::StreamKind::Audio},
         std::move(cb));
     std::shared_ptr<road::JanusRoad> old;
-    if (!m_session.SetRoad(entry, road, old))
+    if (!m_n.setRoad(entry, road, old))
         return;
-    m_camera.ClearRoadTarget();
+    m_n.uplinkCleared();
     if (old)
         old->Stop();
     if (const int preference = m_qosPreference.load(); preference != 0)
         road->SetQosPreference(webrtc::QosPreference(preference));
     road->Start(where);
-    Log("media through the SFU at " + where.url + " room " + where.room);
+    m_n.log("media through the SFU at " + where.url + " room " + where.room);
 }
 
-void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f)
+void RoadMedia::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f)
 {
     const MediaKind kind = KindOf(f.kind);
     const bool sound = kind == MediaKind::Audio;
@@ -235,23 +246,256 @@ void Engine::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame& f
     // The road carries one camera stream of each member: the one asked for
     // (big for the high quality, small otherwise), or the small one while
     // this end's downlink is poor; what comes is decoded.
-    std::shared_ptr<road::JanusRoad> road;
-    bool wantSmall;
-    {
-        const int quality = m_session.WithMembers([&](RoomSession::Members& members, bool) {
-            auto it = members.find(user);
-            return it == members.end() ? -1 : it->second.quality;
-        });
-        if (quality < 0)
-            return;
-        wantSmall = quality != KoRemoteQuality_High;
-        road = m_session.Road();
-    }
+    int quality = -1;
+    m_n.members([&](RoomSession::Members& members, bool) {
+        auto it = members.find(user);
+        if (it != members.end())
+            quality = it->second.quality;
+    });
+    if (quality < 0)
+        return;
+    const bool wantSmall = quality != KoRemoteQuality_High;
+    const Road road = m_n.road();
     if (road && kind != MediaKind::Share)
         road->SetCameraWanted(user, wantSmall ? webrtc::StreamKind::CameraSmall : webrtc::StreamKind::CameraBig);
     m_received.Arrived(user, kind == MediaKind::Share ? ReceivedTally::Part::Share : ReceivedTally::Part::Camera,
                        f.data.size(), uint64_t(std::max(0, f.lostBefore)));
     DecodeInbound(user, kind, f.data, f.keyFrame, captureUs, f.referenceLost);
+}
+
+void RoadMedia::DecodeInbound(const std::string& user, MediaKind kind, const std::vector<uint8_t>& bytes, bool keyFrame,
+                              int64_t captureUs, bool referenceLost)
+{
+    const VideoReceiveStream::Kind k = kind == MediaKind::Share        ? VideoReceiveStream::Kind::Share
+                                       : kind == MediaKind::VideoSmall ? VideoReceiveStream::Kind::Small
+                                                                       : VideoReceiveStream::Kind::Big;
+    m_inbound.Video(user)->Push(k, bytes, keyFrame, captureUs, referenceLost);
+}
+
+void RoadMedia::OnSoundFrame(const std::string& user, uint32_t sequence, int64_t captureUs,
+                             const std::vector<uint8_t>& payload, int64_t clockOffsetUs)
+{
+    // A member not listened to still sends (the SFU forwards regardless):
+    // its packets are not kept, or the buffer the sound loop drops every
+    // frame would fill again between two frames and, at the unmute, play
+    // what was said during the mute.
+    bool listened = false;
+    if (!m_n.allMuted())
+        m_n.members([&](RoomSession::Members& members, bool) {
+            auto it = members.find(user);
+            listened = it != members.end() && it->second.audio && !it->second.audioMuted;
+        });
+    if (!listened) {
+        m_received.Arrived(user, ReceivedTally::Part::Sound, WireBytes(payload.size(), false), 0);
+        return;
+    }
+    bool first = false;
+    const std::shared_ptr<SoundReceiveStream> in = m_inbound.Sound(user, &first);
+    const uint64_t lost = in->Put(sequence, captureUs, payload, clockOffsetUs, SteadyUs());
+    m_received.Arrived(user, ReceivedTally::Part::Sound, WireBytes(payload.size(), false), lost);
+    // The member's sound reaches this end from now on: its media path is up.
+    if (first)
+        m_n.report([user](IKoCloudRTCEngineCallback* cb) { cb->OnFirstRemoteAudioFrame(user.c_str()); });
+}
+
+void RoadMedia::OnEntered(uint64_t entry, const RoomMessage& m, long long ms, bool recovery)
+{
+    const int code = m.code;
+    if (code == 0) {
+        StartRoad(m.seat, entry);
+        SendStream();
+    }
+    m_n.report([code, ms, recovery](IKoCloudRTCEngineCallback* cb) {
+        if (code != 0)
+            cb->OnError(code, "room entry refused");
+        if (recovery && code == 0)
+            cb->OnConnectionRecovery();
+        else if (!recovery)
+            cb->OnEnterRoom(code == 0, code == 0 ? ms : code);
+    });
+}
+
+void RoadMedia::SendStream()
+{
+    uint64_t ticket = 0;
+    m_n.describe([&](const Json::Value& stream) {
+        Json::Value s = stream;
+        s["type"] = "stream";
+        ticket = Queue(std::move(s));
+    });
+    Flush(ticket);
+}
+
+void RoadMedia::OnRoomMessage(const RoomMessage& m)
+{
+    const std::string& user = m.user;
+    switch (m.kind) {
+    case RoomMessage::Kind::None:
+    case RoomMessage::Kind::Entered:
+        break;
+    case RoomMessage::Kind::UserEnter: {
+        const std::string name = m.userName;
+        m_n.report([user, name](IKoCloudRTCEngineCallback* cb) { cb->OnUserEnter(user.c_str(), name.c_str()); });
+        break;
+    }
+    case RoomMessage::Kind::Stream: {
+        const bool audio = m.audio, video = m.video, sub = m.sub;
+        bool subChanged = false;
+        m_n.members([&](RoomSession::Members& members, bool) {
+            RoomMember& r = members[user];
+            m_received.Admit(user);
+            r.audio = audio;
+            r.video = video;
+            r.level = m.level;
+            subChanged = r.sub != sub;
+            r.sub = sub;
+            r.subWidth = m.subWidth;
+            r.subHeight = m.subHeight;
+            r.subFps = m.subFps;
+        });
+        m_n.report([user, audio, video, sub, subChanged](IKoCloudRTCEngineCallback* cb) {
+            cb->OnUserStreamAvailable(user.c_str(), audio, video, sub);
+            cb->OnUserAudioAvailable(user.c_str(), audio);
+            cb->OnUserVideoAvailable(user.c_str(), video, 1);
+            if (subChanged)
+                cb->OnUserSubStreamAvailable(user.c_str(), sub);
+        });
+        break;
+    }
+    case RoomMessage::Kind::UserExit: {
+        bool sharing = false;
+        m_n.members([&](RoomSession::Members& members, bool) {
+            auto it = members.find(user);
+            sharing = it != members.end() && it->second.sub;
+            members.erase(user);
+            m_received.Forget(user);
+        });
+        m_inbound.Forget(user);
+        m_n.report([user, sharing](IKoCloudRTCEngineCallback* cb) {
+            if (sharing)
+                cb->OnUserSubStreamAvailable(user.c_str(), false);
+            cb->OnUserExit(user.c_str(), 0);
+            cb->OnUserStreamUnavailable(user.c_str());
+        });
+        break;
+    }
+    case RoomMessage::Kind::Probed:
+        if (m.hasSeq)
+            m_n.probed(m.seq, m.upLoss, m.downLoss);
+        break;
+    case RoomMessage::Kind::Quality:
+        m_n.members([&](RoomSession::Members& members, bool inRoom) {
+            if (!inRoom || user.empty())
+                return;
+            RoomMember& r = members[user];
+            m_received.Admit(user);
+            r.up = TagKoCloudRTCNetworkQuality(m.up);
+            r.down = TagKoCloudRTCNetworkQuality(m.down);
+        });
+        break;
+    case RoomMessage::Kind::KeyFrame:
+        // A new subscriber, or one that lost a picture, needs a fresh start.
+        if (m.stream == "big" || m.stream == "small" || m.stream == "share")
+            m_n.keyFrame(m.stream);
+        break;
+    case RoomMessage::Kind::Message: {
+        const std::string message = m.text, sender = m.sender, receiver = m.receiver;
+        const bool flag = m.flag;
+        m_n.report([message, sender, receiver, flag](IKoCloudRTCEngineCallback* cb) {
+            cb->OnReceivedMessage(message.c_str(), sender.c_str(), receiver.c_str(), flag);
+        });
+        break;
+    }
+    }
+}
+
+bool RoadMedia::ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(RoomMember&)>& change)
+{
+    bool changed = false;
+    m_n.members([&](RoomSession::Members& members, bool inRoom) {
+        auto it = members.find(userId);
+        changed = (!inRoomOnly || inRoom) && it != members.end() && change(it->second);
+    });
+    if (!changed)
+        return false;
+    SyncSubscription(userId);
+    return true;
+}
+
+void RoadMedia::SyncSubscription(const std::string& userId)
+{
+    const bool allMuted = m_n.allMuted();
+    uint64_t ticket = 0;
+    // Queued under the room's lock: two changes reach the cloud in the order
+    // the members' table took them.
+    m_n.members([&](RoomSession::Members& members, bool inRoom) {
+        auto it = members.find(userId);
+        if (!inRoom || it == members.end())
+            return;
+        RoomMember& r = it->second;
+        const std::string video = !r.videoWanted() ? "none" : r.quality == KoRemoteQuality_High ? "big" : "small";
+        const bool audio = !r.audioMuted && !allMuted;
+        const bool share = r.subViewed;
+        if (video == r.sentVideo && audio == r.sentAudio && share == r.sentShare)
+            return;
+        r.sentVideo = video;
+        r.sentAudio = audio;
+        r.sentShare = share;
+        Json::Value s;
+        s["type"] = "subscribe";
+        s["userId"] = userId;
+        s["video"] = video;
+        s["audio"] = audio;
+        s["share"] = share;
+        ticket = Queue(std::move(s));
+    });
+    Flush(ticket);
+}
+
+void RoadMedia::SetQosPreference(int preference)
+{
+    m_qosPreference = preference;
+    if (const Road road = m_n.road())
+        road->SetQosPreference(webrtc::QosPreference(preference));
+}
+
+// The stream stays off until its size changes; the caller is told once.
+void RoadMedia::EncoderFailed(const std::string& stream, const std::string& error)
+{
+    m_n.log(stream + " encoder failed: " + error);
+    const std::string text = stream + " pictures not encoded: " + error;
+    const int code = stream == "share" ? m_codes.shareEncoder : m_codes.cameraEncoder;
+    m_n.report([code, text](IKoCloudRTCEngineCallback* cb) { cb->OnError(code, text.c_str()); });
+}
+
+uint64_t RoadMedia::Queue(Json::Value message)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_outbox.push_back(std::move(message));
+    return ++m_queued;
+}
+
+void RoadMedia::Flush(uint64_t ticket)
+{
+    if (ticket == 0)
+        return;
+    std::unique_lock<std::mutex> lock(m_mu);
+    if (m_flushing) {
+        // The thread handing the outbox on takes this one too.
+        m_handedCv.wait(lock, [&] { return m_handed >= ticket; });
+        return;
+    }
+    m_flushing = true;
+    while (!m_outbox.empty()) {
+        Json::Value message = std::move(m_outbox.front());
+        m_outbox.pop_front();
+        lock.unlock();
+        m_n.post(message);
+        lock.lock();
+        ++m_handed;
+        m_handedCv.notify_all();
+    }
+    m_flushing = false;
 }
 
 } // namespace kortc

@@ -20,17 +20,8 @@ namespace kortc {
 std::unique_ptr<VideoSendStream> Engine::MakeShareStream()
 {
     return std::make_unique<VideoSendStream>(
-        1, &Engine::VideoKbps, [this](const std::string& error) { EncoderFailed("share", error); }, CameraSend::kLeastKbps,
-        [](size_t bytes) { return RoadWireBytes(bytes, true); });
-}
-
-// The stream stays off until its size changes; the caller is told once.
-void Engine::EncoderFailed(const std::string& stream, const std::string& error)
-{
-    Log(stream + " encoder failed: " + error);
-    const std::string text = stream + " pictures not encoded: " + error;
-    const int code = stream == "share" ? kErrShareEncoder : kErrCameraEncoder;
-    Report_([code, text](IKoCloudRTCEngineCallback* cb) { cb->OnError(code, text.c_str()); });
+        1, &Engine::VideoKbps, [this](const std::string& error) { m_roadMedia.EncoderFailed("share", error); }, CameraSend::kLeastKbps,
+        [](size_t bytes) { return RoadMedia::WireBytes(bytes, true); });
 }
 
 CameraSend::Neighbours Engine::CameraNeighbours()
@@ -76,12 +67,12 @@ CameraSend::Neighbours Engine::CameraNeighbours()
             return road->PushFrame(kind, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs, e.temporalLayer);
         };
     };
-    n.encoderFailed = [this](const std::string& error) { EncoderFailed("camera", error); };
+    n.encoderFailed = [this](const std::string& error) { m_roadMedia.EncoderFailed("camera", error); };
     n.cameraFailed = [this](const std::string& why) {
         Log(why);
         Report_([why](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrCamera, why.c_str()); });
     };
-    n.wireSize = [](size_t bytes) { return RoadWireBytes(bytes, true); };
+    n.wireSize = [](size_t bytes) { return RoadMedia::WireBytes(bytes, true); };
     return n;
 }
 

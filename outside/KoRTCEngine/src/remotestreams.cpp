@@ -5,20 +5,9 @@
 
 namespace kortc {
 
-bool Engine::ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change)
-{
-    if (!m_session.WithMembers([&](RoomSession::Members& members, bool inRoom) {
-            auto it = members.find(userId);
-            return (!inRoomOnly || inRoom) && it != members.end() && change(it->second);
-        }))
-        return false;
-    SyncSubscription(userId);
-    return true;
-}
-
 bool Engine::StartRemoteStream(const char* userId, TagKoCloudRTCSubscribeStreamType type, KoWindowHandle)
 {
-    return ChangeRemote(userId ? userId : "", true, [type](Remote& r) {
+    return m_roadMedia.ChangeRemote(userId ? userId : "", true, [type](Remote& r) {
         // The type is a mask: camera and microphone together are 3.
         if (type & KoSubscribe_Video)
             r.subscribed = true;
@@ -28,40 +17,10 @@ bool Engine::StartRemoteStream(const char* userId, TagKoCloudRTCSubscribeStreamT
 
 void Engine::StopRemoteView(const char* userId)
 {
-    ChangeRemote(userId ? userId : "", false, [](Remote& r) {
+    m_roadMedia.ChangeRemote(userId ? userId : "", false, [](Remote& r) {
         r.subscribed = false;
         return true;
     });
-}
-
-void Engine::SyncSubscription(const std::string& userId)
-{
-    // One at a time, so that two changes reach the cloud in the order they were told.
-    std::lock_guard<std::mutex> lock(m_subscribeMu);
-    const bool allMuted = m_sound.AllMuted();
-    Json::Value s;
-    const bool changed = m_session.WithMembers([&](RoomSession::Members& members, bool inRoom) {
-        auto it = members.find(userId);
-        if (!inRoom || it == members.end())
-            return false;
-        Remote& r = it->second;
-        const std::string video = !r.videoWanted() ? "none" : r.quality == KoRemoteQuality_High ? "big" : "small";
-        const bool audio = !r.audioMuted && !allMuted;
-        const bool share = r.subViewed;
-        if (video == r.sentVideo && audio == r.sentAudio && share == r.sentShare)
-            return false;
-        r.sentVideo = video;
-        r.sentAudio = audio;
-        r.sentShare = share;
-        s["type"] = "subscribe";
-        s["userId"] = userId;
-        s["video"] = video;
-        s["audio"] = audio;
-        s["share"] = share;
-        return true;
-    });
-    if (changed)
-        m_session.Post(s);
 }
 
 void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStreamType streamType, TagKoCloudRTCPixelFormat,
@@ -76,7 +35,7 @@ bool Engine::SetRemoteVideoStreamType(const char* userId, TagKoCloudRemoteVideoS
 {
     if (quality < KoRemoteQuality_High || quality > KoRemoteQuality_Low)
         return false;
-    return ChangeRemote(userId ? userId : "", true, [quality](Remote& r) {
+    return m_roadMedia.ChangeRemote(userId ? userId : "", true, [quality](Remote& r) {
         r.quality = quality;
         return true;
     });
@@ -84,7 +43,7 @@ bool Engine::SetRemoteVideoStreamType(const char* userId, TagKoCloudRemoteVideoS
 
 void Engine::MuteRemoteAudio(const char* userId, bool mute)
 {
-    ChangeRemote(userId ? userId : "", false, [mute](Remote& r) {
+    m_roadMedia.ChangeRemote(userId ? userId : "", false, [mute](Remote& r) {
         r.audioMuted = mute;
         return true;
     });
@@ -92,7 +51,7 @@ void Engine::MuteRemoteAudio(const char* userId, bool mute)
 
 void Engine::MuteRemoteVideoStream(const char* userId, bool mute)
 {
-    ChangeRemote(userId ? userId : "", false, [mute](Remote& r) {
+    m_roadMedia.ChangeRemote(userId ? userId : "", false, [mute](Remote& r) {
         r.videoMuted = mute;
         return true;
     });
@@ -107,7 +66,7 @@ void Engine::MuteAllRemoteAudio(bool mute)
             users.push_back(user);
     });
     for (const std::string& user : users)
-        SyncSubscription(user);
+        m_roadMedia.SyncSubscription(user);
 }
 
 } // namespace kortc

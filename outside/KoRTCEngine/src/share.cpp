@@ -124,7 +124,7 @@ bool Engine::StartShare(const GrabberPtr& grabber, const ScreenShare::Source& so
     Log(source.window ? "share window" : "share display " + source.area.name);
     m_shareOut.Start(); // a new share starts with a key frame, after an input's picture under way
     m_screenShare.Start(grabber, source);
-    SendStream();
+    m_roadMedia.SendStream();
     return true;
 }
 
@@ -138,7 +138,7 @@ bool Engine::StopShare()
     if (was) {
         // The share's encoder is not kept open between shares.
         m_shareOut.Idle();
-        SendStream();
+        m_roadMedia.SendStream();
         Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnWindowCaptureEventNotify(KoCaptureEvent_Stopped); });
     }
     return was;
@@ -161,7 +161,7 @@ void Engine::DeliverShareFrame(const KoCloudRTCVideoFrame& frame)
             m_shareHeight = int(frame.height);
         }
         if (resized)
-            SendStream(); // the members learn the share's new size
+            m_roadMedia.SendStream(); // the members learn the share's new size
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_session.Connected())
             return false;
@@ -191,14 +191,14 @@ ScreenShare::Events Engine::ScreenShareEvents()
             std::lock_guard<std::mutex> lock(m_mu);
             m_sharing = false;
         }
-        SendStream();
+        m_roadMedia.SendStream();
     };
     return events;
 }
 
 bool Engine::StartRemoteSubStreamView(const char* userId, KoWindowHandle)
 {
-    return ChangeRemote(userId ? userId : "", true, [](Remote& r) {
+    return m_roadMedia.ChangeRemote(userId ? userId : "", true, [](Remote& r) {
         r.subViewed = true;
         return true;
     });
@@ -207,7 +207,7 @@ bool Engine::StartRemoteSubStreamView(const char* userId, KoWindowHandle)
 bool Engine::StopRemoteSubStreamView(const char* userId)
 {
     // False when the share was not viewed.
-    return ChangeRemote(userId ? userId : "", false, [](Remote& r) {
+    return m_roadMedia.ChangeRemote(userId ? userId : "", false, [](Remote& r) {
         const bool viewed = r.subViewed;
         r.subViewed = false;
         return viewed;

@@ -1,7 +1,6 @@
-// Sound between the members of a room: a member's packets off the road into
-// its jitter buffer, and what the call's sound loop (src/callsound.cpp)
-// reads of the engine each 20 ms (the devices, the members listened to,
-// their frames, the recording, the road its packets go out on).
+// What the call's sound loop (src/callsound.cpp) reads of the engine each
+// 20 ms: the devices, the members listened to, their frames, the recording,
+// the road its packets go out on.
 
 #include "engine.h"
 
@@ -29,38 +28,6 @@ namespace kortc {
 
 static_assert(kSoundFrame == size_t(kAudioFrame) && kSoundRate == kAudioRate, "one frame size for devices and codec");
 
-namespace {
-int64_t SteadyUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
-void Engine::OnSoundFrame(const std::string& user, uint32_t sequence, int64_t captureUs,
-                          const std::vector<uint8_t>& payload, int64_t clockOffsetUs)
-{
-    // A member not listened to still sends (the SFU forwards regardless):
-    // its packets are not kept, or the buffer the sound loop drops every
-    // frame would fill again between two frames and, at the unmute, play
-    // what was said during the mute.
-    const bool listened = !m_sound.AllMuted() && m_session.WithMembers([&](RoomSession::Members& members, bool) {
-        auto it = members.find(user);
-        return it != members.end() && it->second.audio && !it->second.audioMuted;
-    });
-    if (!listened) {
-        m_received.Arrived(user, ReceivedTally::Part::Sound, RoadWireBytes(payload.size(), false), 0);
-        return;
-    }
-    bool first = false;
-    const std::shared_ptr<SoundReceiveStream> in = m_inbound.Sound(user, &first);
-    const uint64_t lost = in->Put(sequence, captureUs, payload, clockOffsetUs, SteadyUs());
-    m_received.Arrived(user, ReceivedTally::Part::Sound, RoadWireBytes(payload.size(), false), lost);
-    // The member's sound reaches this end from now on: its media path is up.
-    if (first)
-        Report_([user](IKoCloudRTCEngineCallback* cb) { cb->OnFirstRemoteAudioFrame(user.c_str()); });
-}
 
 CallSound::Neighbours Engine::SoundNeighbours()
 {
@@ -129,7 +96,7 @@ CallSound::Setup Engine::SoundSetup()
     setup.codes = {kErrSpeaker, kErrMicrophone, kErrMicrophoneLost, kErrShareAudio, kErrAudioDecoder, kErrCallEncoder};
     setup.bitsPerSecond = kAudioKbps * 1000;
     setup.nice = kSoundNice;
-    setup.wireSize = [](size_t bytes) { return RoadWireBytes(bytes, false); };
+    setup.wireSize = [](size_t bytes) { return RoadMedia::WireBytes(bytes, false); };
     return setup;
 }
 
