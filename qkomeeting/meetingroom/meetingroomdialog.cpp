@@ -409,6 +409,9 @@ void MeetingRoomDialog::DeleteChildWindows()
     ReleaseVideoSettingPop();
 }
 
+// The destructor's later step for the share windows: the invitation
+// dialog, which may hang above a share; the share-source picker and the
+// annotation-rights dialog stay children and go with the room.
 void MeetingRoomDialog::DeleteShareWindows()
 {
     m_peopleArea->Invite().DeleteDialog();
@@ -456,6 +459,7 @@ void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
     }
 }
 
+// Tells the meeting whether this computer has a camera and a microphone.
 int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
 {
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();

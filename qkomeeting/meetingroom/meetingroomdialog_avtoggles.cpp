@@ -149,6 +149,8 @@ void MeetingRoomDialog::AvTogglesLink::ShowPermissionBox(bool microphone)
 
 // ---- forwards to the audio and video controls (roommedia.cpp) ----
 
+// The local camera and microphone (bForJoin / bNeedRequest: asked for
+// by the join or the tool bar).
 void MeetingRoomDialog::on_ClickCamera(bool open, bool bForJoinMeeting)
 {
     m_media->Toggles().ClickCamera(open, bForJoinMeeting);
@@ -178,4 +180,6 @@ void MeetingRoomDialog::ReleaseVideoSettingPop() { m_media->Settings().ReleaseVi
 
 void MeetingRoomDialog::onMoreRecordInMeeting() { m_media->Recording().OnRecordRequested(); }
 void MeetingRoomDialog::FinishRecordInMeeting() { m_media->Recording().OnFinished(); }
+// Places the local-recording bar by the room's state: above the tool
+// bar, or on top at the share's display while this client shares.
 void MeetingRoomDialog::changeRecordBarWindowState() { m_media->Recording().PlaceBar(); }

@@ -128,6 +128,7 @@ QString MeetingRoomDialog::HostActionsLink::DisplayName(const std::string& userI
 
 // ---- the meeting's end ---------------------------------------------------------
 
+// The meeting was ended; this client leaves it.
 void MeetingRoomDialog::OnOverMeetingBroadcast(const CCustomerInfo& actor)
 {
     CloseMyShareByHost(nullptr, 0);
@@ -149,6 +150,7 @@ void MeetingRoomDialog::OnSingalOwnerForceClose(int reason)
     on_ExitMeeting(EXIT_CODE_OWNER_CLOSE);
 }
 
+// 2125, 2126: the host or an administrator ended this client's share.
 void MeetingRoomDialog::share_OnAdminCloseMyShare(const KoMsgPayload& payload)
 {
     const bool screen = payload.msg() == WM_ADMIN_CLOSE_MY_SHARESCREEN;
@@ -162,6 +164,7 @@ void MeetingRoomDialog::share_OnAdminCloseMyShare(const KoMsgPayload& payload)
         ShareManager::GetInstance().SetShareDisplayStatus(ShareManager::DISPLAY_UNSET);
 }
 
+// Ends this client's own share on a host's or administrator's word.
 void MeetingRoomDialog::CloseMyShareByHost(const stMsgContent* record, int iNotRemindTip)
 {
     int role = 0;
@@ -329,6 +332,7 @@ void MeetingRoomDialog::OnCancelMeetingPwdBroadcast(const stMsgContent* record)
     m_announce->Notices().OnCancelMeetingPwdBroadcast(record);
 }
 
+// 2191: restored false when the RTC connection was lost.
 void MeetingRoomDialog::OnRtcConnectionLost(bool restored) { m_announce->Toasts().OnRtcConnectionLost(restored); }
 bool MeetingRoomDialog::IsRtcConnectionLost() const { return m_announce->Toasts().IsConnectionLost(); }
 void MeetingRoomDialog::slotToastDelete(Toast* toast) { m_announce->Toasts().OnToastDeleted(toast); }

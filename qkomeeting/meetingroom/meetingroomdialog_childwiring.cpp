@@ -154,6 +154,8 @@ void MeetingRoomDialog::OnSigGroupDiscussTip()
         ui->toolbarWidget->ShowGroupDiscussTip();
 }
 
+// A click on the second-screen window in dual mode brings the room,
+// and without a share that window and the tool bar, forward.
 void MeetingRoomDialog::slotExtendWndClicked()
 {
     ExtendScreenManager* screens = ExtendScreenManager::IfExists();

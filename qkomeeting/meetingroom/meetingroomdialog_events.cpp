@@ -205,6 +205,7 @@ void MeetingRoomDialog::slotShowMeetingRoom()
 
 // ---- the minimised window and devices -------------------------------------------------
 
+// The minimised window's maximise button: the room comes back.
 void MeetingRoomDialog::RestoreTaskbarEntry()
 {
     // No tool-window style to take off on Linux: showing brings the room back.

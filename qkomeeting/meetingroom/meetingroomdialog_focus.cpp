@@ -80,6 +80,8 @@ void MeetingRoomDialog::SetAllLookVideoCtrl(CVideoCtrl* ctrl, bool bFocus)
         QtVideoHelper::OnAllLookByUserID(ctrl->GetUserId(), bFocus);
 }
 
+// The focus video. All look is asked of the server and applied when its
+// broadcast returns; lock look is this view's own.
 void MeetingRoomDialog::AllLookAtHim(const std::string& userId)
 {
     qInfo() << "[APP]User Click CMoreInVideoCtrlDlg::OnBnClickedButtonFocusOther";

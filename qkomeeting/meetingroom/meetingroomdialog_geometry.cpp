@@ -59,6 +59,8 @@ int FloatToolBarWidth(int areaWidth)
     return w;
 }
 
+// Chooses the minimum size from the room's screen and gives the room its
+// first size.
 void MeetingRoomDialog::TestResizeMeetingRoom()
 {
     const QRect screen = m_frame->RoomScreen();
@@ -79,6 +81,7 @@ void MeetingRoomDialog::TestResizeMeetingRoom()
         resize(side + m_frame->MinWidth(), m_frame->MinHeight());
 }
 
+// The room layout's left margin: 8 in the normal state, 0 otherwise.
 int MeetingRoomDialog::GetLayoutLeftMargin() const
 {
     return m_frame->Margins().left();
@@ -104,6 +107,9 @@ bool MeetingRoomDialog::GetChildDragLock() const
     return m_frame->Window().IsResizing();
 }
 
+// Window states of the frameless room: maximised fills the screen's
+// available area, full screen the whole screen; leaving full screen
+// always ends in the normal state.
 void MeetingRoomDialog::slotShowMaximized()
 {
     m_frame->Window().SetMaximized(true);

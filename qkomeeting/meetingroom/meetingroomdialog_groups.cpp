@@ -54,4 +54,5 @@ void MeetingRoomDialog::OnGroupDiscussionJoinInfo(QString param) { m_groups->Win
 
 void MeetingRoomDialog::onMoreGroupDiscussion() { m_groups->ShowFromMore(); }
 
+// One more second spent in the discussion group's room.
 void MeetingRoomDialog::slotTimeoutDiscussMeeting() { m_groups->Clock().CountDiscussSecond(); }

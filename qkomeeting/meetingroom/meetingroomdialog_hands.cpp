@@ -130,6 +130,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
         bar->UpdateInviteButtonLayout();
 }
 
+// The local camera as the host's rules allow it (no request, no box).
 void MeetingRoomDialog::SetLocalCameraOn(bool open)
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();

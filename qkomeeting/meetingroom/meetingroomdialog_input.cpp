@@ -15,6 +15,7 @@
 #include "meetingroommindialog.h"
 #include "qglobaldata.h"
 #include "quality/dlgqosmonitor.h"
+#include "roompaneldropmenu.h"
 #include "toolbarmorewidget.h"
 #include "videoctrl.h"
 #include "videosettingpopwindow.h"
@@ -32,6 +33,7 @@ int MsToNextWholeMinute(const QTime& now)
     return (60 - now.second()) * 1000 - now.msec();
 }
 
+// Edge resize of the frameless room; the form's widgets are filtered.
 void MeetingRoomDialog::UpdateResizeCursor(const QPoint& globalPos)
 {
     setCursor(m_frame->Window().Hover(mapFromGlobal(globalPos), size(), globalPos));

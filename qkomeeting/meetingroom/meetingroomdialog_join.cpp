@@ -209,6 +209,8 @@ void RestoreShareAfterRejoin(MeetingRoomDialog& room, RoomBoardBridge& board, co
 
 } // namespace
 
+// Runs the first join with identity changes holding back their tiles;
+// the tiles are added afterwards, one by one, on the UI thread.
 void MeetingRoomDialog::RunJoinMeeting(const stMsgContent* joined)
 {
     QGlobalData* hub = QGlobalData::Instance();
@@ -467,6 +469,8 @@ void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
     m_groups->Rejoined(roomId);
 }
 
+// The title bar for the RTC room entered: the meeting number, or a
+// discussion group's name (its time counted from 0).
 void MeetingRoomDialog::ShowRtcRoomTitle()
 {
     if (CKoSignalHelper::GetInstance().IsInGroupDiscussion()) {
@@ -484,6 +488,7 @@ void MeetingRoomDialog::ShowRtcRoomTitle()
     }
 }
 
+// Sets the title and enters the RTC room on a worker thread.
 void MeetingRoomDialog::EnterRtcRoom(const QString& userName)
 {
     CGlobal& g = CGlobal::Instance();

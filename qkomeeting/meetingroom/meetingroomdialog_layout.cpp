@@ -29,6 +29,8 @@ QRect BottomToolBarGeometry(const QRect& content, int frameWidth)
     return QRect(content.left(), content.bottom() + 2 - kToolBarHeight, frameWidth, kToolBarHeight);
 }
 
+// True floats the bar over the room's display area; false puts it back
+// along the bottom of the content (nothing in full screen).
 void MeetingRoomDialog::LayoutForShareState(bool bShare)
 {
     ToolBarWidget* bar = ui->toolbarWidget;
@@ -66,6 +68,7 @@ void MeetingRoomDialog::LayoutForShareState(bool bShare)
     ui->widgetMeetingRoom->update();
 }
 
+// The bottom bar under the video frame, outside full screen.
 void MeetingRoomDialog::PlaceToolBar()
 {
     if (m_frame->Window().IsFullScreen())
@@ -74,6 +77,8 @@ void MeetingRoomDialog::PlaceToolBar()
         BottomToolBarGeometry(ui->widgetMeetingRoom->geometry(), ui->MeetingRoomDialogFrame->width()));
 }
 
+// Fits the title bar, the video, the caption column and the tool bar to
+// the room's size in its current state (normal, maximised, full screen).
 void MeetingRoomDialog::reLayout(QSize newSz)
 {
     qInfo() << "[APP]MeetingRoomDialog::reLayout newSz:" << newSz

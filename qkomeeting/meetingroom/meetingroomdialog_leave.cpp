@@ -231,6 +231,7 @@ void MeetingRoomDialog::PassageLink::ReEnter(SharedEventRecord record)
     m_room.EnterRtcRoom(CKoSignalHelper::GetInstance().GetNickNameW());
 }
 
+// The leave button, the title bar's close, the tray's exit and Esc.
 void MeetingRoomDialog::slotToolbarMeetingClose() { m_passage->Leave().AskToLeave(); }
 
 bool MeetingRoomDialog::ReturnToMainMeeting() { return m_passage->Leave().ReturnToMainMeeting(); }

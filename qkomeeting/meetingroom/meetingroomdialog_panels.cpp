@@ -109,6 +109,7 @@ void MeetingRoomDialog::hideChat() { m_peopleArea->SidePanels().Order(2, 0, 5, f
 void MeetingRoomDialog::floatChat() { m_peopleArea->SidePanels().Order(2, 0, 2, true); }
 void MeetingRoomDialog::UpdateMeetingLockIcon() { m_peopleArea->SidePanels().UpdateLockIcons(); }
 void MeetingRoomDialog::MoveAttendeeTabLine(int page) { m_peopleArea->Attendees().MoveTabLine(page); }
+// Builds the long link and asks for its short form (2152) (roominvite.cpp).
 void MeetingRoomDialog::GetShortInviteUrl() { m_peopleArea->Invite().BuildLinks(); }
 
 void MeetingRoomDialog::hideToolTip()

@@ -388,6 +388,8 @@ int PollingPeriodMs(const QString& json, bool* ok)
     return static_cast<int>(std::max(0.0, std::min(seconds, limit))) * 1000;
 }
 
+// An audience member made a video publisher for a polling period (2138);
+// the server hears when the last running period has ended.
 void MeetingRoomDialog::OnSignalSetPublisher(const stMsgContent* record)
 {
     if (!record)

@@ -90,6 +90,7 @@ void MeetingRoomDialog::OnHandsUpBroadcast(const CCustomerInfo& applying)
     m_asks->Hands().OnHandsUpBroadcast(applying);
 }
 
+// 2063, 2064, 2161, 2163: the requests' own (roomrequests.cpp).
 void MeetingRoomDialog::OnPrivilegeApply(const stMsgContent* record) { m_asks->Requests().OnPrivilegeApply(record); }
 void MeetingRoomDialog::OnPrivilegeApplyBroadcast(const stMsgContent* record)
 {

@@ -271,6 +271,7 @@ int MeetingRoomDialog::share_GetCloseSharescreenRole(const stMsgContent* record,
     return GetUserRoleByUserID(userId);
 }
 
+// Another participant's screen share ended; a non-zero noTip shows no tip.
 void MeetingRoomDialog::share_CloseSharescreenBroadcast(const stMsgContent* record, uintptr_t noTip)
 {
     if (!record)

@@ -43,8 +43,11 @@ void MeetingRoomDialog::share_ApplyShareAgree(quint64 wParam, quint64 lParam)
     m_sharing->ApplyAnswered(reinterpret_cast<stMsgContent*>(uintptr_t(wParam)), lParam != 0);
 }
 
+// A share-code join shares the first display unless the meeting forbids
+// it or another participant's share stands in the way.
 void MeetingRoomDialog::share_slotShareScreenForShareCode() { m_sharing->Share().ShareForShareCode(); }
 
+// The permitted full-screen share's room look.
 void MeetingRoomDialog::on_shareFullScreen() { m_sharing->Share().FullScreenShare(); }
 
 void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool bShare, bool bDirectEnd)

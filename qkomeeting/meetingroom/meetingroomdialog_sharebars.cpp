@@ -38,6 +38,8 @@ QWidget* MeetingRoomDialog::ShareBarsLink::TitleBar() const
     return m_room.GetTitleBar();
 }
 
+// What the share more menu asks the room: the group-discussion entry is
+// offered, and the local user may ask for help in a discussion group.
 bool MeetingRoomDialog::IsGroupDiscussEntryShown()
 {
     return m_groups && m_groups->IsEntryShown();

@@ -45,6 +45,7 @@ void ShowUserWeakNetwork(const QString& userId, int streamType, int direct, int 
 
 } // namespace
 
+// The connections to SDKSignal and the hub's not-joined list; made once.
 void MeetingRoomDialog::InitRoomSignalMap()
 {
     if (!m_passage->FirstTime(RoomPassage::Once::SignalMap))

@@ -36,6 +36,8 @@ QString BoardShareEndNotice(int enderRole, const QString& ender, const QString& 
     return Tr("%1 结束 %2 的白板共享").arg(ender, sharer);
 }
 
+// 2118: a whiteboard share ended at the server (the record is read
+// during the call); `remind` 0 shows the notice.
 void MeetingRoomDialog::share_CloseShareBoardBroadcast(const stMsgContent* record, uintptr_t remind)
 {
     qInfo() << "[APP]share_CloseShareBoardBroadcast record:" << (record != nullptr) << "iRemind:" << remind;

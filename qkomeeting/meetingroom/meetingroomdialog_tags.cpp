@@ -25,6 +25,7 @@ void MeetingRoomDialog::ShowScreenTagForLocalShare()
 
 // ---- the layout dialogs' entries ----
 
+// The custom-order editor, opened by the layout dialog with a mode.
 void MeetingRoomDialog::onDlgLayoutSelectionOpenLayout(int mode)
 {
     m_frame->Layouts().OpenLayoutEditor(mode);

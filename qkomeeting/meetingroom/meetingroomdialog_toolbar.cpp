@@ -11,6 +11,8 @@
 
 #include <QDebug>
 
+// The tool bar's buttons to the room's slots, the device pop-ups with
+// them; made once by the constructor.
 void MeetingRoomDialog::InitToolBarSlotMap()
 {
     ToolBarWidget* bar = ui->toolbarWidget;
@@ -38,6 +40,7 @@ void MeetingRoomDialog::InitToolBarSlotMap()
     connect(bar, &ToolBarWidget::sigDoubleScreenModeClicked, this, &MeetingRoomDialog::slotDoubleScreenModeClicked);
 }
 
+// The title bar's window buttons and the share record's board request.
 void MeetingRoomDialog::InitTitleBarSlotMap()
 {
     WindowTitleWidget* title = ui->windowTitleWidget;

@@ -36,12 +36,14 @@ QRect ToolPopupRect(const QPoint& toolBar, const QPoint& content, int ixPos, int
     return QRect(x, y, width, height);
 }
 
+// The place of a device pop-up over the tool bar's button at `ixPos`.
 QRect MeetingRoomDialog::GetToolPopupRect(int ixPos, int width, int height) const
 {
     return ToolPopupRect(ui->toolbarWidget->mapToGlobal(QPoint(0, 0)), ui->widgetMeetingRoom->mapToGlobal(QPoint(0, 0)),
                          ixPos, width, height, false);
 }
 
+// The child windows (only the share frame so far), then the hub's connections.
 void MeetingRoomDialog::InitChildDlg()
 {
     m_frame->CreateScreenTags();
