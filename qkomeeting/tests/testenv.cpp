@@ -127,6 +127,12 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
         // the listener for good: a later test's recording start would hear
         // the engine's own refusal beside the warning the test posts.
         CKoRTCHelper::GetInstance().SetListener(nullptr);
+        // A test that opened the local camera and deleted its room without
+        // leaving it left the engine's preview drawing for nobody; running on,
+        // its thread met the helpers' statics as the process ended (a crash
+        // after the last test had passed).
+        CKoRTCHelper::GetInstance().StopLocalPreviewEx(false);
+        CKoRTCHelper::GetInstance().SetLocalPreviewCallback(nullptr);
         // A sign-in this test started still answers on the account library's
         // own threads, and its answer starts up the process-wide state that
         // the next test's fixture deletes: it ends here, with this test.
