@@ -1,3 +1,5 @@
+#include "localcloud/jsonread.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +18,8 @@
 #include "receivedtally.h"
 #include "roadmedia.h"
 #include "videoreceivestream.h"
+
+namespace jsonread = ::localcloud::jsonread;
 
 namespace {
 
@@ -129,8 +133,8 @@ struct Room {
 
 std::string Subscription(const Json::Value& m)
 {
-    return m["type"].asString() + " " + m["userId"].asString() + " video " + m["video"].asString() + " audio " +
-           (m["audio"].asBool() ? "1" : "0") + " share " + (m["share"].asBool() ? "1" : "0");
+    return jsonread::ScalarText(m, "type") + " " + jsonread::ScalarText(m, "userId") + " video " + jsonread::ScalarText(m, "video") + " audio " +
+           (jsonread::Bool(m, "audio") ? "1" : "0") + " share " + (jsonread::Bool(m, "share") ? "1" : "0");
 }
 
 TEST(RoadMediaTest, TheCloudIsToldOfEachChangeOfWhatThisEndTakes)
@@ -199,7 +203,7 @@ TEST(RoadMediaTest, ConcurrentChangesLeaveInTheirOrderAndEachCallerWaitsForItsOw
     std::condition_variable gateCv;
     bool firstHeld = false, release = false;
     room.onPost = [&](const Json::Value& m) {
-        if (m["userId"].asString() != "ann")
+        if (jsonread::ScalarText(m, "userId") != "ann")
             return;
         std::unique_lock<std::mutex> lock(gateMu);
         firstHeld = true;
@@ -240,8 +244,8 @@ TEST(RoadMediaTest, ConcurrentChangesLeaveInTheirOrderAndEachCallerWaitsForItsOw
     EXPECT_EQ(postedWhenSecondReturned, 2u);
     const std::vector<Json::Value> sent = room.TakePosted();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0]["userId"].asString(), "ann");
-    EXPECT_EQ(sent[1]["userId"].asString(), "bob");
+    EXPECT_EQ(jsonread::ScalarText(sent[0], "userId"), "ann");
+    EXPECT_EQ(jsonread::ScalarText(sent[1], "userId"), "bob");
 }
 
 TEST(RoadMediaTest, TheRoomsMessagesKeepTheMembersAndReachTheUser)
@@ -334,9 +338,9 @@ TEST(RoadMediaTest, TheEntrysAnswerTellsThisEndsStreamOnlyWhenInTheRoom)
     room.media.OnEntered(1, entered, 12, false); // no seat: the road stays off
     const std::vector<Json::Value> sent = room.TakePosted();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0]["type"].asString(), "stream");
-    EXPECT_TRUE(sent[0]["audio"].asBool());
-    EXPECT_FALSE(sent[0]["video"].asBool());
+    EXPECT_EQ(jsonread::ScalarText(sent[0], "type"), "stream");
+    EXPECT_TRUE(jsonread::Bool(sent[0], "audio"));
+    EXPECT_FALSE(jsonread::Bool(sent[0], "video"));
     EXPECT_EQ(room.TakeTold(), (std::vector<std::string>{"entered"}));
     std::lock_guard<std::mutex> lock(room.mu);
     ASSERT_FALSE(room.logs.empty());
