@@ -57,7 +57,6 @@ constexpr const char* kNoRealTimeCamera = "a camera's pictures do not flow in re
 using kortc::test::Identified;
 using kortc::test::Identify;
 using kortc::test::KeptFrames;
-using kortc::test::Psnr;
 
 // Collects the engine's reports, which come on its own thread.
 class Reports final : public IKoCloudRTCEngineCallback, public kortc::test::ReportLines {
@@ -398,27 +397,22 @@ public:
 };
 
 
-// A member's decoded pictures: each must be the member's pattern of some
-// frame within 30 dB. The pattern repeats every 64 frames, and its counter
-// follows from one luma sample (x + y + 4 * frame + key).
+// A member's decoded pictures: each must be the member's pattern (drawn at
+// 1280x720) of some frame within 30 dB, at whatever size it came: the
+// sender's controller and a downlink the road finds poor both send smaller
+// pictures, scaled from the drawn one.
 class RemoteFrames final : public IKoCloudRTCVideoRenderCallback {
 public:
-    void OnRenderVideoFrame(const char* userId, TagKoCloudRTCStreamType stream, KoCloudRTCVideoFrame* frame) override
+    void OnRenderVideoFrame(const char* userId, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame* frame) override
     {
-        const int w = int(frame->width), h = int(frame->height);
         bool same = false;
-        if (frame->videoFormat == KoPixel_I420 && w > 200 && h > 200 && frame->length == size_t(w) * size_t(h) * 3 / 2) {
-            const auto* data = reinterpret_cast<const uint8_t*>(frame->data);
-            const uint32_t key = kortc::Engine::PatternKey(userId, stream);
-            const uint32_t estimate = ((uint32_t(data[100 * w + 100]) - 200 - key + 2) & 0xff) / 4;
-            std::vector<char> want;
-            double best = 0;
-            // Coding noise can move the sample a few steps: look around it.
-            for (uint32_t f = estimate + 64 - 4; f <= estimate + 64 + 4; ++f) {
-                kortc::Engine::DrawPattern(userId, stream, f % 64, w, h, want);
-                best = std::max(best, Psnr(data, reinterpret_cast<const uint8_t*>(want.data()), want.size()));
-            }
-            same = best >= 30.0;
+        if (frame->videoFormat == KoPixel_I420) {
+            kortc::I420Picture got;
+            got.width = int(frame->width);
+            got.height = int(frame->height);
+            got.data.assign(reinterpret_cast<const uint8_t*>(frame->data),
+                            reinterpret_cast<const uint8_t*>(frame->data) + frame->length);
+            same = Identify(userId, got, 1280, 720).psnr >= 30.0;
         }
         (same ? good : bad)++;
     }

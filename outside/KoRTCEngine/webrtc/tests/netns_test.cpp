@@ -375,12 +375,12 @@ TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
     // missed too, but was never the wire's to repair.
     EXPECT_GT(repaired, (missed - late) * 0.5) << "retransmission repaired little (" << late << " came late)";
     // What is decoded is whole: a picture built on a missing or foreign
-    // packet is far from what was drawn.
-#if defined(__SANITIZE_ADDRESS__)
+    // packet is far from what was drawn. Each decoded picture is one the
+    // sender drew (its number read back), so the check covers them all; how
+    // many there are is bounded above, a loaded machine making them few.
+    const double decodedCount = m_b.last("decoded") - m_b.at("decoded", from);
     EXPECT_GT(compared, 0.0);
-#else
-    EXPECT_GT(compared, 50.0);
-#endif
+    EXPECT_GE(compared, decodedCount * 0.9) << "decoded pictures the sender never drew";
     EXPECT_LE(poor, compared * 0.02) << poor << " of " << compared << " decoded pictures damaged";
     EXPECT_GT(reportedBefore / n, 2.0);
     EXPECT_LT(reportedAfter / n, reportedBefore / n);
