@@ -27,51 +27,15 @@ CallSound::CallSound(Setup setup, Neighbours neighbours, SentTally& sent)
 {
 }
 
-void CallSound::SetAec(bool on)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_wishes.aec = on;
-}
-void CallSound::SetAgc(bool on)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_wishes.agc = on;
-}
-void CallSound::SetNs(bool on)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_wishes.ns = on;
-}
-void CallSound::SetAiNs(bool on)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_wishes.aiNs = on;
-}
-void CallSound::SetEnhancement(int level)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_wishes.enhancement = level;
-}
-void CallSound::SetVolume(int volume)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_wishes.volume = std::clamp(volume, 0, 100);
-}
-void CallSound::SetAllMuted(bool mute)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_wishes.allMuted = mute;
-}
-void CallSound::SetCapturing(bool on)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_wishes.capturing = on;
-}
-void CallSound::SetShareAudio(bool on)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_wishes.shareAudio = on;
-}
+void CallSound::SetAec(bool on) { Wish(&Wishes::aec, on); }
+void CallSound::SetAgc(bool on) { Wish(&Wishes::agc, on); }
+void CallSound::SetNs(bool on) { Wish(&Wishes::ns, on); }
+void CallSound::SetAiNs(bool on) { Wish(&Wishes::aiNs, on); }
+void CallSound::SetEnhancement(int level) { Wish(&Wishes::enhancement, level); }
+void CallSound::SetVolume(int volume) { Wish(&Wishes::volume, std::clamp(volume, 0, 100)); }
+void CallSound::SetAllMuted(bool mute) { Wish(&Wishes::allMuted, mute); }
+void CallSound::SetCapturing(bool on) { Wish(&Wishes::capturing, on); }
+void CallSound::SetShareAudio(bool on) { Wish(&Wishes::shareAudio, on); }
 
 void CallSound::SetCapturedCallback(IKoCloudRTCAudioFrameCallback* callback)
 {
@@ -82,26 +46,10 @@ void CallSound::SetCapturedCallback(IKoCloudRTCAudioFrameCallback* callback)
     m_wishes.callback = callback; // under both: the loop reads it under either
 }
 
-bool CallSound::Capturing() const
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    return m_wishes.capturing;
-}
-bool CallSound::ShareAudio() const
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    return m_wishes.shareAudio;
-}
-bool CallSound::AllMuted() const
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    return m_wishes.allMuted;
-}
-int CallSound::Volume() const
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    return m_wishes.volume;
-}
+bool CallSound::Capturing() const { return Wished(&Wishes::capturing); }
+bool CallSound::ShareAudio() const { return Wished(&Wishes::shareAudio); }
+bool CallSound::AllMuted() const { return Wished(&Wishes::allMuted); }
+int CallSound::Volume() const { return Wished(&Wishes::volume); }
 
 bool CallSound::ReadWish(SoundWish& wish, IKoCloudRTCAudioFrameCallback*& callback)
 {

@@ -94,6 +94,19 @@ private:
         bool allMuted = false, capturing = false, shareAudio = false;
         IKoCloudRTCAudioFrameCallback* callback = nullptr;
     };
+    // One wish written or read under the lock.
+    template <typename T>
+    void Wish(T Wishes::*field, T value)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_wishes.*field = value;
+    }
+    template <typename T>
+    T Wished(T Wishes::*field) const
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_wishes.*field;
+    }
     // The frame's wish; false outside a room.
     bool ReadWish(SoundWish& wish, IKoCloudRTCAudioFrameCallback*& callback);
     void HandCaptured(IKoCloudRTCAudioFrameCallback* callback, const std::vector<int16_t>& narrow, int64_t captureUs);

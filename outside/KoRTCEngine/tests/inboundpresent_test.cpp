@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "encodedpictures.h"
 #include "inboundmembers.h"
 #include "videocodec.h"
 #include "videoreceivestream.h"
@@ -25,28 +26,15 @@ using kortc::InboundMembers;
 using kortc::VideoReceiveStream;
 using namespace std::chrono_literals;
 
-// `count` pictures of `width` x 96, encoded in a row from a key frame.
+// `count` pictures of `width` x 96, encoded in a row from a key frame,
+// captured from now on.
 std::vector<EncodedVideo> Pictures(int count, int width)
 {
-    kortc::VideoEncoder encoder;
-    EXPECT_TRUE(encoder.Open(width, 96, 25, 300));
-    std::vector<EncodedVideo> out;
-    const int64_t start = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
-    for (int n = 0; n < count; ++n) {
-        I420Picture p;
-        p.Allocate(width, 96);
-        for (size_t i = 0; i < p.data.size(); ++i)
-            p.data[i] = uint8_t((i + size_t(n) * 5) & 0xff);
-        p.captureUs = start + n * 40000;
-        std::vector<EncodedVideo> frames;
-        EXPECT_TRUE(encoder.Encode(p, frames));
-        for (EncodedVideo& e : frames) {
-            e.captureUs = p.captureUs;
-            out.push_back(std::move(e));
-        }
-    }
+    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    std::vector<EncodedVideo> out = kortc::test::EncodedPictures(count, width, now);
+    EXPECT_FALSE(out.empty()) << "pictures not encoded";
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "encodedpictures.h"
 #include "videocodec.h"
 #include "videoreceivestream.h"
 
@@ -23,22 +24,8 @@ constexpr int64_t kSecond = 1000000;
 // the n-th captured at `firstUs` + n * 40 ms.
 std::vector<EncodedVideo> Encoded(int count, int width = 128, int64_t firstUs = kSecond)
 {
-    kortc::VideoEncoder encoder;
-    EXPECT_TRUE(encoder.Open(width, 96, 25, 300));
-    std::vector<EncodedVideo> out;
-    for (int n = 0; n < count; ++n) {
-        I420Picture p;
-        p.Allocate(width, 96);
-        for (size_t i = 0; i < p.data.size(); ++i)
-            p.data[i] = uint8_t((i * 3 + size_t(n) * 11) & 0xff);
-        p.captureUs = firstUs + n * 40000;
-        std::vector<EncodedVideo> frames;
-        EXPECT_TRUE(encoder.Encode(p, frames));
-        for (EncodedVideo& e : frames) {
-            e.captureUs = p.captureUs;
-            out.push_back(std::move(e));
-        }
-    }
+    std::vector<EncodedVideo> out = kortc::test::EncodedPictures(count, width, firstUs);
+    EXPECT_FALSE(out.empty()) << "pictures not encoded";
     return out;
 }
 

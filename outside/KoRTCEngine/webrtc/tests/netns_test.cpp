@@ -252,6 +252,11 @@ protected:
         return p.cv.wait_for(lock, limit, [&] { return pred() || p.ended; }) && pred();
     }
 
+    // The subscriber has decoded its first second of pictures.
+    bool picturesFlowing() { return waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }); }
+    // A share of what comes into each end dropped (0 lets all through).
+    bool dropBoth(int percent) { return m_lab->dropIncoming('a', percent) && m_lab->dropIncoming('b', percent); }
+
     std::unique_ptr<km::test::NetLab> m_lab; // made for each test's wire
     Peer m_a, m_b;
     std::string m_peerProgram;
@@ -273,7 +278,7 @@ TEST_F(WireTest, AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
     // First an open wire, the publisher sending above what the cap will be.
     ASSERT_TRUE(waitUntil(m_a, 15s, [&] { return !m_a.targets.empty() && m_a.targets.back().second >= 1000000 && m_a.last("send") > 1000; }))
         << "never sent above 1 Mbit/s";
-    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
+    ASSERT_TRUE(picturesFlowing());
     int before;
     {
         std::lock_guard<std::mutex> lock(m_a.mutex);
@@ -321,9 +326,8 @@ TEST_F(WireTest, AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
 TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
 {
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 40));
-    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
-    ASSERT_TRUE(m_lab->dropIncoming('a', 5));
-    ASSERT_TRUE(m_lab->dropIncoming('b', 5));
+    ASSERT_TRUE(picturesFlowing());
+    ASSERT_TRUE(dropBoth(5));
     const auto lossFrom = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(12s);
     std::lock_guard<std::mutex> la(m_a.mutex), lb(m_b.mutex);
@@ -398,8 +402,7 @@ TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
 TEST_F(WireTest, RepairsBeginWithTheFirstSecondsOfLoss)
 {
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 20));
-    ASSERT_TRUE(m_lab->dropIncoming('a', 5));
-    ASSERT_TRUE(m_lab->dropIncoming('b', 5));
+    ASSERT_TRUE(dropBoth(5));
     const auto from = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitUntil(m_b, 15s, [&] {
         return !m_b.stats.empty() && m_b.stats.back().at > from + 4s;
@@ -503,13 +506,11 @@ TEST_P(BlackoutTest, ReconnectsAndPicturesComeBackSoonAfterTheLink)
 {
     const int darkSeconds = GetParam();
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 50 + darkSeconds));
-    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
-    ASSERT_TRUE(m_lab->dropIncoming('a', 100));
-    ASSERT_TRUE(m_lab->dropIncoming('b', 100));
+    ASSERT_TRUE(picturesFlowing());
+    ASSERT_TRUE(dropBoth(100));
     const auto dark = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(darkSeconds));
-    ASSERT_TRUE(m_lab->dropIncoming('a', 0));
-    ASSERT_TRUE(m_lab->dropIncoming('b', 0));
+    ASSERT_TRUE(dropBoth(0));
     const auto light = std::chrono::steady_clock::now();
     double decodedAtLight;
     {
@@ -553,9 +554,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, BlackoutTest, ::testing::Values(3, 10),
 TEST_F(WireTest, APathLostWithTheAddressItWasMadeOnIsMadeAgainOnTheNewOne)
 {
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 60));
-    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
-    ASSERT_TRUE(m_lab->dropIncoming('a', 100));
-    ASSERT_TRUE(m_lab->dropIncoming('b', 100));
+    ASSERT_TRUE(picturesFlowing());
+    ASSERT_TRUE(dropBoth(100));
     const auto dark = std::chrono::steady_clock::now();
     const std::string ns = m_lab->ns('a'), old = m_lab->address('a');
     const std::string moved = old.substr(0, old.rfind('.') + 1) + "200";
@@ -563,8 +563,7 @@ TEST_F(WireTest, APathLostWithTheAddressItWasMadeOnIsMadeAgainOnTheNewOne)
                     + ns + " addr add " + moved + "/24 dev $dev && ip -n " + ns + " addr del " + old + "/24 dev $dev"),
               0);
     std::this_thread::sleep_for(3s);
-    ASSERT_TRUE(m_lab->dropIncoming('a', 0));
-    ASSERT_TRUE(m_lab->dropIncoming('b', 0));
+    ASSERT_TRUE(dropBoth(0));
     const auto light = std::chrono::steady_clock::now();
     double decodedAtLight;
     {
