@@ -272,6 +272,13 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_frame = new RoomFrame(this, ui->verticalLayout_7, ui->verticalLayout, ui->widgetAttendeeVideoLayout, minDialog,
                             {std::make_unique<FrameLink>(*this), std::make_unique<DisplayMovesLink>(*this),
                              std::make_unique<LayoutDialogsLink>(*this), std::make_unique<MoreMenusLink>(*this)});
+    m_frame->CreateGeometry({ui->windowTitleWidget, ui->toolbarWidget, ui->verticalLayoutMainAndSidebar,
+                             ui->widgetMeetingRoom, ui->MeetingRoomDialogFrame, ui->frameAttendeeAndChat,
+                             ui->WidgetAttendeeAndChat, ui->widgetAttendeeVideoLayout},
+                            std::make_unique<GeometryLink>(*this));
+    m_frame->CreatePointer({ui->windowTitleWidget, ui->toolbarWidget, ui->MeetingRoomDialogFrame,
+                            ui->widgetAttendeeVideoLayout, ui->WidgetAttendeeAndChat, ui->searchLineEdit},
+                           std::make_unique<PointerLink>(*this));
 
     ui->frameAttendeeAndChat->hide();
     // The request tab's red dot sits on the tab's top-right corner.
@@ -342,7 +349,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     qInfo() << "[APP] rcMain:" << (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                                       : QRect())
             << "[APP] rcRoom:" << rect();
-    TestResizeMeetingRoom();
+    m_frame->Geometry().FitToScreen();
 
 
     m_media->CreateDeviceControls(std::make_unique<DevicesLink>(*this), std::make_unique<AvTogglesLink>(*this));

@@ -73,16 +73,13 @@ public:
     void AddChatMessage(const QString& message, const QString& senderName, const QString& receiver, int kind,
                         bool own) override;
 
-    // Window states, geometry and edge resize (roomframe.cpp, meetingroomdialog_geometry.cpp).
-    void TestResizeMeetingRoom();
+    // Window states, geometry and edge resize (roomframe.cpp, roomgeometry.cpp, roompointer.cpp).
     void slotShowMaximized();
-    void slotShowNormal();
     // QWidget's, made the room's: margins follow the state; the recording bar stays up while minimised.
     void showNormal();
     void showMaximized();
     void showMinimized();
     void FullScreenUI(bool full);
-    void on_pushButtonFullScreen_clicked();
     bool IsFullScreenState() const;
     bool IsMaximizedState() const;
     int GetLayoutLeftMargin() const;
@@ -396,7 +393,6 @@ public slots:
     void slotWBBtnPressExit(QWidget* pWB);
     void slotWBBtnEndShare();
     void OnSigGroupDiscussTip();
-    void slotExtendWndClicked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -480,6 +476,8 @@ private:
     RoomAsks* m_asks = nullptr;
     class FrameLink;
     class MoreMenusLink;
+    class GeometryLink;
+    class PointerLink;
     RoomFrame* m_frame = nullptr;
     RoomIdentity m_identity;
     RoomRepaintChain* m_repaints = nullptr;

@@ -93,7 +93,7 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
             });
     connect(hub, &QGlobalData::sigWBBtnPressExit, this, &MeetingRoomDialog::slotWBBtnPressExit);
     connect(hub, &QGlobalData::sigWBBtnEndShare, this, &MeetingRoomDialog::slotWBBtnEndShare);
-    connect(hub, &QGlobalData::sigExtendWndClicked, this, &MeetingRoomDialog::slotExtendWndClicked);
+    connect(hub, &QGlobalData::sigExtendWndClicked, &m_frame->Geometry(), &RoomGeometry::OnSecondScreenClicked);
     connect(hub, &QGlobalData::sigWBDulScreenChange, this, [] { qInfo() << "[APP]sigWBDulScreenChange"; });
     connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, &m_frame->DisplayMoves(),
             &RoomDisplayMoves::OnDisplaysChanged);
@@ -152,23 +152,4 @@ void MeetingRoomDialog::OnSigGroupDiscussTip()
 {
     if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
         ui->toolbarWidget->ShowGroupDiscussTip();
-}
-
-// A click on the second-screen window in dual mode brings the room,
-// and without a share that window and the tool bar, forward.
-void MeetingRoomDialog::slotExtendWndClicked()
-{
-    ExtendScreenManager* screens = ExtendScreenManager::IfExists();
-    if (!screens || !screens->IsDualScreenMode())
-        return;
-    if (!ShareManager::GetInstance().IsMeOrOtherShare()) {
-        if (CExtendScreenDlg* second = screens->GetExtendScreenDlg()) {
-            second->show();
-            second->raise();
-        }
-        ui->toolbarWidget->show();
-        ui->toolbarWidget->raise();
-    }
-    showNormal();
-    raise();
 }

@@ -293,7 +293,6 @@ void RoomMessageTable::Dispatch(MeetingRoomDialog& room, const KoMsgPayload& pay
 void MeetingRoomDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    PlaceToolBar();
-    m_passage->Join().ReplayHeld();
+    m_frame->Geometry().OnShown();
 }
 

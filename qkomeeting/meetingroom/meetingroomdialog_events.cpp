@@ -130,70 +130,31 @@ void MeetingRoomDialog::slot_RtcReconnectTimeout()
 
 // ---- window events ---------------------------------------------------------------------
 
+// The frame's geometry follows the room's window events (roomgeometry.cpp).
 void MeetingRoomDialog::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
     if (m_frame)
-        m_frame->DisplayMoves().FollowRoomScreen();
-    changeRecordBarWindowState();
-    // The annotation layer over another's share follows the room.
-    m_sharing->Annotation().FollowRoom();
+        m_frame->Geometry().OnMoved();
 }
 
 void MeetingRoomDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    // A room that fills its screen leaves no column for the side window.
-    if (m_frame->Window().IsFullScreen() || IsMaximizedState())
-        emit QGlobalData::Instance()->sigReiseMeetingRoom(false);
-    // The share video has its new place only once the layout has run.
-    m_sharing->Annotation().FollowRoom(300);
+    m_frame->Geometry().OnResized();
 }
 
 void MeetingRoomDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        m_sharing->Annotation().FollowRoom();
-    if (event->type() != QEvent::WindowStateChange || isHidden())
-        return;
-    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
-    const bool minimized = windowState() & Qt::WindowMinimized;
-    if (minimized && !wasMinimized) {
-        qInfo() << "[APP]msg=[minimize], bDulScreen:" << m_sharing->Share().IsDualScreen();
-        return;
-    }
-    if (!wasMinimized || minimized)
-        return;
-    // The window manager restored the room: the board comes forward first,
-    // and a restore the share does not allow is taken back.
-    m_board.OnWhiteboardQueryOpen();
-    const ShareManager& share = ShareManager::GetInstance();
-    const bool allowed = RoomFrame::RestoreAllowed(
-        share.GetShareStatus(), share.IsStatusNeedShowMainUI(), share.IsOtherShareBoard(),
-        m_sharing->Share().IsDualScreen(),
-        EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE));
-    qInfo() << "[APP]msg=[restore], allowed:" << allowed << ",bFullScreen:" << m_frame->Window().IsFullScreen();
-    if (!allowed) {
-        QTimer::singleShot(0, this, [this] { showMinimized(); });
-        return;
-    }
-    if (m_frame->Window().IsFullScreen()) {
-        const QRect desk = QGlobalData::Instance()->GetCurDesktopRect(this);
-        setGeometry(desk.adjusted(-1, -1, 1, 1));
-        raise();
-    }
+    if (m_frame) // the form's title is set before the frame is made
+        m_frame->Geometry().OnStateChange(event);
 }
 
 void MeetingRoomDialog::paintEvent(QPaintEvent* event)
 {
-    if (CGlobal::Instance().IsWin7()) {
+    if (!m_frame->Geometry().PaintFrame())
         QDialog::paintEvent(event);
-        return;
-    }
-    QPainter painter(this);
-    QGlobalFunc::PaintShadowBorder(this, &painter, 8, 8, false, QColor(61, 69, 64, 255));
 }
 
 void MeetingRoomDialog::slotShowMeetingRoom()

@@ -2,6 +2,7 @@
 // floating over a share.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
 #include "captionrightwgt.h"
 #include "contactwgt.h"
@@ -22,19 +23,6 @@
 #include <QTimer>
 #include <QDebug>
 #include <QMutexLocker>
-
-namespace {
-
-constexpr int kSideColumnWidth = 319;
-
-int VideoLayoutMode()
-{
-    CGlobal& g = CGlobal::Instance();
-    QMutexLocker lock(&g.m_mutexScreenMod);
-    return g.m_hScreenMod ? KOScreen_GetCurMode(g.m_hScreenMod) : 1;
-}
-
-} // namespace
 
 RoomMinSize MinRoomSizeForScreenWidth(int w)
 {
@@ -57,28 +45,6 @@ int FloatToolBarWidth(int areaWidth)
     if (w > areaWidth)
         w = areaWidth;
     return w;
-}
-
-// Chooses the minimum size from the room's screen and gives the room its
-// first size.
-void MeetingRoomDialog::TestResizeMeetingRoom()
-{
-    const QRect screen = m_frame->RoomScreen();
-    const RoomMinSize min = MinRoomSizeForScreenWidth(screen.width());
-    m_frame->SetMinimumSize(min.width, min.height);
-    const bool sideShown = ui->frameAttendeeAndChat->isVisible() || (m_captions->SideWnd() && m_captions->SideWnd()->isVisible());
-    const int side = sideShown ? kSideColumnWidth : 0;
-    setMinimumWidth(side + m_frame->MinWidth());
-    setMinimumHeight(m_frame->MinHeight());
-    qInfo() << "[APP]TestResizeMeetingRoom rcInDesk:" << screen << ",meetingRect:" << rect();
-    // A full-screen or maximised room fills its (new) screen again instead
-    // of shrinking to the minimum.
-    if (m_frame->Window().IsFullScreen())
-        FullScreenUI(true);
-    else if (IsMaximizedState())
-        slotShowMaximized();
-    else
-        resize(side + m_frame->MinWidth(), m_frame->MinHeight());
 }
 
 // The room layout's left margin: 8 in the normal state, 0 otherwise.
@@ -107,47 +73,12 @@ bool MeetingRoomDialog::GetChildDragLock() const
     return m_frame->Window().IsResizing();
 }
 
-// Window states of the frameless room: maximised fills the screen's
-// available area, full screen the whole screen; leaving full screen
-// always ends in the normal state.
-void MeetingRoomDialog::slotShowMaximized()
-{
-    m_frame->Window().SetMaximized(true);
-    m_frame->ClearMargins();
-    QScreen* s = QGuiApplication::screens().value(QApplication::desktop()->screenNumber(this));
-    if (!s)
-        s = QGuiApplication::primaryScreen();
-    if (s)
-        setGeometry(s->availableGeometry());
-    m_asks->Hands().PlaceHandUpNotice();
-}
+// Window states of the frameless room (roomgeometry.cpp).
+void MeetingRoomDialog::slotShowMaximized() { m_frame->Geometry().ShowMaximizedState(); }
 
-void MeetingRoomDialog::slotShowNormal()
-{
-    qInfo() << "[APP]slotShowNormal";
-    m_frame->Window().BackToNormal();
-    showNormal();
-    setGeometry(
-        NormalGeometryOnScreen(m_frame->Window().NormalGeometry(), m_frame->RoomScreen(), m_frame->MinHeight()));
-    m_frame->Window().SetNormalGeometry(geometry());
-    m_frame->SetNormalMargins();
-    m_asks->Hands().PlaceHandUpNotice();
-}
+void MeetingRoomDialog::showNormal() { m_frame->Geometry().ShowNormalWindow(); }
 
-void MeetingRoomDialog::showNormal()
-{
-    qInfo() << "[APP]MeetingRoomDialog::showNormal";
-    QDialog::showNormal();
-    if (!m_frame->Window().IsMaximized() && !m_frame->Window().IsFullScreen())
-        m_frame->SetNormalMargins();
-}
-
-void MeetingRoomDialog::showMaximized()
-{
-    qInfo() << "[APP]MeetingRoomDialog::showMaximized";
-    m_frame->ClearMargins();
-    QDialog::showMaximized();
-}
+void MeetingRoomDialog::showMaximized() { m_frame->Geometry().ShowMaximizedWindow(); }
 
 void MeetingRoomDialog::showMinimized()
 {
@@ -156,75 +87,7 @@ void MeetingRoomDialog::showMinimized()
     m_media->Recording().KeepBarUp();
 }
 
-void MeetingRoomDialog::on_pushButtonFullScreen_clicked()
-{
-    qInfo() << "m_bFullScreen:" << m_frame->Window().IsFullScreen();
-    FullScreenUI(!m_frame->Window().IsFullScreen());
-    // The share view has moved with the room: the annotation layer follows.
-    QTimer::singleShot(300, this, &MeetingRoomDialog::KeepNoteBoardPos);
-}
-
-void MeetingRoomDialog::FullScreenUI(bool full)
-{
-    const QRect screen = m_frame->RoomScreen();
-    WindowTitleWidget* title = ui->windowTitleWidget;
-    ToolBarWidget* bar = ui->toolbarWidget;
-    if (full) {
-        m_frame->Window().SetFullScreen(true);
-        setMinimumWidth(m_frame->MinWidth());
-        // No taskbar is lowered here: the window manager keeps panels below
-        // a full-screen window.
-        m_frame->ClearMargins();
-        setGeometry(FullScreenGeometry(screen));
-        raise();
-        // The title bar lies over the video instead of taking a row above it.
-        title->SetFullScreenState();
-        ui->verticalLayoutMainAndSidebar->removeWidget(title);
-        title->setParent(this);
-        title->setGeometry(0, 0, screen.width() + 1, screen.height() + 1);
-        title->hide();
-        orderFloatWindow(1, 1, 0, false);
-        title->show();
-        m_frame->ReserveToolBarRow(0);
-        reLayout(size());
-        m_asks->Hands().PlaceHandUpNotice();
-        bar->hide();
-        LayoutForShareState(true);
-        bar->show();
-        m_peopleArea->SidePanels().ForgetWidening();
-        bar->SetAttendeeChecked(false);
-        return;
-    }
-    m_frame->Window().BackToNormal();
-    const int mode = VideoLayoutMode();
-    if (mode >= 4 && mode <= 8 && m_captions->Panel() && m_captions->Panel()->isVisible()) {
-        QRect normal = m_frame->Window().NormalGeometry();
-        normal.setWidth(normal.width() - m_captions->Panel()->width());
-        m_frame->Window().SetNormalGeometry(normal);
-    }
-    if (m_captions->Panel() && m_captions->Panel()->isVisible())
-        setMinimumWidth(kSideColumnWidth + m_frame->MinWidth());
-    m_frame->SetNormalMargins();
-    showNormal();
-    setGeometry(CentredGeometry(screen, m_frame->Window().NormalGeometry().size()));
-    title->SetNormalStateIcons();
-    // Asked again outside full screen, the bar is already back in its row.
-    if (ui->verticalLayoutMainAndSidebar->indexOf(title) < 0) {
-        title->setParent(ui->widgetMeetingRoom);
-        ui->verticalLayoutMainAndSidebar->insertWidget(0, title);
-    }
-    title->move(0, 0);
-    title->show();
-    m_frame->ReserveToolBarRow(kToolBarHeight);
-    orderFloatWindow(1, 2, 0, false);
-    m_asks->Hands().PlaceHandUpNotice();
-    LayoutForShareState(false);
-    bar->show();
-    UpdateFullScreenButtonPos();
-    emit QGlobalData::Instance()->sigReiseMeetingRoom(false);
-    bar->showInvateTip(false);
-    UpdateCaptionPanel();
-}
+void MeetingRoomDialog::FullScreenUI(bool full) { m_frame->Geometry().SetFullScreen(full); }
 
 void MeetingRoomDialog::ScheduleExtendScreenUpdate()
 {
@@ -233,3 +96,43 @@ void MeetingRoomDialog::ScheduleExtendScreenUpdate()
 }
 
 void MeetingRoomDialog::slot_TimerUpdate() { m_repaints->Step(); }
+
+// ---- what the geometry asks of the room ----
+
+void MeetingRoomDialog::GeometryLink::OrderFloatWindow(int orderMode, int switchMode, int requestWindows,
+                                                       bool isPopup)
+{
+    m_room.orderFloatWindow(orderMode, switchMode, requestWindows, isPopup);
+}
+
+void MeetingRoomDialog::GeometryLink::PlaceHandUpNotice() { m_room.m_asks->Hands().PlaceHandUpNotice(); }
+
+void MeetingRoomDialog::GeometryLink::FollowToolBar(const QPoint& attendeeButton)
+{
+    m_room.m_asks->Hands().FollowToolBar(attendeeButton);
+}
+
+void MeetingRoomDialog::GeometryLink::ForgetSideWidening() { m_room.m_peopleArea->SidePanels().ForgetWidening(); }
+
+QWidget* MeetingRoomDialog::GeometryLink::CaptionPanel() const { return m_room.m_captions->Panel(); }
+
+QWidget* MeetingRoomDialog::GeometryLink::CaptionSideWindow() const { return m_room.m_captions->SideWnd(); }
+
+void MeetingRoomDialog::GeometryLink::UpdateCaptionPanel() { m_room.UpdateCaptionPanel(); }
+
+void MeetingRoomDialog::GeometryLink::KeepNoteBoardPos() { m_room.KeepNoteBoardPos(); }
+
+void MeetingRoomDialog::GeometryLink::AnnotationFollowRoom(int delayMs)
+{
+    m_room.m_sharing->Annotation().FollowRoom(delayMs);
+}
+
+void MeetingRoomDialog::GeometryLink::PlaceRecordBar() { m_room.changeRecordBarWindowState(); }
+
+void MeetingRoomDialog::GeometryLink::BoardQueryOpen() { m_room.m_board.OnWhiteboardQueryOpen(); }
+
+bool MeetingRoomDialog::GeometryLink::IsDualScreenShare() const { return m_room.m_sharing->Share().IsDualScreen(); }
+
+void MeetingRoomDialog::GeometryLink::ShowMinimized() { m_room.showMinimized(); }
+
+void MeetingRoomDialog::GeometryLink::ReplayHeldMessages() { m_room.m_passage->Join().ReplayHeld(); }

@@ -116,7 +116,7 @@ void MeetingRoomDialog::PassageLink::LeaveMeeting(int reason)
     qInfo() << "[APP]on_ExitMeeting reason:" << reason;
     const bool wasFullScreen = m_room.m_frame->Window().IsFullScreen();
     if (wasFullScreen) {
-        m_room.slotShowNormal();
+        m_room.m_frame->Geometry().ShowNormalState();
         m_room.raise();
     }
     CKoSignalHelper::GetInstance().LeaveMeetingReq();

@@ -265,6 +265,44 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The geometry's (meetingroomdialog_geometry.cpp).
+class MeetingRoomDialog::GeometryLink : public RoomGeometryHost {
+public:
+    explicit GeometryLink(MeetingRoomDialog& room) : m_room(room) {}
+    void OrderFloatWindow(int orderMode, int switchMode, int requestWindows, bool isPopup) override;
+    void PlaceHandUpNotice() override;
+    void FollowToolBar(const QPoint& attendeeButton) override;
+    void ForgetSideWidening() override;
+    QWidget* CaptionPanel() const override;
+    QWidget* CaptionSideWindow() const override;
+    void UpdateCaptionPanel() override;
+    void KeepNoteBoardPos() override;
+    void AnnotationFollowRoom(int delayMs) override;
+    void PlaceRecordBar() override;
+    void BoardQueryOpen() override;
+    bool IsDualScreenShare() const override;
+    void ShowMinimized() override;
+    void ReplayHeldMessages() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The pointer's (meetingroomdialog_input.cpp).
+class MeetingRoomDialog::PointerLink : public RoomPointerHost {
+public:
+    explicit PointerLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool DragFloatingPanel(QMouseEvent* event) override;
+    bool ShutDropMenuOnPress(const QPoint& global) override;
+    bool AnyListShown() const override;
+    void HideHandTipWithBars() override;
+    void KeepNoteBoardPos() override;
+    void HideToolTip() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The more menus' (meetingroomdialog_tags.cpp).
 class MeetingRoomDialog::MoreMenusLink : public RoomMoreMenusHost {
 public:

@@ -116,8 +116,7 @@ void MeetingRoomDialog::hideToolTip()
 {
     // Closes the tool bar's more panel and the list frame's drop-down; the
     // blue tip stays as it is.
-    if (m_frame->MoreMenus().HidePanel() && ui->toolbarWidget)
-        ui->toolbarWidget->UncheckMore();
+    m_frame->MoreMenus().HidePanelOf(ui->toolbarWidget);
     if (ui->widgetAttendee)
         ui->widgetAttendee->HidePopup();
 }
@@ -130,15 +129,7 @@ void MeetingRoomDialog::slotHideAllPopMenus()
 
 void MeetingRoomDialog::slotToolBarMoreClicked()
 {
-    qInfo() << "slotToolBarMoreClicked";
-    ToolBarWidget* bar = ui->toolbarWidget;
-    if (!bar)
-        return;
-    ToolBarMoreWidget* more = m_frame->MoreMenus().Panel(LocalRole());
-    more->showNormal();
-    more->raise();
-    more->move(ToolBarMoreWidget::PositionOverToolBar(bar->mapToGlobal(QPoint(0, 0)), bar->GetMoreMenuPos(),
-                                                      more->size(), CGlobal::Instance().IsWin7()));
+    m_frame->MoreMenus().ShowPanelOverToolBar(ui->toolbarWidget, LocalRole());
 }
 
 void MeetingRoomDialog::slotMinimizeClicked()

@@ -4,7 +4,7 @@
 
 void MeetingRoomDialog::DisplayMovesLink::FitRoomToScreen()
 {
-    m_room.TestResizeMeetingRoom();
+    m_room.m_frame->Geometry().FitToScreen();
 }
 
 void MeetingRoomDialog::DisplayMovesLink::ShowRoomNormal()

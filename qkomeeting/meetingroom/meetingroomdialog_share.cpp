@@ -118,7 +118,7 @@ void MeetingRoomDialog::ShareLink::BringRoomBack()
 void MeetingRoomDialog::ShareLink::LeaveFullScreen()
 {
     if (m_room.m_frame->Window().IsFullScreen())
-        m_room.on_pushButtonFullScreen_clicked();
+        m_room.m_frame->Geometry().ToggleFullScreen();
 }
 
 void MeetingRoomDialog::ShareLink::DockPanels()

@@ -47,38 +47,5 @@ void MeetingRoomDialog::InitSubtitleSlotMap()
 
 void MeetingRoomDialog::ResizeRoomForSideWnd(bool show, bool resize)
 {
-    if (!resize)
-        return;
-    const int roomW = width();
-    const int roomH = height();
-    QFrame* video = ui->MeetingRoomDialogFrame;
-    const int videoW = video->width();
-    const bool fixed = m_frame->Window().IsFullScreen() || IsMaximizedState();
-    int newW = roomW;
-    if (show) {
-        if (!fixed) {
-            newW = roomW + kSideWndWidth;
-            const QRect available = QGlobalData::Instance()->GetCurAvailableRect(this);
-            if (available.width() < roomW)
-                newW = available.width();
-        }
-        setMinimumWidth(m_frame->MinWidth() + kSideWndWidth);
-    } else {
-        setMinimumWidth(m_frame->MinWidth());
-        if (!fixed)
-            newW = roomW - kSideWndWidth;
-    }
-    // The video area keeps its width while the room changes around it.
-    video->setFixedWidth(videoW);
-    QPointer<MeetingRoomDialog> self(this);
-    QTimer::singleShot(10, this, [self, fixed, newW, roomH, videoW] {
-        if (!self)
-            return;
-        if (!fixed)
-            self->setGeometry(self->x(), self->y(), newW, roomH);
-        QFrame* frame = self->ui->MeetingRoomDialogFrame;
-        frame->setMinimumWidth(self->m_frame->MinWidth() - 100);
-        frame->setMaximumWidth(65536);
-        frame->resize(videoW, frame->height());
-    });
+    m_frame->Geometry().ResizeForSideWindow(show, resize);
 }

@@ -48,9 +48,10 @@ void MeetingRoomDialog::InitTitleBarSlotMap()
     connect(title, &WindowTitleWidget::sigMeetingRoomMaximize, this, &MeetingRoomDialog::slotShowMaximized);
     connect(title, &WindowTitleWidget::sigMeetingRoomMinimize, this, &MeetingRoomDialog::showMinimized);
     connect(title, &WindowTitleWidget::sigMeetingRoomMinimize, this, &MeetingRoomDialog::slotMinimizeClicked);
-    connect(title, &WindowTitleWidget::sigMeetingRoomNormal, this, &MeetingRoomDialog::slotShowNormal);
+    // Received by the room, so its end stops them with its other title bar signals.
+    connect(title, &WindowTitleWidget::sigMeetingRoomNormal, this, [this] { m_frame->Geometry().ShowNormalState(); });
     connect(title, &WindowTitleWidget::sigMeetingRoomFullScreen, this,
-            &MeetingRoomDialog::on_pushButtonFullScreen_clicked);
+            [this] { m_frame->Geometry().ToggleFullScreen(); });
     connect(title, &WindowTitleWidget::sigBtnQosMonitorClicked, this, &MeetingRoomDialog::onClickBtnQosMonitor);
     // The process-wide share record asks for the board; this room starts it.
     connect(MeetingRoomShareManager::Instance(), &MeetingRoomShareManager::sigShowWinWB, &m_board,

@@ -61,6 +61,18 @@ RoomFrame::~RoomFrame()
     DeleteMinDialog();
 }
 
+void RoomFrame::CreateGeometry(const RoomGeometryWidgets& widgets, std::unique_ptr<RoomGeometryHost> host)
+{
+    if (!m_geometry)
+        m_geometry = new RoomGeometry(m_room, *this, widgets, std::move(host));
+}
+
+void RoomFrame::CreatePointer(const RoomPointerWidgets& widgets, std::unique_ptr<RoomPointerHost> host)
+{
+    if (!m_pointer)
+        m_pointer = new RoomPointer(m_room, *this, widgets, std::move(host));
+}
+
 void RoomFrame::SetMinimumSize(int width, int height)
 {
     m_minWidth = width;

@@ -6,8 +6,10 @@
 // the layout it owns: the moves between displays, the layout dialogs and
 // the two more menus.
 #include "roomdisplaymoves.h"
+#include "roomgeometry.h"
 #include "roomlayoutdialogs.h"
 #include "roommoremenus.h"
+#include "roompointer.h"
 #include "roomwindowstate.h"
 
 #include <QMargins>
@@ -109,6 +111,13 @@ public:
     // it shows the state the room is in afterwards.
     void OnFullScreenButton();
 
+    // The geometry's and the pointer's concerns, made once the room's form
+    // and links exist (the frame owns them).
+    void CreateGeometry(const RoomGeometryWidgets& widgets, std::unique_ptr<RoomGeometryHost> host);
+    void CreatePointer(const RoomPointerWidgets& widgets, std::unique_ptr<RoomPointerHost> host);
+    RoomGeometry& Geometry() const { return *m_geometry; }
+    RoomPointer& Pointer() const { return *m_pointer; }
+
     RoomDisplayMoves& DisplayMoves() const { return *m_displayMoves; }
     RoomLayoutDialogs& Layouts() const { return *m_layouts; }
     RoomMoreMenus& MoreMenus() const { return *m_moreMenus; }
@@ -136,4 +145,6 @@ private:
     RoomDisplayMoves* m_displayMoves;
     RoomLayoutDialogs* m_layouts;
     RoomMoreMenus* m_moreMenus;
+    RoomGeometry* m_geometry = nullptr;
+    RoomPointer* m_pointer = nullptr;
 };

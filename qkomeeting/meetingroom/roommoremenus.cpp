@@ -2,7 +2,11 @@
 
 #include "moremenuwidget.h"
 #include "toolbarmorewidget.h"
+#include "toolbarwidget.h"
 
+#include <komeetingdll/cglobal.h>
+
+#include <QDebug>
 #include <QWidget>
 
 RoomMoreMenus::RoomMoreMenus(QWidget* room, std::unique_ptr<RoomMoreMenusHost> host)
@@ -32,6 +36,24 @@ bool RoomMoreMenus::HidePanel()
         return false;
     m_panel->hide();
     return true;
+}
+
+void RoomMoreMenus::ShowPanelOverToolBar(ToolBarWidget* bar, int role)
+{
+    qInfo() << "slotToolBarMoreClicked";
+    if (!bar)
+        return;
+    ToolBarMoreWidget* more = Panel(role);
+    more->showNormal();
+    more->raise();
+    more->move(ToolBarMoreWidget::PositionOverToolBar(bar->mapToGlobal(QPoint(0, 0)), bar->GetMoreMenuPos(),
+                                                      more->size(), CGlobal::Instance().IsWin7()));
+}
+
+void RoomMoreMenus::HidePanelOf(ToolBarWidget* bar)
+{
+    if (HidePanel() && bar)
+        bar->UncheckMore();
 }
 
 void RoomMoreMenus::EnsureMenu()

@@ -11,6 +11,7 @@
 
 class MoreMenuWidget;
 class ToolBarMoreWidget;
+class ToolBarWidget;
 class QWidget;
 struct MORE_MENU_CONTACT_INFO;
 
@@ -37,6 +38,11 @@ public:
     ToolBarMoreWidget* ExistingPanel() const;
     // Hides a shown panel; true when it was shown.
     bool HidePanel();
+    // The panel over the tool bar's more button (made on first use for
+    // `role`), shown in front; nothing without a tool bar.
+    void ShowPanelOverToolBar(ToolBarWidget* bar, int role);
+    // A shown panel hides and the tool bar's more button is unchecked.
+    void HidePanelOf(ToolBarWidget* bar);
 
     // The participant menu for `info` near the cursor, kept on the room's
     // screen `desk`: it opens 16 px left of the cursor, and flips to the

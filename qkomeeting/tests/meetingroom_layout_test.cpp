@@ -292,7 +292,7 @@ TEST_F(RoomFullScreenTest, ReLayoutPutsTheBarBackOnlyWithoutAShareInANormalRoom)
         if (c.maximized)
             room->slotShowMaximized();
         else
-            room->slotShowNormal();
+            MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
         Settle();
         room->LayoutForShareState(true);
         ASSERT_TRUE(Bar()->IsFloatStyle());

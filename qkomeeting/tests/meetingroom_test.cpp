@@ -177,19 +177,19 @@ TEST(MeetingRoomStatesTest, LeavingFullScreenFromMaximisedEndsNormalAndCentred)
     EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(0, 0, 0, 0));
     ExpectPlaceAndHeight(room.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
 
-    room.on_pushButtonFullScreen_clicked();
+    MeetingRoomDialogTestAccess::Geometry(room).ToggleFullScreen();
     EXPECT_TRUE(room.IsFullScreenState());
     ExpectPlaceAndHeight(room.geometry(), FullScreenGeometry(screen));
     EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(0, 0, 0, 0));
 
-    room.on_pushButtonFullScreen_clicked();
+    MeetingRoomDialogTestAccess::Geometry(room).ToggleFullScreen();
     EXPECT_FALSE(room.IsFullScreenState());
     EXPECT_FALSE(room.IsMaximizedState());
     ExpectPlaceAndHeight(room.geometry(), CentredGeometry(screen, normal.size()));
     EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(8, 8, 8, 8));
 
     room.slotShowMaximized();
-    room.slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(room).ShowNormalState();
     EXPECT_FALSE(room.IsMaximizedState());
     EXPECT_EQ(room.geometry().height(), normal.height());
     EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(8, 8, 8, 8));
@@ -213,11 +213,11 @@ TEST(MeetingRoomStatesTest, TheRoomsShowCallsSetTheMarginsOfTheStateAndKeepTheRe
     room.slotShowMaximized();
     room.showNormal();
     EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(0, 0, 0, 0)) << "maximised by the title bar";
-    room.slotShowNormal();
-    room.on_pushButtonFullScreen_clicked();
+    MeetingRoomDialogTestAccess::Geometry(room).ShowNormalState();
+    MeetingRoomDialogTestAccess::Geometry(room).ToggleFullScreen();
     room.showNormal();
     EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(0, 0, 0, 0)) << "full screen";
-    room.on_pushButtonFullScreen_clicked();
+    MeetingRoomDialogTestAccess::Geometry(room).ToggleFullScreen();
     EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(8, 8, 8, 8));
 
     struct ShowCounter : QObject {
@@ -251,15 +251,15 @@ TEST(MeetingRoomStatesTest, FittingToTheScreenKeepsAMaximisedOrFullScreenRoomAnd
 
     room.slotShowMaximized();
     room.setGeometry(moved);
-    room.TestResizeMeetingRoom();
+    MeetingRoomDialogTestAccess::Geometry(room).FitToScreen();
     EXPECT_TRUE(room.IsMaximizedState());
     EXPECT_EQ(MeetingRoomDialogTestAccess::LayoutMargins(room), QMargins(0, 0, 0, 0));
     ExpectPlaceAndHeight(room.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
 
-    room.slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(room).ShowNormalState();
     room.FullScreenUI(true);
     room.setGeometry(moved);
-    room.TestResizeMeetingRoom();
+    MeetingRoomDialogTestAccess::Geometry(room).FitToScreen();
     EXPECT_TRUE(room.IsFullScreenState());
     ExpectPlaceAndHeight(room.geometry(), FullScreenGeometry(QGuiApplication::primaryScreen()->geometry()));
     room.FullScreenUI(false);
@@ -268,7 +268,7 @@ TEST(MeetingRoomStatesTest, FittingToTheScreenKeepsAMaximisedOrFullScreenRoomAnd
     room.ShowSideWnd();
     QCoreApplication::processEvents();
     ASSERT_TRUE(MeetingRoomDialogTestAccess::SideWnd(room) && MeetingRoomDialogTestAccess::SideWnd(room)->isVisible());
-    room.TestResizeMeetingRoom();
+    MeetingRoomDialogTestAccess::Geometry(room).FitToScreen();
     EXPECT_EQ(room.minimumWidth(), MeetingRoomDialogTestAccess::MinRoomWidth(room) + 319);
     EXPECT_EQ(room.size(), QSize(MeetingRoomDialogTestAccess::MinRoomWidth(room) + 319,
                                  MeetingRoomDialogTestAccess::MinRoomHeight(room)));
@@ -283,7 +283,7 @@ TEST(MeetingRoomStatesTest, ARoomMaximisedRightAfterItsStartComesBackCentred)
     EXPECT_EQ(MeetingRoomDialogTestAccess::NormalGeometry(room), CentredGeometry(screen, room.size()));
     room.show();
     room.slotShowMaximized();
-    room.slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(room).ShowNormalState();
     EXPECT_EQ(room.geometry().topLeft(), CentredGeometry(screen, room.size()).topLeft());
 }
 
@@ -302,7 +302,7 @@ TEST(MeetingRoomStatesTest, AMaximisedOrFullScreenRoomTellsTheSidePanelsItsColum
     ASSERT_FALSE(told.isEmpty());
     EXPECT_FALSE(told.last().at(0).toBool());
     told.clear();
-    room.slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(room).ShowNormalState();
     room.FullScreenUI(true);
     QCoreApplication::processEvents();
     ASSERT_FALSE(told.isEmpty());
@@ -318,7 +318,7 @@ TEST(MeetingRoomStatesTest, TheHandUpNoticeFollowsTheRoomIntoAndOutOfTheMaximise
     ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(room).toolbarWidget;
     room.slotShowMaximized();
     EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2, room.height() - 120));
-    room.slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(room).ShowNormalState();
     const int m = MeetingRoomDialogTestAccess::LayoutMargins(room).left();
     ASSERT_EQ(m, 8);
     EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2 + m, room.height() - 120 - m));
@@ -520,7 +520,7 @@ TEST(MeetingRoomInputTest, AMaximisedOrFullScreenRoomShowsNoResizeCursorAndCanno
         QCoreApplication::processEvents();
         room->UpdateResizeCursor(room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2)));
         if (fullScreen)
-            room->on_pushButtonFullScreen_clicked();
+            MeetingRoomDialogTestAccess::Geometry(*room).ToggleFullScreen();
         else
             room->slotShowMaximized();
         QCoreApplication::processEvents();
@@ -574,7 +574,7 @@ TEST(MeetingRoomInputTest, InFullScreenAClickBelowTheTitleHidesBothBarsAndTheNex
     const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
     room->show();
     QCoreApplication::processEvents();
-    room->on_pushButtonFullScreen_clicked();
+    MeetingRoomDialogTestAccess::Geometry(*room).ToggleFullScreen();
     QCoreApplication::processEvents();
     ASSERT_TRUE(room->IsFullScreenState());
     f.windowTitleWidget->show();

@@ -259,7 +259,7 @@ namespace {
 TEST_F(RoomToolBarTest, ADockedPanelWidensTheRoomAndClosingNarrowsIt)
 {
     const MeetingRoomDialog::Form& f = MeetingRoomDialogTestAccess::form(*room);
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     const QRect before = room->geometry();
     room->slotToolbarAttendeeclicked(true);
     EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
@@ -302,7 +302,7 @@ TEST_F(RoomToolBarTest, APanelFloatsOverAMaximisedRoomAndTheBarOnlyRaisesIt)
     EXPECT_FALSE(panel->isVisible());
 
     // Back in the normal state the tab docks inside its frame again.
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     room->slotToolbarAttendeeclicked(true);
     EXPECT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
     EXPECT_FALSE(panel->isWindow()) << "back in its frame";
@@ -311,7 +311,7 @@ TEST_F(RoomToolBarTest, APanelFloatsOverAMaximisedRoomAndTheBarOnlyRaisesIt)
 
 TEST_F(RoomToolBarTest, PoppingTheDockedChatOutNarrowsTheRoom)
 {
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     const int width = room->width();
     room->slotToolbarChatClicked(true);
     ASSERT_TRUE(MeetingRoomDialogTestAccess::IsWidenedForSidePanel(*room));
@@ -325,7 +325,7 @@ TEST_F(RoomToolBarTest, PoppingTheDockedChatOutNarrowsTheRoom)
 
 TEST_F(RoomToolBarTest, OverAnotherWhiteboardTheBarFloatsThePanelAndKeepsTheWidth)
 {
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     const QRect before = room->geometry();
     CGlobal::Instance().SetOtherShareBoard(true);
     room->slotToolbarAttendeeclicked(true);
@@ -340,7 +340,7 @@ TEST_F(RoomToolBarTest, OverAnotherWhiteboardTheBarFloatsThePanelAndKeepsTheWidt
 
 TEST_F(RoomToolBarTest, TheListsOwnFloatAndCloseLeaveNoEmptyColumn)
 {
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     const int width = room->width();
     struct Case {
         const char* what;
@@ -366,7 +366,7 @@ TEST_F(RoomToolBarTest, TheListsOwnFloatAndCloseLeaveNoEmptyColumn)
 
 TEST_F(RoomToolBarTest, ClosingTheTabThatIsNotOpenKeepsTheDockedOne)
 {
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     const int width = room->width();
     room->slotToolbarAttendeeclicked(true);
     room->slotToolbarChatClicked(false);
@@ -384,7 +384,7 @@ TEST_F(RoomToolBarTest, TheStripsTabButtonsSwitchTheDockedTabLikeTheBar)
     ToolbarButton* chat = f.toolbarWidget->Button("toolButtonChat");
     ToolbarButton* attendee = f.toolbarWidget->Button("toolButtonAttendee");
     ASSERT_TRUE(chat && attendee);
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     const int width = room->width();
     room->slotToolbarAttendeeclicked(true);
     ASSERT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
@@ -548,7 +548,7 @@ namespace {
 TEST_F(RoomToolBarTest, TheMorePanelStandsOverTheBarAndTheToolTipClosesIt)
 {
     ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     emit bar->sigMoreMenuClicked();
     auto* more = room->findChild<ToolBarMoreWidget*>();
     ASSERT_NE(more, nullptr);
@@ -643,7 +643,7 @@ TEST_F(RoomToolBarTest, TheFullScreenLayoutWarnsOfVoiceActivationAndFloatsTheDoc
     }
     g.m_bOpenVoiceActivate = true;
 
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     room->slotToolbarAttendeeclicked(true);
     ASSERT_EQ(MeetingRoomDialogTestAccess::AttendeeStyle(*room), 2);
     emit hub->sigSelectPlayScreenMode(4);

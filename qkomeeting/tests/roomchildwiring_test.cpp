@@ -119,7 +119,7 @@ protected:
 
 TEST_F(RoomChildWiringTest, TheListFramesOwnButtonsFloatOrCloseTheDockedList)
 {
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     const int width = room->width();
     ResizeableWindowWidget* frame = MeetingRoomDialogTestAccess::form(*room).widgetAttendee;
     struct Case {
@@ -158,7 +158,7 @@ TEST_F(RoomChildWiringTest, EachListFillsItsFrameAndTheToolBarClosesTheFramesDro
         EXPECT_EQ(list->size(), c.frame->frameContent->size());
         EXPECT_FALSE(list->isHidden());
     }
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     room->slotToolbarAttendeeclicked(true);
     MeetingRoomDialogTestAccess::form(*room).stackedWidgetAllAttendee->setCurrentIndex(0);
     ResizeableWindowWidget* frame = MeetingRoomDialogTestAccess::form(*room).widgetAttendee;
@@ -171,7 +171,7 @@ TEST_F(RoomChildWiringTest, EachListFillsItsFrameAndTheToolBarClosesTheFramesDro
 
 TEST_F(RoomChildWiringTest, FullScreenFromTheButtonOrTheTitleBarEndsWithEscAndTheButtonFollows)
 {
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     WidgetFullScreenButton* button = MeetingRoomDialogTestAccess::FullScreenButton(*room);
     ASSERT_NE(button, nullptr);
     struct Case {
@@ -297,7 +297,7 @@ TEST_F(RoomChildWiringTest, TheFullScreenSwitchPlacesTheAnnotationLayerAgain300M
 {
     for (int round = 0; round < 2; ++round) {
         const int before = MeetingRoomDialogTestAccess::KeepNoteBoardPosCalls();
-        room->on_pushButtonFullScreen_clicked();
+        MeetingRoomDialogTestAccess::Geometry(*room).ToggleFullScreen();
         EXPECT_EQ(room->IsFullScreen(), round == 0);
         EXPECT_EQ(MeetingRoomDialogTestAccess::KeepNoteBoardPosCalls(), before) << "not at once";
         EXPECT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::KeepNoteBoardPosCalls() > before; }, 2000));
@@ -307,7 +307,7 @@ TEST_F(RoomChildWiringTest, TheFullScreenSwitchPlacesTheAnnotationLayerAgain300M
 TEST_F(RoomChildWiringTest, TheRecordingBarStandsAboveTheToolBarAndOnTopWhileThisClientShares)
 {
     QGlobalData* hub = QGlobalData::Instance();
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     CGlobal::Instance().SetStoreMinFreeSpace(0);
     stMsgContent agreed;
     room->OnRecordApplyResult(&agreed, false);
@@ -601,7 +601,7 @@ TEST_F(RoomChildWiringTest, ReturningIntoTheGroupAskedForHelpDropsThatCallOnly)
 
 TEST_F(RoomChildWiringTest, DockingAndClosingThePanelLeavesTheVideoWidthAndItsRoomToShrink)
 {
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     QFrame* video = MeetingRoomDialogTestAccess::form(*room).MeetingRoomDialogFrame;
     Settle();
     const int videoWidth = video->width();

@@ -83,7 +83,7 @@ protected:
 
 TEST_F(RoomTwoDisplaysTest, ANewPrimaryScaleMovesTheRoomToTheSecondDisplaysCentre)
 {
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     // The client's main window, which does not move itself during a meeting.
     VelmoraAppManager app;
     app.velmoraInitialize();
@@ -107,7 +107,7 @@ TEST_F(RoomTwoDisplaysTest, ANewPrimaryScaleMovesTheRoomToTheSecondDisplaysCentr
 TEST_F(RoomTwoDisplaysTest, TheMoreMenuKeepsToTheMonitorThatShowsTheRoom)
 {
     DualScreenSource::SetCurrent(wired);
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     // The main window stays on the primary monitor.
     VelmoraAppManager app;
     app.velmoraInitialize();
@@ -133,7 +133,7 @@ TEST_F(RoomTwoDisplaysTest, TheMoreMenuKeepsToTheMonitorThatShowsTheRoom)
 TEST_F(RoomTwoDisplaysTest, MovedOntoTheOtherMonitorTheRoomTakesThatMonitorsSize)
 {
     DualScreenSource::SetCurrent(wired);
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     const QSize grown = GrowOnThePrimary();
     // Still on its monitor: a move keeps the size.
     room->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 40));
@@ -149,7 +149,7 @@ TEST_F(RoomTwoDisplaysTest, MovedOntoTheOtherMonitorTheRoomTakesThatMonitorsSize
 TEST_F(RoomTwoDisplaysTest, TheNextMeetingsRoomDoesNotTakeTheLastRoomsMonitorForItsOwn)
 {
     DualScreenSource::SetCurrent(wired);
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     // This meeting's room ends on the second monitor.
     room->move(second->availableGeometry().topLeft() + QPoint(20, 20));
     ASSERT_TRUE(SpinUntil([&] { return QGuiApplication::screenAt(room->geometry().center()) == second; }));
@@ -161,7 +161,7 @@ TEST_F(RoomTwoDisplaysTest, TheNextMeetingsRoomDoesNotTakeTheLastRoomsMonitorFor
     room = std::make_unique<MeetingRoomDialog>();
     room->show();
     room->InitRoom(stMsgContent(), false);
-    room->slotShowNormal();
+    MeetingRoomDialogTestAccess::Geometry(*room).ShowNormalState();
     const QSize grown = GrowOnThePrimary();
     room->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 40));
     SpinUntil([] { return false; }, 400);

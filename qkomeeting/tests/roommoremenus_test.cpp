@@ -6,9 +6,12 @@
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "toolbarmorewidget.h"
+#include "toolbarwidget.h"
 
+#include <komeetingdll/cglobal.h>
 #include <testsupport/temphome.h>
 
+#include <QAbstractButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -77,6 +80,36 @@ TEST_F(RoomMoreMenusTest, ThePanelIsMadeOnceWiredOnceAndHiddenOnlyWhenShown)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(host.panels.size(), 2u);
     EXPECT_EQ(host.panels.back(), again);
+}
+
+TEST_F(RoomMoreMenusTest, ThePanelOpensOverTheToolBarsMoreButtonAndItsHidingUnchecksIt)
+{
+    menus->ShowPanelOverToolBar(nullptr, 1);
+    EXPECT_EQ(menus->ExistingPanel(), nullptr) << "without a tool bar nothing is made";
+
+    auto* bar = new ToolBarWidget(room.get());
+    bar->setGeometry(0, 500, 900, 76);
+    bar->show();
+    menus->ShowPanelOverToolBar(bar, 1);
+    ToolBarMoreWidget* panel = menus->ExistingPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->pos(), ToolBarMoreWidget::PositionOverToolBar(bar->mapToGlobal(QPoint(0, 0)),
+                                                                   bar->GetMoreMenuPos(), panel->size(),
+                                                                   CGlobal::Instance().IsWin7()));
+    EXPECT_EQ(host.panels.size(), 1u);
+
+    auto* more = bar->findChild<QAbstractButton*>(QStringLiteral("toolButtonMore"));
+    ASSERT_NE(more, nullptr);
+    more->setChecked(true);
+    menus->HidePanelOf(bar);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(more->isChecked());
+    // A hidden panel leaves the button as it is.
+    more->setChecked(true);
+    menus->HidePanelOf(bar);
+    EXPECT_TRUE(more->isChecked());
+    menus->HidePanelOf(nullptr);
 }
 
 TEST_F(RoomMoreMenusTest, TheMenuStaysOnTheRoomsScreenNearTheCursor)

@@ -114,6 +114,7 @@ struct MeetingRoomDialogTestAccess {
         room.m_frame->DisplayMoves().m_noticeMs = noticeMs;
     }
     // The frame: window state, minimum size, margins, overlays, menus.
+    static RoomGeometry& Geometry(const MeetingRoomDialog& room) { return room.m_frame->Geometry(); }
     static int MinRoomWidth(const MeetingRoomDialog& room) { return room.m_frame->MinWidth(); }
     static int MinRoomHeight(const MeetingRoomDialog& room) { return room.m_frame->MinHeight(); }
     static QRect NormalGeometry(const MeetingRoomDialog& room) { return room.m_frame->Window().NormalGeometry(); }
