@@ -249,11 +249,17 @@ void LocalShare::HdmiSignalChanged(bool present)
 
 bool LocalShare::BeginInputShare(int owner, int width, int height)
 {
-    Stop(); // one share at a time: a display share ends
+    auto otherShares = [this, owner] { return m_inputShare != 0 && m_inputShare != owner; }; // under m_mu
     bool refused;
     {
+        // Asked before the stop, which would end the other input's pictures too.
         std::lock_guard<std::mutex> lock(m_mu);
-        refused = m_inputShare != 0 && m_inputShare != owner;
+        refused = otherShares();
+    }
+    if (!refused) {
+        Stop(); // one share at a time: a display share ends
+        std::lock_guard<std::mutex> lock(m_mu);
+        refused = otherShares(); // it began meanwhile
         if (!refused) {
             m_sharing = true;
             m_inputShare = owner;
