@@ -71,7 +71,8 @@ public:
 
     bool StartDisplay(int displayIndex);
     bool StartWindow(KoWindowHandle window);
-    // Any share ends (an input's too); true when the screen's had run.
+    // No share goes out any more (an input's keeps its claim until the
+    // input ends it); true when the screen's had run.
     bool Stop();
     void Reduce() { m_screen.Reduce(); }
     void DrawCursor(bool on) { m_screen.DrawCursor(on); }
