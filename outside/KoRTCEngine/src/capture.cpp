@@ -1,8 +1,9 @@
-// The capture inputs and the engine's side of them: a capture share feeds
-// the same share sub-stream as a display share, one share at a time.
+// The capture inputs: a capture share feeds the same share sub-stream as a
+// display share, one share at a time (src/localshare.cpp).
 
 #include "capture.h"
 #include "engine.h"
+#include "localshare.h"
 
 #include <chrono>
 
@@ -10,8 +11,8 @@ namespace kortc {
 
 namespace {
 
-constexpr int kOwnerVcd = 1;
-constexpr int kOwnerHdmi = 2;
+constexpr int kOwnerVcd = LocalShare::kInputCapture;
+constexpr int kOwnerHdmi = LocalShare::kInputHdmi;
 constexpr int kHdmiWidth = 1280, kHdmiHeight = 720;
 
 } // namespace
@@ -78,7 +79,7 @@ const char* VcdDevice::GetCaptureDevice()
 
 bool VcdDevice::SetCaptureDevice(const char* deviceId, const char* name)
 {
-    m_engine.Log(std::string("capture device ") + (deviceId ? deviceId : "") + " for " + (name ? name : ""));
+    m_local.Log(std::string("capture device ") + (deviceId ? deviceId : "") + " for " + (name ? name : ""));
     std::lock_guard<std::mutex> lock(m_mu);
     m_deviceId = deviceId ? deviceId : "";
     return true;
@@ -112,10 +113,10 @@ bool VcdDevice::EnableShare(bool on)
         width = m_width;
         height = m_height;
     }
-    if (begin && !m_engine.BeginInputShare(kOwnerVcd, width, height))
+    if (begin && !m_local.BeginInputShare(kOwnerVcd, width, height))
         return false;
     if (end)
-        m_engine.EndInputShare(kOwnerVcd);
+        m_local.EndInputShare(kOwnerVcd);
     std::lock_guard<std::mutex> lock(m_mu);
     if (begin)
         m_shareBegun = true;
@@ -132,7 +133,7 @@ bool VcdDevice::IsShareEnabled()
 
 void VcdDevice::Report(std::function<void(IKoCloudRTCVCDEventCallback*)> report)
 {
-    m_engine.PostReport([this, report = std::move(report)] {
+    m_local.PostReport([this, report = std::move(report)] {
         std::lock_guard<std::mutex> deliver(m_deliverMu);
         IKoCloudRTCVCDEventCallback* cb;
         {
@@ -146,7 +147,7 @@ void VcdDevice::Report(std::function<void(IKoCloudRTCVCDEventCallback*)> report)
 
 void VcdDevice::Fail(const std::string& why)
 {
-    m_engine.Log("capture device: " + why);
+    m_local.Log("capture device: " + why);
     Report([why](IKoCloudRTCVCDEventCallback* cb) { cb->OnVCDError(KoVCDError_StartFailed, why.c_str()); });
 }
 
@@ -166,7 +167,7 @@ bool VcdDevice::StartCapture()
         Fail("no device chosen");
         return false;
     }
-    if (!m_engine.FindCamera(id, entry)) {
+    if (!m_local.FindCamera(id, entry)) {
         Fail("no device " + id);
         return false;
     }
@@ -179,7 +180,7 @@ bool VcdDevice::StartCapture()
         width = entry.caps.front().width & ~1;
         height = entry.caps.front().height & ~1;
     }
-    if (share && !m_engine.BeginInputShare(kOwnerVcd, width, height)) {
+    if (share && !m_local.BeginInputShare(kOwnerVcd, width, height)) {
         Fail("the share sub-stream is not available");
         return false;
     }
@@ -190,7 +191,7 @@ bool VcdDevice::StartCapture()
         m_width = width;
         m_height = height;
     }
-    m_engine.Log("capture device " + id + " started");
+    m_local.Log("capture device " + id + " started");
     m_run.Start("vcd:" + id, width, height, [this](KoCloudRTCVideoFrame& f) { Deliver(f); });
     Report([](IKoCloudRTCVCDEventCallback* cb) { cb->OnVCDCaptureStarted(); });
     return true;
@@ -205,7 +206,7 @@ void VcdDevice::Deliver(KoCloudRTCVideoFrame& frame)
         share = m_share && m_shareBegun;
     }
     if (share)
-        m_engine.InputShareFrame(kOwnerVcd, frame);
+        m_local.InputShareFrame(kOwnerVcd, frame);
     if (!preview && !share)
         return;
     std::lock_guard<std::mutex> deliver(m_deliverMu);
@@ -229,9 +230,9 @@ bool VcdDevice::StopCapture()
         m_capturing.clear();
     }
     if (shared)
-        m_engine.EndInputShare(kOwnerVcd);
+        m_local.EndInputShare(kOwnerVcd);
     if (ran) {
-        m_engine.Log("capture device stopped");
+        m_local.Log("capture device stopped");
         Report([](IKoCloudRTCVCDEventCallback* cb) { cb->OnVCDCaptureStopped(); });
     }
     return ran;
@@ -246,7 +247,7 @@ bool HdmiDevice::SetObserver(IKoCloudRTCHDMIDeviceObserver* observer)
         std::lock_guard<std::mutex> lock(m_mu);
         m_observer = observer;
     }
-    if (observer && m_engine.HdmiSignal())
+    if (observer && m_local.HdmiSignal())
         SignalChanged(true);
     return true;
 }
@@ -254,8 +255,8 @@ bool HdmiDevice::SetObserver(IKoCloudRTCHDMIDeviceObserver* observer)
 void HdmiDevice::SignalChanged(bool present)
 {
     if (!present && m_run.Stop())
-        m_engine.EndInputShare(kOwnerHdmi);
-    m_engine.PostReport([this, present] {
+        m_local.EndInputShare(kOwnerHdmi);
+    m_local.PostReport([this, present] {
         std::lock_guard<std::mutex> deliver(m_deliverMu);
         IKoCloudRTCHDMIDeviceObserver* observer;
         {
@@ -273,17 +274,17 @@ void HdmiDevice::SignalChanged(bool present)
 
 bool HdmiDevice::StartShare()
 {
-    if (!m_engine.HdmiSignal()) {
-        m_engine.Log("HDMI share: no signal at the input");
+    if (!m_local.HdmiSignal()) {
+        m_local.Log("HDMI share: no signal at the input");
         return false;
     }
     if (m_run.Running())
         return true;
-    if (!m_engine.BeginInputShare(kOwnerHdmi, kHdmiWidth, kHdmiHeight))
+    if (!m_local.BeginInputShare(kOwnerHdmi, kHdmiWidth, kHdmiHeight))
         return false;
-    m_engine.Log("HDMI share started");
+    m_local.Log("HDMI share started");
     m_run.Start("hdmi", kHdmiWidth, kHdmiHeight, [this](KoCloudRTCVideoFrame& f) {
-        m_engine.InputShareFrame(kOwnerHdmi, f);
+        m_local.InputShareFrame(kOwnerHdmi, f);
         std::lock_guard<std::mutex> deliver(m_deliverMu);
         IKoCloudRTCHDMIDeviceObserver* observer;
         {
@@ -300,101 +301,9 @@ bool HdmiDevice::StopShare()
 {
     if (!m_run.Stop())
         return false;
-    m_engine.EndInputShare(kOwnerHdmi);
-    m_engine.Log("HDMI share stopped");
+    m_local.EndInputShare(kOwnerHdmi);
+    m_local.Log("HDMI share stopped");
     return true;
-}
-
-// ---- the engine's side -------------------------------------------------------------
-
-bool Engine::QueryInterface(KoCloudRTCInterfaceID id, void** out)
-{
-    if (out)
-        *out = nullptr;
-    if (!out)
-        return false;
-    std::lock_guard<std::mutex> lock(m_mu);
-    if (!m_devicesLoaded) {
-        m_devices = LoadDeviceTable(DeviceTableFile());
-        m_devicesLoaded = true;
-    }
-    if (id == KoInterface_HdmiInput && !m_devices.hdmi)
-        return false; // this machine has no HDMI input
-    if (id != KoInterface_HdmiInput && id != KoInterface_VideoCaptureDevice)
-        return false;
-    if (!m_captureDevices)
-        m_captureDevices = std::make_unique<CaptureDevices>(*this);
-    if (id == KoInterface_HdmiInput)
-        *out = static_cast<IKoCloudRTCHDMIDevice*>(&m_captureDevices->hdmi);
-    else
-        *out = static_cast<IKoCloudRTCVCDDevice*>(&m_captureDevices->vcd);
-    return true;
-}
-
-bool Engine::FindCamera(const std::string& id, DeviceEntry& out)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    for (const DeviceEntry& e : m_devices.cameras) {
-        if (e.id == id) {
-            out = e;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool Engine::HdmiSignal()
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    return m_devices.hdmi && m_devices.hdmiSignal;
-}
-
-void Engine::PostReport(std::function<void()> task) { m_reports.Post(std::move(task)); }
-
-bool Engine::BeginInputShare(int owner, int width, int height)
-{
-    StopShare(); // one share at a time: a display share ends
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (m_inputShare != 0 && m_inputShare != owner) {
-            Log("input share refused: another input is shared");
-            return false;
-        }
-        m_sharing = true;
-        m_inputShare = owner;
-        m_shareFrames = 0;
-        m_shareWidth = width & ~1;
-        m_shareHeight = height & ~1;
-    }
-    m_shareOut.Start(); // a new share starts its stream afresh, with a key frame
-    Log(owner == kOwnerHdmi ? "share HDMI input" : "share capture device");
-    m_roadMedia.SendStream();
-    Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnFirstLocalVideoFrame(KoStream_Sub); });
-    return true;
-}
-
-void Engine::InputShareFrame(int owner, const KoCloudRTCVideoFrame& frame)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_sharing || m_inputShare != owner)
-            return;
-    }
-    DeliverShareFrame(frame);
-}
-
-void Engine::EndInputShare(int owner)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (m_inputShare != owner)
-            return;
-        m_inputShare = 0;
-        m_sharing = false;
-    }
-    m_shareOut.Idle(); // a picture being encoded finishes first
-    Log("input share ended");
-    m_roadMedia.SendStream();
 }
 
 } // namespace kortc

@@ -16,7 +16,7 @@
 
 namespace kortc {
 
-class Engine;
+class LocalShare;
 
 // Pictures drawn at the share rate on a thread of their own until stopped.
 class PictureRun final {
@@ -37,7 +37,7 @@ private:
 
 class VcdDevice final : public IKoCloudRTCVCDDevice {
 public:
-    explicit VcdDevice(Engine& engine) : m_engine(engine) {}
+    explicit VcdDevice(LocalShare& share) : m_local(share) {}
     ~VcdDevice() override { StopCapture(); }
     bool SetEventCallback(IKoCloudRTCVCDEventCallback* callback) override;
     const char* GetCaptureDevice() override;
@@ -55,7 +55,7 @@ private:
     void Fail(const std::string& why);
     void Report(std::function<void(IKoCloudRTCVCDEventCallback*)> report);
 
-    Engine& m_engine;
+    LocalShare& m_local;
     std::mutex m_mu;
     std::mutex m_deliverMu; // held while a picture is handed over, so a detach waits for it
     IKoCloudRTCVCDEventCallback* m_callback = nullptr;
@@ -67,7 +67,7 @@ private:
 
 class HdmiDevice final : public IKoCloudRTCHDMIDevice {
 public:
-    explicit HdmiDevice(Engine& engine) : m_engine(engine) {}
+    explicit HdmiDevice(LocalShare& share) : m_local(share) {}
     ~HdmiDevice() override { StopShare(); }
     bool SetObserver(IKoCloudRTCHDMIDeviceObserver* observer) override;
     bool StartShare() override;
@@ -76,7 +76,7 @@ public:
     void SignalChanged(bool present);
 
 private:
-    Engine& m_engine;
+    LocalShare& m_local;
     std::mutex m_mu;
     std::mutex m_deliverMu;
     IKoCloudRTCHDMIDeviceObserver* m_observer = nullptr;
@@ -85,7 +85,7 @@ private:
 
 // Both inputs, made when first asked for and kept until the engine ends.
 struct CaptureDevices {
-    explicit CaptureDevices(Engine& engine) : vcd(engine), hdmi(engine) {}
+    explicit CaptureDevices(LocalShare& share) : vcd(share), hdmi(share) {}
     void Stop()
     {
         vcd.StopCapture();

@@ -1,5 +1,4 @@
 #include "engine.h"
-#include "capture.h"
 #include "reachprobe.h"
 
 #include <QDate>
@@ -74,8 +73,7 @@ void ReportThread::Post(std::function<void()> task) { m_worker.Post(std::move(ta
 void ReportThread::Stop() { m_worker.Stop(); }
 
 Engine::Engine(EngineSettings settings)
-    : m_shareOut(kShareFps, m_sent, [this] { return MakeShareStream(); })
-    , m_statsIntervalMs(settings.statsIntervalMs < 10 ? 10 : settings.statsIntervalMs)
+    : m_statsIntervalMs(settings.statsIntervalMs < 10 ? 10 : settings.statsIntervalMs)
     , m_deviceTable(std::move(settings.deviceTable))
     , m_deviceTableSource(std::move(settings.deviceTableSource))
 {
@@ -87,24 +85,9 @@ Engine::~Engine() { Shutdown(); }
 
 void Engine::Shutdown()
 {
-    {
-        std::unique_lock<std::mutex> lock(m_mu);
-        CaptureDevices* inputs = m_captureDevices.get();
-        lock.unlock();
-        if (inputs)
-            inputs->Stop();
-    }
+    m_share.StopInputs();
     StopRecord();
-    StopShare();
-    // Its encoder's word on a failure goes to the report thread, stopped below.
-    m_shareOut.Stop();
-    {
-        std::unique_lock<std::mutex> lock(m_mu);
-        if (m_thumbnails) {
-            lock.unlock();
-            m_thumbnails->Stop();
-        }
-    }
+    m_share.Shutdown();
     {
         const auto call = m_session.Call();
         StopRoom();
@@ -322,7 +305,7 @@ RoadMedia::Neighbours Engine::RoadNeighbours()
     };
     n.keyFrame = [this](const std::string& stream) {
         if (stream == "share")
-            m_shareOut.RequestKeyFrame();
+            m_share.RequestKeyFrame();
         else
             m_camera.RequestKeyFrame(stream == "small");
     };
@@ -332,15 +315,16 @@ RoadMedia::Neighbours Engine::RoadNeighbours()
     n.describe = [this](const std::function<void(const Json::Value&)>& put) {
         Json::Value s;
         const bool localAudio = m_sound.Capturing(), shareAudio = m_sound.ShareAudio();
+        const LocalShare::Shape sub = m_share.Current();
         std::lock_guard<std::mutex> lock(m_mu);
         // A share's computer sound goes out on this end's sound stream.
-        s["audio"] = localAudio || (shareAudio && m_sharing);
+        s["audio"] = localAudio || (shareAudio && sub.sharing);
         s["video"] = CameraSendingLocked();
         s["level"] = localAudio && !m_devices.mics.empty() ? m_devices.micLevel : 0;
-        s["sub"] = m_sharing.load();
-        s["subWidth"] = m_sharing ? m_shareWidth : 0;
-        s["subHeight"] = m_sharing ? m_shareHeight : 0;
-        s["subFps"] = m_sharing ? kShareFps : 0;
+        s["sub"] = sub.sharing;
+        s["subWidth"] = sub.sharing ? sub.width : 0;
+        s["subHeight"] = sub.sharing ? sub.height : 0;
+        s["subFps"] = sub.sharing ? kShareFps : 0;
         put(s);
     };
     n.probed = [this](uint32_t seq, double upLoss, double downLoss) { m_link.Answered(seq, upLoss, downLoss); };
@@ -477,13 +461,11 @@ void Engine::EnableShareAudio(bool on)
     // Taken up by the sound loop while a share runs; a sound that cannot be
     // captured is reported there (kErrShareAudio), once per wish.
     m_sound.SetShareAudio(on);
-    Log(std::string("EnableShareAudio ") + (on ? "on" : "off"));
-    if (m_sharing)
-        m_roadMedia.SendStream();
+    m_share.ShareAudioChanged(on);
 }
 void Engine::SetCaptureCursor(bool on)
 {
-    m_screenShare.DrawCursor(on);
+    m_share.DrawCursor(on);
 }
 // The preference orders the camera's steps down on a short uplink: smooth
 // keeps the frame rate and gives up size first, clarity the other way round.

@@ -21,6 +21,7 @@
 #include "devicetests.h"
 #include "localrecording.h"
 #include "linkstatistics.h"
+#include "localshare.h"
 #include "logsink.h"
 #include "inboundmembers.h"
 #include "previewstream.h"
@@ -59,7 +60,6 @@ class RoomOutbox;
 struct SoundWish;
 struct SoundFrames;
 enum class MediaKind : uint8_t;
-struct CaptureDevices;
 
 // An immutable list of devices; the engine keeps every list it handed out
 // until it is destroyed, so a caller's walk never meets a freed list.
@@ -212,16 +212,6 @@ public:
     // Stops every thread of the engine; no report follows.
     void Shutdown();
 
-    // For the capture inputs (src/capture.cpp): the table's entry of a
-    // camera; whether the HDMI input has a signal; a task on the report
-    // thread; the share sub-stream fed by an input (1 the capture device,
-    // 2 the HDMI input; false while the other input shares).
-    bool FindCamera(const std::string& id, DeviceEntry& out);
-    bool HdmiSignal();
-    void PostReport(std::function<void()> task);
-    bool BeginInputShare(int owner, int width, int height);
-    void InputShareFrame(int owner, const KoCloudRTCVideoFrame& frame);
-    void EndInputShare(int owner);
     void Log(const std::string& line);
     // The media socket's address: the room server the meeting named (or the
     // settings' room address), over TLS when the cloud is a remote one.
@@ -277,12 +267,8 @@ public:
 private:
     using Remote = RoomMember;
 
-    GrabberPtr Grabber();
-    bool StartShare(const GrabberPtr& grabber, const ScreenShare::Source& source);
-    bool StopShare();
-    // What the screen's share hands on: its pictures, its course (src/share.cpp).
-    ScreenShare::Events ScreenShareEvents();
-    void DeliverShareFrame(const KoCloudRTCVideoFrame& frame);
+    // What the share reads of the engine and tells it (src/share.cpp).
+    LocalShare::Neighbours ShareNeighbours();
     // What the recording tells: its log lines, its end (src/record.cpp).
     LocalRecording::Events RecordingEvents();
     // What the room tells the engine, and the room's loops (src/engine.cpp).
@@ -290,17 +276,12 @@ private:
     void SendRoom(const Json::Value& message) { m_session.Post(message); }
     // What the camera's sending reads and hands on (src/mediasend.cpp).
     CameraSend::Neighbours CameraNeighbours();
-    // The share's outgoing stream, made on its first picture.
-    std::unique_ptr<VideoSendStream> MakeShareStream();
     // What the sending streams sent, for the statistics (before the streams
     // that join it, so it outlives them).
     SentTally m_sent;
     // What came from the members and what of it was drawn (before the
     // render hub, whose threads count into it).
     ReceivedTally m_received;
-    // The share's pictures to the room and the frame sink, under the
-    // share's own lock (after the tally that counts its stream).
-    ShareOutlet m_shareOut;
     // The call's sound and its wishes, under its own lock; its loop runs on
     // one of the room's threads (after the tally it counts into).
     CallSound m_sound{SoundSetup(), SoundNeighbours(), m_sent};
@@ -337,8 +318,8 @@ private:
     DeviceTests::Events DeviceTestEvents();
     void WatchSoundDevicesLocked();
 
-    // The façade's own state: the devices and their choice, the share's
-    // sizes and input, publishing, the callback and the cloud's settings.
+    // The façade's own state: the devices and their choice, publishing,
+    // the callback and the cloud's settings.
     // Taken after the share outlet's lock, before the room's, the
     // preview's and the road media's; the call sound's, the camera's and
     // the tallies' locks are leaves taken without it (their loops read it
@@ -362,19 +343,6 @@ private:
     std::string m_defaultId[2];
     uint32_t m_nextProbe = 0;
     std::unique_ptr<ReachProbe> m_reach; // the network check's tests, on its own thread
-    // sharing: the X connection, the lists handed out, the running share
-    GrabberPtr m_grabber;
-    std::shared_ptr<DisplaySourceList> m_displays;
-    std::shared_ptr<WindowSourceList> m_windows;
-    std::vector<std::shared_ptr<void>> m_retiredLists;
-    std::unique_ptr<ThumbnailRenderer> m_thumbnails;
-    // A share goes out (the screen's or an input's): changed under m_mu,
-    // read by the sound loop without it.
-    std::atomic<bool> m_sharing{false};
-    int m_shareWidth = 0, m_shareHeight = 0;
-    uint32_t m_shareFrames = 0; // grabbed since the last statistics
-    int m_inputShare = 0; // the capture input whose pictures are the share, 0 none
-    std::unique_ptr<CaptureDevices> m_captureDevices;
     bool m_publishing = false;
     // Under m_mu: the camera's pictures leave only while the video is
     // published and the user has the camera open (the local preview runs):
@@ -417,8 +385,10 @@ private:
     // The local recording; the sound loop hands it the microphone's sound
     // as sent (after 3A, 16 kHz) while it runs and is not paused.
     LocalRecording m_recording{kRecordFps, kRecordSampleRate, RecordingEvents()};
-    // The share grabbed from the screen (its pictures reach the share's stream).
-    ScreenShare m_screenShare{kShareFps, ScreenShareEvents()};
+    // The share (the screen's or a capture input's), its lists and its way
+    // out, under its own lock (after the tally that counts its stream and
+    // the road media its encoder's failure goes to).
+    LocalShare m_share{kShareFps, m_sent, ShareNeighbours()};
     // the devices chosen (empty: the default)
     std::string m_micId, m_speakerId, m_cameraId;
     // The microphone and speaker tests, on a thread of their own (after

@@ -4,7 +4,6 @@
 #include "engine.h"
 
 #include "audiofile.h"
-#include "capture.h"
 #include "sounddevices.h"
 #include "systemsound.h"
 
@@ -128,7 +127,6 @@ void Engine::NotifyDeviceChange(uint64_t, int64_t)
     };
     std::vector<Change> changes;
     bool hdmiWas = false, hdmiNow = false;
-    CaptureDevices* inputs = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         DeviceTable fresh = LoadDeviceTable(DeviceTableFile());
@@ -157,13 +155,12 @@ void Engine::NotifyDeviceChange(uint64_t, int64_t)
         }
         hdmiWas = m_devicesLoaded && m_devices.hdmi && m_devices.hdmiSignal;
         hdmiNow = fresh.hdmi && fresh.hdmiSignal;
-        inputs = m_captureDevices.get();
         m_devices = std::move(fresh);
         m_devicesLoaded = true;
         WatchSoundDevicesLocked();
     }
-    if (inputs && hdmiWas != hdmiNow)
-        inputs->hdmi.SignalChanged(hdmiNow);
+    if (hdmiWas != hdmiNow)
+        m_share.HdmiSignalChanged(hdmiNow);
     for (const Change& c : changes) {
         Report_([c](IKoCloudRTCEngineCallback* cb) { cb->OnDeviceChange(c.id.c_str(), c.type, c.state); });
     }

@@ -1,6 +1,5 @@
 // What the camera's pictures read of the engine on their way to the room
-// (src/camerasend.cpp), and the share's stream: the SFU forwards both to
-// whoever subscribes.
+// (src/camerasend.cpp): the SFU forwards them to whoever subscribes.
 
 #include "engine.h"
 
@@ -16,13 +15,6 @@
 #include <chrono>
 
 namespace kortc {
-
-std::unique_ptr<VideoSendStream> Engine::MakeShareStream()
-{
-    return std::make_unique<VideoSendStream>(
-        1, &Engine::VideoKbps, [this](const std::string& error) { m_roadMedia.EncoderFailed("share", error); }, CameraSend::kLeastKbps,
-        [](size_t bytes) { return RoadMedia::WireBytes(bytes, true); });
-}
 
 CameraSend::Neighbours Engine::CameraNeighbours()
 {

@@ -28,7 +28,7 @@ void Engine::StartRecord(int screen, const wchar_t* path)
         return refuse(kErrRecordBusy, "a recording runs already");
     if (file.empty())
         return refuse(kErrRecordFile, "no file named");
-    const GrabberPtr grabber = Grabber();
+    const GrabberPtr grabber = m_share.Grabber();
     if (!grabber)
         return refuse(kErrRecordScreen, "no screen to record");
     const std::vector<platform::x11::ScreenArea> screens = grabber->Screens();

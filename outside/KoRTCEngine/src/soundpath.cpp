@@ -69,7 +69,7 @@ CallSound::Neighbours Engine::SoundNeighbours()
             if (streams[i])
                 frames.list.emplace_back(listening[i], streams[i]->Take(nowUs));
     };
-    n.sharing = [this] { return m_sharing.load(); };
+    n.sharing = [this] { return m_share.Sharing(); };
     n.recording = [this] { return m_recording.TakesSound(); };
     n.keep = [this](int64_t captureUs, const int16_t* samples, size_t count) {
         m_recording.KeepSound(captureUs, samples, count);

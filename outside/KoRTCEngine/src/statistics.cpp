@@ -58,15 +58,14 @@ StatsReporter::Neighbours Engine::StatsNeighbours()
         l.sound = m_sound.Capturing();
         // The size as encoded: through the SFU the link's step may be below the camera's.
         m_camera.SentSize(l.width, l.height);
+        const LocalShare::Shape sub = m_share.TakeFrames(l.shareFrames);
+        l.share = sub.sharing;
+        l.shareWidth = sub.width;
+        l.shareHeight = sub.height;
         std::lock_guard<std::mutex> lock(m_mu);
         l.camera = CameraSendingLocked();
         l.haveMic = !m_devices.mics.empty();
         l.micLevel = m_devices.micLevel;
-        l.share = m_sharing;
-        l.shareWidth = m_shareWidth;
-        l.shareHeight = m_shareHeight;
-        l.shareFrames = m_shareFrames;
-        m_shareFrames = 0;
         return l;
     };
     n.soundDelaysMs = [this] { return m_inbound.SoundDelaysMs(); };
