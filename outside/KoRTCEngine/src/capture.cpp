@@ -313,13 +313,10 @@ bool Engine::QueryInterface(KoCloudRTCInterfaceID id, void** out)
         *out = nullptr;
     if (!out)
         return false;
-    std::lock_guard<std::mutex> lock(m_mu);
-    if (!m_devicesLoaded) {
-        m_devices = LoadDeviceTable(DeviceTableFile());
-        m_devicesLoaded = true;
-    }
-    if (id == KoInterface_HdmiInput && !m_devices.hdmi)
+    const bool hdmi = m_localDevices.HdmiInput(); // the table read for either input
+    if (id == KoInterface_HdmiInput && !hdmi)
         return false; // this machine has no HDMI input
+    std::lock_guard<std::mutex> lock(m_mu);
     if (id != KoInterface_HdmiInput && id != KoInterface_VideoCaptureDevice)
         return false;
     if (!m_captureDevices)
@@ -331,23 +328,9 @@ bool Engine::QueryInterface(KoCloudRTCInterfaceID id, void** out)
     return true;
 }
 
-bool Engine::FindCamera(const std::string& id, DeviceEntry& out)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    for (const DeviceEntry& e : m_devices.cameras) {
-        if (e.id == id) {
-            out = e;
-            return true;
-        }
-    }
-    return false;
-}
+bool Engine::FindCamera(const std::string& id, DeviceEntry& out) { return m_localDevices.FindCamera(id, out); }
 
-bool Engine::HdmiSignal()
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    return m_devices.hdmi && m_devices.hdmiSignal;
-}
+bool Engine::HdmiSignal() { return m_localDevices.HdmiSignal(); }
 
 void Engine::PostReport(std::function<void()> task) { m_reports.Post(std::move(task)); }
 

@@ -58,10 +58,11 @@ StatsReporter::Neighbours Engine::StatsNeighbours()
         l.sound = m_sound.Capturing();
         // The size as encoded: through the SFU the link's step may be below the camera's.
         m_camera.SentSize(l.width, l.height);
+        const LocalDevices::Now devices = m_localDevices.Present();
+        l.haveMic = devices.mic;
+        l.micLevel = devices.micLevel;
         std::lock_guard<std::mutex> lock(m_mu);
         l.camera = CameraSendingLocked();
-        l.haveMic = !m_devices.mics.empty();
-        l.micLevel = m_devices.micLevel;
         l.share = m_sharing;
         l.shareWidth = m_shareWidth;
         l.shareHeight = m_shareHeight;
