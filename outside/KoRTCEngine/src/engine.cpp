@@ -37,30 +37,6 @@ namespace kortc {
 constexpr int kErrNoMediaService = -1001;
 constexpr int kErrNotInitialised = -1002;
 
-const char* DeviceCollection::GetDeviceName(uint32_t index)
-{
-    return index < m_entries.size() ? m_entries[index].name.c_str() : "";
-}
-
-const char* DeviceCollection::GetDeviceId(uint32_t index)
-{
-    return index < m_entries.size() ? m_entries[index].id.c_str() : "";
-}
-
-bool DeviceCollection::GetDeviceCaps(const char* deviceId, uint32_t& count, const KoCloudRTCCameraCapability*& entries)
-{
-    count = 0;
-    entries = nullptr;
-    for (const DeviceEntry& e : m_entries) {
-        if (deviceId && e.id == deviceId) {
-            count = uint32_t(e.caps.size());
-            entries = e.caps.empty() ? nullptr : e.caps.data();
-            return true;
-        }
-    }
-    return false;
-}
-
 ReportThread::ReportThread()
 {
     m_worker.Start("kortc-reports", 0, [](std::function<void()>& task) { task(); });
@@ -107,12 +83,7 @@ void Engine::Shutdown()
     }
     reach.reset();
     // No word from SDL may reach a stopped report thread.
-    std::unique_ptr<SoundDeviceWatch> watch;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        watch = std::move(m_soundWatch);
-    }
-    watch.reset();
+    m_localDevices.StopWatch();
     // After every loop that hands pictures over has ended.
     m_render.Stop();
     m_reports.Stop();
@@ -216,10 +187,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
     // that never enters a room never starts GStreamer for it.
     webrtc::PrepareDtlsCertificate();
     StopRoom();
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        LoadDevicesLocked();
-    }
+    m_localDevices.Read();
     Json::Value enter;
     enter["type"] = "enter";
     enter["room"] = roomId ? roomId : "";
@@ -316,11 +284,12 @@ RoadMedia::Neighbours Engine::RoadNeighbours()
         Json::Value s;
         const bool localAudio = m_sound.Capturing(), shareAudio = m_sound.ShareAudio();
         const LocalShare::Shape sub = m_share.Current();
+        const LocalDevices::Now devices = m_localDevices.Present();
         std::lock_guard<std::mutex> lock(m_mu);
         // A share's computer sound goes out on this end's sound stream.
         s["audio"] = localAudio || (shareAudio && sub.sharing);
         s["video"] = CameraSendingLocked();
-        s["level"] = localAudio && !m_devices.mics.empty() ? m_devices.micLevel : 0;
+        s["level"] = localAudio && devices.mic ? devices.micLevel : 0;
         s["sub"] = sub.sharing;
         s["subWidth"] = sub.sharing ? sub.width : 0;
         s["subHeight"] = sub.sharing ? sub.height : 0;

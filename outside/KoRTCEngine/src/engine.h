@@ -21,6 +21,7 @@
 #include "devicetests.h"
 #include "localrecording.h"
 #include "linkstatistics.h"
+#include "localdevices.h"
 #include "localshare.h"
 #include "logsink.h"
 #include "inboundmembers.h"
@@ -60,22 +61,6 @@ class RoomOutbox;
 struct SoundWish;
 struct SoundFrames;
 enum class MediaKind : uint8_t;
-
-// An immutable list of devices; the engine keeps every list it handed out
-// until it is destroyed, so a caller's walk never meets a freed list.
-class DeviceCollection final : public IKoCloudRTCDeviceCollection {
-public:
-    explicit DeviceCollection(std::vector<DeviceEntry> entries) : m_entries(std::move(entries)) {}
-    ~DeviceCollection() override = default;
-    uint32_t GetCount() override { return uint32_t(m_entries.size()); }
-    const char* GetDeviceName(uint32_t index) override;
-    const char* GetDeviceId(uint32_t index) override;
-    bool GetDeviceCaps(const char* deviceId, uint32_t& count, const KoCloudRTCCameraCapability*& entries) override;
-    const std::vector<DeviceEntry>& entries() const { return m_entries; }
-
-private:
-    std::vector<DeviceEntry> m_entries;
-};
 
 // Runs the engine's reports one after another on its own thread. Stop()
 // drops what is still queued and waits for the running one, so no report
@@ -309,17 +294,12 @@ private:
 
     using Report = std::function<void(IKoCloudRTCEngineCallback*)>;
     void Report_(Report r);
-    IKoCloudRTCDeviceCollection* Snapshot(std::vector<DeviceEntry> DeviceTable::*list,
-                                          std::shared_ptr<DeviceCollection>& latest);
-    // Both with m_mu held: the device lists read once, and from then on
-    // the system's sound devices watched for coming and going.
-    void LoadDevicesLocked();
+    // What the devices read and report (src/enginedevices.cpp).
+    LocalDevices::Neighbours DeviceNeighbours();
     // What the device tests read and report (src/enginedevices.cpp).
     DeviceTests::Events DeviceTestEvents();
-    void WatchSoundDevicesLocked();
 
-    // The façade's own state: the devices and their choice, publishing,
-    // the callback and the cloud's settings.
+    // The façade's own state: publishing, the callback and the cloud's settings.
     // Taken after the share outlet's lock, before the room's, the
     // preview's and the road media's; the call sound's, the camera's and
     // the tallies' locks are leaves taken without it (their loops read it
@@ -334,13 +314,8 @@ private:
     std::string m_roomServer; // "host:port" of the media service (SetServerEnv), under m_mu
     bool m_initialised = false;
     std::string m_serviceKey; // the meeting's service key: the media socket's bearer
-    DeviceTable m_devices;
-    bool m_devicesLoaded = false;
-    std::unique_ptr<SoundDeviceWatch> m_soundWatch;
-    std::atomic<bool> m_rescanPending{false};
-    std::shared_ptr<DeviceCollection> m_cameras, m_mics, m_speakers;
-    std::vector<std::shared_ptr<DeviceCollection>> m_retired;
-    std::string m_defaultId[2];
+    // The devices, their lists and their choice, under their own locks.
+    LocalDevices m_localDevices{DeviceNeighbours()};
     uint32_t m_nextProbe = 0;
     std::unique_ptr<ReachProbe> m_reach; // the network check's tests, on its own thread
     bool m_publishing = false;
@@ -389,8 +364,6 @@ private:
     // out, under its own lock (after the tally that counts its stream and
     // the road media its encoder's failure goes to).
     LocalShare m_share{kShareFps, m_sent, ShareNeighbours()};
-    // the devices chosen (empty: the default)
-    std::string m_micId, m_speakerId, m_cameraId;
     // The microphone and speaker tests, on a thread of their own (after
     // what their readings and reports use).
     DeviceTests m_deviceTests{DeviceTestEvents()};

@@ -4,6 +4,7 @@
 #include "engine.h"
 
 #include "audiofile.h"
+#include "capture.h"
 #include "sounddevices.h"
 #include "systemsound.h"
 
@@ -15,163 +16,47 @@ namespace kortc {
 
 constexpr int kErrSpeakerTestFile = -1006; // the speaker test's file cannot be played
 
-IKoCloudRTCDeviceCollection* Engine::Snapshot(std::vector<DeviceEntry> DeviceTable::*list,
-                                              std::shared_ptr<DeviceCollection>& latest)
+IKoCloudRTCDeviceCollection* Engine::GetCameraDevices() { return m_localDevices.List(KoDevice_Camera); }
+
+IKoCloudRTCDeviceCollection* Engine::GetMicDevices() { return m_localDevices.List(KoDevice_Mic); }
+
+IKoCloudRTCDeviceCollection* Engine::GetSpeakerDevices() { return m_localDevices.List(KoDevice_Speaker); }
+
+void Engine::SetCurrentCameraDevice(const char* id) { m_localDevices.Choose(KoDevice_Camera, id); }
+
+void Engine::SetCurrentMicDevice(const char* id) { m_localDevices.Choose(KoDevice_Mic, id); }
+
+void Engine::SetCurrentSpeakerDevice(const char* id) { m_localDevices.Choose(KoDevice_Speaker, id); }
+
+const char* Engine::GetDefaultDeviceId(int kind) { return m_localDevices.DefaultId(kind); }
+
+void Engine::UseDefaultMic() { m_localDevices.UseDefault(KoDevice_Mic); }
+
+void Engine::UseDefaultSpeaker() { m_localDevices.UseDefault(KoDevice_Speaker); }
+
+void Engine::NotifyDeviceChange(uint64_t, int64_t) { m_localDevices.Rescan(); }
+
+LocalDevices::Neighbours Engine::DeviceNeighbours()
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    LoadDevicesLocked();
-    const std::vector<DeviceEntry>& now = m_devices.*list;
-    auto same = [&](const std::vector<DeviceEntry>& old) {
-        if (old.size() != now.size())
-            return false;
-        for (size_t i = 0; i < old.size(); ++i) {
-            if (old[i].id != now[i].id || old[i].name != now[i].name)
-                return false;
-        }
-        return true;
+    LocalDevices::Neighbours n;
+    n.tableFile = [this] { return DeviceTableFile(); };
+    n.read = [](const std::string& file) { return LoadDeviceTable(file); };
+    n.watch = [](std::function<void()> changed) -> std::shared_ptr<void> {
+        return std::make_shared<SoundDeviceWatch>(std::move(changed));
     };
-    if (!latest || !same(latest->entries())) {
-        if (latest)
-            m_retired.push_back(latest);
-        latest = std::make_shared<DeviceCollection>(now);
-    }
-    return latest.get();
-}
-
-IKoCloudRTCDeviceCollection* Engine::GetCameraDevices() { return Snapshot(&DeviceTable::cameras, m_cameras); }
-
-IKoCloudRTCDeviceCollection* Engine::GetMicDevices() { return Snapshot(&DeviceTable::mics, m_mics); }
-
-IKoCloudRTCDeviceCollection* Engine::GetSpeakerDevices() { return Snapshot(&DeviceTable::speakers, m_speakers); }
-
-void Engine::SetCurrentCameraDevice(const char* id)
-{
-    Log(std::string("camera ") + (id ? id : ""));
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_cameraId = id ? id : "";
-}
-
-void Engine::SetCurrentMicDevice(const char* id)
-{
-    Log(std::string("mic ") + (id ? id : ""));
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_micId = id ? id : "";
-}
-
-void Engine::SetCurrentSpeakerDevice(const char* id)
-{
-    Log(std::string("speaker ") + (id ? id : ""));
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_speakerId = id ? id : "";
-}
-
-const char* Engine::GetDefaultDeviceId(int kind)
-{
-    if (kind != 0 && kind != 1)
-        return "";
-    std::lock_guard<std::mutex> lock(m_mu);
-    LoadDevicesLocked();
-    m_defaultId[kind] = kind == 0 ? m_devices.defaultMic : m_devices.defaultSpeaker;
-    return m_defaultId[kind].c_str();
-}
-
-void Engine::UseDefaultMic()
-{
-    Log("mic default");
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_micId.clear();
-}
-
-void Engine::UseDefaultSpeaker()
-{
-    Log("speaker default");
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_speakerId.clear();
-}
-
-void Engine::LoadDevicesLocked()
-{
-    if (m_devicesLoaded)
-        return;
-    m_devices = LoadDeviceTable(DeviceTableFile());
-    m_devicesLoaded = true;
-    WatchSoundDevicesLocked();
-}
-
-void Engine::WatchSoundDevicesLocked()
-{
-    // A table file changes only when the host says so; the machine's own
-    // devices come and go by themselves, and SDL tells.
-    if (m_soundWatch || !DeviceTableFile().empty())
-        return;
-    m_soundWatch = std::make_unique<SoundDeviceWatch>([this] {
-        // Several devices often come at once: one reading covers them.
-        if (m_rescanPending.exchange(true))
-            return;
-        m_reports.Post([this] {
-            m_rescanPending = false;
-            SoundDeviceWatch::Forget();
-            NotifyDeviceChange(0, 0);
-        });
-    });
-}
-
-void Engine::NotifyDeviceChange(uint64_t, int64_t)
-{
-    // The system says something changed: read the table again and report
-    // each device that came or went.
-    struct Change {
-        std::string id;
-        TagKoCloudRTCDeviceType type;
-        TagKoCloudRTCDeviceState state;
+    n.forget = [] { SoundDeviceWatch::Forget(); };
+    n.post = [this](std::function<void()> task) { m_reports.Post(std::move(task)); };
+    n.log = [this](const std::string& line) { Log(line); };
+    n.hdmiSignal = [this](bool present) { m_share.HdmiSignalChanged(present); };
+    n.changed = [this](const std::string& id, TagKoCloudRTCDeviceType type, TagKoCloudRTCDeviceState state) {
+        Report_([id, type, state](IKoCloudRTCEngineCallback* cb) { cb->OnDeviceChange(id.c_str(), type, state); });
     };
-    std::vector<Change> changes;
-    bool hdmiWas = false, hdmiNow = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        DeviceTable fresh = LoadDeviceTable(DeviceTableFile());
-        auto diff = [&](const std::vector<DeviceEntry>& before, const std::vector<DeviceEntry>& after,
-                        TagKoCloudRTCDeviceType type) {
-            auto has = [](const std::vector<DeviceEntry>& l, const std::string& id) {
-                for (const DeviceEntry& e : l) {
-                    if (e.id == id)
-                        return true;
-                }
-                return false;
-            };
-            for (const DeviceEntry& e : before) {
-                if (!has(after, e.id))
-                    changes.push_back({e.id, type, KoDeviceState_Removed});
-            }
-            for (const DeviceEntry& e : after) {
-                if (!has(before, e.id))
-                    changes.push_back({e.id, type, KoDeviceState_Added});
-            }
-        };
-        if (m_devicesLoaded) {
-            diff(m_devices.mics, fresh.mics, KoDevice_Mic);
-            diff(m_devices.speakers, fresh.speakers, KoDevice_Speaker);
-            diff(m_devices.cameras, fresh.cameras, KoDevice_Camera);
-        }
-        hdmiWas = m_devicesLoaded && m_devices.hdmi && m_devices.hdmiSignal;
-        hdmiNow = fresh.hdmi && fresh.hdmiSignal;
-        m_devices = std::move(fresh);
-        m_devicesLoaded = true;
-        WatchSoundDevicesLocked();
-    }
-    if (hdmiWas != hdmiNow)
-        m_share.HdmiSignalChanged(hdmiNow);
-    for (const Change& c : changes) {
-        Report_([c](IKoCloudRTCEngineCallback* cb) { cb->OnDeviceChange(c.id.c_str(), c.type, c.state); });
-    }
+    return n;
 }
 
 void Engine::StartMicDeviceTest()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        LoadDevicesLocked();
-    }
+    m_localDevices.Read();
     m_deviceTests.StartMic();
 }
 
@@ -187,10 +72,7 @@ void Engine::StartSpeakerDeviceTest(const char* audioFile)
         Report_([error](IKoCloudRTCEngineCallback* cb) { cb->OnWarning(kErrSpeakerTestFile, error.c_str()); });
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        LoadDevicesLocked();
-    }
+    m_localDevices.Read();
     m_deviceTests.StartSpeaker(std::move(sound));
 }
 
@@ -204,14 +86,13 @@ DeviceTests::Events Engine::DeviceTestEvents()
 {
     DeviceTests::Events e;
     e.micLevel = [this] {
-        std::lock_guard<std::mutex> lock(m_mu);
-        return m_devices.mics.empty() ? 0u : uint32_t(m_devices.micLevel);
+        const LocalDevices::Now devices = m_localDevices.Present();
+        return devices.mic ? uint32_t(devices.micLevel) : 0u;
     };
     // What went to the speaker at the playout volume (nothing without one).
     e.playedLevel = [this](const int16_t* samples, size_t count) {
         const int volume = m_sound.Volume();
-        std::lock_guard<std::mutex> lock(m_mu);
-        return m_devices.speakers.empty() ? 0u : PlayedLevel(samples, count, volume);
+        return m_localDevices.Present().speaker ? PlayedLevel(samples, count, volume) : 0u;
     };
     e.micVolume = [this](uint32_t level) { Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestMicVolume(level); }); };
     e.speakerVolume = [this](uint32_t level) {

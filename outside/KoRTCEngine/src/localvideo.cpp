@@ -57,12 +57,11 @@ void Engine::StopCameraDeviceTest() { SetCameraRunning(false, false, nullptr); }
 
 bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback)
 {
+    if (!m_localDevices.AnyCamera() && on)
+        return false;
     bool inRoom;
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        LoadDevicesLocked();
-        if (on && m_devices.cameras.empty())
-            return false;
         inRoom = m_session.InRoom();
     }
     const bool was = m_preview.Set(preview, on, testCallback);
@@ -82,12 +81,7 @@ PreviewStream::Shape Engine::PreviewShape()
     shape.width = encoding.width;
     shape.height = encoding.height;
     shape.self = m_session.SelfId();
-    std::lock_guard<std::mutex> lock(m_mu);
-    // Only a table names the clip (reading it watches no system devices).
-    if (!DeviceTableFile().empty())
-        LoadDevicesLocked();
-    const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, "");
-    shape.clip = cam && cam->clip;
+    shape.clip = m_localDevices.ClipChosen();
     return shape;
 }
 

@@ -24,13 +24,9 @@ CameraSend::Neighbours Engine::CameraNeighbours()
         const bool connected = m_session.Connected();
         now.road = m_session.Road();
         now.self = m_session.SelfId();
+        m_localDevices.CameraChoice(now.node, now.clip);
         std::lock_guard<std::mutex> lock(m_mu);
         now.sending = CameraSendingLocked() && connected;
-        LoadDevicesLocked();
-        if (const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, "")) {
-            now.node = cam->v4l2;
-            now.clip = cam->clip;
-        }
     };
     n.draw = [](const CameraSend::Now& now, uint32_t frame, int width, int height, std::vector<char>& out) {
         if (now.clip) {

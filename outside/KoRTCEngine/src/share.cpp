@@ -34,28 +34,9 @@ LocalShare::Neighbours Engine::ShareNeighbours()
         return true;
     };
     n.encoderFailed = [this](const std::string& error) { m_roadMedia.EncoderFailed("share", error); };
-    n.findCamera = [this](const std::string& id, DeviceEntry& out) {
-        std::lock_guard<std::mutex> lock(m_mu);
-        for (const DeviceEntry& e : m_devices.cameras) {
-            if (e.id == id) {
-                out = e;
-                return true;
-            }
-        }
-        return false;
-    };
-    n.hdmiInput = [this] {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_devicesLoaded) {
-            m_devices = LoadDeviceTable(DeviceTableFile());
-            m_devicesLoaded = true;
-        }
-        return m_devices.hdmi;
-    };
-    n.hdmiSignal = [this] {
-        std::lock_guard<std::mutex> lock(m_mu);
-        return m_devices.hdmi && m_devices.hdmiSignal;
-    };
+    n.findCamera = [this](const std::string& id, DeviceEntry& out) { return m_localDevices.FindCamera(id, out); };
+    n.hdmiInput = [this] { return m_localDevices.HdmiInput(); };
+    n.hdmiSignal = [this] { return m_localDevices.HdmiSignal(); };
     return n;
 }
 

@@ -33,27 +33,7 @@ CallSound::Neighbours Engine::SoundNeighbours()
 {
     CallSound::Neighbours n;
     n.wait = [this](CallSound::Clock::time_point until) { return m_session.Wait(until); };
-    n.devices = [this](SoundWish& wish) {
-        std::lock_guard<std::mutex> lock(m_mu);
-        LoadDevicesLocked();
-        wish.micLevel = m_devices.micLevel;
-        const DeviceEntry* m = ChooseDevice(m_devices.mics, m_micId, m_devices.defaultMic);
-        const DeviceEntry* s = ChooseDevice(m_devices.speakers, m_speakerId, m_devices.defaultSpeaker);
-        wish.haveMic = m != nullptr;
-        wish.haveSpeaker = s != nullptr;
-        // Kept across frames: not allocated again for every frame.
-        auto ids = [](const std::vector<DeviceEntry>& entries, std::vector<std::string>& out) {
-            out.resize(entries.size());
-            for (size_t i = 0; i < entries.size(); ++i)
-                out[i].assign(entries[i].id);
-        };
-        ids(m_devices.mics, wish.micIds);
-        ids(m_devices.speakers, wish.speakerIds);
-        if (m)
-            wish.mic = *m;
-        if (s)
-            wish.speaker = *s;
-    };
+    n.devices = [this](SoundWish& wish) { m_localDevices.SoundChoice(wish); };
     n.listening = [this](std::vector<std::string>& out) {
         return m_session.WithMembers([&](RoomSession::Members& members, bool inRoom) {
             for (const auto& [user, r] : members)

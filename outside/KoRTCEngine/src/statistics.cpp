@@ -62,10 +62,11 @@ StatsReporter::Neighbours Engine::StatsNeighbours()
         l.share = sub.sharing;
         l.shareWidth = sub.width;
         l.shareHeight = sub.height;
+        const LocalDevices::Now devices = m_localDevices.Present();
+        l.haveMic = devices.mic;
+        l.micLevel = devices.micLevel;
         std::lock_guard<std::mutex> lock(m_mu);
         l.camera = CameraSendingLocked();
-        l.haveMic = !m_devices.mics.empty();
-        l.micLevel = m_devices.micLevel;
         return l;
     };
     n.soundDelaysMs = [this] { return m_inbound.SoundDelaysMs(); };
