@@ -1,6 +1,7 @@
 // The room's join on its own: a recording host in place of the room, the
 // participants' controls in the client's hub.
 #include "roomjoin.h"
+#include "roomjoinhost_fake.h"
 
 #include "qglobaldata.h"
 #include "testenv.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr int kOtherRoomMsg = 2191;
 constexpr int kForeignMsg = 999999;
 
-class RecordingJoinHost : public RoomJoinHost {
+class RecordingJoinHost : public RecordingJoinSteps {
 public:
     bool RoomShown() const override { return shown; }
     bool RoomExiting() const override { return exiting; }

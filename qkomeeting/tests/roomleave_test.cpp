@@ -30,6 +30,16 @@ public:
         return returnSent;
     }
     void ReturnedToMain() override { calls.push_back("returned"); }
+    void OpenAudioSettings() override { calls.push_back("audioSettings"); }
+    void OpenVideoSettings() override { calls.push_back("videoSettings"); }
+    void RequestSpeech() override { calls.push_back("requestSpeech"); }
+    void Announce(const QString& text) override { calls.push_back("announce " + text.toStdString()); }
+    void AnswerInviteSpeak(bool accepted) override { calls.push_back(accepted ? "invite yes" : "invite no"); }
+    void AnswerEndOtherShare(bool accepted) override { calls.push_back(accepted ? "endShare yes" : "endShare no"); }
+    void ClickMic(bool open, bool needRequest) override
+    {
+        calls.push_back(std::string("mic ") + (open ? "1" : "0") + (needRequest ? "1" : "0"));
+    }
 
     Standing standing;
     bool returnSent = true;

@@ -3,6 +3,7 @@
 #include "roompassage.h"
 
 #include "meetingroomdialogaccess.h"
+#include "roomjoinhost_fake.h"
 #include "testenv.h"
 
 #include <QWidget>
@@ -25,11 +26,13 @@ public:
         calls.push_back(record ? "reenter " + record->event_param : std::string("reenter none"));
     }
     void Close(int exitCode) override { calls.push_back("close " + std::to_string(exitCode)); }
+    void CloseOwnShareForEnd() override { calls.push_back("closeShare"); }
+    void RemoveParticipant(const std::string& userId) override { calls.push_back("remove " + userId); }
 
     std::vector<std::string> calls;
 };
 
-class SilentJoinHost : public RoomJoinHost {
+class SilentJoinHost : public RecordingJoinSteps {
 public:
     bool RoomShown() const override { return true; }
     bool RoomExiting() const override { return false; }
@@ -50,6 +53,13 @@ public:
     void PrepareBox(QWidget*) override {}
     bool SendReturnToMain() override { return false; }
     void ReturnedToMain() override {}
+    void OpenAudioSettings() override {}
+    void OpenVideoSettings() override {}
+    void RequestSpeech() override {}
+    void Announce(const QString&) override {}
+    void AnswerInviteSpeak(bool) override {}
+    void AnswerEndOtherShare(bool) override {}
+    void ClickMic(bool, bool) override {}
 };
 
 SharedEventRecord GroupRecord(const std::string& roomId)
