@@ -2,7 +2,8 @@
 // The room's side of a join: the messages and joins held while the room is
 // hidden (replayed in their order once it shows), the tiles of a join put
 // into the video area one by one, and the group switch's join record that
-// waits for the RTC room's exit.
+// waits for the RTC room's exit; and the join's and the re-join's steps
+// themselves (roomjoinsteps.cpp), each reaching the room through the host.
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/komsgpayload.h>
 #include <komeetingdll/sdksignal.h>

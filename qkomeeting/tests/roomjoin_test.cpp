@@ -12,6 +12,7 @@
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QCoreApplication>
 
@@ -229,6 +230,13 @@ protected:
         hub->CreateMyVideoCtrl();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         hub->GetMyVideoCtrl()->SetUserId(Id(Self()));
+        // Nobody shares: the re-join's share step then has nothing to show.
+        CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+        signal.m_cur_meeting_info.screen_share = CCustomerInfo();
+        signal.m_cur_meeting_info.window_share = CCustomerInfo();
+        signal.m_cur_meeting_info.board_share = CCustomerInfo();
+        ShareManager::GetInstance().Reset();
+        CGlobal::Instance().SetOtherShareScreen(false);
     }
     void TearDown() override
     {
