@@ -437,33 +437,7 @@ void MeetingRoomDialog::closeEvent(QCloseEvent* event)
 
 void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
-    m_sharing->Share().SetDualScreen(dualScreen);
-    m_announce->Toasts().ForgetLoss();
-    m_identity.SetMeetingId(CGlobal::Instance().m_strACurGlobalMeetingID);
-    m_identity.ShowMeetingId();
-    ui->labelMeetingNumber->setText(m_identity.MeetingNumber());
-    InitSubtitleSlotMap();
-    qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_identity.MeetingNumber()
-            << "participants:" << joined.participants.size() << "dual:" << dualScreen;
-    QGlobalData::Instance()->CreateMyVideoCtrl();
-    // The normal geometry to come back to: the room's size, centred on its
-    // screen (the screen's own place included, so a second display works).
-    m_frame->Window().SetNormalGeometry(CentredGeometry(m_frame->RoomScreen(), size()));
-    InitChildDlg();
-    InitMeetingRoomSlotMap();
-    // The engine starts the meeting with the user's clarity-first choice.
-    CKoRTCHelper::GetInstance().SetVideoOption(KoVideoOption_ClarityFirst, nullptr,
-                                               CGlobal::Instance().GetClarityFirst() ? 1 : 0);
-    RunJoinMeeting(&joined);
-    NotifyLocalIsHasCameraAndMic();
-    // The user's dual-screen choice (with a second display) holds from the start.
-    DualScreenSource::Current()->SetUserDualMode(dualScreen);
-    // A board already shown at the join keeps the room's bar floating and out
-    // of sight.
-    if (ShareManager::GetInstance().GetShareStatus() == ShareManager::ShareWhiteboard) {
-        LayoutForShareState(true);
-        ui->toolbarWidget->hide();
-    }
+    m_passage->Join().InitRoom(joined, dualScreen);
 }
 
 // Tells the meeting whether this computer has a camera and a microphone.
@@ -487,11 +461,7 @@ int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
 
 void MeetingRoomDialog::OnModifyMeetingTheme(const stMsgContent& record)
 {
-    m_identity.SetTheme(record.new_theme);
-    // The signalling keeps the meeting's theme for whoever asks later.
-    CKoSignalHelper::GetInstance().SetCurrentMeetingTheme(record.new_theme);
-    // The link's title carries the theme.
-    GetShortInviteUrl();
+    m_passage->Join().ChangeTheme(record.new_theme);
 }
 // Recognition runs with the caption settings' languages.
 void MeetingRoomDialog::InitSpeechRecognize(int language)

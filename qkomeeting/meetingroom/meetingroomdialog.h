@@ -107,7 +107,6 @@ public:
     void JoinMeeting(const stMsgContent& joined);
     void EnterRtcRoom(const QString& userName);
     int NotifyLocalIsHasCameraAndMic();
-    void ShowRtcRoomTitle();
     void OnRtcEnterRoom();
     void OnRTCTestOpenLocalCamera();
     void OnLeftMeetingBroadcast(const CCustomerInfo& target);
@@ -125,7 +124,6 @@ public:
     int OnWebrtcWarning(int code, const QString& text);
     void on_ExitMeeting(int reason);
     void OnRtcExitRoom();
-    bool ReturnToMainMeeting();
     static constexpr int kPermissionBoxDelayMs = RoomMedia::kPermissionBoxDelayMs;
 
     // The focus video (roomspeakers.cpp): all look waits for the server's broadcast; lock look is local.
@@ -438,11 +436,7 @@ private:
     void InitRoomEvents();
     void InitSDKSlotMap();
     void InitChildWindowSlotMap();
-    void ApplyJoinedParticipant(const FullCustomerInfo& p);
-    void OpenLocalMicForJoin();
     void RemoveParticipant(const std::string& userId);
-    void RejoinGroupState(const std::string& roomId);  // a re-join's first step: the group state
-    static constexpr int m_iNoShareLayoutMs = 300;
 
     // The concerns and their links to the room (meetingroomdialog_links.h), in construction order.
     class GroupsLink;

@@ -36,16 +36,6 @@ std::string UserIdOf(const CCustomerInfo& info)
     return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
 }
 
-// The other participants only: the local user is never found here.
-CVideoCtrl* OtherCtrl(const CCustomerInfo& info)
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    const std::string id = UserIdOf(info);
-    QMutexLocker lock(&hub->m_mutexUserVideo);
-    const auto it = hub->m_UserVideoMap.find(id);
-    return it == hub->m_UserVideoMap.end() ? nullptr : it->second;
-}
-
 // The local participant's entry for the local user, else another's.
 CVideoCtrl* OwnOrOtherCtrl(const CCustomerInfo& info)
 {
@@ -129,26 +119,9 @@ QString MeetingRoomDialog::HostActionsLink::DisplayName(const std::string& userI
 // ---- the meeting's end ---------------------------------------------------------
 
 // The meeting was ended; this client leaves it.
-void MeetingRoomDialog::OnOverMeetingBroadcast(const CCustomerInfo& actor)
-{
-    CloseMyShareByHost(nullptr, 0);
-    if (CVideoCtrl* ctrl = OtherCtrl(actor)) {
-        const QString role = ctrl->GetRole() == 1 ? Tr("主持人") : Tr("管理员");
-        m_passage->ExitWithMessage(role + Tr(" %1 结束当前会议").arg(ctrl->GetName()), EXIT_CODE_MEETING_OVER);
-        return;
-    }
-    // The server ended the meeting whoever asked (a web console, a host who
-    // already left): staying would leave the user in a meeting that is over.
-    m_passage->ExitWithMessage(Tr("主持人结束当前会议"), EXIT_CODE_MEETING_OVER);
-}
+void MeetingRoomDialog::OnOverMeetingBroadcast(const CCustomerInfo& actor) { m_passage->OnMeetingOver(actor); }
 
-void MeetingRoomDialog::OnSingalOwnerForceClose(int reason)
-{
-    qInfo() << "[APP]OnSingalOwnerForceClose reason:" << reason;
-    m_passage->SetEndMessage(Tr("会议发起人结束会议"));
-    CloseMyShareByHost(nullptr, 0);
-    on_ExitMeeting(EXIT_CODE_OWNER_CLOSE);
-}
+void MeetingRoomDialog::OnSingalOwnerForceClose(int reason) { m_passage->OnOwnerForceClose(reason); }
 
 // 2125, 2126: the host or an administrator ended this client's share.
 void MeetingRoomDialog::share_OnAdminCloseMyShare(const KoMsgPayload& payload)

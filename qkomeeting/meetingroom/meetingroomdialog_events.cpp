@@ -119,14 +119,7 @@ void MeetingRoomDialog::ToastsLink::ReconnectTimedOut()
     m_room.slot_RtcReconnectTimeout();
 }
 
-void MeetingRoomDialog::slot_RtcReconnectTimeout()
-{
-    // A meeting without sound or pictures is left with a reason, not kept.
-    if (m_passage->IsExiting())
-        return;
-    m_passage->SetEndMessage(Tr("RTC信令断开！"));
-    on_ExitMeeting(EXIT_CODE_NETWORK);
-}
+void MeetingRoomDialog::slot_RtcReconnectTimeout() { m_passage->OnRtcReconnectTimeout(); }
 
 // ---- window events ---------------------------------------------------------------------
 
@@ -157,12 +150,7 @@ void MeetingRoomDialog::paintEvent(QPaintEvent* event)
         QDialog::paintEvent(event);
 }
 
-void MeetingRoomDialog::slotShowMeetingRoom()
-{
-    showNormal();
-    activateWindow();
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-}
+void MeetingRoomDialog::slotShowMeetingRoom() { m_passage->ShowRoom(); }
 
 // ---- the minimised window and devices -------------------------------------------------
 

@@ -181,18 +181,7 @@ void MeetingRoomDialog::RemoveParticipant(const std::string& userId)
 
 void MeetingRoomDialog::OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target)
 {
-    if (CKoSignalHelper::GetInstance().IsTargetCustomer(target)) {
-        QString text = Tr("主持人将您请出会议");
-        if (CVideoCtrl* ctrl = MapControl(UserIdOf(applying)))
-            text = Tr("%1 %2 将您请出会议")
-                       .arg(ctrl->GetRole() == 1 ? Tr("主持人") : Tr("管理员"), ctrl->GetName());
-        m_passage->SetEndMessage(text);
-        CKoRTCHelper::GetInstance().WriteLog("ExitRoom: 被请出会议");
-        qInfo() << "[APP]OnKickoutBroadcast on_ExitMeeting";
-        on_ExitMeeting(EXIT_CODE_KICKED_OUT);
-        return;
-    }
-    RemoveParticipant(UserIdOf(target));
+    m_passage->OnKickout(applying, target);
 }
 
 void MeetingRoomDialog::OnOpenUserMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open)
@@ -387,55 +376,7 @@ void MeetingRoomDialog::slotMoreMenuHide(MORE_MENU_CONTACT_INFO& info)
         QtVideoHelper::MoreInHide(info.strUserId);
 }
 
-void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
-{
-    qInfo() << "[APP]MeetingRoomDialog::onEndDlgMsg iEndType:" << endType << msgId;
-    const bool accepted = endType == QDlgMessageBox::MsgBoxEnd_Accept;
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    switch (msgId) {
-    case MsgDlgBox_NoAudioDevice:
-        if (accepted)
-            onMoreAudioSetting();
-        break;
-    case MsgDlgBox_NoCamera:
-        if (accepted)
-            onMoreVideoSetting();
-        break;
-    case MsgDlgBox_MeetingRoomDlg_EndMeeting:
-        if (accepted) {
-            qInfo() << "[APP]onEndDlgMsg==MsgDlgBox_MeetingRoomDlg_EndMeeting on_ExitMeeting";
-            on_ExitMeeting(EXIT_CODE_LEAVE);
-        }
-        break;
-    case MsgDlgBox_MeetingRoomDlg_HostEndMeeting:
-        if (accepted) {
-            qInfo() << "[APP]onEndDlgMsg==MsgDlgBox_MeetingRoomDlg_HostEndMeeting";
-            signal.OverMeetingReq();
-            on_ExitMeeting(EXIT_CODE_LEAVE);
-        }
-        break;
-    case MsgDlgBox_ApplySpeech:
-        if (accepted) {
-            signal.RequestpermissionSpeech();
-            m_announce->Tip(Tr("已发送发言申请"));
-        }
-        break;
-    case MsgDlgBox_InviteSpeak:
-        m_asks->HostActions().AnswerInviteSpeak(accepted);
-        break;
-    case MsgDlgBox_IsEndOtherShare:
-        m_sharing->Share().OnEndOtherShareAnswer(accepted);
-        break;
-    case MsgDlgBox_HostOpenMic: {
-        slotToolbarClickMic(accepted, !accepted);
-        if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
-            me->SetOpenMic(accepted);
-        break;
-    }
-    default:
-        break;
-    }
-}
+void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId) { m_passage->Leave().OnBoxAnswer(endType, msgId); }
 
 // ---- what the hands ask of the room -----------------------------------------------------
 

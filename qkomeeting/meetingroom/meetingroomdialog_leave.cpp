@@ -103,6 +103,26 @@ void MeetingRoomDialog::LeaveLink::ReturnedToMain()
         m_room.m_peopleArea->ChatView()->RefreshMessages();
 }
 
+void MeetingRoomDialog::LeaveLink::OpenAudioSettings() { m_room.onMoreAudioSetting(); }
+
+void MeetingRoomDialog::LeaveLink::OpenVideoSettings() { m_room.onMoreVideoSetting(); }
+
+void MeetingRoomDialog::LeaveLink::RequestSpeech() { CKoSignalHelper::GetInstance().RequestpermissionSpeech(); }
+
+void MeetingRoomDialog::LeaveLink::Announce(const QString& text) { m_room.m_announce->Tip(text); }
+
+void MeetingRoomDialog::LeaveLink::AnswerInviteSpeak(bool accepted)
+{
+    m_room.m_asks->HostActions().AnswerInviteSpeak(accepted);
+}
+
+void MeetingRoomDialog::LeaveLink::AnswerEndOtherShare(bool accepted)
+{
+    m_room.m_sharing->Share().OnEndOtherShareAnswer(accepted);
+}
+
+void MeetingRoomDialog::LeaveLink::ClickMic(bool open, bool needRequest) { m_room.slotToolbarClickMic(open, needRequest); }
+
 // ---- the exit's steps ------------------------------------------------------------
 
 void MeetingRoomDialog::on_ExitMeeting(int reason) { m_passage->Exit(reason); }
@@ -209,6 +229,13 @@ void MeetingRoomDialog::PassageLink::Close(int exitCode)
     emit QGlobalData::Instance()->sigExitMeetingRoom(exitCode);
 }
 
+void MeetingRoomDialog::PassageLink::CloseOwnShareForEnd() { m_room.CloseMyShareByHost(nullptr, 0); }
+
+void MeetingRoomDialog::PassageLink::RemoveParticipant(const std::string& userId)
+{
+    m_room.RemoveParticipant(userId);
+}
+
 // Into or out of a discussion group: the room stays, re-joins the
 // participants of the new room and enters its RTC room.
 void MeetingRoomDialog::PassageLink::ReEnter(SharedEventRecord record)
@@ -234,7 +261,6 @@ void MeetingRoomDialog::PassageLink::ReEnter(SharedEventRecord record)
 // The leave button, the title bar's close, the tray's exit and Esc.
 void MeetingRoomDialog::slotToolbarMeetingClose() { m_passage->Leave().AskToLeave(); }
 
-bool MeetingRoomDialog::ReturnToMainMeeting() { return m_passage->Leave().ReturnToMainMeeting(); }
 
 bool MeetingRoomDialog::IsRoomReady() const { return m_passage->IsRoomReady(); }
 

@@ -325,6 +325,55 @@ public:
     void Joined(const FullCustomerInfo& joined) override;
     void AddTile(const std::string& userId, CVideoCtrl* ctrl) override;
     void TilesFilled() override;
+    RoomIdentity& Identity() override;
+    void SetDualScreen(bool dual) override;
+    void ShowMeetingNumber(const QString& number) override;
+    void InitSubtitleSlots() override;
+    void CentreNormalGeometry() override;
+    void InitChildDialogs() override;
+    void InitRoomSlots() override;
+    void NotifyLocalDevices() override;
+    void FloatToolbarForBoard() override;
+    void ForgetLoss() override;
+    void ShowAttendeeTotal(const QString& text, bool panelTitleToo) override;
+    void RefreshChatTargets() override;
+    void ToolbarForJoin() override;
+    void AnnounceDevicesInUse() override;
+    void UpdateAttendeeTabCounts() override;
+    void RefreshInviteLink() override;
+    void SetMeetingTitle(const QString& title) override;
+    DiscussRoomInfo CurrentGroupRoom() const override;
+    void DiscussCount(bool run) override;
+    void StartLocalDevices() override;
+    void SetDevicePresence(bool mic, bool speaker, bool camera) override;
+    void LayoutForShare(bool sharing) override;
+    void InitCaptureDevices() override;
+    void LookAt(CVideoCtrl* ctrl) override;
+    void StartShareCodeShare() override;
+    void NoticeMissingDevicesAtEntry() override;
+    void SwitchMinutesForHost() override;
+    bool SpeakerOpen() const override;
+    void ClickCamera(bool open, bool forJoin) override;
+    void ClickMic(bool open, bool needRequest) override;
+    void ToolbarMic(bool open) override;
+    void Tip(const QString& text) override;
+    void ToolbarGroupState(bool inGroup) override;
+    void GroupRejoined(const std::string& roomId) override;
+    void HideToolbarTips() override;
+    void ShowDiscussHelpTip() override;
+    void FinishRecordingForGroupRoom() override;
+    void HideCheckInTag() override;
+    void FollowNewRole(CVideoCtrl* me) override;
+    RoomPeople::Replay TakeReplay(const std::string& userId) override;
+    void VideoAvailable(const std::string& userId) override;
+    void AudioAvailable(const std::string& userId) override;
+    void StreamAvailable(const std::string& userId, bool audio, bool video) override;
+    bool HasShareView(const std::string& shareTile) const override;
+    void CloseShareView() override;
+    void HideBoard() override;
+    void RemoveTile(const std::string& userId) override;
+    void RestartAttendeeRefresh(int ms) override;
+    void RefreshWatermarkRows() override;
 
 private:
     MeetingRoomDialog& m_room;
@@ -342,6 +391,13 @@ public:
     void PrepareBox(QWidget* box) override;
     bool SendReturnToMain() override;
     void ReturnedToMain() override;
+    void OpenAudioSettings() override;
+    void OpenVideoSettings() override;
+    void RequestSpeech() override;
+    void Announce(const QString& text) override;
+    void AnswerInviteSpeak(bool accepted) override;
+    void AnswerEndOtherShare(bool accepted) override;
+    void ClickMic(bool open, bool needRequest) override;
 
 private:
     MeetingRoomDialog& m_room;
@@ -356,6 +412,8 @@ public:
     void CloseQuestionBoxes() override;
     void ReEnter(SharedEventRecord record) override;
     void Close(int exitCode) override;
+    void CloseOwnShareForEnd() override;
+    void RemoveParticipant(const std::string& userId) override;
 
 private:
     // The shares of this client and the one watched end with the meeting.

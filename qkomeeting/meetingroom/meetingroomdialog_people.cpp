@@ -253,43 +253,7 @@ void MeetingRoomDialog::OnUserStreamAvailable(const std::string& userId, bool au
 void MeetingRoomDialog::OnRtcEnterRoom()
 {
     m_passage->OnRtcEntered();
-    qInfo() << "[APP]OnRtcEnterRoom begin";
-    m_sharing->Share().InitCaptureDevices();
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    const CCustomerInfo focus = CKoSignalHelper::GetInstance().GetFocusScreenInfo();
-    if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(focus)))
-        SetAllLookVideoCtrl(ctrl, true);
-    const bool shareCode =
-        EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE);
-    if (shareCode) {
-        const int netType = CGlobal::Instance().m_iNetType;
-        qInfo() << "[APP]EnterWithShareCode prepare to sharescreen, m_iNetType:" << netType;
-        QTimer::singleShot(ShareCodeStartDelayMs(netType), this, [this] {
-            share_slotShareScreenForShareCode();
-            // The share button takes clicks again once the start is under way.
-            QTimer::singleShot(100, this, [] { QGlobalData::Instance()->m_bShareCodeSharing = false; });
-        });
-    }
-    qInfo() << "[APP]OnRtcEnterRoom 4";
-    if (!shareCode) {
-        m_peopleArea->People().SetMicCount(m_media->Devices().NoticeMissingAtRtcEntry());
-        if (!isVisible())
-            return;
-    }
-    qInfo() << "OnRtcEnterRoom 5";
-    if (LocalRole() == 1)
-        m_media->Settings().SwitchMeetingMinutesForHost();
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
-        if (me->IsOpenCamera())
-            rtc.StartPublishVideoStream();
-        if (me->IsOpenMic())
-            rtc.StartLocalAudio();
-        else
-            rtc.StopLocalAudio();
-    }
-    if (!ui->toolbarWidget->IsSpeakerOpen())
-        rtc.StopLocalSpeaker();
-    qInfo() << "OnRtcEnterRoom end";
+    m_passage->Join().OnRtcEntered();
 }
 
 void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
@@ -319,47 +283,7 @@ void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
     on_ClickCamera(mc->GetJoinCameraOn() && !g.IsCurKeepCameraOff(), true);
     if (g.IsCurKeepCameraOff())
         Toast::showTipMeetingRoom(Tr("该会议设置为入会自动关闭摄像头"), this, m_peopleArea->ChatView(), QString(), 3000, true);
-    OpenLocalMicForJoin();
-}
-
-// The meeting's mute-on-join mode decides the microphone of everybody but
-// the host alone in a new meeting.
-void MeetingRoomDialog::OpenLocalMicForJoin()
-{
-    CGlobal& g = CGlobal::Instance();
-    QGlobalData* hub = QGlobalData::Instance();
-    MeetingController* mc = MeetingController::GetInstance();
-    CVideoCtrl* me = hub->GetMyVideoCtrl();
-    const int mode = g.GetTempEnterMeetingMode();
-    if (mode == 1) {
-        if (me && me->GetRole() != 1) {
-            if (!g.IsCurKeepMute())
-                Toast::showTipMeetingRoom(Tr("当前会议室已设置为加入后自动静音"), this, m_peopleArea->ChatView(), QString(),
-                                          3000, true);
-            me->SetOpenMic(false);
-            ui->toolbarWidget->OpenLocalMic(false);
-        }
-        slotToolbarClickMic(false, true);
-        return;
-    }
-    if (mode == 2 && g.IsOver6Participants()) {
-        size_t others = 0;
-        {
-            QMutexLocker lock(&hub->m_mutexUserVideo);
-            others = hub->m_UserVideoMap.size();
-        }
-        // Six others make more than six with the local user.
-        if (others >= 6) {
-            Toast::showTipMeetingRoom(Tr("当前会议已开启智能静音模式，您已被静音"), this, m_peopleArea->ChatView(), QString(),
-                                      3000, true);
-            slotToolbarClickMic(false, true);
-        } else {
-            slotToolbarClickMic(mc->GetJoinMicOn(), false);
-        }
-        return;
-    }
-    // The join page's choice, unless the user keeps the microphone closed.
-    slotToolbarClickMic(mc->GetJoinMicOn() && !g.IsCurKeepMute(), false);
+    m_passage->Join().OpenLocalMicForJoin();
 }
 
 bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus)

@@ -2,6 +2,10 @@
 
 #include "confirmwidget3.h"
 #include "dlgtormsgbox.h"
+#include "qdlgmessagebox.h"
+#include "qdlgmessageboxids.h"
+#include "qglobaldata.h"
+#include "videoctrl.h"
 
 #include "roomexitmachine.h"
 
@@ -113,3 +117,51 @@ bool RoomLeave::ReturnToMainMeeting()
 }
 
 ConfirmWidget3* RoomLeave::Confirm() const { return m_confirm.data(); }
+
+void RoomLeave::OnBoxAnswer(int endType, int msgId)
+{
+    qInfo() << "[APP]MeetingRoomDialog::onEndDlgMsg iEndType:" << endType << msgId;
+    const bool accepted = endType == QDlgMessageBox::MsgBoxEnd_Accept;
+    switch (msgId) {
+    case MsgDlgBox_NoAudioDevice:
+        if (accepted)
+            m_host->OpenAudioSettings();
+        break;
+    case MsgDlgBox_NoCamera:
+        if (accepted)
+            m_host->OpenVideoSettings();
+        break;
+    case MsgDlgBox_MeetingRoomDlg_EndMeeting:
+        if (accepted) {
+            qInfo() << "[APP]onEndDlgMsg==MsgDlgBox_MeetingRoomDlg_EndMeeting on_ExitMeeting";
+            m_host->Exit(EXIT_CODE_LEAVE);
+        }
+        break;
+    case MsgDlgBox_MeetingRoomDlg_HostEndMeeting:
+        if (accepted) {
+            qInfo() << "[APP]onEndDlgMsg==MsgDlgBox_MeetingRoomDlg_HostEndMeeting";
+            m_host->RequestEndMeeting();
+            m_host->Exit(EXIT_CODE_LEAVE);
+        }
+        break;
+    case MsgDlgBox_ApplySpeech:
+        if (accepted) {
+            m_host->RequestSpeech();
+            m_host->Announce(Tr("已发送发言申请"));
+        }
+        break;
+    case MsgDlgBox_InviteSpeak:
+        m_host->AnswerInviteSpeak(accepted);
+        break;
+    case MsgDlgBox_IsEndOtherShare:
+        m_host->AnswerEndOtherShare(accepted);
+        break;
+    case MsgDlgBox_HostOpenMic:
+        m_host->ClickMic(accepted, !accepted);
+        if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+            me->SetOpenMic(accepted);
+        break;
+    default:
+        break;
+    }
+}

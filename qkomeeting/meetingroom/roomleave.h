@@ -38,6 +38,16 @@ public:
     virtual bool SendReturnToMain() = 0;
     // The group's call for help and the chat end with the group.
     virtual void ReturnedToMain() = 0;
+    // What the room's message boxes' answers lead to: the audio or video
+    // settings, a request to speak, a notice, the answers to the host's
+    // invitation to speak and to ending another's share, the microphone.
+    virtual void OpenAudioSettings() = 0;
+    virtual void OpenVideoSettings() = 0;
+    virtual void RequestSpeech() = 0;
+    virtual void Announce(const QString& text) = 0;
+    virtual void AnswerInviteSpeak(bool accepted) = 0;
+    virtual void AnswerEndOtherShare(bool accepted) = 0;
+    virtual void ClickMic(bool open, bool needRequest) = 0;
 };
 
 class RoomLeave : public QObject {
@@ -62,6 +72,9 @@ public:
     void AskToLeave();
     bool ReturnToMainMeeting();
     ConfirmWidget3* Confirm() const;
+    // The answer `endType` (the box's end kind) of the room's box `msgId`:
+    // the leave's own questions and the other boxes the room asks.
+    void OnBoxAnswer(int endType, int msgId);
 
 private:
     void ShowConfirm(const QString& text, const QString& main, const QString& middle,

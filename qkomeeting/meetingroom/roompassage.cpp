@@ -1,11 +1,48 @@
 #include "roompassage.h"
 
+#include "qglobaldata.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QCoreApplication>
 #include <QDebug>
+#include <QMutexLocker>
 #include <QWidget>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+std::string UserIdOf(const CCustomerInfo& info)
+{
+    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
+}
+
+CVideoCtrl* ControlOf(const CCustomerInfo& info)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    const std::string id = UserIdOf(info);
+    QMutexLocker lock(&hub->m_mutexUserVideo);
+    const auto it = hub->m_UserVideoMap.find(id);
+    return it == hub->m_UserVideoMap.end() ? nullptr : it->second;
+}
+
+QString RoleWord(const CVideoCtrl& ctrl)
+{
+    return ctrl.GetRole() == 1 ? Tr("主持人") : Tr("管理员");
+}
+
+} // namespace
 
 RoomPassage::RoomPassage(QWidget* room, std::unique_ptr<RoomPassageHost> host, std::unique_ptr<RoomJoinHost> join,
                          std::unique_ptr<RoomLeaveHost> leave)
-    : QObject(room), m_host(std::move(host)), m_join(new RoomJoin(this, std::move(join))),
+    : QObject(room), m_room(room), m_host(std::move(host)), m_join(new RoomJoin(this, std::move(join))),
       m_leave(new RoomLeave(room, std::move(leave)))
 {
     // The guard of a group switch whose RTC exit is not reported.
@@ -99,4 +136,55 @@ bool RoomPassage::FirstTime(Once step)
         return false;
     m_done.set(bit);
     return true;
+}
+
+void RoomPassage::OnMeetingOver(const CCustomerInfo& actor)
+{
+    m_host->CloseOwnShareForEnd();
+    if (CVideoCtrl* ctrl = ControlOf(actor)) {
+        ExitWithMessage(RoleWord(*ctrl) + Tr(" %1 结束当前会议").arg(ctrl->GetName()), EXIT_CODE_MEETING_OVER);
+        return;
+    }
+    // The server ended the meeting whoever asked (a web console, a host who
+    // already left): staying would leave the user in a meeting that is over.
+    ExitWithMessage(Tr("主持人结束当前会议"), EXIT_CODE_MEETING_OVER);
+}
+
+void RoomPassage::OnOwnerForceClose(int reason)
+{
+    qInfo() << "[APP]OnSingalOwnerForceClose reason:" << reason;
+    m_endMessage = Tr("会议发起人结束会议");
+    m_host->CloseOwnShareForEnd();
+    Exit(EXIT_CODE_OWNER_CLOSE);
+}
+
+void RoomPassage::OnKickout(const CCustomerInfo& applying, const CCustomerInfo& target)
+{
+    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target)) {
+        m_host->RemoveParticipant(UserIdOf(target));
+        return;
+    }
+    QString text = Tr("主持人将您请出会议");
+    if (CVideoCtrl* ctrl = ControlOf(applying))
+        text = Tr("%1 %2 将您请出会议").arg(RoleWord(*ctrl), ctrl->GetName());
+    m_endMessage = text;
+    CKoRTCHelper::GetInstance().WriteLog("ExitRoom: 被请出会议");
+    qInfo() << "[APP]OnKickoutBroadcast on_ExitMeeting";
+    Exit(EXIT_CODE_KICKED_OUT);
+}
+
+void RoomPassage::OnRtcReconnectTimeout()
+{
+    // A meeting without sound or pictures is left with a reason, not kept.
+    if (IsExiting())
+        return;
+    m_endMessage = Tr("RTC信令断开！");
+    Exit(EXIT_CODE_NETWORK);
+}
+
+void RoomPassage::ShowRoom()
+{
+    m_room->showNormal();
+    m_room->activateWindow();
+    m_room->setWindowState((m_room->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
 }

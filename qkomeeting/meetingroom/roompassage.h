@@ -13,8 +13,10 @@
 
 #include <bitset>
 #include <memory>
+#include <string>
 
 class QWidget;
+struct CCustomerInfo;
 
 // The room's part of an exit.
 class RoomPassageHost {
@@ -31,6 +33,10 @@ public:
     virtual void ReEnter(SharedEventRecord record) = 0;
     // Second phase: the room is let go with the first exit's code.
     virtual void Close(int exitCode) = 0;
+    // The own share ends with the meeting, before the exit.
+    virtual void CloseOwnShareForEnd() = 0;
+    // Another participant removed by the host.
+    virtual void RemoveParticipant(const std::string& userId) = 0;
 };
 
 class RoomPassage : public QObject {
@@ -66,6 +72,17 @@ public:
     // A group switch's join answer: the record waits for the RTC room's exit.
     void SwitchGroup(SharedEventRecord record);
 
+    // The meeting's end as the server tells it: ended by a host or an
+    // administrator (`actor`, or anybody unknown), closed by its owner, this
+    // client removed by `applying` (another removed is only gone), the RTC
+    // signalling not back in time.
+    void OnMeetingOver(const CCustomerInfo& actor);
+    void OnOwnerForceClose(int reason);
+    void OnKickout(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void OnRtcReconnectTimeout();
+    // The room brought back up from the tray or a minimised state.
+    void ShowRoom();
+
     bool IsExiting() const { return m_exit.IsExiting(); }
     bool IsSwitching() const { return m_exit.IsSwitching(); }
     int ExitCode() const { return m_exit.exitCode(); }
@@ -89,6 +106,7 @@ private:
     friend struct MeetingRoomDialogTestAccess;
     void Run(RoomExitMachine::Step step);
 
+    QWidget* m_room;
     std::unique_ptr<RoomPassageHost> m_host;
     RoomJoin* m_join;
     RoomLeave* m_leave;

@@ -137,7 +137,7 @@ TEST_F(RoomExitTest, ReturningToTheMainMeetingMarksTheReturnUntilTheNextJoin)
 {
     CKoSignalHelper& helper = CKoSignalHelper::GetInstance();
     helper.SetReturnMainMeeting(false);
-    room->ReturnToMainMeeting();
+    MeetingRoomDialogTestAccess::ReturnToMainMeeting(*room);
     EXPECT_TRUE(helper.IsReturnMainMeeting());
     helper.JoinDiscussGroup("g-1", "gg-1", "Room", 1, 1);
     EXPECT_FALSE(helper.IsReturnMainMeeting()) << "a group join clears the mark";

@@ -135,7 +135,7 @@ TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTim
         info.room_name = QStringLiteral("room-1");
         GroupDiscussionTestAccess::SetCurrentGroupRoom(*groups, info);
         g.m_iDiscussSeconds = step.seconds == 0 ? 55 : step.seconds;
-        room->ShowRtcRoomTitle();
+        MeetingRoomDialogTestAccess::ShowRtcRoomTitle(*room);
         EXPECT_EQ(title->text(), QString::fromUtf8(step.title));
         EXPECT_EQ(MeetingRoomDialogTestAccess::IsDiscussTimerRunning(*room), step.counting);
         EXPECT_EQ(g.m_iDiscussSeconds, step.seconds);

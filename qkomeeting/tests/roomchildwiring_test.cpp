@@ -529,7 +529,7 @@ TEST_F(RoomChildWiringTest, ReturningToTheMainMeetingForgetsTheGroupsCallForHelp
     ToolbarButton* help = bar->Button("toolButtonHelp");
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(help->isChecked());
-    room->ReturnToMainMeeting();
+    MeetingRoomDialogTestAccess::ReturnToMainMeeting(*room);
     EXPECT_TRUE(hub->m_strHelpRequestId.isEmpty());
     EXPECT_TRUE(hub->m_qstrHelpGroupID.isEmpty());
     EXPECT_FALSE(help->isChecked()) << "the next press asks for help again";

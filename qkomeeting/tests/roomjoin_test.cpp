@@ -1,17 +1,24 @@
 // The room's join on its own: a recording host in place of the room, the
 // participants' controls in the client's hub.
 #include "roomjoin.h"
+#include "roomjoinhost_fake.h"
 
 #include "qglobaldata.h"
+#include "roomidentity.h"
 #include "testenv.h"
 #include "videoctrl.h"
 
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -23,7 +30,7 @@ namespace {
 constexpr int kOtherRoomMsg = 2191;
 constexpr int kForeignMsg = 999999;
 
-class RecordingJoinHost : public RoomJoinHost {
+class RecordingJoinHost : public RecordingJoinSteps {
 public:
     bool RoomShown() const override { return shown; }
     bool RoomExiting() const override { return exiting; }
@@ -197,6 +204,181 @@ TEST_F(RoomJoinTest, AGroupSwitchsJoinIsTakenOnceOrDroppedByALeave)
     join->KeepGroupJoin(record);
     join->ForgetGroupJoin();
     EXPECT_EQ(join->PendingGroupJoin(), nullptr);
+}
+
+// The join's steps against a host that records every call in one list,
+// tiles included, so the order of a re-join's effects can be read.
+class StepHost : public RecordingJoinSteps {
+public:
+    bool RoomShown() const override { return true; }
+    bool RoomExiting() const override { return false; }
+    bool AnswersMessage(int) const override { return true; }
+    void HandleMessage(const KoMsgPayload&) override {}
+    void Joined(const FullCustomerInfo&) override {}
+    void AddTile(const std::string& userId, CVideoCtrl*) override { Note("tile " + userId); }
+    void TilesFilled() override {}
+};
+
+class RoomJoinStepsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto owned = std::make_unique<StepHost>();
+        host = owned.get();
+        join = std::make_unique<RoomJoin>(nullptr, std::move(owned));
+        hub = QGlobalData::Instance();
+        hub->CreateMyVideoCtrl();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        hub->GetMyVideoCtrl()->SetUserId(Id(Self()));
+        // Nobody shares: the re-join's share step then has nothing to show.
+        CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+        signal.m_cur_meeting_info.screen_share = CCustomerInfo();
+        signal.m_cur_meeting_info.window_share = CCustomerInfo();
+        signal.m_cur_meeting_info.board_share = CCustomerInfo();
+        ShareManager::GetInstance().Reset();
+        CGlobal::Instance().SetOtherShareScreen(false);
+    }
+    void TearDown() override
+    {
+        join.reset();
+        hub->DeleteAllVideoCtrls();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        CKoSignalHelper::GetInstance().m_bInGroupDiscussion = false;
+    }
+    static FullCustomerInfo Self()
+    {
+        FullCustomerInfo p;
+        p.customer.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+        p.customer.device_id = CKoAccountHelper::GetInstance().DeviceId();
+        p.customer.device_type = CGlobal::Instance().GetDeviceType();
+        p.userName = "Me";
+        p.identity = 1;
+        p.role = 3;
+        return p;
+    }
+    static FullCustomerInfo Other(int n, int identity = 1)
+    {
+        FullCustomerInfo p;
+        p.customer.customer_id = 700 + n;
+        p.customer.device_id = "rj-dev-" + std::to_string(n);
+        p.customer.device_type = 3;
+        p.userName = "P" + std::to_string(n);
+        p.identity = identity;
+        p.role = 3;
+        return p;
+    }
+    static std::string Id(const FullCustomerInfo& p)
+    {
+        return CKoAccountHelper::GetInstance().GetMeetingUserId(p.customer);
+    }
+    void Known(const std::string& id, const QString& name)
+    {
+        auto* ctrl = new CVideoCtrl;
+        ctrl->SetUserId(id);
+        ctrl->SetName(name);
+        ctrl->SetIdentity(1);
+        hub->InsertVideoCtrl(id, ctrl);
+    }
+
+    StepHost* host = nullptr;
+    std::unique_ptr<RoomJoin> join;
+    QGlobalData* hub = nullptr;
+};
+
+// One known member with remembered streams, a new guest with an early
+// stream report, a new audience member and one who is gone: the re-join's
+// effects come in one order, whatever room it is.
+TEST_F(RoomJoinStepsTest, AReJoinsEffectsComeInTheirOrder)
+{
+    const std::string p1 = Id(Other(1)), p2 = Id(Other(2)), p3 = Id(Other(3, 0));
+    const struct {
+        const char* what;
+        bool sameRoom;
+        bool inGroup;
+        int selfIdentity;
+        std::vector<std::string> head; // up to the participants
+    } cases[] = {
+        {"the same room after a reconnection", true, false, 1,
+         {"toolbarGroup 0", "groupRejoined R-1", "hideCheckIn", "camera 0 1", "mic 1 0"}},
+        {"the same room as audience: the microphone stays closed", true, false, 0,
+         {"toolbarGroup 0", "groupRejoined R-1", "hideCheckIn", "camera 0 1", "mic 0 0"}},
+        {"a group's room", false, true, 1,
+         {"toolbarGroup 1", "groupRejoined R-1", "hideTips", "helpTip", "finishRecording", "hideCheckIn",
+          "followRole " + Id(Self())}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->calls.clear();
+        hub->DeleteAllVideoCtrls();
+        hub->GetMyVideoCtrl()->m_bMicOpen = true;
+        Known(p1, QStringLiteral("old name"));
+        Known("rj-gone", QStringLiteral("Gone"));
+        host->identity.SetGlobalId(c.sameRoom ? "R-1" : "R-0");
+        CKoSignalHelper::GetInstance().m_bInGroupDiscussion = c.inGroup;
+        host->replays[p1] = RoomPeople::Replay{true, true, false, false, false};
+        host->replays[p2] = RoomPeople::Replay{false, false, true, true, false};
+
+        stMsgContent answer;
+        answer.event_param = "R-1";
+        FullCustomerInfo self = Self();
+        self.identity = c.selfIdentity;
+        answer.participants = {self, Other(1), Other(2), Other(3, 0)};
+        join->ReJoin(answer);
+
+        std::vector<std::string> expected = c.head;
+        for (const std::string& step :
+             {"video " + p1, "audio " + p1, "tile " + p2, "stream " + p2 + " 1 0", std::string("removeTile rj-gone"),
+              std::string("total 全部(4人)"), std::string("chatTargets"), std::string("attendeeRefresh 500"),
+              std::string("watermarkRows")})
+            expected.push_back(step);
+        EXPECT_EQ(host->calls, expected);
+        EXPECT_EQ(host->identity.GlobalId(), "R-1");
+        EXPECT_EQ(CGlobal::Instance().m_strACurGlobalMeetingID, "R-1");
+        ASSERT_NE(hub->GetVideoCtrlByUserID(p1), nullptr);
+        EXPECT_EQ(hub->GetVideoCtrlByUserID(p1)->GetName(), QStringLiteral("P1"));
+        EXPECT_NE(hub->GetVideoCtrlByUserID(p3), nullptr) << "the audience has a control without a tile";
+        EXPECT_EQ(hub->GetVideoCtrlByUserID("rj-gone"), nullptr);
+        EXPECT_EQ(hub->GetMyVideoCtrl()->GetName(), QStringLiteral("Me"));
+        EXPECT_TRUE(host->replays.empty()) << "every present member's replay is taken";
+    }
+}
+
+TEST_F(RoomJoinStepsTest, TheTitleIsTheMeetingNumberOrTheGroupsName)
+{
+    const struct {
+        bool inGroup;
+        const char* groupId;
+        const char* groupName;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {false, "", "", {"title 912000777", "discussCount 0"}},
+        {true, "g-1", "Team A", {"title Team A", "discussCount 1"}},
+        {true, "g-1", "", {"title room-1", "discussCount 1"}},
+        // No group named yet: the title stays as it is.
+        {true, "", "Team A", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groupId + std::string("/") + c.groupName);
+        host->calls.clear();
+        CKoSignalHelper::GetInstance().m_bInGroupDiscussion = c.inGroup;
+        host->groupRoom = DiscussRoomInfo();
+        host->groupRoom.gr_id = QString::fromUtf8(c.groupId);
+        host->groupRoom.gr_n = QString::fromUtf8(c.groupName);
+        host->groupRoom.room_name = QStringLiteral("room-1");
+        host->identity.SetMeetingId("912000777");
+        join->ShowRtcRoomTitle();
+        EXPECT_EQ(host->calls, c.calls);
+    }
+    EXPECT_EQ(host->identity.MeetingNumber(), QStringLiteral("912000777"));
+}
+
+TEST_F(RoomJoinStepsTest, AThemeChangeReachesTheIdentityTheSignallingAndTheLink)
+{
+    join->ChangeTheme("Weekly");
+    EXPECT_EQ(host->identity.Theme(), "Weekly");
+    EXPECT_EQ(CKoSignalHelper::GetInstance().GetCurrentMeetingTheme(), "Weekly");
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"inviteLink"}));
+    CKoSignalHelper::GetInstance().SetCurrentMeetingTheme(std::string());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "roomleave.h"
 
 #include "confirmwidget3.h"
+#include "qdlgmessagebox.h"
+#include "qdlgmessageboxids.h"
 #include "roomexitmachine.h"
 
 #include <QCoreApplication>
@@ -30,6 +32,16 @@ public:
         return returnSent;
     }
     void ReturnedToMain() override { calls.push_back("returned"); }
+    void OpenAudioSettings() override { calls.push_back("audioSettings"); }
+    void OpenVideoSettings() override { calls.push_back("videoSettings"); }
+    void RequestSpeech() override { calls.push_back("requestSpeech"); }
+    void Announce(const QString& text) override { calls.push_back("announce " + text.toStdString()); }
+    void AnswerInviteSpeak(bool accepted) override { calls.push_back(accepted ? "invite yes" : "invite no"); }
+    void AnswerEndOtherShare(bool accepted) override { calls.push_back(accepted ? "endShare yes" : "endShare no"); }
+    void ClickMic(bool open, bool needRequest) override
+    {
+        calls.push_back(std::string("mic ") + (open ? "1" : "0") + (needRequest ? "1" : "0"));
+    }
 
     Standing standing;
     bool returnSent = true;
@@ -130,4 +142,43 @@ TEST_F(RoomLeaveConcernTest, AReturnNotSentStillEndsTheGroupsStateInTheRoom)
     host->returnSent = false;
     EXPECT_FALSE(leave->ReturnToMainMeeting());
     EXPECT_EQ(host->calls, (Calls{"return", "returned"}));
+}
+
+TEST_F(RoomLeaveConcernTest, EachBoxsAnswerLeadsWhereItShould)
+{
+    const int yes = QDlgMessageBox::MsgBoxEnd_Accept;
+    const int no = QDlgMessageBox::MsgBoxEnd_Cancel;
+    const int closed = QDlgMessageBox::MsgBoxEnd_Close;
+    const struct {
+        int box;
+        int end;
+        Calls calls;
+    } cases[] = {
+        {MsgDlgBox_NoAudioDevice, yes, {"audioSettings"}},
+        {MsgDlgBox_NoAudioDevice, no, {}},
+        {MsgDlgBox_NoCamera, yes, {"videoSettings"}},
+        {MsgDlgBox_NoCamera, closed, {}},
+        {MsgDlgBox_MeetingRoomDlg_EndMeeting, yes, {kExit}},
+        {MsgDlgBox_MeetingRoomDlg_EndMeeting, no, {}},
+        // The end request goes out before this client leaves.
+        {MsgDlgBox_MeetingRoomDlg_HostEndMeeting, yes, {"end", kExit}},
+        {MsgDlgBox_MeetingRoomDlg_HostEndMeeting, closed, {}},
+        {MsgDlgBox_ApplySpeech, yes, {"requestSpeech", "announce 已发送发言申请"}},
+        {MsgDlgBox_ApplySpeech, no, {}},
+        // Either answer reaches the inviter and the share's owner.
+        {MsgDlgBox_InviteSpeak, yes, {"invite yes"}},
+        {MsgDlgBox_InviteSpeak, no, {"invite no"}},
+        {MsgDlgBox_IsEndOtherShare, yes, {"endShare yes"}},
+        {MsgDlgBox_IsEndOtherShare, closed, {"endShare no"}},
+        // A refusal asks nothing more of the host.
+        {MsgDlgBox_HostOpenMic, yes, {"mic 10"}},
+        {MsgDlgBox_HostOpenMic, no, {"mic 01"}},
+        {9999, yes, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.box) + "/" + std::to_string(c.end));
+        host->calls.clear();
+        leave->OnBoxAnswer(c.end, c.box);
+        EXPECT_EQ(host->calls, c.calls);
+    }
 }

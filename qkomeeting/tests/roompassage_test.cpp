@@ -3,12 +3,20 @@
 #include "roompassage.h"
 
 #include "meetingroomdialogaccess.h"
+#include "roomjoinhost_fake.h"
+#include "qglobaldata.h"
 #include "testenv.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
 
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,11 +33,13 @@ public:
         calls.push_back(record ? "reenter " + record->event_param : std::string("reenter none"));
     }
     void Close(int exitCode) override { calls.push_back("close " + std::to_string(exitCode)); }
+    void CloseOwnShareForEnd() override { calls.push_back("closeShare"); }
+    void RemoveParticipant(const std::string& userId) override { calls.push_back("remove " + userId); }
 
     std::vector<std::string> calls;
 };
 
-class SilentJoinHost : public RoomJoinHost {
+class SilentJoinHost : public RecordingJoinSteps {
 public:
     bool RoomShown() const override { return true; }
     bool RoomExiting() const override { return false; }
@@ -50,6 +60,13 @@ public:
     void PrepareBox(QWidget*) override {}
     bool SendReturnToMain() override { return false; }
     void ReturnedToMain() override {}
+    void OpenAudioSettings() override {}
+    void OpenVideoSettings() override {}
+    void RequestSpeech() override {}
+    void Announce(const QString&) override {}
+    void AnswerInviteSpeak(bool) override {}
+    void AnswerEndOtherShare(bool) override {}
+    void ClickMic(bool, bool) override {}
 };
 
 SharedEventRecord GroupRecord(const std::string& roomId)
@@ -135,6 +152,109 @@ TEST_F(RoomPassageTest, EachOnceStepRunsTheFirstTimeOnly)
         EXPECT_TRUE(passage->FirstTime(step)) << static_cast<int>(step);
     for (RoomPassage::Once step : steps)
         EXPECT_FALSE(passage->FirstTime(step)) << static_cast<int>(step);
+}
+
+CCustomerInfo Person(int id)
+{
+    CCustomerInfo c;
+    c.customer_id = 800 + id;
+    c.device_id = "end-dev-" + std::to_string(id);
+    c.device_type = 3;
+    return c;
+}
+
+CCustomerInfo SelfPerson()
+{
+    CCustomerInfo c;
+    c.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+    c.device_id = CKoAccountHelper::GetInstance().DeviceId();
+    c.device_type = CGlobal::Instance().GetDeviceType();
+    return c;
+}
+
+class RoomPassageEndTest : public RoomPassageTest {
+protected:
+    void SetUp() override
+    {
+        RoomPassageTest::SetUp();
+        Member(1, 1, "Wang");
+        Member(2, 2, "Zhao");
+    }
+    void TearDown() override { QGlobalData::Instance()->DeleteAllVideoCtrls(); }
+    void Member(int id, int role, const char* name)
+    {
+        const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(Person(id));
+        auto* ctrl = new CVideoCtrl;
+        ctrl->SetUserId(userId);
+        ctrl->SetRole(role);
+        ctrl->SetName(QString::fromUtf8(name));
+        QGlobalData::Instance()->InsertVideoCtrl(userId, ctrl);
+    }
+};
+
+// Who ended the meeting is told by role and name; an unknown ender still ends it.
+TEST_F(RoomPassageEndTest, TheMeetingsEndLeavesWithItsTextAndCode)
+{
+    const struct {
+        const char* what;
+        std::function<void(RoomPassage&)> end;
+        const char* text;
+        Calls calls;
+    } cases[] = {
+        {"ended by a host", [](RoomPassage& p) { p.OnMeetingOver(Person(1)); }, "主持人 Wang 结束当前会议",
+         {"closeShare", "leave 65562"}},
+        {"ended by an administrator", [](RoomPassage& p) { p.OnMeetingOver(Person(2)); }, "管理员 Zhao 结束当前会议",
+         {"closeShare", "leave 65562"}},
+        {"ended by somebody unknown", [](RoomPassage& p) { p.OnMeetingOver(Person(9)); }, "主持人结束当前会议",
+         {"closeShare", "leave 65562"}},
+        {"closed by its owner", [](RoomPassage& p) { p.OnOwnerForceClose(3); }, "会议发起人结束会议",
+         {"closeShare", "leave 65565"}},
+        {"this client removed by a host", [](RoomPassage& p) { p.OnKickout(Person(1), SelfPerson()); },
+         "主持人 Wang 将您请出会议", {"leave 65563"}},
+        {"this client removed by an administrator", [](RoomPassage& p) { p.OnKickout(Person(2), SelfPerson()); },
+         "管理员 Zhao 将您请出会议", {"leave 65563"}},
+        {"this client removed by somebody unknown", [](RoomPassage& p) { p.OnKickout(Person(9), SelfPerson()); },
+         "主持人将您请出会议", {"leave 65563"}},
+        {"the RTC signalling not back", [](RoomPassage& p) { p.OnRtcReconnectTimeout(); }, "RTC信令断开！",
+         {"leave 65564"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete passage;
+        auto owned = std::make_unique<RecordingPassageHost>();
+        host = owned.get();
+        passage = new RoomPassage(&room, std::move(owned), std::make_unique<SilentJoinHost>(),
+                                  std::make_unique<SilentLeaveHost>());
+        c.end(*passage);
+        EXPECT_EQ(passage->EndMessage(), QString::fromUtf8(c.text));
+        EXPECT_EQ(host->calls, c.calls);
+    }
+}
+
+TEST_F(RoomPassageEndTest, AnotherRemovedIsOnlyGoneAndALateReconnectTimeoutChangesNothing)
+{
+    passage->OnKickout(Person(1), Person(2));
+    EXPECT_FALSE(passage->IsExiting());
+    EXPECT_EQ(host->calls,
+              (Calls{"remove " + CKoAccountHelper::GetInstance().GetMeetingUserId(Person(2))}));
+
+    host->calls.clear();
+    passage->SetEndMessage(QStringLiteral("kept"));
+    passage->Exit(EXIT_CODE_LEAVE);
+    passage->OnRtcReconnectTimeout();
+    EXPECT_EQ(passage->EndMessage(), QStringLiteral("kept")) << "on the way out the reason stays";
+    EXPECT_EQ(host->calls, (Calls{"leave 65561"}));
+}
+
+TEST_F(RoomPassageTest, TheRoomComesBackFromMinimised)
+{
+    room.show();
+    room.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(room.windowState() & Qt::WindowMinimized);
+    passage->ShowRoom();
+    EXPECT_FALSE(room.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(room.isVisible());
+    room.hide();
 }
 
 } // namespace

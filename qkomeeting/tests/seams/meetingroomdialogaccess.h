@@ -18,6 +18,8 @@ struct MeetingRoomDialogTestAccess {
         return room.m_passage->Join().PendingGroupJoin();
     }
     static bool IsJoinAfterRtcExit(const MeetingRoomDialog& room) { return room.m_passage->IsSwitching(); }
+    static void ShowRtcRoomTitle(MeetingRoomDialog& room) { room.m_passage->Join().ShowRtcRoomTitle(); }
+    static bool ReturnToMainMeeting(MeetingRoomDialog& room) { return room.m_passage->Leave().ReturnToMainMeeting(); }
     static const std::string& MeetingId(const MeetingRoomDialog& room) { return room.m_identity.MeetingId(); }
     static ConfirmWidget3* LeaveConfirm(const MeetingRoomDialog& room) { return room.m_passage->Leave().Confirm(); }
     static void SetEndMessage(MeetingRoomDialog& room, const QString& text) { room.m_passage->SetEndMessage(text); }
