@@ -131,16 +131,13 @@ public:
     bool ReturnToMainMeeting();
     static constexpr int kPermissionBoxDelayMs = RoomMedia::kPermissionBoxDelayMs;
 
-    // The focus video (roomspeakers.cpp): all look waits for the server's broadcast; lock look is local.
-    void AllLookAtHim(const std::string& userId);
-    void LockLookAtHim(const std::string& userId);
+    // The focus video (roomfocus.cpp): all look waits for the server's broadcast; lock look is local.
     bool OnSetLockLook(int nIndex, bool bLargeToSee);
     void OnSetAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnCloseAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
     void SetAllLookVideoCtrl(CVideoCtrl* ctrl, bool bFocus = true);
     bool IsVoiceActivateUsable() const;
     bool VoiceActivateUser(const QString& userId);
-    static bool IsManualFocusSwitch();
 
     friend class RoomMessageTable;  // the message switch (meetingroomdialog_dispatch.cpp)
 
@@ -463,6 +460,8 @@ private:
     class AnnotationLink;
     class ProtectionLink;
     class SharingLink;
+    class OtherSharesLink;
+    class FocusLink;
     RoomSharing* m_sharing = nullptr;
     class CaptionsLink;
     RoomCaptions* m_captions = nullptr;
