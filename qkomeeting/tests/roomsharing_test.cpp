@@ -726,6 +726,11 @@ TEST_F(RoomFocusAreaTest, AnAllLookBroadcastFocusesItsTargetUnpinsEveryoneAndTel
     EXPECT_FALSE(ann->m_bAllLook);
     EXPECT_FALSE(bob->m_bAllLook) << "every focus ends";
     EXPECT_FALSE(sharing->Focus().HasAllLook());
+    // A focus set directly (a participant joining in focus) unpins too.
+    bob->m_bLockLook = true;
+    sharing->Focus().SetAllLook(ann, true);
+    EXPECT_TRUE(ann->m_bAllLook);
+    EXPECT_FALSE(bob->m_bLockLook);
 }
 
 TEST_F(RoomFocusAreaTest, ALockLookIsRefusedOverAnotherShareAndForAnAttendeeUnderAFocus)
