@@ -205,7 +205,7 @@ public:
     void PlaceToolBar();
     void reLayout(QSize newSz);
 
-    // Other participants' shares, whiteboard shares included (roomsharing.cpp).
+    // Other participants' shares, whiteboard shares included (roomothershares.cpp).
     void share_OpenSharescreenBroadcast(const stMsgContent* record, qint64 iSwitchShare);
     void share_OpenSharewindowBroadcast(const stMsgContent* record, qint64 iSwitchShare);
     void share_CloseSharewindowBroadcast(const stMsgContent* record, qint64 iNotRemindTip);
