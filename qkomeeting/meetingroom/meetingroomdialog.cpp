@@ -355,7 +355,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_media->CreateDeviceControls(std::make_unique<DevicesLink>(*this), std::make_unique<AvTogglesLink>(*this));
     m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
                                        std::make_unique<AnnotationLink>(*this), std::make_unique<ProtectionLink>(*this),
-                                       std::make_unique<SharingLink>(*this)});
+                                       std::make_unique<SharingLink>(*this), std::make_unique<OtherSharesLink>(*this),
+                                       std::make_unique<FocusLink>(*this)});
     m_peopleArea->CreatePanels(ui->chatWidget);
     for (AttendeeWidget* list : m_peopleArea->Attendees().Lists()) {
         connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);

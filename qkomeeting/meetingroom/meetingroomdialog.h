@@ -126,16 +126,13 @@ public:
     void OnRtcExitRoom();
     static constexpr int kPermissionBoxDelayMs = RoomMedia::kPermissionBoxDelayMs;
 
-    // The focus video (roomspeakers.cpp): all look waits for the server's broadcast; lock look is local.
-    void AllLookAtHim(const std::string& userId);
-    void LockLookAtHim(const std::string& userId);
+    // The focus video (roomfocus.cpp): all look waits for the server's broadcast; lock look is local.
     bool OnSetLockLook(int nIndex, bool bLargeToSee);
     void OnSetAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnCloseAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
     void SetAllLookVideoCtrl(CVideoCtrl* ctrl, bool bFocus = true);
     bool IsVoiceActivateUsable() const;
     bool VoiceActivateUser(const QString& userId);
-    static bool IsManualFocusSwitch();
 
     friend class RoomMessageTable;  // the message switch (meetingroomdialog_dispatch.cpp)
 
@@ -203,7 +200,7 @@ public:
     void PlaceToolBar();
     void reLayout(QSize newSz);
 
-    // Other participants' shares, whiteboard shares included (roomsharing.cpp).
+    // Other participants' shares, whiteboard shares included (roomothershares.cpp).
     void share_OpenSharescreenBroadcast(const stMsgContent* record, qint64 iSwitchShare);
     void share_OpenSharewindowBroadcast(const stMsgContent* record, qint64 iSwitchShare);
     void share_CloseSharewindowBroadcast(const stMsgContent* record, qint64 iNotRemindTip);
@@ -453,6 +450,8 @@ private:
     class AnnotationLink;
     class ProtectionLink;
     class SharingLink;
+    class OtherSharesLink;
+    class FocusLink;
     RoomSharing* m_sharing = nullptr;
     class CaptionsLink;
     RoomCaptions* m_captions = nullptr;

@@ -234,10 +234,10 @@ void MeetingRoomDialog::RenameLink::AttachPopupToShare(QWidget* popup) { m_room.
 
 void MeetingRoomDialog::slotMoreMenuAllLookAtHimClicked(MORE_MENU_CONTACT_INFO& info)
 {
-    AllLookAtHim(info.strUserId);
+    m_sharing->Focus().AllLookAtHim(info.strUserId);
 }
 
 void MeetingRoomDialog::slotMoreMenuLockLookAtHimClicked(MORE_MENU_CONTACT_INFO& info)
 {
-    LockLookAtHim(info.strUserId);
+    m_sharing->Focus().LockLookAtHim(info.strUserId);
 }

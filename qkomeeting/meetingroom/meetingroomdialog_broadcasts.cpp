@@ -36,24 +36,6 @@ std::string UserIdOf(const CCustomerInfo& info)
     return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
 }
 
-// The local participant's entry for the local user, else another's.
-CVideoCtrl* OwnOrOtherCtrl(const CCustomerInfo& info)
-{
-    return QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(info));
-}
-
-QString DisplayName(const CCustomerInfo& info)
-{
-    CVideoCtrl* ctrl = OwnOrOtherCtrl(info);
-    return ctrl ? ctrl->GetName() : QString();
-}
-
-int RoleOf(const CCustomerInfo& info)
-{
-    CVideoCtrl* ctrl = OwnOrOtherCtrl(info);
-    return ctrl ? ctrl->GetRole() : 0;
-}
-
 } // namespace
 
 // ---- meeting-wide settings (roomnotices.cpp) ---------------------------------
@@ -72,17 +54,7 @@ void MeetingRoomDialog::NoticesLink::RefreshSettingsPage(int msg)
     m_room.m_media->Settings().RefreshMeetingPage(msg);
 }
 
-bool MeetingRoomDialog::HasAllLookUser()
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    if (CVideoCtrl* me = hub->GetMyVideoCtrl(); me && me->m_bAllLook)
-        return true;
-    QMutexLocker lock(&hub->m_mutexUserVideo);
-    for (const auto& entry : hub->m_UserVideoMap)
-        if (entry.second && entry.second->m_bAllLook)
-            return true;
-    return false;
-}
+bool MeetingRoomDialog::HasAllLookUser() { return m_sharing->Focus().HasAllLook(); }
 
 // ---- the host acts on this client (roomhostactions.cpp) -------------------------
 
@@ -126,129 +98,44 @@ void MeetingRoomDialog::OnSingalOwnerForceClose(int reason) { m_passage->OnOwner
 // 2125, 2126: the host or an administrator ended this client's share.
 void MeetingRoomDialog::share_OnAdminCloseMyShare(const KoMsgPayload& payload)
 {
-    const bool screen = payload.msg() == WM_ADMIN_CLOSE_MY_SHARESCREEN;
-    qInfo() << (screen ? "WM_ADMIN_CLOSE_MY_SHARESCREEN" : "WM_ADMIN_CLOSE_MY_SHAREWINDOW");
-    const auto* record = reinterpret_cast<const stMsgContent*>(payload.wParam());
-    if (!record)
-        return;
-    CloseMyShareByHost(record, static_cast<int>(payload.lParam()));
-    QGlobalData::Instance()->SetMySelfShare(false);
-    if (screen)
-        ShareManager::GetInstance().SetShareDisplayStatus(ShareManager::DISPLAY_UNSET);
+    m_sharing->OnOwnShareEndedByHost(payload);
 }
 
 // Ends this client's own share on a host's or administrator's word.
 void MeetingRoomDialog::CloseMyShareByHost(const stMsgContent* record, int iNotRemindTip)
 {
-    int role = 0;
-    if (record) {
-        role = RoleOf(record->acting);
-        if (role != 1 && role != 2)
-            role = 0;
-    }
-    ShareManager& share = ShareManager::GetInstance();
-    if (share.IsShareSameToDesktop())
-        share_closeMyShareScreen(role, iNotRemindTip);
-    else if (share.GetShareStatus() == ShareManager::ShareWindow)
-        share_closeMyShareWindow(role, iNotRemindTip);
+    m_sharing->EndOwnByHost(record, iNotRemindTip);
 }
 
 // ---- other participants' shares ------------------------------------------------
 
 void MeetingRoomDialog::share_OpenSharescreenBroadcast(const stMsgContent* record, qint64 iSwitchShare)
 {
-    qInfo() << "[APP]share_OpenSharescreenBroadcast iSwitchShare:" << iSwitchShare;
-    QGlobalData* hub = QGlobalData::Instance();
-    if (hub->IsMySelfShare()) {
-        share_closeMyShareScreen(0, 0);
-        QtVideoHelper::StopLocalShare();
-    }
-    if (record) {
-        const QString name = DisplayName(record->acting);
-        QString text = Tr("%1 开启共享").arg(name);
-        QString userId = QString::fromStdString(UserIdOf(record->acting));
-        MeetingRoomShareManager::Instance()->HandleOtherOpenShare(userId, 2, true, false);
-        if (iSwitchShare == 2)
-            text = Tr("%1 发起新的共享，您的共享已被结束").arg(name);
-        else if (iSwitchShare == 1)
-            text = Tr("%1 发起新的共享").arg(name);
-        m_announce->Tip(text);
-    }
-    hub->SetMySelfShare(false);
-    emit sigStartChangeWaterMarker();
+    m_sharing->Others().Opened(RoomOtherShares::Kind::Screen, record, iSwitchShare);
 }
 
 void MeetingRoomDialog::share_OpenSharewindowBroadcast(const stMsgContent* record, qint64 iSwitchShare)
 {
-    qInfo() << "[APP]share_OpenSharewindowBroadcast iSwitchShare:" << iSwitchShare;
-    QGlobalData* hub = QGlobalData::Instance();
-    if (hub->IsMySelfShare()) {
-        share_closeMyShareWindow(0, 0);
-        QtVideoHelper::StopLocalShare();
-    }
-    if (!record)
-        return;
-    const QString name = DisplayName(record->acting);
-    QString text = Tr("%1 开启共享").arg(name);
-    QString userId = QString::fromStdString(UserIdOf(record->acting));
-    MeetingRoomShareManager::Instance()->HandleOtherOpenShare(userId, 3, true, false);
-    if (iSwitchShare == 2)
-        text = Tr("%1 发起新的共享，您的共享已被结束").arg(name);
-    else if (iSwitchShare == 1)
-        text = Tr("%1 发起新的共享").arg(name);
-    m_announce->Tip(text);
+    m_sharing->Others().Opened(RoomOtherShares::Kind::Window, record, iSwitchShare);
 }
 
 void MeetingRoomDialog::share_CloseSharewindowBroadcast(const stMsgContent* record, qint64 iNotRemindTip)
 {
-    if (record) {
-        if (iNotRemindTip == 0)
-            m_announce->Tip(Tr("%1 结束共享").arg(DisplayName(record->acting)));
-        OnShareEndedRelayout();
-        QString userId = QString::fromStdString(UserIdOf(record->acting));
-        MeetingRoomShareManager::Instance()->HandleOtherOpenShare(userId, 0, false, false);
-    }
-    QGlobalData::Instance()->SetMySelfShare(false);
-    m_board.TerminateProcessShareBoard();
+    m_sharing->Others().WindowClosed(record, iNotRemindTip);
 }
 
 void MeetingRoomDialog::share_AdminCloseShareScreenOrWindowBroadcast(const stMsgContent* record)
 {
-    if (record) {
-        const int role = RoleOf(record->acting);
-        const QString name = DisplayName(record->target);
-        QString text;
-        if (role == 1)
-            text = Tr("主持人结束 %1 的共享").arg(name);
-        else if (role == 2)
-            text = Tr("管理员结束 %1 的共享").arg(name);
-        else
-            text = Tr("%1 结束共享").arg(name);
-        m_announce->Tip(text);
-        QString userId = QString::fromStdString(UserIdOf(record->target));
-        MeetingRoomShareManager::Instance()->HandleOtherOpenShare(userId, 0, false, false);
-        OnShareEndedRelayout();
-    }
-    QGlobalData::Instance()->SetMySelfShare(false);
-    m_board.TerminateProcessShareBoard();
+    m_sharing->Others().ClosedByAdmin(record);
 }
 
 bool MeetingRoomDialog::OnUserShareAvaliable(const std::string& userId, bool bSubStreamAvail)
 {
-    qInfo() << "[APP]OnUserShareAvaliable userID:" << userId.c_str() << ",bSubStreamAvail:" << bSubStreamAvail;
-    QString id = QString::fromStdString(userId);
-    MeetingRoomShareManager::Instance()->HandleOtherOpenShare(id, 1, bSubStreamAvail, true);
-    emit sigStartChangeWaterMarker();
+    m_sharing->Others().StreamAvailable(userId, bSubStreamAvail);
     return false;
 }
 
-void MeetingRoomDialog::share_localCloseOtherShareScreen()
-{
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (me && me->IsManager())
-        CKoSignalHelper::GetInstance().CloseCurrentRemoteShare();
-    CGlobal::Instance().SetOtherShareScreen(false);
-}
+void MeetingRoomDialog::share_localCloseOtherShareScreen() { m_sharing->Others().EndLocally(); }
 
 // ---- forwards to the announcements (roomannouncements.cpp) ----
 

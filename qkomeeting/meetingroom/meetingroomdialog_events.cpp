@@ -66,40 +66,9 @@ void MeetingRoomDialog::InitRoomEvents()
     });
 }
 
-void MeetingRoomDialog::AttachPopupToShare(QWidget* popup)
-{
-    if (!popup)
-        return;
-    const ShareManager& share = ShareManager::GetInstance();
-    const Qt::WindowFlags onTop = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint;
-    if (share.IsShareSameToDesktop()) {
-        if (popup->windowFlags() & Qt::WindowStaysOnTopHint)
-            return;
-        popup->setParent(nullptr, onTop);
-    } else if (share.IsShareWhiteboard()) {
-        popup->setParent(nullptr, onTop);
-    } else {
-        popup->setParent(this, Qt::FramelessWindowHint | Qt::Tool);
-    }
-}
+void MeetingRoomDialog::AttachPopupToShare(QWidget* popup) { m_sharing->AttachPopup(popup); }
 
-void MeetingRoomDialog::RestorePopupAfterShare(QWidget* popup)
-{
-    if (!popup)
-        return;
-    const ShareManager& share = ShareManager::GetInstance();
-    const Qt::WindowFlags onTop = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint;
-    if (share.IsShareSameToDesktop() || share.IsShareWhiteboard()) {
-        if (popup->windowFlags() != onTop)
-            popup->setWindowFlags(onTop);
-        popup->hide();
-        popup->showNormal();
-        popup->raise();
-        return;
-    }
-    if (popup->windowFlags() & Qt::WindowStaysOnTopHint)
-        popup->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-}
+void MeetingRoomDialog::RestorePopupAfterShare(QWidget* popup) { m_sharing->RestorePopup(popup); }
 
 // ---- RTC connection loss --------------------------------------------------------
 

@@ -133,6 +133,35 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// Other participants' shares' (meetingroomdialog_share.cpp).
+class MeetingRoomDialog::OtherSharesLink : public RoomOtherSharesHost {
+public:
+    explicit OtherSharesLink(MeetingRoomDialog& room) : m_room(room) {}
+    void Tip(const QString& text) override;
+    void EndNotice(const QString& text) override;
+    QString DisplayName(const std::string& userId) const override { return m_room.GetUserDisplayName(userId); }
+    int RoleOf(const std::string& userId) const override { return m_room.GetUserRoleByUserID(userId); }
+    void WatermarkChanged() override { emit m_room.sigStartChangeWaterMarker(); }
+    void EndBoard() override { m_room.m_board.TerminateProcessShareBoard(); }
+    void DelayBoardShow(int ms, std::function<void()> show) override { m_room.m_board.DelayShow(ms, std::move(show)); }
+    void MinimizeForBoard() override;
+    QWidget* VideoArea() const override;
+    void ToolBarSharing(bool sharing) override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The focus video's (meetingroomdialog_focus.cpp).
+class MeetingRoomDialog::FocusLink : public RoomFocusHost {
+public:
+    explicit FocusLink(MeetingRoomDialog& room) : m_room(room) {}
+    void FocusLayoutChanged() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The annotation's (meetingroomdialog_annotation.cpp).
 class MeetingRoomDialog::AnnotationLink : public RoomAnnotationHost {
 public:

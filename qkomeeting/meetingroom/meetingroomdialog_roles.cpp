@@ -263,32 +263,13 @@ void MeetingRoomDialog::OnApplayOpenLocalCamera(const stMsgContent* record, bool
 
 int MeetingRoomDialog::share_GetCloseSharescreenRole(const stMsgContent* record, QString&)
 {
-    if (!record)
-        return 0;
-    const std::string userId = UserIdOf(record->acting);
-    qInfo() << "[APP]userName:" << QGlobalData::Instance()->GetUserNameByUserID(QString::fromStdString(userId))
-            << " 结束共享";
-    return GetUserRoleByUserID(userId);
+    return m_sharing->Others().EnderRole(record);
 }
 
 // Another participant's screen share ended; a non-zero noTip shows no tip.
 void MeetingRoomDialog::share_CloseSharescreenBroadcast(const stMsgContent* record, uintptr_t noTip)
 {
-    if (!record)
-        return;
-    const std::string userId = UserIdOf(record->acting);
-    const QString name = GetUserDisplayName(userId);
-    if (noTip == 0)
-        Toast::showTipMeetingRoom(Tr("%1 结束共享").arg(name), this, m_peopleArea->ChatView(), QString(), 3000, true);
-    OnShareEndedRelayout();
-    QString id = QString::fromStdString(userId);
-    MeetingRoomShareManager::Instance()->HandleOtherOpenShare(id, 0, false, false);
-    // On an extended desktop the displays swapped for the share swap back.
-    ExtendScreenManager* screens = ExtendScreenManager::IfExists();
-    if (screens && screens->IsDualScreenMode() && screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend) {
-        ShareManager::GetInstance().SetShareTypeAndIndex(0, 0);
-        screens->ShareSwitchPrimaryAndExtendScreen(1, 0, false);
-    }
+    m_sharing->Others().ScreenClosed(record, noTip);
 }
 
 

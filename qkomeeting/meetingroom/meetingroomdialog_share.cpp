@@ -4,8 +4,12 @@
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
+#include "attendeevideolayout.h"
+#include "chatwidget.h"
+#include "toast.h"
 #include "extendscreenmanager.h"
 #include "toolbarwidget.h"
+#include "windowtitlewidget.h"
 
 void MeetingRoomDialog::share_slotSelectShareSourceConfirm(int iShareType, int iSelIdx)
 {
@@ -145,7 +149,25 @@ void MeetingRoomDialog::ShareLink::UncheckShare() { m_room.ui->toolbarWidget->Un
 
 void MeetingRoomDialog::SharingLink::OtherScreenShareEnded(const stMsgContent* record, uintptr_t noTip)
 {
-    m_room.share_CloseSharescreenBroadcast(record, noTip);
+    m_room.m_sharing->Others().ScreenClosed(record, noTip);
 }
 
 QWidget* MeetingRoomDialog::SharingLink::ToolBar() const { return m_room.ui->toolbarWidget; }
+
+// ---- what other participants' shares ask of the room ----
+
+void MeetingRoomDialog::OtherSharesLink::Tip(const QString& text) { m_room.m_announce->Tip(text); }
+
+void MeetingRoomDialog::OtherSharesLink::EndNotice(const QString& text)
+{
+    Toast::showTipMeetingRoom(text, &m_room, m_room.m_peopleArea->ChatView(), QString(), 3000, true);
+}
+
+void MeetingRoomDialog::OtherSharesLink::MinimizeForBoard() { emit m_room.ui->windowTitleWidget->sigMeetingRoomMinimize(); }
+
+QWidget* MeetingRoomDialog::OtherSharesLink::VideoArea() const { return m_room.ui->widgetAttendeeVideoLayout; }
+
+void MeetingRoomDialog::OtherSharesLink::ToolBarSharing(bool sharing)
+{
+    m_room.ui->toolbarWidget->OnToolbarShareStatus(sharing);
+}

@@ -40,30 +40,5 @@ QString BoardShareEndNotice(int enderRole, const QString& ender, const QString& 
 // during the call); `remind` 0 shows the notice.
 void MeetingRoomDialog::share_CloseShareBoardBroadcast(const stMsgContent* record, uintptr_t remind)
 {
-    qInfo() << "[APP]share_CloseShareBoardBroadcast record:" << (record != nullptr) << "iRemind:" << remind;
-    if (!record)
-        return;
-    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
-    const std::string enderId = account.GetMeetingUserId(record->acting);
-    ExtendScreenManager* screens = ExtendScreenManager::IfExists();
-    const bool dualExtended = screens && screens->IsDualScreenMode() &&
-                              screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
-    QtVideoHelper::ShareWhiteBoard(enderId, false, dualExtended);
-    QGlobalData* hub = QGlobalData::Instance();
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    QString notice;
-    if (!signal.IsTargetCustomer(record->acting)) {
-        CVideoCtrl* ender = hub->GetVideoCtrlByUserID(enderId);
-        CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(account.GetMeetingUserId(record->target));
-        if (ender)
-            notice = BoardShareEndNotice(ender->GetRole(), ender->GetName(), sharer ? sharer->GetName() : QString(),
-                                         sharer != nullptr);
-    } else if (hub->GetMyVideoCtrl()) {
-        notice = Tr("我 结束共享");
-    }
-    if (remind == 0 && !notice.isEmpty())
-        Toast::showTipMeetingRoom(notice, this, m_peopleArea->ChatView(), QString(), 3000, true);
-    ResetShareState();
-    m_board.TerminateProcessShareBoard();
-    OnShareEndedRelayout();
+    m_sharing->Others().BoardClosed(record, remind);
 }

@@ -36,6 +36,8 @@ RoomSharing::RoomSharing(QWidget* room, Hosts hosts)
     m_share = new RoomShare(room, std::move(hosts.share));
     m_annotation = new RoomAnnotation(room, std::move(hosts.annotation));
     m_protection = new RoomProtection(room, std::move(hosts.protection));
+    m_others = new RoomOtherShares(room, *m_share, std::move(hosts.others));
+    m_focus = new RoomFocus(room, std::move(hosts.focus));
 }
 
 void RoomSharing::MakeWindows(ChatWidget* chat)
@@ -174,4 +176,70 @@ bool RoomSharing::HasShareView(const std::string& shareTile) const
     return QGlobalData::Instance()->IsMySelfShare() || !ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare) ||
            record->GetOtherShareType() != 0 || !record->GetShareUserID().isEmpty() || !shareTile.empty() ||
            m_host->BoardRunning();
+}
+
+void RoomSharing::OnOwnShareEndedByHost(const KoMsgPayload& payload)
+{
+    const bool screen = payload.msg() == WM_ADMIN_CLOSE_MY_SHARESCREEN;
+    qInfo() << (screen ? "WM_ADMIN_CLOSE_MY_SHARESCREEN" : "WM_ADMIN_CLOSE_MY_SHAREWINDOW");
+    const auto* record = reinterpret_cast<const stMsgContent*>(payload.wParam());
+    if (!record)
+        return;
+    EndOwnByHost(record, static_cast<int>(payload.lParam()));
+    QGlobalData::Instance()->SetMySelfShare(false);
+    if (screen)
+        ShareManager::GetInstance().SetShareDisplayStatus(ShareManager::DISPLAY_UNSET);
+}
+
+void RoomSharing::EndOwnByHost(const stMsgContent* record, int noTip)
+{
+    int role = 0;
+    if (record) {
+        const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting);
+        CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId);
+        role = ctrl ? ctrl->GetRole() : 0;
+        // Only a host's or an administrator's end is told as theirs.
+        if (role != 1 && role != 2)
+            role = 0;
+    }
+    ShareManager& share = ShareManager::GetInstance();
+    if (share.IsShareSameToDesktop())
+        m_share->CloseOwnScreen(role, noTip);
+    else if (share.GetShareStatus() == ShareManager::ShareWindow)
+        m_share->CloseOwnWindow(role, noTip);
+}
+
+void RoomSharing::AttachPopup(QWidget* popup)
+{
+    if (!popup)
+        return;
+    const ShareManager& share = ShareManager::GetInstance();
+    const Qt::WindowFlags onTop = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint;
+    if (share.IsShareSameToDesktop()) {
+        if (popup->windowFlags() & Qt::WindowStaysOnTopHint)
+            return;
+        popup->setParent(nullptr, onTop);
+    } else if (share.IsShareWhiteboard()) {
+        popup->setParent(nullptr, onTop);
+    } else {
+        popup->setParent(m_room, Qt::FramelessWindowHint | Qt::Tool);
+    }
+}
+
+void RoomSharing::RestorePopup(QWidget* popup)
+{
+    if (!popup)
+        return;
+    const ShareManager& share = ShareManager::GetInstance();
+    const Qt::WindowFlags onTop = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint;
+    if (share.IsShareSameToDesktop() || share.IsShareWhiteboard()) {
+        if (popup->windowFlags() != onTop)
+            popup->setWindowFlags(onTop);
+        popup->hide();
+        popup->showNormal();
+        popup->raise();
+        return;
+    }
+    if (popup->windowFlags() & Qt::WindowStaysOnTopHint)
+        popup->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
 }

@@ -8,6 +8,8 @@
 // screenshot switches, the engine's end of a shared window or its sound,
 // the tool bar shown over a share, the shares ended with the meeting.
 #include "roomannotation.h"
+#include "roomfocus.h"
+#include "roomothershares.h"
 #include "roomprotection.h"
 #include "roomshare.h"
 #include "roomsharebars.h"
@@ -49,6 +51,8 @@ public:
         std::unique_ptr<RoomAnnotationHost> annotation;
         std::unique_ptr<RoomProtectionHost> protection;
         std::unique_ptr<RoomSharingHost> sharing;
+        std::unique_ptr<RoomOtherSharesHost> others;
+        std::unique_ptr<RoomFocusHost> focus;
     };
     // The parts and their windows belong to `room`.
     RoomSharing(QWidget* room, Hosts hosts);
@@ -57,6 +61,8 @@ public:
     RoomShareBars& Bars() const { return *m_bars; }
     RoomAnnotation& Annotation() const { return *m_annotation; }
     RoomProtection& Protection() const { return *m_protection; }
+    RoomOtherShares& Others() const { return *m_others; }
+    RoomFocus& Focus() const { return *m_focus; }
 
     // Once per room: the share frame and source dialog, the own share's bars
     // following this room (with the chat's marks; `chat` may be null) and
@@ -87,6 +93,15 @@ public:
     // Anything of a share shown: the own, another's (its record or the
     // re-join's `shareTile`), or a whiteboard.
     bool HasShareView(const std::string& shareTile) const;
+    // 2125, 2126: the host or an administrator ended this client's share.
+    void OnOwnShareEndedByHost(const KoMsgPayload& payload);
+    // Ends the own share on a host's or administrator's word (`record`: who
+    // ended it, null for the meeting's end).
+    void EndOwnByHost(const stMsgContent* record, int noTip);
+    // A pop-up of the room stays over a desktop or board share, and is the
+    // room's child again without one.
+    void AttachPopup(QWidget* popup);
+    void RestorePopup(QWidget* popup);
 
 private:
     QWidget* m_room;
@@ -95,4 +110,6 @@ private:
     RoomShare* m_share = nullptr;
     RoomAnnotation* m_annotation = nullptr;
     RoomProtection* m_protection = nullptr;
+    RoomOtherShares* m_others = nullptr;
+    RoomFocus* m_focus = nullptr;
 };

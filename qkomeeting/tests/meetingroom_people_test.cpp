@@ -622,33 +622,33 @@ TEST_F(RoomFocusTest, TheFocusedUserIsToldWhoBroadcastsItsVideo)
 
 TEST_F(RoomFocusTest, TheMenuAsksTheServerToSetOrEndTheFocus)
 {
-    room->AllLookAtHim(IdOf(Other(2)));
+    MeetingRoomDialogTestAccess::Focus(*room).AllLookAtHim(IdOf(Other(2)));
     EXPECT_EQ(Events("020701"), 1);
     EXPECT_FALSE(Ctrl(2)->m_bAllLook) << "only the broadcast sets it";
     Ctrl(2)->m_bAllLook = true;
-    room->AllLookAtHim(IdOf(Other(2)));
+    MeetingRoomDialogTestAccess::Focus(*room).AllLookAtHim(IdOf(Other(2)));
     EXPECT_EQ(Events("020700"), 1);
     EXPECT_EQ(Tips(), (QStringList{QStringLiteral("已开启全员看TA，可在参会者页面关闭"),
                                    QStringLiteral("已关闭全员看TA功能")}));
-    room->AllLookAtHim("nobody");
+    MeetingRoomDialogTestAccess::Focus(*room).AllLookAtHim("nobody");
     EXPECT_EQ(Tips().size(), 2);
 }
 
 TEST_F(RoomFocusTest, OnePinAtATimeAndNoneForAttendeesUnderAFocus)
 {
-    room->LockLookAtHim(IdOf(Other(3)));
-    room->LockLookAtHim(IdOf(Other(2)));
+    MeetingRoomDialogTestAccess::Focus(*room).LockLookAtHim(IdOf(Other(3)));
+    MeetingRoomDialogTestAccess::Focus(*room).LockLookAtHim(IdOf(Other(2)));
     EXPECT_TRUE(Ctrl(2)->m_bLockLook);
     EXPECT_FALSE(Ctrl(3)->m_bLockLook);
     EXPECT_EQ(Tips().last(), QStringLiteral("已开启锁定看TA，可在参会者页面关闭"));
-    room->LockLookAtHim(IdOf(Other(2)));
+    MeetingRoomDialogTestAccess::Focus(*room).LockLookAtHim(IdOf(Other(2)));
     EXPECT_FALSE(Ctrl(2)->m_bLockLook);
     EXPECT_EQ(Tips().last(), QStringLiteral("已关闭锁定看TA功能"));
 
     Ctrl(3)->m_bAllLook = true;
     hub->GetMyVideoCtrl()->SetRole(3);
     TipHook::Clear();
-    room->LockLookAtHim(IdOf(Other(2)));
+    MeetingRoomDialogTestAccess::Focus(*room).LockLookAtHim(IdOf(Other(2)));
     EXPECT_FALSE(Ctrl(2)->m_bLockLook);
     EXPECT_TRUE(Tips().isEmpty()) << "refused without a word";
 }
@@ -679,8 +679,8 @@ TEST_F(RoomFocusTest, FocusChangesPlaceTheCaptionColumnAgain)
     } cases[] = {
         {[this] { Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(1).customer, Other(2).customer); }, false},
         {[this] { Broadcast(WM_CLOSE_ALL_LOOK_BROADCAST, Other(1).customer, Other(2).customer); }, true},
-        {[this] { room->LockLookAtHim(IdOf(Other(3))); }, false},
-        {[this] { room->LockLookAtHim(IdOf(Other(3))); }, true},
+        {[this] { MeetingRoomDialogTestAccess::Focus(*room).LockLookAtHim(IdOf(Other(3))); }, false},
+        {[this] { MeetingRoomDialogTestAccess::Focus(*room).LockLookAtHim(IdOf(Other(3))); }, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -701,7 +701,7 @@ TEST_F(RoomFocusTest, AManualSwitchStopsVoiceActivation)
     EXPECT_TRUE(room->VoiceActivateUser(QString::fromStdString(IdOf(Other(2)))));
     EXPECT_FALSE(room->VoiceActivateUser(QStringLiteral("nobody")));
     emit hub->sigDlgScreenSwitchFocus(Ctrl(3));
-    EXPECT_TRUE(MeetingRoomDialog::IsManualFocusSwitch());
+    EXPECT_TRUE(MeetingRoomDialogTestAccess::Focus(*room).IsManualSwitch());
     EXPECT_FALSE(room->VoiceActivateUser(QString::fromStdString(IdOf(Other(2)))));
 }
 

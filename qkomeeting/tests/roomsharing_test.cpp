@@ -4,6 +4,7 @@
 #include "roomsharing.h"
 
 #include "dlgsharetoolbar.h"
+#include "meetingroomrules.h"
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "testenv.h"
@@ -18,13 +19,18 @@
 
 #include <testsupport/temphome.h>
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 struct RoomProtectionTestAccess {
     static bool Ticking(const RoomProtection& p) { return p.m_watermarkTimer.isActive(); }
@@ -41,6 +47,11 @@ struct RoomRecord {
     const stMsgContent* endedRecord = nullptr;
     uintptr_t endedNoTip = 0;
     QWidget* toolBar = nullptr;
+    // Other participants' shares and the focus.
+    QStringList others;
+    std::vector<int> boardDelays;
+    std::function<void()> boardShow;
+    int layoutChanges = 0;
 };
 
 class ShareHost : public RoomShareHost {
@@ -116,6 +127,44 @@ private:
     RoomRecord& r;
 };
 
+class OtherSharesHost : public RoomOtherSharesHost {
+public:
+    explicit OtherSharesHost(RoomRecord& record) : r(record) {}
+    void Tip(const QString& text) override { r.others << QStringLiteral("tip ") + text; }
+    void EndNotice(const QString& text) override { r.others << QStringLiteral("notice ") + text; }
+    QString DisplayName(const std::string& userId) const override
+    {
+        return QStringLiteral("name of ") + QString::fromStdString(userId);
+    }
+    int RoleOf(const std::string& userId) const override
+    {
+        r.others << QStringLiteral("role of ") + QString::fromStdString(userId);
+        return 2;
+    }
+    void WatermarkChanged() override { r.others << QStringLiteral("watermark"); }
+    void EndBoard() override { r.others << QStringLiteral("end board"); }
+    void DelayBoardShow(int ms, std::function<void()> show) override
+    {
+        r.boardDelays.push_back(ms);
+        r.boardShow = std::move(show);
+    }
+    void MinimizeForBoard() override { r.others << QStringLiteral("minimize"); }
+    QWidget* VideoArea() const override { return nullptr; }
+    void ToolBarSharing(bool sharing) override { r.others << QStringLiteral("tool bar sharing %1").arg(sharing); }
+
+private:
+    RoomRecord& r;
+};
+
+class FocusHost : public RoomFocusHost {
+public:
+    explicit FocusHost(RoomRecord& record) : r(record) {}
+    void FocusLayoutChanged() override { ++r.layoutChanges; }
+
+private:
+    RoomRecord& r;
+};
+
 class RoomSharingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -128,7 +177,8 @@ protected:
         room->show();
         RoomSharing::Hosts hosts{std::make_unique<ShareHost>(record), std::make_unique<BarsHost>(),
                                  std::make_unique<AnnotationHost>(), std::make_unique<ProtectionHost>(record),
-                                 std::make_unique<SharingHost>(record)};
+                                 std::make_unique<SharingHost>(record), std::make_unique<OtherSharesHost>(record),
+                                 std::make_unique<FocusHost>(record)};
         sharing = new RoomSharing(room.get(), std::move(hosts));
         TipHook::Clear();
     }
@@ -330,6 +380,415 @@ TEST_F(RoomSharingTest, AClosedSharedWindowEndsOnlyAWindowShareAndBoxesGoOverThe
         << TipHook::Texts().join(QLatin1Char('|')).toStdString();
     DlgShareToolBar::GetInstance()->hide();
     EXPECT_EQ(sharing->BoxParent(), room.get());
+}
+
+// Other participants' shares and the focus among a few participants: the
+// local user (a host) and others by number.
+class RoomSharingPeopleTest : public RoomSharingTest {
+protected:
+    void SetUp() override
+    {
+        RoomSharingTest::SetUp();
+        hub = QGlobalData::Instance();
+        hub->CreateMyVideoCtrl();
+        me = hub->GetMyVideoCtrl();
+        *me = CVideoCtrl();
+        me->m_stCustomerInfo = SelfInfo();
+        me->SetUserId(IdOf(SelfInfo()));
+        me->SetName(QStringLiteral("Me"));
+        me->SetRole(1);
+    }
+    void TearDown() override
+    {
+        hub->DeleteAllVideoCtrls();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        CGlobal::Instance().SetOtherShareBoard(false);
+        RoomSharingTest::TearDown();
+    }
+    static CCustomerInfo SelfInfo()
+    {
+        CCustomerInfo info;
+        info.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+        info.device_id = CKoAccountHelper::GetInstance().DeviceId();
+        info.device_type = CGlobal::Instance().GetDeviceType();
+        return info;
+    }
+    static CCustomerInfo Info(int n)
+    {
+        CCustomerInfo info;
+        info.customer_id = 930 + n;
+        info.device_id = "share-dev-" + std::to_string(n);
+        info.device_type = 3;
+        return info;
+    }
+    static std::string IdOf(const CCustomerInfo& info) { return CKoAccountHelper::GetInstance().GetMeetingUserId(info); }
+    CVideoCtrl* Add(int n, const QString& name, int role)
+    {
+        auto* ctrl = new CVideoCtrl;
+        ctrl->m_stCustomerInfo = Info(n);
+        ctrl->SetUserId(IdOf(Info(n)));
+        ctrl->SetName(name);
+        ctrl->SetRole(role);
+        hub->InsertVideoCtrl(IdOf(Info(n)), ctrl);
+        return ctrl;
+    }
+    static stMsgContent Record(const CCustomerInfo& acting, const CCustomerInfo& target = CCustomerInfo())
+    {
+        stMsgContent content;
+        content.acting = acting;
+        content.target = target;
+        return content;
+    }
+    // This client shares its screen or a window.
+    static void OwnShare(ShareManager::ShareStatus status)
+    {
+        ShareManager::GetInstance().SetShareStatus(status);
+        QGlobalData::Instance()->SetMySelfShare(true);
+    }
+
+    QGlobalData* hub = nullptr;
+    CVideoCtrl* me = nullptr;
+};
+
+using RoomOtherSharesTest = RoomSharingPeopleTest;
+
+TEST_F(RoomOtherSharesTest, AnotherShareStartEndsTheOwnShareOfItsKindAndOnlyAScreenClearsTheOwnFlag)
+{
+    using Kind = RoomOtherShares::Kind;
+    Add(1, QStringLiteral("Ann"), 3);
+    const struct {
+        Kind kind;
+        bool ownShare;
+        bool withRecord;
+        qint64 switchShare;
+        int otherType;
+        QStringList others;
+        const char* ownEndTip;
+    } cases[] = {
+        {Kind::Screen, false, true, 0, 2, {QStringLiteral("tip Ann 开启共享"), QStringLiteral("watermark")}, nullptr},
+        {Kind::Screen, true, true, 2, 2,
+         {QStringLiteral("tip Ann 发起新的共享，您的共享已被结束"), QStringLiteral("watermark")}, "tip 我 结束共享"},
+        {Kind::Screen, false, false, 0, 0, {QStringLiteral("watermark")}, nullptr},
+        {Kind::Window, false, true, 1, 3, {QStringLiteral("tip Ann 发起新的共享")}, nullptr},
+        {Kind::Window, true, true, 2, 3, {QStringLiteral("tip Ann 发起新的共享，您的共享已被结束")},
+         "tip 我 结束共享 "},
+        {Kind::Window, false, false, 0, 0, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.kind == Kind::Screen ? "screen" : "window") << " own " << c.ownShare
+                                        << " record " << c.withRecord << " switch " << c.switchShare);
+        MeetingRoomShareManager::Instance()->Reset();
+        record.asked.clear();
+        record.others.clear();
+        if (c.ownShare)
+            OwnShare(c.kind == Kind::Screen ? ShareManager::ShareScreen : ShareManager::ShareWindow);
+        const stMsgContent content = Record(Info(1));
+        sharing->Others().Opened(c.kind, c.withRecord ? &content : nullptr, c.switchShare);
+        EXPECT_EQ(record.others, c.others);
+        EXPECT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), c.otherType);
+        EXPECT_EQ(record.asked.contains(QString::fromUtf8(c.ownEndTip ? c.ownEndTip : "")), c.ownEndTip != nullptr)
+            << record.asked.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(hub->IsMySelfShare());
+    }
+}
+
+TEST_F(RoomOtherSharesTest, AnotherShareEndedIsToldByItsKindForgottenAndLaidOutAgain)
+{
+    Add(1, QStringLiteral("Ann"), 3);
+    Add(2, QStringLiteral("Hal"), 1);
+    const std::string ann = IdOf(Info(1));
+    const QString boardNotice = BoardShareEndNotice(1, QStringLiteral("Hal"), QStringLiteral("Ann"), true);
+    const struct {
+        const char* what;
+        std::function<void(RoomOtherShares&, const stMsgContent*, int)> end;
+        CCustomerInfo acting;
+        QStringList others;  // "tip " and "notice " entries only with noTip 0
+        bool forgotten;
+        bool ownFlagKept;
+    } cases[] = {
+        {"screen", [](RoomOtherShares& o, const stMsgContent* r, int noTip) { o.ScreenClosed(r, noTip); }, Info(1),
+         {QStringLiteral("notice name of %1 结束共享").arg(QString::fromStdString(ann))}, true, true},
+        {"window", [](RoomOtherShares& o, const stMsgContent* r, int noTip) { o.WindowClosed(r, noTip); }, Info(1),
+         {QStringLiteral("tip Ann 结束共享"), QStringLiteral("end board")}, true, false},
+        {"board", [](RoomOtherShares& o, const stMsgContent* r, int remind) { o.BoardClosed(r, remind); }, Info(2),
+         {QStringLiteral("notice ") + boardNotice, QStringLiteral("end board")}, false, false},
+    };
+    for (const auto& c : cases) {
+        for (int noTip : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << " noTip " << noTip);
+            record.others.clear();
+            record.asked.clear();
+            MeetingRoomShareManager::Instance()->Reset();
+            const stMsgContent opened = Record(Info(1));
+            sharing->Others().Opened(RoomOtherShares::Kind::Screen, &opened, 0);
+            ASSERT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), 2);
+            record.others.clear();
+            hub->SetMySelfShare(true);
+            const stMsgContent content = Record(c.acting, Info(1));
+            c.end(sharing->Others(), &content, noTip);
+            QStringList others;
+            for (const QString& asked : c.others)
+                if (!noTip || !(asked.startsWith(QStringLiteral("tip ")) || asked.startsWith(QStringLiteral("notice "))))
+                    others << asked;
+            EXPECT_EQ(record.others, others);
+            if (c.forgotten) {
+                EXPECT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), 0);
+            }
+            EXPECT_TRUE(record.asked.contains(QStringLiteral("layout 0"))) << "laid out without a share";
+            EXPECT_EQ(hub->IsMySelfShare(), c.ownFlagKept);
+        }
+    }
+    // The local user's own board end.
+    record.others.clear();
+    const stMsgContent own = Record(SelfInfo());
+    sharing->Others().BoardClosed(&own, 0);
+    EXPECT_EQ(record.others, (QStringList{QStringLiteral("notice 我 结束共享"), QStringLiteral("end board")}));
+    // No record: a screen's end does nothing, a window's clears the flag and the board.
+    record.others.clear();
+    hub->SetMySelfShare(true);
+    sharing->Others().ScreenClosed(nullptr, 0);
+    EXPECT_TRUE(hub->IsMySelfShare());
+    sharing->Others().WindowClosed(nullptr, 0);
+    EXPECT_FALSE(hub->IsMySelfShare());
+    EXPECT_EQ(record.others, QStringList{QStringLiteral("end board")});
+}
+
+TEST_F(RoomOtherSharesTest, TheHostsEndOfAnothersShareNamesWhoEndedItByRole)
+{
+    Add(1, QStringLiteral("Ann"), 3);
+    const struct {
+        int enderRole;
+        const char* tip;
+    } cases[] = {{1, "tip 主持人结束 Ann 的共享"}, {2, "tip 管理员结束 Ann 的共享"}, {3, "tip Ann 结束共享"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.enderRole);
+        Add(2, QStringLiteral("Eve"), c.enderRole);
+        const stMsgContent opened = Record(Info(1));
+        sharing->Others().Opened(RoomOtherShares::Kind::Window, &opened, 0);
+        record.others.clear();
+        hub->SetMySelfShare(true);
+        const stMsgContent content = Record(Info(2), Info(1));
+        sharing->Others().ClosedByAdmin(&content);
+        EXPECT_EQ(record.others, (QStringList{QString::fromUtf8(c.tip), QStringLiteral("end board")}));
+        EXPECT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), 0);
+        EXPECT_FALSE(hub->IsMySelfShare());
+        hub->DeleteVideoCtrlByUserID(IdOf(Info(2)));
+    }
+    // Who ended a share: the room's word on the ender.
+    record.others.clear();
+    const stMsgContent content = Record(Info(2));
+    EXPECT_EQ(sharing->Others().EnderRole(&content), 2);
+    EXPECT_EQ(record.others, QStringList{QStringLiteral("role of ") + QString::fromStdString(IdOf(Info(2)))});
+    EXPECT_EQ(sharing->Others().EnderRole(nullptr), 0);
+}
+
+TEST_F(RoomOtherSharesTest, ABoardShareBroadcastShowsTheBoardAtOnceOrLaterForAnOwnShareAfterAnotherStream)
+{
+    Add(1, QStringLiteral("Ann"), 3);
+    MeetingRoomShareManager* share = MeetingRoomShareManager::Instance();
+    sharing->Others().BoardOpened(Info(5));
+    EXPECT_TRUE(record.others.isEmpty()) << "nobody the room holds";
+    EXPECT_TRUE(record.boardDelays.empty());
+
+    sharing->Others().BoardOpened(Info(1));
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::ShareWhiteboard);
+    EXPECT_EQ(record.others, (QStringList{QStringLiteral("tip Ann 正在共享白板"), QStringLiteral("minimize")}));
+    ASSERT_EQ(record.boardDelays, std::vector<int>{0});
+    record.boardShow();
+    EXPECT_EQ(record.others.last(), QStringLiteral("tool bar sharing 1"));
+    EXPECT_EQ(share->GetOtherShareType(), 4) << "another's board";
+    EXPECT_EQ(share->GetShareUserID(), QString::fromStdString(IdOf(Info(1))));
+
+    record.others.clear();
+    record.boardDelays.clear();
+    CGlobal::Instance().SetOtherShareBoard(true);
+    share->SetOtherShareRtcFirst(true);
+    sharing->Others().BoardOpened(SelfInfo());
+    EXPECT_FALSE(CGlobal::Instance().IsOtherShareBoard()) << "the own board is nobody else's";
+    EXPECT_EQ(record.others, QStringList{QStringLiteral("minimize")}) << "no tip for the own board";
+    ASSERT_EQ(record.boardDelays, std::vector<int>{2500});
+    EXPECT_TRUE(share->IsOtherShareRTCFirst()) << "until the delayed show";
+    record.boardShow();
+    EXPECT_FALSE(share->IsOtherShareRTCFirst());
+    EXPECT_EQ(share->GetOtherShareType(), 0);
+}
+
+TEST_F(RoomOtherSharesTest, AStreamReportAndALocalEndReachTheWatermarkAndTheOtherShareFlag)
+{
+    sharing->Others().StreamAvailable(IdOf(Info(1)), true);
+    EXPECT_EQ(record.others, QStringList{QStringLiteral("watermark")});
+    CGlobal::Instance().SetOtherShareScreen(true);
+    me->SetRole(3);
+    sharing->Others().EndLocally();
+    EXPECT_FALSE(CGlobal::Instance().IsOtherShareScreen());
+}
+
+TEST_F(RoomOtherSharesTest, TheHostsEndOfTheOwnShareNamesOnlyAHostOrAnAdministrator)
+{
+    const struct {
+        int enderRole;
+        ShareManager::ShareStatus status;
+        const char* tip;
+    } cases[] = {{1, ShareManager::ShareScreen, "tip 主持人结束您的共享"},
+                 {2, ShareManager::ShareWindow, "tip 管理员结束您的共享"},
+                 {3, ShareManager::ShareScreen, "tip 我 结束共享"},
+                 {3, ShareManager::ShareWindow, "tip 我 结束共享 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enderRole << " " << c.status);
+        Add(2, QStringLiteral("Eve"), c.enderRole);
+        record.asked.clear();
+        OwnShare(c.status);
+        ShareManager::GetInstance().SetShareDisplayStatus(ShareManager::DISPLAY_MAIN);
+        auto* content = new stMsgContent(Record(Info(2)));
+        const int msg = c.status == ShareManager::ShareScreen ? WM_ADMIN_CLOSE_MY_SHARESCREEN : WM_ADMIN_CLOSE_MY_SHAREWINDOW;
+        sharing->OnOwnShareEndedByHost(KoMsgPayload::Adopt(msg, reinterpret_cast<uintptr_t>(content), 0));
+        EXPECT_TRUE(record.asked.contains(QString::fromUtf8(c.tip))) << record.asked.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(hub->IsMySelfShare());
+        EXPECT_EQ(ShareManager::GetInstance().GetShareDisplayStatus(),
+                  c.status == ShareManager::ShareScreen ? ShareManager::DISPLAY_UNSET : ShareManager::DISPLAY_MAIN);
+        hub->DeleteVideoCtrlByUserID(IdOf(Info(2)));
+    }
+    // The meeting's end: no record, the own share's own words.
+    record.asked.clear();
+    OwnShare(ShareManager::ShareScreen);
+    sharing->EndOwnByHost(nullptr, 1);
+    EXPECT_FALSE(hub->IsMySelfShare());
+    EXPECT_FALSE(record.asked.contains(QStringLiteral("tip 我 结束共享"))) << "no tip asked";
+}
+
+TEST_F(RoomSharingTest, APopUpStaysOnTopOfADesktopOrBoardShareAndIsTheRoomsChildWithout)
+{
+    const Qt::WindowFlags onTop = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint;
+    const struct {
+        ShareManager::ShareStatus status;
+        int display;
+        bool onTop;
+    } cases[] = {{ShareManager::ShareScreen, 0, true},
+                 {ShareManager::ShareWhiteboard, 0, true},
+                 {ShareManager::ShareWindow, 0, false},
+                 {ShareManager::NoShare, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ShareManager::GetInstance().SetShareStatus(c.status);
+        auto* popup = new QWidget(room.get(), Qt::FramelessWindowHint | Qt::Tool);
+        sharing->AttachPopup(popup);
+        EXPECT_EQ(popup->parentWidget() == room.get(), !c.onTop);
+        EXPECT_EQ(bool(popup->windowFlags() & Qt::WindowStaysOnTopHint), c.onTop);
+        sharing->RestorePopup(popup);
+        EXPECT_EQ(popup->windowFlags() == onTop, c.onTop);
+        EXPECT_EQ(popup->isVisible(), c.onTop) << "shown again over the share";
+        delete popup;
+    }
+    sharing->AttachPopup(nullptr);
+    sharing->RestorePopup(nullptr);
+}
+
+using RoomFocusAreaTest = RoomSharingPeopleTest;
+
+TEST_F(RoomFocusAreaTest, AnAllLookBroadcastFocusesItsTargetUnpinsEveryoneAndTellsWhoAsked)
+{
+    CVideoCtrl* ann = Add(1, QStringLiteral("Ann"), 3);
+    CVideoCtrl* bob = Add(2, QStringLiteral("Bob"), 3);
+    Add(3, QStringLiteral("Hal"), 1);
+    Add(4, QStringLiteral("Ada"), 2);
+    const struct {
+        CCustomerInfo applying;
+        CCustomerInfo target;
+        CVideoCtrl* focus;
+        QStringList toasts;
+    } cases[] = {
+        {Info(3), SelfInfo(), me, {QStringLiteral(" 主持人将您的的视频广播给所有参与方 ")}},
+        {Info(4), SelfInfo(), me, {QStringLiteral(" 管理员将您的的视频广播给所有参与方 ")}},
+        {Info(9), SelfInfo(), me, {QStringLiteral("会议管理员将您的的视频广播给所有参与方")}},
+        {Info(3), Info(1), ann, {QStringLiteral(" 主持人 Hal 设置 Ann 为焦点视频")}},
+        {Info(4), Info(1), ann, {QStringLiteral(" 管理员 Ada 设置 Ann 为焦点视频")}},
+        {Info(9), Info(1), ann, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n++);
+        TipHook::Clear();
+        bob->m_bAllLook = true;
+        bob->m_bLockLook = true;
+        const int before = record.layoutChanges;
+        sharing->Focus().OnAllLookSet(c.applying, c.target);
+        EXPECT_EQ(TipHook::Texts(), c.toasts);
+        EXPECT_TRUE(c.focus->m_bAllLook);
+        EXPECT_FALSE(bob->m_bAllLook) << "one focus";
+        EXPECT_FALSE(bob->m_bLockLook) << "a focus unpins";
+        EXPECT_TRUE(sharing->Focus().HasAllLook());
+        EXPECT_EQ(record.layoutChanges, before + 1);
+    }
+    sharing->Focus().OnAllLookClosed(Info(7));
+    EXPECT_TRUE(ann->m_bAllLook) << "nobody the room holds";
+    bob->m_bAllLook = true;
+    sharing->Focus().OnAllLookClosed(Info(1));
+    EXPECT_FALSE(ann->m_bAllLook);
+    EXPECT_FALSE(bob->m_bAllLook) << "every focus ends";
+    EXPECT_FALSE(sharing->Focus().HasAllLook());
+    // A focus set directly (a participant joining in focus) unpins too.
+    bob->m_bLockLook = true;
+    sharing->Focus().SetAllLook(ann, true);
+    EXPECT_TRUE(ann->m_bAllLook);
+    EXPECT_FALSE(bob->m_bLockLook);
+}
+
+TEST_F(RoomFocusAreaTest, ALockLookIsRefusedOverAnotherShareAndForAnAttendeeUnderAFocus)
+{
+    CVideoCtrl* ann = Add(1, QStringLiteral("Ann"), 3);
+    CVideoCtrl* bob = Add(2, QStringLiteral("Bob"), 3);
+    RoomFocus& focus = sharing->Focus();
+    focus.LockLookAtHim(IdOf(Info(2)));
+    focus.LockLookAtHim(IdOf(Info(1)));
+    EXPECT_TRUE(ann->m_bLockLook);
+    EXPECT_FALSE(bob->m_bLockLook) << "one pin";
+    EXPECT_EQ(record.layoutChanges, 2);
+    EXPECT_EQ(TipHook::Texts().last(), QStringLiteral("已开启锁定看TA，可在参会者页面关闭"));
+    focus.LockLookAtHim(IdOf(Info(1)));
+    EXPECT_FALSE(ann->m_bLockLook);
+    EXPECT_EQ(TipHook::Texts().last(), QStringLiteral("已关闭锁定看TA功能"));
+
+    const struct {
+        bool otherShare;
+        int myRole;
+        bool allLook;
+        bool large;
+        bool allowed;
+        const char* tip;
+    } cases[] = {{true, 1, false, true, false, "用户正在共享，不允许切换布局"},
+                 {true, 1, false, false, true, "已关闭锁定看TA功能"},
+                 {false, 3, true, true, false, nullptr},
+                 {false, 2, true, true, true, "已开启锁定看TA，可在参会者页面关闭"},
+                 {false, 3, false, true, true, "已开启锁定看TA，可在参会者页面关闭"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.otherShare << " " << c.myRole << " " << c.allLook << " " << c.large);
+        TipHook::Clear();
+        CGlobal::Instance().SetOtherShareScreen(c.otherShare);
+        me->SetRole(c.myRole);
+        bob->m_bAllLook = c.allLook;
+        ann->m_bLockLook = true;
+        EXPECT_EQ(focus.SetLockLook(c.large), c.allowed);
+        EXPECT_EQ(TipHook::Texts(), c.tip ? QStringList{QString::fromUtf8(c.tip)} : QStringList());
+        EXPECT_EQ(ann->m_bLockLook, !(c.allowed && c.large)) << "a new pin clears the old";
+    }
+}
+
+TEST_F(RoomFocusAreaTest, AManualSwitchHoldsVoiceActivationUntilThreeSecondsAfterTheLastVoiceSwitch)
+{
+    Add(1, QStringLiteral("Ann"), 3);
+    RoomFocus& focus = sharing->Focus();
+    const QString ann = QString::fromStdString(IdOf(Info(1)));
+    EXPECT_FALSE(focus.VoiceActivate(QStringLiteral("nobody")));
+    ASSERT_TRUE(focus.VoiceActivate(ann));
+    const qint64 switched = QDateTime::currentMSecsSinceEpoch();
+    focus.ManualSwitch();
+    EXPECT_TRUE(focus.IsManualSwitch());
+    EXPECT_FALSE(focus.VoiceActivate(ann));
+    focus.SpeakersSeenAt(switched + 1000);
+    EXPECT_TRUE(focus.IsManualSwitch()) << "a voice switch a moment ago";
+    focus.SpeakersSeenAt(switched + 60000);
+    EXPECT_FALSE(focus.IsManualSwitch());
+    EXPECT_TRUE(focus.VoiceActivate(ann));
 }
 
 } // namespace

@@ -55,6 +55,7 @@ struct MeetingRoomDialogTestAccess {
     static int ExtendRepaintCount(const MeetingRoomDialog& room) { return room.m_repaints->Count(); }
     static RoomShare& Share(const MeetingRoomDialog& room) { return room.m_sharing->Share(); }
     static RoomAnnotation& Annotation(const MeetingRoomDialog& room) { return room.m_sharing->Annotation(); }
+    static RoomFocus& Focus(const MeetingRoomDialog& room) { return room.m_sharing->Focus(); }
     static bool IsWaterMarkerTimerActive(const MeetingRoomDialog& room)
     {
         return room.m_sharing->Protection().m_watermarkTimer.isActive();
