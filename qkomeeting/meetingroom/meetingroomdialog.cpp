@@ -462,7 +462,6 @@ void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
     }
 }
 
-// Tells the meeting whether this computer has a camera and a microphone.
 void MeetingRoomDialog::OnModifyMeetingTheme(const stMsgContent& record)
 {
     m_identity.SetTheme(record.new_theme);

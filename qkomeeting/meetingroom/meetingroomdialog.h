@@ -336,7 +336,7 @@ public slots:
     void slot_FreshAttendeeTimer();
     void hideChat();
     void floatChat();
-    // One participant's devices: the local user's own, or a manager's request (meetingroomdialog_actions.cpp).
+    // One participant's devices: the local user's own, or a manager's request (roommemberswitches.cpp).
     void slotClickAttendeeCamera(CVideoCtrl* ctrl, bool open);
     void slotClickAttendeeMic(CVideoCtrl* ctrl, bool open);
     void slotLayoutMicClick(CVideoCtrl* vcp);
