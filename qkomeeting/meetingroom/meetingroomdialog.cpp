@@ -296,6 +296,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_announce = new RoomAnnouncements(this, std::make_unique<NoticesLink>(*this), std::make_unique<ToastsLink>(*this));
     m_media = new RoomMedia(this, std::make_unique<RecordingLink>(*this), std::make_unique<SettingsLink>(*this),
                             std::make_unique<SpeakersLink>(*this));
+    m_media->CreateEngineParts({std::make_unique<RtcErrorsLink>(*this), std::make_unique<StreamsLink>(*this),
+                                std::make_unique<LocalCameraLink>(*this), std::make_unique<MemberSwitchesLink>(*this)});
     m_passage = new RoomPassage(this, std::make_unique<PassageLink>(*this), std::make_unique<JoinLink>(*this),
                                 std::make_unique<LeaveLink>(*this));
     m_peopleArea = new RoomPeopleArea(this, {std::make_unique<AttendeePanelLink>(*this),
@@ -359,7 +361,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
                                        std::make_unique<FocusLink>(*this)});
     m_peopleArea->CreatePanels(ui->chatWidget);
     for (AttendeeWidget* list : m_peopleArea->Attendees().Lists()) {
-        connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);
+        connect(list, &AttendeeWidget::sigMuteAll, this,
+                [this](bool allowCancel) { m_media->MemberSwitches().AttendeeMuteAll(allowCancel); });
         connect(list, &AttendeeWidget::sigCancelMuteAll, this, &MeetingRoomDialog::attendeeCancelMuteAll);
         connect(list, &AttendeeWidget::sigApplySpeech, this, &MeetingRoomDialog::attendeeApplySpeech);
     }
@@ -439,25 +442,6 @@ void MeetingRoomDialog::closeEvent(QCloseEvent* event)
 void MeetingRoomDialog::InitRoom(const stMsgContent& joined, bool dualScreen)
 {
     m_passage->Join().InitRoom(joined, dualScreen);
-}
-
-// Tells the meeting whether this computer has a camera and a microphone.
-int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
-{
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    // The engine's own lists: the helper's copies may not be read yet.
-    const int cameras = RoomDevices::EngineCount(rtc.GetCameraDevicesList());
-    const int mics = RoomDevices::EngineCount(rtc.GetMicDevicesList());
-    qInfo() << "iCmaNum:" << cameras << ", iMicNum:" << mics;
-    // The others show this client's devices as the meeting records them.
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    signal.UpdateHasCamera(cameras > 0);
-    signal.UpdateHasMic(mics > 0);
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
-        me->SetHasCamera(cameras > 0);
-        me->SetHasMic(mics > 0);
-    }
-    return 0;
 }
 
 void MeetingRoomDialog::OnModifyMeetingTheme(const stMsgContent& record)

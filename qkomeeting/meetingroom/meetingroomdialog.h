@@ -106,7 +106,6 @@ public:
     void RunJoinMeeting(const stMsgContent* joined);
     void JoinMeeting(const stMsgContent& joined);
     void EnterRtcRoom(const QString& userName);
-    int NotifyLocalIsHasCameraAndMic();
     void OnRtcEnterRoom();
     void OnRTCTestOpenLocalCamera();
     void OnLeftMeetingBroadcast(const CCustomerInfo& target);
@@ -284,14 +283,9 @@ public:
     void OnInviteSpeakApply(const CCustomerInfo& applying, int type);
     void OnOpenMicApply(const CCustomerInfo& applying, int type);
     void OnOpenOtherCameraApply(const CCustomerInfo& applying, int type);
-    void OnApplayOpenLocalCamera(const stMsgContent* record, bool agreed);
     // Who ended this client's own share: 0 none, 1 host, 2 administrator.
     int share_GetCloseSharescreenRole(const stMsgContent* record, QString& name);
     void OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
-    void OnOpenUserMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
-    void OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
-    void OnCloseAllUserMic(const CCustomerInfo& applying);
-    void OnOpenAllUserMic(const CCustomerInfo& applying);
     void SetLocalCameraOn(bool open);
     // Kind 1 role marks, 2 tile microphone, 3 hand, 4 tool bar microphone,
     // 5 tool bar camera, 6 attendee list, 7 panel layout and title.
@@ -334,7 +328,7 @@ public slots:
     void slot_FreshAttendeeTimer();
     void hideChat();
     void floatChat();
-    // One participant's devices: the local user's own, or a manager's request (meetingroomdialog_actions.cpp).
+    // One participant's devices: the local user's own, or a manager's request (roommemberswitches.cpp).
     void slotClickAttendeeCamera(CVideoCtrl* ctrl, bool open);
     void slotClickAttendeeMic(CVideoCtrl* ctrl, bool open);
     void slotLayoutMicClick(CVideoCtrl* vcp);
@@ -360,9 +354,7 @@ public slots:
     void slotToolbarHelpClicked(bool askHelp);
     // Leaving (roomleave.cpp): the leave button, the title bar's close, the tray's exit and Esc.
     void slotToolbarMeetingClose();
-    void attendeeMuteAll(bool allowAttendeeCancel);
     void attendeeCancelMuteAll();
-    bool MuteAll(bool mute, bool allowAttendeeCancel);  // false when the local role may not: told, nothing sent
     void attendeeApplySpeech();
     // The more menu (meetingroomdialog_actions.cpp).
     void slotClickAttendeeMore(CVideoCtrl* ctrl);
@@ -480,6 +472,10 @@ private:
     RoomPassage* m_passage = nullptr;
     class HostActionsLink;
     class RecordingLink;
+    class RtcErrorsLink;
+    class StreamsLink;
+    class LocalCameraLink;
+    class MemberSwitchesLink;
     RoomMedia* m_media = nullptr;
     class ToastsLink;
     RoomAnnouncements* m_announce = nullptr;

@@ -3,6 +3,7 @@
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
+#include "chatwidget.h"
 #include "devicesharemanager.h"
 #include "dlgtormsgbox.h"
 #include "meetingroommindialog.h"
@@ -183,3 +184,52 @@ void MeetingRoomDialog::FinishRecordInMeeting() { m_media->Recording().OnFinishe
 // Places the local-recording bar by the room's state: above the tool
 // bar, or on top at the share's display while this client shares.
 void MeetingRoomDialog::changeRecordBarWindowState() { m_media->Recording().PlaceBar(); }
+
+// ---- the local camera's and the members' switches' links ----
+
+void MeetingRoomDialog::LocalCameraLink::ShowMinCamera(bool on)
+{
+    if (m_room.m_frame->MinDialog())
+        m_room.m_frame->MinDialog()->SetCameraOn(on);
+}
+
+void MeetingRoomDialog::LocalCameraLink::ParticipantChanged(CVideoCtrl* ctrl, int kind)
+{
+    m_room.UpdateParticipantUI(ctrl, kind);
+}
+
+void MeetingRoomDialog::LocalCameraLink::ClickSpeaker(bool open) { m_room.slotToolbarClickSpeakerBtn(open); }
+
+void MeetingRoomDialog::LocalCameraLink::ClickCamera(bool open, bool forJoin) { m_room.on_ClickCamera(open, forJoin); }
+
+void MeetingRoomDialog::LocalCameraLink::ClickMicrophone(bool open, bool needRequest)
+{
+    m_room.slotToolbarClickMic(open, needRequest);
+}
+
+void MeetingRoomDialog::LocalCameraLink::OpenMicrophoneForJoin() { m_room.m_passage->Join().OpenLocalMicForJoin(); }
+
+void MeetingRoomDialog::LocalCameraLink::Tip(const QString& text) { m_room.m_announce->Tip(text); }
+
+void MeetingRoomDialog::LocalCameraLink::ChatTip(const QString& text)
+{
+    Toast::showTipMeetingRoom(text, &m_room, m_room.m_peopleArea->ChatView(), QString(), 3000, true);
+}
+
+void MeetingRoomDialog::LocalCameraLink::HideToolTip() { m_room.hideToolTip(); }
+
+int MeetingRoomDialog::LocalCameraLink::UserRole(const CCustomerInfo& info) const { return m_room.GetUserRole(info); }
+
+void MeetingRoomDialog::MemberSwitchesLink::Tip(const QString& text) { m_room.m_announce->Tip(text); }
+
+void MeetingRoomDialog::MemberSwitchesLink::ScreenTip(const QString& text)
+{
+    Toast::showTipMeetingRoom(text, nullptr, nullptr, QString(), 3000, true);
+}
+
+void MeetingRoomDialog::MemberSwitchesLink::ClickMicrophone(bool open, bool needRequest)
+{
+    m_room.slotToolbarClickMic(open, needRequest);
+}
+
+void MeetingRoomDialog::MemberSwitchesLink::ClickCamera(bool open, bool forJoin) { m_room.on_ClickCamera(open, forJoin); }

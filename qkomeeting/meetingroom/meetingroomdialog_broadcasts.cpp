@@ -88,6 +88,21 @@ QString MeetingRoomDialog::HostActionsLink::DisplayName(const std::string& userI
     return m_room.GetUserDisplayName(userId);
 }
 
+void MeetingRoomDialog::HostActionsLink::ParticipantChanged(CVideoCtrl* ctrl, int kind)
+{
+    m_room.UpdateParticipantUI(ctrl, kind);
+}
+
+void MeetingRoomDialog::HostActionsLink::SwitchMicrophone(bool open, bool needRequest)
+{
+    m_room.slotToolbarClickMic(open, needRequest);
+}
+
+void MeetingRoomDialog::HostActionsLink::SetLocalCamera(bool open)
+{
+    m_room.m_media->LocalCamera().SetCameraOn(open);
+}
+
 // ---- the meeting's end ---------------------------------------------------------
 
 // The meeting was ended; this client leaves it.

@@ -138,12 +138,12 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
          [](R& r, const P& p) {
              qInfo() << "[APP]msg == WM_CLOSE_CAMERA_BROADCAST";
              if (const auto* m = Record(p))
-                 r.OnOpenUserCameraBroadcast(m->acting, m->target, m->on);
+                 r.m_asks->HostActions().OnCameraBroadcast(m->acting, m->target, m->on);
          }},
         {WM_OPEN_MIC_BROADCAST,
          [](R& r, const P& p) {
              if (const auto* m = Record(p))
-                 r.OnOpenUserMicBroadcast(m->acting, m->target, m->on);
+                 r.m_asks->HostActions().OnMicBroadcast(m->acting, m->target, m->on);
          }},
         {WM_OVER_MEETING_BROADCAST,
          [](R& r, const P& p) {
@@ -236,12 +236,12 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
         {WM_OPEN_ALL_MIC_BROADCAST,
          [](R& r, const P& p) {
              if (const auto* m = Record(p))
-                 r.OnOpenAllUserMic(m->acting);
+                 r.m_asks->HostActions().OnAllMicsOpened(m->acting);
          }},
         {WM_CLOSE_ALL_MIC_BROADCAST,
          [](R& r, const P& p) {
              if (const auto* m = Record(p))
-                 r.OnCloseAllUserMic(m->acting);
+                 r.m_asks->HostActions().OnAllMicsClosed(m->acting);
          }},
         {WM_SHARE_APPLY_RESULT,
          [](R& r, const P& p) {
@@ -259,8 +259,10 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
              if (const auto* m = Record(p))
                  r.OnOpenOtherCameraApply(m->acting, ApplyType(p));
          }},
-        {WM_OPEN_CAMERA_APPLY_RESULT, [](R& r, const P& p) { r.OnApplayOpenLocalCamera(Record(p), true); }},
-        {WM_OPEN_CAMERA_APPLY_REFUSED, [](R& r, const P& p) { r.OnApplayOpenLocalCamera(Record(p), false); }},
+        {WM_OPEN_CAMERA_APPLY_RESULT,
+         [](R& r, const P& p) { r.m_media->LocalCamera().OnCameraRequestAnswered(Record(p), true); }},
+        {WM_OPEN_CAMERA_APPLY_REFUSED,
+         [](R& r, const P& p) { r.m_media->LocalCamera().OnCameraRequestAnswered(Record(p), false); }},
         {WM_SINGAL_OWNER_FORCE_CLOSE,
          [](R& r, const P& p) { r.OnSingalOwnerForceClose(static_cast<int>(p.wParam())); }},
         {WM_RTC_STATISTICS,

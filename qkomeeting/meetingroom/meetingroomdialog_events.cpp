@@ -131,18 +131,7 @@ void MeetingRoomDialog::RestoreTaskbarEntry()
     setWindowState(Qt::WindowActive);
 }
 
-void MeetingRoomDialog::RestartLocalPreview()
-{
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!me || !me->IsOpenCamera())
-        return;
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    const bool report = me->GetIdentity() != 0;
-    rtc.StopLocalPreviewEx(report);
-    rtc.StartLocalPreviewEx(CRTCRenderCallback::GetInstance(), report, true);
-    me->SetHasCamera(rtc.HasCamera());
-    me->SetOpenCamera(true);
-}
+void MeetingRoomDialog::RestartLocalPreview() { m_media->LocalCamera().RestartPreview(); }
 
 QWidget* MeetingRoomDialog::GetTitleBar() const
 {

@@ -53,15 +53,6 @@ CVideoCtrl* MapControl(const std::string& userId)
     return it == hub->m_UserVideoMap.end() ? nullptr : it->second;
 }
 
-// The word for who asked the local user's microphone or camera.
-QString DeviceApplicantWord(const CCustomerInfo& applying)
-{
-    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(applying));
-    if (!ctrl)
-        return Tr("会议管理员");
-    return ctrl->GetRole() == 1 ? Tr("主持人") : Tr("管理员");
-}
-
 // The word for who muted everybody (role 0 counts as host) or ended it.
 QString AllMuteApplicantWord(const CVideoCtrl* ctrl, bool muteAll)
 {
@@ -131,32 +122,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
 }
 
 // The local camera as the host's rules allow it (no request, no box).
-void MeetingRoomDialog::SetLocalCameraOn(bool open)
-{
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!me)
-        return;
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    // Only a participant with a tile reports its camera to the server.
-    const bool report = me->GetIdentity() != 0;
-    if (open) {
-        rtc.StartLocalPreviewEx(CRTCRenderCallback::GetInstance(), report, true);
-        me->SetHasCamera(rtc.HasCamera());
-        me->SetOpenCamera(true);
-        rtc.StartPublishVideoStream();
-    } else {
-        rtc.StopLocalPreviewEx(report);
-        me->SetOpenCamera(false);
-        // A preview that showed the camera (the video settings) goes on
-        // with the engine's camera test.
-        me->SetVideoCallback(me->VideoCallback());
-    }
-    // Also switched by the host's close and accepted requests, past on_ClickCamera.
-    if (m_frame->MinDialog())
-        m_frame->MinDialog()->SetCameraOn(open);
-    UpdateParticipantUI(me, 5);
-    UpdateParticipantUI(me, 6);
-}
+void MeetingRoomDialog::SetLocalCameraOn(bool open) { m_media->LocalCamera().SetCameraOn(open); }
 
 void MeetingRoomDialog::RemoveParticipant(const std::string& userId)
 {
@@ -182,91 +148,6 @@ void MeetingRoomDialog::RemoveParticipant(const std::string& userId)
 void MeetingRoomDialog::OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target)
 {
     m_passage->OnKickout(applying, target);
-}
-
-void MeetingRoomDialog::OnOpenUserMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open)
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target)) {
-        if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(UserIdOf(target))) {
-            UpdateParticipantUI(ctrl, 6);
-            UpdateParticipantUI(ctrl, 2);
-        }
-        return;
-    }
-    const QString word = DeviceApplicantWord(applying);
-    if (!open) {
-        m_announce->Tip(word + Tr("关闭您的麦克风 "));
-        if (CVideoCtrl* me = hub->GetMyVideoCtrl())
-            me->SetOpenMic(false);
-        slotToolbarClickMic(false, true);
-        return;
-    }
-    m_asks->HostActions().AskForDevice(word + Tr("请求打开您的麦克风"), "[APP]OnOpenUserMicBroadcast iType:", applying,
-                                       [this] {
-                                           if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
-                                               me->SetOpenMic(true);
-                                           slotToolbarClickMic(true, false);
-                                       },
-                                       &CKoSignalHelper::AgreeHostOrAdminOpenMic,
-                                       &CKoSignalHelper::RefuseHostOrAdminOpenMic);
-}
-
-void MeetingRoomDialog::OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target,
-                                                  bool open)
-{
-    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target))
-        return;
-    const QString word = DeviceApplicantWord(applying);
-    if (!open) {
-        m_announce->Tip(word + Tr("关闭您的摄像头 "));
-        if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
-            me->SetOpenCamera(false);
-        SetLocalCameraOn(false);
-        CGlobal::Instance().SetCurKeepCameraOff(true);
-        return;
-    }
-    m_asks->HostActions().AskForDevice(word + Tr("请求打开您的摄像头"), "[APP]OnOpenUserCameraBroadcast iType:",
-                                       applying,
-                                       [this] {
-                                           if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
-                                               me->SetOpenCamera(true);
-                                           CGlobal::Instance().SetCurKeepCameraOff(false);
-                                           SetLocalCameraOn(true);
-                                       },
-                                       &CKoSignalHelper::AgreeHostOrAdminOpenCamera,
-                                       &CKoSignalHelper::RefuseHostOrAdminOpenCamera);
-}
-
-void MeetingRoomDialog::OnCloseAllUserMic(const CCustomerInfo& applying)
-{
-    // Later joins and re-joins start muted, whoever receives this.
-    CGlobal::Instance().SetTempEnterMeetingMode(1);
-    CKoSignalHelper::GetInstance().SetJoinMeetingMute(true);
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (me && me->GetRole() < 3)
-        return;
-    CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
-    if (!ctrl)
-        return;
-    m_announce->Tip(AllMuteApplicantWord(ctrl, true) + Tr("将全体静音"));
-    slotToolbarClickMic(false, true);
-    if (me) {
-        me->SetOpenMic(false);
-        UpdateParticipantUI(me, 6);
-    }
-}
-
-void MeetingRoomDialog::OnOpenAllUserMic(const CCustomerInfo& applying)
-{
-    RoomAvToggles::DropApplySpeechQuestion();
-    CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    // The host who lifted the mute all hears it too: nothing to ask itself.
-    if (!ctrl || ctrl == me || (me && me->IsOpenMic()))
-        return;
-    QDlgMessageBox::GetGlobalMsgBox(this)->ShowMessage(AllMuteApplicantWord(ctrl, false) + Tr("请求打开您的麦克风"),
-                                                       Tr("同意"), Tr("不同意"), MsgDlgBox_HostOpenMic, Tr("提示"));
 }
 
 void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_customerinfo,
@@ -314,37 +195,10 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_custome
     GetShortInviteUrl();
 }
 
-void MeetingRoomDialog::attendeeMuteAll(bool allowAttendeeCancel)
-{
-    // A refused mute all is not shown as done, nor is its setting sent.
-    if (!MuteAll(true, allowAttendeeCancel))
-        return;
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    if (allowAttendeeCancel)
-        signal.OpenAudioMuteMeeting();
-    else
-        signal.CloseAudioMuteMeeting();
-    m_announce->Tip(Tr("已全体静音"));
-}
-
 void MeetingRoomDialog::attendeeCancelMuteAll()
 {
-    if (MuteAll(false, true))
+    if (m_media->MemberSwitches().MuteAll(false, true))
         m_announce->Tip(Tr("已发送解除全体静音请求"));
-}
-
-bool MeetingRoomDialog::MuteAll(bool mute, bool allowAttendeeCancel)
-{
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    if (!signal.CanMuteAll()) {
-        m_announce->Tip(Tr("您没有权限执行此操作"));
-        return false;
-    }
-    if (mute)
-        signal.OpenAllMuteMeeting(allowAttendeeCancel);
-    else
-        signal.CloseAllMuteMeeting();
-    return true;
 }
 
 void MeetingRoomDialog::attendeeApplySpeech()

@@ -102,32 +102,5 @@ void MeetingRoomDialog::InviteLink::MakeRoomForPicker()
     m_room.clearFocus();
 }
 
-void MeetingRoomDialog::slotLayoutMicClick(CVideoCtrl* vcp)
-{
-    if (!vcp)
-        return;
-    qInfo() << "[APP]slotLayoutMicClick" << QString::fromStdString(vcp->GetUserId());
-    QGlobalData* hub = QGlobalData::Instance();
-    CVideoCtrl* me = hub->GetMyVideoCtrl();
-    if (vcp == me) {
-        if (CKoRTCHelper::GetInstance().m_vecMicDevices.empty() && !CKoRTCHelper::GetInstance().HasMic()) {
-            Tip(Tr("未检测到可用麦克风，请插入设备后重试"));
-            return;
-        }
-        slotToolbarClickMic(!vcp->IsOpenMic(), true);
-        return;
-    }
-    // The tile may belong to one who left: act on the control found again.
-    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(vcp->GetUserId());
-    if (!ctrl)
-        return;
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    if (ctrl->IsOpenMic()) {
-        signal.MuteCustomer(*ctrl->GetCustomerInfo(), true);
-        return;
-    }
-    signal.MuteCustomer(*ctrl->GetCustomerInfo(), false);
-    if (me && me->GetRole() <= 2)
-        Tip(Tr("已发出邀请发言请求"));
-}
+void MeetingRoomDialog::slotLayoutMicClick(CVideoCtrl* vcp) { m_media->MemberSwitches().TileMicrophoneClicked(vcp); }
 

@@ -220,6 +220,81 @@ private:
     MeetingRoomDialog& m_room;
 };
 
+// The engine's errors' (meetingroomdialog_rtcerrors.cpp).
+class MeetingRoomDialog::RtcErrorsLink final : public RoomRtcErrorsHost {
+public:
+    explicit RtcErrorsLink(MeetingRoomDialog& room) : m_room(room) {}
+    void Tip(const QString& text) override;
+    void EngineTip(const QString& text) override;
+    bool HasCamera() const override;
+    bool HasMicrophone() const override;
+    void StopLocalPreview(bool report) override;
+    void EngineClosedCamera() override;
+    void EngineClosedMicrophone() override;
+    void AskAboutMicrophoneFault() override;
+    void RefuseMicrophoneLater() override;
+    void RefuseCameraLater() override;
+    void AudioFailed() override;
+    void CloseMicrophoneAsShareBar() override;
+    void CloseCameraAsShareBar() override;
+    void BrokenBox(int kind, const QString& text) override;
+    void StopOwnShare() override;
+    void SharedWindowClosed() override;
+    void ShareAudioFailed() override;
+    void ChatTip(const QString& text) override;
+    void RecordingStopped() override;
+    void AskToLowerShareResolution() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The stream reports' (meetingroomdialog_stats.cpp).
+class MeetingRoomDialog::StreamsLink final : public RoomStreamsHost {
+public:
+    explicit StreamsLink(MeetingRoomDialog& room) : m_room(room) {}
+    void ParticipantChanged(CVideoCtrl* ctrl, int kind) override;
+    void ShowMinMicrophone(bool on) override;
+    RoomPeople& People() override;
+    void RefreshQos() override;
+    void RefreshNetInfo() override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The local camera's (meetingroomdialog_avtoggles.cpp).
+class MeetingRoomDialog::LocalCameraLink final : public RoomLocalCameraHost {
+public:
+    explicit LocalCameraLink(MeetingRoomDialog& room) : m_room(room) {}
+    void ShowMinCamera(bool on) override;
+    void ParticipantChanged(CVideoCtrl* ctrl, int kind) override;
+    void ClickSpeaker(bool open) override;
+    void ClickCamera(bool open, bool forJoin) override;
+    void ClickMicrophone(bool open, bool needRequest) override;
+    void OpenMicrophoneForJoin() override;
+    void Tip(const QString& text) override;
+    void ChatTip(const QString& text) override;
+    void HideToolTip() override;
+    int UserRole(const CCustomerInfo& info) const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The members' switches' (meetingroomdialog_avtoggles.cpp).
+class MeetingRoomDialog::MemberSwitchesLink final : public RoomMemberSwitchesHost {
+public:
+    explicit MemberSwitchesLink(MeetingRoomDialog& room) : m_room(room) {}
+    void Tip(const QString& text) override;
+    void ScreenTip(const QString& text) override;
+    void ClickMicrophone(bool open, bool needRequest) override;
+    void ClickCamera(bool open, bool forJoin) override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
 // The connection-lost notice's (meetingroomdialog_events.cpp).
 class MeetingRoomDialog::ToastsLink : public RoomToastsHost {
 public:
@@ -461,6 +536,9 @@ public:
     void OpenCamera() override;
     void OpenMic() override;
     QString DisplayName(const std::string& userId) const override;
+    void ParticipantChanged(CVideoCtrl* ctrl, int kind) override;
+    void SwitchMicrophone(bool open, bool needRequest) override;
+    void SetLocalCamera(bool open) override;
 
 private:
     MeetingRoomDialog& m_room;

@@ -179,75 +179,17 @@ void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
 
 void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool open)
 {
-    QGlobalData* hub = QGlobalData::Instance();
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    bool guest = true;
-    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId);
-    if (ctrl) {
-        guest = ctrl->GetIdentity() == 1;
-        ctrl->SetOpenCamera(open);
-        UpdateParticipantUI(ctrl, 6);
-        if (open && guest) {
-            if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE))
-                qInfo() << "[APP]EnterMeetingManager::EnterWithShareCode userID:" << userId.c_str();
-            // The engine sends a member's picture only to ends that take it.
-            const int mask = KoSubscribe_Video | (ctrl->IsOpenMic() ? KoSubscribe_Audio : 0);
-            rtc.StartRemoteStream(userId.c_str(), static_cast<TagKoCloudRTCSubscribeStreamType>(mask));
-            rtc.SetRemoteVideoRenderCallback(userId.c_str(), CRTCRenderCallback::GetInstance());
-            rtc.MuteRemoteVideoStream(userId.c_str(), false);
-            ctrl->m_bVideoSubscribed = true;
-        } else {
-            rtc.MuteRemoteVideoStream(userId.c_str(), true);
-            ctrl->m_bVideoSubscribed = false;
-        }
-    } else {
-        qInfo() << "[APP] failed userID:" << userId.c_str();
-    }
-    m_peopleArea->People().NoteVideo(userId, open && guest);
-    hub->ClearUserVideoStats(userId, open);
-    m_media->Settings().RefreshQos();
+    m_media->Streams().OnVideoAvailable(userId, open);
 }
 
 void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool available)
 {
-    qInfo() << "[APP]OnUserAudioAvailable userID:" << userId.c_str() << ",bOpenMic:" << available;
-    QGlobalData* hub = QGlobalData::Instance();
-    CVideoCtrl* me = hub->GetMyVideoCtrl();
-    if (me && userId == me->GetUserId()) {
-        // The engine's word on the own microphone: the tool bar, the list and
-        // the tile follow it. The own id is no remote stream: it is neither
-        // muted as one nor remembered for a re-join's replay.
-        me->SetOpenMic(available);
-        if (m_frame->MinDialog())
-            m_frame->MinDialog()->SetMicrophoneOn(me->IsOpenMic());
-        UpdateParticipantUI(me, 4);
-        UpdateParticipantUI(me, 6);
-        UpdateParticipantUI(me, 2);
-        m_media->Settings().RefreshQos();
-        return;
-    }
-    bool hear = true;
-    if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId)) {
-        ctrl->SetOpenMic(available);
-        UpdateParticipantUI(ctrl, 6);
-        UpdateParticipantUI(ctrl, 2);
-        hear = ctrl->GetIdentity() == 1;
-        ctrl->m_bAudioSubscribed = available && hear;
-    }
-    CKoRTCHelper::GetInstance().MuteRemoteAudio(userId.c_str(), !(available && hear));
-    m_peopleArea->People().NoteAudio(userId, available && hear);
-    hub->ClearUserAudioStats(userId, available);
-    m_media->Settings().RefreshQos();
+    m_media->Streams().OnAudioAvailable(userId, available);
 }
 
 void MeetingRoomDialog::OnUserStreamAvailable(const std::string& userId, bool audio, bool video)
 {
-    // Only the remembered parts: the stream record's own handling (shares)
-    // is not built yet.
-    if (video)
-        OnUserVideoAvailable(userId, true);
-    if (audio)
-        OnUserAudioAvailable(userId, true);
+    m_media->Streams().OnStreamAvailable(userId, audio, video);
 }
 
 void MeetingRoomDialog::OnRtcEnterRoom()
@@ -256,35 +198,7 @@ void MeetingRoomDialog::OnRtcEnterRoom()
     m_passage->Join().OnRtcEntered();
 }
 
-void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
-{
-    CGlobal& g = CGlobal::Instance();
-    QGlobalData* hub = QGlobalData::Instance();
-    MeetingController* mc = MeetingController::GetInstance();
-    CVideoCtrl* me = hub->GetMyVideoCtrl();
-    bool othersPresent = false;
-    {
-        QMutexLocker lock(&hub->m_mutexUserVideo);
-        othersPresent = !hub->m_UserVideoMap.empty();
-    }
-    const bool sponsor = me && me->GetRole() == 1 && !othersPresent;
-    qInfo() << "[APP]OnRTCTestOpenLocalCamera bIsSponsor:" << sponsor;
-    slotToolbarClickSpeakerBtn(true);
-    if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE)) {
-        on_ClickCamera(false, false);
-        slotToolbarClickMic(EnterMeetingManager::GetInstance().GetEnableShareAudio(), false);
-        return;
-    }
-    if (sponsor) {
-        on_ClickCamera(mc->GetJoinCameraOn(), false);
-        slotToolbarClickMic(mc->GetJoinMicOn(), true);
-        return;
-    }
-    on_ClickCamera(mc->GetJoinCameraOn() && !g.IsCurKeepCameraOff(), true);
-    if (g.IsCurKeepCameraOff())
-        Toast::showTipMeetingRoom(Tr("该会议设置为入会自动关闭摄像头"), this, m_peopleArea->ChatView(), QString(), 3000, true);
-    m_passage->Join().OpenLocalMicForJoin();
-}
+void MeetingRoomDialog::OnRTCTestOpenLocalCamera() { m_media->LocalCamera().OpenForJoin(); }
 
 bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus)
 {
@@ -333,10 +247,4 @@ void MeetingRoomDialog::OnSignalSetPublisher(const stMsgContent* record)
     QTimer::singleShot(ms, this, &MeetingRoomDialog::slotTimeoutPoolVideo);
 }
 
-void MeetingRoomDialog::slotTimeoutPoolVideo()
-{
-    const bool last = m_peopleArea->People().PollingEnded();
-    qInfo() << "[APP]slotTimeoutPoolVideo g_iRefPoolVideoCount:" << m_peopleArea->People().PollingPeriods();
-    if (last)
-        CKoSignalHelper::GetInstance().UpdateStopPolling();
-}
+void MeetingRoomDialog::slotTimeoutPoolVideo() { m_media->Streams().OnPollingPeriodEnded(); }

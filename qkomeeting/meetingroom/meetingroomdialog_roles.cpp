@@ -246,21 +246,6 @@ void MeetingRoomDialog::OnRemoveGuest(const CCustomerInfo&, const CCustomerInfo&
     hub->m_mapRemoteStats.erase(userId);
 }
 
-void MeetingRoomDialog::OnApplayOpenLocalCamera(const stMsgContent* record, bool agreed)
-{
-    if (!record)
-        return;
-    const int role = GetUserRole(record->acting);
-    const QString prefix = role == 1 ? Tr("主持人") : role == 2 ? Tr("管理员") : QString();
-    if (agreed) {
-        hideToolTip();
-        SetLocalCameraOn(true);
-        Toast::showTipMeetingRoom(prefix + Tr(" 同意您的打开摄像头申请"), this, nullptr, QString(), 3000, true);
-    } else {
-        Toast::showTipMeetingRoom(prefix + Tr(" 未同意您的打开摄像头申请"), this, nullptr, QString(), 3000, true);
-    }
-}
-
 int MeetingRoomDialog::share_GetCloseSharescreenRole(const stMsgContent* record, QString&)
 {
     return m_sharing->Others().EnderRole(record);

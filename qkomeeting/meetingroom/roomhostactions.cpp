@@ -3,15 +3,18 @@
 #include "dlgtormsgbox.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
+#include "roomavtoggles.h"
 #include "toast.h"
 #include "videoctrl.h"
 
+#include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,6 +36,34 @@ int RoleOf(const CCustomerInfo& info)
 {
     CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(info));
     return ctrl ? ctrl->GetRole() : 0;
+}
+
+CVideoCtrl* MapControl(const std::string& userId)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    QMutexLocker lock(&hub->m_mutexUserVideo);
+    auto it = hub->m_UserVideoMap.find(userId);
+    return it == hub->m_UserVideoMap.end() ? nullptr : it->second;
+}
+
+// The word for who asked the local user's microphone or camera.
+QString DeviceApplicantWord(const CCustomerInfo& applying)
+{
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(applying));
+    if (!ctrl)
+        return Tr("会议管理员");
+    return ctrl->GetRole() == 1 ? Tr("主持人") : Tr("管理员");
+}
+
+// The word for who muted everybody (role 0 counts as host) or ended it.
+QString AllMuteApplicantWord(const CVideoCtrl* ctrl, bool muteAll)
+{
+    const int role = ctrl->GetRole();
+    if (role == 1 || (muteAll && role == 0))
+        return Tr("主持人");
+    if (role == 2)
+        return Tr("管理员");
+    return QString();
 }
 
 bool ManagerAsksThisClient(const stMsgContent* record)
@@ -195,4 +226,85 @@ void RoomHostActions::AskForDevice(const QString& text, const char* logLine, con
             (signal.*agree)(asker);
         },
         m_room, true, Tr("同意"), Tr("不同意"));
+}
+
+void RoomHostActions::OnMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target)) {
+        if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(UserIdOf(target))) {
+            m_host->ParticipantChanged(ctrl, 6);
+            m_host->ParticipantChanged(ctrl, 2);
+        }
+        return;
+    }
+    const QString word = DeviceApplicantWord(applying);
+    if (!open) {
+        m_host->Notice(word + Tr("关闭您的麦克风 "));
+        if (CVideoCtrl* me = hub->GetMyVideoCtrl())
+            me->SetOpenMic(false);
+        m_host->SwitchMicrophone(false, true);
+        return;
+    }
+    AskForDevice(word + Tr("请求打开您的麦克风"), "[APP]OnOpenUserMicBroadcast iType:", applying,
+                 [this] {
+                     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+                         me->SetOpenMic(true);
+                     m_host->SwitchMicrophone(true, false);
+                 },
+                 &CKoSignalHelper::AgreeHostOrAdminOpenMic, &CKoSignalHelper::RefuseHostOrAdminOpenMic);
+}
+
+void RoomHostActions::OnCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open)
+{
+    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target))
+        return;
+    const QString word = DeviceApplicantWord(applying);
+    if (!open) {
+        m_host->Notice(word + Tr("关闭您的摄像头 "));
+        if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+            me->SetOpenCamera(false);
+        m_host->SetLocalCamera(false);
+        CGlobal::Instance().SetCurKeepCameraOff(true);
+        return;
+    }
+    AskForDevice(word + Tr("请求打开您的摄像头"), "[APP]OnOpenUserCameraBroadcast iType:", applying,
+                 [this] {
+                     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+                         me->SetOpenCamera(true);
+                     CGlobal::Instance().SetCurKeepCameraOff(false);
+                     m_host->SetLocalCamera(true);
+                 },
+                 &CKoSignalHelper::AgreeHostOrAdminOpenCamera, &CKoSignalHelper::RefuseHostOrAdminOpenCamera);
+}
+
+void RoomHostActions::OnAllMicsClosed(const CCustomerInfo& applying)
+{
+    // Later joins and re-joins start muted, whoever receives this.
+    CGlobal::Instance().SetTempEnterMeetingMode(1);
+    CKoSignalHelper::GetInstance().SetJoinMeetingMute(true);
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (me && me->GetRole() < 3)
+        return;
+    CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
+    if (!ctrl)
+        return;
+    m_host->Notice(AllMuteApplicantWord(ctrl, true) + Tr("将全体静音"));
+    m_host->SwitchMicrophone(false, true);
+    if (me) {
+        me->SetOpenMic(false);
+        m_host->ParticipantChanged(me, 6);
+    }
+}
+
+void RoomHostActions::OnAllMicsOpened(const CCustomerInfo& applying)
+{
+    RoomAvToggles::DropApplySpeechQuestion();
+    CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    // The host who lifted the mute all hears it too: nothing to ask itself.
+    if (!ctrl || ctrl == me || (me && me->IsOpenMic()))
+        return;
+    QDlgMessageBox::GetGlobalMsgBox(m_room)->ShowMessage(AllMuteApplicantWord(ctrl, false) + Tr("请求打开您的麦克风"),
+                                                         Tr("同意"), Tr("不同意"), MsgDlgBox_HostOpenMic, Tr("提示"));
 }

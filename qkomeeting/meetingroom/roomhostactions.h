@@ -13,6 +13,7 @@
 #include <string>
 
 class CKoSignalHelper;
+class CVideoCtrl;
 class QWidget;
 struct stMsgContent;
 
@@ -28,6 +29,13 @@ public:
     virtual void OpenCamera() = 0;
     virtual void OpenMic() = 0;
     virtual QString DisplayName(const std::string& userId) const = 0;
+    // The tool bar, the lists and the tile follow a participant (the room's
+    // kinds: 2 video, 6 lists).
+    virtual void ParticipantChanged(CVideoCtrl* ctrl, int kind) = 0;
+    // The local microphone's switch as the tool bar uses it, and the local
+    // camera itself (no question asked on the way).
+    virtual void SwitchMicrophone(bool open, bool needRequest) = 0;
+    virtual void SetLocalCamera(bool open) = 0;
 };
 
 class RoomHostActions : public QObject {
@@ -61,6 +69,15 @@ public:
     using Answer = int (CKoSignalHelper::*)(CCustomerInfo);
     void AskForDevice(const QString& text, const char* logLine, const CCustomerInfo& applying,
                       std::function<void()> open, Answer agree, Answer refuse);
+    // A host's or administrator's word on this client's microphone (camera):
+    // closed with a tip, or the question before it opens. About another
+    // participant, the microphone's marks of that one follow.
+    void OnMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
+    void OnCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
+    // Everybody muted: later joins start muted; an attendee's microphone closes.
+    void OnAllMicsClosed(const CCustomerInfo& applying);
+    // The mute of all lifted: a closed microphone is asked to open.
+    void OnAllMicsOpened(const CCustomerInfo& applying);
 
 private:
     // A question before a device of this client opens; "同意" opens it.

@@ -24,6 +24,14 @@ void RoomMedia::CreateDeviceControls(std::unique_ptr<RoomDevicesHost> devices,
     m_toggles = std::make_unique<RoomAvToggles>(std::move(toggles));
 }
 
+void RoomMedia::CreateEngineParts(EngineHosts hosts)
+{
+    m_errors = std::make_unique<RoomRtcErrors>(std::move(hosts.errors));
+    m_streams = std::make_unique<RoomStreams>(std::move(hosts.streams));
+    m_camera = std::make_unique<RoomLocalCamera>(std::move(hosts.camera));
+    m_switches = std::make_unique<RoomMemberSwitches>(std::move(hosts.switches));
+}
+
 void RoomMedia::RefuseMicrophoneLater()
 {
     QTimer::singleShot(m_permissionBoxDelayMs, this, [this] { m_toggles->MicrophoneRefused(); });

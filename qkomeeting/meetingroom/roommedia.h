@@ -1,14 +1,19 @@
 #pragma once
 // The room's audio and video controls: the device pop-ups and device
 // changes, the microphone, camera and speaker switches, who speaks now, the
-// settings and monitor windows and the local recording. The room makes one;
+// settings and monitor windows and the local recording; the engine's errors,
+// stream reports and figures, the local camera and the members' switches. The room makes one;
 // it owns the parts and what each needs of the room.
 
 #include "roomavtoggles.h"
 #include "roomdevices.h"
+#include "roomlocalcamera.h"
+#include "roommemberswitches.h"
 #include "roomrecording.h"
+#include "roomrtcerrors.h"
 #include "roomsettingsdialogs.h"
 #include "roomspeakers.h"
+#include "roomstreams.h"
 
 #include <memory>
 
@@ -25,6 +30,14 @@ public:
     ~RoomMedia() override;
     // The device lists and the switches come once the room's form stands.
     void CreateDeviceControls(std::unique_ptr<RoomDevicesHost> devices, std::unique_ptr<RoomAvTogglesHost> toggles);
+    // The parts that answer the engine and the members' buttons.
+    struct EngineHosts {
+        std::unique_ptr<RoomRtcErrorsHost> errors;
+        std::unique_ptr<RoomStreamsHost> streams;
+        std::unique_ptr<RoomLocalCameraHost> camera;
+        std::unique_ptr<RoomMemberSwitchesHost> switches;
+    };
+    void CreateEngineParts(EngineHosts hosts);
 
     RoomRecording& Recording() { return *m_recording; }
     const RoomRecording& Recording() const { return *m_recording; }
@@ -34,6 +47,10 @@ public:
     RoomDevices& Devices() { return *m_devices; }
     const RoomDevices& Devices() const { return *m_devices; }
     RoomAvToggles& Toggles() { return *m_toggles; }
+    RoomRtcErrors& RtcErrors() { return *m_errors; }
+    RoomStreams& Streams() { return *m_streams; }
+    RoomLocalCamera& LocalCamera() { return *m_camera; }
+    RoomMemberSwitches& MemberSwitches() { return *m_switches; }
 
     // The engine's word that the system refused the microphone (camera):
     // the device closes and the user is told where to allow it, a moment later.
@@ -48,5 +65,9 @@ private:
     std::unique_ptr<RoomSpeakers> m_speakers;
     RoomDevices* m_devices = nullptr;
     std::unique_ptr<RoomAvToggles> m_toggles;
+    std::unique_ptr<RoomRtcErrors> m_errors;
+    std::unique_ptr<RoomStreams> m_streams;
+    std::unique_ptr<RoomLocalCamera> m_camera;
+    std::unique_ptr<RoomMemberSwitches> m_switches;
     int m_permissionBoxDelayMs = kPermissionBoxDelayMs;
 };

@@ -386,7 +386,7 @@ TEST_F(RoomRolesTest, MuteAllItsEndAndRenamesNameTheApplicantByRole)
 TEST_F(RoomRolesTest, TheAttendeePanelsRequestsGoOutWithTheirNotices)
 {
     adapter.privileges.insert(19);
-    room->attendeeMuteAll(false);
+    MeetingRoomDialogTestAccess::AttendeeMuteAll(*room, false);
     EXPECT_EQ(Sent("010901").size(), 1u);
     EXPECT_EQ(Sent("010901")[0].param, "0");
     EXPECT_EQ(Sent("010700").size(), 1u);
@@ -398,7 +398,7 @@ TEST_F(RoomRolesTest, TheAttendeePanelsRequestsGoOutWithTheirNotices)
     adapter.privileges.clear();
     adapter.events.clear();
     TipHook::Clear();
-    room->attendeeMuteAll(true);
+    MeetingRoomDialogTestAccess::AttendeeMuteAll(*room, true);
     room->attendeeCancelMuteAll();
     EXPECT_TRUE(adapter.events.empty());
     EXPECT_EQ(Tips(), (QStringList{QStringLiteral("您没有权限执行此操作"), QStringLiteral("您没有权限执行此操作")}));
@@ -590,7 +590,7 @@ TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDev
     ask->hide();
     stMsgContent agreed;
     agreed.acting = Other(1).customer;
-    room->OnApplayOpenLocalCamera(&agreed, true);
+    MeetingRoomDialogTestAccess::CameraRequestAnswered(*room, &agreed, true);
     EXPECT_TRUE(me->IsOpenCamera());
     EXPECT_TRUE(mini->IsCameraOn());
 }

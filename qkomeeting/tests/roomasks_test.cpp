@@ -71,6 +71,9 @@ public:
     void OpenCamera() override { m_calls.push_back("actions open camera"); }
     void OpenMic() override { m_calls.push_back("actions open mic"); }
     QString DisplayName(const std::string& userId) const override { return QString::fromStdString(userId); }
+    void ParticipantChanged(CVideoCtrl*, int kind) override { m_calls.push_back("actions changed " + std::to_string(kind)); }
+    void SwitchMicrophone(bool open, bool) override { m_calls.push_back(open ? "actions mic on" : "actions mic off"); }
+    void SetLocalCamera(bool open) override { m_calls.push_back(open ? "actions camera on" : "actions camera off"); }
 
 private:
     Calls& m_calls;

@@ -352,7 +352,7 @@ void Command(MeetingController* mc, const QString& line)
         }
         std::fflush(stdout);
     } else if (words[0] == QLatin1String("muteall")) {
-        room->attendeeMuteAll(true);
+        MeetingRoomDialogTestAccess::AttendeeMuteAll(*room, true);
     } else if (words[0] == QLatin1String("cancelmuteall")) {
         room->attendeeCancelMuteAll();
     } else if (words[0] == QLatin1String("forcemuteall")) {

@@ -36,6 +36,16 @@ public:
     {
         return QString::fromStdString("<" + userId + ">");
     }
+    void ParticipantChanged(CVideoCtrl* ctrl, int kind) override
+    {
+        calls.push_back((ctrl == QGlobalData::Instance()->GetMyVideoCtrl() ? "me " : "other ") +
+                        std::to_string(kind));
+    }
+    void SwitchMicrophone(bool open, bool needRequest) override
+    {
+        calls.push_back(std::string(open ? "mic on" : "mic off") + (needRequest ? " asking" : ""));
+    }
+    void SetLocalCamera(bool open) override { calls.push_back(open ? "camera on" : "camera off"); }
     std::vector<std::string> calls;
 };
 
@@ -272,6 +282,143 @@ TEST_F(RoomHostActionsTest, AgreeingToSpeakOpensTheMicrophoneAndTheInvitationIsA
         EXPECT_TRUE(box->GetRequestID().isEmpty());
     }
     box->hide();
+}
+
+// A host's or administrator's word on this client's own microphone or
+// camera: a close is carried out with a word, an opening is asked first.
+TEST_F(RoomHostActionsTest, AManagersBroadcastClosesTheOwnDeviceOrAsksBeforeItOpens)
+{
+    enum Device { Camera, Mic };
+    using Calls = std::vector<std::string>;
+    CCustomerInfo stranger;
+    stranger.customer_id = 991;
+    stranger.device_id = "actions-unknown";
+    stranger.device_type = 3;
+    const struct {
+        Device device;
+        CCustomerInfo* acting;
+        bool open;
+        bool agree;
+        QString question; // empty: no box
+        Calls calls;
+        bool openAfter;
+    } cases[] = {
+        {Mic, &host, false, false, QString(), {"notice 主持人关闭您的麦克风 ", "mic off asking"}, false},
+        {Mic, &admin, true, true, QStringLiteral("管理员请求打开您的麦克风"), {"mic on"}, true},
+        {Mic, &host, true, false, QStringLiteral("主持人请求打开您的麦克风"), {}, false},
+        {Mic, &stranger, false, false, QString(), {"notice 会议管理员关闭您的麦克风 ", "mic off asking"}, false},
+        {Camera, &admin, false, false, QString(), {"notice 管理员关闭您的摄像头 ", "camera off"}, false},
+        {Camera, &host, true, true, QStringLiteral("主持人请求打开您的摄像头"), {"camera on"}, true},
+        {Camera, &host, true, false, QStringLiteral("主持人请求打开您的摄像头"), {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calls.empty() ? c.question.toStdString() : c.calls.front());
+        TipHook::Clear();
+        DlgTORMsgBox::CloseAll();
+        recorder->calls.clear();
+        CVideoCtrl* me = hub->GetMyVideoCtrl();
+        me->SetOpenMic(!c.open);
+        me->SetOpenCamera(!c.open);
+        CGlobal::Instance().SetCurKeepCameraOff(c.open);
+        if (c.device == Camera)
+            actions->OnCameraBroadcast(*c.acting, self, c.open);
+        else
+            actions->OnMicBroadcast(*c.acting, self, c.open);
+        DlgTORMsgBox* box = LastBox();
+        if (c.question.isEmpty()) {
+            EXPECT_EQ(box, nullptr);
+        } else {
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(BoxText(box).contains(c.question)) << BoxText(box).toStdString();
+            box->findChild<QPushButton*>(c.agree ? "pushButtonOK" : "pushButtonCancel")->click();
+        }
+        EXPECT_EQ(recorder->calls, c.calls);
+        EXPECT_EQ(c.device == Camera ? me->IsOpenCamera() : me->IsOpenMic(), c.openAfter);
+        if (c.device == Camera && (!c.open || c.agree))
+            EXPECT_EQ(CGlobal::Instance().IsCurKeepCameraOff(), !c.open) << "later joins keep the host's word";
+    }
+    CGlobal::Instance().SetCurKeepCameraOff(false);
+}
+
+TEST_F(RoomHostActionsTest, ABroadcastAboutAnotherOnlyRefreshesThatOnesMicrophoneMarks)
+{
+    actions->OnMicBroadcast(host, attendee, false);
+    actions->OnMicBroadcast(host, attendee, true);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"other 6", "other 2", "other 6", "other 2"}));
+    recorder->calls.clear();
+    actions->OnCameraBroadcast(host, attendee, false);
+    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_EQ(LastBox(), nullptr);
+}
+
+TEST_F(RoomHostActionsTest, MutingEverybodyClosesAnAttendeesMicrophoneAndLaterJoinsStartMuted)
+{
+    using Calls = std::vector<std::string>;
+    CCustomerInfo stranger;
+    stranger.customer_id = 992;
+    stranger.device_id = "actions-unknown-2";
+    stranger.device_type = 3;
+    const struct {
+        int myRole;
+        CCustomerInfo* acting;
+        Calls calls;
+    } cases[] = {
+        {3, &host, {"notice 主持人将全体静音", "mic off asking", "me 6"}},
+        {3, &admin, {"notice 管理员将全体静音", "mic off asking", "me 6"}},
+        {1, &admin, {}},
+        {2, &host, {}},
+        {3, &stranger, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "role " << c.myRole << " by " << c.acting->customer_id);
+        recorder->calls.clear();
+        CGlobal::Instance().SetTempEnterMeetingMode(0);
+        CKoSignalHelper::GetInstance().SetJoinMeetingMute(false);
+        hub->GetMyVideoCtrl()->SetRole(c.myRole);
+        hub->GetMyVideoCtrl()->SetOpenMic(true);
+        actions->OnAllMicsClosed(*c.acting);
+        EXPECT_EQ(recorder->calls, c.calls);
+        EXPECT_EQ(hub->GetMyVideoCtrl()->IsOpenMic(), c.calls.empty());
+        EXPECT_EQ(CGlobal::Instance().GetTempEnterMeetingMode(), 1);
+        EXPECT_TRUE(CKoSignalHelper::GetInstance().IsJoinMeetingMute());
+    }
+    CGlobal::Instance().SetTempEnterMeetingMode(1);
+    CKoSignalHelper::GetInstance().SetJoinMeetingMute(false);
+}
+
+TEST_F(RoomHostActionsTest, LiftingTheMuteAsksAClosedMicrophoneToOpen)
+{
+    QDlgMessageBox* box = QDlgMessageBox::GetGlobalMsgBox(room.get());
+    const struct {
+        CCustomerInfo RoomHostActionsTest::*acting;
+        bool micOpen;
+        const char* text; // null: not asked
+    } cases[] = {
+        {&RoomHostActionsTest::host, false, "主持人请求打开您的麦克风"},
+        {&RoomHostActionsTest::admin, false, "管理员请求打开您的麦克风"},
+        {&RoomHostActionsTest::host, true, nullptr},
+        {&RoomHostActionsTest::attendee, false, "请求打开您的麦克风"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "no question");
+        box->hide();
+        hub->GetMyVideoCtrl()->SetOpenMic(c.micOpen);
+        actions->OnAllMicsOpened(this->*c.acting);
+        EXPECT_EQ(box->isVisible(), c.text != nullptr);
+        if (!c.text)
+            continue;
+        EXPECT_EQ(box->GetMsgType(), MsgDlgBox_HostOpenMic);
+        EXPECT_TRUE(BoxText(box).contains(QString::fromUtf8(c.text))) << BoxText(box).toStdString();
+    }
+    box->hide();
+    CCustomerInfo stranger;
+    stranger.customer_id = 993;
+    stranger.device_id = "actions-unknown-3";
+    stranger.device_type = 3;
+    hub->GetMyVideoCtrl()->SetOpenMic(false);
+    actions->OnAllMicsOpened(stranger);
+    EXPECT_FALSE(box->isVisible()) << "nobody known lifted it";
+    EXPECT_TRUE(recorder->calls.empty());
 }
 
 } // namespace

@@ -83,6 +83,14 @@ struct MeetingRoomDialogTestAccess {
     static void SetPopMenuCloseDelay(MeetingRoomDialog& room, int ms) { room.m_media->Devices().m_timing.closeMs = ms; }
     static void SetStatsClock(MeetingRoomDialog& room, std::function<qint64()> clock) { room.m_media->Speakers().m_clock = std::move(clock); }
     static const RoomSpeakers& Speakers(const MeetingRoomDialog& room) { return room.m_media->Speakers(); }
+    static void AttendeeMuteAll(MeetingRoomDialog& room, bool allowCancel)
+    {
+        room.m_media->MemberSwitches().AttendeeMuteAll(allowCancel);
+    }
+    static void CameraRequestAnswered(MeetingRoomDialog& room, const stMsgContent* record, bool agreed)
+    {
+        room.m_media->LocalCamera().OnCameraRequestAnswered(record, agreed);
+    }
     static void SetSpeakersClock(RoomSpeakers& speakers, std::function<qint64()> clock) { speakers.m_clock = std::move(clock); }
     static void SetRenameAnswerDelay(MeetingRoomDialog& room, int ms) { room.m_peopleArea->Rename().m_answerMs = ms; }
     static RoomRename& Rename(const MeetingRoomDialog& room) { return room.m_peopleArea->Rename(); }
