@@ -444,7 +444,6 @@ private:
     void InitChildWindowSlotMap();
     void ApplyJoinedParticipant(const FullCustomerInfo& p);
     void OpenLocalMicForJoin();
-    void RemoveParticipant(const std::string& userId);
     void RejoinGroupState(const std::string& roomId);  // a re-join's first step: the group state
     static constexpr int m_iNoShareLayoutMs = 300;
 
@@ -472,6 +471,8 @@ private:
     class InviteLink;
     class SpeakersLink;
     class RenameLink;
+    class RolesLink;
+    class RosterLink;
     class SettingsLink;
     Form* ui = nullptr;
     class HandsLink;

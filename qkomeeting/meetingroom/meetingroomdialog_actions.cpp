@@ -169,65 +169,22 @@ void MeetingRoomDialog::slotMoreMenuCloseCameraClicked(MORE_MENU_CONTACT_INFO& i
 
 void MeetingRoomDialog::slotMoreMenuSendMessageClicked(MORE_MENU_CONTACT_INFO& info)
 {
-    if (m_peopleArea->ChatView() && m_peopleArea->ChatView()->isVisible()) {
-        ui->chatWidget->raise();
-        ui->chatWidget->setFocus();
-    } else {
-        slotToolbarChatClicked(true);
-    }
-    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId);
-    if (ctrl && m_peopleArea->ChatView())
-        m_peopleArea->ChatView()->SelectTargetUser(ctrl);
+    m_peopleArea->MessageTo(info.strUserId);
 }
 
 void MeetingRoomDialog::slotMoreMenuTransferModeratorClicked(MORE_MENU_CONTACT_INFO& info)
 {
-    qInfo() << "[APP]slotMoreMenuTransferModeratorClicked, userID:" << info.strUserId.c_str();
-    // A participant in a running group discussion cannot be handed the host role.
-    if (m_groups->Window() && m_groups->Window()->GetDiscussStatus() == 2 &&
-        m_groups->Window()->Cards().GetMemberStatus(QString::fromStdString(info.strUserId)) == 2) {
-        DlgTORMsgBox::ShowTORMsgBox(
-            Tr("提示"), GetUserDisplayName(info.strUserId) + Tr("不支持控制分组讨论，请先结束分组讨论后再转让主持人"),
-            [](int result, void*) { qInfo() << "[APP]transfer host refused in a discussion, iType:" << result; },
-            this, true, Tr("确定"), QString(), false);
-        return;
-    }
-    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId);
-    if (!ctrl) {
-        qInfo() << "[APP]slotMoreMenuTransferModeratorClicked nullptr==pVideoCtrl";
-        return;
-    }
-    CKoSignalHelper::GetInstance().AssignmentHost(*ctrl->GetCustomerInfo());
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    UpdateParticipantUI(me, 1);
-    UpdateParticipantUI(me, 7);
+    m_peopleArea->Roles().TransferHost(info.strUserId);
 }
 
 void MeetingRoomDialog::slotMoreMenuSetAdministratorClicked(MORE_MENU_CONTACT_INFO& info)
 {
-    CKoRTCHelper::GetInstance().WriteLog("User Click CMoreInVideoCtrlDlg::OnBnClickedButtonAssignmentAdmin");
-    QGlobalData* hub = QGlobalData::Instance();
-    CCustomerInfo target;
-    bool found = false;
-    {
-        QMutexLocker lock(&hub->m_mutexUserVideo);
-        for (const auto& entry : hub->m_UserVideoMap) {
-            if (entry.second && entry.second->GetUserId() == info.strUserId) {
-                target = *entry.second->GetCustomerInfo();
-                found = true;
-                break;
-            }
-        }
-    }
-    if (found)
-        CKoSignalHelper::GetInstance().AssignmentAdmin(target);
+    m_peopleArea->Roles().NameAdministrator(info.strUserId);
 }
 
 void MeetingRoomDialog::slotMoreMenuRenameClicked(MORE_MENU_CONTACT_INFO& info)
 {
-    qInfo() << "[APP]MeetingRoomDialog::slotMoreMenuRenameClicked";
-    if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId))
-        m_peopleArea->Rename().Open(*ctrl->GetCustomerInfo(), ctrl->GetName());
+    m_peopleArea->Rename().OpenFor(info.strUserId);
 }
 
 void MeetingRoomDialog::RenameLink::AttachPopupToShare(QWidget* popup) { m_room.AttachPopupToShare(popup); }
