@@ -86,41 +86,6 @@ void MeetingRoomDialog::slotClickAttendeeMic(CVideoCtrl* ctrl, bool open)
         m_announce->Tip(Tr("已发出邀请发言请求"));
 }
 
-namespace {
-
-// The record the more-menu shows for one participant.
-MORE_MENU_CONTACT_INFO ContactInfoOf(CVideoCtrl* ctrl)
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    CVideoCtrl* me = hub->GetMyVideoCtrl();
-    MORE_MENU_CONTACT_INFO info;
-    info.nCustomerID = static_cast<int>(ctrl->GetCustomerInfo()->customer_id);
-    info.strUserId = ctrl->GetUserId();
-    info.bMicOn = ctrl->GetIdentity() == 1 && ctrl->IsOpenMic();
-    info.bCameraOn = ctrl->IsCameraShown();
-    info.bHandUp = ctrl->m_bHandUp;
-    info.bLockLook = ctrl->m_bLockLook;
-    info.bAllLook = ctrl->m_bAllLook;
-    info.nSelfRole = me ? me->GetRole() : 3;
-    info.nUserRole = ctrl->GetRole();
-    info.bIsSelf = ctrl == me;
-    bool allLook = me && me->m_bAllLook;
-    {
-        QMutexLocker lock(&hub->m_mutexUserVideo);
-        for (const auto& entry : hub->m_UserVideoMap)
-            allLook = allLook || (entry.second && entry.second->m_bAllLook);
-    }
-    info.bHasAllLook = allLook;
-    info.nIdentity = ctrl->GetIdentity();
-    const bool sharing = CGlobal::Instance().IsOtherShare() || ShareManager::GetInstance().GetShareStatus() != ShareManager::NoShare;
-    if ((sharing && MeetingRoomShareManager::Instance()->IsShareUser(ctrl->GetUserId())) || ctrl->m_bAllLook)
-        info.bCanSetIdentity = false;
-    info.pVideoCtrl = ctrl;
-    return info;
-}
-
-} // namespace
-
 void MeetingRoomDialog::MoreMenusLink::WireMenu(MoreMenuWidget* menu)
 {
     MeetingRoomDialog* room = &m_room;
@@ -146,13 +111,7 @@ void MeetingRoomDialog::MoreMenusLink::WireMenu(MoreMenuWidget* menu)
 
 void MeetingRoomDialog::slotClickAttendeeMore(CVideoCtrl* ctrl)
 {
-    if (!ctrl)
-        return;
-    qInfo() << "[APP]slotClickAttendeeMore userName:" << ctrl->GetName() << ctrl->GetUserId().c_str();
-    MORE_MENU_CONTACT_INFO info = ContactInfoOf(ctrl);
-    // The room's own screen: the hub's desktop is the main window's, which
-    // may stand on another monitor.
-    m_frame->MoreMenus().ShowMenu(info, QGlobalData::Instance()->m_bHasViewer, QCursor::pos(), m_frame->RoomScreen());
+    m_peopleArea->Roster().OpenMoreMenu(ctrl);
 }
 
 // The menu's record names the participant by user id; it is looked up again,
@@ -165,6 +124,14 @@ void MeetingRoomDialog::slotMoreMenuOpenMicClicked(MORE_MENU_CONTACT_INFO& info)
 void MeetingRoomDialog::slotMoreMenuCloseCameraClicked(MORE_MENU_CONTACT_INFO& info)
 {
     slotClickAttendeeCamera(QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId), info.bCameraOn);
+}
+
+void MeetingRoomDialog::RosterLink::ShowMoreMenu(MORE_MENU_CONTACT_INFO& info)
+{
+    // The room's own screen: the hub's desktop is the main window's, which
+    // may stand on another monitor.
+    m_room.m_frame->MoreMenus().ShowMenu(info, QGlobalData::Instance()->m_bHasViewer, QCursor::pos(),
+                                         m_room.m_frame->RoomScreen());
 }
 
 void MeetingRoomDialog::slotMoreMenuSendMessageClicked(MORE_MENU_CONTACT_INFO& info)

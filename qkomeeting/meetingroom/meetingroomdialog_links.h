@@ -381,7 +381,7 @@ private:
     MeetingRoomDialog& m_room;
 };
 
-// The roster's (meetingroomdialog_people.cpp).
+// The roster's (meetingroomdialog_people.cpp, the more menu meetingroomdialog_actions.cpp).
 class MeetingRoomDialog::RosterLink : public RoomRosterHost {
 public:
     explicit RosterLink(MeetingRoomDialog& room) : m_room(room) {}
@@ -401,6 +401,7 @@ public:
     bool TellBoardNickname(const QString& nickname) override;
     void Tip(const QString& text) override;
     void PollingPeriodEnded() override { m_room.slotTimeoutPoolVideo(); }
+    void ShowMoreMenu(MORE_MENU_CONTACT_INFO& info) override;
 
 private:
     MeetingRoomDialog& m_room;

@@ -331,9 +331,7 @@ bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& 
 
 void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)
 {
-    qInfo() << "[APP]slotLayoutMoreClick" << (vcp ? QString::fromStdString(vcp->GetUserId()) : QString()) << ixPos;
-    if (vcp)
-        slotClickAttendeeMore(QGlobalData::Instance()->GetVideoCtrlByUserID(vcp->GetUserId()));
+    m_peopleArea->Roster().OpenMoreMenuOfTile(vcp, ixPos);
 }
 
 int PollingPeriodMs(const QString& json, bool* ok)

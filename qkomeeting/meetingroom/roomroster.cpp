@@ -2,6 +2,8 @@
 
 #include "chatwidget.h"
 #include "meetingroomrules.h"
+#include "meetingroomsharemanager.h"
+#include "moremenuwidget.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "roompeoplearea.h"
@@ -14,6 +16,7 @@
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -69,6 +72,36 @@ bool JoinLeaveNoticeWanted()
 }
 
 } // namespace
+
+MORE_MENU_CONTACT_INFO MoreMenuRecordOf(CVideoCtrl* ctrl)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    MORE_MENU_CONTACT_INFO info;
+    info.nCustomerID = static_cast<int>(ctrl->GetCustomerInfo()->customer_id);
+    info.strUserId = ctrl->GetUserId();
+    info.bMicOn = ctrl->GetIdentity() == 1 && ctrl->IsOpenMic();
+    info.bCameraOn = ctrl->IsCameraShown();
+    info.bHandUp = ctrl->m_bHandUp;
+    info.bLockLook = ctrl->m_bLockLook;
+    info.bAllLook = ctrl->m_bAllLook;
+    info.nSelfRole = me ? me->GetRole() : 3;
+    info.nUserRole = ctrl->GetRole();
+    info.bIsSelf = ctrl == me;
+    bool allLook = me && me->m_bAllLook;
+    {
+        QMutexLocker lock(&hub->m_mutexUserVideo);
+        for (const auto& entry : hub->m_UserVideoMap)
+            allLook = allLook || (entry.second && entry.second->m_bAllLook);
+    }
+    info.bHasAllLook = allLook;
+    info.nIdentity = ctrl->GetIdentity();
+    const bool sharing = CGlobal::Instance().IsOtherShare() || ShareManager::GetInstance().GetShareStatus() != ShareManager::NoShare;
+    if ((sharing && MeetingRoomShareManager::Instance()->IsShareUser(ctrl->GetUserId())) || ctrl->m_bAllLook)
+        info.bCanSetIdentity = false;
+    info.pVideoCtrl = ctrl;
+    return info;
+}
 
 RoomRoster::RoomRoster(QWidget* room, RoomPeopleArea& area, std::unique_ptr<RoomRosterHost> host)
     : QObject(room), m_room(room), m_area(area), m_host(std::move(host))
@@ -322,4 +355,21 @@ void RoomRoster::OnSetPublisher(const stMsgContent* record)
     CKoRTCHelper::GetInstance().StartPublishVideoStream();
     m_area.People().PollingStarted();
     QTimer::singleShot(ms, this, [this] { m_host->PollingPeriodEnded(); });
+}
+
+void RoomRoster::OpenMoreMenu(CVideoCtrl* ctrl)
+{
+    if (!ctrl)
+        return;
+    qInfo() << "[APP]slotClickAttendeeMore userName:" << ctrl->GetName() << ctrl->GetUserId().c_str();
+    MORE_MENU_CONTACT_INFO info = MoreMenuRecordOf(ctrl);
+    m_host->ShowMoreMenu(info);
+}
+
+void RoomRoster::OpenMoreMenuOfTile(CVideoCtrl* tile, int ixPos)
+{
+    qInfo() << "[APP]slotLayoutMoreClick" << (tile ? QString::fromStdString(tile->GetUserId()) : QString()) << ixPos;
+    // The tile's control may be a stale copy: the member is looked up again.
+    if (tile)
+        OpenMoreMenu(QGlobalData::Instance()->GetVideoCtrlByUserID(tile->GetUserId()));
 }

@@ -16,6 +16,10 @@ class CVideoCtrl;
 class QWidget;
 class RoomPeopleArea;
 class ToolBarWidget;
+struct MORE_MENU_CONTACT_INFO;
+
+// The record the more menu shows for one participant.
+MORE_MENU_CONTACT_INFO MoreMenuRecordOf(CVideoCtrl* ctrl);
 
 // What the roster needs of the room outside the people area.
 class RoomRosterHost {
@@ -42,6 +46,8 @@ public:
     virtual void Tip(const QString& text) = 0;
     // One publisher-polling period is over.
     virtual void PollingPeriodEnded() = 0;
+    // The more menu for the record, on the room's own screen.
+    virtual void ShowMoreMenu(MORE_MENU_CONTACT_INFO& info) = 0;
 };
 
 class RoomRoster : public QObject {
@@ -66,6 +72,9 @@ public:
                            bool bySelf);
     // The signalling asks this client (no guest) to publish for a while.
     void OnSetPublisher(const stMsgContent* record);
+    // The more menu of a participant, from its list row or its tile.
+    void OpenMoreMenu(CVideoCtrl* ctrl);
+    void OpenMoreMenuOfTile(CVideoCtrl* tile, int ixPos);
 
 private:
     QWidget* m_room;

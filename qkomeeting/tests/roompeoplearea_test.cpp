@@ -8,6 +8,7 @@
 #include "chatwidget.h"
 #include "comboboxforchatuserlist.h"
 #include "moremenuattendee.h"
+#include "moremenuwidget.h"
 #include "paneltestsupport.h"
 #include "qglobaldata.h"
 #include "resizeablewindowwidget.h"
@@ -16,6 +17,7 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
 
@@ -128,12 +130,14 @@ public:
     }
     void Tip(const QString& text) override { tips << text; }
     void PollingPeriodEnded() override { calls.push_back("polling ended"); }
+    void ShowMoreMenu(MORE_MENU_CONTACT_INFO& info) override { menus.push_back(info); }
 
     bool hold = false;
     bool handRaised = false;
     std::vector<std::string> calls;
     QStringList tips;
     QStringList boardNames;
+    std::vector<MORE_MENU_CONTACT_INFO> menus;
 };
 
 class RoomPeopleAreaTest : public ::testing::Test, public ClientFixture {
@@ -329,7 +333,10 @@ TEST_F(RoomRosterTest, AJoinMakesTheMembersControlCountsItAndReplaysItsEarlyStre
     const std::string id = IdOf(Who(1));
     area->People().NoteVideo(id, true);
     area->People().NoteEarlyStream(id, 3);
+    // The chat application's meeting, where invitees have places of their own.
+    CGlobal::m_startType = 1;
     AddHubParticipant("unjoined_open-1", "Invitee");
+    ASSERT_NE(hub->GetVideoCtrlByUserID("unjoined_open-1"), nullptr);
     FullCustomerInfo joined = Joining(1, 2, 0);
     joined.open_id = "open-1";
     const int before = hub->GetAttendeeCount();
@@ -468,6 +475,126 @@ TEST_F(RoomRosterTest, AnothersNewNameIsShownAndTheLocalOneIsToldWhoGaveIt)
         EXPECT_EQ(hub->GetMyVideoCtrl()->GetName(), QStringLiteral("Mine"));
     }
     EXPECT_TRUE(rosterHost->boardNames.isEmpty()) << "only the own rename reaches the whiteboard host";
+}
+
+TEST_F(RoomRosterTest, TheMoreMenuShowsTheMembersRecordFromItsRowOrItsTile)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->GetMyVideoCtrl()->SetRole(1);
+    CVideoCtrl* bob = hub->GetVideoCtrlByUserID("2_bob");
+    bob->SetRole(2);
+    bob->SetIdentity(1);
+    bob->SetOpenMic(true);
+    bob->m_bHandUp = true;
+    area->Roster().OpenMoreMenu(bob);
+    ASSERT_EQ(rosterHost->menus.size(), 1u);
+    const MORE_MENU_CONTACT_INFO& info = rosterHost->menus[0];
+    EXPECT_EQ(info.strUserId, "2_bob");
+    EXPECT_TRUE(info.bMicOn);
+    EXPECT_TRUE(info.bHandUp);
+    EXPECT_EQ(info.nSelfRole, 1);
+    EXPECT_EQ(info.nUserRole, 2);
+    EXPECT_FALSE(info.bIsSelf);
+    EXPECT_EQ(info.nIdentity, 1);
+    EXPECT_EQ(info.pVideoCtrl, bob);
+
+    // A viewer's open microphone is no microphone on; a tile's copy is looked up again.
+    bob->SetIdentity(0);
+    CVideoCtrl copy;
+    copy.SetUserId("2_bob");
+    area->Roster().OpenMoreMenuOfTile(&copy, 3);
+    ASSERT_EQ(rosterHost->menus.size(), 2u);
+    EXPECT_FALSE(rosterHost->menus[1].bMicOn);
+    EXPECT_EQ(rosterHost->menus[1].pVideoCtrl, bob);
+
+    CVideoCtrl stranger;
+    stranger.SetUserId("gone");
+    area->Roster().OpenMoreMenuOfTile(&stranger, 0);
+    area->Roster().OpenMoreMenuOfTile(nullptr, 0);
+    area->Roster().OpenMoreMenu(nullptr);
+    EXPECT_EQ(rosterHost->menus.size(), 2u);
+}
+
+TEST_F(RoomRosterTest, TheChatApplicationsInviteesBecomeTilesOnceAndOnlyInItsMeetings)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    auto* person = new ST_KoChatUnJoinPerson();
+    person->qstrName = QStringLiteral("Invitee");
+    person->qstrOpenID = QStringLiteral("open-9");
+    person->iStatus = 2;
+    hub->m_listKoChatUnJoin.append(person);
+    for (const int startType : {0, 1, 1}) {
+        SCOPED_TRACE(startType);
+        CGlobal::m_startType = startType;
+        area->Roster().ShowChatInvitees();
+        CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID("unjoined_open-9");
+        if (startType == 0) {
+            EXPECT_EQ(ctrl, nullptr);
+            EXPECT_EQ(person->pVideoCtrl, nullptr) << "no control is made outside its meetings";
+        } else {
+            ASSERT_NE(ctrl, nullptr);
+            EXPECT_EQ(person->pVideoCtrl, ctrl) << "one control, made once";
+            EXPECT_EQ(ctrl->GetName(), QStringLiteral("Invitee"));
+            EXPECT_EQ(ctrl->GetRole(), 3);
+            EXPECT_EQ(ctrl->GetIdentity(), 1);
+            EXPECT_EQ(ctrl->m_iJoinState, 2);
+            EXPECT_EQ(ctrl->m_strOpenId, "open-9");
+        }
+        EXPECT_EQ(AllText(), AllOf(hub->GetAttendeeCount()));
+        EXPECT_EQ(pages.allFrame->windowTitle(), AllText());
+    }
+    hub->m_listKoChatUnJoin.clear();
+    delete person;
+}
+
+TEST_F(RoomRosterTest, TheMoreMenusMessageOpensTheChatWithTheMemberChosen)
+{
+    ChatWidget* chat = area->ChatView();
+    ASSERT_NE(chat, nullptr);
+    area->RefreshChatTargets();
+    EXPECT_FALSE(chat->isVisible());
+    area->MessageTo("2_bob");
+    EXPECT_TRUE(chat->isVisible()) << "the chat tab opens";
+    EXPECT_EQ(chat->comboBoxName()->currentText(), QStringLiteral("Bob"));
+    chat->comboBoxName()->setCurrentIndex(0);
+    area->MessageTo("gone");
+    EXPECT_EQ(chat->comboBoxName()->currentIndex(), 0) << "nobody unknown is chosen";
+}
+
+TEST_F(RoomRosterTest, OnlyAViewerAskedByValidJsonPublishesForThePeriodAsked)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    struct Case {
+        const char* json;
+        int identity;
+        bool self;
+        int periods;
+    };
+    const std::vector<Case> cases = {
+        {R"({"polling_duration":0})", 0, true, 1},
+        {R"({"polling_duration":0})", 1, true, 0},
+        {R"({"polling_duration":0})", 0, false, 0},
+        {"not json", 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        rosterHost->calls.clear();
+        hub->GetMyVideoCtrl()->SetIdentity(c.identity);
+        stMsgContent record;
+        record.acting = c.self ? LocalUser() : Who(5);
+        record.publisher_param = c.json;
+        area->Roster().OnSetPublisher(&record);
+        EXPECT_EQ(area->People().PollingPeriods(), c.periods);
+        const std::vector<std::string> ended =
+            c.periods ? std::vector<std::string>{"polling ended"} : std::vector<std::string>{};
+        // The period's end comes from the event loop; a wrong one would within the moment waited.
+        SpinUntil([&] { return !rosterHost->calls.empty(); }, c.periods ? 2000 : 50);
+        EXPECT_EQ(rosterHost->calls, ended);
+        if (c.periods)
+            area->People().PollingEnded();
+    }
+    area->Roster().OnSetPublisher(nullptr);
+    EXPECT_TRUE(rosterHost->calls.empty());
 }
 
 } // namespace
