@@ -302,7 +302,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
                                 std::make_unique<LeaveLink>(*this));
     m_peopleArea = new RoomPeopleArea(this, {std::make_unique<AttendeePanelLink>(*this),
                                              std::make_unique<SidePanelsLink>(*this),
-                                             std::make_unique<InviteLink>(*this), std::make_unique<RenameLink>(*this)});
+                                             std::make_unique<InviteLink>(*this), std::make_unique<RenameLink>(*this),
+                                             std::make_unique<RolesLink>(*this), std::make_unique<RosterLink>(*this)});
     // Before the first layout: it places the caption column.
     m_captions = new RoomCaptions(this, std::make_unique<CaptionsLink>(*this),
                                   {ui->frameAttendeeAndChat, ui->WidgetAttendeeAndChat, ui->widgetMeetingRoom});

@@ -425,7 +425,6 @@ private:
     void InitRoomEvents();
     void InitSDKSlotMap();
     void InitChildWindowSlotMap();
-    void RemoveParticipant(const std::string& userId);
 
     // The concerns and their links to the room (meetingroomdialog_links.h), in construction order.
     class GroupsLink;
@@ -453,6 +452,8 @@ private:
     class InviteLink;
     class SpeakersLink;
     class RenameLink;
+    class RolesLink;
+    class RosterLink;
     class SettingsLink;
     Form* ui = nullptr;
     class HandsLink;

@@ -68,82 +68,11 @@ QString AllMuteApplicantWord(const CVideoCtrl* ctrl, bool muteAll)
 
 void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
 {
-    if (!ctrl)
-        return;
-    QGlobalData* hub = QGlobalData::Instance();
-    CVideoCtrl* me = hub->GetMyVideoCtrl();
-    const bool local = ctrl == me;
-    const int myRole = me ? me->GetRole() : 3;
-    ToolBarWidget* bar = ui->toolbarWidget;
-    switch (kind) {
-    case 1:
-        m_media->Settings().UpdateHostOnlyItems(myRole);
-        m_peopleArea->Attendees().ShowPagesForRole(myRole);
-        QtVideoHelper::SetPersonInfo(ctrl->GetUserId(), local, ctrl->GetRole(), ctrl->GetName());
-        MoveAttendeeTabLine(ui->stackedWidgetAllAttendee->currentIndex());
-        break;
-    case 2:
-        QtVideoHelper::SetPersonMute(ctrl->GetUserId(), !ctrl->IsOpenMic());
-        break;
-    case 4:
-    case 5:
-        if (!local)
-            break;
-        if (bar) {
-            if (kind == 4)
-                bar->OpenLocalMic(ctrl->IsOpenMic());
-            else
-                // A camera that is open but missing shows as closed.
-                bar->OpenLocalCamera(ctrl->IsCameraShown());
-        }
-        m_media->Settings().RefreshQosView();
-        break;
-    case 6:
-        // One refresh of the lists, counts and titles after a burst of changes.
-        RestartFreshAttendeeTimer(500);
-        UpdateAttendeeTabCounts();
-        break;
-    case 7:
-        RestartFreshAttendeeTimer(500);
-        m_media->Settings().UpdateHostOnlyItems(myRole);
-        ui->labelTitle->adjustSize();
-        ui->labelTitle->move((ui->labelTitle->parentWidget()->width() - ui->labelTitle->width()) / 2, 16);
-        // The floating panel takes the form of the new role.
-        if (m_peopleArea->SidePanels().AttendeeStyle() == RoomSidePanels::kFloating)
-            showAttendeeChat(size());
-        UpdateAttendeeTabCounts();
-        break;
-    default:
-        break;
-    }
-    // The invite button's place depends on the local role.
-    if (bar)
-        bar->UpdateInviteButtonLayout();
+    m_peopleArea->Roster().Refresh(ctrl, kind);
 }
 
 // The local camera as the host's rules allow it (no request, no box).
 void MeetingRoomDialog::SetLocalCameraOn(bool open) { m_media->LocalCamera().SetCameraOn(open); }
-
-void MeetingRoomDialog::RemoveParticipant(const std::string& userId)
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    if (hub->GetVideoCtrlByUserID(userId) && hub->GetVideoCtrlByUserID(userId) != hub->GetMyVideoCtrl()) {
-        rtc.StopRemoteViewEx(userId.c_str());
-        QtVideoHelper::DelOnePerson(userId);
-        hub->DeleteVideoCtrlByUserID(userId);
-    }
-    const std::string share = "sharescreen_" + userId;
-    if (hub->GetVideoCtrlByUserID(share)) {
-        rtc.StopRemoteSubStreamView(share.c_str());
-        QtVideoHelper::DelOnePerson(share);
-        hub->DeleteVideoCtrlByUserID(share);
-    }
-    m_peopleArea->People().Forget(userId);
-    RestartFreshAttendeeTimer(500);
-    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
-    m_peopleArea->RefreshChatTargets();
-}
 
 void MeetingRoomDialog::OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target)
 {
@@ -154,45 +83,7 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& apply_custome
                                               CCustomerInfo target_customerinfo, const QString& nickname,
                                               bool isModifiedBySelf)
 {
-    m_peopleArea->Rename().OnNicknameChanged();
-    if (isModifiedBySelf)
-        target_customerinfo = apply_customerinfo;
-    QGlobalData* hub = QGlobalData::Instance();
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    if (!signal.IsTargetCustomer(target_customerinfo)) {
-        if (CVideoCtrl* ctrl = MapControl(UserIdOf(target_customerinfo))) {
-            ctrl->SetName(nickname);
-            UpdateParticipantUI(ctrl, 7);
-            UpdateParticipantUI(ctrl, 1);
-        }
-        m_peopleArea->RefreshChatTargets();
-        return;
-    }
-    if (isModifiedBySelf && signal.IsBoadSDKTor()) {
-        // The older whiteboard host shows the name itself: it gets the new one.
-        qInfo() << "KoBoard_Update NickName: NickName=" << nickname;
-        const QByteArray bytes = nickname.toUtf8();
-        if (!m_board.Link() ||
-            !m_board.Link()->SendRecord(slatehost::room::CPDATA_UPDATE_NICKNAME,
-                                      std::vector<uint8_t>(bytes.begin(), bytes.end())))
-            qInfo() << "KoBoard_Update NickName: no whiteboard host to tell";
-    }
-    if (CVideoCtrl* me = hub->GetMyVideoCtrl()) {
-        if (!isModifiedBySelf) {
-            CVideoCtrl* asker = MapControl(UserIdOf(apply_customerinfo));
-            if (!asker)
-                m_announce->Tip(Tr("会议管理员将您改名为 ") + nickname + QLatin1Char(' '));
-            else
-                m_announce->Tip(AllMuteApplicantWord(asker, false) + Tr("将您改名为 ") + nickname + QLatin1Char(' '));
-        }
-        me->SetName(nickname);
-        CKoRTCHelper::GetInstance().SetLogReportItem(KoLogItem_UserName, 0, nickname.toUtf8().constData());
-        m_peopleArea->RefreshChatTargets();
-        UpdateParticipantUI(me, 7);
-        UpdateParticipantUI(me, 1);
-    }
-    emit hub->sigUpdateLocalNickname();
-    GetShortInviteUrl();
+    m_peopleArea->Roster().OnNicknameChanged(apply_customerinfo, target_customerinfo, nickname, isModifiedBySelf);
 }
 
 void MeetingRoomDialog::attendeeCancelMuteAll()
@@ -215,13 +106,7 @@ void MeetingRoomDialog::slotMoreMenuKickOutClicked(MORE_MENU_CONTACT_INFO& info)
 
 void MeetingRoomDialog::slotMoreIdentityClicked(MORE_MENU_CONTACT_INFO& info)
 {
-    CVideoCtrl* ctrl = MapControl(info.strUserId);
-    if (!ctrl)
-        return;
-    if (info.nIdentity == 0)
-        CKoSignalHelper::GetInstance().NameGuest(*ctrl->GetCustomerInfo());
-    else if (info.nIdentity == 1)
-        CKoSignalHelper::GetInstance().RemoveGuest(*ctrl->GetCustomerInfo());
+    m_peopleArea->Roles().ToggleGuest(info.strUserId, info.nIdentity);
 }
 
 void MeetingRoomDialog::slotMoreMenuHide(MORE_MENU_CONTACT_INFO& info)

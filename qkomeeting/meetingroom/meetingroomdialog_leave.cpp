@@ -233,7 +233,7 @@ void MeetingRoomDialog::PassageLink::CloseOwnShareForEnd() { m_room.CloseMyShare
 
 void MeetingRoomDialog::PassageLink::RemoveParticipant(const std::string& userId)
 {
-    m_room.RemoveParticipant(userId);
+    m_room.m_peopleArea->Roster().Remove(userId);
 }
 
 // Into or out of a discussion group: the room stays, re-joins the

@@ -554,6 +554,7 @@ public:
     void HideToolTip() override;
     void UncheckInviteButton() override;
     void MakeRoomForPicker() override;
+    std::string DiscussionGroupId() const override;
 
 private:
     MeetingRoomDialog& m_room;
@@ -564,6 +565,46 @@ class MeetingRoomDialog::RenameLink : public RoomRenameHost {
 public:
     explicit RenameLink(MeetingRoomDialog& room) : m_room(room) {}
     void AttachPopupToShare(QWidget* popup) override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The roles' (meetingroomdialog_roles.cpp).
+class MeetingRoomDialog::RolesLink : public RoomRolesHost {
+public:
+    explicit RolesLink(MeetingRoomDialog& room) : m_room(room) {}
+    void ParticipantChanged(CVideoCtrl* ctrl, int kind) override { m_room.UpdateParticipantUI(ctrl, kind); }
+    ChatWidget* ChatView() const override;
+    ToolBarWidget* ToolBar() const override { return m_room.GetToolBar(); }
+    void CloseLocalMic() override { m_room.slotToolbarClickMic(false, true); }
+    bool InRunningDiscussion(const std::string& userId) const override;
+
+private:
+    MeetingRoomDialog& m_room;
+};
+
+// The roster's (meetingroomdialog_people.cpp, the more menu meetingroomdialog_actions.cpp).
+class MeetingRoomDialog::RosterLink : public RoomRosterHost {
+public:
+    explicit RosterLink(MeetingRoomDialog& room) : m_room(room) {}
+    bool HoldJoin(const FullCustomerInfo& joined) override;
+    void UserVideoAvailable(const std::string& userId) override { m_room.OnUserVideoAvailable(userId, true); }
+    void UserAudioAvailable(const std::string& userId) override { m_room.OnUserAudioAvailable(userId, true); }
+    void UserStreamAvailable(const std::string& userId, bool audio, bool video) override
+    {
+        m_room.OnUserStreamAvailable(userId, audio, video);
+    }
+    bool AnyHandRaised() const override { return m_room.IsAnyHandRaised(); }
+    void HideRaiseHandTip() override { m_room.HideRaiseHandTip(); }
+    void RefreshQos() override;
+    void RefreshQosView() override;
+    void UpdateHostOnlyItems(int role) override;
+    ToolBarWidget* ToolBar() const override { return m_room.GetToolBar(); }
+    bool TellBoardNickname(const QString& nickname) override;
+    void Tip(const QString& text) override;
+    void PollingPeriodEnded() override { m_room.slotTimeoutPoolVideo(); }
+    void ShowMoreMenu(MORE_MENU_CONTACT_INFO& info) override;
 
 private:
     MeetingRoomDialog& m_room;

@@ -2,6 +2,7 @@
 // the local devices, the RTC room entry and leaving.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomdialog_links.h"
 
 #include "chatwidget.h"
 #include "ckosignallistener.h"
@@ -22,7 +23,9 @@
 #include "quality/recordfloatbar.h"
 #include "toast.h"
 #include "videoctrl.h"
+#include "whiteboardhostlink.h"
 
+#include <Slatehost/roomprotocol.h>
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/ckoassistanthelper.h>
 #include <komeetingdll/sdksignal.h>
@@ -53,8 +56,6 @@ QString Tr(const char* text)
     return QCoreApplication::translate("MeetingRoomDialog", text);
 }
 
-const char kShareScreenPrefix[] = "sharescreen_";
-const char kUnjoinedPrefix[] = "unjoined_";
 
 std::string UserIdOf(const CCustomerInfo& info)
 {
@@ -108,74 +109,34 @@ void MeetingRoomDialog::InitSDKSlotMap()
 
 void MeetingRoomDialog::OnJoinedMeetingBroadcast(const FullCustomerInfo& joined)
 {
-    // A join after held messages waits behind them: a leave held before it
-    // must not replay over the newer join.
-    if (m_passage->Join().HoldJoin(joined))
-        return;
-    QGlobalData* hub = QGlobalData::Instance();
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    rtc.WriteLog("OnJoinedMeetingBroadcast: customer_id: " + std::to_string(joined.customer.customer_id) +
-                 " device_id: " + joined.customer.device_id +
-                 " device_type: " + std::to_string(joined.customer.device_type) + " nickname: " + joined.userName +
-                 ".");
-    const std::string userId = UserIdOf(joined.customer);
-    if (!hub->GetVideoCtrlByUserID(userId)) {
-        const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
-        if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
-            Toast::showTipMeetingRoom(QString::fromStdString(joined.userName) + Tr(" 加入会议"), this, m_peopleArea->ChatView(),
-                                      QString(), 3000, true);
-        auto* ctrl = new CVideoCtrl();
-        ctrl->SetUserId(userId);
-        ctrl->SetName(QString::fromStdString(joined.userName));
-        ctrl->SetRole(joined.role);
-        ctrl->SetIsSelf(false);
-        ctrl->SetCustomerInfo(joined);
-        ctrl->SetJoinTime(joined.join_time);
-        ctrl->m_iHeadColorIndex =
-            hub->GetHeadColorIndex(joined.customer.customer_id, joined.customer.device_id, joined.customer.customer_id);
-        ctrl->m_strOpenId = joined.open_id;
-        hub->InsertVideoCtrl(userId, ctrl);
-        ctrl->SetIdentity(joined.identity);
-        if (!joined.avatar_url.empty())
-            hub->RequestHeadImg(ctrl, QString::fromStdString(joined.avatar_url));
-    } else {
-        rtc.WriteLog("OnUserEnter: " + userId + " already exist.");
-    }
-    const std::string invitee = kUnjoinedPrefix + joined.open_id;
-    if (!joined.open_id.empty() && hub->GetVideoCtrlByUserID(invitee)) {
-        QtVideoHelper::DelOnePerson(invitee);
-        hub->DeleteVideoCtrlByUserID(invitee);
-    }
-    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
-    m_peopleArea->RefreshChatTargets();
-    // The lists, the tool bar's count and the titles follow the newcomer.
-    RestartFreshAttendeeTimer(500);
-    const RoomPeople::Replay replay = m_peopleArea->People().Take(userId);
-    if (replay.video)
-        OnUserVideoAvailable(userId, true);
-    if (replay.audio)
-        OnUserAudioAvailable(userId, true);
-    if (replay.stream)
-        OnUserStreamAvailable(userId, replay.streamAudio, replay.streamVideo);
+    m_peopleArea->Roster().OnJoined(joined);
 }
 
 void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
 {
-    QGlobalData* hub = QGlobalData::Instance();
-    const std::string userId = UserIdOf(target);
-    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId);
-    if (!ctrl || ctrl == hub->GetMyVideoCtrl())
-        return;
-    const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
-    if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
-        Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 离开会议"), this, m_peopleArea->ChatView(), QString(), 3000, true);
-    RemoveParticipant(userId);
-    if (!IsAnyHandRaised())
-        HideRaiseHandTip();
-    // The quality monitor would go on showing a leaver's last figures.
-    hub->m_mapRemoteStats.erase(userId);
-    m_media->Settings().RefreshQos();
+    m_peopleArea->Roster().OnLeft(target);
 }
+
+bool MeetingRoomDialog::RosterLink::HoldJoin(const FullCustomerInfo& joined)
+{
+    return m_room.m_passage->Join().HoldJoin(joined);
+}
+
+void MeetingRoomDialog::RosterLink::RefreshQos() { m_room.m_media->Settings().RefreshQos(); }
+
+void MeetingRoomDialog::RosterLink::RefreshQosView() { m_room.m_media->Settings().RefreshQosView(); }
+
+void MeetingRoomDialog::RosterLink::UpdateHostOnlyItems(int role) { m_room.m_media->Settings().UpdateHostOnlyItems(role); }
+
+bool MeetingRoomDialog::RosterLink::TellBoardNickname(const QString& nickname)
+{
+    const QByteArray bytes = nickname.toUtf8();
+    return m_room.m_board.Link() &&
+           m_room.m_board.Link()->SendRecord(slatehost::room::CPDATA_UPDATE_NICKNAME,
+                                             std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void MeetingRoomDialog::RosterLink::Tip(const QString& text) { m_room.m_announce->Tip(text); }
 
 void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool open)
 {
@@ -208,9 +169,7 @@ bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& 
 
 void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)
 {
-    qInfo() << "[APP]slotLayoutMoreClick" << (vcp ? QString::fromStdString(vcp->GetUserId()) : QString()) << ixPos;
-    if (vcp)
-        slotClickAttendeeMore(QGlobalData::Instance()->GetVideoCtrlByUserID(vcp->GetUserId()));
+    m_peopleArea->Roster().OpenMoreMenuOfTile(vcp, ixPos);
 }
 
 int PollingPeriodMs(const QString& json, bool* ok)
@@ -230,21 +189,7 @@ int PollingPeriodMs(const QString& json, bool* ok)
 // the server hears when the last running period has ended.
 void MeetingRoomDialog::OnSignalSetPublisher(const stMsgContent* record)
 {
-    if (!record)
-        return;
-    const bool self = CKoSignalHelper::GetInstance().IsTargetCustomer(record->acting);
-    const QString json = QString::fromStdString(record->publisher_param);
-    qInfo() << "[APP]OnSignalSetPublisher qstrJson:" << json;
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!self || !me || me->GetIdentity() != 0)
-        return;
-    bool ok = false;
-    const int ms = PollingPeriodMs(json, &ok);
-    if (!ok)
-        return;
-    CKoRTCHelper::GetInstance().StartPublishVideoStream();
-    m_peopleArea->People().PollingStarted();
-    QTimer::singleShot(ms, this, &MeetingRoomDialog::slotTimeoutPoolVideo);
+    m_peopleArea->Roster().OnSetPublisher(record);
 }
 
 void MeetingRoomDialog::slotTimeoutPoolVideo() { m_media->Streams().OnPollingPeriodEnded(); }

@@ -146,48 +146,5 @@ void MeetingRoomDialog::InitRoomSignalMap()
 
 void MeetingRoomDialog::HandleKoChatUnJoinPeson()
 {
-    QGlobalData* hub = QGlobalData::Instance();
-    // Invitees of the chat application exist only in its meetings.
-    const bool chatMeeting = CGlobal::Instance().IsKoChatMeeting();
-    for (ST_KoChatUnJoinPerson* person : hub->m_listKoChatUnJoin) {
-        if (!person || !chatMeeting)
-            continue;
-        const std::string key = "unjoined_" + person->qstrOpenID.toStdString();
-        CVideoCtrl* known = nullptr;
-        {
-            QMutexLocker lock(&hub->m_mutexUserVideo);
-            const auto it = hub->m_UserVideoMap.find(key);
-            if (it != hub->m_UserVideoMap.end())
-                known = it->second;
-        }
-        if (known) {
-            QtVideoHelper::SetUnjoinedPersonInfo(key, person->qstrName, person->iStatus, known->m_imgHeadBig);
-            continue;
-        }
-        auto* ctrl = new CVideoCtrl();
-        ctrl->SetUserId(key);
-        ctrl->SetName(person->qstrName);
-        ctrl->SetRole(3);
-        ctrl->SetIsSelf(false);
-        ctrl->SetJoinTime(-1);
-        ctrl->m_iHeadColorIndex = 1;
-        ctrl->m_iJoinState = person->iStatus;
-        const bool ownAvatar = !person->imgHeadBig.isNull();
-        ctrl->SetHeadImgBig(ownAvatar ? person->imgHeadBig : hub->DefaultHeadBig());
-        ctrl->SetHeadImgSmall(ownAvatar ? person->imgHeadSmall : hub->DefaultHeadSmall());
-        ctrl->m_strOpenId = person->qstrOpenID.toStdString();
-        person->pVideoCtrl = ctrl;
-        hub->InsertVideoCtrl(key, ctrl);
-        ctrl->SetIdentity(1);
-        CustomerInfo info;
-        info.identity = 1;
-        info.userName = person->qstrName.toStdString();
-        ctrl->SetCustomerInfo(info);
-        QtVideoHelper::AddOnePerson(key, ctrl->m_strOpenId, person->qstrName, -1, 1, ctrl, person->iStatus);
-        QtVideoHelper::SetPersonHeadImg(key, ctrl->m_imgHeadBig);
-    }
-    const QString all = Tr("全部(%1人)").arg(hub->GetAttendeeCount());
-    ui->widgetAttendee->setWindowTitle(all);
-    ui->pushButtonAllAttendee->setText(all);
-    ui->toolbarWidget->UpdateAttendeeCount();
+    m_peopleArea->Roster().ShowChatInvitees();
 }

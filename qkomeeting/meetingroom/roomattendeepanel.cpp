@@ -197,6 +197,23 @@ void RoomAttendeePanel::Refresh()
     emit hub->sigUpdateAttendeeWidget();
 }
 
+void RoomAttendeePanel::ShowAllCount(int count, bool frameTitle)
+{
+    const QString all = Tr("全部(%1人)").arg(count);
+    if (frameTitle)
+        m_w.allFrame->setWindowTitle(all);
+    m_w.allButton->setText(all);
+}
+
+void RoomAttendeePanel::CenterFloatingTitle()
+{
+    QLabel* title = m_w.floatingTitle;
+    title->adjustSize();
+    title->move((title->parentWidget()->width() - title->width()) / 2, 16);
+}
+
+int RoomAttendeePanel::CurrentPage() const { return m_w.pages->currentIndex(); }
+
 void RoomAttendeePanel::UpdateTabCounts()
 {
     QGlobalData* hub = QGlobalData::Instance();

@@ -79,6 +79,11 @@ public:
     void RestartRefresh(int ms);
     bool IsRefreshPending() const { return m_refresh.isActive(); }
     void UpdateTabCounts();
+    // "全部(n人)" on the page button; `frameTitle` puts it on the list's frame too.
+    void ShowAllCount(int count, bool frameTitle);
+    // The floating panel's title centred over its bar after a change of its text.
+    void CenterFloatingTitle();
+    int CurrentPage() const;
 
 public slots:
     // The counts and titles once after the last change.

@@ -1,6 +1,7 @@
 #include "roominvite.h"
 
 #include "cprocesshelper.h"
+#include "dlgtormsgbox.h"
 #include "mainui/mainuimeetingsharedlg.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
@@ -13,6 +14,7 @@
 #include <komeetingdll/kosignalhelper.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +28,8 @@ QString Tr(const char* text)
 {
     return QCoreApplication::translate("MeetingRoomDialog", text);
 }
+
+void Tip(const QString& text) { Toast::showTipMeetingRoom(text, nullptr, nullptr, QString(), 3000, true); }
 
 QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
@@ -158,4 +162,46 @@ void RoomInvite::ApplyPassword(const QString& password)
     if (m_dialog)
         m_dialog->SetMeetingPassword(password);
     BuildLinks();
+}
+
+void RoomInvite::Open(bool selectPerson)
+{
+    qInfo() << "[APP]slotToolbarInviteClicked=" << selectPerson;
+    if (selectPerson)
+        PickContacts();
+    else
+        ShowDialog();
+}
+
+void RoomInvite::AskForHelp(bool askHelp)
+{
+    // The server refuses a call for help without the group.
+    const std::string groupId = m_host->DiscussionGroupId();
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    const std::string userId = me ? me->GetUserId() : std::string();
+    QGlobalData* hub = QGlobalData::Instance();
+    if (!askHelp) {
+        if (CKoSignalHelper::GetInstance().ApplyDisGroupHelp(groupId, userId, hub->m_strHelpRequestId.toStdString(),
+                                                             false) != 0)
+            Tip(Tr("取消帮助接口失败"));
+        Tip(Tr("已发送取消请求"));
+        return;
+    }
+    const QString requestId =
+        QString::fromStdString(userId) + QString::number(QDateTime::currentMSecsSinceEpoch() / 1000);
+    DlgTORMsgBox::ShowTORMsgBoxWithEvents(
+        {DlgTORMsgBox::MSB_EVENT_GROUP_DISCUSS_END}, Tr("请求帮助"), Tr("您可邀请主持人加入讨论组为您提供帮助"),
+        [groupId, userId, requestId](int answer, void*) {
+            qInfo() << "[APP]OnPrivilegeApplyBroadcast ask help, iType:" << answer;
+            if (answer != 1)
+                return;
+            if (CKoSignalHelper::GetInstance().ApplyDisGroupHelp(groupId, userId, requestId.toStdString(), true) != 0)
+                Tip(Tr("请求帮助接口失败"));
+            Tip(Tr("已发送请求帮助"));
+            // The hub keeps the request with its group: the host's refusal
+            // ("050000") is shown only for that group, and the end of the
+            // discussion forgets both.
+            QGlobalData::Instance()->SetHelpRequest(QString::fromStdString(groupId), requestId);
+        },
+        m_room, true, Tr("邀请主持人"), Tr("取消"), false);
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     virtual void UncheckInviteButton() = 0;
     // The picker opens in the companion: the room steps out of its way.
     virtual void MakeRoomForPicker() = 0;
+    // The discussion group whose room this client sits in; empty outside one.
+    virtual std::string DiscussionGroupId() const = 0;
 };
 
 class RoomInvite : public QObject {
@@ -66,6 +69,13 @@ public:
     // The companion's contact picker with the participants already in;
     // refused when the meeting is full.
     void PickContacts();
+    // The tool bar's invitation button: the picker (`selectPerson`) or the dialog.
+    void Open(bool selectPerson);
+
+    // The help button inside a discussion group: the box inviting the host
+    // into the group ("邀请主持人" sends the request), or the pending
+    // request withdrawn.
+    void AskForHelp(bool askHelp);
 
     // A new meeting password: the open dialog shows it and the link carries it.
     void ApplyPassword(const QString& password);

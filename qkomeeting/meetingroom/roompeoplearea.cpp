@@ -4,6 +4,8 @@
 #include "chatwidget.h"
 #include "moremenuattendee.h"
 #include "panelparticipants.h"
+#include "qglobaldata.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
@@ -16,6 +18,8 @@ RoomPeopleArea::RoomPeopleArea(QWidget* room, Links links)
 {
     m_invite = new RoomInvite(room, std::move(links.invite));
     m_rename = new RoomRename(room, std::move(links.rename));
+    m_roles = new RoomRoles(room, std::move(links.roles));
+    m_roster = new RoomRoster(room, *this, std::move(links.roster));
 }
 
 RoomPeopleArea::~RoomPeopleArea() = default;
@@ -28,6 +32,7 @@ void RoomPeopleArea::CreateSidePanels(const RoomAttendeePanel::Widgets& pages, c
 
 void RoomPeopleArea::CreatePanels(QWidget* chatHolder)
 {
+    m_chatHolder = chatHolder;
     m_chat = new RoomChatPanel(m_room, chatHolder);
     m_attendees->CreateLists();
     for (AttendeeWidget* list : m_attendees->Lists())
@@ -45,6 +50,20 @@ void RoomPeopleArea::CreatePanels(QWidget* chatHolder)
 ChatWidget* RoomPeopleArea::ChatView() const
 {
     return m_chat ? m_chat->Widget() : nullptr;
+}
+
+void RoomPeopleArea::MessageTo(const std::string& userId)
+{
+    ChatWidget* chat = ChatView();
+    if (chat && chat->isVisible()) {
+        m_chatHolder->raise();
+        m_chatHolder->setFocus();
+    } else {
+        m_sidePanels->ShowTab(1, true);
+    }
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId);
+    if (ctrl && chat)
+        chat->SelectTargetUser(ctrl);
 }
 
 void RoomPeopleArea::RefreshChatTargets()

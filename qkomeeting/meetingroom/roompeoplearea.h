@@ -1,13 +1,16 @@
 #pragma once
 // People in the room as one area: the members' streams remembered, the
 // attendee pages, the chat panel, the side panel holding both tabs (docked
-// or floating), the invitation and the rename. The room makes the area with
-// its links and the form's widgets and reaches each part through it.
+// or floating), the invitation, the rename, the roles and who is in the
+// room. The room makes the area with its links and the form's widgets and
+// reaches each part through it.
 #include "roomattendeepanel.h"
 #include "roomchatpanel.h"
 #include "roominvite.h"
 #include "roompeople.h"
 #include "roomrename.h"
+#include "roomroles.h"
+#include "roomroster.h"
 #include "roomsidepanels.h"
 
 #include <komeetingdll/komsgpayload.h>
@@ -15,6 +18,7 @@
 #include <QObject>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,10 +34,12 @@ public:
         std::unique_ptr<RoomSidePanelsHost> sidePanels;
         std::unique_ptr<RoomInviteHost> invite;
         std::unique_ptr<RoomRenameHost> rename;
+        std::unique_ptr<RoomRolesHost> roles;
+        std::unique_ptr<RoomRosterHost> roster;
     };
-    // The invitation and the rename come at once; the pages and the side
-    // panel with the form's widgets (CreateSidePanels); the chat and the
-    // lists last (CreatePanels). `room` owns the area.
+    // The invitation, the rename, the roles and the roster come at once; the
+    // pages and the side panel with the form's widgets (CreateSidePanels);
+    // the chat and the lists last (CreatePanels). `room` owns the area.
     RoomPeopleArea(QWidget* room, Links links);
     ~RoomPeopleArea() override;
 
@@ -48,9 +54,15 @@ public:
     RoomSidePanels& SidePanels() const { return *m_sidePanels; }
     RoomInvite& Invite() const { return *m_invite; }
     RoomRename& Rename() const { return *m_rename; }
+    RoomRoles& Roles() const { return *m_roles; }
+    RoomRoster& Roster() const { return *m_roster; }
     // Null until CreatePanels.
     RoomChatPanel* Chat() const { return m_chat; }
     ChatWidget* ChatView() const;
+
+    // The more menu's message entry: the chat shown (raised when it is up)
+    // with `userId` chosen as the receiver when still known.
+    void MessageTo(const std::string& userId);
 
     // The chat picker's rows from the hub's participants.
     void RefreshChatTargets();
@@ -68,5 +80,8 @@ private:
     RoomSidePanels* m_sidePanels = nullptr;
     RoomInvite* m_invite = nullptr;
     RoomRename* m_rename = nullptr;
+    RoomRoles* m_roles = nullptr;
+    RoomRoster* m_roster = nullptr;
     RoomChatPanel* m_chat = nullptr;
+    QWidget* m_chatHolder = nullptr;
 };

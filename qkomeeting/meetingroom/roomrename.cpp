@@ -1,7 +1,9 @@
 #include "roomrename.h"
 
 #include "meetingmodifynamedlg.h"
+#include "qglobaldata.h"
 #include "toast.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/kosignalhelper.h>
 
@@ -44,6 +46,13 @@ void RoomRename::Open(const CCustomerInfo& who, const QString& currentName)
     m_host->AttachPopupToShare(dialog);
     dialog->showNormal();
     dialog->raise();
+}
+
+void RoomRename::OpenFor(const std::string& userId)
+{
+    qInfo() << "[APP]MeetingRoomDialog::slotMoreMenuRenameClicked";
+    if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId))
+        Open(*ctrl->GetCustomerInfo(), ctrl->GetName());
 }
 
 void RoomRename::Send(const CCustomerInfo& who, const QString& name)

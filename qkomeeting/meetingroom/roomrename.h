@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 class QWidget;
 class MeetingModifyNameDlg;
@@ -33,6 +34,8 @@ public:
 
     // The dialog for `who`, filled with the name shown now.
     void Open(const CCustomerInfo& who, const QString& currentName);
+    // The more menu's entry: the dialog for the participant `userId` when it is still known.
+    void OpenFor(const std::string& userId);
     // Any nickname broadcast answers the pending request.
     void OnNicknameChanged() { m_pending = false; }
     bool IsPending() const { return m_pending; }

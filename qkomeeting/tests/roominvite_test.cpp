@@ -3,6 +3,7 @@
 #include "roominvite.h"
 
 #include "controllerfixture.h"
+#include "dlgtormsgbox.h"
 #include "mainui/mainuimeetingsharedlg.h"
 #include "qglobaldata.h"
 #include "tiphook.h"
@@ -12,7 +13,9 @@
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
 
+#include <QAbstractButton>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -36,9 +39,11 @@ public:
     void HideToolTip() override { calls.push_back("hide tip"); }
     void UncheckInviteButton() override { calls.push_back("uncheck"); }
     void MakeRoomForPicker() override { calls.push_back("make room"); }
+    std::string DiscussionGroupId() const override { return groupId; }
 
     QString number = QStringLiteral("987000001");
     QString theme;
+    std::string groupId;
     QWidget* attached = nullptr;
     std::vector<std::string> calls;
 };
@@ -179,6 +184,65 @@ TEST_F(RoomInviteConcernTest, AFullMeetingOnlyTellsAndTheRoomStaysAsItIs)
         EXPECT_TRUE(host->calls.empty()) << "the room steps aside only for a picker that opens";
     }
     signal->m_iRightCapacity = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The help box inside a discussion group: the answer decides whether the
+// request goes, and it goes with the group the room sits in.
+TEST_F(RoomInviteConcernTest, TheHelpBoxSendsTheRequestForTheRoomsGroupOnlyWhenTheHostIsInvited)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->CreateMyVideoCtrl();
+    hub->GetMyVideoCtrl()->SetUserId("me-help");
+    host->groupId = "group-7";
+    room->show();
+    const struct {
+        const char* button;
+        int requests;
+    } cases[] = {{"pushButtonCancel", 0}, {"pushButtonOK", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        adapter.events.clear();
+        TipHook::Clear();
+        // The box waits for its answer: it is given from the event loop.
+        QPointer<QWidget> parent;
+        QTimer::singleShot(0, room.get(), [&parent, &c] {
+            for (const TipRecord& r : TipHook::Records())
+                if (r.text == QStringLiteral("您可邀请主持人加入讨论组为您提供帮助") && r.tip) {
+                    parent = r.tip->parentWidget();
+                    r.tip->findChild<QAbstractButton*>(QString::fromLatin1(c.button))->click();
+                }
+        });
+        invite->AskForHelp(true);
+        EXPECT_EQ(parent.data(), room.get());
+        int sent = 0;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            if (e.op == "discuss" && e.code == "050101") {
+                ++sent;
+                EXPECT_NE(e.param.find("group-7"), std::string::npos) << e.param;
+            }
+        EXPECT_EQ(sent, c.requests);
+        EXPECT_EQ(TipHook::Texts().contains(QStringLiteral("已发送请求帮助")), c.requests == 1);
+    }
+    EXPECT_EQ(hub->m_qstrHelpGroupID, QStringLiteral("group-7")) << "the request is kept with its group";
+
+    // Withdrawing: the pending request's id goes, no box.
+    adapter.events.clear();
+    TipHook::Clear();
+    invite->AskForHelp(false);
+    ASSERT_EQ(adapter.events.size(), 1u);
+    EXPECT_EQ(adapter.events[0].code, "050100");
+    EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("已发送取消请求")});
+    hub->SetHelpRequest(QString(), QString());
+}
+
+TEST_F(RoomInviteConcernTest, TheInviteButtonOpensThePickerOrTheDialog)
+{
+    invite->Open(false);
+    EXPECT_NE(invite->Dialog(), nullptr);
 }
 
 } // namespace

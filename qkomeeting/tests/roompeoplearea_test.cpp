@@ -8,12 +8,16 @@
 #include "chatwidget.h"
 #include "comboboxforchatuserlist.h"
 #include "moremenuattendee.h"
+#include "moremenuwidget.h"
 #include "paneltestsupport.h"
 #include "qglobaldata.h"
 #include "resizeablewindowwidget.h"
 #include "testenv.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
 
@@ -26,7 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,11 +87,57 @@ public:
     void HideToolTip() override {}
     void UncheckInviteButton() override {}
     void MakeRoomForPicker() override {}
+    std::string DiscussionGroupId() const override { return {}; }
 };
 
 class PlainRenameHost : public RoomRenameHost {
 public:
     void AttachPopupToShare(QWidget*) override {}
+};
+
+class PlainRolesHost : public RoomRolesHost {
+public:
+    void ParticipantChanged(CVideoCtrl*, int) override {}
+    ChatWidget* ChatView() const override { return nullptr; }
+    ToolBarWidget* ToolBar() const override { return nullptr; }
+    void CloseLocalMic() override {}
+    bool InRunningDiscussion(const std::string&) const override { return false; }
+};
+
+class RecordingRosterHost : public RoomRosterHost {
+public:
+    bool HoldJoin(const FullCustomerInfo&) override
+    {
+        calls.push_back("hold?");
+        return hold;
+    }
+    void UserVideoAvailable(const std::string& userId) override { calls.push_back("video " + userId); }
+    void UserAudioAvailable(const std::string& userId) override { calls.push_back("audio " + userId); }
+    void UserStreamAvailable(const std::string& userId, bool audio, bool video) override
+    {
+        calls.push_back("stream " + userId + (audio ? " a" : "") + (video ? " v" : ""));
+    }
+    bool AnyHandRaised() const override { return handRaised; }
+    void HideRaiseHandTip() override { calls.push_back("hide hand tip"); }
+    void RefreshQos() override { calls.push_back("qos"); }
+    void RefreshQosView() override { calls.push_back("qos view"); }
+    void UpdateHostOnlyItems(int role) override { calls.push_back("host items " + std::to_string(role)); }
+    ToolBarWidget* ToolBar() const override { return nullptr; }
+    bool TellBoardNickname(const QString& nickname) override
+    {
+        boardNames << nickname;
+        return true;
+    }
+    void Tip(const QString& text) override { tips << text; }
+    void PollingPeriodEnded() override { calls.push_back("polling ended"); }
+    void ShowMoreMenu(MORE_MENU_CONTACT_INFO& info) override { menus.push_back(info); }
+
+    bool hold = false;
+    bool handRaised = false;
+    std::vector<std::string> calls;
+    QStringList tips;
+    QStringList boardNames;
+    std::vector<MORE_MENU_CONTACT_INFO> menus;
 };
 
 class RoomPeopleAreaTest : public ::testing::Test, public ClientFixture {
@@ -99,8 +152,11 @@ protected:
         AddHubParticipant("2_bob", "Bob");
         room.setGeometry(100, 100, 1000, 700);
         MakeWidgets();
+        auto roster = std::make_unique<RecordingRosterHost>();
+        rosterHost = roster.get();
         area = new RoomPeopleArea(&room, {std::make_unique<PlainPagesHost>(), std::make_unique<PlainPanelHost>(),
-                                          std::make_unique<PlainInviteHost>(), std::make_unique<PlainRenameHost>()});
+                                          std::make_unique<PlainInviteHost>(), std::make_unique<PlainRenameHost>(),
+                                          std::make_unique<PlainRolesHost>(), std::move(roster)});
         room.show();
     }
     void TearDown() override
@@ -152,6 +208,56 @@ protected:
     RoomAttendeePanel::Widgets pages;
     QWidget* chatHolder = nullptr;
     RoomPeopleArea* area = nullptr;
+    RecordingRosterHost* rosterHost = nullptr;
+};
+
+// The roster's tests: members named by their signalling records.
+class RoomRosterTest : public RoomPeopleAreaTest {
+protected:
+    void SetUp() override
+    {
+        RoomPeopleAreaTest::SetUp();
+        area->CreateSidePanels(pages, panel);
+        area->CreatePanels(chatHolder);
+        rosterHost->calls.clear();
+    }
+    void TearDown() override
+    {
+        QGlobalData::Instance()->m_mapRemoteStats.clear();
+        RoomPeopleAreaTest::TearDown();
+    }
+    static CCustomerInfo Who(int n)
+    {
+        CCustomerInfo info;
+        info.customer_id = 830 + n;
+        info.device_id = "roster-" + std::to_string(n);
+        info.device_type = 3;
+        return info;
+    }
+    static std::string IdOf(const CCustomerInfo& info)
+    {
+        return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
+    }
+    static FullCustomerInfo Joining(int n, int role = 3, int identity = 1)
+    {
+        FullCustomerInfo p;
+        p.customer = Who(n);
+        p.userName = "M" + std::to_string(n);
+        p.role = role;
+        p.identity = identity;
+        p.join_time = 2000 + n;
+        return p;
+    }
+    static CCustomerInfo LocalUser()
+    {
+        CCustomerInfo info;
+        info.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+        info.device_id = CKoAccountHelper::GetInstance().DeviceId();
+        info.device_type = CGlobal::Instance().GetDeviceType();
+        return info;
+    }
+    QString AllText() const { return pages.allButton->text(); }
+    static QString AllOf(int n) { return QStringLiteral("全部(%1人)").arg(n); }
 };
 
 void Deliver(RoomPeopleArea& area, int msg, const KoMsgPayload& payload)
@@ -215,6 +321,280 @@ TEST_F(RoomPeopleAreaTest, EitherListsMoreButtonOpensOneAttendeeMenuOverTheRoom)
         EXPECT_EQ(menu->pos(), AttendeeWidget::MoreMenuPos(button, menu->size()));
         height += 40;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomRosterTest, AJoinMakesTheMembersControlCountsItAndReplaysItsEarlyStreams)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    const std::string id = IdOf(Who(1));
+    area->People().NoteVideo(id, true);
+    area->People().NoteEarlyStream(id, 3);
+    // The chat application's meeting, where invitees have places of their own.
+    CGlobal::m_startType = 1;
+    AddHubParticipant("unjoined_open-1", "Invitee");
+    ASSERT_NE(hub->GetVideoCtrlByUserID("unjoined_open-1"), nullptr);
+    FullCustomerInfo joined = Joining(1, 2, 0);
+    joined.open_id = "open-1";
+    const int before = hub->GetAttendeeCount();
+
+    area->Roster().OnJoined(joined);
+
+    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(id);
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_EQ(ctrl->GetName(), QStringLiteral("M1"));
+    EXPECT_EQ(ctrl->GetRole(), 2);
+    EXPECT_EQ(ctrl->GetIdentity(), 0);
+    EXPECT_EQ(ctrl->GetJoinTime(), 2001);
+    EXPECT_EQ(hub->GetVideoCtrlByUserID("unjoined_open-1"), nullptr) << "the invitee's place gives way";
+    EXPECT_EQ(AllText(), AllOf(hub->GetAttendeeCount()));
+    EXPECT_EQ(hub->GetAttendeeCount(), before + 1) << "the invitee was never counted";
+    EXPECT_TRUE(area->Attendees().IsRefreshPending());
+    EXPECT_EQ(rosterHost->calls, (std::vector<std::string>{"hold?", "video " + id, "stream " + id + " a v"}));
+
+    // A second report of the same member makes no second control; the taken
+    // camera is replayed again, the early report was used up.
+    rosterHost->calls.clear();
+    area->Roster().OnJoined(Joining(1));
+    EXPECT_EQ(hub->GetVideoCtrlByUserID(id), ctrl);
+    EXPECT_EQ(ctrl->GetRole(), 2);
+    EXPECT_EQ(rosterHost->calls, (std::vector<std::string>{"hold?", "video " + id}));
+}
+
+TEST_F(RoomRosterTest, AHeldJoinWaitsAndChangesNothing)
+{
+    rosterHost->hold = true;
+    area->Roster().OnJoined(Joining(2));
+    EXPECT_EQ(QGlobalData::Instance()->GetVideoCtrlByUserID(IdOf(Who(2))), nullptr);
+    EXPECT_FALSE(area->Attendees().IsRefreshPending());
+    EXPECT_EQ(rosterHost->calls, std::vector<std::string>{"hold?"});
+}
+
+TEST_F(RoomRosterTest, ALeaverTakesItsTilesItsFiguresAndTheLastHandTipWithIt)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    for (const bool handRaised : {false, true}) {
+        SCOPED_TRACE(handRaised);
+        rosterHost->calls.clear();
+        rosterHost->handRaised = handRaised;
+        const std::string id = IdOf(Who(3));
+        AddHubParticipant(id, "M3");
+        AddHubParticipant("sharescreen_" + id, "M3's share");
+        area->People().NoteAudio(id, true);
+        hub->m_mapRemoteStats[id];
+
+        area->Roster().OnLeft(Who(3));
+
+        EXPECT_EQ(hub->GetVideoCtrlByUserID(id), nullptr);
+        EXPECT_EQ(hub->GetVideoCtrlByUserID("sharescreen_" + id), nullptr);
+        EXPECT_EQ(hub->m_mapRemoteStats.count(id), 0u);
+        EXPECT_EQ(AllText(), AllOf(hub->GetAttendeeCount()));
+        EXPECT_FALSE(area->People().Take(id).audio) << "a later join replays nothing of the leaver";
+        std::vector<std::string> want;
+        if (!handRaised)
+            want.push_back("hide hand tip");
+        want.push_back("qos");
+        EXPECT_EQ(rosterHost->calls, want);
+    }
+    // The local user never leaves through the roster.
+    rosterHost->calls.clear();
+    area->Roster().OnLeft(LocalUser());
+    EXPECT_NE(hub->GetMyVideoCtrl(), nullptr);
+    EXPECT_TRUE(rosterHost->calls.empty());
+}
+
+// What one participant's refresh reaches, by kind, for the local user and another.
+TEST_F(RoomRosterTest, EachRefreshKindReachesItsOwnPartsOnly)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->GetMyVideoCtrl()->SetRole(2);
+    CVideoCtrl* other = hub->GetVideoCtrlByUserID("2_bob");
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        int kind;
+        bool local;
+        std::vector<std::string> calls;
+        bool refreshPending;
+        bool titleCentred;
+    };
+    const std::vector<Case> cases = {
+        {1, false, {"host items 2"}, false, false}, {2, false, {}, false, false},
+        {4, true, {"qos view"}, false, false},      {4, false, {}, false, false},
+        {5, true, {"qos view"}, false, false},      {5, false, {}, false, false},
+        {6, false, {}, true, false},                {7, false, {"host items 2"}, true, true},
+        {3, true, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.local ? " local" : " other"));
+        rosterHost->calls.clear();
+        area->Attendees().RestartRefresh(0);
+        SpinUntil([this] { return !area->Attendees().IsRefreshPending(); }, 500);
+        pages.floatingTitle->setText(QStringLiteral("参会者(12)"));
+        pages.floatingTitle->move(0, 0);
+
+        area->Roster().Refresh(c.local ? hub->GetMyVideoCtrl() : other, c.kind);
+
+        EXPECT_EQ(rosterHost->calls, c.calls);
+        EXPECT_EQ(area->Attendees().IsRefreshPending(), c.refreshPending);
+        QLabel* title = pages.floatingTitle;
+        const QPoint centred((title->parentWidget()->width() - title->width()) / 2, 16);
+        EXPECT_EQ(title->pos() == centred, c.titleCentred);
+    }
+    rosterHost->calls.clear();
+    area->Roster().Refresh(nullptr, 7);
+    EXPECT_TRUE(rosterHost->calls.empty());
+}
+
+TEST_F(RoomRosterTest, AnothersNewNameIsShownAndTheLocalOneIsToldWhoGaveIt)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    const std::string id = IdOf(Who(4));
+    AddHubParticipant(id, "M4", 2);
+    hub->GetMyVideoCtrl()->SetRole(3);
+    area->Roster().OnNicknameChanged(Who(4), Who(4), QStringLiteral("Renamed"), true);
+    EXPECT_EQ(hub->GetVideoCtrlByUserID(id)->GetName(), QStringLiteral("Renamed"));
+    EXPECT_TRUE(rosterHost->tips.isEmpty());
+    EXPECT_EQ(rosterHost->calls, (std::vector<std::string>{"host items 3", "host items 3"}))
+        << "panels, then marks: the host rows follow the local role";
+
+    struct Case {
+        CCustomerInfo renamer;
+        QString tip;
+    };
+    const std::vector<Case> cases = {
+        {Who(4), QStringLiteral("管理员将您改名为 Mine ")},
+        {Who(9), QStringLiteral("会议管理员将您改名为 Mine ")},
+    };
+    for (const Case& c : cases) {
+        rosterHost->tips.clear();
+        area->Roster().OnNicknameChanged(c.renamer, LocalUser(), QStringLiteral("Mine"), false);
+        EXPECT_EQ(rosterHost->tips, QStringList{c.tip});
+        EXPECT_EQ(hub->GetMyVideoCtrl()->GetName(), QStringLiteral("Mine"));
+    }
+    EXPECT_TRUE(rosterHost->boardNames.isEmpty()) << "only the own rename reaches the whiteboard host";
+}
+
+TEST_F(RoomRosterTest, TheMoreMenuShowsTheMembersRecordFromItsRowOrItsTile)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->GetMyVideoCtrl()->SetRole(1);
+    CVideoCtrl* bob = hub->GetVideoCtrlByUserID("2_bob");
+    bob->SetRole(2);
+    bob->SetIdentity(1);
+    bob->SetOpenMic(true);
+    bob->m_bHandUp = true;
+    area->Roster().OpenMoreMenu(bob);
+    ASSERT_EQ(rosterHost->menus.size(), 1u);
+    const MORE_MENU_CONTACT_INFO& info = rosterHost->menus[0];
+    EXPECT_EQ(info.strUserId, "2_bob");
+    EXPECT_TRUE(info.bMicOn);
+    EXPECT_TRUE(info.bHandUp);
+    EXPECT_EQ(info.nSelfRole, 1);
+    EXPECT_EQ(info.nUserRole, 2);
+    EXPECT_FALSE(info.bIsSelf);
+    EXPECT_EQ(info.nIdentity, 1);
+    EXPECT_EQ(info.pVideoCtrl, bob);
+
+    // A viewer's open microphone is no microphone on; a tile's copy is looked up again.
+    bob->SetIdentity(0);
+    CVideoCtrl copy;
+    copy.SetUserId("2_bob");
+    area->Roster().OpenMoreMenuOfTile(&copy, 3);
+    ASSERT_EQ(rosterHost->menus.size(), 2u);
+    EXPECT_FALSE(rosterHost->menus[1].bMicOn);
+    EXPECT_EQ(rosterHost->menus[1].pVideoCtrl, bob);
+
+    CVideoCtrl stranger;
+    stranger.SetUserId("gone");
+    area->Roster().OpenMoreMenuOfTile(&stranger, 0);
+    area->Roster().OpenMoreMenuOfTile(nullptr, 0);
+    area->Roster().OpenMoreMenu(nullptr);
+    EXPECT_EQ(rosterHost->menus.size(), 2u);
+}
+
+TEST_F(RoomRosterTest, TheChatApplicationsInviteesBecomeTilesOnceAndOnlyInItsMeetings)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    auto* person = new ST_KoChatUnJoinPerson();
+    person->qstrName = QStringLiteral("Invitee");
+    person->qstrOpenID = QStringLiteral("open-9");
+    person->iStatus = 2;
+    hub->m_listKoChatUnJoin.append(person);
+    for (const int startType : {0, 1, 1}) {
+        SCOPED_TRACE(startType);
+        CGlobal::m_startType = startType;
+        area->Roster().ShowChatInvitees();
+        CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID("unjoined_open-9");
+        if (startType == 0) {
+            EXPECT_EQ(ctrl, nullptr);
+            EXPECT_EQ(person->pVideoCtrl, nullptr) << "no control is made outside its meetings";
+        } else {
+            ASSERT_NE(ctrl, nullptr);
+            EXPECT_EQ(person->pVideoCtrl, ctrl) << "one control, made once";
+            EXPECT_EQ(ctrl->GetName(), QStringLiteral("Invitee"));
+            EXPECT_EQ(ctrl->GetRole(), 3);
+            EXPECT_EQ(ctrl->GetIdentity(), 1);
+            EXPECT_EQ(ctrl->m_iJoinState, 2);
+            EXPECT_EQ(ctrl->m_strOpenId, "open-9");
+        }
+        EXPECT_EQ(AllText(), AllOf(hub->GetAttendeeCount()));
+        EXPECT_EQ(pages.allFrame->windowTitle(), AllText());
+    }
+    hub->m_listKoChatUnJoin.clear();
+    delete person;
+}
+
+TEST_F(RoomRosterTest, TheMoreMenusMessageOpensTheChatWithTheMemberChosen)
+{
+    ChatWidget* chat = area->ChatView();
+    ASSERT_NE(chat, nullptr);
+    area->RefreshChatTargets();
+    EXPECT_FALSE(chat->isVisible());
+    area->MessageTo("2_bob");
+    EXPECT_TRUE(chat->isVisible()) << "the chat tab opens";
+    EXPECT_EQ(chat->comboBoxName()->currentText(), QStringLiteral("Bob"));
+    chat->comboBoxName()->setCurrentIndex(0);
+    area->MessageTo("gone");
+    EXPECT_EQ(chat->comboBoxName()->currentIndex(), 0) << "nobody unknown is chosen";
+}
+
+TEST_F(RoomRosterTest, OnlyAViewerAskedByValidJsonPublishesForThePeriodAsked)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    struct Case {
+        const char* json;
+        int identity;
+        bool self;
+        int periods;
+    };
+    const std::vector<Case> cases = {
+        {R"({"polling_duration":0})", 0, true, 1},
+        {R"({"polling_duration":0})", 1, true, 0},
+        {R"({"polling_duration":0})", 0, false, 0},
+        {"not json", 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        rosterHost->calls.clear();
+        hub->GetMyVideoCtrl()->SetIdentity(c.identity);
+        stMsgContent record;
+        record.acting = c.self ? LocalUser() : Who(5);
+        record.publisher_param = c.json;
+        area->Roster().OnSetPublisher(&record);
+        EXPECT_EQ(area->People().PollingPeriods(), c.periods);
+        const std::vector<std::string> ended =
+            c.periods ? std::vector<std::string>{"polling ended"} : std::vector<std::string>{};
+        // The period's end comes from the event loop; a wrong one would within the moment waited.
+        SpinUntil([&] { return !rosterHost->calls.empty(); }, c.periods ? 2000 : 50);
+        EXPECT_EQ(rosterHost->calls, ended);
+        if (c.periods)
+            area->People().PollingEnded();
+    }
+    area->Roster().OnSetPublisher(nullptr);
+    EXPECT_TRUE(rosterHost->calls.empty());
 }
 
 } // namespace

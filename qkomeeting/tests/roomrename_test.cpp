@@ -4,8 +4,10 @@
 
 #include "controllerfixture.h"
 #include "meetingmodifynamedlg.h"
+#include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -155,6 +157,35 @@ TEST_F(RoomRenameTest, OnlyARenameNoBroadcastAnsweredIsToldAsFailed)
             rename->OnNicknameChanged();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomRenameTest, TheMoreMenusEntryOpensTheDialogForAKnownParticipantOnly)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    const std::string id = CKoAccountHelper::GetInstance().GetMeetingUserId(other);
+    auto* ctrl = new CVideoCtrl;
+    ctrl->SetUserId(id);
+    ctrl->SetName(QStringLiteral("Shown"));
+    FullCustomerInfo full;
+    full.customer = other;
+    ctrl->SetCustomerInfo(full);
+    hub->InsertVideoCtrl(id, ctrl);
+
+    rename->OpenFor("nobody");
+    EXPECT_EQ(rename->Dialog(), nullptr);
+    rename->OpenFor(id);
+    MeetingModifyNameDlg* dialog = rename->Dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("Shown"));
+    dialog->nameEdit()->setText(QStringLiteral("New"));
+    dialog->acceptButton()->click();
+    hub->DeleteVideoCtrlByUserID(id);
+    ASSERT_EQ(Sent("020600").size(), 1u) << "the participant the entry named";
+    EXPECT_EQ(Sent("020600")[0].target.customer_id, other.customer_id);
 }
 
 } // namespace
