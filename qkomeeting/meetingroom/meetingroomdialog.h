@@ -92,7 +92,6 @@ public:
 
     // Discussion groups and clocks (roomgroups.cpp, roomclock.cpp), side window and lock icons (..._sidewnd.cpp).
     void OnSigRecreateGroup();
-    void OnHelpBoxAnswer(const QString& groupId, int result);
     void InitSideWidgets();
     void ShowSideWnd();
     void HideSideWnd(bool force);

@@ -40,8 +40,6 @@ QString MeetingRoomDialog::GetDiscussAuth() const { return m_groups ? m_groups->
 
 void MeetingRoomDialog::OnSigRecreateGroup() { m_groups->OnRecreate(); }
 
-void MeetingRoomDialog::OnHelpBoxAnswer(const QString& groupId, int result) { m_groups->OnHelpBoxAnswer(groupId, result); }
-
 void MeetingRoomDialog::OnGroupDiscussionAuth(QString param) { m_groups->OnAuth(param); }
 
 void MeetingRoomDialog::OnGroupDiscussionInfo(QString param) { m_groups->Window()->OnDiscussInfo(param); }
