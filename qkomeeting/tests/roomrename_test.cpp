@@ -5,6 +5,7 @@
 #include "controllerfixture.h"
 #include "meetingmodifynamedlg.h"
 #include "testenv.h"
+#include "thisclient.h"
 #include "tiphook.h"
 
 #include <komeetingdll/cglobal.h>
@@ -37,9 +38,7 @@ protected:
     {
         ControllerTest::SetUp();
         TipHook::Clear();
-        self.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        self.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        self.device_type = CGlobal::Instance().GetDeviceType();
+        self = ThisClient();
         other.customer_id = 912;
         other.device_id = "rename-other";
         other.device_type = 3;
