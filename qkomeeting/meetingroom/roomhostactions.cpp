@@ -55,17 +55,6 @@ QString DeviceApplicantWord(const CCustomerInfo& applying)
     return ctrl->GetRole() == 1 ? Tr("主持人") : Tr("管理员");
 }
 
-// The word for who muted everybody (role 0 counts as host) or ended it.
-QString AllMuteApplicantWord(const CVideoCtrl* ctrl, bool muteAll)
-{
-    const int role = ctrl->GetRole();
-    if (role == 1 || (muteAll && role == 0))
-        return Tr("主持人");
-    if (role == 2)
-        return Tr("管理员");
-    return QString();
-}
-
 bool ManagerAsksThisClient(const stMsgContent* record)
 {
     if (!record || !CKoSignalHelper::GetInstance().IsTargetCustomer(record->target))
@@ -78,6 +67,16 @@ bool ManagerAsksThisClient(const stMsgContent* record)
 }
 
 } // namespace
+
+QString RoomHostActions::ManagerWord(const CVideoCtrl* ctrl, bool muteAll)
+{
+    const int role = ctrl->GetRole();
+    if (role == 1 || (muteAll && role == 0))
+        return Tr("主持人");
+    if (role == 2)
+        return Tr("管理员");
+    return QString();
+}
 
 RoomHostActions::RoomHostActions(QWidget* room, std::unique_ptr<RoomHostActionsHost> host)
     : QObject(room), m_room(room), m_host(std::move(host))
@@ -289,7 +288,7 @@ void RoomHostActions::OnAllMicsClosed(const CCustomerInfo& applying)
     CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
     if (!ctrl)
         return;
-    m_host->Notice(AllMuteApplicantWord(ctrl, true) + Tr("将全体静音"));
+    m_host->Notice(ManagerWord(ctrl, true) + Tr("将全体静音"));
     m_host->SwitchMicrophone(false, true);
     if (me) {
         me->SetOpenMic(false);
@@ -305,6 +304,6 @@ void RoomHostActions::OnAllMicsOpened(const CCustomerInfo& applying)
     // The host who lifted the mute all hears it too: nothing to ask itself.
     if (!ctrl || ctrl == me || (me && me->IsOpenMic()))
         return;
-    QDlgMessageBox::GetGlobalMsgBox(m_room)->ShowMessage(AllMuteApplicantWord(ctrl, false) + Tr("请求打开您的麦克风"),
+    QDlgMessageBox::GetGlobalMsgBox(m_room)->ShowMessage(ManagerWord(ctrl, false) + Tr("请求打开您的麦克风"),
                                                          Tr("同意"), Tr("不同意"), MsgDlgBox_HostOpenMic, Tr("提示"));
 }

@@ -79,6 +79,11 @@ public:
     // The mute of all lifted: a closed microphone is asked to open.
     void OnAllMicsOpened(const CCustomerInfo& applying);
 
+    // The word for the manager behind a room-wide action: "主持人" for a
+    // host (role 0 too when muting all), "管理员" for an administrator,
+    // empty otherwise. Also the word for who renamed this client.
+    static QString ManagerWord(const CVideoCtrl* ctrl, bool muteAll);
+
 private:
     // A question before a device of this client opens; "同意" opens it.
     void AskToOpenDevice(const QString& question, bool camera);

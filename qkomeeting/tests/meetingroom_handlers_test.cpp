@@ -11,6 +11,8 @@
 #include "captionrightwgt.h"
 #include "contactwgt.h"
 #include "meetingroommindialog.h"
+#include "roomboxes.h"
+#include "thisclient.h"
 #include "toast.h"
 #include "ckosignallistener.h"
 #include "dlgtormsgbox.h"
@@ -55,9 +57,7 @@ protected:
         hub->CreateMyVideoCtrl();
         CVideoCtrl* me = hub->GetMyVideoCtrl();
         *me = CVideoCtrl();
-        self.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        self.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        self.device_type = CGlobal::Instance().GetDeviceType();
+        self = ThisClient();
         me->SetUserId(IdOf(self));
         me->SetName(QStringLiteral("Me"));
         me->SetRole(3);
@@ -125,26 +125,9 @@ protected:
             out << r.text;
         return out;
     }
-    // The last box the room opened over itself, if still there.
-    static DlgTORMsgBox* LastBox()
-    {
-        const QList<TipRecord> records = TipHook::Records();
-        for (int i = records.size() - 1; i >= 0; --i)
-            if (records[i].opener == QLatin1String("ShowSingleMsgBoxOn"))
-                return qobject_cast<DlgTORMsgBox*>(records[i].tip.data());
-        return nullptr;
-    }
     static QPushButton* BoxButton(DlgTORMsgBox* box, const char* name)
     {
         return box ? box->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
-    }
-    static QString BoxText(DlgTORMsgBox* box)
-    {
-        QString all;
-        if (box)
-            for (QLabel* l : box->findChildren<QLabel*>())
-                all += l->text() + QLatin1Char('|');
-        return all;
     }
 
 public:

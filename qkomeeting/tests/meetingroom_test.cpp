@@ -14,6 +14,7 @@
 #include "meetingroomsidewnd.h"
 #include "quality/dlgqosmonitor.h"
 #include "resizeablewindowwidget.h"
+#include "thisclient.h"
 #include "toolbarwidget.h"
 #include "videosettingpopwindow.h"
 
@@ -698,9 +699,7 @@ TEST_F(MeetingRoomControllerTest, AJoinedMeetingShowsARealRoomUntilTheMeetingEnd
     auto* joined = new stMsgContent;
     // The local user (this account on this device) and two others.
     joined->participants.resize(3);
-    joined->participants[0].customer.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-    joined->participants[0].customer.device_id = CKoAccountHelper::GetInstance().DeviceId();
-    joined->participants[0].customer.device_type = CGlobal::Instance().GetDeviceType();
+    joined->participants[0].customer = ThisClient();
     for (int i = 1; i < 3; ++i) {
         joined->participants[i].customer.customer_id = 100 + i;
         joined->participants[i].customer.device_id = "device-" + std::to_string(i);

@@ -5,6 +5,7 @@
 
 #include "qglobaldata.h"
 #include "testenv.h"
+#include "thisclient.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 
@@ -50,10 +51,7 @@ protected:
         TipHook::Clear();
         hub = QGlobalData::Instance();
         hub->CreateMyVideoCtrl();
-        CCustomerInfo self;
-        self.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        self.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        self.device_type = CGlobal::Instance().GetDeviceType();
+        CCustomerInfo self = ThisClient();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         hub->GetMyVideoCtrl()->SetUserId(CKoAccountHelper::GetInstance().GetMeetingUserId(self));
         hub->GetMyVideoCtrl()->SetRole(2);

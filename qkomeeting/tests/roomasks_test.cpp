@@ -7,6 +7,7 @@
 #include "dlgtormsgbox.h"
 #include "qglobaldata.h"
 #include "resizeablewindowwidget.h"
+#include "roomboxes.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 
@@ -103,14 +104,6 @@ protected:
         room.reset();
         *QGlobalData::Instance()->GetMyVideoCtrl() = CVideoCtrl();
         TipHook::Clear();
-    }
-    static DlgTORMsgBox* LastBox()
-    {
-        const QList<TipRecord> records = TipHook::Records();
-        for (int i = records.size() - 1; i >= 0; --i)
-            if (records[i].opener == QLatin1String("ShowSingleMsgBoxOn"))
-                return qobject_cast<DlgTORMsgBox*>(records[i].tip.data());
-        return nullptr;
     }
 
     Calls calls;

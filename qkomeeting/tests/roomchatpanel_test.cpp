@@ -5,6 +5,7 @@
 #include "chatrecord.h"
 #include "chatwidget.h"
 #include "comboboxforchatuserlist.h"
+#include "paintcounter.h"
 #include "panelparticipants.h"
 #include "paneltestsupport.h"
 #include "qglobaldata.h"
@@ -25,19 +26,6 @@
 #include <string>
 
 namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 class RoomChatPanelTest : public ::testing::Test, public ClientFixture {
 protected:

@@ -1,6 +1,7 @@
 // The room's frame on its own: a plain widget with the room's two layouts
 // and a video area, and a host that records what the frame asks of it.
 #include "roomframe.h"
+#include "roomframehosts.h"
 
 #include "meetingroommindialog.h"
 #include "meetingroomscreentimetag.h"
@@ -49,28 +50,6 @@ private:
     HostRecord& r;
 };
 
-class NoMoves : public RoomDisplayMovesHost {
-public:
-    void FitRoomToScreen() override {}
-    void ShowRoomNormal() override {}
-};
-
-class NoLayouts : public RoomLayoutDialogsHost {
-public:
-    void HideToolTip() override {}
-    void AttachPopupToShare(QWidget*) override {}
-    void LayoutModeChanged() override {}
-    bool DockedPanelShown() const override { return false; }
-    void PopOutDockedPanel() override {}
-    void Notice(const QString&) override {}
-};
-
-class NoMenus : public RoomMoreMenusHost {
-public:
-    void WirePanel(ToolBarMoreWidget*) override {}
-    void WireMenu(MoreMenuWidget*) override {}
-};
-
 class RoomFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -97,13 +76,7 @@ protected:
         QGlobalData::Instance()->SetMySelfShare(false);
         room.reset();
     }
-    int RowHeight() const
-    {
-        for (int i = 0; i < column->count(); ++i)
-            if (QSpacerItem* row = column->itemAt(i)->spacerItem())
-                return row->sizeHint().height();
-        return -1;
-    }
+    int RowHeight() const { return ReservedRowHeight(column); }
 
     km::test::TempHome home;
     ClientFixture client;

@@ -3,6 +3,7 @@
 // column), a real title bar and tool bar, and hosts that record what the
 // concerns ask of the room.
 #include "roomframe.h"
+#include "roomframehosts.h"
 
 #include "attendeevideolayout.h"
 #include "meetingroommindialog.h"
@@ -111,28 +112,6 @@ public:
     void ToggleFullScreen() override {}
 };
 
-class NoMoves : public RoomDisplayMovesHost {
-public:
-    void FitRoomToScreen() override {}
-    void ShowRoomNormal() override {}
-};
-
-class NoLayouts : public RoomLayoutDialogsHost {
-public:
-    void HideToolTip() override {}
-    void AttachPopupToShare(QWidget*) override {}
-    void LayoutModeChanged() override {}
-    bool DockedPanelShown() const override { return false; }
-    void PopOutDockedPanel() override {}
-    void Notice(const QString&) override {}
-};
-
-class NoMenus : public RoomMoreMenusHost {
-public:
-    void WirePanel(ToolBarMoreWidget*) override {}
-    void WireMenu(MoreMenuWidget*) override {}
-};
-
 class RoomGeometryTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -177,13 +156,7 @@ protected:
     }
     RoomGeometry& geometry() const { return frame->Geometry(); }
     RoomPointer& pointer() const { return frame->Pointer(); }
-    int RowHeight() const
-    {
-        for (int i = 0; i < column->count(); ++i)
-            if (QSpacerItem* item = column->itemAt(i)->spacerItem())
-                return item->sizeHint().height();
-        return -1;
-    }
+    int RowHeight() const { return ReservedRowHeight(column); }
     static QMouseEvent Mouse(QEvent::Type type, const QPoint& local, const QPoint& global,
                              Qt::MouseButton button = Qt::LeftButton)
     {

@@ -5,6 +5,7 @@
 #include "meetingroommindialog.h"
 #include "qglobaldata.h"
 #include "testenv.h"
+#include "thisclient.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
@@ -54,9 +55,7 @@ protected:
     {
         hub = QGlobalData::Instance();
         hub->CreateMyVideoCtrl();
-        self.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        self.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        self.device_type = CGlobal::Instance().GetDeviceType();
+        self = ThisClient();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         hub->GetMyVideoCtrl()->SetUserId(IdOf(self));
         for (int i = 0; i < 2; ++i) {

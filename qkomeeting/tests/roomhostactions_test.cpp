@@ -5,6 +5,8 @@
 #include "dlgtormsgbox.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
+#include "roomboxes.h"
+#include "thisclient.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 
@@ -57,15 +59,17 @@ protected:
         DlgTORMsgBox::CloseAll();
         hub = QGlobalData::Instance();
         hub->CreateMyVideoCtrl();
-        self.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        self.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        self.device_type = CGlobal::Instance().GetDeviceType();
+        self = ThisClient();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         hub->GetMyVideoCtrl()->SetUserId(IdOf(self));
         hub->GetMyVideoCtrl()->SetRole(3);
         AddOther(host, 901, "actions-host", 1);
         AddOther(admin, 902, "actions-admin", 2);
         AddOther(attendee, 903, "actions-attendee", 3);
+        // Somebody the room does not hold.
+        stranger.customer_id = 990;
+        stranger.device_id = "actions-stranger";
+        stranger.device_type = 3;
         room = std::make_unique<QWidget>();
         auto owned = std::make_unique<RecordingHostActionsHost>();
         recorder = owned.get();
@@ -101,25 +105,10 @@ protected:
         record.target = target;
         return record;
     }
-    static DlgTORMsgBox* LastBox()
-    {
-        const QList<TipRecord> records = TipHook::Records();
-        for (int i = records.size() - 1; i >= 0; --i)
-            if (records[i].opener == QLatin1String("ShowSingleMsgBoxOn"))
-                return qobject_cast<DlgTORMsgBox*>(records[i].tip.data());
-        return nullptr;
-    }
-    static QString BoxText(const QWidget* box)
-    {
-        QString all;
-        for (QLabel* l : box->findChildren<QLabel*>())
-            all += l->text() + QLatin1Char('|');
-        return all;
-    }
 
 public:
     // Named by member pointers in the cases' tables.
-    CCustomerInfo self, host, admin, attendee;
+    CCustomerInfo self, host, admin, attendee, stranger;
 
 protected:
     QGlobalData* hub = nullptr;
@@ -230,10 +219,6 @@ TEST_F(RoomHostActionsTest, AnAnswerTellsWhoAnsweredAndWhat)
 // only one addressed to this client counts, and the last one is answered.
 TEST_F(RoomHostActionsTest, AnInvitationToSpeakAsksInOneBoxNamedByTheInvitersRole)
 {
-    CCustomerInfo stranger;
-    stranger.customer_id = 990;
-    stranger.device_id = "actions-stranger";
-    stranger.device_type = 3;
     const struct {
         CCustomerInfo RoomHostActionsTest::*inviter;
         CCustomerInfo RoomHostActionsTest::*target;
@@ -290,10 +275,6 @@ TEST_F(RoomHostActionsTest, AManagersBroadcastClosesTheOwnDeviceOrAsksBeforeItOp
 {
     enum Device { Camera, Mic };
     using Calls = std::vector<std::string>;
-    CCustomerInfo stranger;
-    stranger.customer_id = 991;
-    stranger.device_id = "actions-unknown";
-    stranger.device_type = 3;
     const struct {
         Device device;
         CCustomerInfo* acting;
@@ -354,10 +335,6 @@ TEST_F(RoomHostActionsTest, ABroadcastAboutAnotherOnlyRefreshesThatOnesMicrophon
 TEST_F(RoomHostActionsTest, MutingEverybodyClosesAnAttendeesMicrophoneAndLaterJoinsStartMuted)
 {
     using Calls = std::vector<std::string>;
-    CCustomerInfo stranger;
-    stranger.customer_id = 992;
-    stranger.device_id = "actions-unknown-2";
-    stranger.device_type = 3;
     const struct {
         int myRole;
         CCustomerInfo* acting;
@@ -411,14 +388,31 @@ TEST_F(RoomHostActionsTest, LiftingTheMuteAsksAClosedMicrophoneToOpen)
         EXPECT_TRUE(BoxText(box).contains(QString::fromUtf8(c.text))) << BoxText(box).toStdString();
     }
     box->hide();
-    CCustomerInfo stranger;
-    stranger.customer_id = 993;
-    stranger.device_id = "actions-unknown-3";
-    stranger.device_type = 3;
     hub->GetMyVideoCtrl()->SetOpenMic(false);
     actions->OnAllMicsOpened(stranger);
     EXPECT_FALSE(box->isVisible()) << "nobody known lifted it";
     EXPECT_TRUE(recorder->calls.empty());
+}
+
+// The word for the manager behind a room-wide action, used for the mute of
+// all and for a rename: role 0 counts as host only for the mute of all.
+TEST(RoomHostActionsWordTest, TheManagersWordFollowsTheRole)
+{
+    const struct {
+        int role;
+        bool muteAll;
+        QString word;
+    } cases[] = {
+        {1, false, QStringLiteral("主持人")}, {1, true, QStringLiteral("主持人")},
+        {2, false, QStringLiteral("管理员")}, {2, true, QStringLiteral("管理员")},
+        {0, true, QStringLiteral("主持人")},  {0, false, QString()},
+        {3, true, QString()},
+    };
+    for (const auto& c : cases) {
+        CVideoCtrl ctrl;
+        ctrl.SetRole(c.role);
+        EXPECT_EQ(RoomHostActions::ManagerWord(&ctrl, c.muteAll), c.word) << c.role << " " << c.muteAll;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "roomjoin.h"
 #include "roomjoinhost_fake.h"
 
+#include "thisclient.h"
 #include "qglobaldata.h"
 #include "roomidentity.h"
 #include "testenv.h"
@@ -208,22 +209,11 @@ TEST_F(RoomJoinTest, AGroupSwitchsJoinIsTakenOnceOrDroppedByALeave)
 
 // The join's steps against a host that records every call in one list,
 // tiles included, so the order of a re-join's effects can be read.
-class StepHost : public RecordingJoinSteps {
-public:
-    bool RoomShown() const override { return true; }
-    bool RoomExiting() const override { return false; }
-    bool AnswersMessage(int) const override { return true; }
-    void HandleMessage(const KoMsgPayload&) override {}
-    void Joined(const FullCustomerInfo&) override {}
-    void AddTile(const std::string& userId, CVideoCtrl*) override { Note("tile " + userId); }
-    void TilesFilled() override {}
-};
-
 class RoomJoinStepsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto owned = std::make_unique<StepHost>();
+        auto owned = std::make_unique<PlainJoinSteps>();
         host = owned.get();
         join = std::make_unique<RoomJoin>(nullptr, std::move(owned));
         hub = QGlobalData::Instance();
@@ -245,27 +235,10 @@ protected:
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         CKoSignalHelper::GetInstance().m_bInGroupDiscussion = false;
     }
-    static FullCustomerInfo Self()
-    {
-        FullCustomerInfo p;
-        p.customer.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        p.customer.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        p.customer.device_type = CGlobal::Instance().GetDeviceType();
-        p.userName = "Me";
-        p.identity = 1;
-        p.role = 3;
-        return p;
-    }
+    static FullCustomerInfo Self() { return SelfRecord(3); }
     static FullCustomerInfo Other(int n, int identity = 1)
     {
-        FullCustomerInfo p;
-        p.customer.customer_id = 700 + n;
-        p.customer.device_id = "rj-dev-" + std::to_string(n);
-        p.customer.device_type = 3;
-        p.userName = "P" + std::to_string(n);
-        p.identity = identity;
-        p.role = 3;
-        return p;
+        return OtherRecord(700 + n, "rj-dev-" + std::to_string(n), "P" + std::to_string(n), identity);
     }
     static std::string Id(const FullCustomerInfo& p)
     {
@@ -280,7 +253,7 @@ protected:
         hub->InsertVideoCtrl(id, ctrl);
     }
 
-    StepHost* host = nullptr;
+    PlainJoinSteps* host = nullptr;
     std::unique_ptr<RoomJoin> join;
     QGlobalData* hub = nullptr;
 };

@@ -94,3 +94,16 @@ protected:
         calls.push_back(what + (a ? " 1" : " 0") + (b ? " 1" : " 0"));
     }
 };
+
+// A shown, staying room that answers every message and ignores it; only the
+// tiles join the recorded calls.
+class PlainJoinSteps : public RecordingJoinSteps {
+public:
+    bool RoomShown() const override { return true; }
+    bool RoomExiting() const override { return false; }
+    bool AnswersMessage(int) const override { return true; }
+    void HandleMessage(const KoMsgPayload&) override {}
+    void Joined(const FullCustomerInfo&) override {}
+    void AddTile(const std::string& userId, CVideoCtrl*) override { Note("tile " + userId); }
+    void TilesFilled() override {}
+};

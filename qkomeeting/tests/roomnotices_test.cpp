@@ -4,6 +4,7 @@
 
 #include "qglobaldata.h"
 #include "roommessagetable.h"
+#include "thisclient.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
@@ -41,9 +42,7 @@ protected:
     {
         hub = QGlobalData::Instance();
         hub->CreateMyVideoCtrl();
-        self.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        self.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        self.device_type = CGlobal::Instance().GetDeviceType();
+        self = ThisClient();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         hub->GetMyVideoCtrl()->SetUserId(IdOf(self));
         hub->GetMyVideoCtrl()->SetName(QStringLiteral("Me"));

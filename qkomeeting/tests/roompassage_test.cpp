@@ -6,6 +6,7 @@
 #include "roomjoinhost_fake.h"
 #include "qglobaldata.h"
 #include "testenv.h"
+#include "thisclient.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
@@ -37,17 +38,6 @@ public:
     void RemoveParticipant(const std::string& userId) override { calls.push_back("remove " + userId); }
 
     std::vector<std::string> calls;
-};
-
-class SilentJoinHost : public RecordingJoinSteps {
-public:
-    bool RoomShown() const override { return true; }
-    bool RoomExiting() const override { return false; }
-    bool AnswersMessage(int) const override { return true; }
-    void HandleMessage(const KoMsgPayload&) override {}
-    void Joined(const FullCustomerInfo&) override {}
-    void AddTile(const std::string&, CVideoCtrl*) override {}
-    void TilesFilled() override {}
 };
 
 class SilentLeaveHost : public RoomLeaveHost {
@@ -82,7 +72,7 @@ protected:
     {
         auto owned = std::make_unique<RecordingPassageHost>();
         host = owned.get();
-        passage = new RoomPassage(&room, std::move(owned), std::make_unique<SilentJoinHost>(),
+        passage = new RoomPassage(&room, std::move(owned), std::make_unique<PlainJoinSteps>(),
                                   std::make_unique<SilentLeaveHost>());
     }
 
@@ -163,15 +153,6 @@ CCustomerInfo Person(int id)
     return c;
 }
 
-CCustomerInfo SelfPerson()
-{
-    CCustomerInfo c;
-    c.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-    c.device_id = CKoAccountHelper::GetInstance().DeviceId();
-    c.device_type = CGlobal::Instance().GetDeviceType();
-    return c;
-}
-
 class RoomPassageEndTest : public RoomPassageTest {
 protected:
     void SetUp() override
@@ -209,11 +190,11 @@ TEST_F(RoomPassageEndTest, TheMeetingsEndLeavesWithItsTextAndCode)
          {"closeShare", "leave 65562"}},
         {"closed by its owner", [](RoomPassage& p) { p.OnOwnerForceClose(3); }, "会议发起人结束会议",
          {"closeShare", "leave 65565"}},
-        {"this client removed by a host", [](RoomPassage& p) { p.OnKickout(Person(1), SelfPerson()); },
+        {"this client removed by a host", [](RoomPassage& p) { p.OnKickout(Person(1), ThisClient()); },
          "主持人 Wang 将您请出会议", {"leave 65563"}},
-        {"this client removed by an administrator", [](RoomPassage& p) { p.OnKickout(Person(2), SelfPerson()); },
+        {"this client removed by an administrator", [](RoomPassage& p) { p.OnKickout(Person(2), ThisClient()); },
          "管理员 Zhao 将您请出会议", {"leave 65563"}},
-        {"this client removed by somebody unknown", [](RoomPassage& p) { p.OnKickout(Person(9), SelfPerson()); },
+        {"this client removed by somebody unknown", [](RoomPassage& p) { p.OnKickout(Person(9), ThisClient()); },
          "主持人将您请出会议", {"leave 65563"}},
         {"the RTC signalling not back", [](RoomPassage& p) { p.OnRtcReconnectTimeout(); }, "RTC信令断开！",
          {"leave 65564"}},
@@ -223,7 +204,7 @@ TEST_F(RoomPassageEndTest, TheMeetingsEndLeavesWithItsTextAndCode)
         delete passage;
         auto owned = std::make_unique<RecordingPassageHost>();
         host = owned.get();
-        passage = new RoomPassage(&room, std::move(owned), std::make_unique<SilentJoinHost>(),
+        passage = new RoomPassage(&room, std::move(owned), std::make_unique<PlainJoinSteps>(),
                                   std::make_unique<SilentLeaveHost>());
         c.end(*passage);
         EXPECT_EQ(passage->EndMessage(), QString::fromUtf8(c.text));

@@ -6,6 +6,7 @@
 #include "meetingmodifynamedlg.h"
 #include "qglobaldata.h"
 #include "testenv.h"
+#include "thisclient.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 
@@ -39,9 +40,7 @@ protected:
     {
         ControllerTest::SetUp();
         TipHook::Clear();
-        self.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        self.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        self.device_type = CGlobal::Instance().GetDeviceType();
+        self = ThisClient();
         other.customer_id = 912;
         other.device_id = "rename-other";
         other.device_type = 3;

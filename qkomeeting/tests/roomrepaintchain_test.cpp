@@ -2,42 +2,16 @@
 // the room, its paints counted.
 #include "roomrepaintchain.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEvent>
+#include "paintcounter.h"
+#include "testenv.h"
+
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-bool SpinUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 TEST(RoomRepaintChainTest, FiveRepaintsOneStepApartThenTheCountStartsAgain)
 {

@@ -8,6 +8,7 @@
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "testenv.h"
+#include "thisclient.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 
@@ -407,11 +408,7 @@ protected:
     }
     static CCustomerInfo SelfInfo()
     {
-        CCustomerInfo info;
-        info.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        info.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        info.device_type = CGlobal::Instance().GetDeviceType();
-        return info;
+        return ThisClient();
     }
     static CCustomerInfo Info(int n)
     {

@@ -4,6 +4,7 @@
 #include "roomsidepanels.h"
 
 #include "roompaneldropmenu.h"
+#include "sidepanelwidgets.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -85,38 +86,19 @@ protected:
     void SetUp() override
     {
         room.setGeometry(100, 100, 1000, 700);
-        w.room = &room;
-        w.videoFrame = new QFrame(&room);
-        w.videoFrame->setGeometry(0, 0, 1000, 700);
-        w.column = new QFrame(&room);
-        w.column->setGeometry(1000, 0, 319, 700);
+        w = BareSidePanel(&room);
         w.column->hide();
-        w.tabRow = new QWidget(w.column);
-        w.attendeeTab = new QPushButton(QStringLiteral("参会者"), w.tabRow);
-        w.chatTab = new QPushButton(QStringLiteral("聊天"), w.tabRow);
+        w.attendeeTab->setText(QStringLiteral("参会者"));
+        w.chatTab->setText(QStringLiteral("聊天"));
         w.attendeeTab->setGeometry(0, 0, 120, 40);
         w.chatTab->setGeometry(120, 0, 120, 40);
         for (QPushButton* b : {w.attendeeTab, w.chatTab}) {
             b->setCheckable(true);
             b->setAutoExclusive(true);
         }
-        w.dropButton = new QPushButton(w.tabRow);
         w.dropButton->setGeometry(0, 10, 20, 20);
-        w.panel = new QWidget(w.column);
-        w.floatingTitleBar = new QWidget(w.panel);
-        w.floatingTitle = new QLabel(w.floatingTitleBar);
-        w.closeButton = new QPushButton(w.floatingTitleBar);
-        w.tabs = new QStackedWidget(w.panel);
-        w.tabs->addWidget(new QWidget(w.tabs));
-        w.tabs->addWidget(new QWidget(w.tabs));
-        w.attendeePages = new QStackedWidget(w.tabs->widget(0));
         for (int i = 0; i < 3; ++i)
             w.attendeePages->addWidget(new QWidget(w.attendeePages));
-        w.pageRow = new QWidget(w.tabs->widget(0));
-        w.allButton = new QPushButton(w.pageRow);
-        w.secondButton = new QPushButton(w.pageRow);
-        w.requestButton = new QPushButton(w.pageRow);
-        w.requestDot = new QLabel(w.requestButton);
         room.show();
         panels = std::make_unique<RoomSidePanels>(nullptr, std::make_unique<RecordingHost>(host), w);
     }

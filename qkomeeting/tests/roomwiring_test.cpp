@@ -11,6 +11,7 @@
 #include "meetingroomdialogaccess.h"
 #include "meetingroomgroupdiscussion.h"
 #include "meetingroomgroupdiscussionin.h"
+#include "roomboxes.h"
 #include "toolbarwidget.h"
 
 #include <komeetingdll/sdksignal.h>
@@ -68,14 +69,6 @@ protected:
         for (const TipRecord& r : TipHook::Records())
             n += r.opener == QLatin1String("ShowSingleMsgBoxOn");
         return n;
-    }
-    static QString BoxText(DlgTORMsgBox* box)
-    {
-        QString all;
-        if (box)
-            for (QLabel* l : box->findChildren<QLabel*>())
-                all += l->text() + QLatin1Char('|');
-        return all;
     }
     const RecordingAdapter::EventCall* LastEvent(const std::string& code) const
     {

@@ -6,6 +6,7 @@
 #include <komeetingdll/kosignalhelper.h>
 
 #include <cstdlib>
+#include <string>
 
 inline CCustomerInfo ThisClient()
 {
@@ -23,4 +24,29 @@ inline CCustomerInfo AnotherClient()
     other.device_id = "dev-other";
     other.device_type = 3;
     return other;
+}
+
+// This client as a participant record, named "Me".
+inline FullCustomerInfo SelfRecord(int role)
+{
+    FullCustomerInfo p;
+    p.customer = ThisClient();
+    p.userName = "Me";
+    p.identity = 1;
+    p.role = role;
+    return p;
+}
+
+// Somebody else on a desktop device, an attendee (role 3).
+inline FullCustomerInfo OtherRecord(int customerId, const std::string& device, const std::string& name,
+                                    int identity)
+{
+    FullCustomerInfo p;
+    p.customer.customer_id = customerId;
+    p.customer.device_id = device;
+    p.customer.device_type = 3;
+    p.userName = name;
+    p.identity = identity;
+    p.role = 3;
+    return p;
 }

@@ -31,6 +31,7 @@
 #include <localcloud/localcloudscript.h>
 #include "cloudlogin.h"
 
+#include "devicelists.h"
 #include "devicetable.h"
 #include "engine.h"
 #include "testsettings.h"
@@ -172,12 +173,11 @@ TEST_F(EngineTest, CollectionsFollowTheTableAndOldListsStayReadable)
     ASSERT_EQ(first->GetCount(), 1u);
     EXPECT_STREQ(first->GetDeviceName(0), "Cam A");
     EXPECT_STREQ(first->GetDeviceId(5), "");
-    uint32_t n = 0;
-    const KoCloudRTCCameraCapability* caps = nullptr;
-    ASSERT_TRUE(first->GetDeviceCaps("a", n, caps));
-    ASSERT_EQ(n, 1u);
-    EXPECT_EQ(caps[0].height, 240);
-    EXPECT_FALSE(first->GetDeviceCaps("zz", n, caps));
+    const auto caps = CapsOf(first, "a");
+    ASSERT_TRUE(caps);
+    ASSERT_EQ(caps->size(), 1u);
+    EXPECT_EQ(caps->front().height, 240);
+    EXPECT_FALSE(CapsOf(first, "zz"));
     EXPECT_EQ(engine.GetCameraDevices(), first); // unchanged table, same list
     EXPECT_STREQ(engine.GetDefaultDeviceId(0), "m");
     EXPECT_STREQ(engine.GetDefaultDeviceId(1), "s");
@@ -912,21 +912,15 @@ TEST_F(EngineTest, TheDeviceTableIsTheSettingsAndNeverTheEnvironments)
     const std::string named = dir.file("named.json");
     std::ofstream(named) << R"({"cameras":[{"name":"Named","id":"named-cam"}]})";
     WriteTable(R"({"cameras":[{"name":"From the environment","id":"env-cam"}]})");
-    const auto ids = [](IKoCloudRTCDeviceCollection* list) {
-        std::vector<std::string> out;
-        for (uint32_t i = 0; i < list->GetCount(); ++i)
-            out.push_back(list->GetDeviceId(i));
-        return out;
-    };
     {
         kortc::Engine engine{kortc::EngineSettings{kortc::Engine::kStatsIntervalMs, named}};
-        EXPECT_EQ(ids(engine.GetCameraDevices()), std::vector<std::string>{"named-cam"});
+        EXPECT_EQ(Ids(engine.GetCameraDevices()), std::vector<std::string>{"named-cam"});
         engine.Shutdown();
     }
     {
         // The machine's devices (none, or whatever this machine has).
         kortc::Engine engine;
-        for (const std::string& id : ids(engine.GetCameraDevices()))
+        for (const std::string& id : Ids(engine.GetCameraDevices()))
             EXPECT_NE(id, "env-cam");
         engine.Shutdown();
     }

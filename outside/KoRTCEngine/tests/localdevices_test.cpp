@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "devicelists.h"
 #include "localdevices.h"
 #include "soundsteps.h"
 
@@ -104,14 +105,6 @@ struct Surroundings {
     }
 };
 
-std::vector<std::string> Ids(IKoCloudRTCDeviceCollection* list)
-{
-    std::vector<std::string> out;
-    for (uint32_t i = 0; i < list->GetCount(); ++i)
-        out.push_back(list->GetDeviceId(i));
-    return out;
-}
-
 // A table change, what is told of it, and the HDMI signal's word.
 struct RescanCase {
     const char* what;
@@ -173,12 +166,11 @@ TEST(LocalDevicesTest, AListStaysTheSameUntilItChangesAndAnOldOneStaysReadable)
     EXPECT_NE(second, first);
     EXPECT_STREQ(second->GetDeviceName(0), "Back");
     EXPECT_STREQ(first->GetDeviceName(0), "Front");
-    uint32_t count = 0;
-    const KoCloudRTCCameraCapability* caps = nullptr;
-    ASSERT_TRUE(first->GetDeviceCaps("c1", count, caps));
-    ASSERT_EQ(count, 1u);
-    EXPECT_EQ(caps[0].width, 640);
-    EXPECT_FALSE(first->GetDeviceCaps("c9", count, caps));
+    const auto caps = CapsOf(first, "c1");
+    ASSERT_TRUE(caps);
+    ASSERT_EQ(caps->size(), 1u);
+    EXPECT_EQ(caps->front().width, 640);
+    EXPECT_FALSE(CapsOf(first, "c9"));
     EXPECT_STREQ(first->GetDeviceId(5), "");
 }
 
