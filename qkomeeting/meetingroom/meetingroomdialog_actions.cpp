@@ -27,15 +27,6 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
-
 void MeetingRoomDialog::slotClickAttendeeCamera(CVideoCtrl* ctrl, bool open)
 {
     m_media->MemberSwitches().ListCameraClicked(ctrl, open);

@@ -24,20 +24,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-}
-
-} // namespace
-
 // ---- meeting-wide settings (roomnotices.cpp) ---------------------------------
 
 void MeetingRoomDialog::NoticesLink::Notice(const QString& text) { m_room.m_announce->Tip(text); }

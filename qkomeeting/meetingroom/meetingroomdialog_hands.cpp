@@ -40,30 +40,6 @@ QString Tr(const char* text)
     return QCoreApplication::translate("MeetingRoomDialog", text);
 }
 
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-}
-
-CVideoCtrl* MapControl(const std::string& userId)
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    QMutexLocker lock(&hub->m_mutexUserVideo);
-    auto it = hub->m_UserVideoMap.find(userId);
-    return it == hub->m_UserVideoMap.end() ? nullptr : it->second;
-}
-
-// The word for who muted everybody (role 0 counts as host) or ended it.
-QString AllMuteApplicantWord(const CVideoCtrl* ctrl, bool muteAll)
-{
-    const int role = ctrl->GetRole();
-    if (role == 1 || (muteAll && role == 0))
-        return Tr("主持人");
-    if (role == 2)
-        return Tr("管理员");
-    return QString();
-}
-
 } // namespace
 
 void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)

@@ -23,17 +23,6 @@
 #include <QDebug>
 #include <QPointer>
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-void Tip(const QString& text) { Toast::showTipMeetingRoom(text, nullptr, nullptr, QString(), 3000, true); }
-
-} // namespace
-
 void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
 {
     m_peopleArea->Invite().AskForHelp(askHelp);

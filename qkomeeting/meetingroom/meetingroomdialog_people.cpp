@@ -49,28 +49,6 @@
 #include <set>
 #include <utility>
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-}
-
-
-int LocalRole()
-{
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    return me ? me->GetRole() : 0;
-}
-
-} // namespace
-
 int ExitReasonForExitMessage(uintptr_t code)
 {
     if (code == 100006)

@@ -12,15 +12,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
-
 // ---- what the requests ask of the room ---------------------------------------------------
 
 void MeetingRoomDialog::RequestsLink::Tip(const QString& text)

@@ -29,11 +29,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
 std::string UserIdOf(const CCustomerInfo& info)
 {
     return CKoAccountHelper::GetInstance().GetMeetingUserId(info);

@@ -222,8 +222,9 @@ TEST_F(RoomGeometryTest, FittingTakesTheScreensMinimumAndKeepsAFilledScreenFille
             EXPECT_EQ(room->geometry().topLeft(), filled.topLeft());
             EXPECT_EQ(room->height(), filled.height());
             EXPECT_EQ(room->width(), std::max(filled.width(), min.width));
-            if (c.state == 1)
+            if (c.state == 1) {
                 EXPECT_EQ(frame->Margins(), QMargins(0, 0, 0, 0));
+            }
         }
     }
     calls.captionSide = nullptr;

@@ -315,8 +315,9 @@ TEST_F(RoomHostActionsTest, AManagersBroadcastClosesTheOwnDeviceOrAsksBeforeItOp
         }
         EXPECT_EQ(recorder->calls, c.calls);
         EXPECT_EQ(c.device == Camera ? me->IsOpenCamera() : me->IsOpenMic(), c.openAfter);
-        if (c.device == Camera && (!c.open || c.agree))
+        if (c.device == Camera && (!c.open || c.agree)) {
             EXPECT_EQ(CGlobal::Instance().IsCurKeepCameraOff(), !c.open) << "later joins keep the host's word";
+        }
     }
     CGlobal::Instance().SetCurKeepCameraOff(false);
 }

@@ -106,8 +106,9 @@ TEST_F(RoomSpeakersTest, TheLoudestTakesTheFocusOnlyWhereTheLayoutLetsTheVoiceMo
         Volumes({{ids[1], 50}}, QString::fromUtf8(c.loudest));
         EXPECT_EQ(host->focused, c.focused ? std::vector<std::string>{c.loudest} : std::vector<std::string>{})
             << c.usable << " " << c.loudest;
-        if (c.focused)
+        if (c.focused) {
             EXPECT_EQ(speakers->VoiceState(), 1);
+        }
     }
 }
 
