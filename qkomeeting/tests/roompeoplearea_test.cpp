@@ -12,6 +12,7 @@
 #include "paneltestsupport.h"
 #include "qglobaldata.h"
 #include "resizeablewindowwidget.h"
+#include "sidepanelwidgets.h"
 #include "testenv.h"
 #include "videoctrl.h"
 
@@ -166,35 +167,19 @@ protected:
     }
     void MakeWidgets()
     {
-        panel.room = &room;
-        panel.videoFrame = new QFrame(&room);
-        panel.videoFrame->setGeometry(0, 0, 1000, 700);
-        panel.column = new QFrame(&room);
-        panel.column->setGeometry(1000, 0, 319, 700);
-        panel.tabRow = new QWidget(panel.column);
-        panel.attendeeTab = new QPushButton(panel.tabRow);
-        panel.chatTab = new QPushButton(panel.tabRow);
-        panel.dropButton = new QPushButton(panel.tabRow);
-        panel.panel = new QWidget(panel.column);
-        panel.floatingTitleBar = new QWidget(panel.panel);
-        panel.floatingTitle = new QLabel(panel.floatingTitleBar);
-        panel.closeButton = new QPushButton(panel.floatingTitleBar);
-        panel.tabs = new QStackedWidget(panel.panel);
-        panel.tabs->addWidget(new QWidget(panel.tabs));
-        chatHolder = new QWidget(panel.tabs);
-        panel.tabs->addWidget(chatHolder);
-        panel.attendeePages = new QStackedWidget(panel.tabs->widget(0));
+        panel = BareSidePanel(&room);
+        chatHolder = panel.tabs->widget(1);
         pages.pages = panel.attendeePages;
         pages.allFrame = new ResizeableWindowWidget(pages.pages);
         pages.secondFrame = new ResizeableWindowWidget(pages.pages);
         pages.pages->addWidget(pages.allFrame);
         pages.pages->addWidget(pages.secondFrame);
         pages.pages->addWidget(new QWidget(pages.pages));
-        panel.pageRow = pages.pageRow = new QWidget(panel.tabs->widget(0));
-        panel.allButton = pages.allButton = new QPushButton(pages.pageRow);
-        panel.secondButton = pages.secondButton = new QPushButton(pages.pageRow);
-        panel.requestButton = pages.requestButton = new QPushButton(pages.pageRow);
-        panel.requestDot = pages.requestDot = new QLabel(pages.requestButton);
+        pages.pageRow = panel.pageRow;
+        pages.allButton = panel.allButton;
+        pages.secondButton = panel.secondButton;
+        pages.requestButton = panel.requestButton;
+        pages.requestDot = panel.requestDot;
         pages.underline = new QFrame(pages.pageRow);
         pages.search = new QLineEdit(panel.tabs->widget(0));
         pages.floatingTitleBar = panel.floatingTitleBar;

@@ -10,6 +10,7 @@
 
 #include "ckosignallistener.h"
 #include "qglobaldata.h"
+#include "thisclient.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 
@@ -53,26 +54,11 @@ protected:
         hub->m_bRecreateDeviceID = false;
         ControllerTest::TearDown();
     }
-    static FullCustomerInfo Self()
-    {
-        FullCustomerInfo p;
-        p.customer.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        p.customer.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        p.customer.device_type = CGlobal::Instance().GetDeviceType();
-        p.userName = "Me";
-        p.identity = 1;
-        p.role = 1;
-        return p;
-    }
+    static FullCustomerInfo Self() { return SelfRecord(1); }
     static FullCustomerInfo Other(int id, int identity = 1, const std::string& device = {})
     {
-        FullCustomerInfo p;
-        p.customer.customer_id = 500 + id;
-        p.customer.device_id = device.empty() ? "dev-" + std::to_string(id) : device;
-        p.customer.device_type = 3;
-        p.userName = "P" + std::to_string(id);
-        p.identity = identity;
-        p.role = 3;
+        FullCustomerInfo p = OtherRecord(500 + id, device.empty() ? "dev-" + std::to_string(id) : device,
+                                         "P" + std::to_string(id), identity);
         p.join_time = 1000 + id;
         return p;
     }
