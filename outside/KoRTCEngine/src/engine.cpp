@@ -76,12 +76,7 @@ void Engine::Shutdown()
     }
     StopSpeakerDeviceTest();
     m_deviceTests.Stop();
-    std::unique_ptr<ReachProbe> reach;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        reach = std::move(m_reach);
-    }
-    reach.reset();
+    m_reach.Stop();
     // No word from SDL may reach a stopped report thread.
     m_localDevices.StopWatch();
     // After every loop that hands pictures over has ended.
@@ -450,24 +445,7 @@ void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param)
 
 uint32_t Engine::TestNetworkReachable(const char* host, bool, int value)
 {
-    const std::string target = host ? host : "";
-    const int timeoutMs = value > 0 ? value : 10000;
-    uint32_t id;
-    ReachProbe* reach;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        id = ++m_nextProbe;
-        if (!m_reach)
-            m_reach = std::make_unique<ReachProbe>([this](uint32_t probe, const std::string& address, bool reached, int cost) {
-                Report_([probe, address, reached, cost](IKoCloudRTCEngineCallback* cb) {
-                    cb->OnDetectNetworkReachable(probe, address.c_str(), reached, cost);
-                });
-            });
-        reach = m_reach.get();
-        // Started under the lock: a shutdown takes the probe away only after it.
-        reach->Start(id, target, timeoutMs);
-    }
-    return id;
+    return m_reach.Start(host ? host : "", value);
 }
 
 } // namespace kortc

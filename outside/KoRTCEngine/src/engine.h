@@ -26,6 +26,7 @@
 #include "logsink.h"
 #include "inboundmembers.h"
 #include "previewstream.h"
+#include "reachprobe.h"
 #include "receivedtally.h"
 #include "renderhub.h"
 #include "roadmedia.h"
@@ -52,7 +53,6 @@ struct ReceivedFrame;
 
 namespace kortc {
 
-class ReachProbe;
 class RecordFile;
 class SoundReceiveStream;
 class VideoReceiveStream;
@@ -316,8 +316,12 @@ private:
     std::string m_serviceKey; // the meeting's service key: the media socket's bearer
     // The devices, their lists and their choice, under their own locks.
     LocalDevices m_localDevices{DeviceNeighbours()};
-    uint32_t m_nextProbe = 0;
-    std::unique_ptr<ReachProbe> m_reach; // the network check's tests, on its own thread
+    // The network check's tests, on its own thread.
+    ReachProbe m_reach{[this](uint32_t probe, const std::string& address, bool reached, int cost) {
+        Report_([probe, address, reached, cost](IKoCloudRTCEngineCallback* cb) {
+            cb->OnDetectNetworkReachable(probe, address.c_str(), reached, cost);
+        });
+    }};
     bool m_publishing = false;
     // Under m_mu: the camera's pictures leave only while the video is
     // published and the user has the camera open (the local preview runs):
