@@ -280,10 +280,9 @@ RoadMedia::Neighbours Engine::RoadNeighbours()
         const bool localAudio = m_sound.Capturing(), shareAudio = m_sound.ShareAudio();
         const LocalShare::Shape sub = m_share.Current();
         const LocalDevices::Now devices = m_localDevices.Present();
-        std::lock_guard<std::mutex> lock(m_mu);
         // A share's computer sound goes out on this end's sound stream.
         s["audio"] = localAudio || (shareAudio && sub.sharing);
-        s["video"] = CameraSendingLocked();
+        s["video"] = CameraSending();
         s["level"] = localAudio && devices.mic ? devices.micLevel : 0;
         s["sub"] = sub.sharing;
         s["subWidth"] = sub.sharing ? sub.width : 0;
@@ -297,22 +296,11 @@ RoadMedia::Neighbours Engine::RoadNeighbours()
 
 bool Engine::EnableEncodeDualStreamMode(int layers)
 {
-    // 0 (false) and 1 send the big stream alone; 2 and 3 the small one too.
-    if (layers < 0 || layers > 3)
-        return false;
-    m_camera.SetDual(layers >= 2);
-    Log("EnableEncodeDualStreamMode " + std::to_string(layers));
-    return true;
+    return m_camera.SetLayers(layers);
 }
 void Engine::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& p)
 {
-    // Resolution codes: 114 1080p, 108 360p, anything else 720p (112).
-    CameraSend::Encoding e;
-    e.width = p.resolution == 114 ? 1920 : p.resolution == 108 ? 640 : 1280;
-    e.height = p.resolution == 114 ? 1080 : p.resolution == 108 ? 360 : 720;
-    e.fps = p.fps > 0 ? p.fps : 25;
-    m_camera.SetEncoding(e);
-    Log("SetVideoEncoderParam " + std::to_string(p.resolution) + " fps " + std::to_string(p.fps));
+    m_camera.SetEncoderParam(p.resolution, p.fps);
 }
 void Engine::SetLogReportItem(TagKoCloudRTCLogReportItem item, int value, const char*)
 {
@@ -375,26 +363,12 @@ void Engine::StopLocalAudio()
 }
 bool Engine::StartPublishVideoStream()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_session.InRoom())
-            return false;
-        m_publishing = true;
-    }
-    m_roadMedia.SendStream();
-    return true;
+    return m_camera.Publish(true);
 }
 
 bool Engine::StopPublishVideoStream()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_session.InRoom())
-            return false;
-        m_publishing = false;
-    }
-    m_roadMedia.SendStream();
-    return true;
+    return m_camera.Publish(false);
 }
 
 int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback)
@@ -435,12 +409,7 @@ void Engine::SetCaptureCursor(bool on)
 // keeps the frame rate and gives up size first, clarity the other way round.
 void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param)
 {
-    if (param.preference != int32_t(webrtc::QosPreference::Smooth) && param.preference != int32_t(webrtc::QosPreference::Clarity)) {
-        Log("SetNetworkQosParam: preference " + std::to_string(param.preference) + " ignored");
-        return;
-    }
     m_roadMedia.SetQosPreference(param.preference);
-    Log(std::string("SetNetworkQosParam: ") + (param.preference == 1 ? "smooth" : "clarity") + " first");
 }
 
 uint32_t Engine::TestNetworkReachable(const char* host, bool, int value)

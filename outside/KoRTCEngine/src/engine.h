@@ -299,7 +299,7 @@ private:
     // What the device tests read and report (src/enginedevices.cpp).
     DeviceTests::Events DeviceTestEvents();
 
-    // The façade's own state: publishing, the callback and the cloud's settings.
+    // The façade's own state: the callback and the cloud's settings.
     // Taken after the share outlet's lock, before the room's, the
     // preview's and the road media's; the call sound's, the camera's and
     // the tallies' locks are leaves taken without it (their loops read it
@@ -322,11 +322,10 @@ private:
             cb->OnDetectNetworkReachable(probe, address.c_str(), reached, cost);
         });
     }};
-    bool m_publishing = false;
-    // Under m_mu: the camera's pictures leave only while the video is
-    // published and the user has the camera open (the local preview runs):
-    // publishing alone, as the microphone's start does, sends no picture.
-    bool CameraSendingLocked() const { return m_publishing && m_preview.PreviewOn(); }
+    // The camera's pictures leave only while the video is published and
+    // the user has the camera open (the local preview runs): publishing
+    // alone, as the microphone's start does, sends no picture.
+    bool CameraSending() const { return m_camera.Published() && m_preview.PreviewOn(); }
     // The render callbacks, each drawn on a thread of its own (declared
     // after what Log uses).
     RenderHub m_render{[this](const std::string& line) { Log(line); },
