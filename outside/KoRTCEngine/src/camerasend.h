@@ -2,9 +2,10 @@
 // The camera's pictures on their way to the room: read from a V4L2 camera
 // or drawn, at the encoder's size and rate (or the link's lower step),
 // encoded big and small on the two streams' own threads and handed to the
-// road. Its settings (size and rate, the small stream's switch, the key
-// frames asked for, the road's word on the uplink) are its own, under its
-// own lock or atomic; no neighbour is called with that lock held.
+// road. Its settings (size and rate, the small stream's switch, whether it
+// is published, the key frames asked for, the road's word on the uplink)
+// are its own, under its own lock or atomic; no neighbour is called with
+// that lock held.
 
 #include <atomic>
 #include <chrono>
