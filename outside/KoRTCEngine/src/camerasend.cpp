@@ -21,6 +21,37 @@ int64_t NowUs()
 
 CameraSend::CameraSend(Neighbours neighbours, SentTally& sent) : m_n(std::move(neighbours)), m_sent(sent) {}
 
+bool CameraSend::Publish(bool on)
+{
+    if (!m_n.inRoom || !m_n.inRoom())
+        return false;
+    m_published = on;
+    if (m_n.published)
+        m_n.published();
+    return true;
+}
+
+bool CameraSend::SetLayers(int layers)
+{
+    if (layers < 0 || layers > 3)
+        return false;
+    SetDual(layers >= 2);
+    if (m_n.log)
+        m_n.log("EnableEncodeDualStreamMode " + std::to_string(layers));
+    return true;
+}
+
+void CameraSend::SetEncoderParam(int resolution, int fps)
+{
+    Encoding e;
+    e.width = resolution == 114 ? 1920 : resolution == 108 ? 640 : 1280;
+    e.height = resolution == 114 ? 1080 : resolution == 108 ? 360 : 720;
+    e.fps = fps > 0 ? fps : 25;
+    SetEncoding(e);
+    if (m_n.log)
+        m_n.log("SetVideoEncoderParam " + std::to_string(resolution) + " fps " + std::to_string(fps));
+}
+
 void CameraSend::SetEncoding(const Encoding& encoding)
 {
     std::lock_guard<std::mutex> lock(m_mu);

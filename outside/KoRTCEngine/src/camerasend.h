@@ -2,9 +2,10 @@
 // The camera's pictures on their way to the room: read from a V4L2 camera
 // or drawn, at the encoder's size and rate (or the link's lower step),
 // encoded big and small on the two streams' own threads and handed to the
-// road. Its settings (size and rate, the small stream's switch, the key
-// frames asked for, the road's word on the uplink) are its own, under its
-// own lock or atomic; no neighbour is called with that lock held.
+// road. Its settings (size and rate, the small stream's switch, whether it
+// is published, the key frames asked for, the road's word on the uplink)
+// are its own, under its own lock or atomic; no neighbour is called with
+// that lock held.
 
 #include <atomic>
 #include <chrono>
@@ -48,6 +49,11 @@ public:
         // camera cannot be opened or stopped giving pictures.
         std::function<void(const std::string& error)> encoderFailed, cameraFailed;
         WireSize wireSize;
+        // Whether this end is in a room, and the road's word that the
+        // stream's description changed (called after each publishing call).
+        std::function<bool()> inRoom;
+        std::function<void()> published;
+        std::function<void(const std::string& line)> log;
     };
     static constexpr int kLeastKbps = 50; // an encoder asked for less still makes pictures
 
@@ -63,8 +69,20 @@ public:
     };
     void SetEncoding(const Encoding& encoding);
     Encoding GetEncoding() const;
+    // Publishes the pictures or takes them back; false outside a room,
+    // where nothing changes.
+    bool Publish(bool on);
+    // The video is published: its pictures leave while the camera is open.
+    bool Published() const { return m_published; }
+    // The user's layer count: 0 and 1 send the big stream alone, 2 and 3
+    // the small one too; false (nothing changes) for any other.
+    bool SetLayers(int layers);
+    // The user's resolution code (114 1080p, 108 360p, any other 720p) and
+    // rate (none given: 25).
+    void SetEncoderParam(int resolution, int fps);
     // The small stream is encoded and sent too.
     void SetDual(bool on) { m_dual = on; }
+    bool Dual() const { return m_dual; }
     // Any thread: the next picture of that stream is a key frame.
     void RequestKeyFrame(bool small) { (small ? m_keySmall : m_keyBig) = true; }
     // The road's word on the uplink: what it takes for video in kbps, and
@@ -86,6 +104,7 @@ private:
     Encoding m_encoding; // under m_mu
     std::atomic<bool> m_keyBig{false}, m_keySmall{false};
     std::atomic<bool> m_dual{true};
+    std::atomic<bool> m_published{false};
     std::atomic<int> m_roadTargetKbps{0}; // 0 none
     std::atomic<uint64_t> m_roadStep{0};  // PackStep, 0 none
     std::atomic<uint64_t> m_sentSize{0};  // PackStep with fps 0, 0 none yet

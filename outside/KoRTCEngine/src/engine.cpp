@@ -76,12 +76,7 @@ void Engine::Shutdown()
     }
     StopSpeakerDeviceTest();
     m_deviceTests.Stop();
-    std::unique_ptr<ReachProbe> reach;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        reach = std::move(m_reach);
-    }
-    reach.reset();
+    m_reach.Stop();
     // No word from SDL may reach a stopped report thread.
     m_localDevices.StopWatch();
     // After every loop that hands pictures over has ended.
@@ -285,10 +280,9 @@ RoadMedia::Neighbours Engine::RoadNeighbours()
         const bool localAudio = m_sound.Capturing(), shareAudio = m_sound.ShareAudio();
         const LocalShare::Shape sub = m_share.Current();
         const LocalDevices::Now devices = m_localDevices.Present();
-        std::lock_guard<std::mutex> lock(m_mu);
         // A share's computer sound goes out on this end's sound stream.
         s["audio"] = localAudio || (shareAudio && sub.sharing);
-        s["video"] = CameraSendingLocked();
+        s["video"] = CameraSending();
         s["level"] = localAudio && devices.mic ? devices.micLevel : 0;
         s["sub"] = sub.sharing;
         s["subWidth"] = sub.sharing ? sub.width : 0;
@@ -302,22 +296,11 @@ RoadMedia::Neighbours Engine::RoadNeighbours()
 
 bool Engine::EnableEncodeDualStreamMode(int layers)
 {
-    // 0 (false) and 1 send the big stream alone; 2 and 3 the small one too.
-    if (layers < 0 || layers > 3)
-        return false;
-    m_camera.SetDual(layers >= 2);
-    Log("EnableEncodeDualStreamMode " + std::to_string(layers));
-    return true;
+    return m_camera.SetLayers(layers);
 }
 void Engine::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& p)
 {
-    // Resolution codes: 114 1080p, 108 360p, anything else 720p (112).
-    CameraSend::Encoding e;
-    e.width = p.resolution == 114 ? 1920 : p.resolution == 108 ? 640 : 1280;
-    e.height = p.resolution == 114 ? 1080 : p.resolution == 108 ? 360 : 720;
-    e.fps = p.fps > 0 ? p.fps : 25;
-    m_camera.SetEncoding(e);
-    Log("SetVideoEncoderParam " + std::to_string(p.resolution) + " fps " + std::to_string(p.fps));
+    m_camera.SetEncoderParam(p.resolution, p.fps);
 }
 void Engine::SetLogReportItem(TagKoCloudRTCLogReportItem item, int value, const char*)
 {
@@ -380,26 +363,12 @@ void Engine::StopLocalAudio()
 }
 bool Engine::StartPublishVideoStream()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_session.InRoom())
-            return false;
-        m_publishing = true;
-    }
-    m_roadMedia.SendStream();
-    return true;
+    return m_camera.Publish(true);
 }
 
 bool Engine::StopPublishVideoStream()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_session.InRoom())
-            return false;
-        m_publishing = false;
-    }
-    m_roadMedia.SendStream();
-    return true;
+    return m_camera.Publish(false);
 }
 
 int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback)
@@ -440,34 +409,12 @@ void Engine::SetCaptureCursor(bool on)
 // keeps the frame rate and gives up size first, clarity the other way round.
 void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param)
 {
-    if (param.preference != int32_t(webrtc::QosPreference::Smooth) && param.preference != int32_t(webrtc::QosPreference::Clarity)) {
-        Log("SetNetworkQosParam: preference " + std::to_string(param.preference) + " ignored");
-        return;
-    }
     m_roadMedia.SetQosPreference(param.preference);
-    Log(std::string("SetNetworkQosParam: ") + (param.preference == 1 ? "smooth" : "clarity") + " first");
 }
 
 uint32_t Engine::TestNetworkReachable(const char* host, bool, int value)
 {
-    const std::string target = host ? host : "";
-    const int timeoutMs = value > 0 ? value : 10000;
-    uint32_t id;
-    ReachProbe* reach;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        id = ++m_nextProbe;
-        if (!m_reach)
-            m_reach = std::make_unique<ReachProbe>([this](uint32_t probe, const std::string& address, bool reached, int cost) {
-                Report_([probe, address, reached, cost](IKoCloudRTCEngineCallback* cb) {
-                    cb->OnDetectNetworkReachable(probe, address.c_str(), reached, cost);
-                });
-            });
-        reach = m_reach.get();
-        // Started under the lock: a shutdown takes the probe away only after it.
-        reach->Start(id, target, timeoutMs);
-    }
-    return id;
+    return m_reach.Start(host ? host : "", value);
 }
 
 } // namespace kortc

@@ -26,6 +26,7 @@
 #include "logsink.h"
 #include "inboundmembers.h"
 #include "previewstream.h"
+#include "reachprobe.h"
 #include "receivedtally.h"
 #include "renderhub.h"
 #include "roadmedia.h"
@@ -52,7 +53,6 @@ struct ReceivedFrame;
 
 namespace kortc {
 
-class ReachProbe;
 class RecordFile;
 class SoundReceiveStream;
 class VideoReceiveStream;
@@ -299,7 +299,7 @@ private:
     // What the device tests read and report (src/enginedevices.cpp).
     DeviceTests::Events DeviceTestEvents();
 
-    // The façade's own state: publishing, the callback and the cloud's settings.
+    // The façade's own state: the callback and the cloud's settings.
     // Taken after the share outlet's lock, before the room's, the
     // preview's and the road media's; the call sound's, the camera's and
     // the tallies' locks are leaves taken without it (their loops read it
@@ -316,13 +316,16 @@ private:
     std::string m_serviceKey; // the meeting's service key: the media socket's bearer
     // The devices, their lists and their choice, under their own locks.
     LocalDevices m_localDevices{DeviceNeighbours()};
-    uint32_t m_nextProbe = 0;
-    std::unique_ptr<ReachProbe> m_reach; // the network check's tests, on its own thread
-    bool m_publishing = false;
-    // Under m_mu: the camera's pictures leave only while the video is
-    // published and the user has the camera open (the local preview runs):
-    // publishing alone, as the microphone's start does, sends no picture.
-    bool CameraSendingLocked() const { return m_publishing && m_preview.PreviewOn(); }
+    // The network check's tests, on its own thread.
+    ReachProbe m_reach{[this](uint32_t probe, const std::string& address, bool reached, int cost) {
+        Report_([probe, address, reached, cost](IKoCloudRTCEngineCallback* cb) {
+            cb->OnDetectNetworkReachable(probe, address.c_str(), reached, cost);
+        });
+    }};
+    // The camera's pictures leave only while the video is published and
+    // the user has the camera open (the local preview runs): publishing
+    // alone, as the microphone's start does, sends no picture.
+    bool CameraSending() const { return m_camera.Published() && m_preview.PreviewOn(); }
     // The render callbacks, each drawn on a thread of its own (declared
     // after what Log uses).
     RenderHub m_render{[this](const std::string& line) { Log(line); },

@@ -2,6 +2,8 @@
 
 #include "recorder.h"
 
+#include <QString>
+
 #include <algorithm>
 
 namespace kortc {
@@ -22,6 +24,45 @@ LocalRecording::LocalRecording(int fps, int sampleRate, Events events)
 LocalRecording::~LocalRecording()
 {
     Stop();
+}
+
+void LocalRecording::Record(int screen, const std::wstring& path)
+{
+    const std::string file = QString::fromStdWString(path).toStdString();
+    auto refuse = [this](int code, const std::string& why) {
+        if (m_events.log)
+            m_events.log("record refused: " + why);
+        if (m_events.refused)
+            m_events.refused(code, why);
+    };
+    if (Busy())
+        return refuse(kErrBusy, "a recording runs already");
+    if (file.empty())
+        return refuse(kErrFile, "no file named");
+    const GrabberPtr grabber = m_events.grabber ? m_events.grabber() : nullptr;
+    if (!grabber)
+        return refuse(kErrScreen, "no screen to record");
+    const std::vector<platform::x11::ScreenArea> screens = grabber->Screens();
+    if (screen < 0 || size_t(screen) >= screens.size())
+        return refuse(kErrScreen, "no screen " + std::to_string(screen));
+    const platform::x11::ScreenArea area = screens[size_t(screen)];
+    auto out = std::make_shared<RecordFile>();
+    std::string error;
+    if (!out->Open(file, area.width & ~1, area.height & ~1, m_fps, m_sampleRate, &error))
+        return refuse(kErrFile, error);
+    const std::string codec = out->VideoCodec();
+    const bool started = Start(grabber, area, out, [&] {
+        if (m_events.log)
+            m_events.log("record screen " + std::to_string(screen) + " with " + codec);
+        if (m_events.started)
+            m_events.started(screen, path);
+    });
+    if (!started) {
+        // Another caller's recording began meanwhile: this file is left unused.
+        std::string ignored;
+        out->Close(&ignored);
+        refuse(kErrBusy, "a recording runs already");
+    }
 }
 
 bool LocalRecording::Busy()

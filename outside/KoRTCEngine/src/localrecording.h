@@ -21,16 +21,27 @@ class RecordFile;
 
 class LocalRecording final {
 public:
+    // What it reads of the engine and tells it (none called with its locks held).
     struct Events {
+        std::function<GrabberPtr()> grabber; // the screens' grabber; null without an X server
         std::function<void(const std::string& line)> log;
+        std::function<void(int code, const std::string& why)> refused; // a start that did not begin
+        std::function<void(int screen, const std::wstring& path)> started;
         std::function<void(const std::string& error)> failed; // the file could not be written; it ended
         std::function<void()> stopped;                         // it ended as asked, the file complete
     };
+    static constexpr int kErrFile = -1003;   // the file cannot be made or written
+    static constexpr int kErrScreen = -1004; // no such screen, or no X server
+    static constexpr int kErrBusy = -1005;   // a recording runs already
+
     LocalRecording(int fps, int sampleRate, Events events);
     ~LocalRecording(); // stops a running one
     LocalRecording(const LocalRecording&) = delete;
     LocalRecording& operator=(const LocalRecording&) = delete;
 
+    // Records screen `screen` (of the grabber's screens) into the MP4 file
+    // `path`; a start that cannot begin is refused (logged, then `refused`).
+    void Record(int screen, const std::wstring& path);
     // True while one runs (one that ended by itself is done with here).
     bool Busy();
     // Records `area` into `out` (opened at the area's even size); `started`

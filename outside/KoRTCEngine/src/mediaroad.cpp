@@ -454,9 +454,14 @@ void RoadMedia::SyncSubscription(const std::string& userId)
 
 void RoadMedia::SetQosPreference(int preference)
 {
+    if (preference != int(webrtc::QosPreference::Smooth) && preference != int(webrtc::QosPreference::Clarity)) {
+        m_n.log("SetNetworkQosParam: preference " + std::to_string(preference) + " ignored");
+        return;
+    }
     m_qosPreference = preference;
     if (const Road road = m_n.road())
         road->SetQosPreference(webrtc::QosPreference(preference));
+    m_n.log(std::string("SetNetworkQosParam: ") + (preference == 1 ? "smooth" : "clarity") + " first");
 }
 
 // The stream stays off until its size changes; the caller is told once.

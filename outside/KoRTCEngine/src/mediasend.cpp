@@ -25,8 +25,7 @@ CameraSend::Neighbours Engine::CameraNeighbours()
         now.road = m_session.Road();
         now.self = m_session.SelfId();
         m_localDevices.CameraChoice(now.node, now.clip);
-        std::lock_guard<std::mutex> lock(m_mu);
-        now.sending = CameraSendingLocked() && connected;
+        now.sending = CameraSending() && connected;
     };
     n.draw = [](const CameraSend::Now& now, uint32_t frame, int width, int height, std::vector<char>& out) {
         if (now.clip) {
@@ -46,12 +45,9 @@ CameraSend::Neighbours Engine::CameraNeighbours()
         const auto road = std::static_pointer_cast<road::JanusRoad>(r);
         const webrtc::StreamKind kind = small ? webrtc::StreamKind::CameraSmall : webrtc::StreamKind::CameraBig;
         return [this, road, kind](const EncodedVideo& e) {
-            {
-                std::lock_guard<std::mutex> lock(m_mu);
-                // A camera closed while its picture was encoded sends nothing more.
-                if (!CameraSendingLocked())
-                    return false;
-            }
+            // A camera closed while its picture was encoded sends nothing more.
+            if (!CameraSending())
+                return false;
             return road->PushFrame(kind, e.bytes.data(), e.bytes.size(), e.keyFrame, e.captureUs, e.temporalLayer);
         };
     };
@@ -61,6 +57,9 @@ CameraSend::Neighbours Engine::CameraNeighbours()
         Report_([why](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrCamera, why.c_str()); });
     };
     n.wireSize = [](size_t bytes) { return RoadMedia::WireBytes(bytes, true); };
+    n.inRoom = [this] { return m_session.InRoom(); };
+    n.published = [this] { m_roadMedia.SendStream(); };
+    n.log = [this](const std::string& line) { Log(line); };
     return n;
 }
 

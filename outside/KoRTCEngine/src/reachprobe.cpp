@@ -61,6 +61,12 @@ ReachProbe::ReachProbe(Done done) : m_done(std::move(done)) {}
 
 ReachProbe::~ReachProbe()
 {
+    Stop();
+}
+
+void ReachProbe::Stop()
+{
+    std::lock_guard<std::mutex> stopping(m_stopMu);
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_stopping = true;
@@ -71,17 +77,20 @@ ReachProbe::~ReachProbe()
         m_thread.join();
 }
 
-void ReachProbe::Start(uint32_t id, const std::string& target, int timeoutMs)
+uint32_t ReachProbe::Start(const std::string& target, int timeoutMs)
 {
+    uint32_t id;
     {
         std::lock_guard<std::mutex> lock(m_mu);
+        id = ++m_lastId;
         if (m_stopping)
-            return;
-        m_tests.push_back({id, target, timeoutMs});
+            return id;
+        m_tests.push_back({id, target, timeoutMs > 0 ? timeoutMs : 10000});
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
     }
     m_cv.notify_all();
+    return id;
 }
 
 void ReachProbe::run()

@@ -19,13 +19,18 @@ public:
     // Each test's outcome, on the probe's thread.
     using Done = std::function<void(uint32_t id, const std::string& target, bool reached, int costMs)>;
     explicit ReachProbe(Done done);
-    // Tests not begun are dropped; one under way ends within its time-out.
+    // As Stop.
     ~ReachProbe();
     ReachProbe(const ReachProbe&) = delete;
     ReachProbe& operator=(const ReachProbe&) = delete;
 
-    // `target` is "host" or "host:port" (an IPv6 address in brackets).
-    void Start(uint32_t id, const std::string& target, int timeoutMs);
+    // Queues a test of `target`, "host" or "host:port" (an IPv6 address in
+    // brackets), within `timeoutMs` (none given: ten seconds); answers its
+    // id, counted from 1. After Stop an id is still given, the test never runs.
+    uint32_t Start(const std::string& target, int timeoutMs);
+    // Tests not begun are dropped; returns once one under way has ended
+    // (within its time-out) and the thread with it.
+    void Stop();
 
     // One test, on the caller's thread.
     static bool Reach(const std::string& target, int timeoutMs);
@@ -43,7 +48,9 @@ private:
     std::condition_variable m_cv;
     std::deque<Test> m_tests;
     bool m_stopping = false;
-    std::thread m_thread; // started with the first test
+    uint32_t m_lastId = 0;
+    std::mutex m_stopMu; // one Stop at a time joins the thread
+    std::thread m_thread; // started with the first test, under m_mu
 };
 
 } // namespace kortc

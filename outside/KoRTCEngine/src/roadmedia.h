@@ -93,8 +93,11 @@ public:
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(RoomMember&)>& change);
     // Tells the cloud which of the member's streams this end takes, when that changed.
     void SyncSubscription(const std::string& userId);
-    // SetNetworkQosParam's 1 smooth, 2 clarity: for the road now and those to come.
+    // 1 smooth, 2 clarity: for the road now and those to come; any other is
+    // logged and ignored.
     void SetQosPreference(int preference);
+    // The preference kept for the road; 0 while none was given.
+    int QosPreference() const { return m_qosPreference; }
     // A sending stream's encoder refused ("camera" or "share").
     void EncoderFailed(const std::string& stream, const std::string& error);
 

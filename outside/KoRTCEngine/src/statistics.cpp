@@ -65,8 +65,7 @@ StatsReporter::Neighbours Engine::StatsNeighbours()
         const LocalDevices::Now devices = m_localDevices.Present();
         l.haveMic = devices.mic;
         l.micLevel = devices.micLevel;
-        std::lock_guard<std::mutex> lock(m_mu);
-        l.camera = CameraSendingLocked();
+        l.camera = CameraSending();
         return l;
     };
     n.soundDelaysMs = [this] { return m_inbound.SoundDelaysMs(); };

@@ -190,3 +190,85 @@ TEST(CameraSendTest, NeighboursMayChangeTheSettingsFromInsideTheirCalls)
 }
 
 } // namespace
+
+// Publishing is the room's: outside one a call changes nothing and tells no
+// one; inside each call is made and the road told after it.
+TEST(CameraSendTest, PublishingChangesOnlyInARoomAndTellsTheRoadEachTime)
+{
+    struct Step {
+        bool inRoom, on;
+        bool answer, published;
+        int told; // the road's word so far
+    } steps[] = {
+        {false, true, false, false, 0},
+        {true, true, true, true, 1},
+        {true, true, true, true, 2}, // told again, though nothing changed
+        {false, false, false, true, 2},
+        {true, false, true, false, 3},
+        {false, true, false, false, 3},
+    };
+    Road road;
+    bool inRoom = false;
+    int told = 0;
+    bool publishedWhenTold = false;
+    CameraSend::Neighbours n = road.Make();
+    kortc::SentTally sent;
+    CameraSend* self = nullptr;
+    n.inRoom = [&] { return inRoom; };
+    n.published = [&] {
+        ++told;
+        publishedWhenTold = self->Published();
+    };
+    CameraSend camera(n, sent);
+    self = &camera;
+    EXPECT_FALSE(camera.Published());
+    for (const Step& s : steps) {
+        inRoom = s.inRoom;
+        EXPECT_EQ(camera.Publish(s.on), s.answer) << s.inRoom << s.on;
+        EXPECT_EQ(camera.Published(), s.published) << s.inRoom << s.on;
+        EXPECT_EQ(told, s.told) << s.inRoom << s.on;
+        if (s.answer) {
+            EXPECT_EQ(publishedWhenTold, s.on) << "the road is told once the change is made";
+        }
+    }
+}
+
+// The user's layer counts and encoder codes as the camera takes them, each
+// call logged but a refused one.
+TEST(CameraSendTest, TheUsersLayersAndEncoderCodesBecomeItsSettings)
+{
+    Road road;
+    std::vector<std::string> logs;
+    CameraSend::Neighbours n = road.Make();
+    n.log = [&](const std::string& line) { logs.push_back(line); };
+    kortc::SentTally sent;
+    CameraSend camera(n, sent);
+    struct Layers {
+        int layers;
+        bool answer, dual;
+    } layers[] = {{2, true, true}, {1, true, false}, {-1, false, false}, {3, true, true},
+                  {4, false, true}, {0, true, false}};
+    for (const Layers& l : layers) {
+        logs.clear();
+        EXPECT_EQ(camera.SetLayers(l.layers), l.answer) << l.layers;
+        EXPECT_EQ(camera.Dual(), l.dual) << l.layers;
+        EXPECT_EQ(logs, l.answer ? std::vector<std::string>{"EnableEncodeDualStreamMode " + std::to_string(l.layers)}
+                                 : std::vector<std::string>{})
+            << l.layers;
+    }
+    struct Code {
+        int resolution, fps;
+        int width, height, wantFps;
+    } codes[] = {{114, 30, 1920, 1080, 30}, {108, 15, 640, 360, 15}, {112, 0, 1280, 720, 25},
+                 {7, -3, 1280, 720, 25}};
+    for (const Code& c : codes) {
+        logs.clear();
+        camera.SetEncoderParam(c.resolution, c.fps);
+        const CameraSend::Encoding e = camera.GetEncoding();
+        EXPECT_EQ(e.width, c.width) << c.resolution;
+        EXPECT_EQ(e.height, c.height) << c.resolution;
+        EXPECT_EQ(e.fps, c.wantFps) << c.resolution;
+        EXPECT_EQ(logs, std::vector<std::string>{"SetVideoEncoderParam " + std::to_string(c.resolution) + " fps " +
+                                                 std::to_string(c.fps)});
+    }
+}

@@ -356,4 +356,31 @@ TEST(RoadMediaTest, AnEncodersFailureCarriesItsStreamsCode)
                                                          "error " + std::to_string(kShareEncoder)}));
 }
 
+// Only the two preferences are kept; another is logged and leaves the one
+// kept before.
+TEST(RoadMediaTest, AQosPreferenceIsKeptOnlyWhenItIsOneOfTheTwo)
+{
+    struct Case {
+        int preference;
+        int kept;
+        std::string line;
+    } cases[] = {
+        {0, 0, "SetNetworkQosParam: preference 0 ignored"},
+        {2, 2, "SetNetworkQosParam: clarity first"},
+        {3, 2, "SetNetworkQosParam: preference 3 ignored"},
+        {1, 1, "SetNetworkQosParam: smooth first"},
+        {-1, 1, "SetNetworkQosParam: preference -1 ignored"},
+        {2, 2, "SetNetworkQosParam: clarity first"},
+    };
+    Room room;
+    for (const Case& c : cases) {
+        room.media.SetQosPreference(c.preference);
+        EXPECT_EQ(room.media.QosPreference(), c.kept) << c.preference;
+        std::lock_guard<std::mutex> lock(room.mu);
+        ASSERT_FALSE(room.logs.empty());
+        EXPECT_EQ(room.logs.back(), c.line);
+        room.logs.clear();
+    }
+}
+
 } // namespace
