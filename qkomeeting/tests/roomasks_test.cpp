@@ -8,6 +8,7 @@
 #include "qglobaldata.h"
 #include "resizeablewindowwidget.h"
 #include "roomboxes.h"
+#include "thisclient.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 
@@ -86,8 +87,7 @@ protected:
     {
         TipHook::Clear();
         DlgTORMsgBox::CloseAll();
-        QGlobalData::Instance()->CreateMyVideoCtrl();
-        *QGlobalData::Instance()->GetMyVideoCtrl() = CVideoCtrl();
+        BlankSelf();
         room = std::make_unique<QWidget>();
         room->resize(900, 700);
         frame = new ResizeableWindowWidget(room.get());

@@ -54,17 +54,13 @@ protected:
     void SetUp() override
     {
         hub = QGlobalData::Instance();
-        hub->CreateMyVideoCtrl();
         self = ThisClient();
-        *hub->GetMyVideoCtrl() = CVideoCtrl();
-        hub->GetMyVideoCtrl()->SetUserId(IdOf(self));
+        BlankSelfAsThisClient();
         for (int i = 0; i < 2; ++i) {
-            others[i].customer_id = 700 + i;
-            others[i].device_id = "hand-" + std::to_string(i);
-            others[i].device_type = 3;
+            others[i] = DesktopClient(700 + i, "hand-" + std::to_string(i));
             auto* ctrl = new CVideoCtrl;
-            ctrl->SetUserId(IdOf(others[i]));
-            hub->InsertVideoCtrl(IdOf(others[i]), ctrl);
+            ctrl->SetUserId(MeetingIdOf(others[i]));
+            hub->InsertVideoCtrl(MeetingIdOf(others[i]), ctrl);
         }
         room.resize(800, 600);
         room.show();
@@ -73,7 +69,7 @@ protected:
     {
         hands.reset();
         for (const CCustomerInfo& other : others)
-            hub->DeleteVideoCtrlByUserID(IdOf(other));
+            hub->DeleteVideoCtrlByUserID(MeetingIdOf(other));
         *hub->GetMyVideoCtrl() = CVideoCtrl();
     }
     RoomHands& Make(RoomHands::Timing timing = {})
@@ -81,11 +77,7 @@ protected:
         hands = std::make_unique<RoomHands>(&room, host, timing);
         return *hands;
     }
-    static std::string IdOf(const CCustomerInfo& info)
-    {
-        return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-    }
-    CVideoCtrl* Ctrl(int i) { return hub->GetVideoCtrlByUserID(IdOf(others[i])); }
+    CVideoCtrl* Ctrl(int i) { return hub->GetVideoCtrlByUserID(MeetingIdOf(others[i])); }
     std::vector<int> KindsFor(const CVideoCtrl* ctrl) const
     {
         std::vector<int> kinds;

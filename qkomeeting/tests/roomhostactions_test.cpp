@@ -58,18 +58,13 @@ protected:
         TipHook::Clear();
         DlgTORMsgBox::CloseAll();
         hub = QGlobalData::Instance();
-        hub->CreateMyVideoCtrl();
         self = ThisClient();
-        *hub->GetMyVideoCtrl() = CVideoCtrl();
-        hub->GetMyVideoCtrl()->SetUserId(IdOf(self));
-        hub->GetMyVideoCtrl()->SetRole(3);
+        BlankSelfAsThisClient().SetRole(3);
         AddOther(host, 901, "actions-host", 1);
         AddOther(admin, 902, "actions-admin", 2);
         AddOther(attendee, 903, "actions-attendee", 3);
         // Somebody the room does not hold.
-        stranger.customer_id = 990;
-        stranger.device_id = "actions-stranger";
-        stranger.device_type = 3;
+        stranger = DesktopClient(990, "actions-stranger");
         room = std::make_unique<QWidget>();
         auto owned = std::make_unique<RecordingHostActionsHost>();
         recorder = owned.get();
@@ -80,23 +75,17 @@ protected:
         DlgTORMsgBox::CloseAll();
         room.reset();
         for (const CCustomerInfo* c : {&host, &admin, &attendee})
-            hub->DeleteVideoCtrlByUserID(IdOf(*c));
+            hub->DeleteVideoCtrlByUserID(MeetingIdOf(*c));
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         TipHook::Clear();
     }
     void AddOther(CCustomerInfo& info, int id, const char* device, int role)
     {
-        info.customer_id = id;
-        info.device_id = device;
-        info.device_type = 3;
+        info = DesktopClient(id, device);
         auto* ctrl = new CVideoCtrl;
-        ctrl->SetUserId(IdOf(info));
+        ctrl->SetUserId(MeetingIdOf(info));
         ctrl->SetRole(role);
-        hub->InsertVideoCtrl(IdOf(info), ctrl);
-    }
-    static std::string IdOf(const CCustomerInfo& info)
-    {
-        return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
+        hub->InsertVideoCtrl(MeetingIdOf(info), ctrl);
     }
     static stMsgContent Record(const CCustomerInfo& acting, const CCustomerInfo& target)
     {
@@ -209,7 +198,7 @@ TEST_F(RoomHostActionsTest, AnAnswerTellsWhoAnsweredAndWhat)
         (actions->*c.answer)(attendee, c.type);
         ASSERT_EQ(TipHook::Records().size(), 1) << c.text;
         const TipRecord tip = TipHook::Records()[0];
-        EXPECT_EQ(tip.text, QString::fromStdString("<" + IdOf(attendee) + ">") + QString::fromUtf8(c.text));
+        EXPECT_EQ(tip.text, QString::fromStdString("<" + MeetingIdOf(attendee) + ">") + QString::fromUtf8(c.text));
         EXPECT_EQ(tip.timeoutMs, 3000);
         EXPECT_EQ(tip.parent.data(), room.get());
     }

@@ -7,6 +7,7 @@
 #include "controllerfixture.h"
 #include "qglobaldata.h"
 #include "resizeablewindowwidget.h"
+#include "thisclient.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 
@@ -59,14 +60,8 @@ protected:
         hub = QGlobalData::Instance();
         const char* names[] = {"Host", "Admin", "Asker"};
         for (int i = 0; i < 3; ++i) {
-            people[i].customer_id = 800 + i;
-            people[i].device_id = "req-" + std::to_string(i);
-            people[i].device_type = 3;
-            auto* ctrl = new CVideoCtrl;
-            ctrl->SetUserId(IdOf(people[i]));
-            ctrl->SetName(QString::fromLatin1(names[i]));
-            ctrl->SetRole(i + 1);
-            hub->InsertVideoCtrl(IdOf(people[i]), ctrl);
+            people[i] = DesktopClient(800 + i, "req-" + std::to_string(i));
+            AddToHub(people[i], QString::fromLatin1(names[i]), i + 1);
         }
         page = new QWidget(&room);
         auto* layout = new QVBoxLayout(page);
@@ -85,13 +80,9 @@ protected:
     {
         requests.reset();
         for (const CCustomerInfo& p : people)
-            hub->DeleteVideoCtrlByUserID(IdOf(p));
+            hub->DeleteVideoCtrlByUserID(MeetingIdOf(p));
         hub->m_qstrHelpGroupID.clear();
         ControllerTest::TearDown();
-    }
-    static std::string IdOf(const CCustomerInfo& info)
-    {
-        return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
     }
     static stMsgContent Rec(const CCustomerInfo& acting, const std::string& code, const std::string& id = {})
     {
@@ -127,7 +118,7 @@ TEST_F(RoomRequestsTest, EachRequestKindIsListedUnderItsTabAndAnnounced)
         EXPECT_EQ(top.iApplyType, type);
         EXPECT_EQ(top.strAReqID, "id-" + std::to_string(type));
         EXPECT_EQ(top.strAApplyNickName, "Asker");
-        EXPECT_EQ(top.strAApplyUserID, IdOf(people[2]));
+        EXPECT_EQ(top.strAApplyUserID, MeetingIdOf(people[2]));
         EXPECT_EQ(top.iCustomerID, people[2].customer_id);
         EXPECT_EQ(tab->text(), QStringLiteral("申请(%1人)").arg(type + 1));
         EXPECT_FALSE(dot->isHidden());
