@@ -1,6 +1,7 @@
 // The room's raised hands on their own: a plain widget for the room and a
 // recording host, with the participants in the client's hub.
 #include "roomhands.h"
+#include "roomaskshosts.h"
 
 #include "meetingroommindialog.h"
 #include "qglobaldata.h"
@@ -28,27 +29,6 @@
 
 namespace {
 
-class RecordingHost : public RoomHandsHost {
-public:
-    void ParticipantChanged(CVideoCtrl* ctrl, int kind) override { changes.emplace_back(ctrl, kind); }
-    void Notice(const QString& text) override { notices << text; }
-    bool AttendeePanelOpen() const override { return panelOpen; }
-    void OpenAttendeePanel(bool requestPage) override { opened.push_back(requestPage); }
-    QPoint AttendeeButtonAnchor() const override { return buttonAnchor; }
-    bool ToolBarShown() const override { return barShown; }
-    void ShowToolBar() override { ++barShows; }
-    QPoint HandUpNoticeAnchor() const override { return noticeAnchor; }
-
-    std::vector<std::pair<CVideoCtrl*, int>> changes;
-    QStringList notices;
-    std::vector<bool> opened;
-    bool panelOpen = false;
-    bool barShown = true;
-    int barShows = 0;
-    QPoint buttonAnchor{300, 500};
-    QPoint noticeAnchor{320, 440};
-};
-
 class RoomHandsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,8 +48,7 @@ protected:
     void TearDown() override
     {
         hands.reset();
-        for (const CCustomerInfo& other : others)
-            hub->DeleteVideoCtrlByUserID(MeetingIdOf(other));
+        RemoveFromHub(others);
         *hub->GetMyVideoCtrl() = CVideoCtrl();
     }
     RoomHands& Make(RoomHands::Timing timing = {})
@@ -91,7 +70,7 @@ protected:
     CCustomerInfo self;
     CCustomerInfo others[2];
     QWidget room;
-    RecordingHost host;
+    RecordingHandsHost host;
     std::unique_ptr<RoomHands> hands;
 };
 
@@ -99,7 +78,7 @@ TEST_F(RoomHandsTest, ARaisedHandShowsTheBubbleOverTheAttendeeButtonOnlyWhileThe
 {
     for (const bool barShown : {true, false}) {
         SCOPED_TRACE(barShown);
-        host = RecordingHost();
+        host = RecordingHandsHost();
         host.barShown = barShown;
         Ctrl(0)->m_bHandUp = false;
         RoomHands& h = Make();
@@ -174,7 +153,7 @@ TEST_F(RoomHandsTest, TheBubbleOpensTheAttendeePanelOnlyWhenItIsClosed)
 {
     for (const bool panelOpen : {false, true}) {
         SCOPED_TRACE(panelOpen);
-        host = RecordingHost();
+        host = RecordingHandsHost();
         host.panelOpen = panelOpen;
         RoomHands& h = Make();
         h.OnHandsUpBroadcast(others[0]);

@@ -1,6 +1,7 @@
 // What a host does to this client's devices, on its own: a plain widget in
 // place of the room, a recording host, the participants in the client's hub.
 #include "roomhostactions.h"
+#include "roomaskshosts.h"
 
 #include "dlgtormsgbox.h"
 #include "qdlgmessagebox.h"
@@ -27,30 +28,6 @@
 
 namespace {
 
-class RecordingHostActionsHost : public RoomHostActionsHost {
-public:
-    void Notice(const QString& text) override { calls.push_back("notice " + text.toStdString()); }
-    void HideToolTip() override { calls.push_back("hide tip"); }
-    void CloseCameraForHost() override { calls.push_back("close camera"); }
-    void OpenCamera() override { calls.push_back("open camera"); }
-    void OpenMic() override { calls.push_back("open mic"); }
-    QString DisplayName(const std::string& userId) const override
-    {
-        return QString::fromStdString("<" + userId + ">");
-    }
-    void ParticipantChanged(CVideoCtrl* ctrl, int kind) override
-    {
-        calls.push_back((ctrl == QGlobalData::Instance()->GetMyVideoCtrl() ? "me " : "other ") +
-                        std::to_string(kind));
-    }
-    void SwitchMicrophone(bool open, bool needRequest) override
-    {
-        calls.push_back(std::string(open ? "mic on" : "mic off") + (needRequest ? " asking" : ""));
-    }
-    void SetLocalCamera(bool open) override { calls.push_back(open ? "camera on" : "camera off"); }
-    std::vector<std::string> calls;
-};
-
 class RoomHostActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,8 +51,7 @@ protected:
     {
         DlgTORMsgBox::CloseAll();
         room.reset();
-        for (const CCustomerInfo* c : {&host, &admin, &attendee})
-            hub->DeleteVideoCtrlByUserID(MeetingIdOf(*c));
+        RemoveFromHub(std::vector<CCustomerInfo>{host, admin, attendee});
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         TipHook::Clear();
     }

@@ -2,6 +2,7 @@
 // request page's frame, tab and dot, a recording host, the participants in
 // the client's hub and the signalling adapter recording the host's answers.
 #include "roomrequests.h"
+#include "roomaskshosts.h"
 
 #include "applylistwidget.h"
 #include "controllerfixture.h"
@@ -30,28 +31,6 @@
 
 namespace {
 
-class RecordingRequestsHost : public RoomRequestsHost {
-public:
-    void Tip(const QString& text) override { calls << QStringLiteral("tip:") + text; }
-    void HideToolTip() override { calls << QStringLiteral("hideToolTip"); }
-    void AnnounceRequest() override { calls << QStringLiteral("announce"); }
-    void SetHelpRequested(bool requested) override { calls << QStringLiteral("help:%1").arg(requested); }
-    void GroupHelpBroadcast(const stMsgContent* record) override
-    {
-        calls << QStringLiteral("groupHelp:") + QString::fromStdString(record->event_code);
-    }
-    bool IsRecording() const override { return recording; }
-    void StartRecording(const QString& text) override
-    {
-        recording = true;
-        calls << QStringLiteral("record:") + text;
-    }
-    void SpeakGranted() override { calls << QStringLiteral("speakGranted"); }
-
-    QStringList calls;
-    bool recording = false;
-};
-
 class RoomRequestsTest : public ControllerTest {
 protected:
     void SetUp() override
@@ -79,8 +58,7 @@ protected:
     void TearDown() override
     {
         requests.reset();
-        for (const CCustomerInfo& p : people)
-            hub->DeleteVideoCtrlByUserID(MeetingIdOf(p));
+        RemoveFromHub(people);
         hub->m_qstrHelpGroupID.clear();
         ControllerTest::TearDown();
     }

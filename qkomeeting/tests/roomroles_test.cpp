@@ -70,8 +70,7 @@ protected:
     void TearDown() override
     {
         room.reset();
-        for (const CCustomerInfo& other : others)
-            hub->DeleteVideoCtrlByUserID(MeetingIdOf(other));
+        RemoveFromHub(others);
         hub->m_mapRemoteStats.clear();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         TipHook::Clear();

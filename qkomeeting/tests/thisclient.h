@@ -83,8 +83,8 @@ inline CVideoCtrl& BlankSelfAsThisClient()
     return me;
 }
 
-// Another participant the hub holds, named and in `role`; the hub owns it,
-// the test removes it (DeleteVideoCtrlByUserID).
+// Another participant the hub holds, named and in `role`; the hub owns it
+// until RemoveFromHub.
 inline CVideoCtrl* AddToHub(const CCustomerInfo& info, const QString& name, int role)
 {
     auto* ctrl = new CVideoCtrl;
@@ -93,4 +93,11 @@ inline CVideoCtrl* AddToHub(const CCustomerInfo& info, const QString& name, int 
     ctrl->SetRole(role);
     QGlobalData::Instance()->InsertVideoCtrl(MeetingIdOf(info), ctrl);
     return ctrl;
+}
+
+template <typename People>
+void RemoveFromHub(const People& people)
+{
+    for (const CCustomerInfo& info : people)
+        QGlobalData::Instance()->DeleteVideoCtrlByUserID(MeetingIdOf(info));
 }
