@@ -1,4 +1,5 @@
 #include "roomgroups.h"
+#include "roomwords.h"
 
 #include "dlgtormsgbox.h"
 #include "groupdiscussiondialogs.h"
@@ -18,11 +19,6 @@
 #include <QJsonParseError>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 const stMsgContent* Record(const KoMsgPayload& p)
 {

@@ -1,4 +1,5 @@
 #include "roomhands.h"
+#include "roomwords.h"
 
 #include "common/utility.h"
 #include "meetingroommindialog.h"
@@ -19,11 +20,6 @@
 #include <QPushButton>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 CVideoCtrl* ControlOf(const CCustomerInfo& info)
 {

@@ -1,4 +1,5 @@
 #include "roomnotices.h"
+#include "roomwords.h"
 
 #include "qglobaldata.h"
 #include "videoctrl.h"
@@ -14,19 +15,9 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
 const stMsgContent* Record(const KoMsgPayload& p)
 {
     return reinterpret_cast<const stMsgContent*>(p.wParam());
-}
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
 }
 
 // The actor of a setting broadcast: among the others only, or the local

@@ -1,4 +1,5 @@
 #include "roomrequests.h"
+#include "roomwords.h"
 
 #include "applylistwidget.h"
 #include "dlgsharetipbar.h"
@@ -25,11 +26,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
 // The request type of an application code; -1 for any other code.
 int ApplyTypeOfCode(const std::string& code)
 {
@@ -38,11 +34,6 @@ int ApplyTypeOfCode(const std::string& code)
         if (code == kCodes[i])
             return i;
     return -1;
-}
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
 }
 
 int RoleOf(const CCustomerInfo& info)
