@@ -1,4 +1,5 @@
 #include "roomgroups.h"
+#include "roommessagetable.h"
 #include "roomwords.h"
 
 #include "dlgtormsgbox.h"
@@ -20,16 +21,11 @@
 
 namespace {
 
-const stMsgContent* Record(const KoMsgPayload& p)
-{
-    return reinterpret_cast<const stMsgContent*>(p.wParam());
-}
-
 // The discussion's broadcasts reach the window with the record's parameter
 // text; a broadcast without its record says nothing to it.
 bool ToWindow(RoomGroups& g, const KoMsgPayload& p, void (*handler)(MeetingRoomGroupDiscussionIn&, const QString&))
 {
-    const stMsgContent* record = Record(p);
+    const stMsgContent* record = ListenerRecord(p);
     MeetingRoomGroupDiscussionIn* window = g.Window();
     if (!record || !window)
         return false;

@@ -1,4 +1,5 @@
 #include "roomnotices.h"
+#include "roommessagetable.h"
 #include "roomwords.h"
 
 #include "qglobaldata.h"
@@ -14,11 +15,6 @@
 #include <QMutexLocker>
 
 namespace {
-
-const stMsgContent* Record(const KoMsgPayload& p)
-{
-    return reinterpret_cast<const stMsgContent*>(p.wParam());
-}
 
 // The actor of a setting broadcast: among the others only, or the local
 // participant as well.
@@ -163,7 +159,7 @@ void RoomNotices::Route(RoomNotices& notices, const KoMsgPayload& payload)
     qInfo() << "[APP]meeting setting message" << payload.msg();
     const Effect* e = EffectOf(payload.msg());
     if (e) {
-        const stMsgContent* record = Record(payload);
+        const stMsgContent* record = ListenerRecord(payload);
         const bool withPassword = e->kind == Notice::ModifyPassword && record;
         notices.Apply(e->kind, record, withPassword ? QString::fromStdString(record->new_password) : QString());
     }
