@@ -1,6 +1,7 @@
 // The room window: its widget tree, construction, teardown and what the
 // meeting controller asks of it.
 #include "meetingroomdialog.h"
+#include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -41,11 +42,6 @@
 #include <QDebug>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 template <typename W>
 W* Named(QWidget* parent, const char* name)

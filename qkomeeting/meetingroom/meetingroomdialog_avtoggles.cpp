@@ -1,5 +1,6 @@
 // What the microphone, camera and speaker switches ask of the room.
 #include "meetingroomdialog.h"
+#include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -22,11 +23,6 @@
 #include <QPointer>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 QPointer<DlgTORMsgBox> g_micPermissionBox;
 QPointer<DlgTORMsgBox> g_cameraPermissionBox;

@@ -140,57 +140,59 @@ void MeetingRoomDialog::share_localCloseOtherShareScreen() { m_sharing->Others()
 
 // ---- forwards to the announcements (roomannouncements.cpp) ----
 
-void MeetingRoomDialog::OnForbidShareBroadcast(const stMsgContent* record)
+using SettingNotice = RoomNotices::Notice;
+
+void MeetingRoomDialog::OnForbidShareBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnForbidShareBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::ForbidShare, r);
 }
-void MeetingRoomDialog::OnAllowShareBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::OnAllowShareBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnAllowShareBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::AllowShare, r);
 }
-void MeetingRoomDialog::OnCloseAllowCancelMuteBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::OnCloseAllowCancelMuteBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnCloseAllowCancelMuteBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::CloseAllowUnmute, r);
 }
-void MeetingRoomDialog::OnOpenAllowCancelMuteBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::OnOpenAllowCancelMuteBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnOpenAllowCancelMuteBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::OpenAllowUnmute, r);
 }
-void MeetingRoomDialog::OnCloseMeetingTipsBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::OnCloseMeetingTipsBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnCloseMeetingTipsBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::CloseTips, r);
 }
-void MeetingRoomDialog::OnOpenMeetingTipsBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::OnOpenMeetingTipsBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnOpenMeetingTipsBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::OpenTips, r);
 }
-void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnCloseJoinMuteBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::CloseJoinMute, r);
 }
-void MeetingRoomDialog::OnOpenJoinMuteBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::OnOpenJoinMuteBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnOpenJoinMuteBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::OpenJoinMute, r);
 }
-void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnOpenAutoMuteBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::OpenAutoMute, r);
 }
-void MeetingRoomDialog::OnCloseAllowCameraBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::OnCloseAllowCameraBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnCloseAllowCameraBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::CloseAllowCamera, r);
 }
-void MeetingRoomDialog::OnOpenAllowCameraBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::OnOpenAllowCameraBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnOpenAllowCameraBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::OpenAllowCamera, r);
 }
-void MeetingRoomDialog::OnModifyMeetingPwdBroadcast(const stMsgContent* record, const QString& password)
+void MeetingRoomDialog::OnModifyMeetingPwdBroadcast(const stMsgContent* r, const QString& password)
 {
-    m_announce->Notices().OnModifyMeetingPwdBroadcast(record, password);
+    m_announce->Notices().Apply(SettingNotice::ModifyPassword, r, password);
 }
-void MeetingRoomDialog::OnCancelMeetingPwdBroadcast(const stMsgContent* record)
+void MeetingRoomDialog::OnCancelMeetingPwdBroadcast(const stMsgContent* r)
 {
-    m_announce->Notices().OnCancelMeetingPwdBroadcast(record);
+    m_announce->Notices().Apply(SettingNotice::CancelPassword, r);
 }
 
 // 2191: restored false when the RTC connection was lost.

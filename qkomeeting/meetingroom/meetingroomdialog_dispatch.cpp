@@ -30,11 +30,6 @@ namespace {
 using R = MeetingRoomDialog;
 using P = KoMsgPayload;
 
-const stMsgContent* Record(const P& p)
-{
-    return reinterpret_cast<const stMsgContent*>(p.wParam());
-}
-
 // The user id a 2183/2184/2185 buffer carries (at most 63 characters).
 std::string UserIdBuffer(const P& p)
 {
@@ -106,7 +101,7 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
          }},
         {WM_LEFT_MEETING_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnLeftMeetingBroadcast(m->target);
          }},
         // Taken by the meeting controller for the room.
@@ -116,38 +111,38 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
         {WM_SIGNAL_MEETING_PRIVILEGE_RESPONSE, [](R&, const P&) {}},
         {WM_SET_ALL_LOOK_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnSetAllLookBroadcast(m->acting, m->target);
          }},
         {WM_CLOSE_ALL_LOOK_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnCloseAllLookBroadcast(m->acting, m->target);
          }},
         {WM_SET_ADMIN_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnSetAdmin(m->acting, m->target);
          }},
         {WM_KICKOUT_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnKickoutBroadcast(m->acting, m->target);
          }},
         {WM_CLOSE_CAMERA_BROADCAST,
          [](R& r, const P& p) {
              qInfo() << "[APP]msg == WM_CLOSE_CAMERA_BROADCAST";
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.m_asks->HostActions().OnCameraBroadcast(m->acting, m->target, m->on);
          }},
         {WM_OPEN_MIC_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.m_asks->HostActions().OnMicBroadcast(m->acting, m->target, m->on);
          }},
         {WM_OVER_MEETING_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnOverMeetingBroadcast(m->acting);
          }},
         {WM_EXIT_MEETING, [](R& r, const P& p) { r.on_ExitMeeting(ExitReasonForExitMessage(p.wParam())); }},
@@ -155,8 +150,8 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
         {WM_RTC_EXIT_ROOM, [](R& r, const P&) { r.OnRtcExitRoom(); }},
         {WM_HOST_REQUEST_OPEN_CAMERA, [](R& r, const P&) { r.OnHostRequestOpenCamera(); }},
         {WM_HOST_CLOSE_CAMERA, [](R& r, const P&) { r.OnHostCloseCamera(); }},
-        {WM_HOST_OPEN_MIC, [](R& r, const P& p) { r.OnHostOpenMic(Record(p)); }},
-        {WM_HOST_OPEN_CAMERA, [](R& r, const P& p) { r.OnHostOpenCamera(Record(p)); }},
+        {WM_HOST_OPEN_MIC, [](R& r, const P& p) { r.OnHostOpenMic(ListenerRecord(p)); }},
+        {WM_HOST_OPEN_CAMERA, [](R& r, const P& p) { r.OnHostOpenCamera(ListenerRecord(p)); }},
         {WM_APPLY_SHARE_WINDOW,
          [](R& r, const P&) {
              r.share_OnApplyShareWindow();
@@ -194,75 +189,81 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
          }},
         {WM_SHARE_BOARD_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnShareBoardBroadCast(m->acting, m->target);
          }},
         {WM_CLOSE_SHARE_BOARD_BROADCAST, [](R& r, const P& p) { r.m_board.OnShareEnded(p); }},
         {WM_CLOSE_SHAREWINDOW_BROADCAST,
-         [](R& r, const P& p) { r.share_CloseSharewindowBroadcast(Record(p), static_cast<qint64>(p.lParam())); }},
+         [](R& r, const P& p) {
+             r.share_CloseSharewindowBroadcast(ListenerRecord(p), static_cast<qint64>(p.lParam()));
+         }},
         {WM_OPEN_SHARESCREEN_BROADCAST,
-         [](R& r, const P& p) { r.share_OpenSharescreenBroadcast(Record(p), static_cast<qint64>(p.lParam())); }},
+         [](R& r, const P& p) {
+             r.share_OpenSharescreenBroadcast(ListenerRecord(p), static_cast<qint64>(p.lParam()));
+         }},
         {WM_OPEN_SHAREWINDOW_BROADCAST,
-         [](R& r, const P& p) { r.share_OpenSharewindowBroadcast(Record(p), static_cast<qint64>(p.lParam())); }},
+         [](R& r, const P& p) {
+             r.share_OpenSharewindowBroadcast(ListenerRecord(p), static_cast<qint64>(p.lParam()));
+         }},
         {WM_ADMIN_CLOSE_SHARE_BROADCAST,
-         [](R& r, const P& p) { r.share_AdminCloseShareScreenOrWindowBroadcast(Record(p)); }},
+         [](R& r, const P& p) { r.share_AdminCloseShareScreenOrWindowBroadcast(ListenerRecord(p)); }},
         {WM_ADMIN_CLOSE_SHARESCREEN_BROADCAST,
-         [](R& r, const P& p) { r.share_AdminCloseShareScreenOrWindowBroadcast(Record(p)); }},
+         [](R& r, const P& p) { r.share_AdminCloseShareScreenOrWindowBroadcast(ListenerRecord(p)); }},
         {WM_ADMIN_CLOSE_MY_SHARESCREEN, [](R& r, const P& p) { r.share_OnAdminCloseMyShare(p); }},
         {WM_ADMIN_CLOSE_MY_SHAREWINDOW, [](R& r, const P& p) { r.share_OnAdminCloseMyShare(p); }},
         {WM_USER_AUDIO_VOLUME,
          [](R& r, const P& p) { r.OnUserAudioVolume(reinterpret_cast<const RTCAudioVolumeRecord*>(p.wParam())); }},
         {WM_SET_GUEST_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnSetGuest(m->acting, m->target);
          }},
         {WM_REMOVE_GUEST_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnRemoveGuest(m->acting, m->target);
          }},
         {WM_INVITE_SPEAK,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnInviteSpeak(m->acting, m->target, m->request_id);
          }},
         {WM_INVITE_SPEAK_APPLY,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnInviteSpeakApply(m->acting, ApplyType(p));
          }},
-        {WM_SIGNAL_SET_PUBLISHER, [](R& r, const P& p) { r.OnSignalSetPublisher(Record(p)); }},
+        {WM_SIGNAL_SET_PUBLISHER, [](R& r, const P& p) { r.OnSignalSetPublisher(ListenerRecord(p)); }},
         {WM_OPEN_ALL_MIC_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.m_asks->HostActions().OnAllMicsOpened(m->acting);
          }},
         {WM_CLOSE_ALL_MIC_BROADCAST,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.m_asks->HostActions().OnAllMicsClosed(m->acting);
          }},
         {WM_SHARE_APPLY_RESULT,
          [](R& r, const P& p) {
              // The payload's holder keeps its record: the handler gets a copy of its own.
-             const auto* m = Record(p);
+             const auto* m = ListenerRecord(p);
              r.share_ApplyShareAgree(m ? quint64(uintptr_t(new stMsgContent(*m))) : 0, p.lParam());
          }},
         {WM_OPEN_MIC_APPLY_RESULT,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnOpenMicApply(m->acting, ApplyType(p));
          }},
         {WM_OPEN_OTHER_CAMERA_APPLY_RESULT,
          [](R& r, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  r.OnOpenOtherCameraApply(m->acting, ApplyType(p));
          }},
         {WM_OPEN_CAMERA_APPLY_RESULT,
-         [](R& r, const P& p) { r.m_media->LocalCamera().OnCameraRequestAnswered(Record(p), true); }},
+         [](R& r, const P& p) { r.m_media->LocalCamera().OnCameraRequestAnswered(ListenerRecord(p), true); }},
         {WM_OPEN_CAMERA_APPLY_REFUSED,
-         [](R& r, const P& p) { r.m_media->LocalCamera().OnCameraRequestAnswered(Record(p), false); }},
+         [](R& r, const P& p) { r.m_media->LocalCamera().OnCameraRequestAnswered(ListenerRecord(p), false); }},
         {WM_SINGAL_OWNER_FORCE_CLOSE,
          [](R& r, const P& p) { r.OnSingalOwnerForceClose(static_cast<int>(p.wParam())); }},
         {WM_RTC_STATISTICS,

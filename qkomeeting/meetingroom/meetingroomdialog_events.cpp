@@ -2,6 +2,7 @@
 // the notice while the RTC media connection is lost, the raise-hand tip and
 // the minimised window's buttons.
 #include "meetingroomdialog.h"
+#include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -38,15 +39,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 void MeetingRoomDialog::InitRoomEvents()
 {

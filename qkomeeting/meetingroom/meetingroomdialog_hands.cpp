@@ -3,6 +3,7 @@
 // panel, the answers of the room's question boxes, and what the raised hands
 // (roomhands.cpp) ask of the room.
 #include "meetingroomdialog.h"
+#include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -32,15 +33,6 @@
 #include <QPointer>
 
 #include <utility>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
 {

@@ -2,6 +2,7 @@
 // roomleave.cpp): who the user is in the meeting, the room's own questions,
 // the two phases of the exit and the re-entry after a group switch.
 #include "meetingroomdialog.h"
+#include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -31,15 +32,6 @@
 #include <QDebug>
 #include <QMutexLocker>
 #include <QTimer>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 RoomLeaveHost::Standing MeetingRoomDialog::LeaveLink::LeaveStanding() const
 {

@@ -1,6 +1,7 @@
 // Roles and identities kept in step with the signalling broadcasts, the
 // invitation to speak, and the answers to the local user's own requests.
 #include "meetingroomdialog.h"
+#include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -26,15 +27,6 @@
 #include <QMutexLocker>
 
 #include <vector>
-
-namespace {
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-}
-
-} // namespace
 
 int MeetingRoomDialog::GetUserRoleByUserID(const std::string& userId) const
 {

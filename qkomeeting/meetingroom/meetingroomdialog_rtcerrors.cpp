@@ -1,6 +1,7 @@
 // Errors and warnings of the RTC engine: the concern's table
 // (roomrtcerrors.cpp) decides, the room carries out its steps.
 #include "meetingroomdialog.h"
+#include "roomwords.h"
 #include "meetingroomdialog_links.h"
 
 #include "chatwidget.h"
@@ -17,11 +18,6 @@
 #include <QPointer>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 const char kWarningIcon[] = ":/Image/video/tishi_2x.png";
 

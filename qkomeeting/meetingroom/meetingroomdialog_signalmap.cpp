@@ -2,6 +2,7 @@
 // network reports, chat-application invitees, the meeting's end and the
 // moves into discussion-group rooms.
 #include "meetingroomdialog.h"
+#include "roomwords.h"
 #include "meetingroomdialog_form.h"
 
 #include "chatwidget.h"
@@ -27,11 +28,6 @@
 #include <QThread>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 void ShowUserWeakNetwork(const QString& userId, int streamType, int direct, int level)
 {

@@ -1,6 +1,7 @@
 // Rows of the room's message switch for the end of a whiteboard share:
 // another's or the own board share ended at the server.
 #include "meetingroomdialog.h"
+#include "roomwords.h"
 
 #include "chatwidget.h"
 #include "extendscreenmanager.h"
@@ -15,15 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 QString BoardShareEndNotice(int enderRole, const QString& ender, const QString& sharer, bool sharerKnown)
 {

@@ -1,6 +1,7 @@
 // The room's slot map towards the hub, and the slots the tool bar, title
 // bar and child windows reach.
 #include "meetingroomdialog.h"
+#include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -16,15 +17,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 QRect ToolPopupRect(const QPoint& toolBar, const QPoint& content, int ixPos, int width, int height, bool win7)
 {

@@ -1,4 +1,5 @@
 #include "roomattendeepanel.h"
+#include "roomwords.h"
 
 #include "attendeewidget.h"
 #include "qglobaldata.h"
@@ -17,15 +18,6 @@
 #include <QStackedWidget>
 
 #include <utility>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 RoomAttendeePanel::RoomAttendeePanel(QObject* parent, RoomAttendeePanelHost& host, Widgets widgets)
     : QObject(parent), m_host(host), m_w(widgets)

@@ -1,4 +1,5 @@
 #include "roomavtoggles.h"
+#include "roomwords.h"
 
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
@@ -8,11 +9,6 @@
 #include <QDebug>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 bool IsHostOrAdmin(const CVideoCtrl& me)
 {

@@ -1,4 +1,5 @@
 #include "roomcaptions.h"
+#include "roommessagetable.h"
 
 #include "captionfloatbar.h"
 #include "contactwgt.h"
@@ -41,11 +42,6 @@ QBoxLayout* LayoutHolding(QLayout* layout, QWidget* widget)
     return nullptr;
 }
 
-const stMsgContent* Record(const KoMsgPayload& p)
-{
-    return reinterpret_cast<const stMsgContent*>(p.wParam());
-}
-
 // The sender's tile, the local one included.
 CVideoCtrl* SenderCtrl(const CCustomerInfo& info)
 {
@@ -77,7 +73,7 @@ const std::vector<RoomCaptions::Row>& RoomCaptions::MessageRows()
     using C = RoomCaptions;
     using P = KoMsgPayload;
     static const std::vector<Row> rows = {
-        {WM_CUSTOMER_MESSAGE_BROADCAST, [](C& c, const P& p) { c.OnCustomerMessageBroadcast(Record(p)); }},
+        {WM_CUSTOMER_MESSAGE_BROADCAST, [](C& c, const P& p) { c.OnCustomerMessageBroadcast(ListenerRecord(p)); }},
         {WM_SUBTITLE_SENTENCE,
          [](C& c, const P& p) {
              c.OnSubtitleSentence(reinterpret_cast<const char16_t*>(p.wParam()),

@@ -1,4 +1,5 @@
 #include "roomcheckin.h"
+#include "roomwords.h"
 
 #include "dlgtormsgbox.h"
 #include "meetingroomcheckin.h"
@@ -8,15 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 RoomCheckIn::RoomCheckIn(QWidget* videoArea, std::unique_ptr<RoomCheckInHost> host)
     : QObject(videoArea), m_area(videoArea), m_host(std::move(host))

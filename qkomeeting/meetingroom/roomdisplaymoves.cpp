@@ -1,4 +1,5 @@
 #include "roomdisplaymoves.h"
+#include "roomwords.h"
 
 #include "dlgtormsgbox.h"
 #include "dualscreensource.h"
@@ -16,11 +17,6 @@
 #include <QWindow>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 // Process-wide, as the room's mouse release reads them too.
 int g_roomScreen = -1;

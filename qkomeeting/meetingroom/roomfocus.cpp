@@ -1,4 +1,5 @@
 #include "roomfocus.h"
+#include "roomwords.h"
 
 #include "extendscreenmanager.h"
 #include "qglobaldata.h"
@@ -22,11 +23,6 @@
 #include <vector>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 void ShowFocusToast(const QString& text)
 {

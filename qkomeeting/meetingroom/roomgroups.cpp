@@ -1,4 +1,6 @@
 #include "roomgroups.h"
+#include "roommessagetable.h"
+#include "roomwords.h"
 
 #include "dlgtormsgbox.h"
 #include "groupdiscussiondialogs.h"
@@ -19,21 +21,11 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-const stMsgContent* Record(const KoMsgPayload& p)
-{
-    return reinterpret_cast<const stMsgContent*>(p.wParam());
-}
-
 // The discussion's broadcasts reach the window with the record's parameter
 // text; a broadcast without its record says nothing to it.
 bool ToWindow(RoomGroups& g, const KoMsgPayload& p, void (*handler)(MeetingRoomGroupDiscussionIn&, const QString&))
 {
-    const stMsgContent* record = Record(p);
+    const stMsgContent* record = ListenerRecord(p);
     MeetingRoomGroupDiscussionIn* window = g.Window();
     if (!record || !window)
         return false;

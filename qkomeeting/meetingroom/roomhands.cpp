@@ -1,4 +1,6 @@
 #include "roomhands.h"
+#include "roommessagetable.h"
+#include "roomwords.h"
 
 #include "common/utility.h"
 #include "meetingroommindialog.h"
@@ -20,11 +22,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
 CVideoCtrl* ControlOf(const CCustomerInfo& info)
 {
     const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(info);
@@ -32,11 +29,6 @@ CVideoCtrl* ControlOf(const CCustomerInfo& info)
     QMutexLocker lock(&hub->m_mutexUserVideo);
     auto it = hub->m_UserVideoMap.find(userId);
     return it == hub->m_UserVideoMap.end() ? nullptr : it->second;
-}
-
-const stMsgContent* Record(const KoMsgPayload& p)
-{
-    return reinterpret_cast<const stMsgContent*>(p.wParam());
 }
 
 } // namespace
@@ -73,17 +65,17 @@ const std::vector<RoomHands::Row>& RoomHands::MessageRows()
         {WM_PUT_UP_HANDS_SELF, [](H& h, const P&) { h.OnPutUpHandsSelf(); }},
         {WM_PUT_DOWN_HANDS_BROADCAST,
          [](H& h, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  h.OnPutDownHandsBroadcast(m->target);
          }},
         {WM_HANDS_DOWN_BROADCAST,
          [](H& h, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  h.OnHandsDownBroadcast(m->acting);
          }},
         {WM_HANDS_UP_BROADCAST,
          [](H& h, const P& p) {
-             if (const auto* m = Record(p))
+             if (const auto* m = ListenerRecord(p))
                  h.OnHandsUpBroadcast(m->acting);
          }},
     };

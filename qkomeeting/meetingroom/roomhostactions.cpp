@@ -1,4 +1,5 @@
 #include "roomhostactions.h"
+#include "roomwords.h"
 
 #include "dlgtormsgbox.h"
 #include "qdlgmessagebox.h"
@@ -21,16 +22,6 @@
 #include <utility>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-}
 
 int RoleOf(const CCustomerInfo& info)
 {

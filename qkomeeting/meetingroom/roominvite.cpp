@@ -1,4 +1,5 @@
 #include "roominvite.h"
+#include "roomwords.h"
 
 #include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
@@ -23,11 +24,6 @@
 #include <QWidget>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 void Tip(const QString& text) { Toast::showTipMeetingRoom(text, nullptr, nullptr, QString(), 3000, true); }
 

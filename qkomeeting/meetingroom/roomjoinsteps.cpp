@@ -2,6 +2,7 @@
 // the participants' controls made from it, the RTC room entered, and a
 // re-join brought in line with the answer's participants and sharers.
 #include "roomjoin.h"
+#include "roomwords.h"
 
 #include "caudioframemanager.h"
 #include "dlgsharetipbar.h"
@@ -35,17 +36,7 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
 const char kShareScreenPrefix[] = "sharescreen_";
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-}
 
 int ColourIndexOf(const CCustomerInfo& info)
 {

@@ -1,4 +1,5 @@
 #include "roomleave.h"
+#include "roomwords.h"
 
 #include "confirmwidget3.h"
 #include "dlgtormsgbox.h"
@@ -19,11 +20,6 @@ enum LeaveAnswer {
     END_START_MEETING = ConfirmWidget3::ResultMain,
     LEAVE_RETURN_MEETING = ConfirmWidget3::ResultMiddle,
 };
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "roomlocalcamera.h"
+#include "roomwords.h"
 
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
@@ -15,15 +16,6 @@
 #include <QMutexLocker>
 
 #include <utility>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 RoomLocalCamera::RoomLocalCamera(std::unique_ptr<RoomLocalCameraHost> host) : m_host(std::move(host)) {}
 

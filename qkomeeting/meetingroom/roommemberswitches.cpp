@@ -1,4 +1,5 @@
 #include "roommemberswitches.h"
+#include "roomwords.h"
 
 #include "qglobaldata.h"
 #include "videoctrl.h"
@@ -12,11 +13,6 @@
 #include <utility>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 // Managers are host (1) and administrator (2).
 bool LocalIsManager()

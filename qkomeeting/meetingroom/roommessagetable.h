@@ -8,6 +8,13 @@
 #include <unordered_map>
 
 class MeetingRoomDialog;
+struct stMsgContent;
+
+// The listener record a row's message carries in its first word, null for none.
+inline const stMsgContent* ListenerRecord(const KoMsgPayload& payload)
+{
+    return reinterpret_cast<const stMsgContent*>(payload.wParam());
+}
 
 class RoomMessageTable {
 public:

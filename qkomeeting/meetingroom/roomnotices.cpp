@@ -1,4 +1,6 @@
 #include "roomnotices.h"
+#include "roommessagetable.h"
+#include "roomwords.h"
 
 #include "qglobaldata.h"
 #include "videoctrl.h"
@@ -13,21 +15,6 @@
 #include <QMutexLocker>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-const stMsgContent* Record(const KoMsgPayload& p)
-{
-    return reinterpret_cast<const stMsgContent*>(p.wParam());
-}
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-}
 
 // The actor of a setting broadcast: among the others only, or the local
 // participant as well.
@@ -58,6 +45,91 @@ QString RoleWord(int role)
     return QString();
 }
 
+using Notice = RoomNotices::Notice;
+
+// Whose change is told.
+enum class Teller {
+    Other,     // another participant only
+    NotLocal,  // anyone known but the local user
+    ToMembers, // anyone known, told to all but the audience
+};
+
+// What a setting change does. `text` takes the actor's role word (%1) and,
+// when `named`, its name (%2); without a text the change is only logged.
+struct Effect {
+    Notice kind;
+    int msg;
+    bool refreshes;  // an open settings page shows the option anew
+    Teller teller;
+    const char* text;
+    bool named;
+    int joinMode;        // the mode of the next join it sets, -1 for none
+    bool dropsQuestion;  // whoever allowed unmuting, asking to speak is moot
+    bool speechRule;     // once told, the ask-to-speak entry shows anew
+};
+
+#define KM_NOTICE(text) QT_TRANSLATE_NOOP("MeetingRoomDialog", text)
+// The reminder options only show in the settings dialog, which reads them when it opens.
+const Effect kEffects[] = {
+    {Notice::ForbidShare, WM_SINGAL_FORBID_SHARE, true, Teller::Other, KM_NOTICE("%1 %2 禁止共享桌面"), true, -1,
+     false, false},
+    {Notice::AllowShare, WM_SINGAL_ALLOW_SHARE, true, Teller::Other, KM_NOTICE("%1 %2 取消共享桌面限制"), true, -1,
+     false, false},
+    {Notice::CloseAllowUnmute, WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE, true, Teller::NotLocal,
+     KM_NOTICE("%1 %2 关闭了允许参会者自己解除静音"), true, -1, false, true},
+    {Notice::OpenAllowUnmute, WM_SINGAL_OPEN_MEETING_AUDIO_MUTE, true, Teller::NotLocal,
+     KM_NOTICE("%1 %2 打开了允许参会者自己解除静音"), true, -1, true, true},
+    {Notice::CloseTips, WM_SINGAL_CLOSE_MEETING_TIPS, true, Teller::NotLocal, nullptr, false, -1, false, false},
+    {Notice::OpenTips, WM_SINGAL_OPEN_MEETING_TIPS, false, Teller::NotLocal, nullptr, false, -1, false, false},
+    {Notice::CloseJoinMute, WM_SINGAL_CLOSE_JOIN_MUTE, true, Teller::Other, KM_NOTICE("%1关闭了加入会议时静音"), false,
+     0, false, false},
+    {Notice::OpenJoinMute, WM_SINGAL_OPEN_JOIN_MUTE, true, Teller::Other, KM_NOTICE("%1打开了加入会议时静音"), false,
+     1, false, false},
+    {Notice::OpenAutoMute, WM_SINGAL_OPEN_AUTO_MUTE, true, Teller::Other, KM_NOTICE("%1打开了超过6人后自动静音"),
+     false, 2, false, false},
+    {Notice::CloseAllowCamera, WM_SINGAL_CLOSE_ALLOW_CAMERA, false, Teller::ToMembers,
+     KM_NOTICE("%1%2关闭了允许参会者开启摄像头"), true, -1, false, false},
+    {Notice::OpenAllowCamera, WM_SINGAL_OPEN_ALLOW_CAMERA, false, Teller::ToMembers,
+     KM_NOTICE("%1%2打开了允许参会者开启摄像头"), true, -1, false, false},
+    // The password's two tell their own words (ChangePassword).
+    {Notice::ModifyPassword, WM_SINGAL_MODIFY_MEETING_PWD, true, Teller::Other, nullptr, false, -1, false, false},
+    {Notice::CancelPassword, WM_SINGAL_CANCEL_MEETING_PWD, true, Teller::Other, nullptr, false, -1, false, false},
+};
+#undef KM_NOTICE
+
+const Effect* EffectOf(Notice kind)
+{
+    for (const Effect& e : kEffects)
+        if (e.kind == kind)
+            return &e;
+    return nullptr;
+}
+
+const Effect* EffectOf(int msg)
+{
+    for (const Effect& e : kEffects)
+        if (e.msg == msg)
+            return &e;
+    return nullptr;
+}
+
+CVideoCtrl* TellerOf(Teller teller, const stMsgContent* record)
+{
+    switch (teller) {
+    case Teller::Other:
+        return Actor(record, false);
+    case Teller::NotLocal: {
+        CVideoCtrl* actor = Actor(record, true);
+        return IsLocal(actor) ? nullptr : actor;
+    }
+    case Teller::ToMembers: {
+        const CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+        return me && me->GetIdentity() != 0 ? Actor(record, true) : nullptr;
+    }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 RoomNotices::RoomNotices(QObject* parent, std::unique_ptr<RoomNoticesHost> host)
@@ -69,184 +141,70 @@ RoomNotices::~RoomNotices() = default;
 
 const std::vector<RoomNotices::Row>& RoomNotices::MessageRows()
 {
-    using N = RoomNotices;
-    using P = KoMsgPayload;
-    // Each option's notice, then its row of an open settings page.
-    static const std::vector<Row> rows = {
-        {WM_SINGAL_MODIFY_MEETING_PWD,
-         [](N& n, const P& p) {
-             qInfo() << "[APP]msg == WM_SINGAL_MODIFY_MEETING_PWD";
-             const auto* m = Record(p);
-             n.OnModifyMeetingPwdBroadcast(m, m ? QString::fromStdString(m->new_password) : QString());
-             n.Host().RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_MEETING_SCOPE_CHANGED, [](N& n, const P& p) { n.Host().RefreshSettingsPage(p.msg()); }},
-        {WM_SINGAL_MEETING_SCOPE_ORGANIZATION, [](N& n, const P& p) { n.Host().RefreshSettingsPage(p.msg()); }},
-        {WM_SINGAL_CLOSE_JOIN_MUTE,
-         [](N& n, const P& p) {
-             n.OnCloseJoinMuteBroadcast(Record(p));
-             n.Host().RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_OPEN_JOIN_MUTE,
-         [](N& n, const P& p) {
-             n.OnOpenJoinMuteBroadcast(Record(p));
-             n.Host().RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE,
-         [](N& n, const P& p) {
-             qInfo() << "[APP]msg == WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE";
-             n.OnCloseAllowCancelMuteBroadcast(Record(p));
-             n.Host().RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_OPEN_MEETING_AUDIO_MUTE,
-         [](N& n, const P& p) {
-             qInfo() << "[APP]msg == WM_SINGAL_OPEN_MEETING_AUDIO_MUTE";
-             n.OnOpenAllowCancelMuteBroadcast(Record(p));
-             n.Host().RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_CLOSE_ALLOW_CAMERA, [](N& n, const P& p) { n.OnCloseAllowCameraBroadcast(Record(p)); }},
-        {WM_SINGAL_OPEN_ALLOW_CAMERA, [](N& n, const P& p) { n.OnOpenAllowCameraBroadcast(Record(p)); }},
-        {WM_SINGAL_CLOSE_MEETING_TIPS,
-         [](N& n, const P& p) {
-             n.OnCloseMeetingTipsBroadcast(Record(p));
-             n.Host().RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_OPEN_MEETING_TIPS, [](N& n, const P& p) { n.OnOpenMeetingTipsBroadcast(Record(p)); }},
-        {WM_SINGAL_FORBID_SHARE,
-         [](N& n, const P& p) {
-             n.OnForbidShareBroadcast(Record(p));
-             n.Host().RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_ALLOW_SHARE,
-         [](N& n, const P& p) {
-             n.OnAllowShareBroadcast(Record(p));
-             n.Host().RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_CANCEL_MEETING_PWD,
-         [](N& n, const P& p) {
-             n.OnCancelMeetingPwdBroadcast(Record(p));
-             n.Host().RefreshSettingsPage(p.msg());
-         }},
-        {WM_SINGAL_OPEN_AUTO_MUTE,
-         [](N& n, const P& p) {
-             n.OnOpenAutoMuteBroadcast(Record(p));
-             n.Host().RefreshSettingsPage(p.msg());
-         }},
-    };
+    static const std::vector<Row> rows = [] {
+        // The meeting's scope only shows on the settings page.
+        std::vector<Row> r = {
+            {WM_SINGAL_MEETING_SCOPE_CHANGED, &Route},
+            {WM_SINGAL_MEETING_SCOPE_ORGANIZATION, &Route},
+        };
+        for (const Effect& e : kEffects)
+            r.emplace_back(e.msg, &Route);
+        return r;
+    }();
     return rows;
 }
 
-void RoomNotices::OnForbidShareBroadcast(const stMsgContent* record)
+void RoomNotices::Route(RoomNotices& notices, const KoMsgPayload& payload)
 {
-    CVideoCtrl* actor = Actor(record, false);
+    qInfo() << "[APP]meeting setting message" << payload.msg();
+    const Effect* e = EffectOf(payload.msg());
+    if (e) {
+        const stMsgContent* record = ListenerRecord(payload);
+        const bool withPassword = e->kind == Notice::ModifyPassword && record;
+        notices.Apply(e->kind, record, withPassword ? QString::fromStdString(record->new_password) : QString());
+    }
+    if (!e || e->refreshes)
+        notices.m_host->RefreshSettingsPage(payload.msg());
+}
+
+void RoomNotices::Apply(Notice kind, const stMsgContent* record, const QString& password)
+{
+    if (kind == Notice::ModifyPassword || kind == Notice::CancelPassword) {
+        ChangePassword(kind == Notice::ModifyPassword, record, password);
+        return;
+    }
+    const Effect* e = EffectOf(kind);
+    if (!e)
+        return;
+    if (e->dropsQuestion)
+        m_host->DropApplySpeechQuestion();
+    const CVideoCtrl* actor = TellerOf(e->teller, record);
     if (!actor)
         return;
-    m_host->Notice(Tr("%1 %2 禁止共享桌面").arg(RoleWord(actor->GetRole()), actor->GetName()));
-}
-
-void RoomNotices::OnAllowShareBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, false);
-    if (!actor)
+    if (!e->text) {
+        qInfo() << "[APP]meeting setting" << static_cast<int>(kind) << "changed by" << actor->GetName();
         return;
-    m_host->Notice(Tr("%1 %2 取消共享桌面限制").arg(RoleWord(actor->GetRole()), actor->GetName()));
+    }
+    const QString role = RoleWord(actor->GetRole());
+    m_host->Notice(e->named ? Tr(e->text).arg(role, actor->GetName()) : Tr(e->text).arg(role));
+    if (e->joinMode >= 0)
+        CGlobal::Instance().SetTempEnterMeetingMode(e->joinMode);
+    if (e->speechRule)
+        emit QGlobalData::Instance()->sigApplySpeechVisible();
 }
 
-void RoomNotices::OnCloseAllowCancelMuteBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, true);
-    if (!actor || IsLocal(actor))
-        return;
-    m_host->Notice(Tr("%1 %2 关闭了允许参会者自己解除静音").arg(RoleWord(actor->GetRole()), actor->GetName()));
-    emit QGlobalData::Instance()->sigApplySpeechVisible();
-}
-
-void RoomNotices::OnOpenAllowCancelMuteBroadcast(const stMsgContent* record)
-{
-    m_host->DropApplySpeechQuestion();
-    CVideoCtrl* actor = Actor(record, true);
-    if (!actor || IsLocal(actor))
-        return;
-    m_host->Notice(Tr("%1 %2 打开了允许参会者自己解除静音").arg(RoleWord(actor->GetRole()), actor->GetName()));
-    emit QGlobalData::Instance()->sigApplySpeechVisible();
-}
-
-// Only the settings dialog shows the reminder options; it reads them from
-// the signalling controller when it opens.
-void RoomNotices::OnCloseMeetingTipsBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, true);
-    if (actor && !IsLocal(actor))
-        qInfo() << "[APP]OnCloseMeetingTipsBroadcast by" << actor->GetName();
-}
-
-void RoomNotices::OnOpenMeetingTipsBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, true);
-    if (actor && !IsLocal(actor))
-        qInfo() << "[APP]OnOpenMeetingTipsBroadcast by" << actor->GetName();
-}
-
-void RoomNotices::OnCloseJoinMuteBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, false);
-    if (!actor)
-        return;
-    m_host->Notice(Tr("%1关闭了加入会议时静音").arg(RoleWord(actor->GetRole())));
-    CGlobal::Instance().SetTempEnterMeetingMode(0);
-}
-
-void RoomNotices::OnOpenJoinMuteBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, false);
-    if (!actor)
-        return;
-    m_host->Notice(Tr("%1打开了加入会议时静音").arg(RoleWord(actor->GetRole())));
-    CGlobal::Instance().SetTempEnterMeetingMode(1);
-}
-
-void RoomNotices::OnOpenAutoMuteBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, false);
-    if (!actor)
-        return;
-    m_host->Notice(Tr("%1打开了超过6人后自动静音").arg(RoleWord(actor->GetRole())));
-    CGlobal::Instance().SetTempEnterMeetingMode(2);
-}
-
-void RoomNotices::OnCloseAllowCameraBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, true);
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!actor || !me || me->GetIdentity() == 0)
-        return;
-    m_host->Notice(RoleWord(actor->GetRole()) + actor->GetName() + Tr("关闭了允许参会者开启摄像头"));
-}
-
-void RoomNotices::OnOpenAllowCameraBroadcast(const stMsgContent* record)
-{
-    CVideoCtrl* actor = Actor(record, true);
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!actor || !me || me->GetIdentity() == 0)
-        return;
-    m_host->Notice(RoleWord(actor->GetRole()) + actor->GetName() + Tr("打开了允许参会者开启摄像头"));
-}
-
-void RoomNotices::OnModifyMeetingPwdBroadcast(const stMsgContent* record, const QString& password)
+void RoomNotices::ChangePassword(bool set, const stMsgContent* record, const QString& password)
 {
     if (CVideoCtrl* actor = Actor(record, false)) {
-        const bool hadOne = CKoSignalHelper::GetInstance().Guarded(
-            [] { return CKoSignalHelper::GetInstance().m_bPwdChanged; });
-        m_host->Notice((hadOne ? Tr("%1修改了入会密码") : Tr("%1设置了入会密码")).arg(actor->GetName()));
+        QString text = Tr("%1取消入会密码");
+        if (set) {
+            const bool hadOne = CKoSignalHelper::GetInstance().Guarded(
+                [] { return CKoSignalHelper::GetInstance().m_bPwdChanged; });
+            text = hadOne ? Tr("%1修改了入会密码") : Tr("%1设置了入会密码");
+        }
+        m_host->Notice(text.arg(actor->GetName()));
     }
-    CGlobal::Instance().m_qstrRoomPwd = password;
-    m_host->PasswordChanged(password);
-}
-
-void RoomNotices::OnCancelMeetingPwdBroadcast(const stMsgContent* record)
-{
-    if (CVideoCtrl* actor = Actor(record, false))
-        m_host->Notice(Tr("%1取消入会密码").arg(actor->GetName()));
-    CGlobal::Instance().m_qstrRoomPwd.clear();
-    m_host->PasswordChanged(QString());
+    const QString now = set ? password : QString();
+    CGlobal::Instance().m_qstrRoomPwd = now;
+    m_host->PasswordChanged(now);
 }

@@ -36,22 +36,29 @@ public:
     using Row = std::pair<int, void (*)(RoomNotices&, const KoMsgPayload&)>;
     static const std::vector<Row>& MessageRows();
 
-    // Each takes the listener record; a record without a known actor tells nothing.
-    void OnForbidShareBroadcast(const stMsgContent* record);
-    void OnAllowShareBroadcast(const stMsgContent* record);
-    void OnCloseAllowCancelMuteBroadcast(const stMsgContent* record);
-    void OnOpenAllowCancelMuteBroadcast(const stMsgContent* record);
-    void OnCloseMeetingTipsBroadcast(const stMsgContent* record);
-    void OnOpenMeetingTipsBroadcast(const stMsgContent* record);
-    void OnCloseJoinMuteBroadcast(const stMsgContent* record);
-    void OnOpenJoinMuteBroadcast(const stMsgContent* record);
-    void OnOpenAutoMuteBroadcast(const stMsgContent* record);
-    void OnCloseAllowCameraBroadcast(const stMsgContent* record);
-    void OnOpenAllowCameraBroadcast(const stMsgContent* record);
-    void OnModifyMeetingPwdBroadcast(const stMsgContent* record, const QString& password);
-    void OnCancelMeetingPwdBroadcast(const stMsgContent* record);
+    // The setting changes told, one per broadcast of the signalling.
+    enum class Notice {
+        ForbidShare,
+        AllowShare,
+        CloseAllowUnmute,
+        OpenAllowUnmute,
+        CloseTips,
+        OpenTips,
+        CloseJoinMute,
+        OpenJoinMute,
+        OpenAutoMute,
+        CloseAllowCamera,
+        OpenAllowCamera,
+        ModifyPassword,
+        CancelPassword,
+    };
+    // Tells who made the change `kind` (the record's actor; a record
+    // without a known actor tells nothing) and keeps the state it sets.
+    // `password` is the new one of ModifyPassword.
+    void Apply(Notice kind, const stMsgContent* record, const QString& password = QString());
 
 private:
-    RoomNoticesHost& Host() { return *m_host; }
+    static void Route(RoomNotices& notices, const KoMsgPayload& payload);
+    void ChangePassword(bool set, const stMsgContent* record, const QString& password);
     std::unique_ptr<RoomNoticesHost> m_host;
 };

@@ -1,4 +1,5 @@
 #include "roomothershares.h"
+#include "roomwords.h"
 
 #include "extendscreenmanager.h"
 #include "meetingroomrules.h"
@@ -17,16 +18,6 @@
 #include <QDebug>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-}
 
 // The local participant's entry for the local user, else another's.
 CVideoCtrl* CtrlOf(const CCustomerInfo& info)

@@ -1,4 +1,5 @@
 #include "roompaneldropmenu.h"
+#include "roomwords.h"
 
 #include "common/utility.h"
 
@@ -8,15 +9,6 @@
 #include <QPushButton>
 #include <QRect>
 #include <QWidget>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 RoomPanelDropMenu::RoomPanelDropMenu(QWidget* room, std::unique_ptr<RoomPanelDropMenuHost> host)
     : QObject(room), m_host(std::move(host))

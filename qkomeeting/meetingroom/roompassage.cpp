@@ -1,4 +1,5 @@
 #include "roompassage.h"
+#include "roomwords.h"
 
 #include "qglobaldata.h"
 #include "videoctrl.h"
@@ -13,16 +14,6 @@
 #include <QWidget>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-}
 
 CVideoCtrl* ControlOf(const CCustomerInfo& info)
 {

@@ -1,4 +1,5 @@
 #include "roomrecording.h"
+#include "roomwords.h"
 
 #include "appmsgids.h"
 #include "ckosignallistener.h"
@@ -13,15 +14,6 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 RoomRecording::RoomRecording(QWidget* room, std::unique_ptr<RoomRecordingHost> host)
     : QObject(room), m_room(room), m_host(std::move(host))

@@ -1,4 +1,5 @@
 #include "roomrename.h"
+#include "roomwords.h"
 
 #include "meetingmodifynamedlg.h"
 #include "qglobaldata.h"
@@ -11,15 +12,6 @@
 #include <QDebug>
 #include <QTimer>
 #include <QWidget>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 RoomRename::RoomRename(QWidget* room, std::unique_ptr<RoomRenameHost> host, int answerMs)
     : QObject(room), m_room(room), m_host(std::move(host)), m_answerMs(answerMs)

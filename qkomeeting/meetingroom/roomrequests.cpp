@@ -1,4 +1,6 @@
 #include "roomrequests.h"
+#include "roommessagetable.h"
+#include "roomwords.h"
 
 #include "applylistwidget.h"
 #include "dlgsharetipbar.h"
@@ -25,11 +27,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
 // The request type of an application code; -1 for any other code.
 int ApplyTypeOfCode(const std::string& code)
 {
@@ -38,11 +35,6 @@ int ApplyTypeOfCode(const std::string& code)
         if (code == kCodes[i])
             return i;
     return -1;
-}
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
 }
 
 int RoleOf(const CCustomerInfo& info)
@@ -68,11 +60,6 @@ QString HelpGroupId(const std::string& param)
     return v.isString() ? v.toString() : QString();
 }
 
-const stMsgContent* Record(const KoMsgPayload& p)
-{
-    return reinterpret_cast<const stMsgContent*>(p.wParam());
-}
-
 } // namespace
 
 RoomRequests::RoomRequests(QWidget* room, RoomRequestsHost& host, Widgets widgets)
@@ -85,10 +72,10 @@ const std::vector<RoomRequests::Row>& RoomRequests::MessageRows()
     using Q = RoomRequests;
     using P = KoMsgPayload;
     static const std::vector<Row> rows = {
-        {WM_PRIVILEGE_APPLY, [](Q& q, const P& p) { q.OnPrivilegeApply(Record(p)); }},
-        {WM_PRIVILEGE_APPLY_BROADCAST, [](Q& q, const P& p) { q.OnPrivilegeApplyBroadcast(Record(p)); }},
-        {WM_RECORD_APPLY_RESULT, [](Q& q, const P& p) { q.OnRecordApplyResult(Record(p), p.lParam() != 0); }},
-        {WM_SPEAK_APPLY_RESULT, [](Q& q, const P& p) { q.OnSpeakApplyResult(Record(p), p.lParam() != 0); }},
+        {WM_PRIVILEGE_APPLY, [](Q& q, const P& p) { q.OnPrivilegeApply(ListenerRecord(p)); }},
+        {WM_PRIVILEGE_APPLY_BROADCAST, [](Q& q, const P& p) { q.OnPrivilegeApplyBroadcast(ListenerRecord(p)); }},
+        {WM_RECORD_APPLY_RESULT, [](Q& q, const P& p) { q.OnRecordApplyResult(ListenerRecord(p), p.lParam() != 0); }},
+        {WM_SPEAK_APPLY_RESULT, [](Q& q, const P& p) { q.OnSpeakApplyResult(ListenerRecord(p), p.lParam() != 0); }},
     };
     return rows;
 }

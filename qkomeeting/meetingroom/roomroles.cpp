@@ -1,4 +1,5 @@
 #include "roomroles.h"
+#include "roomwords.h"
 
 #include "attendeewidget.h"
 #include "chatwidget.h"
@@ -22,16 +23,6 @@
 #include <vector>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-}
 
 // The controls of the user video map (the local one is not in it), copied
 // under the hub's lock so that a handler may change them afterwards.

@@ -1,4 +1,5 @@
 #include "roomroster.h"
+#include "roomwords.h"
 
 #include "chatwidget.h"
 #include "meetingroomrules.h"
@@ -27,18 +28,8 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
 const char kShareScreenPrefix[] = "sharescreen_";
 const char kUnjoinedPrefix[] = "unjoined_";
-
-std::string UserIdOf(const CCustomerInfo& info)
-{
-    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-}
 
 CVideoCtrl* MapControl(const std::string& userId)
 {

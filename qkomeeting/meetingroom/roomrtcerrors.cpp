@@ -1,4 +1,5 @@
 #include "roomrtcerrors.h"
+#include "roomwords.h"
 
 #include "meetingroomrules.h"
 #include "qglobaldata.h"
@@ -13,11 +14,6 @@
 #include <utility>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 CVideoCtrl* Me()
 {

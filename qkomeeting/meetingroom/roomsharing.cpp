@@ -1,4 +1,5 @@
 #include "roomsharing.h"
+#include "roomwords.h"
 
 #include "dlgsharetoolbar.h"
 #include "dlgtormsgbox.h"
@@ -19,11 +20,6 @@
 #include <QWidget>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 const char kWarningIcon[] = ":/Image/video/tishi_2x.png";
 

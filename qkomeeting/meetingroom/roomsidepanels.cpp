@@ -1,4 +1,5 @@
 #include "roomsidepanels.h"
+#include "roomwords.h"
 
 #include "qglobalfunc.h"
 #include "roompaneldropmenu.h"
@@ -17,11 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
 
 // The panel as a window of its own or back inside the side column.
 void SetPanelWindow(QWidget* panel, bool popup)

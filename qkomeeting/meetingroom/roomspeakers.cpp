@@ -1,4 +1,5 @@
 #include "roomspeakers.h"
+#include "roomwords.h"
 
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
@@ -9,15 +10,6 @@
 #include <QDateTime>
 
 #include <cstring>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 bool IsSpeakingVolume(uint32_t volume) { return volume > 9; }
 

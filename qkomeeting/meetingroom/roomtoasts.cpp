@@ -1,4 +1,5 @@
 #include "roomtoasts.h"
+#include "roomwords.h"
 
 #include "qglobaldata.h"
 #include "roomsmallbuttons.h"
@@ -10,15 +11,6 @@
 #include <QWidget>
 
 #include <utility>
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MeetingRoomDialog", text);
-}
-
-} // namespace
 
 RoomToasts::RoomToasts(QWidget* room, std::unique_ptr<RoomToastsHost> host)
     : QObject(room), m_room(room), m_host(std::move(host))

@@ -58,7 +58,7 @@ protected:
         CVideoCtrl* me = hub->GetMyVideoCtrl();
         *me = CVideoCtrl();
         self = ThisClient();
-        me->SetUserId(IdOf(self));
+        me->SetUserId(MeetingIdOf(self));
         me->SetName(QStringLiteral("Me"));
         me->SetRole(3);
         me->SetIsSelf(true);
@@ -87,22 +87,13 @@ protected:
         ControllerTest::TearDown();
     }
     int savedSignalRole = 0;
-    static std::string IdOf(const CCustomerInfo& c) { return CKoAccountHelper::GetInstance().GetMeetingUserId(c); }
     CCustomerInfo AddOther(int n, const QString& name, int role)
     {
-        CCustomerInfo c;
-        c.customer_id = 700 + n;
-        c.device_id = "dev-" + std::to_string(n);
-        c.device_type = 3;
-        auto* ctrl = new CVideoCtrl();
-        ctrl->SetUserId(IdOf(c));
-        ctrl->SetName(name);
-        ctrl->SetRole(role);
-        *ctrl->GetCustomerInfo() = c;
-        hub->InsertVideoCtrl(IdOf(c), ctrl);
+        const CCustomerInfo c = DesktopClient(700 + n, "dev-" + std::to_string(n));
+        *AddToHub(c, name, role)->GetCustomerInfo() = c;
         return c;
     }
-    CVideoCtrl* Ctrl(const CCustomerInfo& c) { return hub->GetVideoCtrlByUserID(IdOf(c)); }
+    CVideoCtrl* Ctrl(const CCustomerInfo& c) { return hub->GetVideoCtrlByUserID(MeetingIdOf(c)); }
     void Post(int msg, uintptr_t wParam, uintptr_t lParam)
     {
         CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, wParam, lParam);
@@ -154,7 +145,7 @@ TEST_F(RoomHandlersTest, EachRequestKindIsListedAndAnnouncedOverTheToolBar)
         EXPECT_EQ(top.iApplyType, type);
         EXPECT_EQ(top.strAReqID, "req-" + std::to_string(type));
         EXPECT_EQ(top.strAApplyNickName, "P2");
-        EXPECT_EQ(top.strAApplyUserID, IdOf(attendee));
+        EXPECT_EQ(top.strAApplyUserID, MeetingIdOf(attendee));
         EXPECT_EQ(top.iCustomerID, attendee.customer_id);
         EXPECT_TRUE(MeetingRoomDialogTestAccess::HandUpNotice(*room)->isVisible());
     }
@@ -575,7 +566,7 @@ TEST_F(RoomHandlersTest, AnotherParticipantsShareIsToldAndRecorded)
         EXPECT_EQ(Tips(), c.text.isEmpty() ? QStringList() : QStringList{c.text}) << c.msg << "/" << c.lParam;
         EXPECT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), c.otherType) << c.msg;
         if (c.otherType) {
-            EXPECT_EQ(MeetingRoomShareManager::Instance()->GetShareUserID().toStdString(), IdOf(attendee));
+            EXPECT_EQ(MeetingRoomShareManager::Instance()->GetShareUserID().toStdString(), MeetingIdOf(attendee));
         }
     }
 }
@@ -769,7 +760,7 @@ TEST_F(RoomHandlersTest, WeakNetworkLevelsOutsideOneToFiveCountAsNone)
         int level, stored;
     } cases[] = {{1, 1}, {5, 5}, {3, 3}, {0, 0}, {6, 0}, {-2, 0}};
     for (const auto& c : cases) {
-        emit SDKSignal::GetInstance()->sigRTCUserWeakNetwork(QString::fromStdString(IdOf(attendee)), 1, 0, c.level);
+        emit SDKSignal::GetInstance()->sigRTCUserWeakNetwork(QString::fromStdString(MeetingIdOf(attendee)), 1, 0, c.level);
         QCoreApplication::processEvents();
         EXPECT_EQ(ctrl->m_iNetLevel, c.stored) << c.level;
     }

@@ -50,20 +50,11 @@ protected:
     {
         TipHook::Clear();
         hub = QGlobalData::Instance();
-        hub->CreateMyVideoCtrl();
-        CCustomerInfo self = ThisClient();
-        *hub->GetMyVideoCtrl() = CVideoCtrl();
-        hub->GetMyVideoCtrl()->SetUserId(CKoAccountHelper::GetInstance().GetMeetingUserId(self));
-        hub->GetMyVideoCtrl()->SetRole(2);
-        hub->GetMyVideoCtrl()->SetIdentity(1);
-        other.customer_id = 812;
-        other.device_id = "announce-host";
-        other.device_type = 3;
-        auto* ctrl = new CVideoCtrl;
-        ctrl->SetUserId(OtherId());
-        ctrl->SetName(QStringLiteral("Wang"));
-        ctrl->SetRole(1);
-        hub->InsertVideoCtrl(OtherId(), ctrl);
+        CVideoCtrl& me = BlankSelfAsThisClient();
+        me.SetRole(2);
+        me.SetIdentity(1);
+        other = DesktopClient(812, "announce-host");
+        AddToHub(other, QStringLiteral("Wang"), 1);
 
         room = std::make_unique<QWidget>();
         room->resize(900, 700);
@@ -81,7 +72,7 @@ protected:
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         TipHook::Clear();
     }
-    std::string OtherId() const { return CKoAccountHelper::GetInstance().GetMeetingUserId(other); }
+    std::string OtherId() const { return MeetingIdOf(other); }
 
     QGlobalData* hub = nullptr;
     CCustomerInfo other;
@@ -106,7 +97,7 @@ TEST_F(RoomAnnouncementsTest, EachPartAnswersToItsOwnHost)
 {
     stMsgContent record;
     record.acting = other;
-    announce->Notices().OnForbidShareBroadcast(&record);
+    announce->Notices().Apply(RoomNotices::Notice::ForbidShare, &record);
     EXPECT_EQ(noticesHost->notices, QStringList{QStringLiteral("主持人 Wang 禁止共享桌面")});
     EXPECT_EQ(toastsHost->asked, 0);
 

@@ -2,12 +2,14 @@
 // their own: a plain widget in place of the room and a recording host for
 // each of the three parts.
 #include "roomasks.h"
+#include "roomaskshosts.h"
 
 #include "applylistwidget.h"
 #include "dlgtormsgbox.h"
 #include "qglobaldata.h"
 #include "resizeablewindowwidget.h"
 #include "roomboxes.h"
+#include "thisclient.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 
@@ -26,76 +28,25 @@
 
 namespace {
 
-using Calls = std::vector<std::string>;
-
-class HandsHost : public RoomHandsHost {
-public:
-    explicit HandsHost(Calls& calls) : m_calls(calls) {}
-    void ParticipantChanged(CVideoCtrl*, int kind) override { m_calls.push_back("hands changed " + std::to_string(kind)); }
-    void Notice(const QString& text) override { m_calls.push_back("hands notice " + text.toStdString()); }
-    bool AttendeePanelOpen() const override { return false; }
-    void OpenAttendeePanel(bool requestPage) override
-    {
-        m_calls.push_back(requestPage ? "hands open request page" : "hands open panel");
-    }
-    QPoint AttendeeButtonAnchor() const override { return {300, 500}; }
-    bool ToolBarShown() const override { return true; }
-    void ShowToolBar() override { m_calls.push_back("hands show bar"); }
-    QPoint HandUpNoticeAnchor() const override { return {320, 440}; }
-
-private:
-    Calls& m_calls;
-};
-
-class RequestsHost : public RoomRequestsHost {
-public:
-    explicit RequestsHost(Calls& calls) : m_calls(calls) {}
-    void Tip(const QString& text) override { m_calls.push_back("requests tip " + text.toStdString()); }
-    void HideToolTip() override { m_calls.push_back("requests hide tip"); }
-    void AnnounceRequest() override { m_calls.push_back("requests announce"); }
-    void SetHelpRequested(bool) override { m_calls.push_back("requests help"); }
-    void GroupHelpBroadcast(const stMsgContent*) override { m_calls.push_back("requests group help"); }
-    bool IsRecording() const override { return false; }
-    void StartRecording(const QString&) override { m_calls.push_back("requests record"); }
-    void SpeakGranted() override { m_calls.push_back("requests speak"); }
-
-private:
-    Calls& m_calls;
-};
-
-class HostActionsHost : public RoomHostActionsHost {
-public:
-    explicit HostActionsHost(Calls& calls) : m_calls(calls) {}
-    void Notice(const QString& text) override { m_calls.push_back("actions notice " + text.toStdString()); }
-    void HideToolTip() override { m_calls.push_back("actions hide tip"); }
-    void CloseCameraForHost() override { m_calls.push_back("actions close camera"); }
-    void OpenCamera() override { m_calls.push_back("actions open camera"); }
-    void OpenMic() override { m_calls.push_back("actions open mic"); }
-    QString DisplayName(const std::string& userId) const override { return QString::fromStdString(userId); }
-    void ParticipantChanged(CVideoCtrl*, int kind) override { m_calls.push_back("actions changed " + std::to_string(kind)); }
-    void SwitchMicrophone(bool open, bool) override { m_calls.push_back(open ? "actions mic on" : "actions mic off"); }
-    void SetLocalCamera(bool open) override { m_calls.push_back(open ? "actions camera on" : "actions camera off"); }
-
-private:
-    Calls& m_calls;
-};
-
 class RoomAsksTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         TipHook::Clear();
         DlgTORMsgBox::CloseAll();
-        QGlobalData::Instance()->CreateMyVideoCtrl();
-        *QGlobalData::Instance()->GetMyVideoCtrl() = CVideoCtrl();
+        BlankSelf();
         room = std::make_unique<QWidget>();
         room->resize(900, 700);
         frame = new ResizeableWindowWidget(room.get());
         dot = new QLabel(room.get());
         tab = new QPushButton(room.get());
-        asks = new RoomAsks(room.get(),
-                            {std::make_unique<HandsHost>(calls), std::make_unique<RequestsHost>(calls),
-                             std::make_unique<HostActionsHost>(calls)},
+        auto ownedHands = std::make_unique<RecordingHandsHost>();
+        auto ownedRequests = std::make_unique<RecordingRequestsHost>();
+        auto ownedActions = std::make_unique<RecordingHostActionsHost>();
+        handsHost = ownedHands.get();
+        requestsHost = ownedRequests.get();
+        actionsHost = ownedActions.get();
+        asks = new RoomAsks(room.get(), {std::move(ownedHands), std::move(ownedRequests), std::move(ownedActions)},
                             {frame, dot, tab});
     }
     void TearDown() override
@@ -106,7 +57,9 @@ protected:
         TipHook::Clear();
     }
 
-    Calls calls;
+    RecordingHandsHost* handsHost = nullptr;
+    RecordingRequestsHost* requestsHost = nullptr;
+    RecordingHostActionsHost* actionsHost = nullptr;
     std::unique_ptr<QWidget> room;
     ResizeableWindowWidget* frame = nullptr;
     QLabel* dot = nullptr;
@@ -126,8 +79,12 @@ TEST_F(RoomAsksTest, EachPartAnswersToItsOwnHostAndPage)
     QGlobalData::Instance()->GetMyVideoCtrl()->SetOpenCamera(true);
     asks->HostActions().OnHostCloseCamera();
 
-    EXPECT_EQ(calls, (Calls{"hands show bar", "hands open request page", "actions notice 主持人关闭了您的摄像头",
-                            "actions close camera"}));
+    EXPECT_EQ(handsHost->barShows, 1);
+    EXPECT_EQ(handsHost->opened, std::vector<bool>{true}) << "the request page";
+    EXPECT_TRUE(handsHost->notices.isEmpty());
+    EXPECT_TRUE(handsHost->changes.empty());
+    EXPECT_TRUE(requestsHost->calls.isEmpty());
+    EXPECT_EQ(actionsHost->calls, (std::vector<std::string>{"notice 主持人关闭了您的摄像头", "close camera"}));
     // The request list fills the page's frame it was given.
     ApplyListWidget* list = asks->Requests().List();
     ASSERT_NE(list, nullptr);

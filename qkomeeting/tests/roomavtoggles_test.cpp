@@ -3,6 +3,7 @@
 #include "roomavtoggles.h"
 
 #include "qglobaldata.h"
+#include "thisclient.h"
 #include "testenv.h"
 #include "videoctrl.h"
 
@@ -57,8 +58,7 @@ protected:
     void SetUp() override
     {
         hub = QGlobalData::Instance();
-        hub->CreateMyVideoCtrl();
-        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        BlankSelf();
         toggles = std::make_unique<RoomAvToggles>(std::make_unique<RecordingHost>(rules, log));
     }
     void TearDown() override { *hub->GetMyVideoCtrl() = CVideoCtrl(); }

@@ -50,14 +50,11 @@ private:
     HostRecord& r;
 };
 
-class RoomFrameTest : public ::testing::Test {
+class RoomFrameTest : public PlainRoomTest {
 protected:
     void SetUp() override
     {
-        QGlobalData::Instance()->CreateMyVideoCtrl();
-        QGlobalData::Instance()->SetMySelfShare(false);
-        room = std::make_unique<QWidget>();
-        auto* outer = new QVBoxLayout(room.get());
+        PlainRoomTest::SetUp();
         column = new QVBoxLayout;
         outer->addLayout(column);
         area = new QWidget(room.get());
@@ -66,22 +63,12 @@ protected:
         room->resize(1000, 700);
         room->show();
         mini = new MeetingRoomMinDialog();
-        frame = new RoomFrame(room.get(), outer, column, area, mini,
-                              {std::make_unique<RecordingHost>(host), std::make_unique<NoMoves>(),
-                               std::make_unique<NoLayouts>(), std::make_unique<NoMenus>()});
+        frame = MakeFrame(column, area, mini, std::make_unique<RecordingHost>(host));
         host.frame = frame;
-    }
-    void TearDown() override
-    {
-        QGlobalData::Instance()->SetMySelfShare(false);
-        room.reset();
     }
     int RowHeight() const { return ReservedRowHeight(column); }
 
-    km::test::TempHome home;
-    ClientFixture client;
     HostRecord host;
-    std::unique_ptr<QWidget> room;
     QVBoxLayout* column = nullptr;
     QWidget* area = nullptr;
     QPointer<MeetingRoomMinDialog> mini;

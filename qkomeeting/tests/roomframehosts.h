@@ -1,11 +1,23 @@
 #pragma once
-// Hosts for a room frame's concerns a test does not look at, and the
-// tool bar's reserved row read back from the video column.
+// Hosts for a room frame's concerns a test does not look at, the tool
+// bar's reserved row read back from the video column, and a plain widget
+// in place of the room for a frame to stand in.
 #include "roomframe.h"
+
+#include "qglobaldata.h"
+#include "testenv.h"
+
+#include <testsupport/temphome.h>
 
 #include <QLayout>
 #include <QSpacerItem>
 #include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 class NoMoves : public RoomDisplayMovesHost {
 public:
@@ -38,3 +50,34 @@ inline int ReservedRowHeight(const QLayout* column)
             return row->sizeHint().height();
     return -1;
 }
+
+// The room: a plain widget with its outer column; the local participant
+// shares nothing at the start and at the end.
+class PlainRoomTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QGlobalData::Instance()->CreateMyVideoCtrl();
+        QGlobalData::Instance()->SetMySelfShare(false);
+        room = std::make_unique<QWidget>();
+        outer = new QVBoxLayout(room.get());
+    }
+    void TearDown() override
+    {
+        QGlobalData::Instance()->SetMySelfShare(false);
+        room.reset();
+    }
+    // The frame over the video `area` of `column`, answering to `host` only.
+    RoomFrame* MakeFrame(QVBoxLayout* column, QWidget* area, MeetingRoomMinDialog* mini,
+                         std::unique_ptr<RoomFrameHost> host)
+    {
+        return new RoomFrame(room.get(), outer, column, area, mini,
+                             {std::move(host), std::make_unique<NoMoves>(), std::make_unique<NoLayouts>(),
+                              std::make_unique<NoMenus>()});
+    }
+
+    km::test::TempHome home;
+    ClientFixture client;
+    std::unique_ptr<QWidget> room;
+    QVBoxLayout* outer = nullptr;
+};

@@ -112,14 +112,11 @@ public:
     void ToggleFullScreen() override {}
 };
 
-class RoomGeometryTest : public ::testing::Test {
+class RoomGeometryTest : public PlainRoomTest {
 protected:
     void SetUp() override
     {
-        QGlobalData::Instance()->CreateMyVideoCtrl();
-        QGlobalData::Instance()->SetMySelfShare(false);
-        room = std::make_unique<QWidget>();
-        auto* outer = new QVBoxLayout(room.get());
+        PlainRoomTest::SetUp();
         meetingRoom = new QWidget(room.get());
         outer->addWidget(meetingRoom);
         mainColumn = new QVBoxLayout(meetingRoom);
@@ -141,18 +138,11 @@ protected:
         search = new QLineEdit(room.get());
         room->resize(700, 500);
         room->show();
-        frame = new RoomFrame(room.get(), outer, column, video, new MeetingRoomMinDialog(),
-                              {std::make_unique<FrameHost>(), std::make_unique<NoMoves>(),
-                               std::make_unique<NoLayouts>(), std::make_unique<NoMenus>()});
+        frame = MakeFrame(column, video, new MeetingRoomMinDialog(), std::make_unique<FrameHost>());
         frame->CreateGeometry({title, bar, mainColumn, meetingRoom, videoFrame, sideFrame, sidePanel, video},
                               std::make_unique<GeometryHost>(calls));
         frame->CreatePointer({title, bar, videoFrame, video, sidePanel, search}, std::make_unique<PointerHost>(calls));
         screen = frame->RoomScreen();
-    }
-    void TearDown() override
-    {
-        QGlobalData::Instance()->SetMySelfShare(false);
-        room.reset();
     }
     RoomGeometry& geometry() const { return frame->Geometry(); }
     RoomPointer& pointer() const { return frame->Pointer(); }
@@ -164,10 +154,7 @@ protected:
                            Qt::NoModifier);
     }
 
-    km::test::TempHome home;
-    ClientFixture client;
     Calls calls;
-    std::unique_ptr<QWidget> room;
     QWidget* meetingRoom = nullptr;
     QVBoxLayout* mainColumn = nullptr;
     WindowTitleWidget* title = nullptr;

@@ -1,6 +1,7 @@
 // The room's raised hands on their own: a plain widget for the room and a
 // recording host, with the participants in the client's hub.
 #include "roomhands.h"
+#include "roomaskshosts.h"
 
 #include "meetingroommindialog.h"
 #include "qglobaldata.h"
@@ -28,43 +29,18 @@
 
 namespace {
 
-class RecordingHost : public RoomHandsHost {
-public:
-    void ParticipantChanged(CVideoCtrl* ctrl, int kind) override { changes.emplace_back(ctrl, kind); }
-    void Notice(const QString& text) override { notices << text; }
-    bool AttendeePanelOpen() const override { return panelOpen; }
-    void OpenAttendeePanel(bool requestPage) override { opened.push_back(requestPage); }
-    QPoint AttendeeButtonAnchor() const override { return buttonAnchor; }
-    bool ToolBarShown() const override { return barShown; }
-    void ShowToolBar() override { ++barShows; }
-    QPoint HandUpNoticeAnchor() const override { return noticeAnchor; }
-
-    std::vector<std::pair<CVideoCtrl*, int>> changes;
-    QStringList notices;
-    std::vector<bool> opened;
-    bool panelOpen = false;
-    bool barShown = true;
-    int barShows = 0;
-    QPoint buttonAnchor{300, 500};
-    QPoint noticeAnchor{320, 440};
-};
-
 class RoomHandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         hub = QGlobalData::Instance();
-        hub->CreateMyVideoCtrl();
         self = ThisClient();
-        *hub->GetMyVideoCtrl() = CVideoCtrl();
-        hub->GetMyVideoCtrl()->SetUserId(IdOf(self));
+        BlankSelfAsThisClient();
         for (int i = 0; i < 2; ++i) {
-            others[i].customer_id = 700 + i;
-            others[i].device_id = "hand-" + std::to_string(i);
-            others[i].device_type = 3;
+            others[i] = DesktopClient(700 + i, "hand-" + std::to_string(i));
             auto* ctrl = new CVideoCtrl;
-            ctrl->SetUserId(IdOf(others[i]));
-            hub->InsertVideoCtrl(IdOf(others[i]), ctrl);
+            ctrl->SetUserId(MeetingIdOf(others[i]));
+            hub->InsertVideoCtrl(MeetingIdOf(others[i]), ctrl);
         }
         room.resize(800, 600);
         room.show();
@@ -72,8 +48,7 @@ protected:
     void TearDown() override
     {
         hands.reset();
-        for (const CCustomerInfo& other : others)
-            hub->DeleteVideoCtrlByUserID(IdOf(other));
+        RemoveFromHub(others);
         *hub->GetMyVideoCtrl() = CVideoCtrl();
     }
     RoomHands& Make(RoomHands::Timing timing = {})
@@ -81,11 +56,7 @@ protected:
         hands = std::make_unique<RoomHands>(&room, host, timing);
         return *hands;
     }
-    static std::string IdOf(const CCustomerInfo& info)
-    {
-        return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
-    }
-    CVideoCtrl* Ctrl(int i) { return hub->GetVideoCtrlByUserID(IdOf(others[i])); }
+    CVideoCtrl* Ctrl(int i) { return hub->GetVideoCtrlByUserID(MeetingIdOf(others[i])); }
     std::vector<int> KindsFor(const CVideoCtrl* ctrl) const
     {
         std::vector<int> kinds;
@@ -99,7 +70,7 @@ protected:
     CCustomerInfo self;
     CCustomerInfo others[2];
     QWidget room;
-    RecordingHost host;
+    RecordingHandsHost host;
     std::unique_ptr<RoomHands> hands;
 };
 
@@ -107,7 +78,7 @@ TEST_F(RoomHandsTest, ARaisedHandShowsTheBubbleOverTheAttendeeButtonOnlyWhileThe
 {
     for (const bool barShown : {true, false}) {
         SCOPED_TRACE(barShown);
-        host = RecordingHost();
+        host = RecordingHandsHost();
         host.barShown = barShown;
         Ctrl(0)->m_bHandUp = false;
         RoomHands& h = Make();
@@ -182,7 +153,7 @@ TEST_F(RoomHandsTest, TheBubbleOpensTheAttendeePanelOnlyWhenItIsClosed)
 {
     for (const bool panelOpen : {false, true}) {
         SCOPED_TRACE(panelOpen);
-        host = RecordingHost();
+        host = RecordingHandsHost();
         host.panelOpen = panelOpen;
         RoomHands& h = Make();
         h.OnHandsUpBroadcast(others[0]);

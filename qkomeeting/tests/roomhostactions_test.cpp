@@ -1,6 +1,7 @@
 // What a host does to this client's devices, on its own: a plain widget in
 // place of the room, a recording host, the participants in the client's hub.
 #include "roomhostactions.h"
+#include "roomaskshosts.h"
 
 #include "dlgtormsgbox.h"
 #include "qdlgmessagebox.h"
@@ -27,30 +28,6 @@
 
 namespace {
 
-class RecordingHostActionsHost : public RoomHostActionsHost {
-public:
-    void Notice(const QString& text) override { calls.push_back("notice " + text.toStdString()); }
-    void HideToolTip() override { calls.push_back("hide tip"); }
-    void CloseCameraForHost() override { calls.push_back("close camera"); }
-    void OpenCamera() override { calls.push_back("open camera"); }
-    void OpenMic() override { calls.push_back("open mic"); }
-    QString DisplayName(const std::string& userId) const override
-    {
-        return QString::fromStdString("<" + userId + ">");
-    }
-    void ParticipantChanged(CVideoCtrl* ctrl, int kind) override
-    {
-        calls.push_back((ctrl == QGlobalData::Instance()->GetMyVideoCtrl() ? "me " : "other ") +
-                        std::to_string(kind));
-    }
-    void SwitchMicrophone(bool open, bool needRequest) override
-    {
-        calls.push_back(std::string(open ? "mic on" : "mic off") + (needRequest ? " asking" : ""));
-    }
-    void SetLocalCamera(bool open) override { calls.push_back(open ? "camera on" : "camera off"); }
-    std::vector<std::string> calls;
-};
-
 class RoomHostActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -58,18 +35,13 @@ protected:
         TipHook::Clear();
         DlgTORMsgBox::CloseAll();
         hub = QGlobalData::Instance();
-        hub->CreateMyVideoCtrl();
         self = ThisClient();
-        *hub->GetMyVideoCtrl() = CVideoCtrl();
-        hub->GetMyVideoCtrl()->SetUserId(IdOf(self));
-        hub->GetMyVideoCtrl()->SetRole(3);
+        BlankSelfAsThisClient().SetRole(3);
         AddOther(host, 901, "actions-host", 1);
         AddOther(admin, 902, "actions-admin", 2);
         AddOther(attendee, 903, "actions-attendee", 3);
         // Somebody the room does not hold.
-        stranger.customer_id = 990;
-        stranger.device_id = "actions-stranger";
-        stranger.device_type = 3;
+        stranger = DesktopClient(990, "actions-stranger");
         room = std::make_unique<QWidget>();
         auto owned = std::make_unique<RecordingHostActionsHost>();
         recorder = owned.get();
@@ -79,24 +51,17 @@ protected:
     {
         DlgTORMsgBox::CloseAll();
         room.reset();
-        for (const CCustomerInfo* c : {&host, &admin, &attendee})
-            hub->DeleteVideoCtrlByUserID(IdOf(*c));
+        RemoveFromHub(std::vector<CCustomerInfo>{host, admin, attendee});
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         TipHook::Clear();
     }
     void AddOther(CCustomerInfo& info, int id, const char* device, int role)
     {
-        info.customer_id = id;
-        info.device_id = device;
-        info.device_type = 3;
+        info = DesktopClient(id, device);
         auto* ctrl = new CVideoCtrl;
-        ctrl->SetUserId(IdOf(info));
+        ctrl->SetUserId(MeetingIdOf(info));
         ctrl->SetRole(role);
-        hub->InsertVideoCtrl(IdOf(info), ctrl);
-    }
-    static std::string IdOf(const CCustomerInfo& info)
-    {
-        return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
+        hub->InsertVideoCtrl(MeetingIdOf(info), ctrl);
     }
     static stMsgContent Record(const CCustomerInfo& acting, const CCustomerInfo& target)
     {
@@ -209,7 +174,7 @@ TEST_F(RoomHostActionsTest, AnAnswerTellsWhoAnsweredAndWhat)
         (actions->*c.answer)(attendee, c.type);
         ASSERT_EQ(TipHook::Records().size(), 1) << c.text;
         const TipRecord tip = TipHook::Records()[0];
-        EXPECT_EQ(tip.text, QString::fromStdString("<" + IdOf(attendee) + ">") + QString::fromUtf8(c.text));
+        EXPECT_EQ(tip.text, QString::fromStdString("<" + MeetingIdOf(attendee) + ">") + QString::fromUtf8(c.text));
         EXPECT_EQ(tip.timeoutMs, 3000);
         EXPECT_EQ(tip.parent.data(), room.get());
     }

@@ -242,7 +242,7 @@ protected:
     }
     static std::string Id(const FullCustomerInfo& p)
     {
-        return CKoAccountHelper::GetInstance().GetMeetingUserId(p.customer);
+        return MeetingIdOf(p.customer);
     }
     void Known(const std::string& id, const QString& name)
     {

@@ -4,6 +4,7 @@
 
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
+#include "thisclient.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
@@ -54,8 +55,7 @@ protected:
     void SetUp() override
     {
         hub = QGlobalData::Instance();
-        hub->CreateMyVideoCtrl();
-        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        BlankSelf();
         camera = std::make_unique<RoomLocalCamera>(std::make_unique<RecordingHost>(role, log));
     }
     void TearDown() override

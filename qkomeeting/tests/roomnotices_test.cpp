@@ -12,6 +12,8 @@
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,21 +43,13 @@ protected:
     void SetUp() override
     {
         hub = QGlobalData::Instance();
-        hub->CreateMyVideoCtrl();
         self = ThisClient();
-        *hub->GetMyVideoCtrl() = CVideoCtrl();
-        hub->GetMyVideoCtrl()->SetUserId(IdOf(self));
-        hub->GetMyVideoCtrl()->SetName(QStringLiteral("Me"));
-        hub->GetMyVideoCtrl()->SetRole(2);
-        hub->GetMyVideoCtrl()->SetIdentity(1);
-        other.customer_id = 811;
-        other.device_id = "notice-host";
-        other.device_type = 3;
-        auto* ctrl = new CVideoCtrl;
-        ctrl->SetUserId(IdOf(other));
-        ctrl->SetName(QStringLiteral("Wang"));
-        ctrl->SetRole(1);
-        hub->InsertVideoCtrl(IdOf(other), ctrl);
+        CVideoCtrl& me = BlankSelfAsThisClient();
+        me.SetName(QStringLiteral("Me"));
+        me.SetRole(2);
+        me.SetIdentity(1);
+        other = DesktopClient(811, "notice-host");
+        AddToHub(other, QStringLiteral("Wang"), 1);
         auto owned = std::make_unique<RecordingNoticesHost>();
         host = owned.get();
         notices = std::make_unique<RoomNotices>(nullptr, std::move(owned));
@@ -63,29 +57,30 @@ protected:
     void TearDown() override
     {
         notices.reset();
-        hub->DeleteVideoCtrlByUserID(IdOf(other));
+        hub->DeleteVideoCtrlByUserID(MeetingIdOf(other));
         *hub->GetMyVideoCtrl() = CVideoCtrl();
-    }
-    static std::string IdOf(const CCustomerInfo& info)
-    {
-        return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
     }
     // Runs the concern's row for `msg` as the room's table does.
     bool Route(int msg, Actor actor, const std::string& password = std::string())
     {
-        stMsgContent* record = nullptr;
-        if (actor != Actor::None) {
-            record = new stMsgContent;
-            record->acting = actor == Actor::Self ? self : other;
-            record->new_password = password;
-        }
-        const KoMsgPayload payload = KoMsgPayload::Adopt(msg, reinterpret_cast<uintptr_t>(record), 0);
+        const KoMsgPayload payload =
+            KoMsgPayload::Adopt(msg, reinterpret_cast<uintptr_t>(RecordOf(actor, password).release()), 0);
         for (const RoomNotices::Row& row : RoomNotices::MessageRows())
             if (row.first == msg) {
                 row.second(*notices, payload);
                 return true;
             }
         return false;
+    }
+
+    std::unique_ptr<stMsgContent> RecordOf(Actor actor, const std::string& password = std::string()) const
+    {
+        if (actor == Actor::None)
+            return nullptr;
+        auto record = std::make_unique<stMsgContent>();
+        record->acting = actor == Actor::Self ? self : other;
+        record->new_password = password;
+        return record;
     }
 
     QGlobalData* hub = nullptr;
@@ -175,4 +170,68 @@ TEST_F(RoomNoticesTest, ThePasswordReachesTheInvitationWhoeverChangedIt)
     EXPECT_EQ(host->passwords, (QStringList{QStringLiteral("4321"), QString()}));
     EXPECT_TRUE(CGlobal::Instance().m_qstrRoomPwd.isEmpty());
     EXPECT_EQ(host->notices.size(), 1) << "the local user's own change goes untold";
+}
+
+// Each kind as the room's named methods hand it over: what it tells, the
+// state it keeps, and no settings page refreshed (the message's row does that).
+TEST_F(RoomNoticesTest, EachKindTellsAndKeepsWhatItsChangeSays)
+{
+    using N = RoomNotices::Notice;
+    struct Case {
+        N kind;
+        Actor actor;
+        const char* notice; // "" for none
+        int joinMode;       // -1: unchanged
+        int dropped;
+        int speechShown;
+        const char* password; // nullptr: unchanged
+    };
+    const Case cases[] = {
+        {N::ForbidShare, Actor::Other, "主持人 Wang 禁止共享桌面", -1, 0, 0, nullptr},
+        {N::AllowShare, Actor::Other, "主持人 Wang 取消共享桌面限制", -1, 0, 0, nullptr},
+        {N::AllowShare, Actor::Self, "", -1, 0, 0, nullptr},
+        {N::CloseAllowUnmute, Actor::Other, "主持人 Wang 关闭了允许参会者自己解除静音", -1, 0, 1, nullptr},
+        {N::OpenAllowUnmute, Actor::Other, "主持人 Wang 打开了允许参会者自己解除静音", -1, 1, 1, nullptr},
+        {N::OpenAllowUnmute, Actor::Self, "", -1, 1, 0, nullptr},
+        {N::OpenAllowUnmute, Actor::None, "", -1, 1, 0, nullptr},
+        {N::CloseTips, Actor::Other, "", -1, 0, 0, nullptr},
+        {N::OpenTips, Actor::Other, "", -1, 0, 0, nullptr},
+        {N::CloseJoinMute, Actor::Other, "主持人关闭了加入会议时静音", 0, 0, 0, nullptr},
+        {N::OpenJoinMute, Actor::Other, "主持人打开了加入会议时静音", 1, 0, 0, nullptr},
+        {N::OpenAutoMute, Actor::Other, "主持人打开了超过6人后自动静音", 2, 0, 0, nullptr},
+        {N::OpenAutoMute, Actor::Self, "", -1, 0, 0, nullptr},
+        {N::CloseAllowCamera, Actor::Other, "主持人Wang关闭了允许参会者开启摄像头", -1, 0, 0, nullptr},
+        {N::OpenAllowCamera, Actor::Self, "管理员Me打开了允许参会者开启摄像头", -1, 0, 0, nullptr},
+        {N::OpenAllowCamera, Actor::None, "", -1, 0, 0, nullptr},
+        {N::ModifyPassword, Actor::Other, "Wang设置了入会密码", -1, 0, 0, "2468"},
+        {N::ModifyPassword, Actor::Self, "", -1, 0, 0, "1357"},
+        {N::CancelPassword, Actor::Other, "Wang取消入会密码", -1, 0, 0, ""},
+    };
+    CKoSignalHelper& sig = CKoSignalHelper::GetInstance();
+    sig.Guarded([&] { sig.m_bPwdChanged = false; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << " actor "
+                                        << static_cast<int>(c.actor));
+        *host = RecordingNoticesHost();
+        CGlobal::Instance().SetTempEnterMeetingMode(-1);
+        CGlobal::Instance().m_qstrRoomPwd = QStringLiteral("old");
+        QSignalSpy speech(hub, &QGlobalData::sigApplySpeechVisible);
+        const auto record = RecordOf(c.actor);
+        notices->Apply(c.kind, record.get(), c.password ? QString::fromUtf8(c.password) : QString());
+        if (*c.notice)
+            EXPECT_EQ(host->notices, QStringList{QString::fromUtf8(c.notice)});
+        else
+            EXPECT_TRUE(host->notices.isEmpty()) << host->notices.join('|').toStdString();
+        EXPECT_EQ(CGlobal::Instance().GetTempEnterMeetingMode(), c.joinMode);
+        EXPECT_EQ(host->dropped, c.dropped);
+        EXPECT_EQ(speech.size(), c.speechShown);
+        EXPECT_TRUE(host->refreshed.empty());
+        if (c.password) {
+            EXPECT_EQ(host->passwords, QStringList{QString::fromUtf8(c.password)});
+            EXPECT_EQ(CGlobal::Instance().m_qstrRoomPwd, QString::fromUtf8(c.password));
+        } else {
+            EXPECT_TRUE(host->passwords.isEmpty());
+            EXPECT_EQ(CGlobal::Instance().m_qstrRoomPwd, QStringLiteral("old"));
+        }
+    }
 }

@@ -146,11 +146,7 @@ TEST_F(RoomPassageTest, EachOnceStepRunsTheFirstTimeOnly)
 
 CCustomerInfo Person(int id)
 {
-    CCustomerInfo c;
-    c.customer_id = 800 + id;
-    c.device_id = "end-dev-" + std::to_string(id);
-    c.device_type = 3;
-    return c;
+    return DesktopClient(800 + id, "end-dev-" + std::to_string(id));
 }
 
 class RoomPassageEndTest : public RoomPassageTest {
@@ -164,7 +160,7 @@ protected:
     void TearDown() override { QGlobalData::Instance()->DeleteAllVideoCtrls(); }
     void Member(int id, int role, const char* name)
     {
-        const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(Person(id));
+        const std::string userId = MeetingIdOf(Person(id));
         auto* ctrl = new CVideoCtrl;
         ctrl->SetUserId(userId);
         ctrl->SetRole(role);
@@ -217,7 +213,7 @@ TEST_F(RoomPassageEndTest, AnotherRemovedIsOnlyGoneAndALateReconnectTimeoutChang
     passage->OnKickout(Person(1), Person(2));
     EXPECT_FALSE(passage->IsExiting());
     EXPECT_EQ(host->calls,
-              (Calls{"remove " + CKoAccountHelper::GetInstance().GetMeetingUserId(Person(2))}));
+              (Calls{"remove " + MeetingIdOf(Person(2))}));
 
     host->calls.clear();
     passage->SetEndMessage(QStringLiteral("kept"));

@@ -14,6 +14,7 @@
 #include "resizeablewindowwidget.h"
 #include "sidepanelwidgets.h"
 #include "testenv.h"
+#include "thisclient.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
@@ -213,15 +214,7 @@ protected:
     }
     static CCustomerInfo Who(int n)
     {
-        CCustomerInfo info;
-        info.customer_id = 830 + n;
-        info.device_id = "roster-" + std::to_string(n);
-        info.device_type = 3;
-        return info;
-    }
-    static std::string IdOf(const CCustomerInfo& info)
-    {
-        return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
+        return DesktopClient(830 + n, "roster-" + std::to_string(n));
     }
     static FullCustomerInfo Joining(int n, int role = 3, int identity = 1)
     {
@@ -232,14 +225,6 @@ protected:
         p.identity = identity;
         p.join_time = 2000 + n;
         return p;
-    }
-    static CCustomerInfo LocalUser()
-    {
-        CCustomerInfo info;
-        info.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        info.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        info.device_type = CGlobal::Instance().GetDeviceType();
-        return info;
     }
     QString AllText() const { return pages.allButton->text(); }
     static QString AllOf(int n) { return QStringLiteral("全部(%1人)").arg(n); }
@@ -315,7 +300,7 @@ namespace {
 TEST_F(RoomRosterTest, AJoinMakesTheMembersControlCountsItAndReplaysItsEarlyStreams)
 {
     QGlobalData* hub = QGlobalData::Instance();
-    const std::string id = IdOf(Who(1));
+    const std::string id = MeetingIdOf(Who(1));
     area->People().NoteVideo(id, true);
     area->People().NoteEarlyStream(id, 3);
     // The chat application's meeting, where invitees have places of their own.
@@ -353,7 +338,7 @@ TEST_F(RoomRosterTest, AHeldJoinWaitsAndChangesNothing)
 {
     rosterHost->hold = true;
     area->Roster().OnJoined(Joining(2));
-    EXPECT_EQ(QGlobalData::Instance()->GetVideoCtrlByUserID(IdOf(Who(2))), nullptr);
+    EXPECT_EQ(QGlobalData::Instance()->GetVideoCtrlByUserID(MeetingIdOf(Who(2))), nullptr);
     EXPECT_FALSE(area->Attendees().IsRefreshPending());
     EXPECT_EQ(rosterHost->calls, std::vector<std::string>{"hold?"});
 }
@@ -365,7 +350,7 @@ TEST_F(RoomRosterTest, ALeaverTakesItsTilesItsFiguresAndTheLastHandTipWithIt)
         SCOPED_TRACE(handRaised);
         rosterHost->calls.clear();
         rosterHost->handRaised = handRaised;
-        const std::string id = IdOf(Who(3));
+        const std::string id = MeetingIdOf(Who(3));
         AddHubParticipant(id, "M3");
         AddHubParticipant("sharescreen_" + id, "M3's share");
         area->People().NoteAudio(id, true);
@@ -386,7 +371,7 @@ TEST_F(RoomRosterTest, ALeaverTakesItsTilesItsFiguresAndTheLastHandTipWithIt)
     }
     // The local user never leaves through the roster.
     rosterHost->calls.clear();
-    area->Roster().OnLeft(LocalUser());
+    area->Roster().OnLeft(ThisClient());
     EXPECT_NE(hub->GetMyVideoCtrl(), nullptr);
     EXPECT_TRUE(rosterHost->calls.empty());
 }
@@ -436,7 +421,7 @@ TEST_F(RoomRosterTest, EachRefreshKindReachesItsOwnPartsOnly)
 TEST_F(RoomRosterTest, AnothersNewNameIsShownAndTheLocalOneIsToldWhoGaveIt)
 {
     QGlobalData* hub = QGlobalData::Instance();
-    const std::string id = IdOf(Who(4));
+    const std::string id = MeetingIdOf(Who(4));
     AddHubParticipant(id, "M4", 2);
     hub->GetMyVideoCtrl()->SetRole(3);
     area->Roster().OnNicknameChanged(Who(4), Who(4), QStringLiteral("Renamed"), true);
@@ -455,7 +440,7 @@ TEST_F(RoomRosterTest, AnothersNewNameIsShownAndTheLocalOneIsToldWhoGaveIt)
     };
     for (const Case& c : cases) {
         rosterHost->tips.clear();
-        area->Roster().OnNicknameChanged(c.renamer, LocalUser(), QStringLiteral("Mine"), false);
+        area->Roster().OnNicknameChanged(c.renamer, ThisClient(), QStringLiteral("Mine"), false);
         EXPECT_EQ(rosterHost->tips, QStringList{c.tip});
         EXPECT_EQ(hub->GetMyVideoCtrl()->GetName(), QStringLiteral("Mine"));
     }
@@ -566,7 +551,7 @@ TEST_F(RoomRosterTest, OnlyAViewerAskedByValidJsonPublishesForThePeriodAsked)
         rosterHost->calls.clear();
         hub->GetMyVideoCtrl()->SetIdentity(c.identity);
         stMsgContent record;
-        record.acting = c.self ? LocalUser() : Who(5);
+        record.acting = c.self ? ThisClient() : Who(5);
         record.publisher_param = c.json;
         area->Roster().OnSetPublisher(&record);
         EXPECT_EQ(area->People().PollingPeriods(), c.periods);

@@ -64,7 +64,7 @@ protected:
     }
     static std::string IdOf(const FullCustomerInfo& p)
     {
-        return CKoAccountHelper::GetInstance().GetMeetingUserId(p.customer);
+        return MeetingIdOf(p.customer);
     }
     void Post(int msg, uintptr_t wParam, uintptr_t lParam)
     {

@@ -41,9 +41,7 @@ protected:
         ControllerTest::SetUp();
         TipHook::Clear();
         self = ThisClient();
-        other.customer_id = 912;
-        other.device_id = "rename-other";
-        other.device_type = 3;
+        other = DesktopClient(912, "rename-other");
         room = std::make_unique<QWidget>();
         room->show();
         auto owned = std::make_unique<RecordingRenameHost>();
@@ -165,7 +163,7 @@ namespace {
 TEST_F(RoomRenameTest, TheMoreMenusEntryOpensTheDialogForAKnownParticipantOnly)
 {
     QGlobalData* hub = QGlobalData::Instance();
-    const std::string id = CKoAccountHelper::GetInstance().GetMeetingUserId(other);
+    const std::string id = MeetingIdOf(other);
     auto* ctrl = new CVideoCtrl;
     ctrl->SetUserId(id);
     ctrl->SetName(QStringLiteral("Shown"));

@@ -2,11 +2,13 @@
 // request page's frame, tab and dot, a recording host, the participants in
 // the client's hub and the signalling adapter recording the host's answers.
 #include "roomrequests.h"
+#include "roomaskshosts.h"
 
 #include "applylistwidget.h"
 #include "controllerfixture.h"
 #include "qglobaldata.h"
 #include "resizeablewindowwidget.h"
+#include "thisclient.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 
@@ -29,28 +31,6 @@
 
 namespace {
 
-class RecordingRequestsHost : public RoomRequestsHost {
-public:
-    void Tip(const QString& text) override { calls << QStringLiteral("tip:") + text; }
-    void HideToolTip() override { calls << QStringLiteral("hideToolTip"); }
-    void AnnounceRequest() override { calls << QStringLiteral("announce"); }
-    void SetHelpRequested(bool requested) override { calls << QStringLiteral("help:%1").arg(requested); }
-    void GroupHelpBroadcast(const stMsgContent* record) override
-    {
-        calls << QStringLiteral("groupHelp:") + QString::fromStdString(record->event_code);
-    }
-    bool IsRecording() const override { return recording; }
-    void StartRecording(const QString& text) override
-    {
-        recording = true;
-        calls << QStringLiteral("record:") + text;
-    }
-    void SpeakGranted() override { calls << QStringLiteral("speakGranted"); }
-
-    QStringList calls;
-    bool recording = false;
-};
-
 class RoomRequestsTest : public ControllerTest {
 protected:
     void SetUp() override
@@ -59,14 +39,8 @@ protected:
         hub = QGlobalData::Instance();
         const char* names[] = {"Host", "Admin", "Asker"};
         for (int i = 0; i < 3; ++i) {
-            people[i].customer_id = 800 + i;
-            people[i].device_id = "req-" + std::to_string(i);
-            people[i].device_type = 3;
-            auto* ctrl = new CVideoCtrl;
-            ctrl->SetUserId(IdOf(people[i]));
-            ctrl->SetName(QString::fromLatin1(names[i]));
-            ctrl->SetRole(i + 1);
-            hub->InsertVideoCtrl(IdOf(people[i]), ctrl);
+            people[i] = DesktopClient(800 + i, "req-" + std::to_string(i));
+            AddToHub(people[i], QString::fromLatin1(names[i]), i + 1);
         }
         page = new QWidget(&room);
         auto* layout = new QVBoxLayout(page);
@@ -84,14 +58,9 @@ protected:
     void TearDown() override
     {
         requests.reset();
-        for (const CCustomerInfo& p : people)
-            hub->DeleteVideoCtrlByUserID(IdOf(p));
+        RemoveFromHub(people);
         hub->m_qstrHelpGroupID.clear();
         ControllerTest::TearDown();
-    }
-    static std::string IdOf(const CCustomerInfo& info)
-    {
-        return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
     }
     static stMsgContent Rec(const CCustomerInfo& acting, const std::string& code, const std::string& id = {})
     {
@@ -127,7 +96,7 @@ TEST_F(RoomRequestsTest, EachRequestKindIsListedUnderItsTabAndAnnounced)
         EXPECT_EQ(top.iApplyType, type);
         EXPECT_EQ(top.strAReqID, "id-" + std::to_string(type));
         EXPECT_EQ(top.strAApplyNickName, "Asker");
-        EXPECT_EQ(top.strAApplyUserID, IdOf(people[2]));
+        EXPECT_EQ(top.strAApplyUserID, MeetingIdOf(people[2]));
         EXPECT_EQ(top.iCustomerID, people[2].customer_id);
         EXPECT_EQ(tab->text(), QStringLiteral("申请(%1人)").arg(type + 1));
         EXPECT_FALSE(dot->isHidden());

@@ -7,6 +7,7 @@
 #include "dlgtormsgbox.h"
 #include "qglobaldata.h"
 #include "testenv.h"
+#include "thisclient.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 
@@ -50,25 +51,15 @@ protected:
         ControllerTest::SetUp();
         TipHook::Clear();
         hub = QGlobalData::Instance();
-        hub->CreateMyVideoCtrl();
-        self.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        self.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        self.device_type = CGlobal::Instance().GetDeviceType();
-        *hub->GetMyVideoCtrl() = CVideoCtrl();
-        Me()->SetUserId(IdOf(self));
+        self = ThisClient();
+        BlankSelfAsThisClient();
         Me()->SetName(QStringLiteral("Me"));
         Me()->SetRole(3);
         for (int i = 0; i < 2; ++i) {
-            others[i].customer_id = 810 + i;
-            others[i].device_id = "roles-" + std::to_string(i);
-            others[i].device_type = 3;
-            auto* ctrl = new CVideoCtrl;
-            ctrl->SetUserId(IdOf(others[i]));
-            ctrl->SetName(QStringLiteral("P%1").arg(i + 1));
-            ctrl->SetRole(3);
+            others[i] = DesktopClient(810 + i, "roles-" + std::to_string(i));
+            CVideoCtrl* ctrl = AddToHub(others[i], QStringLiteral("P%1").arg(i + 1), 3);
             ctrl->SetIdentity(1);
             ctrl->SetCustomerInfo(FullOf(others[i]));
-            hub->InsertVideoCtrl(IdOf(others[i]), ctrl);
         }
         room = std::make_unique<QWidget>();
         room->show();
@@ -79,16 +70,11 @@ protected:
     void TearDown() override
     {
         room.reset();
-        for (const CCustomerInfo& other : others)
-            hub->DeleteVideoCtrlByUserID(IdOf(other));
+        RemoveFromHub(others);
         hub->m_mapRemoteStats.clear();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         TipHook::Clear();
         ControllerTest::TearDown();
-    }
-    static std::string IdOf(const CCustomerInfo& info)
-    {
-        return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
     }
     static FullCustomerInfo FullOf(const CCustomerInfo& info)
     {
@@ -97,7 +83,7 @@ protected:
         return full;
     }
     CVideoCtrl* Me() const { return hub->GetMyVideoCtrl(); }
-    CVideoCtrl* P(int i) const { return hub->GetVideoCtrlByUserID(IdOf(others[i])); }
+    CVideoCtrl* P(int i) const { return hub->GetVideoCtrlByUserID(MeetingIdOf(others[i])); }
     std::vector<int> KindsFor(const CVideoCtrl* ctrl) const
     {
         std::vector<int> kinds;
@@ -212,27 +198,27 @@ TEST_F(RoomRolesConcernTest, LosingTheGuestRightsTakesTheLocalIdentityAwayAndAno
     roles->OnRemoveGuest(self);
     EXPECT_EQ(Me()->GetIdentity(), 0);
 
-    hub->m_mapRemoteStats[IdOf(others[1])];
+    hub->m_mapRemoteStats[MeetingIdOf(others[1])];
     roles->OnRemoveGuest(others[1]);
-    EXPECT_EQ(hub->m_mapRemoteStats.count(IdOf(others[1])), 0u);
+    EXPECT_EQ(hub->m_mapRemoteStats.count(MeetingIdOf(others[1])), 0u);
 }
 
 TEST_F(RoomRolesConcernTest, LookupsFindTheMapsMembersAndTheLocalUser)
 {
     Me()->SetRole(2);
     P(0)->SetRole(1);
-    EXPECT_EQ(roles->RoleOf(IdOf(others[0])), 1);
-    EXPECT_EQ(roles->RoleOf(IdOf(others[1])), 3);
-    EXPECT_EQ(roles->RoleOf(IdOf(self)), 2);
+    EXPECT_EQ(roles->RoleOf(MeetingIdOf(others[0])), 1);
+    EXPECT_EQ(roles->RoleOf(MeetingIdOf(others[1])), 3);
+    EXPECT_EQ(roles->RoleOf(MeetingIdOf(self)), 2);
     EXPECT_EQ(roles->RoleOf("nobody"), 0);
     EXPECT_EQ(roles->NameOf("all"), QStringLiteral("所有人"));
-    EXPECT_EQ(roles->NameOf(IdOf(others[1])), QStringLiteral("P2"));
+    EXPECT_EQ(roles->NameOf(MeetingIdOf(others[1])), QStringLiteral("P2"));
     EXPECT_EQ(roles->NameOf("nobody"), QString());
 }
 
 TEST_F(RoomRolesConcernTest, TheHostRoleGoesToNobodyInARunningDiscussion)
 {
-    host->inDiscussion.insert(IdOf(others[1]));
+    host->inDiscussion.insert(MeetingIdOf(others[1]));
     // The refusal waits for its answer: it is given from the event loop.
     QString told;
     QTimer::singleShot(0, room.get(), [&told] {
@@ -243,12 +229,12 @@ TEST_F(RoomRolesConcernTest, TheHostRoleGoesToNobodyInARunningDiscussion)
                     ok->click();
             }
     });
-    roles->TransferHost(IdOf(others[1]));
+    roles->TransferHost(MeetingIdOf(others[1]));
     EXPECT_EQ(told, QStringLiteral("P2不支持控制分组讨论，请先结束分组讨论后再转让主持人"));
     EXPECT_EQ(Sent("020100"), 0);
     EXPECT_TRUE(host->changes.empty());
 
-    roles->TransferHost(IdOf(others[0]));
+    roles->TransferHost(MeetingIdOf(others[0]));
     EXPECT_EQ(Sent("020100"), 1);
     EXPECT_EQ(KindsFor(Me()), kMarksAndPanels) << "the local panels follow the hand-over at once";
     roles->TransferHost("nobody");
@@ -257,13 +243,13 @@ TEST_F(RoomRolesConcernTest, TheHostRoleGoesToNobodyInARunningDiscussion)
 
 TEST_F(RoomRolesConcernTest, TheMoreMenusRoleRequestsNameTheMemberAndNobodyUnknown)
 {
-    roles->NameAdministrator(IdOf(others[0]));
+    roles->NameAdministrator(MeetingIdOf(others[0]));
     roles->NameAdministrator("nobody");
     EXPECT_EQ(Sent("020101"), 1);
-    roles->ToggleGuest(IdOf(others[0]), 0);
+    roles->ToggleGuest(MeetingIdOf(others[0]), 0);
     EXPECT_EQ(Sent("021001"), 1);
     EXPECT_EQ(Sent("021000"), 0);
-    roles->ToggleGuest(IdOf(others[0]), 1);
+    roles->ToggleGuest(MeetingIdOf(others[0]), 1);
     EXPECT_EQ(Sent("021000"), 1);
     roles->ToggleGuest("nobody", 1);
     EXPECT_EQ(Sent("021000") + Sent("021001"), 2);

@@ -4,6 +4,7 @@
 
 #include "meetingroomrules.h"
 #include "qglobaldata.h"
+#include "thisclient.h"
 #include "videoctrl.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +59,7 @@ protected:
     void SetUp() override
     {
         hub = QGlobalData::Instance();
-        hub->CreateMyVideoCtrl();
-        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        BlankSelf();
         errors = std::make_unique<RoomRtcErrors>(std::make_unique<RecordingHost>(devices, log));
     }
     void TearDown() override

@@ -300,12 +300,10 @@ TEST_F(RoomSharingTest, AnAnnotationRightIsToldOnlyForAParticipantTheRoomHolds)
 {
     QGlobalData* hub = QGlobalData::Instance();
     CCustomerInfo known, stranger;
-    known.customer_id = 811;
-    known.device_id = "note-811";
-    known.device_type = 3;
+    known = DesktopClient(811, "note-811");
     stranger.customer_id = 812;
     stranger.device_id = "note-812";
-    const std::string id = CKoAccountHelper::GetInstance().GetMeetingUserId(known);
+    const std::string id = MeetingIdOf(known);
     auto* ctrl = new CVideoCtrl;
     ctrl->SetUserId(id);
     hub->InsertVideoCtrl(id, ctrl);
@@ -395,7 +393,7 @@ protected:
         me = hub->GetMyVideoCtrl();
         *me = CVideoCtrl();
         me->m_stCustomerInfo = SelfInfo();
-        me->SetUserId(IdOf(SelfInfo()));
+        me->SetUserId(MeetingIdOf(SelfInfo()));
         me->SetName(QStringLiteral("Me"));
         me->SetRole(1);
     }
@@ -412,21 +410,12 @@ protected:
     }
     static CCustomerInfo Info(int n)
     {
-        CCustomerInfo info;
-        info.customer_id = 930 + n;
-        info.device_id = "share-dev-" + std::to_string(n);
-        info.device_type = 3;
-        return info;
+        return DesktopClient(930 + n, "share-dev-" + std::to_string(n));
     }
-    static std::string IdOf(const CCustomerInfo& info) { return CKoAccountHelper::GetInstance().GetMeetingUserId(info); }
     CVideoCtrl* Add(int n, const QString& name, int role)
     {
-        auto* ctrl = new CVideoCtrl;
+        CVideoCtrl* ctrl = AddToHub(Info(n), name, role);
         ctrl->m_stCustomerInfo = Info(n);
-        ctrl->SetUserId(IdOf(Info(n)));
-        ctrl->SetName(name);
-        ctrl->SetRole(role);
-        hub->InsertVideoCtrl(IdOf(Info(n)), ctrl);
         return ctrl;
     }
     static stMsgContent Record(const CCustomerInfo& acting, const CCustomerInfo& target = CCustomerInfo())
@@ -493,7 +482,7 @@ TEST_F(RoomOtherSharesTest, AnotherShareEndedIsToldByItsKindForgottenAndLaidOutA
 {
     Add(1, QStringLiteral("Ann"), 3);
     Add(2, QStringLiteral("Hal"), 1);
-    const std::string ann = IdOf(Info(1));
+    const std::string ann = MeetingIdOf(Info(1));
     const QString boardNotice = BoardShareEndNotice(1, QStringLiteral("Hal"), QStringLiteral("Ann"), true);
     const struct {
         const char* what;
@@ -569,13 +558,13 @@ TEST_F(RoomOtherSharesTest, TheHostsEndOfAnothersShareNamesWhoEndedItByRole)
         EXPECT_EQ(record.others, (QStringList{QString::fromUtf8(c.tip), QStringLiteral("end board")}));
         EXPECT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), 0);
         EXPECT_FALSE(hub->IsMySelfShare());
-        hub->DeleteVideoCtrlByUserID(IdOf(Info(2)));
+        hub->DeleteVideoCtrlByUserID(MeetingIdOf(Info(2)));
     }
     // Who ended a share: the room's word on the ender.
     record.others.clear();
     const stMsgContent content = Record(Info(2));
     EXPECT_EQ(sharing->Others().EnderRole(&content), 2);
-    EXPECT_EQ(record.others, QStringList{QStringLiteral("role of ") + QString::fromStdString(IdOf(Info(2)))});
+    EXPECT_EQ(record.others, QStringList{QStringLiteral("role of ") + QString::fromStdString(MeetingIdOf(Info(2)))});
     EXPECT_EQ(sharing->Others().EnderRole(nullptr), 0);
 }
 
@@ -594,7 +583,7 @@ TEST_F(RoomOtherSharesTest, ABoardShareBroadcastShowsTheBoardAtOnceOrLaterForAnO
     record.boardShow();
     EXPECT_EQ(record.others.last(), QStringLiteral("tool bar sharing 1"));
     EXPECT_EQ(share->GetOtherShareType(), 4) << "another's board";
-    EXPECT_EQ(share->GetShareUserID(), QString::fromStdString(IdOf(Info(1))));
+    EXPECT_EQ(share->GetShareUserID(), QString::fromStdString(MeetingIdOf(Info(1))));
 
     record.others.clear();
     record.boardDelays.clear();
@@ -612,7 +601,7 @@ TEST_F(RoomOtherSharesTest, ABoardShareBroadcastShowsTheBoardAtOnceOrLaterForAnO
 
 TEST_F(RoomOtherSharesTest, AStreamReportAndALocalEndReachTheWatermarkAndTheOtherShareFlag)
 {
-    sharing->Others().StreamAvailable(IdOf(Info(1)), true);
+    sharing->Others().StreamAvailable(MeetingIdOf(Info(1)), true);
     EXPECT_EQ(record.others, QStringList{QStringLiteral("watermark")});
     CGlobal::Instance().SetOtherShareScreen(true);
     me->SetRole(3);
@@ -643,7 +632,7 @@ TEST_F(RoomOtherSharesTest, TheHostsEndOfTheOwnShareNamesOnlyAHostOrAnAdministra
         EXPECT_FALSE(hub->IsMySelfShare());
         EXPECT_EQ(ShareManager::GetInstance().GetShareDisplayStatus(),
                   c.status == ShareManager::ShareScreen ? ShareManager::DISPLAY_UNSET : ShareManager::DISPLAY_MAIN);
-        hub->DeleteVideoCtrlByUserID(IdOf(Info(2)));
+        hub->DeleteVideoCtrlByUserID(MeetingIdOf(Info(2)));
     }
     // The meeting's end: no record, the own share's own words.
     record.asked.clear();
@@ -735,13 +724,13 @@ TEST_F(RoomFocusAreaTest, ALockLookIsRefusedOverAnotherShareAndForAnAttendeeUnde
     CVideoCtrl* ann = Add(1, QStringLiteral("Ann"), 3);
     CVideoCtrl* bob = Add(2, QStringLiteral("Bob"), 3);
     RoomFocus& focus = sharing->Focus();
-    focus.LockLookAtHim(IdOf(Info(2)));
-    focus.LockLookAtHim(IdOf(Info(1)));
+    focus.LockLookAtHim(MeetingIdOf(Info(2)));
+    focus.LockLookAtHim(MeetingIdOf(Info(1)));
     EXPECT_TRUE(ann->m_bLockLook);
     EXPECT_FALSE(bob->m_bLockLook) << "one pin";
     EXPECT_EQ(record.layoutChanges, 2);
     EXPECT_EQ(TipHook::Texts().last(), QStringLiteral("已开启锁定看TA，可在参会者页面关闭"));
-    focus.LockLookAtHim(IdOf(Info(1)));
+    focus.LockLookAtHim(MeetingIdOf(Info(1)));
     EXPECT_FALSE(ann->m_bLockLook);
     EXPECT_EQ(TipHook::Texts().last(), QStringLiteral("已关闭锁定看TA功能"));
 
@@ -774,7 +763,7 @@ TEST_F(RoomFocusAreaTest, AManualSwitchHoldsVoiceActivationUntilThreeSecondsAfte
 {
     Add(1, QStringLiteral("Ann"), 3);
     RoomFocus& focus = sharing->Focus();
-    const QString ann = QString::fromStdString(IdOf(Info(1)));
+    const QString ann = QString::fromStdString(MeetingIdOf(Info(1)));
     EXPECT_FALSE(focus.VoiceActivate(QStringLiteral("nobody")));
     ASSERT_TRUE(focus.VoiceActivate(ann));
     const qint64 switched = QDateTime::currentMSecsSinceEpoch();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "callsound.h"
+#include "loopwatch.h"
 #include "senttally.h"
 #include "soundsteps.h"
 
@@ -133,17 +134,11 @@ struct Captured final : IKoCloudRTCAudioFrameCallback {
     }
 };
 
-// Runs `frames` frames of the loop on a thread; a loop that hangs (a
-// neighbour that found the sound's lock held) ends the test binary
-// rather than leave it waiting.
+// Runs `frames` frames of the loop on a thread (RunOrAbort).
 void RunFrames(CallSound& sound, Neighbourhood& n, int frames)
 {
     n.framesLeft = frames;
-    auto done = std::async(std::launch::async, [&] { sound.Run(); });
-    if (done.wait_for(30s) != std::future_status::ready) {
-        std::fprintf(stderr, "the sound's loop hung\n");
-        std::abort();
-    }
+    RunOrAbort("the sound's loop", 30s, [&] { sound.Run(); });
 }
 
 // Each row's wishes over 25 frames: what the members' buffers were asked

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "camerasend.h"
+#include "loopwatch.h"
 #include "senttally.h"
 #include "videocodec.h"
 
@@ -91,11 +92,7 @@ struct Road {
 void RunPictures(CameraSend& camera, Road& road, int pictures)
 {
     road.picturesLeft = pictures;
-    auto done = std::async(std::launch::async, [&] { camera.Run(); });
-    if (done.wait_for(60s) != std::future_status::ready) {
-        std::fprintf(stderr, "the camera's loop hung\n");
-        std::abort();
-    }
+    RunOrAbort("the camera's loop", 60s, [&] { camera.Run(); });
 }
 
 // Each row's settings over 25 deadlines at 25 fps: what each stream sent,

@@ -15,6 +15,7 @@
 #include "engine.h"
 #include "testsettings.h"
 #include "reportlines.h"
+#include "shareframes.h"
 
 namespace {
 
@@ -58,28 +59,6 @@ public:
     }
     std::mutex mu;
     int frames = 0;
-};
-
-// What the engine hands its share encoder.
-struct ShareSink {
-    std::mutex mu;
-    int frames = 0;
-    uint32_t width = 0;
-    std::vector<char> luma;
-    int Frames()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        return frames;
-    }
-    kortc::Engine::ShareFrameSink Sink()
-    {
-        return [this](const KoCloudRTCVideoFrame& f) {
-            std::lock_guard<std::mutex> lock(mu);
-            ++frames;
-            width = f.width;
-            luma.assign(f.data, f.data + 64);
-        };
-    }
 };
 
 class CaptureTest : public ::testing::Test {
@@ -149,7 +128,7 @@ TEST_F(CaptureTest, PreviewGivesTheDevicesPicturesAndShareFeedsTheShareStream)
 {
     WriteTable(R"({"cameras":[{"name":"USB 2.0 Video Grabber","id":"grab","caps":[[640,360,30]]}]})");
     kortc::Engine engine{kortc::test::TestSettings()};
-    ShareSink share;
+    ShareFrames share;
     engine.SetShareFrameSink(share.Sink());
     void* out = nullptr;
     ASSERT_TRUE(engine.QueryInterface(KoInterface_VideoCaptureDevice, &out));
@@ -169,7 +148,7 @@ TEST_F(CaptureTest, PreviewGivesTheDevicesPicturesAndShareFeedsTheShareStream)
         EXPECT_EQ(reports.width, 640u);
         EXPECT_EQ(reports.height, 360u);
     }
-    EXPECT_EQ(share.Frames(), 0);
+    EXPECT_EQ(share.Count(), 0);
     EXPECT_TRUE(vcd->StopCapture());
     vcd->EnablePreview(false, 0);
     EXPECT_TRUE(reports.WaitForLine("stopped"));
@@ -177,21 +156,23 @@ TEST_F(CaptureTest, PreviewGivesTheDevicesPicturesAndShareFeedsTheShareStream)
     // Share: the same device's pictures are the share sub-stream.
     vcd->EnableShare(true);
     ASSERT_TRUE(vcd->StartCapture());
-    ASSERT_TRUE(km::test::waitUntil([&] { return share.Frames() >= 3; }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(km::test::waitUntil([&] { return share.Count() >= 3; }, std::chrono::milliseconds(5000)));
     {
-        std::lock_guard<std::mutex> lock(share.mu);
-        EXPECT_EQ(share.width, 640u);
+        const ShareFrames::Frame last = share.Last();
+        EXPECT_EQ(last.width, 640u);
         // The device's own pattern, not the screen's.
+        const std::vector<char> luma = last.Start(64);
+        ASSERT_EQ(luma.size(), 64u);
         uint32_t frame = 0;
-        std::memcpy(&frame, share.luma.data(), sizeof frame);
-        EXPECT_EQ(share.luma, PatternStart("vcd:grab", frame, 640, 360));
-        EXPECT_NE(share.luma, PatternStart("vcd:other", frame, 640, 360));
+        std::memcpy(&frame, luma.data(), sizeof frame);
+        EXPECT_EQ(luma, PatternStart("vcd:grab", frame, 640, 360));
+        EXPECT_NE(luma, PatternStart("vcd:other", frame, 640, 360));
     }
     // Switching the share off keeps the capture but no picture goes out.
     vcd->EnableShare(false);
     EXPECT_TRUE(vcd->IsCapturing());
-    const int sent = share.Frames();
-    EXPECT_FALSE(km::test::waitUntil([&] { return share.Frames() > sent + 1; }, std::chrono::milliseconds(400)));
+    const int sent = share.Count();
+    EXPECT_FALSE(km::test::waitUntil([&] { return share.Count() > sent + 1; }, std::chrono::milliseconds(400)));
     EXPECT_TRUE(vcd->StopCapture());
     vcd->SetEventCallback(nullptr);
 }
@@ -200,7 +181,7 @@ TEST_F(CaptureTest, TheHdmiInputReportsItsSignalAndSharesOnlyWithOne)
 {
     WriteTable(R"({"cameras":[],"hdmi":{"signal":false}})");
     kortc::Engine engine{kortc::test::TestSettings()};
-    ShareSink share;
+    ShareFrames share;
     engine.SetShareFrameSink(share.Sink());
     void* out = nullptr;
     ASSERT_TRUE(engine.QueryInterface(KoInterface_HdmiInput, &out));
@@ -214,16 +195,16 @@ TEST_F(CaptureTest, TheHdmiInputReportsItsSignalAndSharesOnlyWithOne)
     engine.NotifyDeviceChange(7, 0);
     ASSERT_TRUE(reports.WaitForLine("valid"));
     ASSERT_TRUE(hdmi->StartShare());
-    ASSERT_TRUE(km::test::waitUntil([&] { return share.Frames() >= 2 && reports.Frames() >= 2; }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(km::test::waitUntil([&] { return share.Count() >= 2 && reports.Frames() >= 2; }, std::chrono::milliseconds(5000)));
 
     // The signal goes: reported, and the share ends with it.
     WriteTable(R"({"cameras":[],"hdmi":{"signal":false}})");
     engine.NotifyDeviceChange(7, 0);
     ASSERT_TRUE(reports.WaitForLine("invalid"));
     EXPECT_FALSE(hdmi->StopShare());
-    const int sent = share.Frames();
+    const int sent = share.Count();
     const int shown = reports.Frames();
-    EXPECT_FALSE(km::test::waitUntil([&] { return share.Frames() > sent || reports.Frames() > shown; }, std::chrono::milliseconds(300)));
+    EXPECT_FALSE(km::test::waitUntil([&] { return share.Count() > sent || reports.Frames() > shown; }, std::chrono::milliseconds(300)));
     hdmi->SetObserver(nullptr);
 }
 

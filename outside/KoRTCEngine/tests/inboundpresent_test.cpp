@@ -15,6 +15,7 @@
 
 #include "encodedpictures.h"
 #include "inboundmembers.h"
+#include "loopwatch.h"
 #include "videocodec.h"
 #include "videoreceivestream.h"
 
@@ -56,7 +57,7 @@ TEST(InboundPresentTest, EachMembersPicturesAreShownOnceWithTheirKind)
     std::mutex mu;
     std::vector<std::tuple<std::string, bool, int>> shown; // user, camera, width
     const auto until = std::chrono::steady_clock::now() + 10s;
-    auto done = std::async(std::launch::async, [&] {
+    RunOrAbort("the present loop", 30s, [&] {
         members.Present(
             [&](std::chrono::steady_clock::time_point next) {
                 std::this_thread::sleep_until(next);
@@ -71,10 +72,6 @@ TEST(InboundPresentTest, EachMembersPicturesAreShownOnceWithTheirKind)
                 shown.emplace_back(user, camera, picture.width);
             });
     });
-    if (done.wait_for(30s) != std::future_status::ready) {
-        std::fprintf(stderr, "the present loop hung\n");
-        std::abort();
-    }
     std::map<std::tuple<std::string, bool, int>, int> counted;
     for (const auto& s : shown)
         ++counted[s];

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "localshare.h"
 #include "senttally.h"
+#include "shareframes.h"
 
 namespace {
 
@@ -41,13 +41,11 @@ private:
 // share that called out with its lock held would hang here.
 struct Around {
     std::mutex mu;
-    std::condition_variable cv;
     std::vector<std::string> journal;
     std::vector<DeviceEntry> cameras;
     bool hdmi = false, signal = false;
     int hdmiAsked = 0;
-    int sinkFrames = 0;
-    uint32_t sinkWidth = 0;
+    ShareFrames frames;
     LocalShare* share = nullptr;
 
     void Note(std::string line)
@@ -85,20 +83,6 @@ struct Around {
         };
         n.hdmiSignal = [this] { return hdmi && signal; };
         return n;
-    }
-    kortc::ShareOutlet::Sink Sink()
-    {
-        return [this](const KoCloudRTCVideoFrame& f) {
-            std::lock_guard<std::mutex> lock(mu);
-            ++sinkFrames;
-            sinkWidth = f.width;
-            cv.notify_all();
-        };
-    }
-    bool WaitForFrames(int n)
-    {
-        std::unique_lock<std::mutex> lock(mu);
-        return cv.wait_for(lock, 10s, [&] { return sinkFrames >= n; });
     }
     std::vector<std::string> Journal()
     {
@@ -200,7 +184,7 @@ TEST_F(LocalShareTest, OneInputSharesAtATimeAndTheMembersAreToldEachChange)
         kortc::SentTally sent;
         LocalShare share{15, sent, world.Neighbours()};
         world.share = &share;
-        share.SetFrameSink(world.Sink());
+        share.SetFrameSink(world.frames.Sink());
         for (const Step& s : c.steps) {
             Picture picture(s.w ? s.w : 2, s.h ? s.h : 2);
             switch (s.op) {
@@ -220,7 +204,7 @@ TEST_F(LocalShareTest, OneInputSharesAtATimeAndTheMembersAreToldEachChange)
         EXPECT_EQ(share.Sharing(), c.end.sharing);
         EXPECT_EQ(end.width, c.end.width);
         EXPECT_EQ(end.height, c.end.height);
-        EXPECT_EQ(world.sinkFrames, c.delivered);
+        EXPECT_EQ(world.frames.Count(), c.delivered);
         EXPECT_EQ(world.Journal(), c.journal);
         share.Shutdown();
     }
@@ -273,7 +257,7 @@ TEST_F(LocalShareTest, TheCaptureDeviceSharesAtItsCamerasFirstSize)
     b.id = "b";
     b.broken = true;
     around.cameras = {a, b};
-    share.SetFrameSink(around.Sink());
+    share.SetFrameSink(around.frames.Sink());
     void* out = nullptr;
     ASSERT_TRUE(share.QueryInterface(KoInterface_VideoCaptureDevice, &out));
     auto* vcd = static_cast<IKoCloudRTCVCDDevice*>(out);
@@ -288,8 +272,8 @@ TEST_F(LocalShareTest, TheCaptureDeviceSharesAtItsCamerasFirstSize)
         EXPECT_EQ(vcd->StartCapture(), c.starts);
         EXPECT_EQ(share.Sharing(), c.starts);
     }
-    ASSERT_TRUE(around.WaitForFrames(2));
-    EXPECT_EQ(around.sinkWidth, 320u);
+    ASSERT_TRUE(around.frames.WaitForCount(2));
+    EXPECT_EQ(around.frames.Last().width, 320u);
     const LocalShare::Shape shape = share.Current();
     EXPECT_EQ(shape.width, 320);
     EXPECT_EQ(shape.height, 240);
