@@ -452,6 +452,78 @@ void RoadMedia::SyncSubscription(const std::string& userId)
     Flush(ticket);
 }
 
+void RoadMedia::SyncAllSubscriptions()
+{
+    std::vector<std::string> users;
+    m_n.members([&](RoomSession::Members& members, bool) {
+        for (const auto& [user, r] : members)
+            users.push_back(user);
+    });
+    for (const std::string& user : users)
+        SyncSubscription(user);
+}
+
+bool RoadMedia::Subscribe(const std::string& userId, TagKoCloudRTCSubscribeStreamType type)
+{
+    return ChangeRemote(userId, true, [type](RoomMember& r) {
+        // The type is a mask: camera and microphone together are 3.
+        if (type & KoSubscribe_Video)
+            r.subscribed = true;
+        return true;
+    });
+}
+
+bool RoadMedia::SetQuality(const std::string& userId, TagKoCloudRemoteVideoStreamQualityType quality)
+{
+    if (quality < KoRemoteQuality_High || quality > KoRemoteQuality_Low)
+        return false;
+    return ChangeRemote(userId, true, [quality](RoomMember& r) {
+        r.quality = quality;
+        return true;
+    });
+}
+
+bool RoadMedia::ViewShare(const std::string& userId)
+{
+    return ChangeRemote(userId, true, [](RoomMember& r) {
+        r.subViewed = true;
+        return true;
+    });
+}
+
+void RoadMedia::StopView(const std::string& userId)
+{
+    ChangeRemote(userId, false, [](RoomMember& r) {
+        r.subscribed = false;
+        return true;
+    });
+}
+
+void RoadMedia::MuteSound(const std::string& userId, bool mute)
+{
+    ChangeRemote(userId, false, [mute](RoomMember& r) {
+        r.audioMuted = mute;
+        return true;
+    });
+}
+
+void RoadMedia::MuteVideo(const std::string& userId, bool mute)
+{
+    ChangeRemote(userId, false, [mute](RoomMember& r) {
+        r.videoMuted = mute;
+        return true;
+    });
+}
+
+bool RoadMedia::StopShareView(const std::string& userId)
+{
+    return ChangeRemote(userId, false, [](RoomMember& r) {
+        const bool viewed = r.subViewed;
+        r.subViewed = false;
+        return viewed;
+    });
+}
+
 void RoadMedia::SetQosPreference(int preference)
 {
     if (preference != int(webrtc::QosPreference::Smooth) && preference != int(webrtc::QosPreference::Clarity)) {

@@ -93,6 +93,23 @@ public:
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(RoomMember&)>& change);
     // Tells the cloud which of the member's streams this end takes, when that changed.
     void SyncSubscription(const std::string& userId);
+    // The same for every member (after every member's sound was muted or
+    // heard again at once).
+    void SyncAllSubscriptions();
+
+    // This end's wishes of a member's streams, each told to the cloud when
+    // it changed what this end takes. In a room only: taking the member's
+    // streams (`type` a mask: its video bit takes the camera, the call is
+    // accepted without it), the camera's quality (false out of range), the
+    // share's view. Otherwise kept for the room to come.
+    bool Subscribe(const std::string& userId, TagKoCloudRTCSubscribeStreamType type);
+    bool SetQuality(const std::string& userId, TagKoCloudRemoteVideoStreamQualityType quality);
+    bool ViewShare(const std::string& userId);
+    void StopView(const std::string& userId);
+    void MuteSound(const std::string& userId, bool mute);
+    void MuteVideo(const std::string& userId, bool mute);
+    // False when the share was not viewed.
+    bool StopShareView(const std::string& userId);
     // 1 smooth, 2 clarity: for the road now and those to come; any other is
     // logged and ignored.
     void SetQosPreference(int preference);

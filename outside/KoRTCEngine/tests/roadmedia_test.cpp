@@ -383,4 +383,95 @@ TEST(RoadMediaTest, AQosPreferenceIsKeptOnlyWhenItIsOneOfTheTwo)
     }
 }
 
+// Each of this end's wishes of a member's streams, as the engine's calls
+// make them: what it answers and what the cloud is told, in a room and out.
+TEST(RoadMediaTest, EachWishOfAMembersStreamsAnswersAndTellsTheCloud)
+{
+    Room room;
+    room.Announce("ann", true, true, true);
+    room.Announce("bob", true, true, false);
+    room.TakeTold();
+    using Wish = std::function<bool(RoadMedia&)>;
+    auto done = [](std::function<void(RoadMedia&)> f) {
+        return [f](RoadMedia& m) {
+            f(m);
+            return true;
+        };
+    };
+    const auto quality = [](int q) { return TagKoCloudRemoteVideoStreamQualityType(q); };
+    struct Step {
+        const char* what;
+        bool inRoom, muteAll;
+        Wish wish;
+        bool answer;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Step> steps = {
+        {"sound only asked: accepted, the camera not taken", true, false,
+         [](RoadMedia& m) { return m.Subscribe("ann", KoSubscribe_Audio); }, true, {}},
+        {"camera taken", true, false, [](RoadMedia& m) { return m.Subscribe("ann", KoSubscribe_Video); }, true,
+         {"subscribe ann video big audio 1 share 0"}},
+        {"unknown member", true, false, [](RoadMedia& m) { return m.Subscribe("cy", KoSubscribe_Video); }, false, {}},
+        {"quality below the range", true, false,
+         [quality](RoadMedia& m) { return m.SetQuality("ann", quality(-1)); }, false, {}},
+        {"quality above the range", true, false,
+         [quality](RoadMedia& m) { return m.SetQuality("ann", quality(3)); }, false, {}},
+        {"medium quality", true, false,
+         [quality](RoadMedia& m) { return m.SetQuality("ann", quality(KoRemoteQuality_Medium)); }, true,
+         {"subscribe ann video small audio 1 share 0"}},
+        {"high quality again", true, false,
+         [quality](RoadMedia& m) { return m.SetQuality("ann", quality(KoRemoteQuality_High)); }, true,
+         {"subscribe ann video big audio 1 share 0"}},
+        {"share viewed", true, false, [](RoadMedia& m) { return m.ViewShare("ann"); }, true,
+         {"subscribe ann video big audio 1 share 1"}},
+        {"share view stopped", true, false, [](RoadMedia& m) { return m.StopShareView("ann"); }, true,
+         {"subscribe ann video big audio 1 share 0"}},
+        {"share view stopped, not viewed", true, false, [](RoadMedia& m) { return m.StopShareView("ann"); }, false,
+         {}},
+        {"sound muted", true, false, done([](RoadMedia& m) { m.MuteSound("ann", true); }), true,
+         {"subscribe ann video big audio 0 share 0"}},
+        {"sound heard", true, false, done([](RoadMedia& m) { m.MuteSound("ann", false); }), true,
+         {"subscribe ann video big audio 1 share 0"}},
+        {"camera muted", true, false, done([](RoadMedia& m) { m.MuteVideo("ann", true); }), true,
+         {"subscribe ann video none audio 1 share 0"}},
+        {"camera shown", true, false, done([](RoadMedia& m) { m.MuteVideo("ann", false); }), true,
+         {"subscribe ann video big audio 1 share 0"}},
+        {"view stopped", true, false, done([](RoadMedia& m) { m.StopView("ann"); }), true,
+         {"subscribe ann video none audio 1 share 0"}},
+        {"every member muted", true, true, done([](RoadMedia& m) { m.SyncAllSubscriptions(); }), true,
+         {"subscribe ann video none audio 0 share 0", "subscribe bob video none audio 0 share 0"}},
+        {"every member muted again: nothing new", true, true,
+         done([](RoadMedia& m) { m.SyncAllSubscriptions(); }), true, {}},
+        // Out of the room the wishes that need a room are refused; the others
+        // are kept and told once the room is back.
+        {"out: camera refused", false, false, [](RoadMedia& m) { return m.Subscribe("bob", KoSubscribe_Video); },
+         false, {}},
+        {"out: quality refused", false, false,
+         [quality](RoadMedia& m) { return m.SetQuality("bob", quality(KoRemoteQuality_Low)); }, false, {}},
+        {"out: share refused", false, false, [](RoadMedia& m) { return m.ViewShare("ann"); }, false, {}},
+        {"out: camera muted, kept", false, false, done([](RoadMedia& m) { m.MuteVideo("bob", true); }), true, {}},
+        {"out: every member heard, kept", false, false, done([](RoadMedia& m) { m.SyncAllSubscriptions(); }), true,
+         {}},
+        {"back: every member heard", true, false, done([](RoadMedia& m) { m.SyncAllSubscriptions(); }), true,
+         {"subscribe ann video none audio 1 share 0", "subscribe bob video none audio 1 share 0"}},
+        {"back: bob's camera taken but muted", true, false,
+         [](RoadMedia& m) { return m.Subscribe("bob", KoSubscribe_Video); }, true, {}},
+        {"back: bob's camera shown", true, false, done([](RoadMedia& m) { m.MuteVideo("bob", false); }), true,
+         {"subscribe bob video big audio 1 share 0"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        {
+            std::lock_guard<std::mutex> lock(room.mu);
+            room.inRoom = s.inRoom;
+        }
+        room.allMuted = s.muteAll;
+        EXPECT_EQ(s.wish(room.media), s.answer);
+        std::vector<std::string> sent;
+        for (const Json::Value& m : room.TakePosted())
+            sent.push_back(Subscription(m));
+        EXPECT_EQ(sent, s.sent);
+    }
+}
+
 } // namespace
