@@ -212,15 +212,6 @@ public:
     static constexpr int kRecordFps = 15;
     static constexpr int kRecordSampleRate = 16000;
 
-    // The picture of a remote stream: I420 of the encoder's size, a moving
-    // pattern keyed by user id and stream type, the frame number in the
-    // first four luma bytes (little endian).
-    static void DrawPattern(const std::string& userId, int streamType, uint32_t frame, int width, int height,
-                            std::vector<char>& out);
-    static uint32_t PatternKey(const std::string& userId, int streamType);
-    // DrawPattern into `buffer` and the frame record pointing at it.
-    static KoCloudRTCVideoFrame PatternFrame(const std::string& userId, int streamType, uint32_t frame, int width,
-                                             int height, std::vector<char>& buffer);
     // The bit rate the engine reports for a video stream, in kbps.
     static int VideoKbps(int width, int height, int fps);
     // A link's quality from its loss in percent and its round trip in ms.
@@ -282,11 +273,8 @@ private:
     // A member's picture stream, decoding on a thread of its own; it tells
     // the room of lost pictures and the user of failures.
     std::shared_ptr<VideoReceiveStream> MakeVideoIn(const std::string& user);
-    // The camera preview's figures for its next picture (size, rate, user, clip).
-    PreviewStream::Shape PreviewShape();
-    // Starts or stops the camera's picture (preview or device test); false
-    // without a camera.
-    bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
+    // What the camera's preview reads and tells (src/localvideo.cpp).
+    PreviewStream::Neighbours PreviewNeighbours();
     // What the figures read of the engine (src/statistics.cpp).
     StatsReporter::Neighbours StatsNeighbours();
     // With the room's call held: true when an entry was in the room or connected.
@@ -340,7 +328,7 @@ private:
     std::atomic<uint64_t> m_attachVersion{0};
     // The local camera's picture for the local renderer and the device test
     // (after the hub it draws on).
-    PreviewStream m_preview{m_render, [this] { return PreviewShape(); }};
+    PreviewStream m_preview{m_render, PreviewNeighbours()};
     // statistics: one link probe at a time over the media socket
     const int m_statsIntervalMs;
     const std::string m_deviceTable; // empty: the machine's devices
