@@ -223,7 +223,7 @@ RoomSession::Events Engine::RoomEvents()
                 [this] {
                     m_inbound.Present([this](RoomSession::Clock::time_point until) { return m_session.Wait(until); },
                                       [this](const std::string& user, bool camera, I420Picture& picture) {
-                                          Show(user, camera, picture);
+                                          m_roadMedia.Show(user, camera, picture);
                                       });
                 }},
                {"kortc-stats", [this] { m_stats.Run(); }}};
@@ -291,6 +291,9 @@ RoadMedia::Neighbours Engine::RoadNeighbours()
         put(s);
     };
     n.probed = [this](uint32_t seq, double upLoss, double downLoss) { m_link.Answered(seq, upLoss, downLoss); };
+    n.show = [this](const std::string& user, TagKoCloudRTCStreamType stream, const KoCloudRTCVideoFrame& frame) {
+        m_render.Offer(RenderHub::Remote(user, stream), user, stream, frame);
+    };
     return n;
 }
 

@@ -241,8 +241,6 @@ public:
     static void CpuShares(const CpuTimes& before, const CpuTimes& after, uint32_t& app, uint32_t& system);
 
 private:
-    using Remote = RoomMember;
-
     // What the share reads of the engine and tells it (src/share.cpp).
     LocalShare::Neighbours ShareNeighbours();
     // What the recording tells: its log lines, its end (src/record.cpp).
@@ -264,15 +262,9 @@ private:
     // The camera's pictures to the room and its encoding settings, under
     // its own lock; its loop runs on one of the room's threads.
     CameraSend m_camera{CameraNeighbours(), m_sent};
-    // A member's picture (camera or share) as it falls due, to the render
-    // callback of that stream if the member's stream is still wanted.
-    void Show(const std::string& user, bool camera, struct I420Picture& picture);
     // What the call's sound reads and hands on (src/soundpath.cpp).
     CallSound::Neighbours SoundNeighbours();
     static CallSound::Setup SoundSetup();
-    // A member's picture stream, decoding on a thread of its own; it tells
-    // the room of lost pictures and the user of failures.
-    std::shared_ptr<VideoReceiveStream> MakeVideoIn(const std::string& user);
     // What the camera's preview reads and tells (src/localvideo.cpp).
     PreviewStream::Neighbours PreviewNeighbours();
     // What the figures read of the engine (src/statistics.cpp).
@@ -342,12 +334,13 @@ private:
     ReportThread m_reports;
     // The members' incoming streams (after what their events reach, so
     // they end first).
-    InboundMembers m_inbound{[this](const std::string& user) { return MakeVideoIn(user); }};
+    InboundMembers m_inbound{[this](const std::string& user) { return m_roadMedia.MakeVideoIn(user); }};
     // The room's media on the road: its start, the members' frames, the
     // subscriptions and this end's stream (src/mediaroad.cpp); after the
     // inbound members and the tally it hands frames to.
     RoadMedia::Neighbours RoadNeighbours();
-    RoadMedia m_roadMedia{RoadNeighbours(), {kErrCameraEncoder, kErrShareEncoder}, m_inbound, m_received};
+    RoadMedia m_roadMedia{RoadNeighbours(), {kErrCameraEncoder, kErrShareEncoder, kErrVideoDecoder}, m_inbound,
+                          m_received};
     // The local recording; the sound loop hands it the microphone's sound
     // as sent (after 3A, 16 kHz) while it runs and is not paused.
     LocalRecording m_recording{kRecordFps, kRecordSampleRate, RecordingEvents()};

@@ -34,6 +34,8 @@ namespace kortc {
 
 class InboundMembers;
 class ReceivedTally;
+class VideoReceiveStream;
+struct I420Picture;
 enum class MediaKind : uint8_t;
 
 class RoadMedia {
@@ -67,10 +69,15 @@ public:
         std::function<void(const std::function<void(const Json::Value& stream)>& put)> describe;
         // The cloud's answer to a link probe: losses in percent.
         std::function<void(uint32_t seq, double upLoss, double downLoss)> probed;
+        // A member's picture due now, to the render callback of its stream
+        // (copied: `frame` points into the caller's picture).
+        std::function<void(const std::string& user, TagKoCloudRTCStreamType stream, const KoCloudRTCVideoFrame& frame)>
+            show;
     };
-    // The codes of a failed encoder, as the user is told them.
+    // The codes of a failed encoder and a member's pictures not decoded, as
+    // the user is told them.
     struct Codes {
-        int cameraEncoder = 0, shareEncoder = 0;
+        int cameraEncoder = 0, shareEncoder = 0, videoDecoder = 0;
     };
 
     RoadMedia(Neighbours neighbours, Codes codes, InboundMembers& inbound, ReceivedTally& received);
@@ -117,6 +124,14 @@ public:
     int QosPreference() const { return m_qosPreference; }
     // A sending stream's encoder refused ("camera" or "share").
     void EncoderFailed(const std::string& stream, const std::string& error);
+
+    // A member's picture stream, decoding on a thread of its own: a lost
+    // picture asks the member for a key frame through the room, a failure
+    // is told to the user.
+    std::shared_ptr<VideoReceiveStream> MakeVideoIn(const std::string& user);
+    // A member's picture (camera or share) as it falls due: shown while this
+    // end still takes that stream of the member.
+    void Show(const std::string& user, bool camera, I420Picture& picture);
 
     // The road's handlers (public for a road of a test's own making).
     void StartRoad(const Json::Value& seat, uint64_t entry);

@@ -28,7 +28,7 @@ using kortc::RoomMember;
 using kortc::RoomMessage;
 using namespace std::chrono_literals;
 
-constexpr int kCameraEncoder = 3021, kShareEncoder = 3022;
+constexpr int kCameraEncoder = 3021, kShareEncoder = 3022, kVideoDecoder = -1010;
 
 // What the user was told, as lines.
 class Told final : public IKoCloudRTCEngineCallback {
@@ -59,6 +59,7 @@ struct Room {
     std::vector<Json::Value> posted;
     std::vector<std::string> keyFrames, logs;
     std::vector<uint32_t> probes;
+    std::vector<std::string> shown; // the pictures handed to the render callbacks
     Told told;
     Json::Value stream; // what `describe` tells
     // Called with each message before it is kept (outside `mu`).
@@ -104,10 +105,19 @@ struct Room {
             put(stream);
         };
         n.probed = [this](uint32_t seq, double, double) { probes.push_back(seq); };
+        n.show = [this](const std::string& user, TagKoCloudRTCStreamType stream, const KoCloudRTCVideoFrame& f) {
+            uint8_t first = 0;
+            if (f.data && f.length > 0)
+                first = uint8_t(f.data[0]);
+            std::lock_guard<std::mutex> lock(mu);
+            shown.push_back(user + " " + std::to_string(int(stream)) + " " + std::to_string(f.width) + "x" +
+                            std::to_string(f.height) + " at " + std::to_string(f.timestamp) + " first " +
+                            std::to_string(first) + " bytes " + std::to_string(f.length));
+        };
         return n;
     }
 
-    RoadMedia media{Make(), {kCameraEncoder, kShareEncoder}, inbound, received};
+    RoadMedia media{Make(), {kCameraEncoder, kShareEncoder, kVideoDecoder}, inbound, received};
 
     std::vector<Json::Value> TakePosted()
     {
@@ -472,6 +482,67 @@ TEST(RoadMediaTest, EachWishOfAMembersStreamsAnswersAndTellsTheCloud)
             sent.push_back(Subscription(m));
         EXPECT_EQ(sent, s.sent);
     }
+}
+
+// A member's picture as it falls due reaches the render callback of its
+// stream only while this end takes that stream and the member sends it.
+TEST(RoadMediaTest, AMembersPictureIsShownOnlyWhileThisEndTakesItsStream)
+{
+    struct Case {
+        const char* what;
+        bool known, video, subscribed, videoMuted, sub, subViewed;
+        bool camera; // else the share's picture
+        std::string shown; // empty: none
+    } cases[] = {
+        {"camera sent and taken", true, true, true, false, false, false, true, "ann 0 4x2 at 12345 first 7 bytes 12"},
+        {"camera sent, not taken", true, true, false, false, false, false, true, ""},
+        {"camera taken but muted", true, true, true, true, false, false, true, ""},
+        {"camera taken, no longer sent", true, false, true, false, false, false, true, ""},
+        {"share sent and viewed", true, false, false, false, true, true, false, "ann 1 4x2 at 12345 first 7 bytes 12"},
+        {"share viewed, no longer sent", true, false, false, false, false, true, false, ""},
+        {"share sent, not viewed", true, true, true, false, true, false, false, ""},
+        {"camera's picture while only the share is viewed", true, false, false, false, true, true, true, ""},
+        {"a member no longer there", false, true, true, false, true, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Room room;
+        {
+            std::lock_guard<std::mutex> lock(room.mu);
+            if (c.known) {
+                RoomMember& r = room.members["ann"];
+                r.video = c.video;
+                r.subscribed = c.subscribed;
+                r.videoMuted = c.videoMuted;
+                r.sub = c.sub;
+                r.subViewed = c.subViewed;
+            }
+        }
+        kortc::I420Picture picture;
+        picture.Allocate(4, 2);
+        picture.data[0] = 7;
+        picture.captureUs = 12345678;
+        room.media.Show("ann", c.camera, picture);
+        std::lock_guard<std::mutex> lock(room.mu);
+        EXPECT_EQ(room.shown, c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown});
+    }
+}
+
+// A member's pictures that cannot be decoded ask the member for a key frame
+// through the room and tell the user, with the decoder's code.
+TEST(RoadMediaTest, AMembersPictureNotDecodedAsksForAKeyFrameAndTellsTheUser)
+{
+    Room room;
+    const std::shared_ptr<kortc::VideoReceiveStream> in = room.media.MakeVideoIn("ann");
+    in->Push(kortc::VideoReceiveStream::Kind::Small, std::vector<uint8_t>(40, 0x5a), true, 1000000, false);
+    in->Drain();
+    in->Stop();
+    const std::vector<Json::Value> sent = room.TakePosted();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(jsonread::ScalarText(sent[0], "type"), "loss");
+    EXPECT_EQ(jsonread::ScalarText(sent[0], "userId"), "ann");
+    EXPECT_EQ(jsonread::ScalarText(sent[0], "kind"), "small");
+    EXPECT_EQ(room.TakeTold(), (std::vector<std::string>{"error " + std::to_string(kVideoDecoder)}));
 }
 
 } // namespace
