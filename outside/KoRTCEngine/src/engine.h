@@ -16,6 +16,7 @@
 
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "callsound.h"
+#include "cloudinputs.h"
 #include "camerasend.h"
 #include "devicetable.h"
 #include "devicetests.h"
@@ -94,11 +95,12 @@ struct EngineSettings {
 // which runs the loops of the call's sound, the camera's sending, the
 // present and the figures on its threads), the room's media on the road
 // (RoadMedia), the inbound members, the share, the recording and the
-// device tests. Lock order, where two are held: the share outlet's before
-// m_mu; m_mu before the room's and the preview's; the road media's (its
-// outbox) after m_mu or the room's; every other part's lock is a leaf. No
-// lock of the engine is held while user code runs, but the captured-sound
-// callback's own (in CallSound).
+// device tests. The façade has no lock of its own. Lock order, where two
+// are held: the room's call lock (around an entry or an exit) before every
+// other; the share outlet's before the room's; the room's before the road
+// media's (its outbox); the host's inputs' (CloudInputs) and every other
+// part's lock is a leaf. No lock of the engine is held while user code
+// runs, but the captured-sound callback's own (in CallSound).
 class Engine final : public IKoCloudRTCEngine {
 public:
     static constexpr int kStatsIntervalMs = EngineSettings::kStatsIntervalMs;
@@ -198,9 +200,6 @@ public:
     void Shutdown();
 
     void Log(const std::string& line);
-    // The media socket's address: the room server the meeting named (or the
-    // settings' room address), over TLS when the cloud is a remote one.
-    std::string MediaUrl(std::string* error);
 
     // Every grabbed frame of the local share passes here (I420 at the
     // share's size): a media encoder takes the frames over through this sink.
@@ -269,8 +268,6 @@ private:
     PreviewStream::Neighbours PreviewNeighbours();
     // What the figures read of the engine (src/statistics.cpp).
     StatsReporter::Neighbours StatsNeighbours();
-    // With the room's call held: true when an entry was in the room or connected.
-    bool StopRoom();
 
     using Report = std::function<void(IKoCloudRTCEngineCallback*)>;
     void Report_(Report r);
@@ -279,21 +276,14 @@ private:
     // What the device tests read and report (src/enginedevices.cpp).
     DeviceTests::Events DeviceTestEvents();
 
-    // The façade's own state: the callback and the cloud's settings.
-    // Taken after the share outlet's lock, before the room's, the
-    // preview's and the road media's; the call sound's, the camera's and
-    // the tallies' locks are leaves taken without it (their loops read it
-    // through their neighbours, never while holding their own).
-    std::mutex m_mu;
     // The log file, written on a thread of its own; before everything that logs.
     LogSink m_log;
-    // The room's connection, members and loops, under the room's own lock
-    // (taken after m_mu where both are).
+    // What the host told before a room: the callback, the service key, the
+    // room server, under their own leaf lock (after the log they open).
+    CloudInputs::Neighbours InputsNeighbours();
+    CloudInputs m_inputs{InputsNeighbours()};
+    // The room's connection, members and loops, under the room's own lock.
     RoomSession m_session{RoomEvents()};
-    IKoCloudRTCEngineCallback* m_callback = nullptr;
-    std::string m_roomServer; // "host:port" of the media service (SetServerEnv), under m_mu
-    bool m_initialised = false;
-    std::string m_serviceKey; // the meeting's service key: the media socket's bearer
     // The devices, their lists and their choice, under their own locks.
     LocalDevices m_localDevices{DeviceNeighbours()};
     // The network check's tests, on its own thread.
