@@ -3,6 +3,7 @@
 
 #include "capture.h"
 #include "engine.h"
+#include "pattern.h"
 #include "localshare.h"
 
 #include <chrono>
@@ -33,7 +34,7 @@ void PictureRun::Start(const std::string& key, int width, int height, Sink sink)
                     return;
             }
             next = std::max(next + milliseconds(1000 / Engine::kShareFps), steady_clock::now());
-            KoCloudRTCVideoFrame frame = Engine::PatternFrame(key, int(KoStream_Sub), n, width, height, buffer);
+            KoCloudRTCVideoFrame frame = PatternFrame(key, int(KoStream_Sub), n, width, height, buffer);
             sink(frame);
         }
     });

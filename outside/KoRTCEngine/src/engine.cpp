@@ -1,8 +1,6 @@
 #include "engine.h"
 #include "reachprobe.h"
 
-#include <QDate>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -17,7 +15,6 @@
 #include <cstring>
 
 #include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
 
 #include "KoRTCRoad/janusroad.h"
 #include "KoRTCWebRtc/dtlskey.h"
@@ -27,15 +24,11 @@
 #include "roomoutbox.h"
 #include "videoreceivestream.h"
 #include "videosendstream.h"
-#include "localcloud/jsonread.h"
-
-namespace jr = ::localcloud::jsonread;
 
 namespace kortc {
 
 // Error codes of the stand-in engine.
 constexpr int kErrNoMediaService = -1001;
-constexpr int kErrNotInitialised = -1002;
 
 ReportThread::ReportThread()
 {
@@ -66,14 +59,11 @@ void Engine::Shutdown()
     m_share.Shutdown();
     {
         const auto call = m_session.Call();
-        StopRoom();
+        m_session.End();
     }
     m_session.Shutdown();
     m_preview.Stop();
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_callback = nullptr;
-    }
+    m_inputs.SetCallback(nullptr);
     StopSpeakerDeviceTest();
     m_deviceTests.Stop();
     m_reach.Stop();
@@ -88,12 +78,7 @@ void Engine::Shutdown()
 void Engine::Report_(Report r)
 {
     m_reports.Post([this, r = std::move(r)] {
-        IKoCloudRTCEngineCallback* cb;
-        {
-            std::lock_guard<std::mutex> lock(m_mu);
-            cb = m_callback;
-        }
-        if (cb)
+        if (IKoCloudRTCEngineCallback* cb = m_inputs.Callback())
             r(cb);
     });
 }
@@ -102,104 +87,47 @@ void Engine::Log(const std::string& line) { m_log.Write(line); }
 
 int Engine::Init(const char* appId, const char* productId, int mode, const char* logFolder)
 {
-    if (!appId || !*appId)
-        return kErrNotInitialised;
-    std::string file;
-    if (logFolder && *logFolder) {
-        QDir().mkpath(QString::fromUtf8(logFolder));
-        file = std::string(logFolder) + "/kortc_" + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString() + ".log";
-    }
-    m_log.Open(file);
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_initialised = true;
-        m_serviceKey = productId ? productId : "";
-    }
-    // The application id is logged, never a service key passed as product id.
-    Log(std::string("Init app:") + appId + " mode:" + std::to_string(mode) + (productId && *productId ? "" : " (no product)"));
-    return 0;
+    return m_inputs.Init(appId, productId, mode, logFolder);
 }
 
 void Engine::SetServerEnv(const char* netType, const char* areaCode, const char* areaServer, const char*,
                           const char* roomServer, const char*, const char*, const char*, const char* loadBalance)
 {
-    auto s = [](const char* t) { return std::string(t ? t : ""); };
-    Log("SetServerEnv net:" + s(netType) + " area:" + s(areaCode) + " areaServer:" + s(areaServer) + " room:" + s(roomServer) +
-        " lb:" + s(loadBalance));
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_roomServer = s(roomServer);
+    m_inputs.SetServerEnv(netType, areaCode, areaServer, roomServer, loadBalance);
 }
 
-void Engine::SetCallback(IKoCloudRTCEngineCallback* callback)
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_callback = callback;
-}
+void Engine::SetCallback(IKoCloudRTCEngineCallback* callback) { m_inputs.SetCallback(callback); }
 
-void Engine::Uninit()
-{
-    std::lock_guard<std::mutex> lock(m_mu);
-    m_initialised = false;
-}
+void Engine::Uninit() { m_inputs.Uninit(); }
 
-std::string Engine::MediaUrl(std::string* error)
+CloudInputs::Neighbours Engine::InputsNeighbours()
 {
-    localcloud::CloudTarget target;
-    if (!localcloud::CurrentCloud(target, error))
-        return {};
-    std::string room;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        room = m_roomServer;
-    }
-    // Only a plain "host:port" is taken; anything else is the cloud's own.
-    const bool plain = !room.empty() && room.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"
-                                                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ.-:[]") == std::string::npos &&
-                       room.find(':') != std::string::npos;
-    // The local cloud is wherever its port file says now.
-    if (!plain || !target.remote)
-        return target.wsUrl("/media");
-    return std::string(target.tls ? "wss://" : "ws://") + room + "/media";
+    CloudInputs::Neighbours n;
+    n.openLog = [this](const std::string& file) { m_log.Open(file); };
+    n.log = [this](const std::string& line) { Log(line); };
+    n.report = [this](CloudInputs::Report r) { Report_(std::move(r)); };
+    return n;
 }
 
 void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* userName)
 {
     const auto call = m_session.Call();
-    bool initialised;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        initialised = m_initialised;
-    }
-    if (!initialised) {
-        Report_([](IKoCloudRTCEngineCallback* cb) {
-            cb->OnError(kErrNotInitialised, "engine not initialised");
-            cb->OnEnterRoom(false, kErrNotInitialised);
-        });
+    if (!m_inputs.ReadyToEnter())
         return;
-    }
     // The certificate of the first media connection is made from now on,
     // while the room is entered, not in that connection's offer; a program
     // that never enters a room never starts GStreamer for it.
     webrtc::PrepareDtlsCertificate();
-    StopRoom();
+    m_session.End();
     m_localDevices.Read();
-    Json::Value enter;
-    enter["type"] = "enter";
-    enter["room"] = roomId ? roomId : "";
-    enter["userId"] = userId ? userId : "";
-    enter["userName"] = userName ? userName : "";
-    Log("EnterRoom " + jr::ScalarText(enter, "room"));
-    m_session.Begin(enter);
+    m_session.Enter(roomId ? roomId : "", userId ? userId : "", userName ? userName : "");
 }
 
 RoomSession::Events Engine::RoomEvents()
 {
     RoomSession::Events e;
-    e.serviceKey = [this] {
-        std::lock_guard<std::mutex> lock(m_mu);
-        return m_serviceKey;
-    };
-    e.url = [this](std::string* error) { return MediaUrl(error); };
+    e.serviceKey = [this] { return m_inputs.ServiceKey(); };
+    e.url = [this](std::string* error) { return m_inputs.MediaUrl(error); };
     e.entered = [this](uint64_t entry, const RoomMessage& m, long long ms, bool recovery) {
         m_roadMedia.OnEntered(entry, m, ms, recovery);
     };
@@ -217,13 +145,18 @@ RoomSession::Events Engine::RoomEvents()
         });
     };
     e.log = [this](const std::string& line) { Log(line); };
+    e.left = [this] {
+        m_link.Reset();
+        m_received.Clear();
+    };
+    e.ended = [this] { m_inbound.Clear(); };
     e.loops = {{"kortc-send", [this] { m_camera.Run(); }},
                {"kortc-sound", [this] { m_sound.Run(); }},
                {"kortc-present",
                 [this] {
                     m_inbound.Present([this](RoomSession::Clock::time_point until) { return m_session.Wait(until); },
                                       [this](const std::string& user, bool camera, I420Picture& picture) {
-                                          Show(user, camera, picture);
+                                          m_roadMedia.Show(user, camera, picture);
                                       });
                 }},
                {"kortc-stats", [this] { m_stats.Run(); }}};
@@ -234,22 +167,8 @@ void Engine::ExitRoom(int)
 {
     const auto call = m_session.Call();
     Log("ExitRoom");
-    if (StopRoom())
+    if (m_session.End())
         Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnExitRoom(0); });
-}
-
-bool Engine::StopRoom()
-{
-    // The room's loops end and its socket closes before the media road goes.
-    const bool was = m_session.Leave();
-    std::shared_ptr<road::JanusRoad> road = m_session.TakeRoad();
-    m_link.Reset();
-    m_received.Clear();
-    if (road)
-        road->Stop(); // its links' threads joined: no frame arrives after it
-    road.reset();
-    m_inbound.Clear();
-    return was;
 }
 
 RoadMedia::Neighbours Engine::RoadNeighbours()
@@ -291,6 +210,9 @@ RoadMedia::Neighbours Engine::RoadNeighbours()
         put(s);
     };
     n.probed = [this](uint32_t seq, double upLoss, double downLoss) { m_link.Answered(seq, upLoss, downLoss); };
+    n.show = [this](const std::string& user, TagKoCloudRTCStreamType stream, const KoCloudRTCVideoFrame& frame) {
+        m_render.Offer(RenderHub::Remote(user, stream), user, stream, frame);
+    };
     return n;
 }
 
@@ -382,16 +304,8 @@ int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloud
 
 void Engine::SendMessage(const char* message, const char* receiver, bool flag)
 {
-    Json::Value m;
-    m["type"] = "message";
-    m["message"] = message ? message : "";
-    m["receiver"] = receiver ? receiver : "";
-    m["flag"] = flag;
-    const bool inRoom = m_session.InRoom();
-    if (inRoom)
-        SendRoom(m);
-    const int code = inRoom ? 0 : kErrNoMediaService;
-    Report_([code](IKoCloudRTCEngineCallback* cb) { cb->OnSendMessageResult(code); });
+    const bool sent = m_session.SendMessage(message ? message : "", receiver ? receiver : "", flag);
+    Report_([code = sent ? 0 : kErrNoMediaService](IKoCloudRTCEngineCallback* cb) { cb->OnSendMessageResult(code); });
 }
 
 void Engine::EnableShareAudio(bool on)

@@ -16,6 +16,7 @@
 
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "callsound.h"
+#include "cloudinputs.h"
 #include "camerasend.h"
 #include "devicetable.h"
 #include "devicetests.h"
@@ -94,11 +95,12 @@ struct EngineSettings {
 // which runs the loops of the call's sound, the camera's sending, the
 // present and the figures on its threads), the room's media on the road
 // (RoadMedia), the inbound members, the share, the recording and the
-// device tests. Lock order, where two are held: the share outlet's before
-// m_mu; m_mu before the room's and the preview's; the road media's (its
-// outbox) after m_mu or the room's; every other part's lock is a leaf. No
-// lock of the engine is held while user code runs, but the captured-sound
-// callback's own (in CallSound).
+// device tests. The façade has no lock of its own. Lock order, where two
+// are held: the room's call lock (around an entry or an exit) before every
+// other; the share outlet's before the room's; the room's before the road
+// media's (its outbox); the host's inputs' (CloudInputs) and every other
+// part's lock is a leaf. No lock of the engine is held while user code
+// runs, but the captured-sound callback's own (in CallSound).
 class Engine final : public IKoCloudRTCEngine {
 public:
     static constexpr int kStatsIntervalMs = EngineSettings::kStatsIntervalMs;
@@ -198,9 +200,6 @@ public:
     void Shutdown();
 
     void Log(const std::string& line);
-    // The media socket's address: the room server the meeting named (or the
-    // settings' room address), over TLS when the cloud is a remote one.
-    std::string MediaUrl(std::string* error);
 
     // Every grabbed frame of the local share passes here (I420 at the
     // share's size): a media encoder takes the frames over through this sink.
@@ -212,15 +211,6 @@ public:
     static constexpr int kRecordFps = 15;
     static constexpr int kRecordSampleRate = 16000;
 
-    // The picture of a remote stream: I420 of the encoder's size, a moving
-    // pattern keyed by user id and stream type, the frame number in the
-    // first four luma bytes (little endian).
-    static void DrawPattern(const std::string& userId, int streamType, uint32_t frame, int width, int height,
-                            std::vector<char>& out);
-    static uint32_t PatternKey(const std::string& userId, int streamType);
-    // DrawPattern into `buffer` and the frame record pointing at it.
-    static KoCloudRTCVideoFrame PatternFrame(const std::string& userId, int streamType, uint32_t frame, int width,
-                                             int height, std::vector<char>& buffer);
     // The bit rate the engine reports for a video stream, in kbps.
     static int VideoKbps(int width, int height, int fps);
     // A link's quality from its loss in percent and its round trip in ms.
@@ -250,8 +240,6 @@ public:
     static void CpuShares(const CpuTimes& before, const CpuTimes& after, uint32_t& app, uint32_t& system);
 
 private:
-    using Remote = RoomMember;
-
     // What the share reads of the engine and tells it (src/share.cpp).
     LocalShare::Neighbours ShareNeighbours();
     // What the recording tells: its log lines, its end (src/record.cpp).
@@ -273,24 +261,13 @@ private:
     // The camera's pictures to the room and its encoding settings, under
     // its own lock; its loop runs on one of the room's threads.
     CameraSend m_camera{CameraNeighbours(), m_sent};
-    // A member's picture (camera or share) as it falls due, to the render
-    // callback of that stream if the member's stream is still wanted.
-    void Show(const std::string& user, bool camera, struct I420Picture& picture);
     // What the call's sound reads and hands on (src/soundpath.cpp).
     CallSound::Neighbours SoundNeighbours();
     static CallSound::Setup SoundSetup();
-    // A member's picture stream, decoding on a thread of its own; it tells
-    // the room of lost pictures and the user of failures.
-    std::shared_ptr<VideoReceiveStream> MakeVideoIn(const std::string& user);
-    // The camera preview's figures for its next picture (size, rate, user, clip).
-    PreviewStream::Shape PreviewShape();
-    // Starts or stops the camera's picture (preview or device test); false
-    // without a camera.
-    bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
+    // What the camera's preview reads and tells (src/localvideo.cpp).
+    PreviewStream::Neighbours PreviewNeighbours();
     // What the figures read of the engine (src/statistics.cpp).
     StatsReporter::Neighbours StatsNeighbours();
-    // With the room's call held: true when an entry was in the room or connected.
-    bool StopRoom();
 
     using Report = std::function<void(IKoCloudRTCEngineCallback*)>;
     void Report_(Report r);
@@ -299,21 +276,14 @@ private:
     // What the device tests read and report (src/enginedevices.cpp).
     DeviceTests::Events DeviceTestEvents();
 
-    // The façade's own state: the callback and the cloud's settings.
-    // Taken after the share outlet's lock, before the room's, the
-    // preview's and the road media's; the call sound's, the camera's and
-    // the tallies' locks are leaves taken without it (their loops read it
-    // through their neighbours, never while holding their own).
-    std::mutex m_mu;
     // The log file, written on a thread of its own; before everything that logs.
     LogSink m_log;
-    // The room's connection, members and loops, under the room's own lock
-    // (taken after m_mu where both are).
+    // What the host told before a room: the callback, the service key, the
+    // room server, under their own leaf lock (after the log they open).
+    CloudInputs::Neighbours InputsNeighbours();
+    CloudInputs m_inputs{InputsNeighbours()};
+    // The room's connection, members and loops, under the room's own lock.
     RoomSession m_session{RoomEvents()};
-    IKoCloudRTCEngineCallback* m_callback = nullptr;
-    std::string m_roomServer; // "host:port" of the media service (SetServerEnv), under m_mu
-    bool m_initialised = false;
-    std::string m_serviceKey; // the meeting's service key: the media socket's bearer
     // The devices, their lists and their choice, under their own locks.
     LocalDevices m_localDevices{DeviceNeighbours()};
     // The network check's tests, on its own thread.
@@ -340,7 +310,7 @@ private:
     std::atomic<uint64_t> m_attachVersion{0};
     // The local camera's picture for the local renderer and the device test
     // (after the hub it draws on).
-    PreviewStream m_preview{m_render, [this] { return PreviewShape(); }};
+    PreviewStream m_preview{m_render, PreviewNeighbours()};
     // statistics: one link probe at a time over the media socket
     const int m_statsIntervalMs;
     const std::string m_deviceTable; // empty: the machine's devices
@@ -354,12 +324,13 @@ private:
     ReportThread m_reports;
     // The members' incoming streams (after what their events reach, so
     // they end first).
-    InboundMembers m_inbound{[this](const std::string& user) { return MakeVideoIn(user); }};
+    InboundMembers m_inbound{[this](const std::string& user) { return m_roadMedia.MakeVideoIn(user); }};
     // The room's media on the road: its start, the members' frames, the
     // subscriptions and this end's stream (src/mediaroad.cpp); after the
     // inbound members and the tally it hands frames to.
     RoadMedia::Neighbours RoadNeighbours();
-    RoadMedia m_roadMedia{RoadNeighbours(), {kErrCameraEncoder, kErrShareEncoder}, m_inbound, m_received};
+    RoadMedia m_roadMedia{RoadNeighbours(), {kErrCameraEncoder, kErrShareEncoder, kErrVideoDecoder}, m_inbound,
+                          m_received};
     // The local recording; the sound loop hands it the microphone's sound
     // as sent (after 3A, 16 kHz) while it runs and is not paused.
     LocalRecording m_recording{kRecordFps, kRecordSampleRate, RecordingEvents()};

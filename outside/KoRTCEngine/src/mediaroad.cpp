@@ -46,6 +46,19 @@ MediaKind KindOf(webrtc::StreamKind kind)
     return MediaKind::Audio;
 }
 
+// The render callback's record of a decoded picture (capture time in ms).
+KoCloudRTCVideoFrame FrameOf(I420Picture& picture, int64_t captureUs)
+{
+    KoCloudRTCVideoFrame frame{};
+    frame.videoFormat = KoPixel_I420;
+    frame.data = reinterpret_cast<char*>(picture.data.data());
+    frame.length = uint32_t(picture.data.size());
+    frame.width = uint32_t(picture.width);
+    frame.height = uint32_t(picture.height);
+    frame.timestamp = uint64_t(captureUs / 1000);
+    return frame;
+}
+
 constexpr int64_t kOpusFrameTicks = 960; // 20 ms at 48 kHz
 // The room's media cannot flow: the SFU refused them, or this computer's
 // media stack lacks a part. The meeting room shows its back-end error tip
@@ -452,6 +465,78 @@ void RoadMedia::SyncSubscription(const std::string& userId)
     Flush(ticket);
 }
 
+void RoadMedia::SyncAllSubscriptions()
+{
+    std::vector<std::string> users;
+    m_n.members([&](RoomSession::Members& members, bool) {
+        for (const auto& [user, r] : members)
+            users.push_back(user);
+    });
+    for (const std::string& user : users)
+        SyncSubscription(user);
+}
+
+bool RoadMedia::Subscribe(const std::string& userId, TagKoCloudRTCSubscribeStreamType type)
+{
+    return ChangeRemote(userId, true, [type](RoomMember& r) {
+        // The type is a mask: camera and microphone together are 3.
+        if (type & KoSubscribe_Video)
+            r.subscribed = true;
+        return true;
+    });
+}
+
+bool RoadMedia::SetQuality(const std::string& userId, TagKoCloudRemoteVideoStreamQualityType quality)
+{
+    if (quality < KoRemoteQuality_High || quality > KoRemoteQuality_Low)
+        return false;
+    return ChangeRemote(userId, true, [quality](RoomMember& r) {
+        r.quality = quality;
+        return true;
+    });
+}
+
+bool RoadMedia::ViewShare(const std::string& userId)
+{
+    return ChangeRemote(userId, true, [](RoomMember& r) {
+        r.subViewed = true;
+        return true;
+    });
+}
+
+void RoadMedia::StopView(const std::string& userId)
+{
+    ChangeRemote(userId, false, [](RoomMember& r) {
+        r.subscribed = false;
+        return true;
+    });
+}
+
+void RoadMedia::MuteSound(const std::string& userId, bool mute)
+{
+    ChangeRemote(userId, false, [mute](RoomMember& r) {
+        r.audioMuted = mute;
+        return true;
+    });
+}
+
+void RoadMedia::MuteVideo(const std::string& userId, bool mute)
+{
+    ChangeRemote(userId, false, [mute](RoomMember& r) {
+        r.videoMuted = mute;
+        return true;
+    });
+}
+
+bool RoadMedia::StopShareView(const std::string& userId)
+{
+    return ChangeRemote(userId, false, [](RoomMember& r) {
+        const bool viewed = r.subViewed;
+        r.subViewed = false;
+        return viewed;
+    });
+}
+
 void RoadMedia::SetQosPreference(int preference)
 {
     if (preference != int(webrtc::QosPreference::Smooth) && preference != int(webrtc::QosPreference::Clarity)) {
@@ -462,6 +547,42 @@ void RoadMedia::SetQosPreference(int preference)
     if (const Road road = m_n.road())
         road->SetQosPreference(webrtc::QosPreference(preference));
     m_n.log(std::string("SetNetworkQosParam: ") + (preference == 1 ? "smooth" : "clarity") + " first");
+}
+
+std::shared_ptr<VideoReceiveStream> RoadMedia::MakeVideoIn(const std::string& user)
+{
+    VideoReceiveStream::Events events;
+    events.askKeyFrame = [this, user](VideoReceiveStream::Kind kind) {
+        Json::Value loss;
+        loss["type"] = "loss";
+        loss["userId"] = user;
+        loss["kind"] = VideoReceiveStream::KindName(kind);
+        m_n.post(loss);
+    };
+    events.failed = [this, user](const std::string& error) {
+        const std::string text = "picture of " + user + " not decoded: " + error;
+        const int code = m_codes.videoDecoder;
+        m_n.report([code, text](IKoCloudRTCEngineCallback* cb) { cb->OnError(code, text.c_str()); });
+    };
+    events.log = [this](const std::string& line) { m_n.log(line); };
+    return std::make_shared<VideoReceiveStream>(std::move(events));
+}
+
+void RoadMedia::Show(const std::string& user, bool camera, I420Picture& picture)
+{
+    const TagKoCloudRTCStreamType stream = camera ? KoStream_Main : KoStream_Sub;
+    auto wanted = [&](RoomMember& r) {
+        return stream == KoStream_Main ? r.video && r.videoWanted() : r.sub && r.subViewed;
+    };
+    bool shown = false;
+    m_n.members([&](RoomSession::Members& members, bool) {
+        auto remote = members.find(user);
+        shown = remote != members.end() && wanted(remote->second);
+    });
+    if (!shown)
+        return;
+    // Copied into the stream's slot; its own thread draws it and counts it.
+    m_n.show(user, stream, FrameOf(picture, picture.captureUs));
 }
 
 // The stream stays off until its size changes; the caller is told once.

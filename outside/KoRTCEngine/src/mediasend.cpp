@@ -2,6 +2,7 @@
 // (src/camerasend.cpp): the SFU forwards them to whoever subscribes.
 
 #include "engine.h"
+#include "pattern.h"
 
 #include "KoRTCRoad/janusroad.h"
 #include "cameraclip.h"

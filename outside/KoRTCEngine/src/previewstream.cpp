@@ -1,12 +1,17 @@
 #include "previewstream.h"
 
 #include "cameraclip.h"
-#include "engine.h"
+#include "pattern.h"
 
 #include <chrono>
 #include <vector>
 
 namespace kortc {
+
+PreviewStream::PreviewStream(RenderHub& render, Neighbours neighbours)
+    : m_render(render), m_n(std::move(neighbours)), m_source([this] { return ShapeNow(); })
+{
+}
 
 PreviewStream::PreviewStream(RenderHub& render, Source source) : m_render(render), m_source(std::move(source)) {}
 
@@ -53,6 +58,31 @@ bool PreviewStream::Set(bool preview, bool on, IKoCloudRTCVideoRenderCallback* t
     if (ended.joinable())
         ended.join();
     return was;
+}
+
+bool PreviewStream::SetCamera(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback)
+{
+    const bool camera = m_n.anyCamera && m_n.anyCamera();
+    if (!camera && on)
+        return false;
+    const bool inRoom = m_n.inRoom && m_n.inRoom();
+    const bool was = Set(preview, on, testCallback);
+    if (preview && was != on && inRoom && m_n.announce)
+        m_n.announce();
+    return on || was;
+}
+
+// The local user's pattern (or the clip) at the encoder's size and rate.
+PreviewStream::Shape PreviewStream::ShapeNow() const
+{
+    Shape shape;
+    int fps = 0;
+    if (m_n.encoding)
+        m_n.encoding(shape.width, shape.height, fps);
+    shape.fps = fps > 0 ? fps : 25;
+    shape.self = m_n.self ? m_n.self() : std::string();
+    shape.clip = m_n.clip && m_n.clip();
+    return shape;
 }
 
 void PreviewStream::SetLocalRenderer(IKoCloudRTCVideoRenderCallback* callback)
@@ -122,7 +152,7 @@ void PreviewStream::Loop(uint64_t generation)
             continue;
         KoCloudRTCVideoFrame f =
             shape.clip ? CameraClipFrame(frame, shape.width, shape.height, buffer)
-                       : Engine::PatternFrame(shape.self, KoStream_Main, frame, shape.width, shape.height, buffer);
+                       : PatternFrame(shape.self, KoStream_Main, frame, shape.width, shape.height, buffer);
         // Asked again with the hand-over held: a stop in between is seen.
         std::lock_guard<std::mutex> offer(m_offerMu);
         watchers();

@@ -34,6 +34,21 @@ public:
         uint64_t test = 0;    // offered to the device test's slot
     };
 
+    // What the camera's opening and each picture's figures read of the
+    // rest of the engine, each asked with no lock of this stream held.
+    struct Neighbours {
+        // The camera's encoding now: size and rate (0 or less: 25 a second).
+        std::function<void(int& width, int& height, int& fps)> encoding;
+        std::function<std::string()> self; // the local user
+        std::function<bool()> clip;         // the clip chosen for the camera
+        std::function<bool()> anyCamera;
+        std::function<bool()> inRoom;
+        // The members learn that the camera's picture comes or goes.
+        std::function<void()> announce;
+    };
+
+    PreviewStream(RenderHub& render, Neighbours neighbours);
+    // The figures from `source`, and no camera to open (SetCamera refuses).
     PreviewStream(RenderHub& render, Source source);
     ~PreviewStream();
     PreviewStream(const PreviewStream&) = delete;
@@ -43,6 +58,12 @@ public:
     // callback or null). Returns whether it ran before. Once a stop returns
     // no picture of it is drawn any more.
     bool Set(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback = nullptr);
+    // The camera opened or closed for the preview (else the device test):
+    // false when opening without a camera, and stopping answers whether it
+    // ran. In a room the members are told when the preview comes or goes.
+    bool SetCamera(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback = nullptr);
+    // The next picture's figures, from the neighbours.
+    Shape ShapeNow() const;
     // The local renderer: the preview's callback, and the test's without one of its own.
     void SetLocalRenderer(IKoCloudRTCVideoRenderCallback* callback);
     bool PreviewOn() const;
@@ -57,6 +78,7 @@ private:
     IKoCloudRTCVideoRenderCallback* TestRendererLocked() const;
 
     RenderHub& m_render;
+    const Neighbours m_n;
     const Source m_source;
     mutable std::mutex m_mu;
     std::condition_variable m_cv;

@@ -34,6 +34,8 @@ namespace kortc {
 
 class InboundMembers;
 class ReceivedTally;
+class VideoReceiveStream;
+struct I420Picture;
 enum class MediaKind : uint8_t;
 
 class RoadMedia {
@@ -67,10 +69,15 @@ public:
         std::function<void(const std::function<void(const Json::Value& stream)>& put)> describe;
         // The cloud's answer to a link probe: losses in percent.
         std::function<void(uint32_t seq, double upLoss, double downLoss)> probed;
+        // A member's picture due now, to the render callback of its stream
+        // (copied: `frame` points into the caller's picture).
+        std::function<void(const std::string& user, TagKoCloudRTCStreamType stream, const KoCloudRTCVideoFrame& frame)>
+            show;
     };
-    // The codes of a failed encoder, as the user is told them.
+    // The codes of a failed encoder and a member's pictures not decoded, as
+    // the user is told them.
     struct Codes {
-        int cameraEncoder = 0, shareEncoder = 0;
+        int cameraEncoder = 0, shareEncoder = 0, videoDecoder = 0;
     };
 
     RoadMedia(Neighbours neighbours, Codes codes, InboundMembers& inbound, ReceivedTally& received);
@@ -93,6 +100,23 @@ public:
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(RoomMember&)>& change);
     // Tells the cloud which of the member's streams this end takes, when that changed.
     void SyncSubscription(const std::string& userId);
+    // The same for every member (after every member's sound was muted or
+    // heard again at once).
+    void SyncAllSubscriptions();
+
+    // This end's wishes of a member's streams, each told to the cloud when
+    // it changed what this end takes. In a room only: taking the member's
+    // streams (`type` a mask: its video bit takes the camera, the call is
+    // accepted without it), the camera's quality (false out of range), the
+    // share's view. Otherwise kept for the room to come.
+    bool Subscribe(const std::string& userId, TagKoCloudRTCSubscribeStreamType type);
+    bool SetQuality(const std::string& userId, TagKoCloudRemoteVideoStreamQualityType quality);
+    bool ViewShare(const std::string& userId);
+    void StopView(const std::string& userId);
+    void MuteSound(const std::string& userId, bool mute);
+    void MuteVideo(const std::string& userId, bool mute);
+    // False when the share was not viewed.
+    bool StopShareView(const std::string& userId);
     // 1 smooth, 2 clarity: for the road now and those to come; any other is
     // logged and ignored.
     void SetQosPreference(int preference);
@@ -100,6 +124,14 @@ public:
     int QosPreference() const { return m_qosPreference; }
     // A sending stream's encoder refused ("camera" or "share").
     void EncoderFailed(const std::string& stream, const std::string& error);
+
+    // A member's picture stream, decoding on a thread of its own: a lost
+    // picture asks the member for a key frame through the room, a failure
+    // is told to the user.
+    std::shared_ptr<VideoReceiveStream> MakeVideoIn(const std::string& user);
+    // A member's picture (camera or share) as it falls due: shown while this
+    // end still takes that stream of the member.
+    void Show(const std::string& user, bool camera, I420Picture& picture);
 
     // The road's handlers (public for a road of a test's own making).
     void StartRoad(const Json::Value& seat, uint64_t entry);

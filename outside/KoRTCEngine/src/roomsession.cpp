@@ -1,5 +1,6 @@
 #include "roomsession.h"
 
+#include "KoRTCRoad/janusroad.h"
 #include "KoRTCWebRtc/peerlink.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
@@ -48,6 +49,17 @@ uint64_t RoomSession::Begin(const Json::Value& enter)
     return entry;
 }
 
+uint64_t RoomSession::Enter(const std::string& room, const std::string& userId, const std::string& userName)
+{
+    Json::Value enter;
+    enter["type"] = "enter";
+    enter["room"] = room;
+    enter["userId"] = userId;
+    enter["userName"] = userName;
+    m_events.log("EnterRoom " + jr::ScalarText(enter, "room"));
+    return Begin(enter);
+}
+
 bool RoomSession::Leave()
 {
     // An entry still connecting is left to end by itself (a cloud that does
@@ -84,6 +96,21 @@ bool RoomSession::Leave()
         outbox->Stop(std::chrono::milliseconds(250), [&room] { room->abort(); });
     outbox.reset();
     room.reset(); // closes the socket and joins its reader
+    return was;
+}
+
+bool RoomSession::End()
+{
+    // The room's loops end and its socket closes before the media road goes.
+    const bool was = Leave();
+    std::shared_ptr<road::JanusRoad> road = TakeRoad();
+    if (m_events.left)
+        m_events.left();
+    if (road)
+        road->Stop(); // its links' threads joined: no frame arrives after it
+    road.reset();
+    if (m_events.ended)
+        m_events.ended();
     return was;
 }
 
@@ -133,6 +160,19 @@ bool RoomSession::Post(const Json::Value& message)
         return false;
     PostLocked(message);
     return true;
+}
+
+bool RoomSession::SendMessage(const std::string& text, const std::string& receiver, bool flag)
+{
+    Json::Value m;
+    m["type"] = "message";
+    m["message"] = text;
+    m["receiver"] = receiver;
+    m["flag"] = flag;
+    const bool inRoom = InRoom();
+    if (inRoom)
+        Post(m);
+    return inRoom;
 }
 
 void RoomSession::PostLocked(const Json::Value& message)

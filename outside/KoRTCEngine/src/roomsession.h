@@ -70,6 +70,10 @@ public:
         // A first entry's cloud not reached.
         std::function<void(const std::string& error)> unreachable;
         std::function<void(const std::string& line)> log;
+        // An entry ended by End: `left` once the room is left and its road
+        // taken, before the road stops; `ended` once it stopped (both with
+        // the caller's call lock held, no other lock of the room's).
+        std::function<void()> left, ended;
         // The room's loops: each on a thread of its own from an entry's
         // connection until it is left (they wait with Wait).
         std::vector<std::pair<std::string, std::function<void()>>> loops;
@@ -89,10 +93,16 @@ public:
     // A new entry with `enter` (the message sent once connected), numbered,
     // connecting on a thread of its own; its number.
     uint64_t Begin(const Json::Value& enter);
+    // Begin with the entry's message for user `userId` (named `userName`)
+    // in room `room`, logged.
+    uint64_t Enter(const std::string& room, const std::string& userId, const std::string& userName);
     // Voids the current entry: its loops ended, the exit sent if the cloud
     // takes it soon, the socket closed. True when it was in the room or
     // connected.
     bool Leave();
+    // Leave, then the road stopped (its links' threads joined: no frame of
+    // it arrives after this returns); true as Leave.
+    bool End();
     // Leave, and every entry and recovery thread joined.
     void Shutdown();
 
@@ -104,6 +114,9 @@ public:
     // A message for the room (dropped without a connection); the outbox's
     // writer sends it, nothing here waits on the socket. False without one.
     bool Post(const Json::Value& message);
+    // A text message for `receiver` posted while in the
+    // room; false out of it, where nothing is sent.
+    bool SendMessage(const std::string& text, const std::string& receiver, bool flag);
     // `f(members, inRoom)` under the room's lock; it must not call back here.
     template <class F>
     auto WithMembers(F&& f)

@@ -42,20 +42,9 @@ LocalShare::Neighbours Engine::ShareNeighbours()
 
 bool Engine::StartRemoteSubStreamView(const char* userId, KoWindowHandle)
 {
-    return m_roadMedia.ChangeRemote(userId ? userId : "", true, [](Remote& r) {
-        r.subViewed = true;
-        return true;
-    });
+    return m_roadMedia.ViewShare(userId ? userId : "");
 }
 
-bool Engine::StopRemoteSubStreamView(const char* userId)
-{
-    // False when the share was not viewed.
-    return m_roadMedia.ChangeRemote(userId ? userId : "", false, [](Remote& r) {
-        const bool viewed = r.subViewed;
-        r.subViewed = false;
-        return viewed;
-    });
-}
+bool Engine::StopRemoteSubStreamView(const char* userId) { return m_roadMedia.StopShareView(userId ? userId : ""); }
 
 } // namespace kortc

@@ -13,6 +13,7 @@
 #include <testsupport/fakeclock.h>
 
 #include "engine.h"
+#include "pattern.h"
 #include "testsettings.h"
 #include "reportlines.h"
 #include "shareframes.h"
@@ -77,7 +78,7 @@ protected:
 std::vector<char> PatternStart(const std::string& key, uint32_t frame, int w, int h)
 {
     std::vector<char> out;
-    kortc::Engine::DrawPattern(key, int(KoStream_Sub), frame, w, h, out);
+    kortc::DrawPattern(key, int(KoStream_Sub), frame, w, h, out);
     return std::vector<char>(out.begin(), out.begin() + 64);
 }
 

@@ -5,6 +5,7 @@
 #include "cameraclip.h"
 #include "devicetable.h"
 #include "engine.h"
+#include "pattern.h"
 #include "testsettings.h"
 #include "pictures.h"
 #include "videocodec.h"
@@ -42,7 +43,7 @@ kortc::I420Picture Clip(uint32_t frame, int width, int height, int64_t ms = -1)
 kortc::I420Picture Ramp(uint32_t frame, int width, int height)
 {
     std::vector<char> drawn;
-    kortc::Engine::DrawPattern("u2", 0, frame, width, height, drawn);
+    kortc::DrawPattern("u2", 0, frame, width, height, drawn);
     kortc::I420Picture p;
     p.width = width;
     p.height = height;
@@ -303,7 +304,7 @@ public:
         if (m_clip)
             kortc::DrawCameraClip(uint32_t(frame->timestamp), int(frame->width), int(frame->height), want);
         else
-            kortc::Engine::DrawPattern(userId, stream, uint32_t(frame->timestamp), int(frame->width), int(frame->height), want);
+            kortc::DrawPattern(userId, stream, uint32_t(frame->timestamp), int(frame->width), int(frame->height), want);
         const bool same = frame->videoFormat == KoPixel_I420 && frame->length == want.size() &&
                           std::memcmp(frame->data, want.data(), want.size()) == 0;
         (same ? good : bad)++;

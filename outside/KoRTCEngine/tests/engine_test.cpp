@@ -34,6 +34,7 @@
 #include "devicelists.h"
 #include "devicetable.h"
 #include "engine.h"
+#include "pattern.h"
 #include "testsettings.h"
 #include "pictures.h"
 #include "reportlines.h"
@@ -388,7 +389,7 @@ public:
         uint32_t number = 0;
         std::memcpy(&number, frame->data, sizeof(number));
         std::vector<char> want;
-        kortc::Engine::DrawPattern(userId, stream, number, int(frame->width), int(frame->height), want);
+        kortc::DrawPattern(userId, stream, number, int(frame->width), int(frame->height), want);
         const bool same = frame->length == want.size() && std::memcmp(frame->data, want.data(), want.size()) == 0 &&
                           frame->videoFormat == KoPixel_I420;
         (same ? good : bad)++;
@@ -445,8 +446,8 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(frames.good.load(), 3);
     EXPECT_EQ(frames.bad.load(), 0);
-    EXPECT_NE(kortc::Engine::PatternKey("u2", 0), kortc::Engine::PatternKey("u3", 0));
-    EXPECT_NE(kortc::Engine::PatternKey("u2", 0), kortc::Engine::PatternKey("u2", 1));
+    EXPECT_NE(kortc::PatternKey("u2", 0), kortc::PatternKey("u3", 0));
+    EXPECT_NE(kortc::PatternKey("u2", 0), kortc::PatternKey("u2", 1));
 
     // Leaving while frames flow: no frame and no report after it.
     engine.Shutdown();
@@ -1710,7 +1711,7 @@ TEST_F(EngineTest, PicturesThatCannotBeDecodedEndInTheCodecErrorAndTheStreamCome
     ASSERT_TRUE(encoder.Open(320, 180, 15, 300));
     auto keyFrame = [&encoder](uint32_t number, int64_t captureUs) {
         std::vector<char> drawn;
-        kortc::Engine::DrawPattern("forger", 0, number, 320, 180, drawn);
+        kortc::DrawPattern("forger", 0, number, 320, 180, drawn);
         kortc::I420Picture picture;
         picture.width = 320;
         picture.height = 180;

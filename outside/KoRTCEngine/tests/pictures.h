@@ -5,6 +5,7 @@
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "cameraclip.h"
 #include "engine.h"
+#include "pattern.h"
 #include "videocodec.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ inline Identified Identify(const std::string& user, const kortc::I420Picture& go
     Identified best;
     if (got.width <= 0 || got.height <= 0 || got.data.size() != kortc::I420Picture::Size(got.width, got.height))
         return best;
-    const uint32_t key = kortc::Engine::PatternKey(user, 0);
+    const uint32_t key = kortc::PatternKey(user, 0);
     std::array<uint64_t, 64> distance{};
     for (int gy = 3; gy < got.height; gy += 16) {
         for (int gx = 5; gx < got.width; gx += 16) {
@@ -104,7 +105,7 @@ inline Identified Identify(const std::string& user, const kortc::I420Picture& go
     const uint32_t nearest = uint32_t(std::min_element(distance.begin(), distance.end()) - distance.begin());
     std::vector<char> drawn;
     for (uint32_t f = nearest + 64 - 3; f <= nearest + 64 + 3; ++f) {
-        kortc::Engine::DrawPattern(user, 0, f % 64, width, height, drawn);
+        kortc::DrawPattern(user, 0, f % 64, width, height, drawn);
         kortc::I420Picture want;
         want.width = width;
         want.height = height;

@@ -172,4 +172,101 @@ TEST(PreviewStream, EachPictureTakesTheShapeItsOwnerGivesThen)
     hub.Stop();
 }
 
+// The engine's parts the camera's opening reads, as plain values.
+struct Parts {
+    std::atomic<bool> camera{true}, inRoom{true}, clip{false};
+    std::atomic<int> width{64}, height{36}, fps{100}, announced{0};
+    std::string self = "me"; // set before the stream runs
+
+    PreviewStream::Neighbours Make()
+    {
+        PreviewStream::Neighbours n;
+        n.encoding = [this](int& w, int& h, int& f) {
+            w = width;
+            h = height;
+            f = fps;
+        };
+        n.self = [this] { return self; };
+        n.clip = [this] { return clip.load(); };
+        n.anyCamera = [this] { return camera.load(); };
+        n.inRoom = [this] { return inRoom.load(); };
+        n.announce = [this] { ++announced; };
+        return n;
+    }
+};
+
+// Opening and closing the camera, step by step: what it answers, whether
+// it runs, and whether the members were told.
+TEST(PreviewStream, TheCameraOpensOnlyWithACameraAndTheRoomHearsOfThePreviewOnly)
+{
+    struct Step {
+        const char* what;
+        bool camera, inRoom, preview, on;
+        bool answer, previewOn, testOn;
+        int announced;
+    };
+    const Step steps[] = {
+        {"no camera: the preview refused", false, true, true, true, false, false, false, 0},
+        {"no camera: closing what never ran", false, true, true, false, false, false, false, 0},
+        {"the preview opened in the room", true, true, true, true, true, true, false, 1},
+        {"opened again: nothing new", true, true, true, true, true, true, false, 0},
+        {"the test opened: the room not told", true, true, false, true, true, true, true, 0},
+        {"the test closed", true, true, false, false, true, true, false, 0},
+        {"the test closed again", true, true, false, false, false, true, false, 0},
+        {"the camera gone: closing needs none", false, true, true, false, true, false, false, 1},
+        {"out of the room: opened, not told", true, false, true, true, true, true, false, 0},
+        {"out of the room: closed, not told", true, false, true, false, true, false, false, 0},
+    };
+    Parts parts;
+    RenderHub hub({}, {});
+    {
+        PreviewStream stream(hub, parts.Make());
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.what);
+            parts.camera = s.camera;
+            parts.inRoom = s.inRoom;
+            parts.announced = 0;
+            EXPECT_EQ(stream.SetCamera(s.preview, s.on), s.answer);
+            EXPECT_EQ(stream.PreviewOn(), s.previewOn);
+            EXPECT_EQ(stream.TestOn(), s.testOn);
+            EXPECT_EQ(parts.announced.load(), s.announced);
+        }
+    }
+    hub.Stop();
+}
+
+// Each picture's figures: the camera's encoding, its rate 25 where the
+// encoding names none, the local user and the clip's choice.
+TEST(PreviewStream, ThePicturesFiguresComeFromTheCamerasEncoding)
+{
+    struct Case {
+        int width, height, fps;
+        bool clip;
+        int shapeFps;
+    } cases[] = {
+        {1280, 720, 25, false, 25}, {640, 360, 30, true, 30}, {320, 180, 0, false, 25}, {64, 36, -5, true, 25},
+    };
+    Parts parts;
+    parts.self = "ann";
+    RenderHub hub({}, {});
+    PreviewStream stream(hub, parts.Make());
+    for (const Case& c : cases) {
+        parts.width = c.width;
+        parts.height = c.height;
+        parts.fps = c.fps;
+        parts.clip = c.clip;
+        const PreviewStream::Shape shape = stream.ShapeNow();
+        EXPECT_EQ(shape.width, c.width);
+        EXPECT_EQ(shape.height, c.height);
+        EXPECT_EQ(shape.fps, c.shapeFps) << c.fps;
+        EXPECT_EQ(shape.clip, c.clip);
+        EXPECT_EQ(shape.self, "ann");
+    }
+    // A stream given its figures straight has no camera to open.
+    PreviewStream plain(hub, [] { return Small(); });
+    EXPECT_FALSE(plain.SetCamera(true, true));
+    EXPECT_FALSE(plain.PreviewOn());
+    hub.Stop();
+}
+
 } // namespace

@@ -28,7 +28,7 @@ using kortc::RoomMember;
 using kortc::RoomMessage;
 using namespace std::chrono_literals;
 
-constexpr int kCameraEncoder = 3021, kShareEncoder = 3022;
+constexpr int kCameraEncoder = 3021, kShareEncoder = 3022, kVideoDecoder = -1010;
 
 // What the user was told, as lines.
 class Told final : public IKoCloudRTCEngineCallback {
@@ -59,6 +59,7 @@ struct Room {
     std::vector<Json::Value> posted;
     std::vector<std::string> keyFrames, logs;
     std::vector<uint32_t> probes;
+    std::vector<std::string> shown; // the pictures handed to the render callbacks
     Told told;
     Json::Value stream; // what `describe` tells
     // Called with each message before it is kept (outside `mu`).
@@ -104,10 +105,19 @@ struct Room {
             put(stream);
         };
         n.probed = [this](uint32_t seq, double, double) { probes.push_back(seq); };
+        n.show = [this](const std::string& user, TagKoCloudRTCStreamType stream, const KoCloudRTCVideoFrame& f) {
+            uint8_t first = 0;
+            if (f.data && f.length > 0)
+                first = uint8_t(f.data[0]);
+            std::lock_guard<std::mutex> lock(mu);
+            shown.push_back(user + " " + std::to_string(int(stream)) + " " + std::to_string(f.width) + "x" +
+                            std::to_string(f.height) + " at " + std::to_string(f.timestamp) + " first " +
+                            std::to_string(first) + " bytes " + std::to_string(f.length));
+        };
         return n;
     }
 
-    RoadMedia media{Make(), {kCameraEncoder, kShareEncoder}, inbound, received};
+    RoadMedia media{Make(), {kCameraEncoder, kShareEncoder, kVideoDecoder}, inbound, received};
 
     std::vector<Json::Value> TakePosted()
     {
@@ -381,6 +391,158 @@ TEST(RoadMediaTest, AQosPreferenceIsKeptOnlyWhenItIsOneOfTheTwo)
         EXPECT_EQ(room.logs.back(), c.line);
         room.logs.clear();
     }
+}
+
+// Each of this end's wishes of a member's streams, as the engine's calls
+// make them: what it answers and what the cloud is told, in a room and out.
+TEST(RoadMediaTest, EachWishOfAMembersStreamsAnswersAndTellsTheCloud)
+{
+    Room room;
+    room.Announce("ann", true, true, true);
+    room.Announce("bob", true, true, false);
+    room.TakeTold();
+    using Wish = std::function<bool(RoadMedia&)>;
+    auto done = [](std::function<void(RoadMedia&)> f) {
+        return [f](RoadMedia& m) {
+            f(m);
+            return true;
+        };
+    };
+    const auto quality = [](int q) { return TagKoCloudRemoteVideoStreamQualityType(q); };
+    struct Step {
+        const char* what;
+        bool inRoom, muteAll;
+        Wish wish;
+        bool answer;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Step> steps = {
+        {"sound only asked: accepted, the camera not taken", true, false,
+         [](RoadMedia& m) { return m.Subscribe("ann", KoSubscribe_Audio); }, true, {}},
+        {"camera taken", true, false, [](RoadMedia& m) { return m.Subscribe("ann", KoSubscribe_Video); }, true,
+         {"subscribe ann video big audio 1 share 0"}},
+        {"unknown member", true, false, [](RoadMedia& m) { return m.Subscribe("cy", KoSubscribe_Video); }, false, {}},
+        {"quality below the range", true, false,
+         [quality](RoadMedia& m) { return m.SetQuality("ann", quality(-1)); }, false, {}},
+        {"quality above the range", true, false,
+         [quality](RoadMedia& m) { return m.SetQuality("ann", quality(3)); }, false, {}},
+        {"medium quality", true, false,
+         [quality](RoadMedia& m) { return m.SetQuality("ann", quality(KoRemoteQuality_Medium)); }, true,
+         {"subscribe ann video small audio 1 share 0"}},
+        {"high quality again", true, false,
+         [quality](RoadMedia& m) { return m.SetQuality("ann", quality(KoRemoteQuality_High)); }, true,
+         {"subscribe ann video big audio 1 share 0"}},
+        {"share viewed", true, false, [](RoadMedia& m) { return m.ViewShare("ann"); }, true,
+         {"subscribe ann video big audio 1 share 1"}},
+        {"share view stopped", true, false, [](RoadMedia& m) { return m.StopShareView("ann"); }, true,
+         {"subscribe ann video big audio 1 share 0"}},
+        {"share view stopped, not viewed", true, false, [](RoadMedia& m) { return m.StopShareView("ann"); }, false,
+         {}},
+        {"sound muted", true, false, done([](RoadMedia& m) { m.MuteSound("ann", true); }), true,
+         {"subscribe ann video big audio 0 share 0"}},
+        {"sound heard", true, false, done([](RoadMedia& m) { m.MuteSound("ann", false); }), true,
+         {"subscribe ann video big audio 1 share 0"}},
+        {"camera muted", true, false, done([](RoadMedia& m) { m.MuteVideo("ann", true); }), true,
+         {"subscribe ann video none audio 1 share 0"}},
+        {"camera shown", true, false, done([](RoadMedia& m) { m.MuteVideo("ann", false); }), true,
+         {"subscribe ann video big audio 1 share 0"}},
+        {"view stopped", true, false, done([](RoadMedia& m) { m.StopView("ann"); }), true,
+         {"subscribe ann video none audio 1 share 0"}},
+        {"every member muted", true, true, done([](RoadMedia& m) { m.SyncAllSubscriptions(); }), true,
+         {"subscribe ann video none audio 0 share 0", "subscribe bob video none audio 0 share 0"}},
+        {"every member muted again: nothing new", true, true,
+         done([](RoadMedia& m) { m.SyncAllSubscriptions(); }), true, {}},
+        // Out of the room the wishes that need a room are refused; the others
+        // are kept and told once the room is back.
+        {"out: camera refused", false, false, [](RoadMedia& m) { return m.Subscribe("bob", KoSubscribe_Video); },
+         false, {}},
+        {"out: quality refused", false, false,
+         [quality](RoadMedia& m) { return m.SetQuality("bob", quality(KoRemoteQuality_Low)); }, false, {}},
+        {"out: share refused", false, false, [](RoadMedia& m) { return m.ViewShare("ann"); }, false, {}},
+        {"out: camera muted, kept", false, false, done([](RoadMedia& m) { m.MuteVideo("bob", true); }), true, {}},
+        {"out: every member heard, kept", false, false, done([](RoadMedia& m) { m.SyncAllSubscriptions(); }), true,
+         {}},
+        {"back: every member heard", true, false, done([](RoadMedia& m) { m.SyncAllSubscriptions(); }), true,
+         {"subscribe ann video none audio 1 share 0", "subscribe bob video none audio 1 share 0"}},
+        {"back: bob's camera taken but muted", true, false,
+         [](RoadMedia& m) { return m.Subscribe("bob", KoSubscribe_Video); }, true, {}},
+        {"back: bob's camera shown", true, false, done([](RoadMedia& m) { m.MuteVideo("bob", false); }), true,
+         {"subscribe bob video big audio 1 share 0"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        {
+            std::lock_guard<std::mutex> lock(room.mu);
+            room.inRoom = s.inRoom;
+        }
+        room.allMuted = s.muteAll;
+        EXPECT_EQ(s.wish(room.media), s.answer);
+        std::vector<std::string> sent;
+        for (const Json::Value& m : room.TakePosted())
+            sent.push_back(Subscription(m));
+        EXPECT_EQ(sent, s.sent);
+    }
+}
+
+// A member's picture as it falls due reaches the render callback of its
+// stream only while this end takes that stream and the member sends it.
+TEST(RoadMediaTest, AMembersPictureIsShownOnlyWhileThisEndTakesItsStream)
+{
+    struct Case {
+        const char* what;
+        bool known, video, subscribed, videoMuted, sub, subViewed;
+        bool camera; // else the share's picture
+        std::string shown; // empty: none
+    } cases[] = {
+        {"camera sent and taken", true, true, true, false, false, false, true, "ann 0 4x2 at 12345 first 7 bytes 12"},
+        {"camera sent, not taken", true, true, false, false, false, false, true, ""},
+        {"camera taken but muted", true, true, true, true, false, false, true, ""},
+        {"camera taken, no longer sent", true, false, true, false, false, false, true, ""},
+        {"share sent and viewed", true, false, false, false, true, true, false, "ann 1 4x2 at 12345 first 7 bytes 12"},
+        {"share viewed, no longer sent", true, false, false, false, false, true, false, ""},
+        {"share sent, not viewed", true, true, true, false, true, false, false, ""},
+        {"camera's picture while only the share is viewed", true, false, false, false, true, true, true, ""},
+        {"a member no longer there", false, true, true, false, true, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Room room;
+        {
+            std::lock_guard<std::mutex> lock(room.mu);
+            if (c.known) {
+                RoomMember& r = room.members["ann"];
+                r.video = c.video;
+                r.subscribed = c.subscribed;
+                r.videoMuted = c.videoMuted;
+                r.sub = c.sub;
+                r.subViewed = c.subViewed;
+            }
+        }
+        kortc::I420Picture picture;
+        picture.Allocate(4, 2);
+        picture.data[0] = 7;
+        picture.captureUs = 12345678;
+        room.media.Show("ann", c.camera, picture);
+        std::lock_guard<std::mutex> lock(room.mu);
+        EXPECT_EQ(room.shown, c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown});
+    }
+}
+
+// A member's pictures that cannot be decoded ask the member for a key frame
+// through the room and tell the user, with the decoder's code.
+TEST(RoadMediaTest, AMembersPictureNotDecodedAsksForAKeyFrameAndTellsTheUser)
+{
+    Room room;
+    const std::shared_ptr<kortc::VideoReceiveStream> in = room.media.MakeVideoIn("ann");
+    in->Push(kortc::VideoReceiveStream::Kind::Small, std::vector<uint8_t>(40, 0x5a), true, 1000000, false);
+    in->Drain();
+    in->Stop();
+    const std::vector<Json::Value> sent = room.TakePosted();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(jsonread::ScalarText(sent[0], "type"), "loss");
+    EXPECT_EQ(jsonread::ScalarText(sent[0], "userId"), "ann");
+    EXPECT_EQ(jsonread::ScalarText(sent[0], "kind"), "small");
+    EXPECT_EQ(room.TakeTold(), (std::vector<std::string>{"error " + std::to_string(kVideoDecoder)}));
 }
 
 } // namespace

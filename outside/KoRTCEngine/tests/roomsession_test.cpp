@@ -72,6 +72,8 @@ struct Told {
         e.closed = [this](bool lost) { Add(lost ? "lost" : "closed"); };
         e.unreachable = [this](const std::string&) { Add("unreachable"); };
         e.log = [this](const std::string& line) { Add("log " + line.substr(0, line.find(':'))); };
+        e.left = [this] { Add("left"); };
+        e.ended = [this] { Add("ended"); };
         e.loops = {{"test-loop", [this] { loopRan = true; }}};
         return e;
     }
@@ -138,6 +140,30 @@ TEST(RoomSessionTest, AnEntryLeftWhileItConnectsSaysNothing)
     session.Shutdown(); // the entry's thread ends and is joined
     EXPECT_TRUE(told.Words().empty()) << told.Words().front();
     EXPECT_FALSE(told.loopRan);
+}
+
+// An entry named by its room and user is logged and begun as that user; a
+// message out of the room is refused and goes nowhere.
+TEST(RoomSessionTest, AnEntryByNameIsLoggedAndAMessageOutOfTheRoomIsRefused)
+{
+    const int port = ClosedPort();
+    ASSERT_NE(port, 0);
+    Told told;
+    RoomSession session(told.Events([port](std::string*) { return "ws://127.0.0.1:" + std::to_string(port) + "/media"; }));
+    EXPECT_FALSE(session.SendMessage("hello", "", false)) << "before any entry";
+    {
+        const auto call = session.Call();
+        session.Enter("r2", "ann", "Ann");
+    }
+    ASSERT_TRUE(told.WaitFor("unreachable"));
+    EXPECT_EQ(told.Words(),
+              (std::vector<std::string>{"log EnterRoom r2", "log media service not reached", "unreachable"}));
+    EXPECT_EQ(session.SelfId(), "ann");
+    EXPECT_FALSE(session.SendMessage("hello", "bob", true)) << "the entry never reached the room";
+    const auto call = session.Call();
+    EXPECT_FALSE(session.End()) << "it was neither in the room nor connected";
+    EXPECT_EQ(told.Words(), (std::vector<std::string>{"log EnterRoom r2", "log media service not reached",
+                                                      "unreachable", "left", "ended"}));
 }
 
 } // namespace
