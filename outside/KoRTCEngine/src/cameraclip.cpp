@@ -1,4 +1,5 @@
 #include "cameraclip.h"
+#include "i420frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -301,14 +302,7 @@ void StampCameraClipTime(uint32_t ms, int width, int height, std::vector<char>& 
 KoCloudRTCVideoFrame CameraClipFrame(uint32_t frame, int width, int height, std::vector<char>& buffer)
 {
     DrawCameraClip(frame, width, height, buffer);
-    KoCloudRTCVideoFrame f{};
-    f.videoFormat = KoPixel_I420;
-    f.data = buffer.data();
-    f.length = uint32_t(buffer.size());
-    f.width = uint32_t(width & ~1);
-    f.height = uint32_t(height & ~1);
-    f.timestamp = uint64_t(frame);
-    return f;
+    return I420Frame(buffer.data(), buffer.size(), width & ~1, height & ~1, uint64_t(frame));
 }
 
 namespace {

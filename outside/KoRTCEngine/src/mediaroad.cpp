@@ -6,6 +6,7 @@
 // messages of the members and this end's streams are RoadMedia's too.
 
 #include "roadmedia.h"
+#include "i420frame.h"
 
 #include "inboundmembers.h"
 #include "receivedtally.h"
@@ -49,14 +50,8 @@ MediaKind KindOf(webrtc::StreamKind kind)
 // The render callback's record of a decoded picture (capture time in ms).
 KoCloudRTCVideoFrame FrameOf(I420Picture& picture, int64_t captureUs)
 {
-    KoCloudRTCVideoFrame frame{};
-    frame.videoFormat = KoPixel_I420;
-    frame.data = reinterpret_cast<char*>(picture.data.data());
-    frame.length = uint32_t(picture.data.size());
-    frame.width = uint32_t(picture.width);
-    frame.height = uint32_t(picture.height);
-    frame.timestamp = uint64_t(captureUs / 1000);
-    return frame;
+    return I420Frame(reinterpret_cast<char*>(picture.data.data()), picture.data.size(), picture.width, picture.height,
+                     uint64_t(captureUs / 1000));
 }
 
 constexpr int64_t kOpusFrameTicks = 960; // 20 ms at 48 kHz

@@ -1,4 +1,5 @@
 #include "pattern.h"
+#include "i420frame.h"
 
 #include <cstring>
 
@@ -32,14 +33,7 @@ KoCloudRTCVideoFrame PatternFrame(const std::string& userId, int streamType, uin
                                   std::vector<char>& buffer)
 {
     DrawPattern(userId, streamType, frame, width, height, buffer);
-    KoCloudRTCVideoFrame f{};
-    f.videoFormat = KoPixel_I420;
-    f.data = buffer.data();
-    f.length = uint32_t(buffer.size());
-    f.width = uint32_t(width);
-    f.height = uint32_t(height);
-    f.timestamp = uint64_t(frame);
-    return f;
+    return I420Frame(buffer.data(), buffer.size(), width, height, uint64_t(frame));
 }
 
 } // namespace kortc

@@ -1,4 +1,5 @@
 #include "screenshare.h"
+#include "i420frame.h"
 
 #include <algorithm>
 #include <chrono>
@@ -142,13 +143,8 @@ void ScreenShare::Loop(GrabberPtr grabber, Source source)
         platform::x11::ImageToI420(shot, i420, width, height);
         if (width == 0 || height == 0)
             continue;
-        KoCloudRTCVideoFrame f{};
-        f.videoFormat = KoPixel_I420;
-        f.data = i420.data();
-        f.length = uint32_t(i420.size());
-        f.width = uint32_t(width);
-        f.height = uint32_t(height);
-        f.timestamp = uint64_t(duration_cast<milliseconds>(steady_clock::now() - begin).count());
+        const KoCloudRTCVideoFrame f = I420Frame(i420.data(), i420.size(), width, height,
+                                                 uint64_t(duration_cast<milliseconds>(steady_clock::now() - begin).count()));
         if (m_events.picture)
             m_events.picture(f);
         if (!started) {
