@@ -2,10 +2,13 @@
 
 namespace kortc::webrtc {
 
-bool KeyThrottle::Take(int64_t nowUs)
+bool KeyThrottle::Take(int64_t nowUs, bool chainBroken)
 {
-    if (nowUs - m_lastUs >= m_intervalUs) {
+    const bool brokenMayGo = chainBroken && nowUs - m_lastBrokenUs >= m_intervalUs;
+    if (nowUs - m_lastUs >= m_intervalUs || brokenMayGo) {
         m_lastUs = nowUs;
+        if (chainBroken)
+            m_lastBrokenUs = nowUs;
         m_pending = false;
         return true;
     }

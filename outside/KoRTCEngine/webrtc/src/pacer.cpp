@@ -77,6 +77,16 @@ void Pacer::Ahead(size_t bytes, int64_t nowUs)
     m_nextUs = std::max(m_nextUs, nowUs) + spanUs(bytes, m_estimateBps);
 }
 
+bool Pacer::RepairWorth(size_t bytes, int64_t ageUs, int64_t farHoldUs, int64_t nowUs) const
+{
+    if (ageUs > farHoldUs)
+        return false;
+    if (!Paced())
+        return true;
+    // The longest a picture let go now may wait (Fits' bound for a base picture).
+    return QueueUs(nowUs) + spanUs(bytes, m_estimateBps) <= kMostBaseQueueUs + m_keyUs;
+}
+
 FrameChain::Verdict FrameChain::Next(bool keyFrame, int layer, bool fits)
 {
     if (keyFrame) {
