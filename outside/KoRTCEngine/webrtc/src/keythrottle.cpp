@@ -4,11 +4,8 @@ namespace kortc::webrtc {
 
 bool KeyThrottle::Take(int64_t nowUs, bool chainBroken)
 {
-    const bool brokenMayGo = chainBroken && nowUs - m_lastBrokenUs >= m_intervalUs;
-    if (nowUs - m_lastUs >= m_intervalUs || brokenMayGo) {
+    if (nowUs - m_lastUs >= m_intervalUs || chainBroken) {
         m_lastUs = nowUs;
-        if (chainBroken)
-            m_lastBrokenUs = nowUs;
         m_pending = false;
         return true;
     }

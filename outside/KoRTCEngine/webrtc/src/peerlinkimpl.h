@@ -147,6 +147,11 @@ struct PacerGate {
         }
         return v;
     }
+    void FarEndLost(StreamKind kind)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        streams[kind].FarEndLost();
+    }
     bool KeyFrameWanted(StreamKind kind, int64_t nowUs)
     {
         std::lock_guard<std::mutex> lock(mutex);

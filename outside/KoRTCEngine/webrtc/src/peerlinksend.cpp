@@ -283,6 +283,7 @@ GstPadProbeReturn PeerLink::Impl::onUpstreamEvent(GstPad*, GstPadProbeInfo* info
     GstEvent* ev = GST_PAD_PROBE_INFO_EVENT(info);
     if (ev && gst_video_event_is_force_key_unit(ev) && !g->dead.load()) {
         track->keyRequests++;
+        g->pacer.FarEndLost(track->kind);
         g->owner->askedForKeyFrame(g, track->kind);
     }
     return GST_PAD_PROBE_OK;

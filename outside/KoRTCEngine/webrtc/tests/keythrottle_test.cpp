@@ -42,8 +42,7 @@ TEST(KeyThrottle, OneRequestAnIntervalAndTheKeptOneAfterIt)
         {"a broken chain's request goes at once after an ordinary one",
          {{true, 0, true}, {true, 300, true, true}, {false, 1000, false}}},
         {"it answers the ordinary one kept", {{true, 0, true}, {true, 100, false}, {true, 300, true, true}, {false, 1300, false}}},
-        {"a second broken chain within the interval waits its turn",
-         {{true, 0, true, true}, {true, 400, false, true}, {false, 900, false}, {false, 1000, true}}},
+        {"each broken chain's request goes", {{true, 0, true, true}, {true, 400, true, true}, {false, 1400, false}}},
         {"then ordinary requests wait an interval from it",
          {{true, 0, true}, {true, 300, true, true}, {true, 900, false}, {false, 1299, false}, {false, 1300, true}}},
     };
@@ -55,6 +54,25 @@ TEST(KeyThrottle, OneRequestAnIntervalAndTheKeptOneAfterIt)
             EXPECT_EQ(goes, s.goes) << c.name << ", step " << i << " at " << s.atMs << " ms";
         }
     }
+}
+
+// The far end asked again and again while it waited; the key frame came
+// within the interval. The request kept from then is answered by it: sent
+// a second later it made another key frame, and the throttle then held the
+// request after the next real loss.
+TEST(KeyThrottle, AKeyFrameThatCameAnswersTheKeptRequest)
+{
+    KeyThrottle t;
+    EXPECT_TRUE(t.Take(0));
+    EXPECT_FALSE(t.Take(200000));
+    EXPECT_FALSE(t.Take(400000));
+    t.Answered();
+    EXPECT_FALSE(t.Pending());
+    EXPECT_FALSE(t.Due(1000000));
+    // The interval still holds for a new request, and one kept after the
+    // key frame goes when it is over.
+    EXPECT_FALSE(t.Take(600000));
+    EXPECT_TRUE(t.Due(1000000));
 }
 
 TEST(KeyThrottle, TheIntervalIsTheOneGiven)

@@ -318,7 +318,7 @@ TEST(Pacer, APictureDroppedAfterItWasLetGoLeavesTheQueue)
 
 // One stream's pictures as they are let go (A) and as they leave (L).
 struct StreamStep {
-    char what;     // 'A' admitted, 'L' leaves
+    char what;     // 'A' admitted, 'L' leaves, 'F' the far end asks for a key frame
     bool key;
     int layer;
     bool flag;     // A: fits; L: late
@@ -361,6 +361,23 @@ TEST(StreamPictures, PicturesLateAsTheyLeaveAndTheKeyFramesOnTheirWay)
          {{'A', true, 0, true, V::Send, false}, {'A', false, 0, false, V::DropAskKeyFrame, true},
           {'A', false, 0, true, V::Drop, true}, {'L', true, 0, false, V::Send, true},
           {'A', true, 0, true, V::Send, false}, {'A', false, 0, true, V::Send, false}}},
+        // After a stall: pictures let go, the far end asks, its key frame is
+        // let go behind them. They are no use to it, and the key frame's
+        // last packets came too late for it when it waited behind them.
+        {"what waits ahead of the key frame the far end asked for is dropped",
+         {{'A', false, 0, true, V::Send, true}, {'A', false, 0, true, V::Send, true}, {'F', false, 0, false, V::Send, true},
+          {'A', true, 0, true, V::Send, false}, {'A', false, 0, true, V::Send, false},
+          {'L', false, 0, false, V::Drop, false}, {'L', false, 0, false, V::Drop, false},
+          {'L', true, 0, false, V::Send, true}, {'L', false, 0, false, V::Send, true}}},
+        {"a key frame nobody asked for lets those ahead of it go",
+         {{'A', false, 0, true, V::Send, true}, {'A', true, 0, true, V::Send, false},
+          {'L', false, 0, false, V::Send, false}, {'L', true, 0, false, V::Send, true}}},
+        {"asked with no key frame let go yet: what leaves still goes",
+         {{'A', false, 0, true, V::Send, true}, {'F', false, 0, false, V::Send, true}, {'L', false, 0, false, V::Send, true}}},
+        {"the key frame asked for that never left holds nothing back",
+         {{'F', false, 0, false, V::Send, true}, {'A', true, 0, true, V::Send, false, 0},
+          {'A', false, 0, true, V::Send, true, StreamPictures::kKeyGoneUs + 1},
+          {'L', false, 0, false, V::Send, true, StreamPictures::kKeyGoneUs + 1}}},
         {"a key frame that never left answers requests no longer",
          {{'A', true, 0, true, V::Send, false, 0}, {'A', false, 0, true, V::Send, false, StreamPictures::kKeyGoneUs},
           {'A', false, 0, true, V::Send, true, StreamPictures::kKeyGoneUs + 1}}},
@@ -369,9 +386,13 @@ TEST(StreamPictures, PicturesLateAsTheyLeaveAndTheKeyFramesOnTheirWay)
         StreamPictures s;
         for (size_t i = 0; i < steps.size(); ++i) {
             const StreamStep& st = steps[i];
-            const V v = st.what == 'A' ? s.Admit(st.key, st.layer, st.flag, st.atUs, st.tooLong)
-                                       : s.Leave(st.key, st.layer, st.flag);
-            EXPECT_EQ(int(v), int(st.verdict)) << name << ", step " << i;
+            if (st.what == 'F') {
+                s.FarEndLost();
+            } else {
+                const V v = st.what == 'A' ? s.Admit(st.key, st.layer, st.flag, st.atUs, st.tooLong)
+                                           : s.Leave(st.key, st.layer, st.flag);
+                EXPECT_EQ(int(v), int(st.verdict)) << name << ", step " << i;
+            }
             EXPECT_EQ(s.KeyFrameWanted(st.atUs), st.keyWanted) << name << ", step " << i;
         }
     }

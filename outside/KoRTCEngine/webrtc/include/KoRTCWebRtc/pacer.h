@@ -114,6 +114,12 @@ public:
     // long. A key frame late with a newer one let go is dropped too: that
     // one mends the chain.
     FrameChain::Verdict Leave(bool keyFrame, int layer, bool late);
+    // The far end asked for a key frame: its chain is broken, and what is
+    // let go before the next key frame is of no use to it. Those pictures
+    // still waiting when that key frame is let go are dropped as they
+    // leave: after a stall the key frame waited behind them, and its last
+    // packets came too late for the far end to take.
+    void FarEndLost() { m_farLost = true; }
     // A request for a key frame needs one made. A key frame on its way
     // does not mend pictures dropped as they were let go after it.
     bool KeyFrameWanted(int64_t nowUs) const
@@ -126,6 +132,8 @@ private:
     int m_keysWaiting = 0;
     int64_t m_lastKeyUs = 0; // the latest key frame let go
     bool m_keyDropped = false; // the latest key frame was dropped as too long
+    bool m_farLost = false;    // the far end asked, no key frame let go since
+    bool m_dropToKey = false;  // the key frame let go answers it: what leaves before it is dropped
 };
 
 } // namespace kortc::webrtc
