@@ -2,9 +2,9 @@
 
 namespace kortc::webrtc {
 
-bool KeyThrottle::Take(int64_t nowUs, bool chainBroken)
+bool KeyThrottle::Take(int64_t nowUs)
 {
-    if (nowUs - m_lastUs >= m_intervalUs || chainBroken) {
+    if (nowUs - m_lastUs >= m_intervalUs) {
         m_lastUs = nowUs;
         m_pending = false;
         return true;

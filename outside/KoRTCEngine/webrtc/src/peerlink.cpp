@@ -791,7 +791,7 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
         if (IsVideo(kind)) {
             const FrameChain::Verdict v = g->pacer.Admit(kind, size, keyFrame, temporalLayer, NowUs());
             if (v == FrameChain::Verdict::DropAskKeyFrame)
-                m->askedForKeyFrame(g, kind, true);
+                m->askedForKeyFrame(g, kind);
             if (v != FrameChain::Verdict::Send)
                 return false;
             if (keyFrame) {

@@ -628,8 +628,7 @@ struct PeerLink::Impl {
         lastActivityUs.store(NowUs());
         activityGen.store(gen->id);
     }
-    // `chainBroken`: the pacer dropped a picture others build on.
-    void askedForKeyFrame(Gen* gen, StreamKind kind, bool chainBroken = false);
+    void askedForKeyFrame(Gen* gen, StreamKind kind);
     void sendKeyFrameRequest(StreamKind kind);
     void sendKeyFrameRequestOn(unsigned mline);
     void sendKeyFrameRequestWhere(const std::function<bool(const RecvStream&)>& wanted);

@@ -141,7 +141,7 @@ GstPadProbeReturn PeerLink::Impl::onPictureLeaves(GstPad*, GstPadProbeInfo* info
     const int layer = picture.droppable ? 1 : 0;
     const FrameChain::Verdict v = g->pacer.Release(track->kind, gst_buffer_get_size(buf), picture.key, layer, waitedUs);
     if (v == FrameChain::Verdict::DropAskKeyFrame)
-        g->owner->askedForKeyFrame(g, track->kind, true);
+        g->owner->askedForKeyFrame(g, track->kind);
     return v == FrameChain::Verdict::Send ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
 }
 
@@ -289,7 +289,7 @@ GstPadProbeReturn PeerLink::Impl::onUpstreamEvent(GstPad*, GstPadProbeInfo* info
     return GST_PAD_PROBE_OK;
 }
 
-void PeerLink::Impl::askedForKeyFrame(Gen* g, StreamKind kind, bool chainBroken)
+void PeerLink::Impl::askedForKeyFrame(Gen* g, StreamKind kind)
 {
     if (!IsVideo(kind))
         return;
@@ -299,7 +299,7 @@ void PeerLink::Impl::askedForKeyFrame(Gen* g, StreamKind kind, bool chainBroken)
     bool now;
     {
         std::lock_guard<std::mutex> lock(keyMutex);
-        now = keyAsked[kind].Take(NowUs(), chainBroken);
+        now = keyAsked[kind].Take(NowUs());
         keyAsksSinceLog++;
     }
     if (now)

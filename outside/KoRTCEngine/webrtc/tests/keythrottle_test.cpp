@@ -17,7 +17,6 @@ struct Step {
     bool take;
     int64_t atMs;
     bool goes;
-    bool chainBroken = false; // a take for pictures the sender dropped
 };
 
 struct Case {
@@ -36,21 +35,12 @@ TEST(KeyThrottle, OneRequestAnIntervalAndTheKeptOneAfterIt)
         {"a kept request that went opens a new interval",
          {{true, 0, true}, {true, 10, false}, {false, 1200, true}, {true, 1900, false}, {false, 2100, false}, {false, 2200, true}}},
         {"requests an interval apart all go", {{true, 5000, true}, {true, 6000, true}, {true, 7000, true}}},
-        // The far end's request after a stall made a key frame; the
-        // pictures behind it went too late and the chain broke: the
-        // stream sends nothing until the next one.
-        {"a broken chain's request goes at once after an ordinary one",
-         {{true, 0, true}, {true, 300, true, true}, {false, 1000, false}}},
-        {"it answers the ordinary one kept", {{true, 0, true}, {true, 100, false}, {true, 300, true, true}, {false, 1300, false}}},
-        {"each broken chain's request goes", {{true, 0, true, true}, {true, 400, true, true}, {false, 1400, false}}},
-        {"then ordinary requests wait an interval from it",
-         {{true, 0, true}, {true, 300, true, true}, {true, 900, false}, {false, 1299, false}, {false, 1300, true}}},
     };
     for (const Case& c : cases) {
         KeyThrottle t;
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
-            const bool goes = s.take ? t.Take(s.atMs * 1000, s.chainBroken) : t.Due(s.atMs * 1000);
+            const bool goes = s.take ? t.Take(s.atMs * 1000) : t.Due(s.atMs * 1000);
             EXPECT_EQ(goes, s.goes) << c.name << ", step " << i << " at " << s.atMs << " ms";
         }
     }

@@ -1,14 +1,11 @@
 #pragma once
 
 // Key-frame requests of one stream, at most one an interval: one asked for
-// sooner is kept and goes when the interval is over. A request for a chain
-// the sender broke itself (it sends nothing of the stream until the key
-// frame) goes at once, and ordinary ones wait an interval from it: held, it
-// froze the pictures for up to the interval after each stall. Those come
-// once a break, and none while the key frame asked for is on its way
-// (StreamPictures::KeyFrameWanted): a break needs a key frame let go and a
-// picture after it dropped, so the link's own pace bounds them.
-// Pure logic, time in every call; the caller holds the lock.
+// sooner is kept and goes when the interval is over (a key frame that comes
+// meanwhile answers it). Requests for a chain the sender broke itself are
+// held like any other: after a stall that narrowed the link, each key frame
+// made for one took the link long enough to break the chain again, three a
+// second. Pure logic, time in every call; the caller holds the lock.
 
 #include <cstdint>
 
@@ -21,8 +18,7 @@ public:
     explicit KeyThrottle(int64_t intervalUs = kIntervalUs) : m_intervalUs(intervalUs), m_lastUs(-intervalUs) {}
 
     // True when a request may go now; otherwise one is kept for later.
-    // `chainBroken`: asked for pictures the sender dropped.
-    bool Take(int64_t nowUs, bool chainBroken = false);
+    bool Take(int64_t nowUs);
     // True once when a kept request may go.
     bool Due(int64_t nowUs);
     // A key frame came (or went): a request kept until then is answered.
