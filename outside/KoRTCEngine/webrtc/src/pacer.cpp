@@ -77,6 +77,16 @@ void Pacer::Ahead(size_t bytes, int64_t nowUs)
     m_nextUs = std::max(m_nextUs, nowUs) + spanUs(bytes, m_estimateBps);
 }
 
+bool Pacer::RepairWorth(size_t bytes, int64_t ageUs, int64_t farHoldUs, int64_t nowUs) const
+{
+    if (ageUs > farHoldUs)
+        return false;
+    if (!Paced())
+        return true;
+    // The longest a picture let go now may wait (Fits' bound for a base picture).
+    return QueueUs(nowUs) + spanUs(bytes, m_estimateBps) <= kMostBaseQueueUs + m_keyUs;
+}
+
 FrameChain::Verdict FrameChain::Next(bool keyFrame, int layer, bool fits)
 {
     if (keyFrame) {
@@ -102,6 +112,9 @@ FrameChain::Verdict FrameChain::Next(bool keyFrame, int layer, bool fits)
 
 FrameChain::Verdict StreamPictures::Admit(bool keyFrame, int layer, bool fits, int64_t nowUs, bool tooLong)
 {
+    // A key frame that never left mends nothing: what waits before it goes again.
+    if (m_dropToKey && nowUs - m_lastKeyUs > kKeyGoneUs)
+        m_dropToKey = false;
     if (keyFrame && tooLong && !m_keyDropped) {
         m_keyDropped = true;
         m_admitted.Next(false, 0, false); // broken until the next key frame
@@ -115,14 +128,24 @@ FrameChain::Verdict StreamPictures::Admit(bool keyFrame, int layer, bool fits, i
             m_keysWaiting = 0;
         ++m_keysWaiting;
         m_lastKeyUs = nowUs;
+        m_dropToKey = m_farLost;
+        m_farLost = false;
     }
     return v;
 }
 
 FrameChain::Verdict StreamPictures::Leave(bool keyFrame, int layer, bool late)
 {
-    if (keyFrame && m_keysWaiting > 0)
-        --m_keysWaiting;
+    if (!keyFrame && m_dropToKey && m_keysWaiting > 0) {
+        // The far end cannot use it; the key frame behind it mends the chain.
+        m_leaving.Next(false, 0, false);
+        return FrameChain::Verdict::Drop;
+    }
+    if (keyFrame) {
+        m_dropToKey = false;
+        if (m_keysWaiting > 0)
+            --m_keysWaiting;
+    }
     if (keyFrame && late && m_keysWaiting > 0) {
         // What follows it builds on it, up to the newer one.
         m_leaving.Next(false, 0, false);

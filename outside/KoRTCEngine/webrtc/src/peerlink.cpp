@@ -794,6 +794,10 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
                 m->askedForKeyFrame(g, kind);
             if (v != FrameChain::Verdict::Send)
                 return false;
+            if (keyFrame) {
+                std::lock_guard<std::mutex> keys(m->keyMutex);
+                m->keyAsked[kind].Answered();
+            }
         }
         GstClock* clock = gst_element_get_clock(g->pipeline);
         if (!clock)

@@ -147,6 +147,11 @@ struct PacerGate {
         }
         return v;
     }
+    void FarEndLost(StreamKind kind)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        streams[kind].FarEndLost();
+    }
     bool KeyFrameWanted(StreamKind kind, int64_t nowUs)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -167,6 +172,11 @@ struct PacerGate {
     {
         std::lock_guard<std::mutex> lock(mutex);
         pacer.Ahead(bytes, nowUs);
+    }
+    bool RepairWorth(size_t bytes, int64_t ageUs, int64_t farHoldUs, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return pacer.RepairWorth(bytes, ageUs, farHoldUs, nowUs);
     }
     void Stop()
     {
@@ -222,6 +232,17 @@ struct ProbeSender {
         std::lock_guard<std::mutex> lock(mutex);
         recent[next] = {nowUs, ssrc, seq, uint32_t(bytes)};
         next = (next + 1) % kRecent;
+    }
+    // How long ago the packet of `seq` on one of `ssrcs` was sent; -1 when
+    // it is no longer among the recent ones.
+    int64_t SentAgoUs(const std::vector<uint32_t>& ssrcs, uint16_t seq, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        int64_t latest = -1;
+        for (const Sent& x : recent)
+            if (x.atUs > 0 && x.seq == seq && std::find(ssrcs.begin(), ssrcs.end(), x.ssrc) != ssrcs.end())
+                latest = std::max(latest, x.atUs);
+        return latest < 0 ? -1 : nowUs - latest;
     }
     // What the pictures sent of late (bps).
     double RecentBps(int64_t nowUs)

@@ -271,6 +271,12 @@ void PeerLink::Impl::deliveryLoop()
         ReceivedFrame f = std::move(frames.front());
         frames.pop_front();
         lock.unlock();
+        if (f.keyFrame && IsVideo(f.kind)) {
+            // Before the caller decodes it: a request it makes then stays kept.
+            std::lock_guard<std::mutex> keys(keyMutex);
+            keyAsking[f.kind].Answered();
+            keyAskingLine[f.mline].Answered();
+        }
         if (cb.frame)
             cb.frame(f);
         lock.lock();

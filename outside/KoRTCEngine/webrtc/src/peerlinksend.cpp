@@ -241,6 +241,12 @@ GstPadProbeReturn PeerLink::Impl::onRtxOut(GstPad*, GstPadProbeInfo* info, gpoin
     if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
         return GST_PAD_PROBE_OK;
     const unsigned pt = gst_rtp_buffer_get_payload_type(&rtp);
+    // A repair carries the number of the packet it repairs first (RFC 4588).
+    int repairsSeq = -1;
+    if (gst_rtp_buffer_get_payload_len(&rtp) >= 2) {
+        const auto* payload = static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp));
+        repairsSeq = (payload[0] << 8) | payload[1];
+    }
     gst_rtp_buffer_unmap(&rtp);
     // The media's own packets pass; only retransmissions (their own payload type) are counted.
     for (StreamKind k : {StreamKind::CameraBig, StreamKind::CameraSmall, StreamKind::Share, StreamKind::Audio})
@@ -251,6 +257,13 @@ GstPadProbeReturn PeerLink::Impl::onRtxOut(GstPad*, GstPadProbeInfo* info, gpoin
         return GST_PAD_PROBE_OK;
     const size_t bytes = gst_buffer_get_size(buf);
     const int64_t now = NowUs();
+    std::vector<uint32_t> video;
+    for (const auto& t : g->tracks)
+        if (IsVideo(t->kind))
+            video.push_back(t->ssrc);
+    const int64_t ageUs = repairsSeq < 0 ? -1 : g->probe.SentAgoUs(video, uint16_t(repairsSeq), now);
+    if (!g->pacer.RepairWorth(bytes, ageUs, int64_t(g->owner->config.jitterLatencyMs) * 1000, now))
+        return GST_PAD_PROBE_DROP;
     if (!g->rtx.Take(bytes, g->pacer.targetBps.load(), now))
         return GST_PAD_PROBE_DROP;
     // A repair goes at once; the pictures behind it wait its time.
@@ -270,6 +283,7 @@ GstPadProbeReturn PeerLink::Impl::onUpstreamEvent(GstPad*, GstPadProbeInfo* info
     GstEvent* ev = GST_PAD_PROBE_INFO_EVENT(info);
     if (ev && gst_video_event_is_force_key_unit(ev) && !g->dead.load()) {
         track->keyRequests++;
+        g->pacer.FarEndLost(track->kind);
         g->owner->askedForKeyFrame(g, track->kind);
     }
     return GST_PAD_PROBE_OK;

@@ -46,6 +46,25 @@ TEST(KeyThrottle, OneRequestAnIntervalAndTheKeptOneAfterIt)
     }
 }
 
+// The far end asked again and again while it waited; the key frame came
+// within the interval. The request kept from then is answered by it: sent
+// a second later it made another key frame, and the throttle then held the
+// request after the next real loss.
+TEST(KeyThrottle, AKeyFrameThatCameAnswersTheKeptRequest)
+{
+    KeyThrottle t;
+    EXPECT_TRUE(t.Take(0));
+    EXPECT_FALSE(t.Take(200000));
+    EXPECT_FALSE(t.Take(400000));
+    t.Answered();
+    EXPECT_FALSE(t.Pending());
+    EXPECT_FALSE(t.Due(1000000));
+    // The interval still holds for a new request, and one kept after the
+    // key frame goes when it is over.
+    EXPECT_FALSE(t.Take(600000));
+    EXPECT_TRUE(t.Due(1000000));
+}
+
 TEST(KeyThrottle, TheIntervalIsTheOneGiven)
 {
     KeyThrottle t(200000);

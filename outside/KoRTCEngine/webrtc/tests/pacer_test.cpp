@@ -318,7 +318,7 @@ TEST(Pacer, APictureDroppedAfterItWasLetGoLeavesTheQueue)
 
 // One stream's pictures as they are let go (A) and as they leave (L).
 struct StreamStep {
-    char what;     // 'A' admitted, 'L' leaves
+    char what;     // 'A' admitted, 'L' leaves, 'F' the far end asks for a key frame
     bool key;
     int layer;
     bool flag;     // A: fits; L: late
@@ -349,9 +349,35 @@ TEST(StreamPictures, PicturesLateAsTheyLeaveAndTheKeyFramesOnTheirWay)
           {'L', true, 0, true, V::Drop, false}, {'L', false, 0, false, V::Drop, false},
           {'L', true, 0, true, V::Send, true}, {'L', false, 0, false, V::Send, true}}},
         {"a late key frame alone still goes", {{'A', true, 0, true, V::Send, false}, {'L', true, 0, true, V::Send, true}}},
+        // The last one dropped leaves what follows it without a base: the
+        // one on its way before it does not mend that.
         {"an oversized key frame is made again once; the next goes whatever its size",
          {{'A', true, 0, false, V::DropAskKeyFrame, true, 0, true}, {'A', false, 0, true, V::Drop, true},
-          {'A', true, 0, false, V::Send, false, 0, true}, {'A', true, 0, false, V::DropAskKeyFrame, false, 0, true}}},
+          {'A', true, 0, false, V::Send, false, 0, true}, {'A', true, 0, false, V::DropAskKeyFrame, true, 0, true}}},
+        // After a stall the far end's key frame was let go behind a long
+        // queue, and the base picture after it did not fit: the key frame
+        // on its way is older than what was dropped, so it mends nothing.
+        {"a base picture dropped as it is let go behind a key frame on its way wants another",
+         {{'A', true, 0, true, V::Send, false}, {'A', false, 0, false, V::DropAskKeyFrame, true},
+          {'A', false, 0, true, V::Drop, true}, {'L', true, 0, false, V::Send, true},
+          {'A', true, 0, true, V::Send, false}, {'A', false, 0, true, V::Send, false}}},
+        // After a stall: pictures let go, the far end asks, its key frame is
+        // let go behind them. They are no use to it, and the key frame's
+        // last packets came too late for it when it waited behind them.
+        {"what waits ahead of the key frame the far end asked for is dropped",
+         {{'A', false, 0, true, V::Send, true}, {'A', false, 0, true, V::Send, true}, {'F', false, 0, false, V::Send, true},
+          {'A', true, 0, true, V::Send, false}, {'A', false, 0, true, V::Send, false},
+          {'L', false, 0, false, V::Drop, false}, {'L', false, 0, false, V::Drop, false},
+          {'L', true, 0, false, V::Send, true}, {'L', false, 0, false, V::Send, true}}},
+        {"a key frame nobody asked for lets those ahead of it go",
+         {{'A', false, 0, true, V::Send, true}, {'A', true, 0, true, V::Send, false},
+          {'L', false, 0, false, V::Send, false}, {'L', true, 0, false, V::Send, true}}},
+        {"asked with no key frame let go yet: what leaves still goes",
+         {{'A', false, 0, true, V::Send, true}, {'F', false, 0, false, V::Send, true}, {'L', false, 0, false, V::Send, true}}},
+        {"the key frame asked for that never left holds nothing back",
+         {{'F', false, 0, false, V::Send, true}, {'A', true, 0, true, V::Send, false, 0},
+          {'A', false, 0, true, V::Send, true, StreamPictures::kKeyGoneUs + 1},
+          {'L', false, 0, false, V::Send, true, StreamPictures::kKeyGoneUs + 1}}},
         {"a key frame that never left answers requests no longer",
          {{'A', true, 0, true, V::Send, false, 0}, {'A', false, 0, true, V::Send, false, StreamPictures::kKeyGoneUs},
           {'A', false, 0, true, V::Send, true, StreamPictures::kKeyGoneUs + 1}}},
@@ -360,12 +386,81 @@ TEST(StreamPictures, PicturesLateAsTheyLeaveAndTheKeyFramesOnTheirWay)
         StreamPictures s;
         for (size_t i = 0; i < steps.size(); ++i) {
             const StreamStep& st = steps[i];
-            const V v = st.what == 'A' ? s.Admit(st.key, st.layer, st.flag, st.atUs, st.tooLong)
-                                       : s.Leave(st.key, st.layer, st.flag);
-            EXPECT_EQ(int(v), int(st.verdict)) << name << ", step " << i;
+            if (st.what == 'F') {
+                s.FarEndLost();
+            } else {
+                const V v = st.what == 'A' ? s.Admit(st.key, st.layer, st.flag, st.atUs, st.tooLong)
+                                           : s.Leave(st.key, st.layer, st.flag);
+                EXPECT_EQ(int(v), int(st.verdict)) << name << ", step " << i;
+            }
             EXPECT_EQ(s.KeyFrameWanted(st.atUs), st.keyWanted) << name << ", step " << i;
         }
     }
+}
+
+// After a stall the far end asks again for all it missed. A repair goes
+// ahead of the pictures only while the far end can still use it and the
+// pictures behind it still leave within the bound a base picture is let go
+// into: all of a 300 ms stall's repairs ahead of them made the pictures
+// queued meanwhile too late to leave, and their chain broke.
+TEST(Pacer, RepairsGoAheadOnlyWhileTheyAreWorthIt)
+{
+    constexpr int64_t kHoldUs = 300000; // what the far end holds a packet for
+    struct Case {
+        const char* name;
+        int estimateBps;
+        size_t queuedBytes; // pictures let go, waiting for their slots
+        int64_t ageUs;
+        bool worth;
+    } cases[] = {
+        {"a fresh repair on a short queue", 1000000, 12500, 40000, true},
+        {"one of a packet the far end still holds", 1000000, 12500, kHoldUs, true},
+        {"one the far end has given up on", 1000000, 12500, kHoldUs + 1, false},
+        {"one of a packet no longer known goes", 1000000, 12500, -1, true},
+        // 250 ms of pictures: the repair would hold them past the base bound.
+        {"a repair behind a full queue", 1000000, 31250, 40000, false},
+        {"a repair that just fits the bound", 1000000, 31250 - 150, 40000, true},
+        {"not paced: a fresh one goes", 0, 100000, 40000, true},
+        {"not paced: an old one is still of no use", 0, 0, kHoldUs + 1, false},
+    };
+    for (const Case& c : cases) {
+        Pacer p;
+        p.SetRates(c.estimateBps, c.estimateBps);
+        p.Queued(c.queuedBytes, false);
+        EXPECT_EQ(p.RepairWorth(150, c.ageUs, kHoldUs, 0), c.worth) << c.name;
+    }
+}
+
+// The sequence that broke the chain: pictures at 1.5 Mbit/s with 100 ms
+// queued when a 300 ms stall ends, and the far end asks for the stall's
+// packets (sent 300 to 0 ms ago) as fast as they come. The picture handed
+// over after the repairs still leaves within the base bound: let go
+// behind all of them it waited past kStaleUs since its capture.
+TEST(Pacer, AStallsRepairsDoNotMakeThePicturesTooLate)
+{
+    constexpr int kBps = 1500000;
+    constexpr int64_t kHoldUs = 300000;
+    constexpr int64_t kStallUs = 300000;
+    Pacer p;
+    p.SetRates(kBps, kBps);
+    const size_t queued = size_t(kBps / 8 / 10); // 100 ms of pictures
+    p.Queued(queued, false);
+    // The stall's packets, oldest first, asked for over the first 100 ms.
+    const int packets = int(int64_t(kBps) / 8 * kStallUs / 1000000 / int64_t(kPacket));
+    int went = 0;
+    for (int i = 0; i < packets; ++i) {
+        const int64_t now = int64_t(i) * 100000 / packets;
+        const int64_t age = kStallUs + now - int64_t(i) * kStallUs / packets + 20000;
+        if (p.RepairWorth(kPacket, age, kHoldUs, now)) {
+            p.Ahead(kPacket, now);
+            ++went;
+        }
+    }
+    EXPECT_GT(went, 0) << "the youngest repairs still go";
+    EXPECT_LT(went, packets) << "the far end no longer uses the oldest";
+    // A picture handed over now waits no longer than a base picture may be
+    // let go into (all of the repairs ahead: 100 ms + 294 ms of them).
+    EXPECT_LE(p.QueueUs(100000), Pacer::kMostBaseQueueUs);
 }
 
 } // namespace

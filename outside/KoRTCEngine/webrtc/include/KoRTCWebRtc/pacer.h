@@ -57,6 +57,14 @@ public:
     // A packet that leaves at once (sound, a repair): its time on the link
     // comes before the pictures' next slot.
     void Ahead(size_t bytes, int64_t nowUs);
+    // A repair of a packet first sent `ageUs` ago (-1: not known): whether
+    // it is worth going ahead of the pictures (then Ahead). One the far end
+    // can no longer use (older than `farHoldUs`, what it holds a packet
+    // for) is not, nor one that makes the pictures wait past what a base
+    // picture may be let go into: after a stall the far end asks again for
+    // all it missed, and those repairs held the fresh pictures until they
+    // were too late to go.
+    bool RepairWorth(size_t bytes, int64_t ageUs, int64_t farHoldUs, int64_t nowUs) const;
     // How long a picture handed over now waits before its first packet leaves.
     int64_t QueueUs(int64_t nowUs) const;
 
@@ -106,14 +114,26 @@ public:
     // long. A key frame late with a newer one let go is dropped too: that
     // one mends the chain.
     FrameChain::Verdict Leave(bool keyFrame, int layer, bool late);
-    // A request for a key frame needs one made.
-    bool KeyFrameWanted(int64_t nowUs) const { return m_keysWaiting == 0 || nowUs - m_lastKeyUs > kKeyGoneUs; }
+    // The far end asked for a key frame: its chain is broken, and what is
+    // let go before the next key frame is of no use to it. Those pictures
+    // still waiting when that key frame is let go are dropped as they
+    // leave: after a stall the key frame waited behind them, and its last
+    // packets came too late for the far end to take.
+    void FarEndLost() { m_farLost = true; }
+    // A request for a key frame needs one made. A key frame on its way
+    // does not mend pictures dropped as they were let go after it.
+    bool KeyFrameWanted(int64_t nowUs) const
+    {
+        return m_admitted.Broken() || m_keysWaiting == 0 || nowUs - m_lastKeyUs > kKeyGoneUs;
+    }
 
 private:
     FrameChain m_admitted, m_leaving;
     int m_keysWaiting = 0;
     int64_t m_lastKeyUs = 0; // the latest key frame let go
     bool m_keyDropped = false; // the latest key frame was dropped as too long
+    bool m_farLost = false;    // the far end asked, no key frame let go since
+    bool m_dropToKey = false;  // the key frame let go answers it: what leaves before it is dropped
 };
 
 } // namespace kortc::webrtc
