@@ -115,6 +115,8 @@ void CameraSend::Run()
     std::string cameraOpened; // "node WxH@fps" of the camera open (or tried)
     bool cameraFailed = false;
     bool resumed = true; // nothing sent since the camera last stopped
+    // A key frame asked of a stream and no picture handed to it since.
+    bool bigKeyOwed = false, smallKeyOwed = false;
     // Through the SFU the link's step sets the size and rate really sent:
     // the road is told the camera's own, and pictures beyond the step's rate
     // are left out (a credit of the step's rate per picture of the camera's).
@@ -169,6 +171,7 @@ void CameraSend::Run()
             resumed = false;
             big.RequestKeyFrame();
             small.RequestKeyFrame();
+            bigKeyOwed = smallKeyOwed = true;
         }
         int sendWidth = width, sendHeight = height, sendFps = fps;
         if (road) {
@@ -192,10 +195,24 @@ void CameraSend::Run()
                 continue; // left out: the step's rate is below the camera's
             stepCredit = std::min(stepCredit - fps, fps);
         }
-        if (m_keyBig.exchange(false))
+        if (m_keyBig.exchange(false)) {
             big.RequestKeyFrame();
-        if (m_keySmall.exchange(false))
+            bigKeyOwed = true;
+        }
+        if (m_keySmall.exchange(false)) {
             small.RequestKeyFrame();
+            smallKeyOwed = true;
+        }
+        // The link cannot take more yet (its estimate fell faster than the
+        // encoders follow): a picture left out here costs nothing, where
+        // one made now would wait, go stale or break its chain. A key
+        // frame due still goes: its stream shows nothing until it comes.
+        if (road && now.backlogged && !bigKeyOwed && !(m_dual.load() && smallKeyOwed)) {
+            m_heldBack.fetch_add(1);
+            if (cameraOpened.empty())
+                ++frame; // the drawn scene moves on as a camera's would
+            continue;
+        }
 
         I420Picture picture;
         if (!cameraOpened.empty()) {
@@ -241,9 +258,12 @@ void CameraSend::Run()
         smallRunning = dual;
         // One picture for both streams, each scaling it for itself.
         const auto shared = std::make_shared<const I420Picture>(std::move(picture));
-        if (dual)
+        if (dual) {
             small.Send(shared, smallWidth, smallHeight, fps, smallKbps, road ? m_n.sink(road, true) : Sink());
+            smallKeyOwed = false;
+        }
         big.Send(shared, sendWidth, sendHeight, fps, bigKbps, road ? m_n.sink(road, false) : Sink());
+        bigKeyOwed = false;
     }
 }
 

@@ -34,6 +34,9 @@ public:
         std::string self;     // whose picture is drawn
         bool clip = false;    // drawn: the camera-like clip rather than the pattern
         std::shared_ptr<void> road; // the road it goes on; null: none
+        // The road's pictures already wait past their bound: this one is
+        // left out before its encoders (unless a key frame is due).
+        bool backlogged = false;
     };
     struct Neighbours {
         // Waits until `until`; false once the loop is to end.
@@ -91,6 +94,8 @@ public:
     void ClearRoadTarget();
     // The big stream's size as last encoded; the encoding's before any.
     void SentSize(int& width, int& height) const;
+    // Pictures left out before the encoders while the road's link was backlogged.
+    uint64_t HeldBack() const { return m_heldBack.load(); }
 
 private:
     static uint64_t PackStep(int width, int height, int fps)
@@ -108,6 +113,7 @@ private:
     std::atomic<int> m_roadTargetKbps{0}; // 0 none
     std::atomic<uint64_t> m_roadStep{0};  // PackStep, 0 none
     std::atomic<uint64_t> m_sentSize{0};  // PackStep with fps 0, 0 none yet
+    std::atomic<uint64_t> m_heldBack{0};
 };
 
 } // namespace kortc

@@ -27,6 +27,7 @@ CameraSend::Neighbours Engine::CameraNeighbours()
         now.self = m_session.SelfId();
         m_localDevices.CameraChoice(now.node, now.clip);
         now.sending = CameraSending() && connected;
+        now.backlogged = now.road && static_cast<road::JanusRoad*>(now.road.get())->PicturesBacklogged();
     };
     n.draw = [](const CameraSend::Now& now, uint32_t frame, int width, int height, std::vector<char>& out) {
         if (now.clip) {

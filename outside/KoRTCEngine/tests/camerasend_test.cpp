@@ -30,6 +30,8 @@ struct Road {
     std::shared_ptr<void> road = std::make_shared<int>(0);
     // Called at each picture's deadline with its number (from 1).
     std::function<void(int deadline)> atDeadline;
+    // The road's link is backlogged at this deadline.
+    std::function<bool(int deadline)> backlogAt;
 
     std::mutex mu;
     int deadlines = 0; // while sending
@@ -62,6 +64,7 @@ struct Road {
             }
             if (atDeadline && d > 0)
                 atDeadline(d);
+            now.backlogged = backlogAt && d > 0 && backlogAt(d);
         };
         n.draw = [this](const CameraSend::Now&, uint32_t frame, int width, int height, std::vector<char>& out) {
             ++drawn;
@@ -159,6 +162,52 @@ TEST(CameraSendTest, EachPictureFollowsTheSettingsAndTheLinksStep)
         camera.SentSize(width, height);
         EXPECT_EQ(width, 160);
         EXPECT_EQ(height, 96);
+    }
+}
+
+// While the road's link is backlogged no picture is made for the encoders
+// (a picture dropped after them breaks its chain or goes stale), unless a
+// key frame is due: that stream shows nothing until its key frame comes.
+TEST(CameraSendTest, ABackloggedLinkLeavesPicturesOutBeforeTheEncodersButNotAKeyFrame)
+{
+    struct Case {
+        const char* name;
+        int from, to;     // backlogged deadlines (inclusive)
+        int keyAt;        // the big stream's key frame asked at this deadline (0: none)
+        bool smallKey;    // the small stream's instead
+        int heldBack;     // pictures left out
+        int bigKeys;
+    };
+    const Case cases[] = {
+        {"ten deadlines backlogged", 10, 19, 0, false, 10, 1},
+        {"backlogged from the start: the first key frame still goes", 1, 30, 0, false, 29, 1},
+        {"a key frame asked in the backlog goes at once", 10, 19, 12, false, 9, 2},
+        {"the small stream's key frame goes too", 10, 19, 12, true, 9, 1},
+        {"never backlogged", 0, -1, 0, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kortc::SentTally sent;
+        Road road;
+        CameraSend camera(road.Make(), sent);
+        camera.SetEncoding({160, 96, 25});
+        road.backlogAt = [&](int d) { return d >= c.from && d <= c.to; };
+        if (c.keyAt > 0)
+            road.atDeadline = [&](int d) {
+                if (d == c.keyAt)
+                    camera.RequestKeyFrame(c.smallKey);
+            };
+        RunPictures(camera, road, 30);
+
+        std::lock_guard<std::mutex> lock(road.mu);
+        int bigKeys = 0, smallKeys = 0;
+        for (const Road::Frame& f : road.frames)
+            (f.small ? smallKeys : bigKeys) += f.key ? 1 : 0;
+        EXPECT_EQ(int(camera.HeldBack()), c.heldBack);
+        EXPECT_EQ(road.drawn.load(), road.deadlines - c.heldBack) << road.deadlines << " deadlines";
+        EXPECT_EQ(bigKeys, c.bigKeys);
+        EXPECT_EQ(smallKeys, c.smallKey ? 2 : 1);
+        EXPECT_TRUE(road.frames.empty() || road.frames.front().key) << "the first picture is a key frame";
     }
 }
 

@@ -181,6 +181,12 @@ bool JanusRoad::PushFrame(StreamKind kind, const uint8_t* data, size_t size, boo
     return m->pub && m->pub->PushFrame(kind, data, size, keyFrame, timestampUs, temporalLayer);
 }
 
+bool JanusRoad::PicturesBacklogged() const
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    return m->pub && m->pub->PicturesBacklogged();
+}
+
 void JanusRoad::RequestKeyFrame(const std::string& user, StreamKind kind)
 {
     std::lock_guard<std::mutex> lock(m->mutex);

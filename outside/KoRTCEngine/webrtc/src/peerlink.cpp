@@ -836,6 +836,16 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
     return r == GST_FLOW_OK;
 }
 
+bool PeerLink::PicturesBacklogged() const
+{
+    std::lock_guard<std::mutex> lock(m->genMutex);
+    Gen* g = m->current;
+    if (!g)
+        return false;
+    std::lock_guard<std::mutex> pacing(g->pacer.mutex);
+    return g->pacer.pacer.Backlogged(NowUs());
+}
+
 void PeerLink::RequestKeyFrame(StreamKind kind)
 {
     bool now;

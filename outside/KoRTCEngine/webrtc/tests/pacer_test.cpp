@@ -316,6 +316,43 @@ TEST(Pacer, APictureDroppedAfterItWasLetGoLeavesTheQueue)
     EXPECT_EQ(p.QueueUs(0), 0);
 }
 
+// The sender leaves its next picture out before the encoders once the
+// pictures waiting hold the link past the bound (at 1 Mbit/s 12,500 bytes
+// take 100 ms); a sound packet ahead pushes the pictures back too.
+TEST(Pacer, BackloggedOncePicturesWaitPastTheBound)
+{
+    struct Case {
+        const char* name;
+        int estimateBps;
+        size_t queuedBytes, slotBytes, aheadBytes;
+        int64_t nowUs; // when asked, the slot and the sound at 0
+        bool backlogged;
+    };
+    const Case cases[] = {
+        {"not paced yet", 0, 100000, 0, 0, 0, false},
+        {"an empty queue", 1000000, 0, 0, 0, 0, false},
+        {"just at the bound", 1000000, 12500, 0, 0, 0, false},
+        {"just past it", 1000000, 12625, 0, 0, 0, true},
+        {"packets in their slots count", 1000000, 0, 12625, 0, 0, true},
+        {"and stop counting as they leave", 1000000, 0, 12625, 0, 2000, false},
+        {"the sound ahead of them counts", 1000000, 6250, 0, 6375, 0, true},
+        {"a narrow link backlogs sooner", 300000, 4000, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        Pacer p;
+        p.SetRates(c.estimateBps, c.estimateBps);
+        if (c.slotBytes) {
+            p.Queued(c.slotBytes, false);
+            p.Slot(c.slotBytes, 0);
+        }
+        if (c.aheadBytes)
+            p.Ahead(c.aheadBytes, 0);
+        if (c.queuedBytes)
+            p.Queued(c.queuedBytes, false);
+        EXPECT_EQ(p.Backlogged(c.nowUs), c.backlogged) << c.name;
+    }
+}
+
 // One stream's pictures as they are let go (A) and as they leave (L).
 struct StreamStep {
     char what;     // 'A' admitted, 'L' leaves, 'F' the far end asks for a key frame

@@ -52,6 +52,8 @@ public:
     void Start(const janus::RoomEntry& entry);
     bool PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs,
                    int temporalLayer = -1);
+    // The publishing link's pictures wait past their bound (false unpublished).
+    bool PicturesBacklogged() const;
     // A key frame of that member's stream.
     void RequestKeyFrame(const std::string& user, StreamKind kind);
     // SetNetworkQosParam's preference for the publishing link's steps down

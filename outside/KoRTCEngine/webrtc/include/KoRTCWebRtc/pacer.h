@@ -67,6 +67,11 @@ public:
     bool RepairWorth(size_t bytes, int64_t ageUs, int64_t farHoldUs, int64_t nowUs) const;
     // How long a picture handed over now waits before its first packet leaves.
     int64_t QueueUs(int64_t nowUs) const;
+    // The pictures waiting already hold the link past what any picture may
+    // wait: the next one is better not made at all (a picture left out
+    // before its encoder costs nothing; one dropped after it may break its
+    // stream's chain, and one queued goes stale behind the others).
+    bool Backlogged(int64_t nowUs) const { return Paced() && QueueUs(nowUs) > kMostQueueUs; }
 
 private:
     int64_t spanUs(size_t bytes, int bps) const { return int64_t(double(bytes) * 8e6 / double(bps)); }

@@ -136,6 +136,9 @@ public:
     // each packet; -1 for a stream without layers.
     bool PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs,
                    int temporalLayer = -1);
+    // The pictures queued at the pacer wait past their bound: a sender
+    // leaves its next picture out rather than encode it (false unconnected).
+    bool PicturesBacklogged() const;
     // The receiver's decoder needs a key frame of this stream (at most one
     // request a second goes out).
     void RequestKeyFrame(StreamKind kind);
