@@ -1,5 +1,7 @@
 #include "devicetests.h"
 
+#include "audiofile.h"
+
 #include "streamworker.h"
 
 #include <algorithm>
@@ -61,6 +63,21 @@ void DeviceTests::StartSpeaker(std::vector<int16_t> sound)
     m_speakerDue = Clock::now();
     EnsureThreadLocked(lock);
     m_cv.notify_all();
+}
+
+bool DeviceTests::StartSpeakerFile(const std::string& path)
+{
+    std::vector<int16_t> sound;
+    std::string error;
+    if (!DecodeSoundFile(path, kSpeakerRate, sound, &error)) {
+        if (m_events.speakerFileRefused)
+            m_events.speakerFileRefused(error);
+        return false;
+    }
+    if (m_events.readDevices)
+        m_events.readDevices();
+    StartSpeaker(std::move(sound));
+    return true;
 }
 
 bool DeviceTests::StopSpeaker()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <string>
 #include <vector>
 
 namespace kortc {
@@ -18,6 +19,10 @@ public:
         std::function<uint32_t()> micLevel;                               // the microphone's loudness now
         std::function<uint32_t(const int16_t*, size_t)> playedLevel;      // a span's level as played
         std::function<void(uint32_t)> micVolume, speakerVolume;           // the reports
+        // The speaker test's file could not be read (why); the devices are
+        // read before its sound plays.
+        std::function<void(const std::string& error)> speakerFileRefused;
+        std::function<void()> readDevices;
     };
     // The speaker test's file is played at this rate, a tick's span at a time.
     static constexpr int kSpeakerRate = 16000;
@@ -34,6 +39,9 @@ public:
     bool StopMic();
     // `sound` (at kSpeakerRate, not empty) is played over and over.
     void StartSpeaker(std::vector<int16_t> sound);
+    // The same with the sound of a file; false (and refused told) when it
+    // cannot be read, and nothing starts.
+    bool StartSpeakerFile(const std::string& path);
     bool StopSpeaker();
     void Stop();
 

@@ -65,15 +65,7 @@ void Engine::StopMicDeviceTest() { m_deviceTests.StopMic(); }
 void Engine::StartSpeakerDeviceTest(const char* audioFile)
 {
     StopSpeakerDeviceTest();
-    std::vector<int16_t> sound;
-    std::string error;
-    if (!DecodeSoundFile(audioFile ? audioFile : "", DeviceTests::kSpeakerRate, sound, &error)) {
-        Log("speaker test: " + error);
-        Report_([error](IKoCloudRTCEngineCallback* cb) { cb->OnWarning(kErrSpeakerTestFile, error.c_str()); });
-        return;
-    }
-    m_localDevices.Read();
-    m_deviceTests.StartSpeaker(std::move(sound));
+    m_deviceTests.StartSpeakerFile(audioFile ? audioFile : "");
 }
 
 void Engine::StopSpeakerDeviceTest()
@@ -98,6 +90,11 @@ DeviceTests::Events Engine::DeviceTestEvents()
     e.speakerVolume = [this](uint32_t level) {
         Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestSpeakerVolume(level); });
     };
+    e.speakerFileRefused = [this](const std::string& error) {
+        Log("speaker test: " + error);
+        Report_([error](IKoCloudRTCEngineCallback* cb) { cb->OnWarning(kErrSpeakerTestFile, error.c_str()); });
+    };
+    e.readDevices = [this] { m_localDevices.Read(); };
     return e;
 }
 

@@ -10,6 +10,9 @@
 
 #include "devicetests.h"
 
+#include <testsupport/temphome.h>
+#include <testsupport/wavfile.h>
+
 namespace {
 
 using kortc::DeviceTests;
@@ -80,6 +83,59 @@ TEST(DeviceTestsTest, BothTestsTickOnOneThreadAndTheSpeakerPlaysItsFileOverAndOv
     ASSERT_GE(reports.played.size(), 3u * DeviceTests::kSpeakerRate / 5);
     for (size_t i = 0; i < reports.played.size(); ++i)
         ASSERT_EQ(reports.played[i], int16_t(i % sound.size())) << "sample " << i;
+}
+
+// The speaker test's file: one that cannot be read is told and starts
+// nothing (the devices not read); one that can plays after the devices
+// are read, at the test's rate.
+TEST(DeviceTestsTest, TheSpeakerTestsFileIsReadOrRefusedBeforeAnythingPlays)
+{
+    km::test::TempDir dir;
+    const std::string wav = dir.file("tone.wav");
+    std::vector<int16_t> samples(DeviceTests::kSpeakerRate);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t((i % 40) * 500);
+    km::test::WriteWav(wav, DeviceTests::kSpeakerRate, samples);
+    struct Case {
+        const char* what;
+        std::string path;
+        bool starts;
+    } cases[] = {
+        {"no such file", dir.file("missing.wav"), false},
+        {"no path", "", false},
+        {"a sound file", wav, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reports reports;
+        std::vector<std::string> refused;
+        int reads = 0;
+        size_t speakerAtRead = 0;
+        DeviceTests::Events e = reports.Events();
+        e.speakerFileRefused = [&](const std::string& error) { refused.push_back(error); };
+        e.readDevices = [&] {
+            ++reads;
+            std::lock_guard<std::mutex> lock(reports.mu);
+            speakerAtRead = reports.speaker.size();
+        };
+        DeviceTests tests(std::move(e));
+        EXPECT_EQ(tests.StartSpeakerFile(c.path), c.starts);
+        if (c.starts) {
+            ASSERT_TRUE(reports.WaitFor(0, 2));
+            EXPECT_TRUE(refused.empty());
+            EXPECT_EQ(reads, 1);
+            EXPECT_EQ(speakerAtRead, 0u) << "the devices are read before the sound plays";
+            EXPECT_TRUE(tests.StopSpeaker());
+            std::lock_guard<std::mutex> lock(reports.mu);
+            ASSERT_GE(reports.played.size(), size_t(DeviceTests::kSpeakerRate / 5));
+            EXPECT_EQ(reports.played[41], samples[41]);
+        } else {
+            ASSERT_EQ(refused.size(), 1u);
+            EXPECT_FALSE(refused.front().empty());
+            EXPECT_EQ(reads, 0);
+            EXPECT_FALSE(tests.StopSpeaker()) << "nothing started";
+        }
+    }
 }
 
 TEST(DeviceTestsTest, AStopWaitsForTheTickUnderWayAndNothingFollowsIt)
