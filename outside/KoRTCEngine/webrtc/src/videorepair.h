@@ -27,7 +27,12 @@ constexpr int kRepairRoundTripMs = 30;
 // behind it more than 80 ms behind their sound).
 constexpr int64_t kUpperLayerWaitUs = 100000;
 
-void SetVideoRepairs(GstElement* jitterBuffer);
+// How long a key frame's packets are waited for (see KeyFrameWait): its
+// tail past the link's wait, and a repair's round or two more.
+constexpr int64_t kKeyFrameWaitUs = 600000;
+
+// `waitMs`: how long the buffer waits for a packet now; by default its latency.
+void SetVideoRepairs(GstElement* jitterBuffer, int waitMs = -1);
 
 // What goes into the jitter buffer in place of a packet given up on: no
 // payload, its number and its picture's timestamp, the stream and arrival
