@@ -31,11 +31,18 @@ int64_t KeyFrameWait::Arrived(uint16_t seq, uint32_t timestamp, bool keyStart, b
     m_seen[seq % kSlots] = Seen{int32_t(seq) + 1, timestamp, marker};
     if (keyStart) {
         m_key = true;
+        m_whole = false;
         m_keyTimestamp = timestamp;
         m_first = seq;
         m_sinceUs = nowUs;
     }
-    if (m_key && (nowUs - m_sinceUs >= m_keyWaitUs || whole()))
+    if (!m_key)
+        return m_waitUs;
+    m_whole = m_whole || whole();
+    // How much later than the key frame's first packet this one came than
+    // their pictures' times are apart.
+    const int64_t lateUs = nowUs - m_sinceUs - int64_t(int32_t(timestamp - m_keyTimestamp)) * 1000000 / m_clockRate;
+    if (nowUs - m_sinceUs >= m_keyWaitUs || (m_whole && lateUs < m_waitUs / 2))
         m_key = false;
     return m_key ? m_keyWaitUs : m_waitUs;
 }

@@ -82,10 +82,21 @@ TEST(KeyFrameWait, AKeyFrameIsWaitedForLongerUntilItIsWhole)
         // past the link's wait, while a packet in it was still missing.
         {"a key frame's tail past the link's wait, a packet missing",
          {{20, 900, true, false, 0, 600}, {22, 900, false, false, 200, 600}, {23, 900, false, true, 340, 600},
-          {24, 1000, false, true, 360, 600}, {21, 900, false, false, 420, 300}}},
+          {21, 900, false, false, 420, 600}}},
+        // The pictures behind it came as late: given up the moment the wait
+        // went back, they broke the chain again. Within half the link's
+        // wait of their pictures' time (90 ticks a millisecond), it goes back.
+        {"the pictures behind a late key frame are waited for too, until they come in time",
+         {{20, 900, true, false, 0, 600}, {21, 900, false, true, 450, 600}, {22, 900 + 90 * 33, false, true, 460, 600},
+          {23, 900 + 90 * 66, false, true, 470, 600}, {24, 900 + 90 * 330, false, true, 490, 600}, {25, 900 + 90 * 400, false, true, 500, 300},
+          {26, 900 + 90 * 433, false, true, 530, 300}}},
+        {"not whole, in time or not: the longer wait",
+         {{20, 900, true, false, 0, 600}, {22, 900, false, true, 10, 600}, {23, 900 + 90 * 33, false, true, 40, 600}}},
         {"its own wait over: the link's wait, a late repair changes nothing",
          {{30, 900, true, false, 0, 600}, {32, 900, false, true, 100, 600}, {33, 1000, false, true, 599, 600},
           {34, 1000, false, true, 600, 300}, {31, 900, false, false, 650, 300}}},
+        {"whole but its pictures still late at its own wait's end: the link's wait",
+         {{30, 900, true, false, 0, 600}, {31, 900, false, true, 400, 600}, {32, 900 + 90 * 33, false, true, 600, 300}}},
         // Repairs of packets that came (asked for too early) are no new packets.
         {"a packet twice does not fill a gap",
          {{40, 900, true, false, 0, 600}, {41, 900, false, false, 10, 600}, {41, 900, false, false, 60, 600},
