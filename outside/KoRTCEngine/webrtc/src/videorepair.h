@@ -27,8 +27,9 @@ constexpr int kRepairRoundTripMs = 30;
 // behind it more than 80 ms behind their sound).
 constexpr int64_t kUpperLayerWaitUs = 100000;
 
-// How long a key frame's packets are waited for (see KeyFrameWait): its
-// tail past the link's wait, and a repair's round or two more.
+// How long after a key frame's first packet its packets and the pictures
+// behind it are waited for at most (see KeyFrameWait): its last packet came
+// 340 ms after its first on a link narrowed by a stall.
 constexpr int64_t kKeyFrameWaitUs = 600000;
 
 // `waitMs`: how long the buffer waits for a packet now; by default its latency.
