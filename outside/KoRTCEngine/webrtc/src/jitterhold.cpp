@@ -26,4 +26,40 @@ bool JitterHold::Left(uint16_t seq, int64_t nowUs)
     return true;
 }
 
+int64_t KeyFrameWait::Arrived(uint16_t seq, uint32_t timestamp, bool keyStart, bool marker, int64_t nowUs)
+{
+    m_seen[seq % kSlots] = Seen{int32_t(seq) + 1, timestamp, marker};
+    if (keyStart) {
+        m_key = true;
+        m_whole = false;
+        m_keyTimestamp = timestamp;
+        m_first = seq;
+        m_sinceUs = nowUs;
+    }
+    if (!m_key)
+        return m_waitUs;
+    m_whole = m_whole || whole();
+    // How much later than the key frame's first packet this one came than
+    // their pictures' times are apart.
+    const int64_t lateUs = nowUs - m_sinceUs - int64_t(int32_t(timestamp - m_keyTimestamp)) * 1000000 / m_clockRate;
+    if (nowUs - m_sinceUs >= m_keyWaitUs || (m_whole && lateUs < m_waitUs / 2))
+        m_key = false;
+    return m_key ? m_keyWaitUs : m_waitUs;
+}
+
+// Every packet from the key frame's first to its last (the marker) came,
+// in whatever order. Longer than the slots hold: only its own wait ends it.
+bool KeyFrameWait::whole() const
+{
+    for (size_t i = 0; i < kSlots; ++i) {
+        const uint16_t seq = uint16_t(m_first + i);
+        const Seen& s = m_seen[seq % kSlots];
+        if (s.seq != int32_t(seq) + 1 || s.timestamp != m_keyTimestamp)
+            return false;
+        if (s.marker)
+            return true;
+    }
+    return false;
+}
+
 } // namespace kortc::webrtc

@@ -302,6 +302,10 @@ struct JitterProbe {
     bool givingUp = false;
     Vp8GapWatch gaps;
     std::atomic<uint64_t> givenUp{0};
+    // The buffer's wait for a missing packet, longer for a key frame's
+    // (the input thread's).
+    KeyFrameWait keyWait{0, 0};
+    int64_t waitUs = 0;
 };
 
 struct RecvStream {

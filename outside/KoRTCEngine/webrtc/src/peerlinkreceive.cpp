@@ -345,15 +345,17 @@ void CollectRtxReceivers(GstBin* bin, std::vector<GstElement*>& out)
 }
 } // namespace
 
-void SetVideoRepairs(GstElement* jitterBuffer)
+void SetVideoRepairs(GstElement* jitterBuffer, int waitMs)
 {
     // The buffer stops asking once the next request would come later than
     // its retry period (by default the wait less one spacing, which left out
     // the request past the SFU's hold-off): ask until an answer's round trip
-    // before the wait ends.
+    // before the wait ends. The period also ends the wait for a packet that
+    // never came, counted from its picture's time.
     guint latencyMs = 0;
     g_object_get(jitterBuffer, "latency", &latencyMs, nullptr);
-    const gint period = std::max(gint(latencyMs) - kRepairRoundTripMs, kRepairRetryMs);
+    const gint wait = waitMs >= 0 ? gint(waitMs) : gint(latencyMs);
+    const gint period = std::max(wait - kRepairRoundTripMs, kRepairRetryMs);
     g_object_set(jitterBuffer, "rtx-retry-timeout", gint(kRepairRetryMs), "rtx-retry-period", period, nullptr);
 }
 
@@ -402,6 +404,8 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
     else
         SetVideoRepairs(jb);
     g->owner->pairRepairStreams(g);
+    guint latencyMs = 0;
+    g_object_get(jb, "latency", &latencyMs, nullptr);
     gboolean nacks = FALSE;
     g_object_get(jb, "do-retransmission", &nacks, nullptr);
     g->owner->log("jitter buffer for ssrc " + std::to_string(ssrc) + ": retransmissions " + (nacks ? "asked" : "not asked"));
@@ -411,6 +415,8 @@ void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint
     probe->meter = InterarrivalJitter(sound ? 48000 : 90000);
     probe->video = !sound;
     probe->gen = g;
+    probe->waitUs = int64_t(latencyMs) * 1000;
+    probe->keyWait = KeyFrameWait(probe->waitUs, kKeyFrameWaitUs);
     GstPad* in = gst_element_get_static_pad(jb, "sink");
     GstPad* out = gst_element_get_static_pad(jb, "src");
     if (in) {
@@ -507,6 +513,15 @@ GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad* pad, GstPadProbeInfo* info,
         packet.d = ReadVp8Descriptor(static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp)),
                                      gst_rtp_buffer_get_payload_len(&rtp));
         p->gaps.Arrived(packet, now);
+        // VP8's payload header, in a picture's first packet: bit 0 clear on a key frame.
+        const auto* payload = static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp));
+        const bool keyStart = packet.d.valid && packet.d.frameStart && gst_rtp_buffer_get_payload_len(&rtp) > packet.d.size &&
+                              (payload[packet.d.size] & 1) == 0;
+        const int64_t wait = p->keyWait.Arrived(seq, timestamp, keyStart, packet.marker, now);
+        if (wait != p->waitUs) {
+            p->waitUs = wait;
+            SetVideoRepairs(p->jb, int(wait / 1000));
+        }
         givenUp = p->gaps.GiveUp(now, kUpperLayerWaitUs);
     }
     gst_rtp_buffer_unmap(&rtp);

@@ -27,7 +27,13 @@ constexpr int kRepairRoundTripMs = 30;
 // behind it more than 80 ms behind their sound).
 constexpr int64_t kUpperLayerWaitUs = 100000;
 
-void SetVideoRepairs(GstElement* jitterBuffer);
+// How long after a key frame's first packet its packets and the pictures
+// behind it are waited for at most (see KeyFrameWait): its last packet came
+// 340 ms after its first on a link narrowed by a stall.
+constexpr int64_t kKeyFrameWaitUs = 600000;
+
+// `waitMs`: how long the buffer waits for a packet now; by default its latency.
+void SetVideoRepairs(GstElement* jitterBuffer, int waitMs = -1);
 
 // What goes into the jitter buffer in place of a packet given up on: no
 // payload, its number and its picture's timestamp, the stream and arrival
