@@ -4,6 +4,7 @@
 #include "instwatchdog.h"
 
 #include "testsupport/childprocess.h"
+#include "testsupport/pidreuse.h"
 #include "testsupport/temphome.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 using namespace insttest;
+using km::test::RunInsideOwnPidNamespace;
 namespace fs = std::filesystem;
 
 namespace {
@@ -78,28 +80,6 @@ TEST_F(WatchdogTest, SetupAlreadyGoneWritesTheFailureAndExitsZero)
     EXPECT_NE(err.find("Kill Installer(pid=" + id + ") fail with "), std::string::npos) << err;
 }
 
-// Set in the copy of this program that runs in a PID namespace of its own.
-constexpr char kOwnPidNamespace[] = "KM_TEST_OWN_PID_NAMESPACE";
-
-// Runs this one test again in a PID namespace (and a /proc) of its own, where
-// no other process of the machine takes the ids it frees. Its output, and why
-// it could not run there.
-int RunInOwnPidNamespace(const std::string& test, const std::string& folder, std::string& out, std::string& err)
-{
-    km::test::ChildProcess::Options options;
-    options.environment = {{kOwnPidNamespace, "1"}};
-    options.errorFile = folder + "/unshare.err";
-    km::test::ChildProcess inner("/usr/bin/unshare",
-                                 {"--pid", "--fork", "--mount-proc", fs::read_symlink("/proc/self/exe").string(),
-                                  "--gtest_filter=" + test},
-                                 options);
-    for (std::string line; inner.readLine(line, 120000);)
-        out += line + "\n";
-    const int code = inner.wait(120000);
-    err = km::test::readFile(options.errorFile);
-    return code;
-}
-
 // A child of this program that waits for a signal.
 pid_t StartPausedChild()
 {
@@ -138,46 +118,14 @@ pid_t GiveIdToNewChild(pid_t id, const char* lastPid)
     return taken;
 }
 
-// Outside the PID namespace of its own: runs this test again in one (or
-// skips) and reports its outcome. Inside it, `inside` is set and the caller
-// goes on.
-void RunInsideOwnPidNamespace(const std::string& folder, bool& inside)
-{
-    inside = std::getenv(kOwnPidNamespace) != nullptr;
-    if (inside)
-        return;
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the reuse of a process id is made certain in a PID namespace of its own, which needs root";
-    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string out, err;
-    const int code = RunInOwnPidNamespace(std::string(self->test_suite_name()) + "." + self->name(), folder, out, err);
-    if (err.find("unshare failed") != std::string::npos)
-        GTEST_SKIP() << "no PID namespace of its own here: " << err;
-    if (out.find("[  SKIPPED ]") != std::string::npos)
-        GTEST_SKIP() << out;
-    EXPECT_EQ(code, 0) << out << err;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
-}
-
 // The setup program's id is held from the watchdog's start: once the setup
 // has ended and its id went to another process, that process is left alone.
 TEST_F(WatchdogTest, AnotherProcessGivenTheSetupsIdMeanwhileIsNotEnded)
 {
-    if (!std::getenv(kOwnPidNamespace)) {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "the reuse of a process id is made certain in a PID namespace of its own, which needs root";
-        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string out, err;
-        const int code = RunInOwnPidNamespace(std::string(self->test_suite_name()) + "." + self->name(), dir.path(),
-                                              out, err);
-        if (err.find("unshare failed") != std::string::npos)
-            GTEST_SKIP() << "no PID namespace of its own here: " << err;
-        if (out.find("[  SKIPPED ]") != std::string::npos)
-            GTEST_SKIP() << out;
-        EXPECT_EQ(code, 0) << out << err;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
+    bool inside = false;
+    RunInsideOwnPidNamespace(dir.path(), inside);
+    if (!inside)
         return;
-    }
     const char* lastPid = "/proc/sys/kernel/ns_last_pid";
     if (::access(lastPid, W_OK) != 0)
         GTEST_SKIP() << "process ids cannot be chosen here (needs root)";

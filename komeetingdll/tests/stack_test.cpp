@@ -7,6 +7,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <fstream>
 #include <thread>
 
@@ -467,16 +471,28 @@ std::pair<int, int> PortFileOf(const std::string& cloudDir)
 }
 
 // Ends a cloud the participants started themselves (not a child of ours).
+// The pid is held through a pidfd and checked to be a cloud's: the port file
+// may outlive its cloud, and its pid then name some other process.
 struct SpawnedCloud {
     std::string folder;
     int oldPid = 0;
     ~SpawnedCloud()
     {
         const int pid = PortFileOf(folder).second;
-        if (pid <= 0 || pid == oldPid || ::kill(pid, SIGTERM) != 0)
+        if (pid <= 0 || pid == oldPid)
             return;
-        if (!km::test::waitUntil([&] { return ::kill(pid, 0) != 0; }, std::chrono::seconds(5)))
-            ::kill(pid, SIGKILL);
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd < 0)
+            return;
+        std::error_code ec;
+        const std::string exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename();
+        auto signal = [fd](int sig) { return ::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0) == 0; };
+        if (exe.rfind("localcloud", 0) == 0 && signal(SIGTERM)) {
+            pollfd ended{fd, POLLIN, 0};
+            if (::poll(&ended, 1, 5000) <= 0)
+                signal(SIGKILL);
+        }
+        ::close(fd);
     }
 };
 

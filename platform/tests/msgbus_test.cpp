@@ -8,7 +8,7 @@
 #include "platform/time.h"
 #include <platform/overrides.h>
 
-#include "pidreuse.h"
+#include "testsupport/pidreuse.h"
 
 #include "testsupport/childprocess.h"
 #include "testsupport/fakeclock.h"
@@ -936,10 +936,15 @@ TEST(MessageBusProcesses, OversizeCopyDataFailsAtTheSenderOnly)
 }
 
 // A handle of a dead process must not reach a later process that got the
-// same pid. The pid is forced with ns_last_pid (needs the right to write
-// it; other processes may take the pid first, so a few rounds are tried).
+// same pid. The pid is forced in a pid namespace of the test's own (needs
+// root; skipped elsewhere).
 TEST(MessageBusProcesses, HandleOfADeadProcessFailsAfterItsPidIsReused)
 {
+    km::test::TempDir nsDir;
+    bool inside = false;
+    km::test::RunInsideOwnPidNamespace(nsDir.path(), inside);
+    if (!inside)
+        return;
     km::test::TempHome home;
     const std::string cls = unique("KmReused");
     ChildWindow first(cls, "first");
@@ -950,15 +955,15 @@ TEST(MessageBusProcesses, HandleOfADeadProcessFailsAfterItsPidIsReused)
     first.process.wait();
 
     std::unique_ptr<ChildWindow> second;
-    const auto reuse = platform_test::StartWithPid(
+    const auto reuse = km::test::StartWithPid(
         pid,
         [&] {
             second = std::make_unique<ChildWindow>(cls, "second");
             return second->process.pid();
         },
         [&] { second.reset(); });
-    if (reuse != platform_test::PidReuse::Done)
-        GTEST_SKIP() << platform_test::SkipReason(reuse);
+    if (reuse != km::test::PidReuse::Done)
+        GTEST_SKIP() << km::test::SkipReason(reuse);
     ASSERT_NE(second->hwnd, nullptr);
     EXPECT_NE(second->hwnd, old) << "the later process has handles of its own";
     EXPECT_FALSE(IsWindow(old));

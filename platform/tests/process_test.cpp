@@ -2,7 +2,7 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 
-#include "pidreuse.h"
+#include "testsupport/pidreuse.h"
 
 #include "testsupport/temphome.h"
 
@@ -257,6 +257,11 @@ pid_t readPidFile(const std::string& file)
 // process be left alone.
 TEST(Process, ChildReapedAndItsPidReusedStillEnds)
 {
+    km::test::TempDir nsDir;
+    bool inside = false;
+    km::test::RunInsideOwnPidNamespace(nsDir.path(), inside);
+    if (!inside)
+        return;
     struct Case {
         const char* name;
         bool ignoreChildSignal;
@@ -280,15 +285,15 @@ TEST(Process, ChildReapedAndItsPidReusedStillEnds)
                 waitpid(pid, nullptr, 0);
             for (int i = 0; pid > 0 && i < 2000 && kill(pid, 0) == 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const auto reuse = pid > 0 ? platform_test::StartWithPid(
+            const auto reuse = pid > 0 ? km::test::StartWithPid(
                                              pid, [&] { return thief.holdNext(); }, [&] { thief.drop(); })
-                                       : platform_test::PidReuse::Missed;
+                                       : km::test::PidReuse::Missed;
             hold.unlock();
             starter.join();
-            if (reuse == platform_test::PidReuse::Refused) {
+            if (reuse == km::test::PidReuse::Refused) {
                 WaitForSingleObject(p.handle(), 20000);
                 sigaction(SIGCHLD, &old, nullptr);
-                GTEST_SKIP() << platform_test::SkipReason(reuse);
+                GTEST_SKIP() << km::test::SkipReason(reuse);
             }
             // Missed: some other process took the pid first, which is the
             // same case without a process of ours to check afterwards.
@@ -299,7 +304,7 @@ TEST(Process, ChildReapedAndItsPidReusedStillEnds)
             EXPECT_FALSE(GetExitCodeProcess(p.handle(), &code));
             EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
             EXPECT_FALSE(TerminateProcess(p.handle(), 1));
-            if (reuse == platform_test::PidReuse::Done) {
+            if (reuse == km::test::PidReuse::Done) {
                 EXPECT_TRUE(thief.holderAlive()) << "the later process with its pid still runs";
             }
             sigaction(SIGCHLD, &old, nullptr);
@@ -408,9 +413,15 @@ TEST(Process, OpenProcessWaitsForOneWeDidNotStartTheHandleOf)
 
 // A handle from OpenProcess keeps naming its process after that process is
 // gone and its pid is reused: TerminateProcess must not reach the later
-// one. The pid is forced with ns_last_pid (skipped where that is refused).
+// one. The pid is forced in a pid namespace of the test's own (skipped where
+// that is refused).
 TEST(Process, TerminateNeverReachesALaterProcessWithTheSamePid)
 {
+    km::test::TempDir nsDir;
+    bool inside = false;
+    km::test::RunInsideOwnPidNamespace(nsDir.path(), inside);
+    if (!inside)
+        return;
     auto sleeper = [] {
         const pid_t pid = fork();
         if (pid == 0) {
@@ -427,15 +438,15 @@ TEST(Process, TerminateNeverReachesALaterProcessWithTheSamePid)
     waitpid(first, nullptr, 0);
 
     pid_t second = -1;
-    const auto reuse = platform_test::StartWithPid(
+    const auto reuse = km::test::StartWithPid(
         first, [&] { return second = sleeper(); },
         [&] {
             kill(second, SIGKILL);
             waitpid(second, nullptr, 0);
         });
-    if (reuse != platform_test::PidReuse::Done) {
+    if (reuse != km::test::PidReuse::Done) {
         CloseHandle(opened);
-        GTEST_SKIP() << platform_test::SkipReason(reuse);
+        GTEST_SKIP() << km::test::SkipReason(reuse);
     }
     EXPECT_FALSE(TerminateProcess(opened, 9));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
