@@ -146,15 +146,18 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
             it = first;
         }
     }
-    // Held back more than the target and what the playback side owes, on a
-    // path quicker now than when the delay was set: the packets came ahead
-    // of their time (a queue along the way drained after a burst). That
-    // delay is no jitter to plan for: once it has lasted a moment, it goes
-    // in one step. (A target that fell, or a playback side behind, leaves
-    // the path as it was: the rule below.)
+    // Held back more than the least delay and what the playback side owes,
+    // on a path quicker now than when the delay was set: the packets came
+    // ahead of their time (a queue along the way drained after a burst).
+    // That delay is no jitter to plan for: once it has lasted a moment, as
+    // much of it as the path quickened goes in one step. Not only what is
+    // over the target: learnt over the last two seconds, the target holds
+    // the queue's own rise, and a capped uplink's 180 ms stayed for as long
+    // as the sound shared the link with pictures. (A target that fell, or a
+    // playback side behind, leaves the path as it was: the rule below.)
     if (it != m_packets.end() && m_packets.size() > 2) {
         const int64_t least = leastTransit();
-        auto over = [&] { return int64_t(m_packets.size()) * kFrameUs - m_behindUs - (m_target + kFrameUs); };
+        auto over = [&] { return int64_t(m_packets.size()) * kFrameUs - m_behindUs - (kMinDelayUs + kFrameUs); };
         auto early = [&] { return std::min(over(), m_baseTransitUs - least); };
         if (early() >= (m_earlyStepped ? 2 * kFrameUs : kEarlyLeastUs)) {
             if (m_earlySinceUs < 0)

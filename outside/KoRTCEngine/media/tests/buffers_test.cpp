@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -332,6 +334,52 @@ TEST(AudioJitterBuffer, TheDelayAQueueAddedComesOffWithinASecondOfItsEnd)
         EXPECT_LE(p.dropped, uint64_t(c.peakUs / 20000 + 5)) << "more let go than the queue added";
         EXPECT_EQ(p.lastCapture, int64_t(599) * 20000) << "the last packet did not play";
     }
+}
+
+// A member's sound as it came to a receiver while its sender's uplink met a
+// 300 kbit/s cap (tests/data/cappedsound.txt): the queue filled 3 s in, the
+// playback ran dry and started again behind it, and the queue drained
+// about 4 s later, the sound sharing the link with pictures from then on
+// (its transit jumping by up to 150 ms). Played every 20 ms, the delay the
+// queue added is gone within 1.5 s of the drain, and no more is concealed
+// than its rise and the link's jitter cost (before, the 180 ms stayed until
+// the 10th second).
+TEST(AudioJitterBuffer, ACappedUplinksQueueComesOffOnceItDrains)
+{
+    std::ifstream in(std::string(KM_RTC_MEDIA_TEST_DATA) + "/cappedsound.txt");
+    ASSERT_TRUE(in.is_open());
+    std::vector<std::pair<uint32_t, int64_t>> arrivals; // number, arrival
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        uint32_t seq = 0;
+        int64_t at = 0;
+        ASSERT_TRUE(fields >> seq >> at) << line;
+        arrivals.push_back({seq, at});
+    }
+    ASSERT_GT(arrivals.size(), 1000u);
+    AudioJitterBuffer jb;
+    size_t next = 0;
+    std::vector<int64_t> worst(21, -1); // each second's longest delay
+    int64_t first = -1;
+    for (int n = 0; n < 1050; ++n) {
+        const int64_t now = 7000 + int64_t(n) * 20000;
+        for (; next < arrivals.size() && arrivals[next].second <= now; ++next)
+            jb.Put(arrivals[next].first, int64_t(arrivals[next].first) * 20000, {1}, arrivals[next].second);
+        if (jb.Get(now).kind != AudioJitterBuffer::Out::Packet)
+            continue;
+        const int64_t delay = now - jb.PlayoutCaptureUs();
+        if (first < 0)
+            first = delay;
+        worst[size_t(n / 50)] = std::max(worst[size_t(n / 50)], delay - first);
+    }
+    for (int s = 0; s < 3; ++s)
+        EXPECT_LE(worst[size_t(s)], 20000) << "second " << s << ", before the cap";
+    EXPECT_GE(worst[4], 150000) << "the queue's rise is in the recording";
+    for (int s = 8; s < 13; ++s)
+        EXPECT_LE(worst[size_t(s)], 60000) << "second " << s << ": the queue's delay still held, 1.5 s after it drained";
+    EXPECT_LE(jb.Concealed(), 100u);
 }
 
 // The playback side behind its steps (held up on a busy machine) is no
