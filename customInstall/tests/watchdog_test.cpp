@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 #include <csignal>
@@ -20,7 +19,6 @@
 
 using namespace insttest;
 using km::test::RunInsideOwnPidNamespace;
-namespace fs = std::filesystem;
 
 namespace {
 
