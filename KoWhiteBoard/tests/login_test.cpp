@@ -348,6 +348,12 @@ TEST_F(LoginTest, ContinueSignalWaitsForTheHeldReplyOnItsTimer)
     Globals::SetStartParam(start);
     Startup s;
     s.ConnectEvents();
+    // The login's reply is held back by the cloud, so nothing is held here
+    // while the codes come (on a loaded machine it came between them).
+    Json::Value later;
+    later["path"] = "/v1/account/guest";
+    later["delayMs"] = 3000;
+    ASSERT_TRUE(m_script->inject(later));
     s.StartLogin(L"", kService, kKey);
     // Nothing is held yet: the code waits and the timer runs.
     s.SetRoomCode(L"111222333");
