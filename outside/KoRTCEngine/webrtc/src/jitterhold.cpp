@@ -40,8 +40,8 @@ int64_t KeyFrameWait::Arrived(uint16_t seq, uint32_t timestamp, bool keyStart, b
         return m_waitUs;
     m_whole = m_whole || whole();
     // How much later than the key frame's first packet this one came than
-    // their pictures' times are apart.
-    const int64_t lateUs = nowUs - m_sinceUs - int64_t(int32_t(timestamp - m_keyTimestamp)) * 1000000 / m_clockRate;
+    // their pictures' times are apart (video's 90 kHz clock).
+    const int64_t lateUs = nowUs - m_sinceUs - int64_t(int32_t(timestamp - m_keyTimestamp)) * 1000000 / 90000;
     if (nowUs - m_sinceUs >= m_keyWaitUs || (m_whole && lateUs < m_waitUs / 2))
         m_key = false;
     return m_key ? m_keyWaitUs : m_waitUs;

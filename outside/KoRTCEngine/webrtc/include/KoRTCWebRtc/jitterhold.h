@@ -47,10 +47,7 @@ class KeyFrameWait final {
 public:
     static constexpr size_t kSlots = 512; // packets of one key frame checked for being whole
 
-    KeyFrameWait(int64_t waitUs, int64_t keyWaitUs, int clockRate = 90000)
-        : m_waitUs(waitUs), m_keyWaitUs(keyWaitUs > waitUs ? keyWaitUs : waitUs), m_clockRate(clockRate > 0 ? clockRate : 90000)
-    {
-    }
+    KeyFrameWait(int64_t waitUs, int64_t keyWaitUs) : m_waitUs(waitUs), m_keyWaitUs(keyWaitUs > waitUs ? keyWaitUs : waitUs) {}
 
     // A packet reached the buffer at `nowUs` (a repair too); `keyStart`: the
     // first packet of a key frame. Returns the wait from now on: the longer
@@ -68,7 +65,6 @@ private:
     };
     int64_t m_waitUs;
     int64_t m_keyWaitUs;
-    int m_clockRate;
     std::array<Seen, kSlots> m_seen{};
     bool m_key = false;   // waiting longer since a key frame
     bool m_whole = false; // ...which came whole
