@@ -2041,9 +2041,12 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
         RoadMember watcher(room, "watcher");
         ASSERT_TRUE(watcher.open());
         // A camera and a microphone are there; only the mode tells whether
-        // the camera is opened.
-        km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, peerId, "8000", c.mode},
-                                    CameraPeer(R"(,"mics":[{"name":"Mic","id":"m"}])"));
+        // the camera is opened. The member stays until the checks are done:
+        // on a busy machine its media path can take longer than any fixed stay.
+        km::test::ChildProcess::Options options = CameraPeer(R"(,"mics":[{"name":"Mic","id":"m"}])");
+        options.pipeInput = true;
+        options.environment.push_back({"KORTC_PEER_LEAVE_ON_INPUT", "1"});
+        km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, peerId, "0", c.mode}, options);
         ASSERT_TRUE(peer.started());
         std::string line;
         ASSERT_TRUE(peer.readLine(line, 20000));
@@ -2051,7 +2054,8 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
         ASSERT_TRUE(reports.WaitForLine("user " + peerId + " " + peerId));
         watcher.Watch(peerId);
         // Half a second of sound arrived: the member is live and subscribed.
-        ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Count(kAudio) >= 25; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Count(kAudio) >= 25; }, std::chrono::seconds(20)))
+            << "the member's sound did not come; the watcher's road:\n" << watcher.Log();
         if (c.pictures) {
             // Either camera stream: a downlink a loaded machine makes poor takes the small one.
             EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) + watcher.Count(kSmall) >= 10; },
@@ -2075,6 +2079,8 @@ TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "video " + peerId + " 1"), 0)
                 << "the room was told of a picture";
         }
+        peer.closeInput();
+        EXPECT_EQ(peer.wait(20000), 0);
         engine.ExitRoom(0);
         engine.Shutdown();
     }

@@ -136,10 +136,14 @@ TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
     const std::string tableB =
         Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("playedB.wav") + R"("}]})");
     const int speechMs = int(speechA.size() * 1000 / kRate);
-    auto b = Peer("b", tableB, kLeadMs + speechMs + 10000, "audio", {{"KORTC_PEER_TELL_HEARD", "1"}});
+    // B stays until A is done and the sound's tail played, not a fixed
+    // time from its entry: on a busy machine A's media path can come late.
+    auto b = Peer("b", tableB, 0, "audio", {{"KORTC_PEER_TELL_HEARD", "1"}, {"KORTC_PEER_LEAVE_ON_INPUT", "1"}}, true);
     auto a = Peer("a", tableA, kLeadMs + speechMs + 1500, "audio",
                   {{"KORTC_PEER_TALK_AFTER", "b"}, {"KORTC_PEER_TALK_MIC", "ma"}, {"KORTC_PEER_TALK_WHEN_HEARD", "1"}});
-    EXPECT_EQ(a->wait(kLeadMs + speechMs + 20000), 0);
+    EXPECT_EQ(a->wait(kLeadMs + speechMs + 60000), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    b->closeInput();
     EXPECT_EQ(b->wait(20000), 0);
 
     const std::vector<int16_t> played = Played("playedB.wav");

@@ -313,13 +313,20 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     {
         // The member's pictures reach another through the SFU: its media
         // path is up before the cloud and the SFU stop.
+        // It leaves once it saw one, not after a fixed stay: on a busy
+        // machine its media path can come up later than any stay allows.
         km::test::ChildProcess::Options options;
         options.environment.push_back({"KORTC_PEER_WATCH", "u1"});
-        km::test::ChildProcess watcher(km::test::binDir() + "/kortc_peer", {room, "u2", "8000", "audio"}, options);
+        options.environment.push_back({"KORTC_PEER_SAY_SEEN", "1"});
+        options.environment.push_back({"KORTC_PEER_LEAVE_ON_INPUT", "1"});
+        options.pipeInput = true;
+        km::test::ChildProcess watcher(km::test::binDir() + "/kortc_peer", {room, "u2", "0", "audio"}, options);
         ASSERT_TRUE(watcher.started());
         std::string line;
         ASSERT_TRUE(watcher.readLine(line, 20000));
         ASSERT_EQ(line, "ready");
+        EXPECT_TRUE(watcher.readLine(line, 30000) && line == "seen 1") << "no picture of the member in 30 s: " << line;
+        watcher.closeInput();
         EXPECT_EQ(watcher.wait(30000), 0);
         ASSERT_TRUE(watcher.readLine(line, 1000));
         int pictures = 0;
