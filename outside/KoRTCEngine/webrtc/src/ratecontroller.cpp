@@ -37,7 +37,7 @@ constexpr double kNearCapacity = 0.8;      // of the rate the link last gave way
 // queue that the sound waited in (on a 1 Mbit/s uplink it stood at 40-130 ms).
 constexpr double kSteadyShare = 0.9;
 constexpr double kCreepBpsPerS = 80000.0;  // growth from kNearCapacity up to kSteadyShare
-constexpr double kProbePerS = 0.015;       // of the give-way rate, the growth past kSteadyShare
+constexpr double kProbePerS = 0.015;       // of the give-way rate, the growth past kSteadyShare (held while probes test a filled estimate)
 // Since the link last gave way an unused estimate holds this long; the probe
 // clusters meanwhile tell whether the link came back.
 constexpr int64_t kProbeForMs = 4000;
@@ -68,6 +68,7 @@ constexpr int64_t kProbeSlackMs = 300;          // its feedback may come this la
 constexpr int64_t kProbeFirstIntervalMs = 1000; // after a drop, and after one that found no room, doubling...
 constexpr int64_t kProbeLongestIntervalMs = 3000; // ...to this
 constexpr int64_t kProbeAgainMs = 400;          // after one that found room: the link may take more still
+constexpr int64_t kProbesGoneMs = 2 * kProbeLongestIntervalMs; // no cluster for this long: probes cannot go
 constexpr double kProbeFoundRoom = 1.15;        // of the estimate before it, what got through
 constexpr double kProbeTakenShare = 0.9;        // of what got through, the new estimate
 constexpr double kProbeWholeShare = 0.97;       // of what a window sent, got through: all of it
@@ -249,6 +250,7 @@ ProbeCluster RateController::ProbeDue(int64_t nowMs)
     if (bps < kProbeFoundRoom * m_estimate)
         return {};
     m_probe = {++m_probeCount, nowMs, int(bps), kProbeMs};
+    m_lastProbeMs = nowMs;
     m_probeCarriedBps = 0;
     m_probeOverused = false;
     m_probeShort = false;
@@ -459,6 +461,14 @@ void RateController::update(int64_t nowMs, double receivedBps)
                                     : m_estimate * std::pow(1.0 + kIncreasePerS, double(dtMs) / 1000.0);
         if (nearCapacity && m_estimate < steadyBps)
             grown = std::min(grown, steadyBps);
+        // Where probe clusters go, they test the link past the steady share
+        // and re-measure where it gives way; creeping on as well ran the
+        // estimate into the link's queue every few seconds (the sound
+        // 160-220 ms late for a second or two at a 300 kbit/s cap). The
+        // creep is for a link whose probes cannot go.
+        const bool probesGo = m_lastProbeMs >= 0 && nowMs - m_lastProbeMs <= kProbesGoneMs;
+        if (probing && !untested && probesGo)
+            grown = m_estimate;
         if (untested) {
             const double stepUpBps = m_step > 0
                 ? std::ceil(m_config.audioBps + kStepUpMargin * NeededBps(m_steps[m_step - 1]))

@@ -682,6 +682,45 @@ TEST(RateController, ProbesFindTheLinkAgainAfterADeepCut)
     }
 }
 
+// At a cap, with probe clusters going: between them the estimate holds
+// under where the link gave way, so the link's queue (the sound waits in it)
+// is the probes' alone and short. Creeping on past the steady share as well,
+// the estimate ran into the link every few seconds and its queue stood until
+// the cut (at 300 kbit/s the sound 160-220 ms late for a second or two).
+TEST(RateController, WhereProbesGoTheEstimateStaysUnderTheCapBetweenThem)
+{
+    for (const double capBps : {300000.0, 1000000.0}) {
+        RateControllerConfig config;
+        config.source = {1280, 720, 30};
+        RateController rc(config);
+        SimLink link{3000000};
+        link.maxQueueMs = 200;
+        Feed feed;
+        feed.probing = true;
+        for (int i = 0; i < 50; ++i)
+            feed.step(rc, link);
+        link.capacityBps = capBps;
+        for (int i = 0; i < 100; ++i)
+            feed.step(rc, link);
+        double most = 0;
+        int queued = 0, longestQueuedMs = 0, runMs = 0;
+        const int probesBefore = feed.probes;
+        for (int i = 0; i < 400; ++i) {
+            feed.step(rc, link);
+            most = std::max(most, double(rc.EstimateBps()));
+            runMs = link.queueMs > 50 ? runMs + 100 : 0;
+            longestQueuedMs = std::max(longestQueuedMs, runMs);
+            queued += link.queueMs > 50;
+        }
+        const std::string where = std::to_string(int(capBps)) + " bps";
+        std::printf("%s: estimate at most %.0f, %d of 400 steps queued over 50 ms, longest %d ms, %d probes\n",
+                    where.c_str(), most, queued, longestQueuedMs, feed.probes - probesBefore);
+        EXPECT_GT(feed.probes - probesBefore, 5) << where << ": the probes did not go";
+        EXPECT_LT(most, 0.95 * capBps) << where << ": the estimate ran into the link";
+        EXPECT_LT(longestQueuedMs, 600) << where << ": a queue stood";
+    }
+}
+
 // The probe's own steps, one input at a time.
 TEST(RateController, ProbeAndGiveWaySteps)
 {

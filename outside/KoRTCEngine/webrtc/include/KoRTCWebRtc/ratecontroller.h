@@ -155,6 +155,7 @@ private:
     // through, and when the next may go (sooner after one that found room).
     ProbeCluster m_probe;
     int m_probeCount = 0;
+    int64_t m_lastProbeMs = -1;        // the latest cluster's start
     double m_probeCarriedBps = 0;
     bool m_probeOverused = false;
     bool m_probeShort = false;         // a feedback on it got less than left
