@@ -628,6 +628,24 @@ TEST(RateController, ALaterCutOfTheSameQueueKeepsTheRateTheLinkGaveWayAt)
     }
 }
 
+// A 720p30 sender that probes, on a 3 Mbit/s link with a 200 ms queue.
+struct ProbedSender {
+    static RateControllerConfig Config()
+    {
+        RateControllerConfig config;
+        config.source = {1280, 720, 30};
+        return config;
+    }
+    ProbedSender()
+    {
+        link.maxQueueMs = 200;
+        feed.probing = true;
+    }
+    RateController rc{Config()};
+    SimLink link{3000000};
+    Feed feed;
+};
+
 // A deep cut, then the link back: probe clusters find the room the encoders
 // do not fill, and the steps climb with the estimate. Without them the
 // estimate crept past where the link had given way at 1.5 % a second and
@@ -646,13 +664,11 @@ TEST(RateController, ProbesFindTheLinkAgainAfterADeepCut)
         {"busy picture, 2 Mbit/s again", 1.0, 2000000, 8.0},
     };
     for (const auto& c : cases) {
-        RateControllerConfig config;
-        config.source = {1280, 720, 30};
-        RateController rc(config);
-        SimLink link{3000000};
-        link.maxQueueMs = 200;
-        Feed feed;
-        feed.probing = true;
+        ProbedSender s;
+        RateController& rc = s.rc;
+        SimLink& link = s.link;
+        Feed& feed = s.feed;
+        const RateControllerConfig config = ProbedSender::Config();
         feed.encoderShare = c.contentShare;
         for (int i = 0; i < 100; ++i)
             feed.step(rc, link);
@@ -690,13 +706,10 @@ TEST(RateController, ProbesFindTheLinkAgainAfterADeepCut)
 TEST(RateController, WhereProbesGoTheEstimateStaysUnderTheCapBetweenThem)
 {
     for (const double capBps : {300000.0, 1000000.0}) {
-        RateControllerConfig config;
-        config.source = {1280, 720, 30};
-        RateController rc(config);
-        SimLink link{3000000};
-        link.maxQueueMs = 200;
-        Feed feed;
-        feed.probing = true;
+        ProbedSender s;
+        RateController& rc = s.rc;
+        SimLink& link = s.link;
+        Feed& feed = s.feed;
         for (int i = 0; i < 50; ++i)
             feed.step(rc, link);
         link.capacityBps = capBps;
