@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -38,6 +40,7 @@ struct Event {
     std::string text;   // request id, message body, ...
     long long number = 0;
     std::thread::id thread;
+    uint64_t arrival = 0; // the callbacks' order of coming in (they come on several threads)
 };
 
 class Recorder final : public IKoSignalingCallback {
@@ -149,6 +152,8 @@ public:
     std::string messageUrl() const { return m_joinUrl; }
 
 private:
+    // Kept once its hook has run; ordered by when it came in: an answer to
+    // a call the hook made can come on another thread before the hook ends.
     void add(Event e)
     {
         e.thread = std::this_thread::get_id();
@@ -156,16 +161,20 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             h = hook;
+            e.arrival = m_arrivals++;
         }
         if (h)
             h(e);
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.push_back(e);
+        const auto at = std::upper_bound(m_events.begin(), m_events.end(), e.arrival,
+                                         [](uint64_t a, const Event& x) { return a < x.arrival; });
+        m_events.insert(at, e);
         m_cond.notify_all();
     }
     std::mutex m_mutex;
     std::condition_variable m_cond;
     std::vector<Event> m_events;
+    uint64_t m_arrivals = 0;
     std::string m_joinUrl;
 };
 
