@@ -366,6 +366,15 @@ void PeerLink::Impl::tick()
                 }
             }
         }
+        // The session tells of each packet the far end fed back on the pad
+        // its media comes in by, once that pad is there.
+        if (g->session && !g->fedBackWatched && config.role == Role::Offerer) {
+            if (GstPad* in = gst_element_get_static_pad(g->session, "send_rtp_sink")) {
+                gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, onPacketFeedback, g, nullptr);
+                gst_object_unref(in);
+                g->fedBackWatched = true;
+            }
+        }
         if (!g->internal && g->rtpbin) {
             GObject* internal = nullptr;
             g_signal_emit_by_name(g->rtpbin, "get-internal-session", 0u, &internal);

@@ -4,6 +4,7 @@
 // connection, their tracks and streams, and the link's state. Internal to
 // the library.
 
+#include "KoRTCWebRtc/clusterreading.h"
 #include "KoRTCWebRtc/jitterhold.h"
 #include "KoRTCWebRtc/keythrottle.h"
 #include "KoRTCWebRtc/lostpath.h"
@@ -224,6 +225,7 @@ struct ProbeSender {
     int64_t startUs = 0, untilUs = 0;
     double sentBits = 0;
     size_t pick = 0;
+    ClusterReading reading; // its packets as the far end tells of them
     // Any thread: repairs sent until then are the probe's, not the budget's.
     std::atomic<int64_t> budgetFreeUntilUs{0};
 
@@ -381,6 +383,12 @@ struct Gen {
     ProbeSender probe;
     std::array<guint, 3> lastTwcc{}; // control thread: the last feedback figures taken
     gint64 lastTwccDod = 0;
+    // The far end's word on each packet, as the session parsed it (its RTCP
+    // thread), taken on the control thread with the feedback's figures.
+    std::mutex fedBackMutex;
+    std::vector<FedBackPacket> fedBack;
+    bool packetFeedback = false; // control thread: told the controller
+    bool fedBackWatched = false; // control thread: the session's pad is watched
 
     // The link's handlers and promise callbacks run on GStreamer's threads,
     // each inside a scope (Inside below); the end waits for those inside and
@@ -653,10 +661,14 @@ struct PeerLink::Impl {
     static GstPadProbeReturn onPictureLeaves(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onSoundOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static void KeepForProbes(Gen* g, GstBuffer* buf);
+    // Returns the link's rate where the packets told of queued on it (0: they did not, or too few).
+    double takePacketFeedback(Gen* g, int64_t nowMs);
+    static constexpr int64_t kClusterTailUs = 10000;
     void startProbe(Gen* g, const ProbeCluster& cluster, int64_t nowUs);
     void sendProbe(Gen* g, int64_t nowUs);
     bool probing();
     static GstPadProbeReturn onRtxOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onPacketFeedback(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static void onDeepElementAdded(GstBin* bin, GstBin* sub, GstElement* element, gpointer data);
     static GstPadProbeReturn onJitterIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onJitterOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);

@@ -63,6 +63,104 @@ void PeerLink::Impl::KeepForProbes(Gen* g, GstBuffer* buf)
     g->probe.Sending(ssrc, seq, gst_buffer_get_size(buf), NowUs());
 }
 
+// The clock the RTP session stamps what it sends with.
+static int64_t SessionNowUs()
+{
+    GstClock* clock = gst_system_clock_obtain();
+    const GstClockTime t = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    return GST_CLOCK_TIME_IS_VALID(t) ? int64_t(t / 1000) : -1;
+}
+
+// The RTP session's thread that parsed a transport feedback: what it said of
+// each packet, for the control thread.
+GstPadProbeReturn PeerLink::Impl::onPacketFeedback(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside || g->dead.load())
+        return GST_PAD_PROBE_OK;
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CUSTOM_UPSTREAM)
+        return GST_PAD_PROBE_OK;
+    const GstStructure* s = gst_event_get_structure(event);
+    if (!s || !gst_structure_has_name(s, "RTPTWCCPackets"))
+        return GST_PAD_PROBE_OK;
+    const GValue* list = gst_structure_get_value(s, "packets");
+    // GStreamer hands the packets over as a GValueArray, deprecated in GLib.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const GValueArray* packets
+        = list && G_VALUE_HOLDS(list, g_value_array_get_type()) ? static_cast<const GValueArray*>(g_value_get_boxed(list)) : nullptr;
+    std::vector<FedBackPacket> told;
+    for (guint i = 0; packets && i < packets->n_values; ++i) {
+        const GValue* v = g_value_array_get_nth(const_cast<GValueArray*>(packets), i);
+        if (!v || !GST_VALUE_HOLDS_STRUCTURE(v))
+            continue;
+        const GstStructure* p = gst_value_get_structure(v);
+        guint seq = 0, size = 0;
+        guint64 sent = GST_CLOCK_TIME_NONE, arrived = GST_CLOCK_TIME_NONE;
+        gboolean lost = FALSE;
+        if (!gst_structure_get_uint(p, "seqnum", &seq) || !gst_structure_get_uint64(p, "local-ts", &sent)
+            || !GST_CLOCK_TIME_IS_VALID(sent))
+            continue;
+        gst_structure_get_uint(p, "size", &size);
+        gst_structure_get_boolean(p, "lost", &lost);
+        if (!gst_structure_get_uint64(p, "remote-ts", &arrived))
+            arrived = GST_CLOCK_TIME_NONE;
+        FedBackPacket x;
+        x.seq = uint16_t(seq);
+        x.sentUs = int64_t(sent / 1000);
+        x.arrivedUs = lost || !GST_CLOCK_TIME_IS_VALID(arrived) ? -1 : int64_t(arrived / 1000);
+        x.bytes = int(std::min<guint>(size, 65535));
+        told.push_back(x);
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!told.empty()) {
+        std::lock_guard<std::mutex> lock(g->fedBackMutex);
+        // Taken a few times a second; bounded should the control thread stall.
+        if (g->fedBack.size() < 20000)
+            g->fedBack.insert(g->fedBack.end(), told.begin(), told.end());
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// Control thread: what the far end told of each packet since, read for a
+// cluster under way.
+double PeerLink::Impl::takePacketFeedback(Gen* g, int64_t nowMs)
+{
+    std::vector<FedBackPacket> told;
+    {
+        std::lock_guard<std::mutex> lock(g->fedBackMutex);
+        told.swap(g->fedBack);
+    }
+    if (told.empty())
+        return 0;
+    const double arrived = QueuedArrivalBps(told);
+    if (!g->packetFeedback) {
+        g->packetFeedback = true;
+        rate.PacketFeedback();
+    }
+    ClusterReading& reading = g->probe.reading;
+    if (!reading.Active())
+        return arrived;
+    for (const FedBackPacket& x : told)
+        reading.Add(x);
+    if (reading.Done()) {
+        const ProbeReading r = reading.Read(nowMs);
+        const int before = rate.EstimateBps();
+        rate.OnProbeReading(r);
+        reading.End();
+        if (cb.log) {
+            char line[192];
+            std::snprintf(line, sizeof line, "uplink: probe at %d kbit/s left at %.0f, arrived at %.0f (%d packets, %d lost%s): estimate %d -> %d",
+                          g->probe.cluster.bps / 1000, r.sentBps / 1000, r.receivedBps / 1000, r.packets, r.lost,
+                          r.valid ? "" : ", too few", before / 1000, rate.EstimateBps() / 1000);
+            cb.log(line);
+        }
+    }
+    return arrived;
+}
+
 // Control thread: a cluster the controller asks for starts.
 void PeerLink::Impl::startProbe(Gen* g, const ProbeCluster& cluster, int64_t nowUs)
 {
@@ -72,6 +170,12 @@ void PeerLink::Impl::startProbe(Gen* g, const ProbeCluster& cluster, int64_t now
     p.cluster = cluster;
     p.startUs = nowUs;
     p.untilUs = nowUs + int64_t(cluster.durationMs) * 1000;
+    // Its repairs reach the session a little after they are asked for.
+    const int64_t sessionUs = SessionNowUs();
+    if (sessionUs >= 0)
+        p.reading.Begin(sessionUs, sessionUs + int64_t(cluster.durationMs) * 1000 + kClusterTailUs);
+    else
+        p.reading.End();
     p.sentBits = 0;
     p.budgetFreeUntilUs = p.untilUs + 100000;
     sendProbe(g, nowUs);
@@ -452,6 +556,8 @@ void PeerLink::Impl::onTwcc(Gen* g)
 {
     if (g->dead.load() || !g->session)
         return;
+    // A cluster's own packets first: a probe this ends takes its queue with it.
+    const double queuedBps = takePacketFeedback(g, NowUs() / 1000);
     GstStructure* s = nullptr;
     g_object_get(g->session, "twcc-stats", &s, nullptr);
     if (!s)
@@ -481,6 +587,7 @@ void PeerLink::Impl::onTwcc(Gen* g)
     f.lossPct = loss;
     f.deltaOfDeltaMs = double(dod) / 1e6;
     f.packets = int(packets);
+    f.queuedBps = queuedBps;
     if (NowUs() < lossHeldUntilUs.load())
         return;
     rate.OnTransportFeedback(f);

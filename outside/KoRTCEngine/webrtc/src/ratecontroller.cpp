@@ -64,6 +64,12 @@ constexpr double kDrainLeast = 0.3;        // of the link, the least sent meanwh
 // Short, so a probe on a link with no room adds little to its queue.
 constexpr double kProbeFactor = 2.0;
 constexpr int kProbeMs = 150;
+// Read by its own packets, a cluster needs only a few of them: on a full
+// link it adds this much to the queue the sound waits in, not kProbeMs.
+constexpr int kReadProbeMs = 60;
+// Of what it left at, under this it arrived at: it queued. A few packets'
+// times move the two rates by some per cent on an open link.
+constexpr double kClusterQueuedShare = 0.9;
 constexpr int64_t kProbeSlackMs = 300;          // its feedback may come this late past a round trip
 constexpr int64_t kProbeFirstIntervalMs = 1000; // after a drop, and after one that found no room, doubling...
 constexpr int64_t kProbeLongestIntervalMs = 3000; // ...to this
@@ -196,6 +202,7 @@ void RateController::OnTransportFeedback(const TransportFeedback& f)
             receivedBps = std::min(receivedBps, m_sentBps);
         m_receivedBps = receivedBps;
         m_latestReceivedBps = std::min(f.receivedBps, f.sentBps > 0 ? f.sentBps : f.receivedBps);
+        m_latestQueuedBps = f.queuedBps;
     }
     // The delay growth the far end saw, summed with a memory of about
     // kGrowthMemoryMs: a queue that fills slowly (a few per cent past the
@@ -249,7 +256,7 @@ ProbeCluster RateController::ProbeDue(int64_t nowMs)
     const double bps = std::min(kProbeFactor * m_estimate, top);
     if (bps < kProbeFoundRoom * m_estimate)
         return {};
-    m_probe = {++m_probeCount, nowMs, int(bps), kProbeMs};
+    m_probe = {++m_probeCount, nowMs, int(bps), m_packetFeedback ? kReadProbeMs : kProbeMs};
     m_lastProbeMs = nowMs;
     m_probeCarriedBps = 0;
     m_probeOverused = false;
@@ -265,6 +272,9 @@ void RateController::probeFeedback(const TransportFeedback& f)
         endProbe(false);
         return;
     }
+    // Its own packets tell (OnProbeReading); the window mixes in the media's.
+    if (m_packetFeedback)
+        return;
     // The latest window alone: the second's figure holds the time before.
     const double carried = std::min(f.receivedBps, f.sentBps > 0 ? f.sentBps : f.receivedBps);
     if (f.deltaOfDeltaMs > kOveruseDeltaMs)
@@ -289,6 +299,51 @@ void RateController::probeFeedback(const TransportFeedback& f)
         m_capacityBps = 0;
     m_probeRaisedMs = f.atMs;
     endProbe(true);
+}
+
+void RateController::OnProbeReading(const ProbeReading& r)
+{
+    if (m_probe.id == 0)
+        return;
+    m_probeOverused = false; // the reading says what its queue meant
+    if (!r.valid) {
+        endProbe(false);
+        return;
+    }
+    const double lossPct = r.packets > 0 ? 100.0 * r.lost / r.packets : 0.0;
+    // Less arrived than left: the cluster queued on a full link, whose rate
+    // its arrivals measured. Loss alone says nothing of the rate.
+    if (r.receivedBps < kClusterQueuedShare * r.sentBps && r.receivedBps > 0) {
+        // That is where it gives way, and the estimate goes to its steady
+        // share of it, up or down. Unless that is well above the estimate
+        // (the link widened), the next cluster waits its interval: taken as
+        // room, a reading a few per cent over the last one sent the next
+        // cluster 400 ms later into the same full link, and the queues of
+        // three stood over 100 ms for the sound to wait in.
+        m_capacityBps = r.receivedBps;
+        const double steady = std::min(kSteadyShare * r.receivedBps, double(m_probe.bps));
+        const bool widened = steady >= kProbeFoundRoom * m_estimate;
+        if (steady > m_estimate)
+            m_probeRaisedMs = r.atMs;
+        m_estimate = std::clamp(steady, double(m_config.minBps + m_config.audioBps),
+                                double(m_config.maxBps + m_config.audioBps));
+        endProbe(widened);
+        return;
+    }
+    // All of it arrived as it left: the link carried at least that (no
+    // more than left, nor than arrived).
+    const double carried = std::min(r.sentBps, r.receivedBps);
+    if (carried >= kProbeFoundRoom * m_estimate && lossPct < kLowLossPct) {
+        const double raised = std::min(kProbeTakenShare * carried, double(m_probe.bps));
+        if (raised > m_estimate)
+            m_estimate = std::min(raised, double(m_config.maxBps + m_config.audioBps));
+        if (m_capacityBps > 0 && carried > kForgetCapacityAbove * m_capacityBps)
+            m_capacityBps = 0;
+        m_probeRaisedMs = r.atMs;
+        endProbe(true);
+        return;
+    }
+    endProbe(false);
 }
 
 void RateController::endProbe(bool carried)
@@ -390,9 +445,16 @@ void RateController::update(int64_t nowMs, double receivedBps)
             // second's figure, by then all of the narrowed link (the latest
             // window after a cut holds only what the cut let out). Not below
             // a quarter of the second's figure: one short window can read low.
+            // Where the feedback's own packets were seen to queue, their
+            // arrivals are the link's rate, however far it narrowed: from
+            // 1.9 Mbit/s to a 300 kbit/s link the quarter held the cut and
+            // the give-way half as high again as the link, and the pace let
+            // bursts past it for seconds.
             const bool first = nowMs - m_lastDecreaseMs > kTrendWindowMs;
-            const double carried = first && receivedBps > 0 && m_latestReceivedBps > 0
-                ? std::clamp(m_latestReceivedBps, 0.25 * receivedBps, receivedBps)
+            const double latest = m_latestQueuedBps > 0 ? m_latestQueuedBps : m_latestReceivedBps;
+            const double least = m_latestQueuedBps > 0 ? 0.0 : 0.25;
+            const double carried = first && receivedBps > 0 && latest > 0
+                ? std::clamp(latest, least * receivedBps, receivedBps)
                 : base;
             m_estimate = std::min(m_estimate, kDecreaseFactor * carried);
             // Where the link gave way: near it the rate creeps instead of growing.
@@ -405,7 +467,7 @@ void RateController::update(int64_t nowMs, double receivedBps)
             // the link carries, and the second's figure mixes that with the
             // time before the link narrowed. Blended from them cut after cut,
             // the give-way rate came to half a 300 kbit/s link.
-            const double full = m_latestReceivedBps > 0 ? std::clamp(m_latestReceivedBps, 0.25 * base, base) : base;
+            const double full = latest > 0 ? std::clamp(latest, least * base, base) : base;
             if (first || m_capacityBps <= 0)
                 m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * full : full;
             if (first) {

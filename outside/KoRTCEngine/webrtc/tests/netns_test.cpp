@@ -621,6 +621,24 @@ TEST_F(WireTest, APathLostWithTheAddressItWasMadeOnIsMadeAgainOnTheNewOne)
     EXPECT_LT(bBack, 10.0);
 }
 
+// The rates the probe clusters in a sender's log arrived at (kbit/s), each
+// read by its own packets as the far end's feedback told of them.
+std::vector<double> ClusterArrivals(const std::string& log)
+{
+    std::vector<double> arrived;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find("uplink: probe at ");
+        int probe = 0;
+        double left = 0, came = 0;
+        if (at != std::string::npos && line.find("too few") == std::string::npos
+            && std::sscanf(line.c_str() + at, "uplink: probe at %d kbit/s left at %lf, arrived at %lf", &probe, &left, &came) == 3)
+            arrived.push_back(came);
+    }
+    return arrived;
+}
+
 // 3 Mbit/s, then 300 kbit/s with a 200 ms queue for 20 s, then 3 Mbit/s
 // again: the subscriber decodes 720p at the full rate again within seconds.
 // (The estimate once crept back past where the link had given way and held
@@ -652,7 +670,11 @@ TEST_F(WireTest, ACutAndRecoveryClimbsBackTo720pAtTheFullRate)
         << m_b.rateOver("decoded", 1.0) << " a second, " << pushed << " pushed";
     ASSERT_TRUE(m_lab->shape('a', "bandwidth LR37500"));
     ASSERT_TRUE(m_lab->shape('a', "chanbufsize LR7500"));
-    std::this_thread::sleep_for(20s);
+    // A cluster sent before the cut may be told of after it: its log from 2 s on.
+    std::this_thread::sleep_for(2s);
+    const size_t logInCut = m_a.logSize();
+    std::this_thread::sleep_for(18s);
+    const std::string cutLog = m_a.logSince(logInCut, std::string::npos);
     double cutWidth, cutFps;
     {
         std::lock_guard<std::mutex> lock(m_a.mutex);
@@ -676,6 +698,18 @@ TEST_F(WireTest, ACutAndRecoveryClimbsBackTo720pAtTheFullRate)
                 "decoded %.1f s after (%.0f a second pushed); steps%s\n",
                 cutWidth, cutFps, after, pushed, seen.c_str());
     EXPECT_TRUE(cutWidth < 1280 || cutFps < 25) << "the sender never stepped down under the cut";
+    // Under the cut the probe clusters were read by their own packets, as
+    // the far end's feedback told of each (GStreamer's session hands them
+    // over), and none arrived faster than the wire carries (their packets'
+    // own bytes, less than its 300 kbit/s).
+    const std::vector<double> arrived = ClusterArrivals(cutLog);
+    std::string told;
+    for (double a : arrived)
+        told += " " + std::to_string(int(a));
+    std::printf("probe clusters read under the cut (arrived at, kbit/s):%s\n", told.c_str());
+    EXPECT_FALSE(arrived.empty()) << "no probe cluster was read by its packets under the cut";
+    for (double a : arrived)
+        EXPECT_LT(a, 300.0) << "a cluster read faster than the wire:" << told;
     ASSERT_TRUE(climbed) << "not back at 720p30 within 40 s: " << m_b.last("decodedWidth") << " wide at "
                          << m_b.rateOver("decoded", 1.0) << " a second, " << pushed << " pushed;" << seen;
     // The target is 8 s; a loaded machine stretches it.

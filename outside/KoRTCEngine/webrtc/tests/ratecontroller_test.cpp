@@ -229,6 +229,43 @@ TEST(RateController, TheFirstCutOfAQueueGoesBelowTheNarrowedLinkAndDrainsIt)
     }
 }
 
+// A 2 Mbit/s sender's link narrows to 300 kbit/s: its queue fills at once
+// and most packets are lost. The feedback's window (GStreamer's figure)
+// still holds packets from before, and reads 900 kbit/s received; told
+// packet by packet, the feedback's own packets arrived at the link's rate.
+// The first cut and the give-way come from that when it is told, and from
+// the window when it is not (an older far end).
+TEST(RateController, AQueuesFirstCutReadsTheLinkFromTheFeedbacksOwnPackets)
+{
+    struct Case {
+        const char* name;
+        double queuedBps;
+        double leastBps, mostBps; // the estimate after the cut
+        double giveWayLeast, giveWayMost;
+    } cases[] = {
+        {"told packet by packet", 300000, 200000, 0.9 * 300000, 280000, 320000},
+        {"the window alone", 0, 600000, 900000, 600000, 900000},
+    };
+    for (const auto& c : cases) {
+        RateController rc;
+        int64_t ms = 0;
+        for (int i = 0; i < 100; ++i) {
+            ms += 100;
+            rc.OnTransportFeedback({ms, 2000000, 2000000, 0, 0, 20, 0});
+        }
+        ASSERT_GT(rc.EstimateBps(), 1500000) << c.name;
+        ASSERT_EQ(rc.CapacityBps(), 0) << c.name;
+        for (int i = 0; i < 4; ++i) {
+            ms += 100;
+            rc.OnTransportFeedback({ms, 2000000, 900000, 60, 4.0, 30, c.queuedBps});
+        }
+        EXPECT_GE(rc.EstimateBps(), c.leastBps) << c.name;
+        EXPECT_LE(rc.EstimateBps(), c.mostBps) << c.name;
+        EXPECT_GE(rc.CapacityBps(), c.giveWayLeast) << c.name;
+        EXPECT_LE(rc.CapacityBps(), c.giveWayMost) << c.name;
+    }
+}
+
 // The round trip tells of a queue half a second long. Still filling, it is
 // overuse; already draining (the far end sees the delay fall packet by
 // packet) it was answered, and cutting again for that old news is what drove
@@ -734,31 +771,51 @@ TEST(RateController, WhereProbesGoTheEstimateStaysUnderTheCapBetweenThem)
     }
 }
 
+// A controller that last gave way at 600 kbit/s, fed quietly since.
+struct GaveWayAt600k {
+    RateController rc;
+    int64_t ms = 0;
+    GaveWayAt600k()
+    {
+        SimLink link{600000};
+        link.maxQueueMs = 300;
+        Feed feed;
+        for (int i = 0; i < 100; ++i)
+            feed.step(rc, link);
+        ms = feed.ms;
+    }
+    void quiet(int64_t untilMs, double bps)
+    {
+        while (ms < untilMs) {
+            ms += 100;
+            TransportFeedback f{ms, bps, bps, 0, 0, 10};
+            rc.OnTransportFeedback(f);
+        }
+    }
+    // When the next cluster is due after one that ended at `endMs`, the
+    // sender filling most of the estimate meanwhile; -1: none within 6 s.
+    int64_t nextCluster(int64_t endMs)
+    {
+        for (int64_t t = ms; t < endMs + 6000; t += 50) {
+            quiet(t, 0.95 * rc.EstimateBps());
+            if (rc.ProbeDue(t).id != 0)
+                return t;
+        }
+        return -1;
+    }
+    // The next cluster comes no sooner than `leastMs` after `endMs`, then at once.
+    void expectNextCluster(int64_t endMs, int64_t leastMs, const char* name)
+    {
+        const int64_t next = nextCluster(endMs);
+        ASSERT_GE(next, 0) << name << ": no cluster after it";
+        EXPECT_GE(next - endMs, leastMs) << name;
+        EXPECT_LT(next - endMs, leastMs + 1200) << name;
+    }
+};
+
 // The probe's own steps, one input at a time.
 TEST(RateController, ProbeAndGiveWaySteps)
 {
-    // A controller at 500 kbit/s that last gave way at 600 kbit/s, fed quietly since.
-    struct Start {
-        RateController rc;
-        int64_t ms = 0;
-        Start()
-        {
-            SimLink link{600000};
-            link.maxQueueMs = 300;
-            Feed feed;
-            for (int i = 0; i < 100; ++i)
-                feed.step(rc, link);
-            ms = feed.ms;
-        }
-        void quiet(int64_t untilMs, double bps)
-        {
-            while (ms < untilMs) {
-                ms += 100;
-                TransportFeedback f{ms, bps, bps, 0, 0, 10};
-                rc.OnTransportFeedback(f);
-            }
-        }
-    };
     struct Case {
         const char* name;
         // What the far end said of the window that held the cluster: what
@@ -778,7 +835,7 @@ TEST(RateController, ProbeAndGiveWaySteps)
         {"the delay grew", 1.0, 1.0, 3.0, false, 0, 1000},
     };
     for (const auto& c : cases) {
-        Start s;
+        GaveWayAt600k s;
         s.quiet(s.ms + 6000, 0.95 * s.rc.EstimateBps());
         const int before = s.rc.EstimateBps();
         const ProbeCluster p = s.rc.ProbeDue(s.ms);
@@ -796,20 +853,11 @@ TEST(RateController, ProbeAndGiveWaySteps)
             EXPECT_LT(s.rc.EstimateBps(), 1.05 * before) << c.name;
         }
         // The next cluster: not before its interval, then at once.
-        const int64_t end = p.atMs + p.durationMs;
-        int64_t next = -1;
-        for (int64_t t = s.ms; t < end + 6000 && next < 0; t += 50) {
-            s.quiet(t, 0.95 * s.rc.EstimateBps());
-            if (s.rc.ProbeDue(t).id != 0)
-                next = t;
-        }
-        ASSERT_GE(next, 0) << c.name << ": no probe after it";
-        EXPECT_GE(next - end, c.nextAfterMs) << c.name;
-        EXPECT_LT(next - end, c.nextAfterMs + 1200) << c.name;
+        s.expectNextCluster(p.atMs + p.durationMs, c.nextAfterMs, c.name);
     }
     // Probes that find no room come less often, to a few seconds apart.
     {
-        Start s;
+        GaveWayAt600k s;
         s.quiet(s.ms + 6000, 0.95 * s.rc.EstimateBps());
         std::vector<int64_t> gaps;
         int64_t lastEnd = -1;
@@ -832,7 +880,7 @@ TEST(RateController, ProbeAndGiveWaySteps)
     }
     // None while the link gives way, nor at the camera's own format with room to spare.
     {
-        Start s;
+        GaveWayAt600k s;
         s.rc.OnTransportFeedback({s.ms + 100, 800000, 500000, 0, 4.0, 30});
         s.rc.OnTransportFeedback({s.ms + 300, 800000, 500000, 0, 4.0, 30});
         EXPECT_EQ(s.rc.ProbeDue(s.ms + 300).id, 0) << "probed into a growing queue";
@@ -849,6 +897,94 @@ TEST(RateController, ProbeAndGiveWaySteps)
             feed.step(wide, link);
         EXPECT_EQ(wide.Step(), config.source);
         EXPECT_EQ(feed.probes, probes) << "probed with the camera's own format sent in full";
+    }
+}
+
+// Read by its own packets (the far end telling of each), a cluster is short
+// and its arrivals alone say what the link carries: the window's figures
+// around it (media and all) no longer end it.
+TEST(RateController, AClusterReadByItsPacketsSaysWhatTheLinkCarries)
+{
+    // At 600 kbit/s, where it gave way (GaveWayAt600k above).
+    enum class GiveWay { Forgotten, Kept, Arrived };
+    struct Case {
+        const char* name;
+        // Of the probe's rate: what its packets left and arrived at.
+        double leftShare, arrivedShare;
+        int packets, lost;
+        bool valid;
+        // The estimate after, of the probe's rate (0: as before, at most).
+        double estimateShare;
+        GiveWay giveWay;     // the give-way rate after: gone, as before, or what arrived
+        int64_t nextAfterMs; // the next cluster this long after this one's end, at the earliest
+    } cases[] = {
+        {"all of it arrived as it left", 1.0, 1.0, 9, 0, true, 0.9, GiveWay::Forgotten, 400},
+        {"a little slower than it left: room, not a queue", 1.0, 0.93, 9, 0, true, 0.837, GiveWay::Forgotten, 400},
+        {"it left faster than meant and queued: what arrived counts", 3.0, 0.8, 9, 0, true, 0.72, GiveWay::Arrived, 400},
+        {"it arrived faster still: no more than the probe's rate is taken", 3.0, 2.0, 9, 0, true, 1.0, GiveWay::Arrived, 400},
+        {"queued well above the estimate: the link widened, and gives way at what arrived", 1.0, 0.66, 9, 0, true, 0.594,
+         GiveWay::Arrived, 400},
+        {"queued a little above the estimate: the next cluster waits", 1.0, 0.56, 9, 0, true, 0.504, GiveWay::Arrived, 1000},
+        {"the link was full: its rate is where it gives way", 1.0, 0.52, 9, 0, true, 0, GiveWay::Arrived, 1000},
+        {"the link was full below the estimate: under it again", 1.0, 0.4, 9, 0, true, 0.9 * 0.4, GiveWay::Arrived, 1000},
+        {"some of it was lost", 1.0, 1.0, 9, 2, true, 0, GiveWay::Kept, 1000},
+        {"too few packets to tell", 0, 0, 3, 0, false, 0, GiveWay::Kept, 1000},
+    };
+    for (const auto& c : cases) {
+        GaveWayAt600k s;
+        s.rc.PacketFeedback();
+        s.quiet(s.ms + 6000, 0.95 * s.rc.EstimateBps());
+        const int before = s.rc.EstimateBps();
+        const int giveWayBefore = s.rc.CapacityBps();
+        ASSERT_GT(giveWayBefore, 0) << c.name;
+        const ProbeCluster p = s.rc.ProbeDue(s.ms);
+        ASSERT_NE(p.id, 0) << c.name;
+        EXPECT_LE(p.durationMs, 80) << c.name << ": as long as one read from the window's figures";
+        // The window's figures that held it: they neither raise the
+        // estimate to the probe's rate nor end the cluster.
+        const double through = c.valid ? std::min(1.0, c.arrivedShare) * p.bps : 0.95 * before;
+        s.rc.OnTransportFeedback({p.atMs + p.durationMs + 40, double(p.bps), through, 100.0 * c.lost / c.packets, 0, 30});
+        EXPECT_LT(s.rc.EstimateBps(), 1.05 * before) << c.name << ": the window's figures raised it";
+        EXPECT_EQ(s.rc.Probe().id, p.id) << c.name << ": the window's figures ended it";
+        ProbeReading r;
+        r.atMs = p.atMs + p.durationMs + 60;
+        r.valid = c.valid;
+        r.packets = c.packets;
+        r.lost = c.lost;
+        r.sentBps = c.leftShare * p.bps;
+        r.receivedBps = c.arrivedShare * p.bps;
+        s.rc.OnProbeReading(r);
+        s.ms = r.atMs;
+        EXPECT_EQ(s.rc.Probe().id, 0) << c.name << ": still under way";
+        if (c.estimateShare > 0)
+            EXPECT_NEAR(s.rc.EstimateBps(), c.estimateShare * p.bps, 0.02 * p.bps) << c.name;
+        else
+            EXPECT_LT(s.rc.EstimateBps(), 1.05 * before) << c.name;
+        switch (c.giveWay) {
+        case GiveWay::Forgotten:
+            EXPECT_EQ(s.rc.CapacityBps(), 0) << c.name << ": the give-way rate outlived a wider link";
+            break;
+        case GiveWay::Kept:
+            EXPECT_EQ(s.rc.CapacityBps(), giveWayBefore) << c.name;
+            break;
+        case GiveWay::Arrived:
+            EXPECT_NEAR(s.rc.CapacityBps(), c.arrivedShare * p.bps, 1000) << c.name;
+            break;
+        }
+        s.expectNextCluster(p.atMs + p.durationMs, c.nextAfterMs, c.name);
+    }
+    // No reading at all (the feedback stopped telling of packets): the
+    // cluster ends in its time, as one that found no room.
+    {
+        GaveWayAt600k s;
+        s.rc.PacketFeedback();
+        s.quiet(s.ms + 6000, 0.95 * s.rc.EstimateBps());
+        const int before = s.rc.EstimateBps();
+        const ProbeCluster p = s.rc.ProbeDue(s.ms);
+        ASSERT_NE(p.id, 0);
+        s.quiet(s.ms + 1500, 0.95 * before);
+        EXPECT_EQ(s.rc.Probe().id, 0);
+        EXPECT_LT(s.rc.EstimateBps(), 1.05 * before);
     }
 }
 

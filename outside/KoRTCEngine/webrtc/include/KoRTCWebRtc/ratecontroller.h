@@ -26,6 +26,10 @@ struct TransportFeedback {
     double lossPct = 0;          // packets of the window that never arrived, 0..100
     double deltaOfDeltaMs = 0;   // mean growth of the one-way delay per packet (ms)
     int packets = 0;             // packets the far end reported (0: no delay figures)
+    // Where this feedback's own packets queued on the link (arriving slower
+    // than they left, by the far end's time for each): the rate they arrived
+    // at, the link's. 0: they did not, or were not told of one by one.
+    double queuedBps = 0;
 };
 
 struct ReceiverReport {
@@ -53,6 +57,16 @@ struct ProbeCluster {
     int durationMs = 0;
 };
 
+// What a probe cluster's own packets showed (clusterreading.h).
+struct ProbeReading {
+    int64_t atMs = 0;
+    bool valid = false;     // enough of it came to measure
+    int packets = 0;
+    int lost = 0;
+    double sentBps = 0;     // the rate it left at
+    double receivedBps = 0; // the rate it arrived at
+};
+
 struct RateControllerConfig {
     int minBps = 100000;      // never asked to go below (video)
     int startBps = 1200000;
@@ -72,6 +86,10 @@ public:
     ProbeCluster ProbeDue(int64_t nowMs);
     // The probe under way, id 0 when none.
     const ProbeCluster& Probe() const { return m_probe; }
+    // The far end tells of each packet: a cluster's own packets then read
+    // the link (OnProbeReading), and clusters are shorter.
+    void PacketFeedback() { m_packetFeedback = true; }
+    void OnProbeReading(const ProbeReading& reading);
     void SetPreference(QosPreference preference);
     // The size and rate the camera gives; the steps are made from it.
     void SetSource(const VideoStep& source);
@@ -141,6 +159,7 @@ private:
     double m_sentBps = 0;              // what left over the last second, by the feedback
     double m_receivedBps = 0;          // what the far end got of it
     double m_latestReceivedBps = 0;    // ...in the latest feedback's window alone
+    double m_latestQueuedBps = 0;      // the link's rate where the latest feedback's packets queued on it
     int64_t m_drainUntilMs = -1;       // after a queue's first cut: sent under the link until then
     double m_drainBps = 0;             // ...at this rate, sound included
     int64_t m_lastUpdateMs = -1;
@@ -162,6 +181,7 @@ private:
     int64_t m_nextProbeMs = 0;
     int64_t m_probeIntervalMs = 0;
     int64_t m_probeRaisedMs = -1000000; // a probe last raised the estimate then
+    bool m_packetFeedback = false;
 };
 
 } // namespace kortc::webrtc
