@@ -33,6 +33,14 @@ bool AudioEncoder::Open(int bitrate, std::string* error)
     return true;
 }
 
+int64_t AudioEncoder::DelayUs() const
+{
+    opus_int32 samples = 0;
+    if (!m_enc || opus_encoder_ctl(m_enc, OPUS_GET_LOOKAHEAD(&samples)) != OPUS_OK)
+        return 0;
+    return int64_t(samples) * 1000000 / kAudioRate;
+}
+
 bool AudioEncoder::Encode(const int16_t* pcm, std::vector<uint8_t>& packet, std::string* error)
 {
     if (!m_enc) {

@@ -25,6 +25,9 @@ public:
     bool Open(int bitrate = 32000, std::string* error = nullptr);
     // One frame of kAudioFrame samples; false on a codec error.
     bool Encode(const int16_t* pcm, std::vector<uint8_t>& packet, std::string* error = nullptr);
+    // How far the decoded sound lies behind what went in (the codec's
+    // look-ahead); 0 while not open.
+    int64_t DelayUs() const;
     void Close();
 
 private:

@@ -155,8 +155,13 @@ void CallSound::Run()
         }
         capture.AddComputer(near.data());
         const int16_t* send = processing.Run(wish, near.data(), played.data(), m_n.log);
-        record.Run(wish.recording, captureUs, send, m_n.keep);
-        out.Send(send, captureUs, m_n.sink());
+        // What goes out and into the recording carries the time its first
+        // sample was captured, so that the pictures of the same moment go
+        // with it: a microphone hands a frame over once it is full, and the
+        // processing gives back the sound of its delay before.
+        const int64_t sentUs = captureUs - AudioJitterBuffer::kFrameUs - processing.DelayUs();
+        record.Run(wish.recording, sentUs, send, m_n.keep);
+        out.Send(send, sentUs, m_n.sink());
     }
     m_loopThread = std::thread::id();
 }

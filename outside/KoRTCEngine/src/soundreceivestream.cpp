@@ -1,5 +1,7 @@
 #include "soundreceivestream.h"
 
+#include <algorithm>
+
 namespace kortc {
 
 uint64_t SoundReceiveStream::Put(uint32_t sequence, int64_t captureUs, std::vector<uint8_t> payload,
@@ -36,7 +38,10 @@ int64_t SoundReceiveStream::Clock(int64_t nowUs) const
     const int64_t at = m_buffer.PlayoutCaptureUs();
     if (at < 0 || m_playedUs < 0 || nowUs - m_playedUs >= kClockFreshUs)
         return -1;
-    return at + m_clockOffsetUs;
+    // The frame taken last plays from its take on: the clock goes on
+    // through it (standing still on its start, it put the pictures shown
+    // by it up to a frame behind the sound heard).
+    return at + m_clockOffsetUs + std::clamp<int64_t>(nowUs - m_playedUs, 0, AudioJitterBuffer::kFrameUs);
 }
 
 int SoundReceiveStream::DelayMs() const

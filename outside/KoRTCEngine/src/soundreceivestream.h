@@ -32,8 +32,9 @@ public:
                  int64_t nowUs);
     // The frame to play at `nowUs`.
     AudioJitterBuffer::Frame Take(int64_t nowUs);
-    // The sender's capture time of the sound playing at `nowUs`; -1 when
-    // none plays (a muted member's buffer stands still).
+    // The sender's capture time of the sound playing at `nowUs` (within the
+    // frame taken last, up to its end); -1 when none plays (a muted
+    // member's buffer stands still).
     int64_t Clock(int64_t nowUs) const;
     // The delay the buffer holds back now, in ms.
     int DelayMs() const;

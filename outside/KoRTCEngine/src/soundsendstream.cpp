@@ -40,8 +40,10 @@ SoundSendStream::Counts SoundSendStream::Totals() const
 
 void SoundSendStream::Encode(Frame& frame)
 {
+    // The packet's time is its sound's, which the codec's look-ahead puts
+    // behind the frame's.
     if (!m_encoder.Encode(frame.samples.data(), m_packet, m_error) || !frame.sink ||
-        !frame.sink(m_packet, frame.captureUs))
+        !frame.sink(m_packet, frame.captureUs - m_encoder.DelayUs()))
         return;
     std::lock_guard<std::mutex> lock(m_mu);
     ++m_counts.packets;

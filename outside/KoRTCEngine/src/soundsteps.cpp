@@ -183,13 +183,15 @@ const int16_t* ProcessStep::Run(const SoundWish& wish, const int16_t* near, cons
                                 const std::function<void(const std::string&)>& log)
 {
     std::string why;
+    m_processed = false;
     if (!Ready(why)) {
         if (!why.empty())
             log(why + "; the microphone is sent unprocessed");
         return near;
     }
     Apply(wish);
-    return m_api->process(m_handle, near, played, m_out.data()) == 0 ? m_out.data() : near;
+    m_processed = m_api->process(m_handle, near, played, m_out.data()) == 0;
+    return m_processed ? m_out.data() : near;
 }
 
 void RecordStep::Run(bool recording, int64_t captureUs, const int16_t* send, const Keep& keep)

@@ -116,13 +116,19 @@ public:
     // is not there (`log` hears why, each frame).
     const int16_t* Run(const SoundWish& wish, const int16_t* near, const int16_t* played,
                        const std::function<void(const std::string&)>& log);
+    // How far the frame the last Run gave lies behind the microphone frame
+    // it came with: the processing's own delay (its output is a frame
+    // behind its analysis, its full band on a history, its rates changed
+    // both ways), 0 when the microphone went unprocessed.
+    int64_t DelayUs() const { return m_processed ? kDelaySamples * 1000000 / kSoundRate : 0; }
+    static constexpr int64_t kDelaySamples = 2625; // at 48 kHz, whichever switches are on
 
 private:
     bool Ready(std::string& error);
     void Apply(const SoundWish& wish);
     const VoxtriApi* m_api = nullptr;
     EngineState* m_handle = nullptr;
-    bool m_failed = false, m_applied = false;
+    bool m_failed = false, m_applied = false, m_processed = false;
     int m_key = 0;
     std::vector<int16_t> m_out;
 };
@@ -144,6 +150,8 @@ class EncodeStep {
 public:
     EncodeStep(int bitsPerSecond, int errorCode) : m_bits(bitsPerSecond), m_code(errorCode) {}
     bool Encode(const int16_t* send, std::vector<uint8_t>& packet, const SoundError& error);
+    // How far the packet's sound lies behind the frame encoded (AudioEncoder::DelayUs).
+    int64_t DelayUs() const { return m_encoder.DelayUs(); }
 
 private:
     const int m_bits, m_code;

@@ -11,10 +11,20 @@
 #include <thread>
 #include <vector>
 
+#include "audiocodec.h"
 #include "callsound.h"
 #include "loopwatch.h"
 #include "senttally.h"
+#include "soundmeasure.h"
 #include "soundsteps.h"
+#include "testsupport/temphome.h"
+#include "testsupport/wavfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
 
 namespace {
 
@@ -38,6 +48,10 @@ struct Neighbourhood {
     std::vector<std::vector<std::string>> listened; // per frame taken
     int packets = 0;
     std::vector<int> errors;
+    // A microphone of this sound file, its frame times written beside it
+    // (the table's tone without one); each packet sent and its time.
+    std::string micFile, micTimes;
+    std::vector<std::pair<std::vector<uint8_t>, int64_t>> sent;
 
     CallSound::Neighbours Make()
     {
@@ -53,6 +67,8 @@ struct Neighbourhood {
                 reenter->SetVolume(reenter->Volume());
             wish.haveMic = true;
             wish.mic.id = wish.mic.name = "m";
+            wish.mic.file = micFile;
+            wish.mic.times = micTimes;
             wish.micIds = {"m"};
             wish.micLevel = 40;
             wish.haveSpeaker = false;
@@ -90,9 +106,11 @@ struct Neighbourhood {
                 reenter->SetAec(true);
             if (!withRoad)
                 return {};
-            return [this](const std::vector<uint8_t>& packet, int64_t) {
+            return [this](const std::vector<uint8_t>& packet, int64_t captureUs) {
                 std::lock_guard<std::mutex> lock(mu);
                 packets += packet.empty() ? 0 : 1;
+                if (!micFile.empty())
+                    sent.emplace_back(packet, captureUs);
                 return true;
             };
         };
@@ -271,6 +289,79 @@ TEST(CallSoundTest, ACallbackDetachedWithinAFrameGetsNothingOfIt)
     sound.SetCapturedCallback(&captured);
     RunFrames(sound, n, 10);
     EXPECT_EQ(captured.calls.load(), 2);
+}
+
+// What goes out carries the time its sound was captured, not the time the
+// microphone frame it was made with was read: that frame's sound began a
+// frame before, and the 3A's output and the codec's both lie behind their
+// input (about 81 ms in all); the receiver puts the member's pictures of a
+// moment with the sound stamped with it.
+// A sound file's samples found again in the decoded packets, at the
+// packets' times, against the times its frames were read at.
+TEST(CallSoundTest, EachPacketCarriesTheTimeItsSoundWasCaptured)
+{
+    km::test::TempDir dir;
+    constexpr int kRate = 48000;
+    std::vector<int16_t> source(size_t(kRate) * 3);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, 1);
+    for (size_t i = 0; i < source.size(); ++i) {
+        // Bursts of a sweeping tone in noise, a quarter second on, a quarter off.
+        const double t = double(i) / kRate, within = std::fmod(t, 0.5);
+        const double on = within < 0.25 ? 1.0 : 0.0;
+        source[i] = int16_t(on * (6000 * std::sin(2 * M_PI * (300 + 1600 * within) * t) + 300 * noise(random)));
+    }
+    kortc::SentTally tally;
+    Neighbourhood n;
+    n.members.clear();
+    n.micFile = dir.file("mic.wav");
+    n.micTimes = dir.file("mic.times");
+    km::test::WriteWav(n.micFile, kRate, source);
+    // The frame times are the wall clock's; the packets' the steady clock's.
+    const int64_t wallLessSteady =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count() -
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    {
+        CallSound sound(TestSetup(), n.Make(), tally);
+        sound.SetCapturing(true);
+        RunFrames(sound, n, 200);
+    }
+
+    std::lock_guard<std::mutex> lock(n.mu);
+    ASSERT_GE(n.sent.size(), size_t(160));
+    kortc::AudioDecoder decoder;
+    ASSERT_TRUE(decoder.Open());
+    std::vector<int16_t> heard, pcm;
+    for (const auto& [packet, at] : n.sent) {
+        ASSERT_TRUE(decoder.Decode(packet.data(), packet.size(), pcm));
+        heard.insert(heard.end(), pcm.begin(), pcm.end());
+    }
+    const kortc::test::Match m = kortc::test::BestLag(source, heard);
+    ASSERT_GT(m.correlation, 0.6) << "the microphone's sound was not found in what was sent";
+
+    // Each frame of the file read: when, and where the packets' times put it.
+    std::ifstream times(n.micTimes);
+    std::vector<double> off;
+    for (std::string line; std::getline(times, line);) {
+        uint64_t first = 0, count = 0;
+        int64_t wallUs = 0;
+        if (!(std::istringstream(line) >> first >> count >> wallUs))
+            continue;
+        const uint64_t at = first + uint64_t(m.lag); // in what was sent
+        const size_t packet = size_t(at / kortc::kSoundFrame);
+        if (packet >= n.sent.size())
+            continue;
+        const int64_t claimedUs = n.sent[packet].second + int64_t(at % kortc::kSoundFrame) * 1000000 / kRate;
+        // A microphone hands its frame over once full: the frame's first
+        // sample was captured its length before it was read.
+        const int64_t capturedUs = wallUs - wallLessSteady - int64_t(count) * 1000000 / kRate;
+        off.push_back(double(claimedUs - capturedUs) / 1000.0);
+    }
+    ASSERT_GE(off.size(), size_t(100));
+    std::sort(off.begin(), off.end());
+    // A frame is read a little after it was due; a loaded machine's late
+    // frames are not the median.
+    EXPECT_NEAR(off[off.size() / 2], 0.0, 3.0) << "ms between the packets' times and the sound's capture";
 }
 
 } // namespace

@@ -55,7 +55,10 @@ TEST(SoundReceiveStreamTest, WhatPlaysIsTheClockOnTheSendersTimeWhileItPlays)
     ASSERT_GE(played, 0) << "the buffer never played";
     const int64_t last = now - kFrame;
     EXPECT_EQ(stream.Clock(last), played + kOffset);
-    EXPECT_EQ(stream.Clock(last + SoundReceiveStream::kClockFreshUs - 1), played + kOffset);
+    // The frame plays on from its take: the clock goes through it, and no
+    // further while the next frame is late.
+    EXPECT_EQ(stream.Clock(last + 7000), played + kOffset + 7000);
+    EXPECT_EQ(stream.Clock(last + SoundReceiveStream::kClockFreshUs - 1), played + kOffset + kFrame);
     // Not taken out for a while (the member muted here): no clock.
     EXPECT_EQ(stream.Clock(last + SoundReceiveStream::kClockFreshUs), -1);
     EXPECT_GE(stream.DelayMs(), int(AudioJitterBuffer::kMinDelayUs / 1000));

@@ -40,8 +40,18 @@ struct Sent {
     }
 };
 
+// The codec's own delay, which each packet's time leaves out: its sound
+// lies that far behind the frame it was made of.
+int64_t CodecDelayUs()
+{
+    kortc::AudioEncoder encoder;
+    return encoder.Open() ? encoder.DelayUs() : -1;
+}
+
 TEST(SoundSendStreamTest, EachFrameGoesOutEncodedInOrderWithItsCaptureTime)
 {
+    const int64_t codecUs = CodecDelayUs();
+    ASSERT_GT(codecUs, 0);
     std::vector<std::string> errors;
     SoundSendStream stream(32000, 3020, [&](int, const std::string& e) { errors.push_back(e); });
     Sent sent;
@@ -60,7 +70,7 @@ TEST(SoundSendStreamTest, EachFrameGoesOutEncodedInOrderWithItsCaptureTime)
     ASSERT_TRUE(decoder.Open());
     double energy = 0;
     for (int n = 0; n < kFrames; ++n) {
-        EXPECT_EQ(sent.times[size_t(n)], 1000000 + n * 20000);
+        EXPECT_EQ(sent.times[size_t(n)], 1000000 + n * 20000 - codecUs);
         bytes += sent.packets[size_t(n)].size();
         std::vector<int16_t> pcm;
         ASSERT_TRUE(decoder.Decode(sent.packets[size_t(n)].data(), sent.packets[size_t(n)].size(), pcm));
@@ -110,7 +120,7 @@ TEST(SoundSendStreamTest, ARoadSlowToTakeAPacketHoldsUpNoFrameAndTheOldestWaitin
     // The newest went out, in order; the oldest of those waiting were left out.
     ASSERT_EQ(sent.times.size(), SoundSendStream::kMaxWaiting);
     for (size_t i = 0; i < sent.times.size(); ++i)
-        EXPECT_EQ(sent.times[i], int64_t(kMore - SoundSendStream::kMaxWaiting + 1 + i) * 20000);
+        EXPECT_EQ(sent.times[i], int64_t(kMore - SoundSendStream::kMaxWaiting + 1 + i) * 20000 - CodecDelayUs());
     EXPECT_EQ(stream.Totals().dropped, kMore - SoundSendStream::kMaxWaiting);
     EXPECT_EQ(stream.Totals().packets, SoundSendStream::kMaxWaiting + 1);
 }

@@ -794,11 +794,24 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
                 track = t.get();
         if (!track)
             return false;
+        // The sound and a camera's pictures leave the same time after their
+        // capture: the SFU tells the far end their times as it forwarded
+        // them. A picture handed over sooner waits for the sound's lag on
+        // its way to the payloader.
+        const int64_t nowUs = NowUs();
+        int64_t leaveUs = 0;
+        if (kind == StreamKind::Audio) {
+            g->pacer.NoteSound(nowUs - timestampUs, nowUs);
+        } else if (kind == StreamKind::CameraBig || kind == StreamKind::CameraSmall) {
+            const int64_t lagUs = g->pacer.PictureLagUs(nowUs);
+            if (lagUs > 0 && timestampUs + lagUs > nowUs)
+                leaveUs = timestampUs + lagUs;
+        }
         // A picture the link cannot take in time is dropped here, not
         // queued on the link; a stream whose chain that breaks asks for a
         // key frame and sends nothing until it comes.
         if (IsVideo(kind)) {
-            const FrameChain::Verdict v = g->pacer.Admit(kind, size, keyFrame, temporalLayer, NowUs());
+            const FrameChain::Verdict v = g->pacer.Admit(kind, size, keyFrame, temporalLayer, nowUs);
             if (v == FrameChain::Verdict::DropAskKeyFrame)
                 m->askedForKeyFrame(g, kind);
             if (v != FrameChain::Verdict::Send)
@@ -829,6 +842,8 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
         if (GST_CLOCK_TIME_IS_VALID(track->lastPts) && pts <= track->lastPts)
             pts = track->lastPts + GST_MSECOND;
         track->lastPts = pts;
+        if (leaveUs > 0)
+            track->NoteLeave(pts, leaveUs);
         src = GST_ELEMENT(gst_object_ref(track->appsrc));
     }
     GstBuffer* buf = gst_buffer_new_memdup(data, size);

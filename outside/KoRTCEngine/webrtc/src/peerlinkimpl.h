@@ -13,6 +13,7 @@
 #include "KoRTCWebRtc/reportsplit.h"
 #include "KoRTCWebRtc/retryrule.h"
 #include "KoRTCWebRtc/rtxbudget.h"
+#include "KoRTCWebRtc/soundlag.h"
 #include "videorepair.h"
 #include "vp8layers.h"
 #include "vp8meta.h"
@@ -101,6 +102,7 @@ struct PacerGate {
     std::condition_variable cv;
     Pacer pacer;
     std::map<StreamKind, StreamPictures> streams;
+    SoundLag soundLag;
     bool stopped = false;
     std::atomic<int> targetBps{0}; // the pictures' share; 0: not paced yet
     // What the pacer did since the sender's state was last logged.
@@ -120,8 +122,8 @@ struct PacerGate {
     FrameChain::Verdict Admit(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t nowUs)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const FrameChain::Verdict v = streams[kind].Admit(keyFrame, layer, pacer.Fits(bytes, layer > 0, nowUs), nowUs,
-                                                                 keyFrame && pacer.KeyTooLong(bytes));
+        const FrameChain::Verdict v = streams[kind].Admit(keyFrame, layer, pacer.Fits(bytes, layer > 0, nowUs),
+                                                                 nowUs, keyFrame && pacer.KeyTooLong(bytes));
         if (v == FrameChain::Verdict::Send) {
             pacer.Queued(bytes, keyFrame);
             tally.sent++;
@@ -173,6 +175,32 @@ struct PacerGate {
     {
         std::lock_guard<std::mutex> lock(mutex);
         pacer.Ahead(bytes, nowUs);
+    }
+    // The sound's lag behind its capture as it is handed over (soundlag.h),
+    // and the camera pictures' wait to match it.
+    void NoteSound(int64_t lagUs, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        soundLag.Note(lagUs, nowUs);
+    }
+    // The pictures' wait for the sound. A picture held counts in the
+    // pacer's queue from its hand-over, as any other: counted only from the
+    // end of its hold, more pictures went in on a narrow link and froze
+    // there (at 300 kbit/s the longest freeze 0.4-1.6 s against 0.1-0.3).
+    int64_t PictureLagUs(int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return soundLag.PictureLagUs(nowUs);
+    }
+    // Waits, on a picture's streaming thread, until `untilUs`.
+    void HoldUntil(int64_t untilUs)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int64_t nowUs = NowUs();
+        if (untilUs <= nowUs)
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(untilUs - nowUs);
+        cv.wait_until(lock, until, [this] { return stopped; });
     }
     bool RepairWorth(size_t bytes, int64_t ageUs, int64_t farHoldUs, int64_t nowUs)
     {
@@ -286,6 +314,29 @@ struct SendTrack {
     GstClockTime anchorRunning = 0;
     GstClockTime lastPts = GST_CLOCK_TIME_NONE;
     std::atomic<uint64_t> keyRequests{0};
+    // A camera's pictures on their way to the payloader: when each may
+    // leave (its capture and the sound's lag), by its stamp.
+    std::mutex leaveMutex;
+    std::deque<std::pair<GstClockTime, int64_t>> leaveAt;
+    void NoteLeave(GstClockTime pts, int64_t atUs)
+    {
+        std::lock_guard<std::mutex> lock(leaveMutex);
+        leaveAt.emplace_back(pts, atUs);
+        while (leaveAt.size() > 256) // the queue before the payloader let go of older ones
+            leaveAt.pop_front();
+    }
+    // When the picture of `pts` may leave; 0: at once.
+    int64_t LeaveAt(GstClockTime pts)
+    {
+        std::lock_guard<std::mutex> lock(leaveMutex);
+        while (!leaveAt.empty() && leaveAt.front().first < pts)
+            leaveAt.pop_front();
+        if (leaveAt.empty() || leaveAt.front().first != pts)
+            return 0;
+        const int64_t at = leaveAt.front().second;
+        leaveAt.pop_front();
+        return at;
+    }
 };
 
 // What the buffer holds back: arrival of each packet at the jitter buffer,
@@ -580,6 +631,7 @@ struct PeerLink::Impl {
     // The sender's rate, pace and drops, logged while the link holds it back.
     void logSendState(Gen* g, int64_t nowUs);
     int64_t lastSendLogUs = 0;
+    int64_t lastLoggedPictureLagUs = 0;
     VideoStep lastLoggedStep{};
     int keyAsksSinceLog = 0;
     bool build(std::string* error);

@@ -1,6 +1,8 @@
 #include "peerlinkimpl.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace kortc::webrtc {
 
@@ -14,6 +16,12 @@ void PeerLink::Impl::logSendState(Gen* g, int64_t nowUs)
     if (nowUs - lastSendLogUs < kEveryUs)
         return;
     lastSendLogUs = nowUs;
+    if (const int64_t lagUs = g->pacer.PictureLagUs(nowUs); std::llabs(lagUs - lastLoggedPictureLagUs) >= 10000) {
+        lastLoggedPictureLagUs = lagUs;
+        if (cb.log)
+            cb.log("uplink: camera pictures leave " + std::to_string(lagUs / 1000) +
+                   " ms after their capture at the earliest, as the sound does");
+    }
     PacerGate::Tally t;
     int64_t queueUs = 0;
     int paceBps = 0;
@@ -225,7 +233,9 @@ __attribute__((noinline)) static HandedPicture ReadHandedPicture(const GstBuffer
 // A picture leaves the track's queue for the payloader, on the track's
 // streaming thread. Let go while the pace was higher, it may have waited
 // there far past any use; dropped before it has packets, it leaves no gap
-// in the stream's numbering for the far end to ask after.
+// in the stream's numbering for the far end to ask after. A camera's
+// picture handed over sooner after its capture than the sound is waits
+// here for the sound's lag first.
 GstPadProbeReturn PeerLink::Impl::onPictureLeaves(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* track = static_cast<SendTrack*>(data);
@@ -239,6 +249,8 @@ GstPadProbeReturn PeerLink::Impl::onPictureLeaves(GstPad*, GstPadProbeInfo* info
     const HandedPicture picture = ReadHandedPicture(buf);
     if (!picture.stamped || g->dead.load())
         return GST_PAD_PROBE_OK;
+    if (const int64_t leaveUs = track->LeaveAt(picture.pts); leaveUs > 0)
+        g->pacer.HoldUntil(leaveUs);
     GstClock* clock = gst_element_get_clock(g->pipeline);
     if (!clock)
         return GST_PAD_PROBE_OK;

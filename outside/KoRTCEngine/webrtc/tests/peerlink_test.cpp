@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <condition_variable>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -64,6 +65,8 @@ struct Received {
     int decodedSound = 0;
     std::vector<uint32_t> numbers;
     std::vector<std::pair<uint32_t, int>> soundStamps; // RTP timestamp, packets missing before it
+    std::map<uint32_t, int64_t> pushedAt;               // each picture's number (16 bits): when it was handed over
+    std::vector<std::pair<int64_t, int64_t>> pictureTrips; // each decoded picture: when, and how long after its hand-over
     std::thread::id thread;
 };
 
@@ -131,12 +134,18 @@ protected:
         while (m_sending) {
             const int64_t now = NowUs();
             if (now >= nextVideo) {
+                const uint32_t number = m_video.Count() & 0xffffu;
                 if (m_video.Next(pictures))
-                    for (const auto& p : pictures)
+                    for (const auto& p : pictures) {
+                        {
+                            std::lock_guard<std::mutex> lock(m_got.mutex);
+                            m_got.pushedAt[number] = now;
+                        }
                         m_pub->PushFrame(StreamKind::CameraBig, p.bytes.data(), p.bytes.size(), p.keyFrame, now);
+                    }
                 nextVideo += 40000;
             }
-            if (now >= nextAudio) {
+            if (now >= nextAudio && m_soundOn) {
                 if (m_tone.Next(packet))
                     m_pub->PushFrame(StreamKind::Audio, packet.data(), packet.size(), false, now + m_soundStampShiftUs.load());
                 nextAudio += 20000;
@@ -172,6 +181,9 @@ protected:
                 for (const auto& p : out) {
                     m_got.decodedPictures++;
                     m_got.numbers.push_back(test::FrameNumber(p));
+                    const auto pushed = m_got.pushedAt.find(m_got.numbers.back() & 0xffffu);
+                    if (pushed != m_got.pushedAt.end())
+                        m_got.pictureTrips.emplace_back(NowUs(), NowUs() - pushed->second);
                 }
         }
         m_got.cv.notify_all();
@@ -192,6 +204,7 @@ protected:
     Received m_got;
     std::atomic<bool> m_sending{false};
     std::atomic<int64_t> m_soundStampShiftUs{0}; // added to the sound's stamps from some time on
+    std::atomic<bool> m_soundOn{true};
     std::thread m_sender;
     std::mutex m_keyMutex;
     std::vector<std::pair<StreamKind, int64_t>> m_keyRequests;
@@ -249,6 +262,35 @@ TEST_F(LinkPair, SoundStampsThatJumpKeepOneTimeline)
     }
     EXPECT_GE(steps, 140);
     EXPECT_EQ(off, 0) << "steps other than one frame";
+}
+
+// A camera's pictures leave no sooner after their capture than the sound
+// does (its stamps 100 ms behind its hand-over here, as the 3A and the
+// codec put them), and at once while no sound goes.
+TEST_F(LinkPair, PicturesLeaveAsLongAfterTheirCaptureAsTheSound)
+{
+    ASSERT_TRUE(waitFor(20s, [&] { return m_got.decodedPictures >= 10 && m_got.decodedSound >= 20; }));
+    // The median trip of the pictures decoded from `fromUs` on, once 25 came.
+    const auto trip = [&](int64_t fromUs) {
+        std::vector<int64_t> trips;
+        EXPECT_TRUE(waitFor(20s, [&] {
+            trips.clear();
+            for (const auto& [atUs, tripUs] : m_got.pictureTrips)
+                if (atUs >= fromUs)
+                    trips.push_back(tripUs);
+            return trips.size() >= 25;
+        })) << "pictures stopped";
+        if (trips.empty())
+            return int64_t(-1);
+        std::sort(trips.begin(), trips.end());
+        return trips[trips.size() / 2];
+    };
+    m_soundStampShiftUs = -100000;
+    const int64_t behind = trip(NowUs() + 1000000);
+    m_soundOn = false;
+    const int64_t alone = trip(NowUs() + 1500000); // past the sound's quiet
+    EXPECT_GE(behind, 98000) << "pictures left sooner after their capture than the sound";
+    EXPECT_LE(alone, behind - 50000) << "pictures held without a sound to be in step with";
 }
 
 TEST_F(LinkPair, KeyFrameRequestsReachTheSenderAtMostOnceASecond)
