@@ -142,7 +142,7 @@ void CallSound::Run()
         const int64_t captureUs = std::chrono::duration_cast<std::chrono::microseconds>(next.time_since_epoch()).count();
 
         speaker.Follow(wish, m_n.error);
-        m_n.frames(wish.listening, SteadyUs(), frames);
+        m_n.frames(wish.listening, SteadyUs(), speaker.AheadUs(), frames);
         mixer.Mix(wish.listening, frames, mix.data(), m_n.error);
         speaker.Play(wish, mix.data(), played.data(), m_n.error);
         capture.Heard(wish, played.data());
@@ -157,9 +157,12 @@ void CallSound::Run()
         const int16_t* send = processing.Run(wish, near.data(), played.data(), m_n.log);
         // What goes out and into the recording carries the time its first
         // sample was captured, so that the pictures of the same moment go
-        // with it: a microphone hands a frame over once it is full, and the
+        // with it: a microphone hands a frame over once it is full (a
+        // system's one after the sound queued behind it), and the
         // processing gives back the sound of its delay before.
-        const int64_t sentUs = captureUs - AudioJitterBuffer::kFrameUs - processing.DelayUs();
+        const int64_t micEndUs = capture.MicEndUs();
+        const int64_t sentUs =
+            (micEndUs >= 0 ? micEndUs : captureUs) - AudioJitterBuffer::kFrameUs - processing.DelayUs();
         record.Run(wish.recording, sentUs, send, m_n.keep);
         out.Send(send, sentUs, m_n.sink());
     }

@@ -42,8 +42,11 @@ public:
         // The members whose sound is taken, into `out` (those muted one by
         // one left out); false outside a room.
         std::function<bool(std::vector<std::string>& out)> listening;
-        // Each listened member's frame for `nowUs`.
-        std::function<void(const std::vector<std::string>& listening, int64_t nowUs, SoundFrames& frames)> frames;
+        // Each listened member's frame for `nowUs`, heard `heardAfterUs`
+        // later (what the speaker holds ahead of it).
+        std::function<void(const std::vector<std::string>& listening, int64_t nowUs, int64_t heardAfterUs,
+                           SoundFrames& frames)>
+            frames;
         // A share runs now (its sound goes out only with the switch on).
         std::function<bool()> sharing;
         // The recording takes the sent sound now, and its copy.

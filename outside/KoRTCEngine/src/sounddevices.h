@@ -43,6 +43,10 @@ public:
     bool Open(const DeviceEntry& device, int level, std::string* error);
     // The next `count` samples (silence when nothing is open).
     void Read(int16_t* out, size_t count);
+    // When the last sample Read gave was captured, for a system's device
+    // (SystemSoundDevice::ReadEndUs); -1 for a file or the tone, whose
+    // sound is taken as it is due.
+    int64_t ReadEndUs() const { return m_system.IsOpen() ? m_system.ReadEndUs() : -1; }
     void Close();
     bool IsOpen() const { return m_open; }
     const std::string& Id() const { return m_id; }

@@ -42,12 +42,13 @@ CallSound::Neighbours Engine::SoundNeighbours()
             return inRoom;
         });
     };
-    n.frames = [this](const std::vector<std::string>& listening, int64_t nowUs, SoundFrames& frames) {
+    n.frames = [this](const std::vector<std::string>& listening, int64_t nowUs, int64_t heardAfterUs,
+                      SoundFrames& frames) {
         frames.list.clear();
         const std::vector<std::shared_ptr<SoundReceiveStream>> streams = m_inbound.Listened(listening);
         for (size_t i = 0; i < listening.size(); ++i)
             if (streams[i])
-                frames.list.emplace_back(listening[i], streams[i]->Take(nowUs));
+                frames.list.emplace_back(listening[i], streams[i]->Take(nowUs, heardAfterUs));
     };
     n.sharing = [this] { return m_share.Sharing(); };
     n.recording = [this] { return m_recording.TakesSound(); };

@@ -24,10 +24,11 @@ uint64_t SoundReceiveStream::Put(uint32_t sequence, int64_t captureUs, std::vect
     return lost;
 }
 
-AudioJitterBuffer::Frame SoundReceiveStream::Take(int64_t nowUs)
+AudioJitterBuffer::Frame SoundReceiveStream::Take(int64_t nowUs, int64_t heardAfterUs)
 {
     std::lock_guard<std::mutex> lock(m_mu);
     m_playedUs = nowUs;
+    m_heardAfterUs = std::max<int64_t>(heardAfterUs, 0);
     ++m_counts.frames;
     return m_buffer.Get(nowUs);
 }
@@ -41,7 +42,9 @@ int64_t SoundReceiveStream::Clock(int64_t nowUs) const
     // The frame taken last plays from its take on: the clock goes on
     // through it (standing still on its start, it put the pictures shown
     // by it up to a frame behind the sound heard).
-    return at + m_clockOffsetUs + std::clamp<int64_t>(nowUs - m_playedUs, 0, AudioJitterBuffer::kFrameUs);
+    // Sound a speaker still holds is not heard yet: the pictures wait for it.
+    return at + m_clockOffsetUs + std::clamp<int64_t>(nowUs - m_playedUs, 0, AudioJitterBuffer::kFrameUs) -
+           m_heardAfterUs;
 }
 
 int SoundReceiveStream::DelayMs() const

@@ -30,11 +30,12 @@ public:
     // packets before it never came (a late one is not counted back).
     uint64_t Put(uint32_t sequence, int64_t captureUs, std::vector<uint8_t> payload, int64_t clockOffsetUs,
                  int64_t nowUs);
-    // The frame to play at `nowUs`.
-    AudioJitterBuffer::Frame Take(int64_t nowUs);
-    // The sender's capture time of the sound playing at `nowUs` (within the
-    // frame taken last, up to its end); -1 when none plays (a muted
-    // member's buffer stands still).
+    // The frame to play at `nowUs`, heard `heardAfterUs` later (a system
+    // speaker plays the sound queued ahead of it first).
+    AudioJitterBuffer::Frame Take(int64_t nowUs, int64_t heardAfterUs = 0);
+    // The sender's capture time of the sound heard at `nowUs` (within the
+    // frame taken last, up to its end, less what the speaker held ahead of
+    // it); -1 when none plays (a muted member's buffer stands still).
     int64_t Clock(int64_t nowUs) const;
     // The delay the buffer holds back now, in ms.
     int DelayMs() const;
@@ -47,6 +48,7 @@ private:
     bool m_started = false;
     uint32_t m_highest = 0; // the highest sequence number seen
     int64_t m_playedUs = -1; // when a frame was last taken
+    int64_t m_heardAfterUs = 0; // and how much later it is heard
     Counts m_counts;
 };
 

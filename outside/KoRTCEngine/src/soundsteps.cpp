@@ -119,10 +119,13 @@ bool CaptureStep::Follow(const SoundWish& wish, const SoundError& error)
 
 void CaptureStep::ReadMicrophone(bool capturing, int16_t* near)
 {
-    if (capturing)
+    m_micEndUs = -1;
+    if (capturing) {
         m_mic.Read(near, kSoundFrame);
-    else
+        m_micEndUs = m_mic.ReadEndUs();
+    } else {
         std::fill(near, near + kSoundFrame, int16_t(0));
+    }
     m_echo.AddTo(near, kSoundFrame);
 }
 

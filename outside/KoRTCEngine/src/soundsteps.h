@@ -54,6 +54,9 @@ public:
     // The mix at the wished volume to the speaker; `played` is what the room
     // hears (silence without a speaker that plays).
     void Play(const SoundWish& wish, const int32_t* mix, int16_t* played, const SoundError& error);
+    // How long what Play writes now waits before it is heard (a system
+    // speaker's queue; 0 for a file, written as it is due).
+    int64_t AheadUs() const { return m_system.IsOpen() ? m_system.AheadUs() : 0; }
 
 private:
     SoundErrorCodes m_codes;
@@ -90,6 +93,9 @@ public:
     // captured this frame (the microphone off and no computer's sound).
     bool Follow(const SoundWish& wish, const SoundError& error);
     void ReadMicrophone(bool capturing, int16_t* near);
+    // When the last sample of the microphone's frame was captured, where
+    // the device knows it (MicSource::ReadEndUs); -1 otherwise.
+    int64_t MicEndUs() const { return m_micEndUs; }
     // The computer's sound added in (before the canceller: what this end
     // plays of the members is in it too, and comes out with the echo).
     void AddComputer(int16_t* near);
@@ -102,6 +108,7 @@ private:
     ShareSound m_shareSound;
     bool m_shareSoundTried = false; // a failure is reported once per wish
     std::vector<int16_t> m_computer;
+    int64_t m_micEndUs = -1;
 };
 
 // Voxtri's echo canceller, gain control and noise suppression, set up at

@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -14,6 +15,14 @@ namespace {
 constexpr size_t kMaxQueuedBytes = kSoundRate / 5 * sizeof(int16_t); // 200 ms
 constexpr size_t kStartBytes = 3 * kSoundFrame * sizeof(int16_t);      // 60 ms
 constexpr size_t kPlayStartBytes = 5 * kSoundFrame * sizeof(int16_t);  // 100 ms
+
+constexpr size_t kFrameBytes = kSoundFrame * sizeof(int16_t);
+constexpr int kStandingFrames = 50; // a second
+
+int64_t BytesUs(size_t bytes)
+{
+    return int64_t(bytes / sizeof(int16_t)) * 1000000 / kSoundRate;
+}
 
 bool StartSdlAudio(std::string* error)
 {
@@ -111,6 +120,7 @@ bool SystemSoundDevice::Open(const std::string& name, bool capture, std::string*
         return false;
     }
     m_capture = capture;
+    m_fragmentBytes = size_t(have.samples) * sizeof(int16_t);
     // A speaker starts once it holds a few frames (Write); a microphone
     // records at once and is read once it holds a few (Read).
     m_running = false;
@@ -118,9 +128,20 @@ bool SystemSoundDevice::Open(const std::string& name, bool capture, std::string*
     return true;
 }
 
+size_t SystemSoundDevice::StandingQueue::Note(size_t bytes, size_t target)
+{
+    least = std::min(least, bytes);
+    if (++frames < kStandingFrames)
+        return 0;
+    const size_t excess = least > target ? (least - target) / kFrameBytes * kFrameBytes : 0;
+    *this = StandingQueue{};
+    return excess;
+}
+
 void SystemSoundDevice::Read(int16_t* out, size_t count)
 {
     size_t got = 0;
+    m_readEndUs = -1;
     if (m_device != 0 && m_capture) {
         // Sound older than the queue's bound is dropped: what is read is recent.
         const size_t queued = SDL_GetQueuedAudioSize(m_device);
@@ -133,8 +154,21 @@ void SystemSoundDevice::Read(int16_t* out, size_t count)
         // what happens to be there would leave gaps in the middle.
         const size_t have = SDL_GetQueuedAudioSize(m_device), want = count * sizeof(int16_t);
         m_running = have >= (m_running ? want : kStartBytes);
-        if (m_running)
+        if (m_running) {
             got = SDL_DequeueAudio(m_device, out, uint32_t(want)) / sizeof(int16_t);
+            // The queue hands out its oldest sound: what is left came after.
+            const int64_t nowUs =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+            const size_t behind = SDL_GetQueuedAudioSize(m_device);
+            m_readEndUs = nowUs - BytesUs(behind);
+            // Sound that stayed queued a whole second (a device that
+            // started in a burst) is delay, not cover for a late loop.
+            if (const size_t excess = m_standing.Note(behind, kStartBytes); excess > 0) {
+                std::vector<uint8_t> stale(excess);
+                SDL_DequeueAudio(m_device, stale.data(), uint32_t(stale.size()));
+            }
+        }
     }
     std::fill(out + got, out + count, int16_t(0));
 }
@@ -143,8 +177,19 @@ bool SystemSoundDevice::Write(const int16_t* samples, size_t count)
 {
     if (m_device == 0 || m_capture || SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED)
         return false;
-    if (SDL_GetQueuedAudioSize(m_device) > kMaxQueuedBytes)
+    // What stayed queued a whole second (a device that began playing late,
+    // as some take a second or two) would be delay for the rest of the
+    // call: frames are left out until it is gone.
+    const size_t queued = SDL_GetQueuedAudioSize(m_device);
+    if (m_running)
+        if (const size_t excess = m_standing.Note(queued, kPlayStartBytes); excess > 0)
+            m_trimBytes = excess;
+    if (queued > kMaxQueuedBytes)
         return true; // the device runs slower than the loop: this frame is left out
+    if (m_trimBytes >= kFrameBytes) {
+        m_trimBytes -= kFrameBytes;
+        return true;
+    }
     if (SDL_QueueAudio(m_device, samples, uint32_t(count * sizeof(int16_t))) != 0)
         return false;
     // The first frames wait until the queue can ride out a late loop.
@@ -155,11 +200,21 @@ bool SystemSoundDevice::Write(const int16_t* samples, size_t count)
     return true;
 }
 
+int64_t SystemSoundDevice::AheadUs() const
+{
+    // SDL's device thread takes a fragment at a time from the queue and the
+    // device plays it after the one it holds: a fragment more.
+    return m_device != 0 && !m_capture ? BytesUs(SDL_GetQueuedAudioSize(m_device) + m_fragmentBytes) : 0;
+}
+
 void SystemSoundDevice::Close()
 {
     if (m_device != 0)
         SDL_CloseAudioDevice(m_device);
     m_device = 0;
+    m_readEndUs = -1;
+    m_standing = StandingQueue{};
+    m_trimBytes = 0;
 }
 
 } // namespace kortc

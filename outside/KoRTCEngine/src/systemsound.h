@@ -42,7 +42,8 @@ private:
 // One SDL device, queue-driven (no callback): captured sound is taken out
 // 20 ms at a time, played sound is put in. Each queue is held to 200 ms: a
 // loop that falls behind loses old sound, a device that plays slower than
-// the loop loses a frame now and then, rather than adding delay.
+// the loop loses a frame now and then, rather than adding delay. Sound
+// that stays queued beyond the start's level for a whole second goes too.
 class SystemSoundDevice final {
 public:
     SystemSoundDevice() = default;
@@ -59,9 +60,30 @@ public:
     void Close();
     bool IsOpen() const { return m_device != 0; }
 
+    // Capture: when (steady clock, µs) the last sample of what Read gave
+    // last was captured: the sound still queued behind it came in since.
+    // -1 when Read gave silence. The device's own buffer is not in SDL's
+    // figures and is left out.
+    int64_t ReadEndUs() const { return m_readEndUs; }
+    // Output: how long sound written now waits before it plays (the sound
+    // queued ahead of it and the fragment SDL's thread took last); 0 for a
+    // microphone or a closed device.
+    int64_t AheadUs() const;
+
 private:
+    // The least a queue held over a second of frames; once a second, the
+    // whole frames of it over `target` (0 when none stood).
+    struct StandingQueue {
+        size_t least = SIZE_MAX;
+        int frames = 0;
+        size_t Note(size_t bytes, size_t target);
+    };
     uint32_t m_device = 0;
     bool m_capture = false, m_running = false;
+    int64_t m_readEndUs = -1;
+    StandingQueue m_standing;
+    size_t m_trimBytes = 0; // a speaker's frames still to leave out
+    size_t m_fragmentBytes = 0; // what SDL's thread moves at a time
 };
 
 } // namespace kortc

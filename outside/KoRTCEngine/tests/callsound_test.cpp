@@ -79,7 +79,7 @@ struct Neighbourhood {
             out = members;
             return inRoom.load();
         };
-        n.frames = [this](const std::vector<std::string>& listening, int64_t, kortc::SoundFrames& frames) {
+        n.frames = [this](const std::vector<std::string>& listening, int64_t, int64_t, kortc::SoundFrames& frames) {
             frames.list.clear();
             int frame;
             {

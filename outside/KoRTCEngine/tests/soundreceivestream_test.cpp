@@ -66,4 +66,30 @@ TEST(SoundReceiveStreamTest, WhatPlaysIsTheClockOnTheSendersTimeWhileItPlays)
     EXPECT_EQ(stream.Totals().frames, 20u);
 }
 
+// A system speaker plays what it holds queued first: the sound heard is
+// that much older than the frame just taken, and the pictures go by it.
+TEST(SoundReceiveStreamTest, SoundASpeakerStillHoldsIsNotTheClockYet)
+{
+    constexpr int64_t kStart = 1000000, kAhead = 80000;
+    SoundReceiveStream queued, direct;
+    int64_t now = kStart, played = -1;
+    for (uint32_t n = 0; n < 20; ++n, now += kFrame) {
+        // A speaker that holds 80 ms, then (the last frame) one that holds nothing.
+        const int64_t ahead = n < 19 ? kAhead : 0;
+        queued.Put(n, int64_t(n) * kFrame, {uint8_t(n)}, 0, now);
+        direct.Put(n, int64_t(n) * kFrame, {uint8_t(n)}, 0, now);
+        const AudioJitterBuffer::Frame f = queued.Take(now, ahead);
+        direct.Take(now);
+        if (f.kind == AudioJitterBuffer::Out::Packet)
+            played = f.captureUs;
+        if (n == 18) {
+            ASSERT_GE(played, 0) << "the buffer never played";
+            EXPECT_EQ(queued.Clock(now), played - kAhead);
+            EXPECT_EQ(queued.Clock(now + 7000), played - kAhead + 7000);
+            EXPECT_EQ(direct.Clock(now + 7000), played + 7000);
+        }
+    }
+    EXPECT_EQ(queued.Clock(now - kFrame), direct.Clock(now - kFrame)) << "nothing held ahead: the frame taken is heard";
+}
+
 } // namespace
