@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -209,6 +210,29 @@ private:
 
 // The local cloud's process and its SFU (the cloud's child), stopped and
 // continued together; never left stopped.
+// On a failure the engine's log goes into the test's output: the road's
+// lines tell which path stayed down, which the reports alone do not.
+struct LogOnFailure {
+    std::string folder;
+    ~LogOnFailure()
+    {
+        if (!::testing::Test::HasFailure())
+            return;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            std::ifstream in(entry.path());
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            const size_t from = lines.size() > 400 ? lines.size() - 400 : 0;
+            std::fprintf(stderr, "--- the engine's log %s, its last %zu lines\n", entry.path().filename().c_str(),
+                         lines.size() - from);
+            for (size_t i = from; i < lines.size(); ++i)
+                std::fprintf(stderr, "%s\n", lines[i].c_str());
+        }
+    }
+};
+
 class CloudProcess {
 public:
     CloudProcess()
@@ -289,6 +313,7 @@ void FillTheSocket(kortc::Engine& engine)
 TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
 {
     km::test::TempDir dir;
+    const LogOnFailure logOnFailure{dir.file("log")};
     const std::string table = dir.file("devices.json");
     std::ofstream(table) << R"({"cameras":[{"name":"Cam","id":"c","caps":[[1920,1080,30]]}],
                                "mics":[{"name":"M","id":"m"}],"speakers":[{"name":"S","id":"s"}]})";

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,7 +50,9 @@ km::test::SoundServer* Server()
     if (!server) {
         server = std::make_unique<km::test::SoundServer>(std::vector<std::string>{
             "module-null-sink sink_name=room sink_properties=device.description=Room",
-            "module-remap-source source_name=roommic master=room.monitor source_properties=device.description=RoomMic"});
+            "module-remap-source source_name=roommic master=room.monitor source_properties=device.description=RoomMic",
+            "module-null-sink sink_name=talk sink_properties=device.description=Talk",
+            "module-remap-source source_name=talkmic master=talk.monitor source_properties=device.description=TalkMic"});
         setenv("PULSE_SERVER", server->address().c_str(), 1);
         setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
     }
@@ -138,27 +141,51 @@ TEST_F(SystemSoundTimes, AClickIsCapturedWhenTheSpeakerSaidItWouldBeHeard)
     EXPECT_LE(mostAhead, 140000);
 }
 
-// The call's sound loop over the same devices: a member's click, taken
-// for the speaker, comes back through the microphone, is processed and
-// sent; the time it is sent with is the time the loop was told it would be
-// heard, less the server's own buffers.
-TEST_F(SystemSoundTimes, TheCallsSoundSendsAClickWithTheTimeItWasHeard)
+// The call's sound loop over such devices: the test talks into a sink
+// whose monitor is the loop's microphone, at times it knows from its own
+// write (the test above holds them to within the server's buffers); the
+// loop processes the sound and sends it. The time it is sent with is the
+// time it was to be heard. The loop's own speaker plays the member's
+// (silent) sound: the loop is told what it holds ahead.
+TEST_F(SystemSoundTimes, TheCallsSoundSendsATonesTimeAndKnowsItsSpeakersQueue)
 {
-    // The processing lets the first tones through only faintly, if at all:
-    // twelve are played.
     constexpr int kFrames = 420, kEvery = 30, kFirst = 60;
     // The member's sound, coded as it would come.
     kortc::AudioEncoder encoder;
     ASSERT_TRUE(encoder.Open());
+    std::vector<int16_t> quiet(kortc::kSoundFrame, 0);
     // A frame of a 1 kHz tone: a click alone is taken for noise by the
     // processing (its switches off, it still is not a plain wire).
-    std::vector<int16_t> quiet(kortc::kSoundFrame, 0), click(kortc::kSoundFrame, 0);
-    for (size_t i = 0; i < click.size(); ++i)
-        click[i] = int16_t(12000 * std::sin(2 * M_PI * 1000.0 * double(i) / kortc::kSoundRate));
+    std::vector<int16_t> tone(kortc::kSoundFrame, 0);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(12000 * std::sin(2 * M_PI * 1000.0 * double(i) / kortc::kSoundRate));
+
+    // The talker, a frame every 20 ms as long as the loop runs.
+    std::atomic<bool> talking{true};
+    std::vector<int64_t> tonesHeard;
+    std::string talkError;
+    std::thread talker([&] {
+        kortc::SystemSoundDevice talk;
+        if (!talk.Open("Talk", false, &talkError))
+            return;
+        bool due = false;
+        auto next = Clock::now();
+        for (int k = 0; talking.load(); ++k) {
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+            due = due || (k >= kFirst && (k - kFirst) % kEvery == 0);
+            const int64_t writeUs = NowUs(), aheadUs = talk.AheadUs();
+            talk.Write(due ? tone.data() : quiet.data(), tone.size());
+            if (due && talk.AheadUs() > aheadUs) {
+                tonesHeard.push_back(writeUs + aheadUs);
+                due = false;
+            }
+        }
+    });
 
     std::mutex mu;
     int frame = 0;
-    std::vector<int64_t> clicksHeard, aheads;
+    std::vector<int64_t> aheads;
     std::vector<std::pair<std::vector<uint8_t>, int64_t>> sent;
     kortc::CallSound::Neighbours n;
     n.wait = [&](kortc::CallSound::Clock::time_point until) {
@@ -168,31 +195,28 @@ TEST_F(SystemSoundTimes, TheCallsSoundSendsAClickWithTheTimeItWasHeard)
     };
     n.devices = [](kortc::SoundWish& wish) {
         wish.haveMic = wish.haveSpeaker = true;
-        wish.mic.id = wish.mic.name = "RoomMic";
+        wish.mic.id = wish.mic.name = "TalkMic";
         wish.speaker.id = wish.speaker.name = "Room";
         wish.mic.system = wish.speaker.system = true;
-        wish.micIds = {"RoomMic"};
+        wish.micIds = {"TalkMic"};
         wish.speakerIds = {"Room"};
         wish.micLevel = 100;
-        // The click is the far end's sound: the canceller would take it.
+        // A steady tone is what noise suppression takes out.
         wish.aec = wish.agc = wish.ns = wish.aiNs = false;
     };
     n.listening = [](std::vector<std::string>& out) {
         out = {"ann"};
         return true;
     };
-    n.frames = [&](const std::vector<std::string>&, int64_t nowUs, int64_t heardAfterUs, kortc::SoundFrames& frames) {
+    n.frames = [&](const std::vector<std::string>&, int64_t, int64_t heardAfterUs, kortc::SoundFrames& frames) {
         std::lock_guard<std::mutex> lock(mu);
-        const bool clicks = frame >= kFirst && (frame - kFirst) % kEvery == 0;
         kortc::AudioJitterBuffer::Frame f;
         f.kind = kortc::AudioJitterBuffer::Out::Packet;
         std::vector<uint8_t> packet;
-        if (encoder.Encode(clicks ? click.data() : quiet.data(), packet))
+        if (encoder.Encode(quiet.data(), packet))
             f.payload = packet;
         frames.list.clear();
         frames.list.emplace_back("ann", f);
-        if (clicks)
-            clicksHeard.push_back(nowUs + heardAfterUs);
         aheads.push_back(heardAfterUs);
         ++frame;
     };
@@ -222,12 +246,16 @@ TEST_F(SystemSoundTimes, TheCallsSoundSendsAClickWithTheTimeItWasHeard)
         sound.Run();
     }
 
+    talking = false;
+    talker.join();
+    ASSERT_TRUE(talkError.empty()) << talkError;
+
     std::lock_guard<std::mutex> lock(mu);
     EXPECT_TRUE(errors.empty()) << "the devices opened";
-    // The clicks in what was sent, each with the time its packet gave it.
+    // The tones in what was sent, each with the time its packet gave it.
     kortc::AudioDecoder decoder;
     ASSERT_TRUE(decoder.Open());
-    std::vector<int64_t> clicksSent;
+    std::vector<int64_t> tonesSent;
     int64_t quietUntil = 0;
     std::vector<int16_t> pcm;
     for (const auto& [packet, at] : sent) {
@@ -236,30 +264,30 @@ TEST_F(SystemSoundTimes, TheCallsSoundSendsAClickWithTheTimeItWasHeard)
             const int64_t t = at + int64_t(i) * 1000000 / kortc::kSoundRate;
             if (t < quietUntil || std::abs(int(pcm[i])) < 1000)
                 continue;
-            clicksSent.push_back(t);
+            tonesSent.push_back(t);
             quietUntil = t + 250000;
         }
     }
-    // Clicks the speaker left out (its queue cut back after a late start)
-    // never come: each one sent is matched with the nearest one heard.
-    ASSERT_GE(clicksSent.size(), 4u) << "the clicks came through the loop";
+    // Each tone sent is matched with the nearest one written.
+    ASSERT_GE(tonesHeard.size(), 8u);
+    ASSERT_GE(tonesSent.size(), tonesHeard.size() / 2) << "the tones came through the loop";
     std::vector<int64_t> apart;
-    for (int64_t t : clicksSent) {
+    for (int64_t t : tonesSent) {
         int64_t best = INT64_MAX;
-        for (int64_t h : clicksHeard)
+        for (int64_t h : tonesHeard)
             if (std::llabs(t - h) < std::llabs(best))
                 best = t - h;
         apart.push_back(best);
     }
     const int64_t gap = Median(apart), ahead = Median(aheads);
-    std::printf("a click sent with a time %.1f ms after it was to be heard (%zu clicks); the speaker held %.1f ms "
-                "ahead of each frame\n",
-                gap / 1000.0, clicksSent.size(), ahead / 1000.0);
-    // The speaker's queue is in the heard time (without it the sent time
-    // was 100 ms or more after it), the microphone's in the sent one.
-    EXPECT_GE(ahead, 100000);
+    std::printf("a tone sent with a time %.1f ms after it was to be heard (%zu of %zu tones); the loop's speaker held "
+                "%.1f ms ahead of each frame\n",
+                gap / 1000.0, tonesSent.size(), tonesHeard.size(), ahead / 1000.0);
+    // The microphone's queue is out of the sent time (with it the sent time
+    // lay 40-60 ms later), and the speaker's queue is told to the loop.
     EXPECT_GE(gap, -15000);
-    EXPECT_LE(gap, 60000);
+    EXPECT_LE(gap, 45000);
+    EXPECT_GE(ahead, 100000);
 }
 
 } // namespace
