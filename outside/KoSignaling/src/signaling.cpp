@@ -14,6 +14,8 @@
 
 #include <Poco/URI.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -28,6 +30,8 @@ using localcloud::CallbackGate;
 using localcloud::WsConnection;
 
 constexpr int kConnectTimeoutMs = 5000;
+// How long a connect waits for the close this end asked for to be told.
+constexpr int kCloseWaitMs = 3000;
 
 enum ConnState { kClosed = 0, kConnecting = 1, kOpen = 2 };
 
@@ -118,7 +122,14 @@ public:
     {
         wsocket_url_param address{};
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            // A socket whose close this end asked for is on its way out (its
+            // close handshake): a meeting started right after a leave waits
+            // for that close to be told, rather than being refused as busy.
+            // Its own close report may connect at once.
+            m_closedCv.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs), [this] {
+                return m_destroyed || !m_signalClosing || m_closeTeller == std::this_thread::get_id();
+            });
             if (m_destroyed)
                 return KOSIGNALING_ERR_NOT_INITIALISED;
             if (!m_haveAddress)
@@ -141,6 +152,7 @@ public:
         }
         if (m_signalState != kOpen || !m_signal)
             return KOSIGNALING_ERR_NOT_CONNECTED;
+        m_signalClosing = true;
         m_signal->close();
         return KOSIGNALING_OK;
     }
@@ -214,6 +226,7 @@ public:
             m_cancelSignal = true;
             m_cancelChannel = true;
         }
+        m_closedCv.notify_all();
         m_gate.close();
         std::unique_ptr<WsConnection> signal;
         std::unique_ptr<WsConnection> channel;
@@ -313,6 +326,8 @@ private:
             cancelled = channel ? m_cancelChannel : m_signalState == kConnecting && m_cancelSignal;
             if (opened) {
                 (channel ? m_channelState : m_signalState) = kOpen;
+                if (!channel)
+                    m_signalClosing = false; // the old socket is retired below
                 retired = std::move(channel ? m_channel : m_signal);
                 (channel ? m_channel : m_signal) = std::move(connection);
             } else {
@@ -366,6 +381,8 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             (channel ? m_channelState : m_signalState) = kClosed;
+            if (!channel)
+                m_closeTeller = std::this_thread::get_id();
         }
         log(std::string(channel ? "channel" : "signal") + (requested ? " closed" : " lost"));
         deliver([&](IKoSignalingCallback* cb) {
@@ -374,6 +391,14 @@ private:
             else
                 cb->OnDisconnected(requested);
         });
+        if (channel)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_signalClosing = false;
+            m_closeTeller = std::thread::id();
+        }
+        m_closedCv.notify_all();
     }
 
     void onMessage(bool, const std::string& payload)
@@ -404,6 +429,11 @@ private:
     bool m_haveAddress = false;
     int m_signalState = kClosed;
     int m_channelState = kClosed;
+    // A close of the signal socket this end asked for, not yet told; the
+    // thread telling it, and the connects waiting for it.
+    bool m_signalClosing = false;
+    std::thread::id m_closeTeller;
+    std::condition_variable m_closedCv;
     bool m_cancelSignal = false;
     bool m_cancelChannel = false;
     std::unique_ptr<WsConnection> m_signal;

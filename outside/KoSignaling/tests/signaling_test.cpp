@@ -438,6 +438,36 @@ TEST_F(SignalingTest, RefusedConnectsAndArguments)
     ASSERT_TRUE(m_rec.waitFor("connected"));
 }
 
+// A meeting started right after a leave: the new connect waits for the
+// close this end asked for to be told (its close handshake may still run),
+// rather than being refused as busy, and the two come in that order.
+TEST_F(SignalingTest, AConnectRightAfterADisconnectWaitsForTheClose)
+{
+    const auto a = address();
+    ASSERT_EQ(m_signaling->SetServerAddress(&a), 0);
+    ASSERT_EQ(m_signaling->SetCallback(&m_rec), 0);
+    ASSERT_EQ(m_signaling->Connect(), 0);
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(m_rec.waitFor("connected", nullptr, round));
+        ASSERT_EQ(m_signaling->Disconnect(), 0);
+        ASSERT_EQ(m_signaling->Connect(), 0) << "refused while the old socket closed";
+        ASSERT_TRUE(m_rec.waitFor("disconnected", nullptr, round));
+    }
+    ASSERT_TRUE(m_rec.waitFor("connected", nullptr, 6));
+    // Each close was told before the next socket opened.
+    std::vector<std::string> order;
+    for (const Event& e : m_rec.events())
+        if (e.name == "connected" || e.name == "disconnected")
+            order.push_back(e.name + (e.name == "disconnected" ? e.code : ""));
+    const std::vector<std::string> expected{"connected", "disconnected1", "connected", "disconnected1", "connected",
+                                            "disconnected1", "connected", "disconnected1", "connected",
+                                            "disconnected1", "connected"};
+    EXPECT_EQ(order, expected);
+    // A second connect while one is open is still refused at once.
+    EXPECT_EQ(m_signaling->Connect(), KOSIGNALING_ERR_BUSY);
+}
+
 TEST_F(SignalingTest, ServerCloseAndLossAreToldApart)
 {
     connectAndJoin();
