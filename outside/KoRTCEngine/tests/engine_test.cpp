@@ -1555,8 +1555,12 @@ public:
                 e.keyFrame = f.keyFrame;
                 std::vector<kortc::I420Picture> out;
                 if (m_decoders[at]->Decode(e, out))
-                    for (auto& p : out)
+                    for (auto& p : out) {
                         m_pictures[at].push_back(std::move(p));
+                        m_arrivedUs[at].push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                      now.time_since_epoch())
+                                                      .count());
+                    }
             }
             if (!ask.empty())
                 m_conn.send(ask);
@@ -1614,6 +1618,16 @@ public:
         std::lock_guard<std::mutex> lock(m_mu);
         return m_pictures[small ? 1 : 0];
     }
+    // The pictures decoded after the first `from`, each with the time it was shown.
+    std::vector<std::pair<int64_t, kortc::I420Picture>> PicturesSince(bool small, size_t from)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        std::vector<std::pair<int64_t, kortc::I420Picture>> out;
+        const int at = small ? 1 : 0;
+        for (size_t i = from; i < m_pictures[at].size(); ++i)
+            out.emplace_back(m_arrivedUs[at][i], m_pictures[at][i]);
+        return out;
+    }
     uint64_t Count(uint8_t kind)
     {
         std::lock_guard<std::mutex> lock(m_mu);
@@ -1658,6 +1672,7 @@ private:
     bool m_keyed[2] = {true, true}; // no loss since the last key frame
     std::chrono::steady_clock::time_point m_askedAt[2];
     std::vector<kortc::I420Picture> m_pictures[2];
+    std::vector<int64_t> m_arrivedUs[2]; // steady clock, one per picture
     bool m_started = false;
     bool m_open = false;
     std::unique_ptr<kortc::road::JanusRoad> m_road;
@@ -1989,23 +2004,61 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
         ASSERT_TRUE(engine.StartPublishVideoStream());
         // A second of pictures reached the member that asked for the big one.
         ASSERT_TRUE(km::test::waitUntil([&] { return wantsBig.Count(kBig) >= 25; }, std::chrono::seconds(20)));
-        const std::vector<kortc::I420Picture> big = wantsBig.Pictures(false);
-        ASSERT_FALSE(big.empty());
-        const int bigWidth = big.back().width;
-        // Small pictures are told by their size: the first picture after the
-        // SFU switched the line can still be the big stream's, in flight.
+        // A small picture is told by the same picture on the big line: both
+        // streams follow the link's step, so a width taken once says nothing
+        // of a later one, and the first pictures after the SFU switched the
+        // line can still be the big stream's, in flight.
+        struct Seen {
+            uint32_t frame;
+            int width;
+            int64_t atUs;
+        };
+        // What the member asking for the small stream is shown, on the small
+        // line or on the big one it is given while no small stream comes.
+        std::vector<Seen> onBig, onSmall, onSmallsBig;
+        std::string widths;
+        const auto take = [](RoadMember& m, bool small, std::vector<Seen>& into) {
+            for (const auto& [at, p] : m.PicturesSince(small, into.size())) {
+                const Identified id = Identify("sender", p, 1280, 720);
+                into.push_back({id.psnr >= 25.0 ? id.frame : 64u, p.width, at});
+            }
+        };
         const auto smallCame = [&] {
-            for (const kortc::I420Picture& p : wantsSmall.Pictures(true))
-                if (p.width < bigWidth)
-                    return true;
+            take(wantsBig, false, onBig);
+            take(wantsSmall, true, onSmall);
+            take(wantsSmall, false, onSmallsBig);
+            widths.clear();
+            std::vector<Seen> shown = onSmall;
+            shown.insert(shown.end(), onSmallsBig.begin(), onSmallsBig.end());
+            for (const Seen& s : shown)
+                for (const Seen& b : onBig)
+                    if (s.frame < 64 && s.frame == b.frame && std::abs(s.atUs - b.atUs) < 500000) {
+                        widths += " " + std::to_string(s.width) + "/" + std::to_string(b.width);
+                        if (s.width < b.width)
+                            return true;
+                    }
             return false;
+        };
+        const auto paced = [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return smallCame();
         };
         const bool dual = c.layers < 0 || c.layers >= 2;
         if (dual) {
-            EXPECT_TRUE(km::test::waitUntil(smallCame, std::chrono::seconds(10)));
+            EXPECT_TRUE(km::test::waitUntil(paced, std::chrono::seconds(10)))
+                << "small line / big line widths of the same pictures:" << widths << "; the small member's road:\n"
+                << wantsSmall.Log();
             EXPECT_GT(wantsSmall.Count(kSmall), 0u);
         } else {
-            EXPECT_FALSE(smallCame()) << wantsSmall.Count(kSmall) << " frames on the small line";
+            // The member that asked for the small stream is given the big one.
+            ASSERT_TRUE(km::test::waitUntil(
+                [&] {
+                    paced();
+                    return onSmall.size() + onSmallsBig.size() >= 10 && !widths.empty();
+                },
+                std::chrono::seconds(20)))
+                << onSmall.size() + onSmallsBig.size() << " pictures shown to the member asking for the small stream";
+            EXPECT_FALSE(smallCame()) << "small line / big line widths of the same pictures:" << widths;
         }
         engine.ExitRoom(0);
         engine.Shutdown();
