@@ -706,6 +706,7 @@ struct PeerLink::Impl {
     static void onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer data);
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* jb, guint session, guint ssrc, gpointer data);
     void pairRepairStreams(Gen* g);
+    static GstPadProbeReturn onWireOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onRtcpOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onDepayIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data);

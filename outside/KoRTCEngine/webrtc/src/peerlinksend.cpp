@@ -1,5 +1,7 @@
 #include "peerlinkimpl.h"
 
+#include "KoRTCWebRtc/dtlsflight.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -328,6 +330,13 @@ void PeerLink::Impl::onDeepElementAdded(GstBin*, GstBin*, GstElement* element, g
     if (!inside)
         return;
     GstElementFactory* f = gst_element_get_factory(element);
+    if (f && std::strcmp(GST_OBJECT_NAME(f), "nicesink") == 0) {
+        if (GstPad* wire = gst_element_get_static_pad(element, "sink")) {
+            gst_pad_add_probe(wire, GST_PAD_PROBE_TYPE_BUFFER, onWireOut, nullptr, nullptr);
+            gst_object_unref(wire);
+        }
+        return;
+    }
     if (f && std::strcmp(GST_OBJECT_NAME(f), "rtpsession") == 0 && g->owner->config.role == Role::Answerer) {
         // Feedback goes early at most once per report interval, which the
         // session takes from its share of the bandwidth, estimated from what
@@ -459,6 +468,27 @@ void PeerLink::Impl::sendKeyFrameRequestWhere(const std::function<bool(const Rec
         gst_element_send_event(d, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, 0));
         gst_object_unref(d);
     }
+}
+
+// A handshake datagram goes on the wire twice (dtlsflight.h): the copy is
+// handed to the sink before the datagram itself, on the same thread.
+GstPadProbeReturn PeerLink::Impl::onWireOut(GstPad* pad, GstPadProbeInfo* info, gpointer)
+{
+    static thread_local bool copying = false;
+    GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (copying || !buf)
+        return GST_PAD_PROBE_OK;
+    GstMapInfo map;
+    if (!gst_buffer_map(buf, &map, GST_MAP_READ))
+        return GST_PAD_PROBE_OK;
+    const bool twice = SentTwice(map.data, map.size);
+    gst_buffer_unmap(buf, &map);
+    if (twice) {
+        copying = true;
+        gst_pad_chain(pad, gst_buffer_copy(buf));
+        copying = false;
+    }
+    return GST_PAD_PROBE_OK;
 }
 
 // ---- feedback and statistics --------------------------------------------------

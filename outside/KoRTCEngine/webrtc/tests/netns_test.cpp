@@ -532,6 +532,49 @@ TEST_F(WireTest, NoEndSendsDiscoveryToTheLocalNetwork)
     }
 }
 
+// Each end sends every datagram of its handshake twice (a flight lost
+// waits out a second's retransmission timer): each namespace counts the
+// handshake datagrams it sends by the record sequence they start with
+// (epoch 0, the records before the cipher change). Every number is sent
+// twice or not at all; a retransmission goes under a new number, twice too.
+TEST_F(WireTest, EachHandshakeDatagramGoesTwice)
+{
+    auto nft = [this](char host) { return "ip netns exec " + m_lab->ns(host) + " nft "; };
+    constexpr int kNumbers = 8;
+    bool counting = true;
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 12, {}, [&] {
+        for (char host : {'a', 'b'}) {
+            std::string rules = "add table ip kwdtls; add chain ip kwdtls out { type filter hook output priority 0; }; ";
+            // UDP payload: record type (byte 0), then epoch and sequence (bytes 3-10).
+            for (int n = 0; n < kNumbers; ++n)
+                rules += "add rule ip kwdtls out meta l4proto udp @th,64,8 0x16 @th,88,64 " + std::to_string(n) + " counter; ";
+            counting = counting && Shell(nft(host) + "'" + rules + "'") == 0;
+        }
+    }));
+    ASSERT_TRUE(counting) << "nft could not count in the namespaces";
+    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; })) << "no pictures to show the handshake was done";
+    for (char host : {'a', 'b'}) {
+        SCOPED_TRACE(std::string(1, host));
+        FILE* out = ::popen((nft(host) + "list table ip kwdtls 2>&1").c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string listing;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, out))
+            listing += buffer;
+        ::pclose(out);
+        int rules = 0, sent = 0;
+        for (size_t at = listing.find("counter packets "); at != std::string::npos;
+             at = listing.find("counter packets ", at + 1)) {
+            const int packets = std::atoi(listing.c_str() + at + 16);
+            ++rules;
+            sent += packets;
+            EXPECT_TRUE(packets == 0 || packets == 2) << packets << " handshake datagrams under one number:\n" << listing;
+        }
+        EXPECT_EQ(rules, kNumbers) << listing;
+        EXPECT_GE(sent, 2) << "no handshake datagram counted:\n" << listing;
+    }
+}
+
 // The media path goes dark both ways (UDP and TCP), then comes back: both
 // ends tell of it, and pictures come back within seconds of the link, however
 // long it was gone. (New connections once went 2, 4 and 8 s apart, so after
