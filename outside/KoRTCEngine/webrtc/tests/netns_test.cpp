@@ -49,6 +49,28 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
+// An nft table's listing as a command prints it, and the packets of each of
+// its counters in order.
+struct Counted {
+    std::string listing;
+    std::vector<int> packets;
+};
+Counted CountersOf(const std::string& command)
+{
+    Counted c;
+    FILE* out = ::popen((command + " 2>&1").c_str(), "r");
+    if (!out)
+        return c;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out))
+        c.listing += buffer;
+    ::pclose(out);
+    for (size_t at = c.listing.find("counter packets "); at != std::string::npos;
+         at = c.listing.find("counter packets ", at + 1))
+        c.packets.push_back(std::atoi(c.listing.c_str() + at + 16));
+    return c;
+}
+
 
 // What one end reported, with the test's time of each line.
 struct Report {
@@ -515,20 +537,10 @@ TEST_F(WireTest, NoEndSendsDiscoveryToTheLocalNetwork)
     // Discovery starts with gathering; give it the seconds it takes to repeat.
     ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 60; })) << "no pictures to show the link ran";
     for (char host : {'a', 'b'}) {
-        FILE* out = ::popen((count(host) + "list table ip kwdiscovery 2>&1").c_str(), "r");
-        ASSERT_NE(out, nullptr);
-        std::string listing;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, out))
-            listing += buffer;
-        ::pclose(out);
-        size_t rules = 0;
-        for (size_t at = listing.find("counter packets "); at != std::string::npos;
-             at = listing.find("counter packets ", at + 1)) {
-            ++rules;
-            EXPECT_EQ(std::atoi(listing.c_str() + at + 16), 0) << host << " sent discovery packets:\n" << listing;
-        }
-        EXPECT_EQ(rules, 2u) << listing;
+        const Counted c = CountersOf(count(host) + "list table ip kwdiscovery");
+        for (int packets : c.packets)
+            EXPECT_EQ(packets, 0) << host << " sent discovery packets:\n" << c.listing;
+        EXPECT_EQ(c.packets.size(), 2u) << c.listing;
     }
 }
 
@@ -555,23 +567,14 @@ TEST_F(WireTest, EachHandshakeDatagramGoesTwice)
     ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; })) << "no pictures to show the handshake was done";
     for (char host : {'a', 'b'}) {
         SCOPED_TRACE(std::string(1, host));
-        FILE* out = ::popen((nft(host) + "list table ip kwdtls 2>&1").c_str(), "r");
-        ASSERT_NE(out, nullptr);
-        std::string listing;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, out))
-            listing += buffer;
-        ::pclose(out);
-        int rules = 0, sent = 0;
-        for (size_t at = listing.find("counter packets "); at != std::string::npos;
-             at = listing.find("counter packets ", at + 1)) {
-            const int packets = std::atoi(listing.c_str() + at + 16);
-            ++rules;
+        const Counted c = CountersOf(nft(host) + "list table ip kwdtls");
+        int sent = 0;
+        for (int packets : c.packets) {
             sent += packets;
-            EXPECT_TRUE(packets == 0 || packets == 2) << packets << " handshake datagrams under one number:\n" << listing;
+            EXPECT_TRUE(packets == 0 || packets == 2) << packets << " handshake datagrams under one number:\n" << c.listing;
         }
-        EXPECT_EQ(rules, kNumbers) << listing;
-        EXPECT_GE(sent, 2) << "no handshake datagram counted:\n" << listing;
+        EXPECT_EQ(c.packets.size(), size_t(kNumbers)) << c.listing;
+        EXPECT_GE(sent, 2) << "no handshake datagram counted:\n" << c.listing;
     }
 }
 
