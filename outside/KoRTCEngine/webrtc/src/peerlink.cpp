@@ -3,6 +3,7 @@
 #include "vp8layers.h"
 #include "vp8meta.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace kortc::webrtc {
@@ -452,9 +453,20 @@ void PeerLink::Impl::tick()
     const LinkState st = getState();
     if (st == LinkState::Closed || st == LinkState::New || !g)
         return;
-    // Media of this connection, and since the path was last found lost.
-    const bool fresh = activityGen.load() == g->id && lastActivityUs.load() >= std::max(g->startUs, reconnectingSinceUs);
     const int ice = g->iceState.load();
+    const int64_t stallUs = int64_t(config.stallMs) * 1000;
+    // A sender that has sent nothing for a stall hears nothing back (the
+    // far end reports on what it receives): its connection is up once the
+    // handshake is done on a checked path, and the far end's silence counts
+    // from when it sends again. A listener whose first connection failed
+    // otherwise made a new one every 2 s for the rest of the call.
+    const bool quiet = config.role == Role::Offerer && now - lastPushUs.load() > stallUs;
+    const bool handshaken = g->connectedAtUs.load() >= 0
+        && g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED)
+        && (ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED) || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED));
+    // Media of this connection, and since the path was last found lost.
+    const bool fresh = (activityGen.load() == g->id && lastActivityUs.load() >= std::max(g->startUs, reconnectingSinceUs))
+        || (quiet && handshaken);
     const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
         || (st == LinkState::Connected
             && (ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED)
@@ -506,7 +518,8 @@ void PeerLink::Impl::tick()
         return;
     }
     // Connected: the far end gone quiet, or the connection failed.
-    if (failed || now - std::max(lastActivityUs.load(), lastReportUs.load()) > int64_t(config.stallMs) * 1000)
+    const int64_t heardUs = std::max({lastActivityUs.load(), lastReportUs.load(), sendingSinceUs.load()});
+    if (failed || (!quiet && now - heardUs > stallUs))
         connectionLost(now, failed ? "connection failed" : "nothing from the far end for " + std::to_string(config.stallMs) + " ms");
 }
 
@@ -772,8 +785,12 @@ bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool
 {
     if (!data || !size)
         return false;
+    const int64_t pushedUs = NowUs();
     if (IsVideo(kind))
-        m->lastVideoPushUs.store(NowUs());
+        m->lastVideoPushUs.store(pushedUs);
+    if (pushedUs - m->lastPushUs.load() > int64_t(m->config.stallMs) * 1000)
+        m->sendingSinceUs.store(pushedUs); // sending again after a quiet stall
+    m->lastPushUs.store(pushedUs);
     GstElement* src = nullptr;
     GstClockTime pts = GST_CLOCK_TIME_NONE;
     {

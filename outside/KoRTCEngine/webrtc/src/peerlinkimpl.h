@@ -567,6 +567,8 @@ struct PeerLink::Impl {
     // When the caller last handed a picture to send: without pictures no
     // transport feedback comes back for them.
     std::atomic<int64_t> lastVideoPushUs{0};
+    std::atomic<int64_t> lastPushUs{0};     // any frame handed over (NowUs)
+    std::atomic<int64_t> sendingSinceUs{0}; // the first frame after a quiet stall
     std::atomic<int64_t> lastReportUs{0};
 
     // Key frames: asked of us (send side) and by us (receive side).

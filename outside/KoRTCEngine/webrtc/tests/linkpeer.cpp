@@ -87,7 +87,7 @@ int64_t NowUs()
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kortc_linkpeer offer|answer [seconds]\n");
+        std::fprintf(stderr, "usage: kortc_linkpeer offer|answer [seconds [WxH@fps [smooth|clarity [quiet]]]]\n");
         return 2;
     }
     const bool publisher = std::string(argv[1]) == "offer";
@@ -99,6 +99,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string preference = argc > 4 ? argv[4] : "";
+    // "quiet": a publisher that sends nothing (a listener, its microphone off).
+    const bool quiet = argc > 5 && std::string(argv[5]) == "quiet";
 
     test::VideoSource video;
     test::ToneSource tone;
@@ -225,7 +227,7 @@ int main(int argc, char** argv)
     uint64_t pushed = 0, pushedAtStats = 0; // pictures handed to the link
     while (running && NowUs() - start < int64_t(seconds) * 1000000) {
         const int64_t now = NowUs();
-        if (publisher && now >= nextVideo) {
+        if (publisher && !quiet && now >= nextVideo) {
             // The encoder follows the target at once: a new bitrate from the
             // next picture on; a new size or rate (a key frame) at most once a second.
             if (reconfigure) {
@@ -252,7 +254,7 @@ int main(int argc, char** argv)
             if (nextVideo < now - 200000)
                 nextVideo = now;
         }
-        if (publisher && now >= nextAudio) {
+        if (publisher && !quiet && now >= nextAudio) {
             if (tone.Next(packet))
                 link->PushFrame(StreamKind::Audio, packet.data(), packet.size(), false, now);
             nextAudio += 20000;
