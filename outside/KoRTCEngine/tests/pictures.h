@@ -85,11 +85,12 @@ struct Identified {
     uint32_t frame = 0;
     double psnr = 0;
 };
-inline Identified Identify(const std::string& user, const kortc::I420Picture& got, int width, int height)
+// The grid's nearest candidate alone (64: not a picture), cheap enough for
+// every picture a stream shows.
+inline uint32_t PatternNumber(const std::string& user, const kortc::I420Picture& got, int width, int height)
 {
-    Identified best;
     if (got.width <= 0 || got.height <= 0 || got.data.size() != kortc::I420Picture::Size(got.width, got.height))
-        return best;
+        return 64;
     const uint32_t key = kortc::PatternKey(user, 0);
     std::array<uint64_t, 64> distance{};
     for (int gy = 3; gy < got.height; gy += 16) {
@@ -102,7 +103,14 @@ inline Identified Identify(const std::string& user, const kortc::I420Picture& go
             }
         }
     }
-    const uint32_t nearest = uint32_t(std::min_element(distance.begin(), distance.end()) - distance.begin());
+    return uint32_t(std::min_element(distance.begin(), distance.end()) - distance.begin());
+}
+inline Identified Identify(const std::string& user, const kortc::I420Picture& got, int width, int height)
+{
+    Identified best;
+    const uint32_t nearest = PatternNumber(user, got, width, height);
+    if (nearest >= 64)
+        return best;
     std::vector<char> drawn;
     for (uint32_t f = nearest + 64 - 3; f <= nearest + 64 + 3; ++f) {
         kortc::DrawPattern(user, 0, f % 64, width, height, drawn);

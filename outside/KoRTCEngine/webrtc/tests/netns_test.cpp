@@ -243,6 +243,8 @@ protected:
         }
         m_a.reader = std::thread([this] { relay(m_a, m_b); });
         m_b.reader = std::thread([this] { relay(m_b, m_a); });
+        if (!m_awaitMedia)
+            return;
         ASSERT_TRUE(waitUntil(m_b, 30s, [&] { return m_b.sawEvent("connected"); })) << "the subscriber never got media";
         ASSERT_TRUE(waitUntil(m_a, 10s, [&] { return m_a.sawEvent("connected"); })) << "the publisher never got feedback";
     }
@@ -311,6 +313,7 @@ protected:
 
     std::unique_ptr<km::test::NetLab> m_lab; // made for each test's wire
     Peer m_a, m_b;
+    bool m_awaitMedia = true; // start() returns once media flow both ways
     std::string m_peerProgram;
     std::string m_errorFolder = ::testing::TempDir();
 };
@@ -556,7 +559,10 @@ TEST_F(WireTest, EachHandshakeDatagramGoesTwice)
     bool counting = true;
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 12, {}, [&] {
         for (char host : {'a', 'b'}) {
-            std::string rules = "add table ip kwdtls; add chain ip kwdtls out { type filter hook output priority 0; }; ";
+            // ICE over TCP is shut (a loaded machine's ends once paired over
+            // it): each datagram is then one UDP packet the rules read.
+            std::string rules = "add table ip kwdtls; add chain ip kwdtls out { type filter hook output priority 0; }; "
+                                "add rule ip kwdtls out meta l4proto tcp drop; ";
             // UDP payload: record type (byte 0), then epoch and sequence (bytes 3-10).
             for (int n = 0; n < kNumbers; ++n)
                 rules += "add rule ip kwdtls out meta l4proto udp @th,64,8 0x16 @th,88,64 " + std::to_string(n) + " counter; ";
@@ -576,6 +582,33 @@ TEST_F(WireTest, EachHandshakeDatagramGoesTwice)
         EXPECT_EQ(c.packets.size(), size_t(kNumbers)) << c.listing;
         EXPECT_GE(sent, 2) << "no handshake datagram counted:\n" << c.listing;
     }
+}
+
+// A publisher that sends nothing (a listener with its microphone off) hears
+// nothing back: its first connection, made while the wire was dark, fails;
+// once the wire is back the next one is up and stays up. (It was never
+// counted up, as no media came back, so a new connection followed every
+// 2 s and the room said it was reconnecting for the whole call.)
+TEST_F(WireTest, APublisherSendingNothingIsUpOnceItsHandshakeIsDone)
+{
+    m_awaitMedia = false;
+    bool dark = false;
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 40, {"640x360@25", "", "quiet"}, [&] { dark = dropBoth(100); }));
+    ASSERT_TRUE(dark);
+    ASSERT_TRUE(waitUntil(m_a, 20s, [&] { return m_a.sawEvent("reconnecting"); })) << "the first connection never failed";
+    ASSERT_TRUE(dropBoth(0));
+    const auto light = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil(m_a, 15s, [&] { return m_a.sawEvent("recovered", light); })) << "the publisher never came up";
+    const auto up = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(8s);
+    std::lock_guard<std::mutex> lock(m_a.mutex);
+    int offers = 0, reconnecting = 0;
+    for (const auto& [t, e] : m_a.events) {
+        offers += e == "offer" && t > up;
+        reconnecting += e == "reconnecting" && t > up;
+    }
+    EXPECT_EQ(offers, 0) << "new connections after it was up";
+    EXPECT_EQ(reconnecting, 0);
 }
 
 // The media path goes dark both ways (UDP and TCP), then comes back: both
