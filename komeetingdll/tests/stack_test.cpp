@@ -444,12 +444,17 @@ TEST_F(StackTest, AReturnAfterRemovalIsMutedWhileTheMuteAllHolds)
     std::string number, gid;
     ASSERT_NO_FATAL_FAILURE(HostWithGuest(a, b, number, gid));
     EXPECT_EQ(b.state("entermode"), "0");
+    // The signalling refuses a request the same as one made within the last
+    // 300 ms: on a quick machine the second removal came sooner than that.
+    std::chrono::steady_clock::time_point kicked{};
     for (int muted : {1, 0}) {
         SCOPED_TRACE(muted ? "mute all on" : "mute all lifted");
         size_t from = b.mark();
         ASSERT_EQ(a.run("muteall " + std::to_string(muted)), 0);
         ASSERT_TRUE(b.waitMsg(muted ? WM_CLOSE_ALL_MIC_BROADCAST : WM_OPEN_ALL_MIC_BROADCAST, from)) << b.dump(from);
         from = b.mark();
+        std::this_thread::sleep_until(kicked + std::chrono::milliseconds(400));
+        kicked = std::chrono::steady_clock::now();
         ASSERT_EQ(a.run("kick " + Target(b)), 0);
         ASSERT_TRUE(b.waitMsg(WM_KICKOUT_BROADCAST, from)) << b.dump(from);
         ASSERT_TRUE(km::test::waitUntil([&] { return RoleOf(m_script->members(gid), b).empty(); }));
