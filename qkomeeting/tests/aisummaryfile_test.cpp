@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace aisummary;
@@ -115,10 +116,15 @@ TEST(AiSummaryFile, FreeSpaceOfTheStoreVolume)
 {
     QTemporaryDir store;
     ASSERT_TRUE(store.isValid());
+    // Other programs write to the volume meanwhile: the figure lies between
+    // the readings taken just before and after it, give or take a megabyte.
+    const auto reading = [&] { return QStorageInfo(store.path()).bytesAvailable() / (1024 * 1024); };
+    const qint64 before = reading();
     const qint64 free = FreeMegabytes(store.path());
+    const qint64 after = reading();
     EXPECT_GE(free, 0);
-    const QStorageInfo info(store.path());
-    EXPECT_EQ(free, info.bytesAvailable() / (1024 * 1024));
+    EXPECT_GE(free, std::min(before, after) - 1) << before << " / " << after;
+    EXPECT_LE(free, std::max(before, after) + 1) << before << " / " << after;
     EXPECT_EQ(FreeMegabytes(store.path() + "/no/such/folder"), -1);
 }
 
