@@ -220,6 +220,8 @@ public:
     bool IsStopped() const { return !running(); }
     bool IsLeaving();
     bool IsLeavingState();
+    // A meeting request of this kind still runs and no leave is under way.
+    bool IsRequestRunning(int32_t kind);
     bool IsRequesting();
     static void WebApiCompletion(int operation, int error);
 

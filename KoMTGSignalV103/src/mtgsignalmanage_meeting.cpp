@@ -240,10 +240,20 @@ bool MTGSignalManage::LaunchMeetingRequest(const char* name, bool leaving, void 
     return true;
 }
 
+bool MTGSignalManage::IsRequestRunning(int32_t kind)
+{
+    // A leave's answer drops the old request and ends the leaving in one step
+    // under the state lock (FinishLeaving): read apart, the request could be
+    // seen before that step and the state after it, and a new meeting asked
+    // for as the answer came would be refused.
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
+    return IsReqExecuting(kind, {}, {}, {}, 0) && !IsLeavingState();
+}
+
 bool MTGSignalManage::RequestMeeting(MTGRequestParam* request)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage RequestMeeting begin");
-    if (IsReqExecuting(REQ_REQUEST_MTG, {}, {}, {}, 0) && !IsLeavingState()) {
+    if (IsRequestRunning(REQ_REQUEST_MTG)) {
         Log(1, "MTGSignalManage RequestMeeting  is executing");
         return false;
     }
@@ -283,7 +293,7 @@ bool MTGSignalManage::RequestMeeting(MTGRequestParam* request)
 bool MTGSignalManage::RequestSharedMeeting(MTGSharedRequestParam* request)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage RequestSharedMeeting begin");
-    if (IsReqExecuting(REQ_REQUEST_SHARED_MTG, {}, {}, {}, 0) && !IsLeavingState()) {
+    if (IsRequestRunning(REQ_REQUEST_SHARED_MTG)) {
         Log(1, "MTGSignalManage RequestSharedMeeting  is executing");
         return false;
     }

@@ -98,9 +98,23 @@ void RecordingSink::clear()
 
 void RecordingSink::OnWriter(int32_t level, const char* text)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_logs.push_back(std::to_string(level) + " " + (text ? text : ""));
-    m_cond.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_logs.push_back(std::to_string(level) + " " + (text ? text : ""));
+        m_cond.notify_all();
+    }
+    // Outside the lock: the other threads' lines still come meanwhile.
+    if (m_pauseArmed.load(std::memory_order_acquire) && std::this_thread::get_id() == m_pauseThread && text
+        && m_pauseLine == text && !m_paused.exchange(true))
+        m_pause();
+}
+
+void RecordingSink::pauseAt(const std::string& line, std::function<void()> pause)
+{
+    m_pauseThread = std::this_thread::get_id();
+    m_pauseLine = line;
+    m_pause = std::move(pause);
+    m_pauseArmed.store(true, std::memory_order_release);
 }
 
 void RecordingSink::OnRequestMeeting(MTGInfo* info)

@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace adaptertest {
@@ -49,6 +52,10 @@ public:
 
     // Joins from inside OnRequestMeeting, as the caller does.
     IMTGSignal* joinOnRequest = nullptr;
+    // Runs `pause` once, on the thread that armed it, when that thread logs
+    // `line`: the adapter is held there while its other threads go on.
+    void pauseAt(const std::string& line, std::function<void()> pause);
+    bool paused() const { return m_paused.load(); }
     int netLevel = -1;
     JoinedMTGResponse lastJoin;
     MeetingPrivilegeBroadcast lastMeetingBc;
@@ -168,6 +175,10 @@ public:
     void add(SinkEvent e);
 
 private:
+    std::atomic<bool> m_pauseArmed{false}, m_paused{false};
+    std::thread::id m_pauseThread;
+    std::string m_pauseLine;
+    std::function<void()> m_pause;
     std::mutex m_mutex;
     std::condition_variable m_cond;
     std::vector<SinkEvent> m_events;

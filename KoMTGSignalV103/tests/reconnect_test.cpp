@@ -253,6 +253,30 @@ TEST_F(ReconnectTest, RequestWhileLeavingRestartsFromTheClose)
     EXPECT_EQ(m_sink.statusCount(104, 500, 0), 0);
 }
 
+// The leave's answer lands while a new meeting request looks whether one is
+// still running: it ends the leaving and drops the old request in one step,
+// so the new request goes ahead whichever of the two it sees first.
+TEST_F(ReconnectTest, RequestAsTheLeaveIsAnsweredGoesAhead)
+{
+    ASSERT_TRUE(start(60));
+    ASSERT_TRUE(m_script->injectCode("signal:leave", 0, 300));
+    EXPECT_EQ(m_adapter->LeaveMeetingReq(), 0);
+    ASSERT_EQ(MTGSignalTesting_MeetingState(), 5);
+    // Once the request has looked at the running requests, the answer is
+    // given time to land before it looks at the state (bounded: a request
+    // that holds the answer off meanwhile is what is wanted).
+    m_sink.pauseAt("MTGSignalManage IsReqExecuting end", [] {
+        km::test::waitUntil([] { return MTGSignalTesting_MeetingState() != 5; }, std::chrono::milliseconds(1500));
+    });
+    MTGRequestParam r = meetingRequest(m_host, "dev-host", "888000444", 1);
+    EXPECT_TRUE(m_adapter->RequestMeeting(&r));
+    EXPECT_TRUE(m_sink.paused());
+    EXPECT_FALSE(m_sink.logged("MTGSignalManage RequestMeeting  is executing"));
+    SinkEvent e;
+    ASSERT_TRUE(m_sink.waitFor("joined", &e, 2));
+    EXPECT_EQ(e.text, "0");
+}
+
 TEST_F(ReconnectTest, ClosedWhileLeavingReportsTheUsersClose)
 {
     ASSERT_TRUE(start(60));
