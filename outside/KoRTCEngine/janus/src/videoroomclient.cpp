@@ -483,6 +483,30 @@ void VideoRoomClient::trickle(Leg leg, const Candidate& candidate)
         true);
 }
 
+void VideoRoomClient::keepalive(Done done)
+{
+    Impl* self = m_impl.get();
+    uint64_t s = 0;
+    std::string t;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        s = self->closed ? 0 : self->session;
+        t = self->entry.token;
+    }
+    if (s == 0) {
+        if (done)
+            done(LocalError(kErrorClosed, "no session"));
+        return;
+    }
+    self->socket.call(
+        KeepaliveRequest("", s, t),
+        [done](const Incoming& in) {
+            if (done)
+                done(in);
+        },
+        true);
+}
+
 void VideoRoomClient::leave(Done done)
 {
     m_impl->message(Leg::Publisher, SimpleBody("leave"), Jsep(), std::move(done));

@@ -133,6 +133,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     std::condition_variable restartCv;
     std::thread restarter;
     static constexpr int kRestartEveryMs = 1000;
+    static constexpr int kAskEveryMs = 1000; // the SFU asked while a path is lost
     static constexpr int kNoSuchFeed = 428; // the VideoRoom's answer for a feed it does not have
 
     static int64_t nowMs()
@@ -170,10 +171,27 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
+    // While a path is lost the SFU is asked whether it is there: a lost
+    // connection it answers for but does not take back is made anew
+    // (PeerLink::FarEndAnswered).
+    void askWhileDown()
+    {
+        std::weak_ptr<Impl> weak = shared_from_this();
+        client->keepalive([weak](const kj::Incoming& in) {
+            auto self = weak.lock();
+            if (!self || in.isError())
+                return;
+            std::lock_guard<std::mutex> lock(self->mutex);
+            for (PeerLink* link : {self->pub.get(), self->sub.get()})
+                if (link)
+                    link->FarEndAnswered();
+        });
+    }
+
     void restartLoop()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        int64_t lastMs = -1;
+        int64_t lastMs = -1, askedMs = -1;
         while (!stopped) {
             restartCv.wait_for(lock, std::chrono::milliseconds(200));
             if (stopped)
@@ -183,6 +201,19 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             lock.lock();
             if (stopped)
                 break;
+            if (pubDown || subDown) {
+                const int64_t now = nowMs();
+                if (askedMs < 0 || now - askedMs >= kAskEveryMs) {
+                    askedMs = now;
+                    lock.unlock();
+                    askWhileDown();
+                    lock.lock();
+                    if (stopped)
+                        break;
+                }
+            } else {
+                askedMs = -1;
+            }
             if (!subDown || !subGivenUp) {
                 lastMs = -1;
                 continue;

@@ -10,6 +10,8 @@ LostStep NextLostStep(const LostPathView& v, int64_t nowUs, const LostPathRule& 
         return nowUs - v.checkedAtUs >= rule.mediaBoundUs ? LostStep::NewConnection : LostStep::Wait;
     if (v.addressGone || nowUs - v.lostAtUs >= rule.consentUs)
         return LostStep::NewConnection;
+    if (v.heardAtUs >= v.lostAtUs && nowUs - v.heardAtUs >= rule.heardBoundUs)
+        return LostStep::NewConnection;
     if (v.lastProbeUs < 0 || nowUs - v.lastProbeUs >= rule.probeEveryUs)
         return LostStep::Probe;
     return LostStep::Wait;

@@ -550,6 +550,7 @@ void PeerLink::Impl::connectionLost(int64_t now, const std::string& why)
         holdFrames = true;
         g->lastRecheckUs = -1;
         g->checkedAtUs.store(-1);
+        heardSinceLossUs = -1;
         lostInPlace(g, now);
         return;
     }
@@ -574,6 +575,7 @@ void PeerLink::Impl::lostInPlace(Gen* g, int64_t now)
     const int64_t checked = g->checkedAtUs.load();
     LostPathView view{reconnectingSinceUs, g->lastRecheckUs,
                       g->lastRecheckUs >= 0 && checked >= g->lastRecheckUs ? checked : -1};
+    view.heardAtUs = heardSinceLossUs;
     if (view.checkedAtUs < 0) {
         // Moved to another network: the old candidates cannot come back.
         const std::set<std::string> present = MachineAddresses();
@@ -606,8 +608,11 @@ void PeerLink::Impl::lostInPlace(Gen* g, int64_t now)
     case LostStep::NewConnection:
         if (cb.log)
             cb.log(view.checkedAtUs >= 0 ? "a check came through but no media followed: a new connection"
-               : view.addressGone   ? "an address the connection was made on is gone: a new connection"
-                                    : "no check came through for as long as consent lasts: a new connection");
+                   : view.addressGone ? "an address the connection was made on is gone: a new connection"
+                   : now - reconnectingSinceUs < lostRule.consentUs
+                       ? "the far end answered " + std::to_string((now - heardSinceLossUs) / 1000)
+                             + " ms ago but no check came through: a new connection"
+                       : "no check came through for as long as consent lasts: a new connection");
         newConnection(now);
         return;
     }
@@ -777,6 +782,16 @@ void PeerLink::ConnectionGone()
         if (m->cb.log)
             m->cb.log("the far end let the lost connection go: a new connection");
         m->newConnection(NowUs());
+    });
+}
+
+void PeerLink::FarEndAnswered()
+{
+    const int64_t at = NowUs();
+    m->post([this, at] {
+        if (m->inPlace && m->getState() == LinkState::Reconnecting && m->heardSinceLossUs < 0
+            && at >= m->reconnectingSinceUs)
+            m->heardSinceLossUs = at;
     });
 }
 

@@ -558,6 +558,7 @@ struct PeerLink::Impl {
     int reconnects = 0;
     int64_t attemptDeadlineUs = 0;
     int64_t reconnectingSinceUs = 0;
+    int64_t heardSinceLossUs = -1; // the far end's first answer since then (control thread)
     int retryMs = 0;
     bool everConnected = false;
 

@@ -33,7 +33,7 @@ struct Case {
 
 TEST(NextLostStep, ProbesAtOnceAndOftenKeepsAPairFoundAndGivesUpOnlyPastItsBounds)
 {
-    const LostPathRule rule; // 500 ms between runs, 1.5 s for media, 30 s of consent
+    const LostPathRule rule; // 500 ms between runs, 1.5 s for media, 30 s of consent, 3 s from an answer
     const std::vector<Case> cases = {
         {"just lost: the checks run at once", {10000, -1, -1}, 10000, LostStep::Probe},
         {"run a moment ago", {10000, 10000, -1}, 10499, LostStep::Wait},
@@ -48,10 +48,17 @@ TEST(NextLostStep, ProbesAtOnceAndOftenKeepsAPairFoundAndGivesUpOnlyPastItsBound
         {"just lost, on an address the machine no longer has", {10000, -1, -1, true}, 10000, LostStep::NewConnection},
         {"run a moment ago, then the address went", {10000, 10000, -1, true}, 10100, LostStep::NewConnection},
         {"a check through: the address that went was not the pair's", {10000, 12000, 12300, true}, 13000, LostStep::Wait},
+        {"the far end answered, no check yet, within the bound", {10000, 13800, -1, false, 11000}, 13999, LostStep::Wait},
+        {"the far end answered, no check within the bound", {10000, 13800, -1, false, 11000}, 14000, LostStep::NewConnection},
+        {"the far end answered just as the path was found lost", {10000, 12900, -1, false, 10000}, 13000, LostStep::NewConnection},
+        {"the far end answered only before the loss", {10000, 13800, -1, false, 9000}, 14000, LostStep::Wait},
+        {"the far end answered late in the dark: checks again", {10000, 30000, -1, false, 29000}, 30500, LostStep::Probe},
+        {"the far end answered, then a check through: the media bound decides", {10000, 12000, 12300, false, 10000}, 13500, LostStep::Wait},
     };
     for (const Case& c : cases) {
-        LostPathView v{c.view.lostAtUs * 1000, c.view.lastProbeUs < 0 ? -1 : c.view.lastProbeUs * 1000,
-                       c.view.checkedAtUs < 0 ? -1 : c.view.checkedAtUs * 1000, c.view.addressGone};
+        const auto us = [](int64_t ms) { return ms < 0 ? -1 : ms * 1000; };
+        LostPathView v{us(c.view.lostAtUs), us(c.view.lastProbeUs), us(c.view.checkedAtUs), c.view.addressGone,
+                       us(c.view.heardAtUs)};
         EXPECT_EQ(NextLostStep(v, c.nowMs * 1000, rule), c.step) << c.name;
     }
 }

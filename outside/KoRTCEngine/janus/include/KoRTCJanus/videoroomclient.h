@@ -93,6 +93,9 @@ public:
     void dropSubscription(Done done);
     // A local candidate (or, with completed, the end of them).
     void trickle(Leg leg, const Candidate& candidate);
+    // A keepalive of the session at once, beside the regular ones: its
+    // answer tells the SFU is reachable.
+    void keepalive(Done done);
     // Leaves the room (the handles stay attached until close()).
     void leave(Done done);
     // Detaches, destroys the session and closes the socket; nothing more

@@ -157,6 +157,10 @@ public:
     // The far end let the connection go (the SFU hung it up): a lost one is
     // given up at once instead of tried again.
     void ConnectionGone();
+    // The far end's signalling answered (its keepalive's answer, say): a
+    // lost path whose checks do not come through soon after is made anew
+    // (lostpath.h).
+    void FarEndAnswered();
 
     LinkStats Stats() const;
     LinkState State() const;
