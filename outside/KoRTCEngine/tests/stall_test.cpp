@@ -1,5 +1,7 @@
 // A cloud that stops reading (its process stopped) holds up no engine call:
-// what goes to the room waits in the outbox, never in a caller.
+// what goes to the room waits in the outbox, never in a caller. And an SFU
+// that answers but no longer takes a member's connections back has them
+// made anew.
 
 #include <gtest/gtest.h>
 
@@ -8,16 +10,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -310,21 +316,13 @@ void FillTheSocket(kortc::Engine& engine)
         engine.SendMessage(filler.c_str(), "", false);
 }
 
-TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
+// The member enters `room`, publishes its camera and is seen through the SFU
+// by another, who leaves again: its media path is up, its subscription to
+// the other's streams made and dropped.
+void EnterAndBeSeen(kortc::Engine& engine, Reports& reports, const std::string& room, const std::string& log)
 {
-    km::test::TempDir dir;
-    const LogOnFailure logOnFailure{dir.file("log")};
-    const std::string table = dir.file("devices.json");
-    std::ofstream(table) << R"({"cameras":[{"name":"Cam","id":"c","caps":[[1920,1080,30]]}],
-                               "mics":[{"name":"M","id":"m"}],"speakers":[{"name":"S","id":"s"}]})";
-    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
-    const std::string room = "stall-" + std::to_string(::getpid());
-
-    Reports reports;
-    kortc::Engine engine{kortc::test::TestSettings(kStatsMs)};
-    engine.SetCallback(&reports);
     // The room's meeting, started by its owner: its key is the member's.
-    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, log.c_str()), 0);
     KoCloudRTCVideoEncodeParam p{};
     p.resolution = 108; // 640x360
     p.fps = 30;
@@ -358,6 +356,22 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
         ASSERT_EQ(std::sscanf(line.c_str(), "watched %d", &pictures), 1) << line;
         ASSERT_GT(pictures, 0) << "no picture of the member went through the SFU";
     }
+}
+
+TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
+{
+    km::test::TempDir dir;
+    const LogOnFailure logOnFailure{dir.file("log")};
+    const std::string table = dir.file("devices.json");
+    std::ofstream(table) << R"({"cameras":[{"name":"Cam","id":"c","caps":[[1920,1080,30]]}],
+                               "mics":[{"name":"M","id":"m"}],"speakers":[{"name":"S","id":"s"}]})";
+    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+    const std::string room = "stall-" + std::to_string(::getpid());
+
+    Reports reports;
+    kortc::Engine engine{kortc::test::TestSettings(kStatsMs)};
+    engine.SetCallback(&reports);
+    ASSERT_NO_FATAL_FAILURE(EnterAndBeSeen(engine, reports, room, dir.file("log")));
 
     CloudProcess cloud;
     ASSERT_GT(cloud.pid(), 0);
@@ -433,6 +447,104 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     EXPECT_EQ(entries(), 2);
     engine.Shutdown(); // ends the entry that was left too
     EXPECT_EQ(entries(), 2);
+    unsetenv("KORTC_DEVICE_TABLE");
+}
+
+// The UDP ports the process's sockets hold now, from /proc.
+std::set<int> UdpPortsOf(pid_t pid)
+{
+    std::set<std::string> inodes;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* d = ::opendir(fds.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            char target[64] = {};
+            const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+            const std::string t(target, n > 0 ? size_t(n) : 0);
+            if (t.rfind("socket:[", 0) == 0)
+                inodes.insert(t.substr(8, t.size() - 9));
+        }
+        ::closedir(d);
+    }
+    std::set<int> ports;
+    for (const char* table : {"udp", "udp6"}) {
+        std::istringstream rows(janustest::ProcFile("/proc/" + std::to_string(pid) + "/net/" + table));
+        std::string row;
+        std::getline(rows, row); // the heading
+        while (std::getline(rows, row)) {
+            std::istringstream f(row);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            f >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const size_t colon = local.rfind(':');
+            if (inodes.count(inode) && colon != std::string::npos)
+                ports.insert(std::stoi(local.substr(colon + 1), nullptr, 16));
+        }
+    }
+    return ports;
+}
+
+// Drops what goes to or from the given UDP ports on this machine (nftables),
+// for as long as the object lives.
+class CutPorts {
+public:
+    explicit CutPorts(const std::set<int>& ports) : m_table("kmstall" + std::to_string(::getpid()))
+    {
+        std::string rules = "nft add table inet " + m_table + " && nft add chain inet " + m_table
+            + " in '{ type filter hook input priority 0 ; }' && nft add chain inet " + m_table
+            + " out '{ type filter hook output priority 0 ; }'";
+        for (int port : ports)
+            rules += " && nft add rule inet " + m_table + " in udp dport " + std::to_string(port)
+                + " drop && nft add rule inet " + m_table + " out udp sport " + std::to_string(port) + " drop";
+        m_made = !ports.empty() && std::system(rules.c_str()) == 0;
+    }
+    ~CutPorts()
+    {
+        if (std::system(("nft delete table inet " + m_table + " 2>/dev/null").c_str()) != 0)
+            std::fprintf(stderr, "the table %s was not removed\n", m_table.c_str());
+    }
+    bool made() const { return m_made; }
+
+private:
+    std::string m_table;
+    bool m_made = false;
+};
+
+// The SFU, stopped and gone on, answers the member's signalling but no longer
+// its connection's checks (its agents' ports cut, as an SFU that dropped
+// their sessions would): the member makes a new one well before consent
+// runs out, and it carries the member's media again.
+TEST(StalledCloudTest, ConnectionsTheSfuNoLongerAnswersAreMadeAnewWhileItsSignallingLives)
+{
+    if (::geteuid() != 0 || std::system("nft list tables >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cutting the SFU's ports needs root and nft";
+    }
+    km::test::TempDir dir;
+    const LogOnFailure logOnFailure{dir.file("log")};
+    const std::string table = dir.file("devices.json");
+    std::ofstream(table) << R"({"cameras":[{"name":"Cam","id":"c","caps":[[1920,1080,30]]}],
+                               "mics":[{"name":"M","id":"m"}],"speakers":[{"name":"S","id":"s"}]})";
+    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+    const std::string room = "cut-" + std::to_string(::getpid());
+
+    Reports reports;
+    kortc::Engine engine{kortc::test::TestSettings(kStatsMs)};
+    engine.SetCallback(&reports);
+    ASSERT_NO_FATAL_FAILURE(EnterAndBeSeen(engine, reports, room, dir.file("log")));
+
+    CloudProcess cloud;
+    ASSERT_GT(cloud.sfu(), 0) << "the cloud runs no SFU";
+    {
+        cloud.Freeze();
+        const CutPorts cut(UdpPortsOf(cloud.sfu()));
+        ASSERT_TRUE(cut.made()) << "the SFU's ports were not cut";
+        ASSERT_TRUE(reports.WaitCount("reconnecting", 1, 40s));
+        cloud.Continue();
+        // Consent (30 s) would be the first to give the connection up.
+        EXPECT_TRUE(reports.WaitCount("recovered", 1, 15s)) << "the lost connection was waited on";
+        EXPECT_TRUE(reports.WaitSending(10s, 3));
+    }
+    engine.ExitRoom(0);
+    EXPECT_TRUE(reports.WaitForLine("exit 0"));
+    engine.Shutdown();
     unsetenv("KORTC_DEVICE_TABLE");
 }
 
