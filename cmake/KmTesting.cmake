@@ -36,7 +36,7 @@ function(km_add_gtest name)
   if(NOT KM_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "XVFB;TWO_SCREENS" "TIMEOUT;PROCESSORS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;TWO_SCREENS;ONE_AT_A_TIME" "TIMEOUT;PROCESSORS" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -88,11 +88,17 @@ function(km_add_gtest name)
   # entry. Discovery runs through the same command, so it sees the same folders.
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env};${runner}")
+  # ONE_AT_A_TIME: tests that stop or cut what the program's home shares
+  # (its local cloud) run one after another, never beside each other.
+  set(one_at_a_time)
+  if(ARG_ONE_AT_A_TIME)
+    set(one_at_a_time RESOURCE_LOCK ${name}.home)
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} FIXTURES_REQUIRED ${name}.home)
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} FIXTURES_REQUIRED ${name}.home ${one_at_a_time})
   # The whole program in one run, as a developer starts it: its tests after
   # one another in one process. Labelled "whole"; it runs only with KM_WHOLE=1
   # in the environment (scripts/test.sh), and is skipped otherwise.

@@ -417,9 +417,11 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     // The room's connection was never lost: each loss told is the media
     // path's, which the engine tells together with its reconnection.
     const std::vector<std::string> seen = reports.Lines();
-    for (size_t i = 0; i < seen.size(); ++i)
-        if (seen[i] == "lost")
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i] == "lost") {
             EXPECT_TRUE(i + 1 < seen.size() && seen[i + 1] == "reconnecting") << "the room's connection was lost (line " << i << ")";
+        }
+    }
 
     // Leaving while the cloud is stopped again does not wait on it either.
     cloud.Freeze();
