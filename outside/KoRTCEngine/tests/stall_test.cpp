@@ -18,12 +18,10 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -316,11 +314,39 @@ void FillTheSocket(kortc::Engine& engine)
         engine.SendMessage(filler.c_str(), "", false);
 }
 
+// A stall test's member: its engine, with a camera table and a log in a
+// folder of its own (the log shown if the test fails).
+struct StallMember {
+    explicit StallMember(const std::string& roomPrefix) : room(roomPrefix + std::to_string(::getpid()))
+    {
+        engine.SetCallback(&reports);
+    }
+    ~StallMember() { unsetenv("KORTC_DEVICE_TABLE"); }
+    static bool UseDeviceTable(const std::string& table)
+    {
+        std::ofstream(table) << R"({"cameras":[{"name":"Cam","id":"c","caps":[[1920,1080,30]]}],
+                                   "mics":[{"name":"M","id":"m"}],"speakers":[{"name":"S","id":"s"}]})";
+        return setenv("KORTC_DEVICE_TABLE", table.c_str(), 1) == 0;
+    }
+
+    km::test::TempDir dir;
+    const std::string log = dir.file("log");
+    const LogOnFailure logOnFailure{log};
+    const bool devices = UseDeviceTable(dir.file("devices.json")); // before the engine reads it
+    const std::string room;
+    Reports reports;
+    kortc::Engine engine{kortc::test::TestSettings(kStatsMs)};
+};
+
 // The member enters `room`, publishes its camera and is seen through the SFU
 // by another, who leaves again: its media path is up, its subscription to
 // the other's streams made and dropped.
-void EnterAndBeSeen(kortc::Engine& engine, Reports& reports, const std::string& room, const std::string& log)
+void EnterAndBeSeen(StallMember& member)
 {
+    kortc::Engine& engine = member.engine;
+    Reports& reports = member.reports;
+    const std::string& room = member.room;
+    const std::string& log = member.log;
     // The room's meeting, started by its owner: its key is the member's.
     ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, log.c_str()), 0);
     KoCloudRTCVideoEncodeParam p{};
@@ -360,18 +386,11 @@ void EnterAndBeSeen(kortc::Engine& engine, Reports& reports, const std::string& 
 
 TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
 {
-    km::test::TempDir dir;
-    const LogOnFailure logOnFailure{dir.file("log")};
-    const std::string table = dir.file("devices.json");
-    std::ofstream(table) << R"({"cameras":[{"name":"Cam","id":"c","caps":[[1920,1080,30]]}],
-                               "mics":[{"name":"M","id":"m"}],"speakers":[{"name":"S","id":"s"}]})";
-    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
-    const std::string room = "stall-" + std::to_string(::getpid());
-
-    Reports reports;
-    kortc::Engine engine{kortc::test::TestSettings(kStatsMs)};
-    engine.SetCallback(&reports);
-    ASSERT_NO_FATAL_FAILURE(EnterAndBeSeen(engine, reports, room, dir.file("log")));
+    StallMember member("stall-");
+    ASSERT_NO_FATAL_FAILURE(EnterAndBeSeen(member));
+    kortc::Engine& engine = member.engine;
+    Reports& reports = member.reports;
+    const std::string& room = member.room;
 
     CloudProcess cloud;
     ASSERT_GT(cloud.pid(), 0);
@@ -449,38 +468,14 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     EXPECT_EQ(entries(), 2);
     engine.Shutdown(); // ends the entry that was left too
     EXPECT_EQ(entries(), 2);
-    unsetenv("KORTC_DEVICE_TABLE");
 }
 
 // The UDP ports the process's sockets hold now, from /proc.
 std::set<int> UdpPortsOf(pid_t pid)
 {
-    std::set<std::string> inodes;
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    if (DIR* d = ::opendir(fds.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            char target[64] = {};
-            const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
-            const std::string t(target, n > 0 ? size_t(n) : 0);
-            if (t.rfind("socket:[", 0) == 0)
-                inodes.insert(t.substr(8, t.size() - 9));
-        }
-        ::closedir(d);
-    }
     std::set<int> ports;
-    for (const char* table : {"udp", "udp6"}) {
-        std::istringstream rows(janustest::ProcFile("/proc/" + std::to_string(pid) + "/net/" + table));
-        std::string row;
-        std::getline(rows, row); // the heading
-        while (std::getline(rows, row)) {
-            std::istringstream f(row);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            f >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-            const size_t colon = local.rfind(':');
-            if (inodes.count(inode) && colon != std::string::npos)
-                ports.insert(std::stoi(local.substr(colon + 1), nullptr, 16));
-        }
-    }
+    for (const janustest::SocketRow& row : janustest::OwnSocketRows(pid, {"udp", "udp6"}))
+        ports.insert(std::stoi(row.local.substr(row.local.rfind(':') + 1), nullptr, 16));
     return ports;
 }
 
@@ -519,18 +514,9 @@ TEST(StalledCloudTest, ConnectionsTheSfuNoLongerAnswersAreMadeAnewWhileItsSignal
     if (::geteuid() != 0 || std::system("nft list tables >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "cutting the SFU's ports needs root and nft";
     }
-    km::test::TempDir dir;
-    const LogOnFailure logOnFailure{dir.file("log")};
-    const std::string table = dir.file("devices.json");
-    std::ofstream(table) << R"({"cameras":[{"name":"Cam","id":"c","caps":[[1920,1080,30]]}],
-                               "mics":[{"name":"M","id":"m"}],"speakers":[{"name":"S","id":"s"}]})";
-    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
-    const std::string room = "cut-" + std::to_string(::getpid());
-
-    Reports reports;
-    kortc::Engine engine{kortc::test::TestSettings(kStatsMs)};
-    engine.SetCallback(&reports);
-    ASSERT_NO_FATAL_FAILURE(EnterAndBeSeen(engine, reports, room, dir.file("log")));
+    StallMember member("cut-");
+    ASSERT_NO_FATAL_FAILURE(EnterAndBeSeen(member));
+    Reports& reports = member.reports;
 
     CloudProcess cloud;
     ASSERT_GT(cloud.sfu(), 0) << "the cloud runs no SFU";
@@ -544,10 +530,9 @@ TEST(StalledCloudTest, ConnectionsTheSfuNoLongerAnswersAreMadeAnewWhileItsSignal
         EXPECT_TRUE(reports.WaitCount("recovered", 1, 15s)) << "the lost connection was waited on";
         EXPECT_TRUE(reports.WaitSending(10s, 3));
     }
-    engine.ExitRoom(0);
+    member.engine.ExitRoom(0);
     EXPECT_TRUE(reports.WaitForLine("exit 0"));
-    engine.Shutdown();
-    unsetenv("KORTC_DEVICE_TABLE");
+    member.engine.Shutdown();
 }
 
 } // namespace

@@ -200,41 +200,21 @@ struct Listening {
 // The TCP sockets `pid` listens on, from the kernel's tables.
 inline std::set<Listening> ListeningSockets(pid_t pid)
 {
-    std::set<std::string> inodes;
-    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
-    if (DIR* d = ::opendir(fdDir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            char target[256] = {};
-            const ssize_t n = ::readlink((fdDir + "/" + e->d_name).c_str(), target, sizeof target - 1);
-            const std::string t(target, n > 0 ? size_t(n) : 0);
-            if (t.rfind("socket:[", 0) == 0)
-                inodes.insert(t.substr(8, t.size() - 9));
-        }
-        ::closedir(d);
-    }
     std::set<Listening> out;
-    for (const char* table : {"tcp", "tcp6"}) {
-        std::istringstream in(ProcFile("/proc/" + std::to_string(pid) + "/net/" + table));
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::istringstream f(line);
-            std::string slot, local, remote, state, queues, timer, retr, uid, timeout, inode;
-            f >> slot >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> inode;
-            if (state != "0A" || !inodes.count(inode))
-                continue;
-            const std::string hexAddr = local.substr(0, local.find(':'));
-            const int port = std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
-            std::string address;
-            if (hexAddr.size() == 8) {
-                const unsigned long v = std::stoul(hexAddr, nullptr, 16);
-                address = std::to_string(v & 0xff) + "." + std::to_string((v >> 8) & 0xff) + "." +
-                          std::to_string((v >> 16) & 0xff) + "." + std::to_string((v >> 24) & 0xff);
-            } else {
-                address = hexAddr;
-            }
-            out.insert({address, port});
+    for (const SocketRow& row : OwnSocketRows(pid, {"tcp", "tcp6"})) {
+        if (row.state != "0A")
+            continue;
+        const std::string hexAddr = row.local.substr(0, row.local.find(':'));
+        const int port = std::stoi(row.local.substr(row.local.find(':') + 1), nullptr, 16);
+        std::string address;
+        if (hexAddr.size() == 8) {
+            const unsigned long v = std::stoul(hexAddr, nullptr, 16);
+            address = std::to_string(v & 0xff) + "." + std::to_string((v >> 8) & 0xff) + "." +
+                      std::to_string((v >> 16) & 0xff) + "." + std::to_string((v >> 24) & 0xff);
+        } else {
+            address = hexAddr;
         }
+        out.insert({address, port});
     }
     return out;
 }

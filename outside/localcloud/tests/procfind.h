@@ -1,6 +1,6 @@
 #pragma once
-// Processes found through /proc: the SFU a cloud started, and whether a
-// process is still there.
+// Processes found through /proc: the SFU a cloud started, whether a
+// process is still there, and the sockets it holds.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace janustest {
 
@@ -61,6 +64,42 @@ inline pid_t JanusChildOf(pid_t parent)
     }
     ::closedir(d);
     return found;
+}
+
+// The rows of the kernel's socket tables (`tables`: "tcp", "udp6", ...) that
+// are `pid`'s own sockets: each one's local address as the table writes it
+// (hex address:hex port) and its state.
+struct SocketRow {
+    std::string local, state;
+};
+inline std::vector<SocketRow> OwnSocketRows(pid_t pid, std::initializer_list<const char*> tables)
+{
+    std::set<std::string> inodes;
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* d = ::opendir(fdDir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            char target[256] = {};
+            const ssize_t n = ::readlink((fdDir + "/" + e->d_name).c_str(), target, sizeof target - 1);
+            const std::string t(target, n > 0 ? size_t(n) : 0);
+            if (t.rfind("socket:[", 0) == 0)
+                inodes.insert(t.substr(8, t.size() - 9));
+        }
+        ::closedir(d);
+    }
+    std::vector<SocketRow> rows;
+    for (const char* table : tables) {
+        std::istringstream in(ProcFile("/proc/" + std::to_string(pid) + "/net/" + table));
+        std::string line;
+        std::getline(in, line); // the heading
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string slot, local, remote, state, queues, timer, retr, uid, timeout, inode;
+            f >> slot >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> inode;
+            if (inodes.count(inode) && local.find(':') != std::string::npos)
+                rows.push_back({local, state});
+        }
+    }
+    return rows;
 }
 
 } // namespace janustest
