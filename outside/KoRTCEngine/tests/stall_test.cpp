@@ -512,7 +512,7 @@ private:
 TEST(StalledCloudTest, ConnectionsTheSfuNoLongerAnswersAreMadeAnewWhileItsSignallingLives)
 {
     if (::geteuid() != 0 || std::system("nft list tables >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "cutting the SFU's ports needs root and nft";
+        GTEST_SKIP() << "nft is missing or this is not root: the SFU's ports cannot be cut";
     }
     StallMember member("cut-");
     ASSERT_NO_FATAL_FAILURE(EnterAndBeSeen(member));
