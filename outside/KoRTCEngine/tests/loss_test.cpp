@@ -294,7 +294,12 @@ TEST_P(SfuPictureLossTest, UnderVideoLossThePictureKeepsMovingAndTheSoundFlows)
         EXPECT_GE(id.psnr, 30.0) << "nothing damaged is shown";
         if (i > 0) {
             const uint64_t ms = shown[i].captureMs - shown[i - 1].captureMs;
-            const uint32_t pictures = ms >= 64 * 1000 / 15 ? 64 : (id.frame + 64 - previous.frame) % 64;
+            uint32_t pictures = ms >= 64 * 1000 / 15 ? 64 : (id.frame + 64 - previous.frame) % 64;
+            // A number read as its neighbour's (one back: 63) while the
+            // capture time moved on by a picture or two is no pause; a real
+            // one this long shows in the capture time as well.
+            if (pictures > 32 && ms < 32 * 1000 / 15)
+                pictures = uint32_t(ms * 15 / 1000);
             longest = std::max(longest, pictures);
             longestMs = std::max(longestMs, ms);
         }
