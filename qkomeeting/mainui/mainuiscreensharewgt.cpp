@@ -60,8 +60,9 @@ MainUIScreenShareWgt::MainUIScreenShareWgt(QWidget* parent) : QWidget(parent)
     SetThemeStyleSheet(this, QStringLiteral(":/qss/mainuiscreensharewgt.qss"));
     connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this,
             &MainUIScreenShareWgt::on_middleLayerPostMsg);
-    leScreenCode->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[a-zA-Z0-9]{6}")), leScreenCode));
-    leScreenCode->setMaxLength(6);
+    // Six characters from older servers, ten from the local cloud's.
+    leScreenCode->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[a-zA-Z0-9]{6,10}")), leScreenCode));
+    leScreenCode->setMaxLength(10);
     cbConnectVoice->hide();
     installEventFilter(this);
     connect(QGlobalData::Instance(), &QGlobalData::sigCanJoinMeeting, this, &MainUIScreenShareWgt::OnCanJoinMeeting);

@@ -12,6 +12,7 @@
 #include <Poco/Base64Encoder.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -36,6 +37,7 @@ constexpr int kInvalidMeetingId = 100047;
 constexpr int kOnlyInternalMembers = 100045;
 constexpr int kNotFound = 10004;
 constexpr int kAppointmentMissing = 10207;
+constexpr int kNoRight = 100051;          // a removed attendee's entry into the same run
 constexpr int kLogQuota = 1003;           // as a body over the cloud's limit
 constexpr int kHistoryPage = 20; // entries per page
 // Cursors from here on are start times in ms (1973 on), below it indexes.
@@ -234,6 +236,45 @@ void applyAppointment(Json::Value& m, const Json::Value& a)
     m["temp_enter_meeting_mode"] = jr::Int32(a, "is_mute", 0);
 }
 
+// Whether the caller was removed from the meeting's current run: its
+// lookups give it nothing more of that run.
+bool removedFromRun(const Json::Value& m, int64_t customer)
+{
+    const Json::Value& removed = jr::Object(m, "removed");
+    if (jr::ScalarText(removed, "run") != jr::ScalarText(m, "global_meeting_id"))
+        return false;
+    for (const auto& c : jr::Array(removed, "customers"))
+        if (jr::AsInt(c) == customer)
+            return true;
+    return false;
+}
+
+// The password and scope checks of an entry, counted as getMeetingInfo
+// counts them; kOk when the caller may enter.
+int entryChecks(CloudServer& cloud, const Json::Value& m, const Json::Value& account, const Json::Value& body,
+                const std::string& address, Json::Value& data)
+{
+    const std::string password = jsonread::Text(m, "password");
+    if (!password.empty()) {
+        const std::string subject = "meeting:" + jr::ScalarText(m, "meeting_id");
+        AttemptLimit& limit = cloud.limits().meetingPasswords;
+        if (!TakeBoth(limit, subject, address))
+            return kRepeated;
+        if (!SameSecret(password, jsonread::Text(body, "meeting_password")))
+            return kWrongPassword;
+        limit.succeeded(subject);
+        RefundBoth(limit, {}, address);
+    }
+    if (jr::Int32(m, "scope", 0) == 1) {
+        const int company = jr::Int32(m, "company_id", 0);
+        if (company == 0 || !account.isObject() || jr::Int32(account, "company_id", 0) != company) {
+            data["company_name"] = m["company_name"];
+            return kOnlyInternalMembers;
+        }
+    }
+    return kOk;
+}
+
 int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
     const std::string meetingId = jsonread::Text(body, "meeting_id");
@@ -328,24 +369,10 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     }
     RefundBoth(cloud.limits().lookups, lookupSubject, address); // it led to a meeting
     Json::Value m = *doc;
-    const std::string password = jsonread::Text(m, "password");
-    if (!password.empty()) {
-        const std::string subject = "meeting:" + meetingId;
-        AttemptLimit& limit = cloud.limits().meetingPasswords;
-        if (!TakeBoth(limit, subject, address))
-            return kRepeated;
-        if (!SameSecret(password, jsonread::Text(body, "meeting_password")))
-            return kWrongPassword;
-        limit.succeeded(subject);
-        RefundBoth(limit, {}, address);
-    }
-    if (jr::Int32(m, "scope", 0) == 1) {
-        const int company = jr::Int32(m, "company_id", 0);
-        if (company == 0 || !account.isObject() || jr::Int32(account, "company_id", 0) != company) {
-            data["company_name"] = m["company_name"];
-            return kOnlyInternalMembers;
-        }
-    }
+    if (removedFromRun(m, customer))
+        return kNoRight; // a removal holds for the meeting's run
+    if (const int refused = entryChecks(cloud, m, account, body, address, data); refused != kOk)
+        return refused;
     SeatKeys keys;
     if (!issueSeats(cloud, m, customer, body, keys))
         return kStoreFailed;
@@ -353,11 +380,24 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     return kOk;
 }
 
+// A share code enters the meeting to show a screen in it: the code is a
+// secret, tried against the same limit as meeting numbers (per caller and
+// address), and opens the signalling join and a media seat; the meeting's
+// password and scope hold as for any entry.
 int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    const std::string code = jr::ScalarText(body, "share_code");
-    if (code.empty())
+    std::string code = jr::ScalarText(body, "share_code");
+    if (code.empty() || code.size() > 64)
         return kInvalidArgument;
+    // Codes are written in capitals; people type them either way.
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const int64_t customer = asId(body["customer_id"]);
+    const std::string peer = CloudServer::requestPeer();
+    const std::string address = peer.empty() ? std::string() : "addr:" + peer;
+    const std::string lookupSubject = "customer:" + std::to_string(customer);
+    if (!TakeBoth(cloud.limits().lookups, lookupSubject, address))
+        return kRepeated;
     auto share = cloud.store().get("sharecode", code);
     if (!share)
         return kShareCodeInvalid;
@@ -366,10 +406,17 @@ int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Valu
     if (!doc || !jr::Bool((*doc), "running") ||
         jr::ScalarText((*doc), "global_meeting_id") != jr::ScalarText((*share), "global_meeting_id"))
         return kShareCodeInvalid;
+    RefundBoth(cloud.limits().lookups, lookupSubject, address); // it led to a meeting
+    if (removedFromRun(*doc, customer))
+        return kNoRight;
+    if (const int refused = entryChecks(cloud, *doc, accountOf(cloud, customer), body, address, data); refused != kOk)
+        return refused;
     SeatKeys keys;
-    if (!issueSeats(cloud, *doc, asId(body["customer_id"]), body, keys))
+    if (!issueSeats(cloud, *doc, customer, body, keys))
         return kStoreFailed;
     data = meetingAnswer(cloud, *doc, keys);
+    // A screen shown by code needs no board.
+    data.removeMember("board_service_key");
     return kOk;
 }
 
@@ -513,7 +560,8 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
             meetingId = "8" + cloud.randomDigits(8);
     }
     a["meeting_id"] = meetingId;
-    a["unicode"] = "ap" + std::to_string(id) + cloud.randomHex(4);
+    // The code names the appointment to whoever holds it: 96 random bits.
+    a["unicode"] = "ap" + std::to_string(id) + cloud.randomHex(12);
     a["short_url"] = cloud.publicUrl() + "/a/" + jr::ScalarText(a, "unicode");
     a["customer_nickname"] = owner.isObject() ? jr::ScalarText(owner, "nickname") : "";
     // The appointment, its code and its meeting's link to it go together.
@@ -651,15 +699,27 @@ int getAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& data
     return kOk;
 }
 
+// An appointment's code is looked up like a meeting number (codes that lead
+// nowhere count per caller and address), and its password is its owner's
+// to read: an invitee is asked for it on entry.
 int getAppointInfoByUnicode(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
+    const int64_t customer = asId(body["customer_id"]);
+    const std::string peer = CloudServer::requestPeer();
+    const std::string address = peer.empty() ? std::string() : "addr:" + peer;
+    const std::string lookupSubject = "customer:" + std::to_string(customer);
+    if (!TakeBoth(cloud.limits().lookups, lookupSubject, address))
+        return kRepeated;
     auto id = cloud.store().get("unicode", jr::ScalarText(body, "code"));
     if (!id)
         return kAppointmentMissing;
     auto doc = cloud.store().get("appointment", idText(jr::AsInt(*id)));
     if (!doc)
         return kAppointmentMissing;
+    RefundBoth(cloud.limits().lookups, lookupSubject, address);
     data = *doc;
+    if (asId(data["customer_id"]) != customer)
+        data.removeMember("meeting_password");
     return kOk;
 }
 

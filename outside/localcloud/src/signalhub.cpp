@@ -61,6 +61,77 @@ bool sameDevice(const SignalConnection& c, int64_t customer, const std::string& 
     return c.customerId == customer && c.deviceId == device;
 }
 
+bool seenIn(const Json::Value& meeting, int64_t customer)
+{
+    for (const auto& s : jr::Array(meeting, "members_seen"))
+        if (jr::Int(s, "customer_id") == customer)
+            return true;
+    return false;
+}
+
+// Whether the account was removed from this run of the meeting.
+bool RemovedFromRun(const Json::Value& meeting, const std::string& gid, int64_t customer)
+{
+    const Json::Value& removed = jr::Object(meeting, "removed");
+    if (jr::ScalarText(removed, "run") != gid)
+        return false;
+    for (const auto& c : jr::Array(removed, "customers"))
+        if (jr::AsInt(c) == customer)
+            return true;
+    return false;
+}
+
+// The meeting's key opens its join; a key replaced by a removal still lets
+// back in the attendees who came before it.
+bool KeyOpens(const Json::Value& meeting, const std::string& gid, int64_t customer, const std::string& key)
+{
+    if (SameSecret(jr::ScalarText(meeting, "meeting_key"), key))
+        return true;
+    const Json::Value& removed = jr::Object(meeting, "removed");
+    if (key.empty() || jr::ScalarText(removed, "run") != gid || !seenIn(meeting, customer))
+        return false;
+    for (const auto& retired : jr::Array(removed, "retired_keys"))
+        if (SameSecret(jr::AsScalarText(retired), key))
+            return true;
+    return false;
+}
+
+// A share code is a secret of the meeting: ten characters of 31 (no 0/O,
+// 1/I/L to misread), some 8e14 codes, against the few tries a minute the
+// lookup limit leaves a caller and an address. Its first character is never
+// one the configuration names as private (the client reads a code whose
+// first character occurs in "private_sharecode_range" as a private one).
+constexpr int kShareCodeLength = 10;
+const char kShareCodeAlphabet[] = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
+
+std::string NewShareCode(CloudServer& cloud)
+{
+    std::string privateFirst;
+    if (auto config = cloud.store().get("config", "sys"))
+        privateFirst = jr::ScalarText(*config, "private_sharecode_range");
+    const std::string all(kShareCodeAlphabet);
+    std::string first;
+    for (char c : all)
+        if (privateFirst.find(c) == std::string::npos)
+            first += c;
+    if (first.empty())
+        first = all; // every character private: the codes are the private ones
+    std::string code;
+    while (static_cast<int>(code.size()) < kShareCodeLength) {
+        unsigned char bytes[32];
+        CloudServer::randomBytes(bytes, sizeof bytes);
+        for (unsigned char b : bytes) {
+            const std::string& from = code.empty() ? first : all;
+            // Only values below a multiple of the alphabet's size: every character equally likely.
+            const unsigned limit = 256u - 256u % static_cast<unsigned>(from.size());
+            if (b >= limit || static_cast<int>(code.size()) >= kShareCodeLength)
+                continue;
+            code += from[b % from.size()];
+        }
+    }
+    return code;
+}
+
 } // namespace
 
 SignalHub::SignalHub(CloudServer& cloud) : m_cloud(cloud) {}
@@ -232,39 +303,144 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
             return;
         }
     }
+    const SignalRow* row = FindSignalRow(type, jr::ScalarText(body, SignalEventKey(type)));
     bool authenticated = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         authenticated = conn->authenticated;
     }
-    if (!authenticated && type != "join" && type != "hello" && type != "heartbeat")
+    if (!authenticated && (!row || row->need != SignalNeed::Anyone))
         return; // a socket speaks only once a token has named its customer
-    if (type == "join")
-        onJoin(conn, body);
-    else if (type == "leave")
-        onLeave(conn, body);
-    else if (type == "meeting_event")
-        onMeetingEvent(conn, body);
-    else if (type == "customer_event")
-        onCustomerEvent(conn, body);
-    else if (type == "info_update")
-        onInfoUpdate(conn, body);
-    else if (type == "apply")
-        onApply(conn, body);
-    else if (type == "discuss_apply") {
-        if (!onHelpApply(conn, body))
-            onDiscussApply(conn, body);
+    if (!row) {
+        // A type the hub knows with a code it has no row for is refused in
+        // that type's answer; an unknown type has none.
+        refuse(conn, responseType(type), body);
+        return;
     }
-    else if (type == "reply")
-        onReply(conn, body);
-    else if (type == "message")
-        onMessage(conn, body);
-    else if (type == "hello")
+    Sender sender;
+    if (row->need != SignalNeed::Anyone && !admit(conn, *row, body, sender))
+        return;
+    switch (row->handler) {
+    case SignalHandler::Join:
+        onJoin(conn, body);
+        break;
+    case SignalHandler::Hello:
         onHello(conn, body);
-    else if (type == "heartbeat")
+        break;
+    case SignalHandler::Heartbeat:
         send(conn, "pong", response(body, kOk));
-    if (type == "meeting_event" || type == "info_update" || type == "discuss_apply")
+        break;
+    case SignalHandler::Leave:
+        onLeave(conn, body);
+        break;
+    case SignalHandler::MeetingEvent:
+        onMeetingEvent(conn, body, sender);
+        break;
+    case SignalHandler::CustomerEvent:
+        onCustomerEvent(conn, body, sender);
+        break;
+    case SignalHandler::InfoUpdate:
+        onInfoUpdate(conn, body, sender);
+        break;
+    case SignalHandler::Apply:
+        onApply(conn, body, sender);
+        break;
+    case SignalHandler::DiscussApply:
+        if (!onHelpApply(conn, body))
+            onDiscussApply(conn, body, sender);
+        break;
+    case SignalHandler::Reply:
+        onReply(conn, body, sender);
+        break;
+    case SignalHandler::Message:
+        onMessage(conn, body, sender);
+        break;
+    }
+    if (row->handler == SignalHandler::MeetingEvent || row->handler == SignalHandler::InfoUpdate ||
+        row->handler == SignalHandler::DiscussApply)
         persistLiveOf(conn); // shares, check-ins and discussions outlive a restart
+}
+
+void SignalHub::refuse(const ConnPtr& conn, const char* answer, const Json::Value& body)
+{
+    if (!answer)
+        return; // a message without an answer is dropped
+    Json::Value r = response(body, kNoRight);
+    if (body.isMember("message_id"))
+        r["message_id"] = jr::ScalarText(body, "message_id");
+    send(conn, answer, r);
+}
+
+bool SignalHub::admit(const ConnPtr& conn, const SignalRow& row, const Json::Value& body, Sender& sender)
+{
+    const std::string named = jr::ScalarText(body, "global_meeting_id");
+    bool member = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!conn->channel) {
+            member = conn->joined;
+            if (member) {
+                sender.gid = conn->gid;
+                sender.role = mainRoleLocked(mainOfLocked(conn->gid), conn);
+            }
+        } else {
+            // A channel speaks for the signalling socket of its device in
+            // the meeting it said hello to.
+            if (auto m = m_meetings.find(conn->gid); m != m_meetings.end())
+                for (const auto& s : m->second)
+                    if (s->joined && sameDevice(*s, conn->customerId, conn->deviceId)) {
+                        member = true;
+                        sender.gid = s->gid;
+                        sender.role = mainRoleLocked(mainOfLocked(s->gid), s);
+                    }
+        }
+        // The meeting acted on is the socket's: a body naming another is refused.
+        if (member && !named.empty() && named != sender.gid)
+            member = false;
+        if (member && row.need == SignalNeed::Addressee) {
+            sender.requestId = jr::ScalarText(body, "request_id");
+            auto it = m_pending.find(pendingKey(sender.gid, sender.requestId));
+            bool addressed = false;
+            if (it != m_pending.end()) {
+                const Pending& p = it->second;
+                const ConnPtr requester = p.requester.lock();
+                if (p.kind == "manage")
+                    addressed = conn->customerId == p.targetCustomer && conn->deviceId == p.targetDevice;
+                else if (requester != conn && !sameDevice(*conn, p.applyCustomer, p.applyDevice))
+                    addressed = p.kind == "apply" ? (sender.role == "HOST" || sender.role == "ADMIN")
+                                                  : sender.role == "HOST";
+            }
+            // An answer is one of the two the reply knows: agreed or refused.
+            const std::string code = jr::ScalarText(body, "result_code");
+            if (addressed && (code == "000000" || code == "100020")) {
+                sender.answered = it->second;
+                m_pending.erase(it);
+            } else {
+                member = false;
+            }
+        }
+    }
+    bool allowed = member;
+    if (allowed) {
+        switch (row.need) {
+        case SignalNeed::Anyone:
+        case SignalNeed::Member:
+        case SignalNeed::Addressee:
+            break;
+        case SignalNeed::Manager:
+            allowed = sender.role == "HOST" || sender.role == "ADMIN";
+            break;
+        case SignalNeed::Host:
+            allowed = sender.role == "HOST";
+            break;
+        case SignalNeed::HostOrOwner:
+            allowed = sender.role == "HOST" || ownerOf(sender.gid) == conn->customerId;
+            break;
+        }
+    }
+    if (!allowed)
+        refuse(conn, row.answer, body);
+    return allowed;
 }
 
 int SignalHub::authenticate(const ConnPtr& conn, const std::string& token, int64_t namedCustomer)
@@ -330,8 +506,12 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
         meeting = *doc;
         // The meeting key comes only with the meeting's lookup, which checked
         // the password and scope: without it a join learns nothing.
-        if (!SameSecret(jr::ScalarText(meeting, "meeting_key"), jr::ScalarText(body, "meeting_key"))) {
+        if (!KeyOpens(meeting, gid, customer, jr::ScalarText(body, "meeting_key"))) {
             send(conn, "join_resp", response(body, kAuthFailed));
+            return;
+        }
+        if (RemovedFromRun(meeting, gid, customer)) {
+            send(conn, "join_resp", response(body, kNoRight));
             return;
         }
         m_cloud.returned(gid);
@@ -379,6 +559,10 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     } else if (joinType != 8) {
         send(conn, "join_resp", response(body, kInvalidMeeting));
         return;
+    } else if (!mayEnterGroupRoom(gid, customer)) {
+        // A group room takes the main meeting's attendees alone.
+        send(conn, "join_resp", response(body, kInvalidMeeting));
+        return;
     }
 
     Json::Value participant;
@@ -404,7 +588,7 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     // queueing the answer.
     Json::Value settings;
     settings["meeting_theme"] = jr::ScalarText(meeting, "theme");
-    settings["meeting_pwd"] = jr::ScalarText(meeting, "password");
+    settings["meeting_pwd"] = ""; // the host's alone: filled in below for the host
     settings["meeting_scope"] = jr::Int32(meeting, "scope", 0);
     for (const char* key : {"use_speech_recognition", "temp_enter_meeting_mode", "all_share_desktop",
                             "allow_cancel_mute", "allow_open_camera", "translation_right", "summary_right"})
@@ -456,6 +640,8 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
             if (auto kept = m_lostRoles.find(gid); kept != m_lostRoles.end())
                 kept->second.erase(roleKey(customer, device));
         participant["role"] = role;
+        if (role == "HOST")
+            settings["meeting_pwd"] = jr::ScalarText(meeting, "password");
         conn->customerId = customer;
         conn->deviceId = device;
         conn->deviceType = jr::Int32(body, "device_type", 0);
@@ -556,9 +742,70 @@ std::string SignalHub::joinRoleLocked(const std::string& gid, int64_t customer, 
         if (auto kept = m_lostRoles.find(group->second); kept != m_lostRoles.end())
             if (auto it = kept->second.find(key); it != kept->second.end())
                 return it->second;
-    // The role follows the meeting's owner, never what the join claims.
-    const bool host = meeting.isObject() && jr::Int(meeting, "host_customer_id") == customer;
-    return host ? "HOST" : "VIEWER";
+    // The role follows the meeting's owner, never what the join claims, and
+    // only while nobody holds it: after a hand-over the owner comes back as
+    // an attendee like the others.
+    const bool owner = meeting.isObject() && jr::Int(meeting, "host_customer_id") == customer;
+    return owner && !roleHeldLocked(gid, "HOST") ? "HOST" : "VIEWER";
+}
+
+bool SignalHub::roleHeldLocked(const std::string& gid, const std::string& role) const
+{
+    const std::string mainGid = mainOfLocked(gid);
+    if (auto members = m_meetings.find(mainGid); members != m_meetings.end())
+        for (const auto& m : members->second)
+            if (m->role == role)
+                return true;
+    if (auto kept = m_lostRoles.find(mainGid); kept != m_lostRoles.end())
+        for (const auto& [key, held] : kept->second)
+            if (held == role)
+                return true;
+    // Attendees sitting in the main meeting's group rooms keep their role there.
+    if (auto d = m_discussions.find(mainGid); d != m_discussions.end())
+        for (const auto& g : d->second.groups)
+            if (auto members = m_meetings.find(g.globalId); members != m_meetings.end())
+                for (const auto& m : members->second)
+                    if (m->role == role)
+                        return true;
+    return false;
+}
+
+void SignalHub::moveRoleLocked(const std::string& gid, const ConnPtr& to, const std::string& role)
+{
+    const std::string mainGid = mainOfLocked(gid);
+    std::vector<std::string> rooms{mainGid};
+    if (auto d = m_discussions.find(mainGid); d != m_discussions.end())
+        for (const auto& g : d->second.groups)
+            rooms.push_back(g.globalId);
+    for (const auto& room : rooms) {
+        if (auto members = m_meetings.find(room); members != m_meetings.end())
+            for (const auto& m : members->second)
+                if (m != to && m->role == role)
+                    m->role = "VIEWER";
+        if (auto kept = m_lostRoles.find(room); kept != m_lostRoles.end())
+            for (auto& [key, held] : kept->second)
+                if (held == role && key != roleKey(to->customerId, to->deviceId))
+                    held = "VIEWER";
+    }
+    to->role = role;
+}
+
+bool SignalHub::mayEnterGroupRoom(const std::string& gid, int64_t customer)
+{
+    std::string mainGid;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_groupRooms.find(gid);
+        if (it == m_groupRooms.end())
+            return false;
+        mainGid = it->second;
+    }
+    auto run = m_cloud.store().get("run", mainGid);
+    if (!run || !run->isString())
+        return false;
+    auto doc = m_cloud.store().get("meeting", jr::AsScalarText(*run));
+    return doc && jr::ScalarText(*doc, "global_meeting_id") == mainGid && jr::Bool(*doc, "running") &&
+           seenIn(*doc, customer) && !RemovedFromRun(*doc, mainGid, customer);
 }
 
 void SignalHub::persistRoles(const std::string& gid)
@@ -671,46 +918,29 @@ void SignalHub::onLeave(const ConnPtr& conn, const Json::Value& body)
     send(conn, "leave_resp", response(body, kOk));
 }
 
-bool SignalHub::mayManage(const ConnPtr& conn, const std::string& event, bool meetingEvent)
+int64_t SignalHub::ownerOf(const std::string& gid)
 {
-    std::string role;
-    std::string gid;
+    std::string mainGid;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!conn->joined)
-            return false;
-        role = conn->role;
-        gid = conn->gid;
+        mainGid = mainOfLocked(gid);
     }
-    // Invitations through the companion application are anybody's.
-    if (meetingEvent)
-        return role == "HOST" || role == "ADMIN" || event.rfind("0121", 0) == 0;
-    if (event == "020101" || event == "020102")
-        return role == "HOST";
-    if (event == "020100") {
-        // The host hands the role on; the meeting's creator may take it back.
-        if (role == "HOST")
-            return true;
-        // One read: no lock needed.
-        auto run = m_cloud.store().get("run", gid);
-        if (!run)
-            return false;
-        auto doc = m_cloud.store().get("meeting", jr::AsScalarText(*run));
-        return doc && jr::Int((*doc), "host_customer_id") == conn->customerId;
-    }
-    return role == "HOST" || role == "ADMIN";
+    // One read: no lock needed.
+    auto run = m_cloud.store().get("run", mainGid);
+    if (!run || !run->isString())
+        return 0;
+    auto doc = m_cloud.store().get("meeting", jr::AsScalarText(*run));
+    if (!doc || jr::ScalarText(*doc, "global_meeting_id") != mainGid)
+        return 0;
+    return jr::Int(*doc, "host_customer_id");
 }
 
-void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
+void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body, const Sender& sender)
 {
-    const std::string gid = jr::ScalarText(body, "global_meeting_id");
+    const std::string& gid = sender.gid;
     const std::string event = jr::ScalarText(body, "meeting_event");
     if (onDiscussEvent(conn, body, event) || onCheckInEvent(conn, body, event))
-        return; // those check their own rights
-    if (!mayManage(conn, event, true)) {
-        send(conn, "meeting_event_resp", response(body, kNoRight));
         return;
-    }
     std::vector<ConnPtr> audience;
     std::vector<std::string> rooms; // each one's meeting, read under the lock
     {
@@ -733,10 +963,14 @@ void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
     // Everybody hears of it, the sender too: its own room applies the change
     // from the broadcast as the others do (its adapter drops its own end of
     // the meeting).
+    // The broadcast names its sender as the socket knows it.
+    Json::Value bc = body;
+    bc["customer_id"] = static_cast<Json::Int64>(conn->customerId);
+    bc["device_id"] = conn->deviceId;
+    bc["device_type"] = conn->deviceType;
     for (size_t i = 0; i < audience.size(); ++i) {
-        Json::Value copy = body;
-        copy["global_meeting_id"] = rooms[i];
-        send(audience[i], "meeting_event_bc", copy);
+        bc["global_meeting_id"] = rooms[i];
+        send(audience[i], "meeting_event_bc", bc);
     }
 }
 
@@ -800,56 +1034,72 @@ bool SignalHub::applyMeetingEvent(const std::string& gid, const std::string& eve
     return !changed || m_cloud.store().put("meeting", jr::AsScalarText(*run), m);
 }
 
-void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
+void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body, const Sender& sender)
 {
-    const std::string gid = jr::ScalarText(body, "global_meeting_id");
+    const std::string& gid = sender.gid;
     const std::string event = jr::ScalarText(body, "customer_event");
     const std::string requestId = jr::ScalarText(body, "request_id");
     const int64_t target = jr::Int(body, "target_customer_id");
     const std::string targetDevice = jr::ScalarText(body, "target_device_id");
-    if (!mayManage(conn, event, false)) {
-        send(conn, "customer_event_resp", response(body, kNoRight));
-        return;
-    }
     // Requests the target answers itself: the answer waits for its reply.
     const bool deferred = event == "020201" || event == "020301" || event == "020900";
-    if (deferred) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Pending p;
-        p.requester = conn;
-        p.kind = "manage";
-        p.event = event;
-        m_pending[requestId] = p;
-    }
+    const char* named = event == "020100" ? "HOST" : event == "020101" ? "ADMIN" : nullptr;
+    const bool removal = event == "020500";
+    std::string code = kOk;
     ConnPtr targetConn;
+    std::vector<ConnPtr> removed; // the removed account's sockets in the meeting and its group rooms
+    std::string mainGid;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        mainGid = mainOfLocked(gid);
         for (const auto& m : m_meetings[gid])
             if (sameDevice(*m, target, targetDevice))
                 targetConn = m;
-        // One host and one administrator at most: the one named replaces
-        // the one before.
-        const char* named = event == "020100" ? "HOST" : event == "020101" ? "ADMIN" : nullptr;
-        if (targetConn && named)
-            for (const auto& m : m_meetings[gid])
-                if (m != targetConn && m->role == named)
-                    m->role = "VIEWER";
-        if (targetConn && named)
-            targetConn->role = named;
-        else if (targetConn && event == "020102")
+        if (event == "020100" && sender.role != "HOST" && targetConn != conn) {
+            code = kNoRight; // the owner takes the host role back for itself only
+        } else if (removal && targetConn && (targetConn == conn || targetConn->role == "HOST")) {
+            code = kNoRight; // nobody removes the host (nor itself)
+        } else if (deferred) {
+            const std::string key = pendingKey(gid, requestId);
+            if (!targetConn || requestId.empty() || m_pending.count(key)) {
+                code = kBadRequest;
+            } else {
+                Pending p;
+                p.requester = conn;
+                p.kind = "manage";
+                p.event = event;
+                p.targetCustomer = targetConn->customerId;
+                p.targetDevice = targetConn->deviceId;
+                m_pending[key] = p;
+            }
+        } else if (targetConn && named) {
+            // One host and one administrator at most: the one named replaces
+            // the one before, present or away.
+            moveRoleLocked(gid, targetConn, named);
+        } else if (targetConn && event == "020102") {
             targetConn->role = "VIEWER";
+        }
+        if (removal && targetConn && code == kOk)
+            for (const auto& m : audienceLocked(mainGid))
+                if (m->customerId == targetConn->customerId)
+                    removed.push_back(m);
     }
-    const bool removal = event == "020500" && targetConn;
-    if (removal) {
-        removeMember(targetConn, 2, false);
+    if (code != kOk) {
+        send(conn, "customer_event_resp", response(body, code));
+        return;
+    }
+    if (!removed.empty()) {
+        // The removal holds for the meeting's run, and the meeting key the
+        // account held opens nothing to anyone it hands it to.
+        if (!banFromRun(mainGid, targetConn->customerId)) {
+            send(conn, "customer_event_resp", response(body, kStoreFailed));
+            return;
+        }
+        for (const auto& m : removed)
+            removeMember(m, 2, false);
         // The removed attendee's board and media seats go with it: its keys
         // end and what it holds open closes.
-        std::string mainGid;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            mainGid = mainOfLocked(gid);
-        }
-        if (auto run = m_cloud.store().get("run", mainGid.empty() ? gid : mainGid); run && run->isString())
+        if (auto run = m_cloud.store().get("run", mainGid); run && run->isString())
             seats::End(m_cloud, jr::AsScalarText(*run), targetConn->customerId);
     }
     else if (targetConn && (event == "020100" || event == "020101" || event == "020102"))
@@ -858,17 +1108,55 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
         send(conn, "customer_event_resp", response(body, kOk));
     // Every attendee hears of it, the one who acted included: its own room
     // applies the result as the others do (a removed tile, a handed-over role).
-    sendToOthers(conn, gid, "customer_event_bc", body);
-    send(conn, "customer_event_bc", body);
-    if (removal) {
-        send(targetConn, "customer_event_bc", body);
-        targetConn->postClose();
+    Json::Value bc = body;
+    bc["global_meeting_id"] = gid;
+    bc["customer_id"] = static_cast<Json::Int64>(conn->customerId);
+    bc["device_id"] = conn->deviceId;
+    bc["device_type"] = conn->deviceType;
+    sendToOthers(conn, gid, "customer_event_bc", bc);
+    send(conn, "customer_event_bc", bc);
+    for (const auto& m : removed) {
+        send(m, "customer_event_bc", bc);
+        m->postClose();
     }
 }
 
-void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
+bool SignalHub::banFromRun(const std::string& mainGid, int64_t customer)
 {
-    const std::string gid = jr::ScalarText(body, "global_meeting_id");
+    auto run = m_cloud.store().get("run", mainGid);
+    if (!run || !run->isString())
+        return true; // nothing runs that a key would open
+    const std::string number = jr::AsScalarText(*run);
+    MeetingLocks::Held held = m_cloud.meetingLock().hold(number);
+    auto doc = m_cloud.store().get("meeting", number);
+    if (!doc || jr::ScalarText(*doc, "global_meeting_id") != mainGid || !jr::Bool(*doc, "running"))
+        return true;
+    Json::Value m = *doc;
+    Json::Value removed = jr::Object(m, "removed");
+    if (jr::ScalarText(removed, "run") != mainGid)
+        removed = Json::Value(Json::objectValue); // an earlier run's removals are over
+    removed["run"] = mainGid;
+    Json::Value customers = jr::Array(removed, "customers");
+    if (customers.isNull())
+        customers = Json::Value(Json::arrayValue);
+    customers.append(static_cast<Json::Int64>(customer));
+    removed["customers"] = customers;
+    // The old key still lets the attendees seen so far back in (their
+    // reconnection re-joins with the key they hold); newcomers need the new
+    // one, which only a lookup (password and scope checked) hands out.
+    Json::Value retired = jr::Array(removed, "retired_keys");
+    if (retired.isNull())
+        retired = Json::Value(Json::arrayValue);
+    retired.append(jr::ScalarText(m, "meeting_key"));
+    removed["retired_keys"] = retired;
+    m["removed"] = removed;
+    m["meeting_key"] = m_cloud.randomHex(16);
+    return m_cloud.store().put("meeting", number, m);
+}
+
+void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body, const Sender& sender)
+{
+    const std::string& gid = sender.gid;
     const std::string event = jr::ScalarText(body, "customer_info_event");
     if (onDiscussInfoUpdate(conn, body, event) || onCheckInUpdate(conn, body, event))
         return;
@@ -880,7 +1168,7 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     if (event == "030800") {
         // A share code for entering this meeting by code.
         if (auto run = m_cloud.store().get("run", gid)) {
-            const std::string code = m_cloud.randomDigits(6);
+            const std::string code = NewShareCode(m_cloud);
             Json::Value doc;
             doc["meeting_id"] = *run;
             doc["global_meeting_id"] = gid;
@@ -910,6 +1198,10 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
         conn->participant[event.compare(0, 4, "0314") == 0 ? "has_camera" : "has_mic"] = event.back() == '1' ? 1 : 0;
     }
     Json::Value broadcast = body;
+    broadcast["global_meeting_id"] = gid;
+    broadcast["customer_id"] = static_cast<Json::Int64>(conn->customerId);
+    broadcast["device_id"] = conn->deviceId;
+    broadcast["device_type"] = conn->deviceType;
     if (event == "030701") {
         // The board's settings go with the start of a whiteboard share.
         Json::Value board;
@@ -1007,81 +1299,119 @@ void SignalHub::recordShare(const ConnPtr& conn, const std::string& gid, const s
     }
 }
 
-void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)
+void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body, const Sender& sender)
 {
-    const std::string gid = jr::ScalarText(body, "global_meeting_id");
+    const std::string& gid = sender.gid;
+    const std::string requestId = jr::ScalarText(body, "request_id");
+    const std::string event = jr::ScalarText(body, "meeting_event");
+    // What the hosts are shown is the cloud's: the applicant as its socket
+    // knows it and the application's code; the applications carry no
+    // parameter of their own.
+    Json::Value application;
     std::vector<ConnPtr> hosts;
+    std::string code = kOk;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& m : m_meetings[gid])
             if (m != conn && (m->role == "HOST" || m->role == "ADMIN"))
                 hosts.push_back(m);
-        if (!hosts.empty()) {
+        const std::string key = pendingKey(gid, requestId);
+        if (hosts.empty()) {
+            code = kNoHost;
+        } else if (requestId.empty() || m_pending.count(key)) {
+            code = kBadRequest; // a request id names one request
+        } else {
             Pending p;
             p.requester = conn;
             p.kind = "apply";
-            p.event = jr::ScalarText(body, "meeting_event");
-            p.param = jr::ScalarText(body, "meeting_event_param");
+            p.event = event;
             p.applyCustomer = conn->customerId;
             p.applyDevice = conn->deviceId;
             p.applyDeviceType = conn->deviceType;
-            m_pending[jr::ScalarText(body, "request_id")] = p;
+            m_pending[key] = p;
+            application["request_id"] = requestId;
+            application["global_meeting_id"] = gid;
+            application["customer_id"] = static_cast<Json::Int64>(conn->customerId);
+            application["device_id"] = conn->deviceId;
+            application["device_type"] = conn->deviceType;
+            application["meeting_event"] = event;
+            application["meeting_event_param"] = "";
         }
     }
-    if (hosts.empty()) {
-        send(conn, "apply_resp", response(body, kNoHost));
+    if (code != kOk) {
+        send(conn, "apply_resp", response(body, code));
         return;
     }
     for (const auto& h : hosts)
-        send(h, "apply", body);
+        send(h, "apply", application);
 }
 
-void SignalHub::onDiscussApply(const ConnPtr& conn, const Json::Value& body)
+void SignalHub::onDiscussApply(const ConnPtr& conn, const Json::Value& body, const Sender& sender)
 {
-    const std::string gid = jr::ScalarText(body, "global_meeting_id");
+    const std::string& gid = sender.gid;
+    const std::string requestId = jr::ScalarText(body, "request_id");
+    // A help request's parameter is its group and its own id, read typed
+    // and written again by the cloud; the asker is the socket's.
+    Json::Value param;
+    {
+        Json::Value sent;
+        if (ParseJsonText(jr::Text(body, "discuss_event_param"), sent) && sent.isObject()) {
+            param["gr_id"] = jr::ScalarText(sent, "gr_id");
+            param["apply_id"] = jr::ScalarText(sent, "apply_id");
+        }
+    }
+    Json::Value application;
     std::vector<ConnPtr> hosts;
+    std::string code = kOk;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& m : m_meetings[gid])
             if (m != conn && m->role == "HOST")
                 hosts.push_back(m);
-        if (!hosts.empty()) {
+        const std::string key = pendingKey(gid, requestId);
+        if (hosts.empty()) {
+            code = kNoHost;
+        } else if (requestId.empty() || m_pending.count(key)) {
+            code = kBadRequest;
+        } else {
             Pending p;
             p.requester = conn;
             p.kind = "discuss";
             p.event = jr::ScalarText(body, "discuss_event");
-            p.param = jr::ScalarText(body, "discuss_event_param");
-            p.reqUuid = jr::ScalarText(body, "req_uuid");
-            m_pending[jr::ScalarText(body, "request_id")] = p;
+            p.param = param.isNull() ? std::string() : ToJsonText(param);
+            p.reqUuid = meetingUserId(*conn);
+            p.applyCustomer = conn->customerId;
+            p.applyDevice = conn->deviceId;
+            p.applyDeviceType = conn->deviceType;
+            m_pending[key] = p;
+            application["request_id"] = requestId;
+            application["global_meeting_id"] = gid;
+            application["req_uuid"] = p.reqUuid;
+            application["discuss_event"] = p.event;
+            application["discuss_event_param"] = p.param;
         }
     }
-    if (hosts.empty()) {
-        send(conn, "discuss_apply_resp", response(body, kNoHost));
+    if (code != kOk) {
+        send(conn, "discuss_apply_resp", response(body, code));
         return;
     }
     for (const auto& h : hosts)
-        send(h, "discuss_apply", body);
+        send(h, "discuss_apply", application);
 }
 
-void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body)
+// The table admitted the reply: its request was pending in the sender's
+// meeting and sent to the sender's role, and it is taken.
+void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body, const Sender& sender)
 {
-    const std::string requestId = jr::ScalarText(body, "request_id");
-    Pending p;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_pending.find(requestId);
-        if (it == m_pending.end())
-            return;
-        p = it->second;
-        m_pending.erase(it);
-    }
+    const std::string& requestId = sender.requestId;
+    const Pending& p = sender.answered;
     ConnPtr requester = p.requester.lock();
     const std::string code = jr::ScalarText(body, "result_code");
-    const std::string gid = requester ? requester->gid : jr::ScalarText(body, "global_meeting_id");
+    const std::string& gid = sender.gid;
     Json::Value r;
     r["request_id"] = requestId;
     r["result_code"] = code;
-    r["result_detail"] = jr::ScalarText(body, "result_detail");
+    r["result_detail"] = code == "000000" ? "OK" : "customer privilege reply failed";
     r["global_meeting_id"] = gid;
     if (p.kind == "manage") {
         if (requester)
@@ -1123,30 +1453,20 @@ void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body)
         send(m, "discuss_apply_bc", bc);
 }
 
-void SignalHub::onMessage(const ConnPtr& conn, const Json::Value& body)
+void SignalHub::onMessage(const ConnPtr& conn, const Json::Value& body, const Sender& sender)
 {
-    const std::string gid = jr::ScalarText(body, "global_meeting_id");
-    bool attends = false;
-    for (const auto& member : membersOf(gid))
-        attends = attends || member->customerId == conn->customerId;
-    if (!attends) {
-        // Only an attendee speaks in a meeting, and only as itself.
-        Json::Value refused = response(body, std::to_string(kTokenInvalid));
-        refused["message_id"] = jr::ScalarText(body, "message_id");
-        send(conn, "message_resp", refused);
-        return;
-    }
+    const std::string& gid = sender.gid;
     Json::Value reply = response(body, kOk);
     reply["message_id"] = jr::ScalarText(body, "message_id");
     send(conn, "message_resp", reply);
     Json::Value bc;
     bc["global_meeting_id"] = gid;
     bc["customer_id"] = static_cast<Json::Int64>(conn->customerId); // the sender is who the token named
-    bc["device_id"] = body.get("device_id", "");
-    bc["device_type"] = body.get("device_type", 0);
-    bc["message_id"] = body.get("message_id", "");
-    bc["timestamp"] = body.get("timestamp", Json::Int64(0));
-    bc["items"] = body.get("items", Json::Value(Json::arrayValue));
+    bc["device_id"] = conn->deviceId;
+    bc["device_type"] = conn->deviceType;
+    bc["message_id"] = jr::ScalarText(body, "message_id");
+    bc["timestamp"] = static_cast<Json::Int64>(jr::Int(body, "timestamp"));
+    bc["items"] = jr::Array(body, "items").isNull() ? Json::Value(Json::arrayValue) : jr::Array(body, "items");
     for (const auto& member : membersOf(gid)) {
         if (sameDevice(*member, conn->customerId, conn->deviceId))
             continue;

@@ -2,6 +2,8 @@
 // Signalling of the local cloud: WebSocket connections, meetings of live
 // attendees, answers and broadcasts.
 
+#include "signalmessages.h"
+
 #include <json/json.h>
 
 #include <cstdint>
@@ -61,6 +63,7 @@ public:
 
 private:
     using ConnPtr = std::shared_ptr<SignalConnection>;
+    // A request kept until its addressee answers it.
     struct Pending {
         std::weak_ptr<SignalConnection> requester;
         std::string kind; // "manage", "apply", "discuss"
@@ -70,9 +73,27 @@ private:
         int64_t applyCustomer = 0;
         std::string applyDevice;
         int applyDeviceType = 0;
+        // A host's request is answered by its target alone; an application
+        // by a host or co-host ("apply") or the host ("discuss").
+        int64_t targetCustomer = 0;
+        std::string targetDevice;
+    };
+    // Who sent a message the table admitted: its socket's meeting and its
+    // role there, never what the body names.
+    struct Sender {
+        std::string gid;
+        std::string role;
+        Pending answered; // a reply's request, taken from the pending ones
+        std::string requestId;
     };
 
     void handle(const ConnPtr& conn, const std::string& text);
+    // The table's check of one message: false (and the row's refusal sent)
+    // when the sender may not send it.
+    bool admit(const ConnPtr& conn, const SignalRow& row, const Json::Value& body, Sender& sender);
+    void refuse(const ConnPtr& conn, const char* answer, const Json::Value& body);
+    // The customer who owns the meeting (or the group room's main meeting), 0 for none.
+    int64_t ownerOf(const std::string& gid);
     // The one check of a signalling or channel socket: the token names the
     // caller, and the customer a message names must be that one. On success
     // the socket speaks for that customer from then on. Returns 0, or the
@@ -81,19 +102,22 @@ private:
     // extra: members a script adds to the answer (objects merged one level deep).
     void onJoin(const ConnPtr& conn, const Json::Value& body, const Json::Value* extra = nullptr);
     void onLeave(const ConnPtr& conn, const Json::Value& body);
-    void onMeetingEvent(const ConnPtr& conn, const Json::Value& body);
-    void onCustomerEvent(const ConnPtr& conn, const Json::Value& body);
-    void onInfoUpdate(const ConnPtr& conn, const Json::Value& body);
-    void onApply(const ConnPtr& conn, const Json::Value& body);
-    void onDiscussApply(const ConnPtr& conn, const Json::Value& body);
-    void onReply(const ConnPtr& conn, const Json::Value& body);
-    void onMessage(const ConnPtr& conn, const Json::Value& body);
+    void onMeetingEvent(const ConnPtr& conn, const Json::Value& body, const Sender& sender);
+    void onCustomerEvent(const ConnPtr& conn, const Json::Value& body, const Sender& sender);
+    void onInfoUpdate(const ConnPtr& conn, const Json::Value& body, const Sender& sender);
+    void onApply(const ConnPtr& conn, const Json::Value& body, const Sender& sender);
+    void onDiscussApply(const ConnPtr& conn, const Json::Value& body, const Sender& sender);
+    void onReply(const ConnPtr& conn, const Json::Value& body, const Sender& sender);
+    void onMessage(const ConnPtr& conn, const Json::Value& body, const Sender& sender);
     void onHello(const ConnPtr& conn, const Json::Value& body);
     void removeMember(const ConnPtr& conn, int leaveType, bool announce, bool moving = false);
-    // Whether the sender's role lets it send this meeting event (01xxxx) or
-    // action on a participant (02xxxx): hosts and administrators, with role
-    // moves kept to the host (and the creator taking the host role back).
-    bool mayManage(const ConnPtr& conn, const std::string& event, bool meetingEvent);
+    // A host's removal of an attendee holds for the meeting's run: the
+    // account is kept out of it and the meeting key it held is replaced.
+    // False when that could not be stored.
+    bool banFromRun(const std::string& mainGid, int64_t customer);
+    // Whether the account may enter this group room: an attendee of its main
+    // meeting's run who was not removed from it.
+    bool mayEnterGroupRoom(const std::string& gid, int64_t customer);
     // Writes what a host command changes into the meeting's document.
     // False when the change could not be stored.
     bool applyMeetingEvent(const std::string& gid, const std::string& event, const std::string& paramText);
@@ -105,9 +129,18 @@ private:
     Json::Value rolesLocked(const std::string& gid) const;
     std::string joinRoleLocked(const std::string& gid, int64_t customer, const std::string& device,
                                const Json::Value& meeting) const;
+    // Under m_mutex: whether anybody of the meeting, present or lost, holds the role.
+    bool roleHeldLocked(const std::string& gid, const std::string& role) const;
+    // Under m_mutex: hands the role to one attendee; whoever held it,
+    // present or lost, takes the viewer's.
+    void moveRoleLocked(const std::string& gid, const ConnPtr& to, const std::string& role);
     static std::string roleKey(int64_t customer, const std::string& device)
     {
         return std::to_string(customer) + "/" + device;
+    }
+    static std::string pendingKey(const std::string& gid, const std::string& requestId)
+    {
+        return gid + "\n" + requestId;
     }
 
     bool send(const ConnPtr& conn, const std::string& type, const Json::Value& body);
@@ -195,7 +228,7 @@ private:
     std::mutex m_mutex;
     std::vector<ConnPtr> m_connections;
     std::map<std::string, std::vector<ConnPtr>> m_meetings; // joined signalling sockets by meeting
-    std::map<std::string, Pending> m_pending;               // deferred answers by request id
+    std::map<std::string, Pending> m_pending;               // deferred answers by meeting and request id
     // Roles of attendees whose socket was lost, by meeting and attendee,
     // until they re-join or the meeting ends.
     std::map<std::string, std::map<std::string, std::string>> m_lostRoles;

@@ -35,20 +35,10 @@ long long nowSeconds() { return CloudServer::nowMs() / 1000; }
 Json::Value paramObject(const Json::Value& body, const char* key)
 {
     Json::Value param;
-    const Json::Value& text = body[key];
+    const Json::Value& text = jr::Member(body, key);
     if (!text.isString() || !ParseJsonText(text.asString(), param) || !param.isObject())
         return Json::Value(Json::objectValue);
     return param;
-}
-
-std::string textOf(const Json::Value& o, const char* key)
-{
-    return o[key].isString() ? o[key].asString() : std::string();
-}
-
-int intOf(const Json::Value& o, const char* key, int fallback = 0)
-{
-    return o[key].isInt() ? o[key].asInt() : fallback;
 }
 
 const char* const kOptionKeys[] = {"allow_choose",     "auto_join_discuss", "free_return",
@@ -208,14 +198,14 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
             d.groups.push_back(g);
             return g;
         };
-        const std::string gr = textOf(param, "gr_id");
+        const std::string gr = jr::Text(param, "gr_id");
         if (!conn->joined) {
             code = kBadRequest;
         } else if (event == "013511") {
             // The host places anyone; a participant only itself, while it may choose.
-            const std::string uuid = textOf(param, "uuid");
+            const std::string uuid = jr::Text(param, "uuid");
             const bool self = uuid == meetingUserId(*conn);
-            const bool mayChoose = d.status == 2 && intOf(d.options, "allow_choose") == 1;
+            const bool mayChoose = d.status == 2 && jr::Int32(d.options, "allow_choose") == 1;
             if (!(host || (self && mayChoose)) || d.status == 0 || uuid.empty() ||
                 (gr != kDefaultGroup && findGroup(gr) == d.groups.end())) {
                 code = host || self ? kBadRequest : kNoRight;
@@ -224,23 +214,21 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
                 m.groupId = gr;
                 if (param["u_n"].isString())
                     m.name = jr::ScalarText(param, "u_n");
-                m.state = intOf(param, "u_s", m.state);
+                m.state = jr::Int32(param, "u_s", m.state);
                 toAll("013511", param);
             }
         } else if (event == "013620") {
             if (d.status == 0)
                 code = kBadRequest;
         } else if (event == "013700") {
-            if (!host || d.status != 2)
-                code = host ? kBadRequest : kNoRight;
+            if (d.status != 2)
+                code = kBadRequest;
             else
                 for (const auto& m : audience)
                     if (m != conn)
                         out.push_back({m, "meeting_event_bc", eventBody(conn, m, event, param)});
-        } else if (!host) {
-            code = kNoRight;
         } else if (event == "013500") {
-            const int count = std::min(intOf(param, "create_grs"), kMaxGroups);
+            const int count = std::min(jr::Int32(param, "create_grs"), kMaxGroups);
             if (d.status == 2 || count < 1) {
                 code = kBadRequest;
             } else {
@@ -249,7 +237,7 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
                 d = Discussion();
                 d.status = 1;
                 d.createGroups = count;
-                d.allocateType = intOf(param, "allocate_type");
+                d.allocateType = jr::Int32(param, "allocate_type");
                 for (int i = 0; i < count; ++i)
                     newGroup();
                 // Every attendee but the hosts starts unassigned; automatic
@@ -278,10 +266,10 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
             }
         } else if (event == "013502" || event == "013503") {
             auto g = findGroup(gr);
-            if (g == d.groups.end() || (event == "013503" && textOf(param, "gr_n").empty())) {
+            if (g == d.groups.end() || (event == "013503" && jr::Text(param, "gr_n").empty())) {
                 code = kBadRequest;
             } else if (event == "013503") {
-                g->name = textOf(param, "gr_n");
+                g->name = jr::Text(param, "gr_n");
                 Json::Value p;
                 p["gr_id"] = g->id;
                 p["gr_n"] = g->name;
@@ -308,7 +296,7 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
                 }
             }
         } else if (event == "013510") {
-            const std::string uuid = textOf(param, "uuid");
+            const std::string uuid = jr::Text(param, "uuid");
             auto m = d.members.find(uuid);
             if (m == d.members.end()) {
                 code = kBadRequest;
@@ -321,7 +309,7 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
                 code = kBadRequest;
             } else {
                 for (const char* key : kOptionKeys)
-                    d.options[key] = intOf(param, key);
+                    d.options[key] = jr::Int32(param, key);
                 d.status = 2;
                 d.startTime = nowSeconds();
                 d.countStartTime = 0;
@@ -330,12 +318,12 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
                 }
             }
         } else if (event == "013521") {
-            if (d.status != 2 || intOf(d.options, "countdown") <= 0) {
+            if (d.status != 2 || jr::Int32(d.options, "countdown") <= 0) {
                 code = kBadRequest;
             } else {
                 d.countStartTime = nowSeconds();
                 Json::Value p;
-                p["countdown"] = intOf(d.options, "countdown");
+                p["countdown"] = jr::Int32(d.options, "countdown");
                 p["cur_time"] = static_cast<Json::Int64>(nowSeconds());
                 p["count_start_time"] = static_cast<Json::Int64>(d.countStartTime);
                 toAll(event, p);
@@ -389,7 +377,7 @@ bool SignalHub::onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body
             code = kBadRequest;
         } else if (event == "032800") {
             // A group's room: for its members while the discussion runs, and for hosts.
-            const std::string gr = textOf(param, "gr_id");
+            const std::string gr = jr::Text(param, "gr_id");
             const DiscussGroup* group = nullptr;
             if (d != m_discussions.end())
                 for (const auto& g : d->second.groups)
@@ -398,7 +386,7 @@ bool SignalHub::onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body
             const bool host = mainRoleLocked(mainGid, conn) == "HOST";
             if (!group || d->second.status != 2) {
                 code = kBadRequest;
-            } else if (!host && intOf(d->second.options, "allow_choose") != 1) {
+            } else if (!host && jr::Int32(d->second.options, "allow_choose") != 1) {
                 auto self = d->second.members.find(meetingUserId(*conn));
                 if (self == d->second.members.end() || self->second.groupId != gr)
                     code = kNoRight;
@@ -451,8 +439,8 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
     if (event != "050101" && event != "050100" && event != "050001" && event != "050000")
         return false;
     const Json::Value param = paramObject(body, "discuss_event_param");
-    const std::string gr = textOf(param, "gr_id");
-    const std::string applyId = textOf(param, "apply_id");
+    const std::string gr = jr::Text(param, "gr_id");
+    const std::string applyId = jr::Text(param, "apply_id");
     const std::string requestId = jr::ScalarText(body, "request_id");
     const bool asking = event == "050101" || event == "050100";
     std::vector<Outgoing> out;
@@ -473,7 +461,7 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
             if (g.id == gr)
                 group = &g;
         auto& open = d->second.helps[gr];
-        const std::string applicant = asking ? meetingUserId(*conn) : textOf(param, "apply_uuid");
+        const std::string applicant = asking ? meetingUserId(*conn) : jr::Text(param, "apply_uuid");
         auto listed = std::find_if(open.begin(), open.end(), [&](const auto& e) { return e.second == applyId; });
         if (asking == host) {
             code = kNoRight;
@@ -541,12 +529,9 @@ bool SignalHub::onCheckInEvent(const ConnPtr& conn, const Json::Value& body, con
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const std::string mainGid = mainOfLocked(conn->gid);
-        const std::string role = mainRoleLocked(mainGid, conn);
         const std::vector<ConnPtr> audience = audienceLocked(mainGid);
         if (!conn->joined) {
             code = kBadRequest;
-        } else if (role != "HOST" && role != "ADMIN") {
-            code = kNoRight;
         } else if (event == "011900") {
             if (m_checkIns.erase(mainGid) == 0)
                 code = kBadRequest;
@@ -605,7 +590,7 @@ bool SignalHub::onCheckInUpdate(const ConnPtr& conn, const Json::Value& body, co
         const std::string uuid = meetingUserId(*conn);
         if (!conn->joined) {
             code = kBadRequest;
-        } else if (c == m_checkIns.end() || textOf(param, "sign_code") != c->second.code) {
+        } else if (c == m_checkIns.end() || jr::Text(param, "sign_code") != c->second.code) {
             code = kSignInOver;
         } else if (std::any_of(c->second.list.begin(), c->second.list.end(),
                                [&](const Json::Value& e) { return jr::ScalarText(e, "uuid") == uuid; })) {
@@ -614,8 +599,8 @@ bool SignalHub::onCheckInUpdate(const ConnPtr& conn, const Json::Value& body, co
             Json::Value entry;
             entry["uuid"] = uuid;
             entry["device_type"] = conn->deviceType;
-            entry["nick"] = textOf(param, "nick");
-            entry["contact"] = textOf(param, "contact");
+            entry["nick"] = jr::Text(param, "nick");
+            entry["contact"] = jr::Text(param, "contact");
             entry["time"] = param["time"].isNumeric() ? param["time"] : Json::Value(Json::Int64(CloudServer::nowMs()));
             entry["type"] = 0;
             c->second.list.append(entry);
@@ -808,13 +793,13 @@ void SignalHub::adoptLive(const std::string& gid)
         if (live["annotation"].isString() && !jr::Text(live, "annotation").empty()) {
             m_annotations[gid] = jr::ScalarText(live, "annotation");
             // A later board gets a code of its own, never the kept one again.
-            m_annotationSerial = std::max(m_annotationSerial, intOf(live, "annotation_serial"));
+            m_annotationSerial = std::max(m_annotationSerial, jr::Int32(live, "annotation_serial"));
         }
         if (const Json::Value& ci = jr::Member(live, "checkin"); ci.isObject()) {
             CheckIn c;
-            c.creator = textOf(ci, "creator");
-            c.code = textOf(ci, "code");
-            c.shortUrl = textOf(ci, "short_url");
+            c.creator = jr::Text(ci, "creator");
+            c.code = jr::Text(ci, "code");
+            c.shortUrl = jr::Text(ci, "short_url");
             c.startTime = ci["start_time"].isNumeric() ? jr::Int(ci, "start_time") : 0;
             if (ci["list"].isArray())
                 c.list = ci["list"];
@@ -822,10 +807,10 @@ void SignalHub::adoptLive(const std::string& gid)
         }
         if (const Json::Value& dj = jr::Member(live, "discussion"); dj.isObject()) {
             Discussion d;
-            d.status = intOf(dj, "status");
-            d.createGroups = intOf(dj, "create_groups");
-            d.allocateType = intOf(dj, "allocate_type");
-            d.nextGroup = intOf(dj, "next_group", 1);
+            d.status = jr::Int32(dj, "status");
+            d.createGroups = jr::Int32(dj, "create_groups");
+            d.allocateType = jr::Int32(dj, "allocate_type");
+            d.nextGroup = jr::Int32(dj, "next_group", 1);
             if (dj["options"].isObject())
                 d.options = dj["options"];
             d.startTime = dj["start_time"].isNumeric() ? jr::Int(dj, "start_time") : 0;
@@ -834,9 +819,9 @@ void SignalHub::adoptLive(const std::string& gid)
                 if (!gj.isObject())
                     continue;
                 DiscussGroup g;
-                g.id = textOf(gj, "id");
-                g.name = textOf(gj, "name");
-                g.globalId = textOf(gj, "global_id");
+                g.id = jr::Text(gj, "id");
+                g.name = jr::Text(gj, "name");
+                g.globalId = jr::Text(gj, "global_id");
                 if (!g.globalId.empty()) {
                     m_groupRooms[g.globalId] = gid;
                     groupRooms.push_back(g.globalId);
@@ -848,8 +833,8 @@ void SignalHub::adoptLive(const std::string& gid)
                     const Json::Value& mj = dj["members"][uuid];
                     DiscussMember m;
                     m.groupId = mj["group_id"].isString() ? jr::Text(mj, "group_id") : std::string(kDefaultGroup);
-                    m.name = textOf(mj, "name");
-                    m.state = intOf(mj, "state");
+                    m.name = jr::Text(mj, "name");
+                    m.state = jr::Int32(mj, "state");
                     d.members[uuid] = m;
                 }
             if (dj["helps"].isObject())
