@@ -70,10 +70,11 @@ protected:
     QPushButton* start = nullptr;
 };
 
-TEST_F(ScreenShareTest, CodeTakesSixLettersOrDigits)
+// Ten characters: the local cloud's share codes; older six-character ones fit too.
+TEST_F(ScreenShareTest, CodeTakesUpToTenLettersOrDigits)
 {
-    QTest::keyClicks(code, QStringLiteral("ab-C1#2_3xyz"));
-    EXPECT_EQ(code->text(), QStringLiteral("abC123"));
+    QTest::keyClicks(code, QStringLiteral("ab-C1#2_3xyz7890"));
+    EXPECT_EQ(code->text(), QStringLiteral("abC123xyz7"));
     EXPECT_TRUE(page->findChild<QCheckBox*>(QStringLiteral("cbConnectVoice"))->isHidden());
     page->ClearCode();
     EXPECT_TRUE(code->text().isEmpty());

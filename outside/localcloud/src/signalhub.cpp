@@ -434,7 +434,10 @@ bool SignalHub::admit(const ConnPtr& conn, const SignalRow& row, const Json::Val
             allowed = sender.role == "HOST";
             break;
         case SignalNeed::HostOrOwner:
-            allowed = sender.role == "HOST" || ownerOf(sender.gid) == conn->customerId;
+            // The owner takes the host role back for itself only.
+            allowed = sender.role == "HOST" ||
+                      (ownerOf(sender.gid) == conn->customerId && jr::Int(body, "target_customer_id") == conn->customerId &&
+                       jr::ScalarText(body, "target_device_id") == conn->deviceId);
             break;
         }
     }
@@ -871,6 +874,8 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, 
         mainGid = mainOfLocked(gid);
         empty = audienceLocked(mainGid).empty() && !moving;
         if (empty && leaveType != 1) {
+            dropPendingLocked(gid);
+            dropPendingLocked(mainGid);
             m_lostRoles.erase(gid);
             m_lostRoles.erase(mainGid);
             auto d = m_discussions.find(mainGid);
@@ -916,6 +921,24 @@ void SignalHub::onLeave(const ConnPtr& conn, const Json::Value& body)
 {
     removeMember(conn, 0, true);
     send(conn, "leave_resp", response(body, kOk));
+}
+
+size_t SignalHub::pendingOfLocked(const std::string& gid) const
+{
+    const std::string prefix = pendingKey(gid, "");
+    size_t n = 0;
+    for (auto it = m_pending.lower_bound(prefix); it != m_pending.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+         ++it)
+        ++n;
+    return n;
+}
+
+void SignalHub::dropPendingLocked(const std::string& gid)
+{
+    const std::string prefix = pendingKey(gid, "");
+    auto it = m_pending.lower_bound(prefix);
+    while (it != m_pending.end() && it->first.compare(0, prefix.size(), prefix) == 0)
+        it = m_pending.erase(it);
 }
 
 int64_t SignalHub::ownerOf(const std::string& gid)
@@ -1055,13 +1078,11 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body, co
         for (const auto& m : m_meetings[gid])
             if (sameDevice(*m, target, targetDevice))
                 targetConn = m;
-        if (event == "020100" && sender.role != "HOST" && targetConn != conn) {
-            code = kNoRight; // the owner takes the host role back for itself only
-        } else if (removal && targetConn && (targetConn == conn || targetConn->role == "HOST")) {
+        if (removal && targetConn && (targetConn == conn || targetConn->role == "HOST")) {
             code = kNoRight; // nobody removes the host (nor itself)
         } else if (deferred) {
             const std::string key = pendingKey(gid, requestId);
-            if (!targetConn || requestId.empty() || m_pending.count(key)) {
+            if (!targetConn || requestId.empty() || m_pending.count(key) || pendingOfLocked(gid) >= kMaxPending) {
                 code = kBadRequest;
             } else {
                 Pending p;
@@ -1318,7 +1339,7 @@ void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body, const Send
         const std::string key = pendingKey(gid, requestId);
         if (hosts.empty()) {
             code = kNoHost;
-        } else if (requestId.empty() || m_pending.count(key)) {
+        } else if (requestId.empty() || m_pending.count(key) || pendingOfLocked(gid) >= kMaxPending) {
             code = kBadRequest; // a request id names one request
         } else {
             Pending p;
@@ -1371,7 +1392,7 @@ void SignalHub::onDiscussApply(const ConnPtr& conn, const Json::Value& body, con
         const std::string key = pendingKey(gid, requestId);
         if (hosts.empty()) {
             code = kNoHost;
-        } else if (requestId.empty() || m_pending.count(key)) {
+        } else if (requestId.empty() || m_pending.count(key) || pendingOfLocked(gid) >= kMaxPending) {
             code = kBadRequest;
         } else {
             Pending p;

@@ -138,6 +138,10 @@ private:
     {
         return std::to_string(customer) + "/" + device;
     }
+    // Under m_mutex: the requests a meeting keeps waiting, at most kMaxPending.
+    static constexpr size_t kMaxPending = 256;
+    size_t pendingOfLocked(const std::string& gid) const;
+    void dropPendingLocked(const std::string& gid);
     static std::string pendingKey(const std::string& gid, const std::string& requestId)
     {
         return gid + "\n" + requestId;
