@@ -197,7 +197,7 @@ TEST_F(InMeetingTest, ShareCodeIsForwardedButNotLogged)
     SinkEvent e;
     ASSERT_TRUE(m_sink.waitFor("info_update_resp", &e));
     EXPECT_EQ(e.text, "0|030800|{}");
-    ASSERT_EQ(e.text2.size(), 6u);
+    ASSERT_EQ(e.text2.size(), 10u); // the local cloud's share codes
     EXPECT_EQ(Instance()->RequestCount(106), 0);
     EXPECT_TRUE(noLogContains(e.text2));
 }

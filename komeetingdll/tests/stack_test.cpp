@@ -320,7 +320,9 @@ TEST_F(StackTest, PasswordCommandsChangeWhatNewJoinersNeed)
     ASSERT_TRUE(a.waitLine("TOAST 已", hostFrom)) << a.dump(hostFrom);
     from = b.mark();
     ASSERT_TRUE(Enter(b, number, "777")) << b.dump(from);
-    EXPECT_EQ(b.state("pwd"), "777");
+    // The password is the host's: the join answer tells no attendee.
+    EXPECT_EQ(b.state("pwd"), "");
+    EXPECT_EQ(a.state("pwd"), "777");
 }
 
 namespace {
@@ -435,31 +437,38 @@ TEST_F(StackTest, AScheduledMeetingsShareRightAndEarlyEntryHold)
     }
 }
 
-// An attendee removed while everybody is muted comes back muted; after the
-// mute all is lifted a return is not.
-TEST_F(StackTest, AReturnAfterRemovalIsMutedWhileTheMuteAllHolds)
+// A removed attendee stays out of the meeting's run; whoever joins while
+// everybody is muted joins muted, and after the mute all is lifted not.
+TEST_F(StackTest, AJoinWhileTheMuteAllHoldsIsMutedAndARemovedAttendeeStaysOut)
 {
     StackParticipant& a = AddSignedIn("甲");
     StackParticipant& b = AddSignedIn("乙");
     std::string number, gid;
     ASSERT_NO_FATAL_FAILURE(HostWithGuest(a, b, number, gid));
     EXPECT_EQ(b.state("entermode"), "0");
-    // The signalling refuses a request the same as one made within the last
-    // 300 ms: on a quick machine the second removal came sooner than that.
-    std::chrono::steady_clock::time_point kicked{};
+    size_t from = b.mark();
+    ASSERT_EQ(a.run("muteall 1"), 0);
+    ASSERT_TRUE(b.waitMsg(WM_CLOSE_ALL_MIC_BROADCAST, from)) << b.dump(from);
+    from = b.mark();
+    ASSERT_EQ(a.run("kick " + Target(b)), 0);
+    ASSERT_TRUE(b.waitMsg(WM_KICKOUT_BROADCAST, from)) << b.dump(from);
+    ASSERT_TRUE(km::test::waitUntil([&] { return RoleOf(m_script->members(gid), b).empty(); }));
+    from = b.mark();
+    ASSERT_EQ(b.run("enter " + number + " -"), 1);
+    EXPECT_TRUE(b.waitMsg(WM_SIGNAL_NORIGHT_TO_SETALL, from)) << "the removed attendee was let back\n" << b.dump(from);
+    EXPECT_TRUE(b.linesWith("MSG " + std::to_string(WM_JOINED_MEETING), from).empty());
+    StackParticipant* earlier = nullptr;
     for (int muted : {1, 0}) {
         SCOPED_TRACE(muted ? "mute all on" : "mute all lifted");
-        size_t from = b.mark();
-        ASSERT_EQ(a.run("muteall " + std::to_string(muted)), 0);
-        ASSERT_TRUE(b.waitMsg(muted ? WM_CLOSE_ALL_MIC_BROADCAST : WM_OPEN_ALL_MIC_BROADCAST, from)) << b.dump(from);
-        from = b.mark();
-        std::this_thread::sleep_until(kicked + std::chrono::milliseconds(400));
-        kicked = std::chrono::steady_clock::now();
-        ASSERT_EQ(a.run("kick " + Target(b)), 0);
-        ASSERT_TRUE(b.waitMsg(WM_KICKOUT_BROADCAST, from)) << b.dump(from);
-        ASSERT_TRUE(km::test::waitUntil([&] { return RoleOf(m_script->members(gid), b).empty(); }));
-        ASSERT_TRUE(Enter(b, number)) << b.dump();
-        EXPECT_EQ(b.state("entermode"), std::to_string(muted)) << "the join's mute mode";
+        if (!muted) {
+            from = earlier->mark();
+            ASSERT_EQ(a.run("muteall 0"), 0);
+            ASSERT_TRUE(earlier->waitMsg(WM_OPEN_ALL_MIC_BROADCAST, from)) << earlier->dump(from);
+        }
+        StackParticipant& c = AddSignedIn(muted ? "丙" : "丁");
+        ASSERT_TRUE(Enter(c, number)) << c.dump();
+        EXPECT_EQ(c.state("entermode"), std::to_string(muted)) << "the join's mute mode";
+        earlier = &c;
     }
 }
 

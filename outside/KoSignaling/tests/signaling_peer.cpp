@@ -1,7 +1,7 @@
 // A second attendee in its own process, for the test of two processes that
 // share one local cloud. It enters the meeting given on the command line,
 // prints what it sees (one line per event) and leaves when the meeting sends
-// the custom event "999999", or after 20 s.
+// the custom host command "019999", or after 20 s.
 //
 //   kosignaling_peer <meeting id> <account label> <device id>
 // The peer signs in for real as the test account of that label (password
@@ -74,7 +74,7 @@ public:
     void OnMeetingPrivilegeManageBroadcast(SigMeetingPrivilegeBroadcast* b) override
     {
         say("meeting_event " + b->meeting_event + " " + b->meeting_event_param);
-        if (b->meeting_event == "999999") {
+        if (b->meeting_event == "019999") {
             std::lock_guard<std::mutex> lock(g_mutex);
             g_done = true;
             g_cond.notify_all();

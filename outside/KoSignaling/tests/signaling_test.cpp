@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/DigestEngine.h>
+#include <Poco/MD5Engine.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -730,7 +733,7 @@ TEST_F(SignalingTest, ShareCodeEntersTheRunningMeeting)
     Event e;
     ASSERT_TRUE(m_rec.waitFor("info_update_resp", &e));
     ASSERT_EQ(e.code, "0");
-    ASSERT_EQ(e.text.size(), 6u) << "a six-digit share code";
+    ASSERT_EQ(e.text.size(), 10u) << "a ten-character share code";
 
     struct Case {
         std::string code;
@@ -963,7 +966,12 @@ TEST_F(SignalingTest, DiscussionGroupApplicationReachesTheHost)
     ASSERT_EQ(m_signaling->DiscussPrivilegeApply(&help), 0);
     Json::Value got;
     ASSERT_TRUE(hostSocket.waitFor("discuss_apply", &got));
-    EXPECT_EQ(got["req_uuid"].asString(), "uuid-guest");
+    // The asker is named by the cloud: the meeting user id of its socket
+    // (MD5 of device id, device type and customer id), whatever it claimed.
+    Poco::MD5Engine md5;
+    md5.update("dev-guest3" + std::to_string(guest));
+    const std::string asker = Poco::DigestEngine::digestToHex(md5.digest());
+    EXPECT_EQ(got["req_uuid"].asString(), asker);
     Json::Value reply;
     reply["result_code"] = "000000";
     reply["request_id"] = "help-1";
@@ -972,7 +980,7 @@ TEST_F(SignalingTest, DiscussionGroupApplicationReachesTheHost)
     ASSERT_TRUE(m_rec.waitFor("discuss_apply_resp", &e));
     EXPECT_EQ(e.code, "000000");
     ASSERT_TRUE(m_rec.waitFor("discuss_apply_bc", &e));
-    EXPECT_EQ(e.text, "uuid-guest");
+    EXPECT_EQ(e.text, asker);
 }
 
 TEST_F(SignalingTest, RequestsFromSeveralThreadsAtOnceAreAllAnswered)
@@ -1065,7 +1073,7 @@ TEST_F(SignalingTest, TwoProcessesShareOneCloud)
     // The peer leaves on request; its leave is broadcast here.
     MeetingEventParam bye = theme;
     bye.request_id = "t-2";
-    bye.meeting_event = "999999";
+    bye.meeting_event = "019999"; // a host command nobody knows: only the peer acts on it
     bye.meeting_event_param.clear();
     ASSERT_EQ(m_signaling->MeetingPrivilegeManage(&bye), 0);
     ASSERT_TRUE(m_rec.waitFor("leave_bc", &e));

@@ -273,8 +273,9 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
     Json::Value message;
     if (!ParseJsonText(text, message) || !message.isObject())
         return;
-    const std::string type = message.get("type", "").isString() ? jr::Text(message, "type") : std::string();
-    const Json::Value body = message.get("body", Json::Value(Json::objectValue));
+    const std::string type = jr::Text(message, "type");
+    const Json::Value& sent = jr::Member(message, "body");
+    const Json::Value body = sent.isNull() ? Json::Value(Json::objectValue) : sent;
     if (type.empty() || !body.isObject())
         return;
     m_cloud.logRequest("signal:" + type, body);
@@ -410,9 +411,11 @@ bool SignalHub::admit(const ConnPtr& conn, const SignalRow& row, const Json::Val
                     addressed = p.kind == "apply" ? (sender.role == "HOST" || sender.role == "ADMIN")
                                                   : sender.role == "HOST";
             }
-            // An answer is one of the two the reply knows: agreed or refused.
+            // An answer is a result code, six digits ("000000" agreed,
+            // "100020" refused; a target may answer its own).
             const std::string code = jr::ScalarText(body, "result_code");
-            if (addressed && (code == "000000" || code == "100020")) {
+            const bool result = code.size() == 6 && code.find_first_not_of("0123456789") == std::string::npos;
+            if (addressed && result) {
                 sender.answered = it->second;
                 m_pending.erase(it);
             } else {
@@ -1432,7 +1435,7 @@ void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body, const Send
     Json::Value r;
     r["request_id"] = requestId;
     r["result_code"] = code;
-    r["result_detail"] = code == "000000" ? "OK" : "customer privilege reply failed";
+    r["result_detail"] = code == "000000" ? "OK" : code == "100020" ? "customer privilege reply failed" : "";
     r["global_meeting_id"] = gid;
     if (p.kind == "manage") {
         if (requester)

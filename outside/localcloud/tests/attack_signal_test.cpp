@@ -485,7 +485,7 @@ TEST_F(SignalAttack, AnApplicationIsTheCloudsAndAnsweredByAHostAlone)
     } rows[] = {
         {"the applicant itself", bob.get(), request, "000000"},
         {"another attendee", carol.get(), request, "000000"},
-        {"the host, with a code no reply has", alice.get(), request, "000001"},
+        {"the host, with no result code", alice.get(), request, "agreed"},
         {"the host, naming no request", alice.get(), "no-such-request", "000000"},
     };
     for (const Row& r : rows) {
