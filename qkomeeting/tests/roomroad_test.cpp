@@ -278,7 +278,7 @@ bool Told(const RoomClient& client, const std::string& text)
 }
 
 // The host's own room applies what the host did, as the others' rooms do:
-// a removed attendee's tile and count go (and a return shows its new name),
+// a removed attendee's tile and count go (and it stays out of the meeting),
 // a handed-over role takes the badge and the host's rights with it, and a
 // command the room may no longer give is refused, never shown as done.
 TEST(RoomRoadTest, TheHostsOwnRoomFollowsItsRemovalAndHandOver)
@@ -313,13 +313,15 @@ TEST(RoomRoadTest, TheHostsOwnRoomFollowsItsRemovalAndHandOver)
     EXPECT_TRUE(alice.WaitFor(withoutCarol))
         << "Alice's count " << alice.last.value("count") << ", tiles " << alice.last.tiles();
 
-    // Carol comes back under another name; Alice's room shows that one.
-    carol.Send("callme " + ToHex("Caroline"));
+    // Carol's way back into this run of the meeting is closed: her lookup
+    // is refused and nobody's room shows her again.
+    const size_t lookups = script.requests("/meeting/getMeetingInfo").size();
     carol.Send("join");
-    ASSERT_TRUE(carol.WaitFor([&](const RoomState& s) { return s.joined() && s.self() == carolId; }));
-    EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) {
-        return s.people.count(carolId) && s.people.at(carolId).name == "Caroline" && s.value("count") == "3";
-    })) << "Alice's people " << alice.last.value("people");
+    ASSERT_TRUE(carol.WaitFor([&](const RoomState&) {
+        return script.requests("/meeting/getMeetingInfo").size() > lookups;
+    }));
+    EXPECT_FALSE(carol.WaitFor([](const RoomState& s) { return s.joined(); }, 5000)) << "Carol came back";
+    EXPECT_FALSE(alice.last.people.count(carolId)) << "Alice's people " << alice.last.value("people");
 
     // Alice hands the host role to Bob: her badge and rights go, his come.
     alice.Send("host " + bobId);
@@ -327,7 +329,6 @@ TEST(RoomRoadTest, TheHostsOwnRoomFollowsItsRemovalAndHandOver)
     EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) {
         return s.me.role == 3 && s.people.count(bobId) && s.people.at(bobId).role == 1;
     })) << "Alice's own role " << alice.last.me.role;
-    EXPECT_TRUE(carol.WaitFor([&](const RoomState& s) { return s.people.count(bobId) && s.people.at(bobId).role == 1; }));
 
     // Her mute all is refused in her room and nothing says it was done.
     const long long events = script.requests("signal:meeting_event").size();
@@ -343,9 +344,10 @@ TEST(RoomRoadTest, TheHostsOwnRoomFollowsItsRemovalAndHandOver)
 
 namespace {
 
-// An attendee removed while everybody is muted comes back muted, whatever
+// An attendee who leaves while everybody is muted comes back muted, whatever
 // it chose on joining; after the mute all is lifted its choice holds again.
-TEST(RoomRoadTest, AReturnAfterRemovalIsMutedWhileTheMuteAllHolds)
+// (A removed attendee does not come back into the same run.)
+TEST(RoomRoadTest, AReturnAfterALeaveIsMutedWhileTheMuteAllHolds)
 {
     km::test::TempHome home;
     localcloud::LocalCloudScript script;
@@ -368,7 +370,7 @@ TEST(RoomRoadTest, AReturnAfterRemovalIsMutedWhileTheMuteAllHolds)
 
     const struct {
         const char* name;
-        const char* command; // Alice's, before she removes Bob
+        const char* command; // Alice's, before Bob leaves
         bool micAfterReturn;
     } steps[] = {{"mute all on", "muteall", false}, {"mute all lifted", "cancelmuteall", true}};
     for (const auto& step : steps) {
@@ -379,13 +381,13 @@ TEST(RoomRoadTest, AReturnAfterRemovalIsMutedWhileTheMuteAllHolds)
             return script.requests("signal:meeting_event").size() > size_t(events);
         }));
         if (step.micAfterReturn) {
-            // Bob opens his microphone again before he is removed.
+            // Bob opens his microphone again before he leaves.
             bob.Send("mic");
             ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.me.mic; }));
         } else {
             ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return !s.me.mic; })) << "the mute all closes it";
         }
-        alice.Send("kick " + bobId);
+        bob.Send("leave");
         ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return !s.joined(); }));
         ASSERT_TRUE(alice.WaitFor([&](const RoomState& s) { return !s.people.count(bobId); }));
         bob.Send("join");
