@@ -467,6 +467,10 @@ int SignalHub::authenticate(const ConnPtr& conn, const std::string& token, int64
 
 void SignalHub::onHello(const ConnPtr& conn, const Json::Value& body)
 {
+    // Only a message channel says hello: a signalling socket's meeting is
+    // the one it joined.
+    if (!conn->channel)
+        return;
     if (authenticate(conn, jr::ScalarText(body, "token"), jr::Int(body, "customer_id")) != 0)
         return; // a channel that cannot show whose it is gets nothing
     std::lock_guard<std::mutex> lock(m_mutex);

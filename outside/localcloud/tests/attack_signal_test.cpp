@@ -324,6 +324,23 @@ TEST_F(SignalAttack, AHostOfAnotherMeetingActsOnNothingButItsOwn)
         EXPECT_FALSE(alice->got(r.broadcast, aliceFrom)) << "the host heard it";
         EXPECT_FALSE(bob->got(r.broadcast, bobFrom)) << "the attendee heard it";
     }
+    // A hello on its signalling socket does not move it into the meeting it names.
+    Json::Value hello;
+    hello["global_meeting_id"] = victim;
+    hello["token"] = mallory->login.token;
+    mallory->send("hello", hello);
+    const size_t from = mallory->mark(), bobFrom = bob->mark();
+    Json::Value again = end;
+    again["global_meeting_id"] = victim;
+    mallory->send("meeting_event", again);
+    EXPECT_EQ(mallory->waitType("meeting_event_resp", from)["result_code"].asString(), kNoRight);
+    const size_t probe = bob->mark();
+    Json::Value after;
+    after["message_id"] = "after-hello";
+    after["items"] = Json::Value(Json::arrayValue);
+    alice->send("message", after);
+    bob->waitType("message_bc", probe);
+    EXPECT_FALSE(bob->got("meeting_event_bc", bobFrom, "010300")) << "the meeting was ended after a hello";
     Json::Value script = localcloud::LocalCloudScript().members(victim);
     EXPECT_EQ(script.size(), 2u) << "the meeting lost an attendee: " << localcloud::ToJsonText(script);
 }
