@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -338,6 +339,151 @@ TEST_F(CallbackAbuseTest, AMembersCallbackHoldsUpNeitherTheSoundNorTheEngine)
             e->StopRemoteView("cam");
             engine.reset();
         });
+    }
+}
+
+
+// Callbacks that end the room from within: the captured sound's (on the
+// room's own sound loop), the statistics' and the link figures' (on the
+// report thread), and a captured-sound callback ending the room while the
+// program ends it from another thread at the same moment. The engine
+// reports the exit, takes a new entry and stops afterwards; nothing aborts
+// or deadlocks.
+enum class Ender { CapturedSound, CapturedSoundThenEnters, CapturedSoundBesideTheProgram, Statistics, NetFigures };
+
+struct Ending {
+    const char* name;
+    Ender ender;
+};
+
+const Ending kEndings[] = {
+    {"the captured sound's callback", Ender::CapturedSound},
+    {"the captured sound's callback, entering again", Ender::CapturedSoundThenEnters},
+    {"the captured sound's callback beside the program's own exit", Ender::CapturedSoundBesideTheProgram},
+    {"the statistics' callback", Ender::Statistics},
+    {"the link figures' callback", Ender::NetFigures},
+};
+
+class Ends final : public IKoCloudRTCEngineCallback, public IKoCloudRTCAudioFrameCallback {
+public:
+    Ends(const Ending& ending, std::function<void()> exit, std::function<void()> enter)
+        : m_ending(ending), m_exit(std::move(exit)), m_enter(std::move(enter))
+    {
+    }
+    void OnEnterRoom(bool success, int64_t) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        (success ? entered : refused)++;
+        cv.notify_all();
+    }
+    void OnExitRoom(int) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        ++exits;
+        cv.notify_all();
+    }
+    void OnRTCStatistics(const KoCloudRTCStatistics&) override
+    {
+        if (m_ending.ender == Ender::Statistics)
+            EndOnce();
+    }
+    void OnRTCNetStats(int32_t, int32_t, uint64_t, uint64_t, double, double) override
+    {
+        if (m_ending.ender == Ender::NetFigures)
+            EndOnce();
+    }
+    void OnCapturedAudioFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCAudioFrame*) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            ++frames;
+        }
+        cv.notify_all();
+        switch (m_ending.ender) {
+        case Ender::CapturedSound:
+            EndOnce();
+            break;
+        case Ender::CapturedSoundThenEnters:
+            if (EndOnce())
+                m_enter();
+            break;
+        case Ender::CapturedSoundBesideTheProgram:
+            if (!m_inside.exchange(true)) {
+                {
+                    std::lock_guard<std::mutex> lock(mu);
+                    inCallback = true;
+                    cv.notify_all();
+                }
+                // The program's exit is under way meanwhile, waiting for this loop.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                m_exit();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    template <class P>
+    bool WaitFor(std::chrono::seconds limit, P p)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, limit, p);
+    }
+    std::mutex mu;
+    std::condition_variable cv;
+    int entered = 0, refused = 0, exits = 0;
+    bool inCallback = false;
+    int frames = 0;
+
+private:
+    bool EndOnce()
+    {
+        if (m_ended.exchange(true))
+            return false;
+        m_exit();
+        return true;
+    }
+    const Ending m_ending;
+    std::function<void()> m_exit, m_enter;
+    std::atomic<bool> m_ended{false}, m_inside{false};
+};
+
+TEST_F(CallbackAbuseTest, ACallbackMayEndTheRoom)
+{
+    for (const Ending& ending : kEndings) {
+        SCOPED_TRACE(ending.name);
+        const std::string room = "abuse-end-" + std::to_string(::getpid()) + "-" + std::to_string(int(ending.ender));
+        const std::string key = MediaRoomKey(room);
+        ASSERT_FALSE(key.empty());
+        auto engine = std::make_unique<kortc::Engine>(kortc::test::TestSettings());
+        kortc::Engine* e = engine.get();
+        Ends ends(
+            ending, [e] { e->ExitRoom(0); }, [e, room] { e->EnterRoom(room.c_str(), "ender", 0, "ender"); });
+        engine->SetCallback(&ends);
+        ASSERT_EQ(engine->Init("app", key.c_str(), 3, dir.file("log").c_str()), 0);
+        ASSERT_EQ(engine->SetAudioFrameCallback(1, 16000, &ends), 0);
+        engine->EnterRoom(room.c_str(), "ender", 0, "ender");
+        ASSERT_TRUE(ends.WaitFor(std::chrono::seconds(30), [&] { return ends.entered + ends.refused > 0; }));
+        ASSERT_EQ(ends.entered, 1);
+        engine->StartLocalAudio();
+        if (ending.ender == Ender::CapturedSoundBesideTheProgram) {
+            ASSERT_TRUE(ends.WaitFor(std::chrono::seconds(20), [&] { return ends.inCallback; }));
+            Within("the program's exit beside the callback's", std::chrono::seconds(20), [e] { e->ExitRoom(0); });
+        }
+        EXPECT_TRUE(ends.WaitFor(std::chrono::seconds(20), [&] { return ends.exits >= 1; })) << "the exit was reported";
+        if (ending.ender == Ender::CapturedSoundThenEnters) {
+            EXPECT_TRUE(ends.WaitFor(std::chrono::seconds(30), [&] { return ends.entered >= 2; }))
+                << "the entry made from the callback went in";
+            // The new entry's loop hands the microphone's frames over again.
+            engine->StartLocalAudio();
+            int before;
+            {
+                std::lock_guard<std::mutex> lock(ends.mu);
+                before = ends.frames;
+            }
+            EXPECT_TRUE(ends.WaitFor(std::chrono::seconds(20), [&] { return ends.frames > before + 10; }));
+        }
+        Within("stopping the engine", std::chrono::seconds(30), [&] { engine.reset(); });
     }
 }
 
