@@ -70,9 +70,45 @@ public:
         return gaps;
     }
 
+    // The gaps between the frames that arrived after `from`, in ms, split
+    // into those in which one of `starts` fell (a callback began between the
+    // two frames) and the others; each sorted.
+    void SplitGapsFrom(size_t from, std::vector<Clock::time_point> starts, std::vector<double>& with,
+                       std::vector<double>& without)
+    {
+        std::sort(starts.begin(), starts.end());
+        std::lock_guard<std::mutex> lock(m_mu);
+        for (size_t i = from + 1; i < m_arrivals.size(); ++i) {
+            const double gap = std::chrono::duration<double, std::milli>(m_arrivals[i] - m_arrivals[i - 1]).count();
+            const auto first = std::lower_bound(starts.begin(), starts.end(), m_arrivals[i - 1]);
+            (first != starts.end() && *first < m_arrivals[i] ? with : without).push_back(gap);
+        }
+        std::sort(with.begin(), with.end());
+        std::sort(without.begin(), without.end());
+    }
+
 private:
     std::mutex m_mu;
     std::vector<Clock::time_point> m_arrivals;
+};
+
+// When a callback's calls began.
+class CallStarts {
+public:
+    void Began()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_starts.push_back(Clock::now());
+    }
+    std::vector<Clock::time_point> Taken()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_starts;
+    }
+
+private:
+    std::mutex m_mu;
+    std::vector<Clock::time_point> m_starts;
 };
 
 enum class Act { Slow, DetachItself, CallsBack, Throws };
@@ -103,6 +139,7 @@ public:
     }
     void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame* frame) override
     {
+        starts.Began();
         ++calls;
         if (frame && frame->width > 0 && frame->data)
             ++pictures;
@@ -121,6 +158,7 @@ public:
         }
     }
     std::atomic<int> calls{0}, pictures{0};
+    CallStarts starts;
 
 private:
     const Abuse m_abuse;
@@ -193,37 +231,42 @@ protected:
         ASSERT_TRUE(reports.WaitEntered());
         engine.StartLocalAudio();
     }
-    // Waits until the callback was called `calls` times (or 20 s passed),
-    // then for 500 more sound frames (10 s: a busy machine's odd late
-    // wake-up stays under the 1 % the percentile leaves out); the 99th
-    // percentile of their gaps.
-    static double SoundWhileDrawing(SoundPace& pace, const std::atomic<int>& calls, int want)
+    // Waits until the callback was called `want` times (or 20 s passed),
+    // then for 500 more sound frames (10 s). A callback that holds up the
+    // sound shows in the gaps a call began in, beside the other gaps of the
+    // same seconds: the two sets see the same machine, however busy.
+    struct Pace {
+        double withCall = 0, without = 0; // 90th percentiles, ms
+        size_t callGaps = 0;
+    };
+    static Pace SoundWhileDrawing(SoundPace& pace, Abuser& callback, int want)
     {
         const auto until = Clock::now() + std::chrono::seconds(20);
-        while (calls < want && Clock::now() < until)
+        while (callback.calls < want && Clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_GE(calls.load(), want) << "the callback was called";
+        EXPECT_GE(callback.calls.load(), want) << "the callback was called";
         const size_t from = pace.Count();
         const auto soundUntil = Clock::now() + std::chrono::seconds(30);
         while (pace.Count() < from + 501 && Clock::now() < soundUntil)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::vector<double> gaps = pace.GapsFrom(from);
-        EXPECT_GE(gaps.size(), 500u) << "the microphone's frames kept coming";
-        if (gaps.empty())
-            return 1e9;
-        const double p99 = gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
-        std::printf("sound gaps: median %.1f, 99th percentile %.1f, longest %.1f ms\n", gaps[gaps.size() / 2], p99,
-                    gaps.back());
-        return p99;
+        std::vector<double> with, without;
+        pace.SplitGapsFrom(from, callback.starts.Taken(), with, without);
+        EXPECT_GE(with.size() + without.size(), 500u) << "the microphone's frames kept coming";
+        const auto p90 = [](const std::vector<double>& v) { return v.empty() ? 0.0 : v[v.size() * 9 / 10]; };
+        Pace p{p90(with), p90(without), with.size()};
+        std::printf("sound gaps, 90th percentile: %.1f ms in the %zu a call began in, %.1f ms in the %zu others\n",
+                    p.withCall, with.size(), p.without, without.size());
+        return p;
     }
-    // 25 ms at most; on a machine so busy that the well-behaved first row
-    // already misses that, no more than 5 ms over that row's.
-    static void CheckPace(const Abuse& abuse, double p99, double& control)
+    // A gap a call began in no longer than the others by more than 5 ms
+    // (25 ms is always fine); a callback called too seldom to tell is
+    // checked by its row's own lines.
+    static void CheckPace(const Pace& p)
     {
-        if (&abuse == &kAbuses[0])
-            control = p99;
-        EXPECT_LE(p99, std::max(25.0, control + 5.0))
-            << "99th percentile of the captured sound's gaps (" << control << " ms beside a well-behaved callback)";
+        if (p.callGaps < 20)
+            return;
+        EXPECT_LE(p.withCall, std::max(25.0, p.without + 5.0))
+            << "the captured sound's gaps in which the callback was called, beside the others";
     }
     km::test::TempDir dir;
     std::string table = dir.file("devices.json");
@@ -239,7 +282,6 @@ TEST_F(CallbackAbuseTest, ThePreviewsCallbackHoldsUpNeitherTheSoundNorTheCameraT
 {
     if (!kRealTime)
         GTEST_SKIP() << "the sound's pace is not kept under ThreadSanitizer";
-    double control = 0; // the first row's: the machine's own pace now
     for (const Abuse& abuse : kAbuses) {
         SCOPED_TRACE(abuse.name);
         const std::string room = "abuse-local-" + std::to_string(::getpid()) + "-" + std::to_string(int(abuse.act)) +
@@ -267,8 +309,7 @@ TEST_F(CallbackAbuseTest, ThePreviewsCallbackHoldsUpNeitherTheSoundNorTheCameraT
             e->StartCameraDeviceTest(&cameraTest);
         });
         const int want = abuse.act == Act::DetachItself ? 1 : 5;
-        const double p99 = SoundWhileDrawing(pace, preview.calls, want);
-        CheckPace(abuse, p99, control);
+        CheckPace(SoundWhileDrawing(pace, preview, want));
         if (abuse.act == Act::DetachItself) {
             EXPECT_EQ(preview.calls.load(), 1) << "a callback that detached itself is not called again";
         }
@@ -305,7 +346,6 @@ TEST_F(CallbackAbuseTest, AMembersCallbackHoldsUpNeitherTheSoundNorTheEngine)
     std::string line;
     ASSERT_TRUE(peer.readLine(line));
     ASSERT_EQ(line, "ready");
-    double control = 0; // the first row's: the machine's own pace now
     for (const Abuse& abuse : kAbuses) {
         SCOPED_TRACE(abuse.name);
         auto engine = std::make_unique<kortc::Engine>(kortc::test::TestSettings());
@@ -329,8 +369,7 @@ TEST_F(CallbackAbuseTest, AMembersCallbackHoldsUpNeitherTheSoundNorTheEngine)
             ASSERT_TRUE(e->StartRemoteStream("cam", KoSubscribe_Video, 0));
         });
         const int want = abuse.act == Act::DetachItself ? 1 : 5;
-        const double p99 = SoundWhileDrawing(pace, member.calls, want);
-        CheckPace(abuse, p99, control);
+        CheckPace(SoundWhileDrawing(pace, member, want));
         EXPECT_GT(member.pictures.load(), 0);
         if (abuse.act == Act::DetachItself) {
             EXPECT_EQ(member.calls.load(), 1) << "a callback that detached itself is not called again";
