@@ -22,29 +22,12 @@ void task_data_base::Print(const wchar_t*) {}
 
 // ---- inbox ------------------------------------------------------------------
 
-namespace {
-
-// About a microsecond of looking again, at most.
-constexpr int kSpinRounds = 64;
-
-inline void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-} // namespace
-
 TaskErrorCode task_msgdepot_t::Push(task_msg_t&& msg)
 {
     bool wake = false;
     {
         // One acquisition, no tries of our own first: the poster and the
-        // loop hold it for a few instructions each, and the adaptive lock
-        // looks again for a moment before it sleeps; a loop of tries here
+        // loop hold it for a few instructions each; a loop of tries here
         // only pulled the line away from the holder.
         const std::lock_guard<InboxLock> g(m_lock);
         if (!m_open.load(std::memory_order_relaxed))
@@ -90,15 +73,6 @@ void task_msgdepot_t::TakeLocked(uint64_t& lastSeen, std::vector<task_msg_t>& ba
 
 bool task_msgdepot_t::Wait(uint32_t timeoutMs, uint64_t& lastSeen, std::vector<task_msg_t>& batch)
 {
-    // Under a stream of posts the next one is usually a moment away: looking
-    // for it for about a microsecond, without the lock the poster needs,
-    // saves both sides a sleep and a wake-up (system calls) per message.
-    if (timeoutMs != 0) {
-        for (int i = 0; i < kSpinRounds && m_counter.load(std::memory_order_acquire) == lastSeen; ++i)
-            cpuRelax();
-    }
-    // The loop takes the lock plainly: its attempts to take it while
-    // spinning would pull the lock away from the poster holding it.
     const std::lock_guard<InboxLock> g(m_lock);
     // The queue itself is the condition: a post made while the loop was busy
     // is found here without any wake-up.

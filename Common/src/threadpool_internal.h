@@ -38,19 +38,13 @@ struct task_msg_t {
 };
 static_assert(sizeof(task_msg_t) == 32, "two entries to a cache line");
 
-// The inbox's lock: glibc's adaptive mutex looks again for a short while
-// before it sleeps in the kernel. A post or a take holds it for a few
-// instructions, so a poster meeting the loop on it seldom has to sleep.
+// The inbox's lock: a plain mutex. A post or a take holds it for a few
+// instructions; looking again before sleeping (an adaptive lock, or a spin
+// for the next post) cost more processor than a plain queue on a busy
+// machine and saved nothing measurable on an idle one.
 class InboxLock {
 public:
-    InboxLock()
-    {
-        pthread_mutexattr_t a;
-        pthread_mutexattr_init(&a);
-        pthread_mutexattr_settype(&a, PTHREAD_MUTEX_ADAPTIVE_NP);
-        pthread_mutex_init(&m_mutex, &a);
-        pthread_mutexattr_destroy(&a);
-    }
+    InboxLock() { pthread_mutex_init(&m_mutex, nullptr); }
     ~InboxLock() { pthread_mutex_destroy(&m_mutex); }
     InboxLock(const InboxLock&) = delete;
     InboxLock& operator=(const InboxLock&) = delete;

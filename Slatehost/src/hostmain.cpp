@@ -20,9 +20,14 @@
 #include <QDebug>
 #include <QDir>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace slatehost {
 
@@ -43,12 +48,43 @@ std::wstring Logged(const std::string& text)
     return platform::CutForLog(platform::Utf8ToWide(text));
 }
 
+// Closes a folder of this user's and everything below it to others
+// (folders 0700, files without group and other rights); links are neither
+// followed nor changed, nor is anything of another user's.
+void MakePrivateTree(const std::string& folder)
+{
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return;
+    ::chmod(folder.c_str(), 0700);
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             folder, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string path = it->path().string();
+        if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid())
+            continue;
+        if (S_ISDIR(st.st_mode))
+            ::chmod(path.c_str(), 0700);
+        else if (S_ISREG(st.st_mode) && (st.st_mode & 077))
+            ::chmod(path.c_str(), st.st_mode & 0700);
+    }
+}
+
+std::string Narrow(const CStringW& path) { return platform::WideToUtf8(std::wstring(path.GetString())); }
+
 void StartLog()
 {
     if (Util::Log::IsInited())
         return;
     const std::wstring exeFolder = QCoreApplication::applicationDirPath().toStdWString();
     Util::Path::SetExeFolder(CStringW(exeFolder.c_str()));
+    // The board's settings (device ids among them), logs and caches are the
+    // user's alone, like the client's; earlier versions made them under the
+    // umask (0755 and 0644).
+    MakePrivateTree(Narrow(Util::Path::GetDataFolder(0)));
+    const std::string logs = Narrow(Util::Path::GetLogFolder(0));
+    MakePrivateTree(std::filesystem::path(logs).parent_path().string());
     CStringW ini = Util::Path::GetDataFolder(0);
     ini += L"/GloabConfig.ini";
     const unsigned level = Util::LogConfig::GetLogLevel(ini.GetString(), L"Log", L"Level");
@@ -68,6 +104,9 @@ int Refuse(int code)
 
 int RunHost(int argc, char** argv)
 {
+    // Everything the host writes is the user's alone, whoever started it
+    // with whichever umask.
+    ::umask(077);
     const HostBuild& build = ThisHostBuild();
     if (build.clearsPluginPaths) {
         ClearPluginPath("QT_QPA_PLATFORM_PLUGIN_PATH");

@@ -114,3 +114,48 @@ TEST_F(HostProcessTest, AnUnreadableProfileStoreEndsTheStartAsAFailedStart)
     EXPECT_TRUE(LogHolds(m_bin.path(), "Reg2FS_PreLogin Failed."));
     EXPECT_TRUE(m_script->requests("board:room.join", 0).empty());
 }
+
+// The host's own folders and files are the user's alone, whatever the umask
+// it was started with and whatever an earlier version left (a settings file
+// of device ids 0644 in 0755 folders).
+TEST_F(HostProcessTest, ItsFilesAreTheUsersAlone)
+{
+    namespace fs = std::filesystem;
+    const std::string data = m_bin.path() + "/user_data/WhiteBoard", logs = m_bin.path() + "/Log/WhiteBoard";
+    fs::create_directories(data);
+    fs::create_directories(logs);
+    for (const std::string& folder : {m_bin.path() + "/user_data", data, m_bin.path() + "/Log", logs})
+        ::chmod(folder.c_str(), 0755);
+    const std::string old = data + "/GloabConfig.ini";
+    std::ofstream(old) << "[Log]\nLevel=2\n";
+    ::chmod(old.c_str(), 0644);
+    const mode_t before = ::umask(022);
+    platform::Process host = start(roomLine(), std::string(kBoardKey) + "\n");
+    ::umask(before);
+    ASSERT_TRUE(host.valid());
+    ASSERT_NE(awaitCommWindow(host), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !m_script->requests("board:room.join", 0).empty(); }));
+    EXPECT_TRUE(PostMessageW(awaitCommWindow(host), room::kMsgMt2Wb, room::WP_REQ_STOP_WB, 0));
+    EXPECT_TRUE(pumpUntil([&] { return reported(room::WB2MT_BOARD_CLOSED); })) << hostLog();
+    CloseHandle(m_client);
+    m_client = nullptr;
+    EXPECT_EQ(waitExit(host, 2500), 0);
+
+    int files = 0;
+    for (const std::string& top : {data, m_bin.path() + "/Log"}) {
+        struct stat st{};
+        ASSERT_EQ(::lstat(top.c_str(), &st), 0) << top;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << top;
+        for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string p = it->path().string();
+            ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
+            if (S_ISDIR(st.st_mode)) {
+                EXPECT_EQ(st.st_mode & 07777, 0700u) << p;
+            } else if (S_ISREG(st.st_mode)) {
+                ++files;
+                EXPECT_EQ(st.st_mode & 077, 0u) << p << " is open to others";
+            }
+        }
+    }
+    EXPECT_GE(files, 2) << "the settings file and the host's log";
+}

@@ -232,6 +232,9 @@ bool nearTalkHeld(const EngineState* st, int bin);
 void cancellerLeakUpdate(EngineState* st);
 void comfortNoiseInit(EngineState* st);
 void comfortNoiseFill(EngineState* st, float* spectrum);
+// The bands above the core band (bins kBins..bins-1 of the full-rate
+// spectrum), from each group's measured noise (`groups` of `width` bins).
+void comfortNoiseFillHigh(EngineState* st, float* spectrum, const float* groupNoise, int groups, int width, int bins);
 void engineProcessFrame(EngineState* st, float* errorFrame, const float* unused, const float* nearWindow,
                         const float* farFrame, const float* t1, const float* t2, int clipCount);
 

@@ -105,6 +105,8 @@ void highBandProcess(EngineState* st)
             s[2 * k] *= u;
         }
     }
+    // The pauses keep a background above the core band too.
+    comfortNoiseFillHigh(st, s, st->highGroupNoise, groups, width, nf);
     // 7. Top-band taper.
     s[2 * nf - 1] = 0.f;
     for (int k = nf - nf / 4; k < nf - nf / 8; ++k) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace voxtri::test {
@@ -48,6 +49,30 @@ double slope(const std::vector<int16_t>& x, size_t from, size_t to)
         e += v * v;
     }
     return e > 0.0 ? d / e : 0.0;
+}
+
+// The share of a signal's power above `hz` (a windowed-sinc high-pass of
+// 127 taps).
+double shareAbove(const std::vector<int16_t>& x, size_t from, size_t to, int rate, double hz)
+{
+    constexpr int kTaps = 127, kMid = kTaps / 2;
+    std::vector<double> h(kTaps);
+    const double fc = hz / rate;
+    for (int i = 0; i < kTaps; ++i) {
+        const int m = i - kMid;
+        const double lowPass = m == 0 ? 2.0 * fc : std::sin(2.0 * M_PI * fc * m) / (M_PI * m);
+        const double window = 0.54 - 0.46 * std::cos(2.0 * M_PI * i / (kTaps - 1));
+        h[i] = (m == 0 ? 1.0 : 0.0) - lowPass * window;
+    }
+    double high = 0.0, all = 0.0;
+    for (size_t i = from + kTaps; i < to; ++i) {
+        double y = 0.0;
+        for (int j = 0; j < kTaps; ++j)
+            y += h[j] * x[i - j];
+        high += y * y;
+        all += double(x[i - kMid]) * x[i - kMid];
+    }
+    return all > 0.0 ? high / all : 0.0;
 }
 
 struct DoubleTalkCase {
@@ -117,8 +142,8 @@ struct BackgroundCase {
 class Background : public ::testing::TestWithParam<BackgroundCase> {};
 
 // Without a near talker the output is a low comfort noise: not digital
-// silence, at least 25 dB below the microphone's noise, shaped like it, and
-// with nothing of the echo in it.
+// silence however quiet the room, 18 to 24 dB below the microphone's noise,
+// shaped like it across the whole band, and with nothing of the echo in it.
 TEST_P(Background, IsALowComfortNoiseWithoutEcho)
 {
     const BackgroundCase c = GetParam();
@@ -156,7 +181,15 @@ TEST_P(Background, IsALowComfortNoiseWithoutEcho)
     const double outRms = rms(out, from, n), noiseRms = rms(noisePcm, from, n);
     EXPECT_GT(outRms, 1.5) << "digital silence (under 1.5 steps RMS)";
     const double downDb = 20.0 * std::log10(noiseRms / outRms);
-    EXPECT_GE(downDb, 25.0);
+    std::printf("comfort noise %.1f dB below the room's noise (%.1f steps RMS)\n", downDb, outRms);
+    EXPECT_GE(downDb, 18.0);
+    EXPECT_LE(downDb, 24.0);
+    if (rate > 16000 && !c.lowRumble) {
+        // Above the core band too: the share above 9 kHz within a factor 3 of the noise's.
+        const double out9 = shareAbove(out, from, n, rate, 9000.0), noise9 = shareAbove(noisePcm, from, n, rate, 9000.0);
+        std::printf("share above 9 kHz: %.3f of the output, %.3f of the noise\n", out9, noise9);
+        EXPECT_GT(out9, noise9 / 3.0) << "the band above the core band is silent";
+    }
     if (rate == 16000) {
         // Same shape: the output's high-band share within a factor 2 of the noise's.
         const double s = slope(out, from, n) / slope(noisePcm, from, n);
@@ -176,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Background,
                                            BackgroundCase{48000, 300.f, false, false},
                                            BackgroundCase{32000, 1000.f, false, false},
                                            BackgroundCase{16000, 300.f, false, true},
-                                           BackgroundCase{48000, 1000.f, false, true}),
+                                           BackgroundCase{48000, 1000.f, false, true},
+                                           // rooms at -50 and -60 dBFS
+                                           BackgroundCase{16000, 104.f, false, false},
+                                           BackgroundCase{16000, 33.f, false, false},
+                                           BackgroundCase{48000, 33.f, false, false}),
                          [](const ::testing::TestParamInfo<BackgroundCase>& i) {
                              return std::to_string(i.param.rate) + "Hz_noise" + std::to_string(int(i.param.noiseRms))
                                  + (i.param.lowRumble ? "_rumble" : "_white") + (i.param.farTalks ? "_echo" : "");

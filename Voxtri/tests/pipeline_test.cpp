@@ -297,7 +297,7 @@ TEST(Pipeline, OutputOfAFixedInputIsPinned)
         }
     }
     EXPECT_GT(energy(out, 200 * PinnedInput::kFrame, PinnedInput::kSamples), 1e9);  // the tone comes through
-    EXPECT_EQ(h, 0x2e25c5293820fcfcull) << std::hex << h;
+    EXPECT_EQ(h, 0x2cc49315d49a627dull) << std::hex << h;
 }
 
 // The library takes its level and SNR logarithms inline; a build with glibc's

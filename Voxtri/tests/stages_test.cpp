@@ -801,7 +801,7 @@ TEST(NearTalk, LeakIsMeasuredOneDbAtATimeWhereTheEchoExplainsTheMicrophone)
 }
 
 // The comfort noise fills a bin up to the noise at the suppressor's depth
-// (at most 30 dB down), twice that in the spectrum for independent frames,
+// (at most 18 dB down), twice that in the spectrum for independent frames,
 // and leaves louder bins, DC and Nyquist alone.
 TEST(ComfortNoise, FillsUpToTheNoiseAtTheDepth)
 {
@@ -809,7 +809,7 @@ TEST(ComfortNoise, FillsUpToTheNoiseAtTheDepth)
         float noiseFloorDb;
         float expectDb;
     };
-    for (const Case c : {Case{-38.f, -30.f}, Case{-20.f, -20.f}, Case{-30.f, -30.f}}) {
+    for (const Case c : {Case{-38.f, -18.f}, Case{-30.f, -18.f}, Case{-12.f, -12.f}, Case{-18.f, -18.f}}) {
         auto st = makeEngine();
         st->ns.noiseFloorDb = c.noiseFloorDb;
         for (int k = 0; k < kBins; ++k)
@@ -1188,7 +1188,8 @@ TEST(FullBand, LowBandIsRemovedAndQuietGroupsGetTheFloor)
     for (int rate : {16000, 32000, 48000}) {
         auto st = makeEngine(rate);
         const int nf = st->fullSpectrumSize;
-        std::fill(st->fullSpectrum.begin(), st->fullSpectrum.end(), 1.f);
+        // Loud enough that no bin falls under the comfort noise's floor.
+        std::fill(st->fullSpectrum.begin(), st->fullSpectrum.end(), 100.f);
         std::fill(st->fullPower.begin(), st->fullPower.end(), 0.f);
         st->ns.frameCount = 20;
         st->ns.minGainDb = -38.f;
@@ -1207,11 +1208,46 @@ TEST(FullBand, LowBandIsRemovedAndQuietGroupsGetTheFloor)
             continue;
         const float floorGain = std::pow(10.f, -38.f / 20.f);
         // Crossover: bin 310 gets 0.7 of group 0's factor, bin 313 all of it.
-        EXPECT_NEAR(st->fullSpectrum[2 * 310 - 1], 0.7f * floorGain, 1e-7);
-        EXPECT_NEAR(st->fullSpectrum[2 * 313 - 1], floorGain, 1e-7);
-        EXPECT_NEAR(st->fullSpectrum[2 * 400 - 1], floorGain, 1e-7);
+        EXPECT_NEAR(st->fullSpectrum[2 * 310 - 1], 100.f * 0.7f * floorGain, 1e-5);
+        EXPECT_NEAR(st->fullSpectrum[2 * 313 - 1], 100.f * floorGain, 1e-5);
+        EXPECT_NEAR(st->fullSpectrum[2 * 400 - 1], 100.f * floorGain, 1e-5);
         // The top eighth is tapered by 0.8 on top of the group factor.
-        EXPECT_NEAR(st->fullSpectrum[2 * (nf - 2) - 1], 0.8f * floorGain, 1e-7);
+        EXPECT_NEAR(st->fullSpectrum[2 * (nf - 2) - 1], 100.f * 0.8f * floorGain, 1e-5);
+    }
+}
+
+// A band taken to silence above the core band keeps the comfort noise: each
+// bin's power, over many frames, twice its group's noise per bin at the
+// depth (18 dB down), tapered at the top like the rest.
+TEST(FullBand, QuietGroupsKeepTheComfortNoise)
+{
+    for (int rate : {32000, 48000}) {
+        auto st = makeEngine(rate);
+        const int nf = st->fullSpectrumSize;
+        const int groups = rate == 48000 ? 20 : 15, width = (nf - kBins) / groups;
+        st->ns.frameCount = 20;
+        st->ns.noiseFloorDb = -38.f;
+        st->ns.noiseTrackRate = 0.f;
+        st->ns.updated = 0;
+        st->echoState = 0;
+        st->appliedGain = 1.f;
+        st->outputScale = 1.f;
+        const float noise = 64.f * float(width);  // 64 per bin
+        const float expected = 2.f * 64.f * std::pow(10.f, -18.f / 10.f);
+        double mid = 0.0, top = 0.0;
+        const int frames = 2000;
+        for (int f = 0; f < frames; ++f) {
+            std::fill(st->fullSpectrum.begin(), st->fullSpectrum.end(), 0.f);
+            std::fill(st->fullPower.begin(), st->fullPower.end(), 0.f);
+            std::fill(std::begin(st->highGroupNoise), std::end(st->highGroupNoise), noise);
+            highBandProcess(st.get());
+            const float* s = st->fullSpectrum.data();
+            const int k = kBins + width / 2, t = nf - 2;
+            mid += double(s[2 * k - 1]) * s[2 * k - 1] + double(s[2 * k]) * s[2 * k];
+            top += double(s[2 * t - 1]) * s[2 * t - 1] + double(s[2 * t]) * s[2 * t];
+        }
+        EXPECT_NEAR(mid / frames, expected, 0.1 * expected) << rate;
+        EXPECT_NEAR(top / frames, 0.64 * expected, 0.1 * expected) << rate;
     }
 }
 

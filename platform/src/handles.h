@@ -4,7 +4,9 @@
 
 #include "platform/sync.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <string>
 #include <thread>
@@ -20,11 +22,17 @@ class KernelObject;
 // lists it, so a state change wakes only the threads that care.
 struct Waiter {
     std::condition_variable cv;
+    // A wait that also sleeps on objects of other processes sleeps on futex
+    // words, this one among them: a local change bumps it.
+    std::atomic<uint32_t> word{0};
+    bool byWord = false;
     bool waitAll = false;
     // Events pulsed while this thread was waiting on them: a pulse releases
     // the threads waiting at that moment, whether or not they run before the
     // event is reset again.
     std::vector<const KernelObject*> pulsed;
+    // With syncLock() held: something this thread waits on changed.
+    void wake();
     bool pulsedBy(const KernelObject* o) const
     {
         for (const KernelObject* p : pulsed)
@@ -42,7 +50,7 @@ public:
     void wakeLocked()
     {
         for (Waiter* w : waiters)
-            w->cv.notify_one();
+            w->wake();
     }
     std::vector<Waiter*> waiters; // guarded by syncLock()
 
@@ -65,7 +73,23 @@ public:
         return false;
     }
     virtual DWORD waitShared(DWORD timeoutMs);
+    // Shared objects whose every change bumps a word in memory the other
+    // processes map: waits sleep on it. `recheckMs` above 0 where a change
+    // may also come unannounced (a holder that died), looked for at that pace.
+    virtual std::atomic<uint32_t>* wakeWord() { return nullptr; }
+    virtual int recheckMs() const { return 0; }
+    // Adds one to `word` and wakes every thread sleeping on it (`shared`:
+    // threads of other processes too).
+    static void bumpWord(std::atomic<uint32_t>& word, bool shared);
 };
+
+inline void Waiter::wake()
+{
+    if (byWord)
+        KernelObject::bumpWord(word, false);
+    else
+        cv.notify_one();
+}
 
 std::mutex& syncLock();
 // For the thread start and resume gates only; waits use their own Waiter.
@@ -94,7 +118,8 @@ int namedMutexRelease(HANDLE handle);
 uint64_t steadyMs();
 
 // Polls every 1..4 ms until pred() holds or timeoutMs passes; for objects
-// that cannot be waited on together.
+// that cannot be waited on together (a process without a pidfd beside
+// others, a kernel without vector futex waits).
 template <typename Pred>
 bool pollUntil(Pred pred, DWORD timeoutMs)
 {

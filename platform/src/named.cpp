@@ -9,12 +9,14 @@
 #include "platform/text.h"
 #include "handles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -294,6 +296,11 @@ int openMemoryFile(const std::string& path, bool create)
 
 // ---- named mutex ----
 
+// The owner file: the owner's pid (NUL-padded) while owned, then the word
+// every release bumps, which waiters of all processes sleep on.
+constexpr size_t kOwnerPidBytes = 32;
+constexpr size_t kOwnerFileBytes = 64;
+
 class NamedMutex final : public KernelObject {
 public:
     ~NamedMutex() override
@@ -302,12 +309,41 @@ public:
             if (count > 0) {
                 // Closing while owning: the next owner sees it abandoned.
                 flock(ownFd, LOCK_UN);
+                if (wake)
+                    bumpWord(*wake, true);
             }
             close(ownFd);
         }
+        if (ownMap)
+            munmap(ownMap, kOwnerFileBytes);
         presence.leave([] {});
     }
     bool isLocal() const override { return false; }
+    std::atomic<uint32_t>* wakeWord() override { return wake; }
+    // A holder that dies releases the lock without a word.
+    int recheckMs() const override { return 50; }
+
+    // Maps the owner file's wake word (the file made long enough first).
+    bool mapOwnerFile()
+    {
+        struct stat st{};
+        if (fstat(ownFd, &st) != 0) {
+            platform::SetLastErrorFromErrno(errno);
+            return false;
+        }
+        if (static_cast<size_t>(st.st_size) < kOwnerFileBytes && ftruncate(ownFd, kOwnerFileBytes) != 0) {
+            platform::SetLastErrorFromErrno(errno);
+            return false;
+        }
+        void* mem = mmap(nullptr, kOwnerFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, ownFd, 0);
+        if (mem == MAP_FAILED) {
+            platform::SetLastErrorFromErrno(errno);
+            return false;
+        }
+        ownMap = mem;
+        wake = reinterpret_cast<std::atomic<uint32_t>*>(static_cast<char*>(mem) + kOwnerPidBytes);
+        return true;
+    }
 
     bool tryAcquireShared(bool& abandoned) override
     {
@@ -324,11 +360,12 @@ public:
             return false;
         // The owner's pid stays in the file while owned; finding one means
         // its process died holding the mutex.
-        char buf[32] = {};
-        const ssize_t n = pread(ownFd, buf, sizeof buf - 1, 0);
-        abandoned = n > 0;
-        const std::string pid = std::to_string(getpid());
-        if (ftruncate(ownFd, 0) != 0 || pwrite(ownFd, pid.data(), pid.size(), 0) < 0) {
+        char buf[kOwnerPidBytes] = {};
+        const ssize_t n = pread(ownFd, buf, sizeof buf, 0);
+        abandoned = n > 0 && buf[0] != 0;
+        char pid[kOwnerPidBytes] = {};
+        std::snprintf(pid, sizeof pid, "%d", static_cast<int>(getpid()));
+        if (pwrite(ownFd, pid, sizeof pid, 0) < 0) {
             // Ownership still holds through the lock; only the abandoned
             // report for a later owner is lost.
         }
@@ -347,16 +384,21 @@ public:
         }
         if (--count == 0) {
             owner = 0;
-            if (ftruncate(ownFd, 0) != 0) {
+            const char none[kOwnerPidBytes] = {};
+            if (pwrite(ownFd, none, sizeof none, 0) < 0) {
                 // A stale pid would make the next owner see it abandoned.
             }
             flock(ownFd, LOCK_UN);
+            if (wake)
+                bumpWord(*wake, true);
         }
         return 1;
     }
 
     Presence presence;
     int ownFd = -1;
+    void* ownMap = nullptr;
+    std::atomic<uint32_t>* wake = nullptr;
     std::mutex state;
     DWORD owner = 0;
     LONG count = 0;
@@ -372,8 +414,9 @@ struct SharedSyncBlock {
     int32_t maximum;
     pthread_mutex_t mutex;
     pthread_cond_t cond;
+    std::atomic<uint32_t> wake; // bumped by every change, for waits on several objects
 };
-constexpr uint32_t kSyncMagic = 0x4B4D5359; // "KMSY"
+constexpr uint32_t kSyncMagic = 0x4B4D5332; // "KMS2"
 
 class SharedSync final : public KernelObject {
 public:
@@ -385,6 +428,7 @@ public:
         presence.leave([&] { unlink(path.c_str()); });
     }
     bool isLocal() const override { return false; }
+    std::atomic<uint32_t>* wakeWord() override { return &block->wake; }
 
     void lock()
     {
@@ -464,6 +508,7 @@ bool initBlock(SharedSyncBlock* b, bool semaphore, bool manual, int32_t state, i
     b->manualReset = manual;
     b->state = state;
     b->maximum = maximum;
+    new (&b->wake) std::atomic<uint32_t>(0);
     b->magic = kSyncMagic;
     return okMutex && okCond;
 }
@@ -685,6 +730,8 @@ HANDLE createNamedMutex(const std::wstring& name, bool initialOwner, bool openOn
                         SetLastErrorFromErrno(errno);
                         return false;
                     }
+                    if (!obj->mapOwnerFile())
+                        return false;
                     // Only the creator gets initial ownership, as on Windows;
                     // taken before anyone else can join and wait for it.
                     bool abandoned = false;
@@ -717,6 +764,8 @@ int namedEventOp(HANDLE handle, int op)
         pthread_cond_broadcast(&s->block->cond);
     }
     s->unlock();
+    if (op != 1)
+        KernelObject::bumpWord(s->block->wake, true);
     if (op == 2) {
         // Let the released waiters take it, then leave it reset.
         sched_yield();
@@ -743,6 +792,7 @@ int namedSemaphoreRelease(HANDLE handle, LONG count, LONG* previous)
     s->block->state += count;
     pthread_cond_broadcast(&s->block->cond);
     s->unlock();
+    KernelObject::bumpWord(s->block->wake, true);
     return 1;
 }
 

@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <climits>
+#include <ctime>
+
+#include <linux/futex.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -84,8 +88,133 @@ bool removeHandle(HANDLE handle)
     return true;
 }
 
+void KernelObject::bumpWord(std::atomic<uint32_t>& word, bool shared)
+{
+    word.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE | (shared ? 0 : FUTEX_PRIVATE_FLAG), INT_MAX,
+            nullptr, nullptr, 0);
+}
+
+namespace {
+
+// Sleeps until one of `words` no longer holds its `seen` value, or until
+// `deadline` (CLOCK_MONOTONIC; none when null). False when the kernel has no
+// vector futex wait.
+bool sleepOnWords(const std::vector<std::atomic<uint32_t>*>& words, const std::vector<uint32_t>& seen,
+                  const std::vector<bool>& shared, const timespec* deadline)
+{
+    std::vector<futex_waitv> v(words.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        v[i] = {};
+        v[i].val = seen[i];
+        v[i].uaddr = reinterpret_cast<uintptr_t>(words[i]);
+        v[i].flags = FUTEX_32 | (shared[i] ? 0 : FUTEX_PRIVATE_FLAG);
+    }
+    const long r = syscall(SYS_futex_waitv, v.data(), static_cast<unsigned>(v.size()), 0u, deadline,
+                           static_cast<int>(CLOCK_MONOTONIC));
+    return !(r < 0 && errno == ENOSYS);
+}
+
+timespec monotonicAfter(uint64_t ms)
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    t.tv_sec += static_cast<time_t>(ms / 1000);
+    t.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (t.tv_nsec >= 1000000000L) {
+        t.tv_sec += 1;
+        t.tv_nsec -= 1000000000L;
+    }
+    return t;
+}
+
+} // namespace
+
+// Any of `objects`, local or of other processes, each shared one with a wake
+// word: the thread sleeps on those words and on one of its own that the
+// local objects bump. WAIT_FAILED with ERROR_NOT_SUPPORTED when the kernel
+// cannot wait so (the caller polls instead).
+DWORD waitAnyByWords(const std::vector<std::shared_ptr<KernelObject>>& objects, DWORD timeoutMs)
+{
+    std::unique_lock<std::mutex> lk(syncLock());
+    Waiter self;
+    self.byWord = true;
+    int recheck = 0;
+    for (const auto& o : objects) {
+        if (o->isLocal())
+            o->waiters.push_back(&self);
+        else if (o->recheckMs() > 0)
+            recheck = recheck == 0 ? o->recheckMs() : std::min(recheck, o->recheckMs());
+    }
+    struct Unlist {
+        const std::vector<std::shared_ptr<KernelObject>>& objects;
+        Waiter* self;
+        ~Unlist()
+        {
+            for (const auto& o : objects) {
+                if (!o->isLocal())
+                    continue;
+                auto& w = o->waiters;
+                w.erase(std::find(w.begin(), w.end(), self));
+            }
+        }
+    } unlist{objects, &self}; // runs while the lock is still held
+    const uint64_t start = steadyMs();
+    std::vector<std::atomic<uint32_t>*> words;
+    std::vector<bool> shared;
+    for (const auto& o : objects) {
+        if (!o->isLocal()) {
+            words.push_back(o->wakeWord());
+            shared.push_back(true);
+        }
+    }
+    words.push_back(&self.word);
+    shared.push_back(false);
+    std::vector<uint32_t> seen(words.size());
+    for (;;) {
+        // The words first, the states after: a change in between shows as a
+        // word that moved, and the sleep returns at once.
+        for (size_t i = 0; i < words.size(); ++i)
+            seen[i] = words[i]->load(std::memory_order_acquire);
+        for (size_t i = 0; i < objects.size(); ++i) {
+            KernelObject* o = objects[i].get();
+            if (o->isLocal()) {
+                if (o->signaledLocked() || self.pulsedBy(o)) {
+                    if (!self.pulsedBy(o))
+                        o->acquireLocked();
+                    return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+                }
+            } else {
+                bool abandoned = false;
+                if (o->tryAcquireShared(abandoned))
+                    return (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + static_cast<DWORD>(i);
+            }
+        }
+        const uint64_t spent = steadyMs() - start;
+        if (timeoutMs != INFINITE && spent >= timeoutMs)
+            return WAIT_TIMEOUT;
+        uint64_t sleepMs = timeoutMs == INFINITE ? UINT64_MAX : timeoutMs - spent;
+        if (recheck > 0)
+            sleepMs = std::min<uint64_t>(sleepMs, static_cast<uint64_t>(recheck));
+        const timespec deadline = monotonicAfter(sleepMs == UINT64_MAX ? 0 : sleepMs);
+        lk.unlock();
+        const bool slept = sleepOnWords(words, seen, shared, sleepMs == UINT64_MAX ? nullptr : &deadline);
+        lk.lock();
+        if (!slept) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return WAIT_FAILED;
+        }
+    }
+}
+
 DWORD KernelObject::waitShared(DWORD timeoutMs)
 {
+    if (wakeWord()) {
+        std::vector<std::shared_ptr<KernelObject>> one{std::shared_ptr<KernelObject>(this, [](KernelObject*) {})};
+        const DWORD r = waitAnyByWords(one, timeoutMs);
+        if (r != WAIT_FAILED)
+            return r == WAIT_ABANDONED_0 ? WAIT_ABANDONED : r;
+    }
     bool abandoned = false;
     if (!pollUntil([&] { return tryAcquireShared(abandoned); }, timeoutMs))
         return WAIT_TIMEOUT;
@@ -280,7 +409,7 @@ BOOL eventOp(HANDLE event, int op)
             const auto free = [&](const Waiter* w) { return !w->pulsedBy(e.get()); };
             const auto release = [&](Waiter* w) {
                 w->pulsed.push_back(e.get());
-                w->cv.notify_one();
+                w->wake();
             };
             if (e->manualReset) {
                 for (Waiter* w : e->waiters)
@@ -448,6 +577,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         // atomic here; refuse rather than take some and not others.
         SetLastError(ERROR_NOT_SUPPORTED);
         return WAIT_FAILED;
+    }
+    bool byWords = true;
+    for (const auto& o : objects)
+        byWords = byWords && (o->isLocal() || o->wakeWord());
+    if (byWords) {
+        const DWORD r = waitAnyByWords(objects, timeoutMs);
+        if (r != WAIT_FAILED || GetLastError() != ERROR_NOT_SUPPORTED)
+            return r;
     }
     DWORD result = WAIT_TIMEOUT;
     pollUntil(

@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -114,10 +115,10 @@ void RoomHostActions::OnHostRequestOpenCamera()
 void RoomHostActions::AskToOpenDevice(const QString& question, bool camera)
 {
     QPointer<RoomHostActions> self(this);
-    DlgTORMsgBox::ShowSingleMsgBoxOn(
+    DlgTORMsgBox* box = DlgTORMsgBox::ShowSingleMsgBoxOn(
         Tr("提示"), question,
         [self, camera](int answer, void*) {
-            if (answer != 1 || !self)
+            if (answer != 1 || !self || DeviceOpen(camera))
                 return;
             if (camera)
                 self->m_host->OpenCamera();
@@ -125,6 +126,50 @@ void RoomHostActions::AskToOpenDevice(const QString& question, bool camera)
                 self->m_host->OpenMic();
         },
         m_room, true, Tr("同意"), Tr("不同意"));
+    WatchAsk(box, camera);
+}
+
+bool RoomHostActions::DeviceOpen(bool camera)
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    return me && (camera ? me->IsOpenCamera() : me->IsOpenMic());
+}
+
+void RoomHostActions::WatchAsk(QWidget* box, bool camera, int msgId)
+{
+    if (!box)
+        return;
+    m_asks.push_back({box, camera, msgId});
+    if (!m_askWatch) {
+        // The device's state has no signal of its own: looked at while a
+        // question about it is up, and only then.
+        m_askWatch = new QTimer(this);
+        m_askWatch->setInterval(250);
+        connect(m_askWatch, &QTimer::timeout, this, &RoomHostActions::CheckAsks);
+    }
+    m_askWatch->start();
+}
+
+void RoomHostActions::CheckAsks()
+{
+    std::vector<Ask> open;
+    for (Ask& ask : m_asks) {
+        auto* shared = qobject_cast<QDlgMessageBox*>(ask.box.data());
+        if (!ask.box || !ask.box->isVisible() || (shared && shared->GetMsgType() != ask.msgId))
+            continue; // answered, or asking something else now
+        if (!DeviceOpen(ask.camera)) {
+            open.push_back(ask);
+            continue;
+        }
+        qInfo() << "[APP]the device asked for is open: the question closes";
+        if (shared)
+            shared->hide();
+        else
+            ask.box->close();
+    }
+    m_asks = std::move(open);
+    if (m_asks.empty())
+        m_askWatch->stop();
 }
 
 // The answering participant's name directly followed by the answer's text.
@@ -199,15 +244,20 @@ void RoomHostActions::AnswerInviteSpeak(bool accepted)
 }
 
 void RoomHostActions::AskForDevice(const QString& text, const char* logLine, const CCustomerInfo& applying,
-                                   std::function<void()> open, Answer agree, Answer refuse)
+                                   bool camera, std::function<void()> open, Answer agree, Answer refuse)
 {
     const CCustomerInfo asker = applying;
     QPointer<RoomHostActions> self(this);
-    DlgTORMsgBox::ShowSingleMsgBoxOn(
+    DlgTORMsgBox* box = DlgTORMsgBox::ShowSingleMsgBoxOn(
         Tr("提示"), text,
-        [self, asker, logLine, open = std::move(open), agree, refuse](int result, void*) {
+        [self, asker, logLine, open = std::move(open), agree, refuse, camera](int result, void*) {
             qInfo() << logLine << result;
             CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+            // Opened meanwhile by the user's own hand: what was asked is done.
+            if (DeviceOpen(camera)) {
+                (signal.*agree)(asker);
+                return;
+            }
             if (result != 1 || !self) {
                 (signal.*refuse)(asker);
                 return;
@@ -216,6 +266,7 @@ void RoomHostActions::AskForDevice(const QString& text, const char* logLine, con
             (signal.*agree)(asker);
         },
         m_room, true, Tr("同意"), Tr("不同意"));
+    WatchAsk(box, camera);
 }
 
 void RoomHostActions::OnMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open)
@@ -236,7 +287,7 @@ void RoomHostActions::OnMicBroadcast(const CCustomerInfo& applying, const CCusto
         m_host->SwitchMicrophone(false, true);
         return;
     }
-    AskForDevice(word + Tr("请求打开您的麦克风"), "[APP]OnOpenUserMicBroadcast iType:", applying,
+    AskForDevice(word + Tr("请求打开您的麦克风"), "[APP]OnOpenUserMicBroadcast iType:", applying, false,
                  [this] {
                      if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
                          me->SetOpenMic(true);
@@ -258,7 +309,7 @@ void RoomHostActions::OnCameraBroadcast(const CCustomerInfo& applying, const CCu
         CGlobal::Instance().SetCurKeepCameraOff(true);
         return;
     }
-    AskForDevice(word + Tr("请求打开您的摄像头"), "[APP]OnOpenUserCameraBroadcast iType:", applying,
+    AskForDevice(word + Tr("请求打开您的摄像头"), "[APP]OnOpenUserCameraBroadcast iType:", applying, true,
                  [this] {
                      if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
                          me->SetOpenCamera(true);
@@ -295,6 +346,8 @@ void RoomHostActions::OnAllMicsOpened(const CCustomerInfo& applying)
     // The host who lifted the mute all hears it too: nothing to ask itself.
     if (!ctrl || ctrl == me || (me && me->IsOpenMic()))
         return;
-    QDlgMessageBox::GetGlobalMsgBox(m_room)->ShowMessage(ManagerWord(ctrl, false) + Tr("请求打开您的麦克风"),
-                                                         Tr("同意"), Tr("不同意"), MsgDlgBox_HostOpenMic, Tr("提示"));
+    QDlgMessageBox* box = QDlgMessageBox::GetGlobalMsgBox(m_room);
+    box->ShowMessage(ManagerWord(ctrl, false) + Tr("请求打开您的麦克风"), Tr("同意"), Tr("不同意"),
+                     MsgDlgBox_HostOpenMic, Tr("提示"));
+    WatchAsk(box, false, MsgDlgBox_HostOpenMic);
 }

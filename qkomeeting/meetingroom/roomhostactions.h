@@ -6,10 +6,13 @@
 #include <KoMTGSignalV103/IMTGSignal.h>
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 class CKoSignalHelper;
@@ -67,7 +70,9 @@ public:
     // own box; an acceptance runs `open` before the agreement goes out, any
     // other answer (or the room gone) sends the refusal.
     using Answer = int (CKoSignalHelper::*)(CCustomerInfo);
-    void AskForDevice(const QString& text, const char* logLine, const CCustomerInfo& applying,
+    // `camera`: the device asked for (else the microphone); once it is open
+    // the request is agreed to, whichever way it opened.
+    void AskForDevice(const QString& text, const char* logLine, const CCustomerInfo& applying, bool camera,
                       std::function<void()> open, Answer agree, Answer refuse);
     // A host's or administrator's word on this client's microphone (camera):
     // closed with a tip, or the question before it opens. About another
@@ -87,10 +92,24 @@ public:
 private:
     // A question before a device of this client opens; "同意" opens it.
     void AskToOpenDevice(const QString& question, bool camera);
+    // While `box` asks to open a local device, it is tied to that device:
+    // once the device is open (the user opened it another way) the box goes,
+    // a message box by `close` (its own answer left to it), the shared
+    // question box hidden while it still shows the question `msgId`.
+    void WatchAsk(QWidget* box, bool camera, int msgId = -1);
+    void CheckAsks();
+    static bool DeviceOpen(bool camera);
     void ShowApplyAnswer(const CCustomerInfo& applying, int applyType, const char* agreed, const char* refused);
 
     QWidget* m_room;
     std::unique_ptr<RoomHostActionsHost> m_host;
     // Who invited this client to speak; the box holds it while unanswered.
     CCustomerInfo m_inviter;
+    struct Ask {
+        QPointer<QWidget> box;
+        bool camera;
+        int msgId;
+    };
+    std::vector<Ask> m_asks;
+    QTimer* m_askWatch = nullptr;
 };

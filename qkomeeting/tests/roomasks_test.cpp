@@ -104,7 +104,8 @@ TEST_F(RoomAsksTest, AHostsDeviceRequestOpensTheDeviceOnlyWhenTheUserAgrees)
         SCOPED_TRACE(c.button);
         TipHook::Clear();
         int opens = 0;
-        asks->HostActions().AskForDevice(QStringLiteral("主持人请求打开您的麦克风"), "[test]", asker, [&] { ++opens; },
+        asks->HostActions().AskForDevice(QStringLiteral("主持人请求打开您的麦克风"), "[test]", asker, false,
+                                         [&] { ++opens; },
                                          &CKoSignalHelper::AgreeHostOrAdminOpenMic,
                                          &CKoSignalHelper::RefuseHostOrAdminOpenMic);
         DlgTORMsgBox* box = LastBox();

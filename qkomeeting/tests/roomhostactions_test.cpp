@@ -15,13 +15,18 @@
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QThread>
 #include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -358,6 +363,75 @@ TEST_F(RoomHostActionsTest, LiftingTheMuteAsksAClosedMicrophoneToOpen)
     actions->OnAllMicsOpened(stranger);
     EXPECT_FALSE(box->isVisible()) << "nobody known lifted it";
     EXPECT_TRUE(recorder->calls.empty());
+}
+
+// Waits (at most 5 s, the room's events running) until `done`.
+bool Within5s(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+// A question to open a device of this client closes once that device is
+// open, however it opened (the user's own click): the lifted mute's shared
+// box, a manager's broadcast and the host's request alike; the device is
+// not opened a second time, and a broadcast's request is answered as done.
+TEST_F(RoomHostActionsTest, AQuestionClosesOnceItsDeviceIsOpen)
+{
+    enum Kind { LiftedMute, MicBroadcast, CameraBroadcast, HostRequest };
+    for (Kind kind : {LiftedMute, MicBroadcast, CameraBroadcast, HostRequest}) {
+        SCOPED_TRACE(int(kind));
+        DlgTORMsgBox::CloseAll();
+        QDlgMessageBox* shared = QDlgMessageBox::GetGlobalMsgBox(room.get());
+        shared->hide();
+        recorder->calls.clear();
+        CVideoCtrl* me = hub->GetMyVideoCtrl();
+        me->SetOpenMic(false);
+        me->SetOpenCamera(false);
+        const bool camera = kind == CameraBroadcast || kind == HostRequest;
+        QWidget* box = nullptr;
+        switch (kind) {
+        case LiftedMute:
+            actions->OnAllMicsOpened(host);
+            box = shared;
+            break;
+        case MicBroadcast:
+            actions->OnMicBroadcast(host, self, true);
+            box = LastBox();
+            break;
+        case CameraBroadcast:
+            actions->OnCameraBroadcast(host, self, true);
+            box = LastBox();
+            break;
+        case HostRequest:
+            actions->OnHostRequestOpenCamera();
+            box = LastBox();
+            break;
+        }
+        ASSERT_NE(box, nullptr);
+        QPointer<QWidget> asking(box);
+        ASSERT_TRUE(asking->isVisible());
+        // Left alone for a second, it stays.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(asking && asking->isVisible()) << "the question went while its device stayed closed";
+        if (camera)
+            me->SetOpenCamera(true);
+        else
+            me->SetOpenMic(true);
+        EXPECT_TRUE(Within5s([&] { return !asking || !asking->isVisible(); }))
+            << "the question stayed up after its device opened";
+        EXPECT_TRUE(recorder->calls.empty()) << recorder->calls.front();
+    }
+    hub->GetMyVideoCtrl()->SetOpenMic(false);
+    hub->GetMyVideoCtrl()->SetOpenCamera(false);
 }
 
 // The word for the manager behind a room-wide action, used for the mute of

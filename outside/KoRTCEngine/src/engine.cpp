@@ -112,6 +112,11 @@ CloudInputs::Neighbours Engine::InputsNeighbours()
 void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* userName)
 {
     const auto call = m_session.Call();
+    if (!call.owns_lock()) {
+        Log("EnterRoom from a callback while the room is being left: not entered");
+        Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnEnterRoom(false, kErrNoMediaService); });
+        return;
+    }
     if (!m_inputs.ReadyToEnter())
         return;
     // The certificate of the first media connection is made from now on,
@@ -166,6 +171,10 @@ RoomSession::Events Engine::RoomEvents()
 void Engine::ExitRoom(int)
 {
     const auto call = m_session.Call();
+    if (!call.owns_lock()) {
+        Log("ExitRoom from a callback while the room is being left: left by that call");
+        return;
+    }
     Log("ExitRoom");
     if (m_session.End())
         Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnExitRoom(0); });

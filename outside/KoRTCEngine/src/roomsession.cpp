@@ -12,6 +12,12 @@ namespace jr = ::localcloud::jsonread;
 
 namespace kortc {
 
+namespace {
+// The room whose loop this thread runs, and which start of its loops.
+thread_local const void* t_loopRoom = nullptr;
+thread_local uint64_t t_loopRound = 0;
+} // namespace
+
 RoomSession::RoomSession(Events events) : m_events(std::move(events)) {}
 
 RoomSession::~RoomSession() { Shutdown(); }
@@ -60,6 +66,27 @@ uint64_t RoomSession::Enter(const std::string& room, const std::string& userId, 
     return Begin(enter);
 }
 
+std::unique_lock<std::timed_mutex> RoomSession::Call()
+{
+    if (!OnLoop())
+        return std::unique_lock<std::timed_mutex>(m_callMu);
+    for (;;) {
+        std::unique_lock<std::timed_mutex> call(m_callMu, std::chrono::milliseconds(20));
+        if (call.owns_lock())
+            return call;
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (LoopEndingLocked())
+            return {};
+    }
+}
+
+bool RoomSession::OnLoop() const { return t_loopRoom == this; }
+
+bool RoomSession::LoopEndingLocked() const
+{
+    return !m_loopsRun || (t_loopRoom == this && t_loopRound != m_loopsRound);
+}
+
 bool RoomSession::Leave()
 {
     // An entry still connecting is left to end by itself (a cloud that does
@@ -86,10 +113,25 @@ bool RoomSession::Leave()
         m_members.clear();
         m_loopsRun = false;
         loops = std::move(m_loops);
+        for (std::thread& left : m_selfLeft)
+            loops.push_back(std::move(left));
+        m_selfLeft.clear();
         m_leftCv.notify_all();
     }
-    for (std::thread& loop : loops)
-        loop.join();
+    // A loop that leaves from within itself cannot wait for its own end: it
+    // ends as it returns to its wait, and a later leave joins it.
+    std::vector<std::thread> self;
+    for (std::thread& loop : loops) {
+        if (loop.get_id() == std::this_thread::get_id())
+            self.push_back(std::move(loop));
+        else
+            loop.join();
+    }
+    if (!self.empty()) {
+        std::lock_guard<std::mutex> lock(m_mu);
+        for (std::thread& loop : self)
+            m_selfLeft.push_back(std::move(loop));
+    }
     // The exit goes out if the cloud takes it soon; a cloud that stopped
     // reading gets its socket dropped instead of holding up the caller.
     if (outbox)
@@ -117,7 +159,7 @@ bool RoomSession::End()
 void RoomSession::Shutdown()
 {
     {
-        std::lock_guard<std::mutex> call(m_callMu);
+        std::lock_guard<std::timed_mutex> call(m_callMu);
         Leave();
         for (auto& entering : m_entering)
             entering.first.join();
@@ -217,7 +259,7 @@ std::shared_ptr<road::JanusRoad> RoomSession::TakeRoad()
 bool RoomSession::Wait(Clock::time_point until)
 {
     std::unique_lock<std::mutex> lock(m_mu);
-    return !m_leftCv.wait_until(lock, until, [this] { return !m_loopsRun; });
+    return !m_leftCv.wait_until(lock, until, [this] { return LoopEndingLocked(); });
 }
 
 void RoomSession::StartLoopsLocked()
@@ -225,9 +267,12 @@ void RoomSession::StartLoopsLocked()
     if (m_loopsRun)
         return;
     m_loopsRun = true;
+    const uint64_t round = ++m_loopsRound;
     for (const auto& [name, loop] : m_events.loops) {
-        m_loops.emplace_back([name = name, loop = loop] {
+        m_loops.emplace_back([this, round, name = name, loop = loop] {
             SetWorkerThread(name, 0);
+            t_loopRoom = this;
+            t_loopRound = round;
             loop();
         });
     }

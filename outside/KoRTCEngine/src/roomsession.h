@@ -88,8 +88,11 @@ public:
 
     // Callers enter and leave from threads of their own: one entry or exit
     // at a time (held around Begin and Leave), so that an entry's thread is
-    // never replaced while it runs.
-    std::unique_lock<std::mutex> Call() { return std::unique_lock<std::mutex>(m_callMu); }
+    // never replaced while it runs. Called on one of the room's loops (a
+    // callback of the captured sound), it gives up, not owning the lock,
+    // once another caller is ending those loops: that caller waits for this
+    // loop, which must not wait for it.
+    std::unique_lock<std::timed_mutex> Call();
     // A new entry with `enter` (the message sent once connected), numbered,
     // connecting on a thread of its own; its number.
     uint64_t Begin(const Json::Value& enter);
@@ -135,6 +138,8 @@ public:
 
     // For the loops: waits until `until`; false once the loops are to end.
     bool Wait(Clock::time_point until);
+    // True on one of this room's loops.
+    bool OnLoop() const;
 
 private:
     using Finished = std::shared_ptr<std::atomic<bool>>;
@@ -145,10 +150,11 @@ private:
     void StartRecovery(const Json::Value& enter, uint64_t entry);
     void PostLocked(const Json::Value& message);
     void StartLoopsLocked();
+    bool LoopEndingLocked() const;
     static void JoinFinished(std::vector<std::pair<std::thread, Finished>>& threads);
 
     const Events m_events;
-    std::mutex m_callMu;
+    std::timed_mutex m_callMu;
     mutable std::mutex m_mu;
     std::unique_ptr<localcloud::WsConnection> m_room;
     std::unique_ptr<RoomOutbox> m_outbox; // beside m_room
@@ -160,7 +166,11 @@ private:
     // Woken when an entry is left: the recoveries and the loops.
     std::condition_variable m_leftCv;
     bool m_loopsRun = false;
+    uint64_t m_loopsRound = 0; // each start of the loops a new one
     std::vector<std::thread> m_loops;
+    // Loops that left the room themselves (from a callback): they end on
+    // their own and are joined by the next leave on another thread.
+    std::vector<std::thread> m_selfLeft;
     // Under m_callMu: the running entry's thread and when it finished;
     // entries left while still connecting, until they end.
     std::thread m_entryThread;

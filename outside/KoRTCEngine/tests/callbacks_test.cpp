@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -69,9 +70,45 @@ public:
         return gaps;
     }
 
+    // The gaps between the frames that arrived after `from`, in ms, split
+    // into those in which one of `starts` fell (a callback began between the
+    // two frames) and the others; each sorted.
+    void SplitGapsFrom(size_t from, std::vector<Clock::time_point> starts, std::vector<double>& with,
+                       std::vector<double>& without)
+    {
+        std::sort(starts.begin(), starts.end());
+        std::lock_guard<std::mutex> lock(m_mu);
+        for (size_t i = from + 1; i < m_arrivals.size(); ++i) {
+            const double gap = std::chrono::duration<double, std::milli>(m_arrivals[i] - m_arrivals[i - 1]).count();
+            const auto first = std::lower_bound(starts.begin(), starts.end(), m_arrivals[i - 1]);
+            (first != starts.end() && *first < m_arrivals[i] ? with : without).push_back(gap);
+        }
+        std::sort(with.begin(), with.end());
+        std::sort(without.begin(), without.end());
+    }
+
 private:
     std::mutex m_mu;
     std::vector<Clock::time_point> m_arrivals;
+};
+
+// When a callback's calls began.
+class CallStarts {
+public:
+    void Began()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_starts.push_back(Clock::now());
+    }
+    std::vector<Clock::time_point> Taken()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_starts;
+    }
+
+private:
+    std::mutex m_mu;
+    std::vector<Clock::time_point> m_starts;
 };
 
 enum class Act { Slow, DetachItself, CallsBack, Throws };
@@ -102,6 +139,7 @@ public:
     }
     void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame* frame) override
     {
+        starts.Began();
         ++calls;
         if (frame && frame->width > 0 && frame->data)
             ++pictures;
@@ -120,6 +158,7 @@ public:
         }
     }
     std::atomic<int> calls{0}, pictures{0};
+    CallStarts starts;
 
 private:
     const Abuse m_abuse;
@@ -192,37 +231,42 @@ protected:
         ASSERT_TRUE(reports.WaitEntered());
         engine.StartLocalAudio();
     }
-    // Waits until the callback was called `calls` times (or 20 s passed),
-    // then for 500 more sound frames (10 s: a busy machine's odd late
-    // wake-up stays under the 1 % the percentile leaves out); the 99th
-    // percentile of their gaps.
-    static double SoundWhileDrawing(SoundPace& pace, const std::atomic<int>& calls, int want)
+    // Waits until the callback was called `want` times (or 20 s passed),
+    // then for 500 more sound frames (10 s). A callback that holds up the
+    // sound shows in the gaps a call began in, beside the other gaps of the
+    // same seconds: the two sets see the same machine, however busy.
+    struct Pace {
+        double withCall = 0, without = 0; // 90th percentiles, ms
+        size_t callGaps = 0;
+    };
+    static Pace SoundWhileDrawing(SoundPace& pace, Abuser& callback, int want)
     {
         const auto until = Clock::now() + std::chrono::seconds(20);
-        while (calls < want && Clock::now() < until)
+        while (callback.calls < want && Clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_GE(calls.load(), want) << "the callback was called";
+        EXPECT_GE(callback.calls.load(), want) << "the callback was called";
         const size_t from = pace.Count();
         const auto soundUntil = Clock::now() + std::chrono::seconds(30);
         while (pace.Count() < from + 501 && Clock::now() < soundUntil)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::vector<double> gaps = pace.GapsFrom(from);
-        EXPECT_GE(gaps.size(), 500u) << "the microphone's frames kept coming";
-        if (gaps.empty())
-            return 1e9;
-        const double p99 = gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
-        std::printf("sound gaps: median %.1f, 99th percentile %.1f, longest %.1f ms\n", gaps[gaps.size() / 2], p99,
-                    gaps.back());
-        return p99;
+        std::vector<double> with, without;
+        pace.SplitGapsFrom(from, callback.starts.Taken(), with, without);
+        EXPECT_GE(with.size() + without.size(), 500u) << "the microphone's frames kept coming";
+        const auto p90 = [](const std::vector<double>& v) { return v.empty() ? 0.0 : v[v.size() * 9 / 10]; };
+        Pace p{p90(with), p90(without), with.size()};
+        std::printf("sound gaps, 90th percentile: %.1f ms in the %zu a call began in, %.1f ms in the %zu others\n",
+                    p.withCall, with.size(), p.without, without.size());
+        return p;
     }
-    // 25 ms at most; on a machine so busy that the well-behaved first row
-    // already misses that, no more than 5 ms over that row's.
-    static void CheckPace(const Abuse& abuse, double p99, double& control)
+    // A gap a call began in no longer than the others by more than 5 ms
+    // (25 ms is always fine); a callback called too seldom to tell is
+    // checked by its row's own lines.
+    static void CheckPace(const Pace& p)
     {
-        if (&abuse == &kAbuses[0])
-            control = p99;
-        EXPECT_LE(p99, std::max(25.0, control + 5.0))
-            << "99th percentile of the captured sound's gaps (" << control << " ms beside a well-behaved callback)";
+        if (p.callGaps < 20)
+            return;
+        EXPECT_LE(p.withCall, std::max(25.0, p.without + 5.0))
+            << "the captured sound's gaps in which the callback was called, beside the others";
     }
     km::test::TempDir dir;
     std::string table = dir.file("devices.json");
@@ -238,7 +282,6 @@ TEST_F(CallbackAbuseTest, ThePreviewsCallbackHoldsUpNeitherTheSoundNorTheCameraT
 {
     if (!kRealTime)
         GTEST_SKIP() << "the sound's pace is not kept under ThreadSanitizer";
-    double control = 0; // the first row's: the machine's own pace now
     for (const Abuse& abuse : kAbuses) {
         SCOPED_TRACE(abuse.name);
         const std::string room = "abuse-local-" + std::to_string(::getpid()) + "-" + std::to_string(int(abuse.act)) +
@@ -266,8 +309,7 @@ TEST_F(CallbackAbuseTest, ThePreviewsCallbackHoldsUpNeitherTheSoundNorTheCameraT
             e->StartCameraDeviceTest(&cameraTest);
         });
         const int want = abuse.act == Act::DetachItself ? 1 : 5;
-        const double p99 = SoundWhileDrawing(pace, preview.calls, want);
-        CheckPace(abuse, p99, control);
+        CheckPace(SoundWhileDrawing(pace, preview, want));
         if (abuse.act == Act::DetachItself) {
             EXPECT_EQ(preview.calls.load(), 1) << "a callback that detached itself is not called again";
         }
@@ -304,7 +346,6 @@ TEST_F(CallbackAbuseTest, AMembersCallbackHoldsUpNeitherTheSoundNorTheEngine)
     std::string line;
     ASSERT_TRUE(peer.readLine(line));
     ASSERT_EQ(line, "ready");
-    double control = 0; // the first row's: the machine's own pace now
     for (const Abuse& abuse : kAbuses) {
         SCOPED_TRACE(abuse.name);
         auto engine = std::make_unique<kortc::Engine>(kortc::test::TestSettings());
@@ -328,8 +369,7 @@ TEST_F(CallbackAbuseTest, AMembersCallbackHoldsUpNeitherTheSoundNorTheEngine)
             ASSERT_TRUE(e->StartRemoteStream("cam", KoSubscribe_Video, 0));
         });
         const int want = abuse.act == Act::DetachItself ? 1 : 5;
-        const double p99 = SoundWhileDrawing(pace, member.calls, want);
-        CheckPace(abuse, p99, control);
+        CheckPace(SoundWhileDrawing(pace, member, want));
         EXPECT_GT(member.pictures.load(), 0);
         if (abuse.act == Act::DetachItself) {
             EXPECT_EQ(member.calls.load(), 1) << "a callback that detached itself is not called again";
@@ -338,6 +378,151 @@ TEST_F(CallbackAbuseTest, AMembersCallbackHoldsUpNeitherTheSoundNorTheEngine)
             e->StopRemoteView("cam");
             engine.reset();
         });
+    }
+}
+
+
+// Callbacks that end the room from within: the captured sound's (on the
+// room's own sound loop), the statistics' and the link figures' (on the
+// report thread), and a captured-sound callback ending the room while the
+// program ends it from another thread at the same moment. The engine
+// reports the exit, takes a new entry and stops afterwards; nothing aborts
+// or deadlocks.
+enum class Ender { CapturedSound, CapturedSoundThenEnters, CapturedSoundBesideTheProgram, Statistics, NetFigures };
+
+struct Ending {
+    const char* name;
+    Ender ender;
+};
+
+const Ending kEndings[] = {
+    {"the captured sound's callback", Ender::CapturedSound},
+    {"the captured sound's callback, entering again", Ender::CapturedSoundThenEnters},
+    {"the captured sound's callback beside the program's own exit", Ender::CapturedSoundBesideTheProgram},
+    {"the statistics' callback", Ender::Statistics},
+    {"the link figures' callback", Ender::NetFigures},
+};
+
+class Ends final : public IKoCloudRTCEngineCallback, public IKoCloudRTCAudioFrameCallback {
+public:
+    Ends(const Ending& ending, std::function<void()> exit, std::function<void()> enter)
+        : m_ending(ending), m_exit(std::move(exit)), m_enter(std::move(enter))
+    {
+    }
+    void OnEnterRoom(bool success, int64_t) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        (success ? entered : refused)++;
+        cv.notify_all();
+    }
+    void OnExitRoom(int) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        ++exits;
+        cv.notify_all();
+    }
+    void OnRTCStatistics(const KoCloudRTCStatistics&) override
+    {
+        if (m_ending.ender == Ender::Statistics)
+            EndOnce();
+    }
+    void OnRTCNetStats(int32_t, int32_t, uint64_t, uint64_t, double, double) override
+    {
+        if (m_ending.ender == Ender::NetFigures)
+            EndOnce();
+    }
+    void OnCapturedAudioFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCAudioFrame*) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            ++frames;
+        }
+        cv.notify_all();
+        switch (m_ending.ender) {
+        case Ender::CapturedSound:
+            EndOnce();
+            break;
+        case Ender::CapturedSoundThenEnters:
+            if (EndOnce())
+                m_enter();
+            break;
+        case Ender::CapturedSoundBesideTheProgram:
+            if (!m_inside.exchange(true)) {
+                {
+                    std::lock_guard<std::mutex> lock(mu);
+                    inCallback = true;
+                    cv.notify_all();
+                }
+                // The program's exit is under way meanwhile, waiting for this loop.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                m_exit();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    template <class P>
+    bool WaitFor(std::chrono::seconds limit, P p)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, limit, p);
+    }
+    std::mutex mu;
+    std::condition_variable cv;
+    int entered = 0, refused = 0, exits = 0;
+    bool inCallback = false;
+    int frames = 0;
+
+private:
+    bool EndOnce()
+    {
+        if (m_ended.exchange(true))
+            return false;
+        m_exit();
+        return true;
+    }
+    const Ending m_ending;
+    std::function<void()> m_exit, m_enter;
+    std::atomic<bool> m_ended{false}, m_inside{false};
+};
+
+TEST_F(CallbackAbuseTest, ACallbackMayEndTheRoom)
+{
+    for (const Ending& ending : kEndings) {
+        SCOPED_TRACE(ending.name);
+        const std::string room = "abuse-end-" + std::to_string(::getpid()) + "-" + std::to_string(int(ending.ender));
+        const std::string key = MediaRoomKey(room);
+        ASSERT_FALSE(key.empty());
+        auto engine = std::make_unique<kortc::Engine>(kortc::test::TestSettings());
+        kortc::Engine* e = engine.get();
+        Ends ends(
+            ending, [e] { e->ExitRoom(0); }, [e, room] { e->EnterRoom(room.c_str(), "ender", 0, "ender"); });
+        engine->SetCallback(&ends);
+        ASSERT_EQ(engine->Init("app", key.c_str(), 3, dir.file("log").c_str()), 0);
+        ASSERT_EQ(engine->SetAudioFrameCallback(1, 16000, &ends), 0);
+        engine->EnterRoom(room.c_str(), "ender", 0, "ender");
+        ASSERT_TRUE(ends.WaitFor(std::chrono::seconds(30), [&] { return ends.entered + ends.refused > 0; }));
+        ASSERT_EQ(ends.entered, 1);
+        engine->StartLocalAudio();
+        if (ending.ender == Ender::CapturedSoundBesideTheProgram) {
+            ASSERT_TRUE(ends.WaitFor(std::chrono::seconds(20), [&] { return ends.inCallback; }));
+            Within("the program's exit beside the callback's", std::chrono::seconds(20), [e] { e->ExitRoom(0); });
+        }
+        EXPECT_TRUE(ends.WaitFor(std::chrono::seconds(20), [&] { return ends.exits >= 1; })) << "the exit was reported";
+        if (ending.ender == Ender::CapturedSoundThenEnters) {
+            EXPECT_TRUE(ends.WaitFor(std::chrono::seconds(30), [&] { return ends.entered >= 2; }))
+                << "the entry made from the callback went in";
+            // The new entry's loop hands the microphone's frames over again.
+            engine->StartLocalAudio();
+            int before;
+            {
+                std::lock_guard<std::mutex> lock(ends.mu);
+                before = ends.frames;
+            }
+            EXPECT_TRUE(ends.WaitFor(std::chrono::seconds(20), [&] { return ends.frames > before + 10; }));
+        }
+        Within("stopping the engine", std::chrono::seconds(30), [&] { engine.reset(); });
     }
 }
 

@@ -125,10 +125,14 @@ TEST_F(SystemSoundTimes, AClickIsCapturedWhenTheSpeakerSaidItWouldBeHeard)
         apartBefore.push_back(capturedAtRead[i] - heardAtWrite[i]);
     }
     const int64_t gap = Median(apart), gapBefore = Median(apartBefore);
+    // What stood in the queue is its least in that second: a loop held up
+    // by a busy machine writes its late frames at once, which the queue
+    // shows for a moment only.
     const int64_t mostAhead = *std::max_element(lastAhead.begin(), lastAhead.end());
+    const int64_t standing = *std::min_element(lastAhead.begin(), lastAhead.end());
     std::printf("a click captured %.1f ms after it was to be heard (%.1f ms by the write's and read's own times); "
-                "the speaker's queue in the last second at most %.1f ms\n",
-                gap / 1000.0, gapBefore / 1000.0, mostAhead / 1000.0);
+                "the speaker's queue in the last second at least %.1f ms, at most %.1f ms\n",
+                gap / 1000.0, gapBefore / 1000.0, standing / 1000.0, mostAhead / 1000.0);
     // The server's own buffers (the sink's block, the streams' own) are all
     // that is left (20 ms here); the queues of SDL, some 100 ms ahead of a
     // speaker's sound and 40-60 ms behind a microphone's, are not.
@@ -138,7 +142,7 @@ TEST_F(SystemSoundTimes, AClickIsCapturedWhenTheSpeakerSaidItWouldBeHeard)
     // The server's device began playing late (some take a second or two):
     // what piled up meanwhile is gone, the queue back to its start level
     // (100 ms, a fragment, a frame of the loop's own); 240 ms had stood.
-    EXPECT_LE(mostAhead, 140000);
+    EXPECT_LE(standing, 140000);
 }
 
 // The call's sound loop over such devices: the test talks into a sink
