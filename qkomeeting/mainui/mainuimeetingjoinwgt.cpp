@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -92,6 +93,7 @@ MainUIMeetingJoinWgt::MainUIMeetingJoinWgt(QWidget* parent) : QWidget(parent)
         new QRegExpValidator(QRegExp(QStringLiteral("[0-9]{1,12}$"), Qt::CaseSensitive), numberEdit));
     cbxMeetingNumber->setPasteMode(1);
     cbxMeetingNumber->setCompleter(nullptr);
+    numberEdit->installEventFilter(this);
     cbxMeetingNumber->setIndexOnItemClick(false);
 
     leMeetingName->setContextMenuPolicy(Qt::NoContextMenu);
@@ -330,6 +332,7 @@ void MainUIMeetingJoinWgt::showEvent(QShowEvent* event)
         // The newest number is offered when there is one.
         const int added = LoginPage::FillMeetingNumbers(cbxMeetingNumber, numbers, kShownHistory);
         cbxMeetingNumber->setCurrentIndex(added > 0 ? 0 : -1);
+        m_offeredNumber = added > 0 ? cbxMeetingNumber->currentText() : QString();
         if (cbxMeetingNumber->currentText().isEmpty() || leMeetingName->text().isEmpty())
             pbJoinMeeting->setEnabled(false);
     }
@@ -349,6 +352,17 @@ void MainUIMeetingJoinWgt::InitJoinPage()
 
 bool MainUIMeetingJoinWgt::eventFilter(QObject* watched, QEvent* event)
 {
+    QLineEdit* numberEdit = cbxMeetingNumber->lineEdit();
+    if (watched == numberEdit && event->type() == QEvent::KeyPress && !m_offeredNumber.isEmpty()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        if (numberEdit->text() != m_offeredNumber) {
+            m_offeredNumber.clear(); // the user changed it already
+        } else if (!typed.isEmpty() && typed.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
+            m_offeredNumber.clear();
+            numberEdit->clear(); // the key then lands in an empty field
+        }
+    }
     if (watched == this && event->type() == QEvent::MouseButtonPress) {
         cbxMeetingNumber->clearFocus();
         leMeetingName->clearFocus();

@@ -63,6 +63,9 @@ private:
     QTimer* m_pButtonLockTimer = nullptr;
     bool m_bWaitingForRoom = false;
     QString m_lastAcceptedName;
+    // The history's number the page offered as it showed, until the user
+    // types: the first key typed replaces it rather than adding to it.
+    QString m_offeredNumber;
     // One thread, so that the writes reach the file in the order of the changes.
     QThreadPool m_settingsWriter;
 

@@ -145,6 +145,33 @@ TEST_F(MainJoinPageTest, ShowingListsTheNewestFiveAndClearingEmptiesTheHistory)
                     .empty());
 }
 
+// The number offered as the page shows is replaced by what the user types,
+// not added to; a number the user edited is edited on.
+TEST_F(MainJoinPageTest, TypingReplacesTheOfferedNumber)
+{
+    AddHistory(2);
+    page->show();
+    const QString offered = box->currentText();
+    ASSERT_FALSE(offered.isEmpty());
+    QLineEdit* edit = box->lineEdit();
+    edit->setFocus();
+    edit->deselect();
+    edit->end(false); // the cursor after the offered number, as a click there leaves it
+    QTest::keyClicks(edit, QStringLiteral("9104"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("9104")) << "typed onto " << offered.toStdString();
+    QTest::keyClicks(edit, QStringLiteral("55"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("910455")) << "the user's own number goes on";
+    // Shown again: offered again, replaced again; a key without text replaces nothing.
+    page->hide();
+    page->show();
+    ASSERT_EQ(box->currentText(), offered);
+    box->lineEdit()->end(false);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Left);
+    EXPECT_EQ(box->currentText(), offered);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(box->currentText().size(), offered.size() - 1) << "an edit of the offered number stays an edit";
+}
+
 TEST_F(MainJoinPageTest, PreparingFillsTheWholeHistoryAndTheLastName)
 {
     AddHistory(7);
