@@ -37,6 +37,7 @@ ci_fact() {
     always) echo "nothing lets it skip" ;;
     -) echo "it may skip anywhere"; return 1 ;;
     root) ci_is_root && echo "root" || { echo "not root"; return 1; } ;;
+    not-root) ci_is_root && { echo "root"; return 1; } || echo "not root" ;;
     netns)
       ci_is_root || { echo "not root"; return 1; }
       for tool in "${ci_fact_netns_tools[@]}"; do command -v "$tool" >/dev/null || missing+=("$tool"); done

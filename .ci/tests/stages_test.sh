@@ -84,8 +84,11 @@ mkdir -p "$work/b-empty/Testing/Temporary"
 : >"$work/b-empty/Testing/Temporary/LastTest.log"
 # A stage that leaves a process outside its group (as a cloud does), and a
 # cut one that does.
-leaves() { setsid -f sleep 2002; }
-cut_leaves() { setsid -f sleep 2003; sleep 2001; }
+# Each long sleep carries this run's pid, so that another run of this test
+# beside it is never counted.
+t=$$
+leaves() { setsid -f sleep 2002.$t; }
+cut_leaves() { setsid -f sleep 2003.$t; sleep 2001.$t; }
 
 fake_build "$work/b-netns" "network namespaces need root"
 fake_build "$work/b-other" "this machine has cameras or sound"
@@ -99,9 +102,9 @@ cases=(
   "one-failed@60@ci_plan a A; ci_plan b B; ci_stage a true; ci_stage b false@-ne@=== B: FAILED ("
   "planned-never-run@60@ci_plan a A; ci_plan b B; ci_stage a true@-ne@=== B: FAILED, NOT RUN: the run ended"
   "needed-stage-failed@60@ci_plan a A; ci_plan b B; ci_stage a false || ci_notrun b 'a failed'@-ne@=== B: FAILED, NOT RUN: a failed"
-  "cut-at-limit@2@ci_plan a A; ci_stage a sleep 2001@-ne@=== A: FAILED, cut off at the run's limit"
+  "cut-at-limit@2@ci_plan a A; ci_stage a sleep 2001.$t@-ne@=== A: FAILED, cut off at the run's limit"
   "no-time-left@1@ci_plan a A; ci_plan b B; ci_stage a sleep 3; ci_stage b true@-ne@=== B: FAILED, NOT RUN: the run's limit was reached"
-  "cut-shell-function@2@slow() { sleep 2001; }; ci_plan a A; ci_stage a slow@-ne@=== A: FAILED, cut off"
+  "cut-shell-function@2@slow() { sleep 2001.$t; }; ci_plan a A; ci_stage a slow@-ne@=== A: FAILED, cut off"
   "skips-listed@60@ci_plan t T; ci_stage t --tests $work/b-other fake_ctest@-eq@=== skipped tests: 3"
   "skip-reason@60@ci_plan t T; ci_stage t --tests $work/b-other fake_ctest@-eq@Wire_tests.WireTest.ACapHolds: this machine has cameras"
   "skip-inside-whole@60@ci_plan t T; ci_stage t --tests $work/b-other fake_ctest@-eq@Sound_tests.SoundTest.Quiet: PulseAudio is not installed"
@@ -116,7 +119,7 @@ cases=(
   "ctest-skip-where-it-must-run@60@HOLDS='always no-devices pulseaudio'; $rules; ci_plan t T; ci_stage t --tests $work/b-other fake_ctest@-ne@Disk_tests.whole: ctest: Skipped (here: always holds)"
   "unlisted-reason@60@$rules; ci_plan t T; ci_stage t --tests $work/b-unlisted fake_ctest@-ne@ACapHolds: a reason nobody wrote down (a reason skips.list does not list)"
   "empty-match@60@ci_plan t T; ci_stage t --tests $work/b-empty empty_ctest@-ne@=== T: FAILED (0 s): its tests matched no test"
-  "cut-build@2@ci_plan b Build; ci_plan t Suite; ci_stage b sleep 2001 || ci_notrun t \"\$(ci_after b build)\"@-ne@=== Suite: FAILED, NOT RUN: its build was cut off at the run's limit"
+  "cut-build@2@ci_plan b Build; ci_plan t Suite; ci_stage b sleep 2001.$t || ci_notrun t \"\$(ci_after b build)\"@-ne@=== Suite: FAILED, NOT RUN: its build was cut off at the run's limit"
   "failed-build@60@ci_plan b Build; ci_plan t Suite; ci_stage b false || ci_notrun t \"\$(ci_after b build)\"@-ne@=== Suite: FAILED, NOT RUN: its build did not pass"
   "stage-off@60@ci_off f Fuzz KM_CI_FUZZ=0; ci_plan a A; ci_stage a true@-eq@=== Fuzz: off, not run (KM_CI_FUZZ=0)"
   "left-running@60@ci_plan a A; ci_stage a leaves@-eq@=== ended what the run left running"
@@ -129,12 +132,12 @@ for row in "${cases[@]}"; do
   check "$name: says '$text'" said "$name" "$text"
 done
 # A stage cut at the limit leaves nothing of its own running.
-check "cut-shell-function: its sleep ended" bash -c '! pgrep -f "^sleep 2001$" >/dev/null'
+check "cut-shell-function: its sleep ended" bash -c "! pgrep -f '^sleep 2001.$t\$' >/dev/null"
 
 # Nothing a stage started outside its group runs after the run: neither
 # what a passed stage left nor what a cut one did.
-check "left-running: its detached sleep ended" bash -c '! pgrep -f "^sleep 2002$" >/dev/null'
-check "cut-left-running: its detached sleep ended" bash -c '! pgrep -f "^sleep 2003$" >/dev/null'
+check "left-running: its detached sleep ended" bash -c "! pgrep -f '^sleep 2002.$t\$' >/dev/null"
+check "cut-left-running: its detached sleep ended" bash -c "! pgrep -f '^sleep 2003.$t\$' >/dev/null"
 
 # A run ended from outside stops its stages and all they started, and
 # fails, naming the stage it ended.
@@ -142,16 +145,16 @@ check "cut-left-running: its detached sleep ended" bash -c '! pgrep -f "^sleep 2
   ci_begin 60
   trap 'ci_abort' TERM
   ci_plan a A
-  ci_stage a bash -c 'setsid -f sleep 2004; sleep 2005'
+  ci_stage a bash -c "setsid -f sleep 2004.$t; sleep 2005.$t"
 ) >"$work/ended.out" 2>&1 &
 ended=$!
-for _ in $(seq 1 100); do pgrep -f "^sleep 2005$" >/dev/null && break; sleep 0.1; done
+for _ in $(seq 1 100); do pgrep -f "^sleep 2005.$t\$" >/dev/null && break; sleep 0.1; done
 kill -TERM "$ended"
 wait "$ended"
 echo $? >"$work/ended.rc"
 check "ended: exit status -ne 0" status ended -ne
 check "ended: says the stage was ended" said ended "=== A: FAILED, ended with the run"
-check "ended: nothing it started runs" bash -c '! pgrep -f "^sleep 200[45]$" >/dev/null'
+check "ended: nothing it started runs" bash -c "! pgrep -f '^sleep 200[45].$t\$' >/dev/null"
 
 # Read with an empty ctest output first, the skips in its log still count.
 : >"$work/empty.log"
@@ -177,7 +180,7 @@ classes=(
   "the reuse of a pid is made certain in a pid namespace of its own, which needs root@root"
   "no pid namespace of its own here: unshare failed@root"
   "ns_last_pid cannot be set here@root"
-  "file permissions do not bind root@root"
+  "file permissions do not bind root@not-root"
   "needs root to act as another user@root"
   "needs root for a /tmp of its own@root"
   "needs root to act as a second user@second-user"
@@ -236,6 +239,13 @@ check "not-tsan holds in the plain suite" ci_fact not-tsan suite x
 check "not-tsan does not hold under ThreadSanitizer" bash -c ". '$here/facts.sh'; ! ci_fact not-tsan tsan x"
 check "not-asan does not hold under AddressSanitizer" bash -c ". '$here/facts.sh'; ! ci_fact not-asan asan x"
 check "whole holds where programs run whole" ci_fact whole whole x
+if [ "$(id -u)" = 0 ]; then
+  check "root holds as root" ci_fact root suite x
+  check "not-root does not hold as root" bash -c ". '$here/facts.sh'; ! ci_fact not-root suite x"
+else
+  check "root does not hold for a user" bash -c ". '$here/facts.sh'; ! ci_fact root suite x"
+  check "not-root holds for a user" ci_fact not-root suite x
+fi
 check "whole does not hold in the suite" bash -c ". '$here/facts.sh'; ! ci_fact whole suite x"
 check "an element no plug-in is known for holds (the list needs it)" ci_fact gst suite "GStreamer lacks nosuchelement"
 check "a fact without a check holds" ci_fact nosuchfact suite x
