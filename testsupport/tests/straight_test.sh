@@ -2,7 +2,8 @@
 # Test programs run straight (not under ctest, a bare environment with an
 # empty home and temp folder) leave both as empty as they found them, and
 # nothing they started runs after they exit: each program makes its own
-# home, runtime, cache and temp folders and ends what it started.
+# home, runtime, cache and temp folders and ends what it started. Run as
+# the test registration runs them, they end what they started too.
 #   straight_test.sh <folder of the built programs>
 set -uo pipefail
 bin=$1
@@ -47,5 +48,23 @@ for row in "${rows[@]}"; do
   check "$program leaves its temp folder empty: $(cd "$tmp" && find . -mindepth 1 -maxdepth 3 | head -8 | tr '\n' ' ')" empty "$tmp"
   check "$program leaves nothing running: $(printf '%s' "$left" | tr '\n' ';')" none "$left"
   [ $rc -eq 0 ] || tail -n 30 "$work/$program.log"
+
+  # As the registration runs it (its home given): what it started ends
+  # with it, but for the cloud of that home, which the suite's next tests
+  # share and its clean-up ends.
+  home="$work/$program/suite-home"
+  mkdir -p "$home" "$work/$program/tmp2"
+  mark="$program-$$-$RANDOM"
+  env -i PATH="$PATH" HOME="$home" KM_TEST_HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$work/$program/run" \
+    QT_QPA_PLATFORM=offscreen TMPDIR="$work/$program/tmp2" KM_STRAIGHT_MARK="$mark" \
+    "$bin/$program" --gtest_filter="$filter" >"$work/$program.registered.log" 2>&1 </dev/null
+  rc=$?
+  all=$(marked "$mark")
+  left=$(printf '%s\n' "$all" | grep -vF -- "$home" | grep .)
+  for p in $(printf '%s\n' "$all" | cut -d' ' -f1); do kill -KILL "$p" 2>/dev/null; done
+  check "$program ($filter) passes as registered" [ $rc -eq 0 ]
+  check "$program as registered leaves nothing running but its home's cloud: $(printf '%s' "$left" | tr '\n' ';')" none "$left"
+  [ $rc -eq 0 ] || tail -n 30 "$work/$program.registered.log"
 done
 [ $failures -eq 0 ]
