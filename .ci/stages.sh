@@ -5,7 +5,8 @@
 # planned stage that failed, was cut off at the limit, or did not run at
 # all: a stage left out never passes as done. Each stage's output goes to
 # its own log; the summary repeats what failed, and lists every skipped test
-# by name with its reason.
+# by name with its reason; a skip where the machine fact it stands for holds
+# (ci_skip_rules) fails the run. Whatever the run started ends with it.
 #
 # Set before sourcing: nothing. Set by ci_begin: ci_dir (the logs),
 # ci_deadline (epoch seconds at which every stage still running is stopped).
@@ -204,6 +205,10 @@ ci_summary() {
     echo "=== $(cat "$d/name"): $(ci_outcome "$key")"
     case "$(cat "$d/status" 2>/dev/null)" in passed | off) continue ;; esac
     status=1
+    if [ -s "$d/ended" ]; then
+      echo "--- what it left running, ended:"
+      cat "$d/ended"
+    fi
     [ -f "$d/log" ] || continue
     # ctest's list of failed tests, or the last lines of anything else.
     if grep -q 'The following tests FAILED:' "$d/log"; then

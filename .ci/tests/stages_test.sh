@@ -123,7 +123,7 @@ cases=(
   "failed-build@60@ci_plan b Build; ci_plan t Suite; ci_stage b false || ci_notrun t \"\$(ci_after b build)\"@-ne@=== Suite: FAILED, NOT RUN: its build did not pass"
   "stage-off@60@ci_off f Fuzz KM_CI_FUZZ=0; ci_plan a A; ci_stage a true@-eq@=== Fuzz: off, not run (KM_CI_FUZZ=0)"
   "left-running@60@ci_plan a A; ci_stage a leaves@-eq@=== ended what the run left running"
-  "cut-left-running@2@ci_plan a A; ci_stage a cut_leaves@-ne@=== A: FAILED, cut off"
+  "cut-left-running@2@ci_plan a A; ci_stage a cut_leaves@-ne@--- what it left running, ended:"
 )
 for row in "${cases[@]}"; do
   IFS='@' read -r name limit body want text <<<"$row"
