@@ -8,6 +8,7 @@
 
 #include "platform/text.h"
 #include "handles.h"
+#include "objectfolder.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -714,6 +715,16 @@ HANDLE openMapping(const std::wstring* name, DWORD protect, uint64_t size, bool 
 } // namespace
 
 namespace platform::detail {
+
+std::string ObjectFolder()
+{
+    return objectFolder();
+}
+
+void RemoveEmptyObjectFolder(const std::string& objects)
+{
+    removeEmptyFolders(objects);
+}
 
 HANDLE createNamedEvent(const std::wstring& name, bool manualReset, bool initialState, bool openOnly)
 {

@@ -1,6 +1,7 @@
 // The folder of the user's named objects goes with its last object, and so
 // does the runtime folder made in /tmp when the session names none.
 
+#include "platform/ini.h"
 #include "platform/named.h"
 #include "platform/sync.h"
 #include "platform/text.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sched.h>
@@ -92,6 +94,36 @@ TEST(NamedObjectFolder, GoesWithTheLastObjectOfEachKind)
         CloseInTurns(kind, objects);
     // The runtime folder the session named stays.
     EXPECT_TRUE(fs::is_directory(platform::RuntimeFolder()));
+}
+
+// The lock that serialises writers of an INI file goes with its writer,
+// also when writers of one file meet, and takes the folder with it.
+TEST(NamedObjectFolder, AnIniWritersLockGoesWithIt)
+{
+    km::test::TempHome home;
+    const std::string objects = platform::RuntimeFolder() + "/km-objects";
+    const std::string file = home.file("settings.ini");
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < 50; ++i) {
+                const std::string key = "k" + std::to_string(w) + "-" + std::to_string(i);
+                WritePrivateProfileStringA("s", key.c_str(), "v", file.c_str());
+            }
+        });
+    for (std::thread& t : writers)
+        t.join();
+    // Every write landed: no writer lost another's while holding a lock of
+    // its own on a removed file.
+    for (int w = 0; w < 4; ++w)
+        for (int i = 0; i < 50; ++i) {
+            const std::string key = "k" + std::to_string(w) + "-" + std::to_string(i);
+            char value[8] = {};
+            GetPrivateProfileStringA("s", key.c_str(), "", value, sizeof value, file.c_str());
+            EXPECT_STREQ(value, "v") << key;
+        }
+    const std::vector<std::string> left = Entries(objects);
+    EXPECT_FALSE(fs::exists(objects)) << (left.empty() ? "an empty folder" : left.front());
 }
 
 // Without a runtime folder named, the objects go to /tmp/km-runtime-<uid>,
