@@ -19,6 +19,19 @@ marked() {
     echo "${f%/environ} $(tr '\0' ' ' <"/proc/${f%/environ}/cmdline" 2>/dev/null | cut -c1-160)"
   done
 }
+# What still runs after the program: the folder reaper (km_test_child reap)
+# outlives it by design until the folders it holds are gone, so a moment
+# is given to reapers alone; anything else counts at once.
+left_after() {
+  local left
+  for _ in $(seq 1 50); do
+    left=$(marked "$1")
+    printf '%s\n' "$left" | grep -v ' reap $' | grep -q . && break
+    [ -z "$left" ] && break
+    sleep 0.1
+  done
+  printf '%s' "$left"
+}
 empty() { [ -z "$(ls -A "$1")" ]; }
 none() { [ -z "$1" ]; }
 
@@ -39,7 +52,7 @@ for row in "${rows[@]}"; do
   env -i PATH="$PATH" HOME="$home" TMPDIR="$tmp" KM_STRAIGHT_MARK="$mark" \
     "$bin/$program" --gtest_filter="$filter" >"$work/$program.log" 2>&1 </dev/null
   rc=$?
-  left=$(marked "$mark")
+  left=$(left_after "$mark")
   # Whatever is left is ended here, so that one row's leftovers never meet
   # the next row or the next test.
   for p in $(printf '%s\n' "$left" | cut -d' ' -f1); do kill -KILL "$p" 2>/dev/null; done
@@ -60,7 +73,7 @@ for row in "${rows[@]}"; do
     QT_QPA_PLATFORM=offscreen TMPDIR="$work/$program/tmp2" KM_STRAIGHT_MARK="$mark" \
     "$bin/$program" --gtest_filter="$filter" >"$work/$program.registered.log" 2>&1 </dev/null
   rc=$?
-  all=$(marked "$mark")
+  all=$(left_after "$mark")
   left=$(printf '%s\n' "$all" | grep -vF -- "$home" | grep .)
   for p in $(printf '%s\n' "$all" | cut -d' ' -f1); do kill -KILL "$p" 2>/dev/null; done
   check "$program ($filter) passes as registered" [ $rc -eq 0 ]
