@@ -1,1 +1,1 @@
-[Nn]etwork namespace|vde_switch|wirefilter|bridges and tap|^(ip|tc|nft) is missing|shaped
+[Nn]etwork namespace|vde_switch|wirefilter|bridges and tap|^(ip|tc|nft) is missing|shaped|^no network lab: 

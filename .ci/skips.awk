@@ -2,8 +2,10 @@
 # with two files: ctest's output (its list of the tests that did not run)
 # and its LastTest.log (every test's whole output), where GoogleTest names
 # each skipped test after the message GTEST_SKIP gave; a program run whole
-# names the tests inside it, prefixed with the program.
-FNR == NR {
+# names the tests inside it, prefixed with the program. The files are told
+# apart by name: an empty first file must not make the second one the first.
+BEGIN { first = ARGV[1] }
+FILENAME == first {
   if ($0 ~ /^The following tests did not run:/) { listing = 1; next }
   if (listing && $0 ~ /^[ \t]*[0-9]+ - .* \([A-Za-z ]+\)[ \t]*$/) {
     line = $0; sub(/^[ \t]*[0-9]+ - /, "", line)

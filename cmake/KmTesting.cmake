@@ -47,7 +47,8 @@ function(km_add_gtest name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   km_target_defaults(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  # Its own folders when run straight; what it started ends with it.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} KmTestProgramFolders GTest::gmock GTest::gtest GTest::gtest_main)
   # Where test programs replace the common library's clocks and folders.
   target_include_directories(${name} PRIVATE ${KM_COMMON_TEST_OVERRIDES})
   if(KM_TSAN AND name IN_LIST KM_TSAN_UNSTARTABLE_SUITES)
@@ -64,6 +65,7 @@ function(km_add_gtest name)
   set(env
     QT_QPA_PLATFORM=offscreen
     HOME=${test_home}
+    KM_TEST_HOME=${test_home}
     XDG_CONFIG_HOME=${test_home}/.config
     XDG_DATA_HOME=${test_home}/.local/share
     XDG_CACHE_HOME=${test_home}/.cache

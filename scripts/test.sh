@@ -34,7 +34,8 @@ if [ "${KM_WHOLE:-0}" = "1" ]; then
 else
   select=(-LE whole)
 fi
-ctest --test-dir "$build" --output-on-failure -j "${KM_TEST_JOBS:-$(nproc)}" "${select[@]}" "$@" || status=$?
+# A selection that matches no test is an error, never a pass.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "${KM_TEST_JOBS:-$(nproc)}" "${select[@]}" "$@" || status=$?
 # The end-to-end run's pictures (and, after a failure, its logs and widget
 # trees) are kept for a look by eye.
 if [ -d "$build/e2e-artifacts" ]; then

@@ -9,6 +9,7 @@
 #include "platform/named.h"
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "objectfolder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -275,29 +276,46 @@ bool writesOtherLine(LPCWSTR section, LPCWSTR key)
     return (!k.empty() && (k[0] == L'[' || k[0] == L';')) || k.find(L'=') != std::wstring::npos;
 }
 
-// Serialises writers of one file across processes.
+// Serialises writers of one file across processes. The lock file goes with
+// its writer; one removed while this writer waited for it is let go and a
+// new one taken, so two writers never hold two files of one name.
 class WriteLock {
 public:
     explicit WriteLock(const std::string& path)
     {
-        const std::string runtime = platform::RuntimeFolder();
-        if (runtime.empty())
-            return;
-        const std::string folder = runtime + "/km-objects";
-        mkdir(folder.c_str(), 0700);
-        m_fd = open((folder + "/ini-" + platform::SafeObjectName(platform::Utf8ToWide(path)) + ".lock").c_str(),
-                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        for (int attempt = 0; attempt < 64 && m_fd < 0; ++attempt) {
+            m_folder = platform::detail::ObjectFolder();
+            if (m_folder.empty())
+                return;
+            m_path = m_folder + "/ini-" + platform::SafeObjectName(platform::Utf8ToWide(path)) + ".lock";
+            const int fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == ENOENT)
+                    continue; // the folder went with its last object
+                return;
             }
+            while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            struct stat held{}, named{};
+            if (fstat(fd, &held) == 0 && stat(m_path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino)
+                m_fd = fd;
+            else
+                close(fd);
+        }
     }
     ~WriteLock()
     {
-        if (m_fd >= 0)
-            close(m_fd);
+        if (m_fd < 0)
+            return;
+        unlink(m_path.c_str());
+        close(m_fd);
+        platform::detail::RemoveEmptyObjectFolder(m_folder);
     }
 
 private:
+    std::string m_folder;
+    std::string m_path;
     int m_fd = -1;
 };
 

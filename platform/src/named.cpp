@@ -8,6 +8,7 @@
 
 #include "platform/text.h"
 #include "handles.h"
+#include "objectfolder.h"
 
 #include <atomic>
 #include <cerrno>
@@ -125,18 +126,47 @@ bool ownedPrivately(const struct stat& st)
     return st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
+std::string fallbackRuntime()
+{
+    return "/tmp/km-runtime-" + std::to_string(getuid());
+}
+
 std::string objectFolder()
 {
-    const std::string runtime = platform::RuntimeFolder();
-    if (runtime.empty())
-        return {};
-    const std::string folder = runtime + "/km-objects";
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat st{};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !ownedPrivately(st))
-        return {}; // made by someone else: nothing of ours goes there
-    return folder;
+    // The last holder of the last object takes the folder (and an empty
+    // fallback runtime folder) with it: made again when it went meanwhile.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string runtime = platform::RuntimeFolder();
+        if (runtime.empty())
+            return {};
+        const std::string folder = runtime + "/km-objects";
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            if (errno == ENOENT)
+                continue;
+            return {};
+        }
+        struct stat st{};
+        if (lstat(folder.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return {};
+        }
+        if (!S_ISDIR(st.st_mode) || !ownedPrivately(st))
+            return {}; // made by someone else: nothing of ours goes there
+        return folder;
+    }
+    return {};
+}
+
+// After the last object of the folder went: the folder, and the fallback
+// runtime folder when nothing else is in it. Neither goes while not empty.
+void removeEmptyFolders(const std::string& objects)
+{
+    if (rmdir(objects.c_str()) != 0)
+        return;
+    const std::string runtime = objects.substr(0, objects.rfind('/'));
+    if (runtime == fallbackRuntime())
+        rmdir(runtime.c_str());
 }
 
 // Every process holding a handle to a named object keeps a shared flock on
@@ -156,6 +186,7 @@ public:
             SetLastError(ERROR_ACCESS_DENIED);
             return false;
         }
+        this->folder = folder;
         base = folder + "/" + kind + "-" + safe;
         const int guard = lockGuard();
         if (guard < 0)
@@ -197,42 +228,81 @@ public:
         if (folder.empty())
             return false;
         Presence probe;
+        probe.folder = folder;
         probe.base = folder + "/" + kind + "-" + safe;
-        const int f = open((probe.base + ".lock").c_str(), O_RDWR | O_CLOEXEC);
-        if (f < 0)
-            return false;
+        // Under the guard: the last holder removes the files under it.
         const int guard = probe.lockGuard();
-        const bool free = flock(f, LOCK_EX | LOCK_NB) == 0;
-        close(f);
-        if (guard >= 0)
-            releaseGuard(guard);
+        if (guard < 0)
+            return false;
+        const int f = open((probe.base + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        const bool free = f < 0 || flock(f, LOCK_EX | LOCK_NB) == 0;
+        if (f >= 0)
+            close(f);
+        probe.removeIfUnused();
+        releaseGuard(guard);
         return !free;
     }
+    std::string folder;
     std::string base;
     int fd = -1;
 
 private:
+    // Under the guard: the last holder's leave, and a probe or a failed join
+    // that found nobody, remove the object's lock and guard; the folder goes
+    // with its last object. A process waiting on the removed guard sees it
+    // gone and takes a new one (lockGuard).
+    void removeIfUnused()
+    {
+        const int f = open((base + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        if (f >= 0) {
+            const bool unused = flock(f, LOCK_EX | LOCK_NB) == 0;
+            close(f);
+            if (!unused)
+                return;
+            unlink((base + ".lock").c_str());
+        }
+        unlink((base + ".guard").c_str());
+        removeEmptyFolders(folder);
+    }
     template <typename F>
     void dropLocked(F lastGone)
     {
         flock(fd, LOCK_UN);
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const bool last = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (last) {
             lastGone();
+            unlink((base + ".lock").c_str());
+            unlink((base + ".guard").c_str());
             flock(fd, LOCK_UN);
         }
         close(fd);
         fd = -1;
+        if (last)
+            removeEmptyFolders(folder);
     }
+    // The guard file, locked; one found removed after the lock was taken is
+    // let go and a new one made (its remover was the object's last holder).
     int lockGuard()
     {
-        const int g = open((base + ".guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (g < 0) {
-            platform::SetLastErrorFromErrno(errno);
-            return -1;
+        const std::string path = base + ".guard";
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            const int g = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (g < 0) {
+                if (errno == ENOENT && !objectFolder().empty())
+                    continue; // the folder went with the last object
+                platform::SetLastErrorFromErrno(errno);
+                return -1;
+            }
+            while (flock(g, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            struct stat held{}, named{};
+            if (fstat(g, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino)
+                return g;
+            releaseGuard(g);
         }
-        while (flock(g, LOCK_EX) != 0 && errno == EINTR) {
-        }
-        return g;
+        SetLastError(ERROR_GEN_FAILURE);
+        return -1;
     }
     static void releaseGuard(int g)
     {
@@ -316,7 +386,8 @@ public:
         }
         if (ownMap)
             munmap(ownMap, kOwnerFileBytes);
-        presence.leave([] {});
+        const std::string own = presence.base + ".own";
+        presence.leave([&] { unlink(own.c_str()); });
     }
     bool isLocal() const override { return false; }
     std::atomic<uint32_t>* wakeWord() override { return wake; }
@@ -690,6 +761,16 @@ HANDLE openMapping(const std::wstring* name, DWORD protect, uint64_t size, bool 
 
 namespace platform::detail {
 
+std::string ObjectFolder()
+{
+    return objectFolder();
+}
+
+void RemoveEmptyObjectFolder(const std::string& objects)
+{
+    removeEmptyFolders(objects);
+}
+
 HANDLE createNamedEvent(const std::wstring& name, bool manualReset, bool initialState, bool openOnly)
 {
     return openSharedSync(name, "event", false, manualReset, initialState ? 1 : 0, 1, openOnly);
@@ -739,7 +820,7 @@ HANDLE createNamedMutex(const std::wstring& name, bool initialOwner, bool openOn
                         obj->tryAcquireShared(abandoned);
                     return true;
                 },
-                [] {});
+                [&] { unlink((obj->presence.base + ".own").c_str()); });
             if (!joined)
                 return nullptr;
             existed = !first;

@@ -1,4 +1,5 @@
 #include "testsupport/temphome.h"
+#include "programfolders.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 #include <chrono>
+#include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -83,8 +86,15 @@ private:
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         std::string name = program, mode = "reap";
         char* argv[] = {name.data(), mode.data(), nullptr};
+        // Without the program's mark: the reaper outlives the program's
+        // end, which ends everything else the program started.
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "KM_TEST_STARTED_BY=", 19) != 0)
+                env.push_back(*e);
+        env.push_back(nullptr);
         pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(sv[1]);
         if (spawned != 0) {
@@ -127,6 +137,16 @@ void removeHeldFolder(const std::string& path)
 }
 
 } // namespace
+
+void holdFolder(const std::string& path)
+{
+    FolderReaper::instance().hold(path);
+}
+
+void releaseFolder(const std::string& path)
+{
+    FolderReaper::instance().release(path);
+}
 
 TempHome::TempHome() : m_root(makeHeldTempDir("km-home-"))
 {

@@ -70,8 +70,12 @@ inline void RunInsideOwnPidNamespace(const std::string& folder, bool& inside)
         RunInOwnPidNamespace(std::string(self->test_suite_name()) + "." + self->name(), folder, out, err);
     if (err.find("unshare failed") != std::string::npos)
         GTEST_SKIP() << "no pid namespace of its own here: " << err;
-    if (out.find("[  SKIPPED ]") != std::string::npos)
-        GTEST_SKIP() << out;
+    // The inner run's own reason first, as CI reads the first line.
+    if (out.find("[  SKIPPED ]") != std::string::npos) {
+        const size_t at = out.find(": Skipped\n");
+        const size_t from = at == std::string::npos ? 0 : at + 10;
+        GTEST_SKIP() << out.substr(from, out.find('\n', from) - from) << "\n" << out;
+    }
     EXPECT_EQ(code, 0) << out << err;
     EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
 }
