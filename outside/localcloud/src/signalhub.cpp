@@ -697,6 +697,14 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
             }
         }
         send(conn, "join_resp", reply);
+        // The meeting's clock is the cloud's: every member counts from the
+        // meeting's start as the cloud has it, not from its own join.
+        if (meeting.isMember("started_at")) {
+            Json::Value clock;
+            clock["meeting_create_time"] = static_cast<Json::Int64>(jr::Int(meeting, "started_at"));
+            clock["current_time"] = static_cast<Json::Int64>(CloudServer::nowMs());
+            send(conn, "meeting_event_bc", eventBody(nullptr, conn, "010303", clock));
+        }
         Json::Value bc;
         bc["global_meeting_id"] = gid;
         bc["participant"] = participant;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 using localcloud::LocalCloudServer;
 
@@ -81,6 +83,40 @@ TEST_F(MeetingEventBroadcast, ARefusedCommandReachesNobody)
     m_host->waitEvent("010600", hostFrom);
     EXPECT_EQ(m_host->count("meeting_event_bc", "010901", hostFrom), 0);
     EXPECT_EQ(m_guest->count("meeting_event_bc", "010901", guestFrom), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Each attendee learns, as it joins, the meeting's start and the cloud's
+// time: a later joiner counts the meeting's time from the same start, not
+// from its own join.
+TEST(MeetingClock, EveryJoinerHearsTheMeetingsStartAndTheCloudsTime)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    SignalAttendee host(server.port(), 6111, "dev-clock-host", "主持人");
+    SignalAttendee late(server.port(), 6112, "dev-clock-late", "参会者");
+    const CloudMeeting m = StartMeetingForReal(host.login, "800000072");
+    ASSERT_EQ(m.code, 0);
+    host.meetingKey = late.meetingKey = m.key;
+    const size_t hostFrom = host.mark();
+    ASSERT_EQ(host.join(m.globalId), "0");
+    const Json::Value first = host.waitEvent("010303", hostFrom);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const size_t lateFrom = late.mark();
+    ASSERT_EQ(late.join(m.globalId), "0");
+    const Json::Value second = late.waitEvent("010303", lateFrom);
+    ASSERT_TRUE(first.isMember("meeting_create_time")) << localcloud::ToJsonText(first);
+    ASSERT_TRUE(second.isMember("meeting_create_time")) << localcloud::ToJsonText(second);
+    EXPECT_EQ(second["meeting_create_time"].asInt64(), first["meeting_create_time"].asInt64());
+    EXPECT_GE(second["current_time"].asInt64() - first["current_time"].asInt64(), 1200);
+    EXPECT_GE(second["current_time"].asInt64() - second["meeting_create_time"].asInt64(), 1200)
+        << "the late joiner's count starts where the meeting's did";
+    // No time limit: the client's adapter hands the whole record on.
+    EXPECT_FALSE(second.isMember("time_limit"));
 }
 
 } // namespace
