@@ -211,17 +211,24 @@ public:
         if (localcloud::PostJson("/v1/conference/tim/logininfo", Json::Value(Json::objectValue), reply, 10000,
                                  {{"token", boardToken}}) != 200)
             return;
-        const std::string sig = reply.get("user_sig", "").asString();
-        if (sig.empty() || !m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/im/ws", 5000, nullptr, 0,
-                                        localcloud::BearerHeader(sig)))
-            return;
-        Json::Value login;
-        login["userId"] = boardUser;
-        login["sig"] = sig;
-        m_loggedIn = request("login", login) == 0;
+        logIn(port, boardUser, reply.get("user_sig", "").asString());
+    }
+    // With a signature the board service handed out earlier.
+    struct Signature {
+        std::string sig;
+    };
+    ImMember(int port, const std::string& boardUser, const Signature& signature)
+        : m_conn([this](const std::string& t) { take(t); }, [this](bool) {
+              std::lock_guard<std::mutex> lock(m_mutex);
+              m_closed = true;
+              m_cond.notify_all();
+          })
+    {
+        logIn(port, boardUser, signature.sig);
     }
 
     bool loggedIn() const { return m_loggedIn; }
+    bool opened() const { return m_opened; }
 
     bool waitClosed()
     {
@@ -249,6 +256,18 @@ public:
     }
 
 private:
+    void logIn(int port, const std::string& boardUser, const std::string& sig)
+    {
+        m_opened = !sig.empty() && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/im/ws", 5000, nullptr,
+                                               0, localcloud::BearerHeader(sig));
+        if (!m_opened)
+            return;
+        Json::Value login;
+        login["userId"] = boardUser;
+        login["sig"] = sig;
+        m_loggedIn = request("login", login) == 0;
+    }
+
     void take(const std::string& text)
     {
         Json::Value v;
@@ -263,6 +282,7 @@ private:
     std::condition_variable m_cond;
     std::vector<Json::Value> m_got;
     int m_seq = 0;
+    bool m_opened = false;
     bool m_loggedIn = false;
     bool m_closed = false;
     localcloud::WsConnection m_conn;
