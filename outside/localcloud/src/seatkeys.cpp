@@ -171,11 +171,13 @@ std::optional<Json::Value> BoardSession(CloudServer& cloud, const std::string& t
     const std::string service = jr::Text(*session, "service");
     if (service.rfind("board-", 0) != 0)
         return session;
-    // It lasts while its run does and its attendee keeps a board key there.
+    // It lasts while its run does (one stored before runs were recorded,
+    // while its seat does) and its attendee keeps a board key there.
     const auto meeting = cloud.store().get("meeting", service.substr(6));
     const int64_t customer = jr::Id(*session, "customer_id");
+    const Json::Value& run = jr::Member(*session, "run");
     const bool live = meeting && customer > 0 &&
-                      jr::Text(*session, "run") == jr::Text(*meeting, "global_meeting_id") &&
+                      (run.isNull() || jr::AsScalarText(run) == jr::Text(*meeting, "global_meeting_id")) &&
                       jr::Array(jr::Object(jr::Object(*meeting, "seats"), std::to_string(customer).c_str()), "board")
                               .size() > 0;
     if (live)
