@@ -186,35 +186,35 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
 void MediaHub::leave(const ConnPtr& conn)
 {
     releaseSfu(conn.get());
-    if (conn->room.empty())
-        return;
     // The same seat may sit in the room on a second socket (a client that
     // came back before its old socket went): then it is still there, and
-    // nobody hears it left or loses what they take of it.
-    if (!twinOf(conn)) {
-        Json::Value gone;
+    // nobody hears it left or loses what they take of it. Looked at and
+    // left in one step, so of two sockets leaving at once one announces it.
+    Json::Value gone;
+    std::vector<ConnPtr> mates;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (conn->room.empty())
+            return;
+        const std::string room = conn->room;
+        conn->room.clear();
+        bool twin = false;
+        for (const ConnPtr& c : m_connections)
+            twin = twin || (c != conn && c->room == room && c->userId == conn->userId);
+        if (twin)
+            return;
         gone["type"] = "userExit";
         gone["userId"] = conn->userId;
-        for (const ConnPtr& c : roomMates(conn))
-            send(c, gone);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        // Whoever enters later under this id starts with fresh subscriptions.
         for (const ConnPtr& c : m_connections) {
-            if (c->room == conn->room)
-                c->subscriptions.erase(conn->userId);
+            if (c == conn || c->room != room)
+                continue;
+            // Whoever enters later under this id starts with fresh subscriptions.
+            c->subscriptions.erase(conn->userId);
+            mates.push_back(c);
         }
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    conn->room.clear();
-}
-
-MediaHub::ConnPtr MediaHub::twinOf(const ConnPtr& conn)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const ConnPtr& c : m_connections)
-        if (c != conn && !conn->room.empty() && c->room == conn->room && c->userId == conn->userId)
-            return c;
-    return nullptr;
+    for (const ConnPtr& c : mates)
+        send(c, gone);
 }
 
 bool MediaHub::authenticate(const ConnPtr& conn, const std::string& room, const std::string& userId)
@@ -459,12 +459,17 @@ void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
     // A member of a network listener reaches the gate where it reached the cloud.
     if (admitted && !conn->gateUrl.empty())
         r["janus"]["url"] = conn->gateUrl;
+    // The seat back on a second socket is one member still: the room heard
+    // of it once (looked at in the step that seats it here).
+    bool again = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         conn->room = admitted || jr::Int32(r, "code") == 1003 ? room : std::string();
         conn->userId = userId;
         conn->userName = Text(message, "userName");
         conn->subscriptions.clear();
+        for (const ConnPtr& c : m_connections)
+            again = again || (c != conn && !conn->room.empty() && c->room == conn->room && c->userId == userId);
     }
     if (jr::Int32(r, "code") == 0)
         conn->deadline.clear();
@@ -475,12 +480,9 @@ void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
     me["type"] = "userEnter";
     me["userId"] = conn->userId;
     me["userName"] = conn->userName;
-    // The seat back on a second socket is one member still: the room heard
-    // of it once, and it is nobody's roommate of its own.
-    const bool again = twinOf(conn) != nullptr;
     for (const ConnPtr& c : roomMates(conn)) {
         if (c->userId == conn->userId)
-            continue;
+            continue; // nobody is a roommate of its own
         if (!again)
             send(c, me);
         Json::Value them;

@@ -61,8 +61,6 @@ private:
     void onSubscribe(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
     void onLoss(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
     void onExit(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
-    // Another socket of the same seat in the same room, if any.
-    ConnPtr twinOf(const ConnPtr& conn);
     void enter(const ConnPtr& conn, const Json::Value& message);
     // The one check of a media socket: its upgrade's bearer is an
     // attendee's media key of a running meeting, the room entered is that
