@@ -158,17 +158,17 @@ enum class ImNeed : int {
 struct ImHub::Row {
     const char* type;
     ImNeed need;
-    bool namesGroup; // its answer names the group the message named
+    const char* echoes[2]; // the members of the message its answer names
     void (ImHub::*act)(const ConnPtr& conn, const Json::Value& message, Json::Value& reply, int& code);
 };
 
 // The only place a message's check is decided; a type not here is refused.
 const ImHub::Row ImHub::kTable[] = {
-    {"login", ImNeed::Socket, false, &ImHub::onLogin},
-    {"logout", ImNeed::Socket, false, &ImHub::onLogout},
-    {"join", ImNeed::Attendee, true, &ImHub::onJoin},
-    {"quit", ImNeed::LoggedIn, true, &ImHub::onQuit},
-    {"send", ImNeed::InGroup, true, &ImHub::onSend},
+    {"login", ImNeed::Socket, {"userId", nullptr}, &ImHub::onLogin},
+    {"logout", ImNeed::Socket, {nullptr, nullptr}, &ImHub::onLogout},
+    {"join", ImNeed::Attendee, {"groupId", nullptr}, &ImHub::onJoin},
+    {"quit", ImNeed::LoggedIn, {"groupId", nullptr}, &ImHub::onQuit},
+    {"send", ImNeed::InGroup, {"groupId", "id"}, &ImHub::onSend},
 };
 
 std::vector<std::string> ImHub::MessageTypes()
@@ -218,8 +218,10 @@ Json::Value ImHub::answer(const ConnPtr& conn, const std::string& type, const Js
     reply["type"] = type;
     reply["seq"] = message.get("seq", 0);
     const std::string group = Text(message, "groupId");
-    if (row && row->namesGroup)
-        reply["groupId"] = group;
+    if (row)
+        for (const char* key : row->echoes)
+            if (key)
+                reply[key] = Text(message, key);
     int code = scripted >= 0 ? scripted : 0;
     if (!row) {
         code = kCodeBadRequest;
@@ -232,11 +234,10 @@ Json::Value ImHub::answer(const ConnPtr& conn, const std::string& type, const Js
     return reply;
 }
 
-void ImHub::onLogin(const ConnPtr& conn, const Json::Value& message, Json::Value& reply, int& code)
+void ImHub::onLogin(const ConnPtr& conn, const Json::Value& message, Json::Value&, int& code)
 {
     const std::string user = Text(message, "userId");
     code = authenticate(conn, user, Text(message, "sig")) ? 0 : kCodeBadSignature;
-    reply["userId"] = user;
 }
 
 void ImHub::onLogout(const ConnPtr& conn, const Json::Value&, Json::Value&, int&)
@@ -258,10 +259,9 @@ void ImHub::onQuit(const ConnPtr& conn, const Json::Value&, Json::Value&, int&)
     conn->group.clear();
 }
 
-void ImHub::onSend(const ConnPtr& conn, const Json::Value& message, Json::Value& reply, int& code)
+void ImHub::onSend(const ConnPtr& conn, const Json::Value& message, Json::Value&, int& code)
 {
     const std::string group = Text(message, "groupId");
-    reply["id"] = message.get("id", "");
     std::vector<ConnPtr> members;
     std::string sender;
     {
