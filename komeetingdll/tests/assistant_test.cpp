@@ -279,7 +279,7 @@ TEST_F(AssistantTest, ConnectionJoinAndPushesThroughTheCloud)
     CKoAccountHelper::GetInstance().setCallback(&receiver);
     Json::Value push, pushed;
     push["api"] = "speech.msg.push";
-    push["groupId"] = "zh-1";
+    push["groupId"] = "q-9"; // pushes reach the sockets of their group
     push["message"] = "{\"text\":\"你好\"}";
     ASSERT_EQ(localcloud::PostJson("/_script/assistantPush", push, pushed), 200);
     EXPECT_EQ(pushed["sent"].asInt(), 1);
@@ -289,7 +289,7 @@ TEST_F(AssistantTest, ConnectionJoinAndPushesThroughTheCloud)
     }));
     {
         std::lock_guard<std::mutex> lock(receiver.mu);
-        EXPECT_EQ(receiver.got[0], "speech.msg.push|zh-1|{\"text\":\"你好\"}");
+        EXPECT_EQ(receiver.got[0], "speech.msg.push|q-9|{\"text\":\"你好\"}");
     }
     CKoAccountHelper::GetInstance().setCallback(nullptr);
 

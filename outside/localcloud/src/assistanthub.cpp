@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <map>
 #include <thread>
 #include "localcloud/jsonread.h"
 
@@ -27,6 +28,9 @@ struct AssistantConnection {
     std::mutex sendMutex;
     bool audio = false;
     long long audioBytes = 0;
+    // The groups its joins named, each with the user id the join gave for
+    // it: pushes of a group go to its members, and to the user they name.
+    std::map<std::string, std::string> groups; // under the hub's lock
     AuthDeadline deadline{login_limit::kAssistant};
 };
 
@@ -151,6 +155,58 @@ void AssistantHub::run(const ConnPtr& conn, bool audio)
     m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
 }
 
+namespace {
+
+constexpr int kNoRight = 1004; // the "no right" answer the client knows (it asks its user info anew)
+
+// The groups a join or leave message names: {"groups": [{"groupId", "userId"}]}.
+std::vector<std::pair<std::string, std::string>> GroupsOf(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    Json::Value m;
+    if (!ParseJsonText(text, m) || !m.isObject())
+        return out;
+    const Json::Value& groups = jr::Array(m, "groups");
+    for (Json::ArrayIndex i = 0; i < groups.size() && out.size() < AssistantHub::kMostGroupsPerSocket; ++i) {
+        const std::string id = jr::Text(groups[i], "groupId");
+        if (!id.empty())
+            out.emplace_back(id, jr::ScalarText(groups[i], "userId"));
+    }
+    return out;
+}
+
+} // namespace
+
+// What each message needs of its sender. Every act is on the socket's own
+// groups: a request names a group the socket joined.
+enum class AssistantNeed : int {
+    Socket,  // any IM socket
+    InGroup, // a socket in the group the message names
+};
+
+struct AssistantHub::Row {
+    const char* type;
+    AssistantNeed need;
+    // Fills the answer; false: no answer (a one-way report).
+    bool (AssistantHub::*act)(const ConnPtr& conn, const Json::Value& message, Json::Value& answer);
+};
+
+// The only place a message's check is decided; a type not here is refused.
+const AssistantHub::Row AssistantHub::kTable[] = {
+    {"join", AssistantNeed::Socket, &AssistantHub::onJoin},
+    {"leave", AssistantNeed::Socket, &AssistantHub::onLeave},
+    {"token", AssistantNeed::Socket, &AssistantHub::onToken},
+    {"send", AssistantNeed::InGroup, &AssistantHub::onSend},
+};
+
+std::vector<std::string> AssistantHub::MessageTypes()
+{
+    std::vector<std::string> types;
+    for (const Row& row : kTable)
+        types.push_back(row.type);
+    return types;
+}
+
 void AssistantHub::handleIm(const ConnPtr& conn, const Json::Value& message)
 {
     const std::string type = Text(message, "type");
@@ -167,38 +223,82 @@ void AssistantHub::handleIm(const ConnPtr& conn, const Json::Value& message)
         }
         code = injection->code;
     }
+    const Row* row = nullptr;
+    for (const Row& r : kTable)
+        if (type == r.type)
+            row = &r;
+    if (row && code == 0 && row->need == AssistantNeed::InGroup) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!conn->groups.count(Text(message, "groupId")))
+            code = kNoRight;
+    }
     Json::Value answer;
     answer["type"] = type;
-    answer["code"] = code;
-    answer["desc"] = code == 0 ? "ok" : "refused";
-    if (code == 0 && (type == "join" || type == "token"))
-        conn->deadline.clear();
-    if (type == "join" || type == "leave") {
-        // The answer names the groups of the request, as the client expects.
-        answer["message"] = Text(message, "message");
-    } else if (type == "token") {
-        answer["seq"] = message.get("seq", 0);
-        if (code == 0)
-            answer["token"] = "tk-" + m_cloud.randomHex(8);
-        answer["expiresIn"] = 3600;
-    } else if (type == "send") {
-        const std::string api = Text(message, "api");
-        answer["id"] = Text(message, "id");
-        answer["api"] = api;
-        answer["msgType"] = Text(message, "msgType");
-        answer["groupId"] = Text(message, "groupId");
-        Json::Value reply(Json::objectValue);
-        if (api == "kochat.history.msg" || api == "quality.get") {
-            // Nothing was said in the groups of this cloud before: empty history.
-            reply["messages"] = Json::Value(Json::arrayValue);
-        }
-        answer["message"] = ToJsonText(reply);
-        if (Text(message, "msgType") == "send" && code == 0)
-            return; // one-way reports get no answer
-    } else {
+    answer["code"] = row ? code : kNoRight;
+    answer["desc"] = row && code == 0 ? "ok" : "refused";
+    if (!row) {
+        send(conn, answer);
         return;
     }
-    send(conn, answer);
+    if (code == 0 && (type == "join" || type == "token"))
+        conn->deadline.clear();
+    if ((this->*(row->act))(conn, message, answer))
+        send(conn, answer);
+}
+
+bool AssistantHub::onJoin(const ConnPtr& conn, const Json::Value& message, Json::Value& answer)
+{
+    // The answer names the groups of the request, as the client expects.
+    const std::string text = Text(message, "message");
+    answer["message"] = text;
+    if (jr::Int32(answer, "code") != 0)
+        return true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [group, user] : GroupsOf(text))
+        if (conn->groups.size() < kMostGroupsPerSocket || conn->groups.count(group))
+            conn->groups[group] = user;
+    return true;
+}
+
+bool AssistantHub::onLeave(const ConnPtr& conn, const Json::Value& message, Json::Value& answer)
+{
+    const std::string text = Text(message, "message");
+    answer["message"] = text;
+    if (jr::Int32(answer, "code") != 0)
+        return true;
+    const auto named = GroupsOf(text);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (named.empty() && text == "{}")
+        conn->groups.clear(); // a leave of every group
+    for (const auto& [group, user] : named)
+        conn->groups.erase(group);
+    return true;
+}
+
+bool AssistantHub::onToken(const ConnPtr&, const Json::Value& message, Json::Value& answer)
+{
+    answer["seq"] = message.get("seq", 0);
+    if (jr::Int32(answer, "code") == 0)
+        answer["token"] = "tk-" + m_cloud.randomHex(8);
+    answer["expiresIn"] = 3600;
+    return true;
+}
+
+bool AssistantHub::onSend(const ConnPtr&, const Json::Value& message, Json::Value& answer)
+{
+    const std::string api = Text(message, "api");
+    answer["id"] = Text(message, "id");
+    answer["api"] = api;
+    answer["msgType"] = Text(message, "msgType");
+    answer["groupId"] = Text(message, "groupId");
+    Json::Value reply(Json::objectValue);
+    if (api == "kochat.history.msg" || api == "quality.get") {
+        // Nothing was said in the groups of this cloud before: empty history.
+        reply["messages"] = Json::Value(Json::arrayValue);
+    }
+    answer["message"] = ToJsonText(reply);
+    // One-way reports get no answer.
+    return !(Text(message, "msgType") == "send" && jr::Int32(answer, "code") == 0);
 }
 
 int AssistantHub::push(const Json::Value& message)
@@ -212,11 +312,16 @@ int AssistantHub::push(const Json::Value& message)
     m["id"] = "p" + m_cloud.randomHex(4);
     m["time"] = Json::Int64(CloudServer::nowMs());
     m["message"] = Text(message, "message");
+    // Only its addressees: the members of its group, and of those the user
+    // it names.
+    const std::string group = Text(message, "groupId");
+    const std::string user = Text(message, "userId");
     std::vector<ConnPtr> targets;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const ConnPtr& c : m_connections) {
-            if (!c->audio)
+            const auto joined = c->groups.find(group);
+            if (!c->audio && !group.empty() && joined != c->groups.end() && (user.empty() || joined->second == user))
                 targets.push_back(c);
         }
     }

@@ -30,10 +30,15 @@ public:
     void serveIm(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
     void serveAudio(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 
-    // Scripting: pushes {"api", "groupId", "userId", "message"} to every IM
-    // socket; returns how many got it. `close` ends every socket.
+    // Scripting: pushes {"api", "groupId", "userId", "message"} to the IM
+    // sockets that joined that group (with a user id named, to the one
+    // whose join gave it); returns how many got it. `close` ends every socket.
     int push(const Json::Value& message);
     int closeAll(bool requested);
+    // Every message type the IM socket takes (its table's rows).
+    static std::vector<std::string> MessageTypes();
+    // The groups one socket's joins may hold at once.
+    static constexpr size_t kMostGroupsPerSocket = 16;
 
     // The signature the audio address must carry: MD5 (hex) of the keys in
     // their fixed order followed by the key.
@@ -43,6 +48,12 @@ private:
     using ConnPtr = std::shared_ptr<AssistantConnection>;
     void run(const ConnPtr& conn, bool audio);
     void handleIm(const ConnPtr& conn, const Json::Value& message);
+    struct Row;
+    static const Row kTable[];
+    bool onJoin(const ConnPtr& conn, const Json::Value& message, Json::Value& answer);
+    bool onLeave(const ConnPtr& conn, const Json::Value& message, Json::Value& answer);
+    bool onToken(const ConnPtr& conn, const Json::Value& message, Json::Value& answer);
+    bool onSend(const ConnPtr& conn, const Json::Value& message, Json::Value& answer);
     void send(const ConnPtr& conn, const Json::Value& message);
     std::string audioKey();
 

@@ -3,6 +3,7 @@
 #include "boardrelay.h"
 
 #include "cloudserver.h"
+#include "seatkeys.h"
 #include "imhub.h"
 #include "imservice.h"
 #include "jsonsocket.h"
@@ -144,7 +145,7 @@ std::string BoardHub::authenticate(const ConnPtr& conn, const std::string& token
 {
     if (token.empty())
         return {};
-    auto session = m_cloud.store().get("boardtoken", token);
+    auto session = seats::BoardSession(m_cloud, token);
     const std::string user = session ? jr::ScalarText((*session), "user_id") : std::string();
     if (user.empty())
         return user;
@@ -324,7 +325,7 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
             reply["user_id"] = conn->userId;
             reply["group_id"] = conn->room;
             reply["business_tag"] = "board";
-            reply["group_token"] = im::IssueSignature(m_cloud, conn->userId);
+            reply["group_token"] = im::IssueSignature(m_cloud, conn->userId, conn->customer, conn->meeting);
             if (jr::ScalarText(reply, "group_token").empty())
                 reply["Result"] = kStoreFailed;
         }

@@ -99,6 +99,7 @@ int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value
     session["user_id"] = user["user_id"];
     session["service"] = service;
     session["customer_id"] = static_cast<Json::Int64>(customer);
+    session["run"] = jr::Text(*meeting, "global_meeting_id"); // it ends with this run
     cloud.store().mustPut("boardtoken", token, session);
     Json::Value data;
     data["user_id"] = user["user_id"];
@@ -228,7 +229,7 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
     } else if (path == "/v1/conference/tim/logininfo") {
         code = im::LoginInfo(cloud, Header(headers, "token"), reply);
     } else if (path.rfind("/v1/account/", 0) == 0) {
-        auto session = cloud.store().get("boardtoken", Header(headers, "token"));
+        auto session = seats::BoardSession(cloud, Header(headers, "token"));
         if (!session) {
             code = kCodeBadToken;
         } else {

@@ -3,7 +3,6 @@
 #include "cloudserver.h"
 #include "imservice.h"
 #include "jsonsocket.h"
-#include "seatkeys.h"
 #include "signalhub.h"
 
 #include <Poco/Net/HTTPServerRequest.h>
@@ -24,6 +23,7 @@ struct ImConnection {
     Poco::Net::WebSocket ws;
     std::mutex sendMutex;
     std::string signedAs; // the user of the signature the upgrade carried
+    std::string signature; // that signature, checked again by each act that needs its seat
     std::string user;     // authenticated id; empty until a login passes
     std::string group; // joined group; empty when none
     AuthDeadline deadline{login_limit::kIm};
@@ -51,8 +51,9 @@ void ImHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
 {
     // Only a caller holding a signature the cloud issued gets a socket; its
     // login must then name that signature's user.
-    const std::string signedAs = im::SignatureOwner(m_cloud, CloudServer::BearerToken(request));
-    if (signedAs.empty()) {
+    const std::string signature = CloudServer::BearerToken(request);
+    const auto signedAs = im::SignatureOf(m_cloud, signature);
+    if (!signedAs) {
         m_cloud.logRequest("im:refused", Json::Value("no signature the cloud issued"));
         response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_UNAUTHORIZED);
         response.setContentLength(0);
@@ -63,7 +64,8 @@ void ImHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
     if (!ws)
         return;
     auto conn = std::make_shared<ImConnection>(std::move(*ws));
-    conn->signedAs = signedAs;
+    conn->signedAs = signedAs->user;
+    conn->signature = signature;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
@@ -120,11 +122,14 @@ void ImHub::handle(const ConnPtr& conn, const Json::Value& message)
 bool ImHub::authenticate(const ConnPtr& conn, const std::string& user, const std::string& sig)
 {
     // Only a signature handed to this very user opens the session.
-    const bool ok = !user.empty() && !im::UserOfSignature(m_cloud, user, sig).empty() && user == conn->signedAs;
+    const auto login = im::SignatureOf(m_cloud, sig);
+    const bool ok = !user.empty() && login && login->user == user && user == conn->signedAs;
     std::lock_guard<std::mutex> lock(m_mutex);
     conn->user = ok ? user : std::string();
-    if (ok)
+    if (ok) {
         conn->deadline.clear();
+        conn->signature = sig;
+    }
     conn->group.clear();
     return ok;
 }
@@ -140,82 +145,151 @@ bool ImHub::isMember(const std::string& groupId, const std::string& userId)
     return false;
 }
 
+// What each message needs of its sender. Every act is on the sender's own
+// socket and its own login; a group of a meeting held here is that
+// meeting's board group, for its attendees alone.
+enum class ImNeed : int {
+    Socket,   // any socket the cloud admitted (its upgrade's signature)
+    LoggedIn, // an accepted login
+    Attendee, // a login, and for a meeting's board group its attendee's seat
+    InGroup,  // a login in the very group the message names
+};
+
+struct ImHub::Row {
+    const char* type;
+    ImNeed need;
+    const char* echoes[2]; // the members of the message its answer names
+    void (ImHub::*act)(const ConnPtr& conn, const Json::Value& message, Json::Value& reply, int& code);
+};
+
+// The only place a message's check is decided; a type not here is refused.
+const ImHub::Row ImHub::kTable[] = {
+    {"login", ImNeed::Socket, {"userId", nullptr}, &ImHub::onLogin},
+    {"logout", ImNeed::Socket, {nullptr, nullptr}, &ImHub::onLogout},
+    {"join", ImNeed::Attendee, {"groupId", nullptr}, &ImHub::onJoin},
+    {"quit", ImNeed::LoggedIn, {"groupId", nullptr}, &ImHub::onQuit},
+    {"send", ImNeed::InGroup, {"groupId", "id"}, &ImHub::onSend},
+};
+
+std::vector<std::string> ImHub::MessageTypes()
+{
+    std::vector<std::string> types;
+    for (const Row& row : kTable)
+        types.push_back(row.type);
+    return types;
+}
+
+int ImHub::admit(const ConnPtr& conn, ImNeed need, const std::string& group)
+{
+    if (need == ImNeed::Socket)
+        return 0;
+    std::string user, sig, joined;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        user = conn->user;
+        sig = conn->signature;
+        joined = conn->group;
+    }
+    if (user.empty())
+        return kCodeNotLoggedIn;
+    if (need == ImNeed::LoggedIn)
+        return 0;
+    if (group.empty())
+        return need == ImNeed::InGroup ? kCodeNotInGroup : kCodeBadRequest;
+    if (need == ImNeed::InGroup)
+        return joined == group ? 0 : kCodeNotInGroup;
+    // The board group of a meeting held here: the login's own seat there,
+    // still held (its run goes on, its attendee not removed).
+    const std::string meeting = m_cloud.hub().boardRoomMeeting(group);
+    if (meeting.empty())
+        return 0;
+    const auto login = im::SignatureOf(m_cloud, sig);
+    return login && login->user == user && login->customer > 0 && login->meeting == meeting ? 0 : kCodeNotInGroup;
+}
+
 // A `scripted` code >= 0 is answered without touching state.
 Json::Value ImHub::answer(const ConnPtr& conn, const std::string& type, const Json::Value& message, int scripted)
 {
+    const Row* row = nullptr;
+    for (const Row& r : kTable)
+        if (type == r.type)
+            row = &r;
     Json::Value reply;
     reply["type"] = type;
     reply["seq"] = message.get("seq", 0);
-    int code = scripted >= 0 ? scripted : 0;
     const std::string group = Text(message, "groupId");
-    if (type == "login") {
-        const std::string user = Text(message, "userId");
-        if (scripted < 0)
-            code = authenticate(conn, user, Text(message, "sig")) ? 0 : kCodeBadSignature;
-        reply["userId"] = user;
-    } else if (type == "logout") {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        conn->user.clear();
-        conn->group.clear();
-    } else if (type == "join" || type == "quit") {
-        if (scripted < 0) {
-            std::string user;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                user = conn->user;
-            }
-            // The board group of a meeting held here is for its attendees.
-            const std::string meeting = type == "join" ? m_cloud.hub().boardRoomMeeting(group) : std::string();
-            const bool refused = !meeting.empty() && !seats::BoardUserAttends(m_cloud, user, meeting);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (conn->user.empty())
-                code = kCodeNotLoggedIn;
-            else if (type == "join" && group.empty())
-                code = kCodeBadRequest;
-            else if (refused || conn->user != user)
-                code = kCodeNotInGroup;
-            else
-                conn->group = type == "join" ? group : std::string();
-        }
-        reply["groupId"] = group;
-    } else if (type == "send") {
-        reply["id"] = message.get("id", "");
-        reply["groupId"] = group;
-        if (scripted < 0) {
-            std::vector<ConnPtr> members;
-            std::string sender;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                sender = conn->user;
-                if (sender.empty())
-                    code = kCodeNotLoggedIn;
-                else if (group.empty() || conn->group != group)
-                    code = kCodeNotInGroup;
-                else
-                    for (const auto& c : m_connections)
-                        if (c != conn && c->group == group)
-                            members.push_back(c);
-            }
-            if (code == 0) {
-                // The sender is the socket's login, never what the frame claims.
-                Json::Value relayed;
-                relayed["type"] = "message";
-                relayed["groupId"] = group;
-                relayed["sender"] = sender;
-                relayed["id"] = message.get("id", "");
-                relayed["text"] = Text(message, "text");
-                relayed["time"] = Json::Int64(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::system_clock::now().time_since_epoch())
-                                                  .count());
-                for (const auto& m : members)
-                    SendJson(m->ws, m->sendMutex, relayed);
-            }
-        }
-    } else {
-        return Json::Value();
+    if (row)
+        for (const char* key : row->echoes)
+            if (key)
+                reply[key] = Text(message, key);
+    int code = scripted >= 0 ? scripted : 0;
+    if (!row) {
+        code = kCodeBadRequest;
+    } else if (scripted < 0) {
+        code = admit(conn, row->need, group);
+        if (code == 0)
+            (this->*(row->act))(conn, message, reply, code);
     }
     reply["code"] = code;
     return reply;
+}
+
+void ImHub::onLogin(const ConnPtr& conn, const Json::Value& message, Json::Value&, int& code)
+{
+    const std::string user = Text(message, "userId");
+    code = authenticate(conn, user, Text(message, "sig")) ? 0 : kCodeBadSignature;
+}
+
+void ImHub::onLogout(const ConnPtr& conn, const Json::Value&, Json::Value&, int&)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    conn->user.clear();
+    conn->group.clear();
+}
+
+void ImHub::onJoin(const ConnPtr& conn, const Json::Value& message, Json::Value&, int&)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    conn->group = Text(message, "groupId");
+}
+
+void ImHub::onQuit(const ConnPtr& conn, const Json::Value&, Json::Value&, int&)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    conn->group.clear();
+}
+
+void ImHub::onSend(const ConnPtr& conn, const Json::Value& message, Json::Value&, int& code)
+{
+    const std::string group = Text(message, "groupId");
+    std::vector<ConnPtr> members;
+    std::string sender;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sender = conn->user;
+        if (sender.empty())
+            code = kCodeNotLoggedIn;
+        else if (group.empty() || conn->group != group)
+            code = kCodeNotInGroup;
+        else
+            for (const auto& c : m_connections)
+                if (c != conn && c->group == group)
+                    members.push_back(c);
+    }
+    if (code == 0) {
+        // The sender is the socket's login, never what the frame claims.
+        Json::Value relayed;
+        relayed["type"] = "message";
+        relayed["groupId"] = group;
+        relayed["sender"] = sender;
+        relayed["id"] = message.get("id", "");
+        relayed["text"] = Text(message, "text");
+        relayed["time"] = Json::Int64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+        for (const auto& m : members)
+            SendJson(m->ws, m->sendMutex, relayed);
+    }
 }
 
 } // namespace localcloud

@@ -19,6 +19,7 @@ namespace localcloud {
 
 class CloudServer;
 struct ImConnection;
+enum class ImNeed : int;
 
 class ImHub final {
 public:
@@ -32,6 +33,8 @@ public:
     int disconnect(const std::string& userId, bool requested);
     // Whether the IM user is logged in and in that group now.
     bool isMember(const std::string& groupId, const std::string& userId);
+    // Every message type the socket takes (its table's rows).
+    static std::vector<std::string> MessageTypes();
 
 private:
     using ConnPtr = std::shared_ptr<ImConnection>;
@@ -40,6 +43,15 @@ private:
     // that very user; the socket speaks for it from then on.
     bool authenticate(const ConnPtr& conn, const std::string& user, const std::string& sig);
     Json::Value answer(const ConnPtr& conn, const std::string& type, const Json::Value& message, int scripted);
+    struct Row;
+    static const Row kTable[];
+    // The code the row's need gives the sender: 0 when it may act.
+    int admit(const ConnPtr& conn, ImNeed need, const std::string& group);
+    void onLogin(const ConnPtr& conn, const Json::Value& message, Json::Value& reply, int& code);
+    void onLogout(const ConnPtr& conn, const Json::Value& message, Json::Value& reply, int& code);
+    void onJoin(const ConnPtr& conn, const Json::Value& message, Json::Value& reply, int& code);
+    void onQuit(const ConnPtr& conn, const Json::Value& message, Json::Value& reply, int& code);
+    void onSend(const ConnPtr& conn, const Json::Value& message, Json::Value& reply, int& code);
 
     CloudServer& m_cloud;
     std::mutex m_mutex;

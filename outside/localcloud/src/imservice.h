@@ -3,6 +3,8 @@
 
 #include <json/json.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace localcloud {
@@ -15,12 +17,21 @@ namespace im {
 // account's type, application id, user id and a signature the IM socket
 // accepts for that user. 0, or 40100 for an unknown token.
 int LoginInfo(CloudServer& cloud, const std::string& token, Json::Value& reply);
-// A fresh signature the IM socket accepts for the user.
-std::string IssueSignature(CloudServer& cloud, const std::string& userId);
-// The board user a signature was handed to; empty when unknown.
-std::string UserOfSignature(CloudServer& cloud, const std::string& userId, const std::string& sig);
-// The user a signature was handed to (empty when the cloud never issued it).
-std::string SignatureOwner(CloudServer& cloud, const std::string& sig);
+// A fresh signature the IM socket accepts for the user. One handed out for
+// a board session of a meeting's board service (its attendee `customer` of
+// the meeting numbered `meeting`) lasts as long as that seat.
+std::string IssueSignature(CloudServer& cloud, const std::string& userId, int64_t customer = 0,
+                           const std::string& meeting = {});
+
+// What a signature the cloud issued opens, while it holds: its user, and
+// the attendee and meeting of the board session it was handed out for
+// (0 and empty for none).
+struct Signed {
+    std::string user;
+    int64_t customer = 0;
+    std::string meeting;
+};
+std::optional<Signed> SignatureOf(CloudServer& cloud, const std::string& sig);
 
 } // namespace im
 } // namespace localcloud

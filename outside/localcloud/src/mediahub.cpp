@@ -58,6 +58,7 @@ struct MediaConnection {
     std::string room, userId, userName; // set by "enter" (under the hub's lock)
     std::string serviceKey;             // the upgrade's bearer: the attendee's own media key
     int64_t customer = 0;               // whose key it is (set by an accepted enter)
+    std::string device;                 // the RTC user id of the device the key was issued for
     std::string meeting;                // the meeting number that issued it
     std::string gateUrl;                // the SFU gate on the network listener it came by (else empty)
     std::atomic<bool> authenticated{false};
@@ -185,47 +186,64 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
 void MediaHub::leave(const ConnPtr& conn)
 {
     releaseSfu(conn.get());
-    if (conn->room.empty())
-        return;
+    // The same seat may sit in the room on a second socket (a client that
+    // came back before its old socket went): then it is still there, and
+    // nobody hears it left or loses what they take of it. Looked at and
+    // left in one step, so of two sockets leaving at once one announces it.
     Json::Value gone;
-    gone["type"] = "userExit";
-    gone["userId"] = conn->userId;
-    for (const ConnPtr& c : roomMates(conn))
-        send(c, gone);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // Whoever enters later under this id starts with fresh subscriptions.
-    for (const ConnPtr& c : m_connections) {
-        if (c->room == conn->room)
+    std::vector<ConnPtr> mates;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (conn->room.empty())
+            return;
+        const std::string room = conn->room;
+        conn->room.clear();
+        bool twin = false;
+        for (const ConnPtr& c : m_connections)
+            twin = twin || (c != conn && c->room == room && c->userId == conn->userId);
+        if (twin)
+            return;
+        gone["type"] = "userExit";
+        gone["userId"] = conn->userId;
+        for (const ConnPtr& c : m_connections) {
+            if (c == conn || c->room != room)
+                continue;
+            // Whoever enters later under this id starts with fresh subscriptions.
             c->subscriptions.erase(conn->userId);
+            mates.push_back(c);
+        }
     }
-    conn->room.clear();
+    for (const ConnPtr& c : mates)
+        send(c, gone);
 }
 
 bool MediaHub::authenticate(const ConnPtr& conn, const std::string& room, const std::string& userId)
 {
     if (conn->serviceKey.empty() || room.empty())
         return false;
-    // The key names its attendee and the meeting that issued it.
+    // The key names its attendee, the device it was issued for, and the
+    // meeting that issued it.
     std::string number, gid;
-    int64_t holder = 0;
+    seats::MediaSeat holder;
     for (const auto& [id, m] : m_cloud.store().list("meeting")) {
         if (!jr::Bool(m, "running"))
             continue;
         holder = seats::MediaHolder(m, conn->serviceKey);
-        if (holder != 0) {
+        if (holder.customer != 0) {
             number = id;
             gid = jr::Text(m, "global_meeting_id");
             break;
         }
     }
-    if (holder == 0 || (number != room && !m_cloud.hub().isGroupRoomOf(room, gid)))
+    if (holder.customer == 0 || (number != room && !m_cloud.hub().isGroupRoomOf(room, gid)))
         return false;
     if (!userId.empty()) {
-        // The RTC user id must be the attendee's own: one of its devices',
-        // or a name no other attendee holds (then its own from now on).
+        // The RTC user id must be the seat's own: its device's, or a name
+        // no other seat holds (then the seat's from now on).
         MeetingLocks::Held held = m_cloud.meetingLock().hold(number);
         auto doc = m_cloud.store().get("meeting", number);
-        if (!doc || jr::Text(*doc, "global_meeting_id") != gid || seats::MediaHolder(*doc, conn->serviceKey) != holder)
+        if (!doc || jr::Text(*doc, "global_meeting_id") != gid ||
+            seats::MediaHolder(*doc, conn->serviceKey).customer != holder.customer)
             return false;
         bool changed = false;
         if (!seats::ClaimUserId(*doc, holder, userId, changed))
@@ -235,11 +253,60 @@ bool MediaHub::authenticate(const ConnPtr& conn, const std::string& room, const 
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        conn->customer = holder;
+        if (conn->authenticated && (conn->customer != holder.customer || conn->meeting != number))
+            return false; // a socket is one seat's for its life
+        conn->customer = holder.customer;
+        conn->device = holder.device;
         conn->meeting = number;
     }
     conn->authenticated = true;
     return true;
+}
+
+// What each message needs of its sender. Every act is on the sender's own
+// seat in the room it entered; a frame naming another room is refused.
+enum class MediaNeed : int {
+    SeatKey, // the upgrade's bearer is a live seat's media key (its entry)
+    Seat,    // a socket whose entry showed that key
+};
+
+struct MediaHub::Row {
+    const char* type;
+    MediaNeed need;
+    void (MediaHub::*act)(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
+};
+
+// The only place a message's check is decided; a type not here is refused.
+const MediaHub::Row MediaHub::kTable[] = {
+    {"enter", MediaNeed::SeatKey, &MediaHub::onEnter},
+    {"stream", MediaNeed::Seat, &MediaHub::onStream},
+    {"quality", MediaNeed::Seat, &MediaHub::onQuality},
+    {"message", MediaNeed::Seat, &MediaHub::onMessage},
+    {"probe", MediaNeed::Seat, &MediaHub::onProbe},
+    {"subscribe", MediaNeed::Seat, &MediaHub::onSubscribe},
+    {"loss", MediaNeed::Seat, &MediaHub::onLoss},
+    {"exit", MediaNeed::Seat, &MediaHub::onExit},
+};
+
+std::vector<std::string> MediaHub::MessageTypes()
+{
+    std::vector<std::string> types;
+    for (const Row& row : kTable)
+        types.push_back(row.type);
+    return types;
+}
+
+void MediaHub::refuse(const ConnPtr& conn, const std::string& type)
+{
+    Json::Value r;
+    if (type == "enter") {
+        r["type"] = "entered";
+    } else {
+        r["type"] = "refused";
+        r["request"] = type;
+    }
+    r["code"] = kRoomTokenInvalid;
+    send(conn, r);
 }
 
 void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
@@ -264,75 +331,120 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
             return;
         }
     }
-    if (type == "enter" && !authenticate(conn, Text(message, "room"), Text(message, "userId"))) {
-        Json::Value r;
-        r["type"] = "entered";
-        r["code"] = kRoomTokenInvalid;
-        send(conn, r);
+    const Row* row = nullptr;
+    for (const Row& r : kTable)
+        if (type == r.type)
+            row = &r;
+    if (!row) {
+        // Nothing but an entry before the socket has shown its key.
+        if (conn->authenticated)
+            refuse(conn, type);
         return;
     }
-    if (type != "enter" && !conn->authenticated)
-        return; // nothing but an entry before the socket has shown its key
-    if (type == "enter") {
-        // Beside the reader: the SFU's admission may take a while.
-        conn->entry = std::thread([this, conn, message] { enter(conn, message); });
-    } else if (type == "stream") {
-        Json::Value s;
-        {
+    if (row->need == MediaNeed::SeatKey) {
+        if (!authenticate(conn, Text(message, "room"), Text(message, "userId"))) {
+            refuse(conn, type);
+            return;
+        }
+    } else {
+        if (!conn->authenticated)
+            return; // nothing but an entry before the socket has shown its key
+        // A frame acts in the room its socket entered, never one it names.
+        const Json::Value& named = jr::Member(message, "room");
+        bool elsewhere = false;
+        if (!named.isNull()) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            conn->audio = jr::Bool(message, "audio");
-            conn->video = jr::Bool(message, "video");
-            conn->level = Bounded(message, "level", 100).value_or(0);
-            conn->share = ShareOf(message);
-            s = StreamMessage(*conn);
+            elsewhere = !named.isString() || named.asString() != conn->room;
         }
-        for (const ConnPtr& c : roomMates(conn))
-            send(c, s);
-    } else if (type == "quality") {
-        // A member's own link, for the others' weak-link reports.
-        Json::Value q;
-        q["type"] = "quality";
-        q["userId"] = conn->userId;
-        q["up"] = jr::Int32(message, "up");
-        q["down"] = jr::Int32(message, "down");
-        for (const ConnPtr& c : roomMates(conn))
-            send(c, q);
-    } else if (type == "message") {
-        Json::Value m;
-        m["type"] = "message";
-        m["message"] = Text(message, "message");
-        m["sender"] = conn->userId;
-        m["receiver"] = Text(message, "receiver");
-        m["flag"] = jr::Bool(message, "flag");
-        const std::string receiver = Text(message, "receiver");
-        // The flag marks a message to everyone, whatever id it names.
-        const bool toAll = jr::Bool(m, "flag");
-        for (const ConnPtr& c : roomMates(conn)) {
-            if (toAll || receiver.empty() || receiver == c->userId)
-                send(c, m);
+        if (elsewhere) {
+            refuse(conn, type);
+            return;
         }
-    } else if (type == "probe") {
-        // The engine's link probe: answered at once (a scripted delay adds
-        // to the round trip); a script's data gives the link's loss.
-        Json::Value r;
-        r["type"] = "probed";
-        r["seq"] = static_cast<Json::Int64>(jr::Int(message, "seq"));
-        if (injection)
-            injection->mergeInto(r);
-        send(conn, r);
-    } else if (type == "subscribe") {
-        subscribe(conn, message);
-    } else if (type == "loss") {
-        // A receiver lost a picture: the sender starts the stream afresh.
-        const std::string kind = Text(message, "kind");
-        if (IsVideoKindName(kind))
-            askKeyFrame(conn, Text(message, "userId"), kind);
-    } else if (type == "exit") {
-        leave(conn);
-        Json::Value r;
-        r["type"] = "exited";
-        send(conn, r);
     }
+    (this->*(row->act))(conn, message, injection ? &*injection : nullptr);
+}
+
+void MediaHub::onEnter(const ConnPtr& conn, const Json::Value& message, const Injection*)
+{
+    // Beside the reader: the SFU's admission may take a while.
+    conn->entry = std::thread([this, conn, message] { enter(conn, message); });
+}
+
+void MediaHub::onStream(const ConnPtr& conn, const Json::Value& message, const Injection*)
+{
+    Json::Value s;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        conn->audio = jr::Bool(message, "audio");
+        conn->video = jr::Bool(message, "video");
+        conn->level = Bounded(message, "level", 100).value_or(0);
+        conn->share = ShareOf(message);
+        s = StreamMessage(*conn);
+    }
+    for (const ConnPtr& c : roomMates(conn))
+        send(c, s);
+}
+
+void MediaHub::onQuality(const ConnPtr& conn, const Json::Value& message, const Injection*)
+{
+    // A member's own link, for the others' weak-link reports.
+    Json::Value q;
+    q["type"] = "quality";
+    q["userId"] = conn->userId;
+    q["up"] = jr::Int32(message, "up");
+    q["down"] = jr::Int32(message, "down");
+    for (const ConnPtr& c : roomMates(conn))
+        send(c, q);
+}
+
+void MediaHub::onMessage(const ConnPtr& conn, const Json::Value& message, const Injection*)
+{
+    Json::Value m;
+    m["type"] = "message";
+    m["message"] = Text(message, "message");
+    m["sender"] = conn->userId;
+    m["receiver"] = Text(message, "receiver");
+    m["flag"] = jr::Bool(message, "flag");
+    const std::string receiver = Text(message, "receiver");
+    // The flag marks a message to everyone, whatever id it names.
+    const bool toAll = jr::Bool(m, "flag");
+    for (const ConnPtr& c : roomMates(conn)) {
+        if (toAll || receiver.empty() || receiver == c->userId)
+            send(c, m);
+    }
+}
+
+void MediaHub::onProbe(const ConnPtr& conn, const Json::Value& message, const Injection* scripted)
+{
+    // The engine's link probe: answered at once (a scripted delay adds
+    // to the round trip); a script's data gives the link's loss.
+    Json::Value r;
+    r["type"] = "probed";
+    r["seq"] = static_cast<Json::Int64>(jr::Int(message, "seq"));
+    if (scripted)
+        scripted->mergeInto(r);
+    send(conn, r);
+}
+
+void MediaHub::onSubscribe(const ConnPtr& conn, const Json::Value& message, const Injection*)
+{
+    subscribe(conn, message);
+}
+
+void MediaHub::onLoss(const ConnPtr& conn, const Json::Value& message, const Injection*)
+{
+    // A receiver lost a picture: the sender starts the stream afresh.
+    const std::string kind = Text(message, "kind");
+    if (IsVideoKindName(kind))
+        askKeyFrame(conn, Text(message, "userId"), kind);
+}
+
+void MediaHub::onExit(const ConnPtr& conn, const Json::Value&, const Injection*)
+{
+    leave(conn);
+    Json::Value r;
+    r["type"] = "exited";
+    send(conn, r);
 }
 
 void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
@@ -347,12 +459,17 @@ void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
     // A member of a network listener reaches the gate where it reached the cloud.
     if (admitted && !conn->gateUrl.empty())
         r["janus"]["url"] = conn->gateUrl;
+    // The seat back on a second socket is one member still: the room heard
+    // of it once (looked at in the step that seats it here).
+    bool again = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         conn->room = admitted || jr::Int32(r, "code") == 1003 ? room : std::string();
         conn->userId = userId;
         conn->userName = Text(message, "userName");
         conn->subscriptions.clear();
+        for (const ConnPtr& c : m_connections)
+            again = again || (c != conn && !conn->room.empty() && c->room == conn->room && c->userId == userId);
     }
     if (jr::Int32(r, "code") == 0)
         conn->deadline.clear();
@@ -364,7 +481,10 @@ void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
     me["userId"] = conn->userId;
     me["userName"] = conn->userName;
     for (const ConnPtr& c : roomMates(conn)) {
-        send(c, me);
+        if (c->userId == conn->userId)
+            continue; // nobody is a roommate of its own
+        if (!again)
+            send(c, me);
         Json::Value them;
         them["type"] = "userEnter";
         them["userId"] = c->userId;

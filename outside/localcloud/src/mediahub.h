@@ -22,7 +22,9 @@ namespace localcloud {
 
 class CloudServer;
 class JanusRooms;
+struct Injection;
 struct MediaConnection;
+enum class MediaNeed : int;
 
 class MediaHub final {
 public:
@@ -41,15 +43,30 @@ public:
     Json::Value sfuStatsOf(const std::string& room);
     // Rooms with a member seated in the SFU, and those seats (the operator's status).
     std::pair<int, int> sfuRoomsAndSeats();
+    // Every message type the socket takes (its table's rows).
+    static std::vector<std::string> MessageTypes();
 
 private:
     using ConnPtr = std::shared_ptr<MediaConnection>;
     void handle(const ConnPtr& conn, const Json::Value& message);
+    struct Row;
+    static const Row kTable[];
+    // The table's "no right" answer to a message of that type.
+    void refuse(const ConnPtr& conn, const std::string& type);
+    void onEnter(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
+    void onStream(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
+    void onQuality(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
+    void onMessage(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
+    void onProbe(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
+    void onSubscribe(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
+    void onLoss(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
+    void onExit(const ConnPtr& conn, const Json::Value& message, const Injection* scripted);
     void enter(const ConnPtr& conn, const Json::Value& message);
     // The one check of a media socket: its upgrade's bearer is an
     // attendee's media key of a running meeting, the room entered is that
-    // meeting (or one of its group rooms), and the user id is the
-    // attendee's own. Marks the socket authenticated as that attendee.
+    // meeting (or one of its group rooms), and the user id is that seat's
+    // own (its device's, or a name of that device). Marks the socket
+    // authenticated as that seat.
     bool authenticate(const ConnPtr& conn, const std::string& room, const std::string& userId);
     void leave(const ConnPtr& conn);
     void send(const ConnPtr& conn, const Json::Value& message);

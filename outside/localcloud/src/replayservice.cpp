@@ -1,6 +1,7 @@
 #include "replayservice.h"
 
 #include "cloudserver.h"
+#include "seatkeys.h"
 #include "ossservice.h"
 #include "storedfiles.h"
 
@@ -46,7 +47,7 @@ constexpr int64_t kFirstBilling = 5000000001; // beyond 32 bits on purpose
 int Audience(CloudServer& cloud, const std::string& path, const std::string& token, const Json::Value& body,
              Json::Value& reply)
 {
-    auto session = token.empty() ? std::nullopt : cloud.store().get("boardtoken", token);
+    auto session = seats::BoardSession(cloud, token);
     if (!session)
         return kCodeBadToken;
     std::string room, version;
@@ -76,7 +77,7 @@ int Audience(CloudServer& cloud, const std::string& path, const std::string& tok
 int Upload(CloudServer& cloud, const std::string& path, const std::string& token, const Json::Value& body,
            Json::Value& reply)
 {
-    auto session = token.empty() ? std::nullopt : cloud.store().get("boardtoken", token);
+    auto session = seats::BoardSession(cloud, token);
     if (!session)
         return kCodeBadToken;
     std::string room, version;

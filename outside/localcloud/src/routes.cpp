@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "cloudserver.h"
+#include "seatkeys.h"
 #include "storedfiles.h"
 
 #include "localcloud/jsonread.h"
@@ -245,7 +246,7 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
     case Need::BoardSession: {
         const std::string token = boardToken(request);
         Admission a;
-        a.admitted = !token.empty() && cloud.store().get("boardtoken", token).has_value();
+        a.admitted = !token.empty() && seats::BoardSession(cloud, token).has_value();
         a.token = a.admitted ? token : std::string();
         return a;
     }
@@ -309,7 +310,7 @@ size_t BodyCap(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRe
         break;
     case Need::BoardSession: {
         const std::string token = boardToken(request);
-        known = !token.empty() && cloud.store().get("boardtoken", token).has_value();
+        known = !token.empty() && seats::BoardSession(cloud, token).has_value();
         break;
     }
     case Need::Loopback:

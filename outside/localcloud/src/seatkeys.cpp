@@ -9,6 +9,7 @@
 
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <cstdio>
 
 namespace localcloud::seats {
@@ -32,27 +33,28 @@ std::string MediaDigest(const std::string& key)
     return HexDigest(EVP_sha256(), key);
 }
 
-// The newest `most` texts of a list with `text` appended.
-Json::Value Appended(const Json::Value& list, const std::string& text, int most)
+// The newest `most` entries of a list with `entry` appended.
+Json::Value AppendedEntry(const Json::Value& list, const Json::Value& entry, int most)
 {
     Json::Value out(Json::arrayValue);
     const Json::ArrayIndex size = list.isArray() ? list.size() : 0;
     const Json::ArrayIndex keep = static_cast<Json::ArrayIndex>(most - 1);
     for (Json::ArrayIndex i = size > keep ? size - keep : 0; i < size; ++i)
-        if (list[i].isString())
+        if (list[i].isObject())
             out.append(list[i]);
-    out.append(text);
+    out.append(entry);
     return out;
 }
 
-bool Holds(const Json::Value& list, const std::string& text)
+// The form of the id a client derives for a device: an MD5 in hex.
+bool IsDeviceForm(const std::string& userId)
 {
-    if (!list.isArray())
+    if (userId.size() != 32)
         return false;
-    for (const Json::Value& v : list)
-        if (v.isString() && SameSecret(v.asString(), text))
-            return true;
-    return false;
+    for (char c : userId)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
 }
 
 int64_t CustomerOf(const std::string& name)
@@ -70,7 +72,7 @@ std::string MeetingUserId(const std::string& deviceId, int deviceType, int64_t c
 SeatKeys Issue(Json::Value& meeting, int64_t customer, const std::string& deviceId, int deviceType)
 {
     SeatKeys keys;
-    if (customer <= 0 || !meeting.isObject())
+    if (customer <= 0 || !meeting.isObject() || Removed(meeting, customer))
         return keys;
     keys.board = CloudServer::randomHex(16);
     keys.media = CloudServer::randomHex(16);
@@ -78,25 +80,28 @@ SeatKeys Issue(Json::Value& meeting, int64_t customer, const std::string& device
     // (this also makes the customer's seat).
     AddBoardKey(meeting, customer, keys.board);
     Json::Value& seat = meeting["seats"][std::to_string(customer)];
-    seat["media"] = Appended(seat["media"], MediaDigest(keys.media), kKeysPerCustomer);
-    if (!deviceId.empty()) {
-        const std::string own = MeetingUserId(deviceId, deviceType, customer);
-        if (!Holds(seat["devices"], own))
-            seat["devices"] = Appended(seat["devices"], own, kKeysPerCustomer);
-    }
+    Json::Value media;
+    media["digest"] = MediaDigest(keys.media);
+    media["device"] = deviceId.empty() ? std::string() : MeetingUserId(deviceId, deviceType, customer);
+    seat["media"] = AppendedEntry(seat["media"], media, kKeysPerCustomer);
     return keys;
 }
 
-int64_t MediaHolder(const Json::Value& meeting, const std::string& key)
+MediaSeat MediaHolder(const Json::Value& meeting, const std::string& key)
 {
+    MediaSeat found;
     if (key.empty())
-        return 0;
+        return found;
     const std::string digest = MediaDigest(key);
     const Json::Value& all = jr::Object(meeting, "seats");
     for (const std::string& name : all.getMemberNames())
-        if (Holds(jr::Array(all[name], "media"), digest))
-            return CustomerOf(name);
-    return 0;
+        for (const Json::Value& k : jr::Array(all[name], "media"))
+            if (SameSecret(jr::Text(k, "digest"), digest)) {
+                found.customer = CustomerOf(name);
+                found.device = jr::Text(k, "device");
+                return found;
+            }
+    return found;
 }
 
 int64_t BoardSigner(const Json::Value& meeting, const std::string& source, const std::string& signature)
@@ -111,54 +116,80 @@ int64_t BoardSigner(const Json::Value& meeting, const std::string& source, const
     return 0;
 }
 
-bool ClaimUserId(Json::Value& meeting, int64_t customer, const std::string& userId, bool& changed)
+bool ClaimUserId(Json::Value& meeting, const MediaSeat& seat, const std::string& userId, bool& changed)
 {
     changed = false;
-    if (customer <= 0 || userId.empty() || !meeting.isObject())
+    if (seat.customer <= 0 || userId.empty() || !meeting.isObject())
         return false;
-    const std::string self = std::to_string(customer);
+    // A device's id opens only the seat issued for that device: knowing
+    // another's device id (the meeting hears them all) opens nothing.
+    if (IsDeviceForm(userId))
+        return !seat.device.empty() && userId == seat.device;
+    const std::string self = std::to_string(seat.customer);
     const Json::Value& all = jr::Object(meeting, "seats");
-    for (const std::string& name : all.getMemberNames()) {
-        const bool held = Holds(jr::Array(all[name], "devices"), userId) || Holds(jr::Array(all[name], "names"), userId);
-        if (held)
-            return name == self;
-    }
-    Json::Value& seat = meeting["seats"][self];
-    if (!seat.isObject() || jr::Array(seat, "names").size() >= static_cast<Json::ArrayIndex>(kNamesPerCustomer))
+    for (const std::string& name : all.getMemberNames())
+        for (const Json::Value& held : jr::Array(all[name], "names"))
+            if (jr::Text(held, "name") == userId)
+                return name == self && jr::Text(held, "device") == seat.device;
+    Json::Value& own = meeting["seats"][self];
+    if (!own.isObject() || jr::Array(own, "names").size() >= static_cast<Json::ArrayIndex>(kNamesPerCustomer))
         return false;
-    seat["names"] = Appended(seat["names"], userId, kNamesPerCustomer + 1);
+    Json::Value entry;
+    entry["name"] = userId;
+    entry["device"] = seat.device;
+    own["names"] = AppendedEntry(own["names"], entry, kNamesPerCustomer + 1);
     changed = true;
     return true;
 }
 
 void Revoke(Json::Value& meeting, int64_t customer)
 {
-    if (!meeting.isObject() || !meeting["seats"].isObject())
+    if (customer <= 0 || !meeting.isObject())
         return;
+    if (!meeting["seats"].isObject())
+        meeting["seats"] = Json::Value(Json::objectValue);
     Json::Value& seat = meeting["seats"][std::to_string(customer)];
     if (!seat.isObject())
-        return;
+        seat = Json::Value(Json::objectValue);
     seat["board"] = Json::Value(Json::arrayValue);
     seat["media"] = Json::Value(Json::arrayValue);
+    seat["removed"] = true;
 }
 
-bool BoardUserAttends(CloudServer& cloud, const std::string& boardUser, const std::string& meetingNumber)
+bool Removed(const Json::Value& meeting, int64_t customer)
 {
-    if (boardUser.empty() || meetingNumber.empty())
-        return false;
-    const auto meeting = cloud.store().get("meeting", meetingNumber);
-    if (!meeting)
-        return false;
-    const std::string service = "board-" + meetingNumber;
-    for (const auto& [token, session] : cloud.store().list("boardtoken")) {
-        const int64_t customer = jr::Id(session, "customer_id");
-        if (customer <= 0 || jr::Text(session, "user_id") != boardUser || jr::Text(session, "service") != service)
-            continue;
-        const Json::Value& seat = jr::Object(jr::Object(*meeting, "seats"), std::to_string(customer).c_str());
-        if (jr::Array(seat, "board").size() > 0)
-            return true;
-    }
-    return false;
+    return jr::Bool(jr::Object(jr::Object(meeting, "seats"), std::to_string(customer).c_str()), "removed");
+}
+
+std::optional<Json::Value> BoardSession(CloudServer& cloud, const std::string& token)
+{
+    if (token.empty())
+        return std::nullopt;
+    auto session = cloud.store().get("boardtoken", token);
+    if (!session)
+        return std::nullopt;
+    const std::string service = jr::Text(*session, "service");
+    if (service.rfind("board-", 0) != 0)
+        return session;
+    // It lasts while its run does (one stored before runs were recorded,
+    // while its seat does) and its attendee keeps a board key there.
+    const auto meeting = cloud.store().get("meeting", service.substr(6));
+    const int64_t customer = jr::Id(*session, "customer_id");
+    const Json::Value& run = jr::Member(*session, "run");
+    const bool live = meeting && customer > 0 &&
+                      (run.isNull() || jr::AsScalarText(run) == jr::Text(*meeting, "global_meeting_id")) &&
+                      jr::Array(jr::Object(jr::Object(*meeting, "seats"), std::to_string(customer).c_str()), "board")
+                              .size() > 0;
+    if (live)
+        return session;
+    cloud.store().remove("boardtoken", token);
+    return std::nullopt;
+}
+
+bool SessionAttends(const Json::Value& session, const std::string& meetingNumber)
+{
+    return !meetingNumber.empty() && jr::Id(session, "customer_id") > 0 &&
+           jr::Text(session, "service") == "board-" + meetingNumber;
 }
 
 void End(CloudServer& cloud, const std::string& meetingNumber, int64_t customer)
@@ -175,8 +206,9 @@ void End(CloudServer& cloud, const std::string& meetingNumber, int64_t customer)
         }
     }
     cloud.mediaHub().closeSeat(meetingNumber, customer);
-    // Its board sessions of this meeting end with their tokens, and their
-    // users leave the board groups.
+    // Its board sessions of this meeting end with their tokens (and so the
+    // IM signatures handed out for them), and their users leave the board
+    // groups.
     const std::string service = "board-" + meetingNumber;
     for (const auto& [token, session] : cloud.store().list("boardtoken")) {
         if (jr::Text(session, "service") != service || jr::Id(session, "customer_id") != customer)

@@ -123,7 +123,28 @@ private:
     std::thread m_thread;
 };
 
+// The socket's messages, the only place one is decided: a start is checked
+// by its key, a stop ends what runs on the socket itself; any other type is
+// refused.
+enum class SpeechAct { Start, Stop };
+struct SpeechRow {
+    const char* type;
+    SpeechAct act;
+};
+constexpr SpeechRow kSpeechTable[] = {
+    {"start", SpeechAct::Start},
+    {"stop", SpeechAct::Stop},
+};
+
 } // namespace
+
+std::vector<std::string> SpeechMessageTypes()
+{
+    std::vector<std::string> types;
+    for (const SpeechRow& row : kSpeechTable)
+        types.push_back(row.type);
+    return types;
+}
 
 void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
@@ -156,13 +177,21 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
         logged["region"] = Text(message, "region");
         logged["keyPresent"] = !Text(message, "key").empty(); // the key itself is never logged
         cloud.logRequest("speech:" + type, logged);
-        if (type == "stop") {
+        const SpeechRow* row = nullptr;
+        for (const SpeechRow& r : kSpeechTable)
+            if (type == r.type)
+                row = &r;
+        if (!row) {
+            Json::Value refused = Event("refused", "", kAuthenticationFailure, "no such request");
+            refused["request"] = type;
+            SendJson(*ws, sendMutex, refused);
+            return;
+        }
+        if (row->act == SpeechAct::Stop) {
             player.Stop();
             stopListening();
             return;
         }
-        if (type != "start")
-            return;
         // A script for this region first (tests running side by side each
         // name a region of their own), then one for any start.
         auto injection = cloud.takeInjection("speech:start:" + Text(message, "region"));

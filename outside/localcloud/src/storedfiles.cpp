@@ -1,6 +1,7 @@
 #include "storedfiles.h"
 
 #include "cloudserver.h"
+#include "seatkeys.h"
 #include "routes.h"
 
 #include "localcloud/jsonread.h"
@@ -81,7 +82,7 @@ bool MayRead(CloudServer& cloud, const std::string& name, const std::string& exp
             return true;
     }
     if (!boardToken.empty()) {
-        auto session = cloud.store().get("boardtoken", boardToken);
+        auto session = seats::BoardSession(cloud, boardToken);
         if (session) {
             if (!meetingId.empty() && jr::Text(*session, "service") == "board-" + meetingId)
                 return true;
