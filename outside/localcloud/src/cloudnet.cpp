@@ -148,7 +148,9 @@ void ConnectionGate::watchHeaders()
         auto first = m_headerDue.begin()->second.due;
         for (const auto& [fd, due] : m_headerDue)
             first = std::min(first, due.due);
-        if (m_headerCond.wait_until(lock, first, [this] { return m_headerStop; }))
+        // Woken by any change too: a deadline armed since may be due sooner.
+        m_headerCond.wait_until(lock, first);
+        if (m_headerStop)
             break;
         const auto now = std::chrono::steady_clock::now();
         for (auto it = m_headerDue.begin(); it != m_headerDue.end();) {
