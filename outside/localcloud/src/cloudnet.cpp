@@ -195,11 +195,26 @@ bool BodyBudget::fits(const std::string& peer, size_t bytes) const
     return m_used + bytes <= m_shares.total - std::min(m_shares.reserve, m_shares.total) || mine <= m_shares.light;
 }
 
-bool BodyBudget::take(const std::string& peer, size_t bytes)
+unsigned long long BodyBudget::ticket()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nextTicket++;
+}
+
+bool BodyBudget::take(const std::string& peer, size_t bytes, unsigned long long ticket)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_cond.wait_for(lock, m_wait, [&] { return fits(peer, bytes); }))
-        return false;
+    if (!fits(peer, bytes)) {
+        if (!m_waiting.empty() && *m_waiting.begin() < ticket)
+            return false; // an older body waits: this one yields
+        m_waiting.insert(ticket);
+        m_cond.notify_all(); // a younger waiter yields to this one
+        m_cond.wait_for(lock, m_wait, [&] { return fits(peer, bytes) || *m_waiting.begin() != ticket; });
+        m_waiting.erase(ticket);
+        m_cond.notify_all();
+        if (!fits(peer, bytes))
+            return false;
+    }
     m_used += bytes;
     m_byPeer[peer] += bytes;
     return true;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace localcloud {
@@ -126,7 +127,14 @@ public:
         size_t light = 0;
     };
     BodyBudget(Shares shares, std::chrono::milliseconds wait);
-    bool take(const std::string& peer, size_t bytes);
+    // The order of the bodies: an earlier one is older.
+    unsigned long long ticket();
+    // Bodies growing at once could each hold a part and wait for the rest:
+    // only the oldest body waits; a younger one that finds no room is
+    // refused at once (and one waiting gives up when an older one waits), so
+    // what the refused give back lets the oldest finish.
+    bool take(const std::string& peer, size_t bytes, unsigned long long ticket);
+    bool take(const std::string& peer, size_t bytes) { return take(peer, bytes, ticket()); }
     void give(const std::string& peer, size_t bytes);
     size_t used() const;
 
@@ -139,6 +147,8 @@ private:
     std::condition_variable m_cond;
     size_t m_used = 0;
     std::map<std::string, size_t> m_byPeer;
+    unsigned long long m_nextTicket = 1;
+    std::set<unsigned long long> m_waiting;
 };
 
 // The key a peer is counted by: its IPv6 /64, else its address.

@@ -120,11 +120,17 @@ BodyBudget& StrangerBodies()
 // One request's share of a budget, given back when the request ends.
 class BodyShare final {
 public:
-    BodyShare(BodyBudget& budget, std::string peer) : m_budget(budget), m_peer(std::move(peer)) {}
-    ~BodyShare()
+    BodyShare(BodyBudget& budget, std::string peer)
+        : m_budget(budget), m_peer(std::move(peer)), m_ticket(budget.ticket())
+    {
+    }
+    ~BodyShare() { release(); }
+    // Gives the share back at once (a refused body, before its answer).
+    void release()
     {
         if (m_held)
             m_budget.give(m_peer, m_held);
+        m_held = 0;
     }
     BodyShare(const BodyShare&) = delete;
     BodyShare& operator=(const BodyShare&) = delete;
@@ -133,7 +139,7 @@ public:
     {
         if (cost <= m_held)
             return true;
-        if (!m_budget.take(m_peer, cost - m_held))
+        if (!m_budget.take(m_peer, cost - m_held, m_ticket))
             return false;
         m_held = cost;
         return true;
@@ -143,6 +149,7 @@ public:
 private:
     BodyBudget& m_budget;
     const std::string m_peer;
+    const unsigned long long m_ticket;
     size_t m_held = 0;
 };
 
@@ -155,8 +162,14 @@ enum class BodyRead { Whole, TooLarge, Busy, Short };
 // connection ended (or its deadline cut it) before the body was whole.
 BodyRead readBody(std::istream& in, std::string& out, size_t limit, long long announced, BodyShare& share)
 {
+    constexpr size_t kStep = 1u << 20; // shares grow by this much of text at most
     char chunk[64 * 1024];
     const size_t expected = announced > 0 ? static_cast<size_t>(announced) : 0;
+    // Large buffers are mapped on their own (KeepLargeBuffersMapped): an
+    // announced length's room costs nothing until its bytes are written, so
+    // the share follows the bytes, not the room.
+    if (expected > 0)
+        out.reserve(std::min(expected, limit));
     while (in) {
         in.read(chunk, sizeof chunk);
         const auto n = static_cast<size_t>(in.gcount());
@@ -165,12 +178,15 @@ BodyRead readBody(std::istream& in, std::string& out, size_t limit, long long an
         if (out.size() + n > limit)
             return BodyRead::TooLarge;
         if (out.size() + n > out.capacity()) {
-            size_t grown = std::min(std::max({out.capacity() * 2, out.size() + n, sizeof chunk * 4}), limit);
-            if (expected > 0)
-                grown = std::min(std::max(grown, out.size() + n), expected);
+            // Only a body of unknown length grows its buffer.
+            const size_t grown = std::min(std::max({out.capacity() * 2, out.size() + n, sizeof chunk * 4}), limit);
             if (!share.hold(grown * kBodyCostFactor))
                 return BodyRead::Busy;
             out.reserve(grown);
+        } else if (expected > 0) {
+            const size_t upTo = std::min(expected, (out.size() + n + kStep - 1) / kStep * kStep);
+            if (!share.hold(upTo * kBodyCostFactor))
+                return BodyRead::Busy;
         }
         out.append(chunk, n);
     }
@@ -900,6 +916,8 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                 Json::Value reply;
                 int status = 413;
                 if (read == BodyRead::Busy) {
+                    share.release(); // for the bodies that wait
+                    std::string().swap(text);
                     status = 503;
                     reply["code"] = 1001;
                     reply["message"] = "too many request bodies at once";
@@ -927,6 +945,8 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                 return;
             }
             if (!share.hold(text.size() * kBodyCostFactor + values * kElementCost)) {
+                share.release();
+                std::string().swap(text);
                 Json::Value reply;
                 reply["code"] = 1001;
                 reply["message"] = "too many request bodies at once";
@@ -940,6 +960,9 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                 writeReply(response, 400, reply);
                 return;
             }
+            // Only the board's handler reads the text itself (its signature).
+            if (route->action != Action::Board)
+                std::string().swap(text);
         }
         if (route->action == Action::Health) {
             Json::Value reply;

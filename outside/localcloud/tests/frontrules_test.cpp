@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <string>
@@ -194,6 +195,28 @@ TEST(BodyBudget, AWaitingShareIsTakenOnceAnotherGivesBack)
     });
     EXPECT_TRUE(budget.take("b", 5));
     giver.join();
+}
+
+TEST(BodyBudget, BodiesGrowingAtOnceNeverAllWaitOnlyTheOldestDoes)
+{
+    // Two bodies each holding part of a full budget: the younger yields at
+    // once instead of both waiting out their time.
+    BodyBudget budget({10, 10, 0, 0}, std::chrono::milliseconds(20000));
+    const auto older = budget.ticket();
+    const auto younger = budget.ticket();
+    ASSERT_TRUE(budget.take("p", 6, older));
+    ASSERT_TRUE(budget.take("p", 4, younger));
+    std::atomic<bool> olderGot{false};
+    std::thread oldest([&] { olderGot = budget.take("p", 3, older); });
+    // Whichever asks first, the younger is refused once the older asks too,
+    // long before its own 20 s wait would end.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(budget.take("p", 1, younger));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    budget.give("p", 4); // what the refused younger body held
+    oldest.join();
+    EXPECT_TRUE(olderGot);
+    EXPECT_EQ(budget.used(), 9u);
 }
 
 TEST(JsonValueBudget, ValuesAreCountedOutsideStringsAndABudgetRefusesMore)

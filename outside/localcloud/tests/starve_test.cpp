@@ -500,6 +500,7 @@ TEST_F(Starve, SixThousandSocketsFromFiftyAddressesLeaveTheVictimsHealthCheckAns
     constexpr int kPerAttacker = 120;
     std::atomic<bool> stop{false};
     std::atomic<long long> opened{0};
+    std::atomic<int> ready{0}; // attackers that opened all their sockets once
     // Each attacker's address keeps its sockets open, each with its TLS
     // done and a header begun: one the cloud ends (refused, or cut by its
     // header's deadline) is opened again, a round a second.
@@ -520,7 +521,8 @@ TEST_F(Starve, SixThousandSocketsFromFiftyAddressesLeaveTheVictimsHealthCheckAns
             std::vector<std::unique_ptr<Tls>> held;
             for (int i = 0; i < kPerAttacker && !stop; ++i)
                 held.push_back(open());
-            const auto until = Clock::now() + std::chrono::seconds(40);
+            ++ready;
+            const auto until = Clock::now() + std::chrono::seconds(120);
             while (!stop && Clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 for (auto& t : held) {
@@ -533,8 +535,12 @@ TEST_F(Starve, SixThousandSocketsFromFiftyAddressesLeaveTheVictimsHealthCheckAns
                 }
             }
         });
-    // Until the attackers hold what the cloud lets them.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // Until every attacker opened its sockets and holds what the cloud lets it.
+    const auto opening = Clock::now();
+    while (ready < kAttackers && Clock::now() - opening < std::chrono::seconds(120))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ready.load(), kAttackers) << "the attackers could not open their sockets";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     constexpr int kChecks = 20;
     int answered = 0;
     int held = 0;
