@@ -53,6 +53,10 @@ TEST_F(CoreExitTest, NothingIsCalledAfterShutdownWithRequestsInFlight)
     slow["delayMs"] = 2000; // far longer than the way to DoExit, even on a loaded machine
     slow["times"] = -1;
     ASSERT_TRUE(m_script->inject(slow));
+    // A script answers only a caller its row admits: a board session "t".
+    Json::Value session;
+    session["user_id"] = "exit-user";
+    ASSERT_TRUE(m_script->put("boardtoken", "t", session));
     Counter signal;
     ServiceEvent::ServiceApiEvent().connect(&signal, &Counter::on);
     std::atomic<int> callbacks{0};

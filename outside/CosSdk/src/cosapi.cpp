@@ -182,8 +182,10 @@ Poco::SharedPtr<TransferHandler> CosAPI::TransferUploadObject(const MultiUploadO
             body["data"] = Util::Base64::EncodeBytes(part.substr(0, got));
             body["last"] = sent + got >= total;
             Json::Value reply;
+            // The grant in the header too: the cloud checks it before the part.
             const int status = localcloud::PostJson("/v1/oss/put", body, reply,
-                                                    static_cast<int>(request.GetRecvTimeoutInms() ? request.GetRecvTimeoutInms() : 15000));
+                                                    static_cast<int>(request.GetRecvTimeoutInms() ? request.GetRecvTimeoutInms() : 15000),
+                                                    localcloud::BearerHeader(config.GetTmpToken()));
             if (status != 200 || localcloud::jsonread::Int(reply, "code", -1) != 0)
                 return fail("PartFailed", "part at " + std::to_string(sent) + " refused", status);
             sent += got;

@@ -80,6 +80,8 @@ ST_HttpsReqInfo Post(const std::wstring& url, const std::wstring& body)
     info.body = body;
     info.method_code = 1;
     info.body_code = 3;
+    // A board session the fixture seeds: scripts answer only admitted callers.
+    info.headers["Token"] = "httpscom-session";
     return info;
 }
 
@@ -90,6 +92,9 @@ protected:
         ASSERT_TRUE(m_server.start());
         m_script = std::make_unique<localcloud::LocalCloudScript>();
         ASSERT_TRUE(m_script->ok());
+        Json::Value session;
+        session["user_id"] = "httpscom-user";
+        ASSERT_TRUE(m_script->put("boardtoken", "httpscom-session", session));
         ::setenv("KM_HTTPSCOM_TIMEOUT_MS", "1000", 1);
         Util::HttpsRequest::DoExit();
         ASSERT_EQ(Util::HttpsRequest::DoInit(), 1);

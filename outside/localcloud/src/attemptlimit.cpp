@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 
 namespace localcloud {
 
-AttemptLimit::AttemptLimit(Policy policy, Clock clock, size_t maxKeys)
+AttemptLimit::AttemptLimit(Policy policy, Clock clock, size_t maxKeys, size_t coarseCounts)
     : m_policy(policy), m_clock(clock ? std::move(clock) : Clock(&AttemptLimit::SteadyMs)),
-      m_maxKeys(std::max<size_t>(maxKeys, 1))
+      m_maxKeys(std::max<size_t>(maxKeys, 1)), m_seed(std::random_device{}()),
+      m_coarse(std::max<size_t>(coarseCounts, 1))
 {
+    // The seed keeps callers from choosing keys that share a coarse count.
+    m_entries.reserve(std::min<size_t>(m_maxKeys, 1u << 16));
 }
 
 long long AttemptLimit::SteadyMs()
@@ -17,7 +21,13 @@ long long AttemptLimit::SteadyMs()
         .count();
 }
 
-long long AttemptLimit::waitOf(const Entry& e, long long now) const
+size_t AttemptLimit::keys() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.size();
+}
+
+long long AttemptLimit::waitOf(const Count& e, long long now) const
 {
     if (e.count < m_policy.free)
         return 0;
@@ -30,18 +40,33 @@ long long AttemptLimit::waitOf(const Entry& e, long long now) const
     return until > now ? until - now : 0;
 }
 
+AttemptLimit::Count& AttemptLimit::coarse(const std::string& key)
+{
+    const size_t h = std::hash<std::string>{}(key) ^ (m_seed * 0x9e3779b97f4a7c15ULL);
+    return m_coarse[(h ^ (h >> 29)) % m_coarse.size()];
+}
+
+AttemptLimit::Entry* AttemptLimit::find(const std::string& key, long long now)
+{
+    auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return nullptr;
+    if (stale(it->second.c, now)) {
+        m_order.erase(it->second.order);
+        m_entries.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
 long long AttemptLimit::waitMs(const std::string& key)
 {
     const long long now = m_clock();
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_entries.find(key);
-    if (it == m_entries.end())
-        return 0;
-    if (now - it->second.lastMs >= m_policy.forgetMs) {
-        m_entries.erase(it);
-        return 0;
-    }
-    return waitOf(it->second, now);
+    if (const Entry* e = find(key, now))
+        return waitOf(e->c, now);
+    const Count& c = coarse(key);
+    return stale(c, now) ? 0 : waitOf(c, now);
 }
 
 void AttemptLimit::failed(const std::string& key)
@@ -55,8 +80,14 @@ bool AttemptLimit::take(const std::string& key)
 {
     const long long now = m_clock();
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_entries.find(key);
-    if (it != m_entries.end() && now - it->second.lastMs < m_policy.forgetMs && waitOf(it->second, now) > 0)
+    long long wait = 0;
+    if (const Entry* e = find(key, now)) {
+        wait = waitOf(e->c, now);
+    } else {
+        const Count& c = coarse(key);
+        wait = stale(c, now) ? 0 : waitOf(c, now);
+    }
+    if (wait > 0)
         return false;
     count(key, now);
     return true;
@@ -64,44 +95,72 @@ bool AttemptLimit::take(const std::string& key)
 
 void AttemptLimit::refund(const std::string& key)
 {
+    const long long now = m_clock();
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_entries.find(key);
-    if (it != m_entries.end() && --it->second.count <= 0)
-        m_entries.erase(it);
+    if (Entry* e = find(key, now)) {
+        if (--e->c.count <= 0) {
+            m_order.erase(e->order);
+            m_entries.erase(key);
+        }
+        return;
+    }
+    // Counted, then moved to its coarse count by a sweep.
+    Count& c = coarse(key);
+    if (c.count > 0)
+        --c.count;
 }
 
 void AttemptLimit::count(const std::string& key, long long now)
 {
-    auto it = m_entries.find(key);
-    if (it != m_entries.end() && now - it->second.lastMs >= m_policy.forgetMs)
-        it->second = Entry();
-    if (it == m_entries.end()) {
-        if (m_entries.size() >= m_maxKeys)
-            prune(now);
-        it = m_entries.emplace(key, Entry()).first;
+    if (Entry* e = find(key, now)) {
+        ++e->c.count;
+        e->c.lastMs = now;
+        m_order.splice(m_order.end(), m_order, e->order);
+        return;
     }
-    ++it->second.count;
-    it->second.lastMs = now;
+    if (m_entries.size() >= m_maxKeys)
+        makeRoom(now);
+    // A key coming back takes its coarse count along: what it had before
+    // it left the table (or more, when it shares it), never nothing.
+    Count start;
+    const Count& shared = coarse(key);
+    if (!stale(shared, now))
+        start = shared;
+    start.count += 1;
+    start.lastMs = now;
+    m_order.push_back(key);
+    m_entries.emplace(key, Entry{start, std::prev(m_order.end())});
 }
 
 void AttemptLimit::succeeded(const std::string& key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_entries.erase(key);
+    auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return;
+    m_order.erase(it->second.order);
+    m_entries.erase(it);
 }
 
-// Many keys (a sweep of addresses or numbers): forgotten ones go first, and
-// when all are fresh the one idle longest makes room.
-void AttemptLimit::prune(long long now)
+// The key counted longest ago leaves the table; its count stays in its
+// coarse one (the larger of both, the later time), unless it was forgotten.
+void AttemptLimit::makeRoom(long long now)
 {
-    for (auto it = m_entries.begin(); it != m_entries.end();)
-        it = now - it->second.lastMs >= m_policy.forgetMs ? m_entries.erase(it) : std::next(it);
-    if (m_entries.size() < m_maxKeys)
+    if (m_order.empty())
         return;
-    auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
-                                   [](const auto& a, const auto& b) { return a.second.lastMs < b.second.lastMs; });
-    if (oldest != m_entries.end())
-        m_entries.erase(oldest);
+    const std::string key = m_order.front();
+    auto it = m_entries.find(key);
+    if (it != m_entries.end()) {
+        if (!stale(it->second.c, now)) {
+            Count& c = coarse(key);
+            if (stale(c, now))
+                c = Count();
+            c.count = std::max(c.count, it->second.c.count);
+            c.lastMs = std::max(c.lastMs, it->second.c.lastMs);
+        }
+        m_entries.erase(it);
+    }
+    m_order.pop_front();
 }
 
 } // namespace localcloud

@@ -4,14 +4,21 @@
 // must wait before its next attempt: nothing for its first `free` attempts,
 // then `baseMs` doubling with every further one up to `maxMs`, measured from
 // its latest attempt. A success forgets the key; so does `forgetMs` without
-// an attempt. Thread-safe; the clock is injectable.
+// an attempt, and nothing else: at `maxKeys` the key counted longest ago
+// leaves the table for one of a fixed set of coarse counts shared by the
+// keys that hash there, which it takes back when it returns, so a target
+// under a slow attack keeps its count whatever sweep runs beside it (a key
+// that shares its coarse count with a swept one may wait early). Memory is
+// bounded, each check O(1). Thread-safe; the clock is injectable.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <list>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace localcloud {
 
@@ -25,7 +32,8 @@ public:
     };
     using Clock = std::function<long long()>; // milliseconds, never going back
 
-    explicit AttemptLimit(Policy policy, Clock clock = {}, size_t maxKeys = 100000);
+    static constexpr size_t kCoarseCounts = 4096;
+    explicit AttemptLimit(Policy policy, Clock clock = {}, size_t maxKeys = 100000, size_t coarseCounts = kCoarseCounts);
 
     // Milliseconds the key still has to wait (0: it may try now).
     long long waitMs(const std::string& key);
@@ -44,21 +52,34 @@ public:
     void succeeded(const std::string& key);
 
     static long long SteadyMs();
+    // The keys counted one by one now (at most maxKeys).
+    size_t keys() const;
 
 private:
-    struct Entry {
+    struct Count {
         int count = 0;
         long long lastMs = 0;
     };
-    long long waitOf(const Entry& e, long long now) const;
+    struct Entry {
+        Count c;
+        std::list<std::string>::iterator order;
+    };
+    long long waitOf(const Count& e, long long now) const;
+    bool stale(const Count& c, long long now) const { return now - c.lastMs >= m_policy.forgetMs; }
+    Count& coarse(const std::string& key);
+    // The key's own entry (none when it has none or it was forgotten).
+    Entry* find(const std::string& key, long long now);
     void count(const std::string& key, long long now);
-    void prune(long long now);
+    void makeRoom(long long now);
 
     Policy m_policy;
     Clock m_clock;
     size_t m_maxKeys;
-    std::mutex m_mutex;
-    std::map<std::string, Entry> m_entries;
+    size_t m_seed;
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::string, Entry> m_entries;
+    std::list<std::string> m_order; // counted longest ago first
+    std::vector<Count> m_coarse;
 };
 
 } // namespace localcloud

@@ -63,7 +63,17 @@ bool ParseListen(const std::string& text, ListenSpec& out, std::string* error)
     return true;
 }
 
-ConnectionGate::ConnectionGate(int maxConnections) : m_max(maxConnections) {}
+long long DeadlineRule::dueMs(long long bodyBytes) const
+{
+    constexpr long long kLongest = 24LL * 3600 * 1000; // no announced length buys more
+    const long long header = std::max<long long>(headerMs, 0);
+    if (bodyBytes <= 0 || bytesPerSecond <= 0)
+        return header;
+    const long long body = bodyBytes / bytesPerSecond * 1000 + bodyBytes % bytesPerSecond * 1000 / bytesPerSecond;
+    return std::min(kLongest, header + body);
+}
+
+ConnectionGate::ConnectionGate(int maxConnections, DeadlineRule rule) : m_max(maxConnections), m_rule(rule) {}
 
 ConnectionGate::~ConnectionGate()
 {
@@ -81,16 +91,50 @@ void ConnectionGate::armHeader(int fd)
     std::lock_guard<std::mutex> lock(m_headerMutex);
     if (m_headerStop)
         return;
-    m_headerDue[fd] = std::chrono::steady_clock::now() + std::chrono::seconds(kHeaderSeconds);
+    const auto now = std::chrono::steady_clock::now();
+    m_headerDue[fd] = Due{now, now + std::chrono::milliseconds(m_rule.dueMs(0)), 0};
     if (!m_headerWatch.joinable())
         m_headerWatch = std::thread([this] { watchHeaders(); });
     m_headerCond.notify_all();
+}
+
+void ConnectionGate::expectBody(int fd, long long bodyBytes)
+{
+    std::lock_guard<std::mutex> lock(m_headerMutex);
+    auto it = m_headerDue.find(fd);
+    if (it == m_headerDue.end())
+        return; // already cut, or not watched
+    // From when the request began: a slow header leaves less for its body.
+    it->second.due = it->second.start + std::chrono::milliseconds(m_rule.dueMs(bodyBytes));
+    m_headerCond.notify_all();
+}
+
+unsigned long long ConnectionGate::armFor(int fd, long long ms)
+{
+    std::lock_guard<std::mutex> lock(m_headerMutex);
+    if (m_headerStop)
+        return 0;
+    const auto now = std::chrono::steady_clock::now();
+    const unsigned long long serial = m_nextSerial++;
+    m_headerDue[fd] = Due{now, now + std::chrono::milliseconds(std::max<long long>(ms, 0)), serial};
+    if (!m_headerWatch.joinable())
+        m_headerWatch = std::thread([this] { watchHeaders(); });
+    m_headerCond.notify_all();
+    return serial;
 }
 
 void ConnectionGate::disarmHeader(int fd)
 {
     std::lock_guard<std::mutex> lock(m_headerMutex);
     m_headerDue.erase(fd);
+}
+
+void ConnectionGate::disarmSerial(int fd, unsigned long long serial)
+{
+    std::lock_guard<std::mutex> lock(m_headerMutex);
+    auto it = m_headerDue.find(fd);
+    if (it != m_headerDue.end() && serial != 0 && it->second.serial == serial)
+        m_headerDue.erase(it);
 }
 
 void ConnectionGate::watchHeaders()
@@ -101,14 +145,16 @@ void ConnectionGate::watchHeaders()
             m_headerCond.wait(lock);
             continue;
         }
-        auto first = m_headerDue.begin()->second;
+        auto first = m_headerDue.begin()->second.due;
         for (const auto& [fd, due] : m_headerDue)
-            first = std::min(first, due);
-        if (m_headerCond.wait_until(lock, first, [this] { return m_headerStop; }))
+            first = std::min(first, due.due);
+        // Woken by any change too: a deadline armed since may be due sooner.
+        m_headerCond.wait_until(lock, first);
+        if (m_headerStop)
             break;
         const auto now = std::chrono::steady_clock::now();
         for (auto it = m_headerDue.begin(); it != m_headerDue.end();) {
-            if (it->second <= now) {
+            if (it->second.due <= now) {
                 // The socket stays open (its connection closes it); only its
                 // reads and writes end. Entries leave before the fd closes.
                 ::shutdown(it->first, SHUT_RDWR);
@@ -118,6 +164,81 @@ void ConnectionGate::watchHeaders()
             }
         }
     }
+}
+
+std::string Ipv6Network(const std::string& peer)
+{
+    Poco::Net::IPAddress address;
+    if (!Poco::Net::IPAddress::tryParse(peer, address) || address.family() != Poco::Net::IPAddress::IPv6 ||
+        address.isIPv4Mapped() || address.isIPv4Compatible() || address.isLoopback())
+        return {};
+    Poco::Net::IPAddress network = address & Poco::Net::IPAddress(64, Poco::Net::IPAddress::IPv6);
+    return network.toString() + "/64";
+}
+
+std::string PeerKey(const std::string& peer)
+{
+    const std::string network = Ipv6Network(peer);
+    return network.empty() ? peer : network;
+}
+
+BodyBudget::BodyBudget(Shares shares, std::chrono::milliseconds wait) : m_shares(shares), m_wait(wait) {}
+
+bool BodyBudget::fits(const std::string& peer, size_t bytes) const
+{
+    if (bytes > m_shares.total - std::min(m_used, m_shares.total))
+        return false;
+    const auto it = m_byPeer.find(peer);
+    const size_t mine = (it == m_byPeer.end() ? 0 : it->second) + bytes;
+    if (mine > m_shares.perPeer)
+        return false;
+    return m_used + bytes <= m_shares.total - std::min(m_shares.reserve, m_shares.total) || mine <= m_shares.light;
+}
+
+unsigned long long BodyBudget::ticket()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nextTicket++;
+}
+
+bool BodyBudget::take(const std::string& peer, size_t bytes, unsigned long long ticket)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!fits(peer, bytes)) {
+        if (!m_waiting.empty() && *m_waiting.begin() < ticket)
+            return false; // an older body waits: this one yields
+        m_waiting.insert(ticket);
+        m_cond.notify_all(); // a younger waiter yields to this one
+        m_cond.wait_for(lock, m_wait, [&] { return fits(peer, bytes) || *m_waiting.begin() != ticket; });
+        m_waiting.erase(ticket);
+        m_cond.notify_all();
+        if (!fits(peer, bytes))
+            return false;
+    }
+    m_used += bytes;
+    m_byPeer[peer] += bytes;
+    return true;
+}
+
+void BodyBudget::give(const std::string& peer, size_t bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_used -= std::min(bytes, m_used);
+        auto it = m_byPeer.find(peer);
+        if (it != m_byPeer.end()) {
+            it->second -= std::min(bytes, it->second);
+            if (it->second == 0)
+                m_byPeer.erase(it);
+        }
+    }
+    m_cond.notify_all();
+}
+
+size_t BodyBudget::used() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_used;
 }
 
 void RaiseOpenFileLimit()
@@ -151,33 +272,72 @@ struct ServedConnection {
 thread_local ServedConnection t_served{nullptr, -1};
 } // namespace
 
-void RequestHeaderArrived()
-{
-    if (t_served.gate)
-        t_served.gate->disarmHeader(t_served.fd);
-}
-
 void RequestAnswered()
 {
     if (t_served.gate)
         t_served.gate->armHeader(t_served.fd);
 }
 
+void RequestBodyExpected(long long bytes)
+{
+    if (t_served.gate)
+        t_served.gate->expectBody(t_served.fd, bytes);
+}
+
+void RequestBodyRead()
+{
+    if (t_served.gate)
+        t_served.gate->disarmHeader(t_served.fd);
+}
+
+LoginTicket RequestLoginDue(long long ms)
+{
+    LoginTicket ticket;
+    if (!t_served.gate)
+        return ticket;
+    ticket.gate = t_served.gate;
+    ticket.fd = t_served.fd;
+    ticket.serial = t_served.gate->armFor(t_served.fd, ms);
+    return ticket;
+}
+
+void LoginMet(const LoginTicket& ticket)
+{
+    if (ticket.gate)
+        ticket.gate->disarmSerial(ticket.fd, ticket.serial);
+}
+
+int ConnectionGate::perPeerCap(bool loopbackPeer) const
+{
+    // Never more than a share of the total, so one host cannot hold it all.
+    return loopbackPeer ? std::max(1, std::min(kMaxPerLoopback, m_max / 2))
+                        : std::max(1, std::min(kMaxPerPeer, m_max / 4));
+}
+
 bool ConnectionGate::enter(const std::string& peer, bool loopbackPeer, std::string* why)
 {
+    auto refuse = [&](const char* text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const std::string network = loopbackPeer ? std::string() : Ipv6Network(peer);
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_total >= m_max) {
-        if (why)
-            *why = "too many connections";
-        return false;
-    }
-    int& mine = m_perPeer[peer];
-    if (!loopbackPeer && mine >= kMaxPerPeer) {
-        if (why)
-            *why = "too many connections from this address";
-        return false;
-    }
-    ++mine;
+    if (m_total >= m_max)
+        return refuse("too many connections");
+    const auto held = [&](const std::string& key) {
+        const auto it = m_perPeer.find(key);
+        return it == m_perPeer.end() ? 0 : it->second;
+    };
+    const int mine = std::max(held(peer), network.empty() ? 0 : held(network));
+    if (mine >= perPeerCap(loopbackPeer))
+        return refuse("too many connections from this address");
+    // The last quarter is for peers that hold few.
+    if (m_total >= m_max / 4 * kBusyQuarters && mine >= kLightPeer)
+        return refuse("too many connections from this address");
+    ++m_perPeer[peer];
+    if (!network.empty())
+        ++m_perPeer[network];
     ++m_total;
     return true;
 }
@@ -185,9 +345,15 @@ bool ConnectionGate::enter(const std::string& peer, bool loopbackPeer, std::stri
 void ConnectionGate::leave(const std::string& peer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_perPeer.find(peer);
-    if (it != m_perPeer.end() && --it->second <= 0)
-        m_perPeer.erase(it);
+    auto drop = [&](const std::string& key) {
+        auto it = m_perPeer.find(key);
+        if (it != m_perPeer.end() && --it->second <= 0)
+            m_perPeer.erase(it);
+    };
+    drop(peer);
+    const std::string network = Ipv6Network(peer);
+    if (!network.empty())
+        drop(network);
     --m_total;
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace localcloud {
@@ -27,21 +28,44 @@ struct ListenSpec {
 };
 bool ParseListen(const std::string& text, ListenSpec& out, std::string* error);
 
-// Counts the open connections, in all and by peer address. Loopback peers
-// are all local users at once, so only the total bounds them.
+// How long a request may take to arrive, header and body together: a floor
+// for the header, and the body's bytes at a floor rate on top, counted from
+// when the connection started waiting for the request.
+struct DeadlineRule {
+    long long headerMs = 10000;
+    long long bytesPerSecond = 64 * 1024;
+    // The time a request of `bodyBytes` may take in all (never less than the
+    // header's, and bounded for absurd lengths).
+    long long dueMs(long long bodyBytes) const;
+};
+
+// Counts the open connections, in all, by peer address and by IPv6 /64
+// (one subscriber's network). Every peer has its share, loopback too (a
+// larger one: every local user at once); once most of the total is taken,
+// a peer that already holds a few is refused, so others still get in.
 class ConnectionGate final {
 public:
     static constexpr int kMaxConnections = 3000; // at most, when the open-file limit allows it
-    static constexpr int kMaxPerPeer = 200;
+    static constexpr int kMaxPerPeer = 200;      // one address, or one IPv6 /64
+    // The loopback address: the project's own tests hold about 1000 sockets
+    // at once, and a local meeting's client a dozen or two.
+    static constexpr int kMaxPerLoopback = 1200;
+    // Past this share of the total (in quarters), a peer holding kLightPeer
+    // connections or more is refused.
+    static constexpr int kBusyQuarters = 3;
+    static constexpr int kLightPeer = 16;
     // A request's whole header (a WebSocket handshake too) within this,
     // counted from when the connection waits for it.
     static constexpr int kHeaderSeconds = 10;
 
-    explicit ConnectionGate(int maxConnections = kMaxConnections);
+    explicit ConnectionGate(int maxConnections = kMaxConnections, DeadlineRule rule = {});
     ~ConnectionGate();
     ConnectionGate(const ConnectionGate&) = delete;
     ConnectionGate& operator=(const ConnectionGate&) = delete;
     int maxConnections() const { return m_max; }
+    const DeadlineRule& rule() const { return m_rule; }
+    // The share of one peer (of the loopback address when `loopbackPeer`).
+    int perPeerCap(bool loopbackPeer) const;
 
     // false: the connection is refused (`why` says which limit).
     bool enter(const std::string& peer, bool loopbackPeer, std::string* why);
@@ -50,26 +74,85 @@ public:
     // The connections held open by one peer address now.
     int of(const std::string& peer) const;
 
-    // The header deadline of a connection's socket: armed while it waits
-    // for a request, disarmed once the header is in; an expired one is shut
-    // down, which ends the read whatever pace the peer keeps.
+    // The request deadline of a connection's socket: armed while it waits
+    // for a request, moved out by its body's length once the header is in,
+    // disarmed once the body is in; an expired one is shut down, which ends
+    // the read whatever pace the peer keeps.
     void armHeader(int fd);
+    void expectBody(int fd, long long bodyBytes);
+    // A deadline `ms` from now (a socket's login).
+    // A deadline `ms` from now (a socket's login): its serial, which alone
+    // lifts it (the fd may be another connection's by then).
+    unsigned long long armFor(int fd, long long ms);
     void disarmHeader(int fd);
+    void disarmSerial(int fd, unsigned long long serial);
 
 private:
     void watchHeaders();
 
     const int m_max;
+    const DeadlineRule m_rule;
     mutable std::mutex m_mutex;
-    std::map<std::string, int> m_perPeer;
+    std::map<std::string, int> m_perPeer; // addresses and "/64" networks
     int m_total = 0;
 
+    struct Due {
+        std::chrono::steady_clock::time_point start; // the wait for the request began
+        std::chrono::steady_clock::time_point due;
+        unsigned long long serial = 0;
+    };
+    unsigned long long m_nextSerial = 1;
     std::mutex m_headerMutex;
     std::condition_variable m_headerCond;
-    std::map<int, std::chrono::steady_clock::time_point> m_headerDue;
+    std::map<int, Due> m_headerDue;
     bool m_headerStop = false;
     std::thread m_headerWatch;
 };
+
+// The key of a peer's IPv6 /64 ("2001:db8:1:2::/64"); empty for IPv4 (a
+// mapped one too) and for what is no address.
+std::string Ipv6Network(const std::string& peer);
+
+// Memory of request bodies being read at once, shared by the connections of
+// a process and counted per peer: a share is taken as bytes arrive, waits a
+// little when there is no room, then is refused. A peer takes at most
+// `perPeer`; the last `reserve` bytes go only to peers that hold less than
+// `light` with it, so many peers holding much leave room for one more.
+class BodyBudget final {
+public:
+    struct Shares {
+        size_t total = 0;
+        size_t perPeer = 0;
+        size_t reserve = 0;
+        size_t light = 0;
+    };
+    BodyBudget(Shares shares, std::chrono::milliseconds wait);
+    // The order of the bodies: an earlier one is older.
+    unsigned long long ticket();
+    // Bodies growing at once could each hold a part and wait for the rest:
+    // only the oldest body waits; a younger one that finds no room is
+    // refused at once (and one waiting gives up when an older one waits), so
+    // what the refused give back lets the oldest finish.
+    bool take(const std::string& peer, size_t bytes, unsigned long long ticket);
+    bool take(const std::string& peer, size_t bytes) { return take(peer, bytes, ticket()); }
+    void give(const std::string& peer, size_t bytes);
+    size_t used() const;
+
+private:
+    bool fits(const std::string& peer, size_t bytes) const;
+
+    const Shares m_shares;
+    const std::chrono::milliseconds m_wait;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cond;
+    size_t m_used = 0;
+    std::map<std::string, size_t> m_byPeer;
+    unsigned long long m_nextTicket = 1;
+    std::set<unsigned long long> m_waiting;
+};
+
+// The key a peer is counted by: its IPv6 /64, else its address.
+std::string PeerKey(const std::string& peer);
 
 // Raises the soft open-file limit to the hard one (at start).
 void RaiseOpenFileLimit();
@@ -77,10 +160,24 @@ void RaiseOpenFileLimit();
 // the store, the SFU, logs and listeners need, never above kMaxConnections.
 int ConnectionCap();
 
-// The connection the calling thread serves: its header arrived (the
-// handler runs) or its answer went out (it waits for the next request).
-void RequestHeaderArrived();
+// The connection the calling thread serves: its answer went out (it waits
+// for the next request, whose header's deadline runs from now).
 void RequestAnswered();
+// The header announced a body of this many bytes (the row's cap for one of
+// unknown length): the request's deadline grows by its time.
+void RequestBodyExpected(long long bytes);
+// The body is in (or there is none): the handler is not hurried.
+void RequestBodyRead();
+// A socket's login: the calling thread's connection must log in within
+// `ms` (it ends otherwise, whatever pace its peer keeps); the ticket, given
+// to LoginMet from any thread, lifts that deadline of that connection only.
+struct LoginTicket {
+    ConnectionGate* gate = nullptr;
+    int fd = -1;
+    unsigned long long serial = 0;
+};
+LoginTicket RequestLoginDue(long long ms);
+void LoginMet(const LoginTicket& ticket);
 
 // Threads for the connections: each open connection (a WebSocket among them)
 // holds one, so there are as many as the gate lets in, with small stacks.

@@ -63,8 +63,13 @@ namespace {
 constexpr size_t kMaxLoggedRequests = 20000;
 constexpr size_t kMaxLoggedBytes = 32u << 20; // the whole request log
 constexpr size_t kMaxLoggedText = 4096;       // a longer text in a logged body is cut
-constexpr size_t kBodyBudgetBytes = 256u << 20;   // the bodies being read at once, all connections together
+// The bodies being read at once: those of callers a row admitted by their
+// headers, and those of callers nobody knows yet, each pool on its own so
+// that strangers never take what signed-in callers need.
+constexpr size_t kBodyBudgetBytes = 256u << 20;
+constexpr size_t kStrangerBudgetBytes = 64u << 20;
 constexpr size_t kBodyCostFactor = 3;              // a body costs its text, and its parse a copy and a half-way copy
+constexpr size_t kElementCost = 128;               // a parsed value, with its node in its container
 constexpr auto kBodyBudgetWait = std::chrono::seconds(2); // how long a body waits for its share
 constexpr size_t kTrimAfterBytes = 1u << 20;       // a request this large gives its memory back to the system
 
@@ -96,58 +101,45 @@ private:
     const bool m_loopback;
 };
 
-// The memory of the request bodies being read at once, shared by every
-// connection of the process: a body waits a little for its share, then is
-// refused, so that many large bodies at once cannot exhaust the machine.
-class BodyBudget final {
-public:
-    explicit BodyBudget(size_t total) : m_total(total) {}
-    bool take(size_t bytes)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_cond.wait_for(lock, kBodyBudgetWait, [&] { return bytes <= m_total - m_used; }))
-            return false;
-        m_used += bytes;
-        return true;
-    }
-    void give(size_t bytes)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_used -= bytes;
-        }
-        m_cond.notify_all();
-    }
-
-private:
-    const size_t m_total;
-    size_t m_used = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-};
-
-BodyBudget& Bodies()
+BodyBudget& KnownBodies()
 {
-    static BodyBudget budget(kBodyBudgetBytes);
+    // One peer may take most of it (the machine's log uploader sends 64 MiB);
+    // the rest is kept for peers that hold little.
+    static BodyBudget budget({kBodyBudgetBytes, kBodyBudgetBytes - (32u << 20), 32u << 20, 1u << 20},
+                             kBodyBudgetWait);
     return budget;
 }
 
-// One request's share of the budget, given back when the request ends: what
-// a body of that many bytes costs, read and parsed.
+BodyBudget& StrangerBodies()
+{
+    // A 64 KiB body costs 192 KiB: a quarter is kept for peers with one at most.
+    static BodyBudget budget({kStrangerBudgetBytes, 4u << 20, 16u << 20, 256u << 10}, kBodyBudgetWait);
+    return budget;
+}
+
+// One request's share of a budget, given back when the request ends.
 class BodyShare final {
 public:
-    ~BodyShare()
+    BodyShare(BodyBudget& budget, std::string peer)
+        : m_budget(budget), m_peer(std::move(peer)), m_ticket(budget.ticket())
+    {
+    }
+    ~BodyShare() { release(); }
+    // Gives the share back at once (a refused body, before its answer).
+    void release()
     {
         if (m_held)
-            Bodies().give(m_held);
+            m_budget.give(m_peer, m_held);
+        m_held = 0;
     }
-    // Holds the cost of a body of `bytes` in all (more than before only).
-    bool hold(size_t bytes)
+    BodyShare(const BodyShare&) = delete;
+    BodyShare& operator=(const BodyShare&) = delete;
+    // Holds `cost` bytes in all (more than before only).
+    bool hold(size_t cost)
     {
-        const size_t cost = bytes * kBodyCostFactor;
         if (cost <= m_held)
             return true;
-        if (!Bodies().take(cost - m_held))
+        if (!m_budget.take(m_peer, cost - m_held, m_ticket))
             return false;
         m_held = cost;
         return true;
@@ -155,23 +147,29 @@ public:
     size_t held() const { return m_held; }
 
 private:
+    BodyBudget& m_budget;
+    const std::string m_peer;
+    const unsigned long long m_ticket;
     size_t m_held = 0;
 };
 
-enum class BodyRead { Whole, TooLarge, Busy };
+enum class BodyRead { Whole, TooLarge, Busy, Short };
 
 // Reads a body of at most `limit` bytes (whatever its framing) into memory
-// held in `share`: a body of announced length in one piece, a chunked one
-// growing as it arrives. TooLarge: longer than `limit` (then only limit + 1
-// bytes were read); Busy: the bodies being read at once left no room.
+// held in `share` as it arrives: an announced length buys nothing before
+// its bytes come. TooLarge: longer than `limit` (then only limit + 1 bytes
+// were read); Busy: the bodies being read at once left no room; Short: the
+// connection ended (or its deadline cut it) before the body was whole.
 BodyRead readBody(std::istream& in, std::string& out, size_t limit, long long announced, BodyShare& share)
 {
-    if (announced > 0) {
-        if (!share.hold(static_cast<size_t>(announced)))
-            return BodyRead::Busy;
-        out.reserve(static_cast<size_t>(announced));
-    }
+    constexpr size_t kStep = 1u << 20; // shares grow by this much of text at most
     char chunk[64 * 1024];
+    const size_t expected = announced > 0 ? static_cast<size_t>(announced) : 0;
+    // Large buffers are mapped on their own (KeepLargeBuffersMapped): an
+    // announced length's room costs nothing until its bytes are written, so
+    // the share follows the bytes, not the room.
+    if (expected > 0)
+        out.reserve(std::min(expected, limit));
     while (in) {
         in.read(chunk, sizeof chunk);
         const auto n = static_cast<size_t>(in.gcount());
@@ -180,13 +178,20 @@ BodyRead readBody(std::istream& in, std::string& out, size_t limit, long long an
         if (out.size() + n > limit)
             return BodyRead::TooLarge;
         if (out.size() + n > out.capacity()) {
+            // Only a body of unknown length grows its buffer.
             const size_t grown = std::min(std::max({out.capacity() * 2, out.size() + n, sizeof chunk * 4}), limit);
-            if (!share.hold(grown))
+            if (!share.hold(grown * kBodyCostFactor))
                 return BodyRead::Busy;
             out.reserve(grown);
+        } else if (expected > 0) {
+            const size_t upTo = std::min(expected, (out.size() + n + kStep - 1) / kStep * kStep);
+            if (!share.hold(upTo * kBodyCostFactor))
+                return BodyRead::Busy;
         }
         out.append(chunk, n);
     }
+    if (in.bad() || (expected > 0 && out.size() < expected))
+        return BodyRead::Short;
     return BodyRead::Whole;
 }
 
@@ -815,8 +820,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         std::lock_guard<std::mutex> lock(m_activeMutex);
         ++m_active;
     }
-    // The header is in: its deadline no longer runs (until the next request).
-    RequestHeaderArrived();
+    // The header is in; the request's deadline runs on through its body.
     struct Done {
         CloudServer& server;
         bool large = false; // a large body was read: its memory goes back to the system
@@ -873,27 +877,47 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             return;
         }
         if (route->need == Need::SocketLogin) {
+            // The upgrade lifts the deadline (AcceptWebSocket); its login has its own.
             serveSocket(*route, request, response);
             return;
         }
-        BodyShare share; // outlives the body it holds
+        const std::string peer = PeerKey(request.clientAddress().host().toString());
+        bool knownCaller = false;
+        size_t limit = 0;
+        if (request.getMethod() == "POST")
+            limit = BodyCap(*this, *route, request, loopbackListener, m_scriptKey, &knownCaller);
+        // Bodies of callers the headers named go to their budget; the others
+        // to the strangers' one, which they cannot take from the known.
+        BodyShare share(knownCaller ? KnownBodies() : StrangerBodies(), peer); // outlives the body it holds
         std::string text;
         if (request.getMethod() == "POST") {
             // Refused by its announced length before any of it is read, or
             // as soon as a chunked one grows past the limit; the connection
             // then closes, as the rest of the body is never read. The limit
             // is small until the headers name a caller the row admits.
-            const size_t limit = BodyCap(*this, *route, request, loopbackListener, m_scriptKey);
             const auto announced = request.getContentLength64();
             BodyRead read = BodyRead::TooLarge;
             if (announced == Poco::Net::HTTPMessage::UNKNOWN_CONTENT_LENGTH ||
-                static_cast<unsigned long long>(announced) <= limit)
+                static_cast<unsigned long long>(announced) <= limit) {
+                // Header and body within one deadline, by the length announced
+                // (by the row's cap for one of unknown length).
+                RequestBodyExpected(announced == Poco::Net::HTTPMessage::UNKNOWN_CONTENT_LENGTH
+                                        ? static_cast<long long>(limit)
+                                        : static_cast<long long>(announced));
                 read = readBody(request.stream(), text, limit, announced, share);
+            }
             done.large = share.held() >= kTrimAfterBytes;
+            if (read == BodyRead::Short) {
+                // Cut by its deadline or gone: nobody waits for an answer.
+                response.setKeepAlive(false);
+                return;
+            }
             if (read != BodyRead::Whole) {
                 Json::Value reply;
                 int status = 413;
                 if (read == BodyRead::Busy) {
+                    share.release(); // for the bodies that wait
+                    std::string().swap(text);
                     status = 503;
                     reply["code"] = 1001;
                     reply["message"] = "too many request bodies at once";
@@ -901,19 +925,44 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                     reply["code"] = 1003;
                     reply["message"] = "the request body is larger than " + std::to_string(limit) + " bytes";
                 }
+                RequestBodyRead();
                 response.setKeepAlive(false);
                 writeReply(response, status, reply);
                 DrainAndShutdown(static_cast<Poco::Net::HTTPServerRequestImpl&>(request).socket().impl()->sockfd());
                 return;
             }
         }
+        RequestBodyRead();
         Json::Value body(Json::objectValue);
-        if (!text.empty() && !ParseJsonText(text, body)) {
-            Json::Value reply;
-            reply["code"] = 1003;
-            reply["message"] = "the request is not JSON";
-            writeReply(response, 400, reply);
-            return;
+        if (!text.empty()) {
+            // The parse is paid for before it runs: its values at their cost.
+            const size_t values = jr::CountValues(text.data(), text.data() + text.size(), route->maxElements);
+            if (values > route->maxElements) {
+                Json::Value reply;
+                reply["code"] = 1003;
+                reply["message"] = "the request holds more than " + std::to_string(route->maxElements) + " values";
+                writeReply(response, 413, reply);
+                return;
+            }
+            if (!share.hold(text.size() * kBodyCostFactor + values * kElementCost)) {
+                share.release();
+                std::string().swap(text);
+                Json::Value reply;
+                reply["code"] = 1001;
+                reply["message"] = "too many request bodies at once";
+                writeReply(response, 503, reply);
+                return;
+            }
+            if (!jr::Parse(text, body, limit, jr::kMaxDepth, route->maxElements)) {
+                Json::Value reply;
+                reply["code"] = 1003;
+                reply["message"] = "the request is not JSON";
+                writeReply(response, 400, reply);
+                return;
+            }
+            // Only the board's handler reads the text itself (its signature).
+            if (route->action != Action::Board)
+                std::string().swap(text);
         }
         if (route->action == Action::Health) {
             Json::Value reply;
@@ -973,21 +1022,17 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             return;
         }
         logRequest(path, body);
+        // The row admits first; only then may a script answer in its place.
+        const Admission admission = Admit(*this, *route, request, body, loopbackListener, m_scriptKey);
+        if (!admission.admitted) {
+            const RefusalAnswer refused = RefusalFor(*route, admission);
+            writeReply(response, refused.status, refused.body);
+            return;
+        }
         std::optional<Injection> injection = takeInjection(path);
         if (AnsweredByScript(injection, response))
             return;
-        // A scripted code answers without the service; everything else is
-        // admitted by its row first.
         const bool scripted = injection && injection->hasCode;
-        Admission admission;
-        if (!scripted) {
-            admission = Admit(*this, *route, request, body, loopbackListener, m_scriptKey);
-            if (!admission.admitted) {
-                const RefusalAnswer refused = RefusalFor(*route, admission);
-                writeReply(response, refused.status, refused.body);
-                return;
-            }
-        }
         if (route->action == Action::Board) {
             // The board service (whiteboard API). An injection's "raw" text is
             // answered as it stands (replies that are not JSON, or lack "code").

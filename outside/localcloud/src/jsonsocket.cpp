@@ -17,12 +17,32 @@
 
 namespace localcloud {
 
+namespace {
+// After the hub's own refusal at the window's end, which closes politely.
+constexpr long long kLoginGraceMs = 2000;
+} // namespace
+
+AuthDeadline::AuthDeadline(int loginMessageBytes)
+    : m_until(std::chrono::steady_clock::now() + kWindow), m_loginBytes(loginMessageBytes),
+      m_ticket(RequestLoginDue(std::chrono::duration_cast<std::chrono::milliseconds>(kWindow).count() + kLoginGraceMs))
+{
+}
+
+void AuthDeadline::clear()
+{
+    if (!m_met.exchange(true))
+        LoginMet(m_ticket);
+}
+
 std::optional<Poco::Net::WebSocket> AcceptWebSocket(Poco::Net::HTTPServerRequest& request,
                                                     Poco::Net::HTTPServerResponse& response, int maxFrameBytes)
 {
     try {
         Poco::Net::WebSocket ws(request, response);
         ws.setMaxPayloadSize(maxFrameBytes);
+        // The handshake is done: the login, where a hub asks for one, has a
+        // deadline of its own (AuthDeadline).
+        RequestBodyRead();
         return ws;
     } catch (const Poco::Exception&) {
         if (!response.sent()) {

@@ -2,6 +2,8 @@
 // Server side of a WebSocket that speaks JSON text frames: the upgrade, the
 // receive loop, sends and closes shared by the hubs of the local cloud.
 
+#include "cloudnet.h"
+
 #include <json/json.h>
 
 #include <Poco/Buffer.h>
@@ -56,11 +58,11 @@ constexpr int kClosePolicy = 1008; // not authenticated in time
 class AuthDeadline final {
 public:
     static constexpr std::chrono::seconds kWindow{10};
-    explicit AuthDeadline(int loginMessageBytes)
-        : m_until(std::chrono::steady_clock::now() + kWindow), m_loginBytes(loginMessageBytes)
-    {
-    }
-    void clear() { m_met = true; }
+    // Made on the connection's own thread (as the hubs do): the connection
+    // itself ends a little after the window, even inside a frame trickled
+    // byte by byte, unless the login is met first.
+    explicit AuthDeadline(int loginMessageBytes);
+    void clear();
     bool met() const { return m_met.load(); }
     int loginMessageBytes() const { return m_loginBytes; }
     // The cap of the next message for a socket whose full cap is `fullBytes`.
@@ -71,6 +73,7 @@ private:
     const std::chrono::steady_clock::time_point m_until;
     const int m_loginBytes;
     std::atomic<bool> m_met{false};
+    LoginTicket m_ticket;
 };
 
 // How long a peer may pause inside a frame: the sockets' receive time-out.

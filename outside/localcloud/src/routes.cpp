@@ -48,6 +48,8 @@ std::vector<Route> makeRoutes()
     publicRow("/_health", Action::Health, Refusal::Plain,
               "clients find and check their cloud with it before anyone signs in");
     t.push_back(row("/_script/", Action::Script, Need::Loopback, Refusal::Plain));
+    t.back().maxBody = kMaxBodyBytes; // documents and files seeded by the machine's own user
+    t.back().maxElements = jsonread::kAnyElements;
     t.push_back(row("/_status", Action::Status, Need::Loopback, Refusal::Plain)); // the operator's counts
     t.push_back(row("/files/", Action::Files, Need::SignedLink, Refusal::Plain));
     for (const char* path : {"/s/", "/a/"})
@@ -67,6 +69,8 @@ std::vector<Route> makeRoutes()
                            "deleteHistory", "downloadNotes", "getShortUrl"})
         t.push_back(row(std::string("/meeting/") + op, Action::Meeting, Need::Token, Refusal::Meeting));
     t.push_back(row("/meeting/uploadLogFile", Action::Meeting, Need::TokenOrLocal, Refusal::Meeting));
+    t.back().maxBody = kMaxBodyBytes; // a packed log, in base64
+    t.back().maxElements = kUploadElements;
     t.push_back(row("/meeting/", Action::Meeting, Need::Token, Refusal::Meeting)); // unknown operations: 10004
 
     // The account service: the sign-in starts are open, the rest needs the session.
@@ -103,6 +107,8 @@ std::vector<Route> makeRoutes()
     t.push_back(row("/v1/account/guest", Action::Board, Need::SeatKey, Refusal::Board));
     t.back().maxBody = kUnknownCallerBodyBytes; // a login, checked against the key it names in its body
     t.push_back(row("/v1/oss/put", Action::Board, Need::UploadGrant, Refusal::Board));
+    t.back().maxBody = kUploadPartBodyBytes;
+    t.back().maxElements = kUploadElements;
     t.push_back(row("/v1/conference/tim/logininfo", Action::Board, Need::BoardSession, Refusal::Board));
     t.push_back(row("/v1/conference/room/", Action::Board, Need::BoardSession, Refusal::Board));
     t.push_back(row("/v1/account/", Action::Board, Need::BoardSession, Refusal::Board));
@@ -260,11 +266,15 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
         return a;
     }
     case Need::UploadGrant: {
+        // A grant in the header was checked before the body was read (its
+        // body then counted as a known caller's); the body names the same
+        // grant and its object.
         Admission a;
-        const std::string token = jr::Text(body, "token");
+        const std::string header = CloudServer::BearerToken(request);
+        const std::string token = header.empty() ? jr::Text(body, "token") : header;
         auto grant = token.empty() ? std::nullopt : cloud.store().get("osstoken", token);
         const std::string object = grant ? jr::Text(*grant, "object") : std::string();
-        a.admitted = !object.empty() && object == jr::Text(body, "object");
+        a.admitted = !object.empty() && object == jr::Text(body, "object") && SameSecret(jr::Text(body, "token"), token);
         return a;
     }
     case Need::SignedLink: {
@@ -285,17 +295,19 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
 }
 
 size_t BodyCap(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRequest& request,
-               bool loopbackListener, const std::string& scriptKey)
+               bool loopbackListener, const std::string& scriptKey, bool* knownOut)
 {
     bool known = false;
     switch (r.need) {
     case Need::Public:
     case Need::SeatKey:
-        known = true; // their own caps are the small ones
+        known = false; // nobody is known yet: their rows' caps are the small ones
         break;
-    case Need::UploadGrant:
-        known = true; // the grant comes with the object it is for; the budget of bodies bounds them
+    case Need::UploadGrant: {
+        const std::string token = CloudServer::BearerToken(request);
+        known = !token.empty() && cloud.store().get("osstoken", token).has_value();
         break;
+    }
     case Need::Token:
         known = cloud.caller(CloudServer::BearerToken(request)).known();
         break;
@@ -321,7 +333,11 @@ size_t BodyCap(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRe
         known = false; // nothing to upload
         break;
     }
-    return known ? r.maxBody : std::min(r.maxBody, kUnknownCallerBodyBytes);
+    if (knownOut)
+        *knownOut = known;
+    // Rows for callers nobody knows have small caps of their own.
+    const bool ownCap = r.need == Need::Public || r.need == Need::SeatKey || r.need == Need::UploadGrant;
+    return known || ownCap ? r.maxBody : std::min(r.maxBody, kUnknownCallerBodyBytes);
 }
 
 RefusalAnswer RefusalFor(const Route& r, const Admission& admission)

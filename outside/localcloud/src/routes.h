@@ -19,11 +19,18 @@ namespace localcloud {
 
 class CloudServer;
 
-// Request bodies. A caller the headers do not name yet is held to about a
-// sign-in's size; a known caller to its row's cap.
-constexpr size_t kMaxBodyBytes = 64u << 20;          // uploads of packed logs
+// Request bodies. Each row takes what its operation needs: a JSON call a few
+// kilobytes, only the uploads more. A caller the headers do not name yet is
+// held to about a sign-in's size; a known caller to its row's cap.
+constexpr size_t kMaxBodyBytes = 64u << 20;          // uploads of packed logs, scripting
 constexpr size_t kUnknownCallerBodyBytes = 64u << 10; // a sign-in start, a body that names its own token
+constexpr size_t kJsonCallBodyBytes = 64u << 10;      // a JSON call of a known caller
+constexpr size_t kUploadPartBodyBytes = 512u << 10;   // one object part (256 KiB, in base64) with its fields
 constexpr size_t kTranslateBodyBytes = 256u << 10;    // 50,000 characters of text at up to 4 bytes, with room
+// The values a body may hold once parsed: each costs about a hundred bytes,
+// so this bounds a body's parse to a small multiple of its size.
+constexpr size_t kJsonCallElements = 8192;
+constexpr size_t kUploadElements = 64; // a few fields around one long text
 
 // Who a row admits.
 enum class Need {
@@ -33,7 +40,7 @@ enum class Need {
     TokenOrLocal,  // a bearer token, or none on the loopback listener (the machine's log uploader)
     BoardSession,  // a board session token (header "token") issued by the board guest login
     SeatKey,       // a body signed with the attendee's own board key (header "Sign")
-    UploadGrant,   // an object-store grant handed out for that very object
+    UploadGrant,   // an object-store grant handed out for that very object (a bearer header, checked before the body, or the body's)
     SignedLink,    // a link signed by the cloud that has not expired, or a member's token
     Loopback,      // the loopback listener and the data folder's scripting key
     SocketLogin,   // a WebSocket: its first (login) message decides, in the hub named
@@ -78,7 +85,8 @@ struct Route {
     Refusal refusal;
     std::string why;       // Public rows: why nobody needs to be known
     std::string login;     // SocketLogin rows: what the first message must hold, and the check that decides
-    size_t maxBody = kMaxBodyBytes; // the largest body the row takes from a caller it admits
+    size_t maxBody = kJsonCallBodyBytes; // the largest body the row takes from a caller it admits
+    size_t maxElements = kJsonCallElements; // the values its parsed body may hold
 };
 
 // Every row, in the order they are matched (exact rows before prefixes).
@@ -103,9 +111,11 @@ Admission Admit(CloudServer& cloud, const Route& row, const Poco::Net::HTTPServe
 
 // The largest body this request may send, decided before any of it is read:
 // the row's cap where the headers already name a caller the row admits (or
-// the row needs nobody), the unknown caller's cap otherwise.
+// the row needs nobody), the unknown caller's cap otherwise. `known` (when
+// given) tells whether the headers named a caller the row admits: only
+// those bodies are read into the budget shared by known callers.
 size_t BodyCap(CloudServer& cloud, const Route& row, const Poco::Net::HTTPServerRequest& request,
-               bool loopbackListener, const std::string& scriptKey);
+               bool loopbackListener, const std::string& scriptKey, bool* known = nullptr);
 
 // The refusal's answer, as (HTTP status, JSON body).
 struct RefusalAnswer {

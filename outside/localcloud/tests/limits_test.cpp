@@ -321,7 +321,7 @@ TEST_F(LimitsTest, AThousandIdleConnectionsDoNotHoldUpAnotherCallersHealthCheck)
         ::close(fd);
 }
 
-TEST(ConnectionGate, LoopbackPeersShareOnlyTheTotalOthersHaveAShareEach)
+TEST(ConnectionGate, LoopbackPeersShareALargerShareOthersHaveAShareEach)
 {
     using localcloud::ConnectionGate;
     struct Case {
@@ -347,9 +347,14 @@ TEST(ConnectionGate, LoopbackPeersShareOnlyTheTotalOthersHaveAShareEach)
     // A connection that ends makes room for its peer again.
     gate.leave("10.1.0.2");
     EXPECT_TRUE(gate.enter("10.1.0.2", false, nullptr));
-    // The total bounds everybody, loopback too.
-    while (gate.total() < ConnectionGate::kMaxConnections)
-        ASSERT_TRUE(gate.enter("127.0.0.1", true, nullptr));
+    // Loopback has a share too, larger than another address's.
+    int loopback = ConnectionGate::kMaxPerPeer + 5;
+    while (gate.enter("127.0.0.1", true, nullptr))
+        ++loopback;
+    EXPECT_EQ(loopback, ConnectionGate::kMaxPerLoopback);
+    // The total bounds everybody.
+    for (int p = 0; gate.total() < ConnectionGate::kMaxConnections && p < 100000; ++p)
+        gate.enter("10.9." + std::to_string(p / 250) + "." + std::to_string(p % 250), false, nullptr);
     std::string why;
     EXPECT_FALSE(gate.enter("127.0.0.1", true, &why));
     EXPECT_EQ(why, "too many connections");
@@ -866,7 +871,7 @@ TEST_F(LimitsTest, TheRequestLogKeepsTheHeadOfALongTextAndItsLength)
     ASSERT_TRUE(login.ok());
     Json::Value body;
     body["customer_id"] = static_cast<Json::Int64>(login.customer);
-    body["filler"] = std::string(1 << 20, 'q');
+    body["filler"] = std::string(60000, 'q'); // within a JSON call's cap
     body["short"] = "kept";
     Json::Value reply;
     ASSERT_EQ(localcloud::PostJson("/meeting/getUserInfo", body, reply, 10000, localcloud::BearerHeader(login.token)), 200);
@@ -875,7 +880,7 @@ TEST_F(LimitsTest, TheRequestLogKeepsTheHeadOfALongTextAndItsLength)
     const std::string filler = seen[0]["body"]["filler"].asString();
     EXPECT_LE(filler.size(), 4200u);
     EXPECT_EQ(filler.rfind("qqqq", 0), 0u);
-    EXPECT_NE(filler.find("(1048576 bytes)"), std::string::npos);
+    EXPECT_NE(filler.find("(60000 bytes)"), std::string::npos);
     EXPECT_EQ(seen[0]["body"]["short"].asString(), "kept");
 }
 

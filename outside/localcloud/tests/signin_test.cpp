@@ -575,7 +575,7 @@ TEST(AttemptLimit, TakesCountAtOnceAndTwoKeysAreTakenTogetherOrNotAtAll)
     EXPECT_EQ(limit.waitMs("u"), 0) << "u's first attempt";
 }
 
-TEST(AttemptLimit, ASweepOfKeysKeepsTheTableBoundedAndDropsTheQuietestFirst)
+TEST(AttemptLimit, ASweepOfKeysKeepsTheTableBoundedAndTheQuietestKeepsItsCount)
 {
     km::test::FakeClock clock(0);
     AttemptLimit limit({1, 1000, 1000, 60000}, [&] { return static_cast<long long>(clock.now()); }, 3);
@@ -584,8 +584,9 @@ TEST(AttemptLimit, ASweepOfKeysKeepsTheTableBoundedAndDropsTheQuietestFirst)
     limit.failed("a");
     limit.failed("b");
     clock.advance(10);
-    limit.failed("c"); // the table is full: the quietest ("old") goes
-    EXPECT_EQ(limit.waitMs("old"), 0);
+    limit.failed("c"); // the table is full: the quietest ("old") leaves it, its count kept
+    EXPECT_LE(limit.keys(), 3u);
+    EXPECT_GT(limit.waitMs("old"), 0);
     EXPECT_GT(limit.waitMs("a"), 0);
     EXPECT_GT(limit.waitMs("c"), 0);
 }

@@ -19,14 +19,43 @@ namespace localcloud::jsonread {
 
 // Parsed texts are at most this deep; deeper ones are refused, not parsed.
 constexpr int kMaxDepth = 64;
+// No element budget: as many values as the text holds.
+constexpr size_t kAnyElements = static_cast<size_t>(-1);
+
+// An upper bound on the values a JSON text holds (each one begins the text
+// or follows a '[', ',' or ':' outside a string), counted without building
+// any; stops counting once past `stopAfter`. Linear, no allocation.
+inline size_t CountValues(const char* begin, const char* end, size_t stopAfter = kAnyElements)
+{
+    size_t count = 1;
+    bool inString = false;
+    for (const char* p = begin; p < end && count <= stopAfter; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\')
+                ++p;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == ',' || c == ':') {
+            ++count;
+        }
+    }
+    return count;
+}
 
 // Parses text into out; false (out left null) for what is not JSON, for a
-// text longer than maxBytes or nested deeper than maxDepth. Never throws.
+// text longer than maxBytes, nested deeper than maxDepth or holding more
+// than maxElements values (each costs a hundred bytes or so parsed, so the
+// budget bounds what a text costs beyond its own size). Never throws.
 inline bool Parse(const char* begin, const char* end, Json::Value& out, size_t maxBytes = 64u << 20,
-                  int maxDepth = kMaxDepth)
+                  int maxDepth = kMaxDepth, size_t maxElements = kAnyElements)
 {
     out = Json::Value();
     if (begin == nullptr || end < begin || static_cast<size_t>(end - begin) > maxBytes)
+        return false;
+    if (maxElements != kAnyElements && CountValues(begin, end, maxElements) > maxElements)
         return false;
     Json::CharReaderBuilder builder;
     builder["stackLimit"] = maxDepth;
@@ -43,9 +72,10 @@ inline bool Parse(const char* begin, const char* end, Json::Value& out, size_t m
     return false;
 }
 
-inline bool Parse(const std::string& text, Json::Value& out, size_t maxBytes = 64u << 20, int maxDepth = kMaxDepth)
+inline bool Parse(const std::string& text, Json::Value& out, size_t maxBytes = 64u << 20, int maxDepth = kMaxDepth,
+                  size_t maxElements = kAnyElements)
 {
-    return Parse(text.data(), text.data() + text.size(), out, maxBytes, maxDepth);
+    return Parse(text.data(), text.data() + text.size(), out, maxBytes, maxDepth, maxElements);
 }
 
 // The member key of v, or null when v is not an object or lacks it.
