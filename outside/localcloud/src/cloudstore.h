@@ -50,6 +50,10 @@ private:
     std::vector<Write> m_writes;
 };
 
+// The state database's layout, kept in its user_version: a store of a
+// later one is refused at open, an older one is brought up to this.
+constexpr int kSchemaVersion = 1;
+
 class CloudStore final {
 public:
     CloudStore() = default;

@@ -144,6 +144,30 @@ std::string JanusProcess::MediaPortsOf(const std::string& folder)
     return it == mediaPorts().end() ? std::string(kRtpPortRange) : it->second;
 }
 
+namespace {
+std::map<std::string, std::string>& publicAddresses()
+{
+    static auto* addresses = new std::map<std::string, std::string>();
+    return *addresses;
+}
+} // namespace
+
+void JanusProcess::SetPublicAddress(const std::string& folder, const std::string& address)
+{
+    std::lock_guard<std::mutex> lock(g_portsMutex);
+    if (address.empty())
+        publicAddresses().erase(folder);
+    else
+        publicAddresses()[folder] = address;
+}
+
+std::string JanusProcess::PublicAddressOf(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(g_portsMutex);
+    const auto it = publicAddresses().find(folder);
+    return it == publicAddresses().end() ? std::string() : it->second;
+}
+
 JanusProcess::JanusProcess(Options options) : m_options(std::move(options)), m_dir(m_options.folder + "/janus") {}
 
 JanusProcess::~JanusProcess()
@@ -197,6 +221,8 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
     }
     const std::string& address = m_options.address;
     const bool loopback = address.rfind("127.", 0) == 0 || address == "::1";
+    const bool everywhere = address == "0.0.0.0" || address == "::";
+    const std::string publicAddress = PublicAddressOf(m_options.folder);
     std::ostringstream core;
     core << "general: {\n"
          << "\tconfigs_folder = " << Quote(m_dir) << "\n"
@@ -204,7 +230,8 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
          << "\ttransports_folder = " << Quote(m_dir + "/transports") << "\n"
          << "\tevents_folder = " << Quote(m_dir + "/events") << "\n"
          << "\tloggers_folder = " << Quote(m_dir + "/loggers") << "\n"
-         << "\tdebug_level = 4\n"
+         // Warnings and worse: the operator's log, not a trace.
+         << "\tdebug_level = 3\n"
          << "\tadmin_secret = " << Quote(m_endpoints.adminSecret) << "\n"
          << "\ttoken_auth = true\n"
          << "\thide_dependencies = true\n"
@@ -217,9 +244,13 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
          << "nat: {\n\tnice_debug = false\n\tignore_mdns = true\n";
     // The SFU never offers loopback candidates: for a cloud on loopback it
     // takes the machine's own addresses (the media stay on this machine),
-    // for a cloud on the network the listener's address alone.
-    if (!loopback)
+    // for a cloud on the network the listener's address alone (all of the
+    // host's for one listening everywhere). Behind a 1:1 NAT it names the
+    // outside address in place of the host's.
+    if (!loopback && !everywhere)
         core << "\tinterface = " << Quote(address) << "\n\tice_enforce_list = " << Quote(address) << "\n";
+    if (!publicAddress.empty())
+        core << "\tnat_1_1_mapping = " << Quote(publicAddress) << "\n";
     core << "}\n"
          << "plugins: {\n}\ntransports: {\n}\nloggers: {\n}\n"
          << "events: {\n\tbroadcast = false\n}\n";

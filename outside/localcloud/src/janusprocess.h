@@ -48,6 +48,10 @@ public:
     static void SetMediaPorts(const std::string& folder, int low, int high);
     // "LOW-HIGH" for that folder's SFU.
     static std::string MediaPortsOf(const std::string& folder);
+    // The address outside a NAT that maps 1:1 onto this host's, which the
+    // SFU gives members for its media ("" for none).
+    static void SetPublicAddress(const std::string& folder, const std::string& address);
+    static std::string PublicAddressOf(const std::string& folder);
 
     // The program on PATH ("" when there is none).
     static std::string FindProgram();
