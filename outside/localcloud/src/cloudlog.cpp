@@ -9,7 +9,10 @@
 
 #include <Poco/Path.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -38,6 +41,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_file->open();
+        ::chmod(m_path.c_str(), 0600); // the lines may name callers
     }
     void close() override
     {
@@ -91,6 +95,10 @@ private:
     Poco::UInt64 m_lastSize = 0;
 };
 
+// The cloud's own rotation, for the other logs of its folder.
+std::atomic<long long> g_maxBytes{10LL << 20};
+std::atomic<int> g_keep{5};
+
 // systemd names the journal stream (and every service run) in the
 // environment; a program started by hand has neither.
 bool underServiceManager()
@@ -104,8 +112,15 @@ Poco::Logger& CloudLog()
     return Poco::Logger::get(kLoggerName);
 }
 
+Poco::AutoPtr<Poco::Channel> RotatedLogFile(const std::string& path)
+{
+    return new RotatedFile(path, g_maxBytes.load(), g_keep.load());
+}
+
 std::string StartCloudLog(const CloudSettings& settings, const std::string& folder)
 {
+    g_maxBytes = settings.logMaxBytes;
+    g_keep = settings.logKeep;
     const bool toStderr = settings.logTarget == LogTarget::Stderr ||
                           (settings.logTarget == LogTarget::Automatic && underServiceManager());
     Poco::AutoPtr<Poco::Channel> sink;

@@ -1,6 +1,10 @@
 #include "janusprocess.h"
 
+#include "cloudlog.h"
 #include "janussync.h"
+
+#include <Poco/Logger.h>
+#include <Poco/Message.h>
 
 #include <fcntl.h>
 #include <glob.h>
@@ -14,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -300,10 +305,17 @@ bool JanusProcess::start(std::string* error)
     }
     std::string why;
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        if (startOnce(program, libraries, &why))
+        if (startOnce(program, libraries, &why)) {
+            CloudLog().information("SFU started (pid %d, media udp %s%s)", static_cast<int>(m_pid.load()),
+                                   MediaPortsOf(m_options.folder),
+                                   PublicAddressOf(m_options.folder).empty()
+                                       ? std::string()
+                                       : ", 1:1 NAT address " + PublicAddressOf(m_options.folder));
             return true;
+        }
         kill();
     }
+    CloudLog().error("SFU did not start: %s", why);
     if (error)
         *error = why;
     return false;
@@ -320,6 +332,7 @@ bool JanusProcess::startOnce(const std::string& program, const std::string& libr
             *error = "no free port on " + m_options.address;
         return false;
     }
+    m_stopping = false;
     m_endpoints.adminSecret = m_options.randomHex(16);
     m_endpoints.roomKey = m_options.randomHex(16);
     m_endpoints.cloudToken = m_options.randomHex(16);
@@ -336,25 +349,27 @@ bool JanusProcess::startOnce(const std::string& program, const std::string& libr
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The SFU's output goes through the cloud, into a file rotated as the
+    // cloud's own log is.
     const std::string logPath = m_dir + "/janus.log";
-    const int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int logPipe[2] = {-1, -1};
     const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (logFd < 0 || nullFd < 0) {
-        if (logFd >= 0)
-            ::close(logFd);
-        if (nullFd >= 0)
-            ::close(nullFd);
+    if (::pipe2(logPipe, O_CLOEXEC) != 0 || nullFd < 0) {
+        for (const int fd : {logPipe[0], logPipe[1], nullFd})
+            if (fd >= 0)
+                ::close(fd);
         if (error)
-            *error = "cannot open " + logPath;
+            *error = "cannot open the SFU's log pipe";
         return false;
     }
+    Poco::AutoPtr<Poco::Channel> logFile = RotatedLogFile(logPath);
     const pid_t parent = ::getpid();
     auto forked = std::make_shared<std::promise<pid_t>>();
     auto forkedResult = forked->get_future();
     m_running = true;
     // The child is told to die with the thread that forked it: this one,
     // which lives until stop() (a pool thread could end under it).
-    m_supervisor = std::thread([this, forked, argv, logFd, nullFd, parent] {
+    m_supervisor = std::thread([this, forked, argv, logPipe, nullFd, parent, logFile]() mutable {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -366,24 +381,51 @@ bool JanusProcess::startOnce(const std::string& program, const std::string& libr
             ::sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::dup2(nullFd, 0);
-            ::dup2(logFd, 1);
-            ::dup2(logFd, 2);
+            ::dup2(logPipe[1], 1);
+            ::dup2(logPipe[1], 2);
             ::close_range(3, ~0U, 0); // the cloud's sockets and lock stay with the cloud
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
-        ::close(logFd);
+        ::close(logPipe[1]);
         ::close(nullFd);
         if (pid < 0) {
+            ::close(logPipe[0]);
             m_running = false;
             forked->set_value(pid);
             return;
         }
         m_pid = pid;
         forked->set_value(pid);
+        // Until the program's end closes its side.
+        if (FILE* in = ::fdopen(logPipe[0], "r")) {
+            try {
+                logFile->open();
+            } catch (const std::exception&) {
+            }
+            char* line = nullptr;
+            size_t capacity = 0;
+            ssize_t n = 0;
+            while ((n = ::getline(&line, &capacity, in)) >= 0) {
+                std::string text(line, static_cast<size_t>(n));
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                    text.pop_back();
+                logFile->log(Poco::Message("janus", text, Poco::Message::PRIO_WARNING));
+            }
+            std::free(line);
+            std::fclose(in);
+            logFile->close();
+        } else {
+            ::close(logPipe[0]);
+        }
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        const bool failed = !(WIFEXITED(status) && WEXITSTATUS(status) == 0) && !m_stopping.load();
+        if (failed)
+            CloudLog().error("SFU (pid %d) ended: %s", static_cast<int>(pid),
+                             WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                 : "status " + std::to_string(WEXITSTATUS(status)));
         m_pid = 0;
         m_running = false;
     });
@@ -448,6 +490,7 @@ bool JanusProcess::waitReady(std::string* error)
 
 void JanusProcess::kill()
 {
+    m_stopping = true;
     const pid_t pid = m_pid.load();
     if (pid > 0) {
         ::kill(pid, SIGTERM);

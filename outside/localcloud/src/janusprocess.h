@@ -69,6 +69,7 @@ private:
     Endpoints m_endpoints;
     std::atomic<pid_t> m_pid{0};
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopping{false}; // an end asked for is no failure
     std::thread m_supervisor; // forks the child and reaps it; the child dies with this thread
     std::mutex m_mutex;
 };
