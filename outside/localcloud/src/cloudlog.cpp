@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -110,6 +111,53 @@ bool underServiceManager()
 Poco::Logger& CloudLog()
 {
     return Poco::Logger::get(kLoggerName);
+}
+
+namespace {
+std::mutex g_refusalMutex;
+std::map<std::string, long long>& refusals()
+{
+    static auto* counts = new std::map<std::string, long long>();
+    return *counts;
+}
+} // namespace
+
+void CountRefusal(int httpStatus, const Json::Value& reply)
+{
+    std::string kind;
+    // The meeting service's "code", the account service's "errorCode".
+    const Json::Value* response = reply.isObject() ? reply.find("response", "response" + 8) : nullptr;
+    const Json::Value* code = reply.isObject() ? reply.find("code", "code" + 4) : nullptr;
+    const Json::Value* error =
+        response && response->isObject() ? response->find("errorCode", "errorCode" + 9) : nullptr;
+    if (code && code->isIntegral() && code->asLargestInt() != 0)
+        kind = "code " + std::to_string(code->asLargestInt());
+    else if (error && error->isIntegral() && error->asLargestInt() != 0)
+        kind = "code " + std::to_string(error->asLargestInt());
+    else if (httpStatus >= 400)
+        kind = "http " + std::to_string(httpStatus);
+    else
+        return;
+    std::lock_guard<std::mutex> lock(g_refusalMutex);
+    if (refusals().size() < 256 || refusals().count(kind))
+        ++refusals()[kind];
+    else
+        ++refusals()["other"];
+}
+
+void LogRefusalCounts()
+{
+    std::map<std::string, long long> counts;
+    {
+        std::lock_guard<std::mutex> lock(g_refusalMutex);
+        counts.swap(refusals());
+    }
+    if (counts.empty())
+        return;
+    std::string line;
+    for (const auto& [kind, n] : counts)
+        line += (line.empty() ? "" : ", ") + kind + " x" + std::to_string(n);
+    CloudLog().notice("refusals since the last count: %s", line);
 }
 
 Poco::AutoPtr<Poco::Channel> RotatedLogFile(const std::string& path)

@@ -8,6 +8,8 @@
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
 
+#include <json/value.h>
+
 #include <string>
 
 namespace Poco {
@@ -28,6 +30,13 @@ std::string StartCloudLog(const CloudSettings& settings, const std::string& fold
 // A file rotated as the cloud's own log is, at its size and in its count
 // (the SFU's log): opened by its first line, its lines as they are.
 Poco::AutoPtr<Poco::Channel> RotatedLogFile(const std::string& path);
+
+// Counts an answer that refused the caller, by its kind ("code N" of the
+// answer's body, else "http N"); cheap, called for every answer.
+void CountRefusal(int httpStatus, const Json::Value& reply);
+// Writes the refusals counted since the last call as one line (none: no
+// line).
+void LogRefusalCounts();
 
 // Flushes and closes the log (at exit).
 void StopCloudLog();

@@ -154,6 +154,37 @@ bool CloudStore::open(const std::string& path, std::string* error)
     return true;
 }
 
+bool CloudStore::check(std::string* why)
+{
+    {
+        Reader reader(*this);
+        if (!reader.db()) {
+            if (why)
+                *why = "closed";
+            return false;
+        }
+        Statement s = prepare(reader.db(), "SELECT count(*) FROM counters");
+        if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
+            if (why)
+                *why = sqlite3_errmsg(reader.db());
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        if (why)
+            *why = "closed";
+        return false;
+    }
+    Statement s = prepare(m_db, "PRAGMA user_version");
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
+        if (why)
+            *why = sqlite3_errmsg(m_db);
+        return false;
+    }
+    return true;
+}
+
 void CloudStore::close()
 {
     {

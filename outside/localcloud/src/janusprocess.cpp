@@ -150,6 +150,12 @@ std::string JanusProcess::MediaPortsOf(const std::string& folder)
 }
 
 namespace {
+std::map<std::string, std::string>& states()
+{
+    static auto* all = new std::map<std::string, std::string>();
+    return *all;
+}
+
 std::map<std::string, std::string>& publicAddresses()
 {
     static auto* addresses = new std::map<std::string, std::string>();
@@ -171,6 +177,19 @@ std::string JanusProcess::PublicAddressOf(const std::string& folder)
     std::lock_guard<std::mutex> lock(g_portsMutex);
     const auto it = publicAddresses().find(folder);
     return it == publicAddresses().end() ? std::string() : it->second;
+}
+
+std::string JanusProcess::StateOf(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(g_portsMutex);
+    const auto it = states().find(folder);
+    return it == states().end() ? std::string("not started") : it->second;
+}
+
+void JanusProcess::setState(const std::string& state)
+{
+    std::lock_guard<std::mutex> lock(g_portsMutex);
+    states()[m_options.folder] = state;
 }
 
 JanusProcess::JanusProcess(Options options) : m_options(std::move(options)), m_dir(m_options.folder + "/janus") {}
@@ -306,6 +325,7 @@ bool JanusProcess::start(std::string* error)
     std::string why;
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         if (startOnce(program, libraries, &why)) {
+            setState("running (pid " + std::to_string(m_pid.load()) + ")");
             CloudLog().information("SFU started (pid %d, media udp %s%s)", static_cast<int>(m_pid.load()),
                                    MediaPortsOf(m_options.folder),
                                    PublicAddressOf(m_options.folder).empty()
@@ -316,6 +336,7 @@ bool JanusProcess::start(std::string* error)
         kill();
     }
     CloudLog().error("SFU did not start: %s", why);
+    setState("failed: " + why);
     if (error)
         *error = why;
     return false;
@@ -422,10 +443,12 @@ bool JanusProcess::startOnce(const std::string& program, const std::string& libr
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         const bool failed = !(WIFEXITED(status) && WEXITSTATUS(status) == 0) && !m_stopping.load();
-        if (failed)
-            CloudLog().error("SFU (pid %d) ended: %s", static_cast<int>(pid),
-                             WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                                 : "status " + std::to_string(WEXITSTATUS(status)));
+        if (failed) {
+            const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                        : "status " + std::to_string(WEXITSTATUS(status));
+            CloudLog().error("SFU (pid %d) ended: %s", static_cast<int>(pid), how);
+            setState("failed: ended with " + how);
+        }
         m_pid = 0;
         m_running = false;
     });
@@ -508,7 +531,10 @@ void JanusProcess::kill()
 void JanusProcess::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const bool wasRunning = m_running.load();
     kill();
+    if (wasRunning)
+        setState("stopped");
 }
 
 } // namespace localcloud

@@ -52,6 +52,9 @@ public:
     // SFU gives members for its media ("" for none).
     static void SetPublicAddress(const std::string& folder, const std::string& address);
     static std::string PublicAddressOf(const std::string& folder);
+    // The SFU of that folder's cloud: "not started", "running (pid N)",
+    // "stopped", or "failed: <why>".
+    static std::string StateOf(const std::string& folder);
 
     // The program on PATH ("" when there is none).
     static std::string FindProgram();
@@ -63,6 +66,7 @@ private:
     bool writeConfiguration(const std::string& libraries, int apiPort, int adminPort, std::string* error);
     bool waitReady(std::string* error);
     void kill();
+    void setState(const std::string& state);
 
     Options m_options;
     std::string m_dir;

@@ -131,8 +131,14 @@ int main(int argc, char** argv)
     if (options.mediaPortLow > 0)
         std::printf("media udp %d-%d\n", options.mediaPortLow, options.mediaPortHigh);
     std::fflush(stdout);
+    // Refusals by kind, one line a minute at most.
+    auto lastCount = std::chrono::steady_clock::now();
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (std::chrono::steady_clock::now() - lastCount >= std::chrono::seconds(60)) {
+            localcloud::LogRefusalCounts();
+            lastCount = std::chrono::steady_clock::now();
+        }
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0)
             break; // the data folder is gone (a test's private home was removed)
@@ -146,6 +152,7 @@ int main(int argc, char** argv)
                 localcloud::CloudLog().error("certificate not read again (the one served stays): %s", error);
         }
     }
+    localcloud::LogRefusalCounts();
     localcloud::CloudLog().information("stopping");
     server.stop();
     localcloud::StopCloudLog();

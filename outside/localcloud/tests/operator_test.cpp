@@ -15,6 +15,7 @@
 #include "localcloud/localcloudserver.h"
 
 #include "testsupport/childprocess.h"
+#include "testsupport/fakeclock.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/temphome.h"
 
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,12 @@ TEST(CloudStatus, CountsMeetingsAndConnectionsForTheKeyHolderOnly)
 
     ASSERT_EQ(GetLocal(server.port(), "/_health", false, reply), 200);
     EXPECT_EQ(reply["folder"].asString(), server.dataFolder());
+    // This machine's health answer asks the store and tells the SFU's state.
+    EXPECT_EQ(reply["store"].asString(), "ok") << localcloud::ToJsonText(reply);
+    const std::string sfu = reply["sfu"].asString();
+    EXPECT_TRUE(sfu == "not started" || sfu.rfind("running (pid ", 0) == 0 ||
+                (sfu.rfind("failed: ", 0) == 0 && reply["code"].asInt() == 1))
+        << localcloud::ToJsonText(reply);
 }
 
 // The SFU takes members' media on the ports the settings give its cloud's
@@ -490,4 +498,60 @@ TEST(CloudStore, TheProgramRefusesAStoreOfASchemaVersionItDoesNotKnow)
         EXPECT_EQ(scalar("PRAGMA user_version"), std::to_string(row.versionAfter));
         EXPECT_EQ(scalar("SELECT body FROM docs WHERE kind = 'account' AND id = '7'"), "{\"phone\":\"13600000077\"}");
     }
+}
+
+// The operator's log tells meetings started and ended, and counts the
+// refusals by kind (a line when the cloud stops, else each minute).
+TEST(CloudLog, MeetingsAndRefusalsByKindAreInTheLog)
+{
+    km::test::TempHome home;
+    const std::string folder = home.file("served");
+    km::test::ScopedEnv env;
+    env.set("KM_LOCALCLOUD_DIR", folder);
+    std::string room;
+    {
+        km::test::ChildProcess cloud(km::test::binDir() + "/localcloud", {"--data", folder, "--log", "file"});
+        std::string line;
+        ASSERT_TRUE(cloud.readLine(line, 15000)) << "the cloud did not start";
+        const CloudLogin host = SignInForReal("13800000091", "主持人");
+        ASSERT_TRUE(host.ok());
+        LocalCloudScript script;
+        room = script.createAccount("13800000091", "secret-pw1", "主持人")["roomid"].asString();
+        ASSERT_EQ(StartMeetingForReal(host, room).code, 0);
+        // Two refusals of one kind, one of another.
+        Json::Value body;
+        body["meeting_id"] = "999999999";
+        body["join_type"] = 0;
+        Json::Value reply;
+        std::set<int> codes;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(MeetingCall(host, "getMeetingInfo", body, reply), 200);
+            codes.insert(reply["code"].asInt());
+        }
+        ASSERT_EQ(codes.size(), 1u);
+        ASSERT_NE(*codes.begin(), 0);
+        EXPECT_EQ(GetLocal(std::atoi(line.substr(11).c_str()), "/_status", false, reply), 403);
+        const std::string keyless = reply.isMember("code") ? "code " + std::to_string(reply["code"].asInt()) : "http 403";
+        cloud.kill(SIGTERM);
+        ASSERT_EQ(cloud.wait(10000), 0);
+        const std::string log = km::test::readFile(folder + "/localcloud.log");
+        EXPECT_NE(log.find("meeting " + room + " started"), std::string::npos) << log;
+        const auto counted = log.find("refusals since the last count: ");
+        ASSERT_NE(counted, std::string::npos) << log;
+        const std::string counts = log.substr(counted, log.find('\n', counted) - counted);
+        EXPECT_NE(counts.find("code " + std::to_string(*codes.begin()) + " x2"), std::string::npos) << counts;
+        EXPECT_NE(counts.find(keyless + " x1"), std::string::npos) << counts;
+    }
+    // The next run waits a second for the attendees: the meeting left
+    // running ends.
+    km::test::ChildProcess again(km::test::binDir() + "/localcloud",
+                                 {"--data", folder, "--log", "file", "--return-wait", "1"});
+    std::string line;
+    ASSERT_TRUE(again.readLine(line, 15000));
+    ASSERT_TRUE(km::test::waitUntil(
+        [&] { return km::test::readFile(folder + "/localcloud.log").find("meeting " + room + " ended") != std::string::npos; },
+        std::chrono::seconds(15)))
+        << km::test::readFile(folder + "/localcloud.log");
+    again.kill(SIGTERM);
+    EXPECT_EQ(again.wait(10000), 0);
 }
