@@ -856,3 +856,110 @@ TEST(ServeUnit, TheSystemUnitIsHardenedAsSystemdScoresIt)
     EXPECT_GT(score, 0.0) << said.substr(at);
     EXPECT_LE(score, 4.0) << said.substr(at);
 }
+
+// A host behind a NAT: the server's namespace is the router, whose address is
+// the public one, forwarding the cloud's TCP port and the media range to a
+// host of private addresses. The cloud there listens on every address,
+// clients outside reach it at the public address, and its SFU names that
+// address for the media.
+TEST_F(ServeTest, BehindANatTheCloudIsReachedAtThePublicAddressItNames)
+{
+    const std::string router = served().lab().ns('c');
+    const std::string publicAddress = served().lab().address('c');
+    const std::string host = "ko101nat" + std::to_string(::getpid());
+    struct Namespace {
+        std::string name;
+        ~Namespace() { (void)std::system(("ip netns del " + name + " 2>/dev/null").c_str()); }
+    } behind{host};
+    auto ip = [](const std::string& args) {
+        const int rc = std::system(("ip " + args + " >/dev/null 2>&1").c_str());
+        EXPECT_EQ(rc, 0) << "ip " << args;
+        return rc == 0;
+    };
+    ASSERT_TRUE(ip("netns add " + host));
+    ASSERT_TRUE(ip("-n " + router + " link add nat0 type veth peer name nat1 netns " + host));
+    ASSERT_TRUE(ip("-n " + router + " addr add 192.168.77.1/24 dev nat0"));
+    ASSERT_TRUE(ip("-n " + router + " link set nat0 up"));
+    ASSERT_TRUE(ip("-n " + host + " addr add 192.168.77.2/24 dev nat1"));
+    ASSERT_TRUE(ip("-n " + host + " link set nat1 up"));
+    ASSERT_TRUE(ip("-n " + host + " link set lo up"));
+    ASSERT_TRUE(ip("-n " + host + " route add default via 192.168.77.1"));
+    const std::string rules =
+        "table ip ko101nat {\n"
+        " chain pre { type nat hook prerouting priority -100;\n"
+        "  ip daddr " + publicAddress + " tcp dport 8447 dnat to 192.168.77.2\n"
+        "  ip daddr " + publicAddress + " udp dport 32600-32699 dnat to 192.168.77.2\n }\n"
+        " chain post { type nat hook postrouting priority 100; ip saddr 192.168.77.0/24 oifname != \"nat0\" masquerade\n }\n"
+        "}\n";
+    const std::string rulesFile = served().file("nat.nft");
+    km::test::writeFile(rulesFile, rules);
+    ScriptRun r = InNs(router, {"sh", "-c", "sysctl -qw net.ipv4.ip_forward=1 && nft -f " + rulesFile});
+    ASSERT_EQ(r.status, 0) << r.out;
+    struct Rules {
+        std::string ns;
+        ~Rules() { InNs(ns, {"nft", "delete", "table", "ip", "ko101nat"}); }
+    } dropRules{router};
+
+    const std::string settings = served().file("nat-settings");
+    const std::string data = served().file("nat-data");
+    // Without the public address every address is refused.
+    r = InNs(host, {"bash", Script("serve.sh"), "0.0.0.0:8447", "--settings", settings, "--data", data, "--program",
+                    km::test::binDir() + "/localcloud", "--media-ports", "32600-32699"});
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "--public-address")) << r.out;
+    r = InNs(host, {"bash", Script("serve.sh"), "0.0.0.0:8447", "--public-address", publicAddress, "--settings", settings,
+                    "--data", data, "--program", km::test::binDir() + "/localcloud", "--media-ports", "32600-32699"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    struct Stop {
+        std::string ns, settings;
+        ~Stop() { InNs(ns, {"bash", Script("serve.sh"), "--stop", "--settings", settings}); }
+    } stop{host, settings};
+    const std::string url = "https://" + publicAddress + ":8447";
+    EXPECT_TRUE(Contains(r.out, "  udp 32600-32699 on " + publicAddress)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "forward tcp 8447 and udp 32600-32699 of " + publicAddress)) << r.out;
+    const std::string line = LineStartingWith(r.out, "  scripts/use-server.sh " + url + " ");
+    ASSERT_FALSE(line.empty()) << r.out;
+    const std::string ini = km::test::readFile(settings + "/localcloud.ini");
+    EXPECT_TRUE(Contains(ini, "public_address = " + publicAddress + "\n")) << ini;
+
+    // A colleague outside signs up through the forwarded port and starts a meeting.
+    const std::string client = served().file("nat-client");
+    r = InNs(served().lab().ns('a'), {"bash", Script("use-server.sh"), url, line.substr(line.rfind(' ') + 1)},
+             {{"KM_USER_DATA", client}});
+    ASSERT_EQ(r.status, 0) << r.out;
+    Json::Value reply;
+    Json::Value ask;
+    ask["phone"] = "13700000041";
+    ask["kind"] = 0;
+    ASSERT_EQ(AccountCall(served().lab().ns('a'), client, "authCode", ask, reply), 200);
+    ASSERT_EQ(reply["response"]["resultCode"].asInt(), 0) << localcloud::ToJsonText(reply);
+    // The cloud log of the NAT'd host has the code (no delivery program).
+    std::string code;
+    ASSERT_TRUE(km::test::waitUntil(
+        [&] {
+            const std::string log = km::test::readFile(data + "/localcloud.log");
+            const auto at = log.find("sign-up code for 13700000041: ");
+            if (at != std::string::npos)
+                code = log.substr(at + 30, 6);
+            return !code.empty();
+        },
+        std::chrono::seconds(10)));
+    Json::Value signUp;
+    signUp["phone"] = "13700000041";
+    signUp["code"] = code;
+    ASSERT_EQ(AccountCall(served().lab().ns('a'), client, "regist", signUp, reply), 200);
+    ASSERT_EQ(reply["response"]["resultCode"].asInt(), 0) << localcloud::ToJsonText(reply);
+    const std::string token = reply["response"]["accessToken"].asString();
+    Json::Value info;
+    ASSERT_EQ(MeetingCall(served().lab().ns('a'), client, token, "getUserInfo", Json::Value(Json::objectValue), info), 200);
+    Json::Value body;
+    body["meeting_id"] = info["data"].get("roomid", "").asString();
+    body["join_type"] = 1;
+    Json::Value started;
+    ASSERT_EQ(MeetingCall(served().lab().ns('a'), client, token, "getMeetingInfo", body, started), 200);
+    ASSERT_EQ(started["code"].asInt(), 0) << localcloud::ToJsonText(started);
+    // The addresses handed out are the public one.
+    EXPECT_EQ(started["data"]["rtc_room_server"].asString(), publicAddress + ":8447") << localcloud::ToJsonText(started);
+    if (localcloud::ToJsonText(started).find("192.168.77.") != std::string::npos)
+        ADD_FAILURE() << "the private address is handed out: " << localcloud::ToJsonText(started);
+}
