@@ -11,6 +11,9 @@
 #include "localcloud/cloudlocator.h"
 #include "localcloud/cloudtls.h"
 
+#include "installjob.h"
+#include "payload.h"
+
 #include "testsupport/childprocess.h"
 #include "testsupport/fakeclock.h"
 #include "testsupport/netlab.h"
@@ -30,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -962,4 +966,64 @@ TEST_F(ServeTest, BehindANatTheCloudIsReachedAtThePublicAddressItNames)
     EXPECT_EQ(started["data"]["rtc_room_server"].asString(), publicAddress + ":8447") << localcloud::ToJsonText(started);
     if (localcloud::ToJsonText(started).find("192.168.77.") != std::string::npos)
         ADD_FAILURE() << "the private address is handed out: " << localcloud::ToJsonText(started);
+}
+
+// A client the setup installed (its file work, from a payload holding the
+// client and use-server.sh beside it) is pointed once with the copy it
+// ships; the upgrade to the next version keeps the row, and the new
+// version's client reaches the server.
+TEST_F(ServeTest, AnInstalledClientPointedOnceKeepsItsServerAcrossAnUpgrade)
+{
+    const std::string home = served().file("installed-home");
+    const std::string stage = served().file("installed-stage");
+    for (const std::string& d : {home, home + "/share", stage})
+        ::mkdir(d.c_str(), 0700);
+    km::test::writeFile(stage + "/KoMeeting", "#!/bin/sh\n");
+    ::chmod((stage + "/KoMeeting").c_str(), 0755);
+    km::test::writeFile(stage + "/use-server.sh", km::test::readFile(Script("use-server.sh")));
+    ::chmod((stage + "/use-server.sh").c_str(), 0755);
+    std::string error;
+    const std::string zip = served().file("installed.zip");
+    ASSERT_TRUE(setup::WritePayload(stage, zip, false, error)) << error;
+    const std::string root = home + "/share/KoMeeting";
+    auto install = [&](const std::string& version, const std::string& replaced) {
+        setup::Payload payload;
+        EXPECT_TRUE(payload.open(zip)) << payload.error();
+        setup::InstallRequest request;
+        request.folder = root;
+        request.version = version;
+        request.replacedVersion = replaced;
+        request.applicationsDir = home + "/share/applications";
+        std::atomic<bool> cancel{false};
+        const setup::InstallResult result = setup::RunInstall(request, payload, [](int) {}, cancel);
+        EXPECT_TRUE(result.ok) << result.error;
+        return result.programFolder;
+    };
+    const std::string first = install("3.0.0.4", "");
+    ASSERT_EQ(first, root + "/3.0.0.4");
+    const std::vector<std::pair<std::string, std::string>> environment = {
+        {"KM_USER_DATA", ""}, {"HOME", home}, {"XDG_DATA_HOME", home + "/share"}, {"XDG_CONFIG_HOME", home + "/config"}};
+    const ScriptRun r = InNs(served().lab().ns('a'), {first + "/use-server.sh", served().url(), served().fingerprint()},
+                             environment);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "written to " + first + "/user_data/sys_cfg.ini:")) << r.out;
+
+    const std::string next = install("3.0.0.5", first);
+    ASSERT_EQ(next, root + "/3.0.0.5");
+    std::string file;
+    {
+        km::test::ScopedEnv env;
+        for (const auto& [k, v] : environment)
+            env.set(k, v);
+        file = localcloud::CloudSettingsFileFor(next);
+    }
+    ASSERT_EQ(file, next + "/user_data/sys_cfg.ini");
+    const std::string written = km::test::readFile(file);
+    EXPECT_TRUE(Contains(written, "env2_url=" + served().url())) << written;
+    km::test::InNamespace in(served().lab().ns('a'));
+    ASSERT_TRUE(in.ok());
+    km::test::ScopedEnv env;
+    env.set("KM_USER_DATA", next);
+    Json::Value reply;
+    EXPECT_EQ(localcloud::GetJson("/_health", reply, 10000), 200);
 }
