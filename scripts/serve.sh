@@ -416,6 +416,8 @@ if [ $system = 1 ]; then
   install -d -m 0755 -o root -g root "$libdir"
   install -m 0755 -o root -g root "$program" "$libdir/localcloud"
   program=$libdir/localcloud
+  # The service reads its settings (and certificate) there, and writes nothing.
+  chown root:"$svc_user" "$settings_dir" && chmod 0750 "$settings_dir"
   if [ -n "$sms" ]; then
     install -m 0755 -o root -g root "$sms" "$libdir/sms-command"
     sms=$libdir/sms-command

@@ -534,27 +534,29 @@ bool PrepareCertificate(const std::string& folder, std::string& certPath, std::s
             *error = "--cert and --key go together";
         return false;
     }
-    auto source = std::make_shared<CertificateSource>();
-    source->folder = folder;
-    source->hosts = hosts;
-    source->own = certPath.empty();
-    if (source->own) {
+    CertificateSource fresh;
+    fresh.folder = folder;
+    fresh.hosts = hosts;
+    fresh.own = certPath.empty();
+    if (fresh.own) {
         certPath = folder + "/localcloud.crt";
         keyPath = folder + "/localcloud-key.pem";
     }
-    source->certPath = certPath;
-    source->keyPath = keyPath;
+    fresh.certPath = certPath;
+    fresh.keyPath = keyPath;
     std::shared_ptr<const ServedPair> pair;
-    if (!loadPair(*source, pair, fingerprint, error))
+    if (!loadPair(fresh, pair, fingerprint, error))
         return false;
+    fresh.current = pair;
     std::lock_guard<std::mutex> lock(g_sourcesMutex);
-    source->current = pair;
+    // A source lives as long as the process: the contexts of earlier
+    // listeners of the same files point at it.
     for (auto& known : sources())
         if (known->certPath == certPath && known->keyPath == keyPath) {
-            known = source;
+            *known = fresh;
             return true;
         }
-    sources().push_back(source);
+    sources().push_back(std::make_shared<CertificateSource>(std::move(fresh)));
     return true;
 }
 
@@ -567,10 +569,15 @@ bool ReloadCertificates(std::string* fingerprint, std::string* error)
     }
     bool ok = true;
     for (const auto& source : all) {
+        CertificateSource files;
+        {
+            std::lock_guard<std::mutex> lock(g_sourcesMutex);
+            files = *source;
+        }
         std::shared_ptr<const ServedPair> pair;
         // A renewal half written (the key not yet the certificate's) keeps
         // the pair served until the next reload.
-        if (!loadPair(*source, pair, fingerprint, error)) {
+        if (!loadPair(files, pair, fingerprint, error)) {
             ok = false;
             continue;
         }

@@ -667,6 +667,18 @@ TEST_F(ServeTest, ARenewalWithTheSameKeyKeepsAConnectedClient)
     session->setKeepAlive(true);
     ASSERT_EQ(KeepAliveGet(*session, "/_health"), 200);
     ASSERT_EQ(PeerFingerprint(*session), before);
+    {
+        // A row written before key pins (the whole certificate's) still holds.
+        const std::string legacy = served().file("renewing-legacy");
+        ::mkdir(legacy.c_str(), 0700);
+        ::mkdir((legacy + "/user_data").c_str(), 0700);
+        km::test::writeFile(legacy + "/user_data/sys_cfg.ini",
+                            "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" + url + "\nenv2_fingerprint=" + before + "\n");
+        km::test::ScopedEnv old;
+        old.set("KM_USER_DATA", legacy);
+        Json::Value reply;
+        EXPECT_EQ(localcloud::GetJson("/_health", reply, 10000), 200);
+    }
 
     // The renewal: a new certificate of the same key in the same file.
     ASSERT_EQ(leaf("server.key", "renewed.pem", 60), 0);
