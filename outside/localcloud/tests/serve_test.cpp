@@ -7,6 +7,8 @@
 // under a connected client, a supervisor killed under its cloud, a backup
 // of the live store restored elsewhere, and the system unit's hardening.
 
+#include "cloudlogin.h"
+
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
 #include "localcloud/cloudtls.h"
@@ -906,6 +908,14 @@ TEST_F(ServeTest, BehindANatTheCloudIsReachedAtThePublicAddressItNames)
         "  ip daddr " + publicAddress + " tcp dport 8447 dnat to 192.168.77.2\n"
         "  ip daddr " + publicAddress + " udp dport 32600-32699 dnat to 192.168.77.2\n }\n"
         " chain post { type nat hook postrouting priority 100; ip saddr 192.168.77.0/24 oifname != \"nat0\" masquerade\n }\n"
+        // As a router's port forward: in only what is forwarded (or answers),
+        // and no UDP flow the host behind starts; the media must come
+        // through the public address.
+        " chain through { type filter hook forward priority 0; policy accept;\n"
+        "  oifname \"nat0\" ct state established,related accept\n"
+        "  oifname \"nat0\" ct status dnat accept\n"
+        "  oifname \"nat0\" drop\n"
+        "  iifname \"nat0\" meta l4proto udp ct state new drop\n }\n"
         "}\n";
     const std::string rulesFile = served().file("nat.nft");
     km::test::writeFile(rulesFile, rules);
@@ -978,6 +988,77 @@ TEST_F(ServeTest, BehindANatTheCloudIsReachedAtThePublicAddressItNames)
     EXPECT_EQ(started["data"]["rtc_room_server"].asString(), publicAddress + ":8447") << localcloud::ToJsonText(started);
     if (localcloud::ToJsonText(started).find("192.168.77.") != std::string::npos)
         ADD_FAILURE() << "the private address is handed out: " << localcloud::ToJsonText(started);
+
+    // Two engines outside exchange pictures through the SFU behind the NAT.
+    if (::access("/usr/bin/janus", X_OK) != 0 || ::access((km::test::binDir() + "/kortc_peer").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "needs Debian's janus and the engine's kortc_peer: the media through the NAT are not tried";
+    const std::string room = "nat-" + std::to_string(::getpid());
+    std::string key;
+    {
+        // The room's meeting is started on the cloud's own loopback (its
+        // scripting interface answers there only).
+        km::test::InNamespace inHost(host);
+        ASSERT_TRUE(inHost.ok());
+        km::test::ScopedEnv env;
+        env.set("KM_LOCALCLOUD_DIR", data);
+        env.set("KM_USER_DATA", served().file("nat-owner"));
+        key = MediaRoomKey(room);
+    }
+    ASSERT_FALSE(key.empty());
+    auto start = [&](char at, const std::string& user, const std::string& watch) {
+        const std::string home = served().file(std::string("nat-engine-") + at);
+        ::mkdir(home.c_str(), 0700);
+        ScriptRun pointed = InNs(served().lab().ns(at), {"bash", Script("use-server.sh"), url, line.substr(line.rfind(' ') + 1)},
+                                 {{"KM_USER_DATA", home}});
+        EXPECT_EQ(pointed.status, 0) << pointed.out;
+        const std::string table = home + "/devices.json";
+        km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"cam"}]})");
+        km::test::ChildProcess::Options options;
+        options.environment = {{"HOME", home},
+                               {"KORTC_DEVICE_TABLE", table},
+                               {"KM_USER_DATA", home},
+                               {"KM_LOCALCLOUD_DIR", home + "/localcloud"},
+                               {"KORTC_PEER_SERVICE_KEY", key},
+                               {"KORTC_PEER_WATCH", watch},
+                               {"KORTC_PEER_SAY_SEEN", "25"},
+                               {"KORTC_PEER_LEAVE_ON_INPUT", "1"}};
+        options.pipeInput = true;
+        return std::make_unique<km::test::ChildProcess>(
+            "/usr/sbin/ip",
+            std::vector<std::string>{"netns", "exec", served().lab().ns(at), km::test::binDir() + "/kortc_peer", room, user,
+                                     "0", "video"},
+            options);
+    };
+    // Each stays until it has seen the other's pictures (bounded).
+    auto seen = [](km::test::ChildProcess& p) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string l;
+        while (std::chrono::steady_clock::now() < end) {
+            if (p.readLine(l, 1000)) {
+                if (l == "seen 25")
+                    return true;
+            } else if (p.wait(0) != -1) {
+                return false;
+            }
+        }
+        return false;
+    };
+    auto a = start('a', "ua", "ub");
+    std::string said;
+    ASSERT_TRUE(a->readLine(said, 20000));
+    ASSERT_EQ(said, "ready");
+    auto b = start('b', "ub", "ua");
+    ASSERT_TRUE(b->readLine(said, 20000));
+    ASSERT_EQ(said, "ready");
+    const bool aSaw = seen(*a), bSaw = seen(*b);
+    a->closeInput();
+    b->closeInput();
+    EXPECT_TRUE(aSaw) << "a never saw 25 of b's pictures through the NAT";
+    EXPECT_TRUE(bSaw) << "b never saw 25 of a's pictures through the NAT";
+    EXPECT_EQ(a->wait(30000), 0);
+    EXPECT_EQ(b->wait(30000), 0);
+    const std::string sfu = km::test::readFile(data + "/janus/janus.jcfg");
+    EXPECT_TRUE(Contains(sfu, "nat_1_1_mapping = \"" + publicAddress + "\"")) << sfu;
 }
 
 // A client the setup installed (its file work, from a payload holding the
