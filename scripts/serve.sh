@@ -494,7 +494,7 @@ if have_systemd; then
   # A user's manager ends at logout and starts at login, unless the user
   # lingers.
   if [ "$(id -u)" != 0 ]; then
-    if loginctl enable-linger "$(id -un)" 2>/dev/null &&
+    if loginctl --no-ask-password enable-linger "$(id -un)" 2>/dev/null &&
        [ "$(loginctl show-user "$(id -un)" -p Linger --value 2>/dev/null)" = yes ]; then
       linger="lingering is on for $(id -un): the service starts at boot and goes on after logout"
     else
