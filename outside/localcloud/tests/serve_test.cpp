@@ -884,7 +884,7 @@ TEST_F(ServeTest, BehindANatTheCloudIsReachedAtThePublicAddressItNames)
 {
     const std::string router = served().lab().ns('c');
     const std::string publicAddress = served().lab().address('c');
-    const std::string host = "ko101nat" + std::to_string(::getpid());
+    const std::string host = "konat" + std::to_string(::getpid());
     struct Namespace {
         std::string name;
         ~Namespace() { (void)std::system(("ip netns del " + name + " 2>/dev/null").c_str()); }
@@ -903,7 +903,7 @@ TEST_F(ServeTest, BehindANatTheCloudIsReachedAtThePublicAddressItNames)
     ASSERT_TRUE(ip("-n " + host + " link set lo up"));
     ASSERT_TRUE(ip("-n " + host + " route add default via 192.168.77.1"));
     const std::string rules =
-        "table ip ko101nat {\n"
+        "table ip konat {\n"
         " chain pre { type nat hook prerouting priority -100;\n"
         "  ip daddr " + publicAddress + " tcp dport 8447 dnat to 192.168.77.2\n"
         "  ip daddr " + publicAddress + " udp dport 32600-32699 dnat to 192.168.77.2\n }\n"
@@ -923,7 +923,7 @@ TEST_F(ServeTest, BehindANatTheCloudIsReachedAtThePublicAddressItNames)
     ASSERT_EQ(r.status, 0) << r.out;
     struct Rules {
         std::string ns;
-        ~Rules() { InNs(ns, {"nft", "delete", "table", "ip", "ko101nat"}); }
+        ~Rules() { InNs(ns, {"nft", "delete", "table", "ip", "konat"}); }
     } dropRules{router};
 
     const std::string settings = served().file("nat-settings");
