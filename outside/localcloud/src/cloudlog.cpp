@@ -1,5 +1,7 @@
 #include "cloudlog.h"
 
+#include "localcloud/jsonread.h"
+
 #include <Poco/AutoPtr.h>
 #include <Poco/ConsoleChannel.h>
 #include <Poco/FileChannel.h>
@@ -124,16 +126,15 @@ std::map<std::string, long long>& refusals()
 
 void CountRefusal(int httpStatus, const Json::Value& reply)
 {
+    namespace jr = localcloud::jsonread;
     std::string kind;
     // The meeting service's "code", the account service's "errorCode".
-    const Json::Value* response = reply.isObject() ? reply.find("response", "response" + 8) : nullptr;
-    const Json::Value* code = reply.isObject() ? reply.find("code", "code" + 4) : nullptr;
-    const Json::Value* error =
-        response && response->isObject() ? response->find("errorCode", "errorCode" + 9) : nullptr;
-    if (code && code->isIntegral() && code->asLargestInt() != 0)
-        kind = "code " + std::to_string(code->asLargestInt());
-    else if (error && error->isIntegral() && error->asLargestInt() != 0)
-        kind = "code " + std::to_string(error->asLargestInt());
+    const int64_t code = jr::Int(reply, "code");
+    const int64_t error = jr::Int(jr::Member(reply, "response"), "errorCode");
+    if (code != 0)
+        kind = "code " + std::to_string(code);
+    else if (error != 0)
+        kind = "code " + std::to_string(error);
     else if (httpStatus >= 400)
         kind = "http " + std::to_string(httpStatus);
     else
