@@ -120,7 +120,7 @@ TEST_F(InstallTest, WholeInstallationInAPrivateHome)
     EXPECT_EQ(km::test::readFile((program / "readme.txt").string()), "Kolo会议\n");
     const std::string entry = km::test::readFile(dir->file("share") + "/applications/komeeting.desktop");
     EXPECT_NE(entry.find("Name=Kolo会议\n"), std::string::npos);
-    EXPECT_NE(entry.find("Exec=\"" + (program / "KoMeeting").string() + "\"\n"), std::string::npos);
+    EXPECT_NE(entry.find("Exec=\"" + (program / "KoMeeting").string() + "\" %u\n"), std::string::npos);
     EXPECT_NE(entry.find("Icon=" + (program / "komeeting.svg").string()), std::string::npos);
     EXPECT_TRUE(fs::exists(program / "komeeting.svg"));
     EXPECT_EQ(iniValue(program / "user_data" / "windows_only.ini", L"install", L"last_version"), folder() + "/3.0.0.4");

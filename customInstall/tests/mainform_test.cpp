@@ -151,34 +151,53 @@ TEST_F(MainFormTest, FoldShowsTheOptionsArea)
     EXPECT_EQ(form->size(), QSize(476, 346));
 }
 
-TEST_F(MainFormTest, RunningProgramIsAskedAboutAndEveryCopyEnded)
+// Only the programs of the install folder being installed to (found by
+// their program's path) are asked about and ended, on the choose page's
+// install and on an upgrade's direct start alike; a program of the same
+// name in another install runs on.
+TEST_F(MainFormTest, RunningProgramOfThisInstallIsAskedAboutAndEveryCopyEnded)
 {
     km::test::TempDir dir;
+    km::test::TempDir elsewhere;
     const std::string name = "KmInstRunning" + std::to_string(getpid());
-    std::vector<std::unique_ptr<km::test::ChildProcess>> copies;
-    for (int i = 0; i < 2; ++i)
-        copies.push_back(StartSleeperNamed(dir.path(), name));
-    for (const char* answer : {"btnCancel", "btnOK"}) {
-        SCOPED_TRACE(answer);
-        auto form = makeForm();
-        MainForm::SetProgramsToEnd({QString::fromStdString(name), QStringLiteral("KmNoSuchProgram")});
-        form->setInstallPath(QStringLiteral("/x"), true);
-        form->setDiskSpace(1, 2);
-        form->form().btnChkbox->click();
-        QString question;
-        AnswerNextBox(QString::fromLatin1(answer), &question);
-        QTest::mouseClick(form->form().btnInstall, Qt::LeftButton);
-        ASSERT_TRUE(PumpUntil([&] { return !question.isEmpty(); }));
-        EXPECT_EQ(question, QStringLiteral("系统正在运行，是否关闭应用后继续安装？"));
-        if (std::string(answer) == "btnCancel") {
-            PumpFor(50);
-            EXPECT_EQ(form->pageState(), 0);
-            EXPECT_EQ(installActions(1), 0u);
-            EXPECT_EQ(copies[0]->wait(100), -1);
-        } else {
-            ASSERT_TRUE(PumpUntil([&] { return form->pageState() == 1; }));
-            EXPECT_EQ(copies[0]->wait(3000), 128 + SIGKILL);
-            EXPECT_EQ(copies[1]->wait(3000), 128 + SIGKILL) << "not only the first found";
+    const std::string version = dir.file("3.0.0.4");
+    fs::create_directories(version);
+    const auto other = StartSleeperNamed(elsewhere.path(), name);
+    for (const char* path : {"choose page", "upgrade"}) {
+        for (const char* answer : {"btnCancel", "btnOK"}) {
+            SCOPED_TRACE(std::string(path) + " " + answer);
+            std::vector<std::unique_ptr<km::test::ChildProcess>> copies;
+            for (int i = 0; i < 2; ++i)
+                copies.push_back(StartSleeperNamed(version, name));
+            auto form = makeForm();
+            const size_t actionsBefore = installActions(1);
+            MainForm::SetProgramsToEnd({QString::fromStdString(name), QStringLiteral("KmNoSuchProgram")});
+            form->setInstallPath(QString::fromStdString(dir.path()), true);
+            form->setDiskSpace(1, 2);
+            form->form().btnChkbox->click();
+            QString question;
+            AnswerNextBox(QString::fromLatin1(answer), &question);
+            if (std::string(path) == "upgrade")
+                QMetaObject::invokeMethod(form.get(), [&] { form->startInstallDirectly(); }, Qt::QueuedConnection);
+            else
+                QTest::mouseClick(form->form().btnInstall, Qt::LeftButton);
+            ASSERT_TRUE(PumpUntil([&] { return !question.isEmpty(); }));
+            EXPECT_EQ(question, QStringLiteral("系统正在运行，是否关闭应用后继续安装？"));
+            if (std::string(answer) == "btnCancel") {
+                PumpFor(50);
+                EXPECT_EQ(form->pageState(), 0);
+                EXPECT_EQ(installActions(1), actionsBefore);
+                EXPECT_EQ(copies[0]->wait(100), -1);
+                for (auto& copy : copies) {
+                    copy->kill(SIGKILL);
+                    copy->wait(3000);
+                }
+            } else {
+                ASSERT_TRUE(PumpUntil([&] { return form->pageState() == 1; }));
+                EXPECT_EQ(copies[0]->wait(3000), 128 + SIGKILL);
+                EXPECT_EQ(copies[1]->wait(3000), 128 + SIGKILL) << "not only the first found";
+            }
+            EXPECT_EQ(other->wait(100), -1) << "the same program of another install runs on";
         }
     }
     MainForm::SetProgramsToEnd({QStringLiteral("KmNoSuchProgram")});

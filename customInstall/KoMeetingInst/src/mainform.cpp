@@ -19,6 +19,13 @@
 #include <QUrl>
 #include <QtConcurrent>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace {
@@ -55,6 +62,45 @@ QStringList& programsToEnd()
 } // namespace
 
 QStringList MainForm::ProgramsToEnd() { return programsToEnd(); }
+
+std::vector<pid_t> MainForm::ProgramsRunningIn(const QString& installFolder)
+{
+    // Each version has its folder below the install folder: only programs
+    // started from there hold its files. A program of another install, of
+    // another user or of the same name elsewhere is left alone.
+    std::vector<pid_t> found;
+    const QString folder = QDir::cleanPath(QFileInfo(installFolder).absoluteFilePath());
+    if (folder.isEmpty() || folder == QStringLiteral("/"))
+        return found;
+    QStringList roots = {folder + QLatin1Char('/')};
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != folder)
+        roots << canonical + QLatin1Char('/');
+    const QStringList names = ProgramsToEnd();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(entry.toInt(&number));
+        if (!number || pid <= 0 || pid == ::getpid())
+            continue;
+        const QByteArray procPath = QByteArrayLiteral("/proc/") + entry.toLatin1();
+        struct stat st {};
+        if (::stat(procPath.constData(), &st) != 0 || st.st_uid != ::getuid())
+            continue;
+        char target[4096];
+        const ssize_t n = ::readlink((procPath + "/exe").constData(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        QString exe = QFile::decodeName(QByteArray(target, static_cast<int>(n)));
+        // A program file replaced while it runs still holds the folder.
+        if (exe.endsWith(QStringLiteral(" (deleted)")))
+            exe.chop(10);
+        const bool inside = std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return exe.startsWith(r); });
+        if (inside && names.contains(QFileInfo(exe).fileName()))
+            found.push_back(pid);
+    }
+    return found;
+}
 void MainForm::SetProgramsToEnd(const QStringList& names) { programsToEnd() = names; }
 
 MainForm::MainForm(QWidget* parent) : QDialog(parent), ui(new Form)
@@ -291,30 +337,36 @@ void MainForm::on_btnInstall_clicked()
     delete m_watcher;
     m_watcher = new QFutureWatcher<bool>(this);
     connect(m_watcher, &QFutureWatcher<bool>::resultReadyAt, this, &MainForm::slCheckAppRunning);
-    const std::function<bool(const QString&)> isRunning = [](const QString& name) {
-        return Global::IsProcessExists(name);
+    const std::function<bool(const QString&)> isRunning = [](const QString& folder) {
+        return !ProgramsRunningIn(folder).empty();
     };
-    const QStringList names = ProgramsToEnd();
-    const QStringList first = names.isEmpty() ? QStringList() : QStringList{names.first()};
-    m_watcher->setFuture(QtConcurrent::mapped(first, isRunning));
+    m_watcher->setFuture(QtConcurrent::mapped(QStringList{ui->txtPath->text()}, isRunning));
 }
 
 void MainForm::slCheckAppRunning(int resultIndex)
 {
     if (m_watcher->resultAt(resultIndex)) {
-        MyMsgBox box(this);
-        if (box.question(QStringLiteral("系统正在运行，是否关闭应用后继续安装？"), QString()) != 1)
+        if (!askToEndRunningPrograms())
             return;
-        endRunningPrograms();
     }
     beginInstalling();
 }
 
+bool MainForm::askToEndRunningPrograms()
+{
+    MyMsgBox box(this);
+    if (box.question(QStringLiteral("系统正在运行，是否关闭应用后继续安装？"), QString()) != 1)
+        return false;
+    endRunningPrograms();
+    return true;
+}
+
 void MainForm::endRunningPrograms()
 {
-    // Every running copy: one left running would keep its files in use.
-    for (const QString& name : ProgramsToEnd())
-        Global::KillProcessByProcessName(name, true);
+    // Every running copy of this install: one left running would keep its
+    // files in use. Found again now: the answer took a while.
+    for (const pid_t pid : ProgramsRunningIn(ui->txtPath->text()))
+        ::kill(pid, SIGKILL);
 }
 
 void MainForm::beginInstalling()
@@ -327,7 +379,9 @@ void MainForm::beginInstalling()
 
 void MainForm::startInstallDirectly()
 {
-    endRunningPrograms();
+    // An upgrade asks too before it ends the running client.
+    if (!ProgramsRunningIn(ui->txtPath->text()).empty() && !askToEndRunningPrograms())
+        return;
     beginInstalling();
 }
 

@@ -2,6 +2,8 @@
 
 // The installer window: choose page, installing page, completed page.
 
+#include <sys/types.h>
+
 #include <QDialog>
 #include <QFutureWatcher>
 #include <QPoint>
@@ -9,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 class IPCmForm;
 class MyCheckBox;
@@ -44,6 +47,9 @@ public:
     static QStringList DefaultProgramsToEnd();
     static QStringList ProgramsToEnd();
     static void SetProgramsToEnd(const QStringList& names);
+    // This user's processes of those programs started from a folder below
+    // `installFolder` (by their program's path).
+    static std::vector<pid_t> ProgramsRunningIn(const QString& installFolder);
     // The folder question (default: QFileDialog::getExistingDirectory).
     using FolderDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& start)>;
     void setFolderDialog(FolderDialog dialog);
@@ -102,6 +108,8 @@ private:
     void startSelfTestProgress();
     void selfTestTick();
     void endRunningPrograms();
+    // Asks whether to end them; ends them on yes.
+    bool askToEndRunningPrograms();
     void beginInstalling();
     void showToast(const QString& text);
 

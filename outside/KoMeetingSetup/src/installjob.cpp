@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -49,6 +51,100 @@ std::string nearestExisting(fs::path p)
     while (!p.empty() && !fs::exists(p, ec))
         p = p.parent_path();
     return p.empty() ? std::string("/") : p.string();
+}
+
+std::string readProfile(const std::string& file, const wchar_t* section, const std::wstring& key)
+{
+    WCHAR value[4096] = {};
+    GetPrivateProfileStringW(section, key.c_str(), L"", value, 4096, platform::Utf8ToWide(file).c_str());
+    return platform::WideToUtf8(value);
+}
+
+void writeProfile(const std::string& file, const wchar_t* section, const std::wstring& key, const std::string& value)
+{
+    WritePrivateProfileStringW(section, key.c_str(), platform::Utf8ToWide(value).c_str(),
+                               platform::Utf8ToWide(file).c_str());
+}
+
+// The server rows the user pointed the replaced version at (use-server.sh
+// wrote them into its folder): the new version reaches the same servers.
+// `to` is the folder being filled, `final` the name it will have.
+void carryServerRows(const fs::path& from, const fs::path& to, const fs::path& final)
+{
+    const std::string old = (from / "user_data" / "sys_cfg.ini").string();
+    std::error_code ec;
+    if (!fs::is_regular_file(old, ec))
+        return;
+    const fs::path folder = to / "user_data";
+    fs::create_directories(folder, ec);
+    const std::string fresh = (folder / "sys_cfg.ini").string();
+    bool any = false;
+    for (int env = 0; env <= 3; ++env) {
+        const std::wstring row = L"env" + std::to_wstring(env) + L"_";
+        const std::string url = readProfile(old, L"cloud", row + L"url");
+        if (url.empty())
+            continue;
+        any = true;
+        writeProfile(fresh, L"cloud", row + L"url", url);
+        writeProfile(fresh, L"cloud", row + L"fingerprint", readProfile(old, L"cloud", row + L"fingerprint"));
+        std::string ca = readProfile(old, L"cloud", row + L"ca_file");
+        // A CA kept in the old folder goes with it.
+        const std::string oldFolder = (from / "user_data").string() + "/";
+        if (ca.rfind(oldFolder, 0) == 0 && fs::is_regular_file(ca, ec)) {
+            const std::string name = ca.substr(oldFolder.size());
+            fs::copy_file(ca, folder / name, fs::copy_options::overwrite_existing, ec);
+            ca = ec ? std::string() : (final / "user_data" / name).string();
+        }
+        writeProfile(fresh, L"cloud", row + L"ca_file", ca);
+    }
+    const std::string env = readProfile(old, L"system", L"AppEnv");
+    if (any && !env.empty())
+        writeProfile(fresh, L"system", L"AppEnv", env);
+    ::chmod(fresh.c_str(), 0600);
+}
+
+// Sets the link scheme's default application in the desktop's mimeapps.list,
+// keeping every other line.
+bool registerScheme(const std::string& mimeAppsList)
+{
+    const std::string key = std::string("x-scheme-handler/") + kLinkScheme;
+    const std::string line = key + "=komeeting.desktop;";
+    std::ifstream in(mimeAppsList);
+    std::vector<std::string> lines;
+    std::string l;
+    while (std::getline(in, l))
+        lines.push_back(l);
+    in.close();
+    bool inDefaults = false, done = false;
+    std::vector<std::string> out;
+    for (const std::string& current : lines) {
+        const bool header = !current.empty() && current.front() == '[';
+        if (header && inDefaults && !done) {
+            out.push_back(line);
+            done = true;
+        }
+        if (header)
+            inDefaults = current == "[Default Applications]";
+        else if (inDefaults && !done && current.rfind(key + "=", 0) == 0) {
+            out.push_back(line);
+            done = true;
+            continue;
+        }
+        out.push_back(current);
+    }
+    if (!done && inDefaults)
+        out.push_back(line);
+    else if (!done) {
+        out.push_back("[Default Applications]");
+        out.push_back(line);
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(mimeAppsList).parent_path(), ec);
+    std::string text;
+    for (const std::string& o : out)
+        text += o + "\n";
+    const std::string tmp = mimeAppsList + ".komeeting";
+    return writeText(tmp, text) && ::rename(tmp.c_str(), mimeAppsList.c_str()) == 0;
 }
 
 } // namespace
@@ -91,11 +187,13 @@ std::string DesktopEntry(const std::string& programFolder)
     s << "[Desktop Entry]\n"
       << "Type=Application\n"
       << "Name=Kolo会议\n"
-      << "Exec=" << EscapeDesktopString(QuoteExecArgument(programFolder + "/" + kProgramName)) << "\n"
+      // %u: an invitation link opened on the desktop is the client's first argument.
+      << "Exec=" << EscapeDesktopString(QuoteExecArgument(programFolder + "/" + kProgramName)) << " %u\n"
       << "Path=" << EscapeDesktopString(programFolder) << "\n"
       << "Icon=" << EscapeDesktopString(programFolder + "/" + kIconName) << "\n"
       << "Terminal=false\n"
-      << "Categories=Network;VideoConference;\n";
+      << "Categories=Network;VideoConference;\n"
+      << "MimeType=x-scheme-handler/" << kLinkScheme << ";\n";
     return s.str();
 }
 
@@ -171,6 +269,7 @@ InstallResult RunInstall(const InstallRequest& request, Payload& payload, const 
         fs::create_directories(ini.parent_path(), ec);
         WritePrivateProfileStringW(L"install", L"last_version", platform::Utf8ToWide(request.replacedVersion).c_str(),
                                    platform::Utf8ToWide(ini.string()).c_str());
+        carryServerRows(request.replacedVersion, partial, fs::path(request.folder) / request.version);
     }
 
     // Only now is a same-version folder replaced: moved aside, then removed.
@@ -199,6 +298,10 @@ InstallResult RunInstall(const InstallRequest& request, Payload& payload, const 
     if (!writeText(fs::path(request.applicationsDir) / "komeeting.desktop", DesktopEntry(result.programFolder)) ||
         !writeText(fs::path(request.folder) / kMarkerName, "version=" + request.version + "\n")) {
         result.error = "cannot write the shortcut or the marker";
+        return result;
+    }
+    if (!request.mimeAppsList.empty() && !registerScheme(request.mimeAppsList)) {
+        result.error = "cannot register the link scheme in " + request.mimeAppsList;
         return result;
     }
     result.ok = true;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The setup's file work: the payload into <folder>/<version>, the desktop
-// entry, the replaced version in the program's settings, the install-root
-// marker. An earlier installation stays whole until the copy has succeeded.
+// entry (the program of invitation links), the replaced version and its
+// server rows in the program's settings, the install-root marker. An earlier installation stays whole until the copy has succeeded.
 
 #include "payload.h"
 
@@ -15,12 +15,15 @@ namespace setup {
 
 constexpr const char* kMarkerName = ".komeeting-install";
 constexpr const char* kProgramName = "KoMeeting";
+// The scheme of invitation links the client opens ("zuzurezir:id=…;").
+constexpr const char* kLinkScheme = "zuzurezir";
 
 struct InstallRequest {
     std::string folder;          // the install folder (…/KoMeeting)
     std::string version;         // the version folder's name
     std::string replacedVersion; // folder of the version this one replaces, or empty
     std::string applicationsDir; // where the desktop entry goes
+    std::string mimeAppsList;    // the desktop's mimeapps.list naming the link's program ("": left alone)
 };
 
 struct InstallResult {

@@ -243,6 +243,8 @@ void SetupWindow::startInstall()
     request.replacedVersion = replacedVersionFolder().toStdString();
     request.applicationsDir =
         platform::WideToUtf8(platform::GetKnownFolderPath(platform::KnownFolder::LocalAppData)) + "/applications";
+    request.mimeAppsList =
+        platform::WideToUtf8(platform::GetKnownFolderPath(platform::KnownFolder::RoamingAppData)) + "/mimeapps.list";
     Say(QStringLiteral("installing ") + m_installFolder);
     QPointer<SetupWindow> self(this);
     m_worker = std::thread([this, self, request] {

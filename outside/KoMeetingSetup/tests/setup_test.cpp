@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
+#include <vector>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -191,7 +193,7 @@ TEST_F(InstallJobTest, InstallsAndReplacesTheSameVersionOnlyAfterTheCopy)
     EXPECT_EQ(InstalledVersion(request.folder), "3.0.0.5");
     EXPECT_EQ(entriesIn(request.folder), 2u) << "the version folder and the marker, nothing temporary";
     const std::string entry = km::test::readFile(request.applicationsDir + "/komeeting.desktop");
-    EXPECT_NE(entry.find("Exec=\"" + target() + "/KoMeeting\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Exec=\"" + target() + "/KoMeeting\" %u\n"), std::string::npos) << entry;
 }
 
 TEST_F(InstallJobTest, CancelMidCopyLeavesNothingAndKeepsTheEarlierVersion)
@@ -271,7 +273,7 @@ TEST(DesktopEntryTest, TheDesktopStartsTheProgramWhateverItsFolderIsCalled)
             std::string doubled;
             for (char ch : program)
                 doubled += ch == '%' ? std::string("%%") : std::string(1, ch);
-            EXPECT_STREQ(exec, ("\"" + doubled + "\"").c_str());
+            EXPECT_STREQ(exec, ("\"" + doubled + "\" %u").c_str());
             gchar* path = g_key_file_get_string(keys, "Desktop Entry", "Path", nullptr);
             EXPECT_STREQ(path, folder.c_str());
             g_free(exec);
@@ -383,3 +385,96 @@ TEST(PackageTest, PackedSetupStartsTheFrontEndFromItsPayload)
 }
 
 } // namespace
+
+// An upgrade keeps the servers the user pointed the replaced version at:
+// the new version's settings name them (with its own copy of a CA), and
+// nothing else of the old settings comes along.
+TEST_F(InstallJobTest, AnUpgradeCarriesTheServerRowsIntoTheNewVersion)
+{
+    const std::string old = request.folder + "/3.0.0.4";
+    fs::create_directories(old + "/user_data");
+    km::test::writeFile(old + "/user_data/env3_ca.pem", "-----BEGIN CERTIFICATE-----\n");
+    km::test::writeFile(old + "/user_data/sys_cfg.ini",
+                        "[system]\nAppEnv=2\nLanguage=en\n\n[cloud]\nenv2_url=https://10.0.0.7:8443\n"
+                        "env2_fingerprint=AB:CD\nenv2_ca_file=\nenv3_url=https://meet.example:443\nenv3_fingerprint=\n"
+                        "env3_ca_file=" + old + "/user_data/env3_ca.pem\n");
+    request.replacedVersion = old;
+    const InstallResult r = RunInstall(request, payload, [](int) {}, cancel);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::wstring fresh = platform::Utf8ToWide(target() + "/user_data/sys_cfg.ini");
+    auto read = [&](const wchar_t* section, const wchar_t* key) {
+        WCHAR v[512] = {};
+        GetPrivateProfileStringW(section, key, L"(none)", v, 512, fresh.c_str());
+        return platform::WideToUtf8(v);
+    };
+    const std::vector<std::tuple<const wchar_t*, const wchar_t*, std::string>> rows = {
+        {L"system", L"AppEnv", "2"},
+        {L"cloud", L"env2_url", "https://10.0.0.7:8443"},
+        {L"cloud", L"env2_fingerprint", "AB:CD"},
+        {L"cloud", L"env3_url", "https://meet.example:443"},
+        {L"cloud", L"env3_ca_file", target() + "/user_data/env3_ca.pem"},
+        {L"system", L"Language", "(none)"},
+        {L"cloud", L"env1_url", "(none)"},
+    };
+    for (const auto& [section, key, value] : rows)
+        EXPECT_EQ(read(section, key), value) << platform::WideToUtf8(key);
+    EXPECT_EQ(km::test::readFile(target() + "/user_data/env3_ca.pem"), "-----BEGIN CERTIFICATE-----\n");
+    EXPECT_EQ(modeOf(target() + "/user_data/sys_cfg.ini"), 0600u);
+}
+
+// The menu entry is the desktop's program for invitation links, and an
+// opened link reaches the client as its first argument, as it was given.
+TEST_F(InstallJobTest, InvitationLinksOpenTheInstalledClient)
+{
+    request.mimeAppsList = dir.file("config/mimeapps.list");
+    fs::create_directories(dir.file("config"));
+    km::test::writeFile(request.mimeAppsList, "[Default Applications]\ntext/html=firefox.desktop\n"
+                                              "x-scheme-handler/zuzurezir=old.desktop\n\n[Added Associations]\n"
+                                              "image/png=viewer.desktop;\n");
+    const InstallResult r = RunInstall(request, payload, [](int) {}, cancel);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::string list = km::test::readFile(request.mimeAppsList);
+    for (const char* line : {"text/html=firefox.desktop\n", "x-scheme-handler/zuzurezir=komeeting.desktop;\n",
+                             "[Added Associations]\nimage/png=viewer.desktop;\n"})
+        EXPECT_NE(list.find(line), std::string::npos) << line << " in\n" << list;
+    EXPECT_EQ(list.find("old.desktop"), std::string::npos) << list;
+
+    // The desktop's own look-up of the scheme's program (the entry is in
+    // <XDG_DATA_HOME>/applications).
+    const std::string entry = request.applicationsDir + "/komeeting.desktop";
+    km::test::ChildProcess::Options options;
+    options.environment = {{"XDG_DATA_HOME", dir.path()}, {"XDG_CONFIG_HOME", dir.file("config")},
+                           {"XDG_DATA_DIRS", dir.file("none")}, {"XDG_CONFIG_DIRS", dir.file("none")}};
+    if (fs::exists("/usr/bin/gio")) {
+        km::test::ChildProcess gio("/usr/bin/gio", {"mime", "x-scheme-handler/zuzurezir"}, options);
+        std::string said, line;
+        while (gio.readLine(line, 10000))
+            said += line + "\n";
+        EXPECT_EQ(gio.wait(10000), 0) << said;
+        const auto at = said.find("Default application");
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_NE(said.find(": komeeting.desktop\n", at), std::string::npos) << said;
+    }
+
+    // The installed program, replaced by one that tells its arguments.
+    const std::string program = target() + "/" + kProgramName;
+    const std::string out = dir.file("argv");
+    km::test::writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + out + ".tmp'; mv '" + out + ".tmp' '" +
+                                     out + "'\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+    ASSERT_NE(info, nullptr) << km::test::readFile(entry);
+    const char* types[] = {nullptr};
+    const char* const* supported = g_app_info_get_supported_types(G_APP_INFO(info));
+    EXPECT_STREQ(supported ? supported[0] : types[0], "x-scheme-handler/zuzurezir");
+    const std::string link = "zuzurezir:id=81234567;password=x y&z;";
+    GList* uris = g_list_append(nullptr, const_cast<char*>(link.c_str()));
+    GError* error = nullptr;
+    EXPECT_TRUE(g_app_info_launch_uris(G_APP_INFO(info), uris, nullptr, &error)) << (error ? error->message : "");
+    if (error)
+        g_error_free(error);
+    g_list_free(uris);
+    g_object_unref(info);
+    ASSERT_TRUE(km::test::waitUntil([&] { return fs::exists(out); }));
+    EXPECT_EQ(km::test::readFile(out), "1\n" + link + "\n");
+}

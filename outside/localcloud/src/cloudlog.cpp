@@ -1,5 +1,7 @@
 #include "cloudlog.h"
 
+#include "localcloud/jsonread.h"
+
 #include <Poco/AutoPtr.h>
 #include <Poco/ConsoleChannel.h>
 #include <Poco/FileChannel.h>
@@ -9,9 +11,13 @@
 
 #include <Poco/Path.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +44,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_file->open();
+        ::chmod(m_path.c_str(), 0600); // the lines may name callers
     }
     void close() override
     {
@@ -91,6 +98,10 @@ private:
     Poco::UInt64 m_lastSize = 0;
 };
 
+// The cloud's own rotation, for the other logs of its folder.
+std::atomic<long long> g_maxBytes{10LL << 20};
+std::atomic<int> g_keep{5};
+
 // systemd names the journal stream (and every service run) in the
 // environment; a program started by hand has neither.
 bool underServiceManager()
@@ -104,8 +115,61 @@ Poco::Logger& CloudLog()
     return Poco::Logger::get(kLoggerName);
 }
 
+namespace {
+std::mutex g_refusalMutex;
+std::map<std::string, long long>& refusals()
+{
+    static auto* counts = new std::map<std::string, long long>();
+    return *counts;
+}
+} // namespace
+
+void CountRefusal(int httpStatus, const Json::Value& reply)
+{
+    namespace jr = localcloud::jsonread;
+    std::string kind;
+    // The meeting service's "code", the account service's "errorCode".
+    const int64_t code = jr::Int(reply, "code");
+    const int64_t error = jr::Int(jr::Member(reply, "response"), "errorCode");
+    if (code != 0)
+        kind = "code " + std::to_string(code);
+    else if (error != 0)
+        kind = "code " + std::to_string(error);
+    else if (httpStatus >= 400)
+        kind = "http " + std::to_string(httpStatus);
+    else
+        return;
+    std::lock_guard<std::mutex> lock(g_refusalMutex);
+    if (refusals().size() < 256 || refusals().count(kind))
+        ++refusals()[kind];
+    else
+        ++refusals()["other"];
+}
+
+void LogRefusalCounts()
+{
+    std::map<std::string, long long> counts;
+    {
+        std::lock_guard<std::mutex> lock(g_refusalMutex);
+        counts.swap(refusals());
+    }
+    if (counts.empty())
+        return;
+    std::string line;
+    for (const auto& [kind, n] : counts)
+        line += (line.empty() ? "" : ", ") + kind + " x" + std::to_string(n);
+    CloudLog().notice("refusals since the last count: %s", line);
+}
+
+Poco::AutoPtr<Poco::Channel> RotatedLogFile(const std::string& path)
+{
+    return new RotatedFile(path, g_maxBytes.load(), g_keep.load());
+}
+
 std::string StartCloudLog(const CloudSettings& settings, const std::string& folder)
 {
+    g_maxBytes = settings.logMaxBytes;
+    g_keep = settings.logKeep;
     const bool toStderr = settings.logTarget == LogTarget::Stderr ||
                           (settings.logTarget == LogTarget::Automatic && underServiceManager());
     Poco::AutoPtr<Poco::Channel> sink;

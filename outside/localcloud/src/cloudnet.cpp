@@ -5,6 +5,7 @@
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPServerConnection.h>
 #include <Poco/Net/IPAddress.h>
+#include <Poco/Net/SSLException.h>
 #include <Poco/Net/SecureServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/TCPServerConnectionFactory.h>
@@ -12,6 +13,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -22,6 +24,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -474,7 +479,50 @@ std::string readAll(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A self-signed certificate (P-256, ten years) naming the listen addresses.
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+// The cloud's own certificate lives about a year and is made again, with the
+// same key, a month before it ends: clients pin the key, so they keep it.
+constexpr long kOwnCertificateDays = 397;
+constexpr int kRenewBeforeDays = 30;
+
+std::string pemOf(const std::function<void(BIO*)>& write)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+    write(bio.get());
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<size_t>(n));
+}
+
+KeyPtr readKey(const std::string& path)
+{
+    const std::string text = readAll(path);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), BIO_free);
+    return KeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+}
+
+// The certificates of a PEM file, the server's own first (a full chain).
+std::vector<CertPtr> readChain(const std::string& path)
+{
+    std::vector<CertPtr> out;
+    const std::string text = readAll(path);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), BIO_free);
+    while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr))
+        out.emplace_back(cert, X509_free);
+    return out;
+}
+
+// Whether the certificate ends within `days` (or is unreadable).
+bool endsWithin(const X509* cert, int days)
+{
+    int left = 0, seconds = 0;
+    return !cert || ASN1_TIME_diff(&left, &seconds, nullptr, X509_get0_notAfter(cert)) != 1 || left < days;
+}
+
+// A self-signed server certificate (not a CA) for the key, naming the listen
+// addresses; a new P-256 key is made when the key file is missing.
 bool makeSelfSigned(const std::string& certPath, const std::string& keyPath, const std::vector<std::string>& hosts,
                     std::string* error)
 {
@@ -483,10 +531,14 @@ bool makeSelfSigned(const std::string& certPath, const std::string& keyPath, con
             *error = why;
         return false;
     };
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
-    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
-    if (!key || !cert)
-        return fail("cannot make a key");
+    struct stat st {};
+    const bool haveKey = ::stat(keyPath.c_str(), &st) == 0;
+    KeyPtr key = haveKey ? readKey(keyPath) : KeyPtr(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    CertPtr cert(X509_new(), X509_free);
+    if (!key)
+        return fail(haveKey ? "cannot read the key " + keyPath : "cannot make a key");
+    if (!cert)
+        return fail("cannot make a certificate");
     X509_set_version(cert.get(), 2);
     unsigned char serial[16];
     if (RAND_bytes(serial, sizeof serial) != 1)
@@ -496,7 +548,7 @@ bool makeSelfSigned(const std::string& certPath, const std::string& keyPath, con
     BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
     BN_free(bn);
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 10L * 365 * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), kOwnCertificateDays * 24 * 3600);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localcloud"), -1, -1,
@@ -511,31 +563,112 @@ bool makeSelfSigned(const std::string& certPath, const std::string& keyPath, con
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-    if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, san.c_str())) {
-        X509_add_ext(cert.get(), ext, -1);
-        X509_EXTENSION_free(ext);
-    }
-    if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_basic_constraints, "critical,CA:TRUE")) {
+    const std::pair<int, std::string> extensions[] = {
+        {NID_subject_alt_name, san},
+        {NID_basic_constraints, "critical,CA:FALSE"},
+        {NID_key_usage, "critical,digitalSignature"},
+        {NID_ext_key_usage, "serverAuth"},
+    };
+    for (const auto& [nid, value] : extensions) {
+        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
+        if (!ext)
+            return fail("cannot make the certificate's extensions");
         X509_add_ext(cert.get(), ext, -1);
         X509_EXTENSION_free(ext);
     }
     if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0)
         return fail("cannot sign the certificate");
 
-    auto pem = [](auto write) {
-        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
-        write(bio.get());
-        char* data = nullptr;
-        const long n = BIO_get_mem_data(bio.get(), &data);
-        return std::string(data, static_cast<size_t>(n));
-    };
-    const std::string keyPem =
-        pem([&](BIO* b) { PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
-    const std::string certPem = pem([&](BIO* b) { PEM_write_bio_X509(b, cert.get()); });
-    if (!writePrivate(keyPath, keyPem) || !writePrivate(certPath, certPem))
+    const std::string certPem = pemOf([&](BIO* b) { PEM_write_bio_X509(b, cert.get()); });
+    if (!haveKey) {
+        const std::string keyPem =
+            pemOf([&](BIO* b) { PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
+        if (!writePrivate(keyPath, keyPem))
+            return fail("cannot write " + keyPath);
+    }
+    if (!writePrivate(certPath, certPem))
         return fail("cannot write " + certPath);
     ::chmod(certPath.c_str(), 0644);
     return true;
+}
+
+// What a TLS listener hands out, swapped whole on a reload: handshakes under
+// way keep the pair they took, open connections are not touched.
+struct ServedPair {
+    KeyPtr key{nullptr, EVP_PKEY_free};
+    std::vector<CertPtr> chain;
+};
+
+struct CertificateSource {
+    std::string folder, certPath, keyPath;
+    std::vector<std::string> hosts;
+    bool own = false; // made here (renewed here), not the operator's
+    std::shared_ptr<const ServedPair> current;
+};
+
+std::mutex g_sourcesMutex;
+std::vector<std::shared_ptr<CertificateSource>>& sources()
+{
+    static auto* all = new std::vector<std::shared_ptr<CertificateSource>>();
+    return *all;
+}
+
+// Reads the pair from the source's files (made or renewed first when they
+// are the cloud's own), checks that the key is the certificate's, and
+// writes the pins the operator hands to clients.
+bool loadPair(CertificateSource& source, std::shared_ptr<const ServedPair>& out, std::string* fingerprint,
+              std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (source.own) {
+        struct stat st {};
+        const auto chain = readChain(source.certPath);
+        if ((::stat(source.certPath.c_str(), &st) != 0 || chain.empty() || endsWithin(chain.front().get(), kRenewBeforeDays)) &&
+            !makeSelfSigned(source.certPath, source.keyPath, source.hosts, error))
+            return false;
+    }
+    auto pair = std::make_shared<ServedPair>();
+    pair->chain = readChain(source.certPath);
+    if (pair->chain.empty())
+        return fail("cannot read the certificate " + source.certPath);
+    pair->key = readKey(source.keyPath);
+    if (!pair->key)
+        return fail("cannot read the key " + source.keyPath);
+    if (X509_check_private_key(pair->chain.front().get(), pair->key.get()) != 1)
+        return fail("the key " + source.keyPath + " is not the key of the certificate " + source.certPath);
+    const std::string print = CertificateFingerprint(pair->chain.front().get());
+    const std::string pin = PublicKeyPin(pair->chain.front().get());
+    if (!writePrivate(source.folder + "/localcloud.fingerprint", print + "\n") ||
+        !writePrivate(source.folder + "/localcloud.keypin", pin + "\n"))
+        return fail("cannot write the pins in " + source.folder);
+    if (fingerprint)
+        *fingerprint = print;
+    out = pair;
+    return true;
+}
+
+// Each handshake takes the pair current as it starts.
+int useCurrentPair(SSL* ssl, void* arg)
+{
+    auto* source = static_cast<CertificateSource*>(arg);
+    std::shared_ptr<const ServedPair> pair;
+    {
+        std::lock_guard<std::mutex> lock(g_sourcesMutex);
+        pair = source->current;
+    }
+    if (!pair || pair->chain.empty())
+        return 0;
+    if (SSL_use_certificate(ssl, pair->chain.front().get()) != 1 || SSL_use_PrivateKey(ssl, pair->key.get()) != 1)
+        return 0;
+    SSL_clear_chain_certs(ssl);
+    for (size_t i = 1; i < pair->chain.size(); ++i)
+        if (SSL_add1_chain_cert(ssl, pair->chain[i].get()) != 1)
+            return 0;
+    return 1;
 }
 
 } // namespace
@@ -567,34 +700,70 @@ bool PrepareCertificate(const std::string& folder, std::string& certPath, std::s
             *error = "--cert and --key go together";
         return false;
     }
-    if (certPath.empty()) {
+    CertificateSource fresh;
+    fresh.folder = folder;
+    fresh.hosts = hosts;
+    fresh.own = certPath.empty();
+    if (fresh.own) {
         certPath = folder + "/localcloud.crt";
         keyPath = folder + "/localcloud-key.pem";
-        struct stat st {};
-        if ((::stat(certPath.c_str(), &st) != 0 || ::stat(keyPath.c_str(), &st) != 0) &&
-            !makeSelfSigned(certPath, keyPath, hosts, error))
-            return false;
     }
-    const std::string pemText = readAll(certPath);
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pemText.data(), static_cast<int>(pemText.size())),
-                                                  BIO_free);
-    std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
-                                                     X509_free);
-    if (!cert) {
-        if (error)
-            *error = "cannot read the certificate " + certPath;
+    fresh.certPath = certPath;
+    fresh.keyPath = keyPath;
+    std::shared_ptr<const ServedPair> pair;
+    if (!loadPair(fresh, pair, fingerprint, error))
         return false;
-    }
-    const std::string print = CertificateFingerprint(cert.get());
-    if (fingerprint)
-        *fingerprint = print;
-    std::ofstream out(folder + "/localcloud.fingerprint", std::ios::trunc);
-    out << print << "\n";
+    fresh.current = pair;
+    std::lock_guard<std::mutex> lock(g_sourcesMutex);
+    // A source lives as long as the process: the contexts of earlier
+    // listeners of the same files point at it.
+    for (auto& known : sources())
+        if (known->certPath == certPath && known->keyPath == keyPath) {
+            *known = fresh;
+            return true;
+        }
+    sources().push_back(std::make_shared<CertificateSource>(std::move(fresh)));
     return true;
+}
+
+bool ReloadCertificates(std::string* fingerprint, std::string* error)
+{
+    std::vector<std::shared_ptr<CertificateSource>> all;
+    {
+        std::lock_guard<std::mutex> lock(g_sourcesMutex);
+        all = sources();
+    }
+    bool ok = true;
+    for (const auto& source : all) {
+        CertificateSource files;
+        {
+            std::lock_guard<std::mutex> lock(g_sourcesMutex);
+            files = *source;
+        }
+        std::shared_ptr<const ServedPair> pair;
+        // A renewal half written (the key not yet the certificate's) keeps
+        // the pair served until the next reload.
+        if (!loadPair(files, pair, fingerprint, error)) {
+            ok = false;
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(g_sourcesMutex);
+        source->current = pair;
+    }
+    return ok;
 }
 
 Poco::Net::ServerSocket MakeTlsSocket(const ListenSpec& spec, const std::string& certPath, const std::string& keyPath)
 {
+    std::shared_ptr<CertificateSource> source;
+    {
+        std::lock_guard<std::mutex> lock(g_sourcesMutex);
+        for (const auto& known : sources())
+            if (known->certPath == certPath && known->keyPath == keyPath)
+                source = known;
+    }
+    if (!source)
+        throw Poco::Net::SSLException("no certificate prepared for " + certPath);
     Poco::Net::Context::Params params;
     params.privateKeyFile = keyPath;
     params.certificateFile = certPath;
@@ -606,6 +775,9 @@ Poco::Net::ServerSocket MakeTlsSocket(const ListenSpec& spec, const std::string&
     Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, params);
     context->disableProtocols(Poco::Net::Context::PROTO_SSLV2 | Poco::Net::Context::PROTO_SSLV3 |
                               Poco::Net::Context::PROTO_TLSV1 | Poco::Net::Context::PROTO_TLSV1_1);
+    // The files as read at start are the context's; a reload's pair is set
+    // on each handshake, so a renewal needs no new listener.
+    SSL_CTX_set_cert_cb(context->sslContext(), useCurrentPair, source.get());
     return Poco::Net::SecureServerSocket(Poco::Net::SocketAddress(spec.host, static_cast<Poco::UInt16>(spec.port)), 1024,
                                          context);
 }

@@ -191,12 +191,18 @@ std::unique_ptr<Poco::Net::TCPServer> MakeHttpServer(Poco::Net::HTTPRequestHandl
 
 // The server certificate of a TLS listener: `certPath`/`keyPath` when given,
 // else "localcloud.crt" / "localcloud-key.pem" in the data folder, made
-// self-signed on first use (naming `hosts` as its addresses). `fingerprint`
-// gets its SHA-256 fingerprint ("AB:CD:..."), also written to
-// "localcloud.fingerprint" in the folder.
+// self-signed on first use (naming `hosts` as its addresses; a server
+// certificate of about a year, made again with the same key a month before
+// its end). `fingerprint` gets its SHA-256 fingerprint ("AB:CD:..."), also
+// written to "localcloud.fingerprint" in the folder, and the SHA-256 of its
+// public key, the pin clients keep, goes to "localcloud.keypin".
 bool PrepareCertificate(const std::string& folder, std::string& certPath, std::string& keyPath,
                         const std::vector<std::string>& hosts, std::string* fingerprint, std::string* error);
-// A TLS listening socket with that certificate.
+// Reads every prepared certificate again (an operator's renewed one, or the
+// cloud's own when it is due): new handshakes get it, open connections keep
+// theirs. A pair that does not read whole keeps the one served (false).
+bool ReloadCertificates(std::string* fingerprint, std::string* error);
+// A TLS listening socket with the prepared certificate.
 Poco::Net::ServerSocket MakeTlsSocket(const ListenSpec& spec, const std::string& certPath, const std::string& keyPath);
 
 } // namespace localcloud

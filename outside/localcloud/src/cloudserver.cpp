@@ -1,5 +1,7 @@
 #include "cloudserver.h"
+
 #include "attemptlimit.h"
+#include "cloudlog.h"
 #include "cloudnet.h"
 #include "janusgate.h"
 #include "janusprocess.h"
@@ -248,6 +250,7 @@ bool keepPrivate(const std::string& folder)
 
 void writeReply(Poco::Net::HTTPServerResponse& response, int status, const Json::Value& reply)
 {
+    CountRefusal(status, reply);
     const std::string text = ToJsonText(reply);
     // With its reason phrase: a refusal reads "413 Request Entity Too Large", never "413 OK".
     response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
@@ -974,6 +977,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                 reply["pid"] = static_cast<int>(::getpid());
                 reply["folder"] = m_folder;
                 reply["checks"] = static_cast<Json::Int64>(++m_healthChecks);
+                addHealthChecks(reply);
             }
             writeReply(response, 200, reply);
             return;

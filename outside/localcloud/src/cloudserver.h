@@ -157,6 +157,8 @@ public:
     // The operator's view ({"meetings", "members", "sfu_rooms", "sfu_seats",
     // "connections", ...}): counts only, no names.
     Json::Value statusReport();
+    // What /_health tells this machine: the store and the SFU asked.
+    void addHealthChecks(Json::Value& reply);
 
     // Signs the links to stored files (HMAC key, made at start).
     const std::string& linkSecret() const { return m_linkSecret; }

@@ -4,6 +4,7 @@
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Exception.h>
+#include <Poco/Net/IPAddress.h>
 #include <Poco/StringTokenizer.h>
 #include <Poco/Util/IniFileConfiguration.h>
 #include <Poco/Util/Option.h>
@@ -39,6 +40,8 @@ constexpr Setting kSettings[] = {
     {"return-wait", "cloud.return_wait", "SECONDS", "how long meetings of an earlier run wait for their attendees"},
     {"max-connections", "cloud.max_connections", "N", "open connections at most"},
     {"media-ports", "media.ports", "LOW-HIGH", "the SFU's UDP ports (default 20000-40000)"},
+    {"public-address", "media.public_address", "ADDR", "the IPv4 address a NAT maps 1:1 onto this host's, which the "
+                                                       "SFU gives members for its media"},
     {"sms-command", "sms.command", "PROG", "the program that delivers sign-up codes (phone and code in "
                                            "LOCALCLOUD_SMS_PHONE and LOCALCLOUD_SMS_CODE)"},
     {"sms-timeout", "sms.timeout", "SECONDS", "how long that program may take (default 10)"},
@@ -160,6 +163,13 @@ bool apply(const std::string& option, const std::string& value, const std::strin
         s.listen.maxConnections = static_cast<int>(n);
     } else if (option == "media-ports") {
         return readPorts(name, value, s.listen, error);
+    } else if (option == "public-address") {
+        Poco::Net::IPAddress address;
+        if (!value.empty() && (!Poco::Net::IPAddress::tryParse(value, address) ||
+                               address.family() != Poco::Net::IPAddress::IPv4 || address.isWildcard() ||
+                               address.isLoopback()))
+            return fail(error, name + " is the IPv4 address others reach this host at, not \"" + value + "\"");
+        s.publicAddress = value;
     } else if (option == "sms-command") {
         // A program, never a command line: nothing of it is split or expanded.
         if (!value.empty() && value[0] != '/')

@@ -25,6 +25,7 @@ struct CloudSettings {
     // a value: never when a network listener serves others, else 15 minutes.
     long long idleExitS = -1;
     CloudListenOptions listen;
+    std::string publicAddress; // the SFU's 1:1 NAT address ("" for none)
     LogTarget logTarget = LogTarget::Automatic;
     long long logMaxBytes = 10LL << 20; // one log file, before it is rotated
     int logKeep = 5;                    // rotated files kept beside the current one

@@ -1,4 +1,5 @@
-// The operator's view of a running cloud: how much it serves, in counts.
+// The operator's view of a running cloud: how much it serves, in counts,
+// and whether its store and SFU answer.
 #include "cloudserver.h"
 
 #include "cloudnet.h"
@@ -34,6 +35,18 @@ Json::Value CloudServer::statusReport()
     reply["sms_delivery"] = m_options.smsCommand.empty() ? "log" : "command";
     reply["pid"] = static_cast<int>(::getpid());
     return reply;
+}
+
+void CloudServer::addHealthChecks(Json::Value& reply)
+{
+    std::string why;
+    const bool store = m_store.check(&why);
+    reply["store"] = store ? "ok" : "failed: " + why;
+    const std::string sfu = JanusProcess::StateOf(m_folder);
+    reply["sfu"] = sfu;
+    // An SFU not started yet (no meeting so far) is no fault.
+    if (!store || sfu.rfind("failed", 0) == 0)
+        reply["code"] = 1;
 }
 
 } // namespace localcloud

@@ -107,8 +107,25 @@ bool CloudStore::open(const std::string& path, std::string* error)
         "CREATE TABLE IF NOT EXISTS docs(kind TEXT NOT NULL, id TEXT NOT NULL, body TEXT NOT NULL,"
         " PRIMARY KEY(kind, id));"
         "CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL);";
+    // A store a later version changed is not read as this one's: its
+    // records may mean what this version does not know.
+    int version = -1;
+    if (Statement v = prepare(m_db, "PRAGMA user_version"); v && sqlite3_step(v.get()) == SQLITE_ROW)
+        version = sqlite3_column_int(v.get(), 0);
+    if (version < 0 || version > kSchemaVersion) {
+        if (error)
+            *error = version < 0 ? std::string("cannot read the state database's schema version: ") + sqlite3_errmsg(m_db)
+                                 : "the state database has schema version " + std::to_string(version) +
+                                       ", which this cloud does not know (it knows up to " +
+                                       std::to_string(kSchemaVersion) + ")";
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    const std::string stamp = "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
     const std::string mode = UseWriteAheadLog(m_db);
-    if (mode != "wal" || !Exec(m_db, schema, error, "cannot create the state tables")) {
+    if (mode != "wal" || !Exec(m_db, schema, error, "cannot create the state tables") ||
+        !Exec(m_db, stamp.c_str(), error, "cannot write the schema version")) {
         if (error && mode != "wal")
             *error = "the state database keeps no write-ahead log (journal mode \"" + mode + "\")";
         sqlite3_close(m_db);
@@ -133,6 +150,37 @@ bool CloudStore::open(const std::string& path, std::string* error)
         sqlite3_busy_timeout(reader, kBusyMs);
         m_readers.push_back(reader);
         m_idle.push_back(reader);
+    }
+    return true;
+}
+
+bool CloudStore::check(std::string* why)
+{
+    {
+        Reader reader(*this);
+        if (!reader.db()) {
+            if (why)
+                *why = "closed";
+            return false;
+        }
+        Statement s = prepare(reader.db(), "SELECT count(*) FROM counters");
+        if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
+            if (why)
+                *why = sqlite3_errmsg(reader.db());
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        if (why)
+            *why = "closed";
+        return false;
+    }
+    Statement s = prepare(m_db, "PRAGMA user_version");
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
+        if (why)
+            *why = sqlite3_errmsg(m_db);
+        return false;
     }
     return true;
 }

@@ -50,6 +50,10 @@ private:
     std::vector<Write> m_writes;
 };
 
+// The state database's layout, kept in its user_version: a store of a
+// later one is refused at open, an older one is brought up to this.
+constexpr int kSchemaVersion = 1;
+
 class CloudStore final {
 public:
     CloudStore() = default;
@@ -59,6 +63,9 @@ public:
 
     bool open(const std::string& path, std::string* error);
     void close();
+    // Whether the store answers a read and its writer is usable (a health
+    // check); false with SQLite's reason.
+    bool check(std::string* why);
 
     std::optional<Json::Value> get(const std::string& kind, const std::string& id);
     [[nodiscard]] bool put(const std::string& kind, const std::string& id, const Json::Value& body);

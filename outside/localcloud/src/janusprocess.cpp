@@ -1,6 +1,10 @@
 #include "janusprocess.h"
 
+#include "cloudlog.h"
 #include "janussync.h"
+
+#include <Poco/Logger.h>
+#include <Poco/Message.h>
 
 #include <fcntl.h>
 #include <glob.h>
@@ -14,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -144,6 +149,49 @@ std::string JanusProcess::MediaPortsOf(const std::string& folder)
     return it == mediaPorts().end() ? std::string(kRtpPortRange) : it->second;
 }
 
+namespace {
+std::map<std::string, std::string>& states()
+{
+    static auto* all = new std::map<std::string, std::string>();
+    return *all;
+}
+
+std::map<std::string, std::string>& publicAddresses()
+{
+    static auto* addresses = new std::map<std::string, std::string>();
+    return *addresses;
+}
+} // namespace
+
+void JanusProcess::SetPublicAddress(const std::string& folder, const std::string& address)
+{
+    std::lock_guard<std::mutex> lock(g_portsMutex);
+    if (address.empty())
+        publicAddresses().erase(folder);
+    else
+        publicAddresses()[folder] = address;
+}
+
+std::string JanusProcess::PublicAddressOf(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(g_portsMutex);
+    const auto it = publicAddresses().find(folder);
+    return it == publicAddresses().end() ? std::string() : it->second;
+}
+
+std::string JanusProcess::StateOf(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(g_portsMutex);
+    const auto it = states().find(folder);
+    return it == states().end() ? std::string("not started") : it->second;
+}
+
+void JanusProcess::setState(const std::string& state)
+{
+    std::lock_guard<std::mutex> lock(g_portsMutex);
+    states()[m_options.folder] = state;
+}
+
 JanusProcess::JanusProcess(Options options) : m_options(std::move(options)), m_dir(m_options.folder + "/janus") {}
 
 JanusProcess::~JanusProcess()
@@ -197,6 +245,8 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
     }
     const std::string& address = m_options.address;
     const bool loopback = address.rfind("127.", 0) == 0 || address == "::1";
+    const bool everywhere = address == "0.0.0.0" || address == "::";
+    const std::string publicAddress = PublicAddressOf(m_options.folder);
     std::ostringstream core;
     core << "general: {\n"
          << "\tconfigs_folder = " << Quote(m_dir) << "\n"
@@ -204,7 +254,8 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
          << "\ttransports_folder = " << Quote(m_dir + "/transports") << "\n"
          << "\tevents_folder = " << Quote(m_dir + "/events") << "\n"
          << "\tloggers_folder = " << Quote(m_dir + "/loggers") << "\n"
-         << "\tdebug_level = 4\n"
+         // Warnings and worse: the operator's log, not a trace.
+         << "\tdebug_level = 3\n"
          << "\tadmin_secret = " << Quote(m_endpoints.adminSecret) << "\n"
          << "\ttoken_auth = true\n"
          << "\thide_dependencies = true\n"
@@ -217,9 +268,13 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
          << "nat: {\n\tnice_debug = false\n\tignore_mdns = true\n";
     // The SFU never offers loopback candidates: for a cloud on loopback it
     // takes the machine's own addresses (the media stay on this machine),
-    // for a cloud on the network the listener's address alone.
-    if (!loopback)
+    // for a cloud on the network the listener's address alone (all of the
+    // host's for one listening everywhere). Behind a 1:1 NAT it names the
+    // outside address in place of the host's.
+    if (!loopback && !everywhere)
         core << "\tinterface = " << Quote(address) << "\n\tice_enforce_list = " << Quote(address) << "\n";
+    if (!publicAddress.empty())
+        core << "\tnat_1_1_mapping = " << Quote(publicAddress) << "\n";
     core << "}\n"
          << "plugins: {\n}\ntransports: {\n}\nloggers: {\n}\n"
          << "events: {\n\tbroadcast = false\n}\n";
@@ -269,10 +324,19 @@ bool JanusProcess::start(std::string* error)
     }
     std::string why;
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        if (startOnce(program, libraries, &why))
+        if (startOnce(program, libraries, &why)) {
+            setState("running (pid " + std::to_string(m_pid.load()) + ")");
+            CloudLog().information("SFU started (pid %d, media udp %s%s)", static_cast<int>(m_pid.load()),
+                                   MediaPortsOf(m_options.folder),
+                                   PublicAddressOf(m_options.folder).empty()
+                                       ? std::string()
+                                       : ", 1:1 NAT address " + PublicAddressOf(m_options.folder));
             return true;
+        }
         kill();
     }
+    CloudLog().error("SFU did not start: %s", why);
+    setState("failed: " + why);
     if (error)
         *error = why;
     return false;
@@ -289,6 +353,7 @@ bool JanusProcess::startOnce(const std::string& program, const std::string& libr
             *error = "no free port on " + m_options.address;
         return false;
     }
+    m_stopping = false;
     m_endpoints.adminSecret = m_options.randomHex(16);
     m_endpoints.roomKey = m_options.randomHex(16);
     m_endpoints.cloudToken = m_options.randomHex(16);
@@ -305,25 +370,27 @@ bool JanusProcess::startOnce(const std::string& program, const std::string& libr
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The SFU's output goes through the cloud, into a file rotated as the
+    // cloud's own log is.
     const std::string logPath = m_dir + "/janus.log";
-    const int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int logPipe[2] = {-1, -1};
     const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (logFd < 0 || nullFd < 0) {
-        if (logFd >= 0)
-            ::close(logFd);
-        if (nullFd >= 0)
-            ::close(nullFd);
+    if (::pipe2(logPipe, O_CLOEXEC) != 0 || nullFd < 0) {
+        for (const int fd : {logPipe[0], logPipe[1], nullFd})
+            if (fd >= 0)
+                ::close(fd);
         if (error)
-            *error = "cannot open " + logPath;
+            *error = "cannot open the SFU's log pipe";
         return false;
     }
+    Poco::AutoPtr<Poco::Channel> logFile = RotatedLogFile(logPath);
     const pid_t parent = ::getpid();
     auto forked = std::make_shared<std::promise<pid_t>>();
     auto forkedResult = forked->get_future();
     m_running = true;
     // The child is told to die with the thread that forked it: this one,
     // which lives until stop() (a pool thread could end under it).
-    m_supervisor = std::thread([this, forked, argv, logFd, nullFd, parent] {
+    m_supervisor = std::thread([this, forked, argv, logPipe, nullFd, parent, logFile]() mutable {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -335,23 +402,52 @@ bool JanusProcess::startOnce(const std::string& program, const std::string& libr
             ::sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::dup2(nullFd, 0);
-            ::dup2(logFd, 1);
-            ::dup2(logFd, 2);
+            ::dup2(logPipe[1], 1);
+            ::dup2(logPipe[1], 2);
             ::close_range(3, ~0U, 0); // the cloud's sockets and lock stay with the cloud
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
-        ::close(logFd);
+        ::close(logPipe[1]);
         ::close(nullFd);
         if (pid < 0) {
+            ::close(logPipe[0]);
             m_running = false;
             forked->set_value(pid);
             return;
         }
         m_pid = pid;
         forked->set_value(pid);
+        // Until the program's end closes its side.
+        if (FILE* in = ::fdopen(logPipe[0], "r")) {
+            try {
+                logFile->open();
+            } catch (const std::exception&) {
+            }
+            char* line = nullptr;
+            size_t capacity = 0;
+            ssize_t n = 0;
+            while ((n = ::getline(&line, &capacity, in)) >= 0) {
+                std::string text(line, static_cast<size_t>(n));
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                    text.pop_back();
+                logFile->log(Poco::Message("janus", text, Poco::Message::PRIO_WARNING));
+            }
+            std::free(line);
+            std::fclose(in);
+            logFile->close();
+        } else {
+            ::close(logPipe[0]);
+        }
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        const bool failed = !(WIFEXITED(status) && WEXITSTATUS(status) == 0) && !m_stopping.load();
+        if (failed) {
+            const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                        : "status " + std::to_string(WEXITSTATUS(status));
+            CloudLog().error("SFU (pid %d) ended: %s", static_cast<int>(pid), how);
+            setState("failed: ended with " + how);
         }
         m_pid = 0;
         m_running = false;
@@ -417,6 +513,7 @@ bool JanusProcess::waitReady(std::string* error)
 
 void JanusProcess::kill()
 {
+    m_stopping = true;
     const pid_t pid = m_pid.load();
     if (pid > 0) {
         ::kill(pid, SIGTERM);
@@ -434,7 +531,10 @@ void JanusProcess::kill()
 void JanusProcess::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const bool wasRunning = m_running.load();
     kill();
+    if (wasRunning)
+        setState("stopped");
 }
 
 } // namespace localcloud

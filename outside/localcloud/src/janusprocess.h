@@ -48,6 +48,13 @@ public:
     static void SetMediaPorts(const std::string& folder, int low, int high);
     // "LOW-HIGH" for that folder's SFU.
     static std::string MediaPortsOf(const std::string& folder);
+    // The address outside a NAT that maps 1:1 onto this host's, which the
+    // SFU gives members for its media ("" for none).
+    static void SetPublicAddress(const std::string& folder, const std::string& address);
+    static std::string PublicAddressOf(const std::string& folder);
+    // The SFU of that folder's cloud: "not started", "running (pid N)",
+    // "stopped", or "failed: <why>".
+    static std::string StateOf(const std::string& folder);
 
     // The program on PATH ("" when there is none).
     static std::string FindProgram();
@@ -59,12 +66,14 @@ private:
     bool writeConfiguration(const std::string& libraries, int apiPort, int adminPort, std::string* error);
     bool waitReady(std::string* error);
     void kill();
+    void setState(const std::string& state);
 
     Options m_options;
     std::string m_dir;
     Endpoints m_endpoints;
     std::atomic<pid_t> m_pid{0};
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopping{false}; // an end asked for is no failure
     std::thread m_supervisor; // forks the child and reaps it; the child dies with this thread
     std::mutex m_mutex;
 };

@@ -2,10 +2,12 @@
 // client libraries start on demand, or that an operator runs as a service
 // for other computers. It serves one data folder and exits when the folder
 // disappears, when it has been idle for a while (never by default with a
-// network listener), or on SIGTERM.
+// network listener), or on SIGTERM; SIGHUP reads its certificate again.
 
 #include "cloudlog.h"
+#include "cloudnet.h"
 #include "cloudsettings.h"
+#include "janusprocess.h"
 
 #include "localcloud/cloudlocator.h"
 #include "localcloud/localcloudserver.h"
@@ -29,10 +31,16 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_reload{false};
 
 void onSignal(int)
 {
     g_stop = true;
+}
+
+void onReload(int)
+{
+    g_reload = true;
 }
 
 } // namespace
@@ -74,11 +82,15 @@ int main(int argc, char** argv)
     action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    struct sigaction reload {};
+    reload.sa_handler = onReload;
+    sigaction(SIGHUP, &reload, nullptr);
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write (a failed store write), not the process
 
     // Everything the cloud writes is this user's alone.
     ::umask(077);
+    localcloud::JanusProcess::SetPublicAddress(folder, settings.publicAddress);
     localcloud::LocalCloudServer server(folder, options);
     std::string error;
     if (!server.start(&error)) {
@@ -119,14 +131,28 @@ int main(int argc, char** argv)
     if (options.mediaPortLow > 0)
         std::printf("media udp %d-%d\n", options.mediaPortLow, options.mediaPortHigh);
     std::fflush(stdout);
+    // Refusals by kind, one line a minute at most.
+    auto lastCount = std::chrono::steady_clock::now();
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (std::chrono::steady_clock::now() - lastCount >= std::chrono::seconds(60)) {
+            localcloud::LogRefusalCounts();
+            lastCount = std::chrono::steady_clock::now();
+        }
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0)
             break; // the data folder is gone (a test's private home was removed)
         if (idleExitMs > 0 && server.idleMs() > idleExitMs)
             break;
+        if (g_reload.exchange(false)) {
+            std::string fingerprint, error;
+            if (localcloud::ReloadCertificates(&fingerprint, &error))
+                localcloud::CloudLog().information("certificate read again: sha256 %s", fingerprint);
+            else
+                localcloud::CloudLog().error("certificate not read again (the one served stays): %s", error);
+        }
     }
+    localcloud::LogRefusalCounts();
     localcloud::CloudLog().information("stopping");
     server.stop();
     localcloud::StopCloudLog();

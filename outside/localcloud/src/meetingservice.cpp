@@ -3,11 +3,13 @@
 // short links, meeting notes and log uploads.
 
 #include "attemptlimit.h"
+#include "cloudlog.h"
 #include "cloudserver.h"
 #include "localcloud/jsonread.h"
 #include "seatkeys.h"
 #include "storedfiles.h"
 
+#include <Poco/Logger.h>
 #include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>
 
@@ -215,6 +217,8 @@ void startMeeting(CloudServer& cloud, Json::Value& m, int64_t host, const std::s
     m["seats"] = Json::Value(Json::objectValue); // a new run's keys are all new
     m.removeMember("live_roles");
     m.removeMember("all_muted"); // a mute all ends with its meeting
+    CloudLog().information("meeting %s started (run %s)", jr::ScalarText(m, "meeting_id"),
+                           jr::ScalarText(m, "global_meeting_id"));
 }
 
 // The scheduled meeting of a meeting number with that id, or null.
@@ -891,7 +895,11 @@ bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
     StoreBatch batch;
     batch.put("meeting", jr::ScalarText(m, "meeting_id"), m);
     batch.put("history", idText(id), h);
-    return cloud.store().commit(batch);
+    if (!cloud.store().commit(batch))
+        return false;
+    CloudLog().information("meeting %s ended (run %s, %s members)", jr::ScalarText(m, "meeting_id"), globalMeetingId,
+                           std::to_string(members.size()));
+    return true;
 }
 
 std::vector<LeftRunning> TakeLeftRunning(CloudServer& cloud)

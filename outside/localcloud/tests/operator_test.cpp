@@ -1,9 +1,11 @@
 // The cloud as an operator runs it: its settings file under the command
-// line, sign-up codes handed to the operator's program, the status page and
-// what the program refuses to start with.
+// line, sign-up codes handed to the operator's program, the status page,
+// what the program refuses to start with (a store of an unknown schema
+// among it), and the SFU's configuration and log.
 
 #include "cloudlogin.h"
 #include "cloudsettings.h"
+#include "cloudstore.h"
 #include "janusprocess.h"
 #include "smsdelivery.h"
 
@@ -13,6 +15,7 @@
 #include "localcloud/localcloudserver.h"
 
 #include "testsupport/childprocess.h"
+#include "testsupport/fakeclock.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/temphome.h"
 
@@ -23,12 +26,14 @@
 #include <Poco/Net/HTTPResponse.h>
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -321,10 +326,18 @@ TEST(CloudStatus, CountsMeetingsAndConnectionsForTheKeyHolderOnly)
 
     ASSERT_EQ(GetLocal(server.port(), "/_health", false, reply), 200);
     EXPECT_EQ(reply["folder"].asString(), server.dataFolder());
+    // This machine's health answer asks the store and tells the SFU's state.
+    EXPECT_EQ(reply["store"].asString(), "ok") << localcloud::ToJsonText(reply);
+    const std::string sfu = reply["sfu"].asString();
+    EXPECT_TRUE(sfu == "not started" || sfu.rfind("running (pid ", 0) == 0 ||
+                (sfu.rfind("failed: ", 0) == 0 && reply["code"].asInt() == 1))
+        << localcloud::ToJsonText(reply);
 }
 
 // The SFU takes members' media on the ports the settings give its cloud's
-// folder, and on its default range for any other folder.
+// folder, and on its default range for any other folder; behind a 1:1 NAT
+// it names the outside address, on every address it binds them all; it
+// logs warnings and worse, into a file of the cloud's rotation.
 TEST(CloudMediaPorts, TheSfuConfigurationFollowsTheSettings)
 {
     if (localcloud::JanusProcess::FindProgram().empty() || localcloud::JanusProcess::FindLibraryFolder().empty())
@@ -334,26 +347,40 @@ TEST(CloudMediaPorts, TheSfuConfigurationFollowsTheSettings)
         std::string folder;
         int low, high;
         std::string range;
+        std::string address, publicAddress;
+        std::vector<std::string> present, absent;
     } rows[] = {
-        {dir.file("chosen"), 31500, 31600, "31500-31600"},
-        {dir.file("default"), 0, 0, "20000-40000"},
+        {dir.file("chosen"), 31500, 31600, "31500-31600", "127.0.0.1", "", {}, {"nat_1_1_mapping", "interface ="}},
+        {dir.file("default"), 0, 0, "20000-40000", "127.0.0.1", "", {}, {"nat_1_1_mapping"}},
+        {dir.file("natted"), 31700, 31800, "31700-31800", "0.0.0.0", "203.0.113.7",
+         {"nat_1_1_mapping = \"203.0.113.7\""}, {"interface =", "ice_enforce_list"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.range);
         ::mkdir(row.folder.c_str(), 0700);
         localcloud::JanusProcess::SetMediaPorts(row.folder, row.low, row.high);
+        localcloud::JanusProcess::SetPublicAddress(row.folder, row.publicAddress);
         EXPECT_EQ(localcloud::JanusProcess::MediaPortsOf(row.folder), row.range);
         localcloud::JanusProcess::Options options;
         options.folder = row.folder;
-        options.address = "127.0.0.1";
+        options.address = row.address;
         options.randomHex = [](int bytes) { return std::string(static_cast<size_t>(bytes) * 2, 'a'); };
         localcloud::JanusProcess sfu(options);
         std::string why;
         ASSERT_TRUE(sfu.start(&why)) << why;
         const std::string written = km::test::readFile(row.folder + "/janus/janus.jcfg");
         EXPECT_NE(written.find("rtp_port_range = \"" + row.range + "\""), std::string::npos) << written;
+        EXPECT_NE(written.find("debug_level = 3\n"), std::string::npos) << written;
+        for (const auto& line : row.present)
+            EXPECT_NE(written.find(line), std::string::npos) << line << " in\n" << written;
+        for (const auto& line : row.absent)
+            EXPECT_EQ(written.find(line), std::string::npos) << line << " in\n" << written;
         sfu.stop();
+        struct stat st {};
+        ASSERT_EQ(::stat((row.folder + "/janus/janus.log").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u);
         localcloud::JanusProcess::SetMediaPorts(row.folder, 0, 0);
+        localcloud::JanusProcess::SetPublicAddress(row.folder, "");
     }
 }
 
@@ -409,4 +436,122 @@ TEST(CloudLog, CodesWithoutAProgramGoToTheRotatedLog)
     EXPECT_EQ(st.st_mode & 077, 0u) << "the log holds codes: this user's only";
     cloud.kill(SIGTERM);
     EXPECT_EQ(cloud.wait(10000), 0);
+}
+
+// The store carries its schema version: one of an earlier cloud (none
+// written) is taken and marked, this cloud's is taken, and one a later
+// cloud wrote is refused with the reason before anything of it is changed.
+TEST(CloudStore, TheProgramRefusesAStoreOfASchemaVersionItDoesNotKnow)
+{
+    const struct {
+        int version;
+        bool starts;
+        int versionAfter;
+    } rows[] = {{0, true, localcloud::kSchemaVersion},
+                {localcloud::kSchemaVersion, true, localcloud::kSchemaVersion},
+                {localcloud::kSchemaVersion + 1, false, localcloud::kSchemaVersion + 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.version);
+        km::test::TempHome home;
+        const std::string folder = home.file("served");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const std::string db = folder + "/localcloud.db";
+        auto exec = [&](const std::string& sql) {
+            sqlite3* handle = nullptr;
+            EXPECT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+            char* message = nullptr;
+            EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+                << (message ? message : "");
+            sqlite3_free(message);
+            sqlite3_close(handle);
+        };
+        auto scalar = [&](const std::string& sql) {
+            sqlite3* handle = nullptr;
+            sqlite3_open(db.c_str(), &handle);
+            sqlite3_stmt* statement = nullptr;
+            std::string out;
+            if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW)
+                out = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+            sqlite3_close(handle);
+            return out;
+        };
+        exec("CREATE TABLE docs(kind TEXT NOT NULL, id TEXT NOT NULL, body TEXT NOT NULL, PRIMARY KEY(kind, id));"
+             "INSERT INTO docs VALUES('account', '7', '{\"phone\":\"13600000077\"}');"
+             "PRAGMA user_version=" + std::to_string(row.version) + ";");
+        km::test::TempDir dir;
+        km::test::ChildProcess::Options options;
+        options.errorFile = dir.file("err");
+        km::test::ChildProcess cloud(km::test::binDir() + "/localcloud", {"--data", folder}, options);
+        std::string line;
+        const bool started = cloud.readLine(line, 15000);
+        EXPECT_EQ(started, row.starts) << line << km::test::readFile(dir.file("err"));
+        if (started) {
+            cloud.kill(SIGTERM);
+            EXPECT_EQ(cloud.wait(10000), 0);
+        } else {
+            EXPECT_EQ(cloud.wait(10000), 3);
+            const std::string said = km::test::readFile(dir.file("err"));
+            EXPECT_NE(said.find("schema version " + std::to_string(row.version)), std::string::npos) << said;
+        }
+        EXPECT_EQ(scalar("PRAGMA user_version"), std::to_string(row.versionAfter));
+        EXPECT_EQ(scalar("SELECT body FROM docs WHERE kind = 'account' AND id = '7'"), "{\"phone\":\"13600000077\"}");
+    }
+}
+
+// The operator's log tells meetings started and ended, and counts the
+// refusals by kind (a line when the cloud stops, else each minute).
+TEST(CloudLog, MeetingsAndRefusalsByKindAreInTheLog)
+{
+    km::test::TempHome home;
+    const std::string folder = home.file("served");
+    km::test::ScopedEnv env;
+    env.set("KM_LOCALCLOUD_DIR", folder);
+    std::string room;
+    {
+        km::test::ChildProcess cloud(km::test::binDir() + "/localcloud", {"--data", folder, "--log", "file"});
+        std::string line;
+        ASSERT_TRUE(cloud.readLine(line, 15000)) << "the cloud did not start";
+        const CloudLogin host = SignInForReal("13800000091", "主持人");
+        ASSERT_TRUE(host.ok());
+        LocalCloudScript script;
+        room = script.createAccount("13800000091", "secret-pw1", "主持人")["roomid"].asString();
+        ASSERT_EQ(StartMeetingForReal(host, room).code, 0);
+        // Two refusals of one kind, one of another.
+        Json::Value body;
+        body["meeting_id"] = "999999999";
+        body["join_type"] = 0;
+        Json::Value reply;
+        std::set<int> codes;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(MeetingCall(host, "getMeetingInfo", body, reply), 200);
+            codes.insert(reply["code"].asInt());
+        }
+        ASSERT_EQ(codes.size(), 1u);
+        ASSERT_NE(*codes.begin(), 0);
+        EXPECT_EQ(GetLocal(std::atoi(line.substr(11).c_str()), "/_status", false, reply), 403);
+        const std::string keyless = reply.isMember("code") ? "code " + std::to_string(reply["code"].asInt()) : "http 403";
+        cloud.kill(SIGTERM);
+        ASSERT_EQ(cloud.wait(10000), 0);
+        const std::string log = km::test::readFile(folder + "/localcloud.log");
+        EXPECT_NE(log.find("meeting " + room + " started"), std::string::npos) << log;
+        const auto counted = log.find("refusals since the last count: ");
+        ASSERT_NE(counted, std::string::npos) << log;
+        const std::string counts = log.substr(counted, log.find('\n', counted) - counted);
+        EXPECT_NE(counts.find("code " + std::to_string(*codes.begin()) + " x2"), std::string::npos) << counts;
+        EXPECT_NE(counts.find(keyless + " x1"), std::string::npos) << counts;
+    }
+    // The next run waits a second for the attendees: the meeting left
+    // running ends.
+    km::test::ChildProcess again(km::test::binDir() + "/localcloud",
+                                 {"--data", folder, "--log", "file", "--return-wait", "1"});
+    std::string line;
+    ASSERT_TRUE(again.readLine(line, 15000));
+    ASSERT_TRUE(km::test::waitUntil(
+        [&] { return km::test::readFile(folder + "/localcloud.log").find("meeting " + room + " ended") != std::string::npos; },
+        std::chrono::seconds(15)))
+        << km::test::readFile(folder + "/localcloud.log");
+    again.kill(SIGTERM);
+    EXPECT_EQ(again.wait(10000), 0);
 }
