@@ -256,7 +256,8 @@ TEST(BoardRights, WireTypesAndKindNumbersNameTheSameActs)
         EXPECT_EQ(boardrights::ActOfWireType(r.type, r.clearType), r.act) << r.type;
         EXPECT_EQ(boardrights::ActOfKind(r.kind, r.clearType), r.act) << r.kind;
     }
-    EXPECT_FALSE(boardrights::ActOfWireType("Line", 0).has_value()) << "names are exact";
+    EXPECT_EQ(boardrights::ActOfWireType("Line", 0), Act::Stroke) << "names match in any case, as the boards read them";
+    EXPECT_FALSE(boardrights::ActOfWireType("lines", 0).has_value());
     EXPECT_FALSE(boardrights::ActOfKind(0, 0).has_value());
     EXPECT_FALSE(boardrights::ActOfKind(9, 0).has_value());
 }
