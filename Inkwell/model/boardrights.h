@@ -16,8 +16,9 @@ namespace boardrights {
 //  - Media, MediaList: the record's author, and its owner where it names one;
 //  - Move, Select: the author of the element moved or selected;
 //  - Remove: the author of the element removed;
-//  - Recover: the author of what it brings back (the element, or the clear
-//    it undoes), so that an undo needs the right of the act it reverts;
+//  - Recover: who made the removal or clear it undoes (not the author of
+//    what it brings back), so that an undo needs the right of the act it
+//    reverts;
 //  - ClearOwn: always the sender (it clears only the sender's elements);
 //  - ClearAll, Snapshot, PageSwitch, Lead: nobody (no author may).
 enum class Act : uint8_t {
