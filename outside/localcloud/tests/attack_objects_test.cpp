@@ -357,6 +357,23 @@ TEST_F(ObjectAttack, EveryIdOfTheBoardServiceNamedByAStrangerIsRefused)
     namedFile["file_id"] = static_cast<Json::Int64>(secret.id);
     Json::Value neighbour;
     neighbour["file_id"] = static_cast<Json::Int64>(secret.id + 1);
+    // An object-store upload of Alice's, and Bob's own upload grant.
+    Json::Value ram;
+    ram["name"] = "slides.pptx";
+    const Json::Value ramUpload = BoardCall(aliceBoard, "/v1/account/ramupload", ram);
+    ASSERT_EQ(ramUpload.get("code", -1).asInt(), 0) << localcloud::ToJsonText(ramUpload);
+    Json::Value namedRam;
+    namedRam["file_id"] = ramUpload["file_id"];
+    Json::Value ext;
+    ext["ext"] = "pdf";
+    const Json::Value bobsGrant = BoardCall(bobBoard, "/v1/account/cos/file", ext);
+    Json::Value part;
+    part["bucket"] = bobsGrant["bucket"];
+    part["object"] = secret.name; // Alice's object, under Bob's grant
+    part["token"] = bobsGrant["token"];
+    part["offset"] = 0;
+    part["data"] = "b3ZlcndyaXR0ZW4="; // "overwritten"
+    part["last"] = true;
     Json::Value detail;
     detail["material_id"] = static_cast<Json::Int64>(material);
     Json::Value del;
@@ -371,6 +388,8 @@ TEST_F(ObjectAttack, EveryIdOfTheBoardServiceNamedByAStrangerIsRefused)
         {"a picture set of another's file", "/v1/account/material/add", picture(secret.id)},
         {"a picture set of an unknown file", "/v1/account/material/add", picture(4242)},
         {"another's material's detail", "/v1/account/material/detail", detail},
+        {"a material of another's object-store upload", "/v1/account/material/add", namedRam},
+        {"a part of another's object under one's own grant", "/v1/oss/put", part},
     };
     for (const auto& r : rows) {
         const Json::Value reply = BoardCall(bobBoard, r.path, r.body);
@@ -390,6 +409,9 @@ TEST_F(ObjectAttack, EveryIdOfTheBoardServiceNamedByAStrangerIsRefused)
     Json::Value carolsAdd;
     carolsAdd["file_id"] = static_cast<Json::Int64>(second.id);
     EXPECT_EQ(BoardCall(carolBoard, "/v1/account/material/add", carolsAdd).get("code", -1).asInt(), 0);
+    EXPECT_EQ(BoardCall(carolBoard, "/v1/account/material/add", picture(second.id)).get("code", -1).asInt(), 0);
+    EXPECT_EQ(BoardCall(aliceBoard, "/v1/account/material/add", namedRam).get("code", -1).asInt(), 0)
+        << "an object-store upload is its owner's to hand on";
 }
 
 TEST_F(ObjectAttack, AFileWithoutARecordIsServedToNobody)
