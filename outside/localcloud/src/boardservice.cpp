@@ -209,11 +209,15 @@ int Materials(CloudServer& cloud, const std::string& op, const Json::Value& sess
         const Json::Value& ids = jr::Member(body, "material_id");
         if (!ids.isArray())
             return kCodeBadRequest;
+        // Every id named must be one of the caller's materials; otherwise
+        // nothing is deleted.
         for (const auto& id : ids) {
             auto m = cloud.store().get("material", jr::AsScalarText(id));
-            if (m && jr::ScalarText((*m), "owner") == user)
-                cloud.store().mustRemove("material", jr::AsScalarText(id));
+            if (!m || jr::ScalarText((*m), "owner") != user)
+                return kCodeNotFound;
         }
+        for (const auto& id : ids)
+            cloud.store().mustRemove("material", jr::AsScalarText(id));
         return 0;
     }
     if (op == "list") {

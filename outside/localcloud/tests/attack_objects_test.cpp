@@ -388,6 +388,7 @@ TEST_F(ObjectAttack, EveryIdOfTheBoardServiceNamedByAStrangerIsRefused)
         {"a picture set of another's file", "/v1/account/material/add", picture(secret.id)},
         {"a picture set of an unknown file", "/v1/account/material/add", picture(4242)},
         {"another's material's detail", "/v1/account/material/detail", detail},
+        {"another's material's deletion", "/v1/account/material/del", del},
         {"a material of another's object-store upload", "/v1/account/material/add", namedRam},
         {"a part of another's object under one's own grant", "/v1/oss/put", part},
     };
@@ -395,7 +396,6 @@ TEST_F(ObjectAttack, EveryIdOfTheBoardServiceNamedByAStrangerIsRefused)
         const Json::Value reply = BoardCall(bobBoard, r.path, r.body);
         EXPECT_NE(reply.get("code", 0).asInt(), 0) << r.what << ": " << localcloud::ToJsonText(reply);
     }
-    BoardCall(bobBoard, "/v1/account/material/del", del);
     // Nothing of Alice's reached Bob's list, and her material is still hers.
     const std::string bobsList = localcloud::ToJsonText(
         BoardCall(bobBoard, "/v1/account/material/list", Json::Value(Json::objectValue)));
