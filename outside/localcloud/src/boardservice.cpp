@@ -116,20 +116,30 @@ int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value
     return 0;
 }
 
-Json::Value MaterialDetail(CloudServer& cloud, const Json::Value& m)
+// A link to a material's file, signed afresh while the session may still
+// hand the file on (a member removed from its meeting may not); empty else.
+Json::Value LinkFor(CloudServer& cloud, const Json::Value& session, const Json::Value& entry)
+{
+    const int64_t fileId = jr::Id(entry, "file_id");
+    if (fileId != 0 && !oss::OwnFile(cloud, session, fileId))
+        return Json::Value("");
+    return FreshLink(cloud, jr::Member(entry, "file_url"));
+}
+
+Json::Value MaterialDetail(CloudServer& cloud, const Json::Value& session, const Json::Value& m)
 {
     Json::Value d;
     d["material_id"] = m["material_id"];
     d["convert_flag"] = m["convert_flag"];
     d["add_time"] = m["add_time"];
-    d["file_url"] = FreshLink(cloud, m["file_url"]);
+    d["file_url"] = LinkFor(cloud, session, m);
     d["file_size"] = m["file_size"];
     d["title"] = m["title"];
     d["type"] = m["type"];
     Json::Value images(Json::arrayValue);
     for (const auto& image : jr::Array(m, "images")) {
         Json::Value signedImage = image;
-        signedImage["file_url"] = FreshLink(cloud, jr::Member(image, "file_url"));
+        signedImage["file_url"] = LinkFor(cloud, session, image);
         images.append(signedImage);
     }
     d["images"] = images;
@@ -195,7 +205,7 @@ int Materials(CloudServer& cloud, const std::string& op, const Json::Value& sess
         auto m = cloud.store().get("material", id);
         if (!m || jr::ScalarText((*m), "owner") != user)
             return kCodeNotFound;
-        Json::Value detail = MaterialDetail(cloud, *m);
+        Json::Value detail = MaterialDetail(cloud, session, *m);
         const int flag = jr::Int32((*m), "convert_flag");
         if (flag < kConvertDone) {
             (*m)["convert_flag"] = flag + 1;
@@ -224,7 +234,7 @@ int Materials(CloudServer& cloud, const std::string& op, const Json::Value& sess
         Json::Value list(Json::arrayValue);
         for (const auto& [id, m] : cloud.store().list("material"))
             if (jr::ScalarText(m, "owner") == user)
-                list.append(MaterialDetail(cloud, m));
+                list.append(MaterialDetail(cloud, session, m));
         reply["list"] = list;
         return 0;
     }

@@ -461,8 +461,15 @@ TEST_F(ObjectAttack, ARemovedMemberNoLongerReadsOrHandsOnTheMeetingsFiles)
     const std::string path = "/files/" + file.name;
     ASSERT_EQ(Fetch(path, localcloud::BearerHeader(carol->login.token)), "the meeting's document")
         << "a member reads the meeting's files";
+    Json::Value before;
+    before["file_id"] = static_cast<Json::Int64>(file.id);
+    ASSERT_EQ(BoardCall(carolBoard, "/v1/account/material/add", before).get("code", -1).asInt(), 0)
+        << "a member hands the meeting's file on";
     removeCarol();
     EXPECT_EQ(Fetch(path, localcloud::BearerHeader(carol->login.token)), "") << "the removed member still reads";
+    const std::string list = localcloud::ToJsonText(
+        BoardCall(carolBoard, "/v1/account/material/list", Json::Value(Json::objectValue)));
+    EXPECT_EQ(list.find(file.name), std::string::npos) << "the removed member's list still signs the file: " << list;
     Json::Value add;
     add["file_id"] = static_cast<Json::Int64>(file.id);
     const Json::Value reply = BoardCall(carolBoard, "/v1/account/material/add", add);
