@@ -1,5 +1,7 @@
 #include "model/boardrights.h"
 
+#include <Common/xdata/recordtypename.h>
+
 #include <cstring>
 
 namespace boardrights {
@@ -96,6 +98,11 @@ std::optional<Act> ActOfKind(uint32_t kind, int clearType)
     }
 }
 
+bool SameTypeName(const std::string& type, const char* name)
+{
+    return SameRecordTypeName(type, name);
+}
+
 std::optional<Act> ActOfWireType(const std::string& type, int clearType)
 {
     static const struct {
@@ -108,7 +115,7 @@ std::optional<Act> ActOfWireType(const std::string& type, int clearType)
         {"sel", 19},
     };
     for (const auto& n : names)
-        if (type == n.name)
+        if (SameRecordTypeName(type, n.name))
             return ActOfKind(n.kind, clearType);
     return std::nullopt;
 }

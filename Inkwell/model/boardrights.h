@@ -16,8 +16,9 @@ namespace boardrights {
 //  - Media, MediaList: the record's author, and its owner where it names one;
 //  - Move, Select: the author of the element moved or selected;
 //  - Remove: the author of the element removed;
-//  - Recover: the author of what it brings back (the element, or the clear
-//    it undoes), so that an undo needs the right of the act it reverts;
+//  - Recover: who made the removal or clear it undoes (not the author of
+//    what it brings back), so that an undo needs the right of the act it
+//    reverts;
 //  - ClearOwn: always the sender (it clears only the sender's elements);
 //  - ClearAll, Snapshot, PageSwitch, Lead: nobody (no author may).
 enum class Act : uint8_t {
@@ -63,10 +64,14 @@ uint8_t WhoMay(Act act);
 bool May(Act act, const Sender& sender);
 const char* ActName(Act act);
 
-// The act of a record as the wire names its type ("line", "clear", …);
+// The act of a record as the wire names its type ("line", "clear", …, in
+// any case of its letters, as the boards' reader takes it);
 // `clearType` counts only for a clear (1 clears the sender's own, any other
 // value everyone's). Empty for a type no board reads.
 std::optional<Act> ActOfWireType(const std::string& type, int clearType);
+// Whether a record's "type" text names the type `name`, matched as the
+// boards' reader matches it (ASCII letters in any case).
+bool SameTypeName(const std::string& type, const char* name);
 // The act of a record kind number (the board's record type numbers).
 std::optional<Act> ActOfKind(uint32_t kind, int clearType);
 

@@ -137,6 +137,7 @@ int CCacheDataAccess::SetMeta(const wid_t& sid, const sketchpad_meta& meta)
     if (page->meta.tpl != 0 && page->meta.total_idx != 0 && _urls)
         _urls->AddMaterialUrl(page->meta.url, page->meta, sid, page->meta.clip_width, page->meta.clip_height);
     if (!as_it_comes) {
+        page->taken = TakenAwayLog();
         page->del_objs.clear();
         page->im_objs.clear();
         page->held_back.clear();
@@ -195,9 +196,20 @@ int CCacheDataAccess::ReplaceOriginSnapVec(const wid_t& sid, const int64_t& snap
     return 1;
 }
 
-bool CCacheDataAccess::SenderMay(const uint32_t& sender, const IntermediateActionBase& action) const
+bool CCacheDataAccess::SenderMay(const uint32_t& sender, const IntermediateActionBase& action,
+                                 const std::shared_ptr<sketchpad_page_data>& page) const
 {
-    return RecordAllowed(sender, action, _sender_roles);
+    const TakenAwayLog* taken = page ? &page->taken : nullptr;
+    return RecordAllowed(sender, action, _sender_roles,
+                         [taken](const IntermediateObjectID& id) { return taken ? taken->By(id) : 0u; });
+}
+
+TakenBy CCacheDataAccess::TakenAway(const wid_t& sid)
+{
+    auto page = GetSketchpadData(sid);
+    if (!page)
+        return {};
+    return [page](const IntermediateObjectID& id) { return page->taken.By(id); };
 }
 
 int CCacheDataAccess::AppendVec(const uint32_t& op_uid, const wid_t& sid, const IntermediateActionList& vec,
@@ -243,7 +255,7 @@ int CCacheDataAccess::AppendReal(const uint32_t& sender, const wid_t& sid, const
         if (sender != 0) {
             // The channel's sender is the operator, whatever the record claims.
             action->op_uid = sender;
-            if (!SenderMay(sender, *action)) {
+            if (!SenderMay(sender, *action, page)) {
                 Util::Log::Warn(L"CCacheDataAccess::AppendReal", L"no right, ignore. sender=%u, ioi=%s, iat=%d", sender,
                                 FormatObjID(action->ioi).c_str(), static_cast<int>(action->iat));
                 continue;
@@ -579,6 +591,7 @@ int CCacheDataAccess::UpdateOverlyingSnap(const std::shared_ptr<sketchpad_page_d
                                           const std::shared_ptr<IntermediateActionBase>& action,
                                           IntermediateObjectList* inc)
 {
+    page->taken.Apply(*action, action->op_uid != 0 ? action->op_uid : action->ioi.uid);
     if (CheckDelObj(page, action)) {
         Util::Log::Info(L"CCacheDataAccess::UpdateOverlyingSnap", L"Elem(ioi=%s, tick=%llu, iat=%d) is deleted, ignore",
                         FormatObjID(action->ioi).c_str(), static_cast<unsigned long long>(action->begin_tick),

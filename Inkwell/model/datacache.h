@@ -27,6 +27,9 @@ public:
 
     std::shared_ptr<sketchpad_page_data> CreateSketchpadData(const wid_t& sid, const int& create);
     std::shared_ptr<sketchpad_page_data> GetSketchpadData(const wid_t& sid);
+    // Who took what away on the page, as applied so far (the lookup keeps
+    // the page; nobody for a page not held).
+    TakenBy TakenAway(const wid_t& sid);
     size_t RemoveSketchpadData(const wid_t& sid);
     void Clear();
 
@@ -92,7 +95,8 @@ private:
     void UpdateUrlRefs(const wid_t& sid, const ObjectTable& previous, const ObjectTable& current);
     void CheckPageState(const std::shared_ptr<sketchpad_page_data>& page, bool settled = false);
     // The rights table's answer for a real-time action of `sender`.
-    bool SenderMay(const uint32_t& sender, const IntermediateActionBase& action) const;
+    bool SenderMay(const uint32_t& sender, const IntermediateActionBase& action,
+                   const std::shared_ptr<sketchpad_page_data>& page) const;
 
     std::shared_ptr<CCacheUrlAccess> _urls;
     std::map<wid_t, std::shared_ptr<sketchpad_page_data>> _pages;

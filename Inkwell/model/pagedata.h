@@ -4,6 +4,7 @@
 // took out, its undo list and its download and upload bookkeeping.
 
 #include "model/actioncmdlist.h"
+#include "model/takenaway.h"
 
 #include <Common/xdata/records.h>
 #include <Inkwell/meetinghub.h>
@@ -51,4 +52,7 @@ struct sketchpad_page_data {
     // Actions refused while their element was removed or cleared; a recover
     // of the element merges them then, so late segments are not lost.
     std::map<IntermediateObjectID, IntermediateActionList> held_back;
+    // Who took each removed element or cleared group away: a recover needs
+    // the right of that act.
+    TakenAwayLog taken;
 };

@@ -414,9 +414,13 @@ bool CRolePartnerHandler::SenderMaySwitch(uint32_t sender) const
 }
 
 IntermediateActionList CRolePartnerHandler::AdmitRecords(uint32_t sender, const IntermediateActionList& actions,
-                                                         const wchar_t* path) const
+                                                         const wchar_t* path, const wid_t& sid) const
 {
     const RecordRoles roles = [this](uint32_t uid) { return RolesOf(uid); };
+    // What this batch takes away counts for its later records, on top of
+    // what the page's applied records took.
+    TakenAwayLog batch;
+    const TakenBy takenBy = batch.Over(_cache ? _cache->TakenAway(sid) : TakenBy());
     const uint32_t self = Util::Path::GetCurrentUID();
     IntermediateActionList accepted;
     for (const auto& a : actions) {
@@ -427,10 +431,11 @@ IntermediateActionList CRolePartnerHandler::AdmitRecords(uint32_t sender, const 
         const RecordVerdict verdict =
             stamp != 0 && stamp == self && (a->op_uid == 0 || a->op_uid == self)
                 ? RecordVerdict::Accepted
-                : CheckReceivedRecord(stamp, *a, roles);
+                : CheckReceivedRecord(stamp, *a, roles, takenBy);
         if (verdict == RecordVerdict::Accepted) {
             if (stamp != 0)
                 a->op_uid = stamp;
+            batch.Apply(*a, a->op_uid != 0 ? a->op_uid : a->ioi.uid);
             accepted.push_back(a);
             continue;
         }
@@ -474,7 +479,7 @@ void CRolePartnerHandler::OnTimNotifyNonSwitchPage(const uint32_t& from_uid, con
                     static_cast<unsigned long long>(_current_sid.board), _current_sid.page);
     if (from_uid == 0)
         return; // the tunnel names every sender
-    const IntermediateActionList accepted = AdmitRecords(from_uid, actions, L"im batch");
+    const IntermediateActionList accepted = AdmitRecords(from_uid, actions, L"im batch", sid);
     if (accepted.empty() || !_cache)
         return;
     ApplyingRealActions applying;
@@ -777,7 +782,7 @@ bool CRolePartnerHandler::ApplyPageData(const wid_t& sid, uint64_t snap_ts, cons
     if (!_cache)
         return false;
     _cache->ReplaceOriginSnapVec(sid, static_cast<int64_t>(snap_ts), AdmitObjects(objects, L"page snapshot"),
-                                 AdmitRecords(0, vectors, L"page reply"), &merged);
+                                 AdmitRecords(0, vectors, L"page reply", sid), &merged);
     // The cache keeps what it is given, and the send caches go on merging
     // into their records: it gets copies.
     const uint32_t me = Util::Path::GetCurrentUID();
@@ -815,7 +820,7 @@ CRolePartnerHandler::VectorReply CRolePartnerHandler::ApplyVectorReply(const wid
     _cache->SetMaxDataTimestamp(sid, ts, false);
     _cache->SetLastVecName(sid, text);
     IntermediateObjectList merged;
-    _cache->AppendVec(0, sid, AdmitRecords(0, vectors, L"catch-up"), &merged);
+    _cache->AppendVec(0, sid, AdmitRecords(0, vectors, L"catch-up", sid), &merged);
     if (_host_work)
         Board().OnAppend(sid, merged);
     CheckCommonFileDownload(sid);

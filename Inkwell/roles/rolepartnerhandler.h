@@ -142,9 +142,10 @@ protected:
     // The records of a received batch that pass the record check, each with
     // its sender as operator: `sender` is the channel's (the IM tunnel's), or
     // 0 for records of the room's store, whose stamps the websocket channel
-    // holds. Refused records are logged with the way they came.
+    // holds. A recover is judged by what took its element away on page
+    // `sid`. Refused records are logged with the way they came.
     IntermediateActionList AdmitRecords(uint32_t sender, const IntermediateActionList& actions,
-                                        const wchar_t* path) const;
+                                        const wchar_t* path, const wid_t& sid) const;
     IntermediateObjectList AdmitObjects(const IntermediateObjectList& objects, const wchar_t* path) const;
     // Whether a sender may move the room to a page now (a live switch).
     bool SenderMaySwitch(uint32_t sender) const;

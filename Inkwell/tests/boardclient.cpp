@@ -12,6 +12,9 @@
 #include <Poco/StreamCopier.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 namespace boardclient {
 
@@ -47,6 +50,51 @@ std::wstring Wide(const std::string& s)
 
 } // namespace
 
+void LeadRoom(int port, const std::string& token)
+{
+    std::mutex mutex;
+    std::condition_variable cond;
+    std::vector<Json::Value> replies;
+    localcloud::WsConnection ws(
+        [&](const std::string& text) {
+            Json::Value m;
+            if (!localcloud::ParseJsonText(text, m) || !m.isMember("reply"))
+                return;
+            std::lock_guard<std::mutex> lock(mutex);
+            replies.push_back(m["data"]);
+            cond.notify_all();
+        },
+        [](bool) {});
+    if (!ws.open("ws://127.0.0.1:" + std::to_string(port) + "/v1/ws", 5000))
+        return;
+    auto command = [&](Json::Value data) {
+        Json::Value frame;
+        frame["id"] = static_cast<int>(replies.size()) + 1;
+        frame["data"] = data;
+        const size_t before = replies.size();
+        if (!ws.send(localcloud::ToJsonText(frame)))
+            return Json::Value();
+        std::unique_lock<std::mutex> lock(mutex);
+        cond.wait_for(lock, std::chrono::seconds(10), [&] { return replies.size() > before; });
+        return replies.size() > before ? replies.back() : Json::Value();
+    };
+    Json::Value connect;
+    connect["CMDNO"] = "connect";
+    connect["Token"] = token;
+    if (command(connect).get("Result", -1).asInt() != 0)
+        return;
+    Json::Value status;
+    status["CMDNO"] = "room.board.status";
+    status["RoomCode"] = "room-1";
+    if (command(status).get("BoardStarted", 0).asInt() != 0)
+        return; // started already: by this user, or by the room's owner
+    Json::Value start;
+    start["CMDNO"] = "room.board.start";
+    start["RoomCode"] = "room-1";
+    command(start); // refused for all but the first: the room stays its owner's
+    ws.close();
+}
+
 bool ConnectBoard(int port, const std::string& user, const std::string& token)
 {
     Util::Path::SetCurrentUIDInt(static_cast<uint32_t>(std::stoul(user)));
@@ -66,7 +114,10 @@ bool ConnectBoard(int port, const std::string& user, const std::string& token)
     Util::XData::SetIXDataStr(tree, L"Token", CString(Wide(token).c_str()));
     const int sent = login.sink.Send(tree, nullptr);
     tree->Release();
-    return sent && Pump([&] { return login.result != -2; }) && login.result == 0;
+    if (!sent || !Pump([&] { return login.result != -2; }) || login.result != 0)
+        return false;
+    LeadRoom(port, token);
+    return true;
 }
 
 std::string ImSignature(int port, const std::string& token)

@@ -55,7 +55,13 @@ public:
 
 // Sets the session values of `user` (ids, room "room-1") and logs the
 // websocket library in with a board token the cloud knows for that user.
+// Then leads the room as the meeting client would (LeadRoom).
 bool ConnectBoard(int port, const std::string& user, const std::string& token);
+// Starts the board of "room-1" for the token's user on a socket of its own,
+// unless it runs: the first start of a room of no meeting, by a signed-in
+// account's board login, makes its user the room's owner and holder; a
+// later user's start is refused and changes nothing.
+void LeadRoom(int port, const std::string& token);
 // The IM signature the cloud hands out for a board token.
 std::string ImSignature(int port, const std::string& token);
 // Logs the IM tunnel in and joins "room-1".

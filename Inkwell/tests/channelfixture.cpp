@@ -109,6 +109,8 @@ void BoardCloudTest::ConnectBoard(const std::string& user)
     const std::string token = "tok-" + user + "-" + std::to_string(++m_tokens);
     Json::Value session;
     session["user_id"] = user;
+    // The board login of a signed-in account, as a guest login makes one.
+    session["customer_id"] = m_script->createAccount("13600" + user, "board-pw1", "u" + user).get("customer_id", 0);
     ASSERT_TRUE(m_script->put("boardtoken", token, session));
     ASSERT_TRUE(boardclient::ConnectBoard(m_server.port(), user, token));
 }

@@ -128,12 +128,16 @@ TEST(RecordCheck, EveryKindByEverySender)
         {"clear of all", [](uint32_t sender) { return ClearBy(sender, sender, -1); }, "nnyynn"},
     };
     const uint32_t senders[] = {kMember, kOther, kPresenter, kAssistant, kHost, kStranger};
+    // What the recovers bring back the author itself took away.
+    const TakenBy takenBy = [](const IntermediateObjectID& id) {
+        return id.uid == kMember && id.seq == 1 ? kMember : 0u;
+    };
     for (const auto& row : rows) {
         for (size_t i = 0; i < 6; ++i) {
             SCOPED_TRACE(std::string(row.what) + " by sender " + std::to_string(senders[i]));
             auto record = row.make(senders[i]);
             const RecordVerdict expected = row.expected[i] == 'y' ? RecordVerdict::Accepted : RecordVerdict::NoRight;
-            EXPECT_EQ(CheckReceivedRecord(senders[i], *record, RolesOf), expected);
+            EXPECT_EQ(CheckReceivedRecord(senders[i], *record, RolesOf, takenBy), expected);
             if (expected == RecordVerdict::Accepted) {
                 EXPECT_EQ(record->op_uid, senders[i]) << "the operator is the sender";
             }
@@ -256,7 +260,8 @@ TEST(BoardRights, WireTypesAndKindNumbersNameTheSameActs)
         EXPECT_EQ(boardrights::ActOfWireType(r.type, r.clearType), r.act) << r.type;
         EXPECT_EQ(boardrights::ActOfKind(r.kind, r.clearType), r.act) << r.kind;
     }
-    EXPECT_FALSE(boardrights::ActOfWireType("Line", 0).has_value()) << "names are exact";
+    EXPECT_EQ(boardrights::ActOfWireType("Line", 0), Act::Stroke) << "names match in any case, as the boards read them";
+    EXPECT_FALSE(boardrights::ActOfWireType("lines", 0).has_value());
     EXPECT_FALSE(boardrights::ActOfKind(0, 0).has_value());
     EXPECT_FALSE(boardrights::ActOfKind(9, 0).has_value());
 }

@@ -237,12 +237,13 @@ TEST_F(WebSocketChannelTest, EmptyListsSendNothing)
 
 TEST_F(WebSocketChannelTest, DisabledChannelSendsNothingAndEnablesAgain)
 {
+    const long long since = m_script->lastSeq(); // after the room's start at the login
     channel->Enable(0);
     EXPECT_EQ(channel->DownloadSnapshot({1, 1}, 0), 0);
     EXPECT_EQ(channel->DownloadIncAction({1, 1}, 0, 0), 0);
     EXPECT_EQ(channel->UploadNonSwitchPage({1, 1}, 1, {Stroke(100001, 1, 2)}), 0);
     EXPECT_EQ(channel->UploadSwitchPage({1, 1}, 0, 1, L"", 0, 0, 0, 1), 0);
-    EXPECT_TRUE(m_script->requests("board:room.board").empty());
+    EXPECT_TRUE(m_script->requests("board:room.board", since).empty());
     channel->Enable(1);
     EXPECT_NE(channel->DownloadSnapshot({1, 1}, 0), 0);
 }

@@ -122,7 +122,8 @@ TEST_F(ProgramTest, ReportsEachQueuedItemThenEndsWithTheClient)
     auto uploadedNames = [&] {
         std::vector<std::string> names;
         std::error_code ec;
-        for (fs::directory_iterator it(server.dataFolder() + "/uploads", ec), end; !ec && it != end; ++it)
+        // The machine's own uploader has no session: its packages are "local".
+        for (fs::directory_iterator it(server.dataFolder() + "/uploads/local", ec), end; !ec && it != end; ++it)
             names.push_back(it->path().filename().string());
         return names;
     };

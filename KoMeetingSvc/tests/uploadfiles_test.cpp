@@ -212,7 +212,8 @@ protected:
     }
     std::string uploaded(const std::string& name) const
     {
-        return km::test::readFile(server.dataFolder() + "/uploads/" + name);
+        // The machine's own uploader has no session: its packages are "local".
+        return km::test::readFile(server.dataFolder() + "/uploads/local/" + name);
     }
     // Sleeps asked for by the back-off (whole seconds of the retry interval).
     std::vector<int> backoffSeconds() const

@@ -300,11 +300,14 @@ Json::Value Cmd(const char* cmd, const char* room = nullptr)
 
 class RoomTest : public CloudFixture {
 protected:
-    // A peer logged in with its own board token, in the same room.
+    // A peer logged in with its own board token, in the same room: the
+    // board login of a signed-in account (a room of no meeting is started
+    // only by one).
     std::unique_ptr<Peer> JoinPeer(const char* room)
     {
         Json::Value session;
         session["user_id"] = "200002";
+        session["customer_id"] = m_script->createAccount("13600200002", "peer-pw1", "peer").get("customer_id", 0);
         EXPECT_TRUE(m_script->put("boardtoken", "tok-peer-0123456789", session));
         auto peer = std::make_unique<Peer>(m_server.port());
         EXPECT_TRUE(peer->open());

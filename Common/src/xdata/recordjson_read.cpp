@@ -3,6 +3,7 @@
 #include "basisbuild.h"
 
 #include <Common/xdata/recordjson.h>
+#include <Common/xdata/recordtypename.h>
 
 #include <cerrno>
 #include <climits>
@@ -163,7 +164,7 @@ bool SameNoCase(const std::string& a, const char* b)
 uint32_t TypeNumber(const std::string& name, bool withSwitchPage)
 {
     for (const auto& e : kRecordTypeNames)
-        if (SameNoCase(name, e.name)) {
+        if (SameRecordTypeName(name, e.name)) {
             if ((e.type == IT_RECOVER || e.type == IT_SEL) && !basis::ThisBasisBuild().recoverAndSelRecords)
                 return IT_NONE;
             return e.type == IT_SWITCHPAGE && !withSwitchPage ? IT_NONE : e.type;

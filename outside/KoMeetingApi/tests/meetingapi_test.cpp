@@ -641,7 +641,8 @@ TEST_F(MeetingApiTest, UploadLogFileStoresTheFile)
     const std::string path = m_home.file("log_1.zip");
     km::test::writeFile(path, std::string("PK\x03\x04 packed", 10));
     EXPECT_EQ(MeetingApi_UploadLogFile(path.c_str(), nullptr), 0);
-    EXPECT_EQ(km::test::readFile(m_server.dataFolder() + "/uploads/log_1.zip"), std::string("PK\x03\x04 packed", 10));
+    EXPECT_EQ(km::test::readFile(m_server.dataFolder() + "/uploads/" + std::to_string(host) + "/log_1.zip"),
+              std::string("PK\x03\x04 packed", 10));
     EXPECT_EQ(MeetingApi_UploadLogFile(m_home.file("missing.zip").c_str(), nullptr), MEETINGAPI_ERR_INVALID_ARGUMENT);
 }
 

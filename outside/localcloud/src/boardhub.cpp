@@ -55,11 +55,6 @@ bool LeadsBoard(const std::string& cmd)
            cmd == "room.share.stop";
 }
 
-int64_t int64Of(const Json::Value& v)
-{
-    return jsonread::AsId(v);
-}
-
 } // namespace
 
 BoardHub::BoardHub(CloudServer& cloud) : m_cloud(cloud) {}
@@ -160,24 +155,40 @@ std::string BoardHub::authenticate(const ConnPtr& conn, const std::string& token
     return user;
 }
 
-bool BoardHub::mayLead(const std::string& room, const std::string& user, int64_t customer,
+RoomService::Lead BoardHub::meetingLead(const std::string& room, int64_t customer)
+{
+    switch (m_cloud.hub().boardLead(room, customer)) {
+    case SignalHub::BoardLead::Allowed:
+        return RoomService::Lead::Allowed;
+    case SignalHub::BoardLead::Refused:
+        return RoomService::Lead::Refused;
+    case SignalHub::BoardLead::NoMeeting:
+        break;
+    }
+    return RoomService::Lead::NoMeeting;
+}
+
+bool BoardHub::mayLead(const std::string& room, const std::string& cmd, const std::string& user, int64_t customer,
                        const std::string& meeting)
 {
     boardrights::Sender sender;
-    switch (m_cloud.hub().boardLead(room, customer)) {
-    case SignalHub::BoardLead::Allowed:
+    switch (meetingLead(room, customer)) {
+    case RoomService::Lead::Allowed:
         // The meeting answers for its hosts and the sharer of the board alike.
         sender.host = true;
         break;
-    case SignalHub::BoardLead::Refused:
+    case RoomService::Lead::Refused:
         break;
-    case SignalHub::BoardLead::NoMeeting: {
+    case RoomService::Lead::NoMeeting: {
         // A board of no live meeting: while the login's meeting runs, its
         // roles say who leads, and they name nobody here; otherwise the
-        // room's owner leads it, as a meeting's host would.
+        // room's owner leads it, as a meeting's host would. A room without
+        // one is started by a signed-in account, who then owns it.
         auto doc = m_cloud.store().get("meeting", meeting);
         const bool loginsMeetingRuns = doc && jr::Bool((*doc), "running", false);
-        sender.host = !loginsMeetingRuns && m_roomService.ClaimOwner(room, user) == user;
+        const std::string owner = m_roomService.OwnerOf(room);
+        sender.host = !loginsMeetingRuns &&
+                      (owner.empty() ? cmd == "room.board.start" && customer > 0 : owner == user);
         break;
     }
     }
@@ -239,7 +250,7 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
     reply["Result"] = kOk;
     // A login enters the board rooms of its own meeting and rooms of no
     // meeting; another meeting's boards are not its to read or write.
-    const bool namesRoom = data["RoomCode"].isString();
+    const bool namesRoom = jr::Member(data, "RoomCode").isString();
     const std::string namedRoom = namesRoom ? jr::ScalarText(data, "RoomCode") : std::string();
     const std::string roomMeeting = namesRoom ? m_cloud.hub().boardRoomMeeting(namedRoom) : std::string();
     auto mayEnter = [&] { return roomMeeting.empty() || roomMeeting == conn->meeting; };
@@ -290,7 +301,8 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         if (cmd == "room.board.operation" && !roomCode.empty()) {
             const bool annotates = roomCode.rfind("cm-", 0) == 0 && m_cloud.hub().attends(roomCode, customer) &&
                                    m_cloud.imHub().isMember(roomCode, user);
-            const RoomService::Rights r = m_roomService.RightsOf(roomCode, user, annotates);
+            const RoomService::Rights r =
+                m_roomService.RightsOf(roomCode, user, annotates, meetingLead(roomCode, customer));
             rights.presenter = r.presenter;
             rights.mayDraw = r.mayDraw;
         }
@@ -307,8 +319,8 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         return reply;
     }
     if (cmd == "pull.msg") {
-        const int64_t from = int64Of(data["StartSeq"]);
-        const int64_t to = int64Of(data["EndSeq"]);
+        const int64_t from = jr::Id(data, "StartSeq");
+        const int64_t to = jr::Id(data, "EndSeq");
         Json::Value list(Json::arrayValue);
         if (room)
             for (const auto& m : room->log)
@@ -337,13 +349,18 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         if (cmd == "room.leave")
             conn->room.clear();
         lock.unlock();
-        if (LeadsBoard(cmd) && !roomCode.empty() && !mayLead(roomCode, user, customer, meeting)) {
+        const bool leads = LeadsBoard(cmd) && !roomCode.empty();
+        if (leads && !mayLead(roomCode, cmd, user, customer, meeting)) {
             reply["Result"] = kNoRight;
             return reply;
         }
         std::string notifyCmd;
         Json::Value notify;
         m_roomService.Answer(roomCode, user, cmd, data, reply, notifyCmd, notify);
+        // The first lead command that had the right and succeeded names the
+        // room's owner.
+        if (leads && jr::Int32(reply, "Result", -1) == kOk)
+            m_roomService.TakeOwnership(roomCode, user);
         if (!notifyCmd.empty() && jr::Int32(reply, "Result") == kOk)
             reply["MsgSeq"] = relay(conn, notifyCmd, notify)["MsgSeq"];
         return reply;

@@ -48,8 +48,11 @@ private:
     Json::Value relay(const ConnPtr& conn, const std::string& cmd, Json::Value data);
     bool sendFrame(const ConnPtr& conn, const Json::Value& frame);
     // Whether board user `user`, the attendee `customer` of the login's
-    // `meeting`, may lead the board of `room`.
-    bool mayLead(const std::string& room, const std::string& user, int64_t customer, const std::string& meeting);
+    // `meeting`, may send the lead command `cmd` in `room`.
+    bool mayLead(const std::string& room, const std::string& cmd, const std::string& user, int64_t customer,
+                 const std::string& meeting);
+    // Who leads `room` as its live meeting says.
+    RoomService::Lead meetingLead(const std::string& room, int64_t customer);
     // The one check of a board socket: a board token of a guest login names
     // its user, who the socket speaks for from then on. Empty when refused.
     std::string authenticate(const ConnPtr& conn, const std::string& token);

@@ -10,6 +10,9 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <vector>
 #include <mutex>
 
 namespace jr = ::localcloud::jsonread;
@@ -28,20 +31,9 @@ constexpr size_t kInlineBatches = 8;
 constexpr size_t kBatchesPerFile = 5;
 constexpr size_t kBatchLimit = 20000;
 
-// A number or its text; 0 for anything else (one beyond 64 bits included).
-int64_t Int64Of(const Json::Value& v)
-{
-    return jsonread::AsId(v);
-}
-
 std::string PageKey(const std::string& room, int64_t board, int64_t page)
 {
     return room + "|" + std::to_string(board) + "|" + std::to_string(page);
-}
-
-std::string TextOf(const Json::Value& v)
-{
-    return v.isString() ? v.asString() : std::string();
 }
 
 // Each record handed out names the sender the cloud took it from, as its
@@ -85,7 +77,7 @@ Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, in
     Json::Value out(Json::arrayValue);
     if (senders)
         *senders = Json::Value(Json::arrayValue);
-    for (const auto& b : page["batches"]) {
+    for (const auto& b : jr::Array(page, "batches")) {
         const int64_t ts = jr::Int(b, "ts");
         if (ts < from || ts > to)
             continue;
@@ -140,14 +132,29 @@ void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::
     reply["vector_cdn_list"] = ToJsonText(files);
 }
 
-// The author part of a record id ("<uid>_<seq>"); empty when it has none.
+// The author part of a record id ("<uid>_<seq>"), split at its first '_'
+// as the boards' reader splits it; empty when it has none.
 std::string AuthorOf(const Json::Value& id)
 {
-    if (!id.isString())
+    const std::string text = jr::AsText(id);
+    const size_t cut = text.find('_');
+    return cut == std::string::npos || cut == 0 || cut + 1 >= text.size() ? std::string() : text.substr(0, cut);
+}
+
+// A record id as the boards tell elements apart: numbers read as numbers
+// ("7_01" is "7_1"); empty when it names no element.
+std::string ElementKey(const Json::Value& id)
+{
+    const std::string author = AuthorOf(id);
+    if (author.empty())
         return {};
-    const std::string text = id.asString();
-    const size_t cut = text.rfind('_');
-    return cut == std::string::npos || cut == 0 ? std::string() : text.substr(0, cut);
+    auto number = [](const std::string& t) {
+        if (t.empty() || t.size() > 19 || t.find_first_not_of("0123456789") != std::string::npos)
+            return t;
+        return std::to_string(std::strtoull(t.c_str(), nullptr, 10));
+    };
+    const std::string text = jr::AsText(id);
+    return number(author) + "_" + std::to_string(std::strtoull(text.c_str() + author.size() + 1, nullptr, 10));
 }
 
 // A user id as a record names it: a number or its text; empty for others
@@ -156,7 +163,7 @@ std::string UserText(const Json::Value& v)
 {
     if (v.isUInt64())
         return std::to_string(v.asUInt64());
-    return TextOf(v);
+    return jr::AsText(v);
 }
 
 bool OwnerIs(const Json::Value& owner, const std::string& user)
@@ -167,19 +174,78 @@ bool OwnerIs(const Json::Value& owner, const std::string& user)
     return UserText(owner) == user;
 }
 
-enum class Verdict { Accepted, Forged, NoRight };
+bool IsType(const Json::Value& r, const char* name)
+{
+    return boardrights::SameTypeName(jr::Text(r, "type"), name);
+}
 
-// One record of a vector batch sent by `user`: it names no operator but its
-// sender, acts under its own id where it acts on others' elements, and the
-// board's rights table decides the rest.
-Verdict CheckRecord(const Json::Value& r, const std::string& user, const boardrights::Sender& roles)
+// The ids a removal names: each reader build reads one of the two keys.
+std::vector<std::string> RemovedKeys(const Json::Value& r)
+{
+    std::vector<std::string> keys;
+    for (const char* key : {"rmId", "rmID"})
+        if (!jr::Member(r, key).isNull())
+            keys.push_back(ElementKey(jr::Member(r, key)));
+    return keys;
+}
+
+// Who took each element or clear group of a page away, as far as its
+// stored records tell: the sender of the removal that took an element
+// away, or of the clear of its own elements that made a group. What a
+// recover brings back needs the right of that act.
+class TakenAway {
+public:
+    explicit TakenAway(const Json::Value& page)
+    {
+        for (const auto& b : jr::Array(page, "batches")) {
+            Json::Value batch;
+            if (!ParseJsonText(jr::ScalarText(b, "content"), batch) || !batch.isArray())
+                continue;
+            const std::string sender = jr::ScalarText(b, "sender");
+            for (const auto& r : batch)
+                apply(r, sender);
+        }
+    }
+    void apply(const Json::Value& r, const std::string& sender)
+    {
+        if (IsType(r, "remove")) {
+            for (const std::string& key : RemovedKeys(r))
+                if (!key.empty())
+                    m_by.emplace(key, sender); // a second removal of a removed element changes nothing
+        } else if (IsType(r, "clear") && jr::Int32(r, "clearType") == 1) {
+            const std::string key = ElementKey(jr::Member(r, "ID"));
+            if (!key.empty())
+                m_by.emplace(key, sender);
+        } else if (IsType(r, "recover")) {
+            m_by.erase(ElementKey(jr::Member(r, "doId")));
+        }
+    }
+    // Empty when no stored act took it away (a recover of it then needs the
+    // right to change anyone's elements).
+    std::string by(const std::string& key) const
+    {
+        const auto it = m_by.find(key);
+        return it == m_by.end() ? std::string() : it->second;
+    }
+
+private:
+    std::map<std::string, std::string> m_by;
+};
+
+enum class Verdict { Accepted, Forged, NoRight, Unknown };
+
+// One record of a vector batch sent by `user`: it is of a type the boards
+// read, names no operator but its sender, acts under its own id where it
+// acts on others' elements, and the board's rights table decides the rest.
+Verdict CheckRecord(const Json::Value& r, const std::string& user, const boardrights::Sender& roles,
+                    const TakenAway& taken)
 {
     if (!r.isObject())
-        return Verdict::Accepted; // the receivers' reader passes such entries over
+        return Verdict::Unknown;
     const std::string type = jsonread::Text(r, "type");
     const auto act = boardrights::ActOfWireType(type, jsonread::Int32(r, "clearType"));
     if (!act)
-        return Verdict::Accepted; // a type no board reads, and none applies
+        return Verdict::Unknown; // nothing is stored or relayed that no rule judged
     const std::string author = AuthorOf(jsonread::Member(r, "ID"));
     const Json::Value& op = jsonread::Member(r, "op_uid");
     // An operator of 0 is the form's "none named".
@@ -196,12 +262,20 @@ Verdict CheckRecord(const Json::Value& r, const std::string& user, const boardri
         // These are records of their own, under the sender's id.
         if (author != user)
             return Verdict::Forged;
-        std::string target = author;
-        if (*act == Act::Remove)
-            target = AuthorOf(r.isMember("rmId") ? r["rmId"] : jsonread::Member(r, "rmID"));
-        else if (*act == Act::Recover)
-            target = AuthorOf(jsonread::Member(r, "doId"));
-        sender.author = target == user;
+        bool own = true;
+        if (*act == Act::Remove) {
+            // Every id it names, whichever key a board reads.
+            const std::vector<std::string> keys = RemovedKeys(r);
+            own = !keys.empty();
+            for (const char* key : {"rmId", "rmID"})
+                if (!jr::Member(r, key).isNull())
+                    own = own && AuthorOf(jr::Member(r, key)) == user;
+        } else if (*act == Act::Recover) {
+            // The right of the removal or clear it undoes, not of the author
+            // of what it brings back.
+            own = taken.by(ElementKey(jsonread::Member(r, "doId"))) == user;
+        }
+        sender.author = own;
         break;
     }
     case Act::Media:
@@ -217,23 +291,31 @@ Verdict CheckRecord(const Json::Value& r, const std::string& user, const boardri
     return boardrights::May(*act, sender) ? Verdict::Accepted : Verdict::NoRight;
 }
 
-Verdict CheckBatch(const Json::Value& batch, const std::string& user, const boardrights::Sender& roles)
+Verdict CheckBatch(const Json::Value& batch, const std::string& user, const boardrights::Sender& roles,
+                   const Json::Value& page)
 {
+    std::optional<TakenAway> taken;
+    for (const auto& r : batch)
+        if (r.isObject() && (IsType(r, "recover")))
+            taken.emplace(page);
+    if (!taken)
+        taken.emplace(Json::Value());
     Verdict worst = Verdict::Accepted;
     for (const auto& r : batch) {
-        const Verdict v = CheckRecord(r, user, roles);
-        if (v == Verdict::Forged)
+        const Verdict v = CheckRecord(r, user, roles, *taken);
+        if (v == Verdict::Forged || v == Verdict::Unknown)
             return v;
         if (v == Verdict::NoRight)
             worst = v;
+        taken->apply(r, user); // a later record of the batch sees what an earlier one did
     }
     return worst;
 }
 
 Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Value& data, Json::Value reply)
 {
-    int64_t board = Int64Of(data["WBID"]);
-    int64_t page = Int64Of(data["PageNO"]);
+    int64_t board = jr::Id(data, "WBID");
+    int64_t page = jr::Id(data, "PageNO");
     if (board == 0 && page == 0) {
         // The room's current page.
         const auto current = cloud.store().get("boardroom", room);
@@ -244,12 +326,12 @@ Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Val
     }
     const auto stored = cloud.store().get("boardpage", PageKey(room, board, page));
     const Json::Value doc = stored ? *stored : Json::Value(Json::objectValue);
-    const std::string desc = Stamped(TextOf(doc["desc"]), TextOf(doc["descSender"]));
+    const std::string desc = Stamped(jr::Text(doc, "desc"), jr::Text(doc, "descSender"));
     const int64_t snapTs = jr::Int(doc, "snapTs");
     reply["CurPage"] = desc;
-    reply["CurPageSender"] = TextOf(doc["descSender"]);
-    reply["SnapShot"] = Stamped(TextOf(doc["snapshot"]), TextOf(doc["snapSender"]));
-    reply["SnapShotSender"] = TextOf(doc["snapSender"]);
+    reply["CurPageSender"] = jr::Text(doc, "descSender");
+    reply["SnapShot"] = Stamped(jr::Text(doc, "snapshot"), jr::Text(doc, "snapSender"));
+    reply["SnapShotSender"] = jr::Text(doc, "snapSender");
     reply["TimeStamp"] = static_cast<Json::Int64>(snapTs);
     Json::Value afterSenders;
     const Json::Value after = BatchesBetween(doc, snapTs + 1, INT64_MAX, nullptr, &afterSenders);
@@ -265,9 +347,9 @@ Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Val
 
 Json::Value VectorGet(CloudServer& cloud, const std::string& room, const Json::Value& data, Json::Value reply)
 {
-    const int64_t board = Int64Of(data["WBID"]);
-    const int64_t page = Int64Of(data["PageNO"]);
-    const int64_t start = Int64Of(data["Start"]);
+    const int64_t board = jr::Id(data, "WBID");
+    const int64_t page = jr::Id(data, "PageNO");
+    const int64_t start = jr::Id(data, "Start");
     const auto stored = cloud.store().get("boardpage", PageKey(room, board, page));
     const Json::Value doc = stored ? *stored : Json::Value(Json::objectValue);
     // Nothing new keeps the answer's stamp just below the start, so the
@@ -290,11 +372,11 @@ Json::Value VectorGet(CloudServer& cloud, const std::string& room, const Json::V
 Json::Value Operation(CloudServer& cloud, const std::string& room, const std::string& user, const PageRights& rights,
                       const Json::Value& data, Json::Value reply)
 {
-    const int64_t board = Int64Of(data["WBID"]);
-    const int64_t page = Int64Of(data["PageNO"]);
+    const int64_t board = jr::Id(data, "WBID");
+    const int64_t page = jr::Id(data, "PageNO");
     // A stamp from the future would hide every later record of the page.
-    const int64_t ts = std::min<int64_t>(Int64Of(data["TimeStamp"]), CloudServer::nowMs());
-    const std::string type = TextOf(data["Type"]);
+    const int64_t ts = std::min<int64_t>(jr::Id(data, "TimeStamp"), CloudServer::nowMs());
+    const std::string type = jr::Text(data, "Type");
     boardrights::Sender roles;
     roles.presenter = rights.presenter;
     // Switches and snapshots are checked now, when they are made: the page
@@ -307,24 +389,24 @@ Json::Value Operation(CloudServer& cloud, const std::string& room, const std::st
         reply["Result"] = kNoRight;
         return reply;
     }
-    const std::string content = TextOf(data["Content"]);
+    const std::string content = jr::Text(data, "Content");
     Json::Value parsed;
     if (content.empty() || !ParseJsonText(content, parsed)) {
         reply["Result"] = kBadRequest;
         return reply;
     }
-    // The whole batch is refused for one record the sender may not make:
-    // the receivers apply a batch as one.
-    if (type == "vector" && parsed.isArray()) {
-        const Verdict v = CheckBatch(parsed, user, roles);
-        if (v != Verdict::Accepted) {
-            reply["Result"] = kNoRight;
-            return reply;
-        }
-    }
     const std::string key = PageKey(room, board, page);
     auto stored = cloud.store().get("boardpage", key);
     Json::Value doc = stored ? *stored : Json::Value(Json::objectValue);
+    // The whole batch is refused for one record the sender may not make:
+    // the receivers apply a batch as one.
+    if (type == "vector" && parsed.isArray()) {
+        const Verdict v = CheckBatch(parsed, user, roles, doc);
+        if (v != Verdict::Accepted) {
+            reply["Result"] = v == Verdict::Unknown ? kBadRequest : kNoRight;
+            return reply;
+        }
+    }
     if (type == "vector" && parsed.isArray()) {
         Json::Value entry;
         entry["ts"] = static_cast<Json::Int64>(ts);

@@ -11,6 +11,7 @@
 
 
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -64,6 +65,8 @@ Json::Value FreshLink(CloudServer& cloud, const Json::Value& url)
     return Json::Value(files::Link(cloud, name));
 }
 
+constexpr Json::ArrayIndex kMaxImages = 500; // pictures of one picture set
+
 int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value& body,
                const std::map<std::string, std::string>& headers, Json::Value& reply)
 {
@@ -114,39 +117,86 @@ int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value
     return 0;
 }
 
-Json::Value MaterialDetail(CloudServer& cloud, const Json::Value& m)
+// A link to a material's file, signed afresh while the session may still
+// hand the file on (a member removed from its meeting may not); empty else.
+Json::Value LinkFor(CloudServer& cloud, const Json::Value& session, const Json::Value& entry)
+{
+    const int64_t fileId = jr::Id(entry, "file_id");
+    if (fileId != 0 && !oss::OwnFile(cloud, session, fileId))
+        return Json::Value("");
+    return FreshLink(cloud, jr::Member(entry, "file_url"));
+}
+
+Json::Value MaterialDetail(CloudServer& cloud, const Json::Value& session, const Json::Value& m)
 {
     Json::Value d;
     d["material_id"] = m["material_id"];
     d["convert_flag"] = m["convert_flag"];
     d["add_time"] = m["add_time"];
-    d["file_url"] = FreshLink(cloud, m["file_url"]);
+    d["file_url"] = LinkFor(cloud, session, m);
     d["file_size"] = m["file_size"];
     d["title"] = m["title"];
     d["type"] = m["type"];
-    d["images"] = m.isMember("images") ? m["images"] : Json::Value(Json::arrayValue);
+    Json::Value images(Json::arrayValue);
+    for (const auto& image : jr::Array(m, "images")) {
+        Json::Value signedImage = image;
+        signedImage["file_url"] = LinkFor(cloud, session, image);
+        images.append(signedImage);
+    }
+    d["images"] = images;
     return d;
 }
 
-int Materials(CloudServer& cloud, const std::string& op, const std::string& user, const Json::Value& body,
+int Materials(CloudServer& cloud, const std::string& op, const Json::Value& session, const Json::Value& body,
               Json::Value& reply)
 {
+    const std::string user = jr::ScalarText(session, "user_id");
     if (op == "add") {
-        if (!body.isMember("file_id") && !body.isMember("images"))
+        const Json::Value& images = jr::Member(body, "images");
+        const int64_t fileId = jr::Id(body, "file_id");
+        if (fileId == 0 && !images.isArray())
             return kCodeBadRequest;
-        const int64_t id = cloud.store().mustNextId("material", 5001);
-        Json::Value m(body);
+        Json::Value m(Json::objectValue);
+        m["title"] = jr::ScalarText(body, "title");
+        m["type"] = static_cast<Json::Int64>(jr::Id(body, "type"));
+        m["file_size"] = static_cast<Json::UInt64>(0);
+        m["file_url"] = "";
+        // The file and every picture named must be the caller's to hand on:
+        // its own upload, or one of its meeting's.
+        if (fileId != 0) {
+            auto file = oss::OwnFile(cloud, session, fileId);
+            if (!file)
+                return kCodeNotFound;
+            m["file_id"] = static_cast<Json::Int64>(fileId);
+            m["file_url"] = (*file)["file_url"];
+            // An object already in the store reports its size (media are ready once it is known).
+            struct stat stored {};
+            if (::stat((cloud.folder() + "/files/" + jr::ScalarText(*file, "key")).c_str(), &stored) == 0)
+                m["file_size"] = static_cast<Json::UInt64>(stored.st_size);
+        }
+        if (images.isArray()) {
+            if (images.size() > kMaxImages)
+                return kCodeBadRequest;
+            Json::Value kept(Json::arrayValue);
+            for (const auto& entry : images) {
+                const int64_t imageId = jr::Id(entry, "file_id");
+                auto file = imageId == 0 ? std::nullopt : oss::OwnFile(cloud, session, imageId);
+                if (!file)
+                    return kCodeNotFound;
+                Json::Value image;
+                image["file_id"] = static_cast<Json::Int64>(imageId);
+                image["file_url"] = (*file)["file_url"];
+                image["width"] = static_cast<Json::Int64>(jr::Int32(entry, "width"));
+                image["height"] = static_cast<Json::Int64>(jr::Int32(entry, "height"));
+                kept.append(image);
+            }
+            m["images"] = kept;
+        }
+        const int64_t id = oss::NewObjectId(cloud, "material");
         m["material_id"] = static_cast<Json::UInt64>(id);
         m["owner"] = user;
         m["convert_flag"] = kConvertQueued;
         m["add_time"] = static_cast<Json::UInt64>(CloudServer::nowMs() / 1000);
-        auto file = cloud.store().get("boardfile", jr::ScalarText(body, "file_id", "0"));
-        m["file_url"] = file ? (*file)["file_url"] : Json::Value("");
-        m["file_size"] = static_cast<Json::UInt64>(0);
-        // An object already in the store reports its size (media are ready once it is known).
-        struct stat stored {};
-        if (file && ::stat((cloud.folder() + "/files/" + jr::ScalarText((*file), "key")).c_str(), &stored) == 0)
-            m["file_size"] = static_cast<Json::UInt64>(stored.st_size);
         cloud.store().mustPut("material", std::to_string(id), m);
         reply["material_id"] = static_cast<Json::UInt64>(id);
         return 0;
@@ -156,7 +206,7 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
         auto m = cloud.store().get("material", id);
         if (!m || jr::ScalarText((*m), "owner") != user)
             return kCodeNotFound;
-        Json::Value detail = MaterialDetail(cloud, *m);
+        Json::Value detail = MaterialDetail(cloud, session, *m);
         const int flag = jr::Int32((*m), "convert_flag");
         if (flag < kConvertDone) {
             (*m)["convert_flag"] = flag + 1;
@@ -170,18 +220,22 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
         const Json::Value& ids = jr::Member(body, "material_id");
         if (!ids.isArray())
             return kCodeBadRequest;
+        // Every id named must be one of the caller's materials; otherwise
+        // nothing is deleted.
         for (const auto& id : ids) {
             auto m = cloud.store().get("material", jr::AsScalarText(id));
-            if (m && jr::ScalarText((*m), "owner") == user)
-                cloud.store().mustRemove("material", jr::AsScalarText(id));
+            if (!m || jr::ScalarText((*m), "owner") != user)
+                return kCodeNotFound;
         }
+        for (const auto& id : ids)
+            cloud.store().mustRemove("material", jr::AsScalarText(id));
         return 0;
     }
     if (op == "list") {
         Json::Value list(Json::arrayValue);
         for (const auto& [id, m] : cloud.store().list("material"))
             if (jr::ScalarText(m, "owner") == user)
-                list.append(MaterialDetail(cloud, m));
+                list.append(MaterialDetail(cloud, session, m));
         reply["list"] = list;
         return 0;
     }
@@ -195,15 +249,10 @@ int CosFile(CloudServer& cloud, const Json::Value& session, const Json::Value& b
     for (char c : ext)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             return kCodeBadRequest;
-    const int64_t fileId = cloud.store().mustNextId("boardfile", 9000001);
     // The stored name tells nothing of any other upload.
     const std::string key = files::NewName(ext.empty() ? std::string() : "." + ext);
     files::Record(cloud, key, user, jsonread::Id(session, "customer_id"), MeetingOfSession(session));
-    Json::Value file;
-    file["owner"] = user;
-    file["key"] = key;
-    file["file_url"] = FileUrl(cloud, key);
-    cloud.store().mustPut("boardfile", std::to_string(fileId), file);
+    const int64_t fileId = oss::RecordBoardFile(cloud, session, key);
     oss::CosCredentials(cloud, key, user, reply);
     reply["file_url"] = files::Link(cloud, key);
     reply["file_id"] = static_cast<Json::UInt64>(fileId);
@@ -233,10 +282,9 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
         if (!session) {
             code = kCodeBadToken;
         } else {
-            const std::string user = jr::ScalarText((*session), "user_id");
             const std::string rest = path.substr(12);
             if (rest.rfind("material/", 0) == 0)
-                code = Materials(cloud, rest.substr(9), user, body, reply);
+                code = Materials(cloud, rest.substr(9), *session, body, reply);
             else if (rest == "cos/file")
                 code = CosFile(cloud, *session, body, reply);
             else if (rest == "ramupload")

@@ -1289,7 +1289,7 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         makeFolders(m_folder + "/files");
         std::ofstream out(m_folder + "/files/" + name, std::ios::binary | std::ios::trunc);
         out << jr::ScalarText(body, "content");
-        if (!out)
+        if (!out || !files::RecordPublic(*this, name))
             reply["code"] = 1000;
     } else if (op == "conversion") {
         reply["code"] = board::ScriptConversion(*this, body, reply);

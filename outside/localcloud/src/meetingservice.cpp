@@ -847,7 +847,11 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
     const files::Charged charged = files::Charge(cloud, quotaKey, static_cast<long long>(bytes.size()), files::kLogQuotaBytes);
     if (charged != files::Charged::Ok)
         return charged == files::Charged::StoreFailed ? 1000 : kLogQuota;
-    const std::string folder = cloud.folder() + "/uploads";
+    // Each caller's packages in a folder of its own: a name another caller
+    // sent never reaches them.
+    const std::string caller = customer > 0 ? std::to_string(customer) : std::string("local");
+    const std::string folder = cloud.folder() + "/uploads/" + caller;
+    ::mkdir((cloud.folder() + "/uploads").c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
     const std::string path = folder + "/" + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -857,7 +861,7 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
         std::remove(path.c_str());
         return 1000;
     }
-    data["url"] = cloud.baseUrl() + "/uploads/" + name;
+    data["url"] = cloud.baseUrl() + "/uploads/" + caller + "/" + name;
     data["size"] = static_cast<Json::UInt64>(bytes.size());
     return kOk;
 }

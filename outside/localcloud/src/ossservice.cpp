@@ -8,6 +8,7 @@
 #include <Poco/Base64Decoder.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -41,7 +42,59 @@ std::string PartsFolder(CloudServer& cloud)
     return folder;
 }
 
+// The meeting a board session was opened for ("board-<number>").
+std::string MeetingOf(const Json::Value& session)
+{
+    const std::string service = jr::Text(session, "service");
+    return service.rfind("board-", 0) == 0 ? service.substr(6) : std::string();
+}
+
 } // namespace
+
+int64_t NewObjectId(CloudServer& cloud, const std::string& kind)
+{
+    // Random, so that no id tells another: 62 bits, positive whether the
+    // client reads it signed or unsigned.
+    for (int i = 0; i < 8; ++i) {
+        const int64_t id =
+            static_cast<int64_t>(std::strtoull(cloud.randomHex(8).c_str(), nullptr, 16) & 0x3fffffffffffffffULL);
+        if (id > 0 && !cloud.store().get(kind, std::to_string(id)))
+            return id;
+    }
+    throw StoreWriteError(); // no free id in eight tries: the store is not sane
+}
+
+int64_t RecordBoardFile(CloudServer& cloud, const Json::Value& session, const std::string& key)
+{
+    const int64_t fileId = NewObjectId(cloud, "boardfile");
+    Json::Value file;
+    file["owner"] = jr::ScalarText(session, "user_id");
+    file["customer_id"] = static_cast<Json::Int64>(jr::Id(session, "customer_id"));
+    file["meeting_id"] = MeetingOf(session);
+    file["key"] = key;
+    file["file_url"] = cloud.baseUrl() + "/files/" + key;
+    cloud.store().mustPut("boardfile", std::to_string(fileId), file);
+    return fileId;
+}
+
+std::optional<Json::Value> OwnFile(CloudServer& cloud, const Json::Value& session, int64_t fileId)
+{
+    if (fileId <= 0)
+        return std::nullopt;
+    auto file = cloud.store().get("boardfile", std::to_string(fileId));
+    if (!file)
+        return std::nullopt;
+    const std::string user = jr::ScalarText(session, "user_id");
+    if (!user.empty() && jr::ScalarText(*file, "owner") == user)
+        return file;
+    // Another attendee's upload of the caller's own meeting, while the
+    // caller is one of that meeting's.
+    const std::string meeting = jr::Text(*file, "meeting_id");
+    const int64_t customer = jr::Id(session, "customer_id");
+    if (!meeting.empty() && meeting == MeetingOf(session) && files::IsMember(cloud, meeting, customer))
+        return file;
+    return std::nullopt;
+}
 
 void Grant(CloudServer& cloud, const std::string& token, const std::string& bucket, const std::string& object,
            const std::string& file, const std::string& user)
@@ -71,14 +124,12 @@ void CosCredentials(CloudServer& cloud, const std::string& key, const std::strin
 int RamUpload(CloudServer& cloud, const Json::Value& session, const Json::Value& body, Json::Value& reply)
 {
     const std::string user = jsonread::Text(session, "user_id");
-    const long long id = cloud.store().mustNextId("ossfile", 700001);
     // A random stored name that keeps the file's extension, never a count.
     const std::string name = files::NewName(SafeName(jsonread::Text(body, "name")));
     const std::string object = "board/" + user + "/" + name;
     const std::string token = cloud.randomHex(20);
-    const std::string service = jsonread::Text(session, "service");
-    files::Record(cloud, name, user, jsonread::Id(session, "customer_id"),
-                  service.rfind("board-", 0) == 0 ? service.substr(6) : std::string());
+    files::Record(cloud, name, user, jsonread::Id(session, "customer_id"), MeetingOf(session));
+    const int64_t id = RecordBoardFile(cloud, session, name);
     Grant(cloud, token, kBucket, object, name, user);
     reply["file_id"] = static_cast<Json::Int64>(id);
     reply["end_point"] = cloud.hostPort();

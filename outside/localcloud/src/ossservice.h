@@ -5,6 +5,8 @@
 
 #include <json/json.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace localcloud {
@@ -12,6 +14,17 @@ namespace localcloud {
 class CloudServer;
 
 namespace oss {
+
+// A fresh random id of `kind` (62 bits, never one in use): ids tell nothing
+// of others' objects. Throws StoreWriteError when none is found.
+int64_t NewObjectId(CloudServer& cloud, const std::string& kind);
+// Records the stored file `key` as a board file of the session's user,
+// customer and meeting; its new id.
+int64_t RecordBoardFile(CloudServer& cloud, const Json::Value& session, const std::string& key);
+// The board file `fileId` when the session may hand it on: its user's own
+// upload, or an upload of the session's meeting while the session's customer
+// is one of that meeting's. Empty for any other id, known or not.
+std::optional<Json::Value> OwnFile(CloudServer& cloud, const Json::Value& session, int64_t fileId);
 
 // Credentials for one object of a board session's user: "file_id", "end_point"
 // (this cloud's loopback address), "bucket", "path", "file_url" and

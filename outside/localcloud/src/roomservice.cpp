@@ -33,11 +33,6 @@ const std::set<std::string>& Commands()
     return commands;
 }
 
-bool BoolOf(const Json::Value& v)
-{
-    // Any number but 0 is on, one beyond 64 bits as well.
-    return v.isBool() ? v.asBool() : v.isIntegral() ? jsonread::AsId(v, 1) != 0 : false;
-}
 } // namespace
 
 bool RoomService::Handles(const std::string& cmd)
@@ -72,21 +67,22 @@ void RoomService::Describe(const std::string& room, const State& s, Json::Value&
     reply["HolderID"] = s.holder;
 }
 
-std::string RoomService::ClaimOwnerLocked(const std::string& room, const std::string& user)
-{
-    std::string& owner = m_owners[room];
-    if (owner.empty())
-        owner = user;
-    return owner;
-}
-
-std::string RoomService::ClaimOwner(const std::string& room, const std::string& user)
+std::string RoomService::OwnerOf(const std::string& room)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return ClaimOwnerLocked(room, user);
+    const auto it = m_owners.find(room);
+    return it == m_owners.end() ? std::string() : it->second;
 }
 
-RoomService::Rights RoomService::RightsOf(const std::string& room, const std::string& user, bool annotates)
+void RoomService::TakeOwnership(const std::string& room, const std::string& user)
+{
+    if (user.empty())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_owners.emplace(room, user);
+}
+
+RoomService::Rights RoomService::RightsOf(const std::string& room, const std::string& user, bool annotates, Lead lead)
 {
     Rights r;
     if (user.empty())
@@ -94,9 +90,12 @@ RoomService::Rights RoomService::RightsOf(const std::string& room, const std::st
     std::lock_guard<std::mutex> lock(m_mutex);
     State& s = m_rooms[room];
     if (!s.started) {
-        // Pages of a room whose board was never started are its owner's,
-        // until a board start names a holder.
-        r.presenter = ClaimOwnerLocked(room, user) == user;
+        // Pages of a room whose board was never started are its leader's:
+        // the live meeting's host or sharer, else the room's owner. Asking
+        // makes nobody the owner.
+        const auto owner = m_owners.find(room);
+        r.presenter = lead == Lead::NoMeeting ? owner != m_owners.end() && owner->second == user
+                                              : lead == Lead::Allowed;
         r.mayDraw = r.presenter || s.openEdit || annotates;
         return r;
     }
@@ -197,11 +196,11 @@ void RoomService::Answer(const std::string& room, const std::string& user, const
         }
         notifyCmd = cmd;
     } else if (cmd == "room.board.preview.change") {
-        s.openPreview = BoolOf(data["OpenPreview"]);
+        s.openPreview = jsonread::Bool(data, "OpenPreview");
         notifyCmd = cmd;
         notify["OpenPreview"] = s.openPreview;
     } else if (cmd == "room.board.edit.change") {
-        s.openEdit = BoolOf(data["OpenEdit"]);
+        s.openEdit = jsonread::Bool(data, "OpenEdit");
         notifyCmd = cmd;
         notify["OpenEdit"] = s.openEdit;
     } else if (cmd == "room.share.stop") {

@@ -26,24 +26,29 @@ public:
     void Answer(const std::string& room, const std::string& user, const std::string& cmd, const Json::Value& data,
                 Json::Value& reply, std::string& notifyCmd, Json::Value& notify);
 
-    // The room's owner: who made its board, by the first board start or
-    // other lead command, or the first write of its pages (a join makes
-    // nobody the owner: an attendee may be in the room before the
-    // presenter). Kept for the room's life, board stops included. Where no
+    // The room's owner: who first led it with the right to (the live
+    // meeting's host or sharer, or where no meeting runs the first signed-in
+    // board start that succeeded). Never a join, a page write or a refused
+    // command. Kept for the room's life, board stops included; where no
     // meeting runs, the owner leads the room's board.
-    // The owner of `room`, taking `user` as it when the room has none yet.
-    std::string ClaimOwner(const std::string& room, const std::string& user);
+    std::string OwnerOf(const std::string& room);
+    // Makes `user` the owner of `room` when it has none: called only after a
+    // permitted lead command succeeded.
+    void TakeOwnership(const std::string& room, const std::string& user);
 
     // What `user` may do with the pages of `room`: the board's holder (who
-    // started it: the presenter; without a started board, the room's owner)
-    // switches pages and uploads snapshots;
-    // strokes come from the holder, and from the others while editing is open
-    // or they annotate (`annotates`), never while another holds the lock.
+    // started it: the presenter; without a started board, who leads the
+    // room: `leads`, the live meeting's answer, or the room's owner where no
+    // meeting runs) switches pages and uploads snapshots; strokes come from
+    // the holder, and from the others while editing is open or they annotate
+    // (`annotates`), never while another holds the lock.
     struct Rights {
         bool presenter = false;
         bool mayDraw = false;
     };
-    Rights RightsOf(const std::string& room, const std::string& user, bool annotates);
+    // Who leads a room as its live meeting says; NoMeeting where none runs.
+    enum class Lead { NoMeeting, Allowed, Refused };
+    Rights RightsOf(const std::string& room, const std::string& user, bool annotates, Lead lead);
     // A page switch the room took: the board's current page in its list
     // ("cur_page_no"), for the boards that start later.
     void PageSwitched(const std::string& room, int64_t board, int64_t page);
@@ -67,10 +72,9 @@ private:
     void Describe(const std::string& room, const State& s, Json::Value& reply) const;
 
     std::mutex m_mutex;
-    std::string ClaimOwnerLocked(const std::string& room, const std::string& user);
 
     std::map<std::string, State> m_rooms;
-    std::map<std::string, std::string> m_owners; // room → who made it
+    std::map<std::string, std::string> m_owners; // room → who first led it
     int64_t m_nextBoard = 1001;
 };
 

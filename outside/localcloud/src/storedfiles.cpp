@@ -17,12 +17,21 @@ namespace jr = jsonread;
 
 std::mutex g_chargeMutex; // counters are read, added to and written in one step
 
+// A removal leaves the member's seat in the meeting with no board and no
+// media key: from then on the member is no longer one of the meeting's.
+bool removedFrom(const Json::Value& meeting, int64_t customer)
+{
+    const Json::Value& seat = jr::Member(jr::Object(meeting, "seats"), std::to_string(customer));
+    return seat.isObject() && jr::IsArray(seat, "board") && jr::IsArray(seat, "media") &&
+           jr::Array(seat, "board").empty() && jr::Array(seat, "media").empty();
+}
+
 bool memberOf(CloudServer& cloud, const std::string& meetingId, int64_t customer)
 {
-    if (meetingId.empty() || customer == 0)
+    if (meetingId.empty() || customer <= 0)
         return false;
     auto m = cloud.store().get("meeting", meetingId);
-    if (!m)
+    if (!m || removedFrom(*m, customer))
         return false;
     if (jr::Id(*m, "host_customer_id") == customer)
         return true;
@@ -57,10 +66,27 @@ void Record(CloudServer& cloud, const std::string& name, const std::string& boar
     cloud.store().mustPut("storedfile", name, doc);
 }
 
+bool RecordPublic(CloudServer& cloud, const std::string& name)
+{
+    if (cloud.store().get("storedfile", name))
+        return true; // a user's file stays that user's
+    Json::Value doc;
+    doc["public"] = true;
+    return cloud.store().put("storedfile", name, doc);
+}
+
+bool IsMember(CloudServer& cloud, const std::string& meetingId, int64_t customer)
+{
+    return memberOf(cloud, meetingId, customer);
+}
+
 std::string Link(CloudServer& cloud, const std::string& name)
 {
     const std::string base = cloud.baseUrl() + "/files/" + name;
-    if (!cloud.store().get("storedfile", name))
+    const auto doc = cloud.store().get("storedfile", name);
+    if (!doc)
+        return base; // served to nobody: a link would not open it either
+    if (jr::Bool(*doc, "public", false))
         return base;
     const long long expires = CloudServer::nowMs() / 1000 + kLinkLifeS;
     return base + "?expires=" + std::to_string(expires) + "&sig=" + SignFileLink(cloud.linkSecret(), name, expires);
@@ -71,21 +97,28 @@ bool MayRead(CloudServer& cloud, const std::string& name, const std::string& exp
 {
     auto doc = cloud.store().get("storedfile", name);
     if (!doc)
-        return true; // upgrade packages and what no user stored
+        return false; // a name the cloud never stored for anyone
+    if (jr::Bool(*doc, "public", false))
+        return true; // upgrade packages and pictures the operator put up
     if (FileLinkValid(cloud.linkSecret(), name, expires, sig, CloudServer::nowMs() / 1000))
         return true;
     const std::string meetingId = jr::Text(*doc, "meeting_id");
     if (!bearer.empty()) {
         const Caller caller = cloud.caller(bearer);
-        if (caller.known() && (jr::Id(*doc, "customer_id") == caller.customerId ||
+        const int64_t owner = jr::Id(*doc, "customer_id");
+        if (caller.known() && ((owner > 0 && owner == caller.customerId) ||
                                memberOf(cloud, meetingId, caller.customerId)))
             return true;
     }
     if (!boardToken.empty()) {
         auto session = seats::BoardSession(cloud, boardToken);
         if (session) {
-            if (!meetingId.empty() && jr::Text(*session, "service") == "board-" + meetingId)
-                return true;
+            const int64_t customer = jr::Id(*session, "customer_id");
+            if (!meetingId.empty() && jr::Text(*session, "service") == "board-" + meetingId) {
+                auto m = cloud.store().get("meeting", meetingId);
+                if (customer <= 0 || (m && !removedFrom(*m, customer)))
+                    return true;
+            }
             const std::string owner = jr::Text(*doc, "board_user");
             if (!owner.empty() && jr::Text(*session, "user_id") == owner)
                 return true;

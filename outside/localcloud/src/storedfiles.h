@@ -2,7 +2,8 @@
 // Files the cloud keeps for its users, as an object store keeps them:
 // random names, each with the meeting and owner it was stored for, served
 // to that meeting's members or by a signed link that expires, within a
-// per-user quota. Files without a record (upgrade packages) stay public.
+// per-user quota. A file without a record is served to nobody; the
+// operator's public files (upgrade packages) carry a record that says so.
 
 #include <cstdint>
 #include <string>
@@ -26,10 +27,17 @@ std::string NewName(const std::string& like);
 // throws StoreWriteError when that cannot be stored (write no file then).
 void Record(CloudServer& cloud, const std::string& name, const std::string& boardUser, int64_t customerId,
             const std::string& meetingId);
+// Records `name` as a file anyone may read (the operator's upgrade
+// packages) unless it has a record already; false when not stored.
+bool RecordPublic(CloudServer& cloud, const std::string& name);
+// Whether `customer` is one of the meeting's now: its host or an attendee
+// seen in it, and not removed from it.
+bool IsMember(CloudServer& cloud, const std::string& meetingId, int64_t customer);
 // The address of a stored file as callers get it: signed when it has a record.
 std::string Link(CloudServer& cloud, const std::string& name);
-// Whether a request may read `name`: no record, a valid signed link, a
-// member's (or the owner's) bearer token, or a board session of its meeting.
+// Whether a request may read `name`: a public record, a valid signed link, a
+// member's (or the owner's) bearer token, or a board session of its meeting;
+// never a name without a record.
 bool MayRead(CloudServer& cloud, const std::string& name, const std::string& expires, const std::string& sig,
              const std::string& bearer, const std::string& boardToken);
 // Adds `bytes` to the counter `key` when it stays within `limit`.

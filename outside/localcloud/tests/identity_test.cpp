@@ -438,7 +438,9 @@ TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender
     ASSERT_EQ(presenter.command(start)["Result"].asInt(), 0);
 
     const long long now = NowMs();
-    const std::string clearAll = R"([{"t":10}])";
+    const std::string clearAll =
+        R"([{"type":"clear","ts":5,"ID":")" + member.user + R"(_90","clearPage":1,"clearType":0}])";
+    const std::string line = R"([{"type":"line","ts":5,"ID":")" + presenter.user + R"(_90","end":true,"x":1,"y":1}])";
     struct Case {
         const char* what;
         BoardUser* who;
@@ -449,7 +451,7 @@ TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender
         {"a plain member's vector", &member, "vector", clearAll, 1004},
         {"a plain member's page switch", &member, "switchpage", R"({"page":2})", 1004},
         {"a plain member's snapshot", &member, "snapshot", "[]", 1004},
-        {"the presenter's vector", &presenter, "vector", R"([{"t":3}])", 0},
+        {"the presenter's vector", &presenter, "vector", line, 0},
         {"the presenter's page switch", &presenter, "switchpage", R"({"page":1})", 0},
     };
     for (const Case& c : cases)
@@ -462,7 +464,10 @@ TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender
     edit["OpenEdit"] = true;
     ASSERT_EQ(presenter.command(edit)["Result"].asInt(), 0);
     // The sender it claims inside its records is replaced by its own.
-    EXPECT_EQ(member.operation(room, "vector", R"([{"t":3,"m":1,"sender":")" + presenter.user + R"("}])", now + 1),
+    EXPECT_EQ(member.operation(room, "vector",
+                               R"([{"type":"line","ts":5,"ID":")" + member.user +
+                                   R"(_91","end":true,"x":1,"y":1,"sender":")" + presenter.user + R"("}])",
+                               now + 1),
               0);
     // While editing is open a member draws, but what it does to the others'
     // elements, and whom its records name as their operator, is checked.
@@ -509,7 +514,7 @@ TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender
     }
     EXPECT_EQ(member.operation(room, "snapshot", "[]", now + 2), 1004) << "snapshots stay the presenter's";
     // A stamp a year ahead is taken as the cloud's now.
-    EXPECT_EQ(presenter.operation(room, "vector", R"([{"t":3,"f":1}])", now + 365LL * 24 * 3600 * 1000), 0);
+    EXPECT_EQ(presenter.operation(room, "vector", line, now + 365LL * 24 * 3600 * 1000), 0);
 
     Json::Value get;
     get["CMDNO"] = "room.board.vector.get";
@@ -545,8 +550,9 @@ TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender
     EXPECT_EQ(look["sender"].asString(), presenter.user) << "the description names who stored it";
     EXPECT_EQ(current["CurPageSender"].asString(), presenter.user);
 
-    // A room whose board was never started here: its pages are the first
-    // writer's, and a later member cannot take them over.
+    // A room of no live meeting whose board was never started (and cannot
+    // be while the logins' meeting runs): its pages are nobody's, and the
+    // first writer does not become their owner.
     const std::string other = room + "-unstarted";
     for (BoardUser* u : {&presenter, &member}) {
         Json::Value join;
@@ -554,10 +560,10 @@ TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender
         join["RoomCode"] = other;
         ASSERT_EQ(u->command(join)["Result"].asInt(), 0);
     }
-    EXPECT_EQ(presenter.operation(other, "switchpage", R"({"page":7})", now), 0);
+    EXPECT_EQ(presenter.operation(other, "switchpage", R"({"page":7})", now), 1004);
     EXPECT_EQ(member.operation(other, "switchpage", R"({"page":8})", now), 1004);
     EXPECT_EQ(member.operation(other, "vector", clearAll, now), 1004);
-    EXPECT_EQ(presenter.operation(other, "snapshot", "[]", now), 0);
+    EXPECT_EQ(presenter.operation(other, "snapshot", "[]", now), 1004);
 }
 
 // Who leads a meeting's board follows the meeting: its hosts and
@@ -638,7 +644,11 @@ TEST_F(CloudIdentity, OnlyTheHostsAndTheSharerLeadTheMeetingsBoard)
     EXPECT_FALSE(state["OpenPreview"].asBool());
     EXPECT_EQ(state["HolderID"].asString(), hostBoard.user) << "nobody took the board from its holder";
     // Editing never opened: the viewer still cannot draw.
-    EXPECT_EQ(memberBoard.operation(room, "vector", R"([{"t":3}])", NowMs()), 1004);
+    EXPECT_EQ(memberBoard.operation(room, "vector",
+                                    R"([{"type":"line","ts":5,"ID":")" + memberBoard.user +
+                                        R"(_1","end":true,"x":1,"y":1}])",
+                                    NowMs()),
+              1004);
 
     // The host's own still work.
     EXPECT_EQ(command(hostBoard, "room.board.edit.change", "OpenEdit"), 0);
@@ -754,7 +764,14 @@ TEST_F(CloudIdentity, EveryBoardRecordKindFollowsTheRightsTable)
         {"move", element("line", R"(,"end":true,"offset":[30,0])"), "ynynn"},
         {"select", element("sel"), "ynynn"},
         {"remove", own(R"("type":"remove","rmId":")" + a + R"(_1")"), "ynynn"},
+        // A recover needs the right of what it undoes: the author's removal
+        // above, and the author's clear of its own elements here.
         {"recover of an element", own(R"("type":"recover","doId":")" + a + R"(_1","doFor":"undef")"), "ynynn"},
+        {"a clear of one's own, as id 2",
+         [](const std::string& sender) {
+             return R"([{"type":"clear","ts":5,"ID":")" + sender + R"(_2","clearPage":1,"clearType":1}])";
+         },
+         "yyyyy"},
         {"recover of a clear", own(R"("type":"recover","doId":")" + a + R"(_2","doFor":"clear")"), "ynynn"},
         {"clear of the sender's own", own(R"("type":"clear","clearPage":1,"clearType":1)"), "yyyyy"},
         {"clear of all", own(R"("type":"clear","clearPage":1,"clearType":-1)"), "nnynn"},
@@ -842,11 +859,15 @@ TEST_F(CloudIdentity, EveryBoardRecordKindFollowsTheRightsTable)
 TEST_F(CloudIdentity, ABoardRoomWithoutALiveMeetingKeepsItsOwner)
 {
     const std::string room = "free-room-1";
-    // Board sessions of no meeting, as a board of its own logs in.
+    // Board sessions of no meeting, as a board of its own logs in, each of
+    // a signed-in account.
     LocalCloudScript script;
-    for (const char* id : {"300001", "300002"}) {
+    const CloudLogin other = SignInForReal("13900000009", "成员");
+    ASSERT_TRUE(other.ok());
+    for (const auto& [id, customer] : {std::make_pair("300001", owner.customer), std::make_pair("300002", other.customer)}) {
         Json::Value session;
         session["user_id"] = id;
+        session["customer_id"] = static_cast<Json::Int64>(customer);
         ASSERT_TRUE(script.put("boardtoken", std::string("tok-free-") + id, session));
     }
     BoardUser ownerBoard(m_server.port(), "300001", "tok-free-300001");
@@ -873,13 +894,18 @@ TEST_F(CloudIdentity, ABoardRoomWithoutALiveMeetingKeepsItsOwner)
     const long long now = NowMs();
     const std::string stroke =
         R"([{"type":"line","ts":5,"ID":")" + ownerBoard.user + R"(_1","end":true,"x":1,"y":1}])";
-    // The owner writes the page first; then, before any board start:
-    EXPECT_EQ(ownerBoard.operation(room, "vector", stroke, now), 0);
+    // Before any board start nobody owns the room: no write makes its
+    // writer the owner.
+    EXPECT_EQ(memberBoard.operation(room, "vector",
+                                    R"([{"type":"line","ts":5,"ID":")" + memberBoard.user +
+                                        R"(_1","end":true,"x":1,"y":1}])",
+                                    now),
+              1004);
     EXPECT_EQ(memberBoard.operation(room, "snapshot", "[]", now), 1004);
     EXPECT_EQ(memberBoard.operation(room, "switchpage", R"({"page":5})", now), 1004);
-    EXPECT_EQ(command(memberBoard, "room.board.start"), 1004);
-
+    // The first start makes the owner; then the owner's page is its own.
     EXPECT_EQ(command(ownerBoard, "room.board.start"), 0);
+    EXPECT_EQ(ownerBoard.operation(room, "vector", stroke, now), 0);
     const struct {
         const char* what;
         const char* cmd;
@@ -932,6 +958,7 @@ TEST_F(CloudIdentity, BoardCommandsWithOutOfRangeNumbersAreAnswered)
     LocalCloudScript script;
     Json::Value session;
     session["user_id"] = "300011";
+    session["customer_id"] = static_cast<Json::Int64>(owner.customer);
     ASSERT_TRUE(script.put("boardtoken", "tok-range-300011", session));
     BoardUser u(m_server.port(), "300011", "tok-range-300011");
     Json::Value connect;
@@ -940,6 +967,10 @@ TEST_F(CloudIdentity, BoardCommandsWithOutOfRangeNumbersAreAnswered)
     ASSERT_EQ(u.command(connect)["Result"].asInt(), 0);
     const std::string room = "range-room";
     const long long now = NowMs();
+    Json::Value start;
+    start["CMDNO"] = "room.board.start";
+    start["RoomCode"] = room;
+    ASSERT_EQ(u.command(start)["Result"].asInt(), 0) << "the room's first start makes its owner";
     ASSERT_EQ(u.operation(room, "vector", R"([{"type":"line","ts":5,"ID":"300011_1","end":true}])", now), 0);
     const struct {
         const char* what;

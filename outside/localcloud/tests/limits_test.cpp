@@ -938,7 +938,7 @@ TEST(LocalCloudFullDisk, FailedWritesFailTheRequestInsteadOfAnsweringSuccess)
                              (status == 200 && reply["response"].get("errorCode", 0).asInt() == 1000);
         EXPECT_TRUE(refused) << c.path << " answered " << status << " " << localcloud::ToJsonText(reply);
     }
-    std::ifstream empty(folder + "/uploads/full.zip");
+    std::ifstream empty(folder + "/uploads/local/full.zip");
     EXPECT_FALSE(empty.good()) << "a failed upload left a file";
 
     // With room again the same requests succeed.

@@ -299,7 +299,8 @@ TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
     }
     std::string bytes;
     EXPECT_EQ(localcloud::GetBytes("/files/..%2Flocalcloud.db", bytes), 400);
-    EXPECT_EQ(localcloud::GetBytes("/files/missing.bin", bytes), 404);
+    // A name the cloud stored for nobody is refused as one it did not: 403.
+    EXPECT_EQ(localcloud::GetBytes("/files/missing.bin", bytes), 403);
     Json::Value bad;
     bad["times"] = 1;
     EXPECT_FALSE(script.inject(bad)) << "an injection needs a path";

@@ -292,7 +292,8 @@ private:
 class BoardSocket {
 public:
     BoardSocket(int port, const Json::Value& login, const std::string& room)
-        : m_room(room), m_conn([this](const std::string& t) { take(t); }, [](bool) {})
+        : m_room(room), m_user(login["user_id"].asString()),
+          m_conn([this](const std::string& t) { take(t); }, [](bool) {})
     {
         if (login.isNull() || !m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/v2/ws", 5000))
             return;
@@ -336,7 +337,8 @@ public:
         d["WBID"] = 1001;
         d["PageNO"] = 1;
         d["Type"] = "vector";
-        d["Content"] = R"([{"t":3}])";
+        d["Content"] = R"([{"type":"line","ts":5,"ID":")" + m_user + "_" + std::to_string(++m_id + 100) +
+                       R"(","end":true,"x":1,"y":1}])";
         d["TimeStamp"] = static_cast<Json::Int64>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count());
@@ -355,6 +357,7 @@ private:
     }
 
     std::string m_room;
+    std::string m_user;
     std::mutex m_mutex;
     std::condition_variable m_cond;
     std::vector<Json::Value> m_got;
