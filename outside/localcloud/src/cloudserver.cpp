@@ -1,5 +1,6 @@
 #include "cloudserver.h"
 #include "attemptlimit.h"
+#include "accountguards.h"
 #include "cloudnet.h"
 #include "janusgate.h"
 #include "janusprocess.h"
@@ -275,6 +276,7 @@ CloudServer::CloudServer(std::string folder, CloudListenOptions options)
     m_media = std::make_unique<MediaHub>(*this);
     m_imHub = std::make_unique<ImHub>(*this);
     m_limits = std::make_unique<SignInLimits>();
+    m_guards = std::make_unique<AccountGuards>();
 }
 
 CloudServer::~CloudServer()
