@@ -55,7 +55,8 @@ struct Reply {
     bool ok() const { return status == 200 && r().get("resultCode", -1).asInt() == 0; }
 };
 
-// The cloud "c"; callers "g" (a guesser), "f" (a flooder), "o" (the owner).
+// The cloud "c"; callers "g" (a guesser), "f" (a flooder), "o" (the owner),
+// "h" and "p" (users that hash over and over).
 class Lab {
 public:
     static Lab& get()
@@ -208,7 +209,7 @@ private:
 
     km::test::NetLab m_net{[] {
         km::test::NetLab::Options o;
-        o.hosts = "cgfo";
+        o.hosts = "cgfohp";
         o.prefix = "kb";
         o.subnet = 223;
         o.firstAddress = 1;
@@ -287,6 +288,45 @@ TEST_F(AccountAbuse, AnAttendeeWithAMeetingsPasswordEntersAfterAGuessersTries)
     EXPECT_EQ(entered.body.get("code", -1).asInt(), 0) << entered.raw;
     const Reply guessed = lab().post('g', "/meeting/getMeetingInfo", lookup, guest.r()["accessToken"].asString());
     EXPECT_EQ(guessed.body.get("code", -1).asInt(), 100032) << guessed.raw;
+}
+
+// --- password hashes ----------------------------------------------------------
+
+TEST_F(AccountAbuse, EveryPasswordHashCountsForItsAccountAndAddressRightOrWrong)
+{
+    // Right passwords from one address over and over: each is a hash, and a
+    // success does not start the count again.
+    struct Row {
+        const char* what;
+        bool change; // modPasswd with the right old password, else a sign-in
+        char from;
+    };
+    const Row rows[] = {{"sign-in", false, 'h'}, {"password change", true, 'p'}};
+    constexpr int kTries = 40;
+    for (const Row& r : rows) {
+        const std::string user = phone();
+        lab().account(user, "secret-0");
+        const Reply in = lab().signIn(r.from, user, "secret-0");
+        ASSERT_TRUE(in.ok()) << in.raw;
+        const std::string token = in.r()["accessToken"].asString();
+        int hashed = 0;
+        int refused = 0;
+        for (int i = 0; i < kTries; ++i) {
+            Reply a;
+            if (r.change) {
+                Json::Value body;
+                body["old"] = "secret-" + std::to_string(hashed);
+                body["new"] = "secret-" + std::to_string(hashed + 1);
+                a = lab().post(r.from, "/account/modPasswd", body, token);
+            } else {
+                a = lab().signIn(r.from, user, "secret-0");
+            }
+            hashed += a.ok() ? 1 : 0;
+            refused += a.error() == 202013 ? 1 : 0;
+        }
+        EXPECT_LE(hashed, 25) << r.what;
+        EXPECT_EQ(hashed + refused, kTries) << r.what << ": every try answered one way or the other";
+    }
 }
 
 // --- public rows -------------------------------------------------------------
