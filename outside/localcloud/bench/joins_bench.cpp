@@ -428,13 +428,19 @@ int main(int argc, char** argv)
         const std::vector<CloudMeeting> floodSet(started.begin() + meetings, started.end());
         Flood flood(*lab, "wxyz", tlsHost, tlsPort);
         Figures flooded;
-        ok = RunJoins(port, floodSet, each, 72000000, flooded, [&] { flood.start(4); });
+        // The flood is under way before the joins go, as an attack that
+        // goes on would be (its first few free tries spent).
+        ok = RunJoins(port, floodSet, each, 72000000, flooded, [&] {
+            flood.start(4);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        });
         flood.stop();
         failed += flooded.failed;
         if (ok) {
             Print("under attack: ", meetings, each, flooded);
             const double q = Percentile(quiet.times, 0.99);
-            std::printf("flood: %lld requests from 4 addresses, %lld refused; p99 under attack %.2fx the quiet one\n",
+            std::printf("flood: %lld requests from 4 addresses (from 3 s before the joins), %lld refused;"
+                        " p99 under attack %.2fx the quiet one\n",
                         flood.sent(), flood.refused(), q > 0 ? Percentile(flooded.times, 0.99) / q : 0.0);
             std::fflush(stdout);
         }
