@@ -939,8 +939,11 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
             setPassword(*a, password);
         }
         saveAccount(cloud, *a);
-        // Whoever knew the old password is out: every session ends.
-        endSessions(cloud, idOf(*a), {});
+        // Whoever knew the old password is out: every session ends but the
+        // caller's own (a signed-in client that changes its password by code
+        // names its session).
+        const std::string own = jr::Text(body, "token");
+        endSessions(cloud, idOf(*a), !own.empty() && cloud.caller(own).customerId == idOf(*a) ? own : std::string());
         cloud.guards().passwords.right(subject, address);
         reply = wrap(ok());
         return 0;

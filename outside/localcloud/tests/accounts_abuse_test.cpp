@@ -403,6 +403,7 @@ TEST_F(AccountAbuse, LogoutAndPasswordChangesEndTheSessionsTheyShould)
         {"logout", "logout", false},
         {"password change", "modPasswd", true},
         {"password reset by code", "resetPasswd", false},
+        {"password change by code, signed in", "modPasswdByCode", true},
     };
     for (const Row& r : rows) {
         const std::string user = phone();
@@ -415,7 +416,7 @@ TEST_F(AccountAbuse, LogoutAndPasswordChangesEndTheSessionsTheyShould)
         if (std::string(r.op) == "modPasswd") {
             body["old"] = "first-pw1";
             body["new"] = "second-pw2";
-        } else if (std::string(r.op) == "resetPasswd") {
+        } else if (std::string(r.op) != "logout") {
             Json::Value ask;
             ask["phone"] = user;
             ASSERT_TRUE(lab().post('o', "/account/authCode", ask).ok());
@@ -424,6 +425,8 @@ TEST_F(AccountAbuse, LogoutAndPasswordChangesEndTheSessionsTheyShould)
             body["phone"] = user;
             body["code"] = lab().script("sms", q)["sms"].asString();
             body["password"] = "second-pw2";
+            if (std::string(r.op) == "modPasswdByCode")
+                body["token"] = tokenA; // as the signed-in client sends it
         }
         const Reply done = lab().post('o', "/account/" + std::string(r.op), body, tokenA);
         ASSERT_TRUE(done.ok()) << r.what << ": " << done.raw;
