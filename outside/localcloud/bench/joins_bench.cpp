@@ -431,6 +431,7 @@ int main(int argc, char** argv)
         // The flood is under way before the joins go, as an attack that
         // goes on would be (its first few free tries spent).
         ok = RunJoins(port, floodSet, each, 72000000, flooded, [&] {
+            std::fprintf(stderr, "the flood starts\n"); // a mark for a profiler
             flood.start(4);
             std::this_thread::sleep_for(std::chrono::seconds(3));
         });

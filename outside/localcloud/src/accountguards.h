@@ -72,7 +72,8 @@ struct AccountGuards {
     explicit AccountGuards(const AttemptLimit::Clock& clock = {});
     GuessLimit passwords;        // wrong account passwords
     GuessLimit meetingPasswords; // wrong meeting passwords
-    AttemptLimit hashes;         // every password hash, per account and address pair and per address
+    AttemptLimit hashes;         // every password hash, per account and address pair
+    AttemptLimit addressHashes;  // every password hash, per address (many users may share one)
     AttemptLimit guests;         // new guest accounts per address
     AttemptLimit rows;           // short sign-in links and QR sign-ins made, per address
     AttemptLimit links;          // short links made, per caller

@@ -423,7 +423,14 @@ std::string pairKey(const std::string& subject, const std::string& address)
 // (a success resets nothing here).
 bool mayHash(CloudServer& cloud, const std::string& subject, const std::string& address)
 {
-    return TakeBoth(cloud.guards().hashes, pairKey(subject, address), address);
+    AccountGuards& guards = cloud.guards();
+    if (!guards.hashes.take(pairKey(subject, address)))
+        return false;
+    if (!address.empty() && !guards.addressHashes.take(address)) {
+        guards.hashes.refund(pairKey(subject, address));
+        return false;
+    }
+    return true;
 }
 
 // Checks the SMS code sent to the phone; a right one is used up. A code
