@@ -72,12 +72,19 @@ void GuessLimit::refund(const std::string& subject, const std::string& address)
     m_pairs.refund(pairKey(subject, address));
 }
 
-HashGate::HashGate(int atOnce) : m_left(std::max(atOnce, 1)) {}
+HashGate::HashGate(int atOnce, int waiting) : m_left(std::max(atOnce, 1)), m_waitingLeft(std::max(waiting, 0)) {}
 
 HashGate::Slot::Slot(HashGate& gate, long long waitMs) : m_gate(gate)
 {
     std::unique_lock<std::mutex> lock(gate.m_mutex);
-    m_ok = gate.m_free.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return gate.m_left > 0; });
+    if (gate.m_left == 0) {
+        if (gate.m_waitingLeft == 0)
+            return;
+        --gate.m_waitingLeft;
+        gate.m_free.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return gate.m_left > 0; });
+        ++gate.m_waitingLeft;
+    }
+    m_ok = gate.m_left > 0;
     if (m_ok)
         --gate.m_left;
 }
@@ -100,7 +107,7 @@ AccountGuards::AccountGuards(const AttemptLimit::Clock& clock)
       guests({20, kSecond, kMinute, kHour}, clock),
       rows({30, kSecond, kMinute, kHour}, clock), links({50, kSecond, kMinute, kHour}, clock),
       linkMisses({20, kSecond, kMinute, 10 * kMinute}, clock),
-      hashGate(hashesAtOnce())
+      hashGate(hashesAtOnce(), 256)
 {
 }
 

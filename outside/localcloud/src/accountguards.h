@@ -45,10 +45,11 @@ private:
 };
 
 // Hashes of passwords at once (each takes scrypt's block and a core): a
-// caller beyond them waits up to a bound, then is refused.
+// caller beyond them waits its turn up to a bound, and beyond `waiting`
+// callers in line one is refused at once.
 class HashGate final {
 public:
-    explicit HashGate(int atOnce);
+    HashGate(int atOnce, int waiting);
     class Slot final {
     public:
         explicit Slot(HashGate& gate, long long waitMs);
@@ -66,6 +67,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_free;
     int m_left;
+    int m_waitingLeft;
 };
 
 struct AccountGuards {

@@ -61,7 +61,7 @@ constexpr int64_t kGuestTotal = 50000;
 constexpr long long kGuestPurgeEveryMs = 3600LL * 1000;
 // Sessions an account keeps; a newer sign-in ends the oldest beyond.
 constexpr Json::ArrayIndex kSessionsKept = 50;
-constexpr long long kHashWaitMs = 5000; // for a hash slot, before the try is refused
+constexpr long long kHashWaitMs = 20000; // for a hash slot, before the try is refused
 
 namespace jr = localcloud::jsonread;
 

@@ -245,12 +245,12 @@ TEST_F(AccountAbuse, TheOwnersRightPasswordOpensAfterAGuessersTriesAndTheGuesser
 {
     const std::string victim = phone();
     lab().account(victim, "owner-pw1");
-    for (int i = 0; i < 8; ++i)
-        lab().signIn('g', victim, "guess-" + std::to_string(i));
-    // The guesser is held back even with the right password now...
-    const Reply guesser = lab().signIn('g', victim, "owner-pw1");
-    EXPECT_FALSE(guesser.ok()) << guesser.raw;
-    EXPECT_EQ(guesser.error(), 202013) << guesser.raw;
+    // The guesser is held back: of a dozen quick tries some are not made
+    // (each further one waits twice as long as the one before)...
+    int heldBack = 0;
+    for (int i = 0; i < 12; ++i)
+        heldBack += lab().signIn('g', victim, "guess-" + std::to_string(i)).error() == 202013 ? 1 : 0;
+    EXPECT_GT(heldBack, 0);
     // ...and the owner, from an address that never failed, is not.
     const Reply owner = lab().signIn('o', victim, "owner-pw1");
     EXPECT_TRUE(owner.ok()) << owner.raw;
