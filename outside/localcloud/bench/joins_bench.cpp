@@ -1,7 +1,7 @@
 // Many attendees joining many meetings at the same moment, through the real
 // cloud program over real sockets: how long each waits for its answer.
 //
-//   localcloud_joins_bench [--cloud PROGRAM] [--meetings N] [--each N] [--attack]
+//   localcloud_joins_bench [--cloud PROGRAM] [--meetings N] [--each N] [--attack] [--guests N]
 //
 // The cloud is started in a private home (the program beside this one
 // unless --cloud names another build). Every attendee signs in and opens its
@@ -13,6 +13,10 @@
 // while callers in four other namespaces flood the public rows (guest
 // accounts, short sign-in links, QR sign-ins, SMS codes, wrong passwords,
 // short links nobody issued); both runs' figures are printed.
+//
+// --guests N: before the joins, N guest accounts are made and the time of
+// 20 meeting starts with them in the store is printed beside that of 20
+// starts before them.
 
 #include "cloudlogin.h"
 #include "localcloud/cloudhttp.h"
@@ -340,6 +344,7 @@ int main(int argc, char** argv)
     int meetings = 60;
     int each = 10;
     bool attack = false;
+    int guests = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--attack") {
@@ -354,6 +359,8 @@ int main(int argc, char** argv)
             meetings = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--each")
             each = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--guests")
+            guests = std::max(0, std::atoi(argv[++i]));
     }
     km::test::TempHome home;
     // Under attack the cloud and the attendees live in a namespace of their
@@ -415,6 +422,37 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "meeting %d did not start\n", m);
             return 1;
         }
+
+    if (guests > 0) {
+        // Starts (join type 1) of meetings of their own by hosts of their
+        // own, one after another: the median and slowest.
+        auto starts = [&](long long firstLabel) {
+            std::vector<double> ms;
+            for (int i = 0; i < 20; ++i) {
+                const CloudLogin host = SignInForReal(TestPhone(firstLabel + i), "主持");
+                const auto t0 = Clock::now();
+                const CloudMeeting m = StartMeetingForReal(host, std::to_string(820000000 + firstLabel % 1000 + i));
+                if (m.code == 0)
+                    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+            std::sort(ms.begin(), ms.end());
+            return ms;
+        };
+        const std::vector<double> before = starts(73000000);
+        std::atomic<int> made{0};
+        InParallel(guests, 16, [&](int) {
+            Json::Value reply;
+            if (localcloud::PostJson("/account/anonymous", Json::Value(Json::objectValue), reply, 10000) == 200 &&
+                reply["response"].get("resultCode", -1).asInt() == 0)
+                ++made;
+        });
+        const std::vector<double> after = starts(73000100);
+        std::printf("meeting starts: median %.1f ms (slowest %.1f) with no guests, %.1f ms (slowest %.1f) with %d"
+                    " guests made\n",
+                    Percentile(before, 0.5), before.empty() ? 0.0 : before.back(), Percentile(after, 0.5),
+                    after.empty() ? 0.0 : after.back(), made.load());
+        std::fflush(stdout);
+    }
 
     bool ok = true;
     int failed = 0;
