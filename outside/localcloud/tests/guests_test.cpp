@@ -4,11 +4,16 @@
 
 #include "cloudlogin.h"
 #include "localcloud/cloudhttp.h"
+#include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"
 
 #include <gtest/gtest.h>
 
+#include <openssl/sha.h>
+
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -105,6 +110,64 @@ TEST(CloudGuests, GuestsOfOneAddressShareOneLogAllowance)
     Json::Value reply;
     MeetingCall(user, "uploadLogFile", big, reply);
     EXPECT_EQ(reply.get("code", -1).asInt(), 0) << localcloud::ToJsonText(reply);
+}
+
+std::string Sha256Hex(const std::string& text)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    std::string out;
+    char two[3];
+    for (unsigned char b : digest) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        out += two;
+    }
+    return out;
+}
+
+TEST(CloudGuests, AGuestUnseenForItsLifeIsRemovedWithTheNameThatOpenedIt)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    localcloud::LocalCloudScript script;
+    const long long nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const struct {
+        const char* what;
+        long long seenMs; // the guest's last sign-in
+        bool kept;
+    } rows[] = {
+        {"seen 40 days ago", nowMs - 40LL * 24 * 3600 * 1000, false},
+        {"seen an hour ago", nowMs - 3600LL * 1000, true},
+    };
+    // Guests a device made earlier, as the store keeps them.
+    long long id = 10099001;
+    for (const auto& r : rows) {
+        const std::string key = "secret:" + Sha256Hex("device-secret:" + Secret(static_cast<int>(id)));
+        Json::Value a;
+        a["customer_id"] = static_cast<Json::Int64>(id);
+        a["anonymous"] = true;
+        a["nickname"] = "游客";
+        a["roomid"] = std::to_string(900000000 + id);
+        Json::Value guest;
+        guest["seen"] = static_cast<Json::Int64>(r.seenMs);
+        guest["anon"] = key;
+        ASSERT_TRUE(script.put("account", std::to_string(id), a) && script.put("guest", std::to_string(id), guest) &&
+                    script.put("anon", key, Json::Value(static_cast<Json::Int64>(id))));
+        ++id;
+    }
+    // A new guest of another device starts the sweep of the old ones.
+    ASSERT_TRUE(Guest(Secret(1)).ok());
+    id = 10099001;
+    for (const auto& r : rows) {
+        const CloudLogin again = Guest(Secret(static_cast<int>(id)));
+        ASSERT_TRUE(again.ok()) << r.what;
+        EXPECT_EQ(again.customer == id, r.kept) << r.what << ": the device opened " << again.customer;
+        EXPECT_EQ(script.get("account", std::to_string(id)).has_value(), r.kept) << r.what;
+        ++id;
+    }
 }
 
 } // namespace
