@@ -103,6 +103,7 @@ HashGate::Slot::~Slot()
 AccountGuards::AccountGuards(const AttemptLimit::Clock& clock)
     : passwords({5, kSecond, 15 * kMinute, kHour}, {20, kSecond, kMinute, kHour}, clock),
       meetingPasswords({5, kSecond, 15 * kMinute, kHour}, {20, kSecond, kMinute, kHour}, clock),
+      codeRequests({5, kHour, kHour, kHour}, {10, kMinute, 15 * kMinute, kHour}, clock),
       hashes({20, kSecond, kMinute, 10 * kMinute}, clock), addressHashes({100, 100, 5 * kSecond, 10 * kMinute}, clock),
       guests({20, kSecond, kMinute, kHour}, clock),
       rows({30, kSecond, kMinute, kHour}, clock), links({50, kSecond, kMinute, kHour}, clock),

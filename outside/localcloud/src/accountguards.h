@@ -74,6 +74,7 @@ struct AccountGuards {
     explicit AccountGuards(const AttemptLimit::Clock& clock = {});
     GuessLimit passwords;        // wrong account passwords
     GuessLimit meetingPasswords; // wrong meeting passwords
+    GuessLimit codeRequests;     // SMS codes sent, per phone
     AttemptLimit hashes;         // every password hash, per account and address pair
     AttemptLimit addressHashes;  // every password hash, per address (many users may share one)
     AttemptLimit guests;         // new guest accounts per address

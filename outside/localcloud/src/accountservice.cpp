@@ -43,7 +43,8 @@ constexpr int kNoUpgrade = 205001;
 constexpr long long kTokenLifeMs = 2LL * 3600 * 1000;
 constexpr long long kRefreshLifeMs = 30LL * 24 * 3600 * 1000; // a login not renewed within it signs in afresh
 constexpr long long kCodeLifeMs = 5LL * 60 * 1000;
-constexpr int kCodeTries = 5;           // wrong tries a code survives
+constexpr int kCodeTries = 5;           // wrong tries a code survives from one address
+constexpr int kCodeTriesInAll = 20;     // from all addresses together
 constexpr long long kTicketLifeMs = 2LL * 60 * 1000;
 constexpr int kGuestsRefused = 201056;  // the operator lets no device sign in as a guest
 constexpr long long kDayMs = 24LL * 3600 * 1000;
@@ -434,8 +435,9 @@ bool mayHash(CloudServer& cloud, const std::string& subject, const std::string& 
 }
 
 // Checks the SMS code sent to the phone; a right one is used up. A code
-// survives kCodeTries wrong tries; the caller's address backs off after
-// wrong codes of any number. Answers 0 or the refusal's code.
+// survives kCodeTries wrong tries from one address (that address is then
+// refused it) and kCodeTriesInAll from all; the caller's address backs off
+// after wrong codes of any number. Answers 0 or the refusal's code.
 int checkCode(CloudServer& cloud, const std::string& phone, const std::string& code)
 {
     AttemptLimit& limit = cloud.limits().codeChecks;
@@ -448,13 +450,20 @@ int checkCode(CloudServer& cloud, const std::string& phone, const std::string& c
     auto doc = cloud.store().get("smscode", phone);
     if (!doc || !doc->isObject() || jr::Int(*doc, "expires") < CloudServer::nowMs())
         return kCodeWrong;
-    if (jr::Int(*doc, "tries") >= kCodeTries)
+    const std::string by = address.empty() ? std::string("local") : address;
+    Json::Value& triesBy = (*doc)["tries_by"];
+    if (!triesBy.isObject())
+        triesBy = Json::Value(Json::objectValue);
+    if (jr::Int(*doc, "tries") >= kCodeTriesInAll || jr::Int(triesBy, by.c_str()) >= kCodeTries)
         return kCodeTriesUsed;
     if (code.empty() || !SameSecret(jr::Text(*doc, "code"), code)) {
         const int64_t tries = jr::Int(*doc, "tries") + 1;
+        const int64_t mine = jr::Int(triesBy, by.c_str()) + 1;
         (*doc)["tries"] = static_cast<Json::Int64>(tries);
+        // Bounded by kCodeTriesInAll addresses at most.
+        triesBy[by] = static_cast<Json::Int64>(mine);
         cloud.store().mustPut("smscode", phone, *doc);
-        return tries >= kCodeTries ? kCodeTriesUsed : kCodeWrong;
+        return tries >= kCodeTriesInAll || mine >= kCodeTries ? kCodeTriesUsed : kCodeWrong;
     }
     cloud.store().mustRemove("smscode", phone); // a code kept would open twice
     RefundBoth(limit, {}, address);
@@ -708,13 +717,23 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         const std::string phone = jr::Text(body, "phone");
         if (!validPhone(phone))
             return refuse(reply, kPhoneFormat);
+        // Codes per address (of any phone), and per phone and address pair
+        // with a slower pace for the phone as a whole, that an address which
+        // asked for none may still pass: a stranger's requests never keep
+        // the owner from a code.
         AttemptLimit& limit = cloud.limits().codeRequests;
+        GuessLimit& requests = cloud.guards().codeRequests;
         const std::string subject = "phone:" + phone;
         const std::string address = addressKey();
-        if (!TakeBoth(limit, subject, address))
+        if (!TakeBoth(limit, {}, address))
             return refuse(reply, kTooFrequent);
+        if (!requests.take(subject, address)) {
+            RefundBoth(limit, {}, address);
+            return refuse(reply, kTooFrequent);
+        }
         if (!cloud.store().get("smscode", phone) && !RoomForRow(cloud, "smscode", kCodeTotal)) {
-            RefundBoth(limit, subject, address);
+            requests.refund(subject, address);
+            RefundBoth(limit, {}, address);
             return refuse(reply, kTooFrequent);
         }
         const std::string code = cloud.randomDigits(6);
@@ -727,9 +746,11 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         if (!DeliverSmsCode(cloud.options(), phone, code)) {
             // Nobody got it: it opens nothing, and the try is not counted.
             cloud.store().mustRemove("smscode", phone);
-            RefundBoth(limit, subject, address);
+            requests.refund(subject, address);
+            RefundBoth(limit, {}, address);
             return refuse(reply, kCodeNotSent);
         }
+        requests.wrong(subject, address); // counted for the phone's pace
         cloud.rememberSmsCode(phone, code);
         reply = wrap(ok());
         return 0;

@@ -290,6 +290,37 @@ TEST_F(AccountAbuse, AnAttendeeWithAMeetingsPasswordEntersAfterAGuessersTries)
     EXPECT_EQ(guessed.body.get("code", -1).asInt(), 100032) << guessed.raw;
 }
 
+TEST_F(AccountAbuse, TheOwnerGetsAndUsesAnSmsCodeAfterAStrangersRequestsAndGuesses)
+{
+    const std::string victim = phone();
+    lab().account(victim, "owner-pw1");
+    Json::Value ask;
+    ask["phone"] = victim;
+    int sent = 0;
+    for (int i = 0; i < 6; ++i)
+        sent += lab().post('g', "/account/authCode", ask).ok() ? 1 : 0;
+    EXPECT_LT(sent, 6) << "the stranger's requests are rationed";
+    // The owner still gets a code...
+    const Reply asked = lab().post('o', "/account/authCode", ask);
+    ASSERT_TRUE(asked.ok()) << asked.raw;
+    Json::Value q;
+    q["phone"] = victim;
+    const std::string code = lab().script("sms", q)["sms"].asString();
+    ASSERT_EQ(code.size(), 6u);
+    // ...which the stranger's wrong guesses do not spend.
+    Json::Value guess;
+    guess["phone"] = victim;
+    guess["code"] = code == "000000" ? "000001" : "000000";
+    for (int i = 0; i < 6; ++i)
+        lab().post('g', "/account/regist", guess);
+    Json::Value right;
+    right["phone"] = victim;
+    right["code"] = code;
+    EXPECT_FALSE(lab().post('g', "/account/regist", right).ok()) << "the guesser is refused even the right code";
+    const Reply in = lab().post('o', "/account/regist", right);
+    EXPECT_TRUE(in.ok()) << in.raw;
+}
+
 // --- password hashes ----------------------------------------------------------
 
 TEST_F(AccountAbuse, EveryPasswordHashCountsForItsAccountAndAddressRightOrWrong)
