@@ -108,7 +108,8 @@ TEST(HashGate, HashesBeyondTheCapWaitInABoundedLineAndBeyondItAreRefused)
             HashGate::Slot slot(gate, 30000);
             ++(slot.ok() ? served : refused);
         });
-    ASSERT_TRUE(km::test::waitUntil([&] { return refused.load() == 1; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(km::test::waitUntil([&] { return refused.load() == 1; }, std::chrono::seconds(20)))
+        << "both were let into the line";
     EXPECT_EQ(served.load(), 0) << "nothing came free yet";
     first.reset();
     for (auto& t : callers)
