@@ -662,8 +662,12 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
             purgeGuests(cloud, false);
             if (!TakeBoth(cloud.guards().guests, {}, addressKey()))
                 return refuse(reply, kTooFrequent);
-            const int64_t guests = cloud.store().count("guest");
-            if (guests < 0 || (guests >= kGuestTotal && (purgeGuests(cloud, true), cloud.store().count("guest") >= kGuestTotal)))
+            int64_t guests = cloud.store().count("guest");
+            if (guests >= kGuestTotal) {
+                purgeGuests(cloud, true);
+                guests = cloud.store().count("guest");
+            }
+            if (guests < 0 || guests >= kGuestTotal)
                 return refuse(reply, kTooFrequent);
             // Without a secret of its own a device gets a guest account
             // nobody can open again.
@@ -691,9 +695,14 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         }
         const std::string password = jr::Text(body, "password");
         PasswordCheck check = PasswordCheck::Wrong;
+        if (!mayHash(cloud, subject, address)) {
+            guesses.refund(subject, address);
+            RefundBoth(limit, {}, address);
+            return refuse(reply, kPasswordTries);
+        }
         {
             HashGate::Slot slot(cloud.guards().hashGate, kHashWaitMs);
-            if (!slot.ok() || !mayHash(cloud, subject, address)) {
+            if (!slot.ok()) {
                 guesses.refund(subject, address);
                 RefundBoth(limit, {}, address);
                 return refuse(reply, kPasswordTries);
@@ -960,9 +969,11 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
             return refuse(reply, kNoSuchUser);
         const std::string subject = "account:" + std::to_string(idOf(*a));
         const std::string address = addressKey();
+        if (!mayHash(cloud, subject, address))
+            return refuse(reply, kPasswordTries);
         {
             HashGate::Slot slot(cloud.guards().hashGate, kHashWaitMs);
-            if (!slot.ok() || !mayHash(cloud, subject, address))
+            if (!slot.ok())
                 return refuse(reply, kPasswordTries);
             setPassword(*a, password);
         }
@@ -1062,9 +1073,13 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         GuessLimit& guesses = cloud.guards().passwords;
         if (!guesses.take(subject, address))
             return refuse(reply, kPasswordTries);
+        if (!mayHash(cloud, subject, address)) {
+            guesses.refund(subject, address);
+            return refuse(reply, kPasswordTries);
+        }
         {
             HashGate::Slot slot(cloud.guards().hashGate, kHashWaitMs);
-            if (!slot.ok() || !mayHash(cloud, subject, address)) {
+            if (!slot.ok()) {
                 guesses.refund(subject, address);
                 return refuse(reply, kPasswordTries);
             }
