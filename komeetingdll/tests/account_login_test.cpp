@@ -146,7 +146,9 @@ TEST_F(LoginTest, StoredLoginRestoresTheUser)
     const std::string customer = CreateUser();
     LoginUser();
     const std::string stored = CGlobal::Instance().getLoginDatas();
-    // A new start: only the stored data is left.
+    // A new start: only the stored data is left (the logout ends a later
+    // session of its own; a logout ends the tokens it names).
+    LoginUser();
     account().ProcessLogin(LogoutRequest);
     CGlobal::Instance().saveLoginDatas(stored);
     listener.Clear();
@@ -203,6 +205,7 @@ TEST_F(LoginTest, ChatAppStartStoredLogin)
     CreateUser();
     LoginUser();
     const std::string stored = CGlobal::Instance().getLoginDatas();
+    LoginUser(); // the session the logout ends: the stored one stays valid
     account().ProcessLogin(LogoutRequest);
     CGlobal::m_startType = 1;
     listener.Clear();

@@ -2,6 +2,7 @@
 // chat-app and anonymous logins, stored-token login and refresh, profile and
 // password changes, deletion and upgrade information.
 
+#include "accountguards.h"
 #include "attemptlimit.h"
 #include "cloudserver.h"
 #include "smsdelivery.h"
@@ -42,8 +43,26 @@ constexpr int kNoUpgrade = 205001;
 constexpr long long kTokenLifeMs = 2LL * 3600 * 1000;
 constexpr long long kRefreshLifeMs = 30LL * 24 * 3600 * 1000; // a login not renewed within it signs in afresh
 constexpr long long kCodeLifeMs = 5LL * 60 * 1000;
-constexpr int kCodeTries = 5;           // wrong tries a code survives
+constexpr int kCodeTries = 5;           // wrong tries a code survives from one address
+constexpr int kCodeTriesInAll = 20;     // from all addresses together
 constexpr long long kTicketLifeMs = 2LL * 60 * 1000;
+constexpr int kGuestsRefused = 201056;  // the operator lets no device sign in as a guest
+constexpr long long kDayMs = 24LL * 3600 * 1000;
+// Rows anyone may make: each has a life and a total (the store never fills
+// with them), and its maker an address pace (AccountGuards).
+constexpr size_t kLongUrlBytes = 2048;
+constexpr long long kShortSigninLifeMs = kDayMs;
+constexpr int64_t kShortSigninTotal = 20000;
+constexpr long long kQrLifeMs = 5LL * 60 * 1000;
+constexpr int64_t kQrTotal = 20000;
+constexpr int64_t kCodeTotal = 20000;
+// Guests unseen for a refresh token's life are removed with what they kept.
+constexpr long long kGuestLifeMs = kRefreshLifeMs;
+constexpr int64_t kGuestTotal = 50000;
+constexpr long long kGuestPurgeEveryMs = 3600LL * 1000;
+// Sessions an account keeps; a newer sign-in ends the oldest beyond.
+constexpr Json::ArrayIndex kSessionsKept = 50;
+constexpr long long kHashWaitMs = 20000; // for a hash slot, before the try is refused
 
 namespace jr = localcloud::jsonread;
 
@@ -233,6 +252,14 @@ Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::
         batch.put("login", loginName, Json::Value(static_cast<Json::Int64>(id)));
     if (!deviceKey.empty())
         batch.put("anon", deviceKey, Json::Value(static_cast<Json::Int64>(id)));
+    if (anonymous) {
+        Json::Value guest;
+        guest["seen"] = static_cast<Json::Int64>(CloudServer::nowMs());
+        guest["anon"] = deviceKey;
+        batch.put("guest", std::to_string(id), guest);
+    }
+    // Found by its personal meeting number without a scan.
+    batch.put("roomowner", jr::Text(a, "roomid"), Json::Value(static_cast<Json::Int64>(id)));
     cloud.store().mustCommit(batch);
     return a;
 }
@@ -241,7 +268,66 @@ Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::
 // access token and its refresh token name each other: a refresh ends the
 // access token it was issued with, and a stored login is taken back only
 // as the pair.
-Json::Value loginAnswer(CloudServer& cloud, const Json::Value& a, int platform)
+std::mutex& sessionsMutex()
+{
+    static std::mutex m; // every account's session index is read, changed and written under it
+    return m;
+}
+
+// Ends the listed sessions of the account in `batch`, keeping those `keep` accepts.
+template <typename Keep>
+Json::Value sessionsLeft(const Json::Value& index, StoreBatch& batch, Keep keep)
+{
+    Json::Value left(Json::arrayValue);
+    for (const auto& s : jr::Member(index, "sessions")) {
+        if (keep(s)) {
+            left.append(s);
+            continue;
+        }
+        batch.remove("token", jr::Text(s, "access"));
+        batch.remove("refresh", jr::Text(s, "refresh"));
+    }
+    return left;
+}
+
+// Ends the account's sessions but the one of `keepAccess` (empty: every one).
+void endSessions(CloudServer& cloud, int64_t customer, const std::string& keepAccess)
+{
+    std::lock_guard<std::mutex> lock(sessionsMutex());
+    const std::string id = std::to_string(customer);
+    const auto index = cloud.store().get("sessionsof", id);
+    if (!index)
+        return;
+    StoreBatch batch;
+    Json::Value doc;
+    doc["sessions"] = sessionsLeft(*index, batch, [&](const Json::Value& s) {
+        return !keepAccess.empty() && jr::Text(s, "access") == keepAccess;
+    });
+    batch.put("sessionsof", id, doc);
+    cloud.store().mustCommit(batch);
+}
+
+// Ends one session (its access token and the refresh token issued with it).
+void endSession(CloudServer& cloud, int64_t customer, const std::string& access)
+{
+    std::lock_guard<std::mutex> lock(sessionsMutex());
+    const std::string id = std::to_string(customer);
+    StoreBatch batch;
+    if (auto session = cloud.store().get("token", access)) {
+        const std::string refresh = jr::Text(*session, "refresh");
+        if (!refresh.empty())
+            batch.remove("refresh", refresh);
+    }
+    batch.remove("token", access);
+    if (const auto index = cloud.store().get("sessionsof", id)) {
+        Json::Value doc;
+        doc["sessions"] = sessionsLeft(*index, batch, [&](const Json::Value& s) { return jr::Text(s, "access") != access; });
+        batch.put("sessionsof", id, doc);
+    }
+    cloud.store().mustCommit(batch);
+}
+
+Json::Value loginAnswer(CloudServer& cloud, const Json::Value& a, int platform, const std::string& replacedAccess = {})
 {
     const std::string access = cloud.randomHex(16);
     const std::string refresh = cloud.randomHex(16);
@@ -255,11 +341,39 @@ Json::Value loginAnswer(CloudServer& cloud, const Json::Value& a, int platform)
     refreshDoc.removeMember("refresh");
     refreshDoc["access"] = access;
     refreshDoc["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kRefreshLifeMs);
-    // The pair names each other: both or neither.
+    // The pair names each other: both or neither; the account's index of
+    // its sessions names them in the same write.
     StoreBatch batch;
     batch.put("token", access, session);
     batch.put("refresh", refresh, refreshDoc);
-    cloud.store().mustCommit(batch);
+    {
+        std::lock_guard<std::mutex> lock(sessionsMutex());
+        const std::string id = std::to_string(idOf(a));
+        const auto index = cloud.store().get("sessionsof", id);
+        const long long now = CloudServer::nowMs();
+        Json::Value kept = sessionsLeft(index ? *index : Json::Value(), batch, [&](const Json::Value& s) {
+            return jr::Int(s, "expires") >= now && jr::Text(s, "access") != replacedAccess;
+        });
+        // The oldest go first beyond the number kept.
+        Json::Value doc;
+        doc["sessions"] = Json::Value(Json::arrayValue);
+        const Json::ArrayIndex drop = kept.size() >= kSessionsKept ? kept.size() - kSessionsKept + 1 : 0;
+        for (Json::ArrayIndex i = 0; i < kept.size(); ++i) {
+            if (i < drop) {
+                batch.remove("token", jr::Text(kept[i], "access"));
+                batch.remove("refresh", jr::Text(kept[i], "refresh"));
+            } else {
+                doc["sessions"].append(kept[i]);
+            }
+        }
+        Json::Value entry;
+        entry["access"] = access;
+        entry["refresh"] = refresh;
+        entry["expires"] = refreshDoc["expires"];
+        doc["sessions"].append(entry);
+        batch.put("sessionsof", id, doc);
+        cloud.store().mustCommit(batch);
+    }
     Json::Value r = ok();
     r["customerId"] = std::to_string(idOf(a));
     r["subscriberId"] = std::to_string(jr::Id(a, "subscriber_id"));
@@ -299,9 +413,31 @@ std::string addressKey()
     return peer.empty() ? std::string() : "addr:" + peer;
 }
 
+// The key of an account (or meeting) and address pair for the limits.
+std::string pairKey(const std::string& subject, const std::string& address)
+{
+    return subject + "|" + (address.empty() ? std::string("local") : address);
+}
+
+// Before a password is hashed: every hash counts for its account and
+// address pair and for its address, whether it turns out right or not
+// (a success resets nothing here).
+bool mayHash(CloudServer& cloud, const std::string& subject, const std::string& address)
+{
+    AccountGuards& guards = cloud.guards();
+    if (!guards.hashes.take(pairKey(subject, address)))
+        return false;
+    if (!address.empty() && !guards.addressHashes.take(address)) {
+        guards.hashes.refund(pairKey(subject, address));
+        return false;
+    }
+    return true;
+}
+
 // Checks the SMS code sent to the phone; a right one is used up. A code
-// survives kCodeTries wrong tries; the caller's address backs off after
-// wrong codes of any number. Answers 0 or the refusal's code.
+// survives kCodeTries wrong tries from one address (that address is then
+// refused it) and kCodeTriesInAll from all; the caller's address backs off
+// after wrong codes of any number. Answers 0 or the refusal's code.
 int checkCode(CloudServer& cloud, const std::string& phone, const std::string& code)
 {
     AttemptLimit& limit = cloud.limits().codeChecks;
@@ -314,13 +450,20 @@ int checkCode(CloudServer& cloud, const std::string& phone, const std::string& c
     auto doc = cloud.store().get("smscode", phone);
     if (!doc || !doc->isObject() || jr::Int(*doc, "expires") < CloudServer::nowMs())
         return kCodeWrong;
-    if (jr::Int(*doc, "tries") >= kCodeTries)
+    const std::string by = address.empty() ? std::string("local") : address;
+    Json::Value& triesBy = (*doc)["tries_by"];
+    if (!triesBy.isObject())
+        triesBy = Json::Value(Json::objectValue);
+    if (jr::Int(*doc, "tries") >= kCodeTriesInAll || jr::Int(triesBy, by.c_str()) >= kCodeTries)
         return kCodeTriesUsed;
     if (code.empty() || !SameSecret(jr::Text(*doc, "code"), code)) {
         const int64_t tries = jr::Int(*doc, "tries") + 1;
+        const int64_t mine = jr::Int(triesBy, by.c_str()) + 1;
         (*doc)["tries"] = static_cast<Json::Int64>(tries);
+        // Bounded by kCodeTriesInAll addresses at most.
+        triesBy[by] = static_cast<Json::Int64>(mine);
         cloud.store().mustPut("smscode", phone, *doc);
-        return tries >= kCodeTries ? kCodeTriesUsed : kCodeWrong;
+        return tries >= kCodeTriesInAll || mine >= kCodeTries ? kCodeTriesUsed : kCodeWrong;
     }
     cloud.store().mustRemove("smscode", phone); // a code kept would open twice
     RefundBoth(limit, {}, address);
@@ -399,6 +542,38 @@ bool redeemTicket(CloudServer& cloud, const std::string& ticket, const std::stri
     return jr::Int(*doc, "expires") >= CloudServer::nowMs() && SameSecret(jr::Text(*doc, "login"), login);
 }
 
+// Removes the guests unseen for their life, with their sessions and the
+// names that found them: at most once in kGuestPurgeEveryMs unless `now`.
+void purgeGuests(CloudServer& cloud, bool now)
+{
+    const long long steady = AttemptLimit::SteadyMs();
+    std::atomic<long long>& last = cloud.guards().lastGuestPurgeMs;
+    long long was = last.load();
+    if (!now && was != 0 && steady - was < kGuestPurgeEveryMs)
+        return;
+    if (!last.compare_exchange_strong(was, steady))
+        return; // another request purges
+    const long long oldest = CloudServer::nowMs() - kGuestLifeMs;
+    for (const auto& [id, guest] : cloud.store().list("guest")) {
+        if (jr::Int(guest, "seen") >= oldest)
+            continue;
+        const int64_t customer = jr::AsId(Json::Value(id));
+        std::lock_guard<std::mutex> lock(sessionsMutex());
+        StoreBatch batch;
+        if (const auto index = cloud.store().get("sessionsof", id))
+            sessionsLeft(*index, batch, [](const Json::Value&) { return false; });
+        batch.remove("sessionsof", id);
+        if (const auto a = accountById(cloud, customer))
+            batch.remove("roomowner", jr::Text(*a, "roomid"));
+        if (!jr::Text(guest, "anon").empty())
+            batch.remove("anon", jr::Text(guest, "anon"));
+        batch.remove("account", id);
+        batch.remove("guest", id);
+        if (!cloud.store().commit(batch))
+            return; // a full disk: the next purge tries again
+    }
+}
+
 } // namespace
 
 Json::Value CreateAccount(CloudServer& cloud, const Json::Value& body)
@@ -407,14 +582,25 @@ Json::Value CreateAccount(CloudServer& cloud, const Json::Value& body)
     auto a = accountByLogin(cloud, phone.empty() ? jr::Text(body, "login_name") : phone);
     if (!a)
         a = newAccount(cloud, phone, jr::Text(body, "login_name"), false);
+    const std::string oldRoom = jr::Text(*a, "roomid");
     for (const char* key : {"nickname", "email", "company_name", "roomid"})
         if (jr::Member(body, key).isString())
             (*a)[key] = jr::Text(body, key);
     if (body.isMember("company_id"))
         (*a)["company_id"] = jr::Int32(body, "company_id");
-    if (jr::Member(body, "password").isString())
+    if (jr::Member(body, "password").isString()) {
+        HashGate::Slot slot(cloud.guards().hashGate, kHashWaitMs);
+        if (!slot.ok())
+            throw StoreWriteError();
         setPassword(*a, jr::Text(body, "password"));
-    saveAccount(cloud, *a);
+    }
+    StoreBatch batch;
+    batch.put("account", std::to_string(idOf(*a)), *a);
+    if (oldRoom != jr::Text(*a, "roomid")) {
+        batch.remove("roomowner", oldRoom);
+        batch.put("roomowner", jr::Text(*a, "roomid"), Json::Value(static_cast<Json::Int64>(idOf(*a))));
+    }
+    cloud.store().mustCommit(batch);
     Json::Value out = *a;
     out.removeMember("password_hash");
     out.removeMember("salt");
@@ -457,13 +643,32 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
 {
     const int platform = jr::Int32(body, "platform", 1);
     if (op == "anonymous") {
+        if (!cloud.options().guestSignIn)
+            return refuse(reply, kGuestsRefused);
         const std::string secret = jr::Text(body, "device_secret");
         std::optional<Json::Value> a;
-        const bool keyed = secret.size() >= kMinDeviceSecret;
+        const bool keyed = secret.size() >= kMinDeviceSecret && secret.size() <= 256;
         if (keyed)
             if (auto id = cloud.store().get("anon", deviceSecretKey(secret)))
                 a = accountById(cloud, jr::AsId(*id));
-        if (!a) {
+        if (a) {
+            Json::Value seen;
+            seen["seen"] = static_cast<Json::Int64>(CloudServer::nowMs());
+            seen["anon"] = deviceSecretKey(secret);
+            cloud.store().mustPut("guest", std::to_string(idOf(*a)), seen);
+        } else {
+            // A new guest costs its address: paced there, and all guests
+            // under one total (those unseen for their life go first).
+            purgeGuests(cloud, false);
+            if (!TakeBoth(cloud.guards().guests, {}, addressKey()))
+                return refuse(reply, kTooFrequent);
+            int64_t guests = cloud.store().count("guest");
+            if (guests >= kGuestTotal) {
+                purgeGuests(cloud, true);
+                guests = cloud.store().count("guest");
+            }
+            if (guests < 0 || guests >= kGuestTotal)
+                return refuse(reply, kTooFrequent);
             // Without a secret of its own a device gets a guest account
             // nobody can open again.
             a = newAccount(cloud, "", "", true, keyed ? deviceSecretKey(secret) : std::string());
@@ -479,21 +684,41 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         auto a = accountByLogin(cloud, jr::Text(body, "user"));
         if (!a)
             return refuse(reply, kNoSuchUser); // counted for the address: names are swept too
+        // Wrong passwords hold back the address that made them, and the
+        // account as a whole only for addresses that failed on it: the
+        // owner's right password from an address of its own still opens.
         const std::string subject = "account:" + std::to_string(idOf(*a));
-        if (!limit.take(subject)) {
+        GuessLimit& guesses = cloud.guards().passwords;
+        if (!guesses.take(subject, address)) {
             RefundBoth(limit, {}, address);
             return refuse(reply, kPasswordTries);
         }
         const std::string password = jr::Text(body, "password");
-        const PasswordCheck check = checkPassword(*a, password);
-        if (check != PasswordCheck::Right && check != PasswordCheck::RightOld)
-            return refuse(reply, kWrongPassword);
-        limit.succeeded(subject);
-        RefundBoth(limit, {}, address);
-        if (check == PasswordCheck::RightOld) {
-            setPassword(*a, password);
-            saveAccount(cloud, *a);
+        PasswordCheck check = PasswordCheck::Wrong;
+        if (!mayHash(cloud, subject, address)) {
+            guesses.refund(subject, address);
+            RefundBoth(limit, {}, address);
+            return refuse(reply, kPasswordTries);
         }
+        {
+            HashGate::Slot slot(cloud.guards().hashGate, kHashWaitMs);
+            if (!slot.ok()) {
+                guesses.refund(subject, address);
+                RefundBoth(limit, {}, address);
+                return refuse(reply, kPasswordTries);
+            }
+            check = checkPassword(*a, password);
+            if (check == PasswordCheck::RightOld)
+                setPassword(*a, password);
+        }
+        if (check != PasswordCheck::Right && check != PasswordCheck::RightOld) {
+            guesses.wrong(subject, address);
+            return refuse(reply, kWrongPassword);
+        }
+        guesses.right(subject, address);
+        RefundBoth(limit, {}, address);
+        if (check == PasswordCheck::RightOld)
+            saveAccount(cloud, *a);
         reply = wrap(loginAnswer(cloud, *a, platform));
         return 0;
     }
@@ -501,11 +726,25 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         const std::string phone = jr::Text(body, "phone");
         if (!validPhone(phone))
             return refuse(reply, kPhoneFormat);
+        // Codes per address (of any phone), and per phone and address pair
+        // with a slower pace for the phone as a whole, that an address which
+        // asked for none may still pass: a stranger's requests never keep
+        // the owner from a code.
         AttemptLimit& limit = cloud.limits().codeRequests;
+        GuessLimit& requests = cloud.guards().codeRequests;
         const std::string subject = "phone:" + phone;
         const std::string address = addressKey();
-        if (!TakeBoth(limit, subject, address))
+        if (!TakeBoth(limit, {}, address))
             return refuse(reply, kTooFrequent);
+        if (!requests.take(subject, address)) {
+            RefundBoth(limit, {}, address);
+            return refuse(reply, kTooFrequent);
+        }
+        if (!cloud.store().get("smscode", phone) && !RoomForRow(cloud, "smscode", kCodeTotal)) {
+            requests.refund(subject, address);
+            RefundBoth(limit, {}, address);
+            return refuse(reply, kTooFrequent);
+        }
         const std::string code = cloud.randomDigits(6);
         Json::Value doc;
         doc["code"] = code;
@@ -516,9 +755,11 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         if (!DeliverSmsCode(cloud.options(), phone, code)) {
             // Nobody got it: it opens nothing, and the try is not counted.
             cloud.store().mustRemove("smscode", phone);
-            RefundBoth(limit, subject, address);
+            requests.refund(subject, address);
+            RefundBoth(limit, {}, address);
             return refuse(reply, kCodeNotSent);
         }
+        requests.wrong(subject, address); // counted for the phone's pace
         cloud.rememberSmsCode(phone, code);
         reply = wrap(ok());
         return 0;
@@ -581,7 +822,7 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         if (!oldAccess.empty())
             ended.remove("token", oldAccess);
         cloud.store().mustCommit(ended);
-        reply = wrap(loginAnswer(cloud, *a, jr::Int32(*session, "platform", 1)));
+        reply = wrap(loginAnswer(cloud, *a, jr::Int32(*session, "platform", 1), oldAccess));
         return 0;
     }
     if (op == "loginAndRegister") {
@@ -647,9 +888,19 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         return 0;
     }
     if (op == "qrCreate") {
+        const std::string address = addressKey();
+        if (!address.empty() && !cloud.guards().rows.take(address)) {
+            reply = fail(kTooFrequent);
+            return kTooFrequent;
+        }
+        if (!RoomForRow(cloud, "qr", kQrTotal)) {
+            reply = fail(kTooFrequent);
+            return kTooFrequent;
+        }
         const std::string id = cloud.randomHex(16);
         Json::Value doc;
         doc["state"] = 0;
+        doc["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kQrLifeMs);
         cloud.store().mustPut("qr", id, doc);
         reply = ok();
         reply["qr_id"] = id;
@@ -660,7 +911,7 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         // Answered at the top level: resultCode 0 with the login, 1 still waiting.
         const std::string id = jr::Text(body, "qr_id");
         auto doc = id.empty() ? std::nullopt : cloud.store().get("qr", id);
-        if (!doc || !doc->isObject()) {
+        if (!doc || !doc->isObject() || Expired(*doc)) {
             reply = fail(kParameter);
             return kParameter;
         }
@@ -680,9 +931,21 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         return 0;
     }
     if (op == "shortSigninUrl") {
-        const std::string code = cloud.randomHex(4);
+        const std::string longUrl = jr::Text(body, "long_url");
+        if (longUrl.size() > kLongUrlBytes) {
+            reply = fail(kParameter);
+            return kParameter;
+        }
+        const std::string address = addressKey();
+        if ((!address.empty() && !cloud.guards().rows.take(address)) ||
+            !RoomForRow(cloud, "shorturl", kShortSigninTotal)) {
+            reply = fail(kTooFrequent);
+            return kTooFrequent;
+        }
+        const std::string code = cloud.randomHex(8);
         Json::Value doc;
-        doc["long_url"] = jr::Text(body, "long_url");
+        doc["long_url"] = longUrl;
+        doc["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kShortSigninLifeMs);
         cloud.store().mustPut("shorturl", code, doc);
         reply = ok();
         reply["data"] = cloud.baseUrl() + "/s/" + code;
@@ -704,9 +967,23 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         auto a = accountByLogin(cloud, phone);
         if (!a)
             return refuse(reply, kNoSuchUser);
-        setPassword(*a, password);
+        const std::string subject = "account:" + std::to_string(idOf(*a));
+        const std::string address = addressKey();
+        if (!mayHash(cloud, subject, address))
+            return refuse(reply, kPasswordTries);
+        {
+            HashGate::Slot slot(cloud.guards().hashGate, kHashWaitMs);
+            if (!slot.ok())
+                return refuse(reply, kPasswordTries);
+            setPassword(*a, password);
+        }
         saveAccount(cloud, *a);
-        cloud.limits().passwords.succeeded("account:" + std::to_string(idOf(*a)));
+        // Whoever knew the old password is out: every session ends but the
+        // caller's own (a signed-in client that changes its password by code
+        // names its session).
+        const std::string own = jr::Text(body, "token");
+        endSessions(cloud, idOf(*a), !own.empty() && cloud.caller(own).customerId == idOf(*a) ? own : std::string());
+        cloud.guards().passwords.right(subject, address);
         reply = wrap(ok());
         return 0;
     }
@@ -743,7 +1020,7 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         return 0;
     }
     if (op == "logout") {
-        cloud.store().mustRemove("token", jr::Text(body, "token"));
+        endSession(cloud, idOf(*a), jr::Text(body, "token"));
         reply = wrap(ok());
         return 0;
     }
@@ -787,18 +1064,35 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         return 0;
     }
     if (op == "modPasswd") {
-        AttemptLimit& limit = cloud.limits().passwords;
-        const std::string subject = "account:" + std::to_string(idOf(*a));
-        if (!limit.take(subject))
-            return refuse(reply, kPasswordTries);
-        if (checkPassword(*a, jr::Text(body, "old")) == PasswordCheck::Wrong)
-            return refuse(reply, kPasswordCheck);
-        limit.succeeded(subject);
         const std::string password = jr::Text(body, "new");
         if (!validPassword(password))
             return refuse(reply, 201009);
-        setPassword(*a, password);
+        // Paced as a sign-in is, and every hash counted before it runs.
+        const std::string subject = "account:" + std::to_string(idOf(*a));
+        const std::string address = addressKey();
+        GuessLimit& guesses = cloud.guards().passwords;
+        if (!guesses.take(subject, address))
+            return refuse(reply, kPasswordTries);
+        if (!mayHash(cloud, subject, address)) {
+            guesses.refund(subject, address);
+            return refuse(reply, kPasswordTries);
+        }
+        {
+            HashGate::Slot slot(cloud.guards().hashGate, kHashWaitMs);
+            if (!slot.ok()) {
+                guesses.refund(subject, address);
+                return refuse(reply, kPasswordTries);
+            }
+            if (checkPassword(*a, jr::Text(body, "old")) == PasswordCheck::Wrong) {
+                guesses.wrong(subject, address);
+                return refuse(reply, kPasswordCheck);
+            }
+            guesses.right(subject, address);
+            setPassword(*a, password);
+        }
         saveAccount(cloud, *a);
+        // The other sessions knew the old password only: they end.
+        endSessions(cloud, idOf(*a), jr::Text(body, "token"));
         reply = wrap(ok());
         return 0;
     }
@@ -831,6 +1125,7 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         batch.put("account", std::to_string(idOf(*a)), *a);
         batch.remove("token", jr::Text(body, "token"));
         cloud.store().mustCommit(batch);
+        endSessions(cloud, idOf(*a), {});
         reply = wrap(ok());
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "attemptlimit.h"
 #include "cloudlog.h"
+#include "accountguards.h"
 #include "cloudnet.h"
 #include "janusgate.h"
 #include "janusprocess.h"
@@ -283,6 +284,7 @@ CloudServer::CloudServer(std::string folder, CloudListenOptions options)
     m_media = std::make_unique<MediaHub>(*this);
     m_imHub = std::make_unique<ImHub>(*this);
     m_limits = std::make_unique<SignInLimits>();
+    m_guards = std::make_unique<AccountGuards>();
 }
 
 CloudServer::~CloudServer()

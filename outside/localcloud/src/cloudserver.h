@@ -41,6 +41,7 @@ class MediaHub;
 class ConnectionGate;
 struct Route;
 struct SignInLimits;
+struct AccountGuards;
 
 // A scripted answer for the next request(s) of one path ("/meeting/getUserInfo")
 // or signalling message ("signal:join").
@@ -151,6 +152,8 @@ public:
     static std::string requestPeer();
     // Attempts of sign-ins, codes, meeting passwords and lookups.
     SignInLimits& limits() { return *m_limits; }
+    // Guesses, password hashes and the public rows' pace.
+    AccountGuards& guards() { return *m_guards; }
     // The token of an "Authorization: Bearer <token>" header (empty without one).
     static std::string BearerToken(const Poco::Net::HTTPServerRequest& request);
 
@@ -183,6 +186,7 @@ private:
     CloudListenOptions m_options;
     std::unique_ptr<ConnectionGate> m_gate;    // connections by peer address
     std::unique_ptr<SignInLimits> m_limits;
+    std::unique_ptr<AccountGuards> m_guards;
     std::unique_ptr<Poco::ThreadPool> m_pool; // a connection (a WebSocket too) holds a thread for its life
     std::vector<std::unique_ptr<Poco::Net::TCPServer>> m_http; // the loopback listener first
     std::vector<std::string> m_listeners;

@@ -45,6 +45,8 @@ constexpr Setting kSettings[] = {
     {"sms-command", "sms.command", "PROG", "the program that delivers sign-up codes (phone and code in "
                                            "LOCALCLOUD_SMS_PHONE and LOCALCLOUD_SMS_CODE)"},
     {"sms-timeout", "sms.timeout", "SECONDS", "how long that program may take (default 10)"},
+    {"guest-signin", "guests.signin", "on|off", "whether devices may sign in as guests (default on)"},
+    {"guest-hosting", "guests.hosting", "on|off", "whether guests may start meetings (default on)"},
     {"log", "log.target", "auto|file|stderr", "where log lines go (default auto: stderr under systemd, else "
                                               "localcloud.log in the data folder)"},
     {"log-max-size", "log.max_size", "BYTES", "the size a log file is rotated at (K, M suffixes; default 10M)"},
@@ -179,6 +181,10 @@ bool apply(const std::string& option, const std::string& value, const std::strin
         if (!readNumber(name, value, 1, 600, n, error))
             return false;
         s.listen.smsTimeoutMs = n * 1000;
+    } else if (option == "guest-signin" || option == "guest-hosting") {
+        if (value != "on" && value != "off")
+            return fail(error, name + " is on or off, not \"" + value + "\"");
+        (option == "guest-signin" ? s.listen.guestSignIn : s.listen.guestHosting) = value == "on";
     } else if (option == "log") {
         if (value == "auto")
             s.logTarget = LogTarget::Automatic;

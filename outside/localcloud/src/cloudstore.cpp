@@ -314,6 +314,18 @@ std::vector<std::pair<std::string, Json::Value>> CloudStore::list(const std::str
     return out;
 }
 
+int64_t CloudStore::count(const std::string& kind)
+{
+    Reader reader(*this);
+    if (!reader.db())
+        return -1;
+    Statement s = prepare(reader.db(), "SELECT COUNT(*) FROM docs WHERE kind = ?1");
+    if (!s)
+        return -1;
+    bindText(s.get(), 1, kind);
+    return sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : -1;
+}
+
 int64_t CloudStore::nextId(const std::string& counter, int64_t first)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -72,6 +72,8 @@ public:
     // False both for a missing document and for a failed write.
     bool remove(const std::string& kind, const std::string& id);
     std::vector<std::pair<std::string, Json::Value>> list(const std::string& kind);
+    // Documents of the kind (-1 when the store cannot tell).
+    int64_t count(const std::string& kind);
     // Next value of a named counter, starting after `first - 1`.
     // -1 when the write fails.
     [[nodiscard]] int64_t nextId(const std::string& counter, int64_t first);

@@ -2,6 +2,7 @@
 // system configuration, user information, contacts, appointments, history,
 // short links, meeting notes and log uploads.
 
+#include "accountguards.h"
 #include "attemptlimit.h"
 #include "cloudlog.h"
 #include "cloudserver.h"
@@ -41,6 +42,13 @@ constexpr int kNotFound = 10004;
 constexpr int kAppointmentMissing = 10207;
 constexpr int kNoRight = 100051;          // a removed attendee's entry into the same run
 constexpr int kLogQuota = 1003;           // as a body over the cloud's limit
+constexpr int kUserDisabled = 100035;     // a guest may not host here (the operator's choice)
+// Short links a signed-in user makes: a size, a life and a total.
+constexpr size_t kLongUrlBytes = 2048;
+constexpr long long kShortUrlLifeMs = 30LL * 24 * 3600 * 1000;
+constexpr int64_t kShortUrlTotal = 100000;
+// Every guest of one address shares one daily allowance of logs.
+constexpr long long kGuestLogsPerAddressBytes = 64LL << 20;
 constexpr int kHistoryPage = 20; // entries per page
 // Cursors from here on are start times in ms (1973 on), below it indexes.
 constexpr int64_t kStartTimeCursor = 100000000000LL;
@@ -184,14 +192,35 @@ bool issueSeats(CloudServer& cloud, Json::Value& m, int64_t customer, const Json
     return storeMeeting(cloud, m);
 }
 
-// The customer whose personal meeting number this is, 0 for none.
+// The customer whose personal meeting number this is, 0 for none: one
+// read of the number's index (a store of before the index gets it once).
 int64_t personalRoomOwner(CloudServer& cloud, const std::string& meetingId)
 {
     namespace jr = localcloud::jsonread;
-    for (const auto& [id, a] : cloud.store().list("account"))
-        if (jr::Text(a, "roomid") == meetingId && !jr::Bool(a, "deleted"))
-            return jr::Id(a, "customer_id", jr::AsId(Json::Value(id)));
-    return 0;
+    if (!cloud.store().get("config", "roomowner-index")) {
+        StoreBatch batch;
+        for (const auto& [id, a] : cloud.store().list("account"))
+            if (!jr::Text(a, "roomid").empty() && !jr::Bool(a, "deleted"))
+                batch.put("roomowner", jr::Text(a, "roomid"),
+                          Json::Value(static_cast<Json::Int64>(jr::Id(a, "customer_id", jr::AsId(Json::Value(id))))));
+        batch.put("config", "roomowner-index", Json::Value(true));
+        if (!cloud.store().commit(batch))
+            throw StoreWriteError();
+    }
+    const auto owner = cloud.store().get("roomowner", meetingId);
+    if (!owner)
+        return 0;
+    const auto a = cloud.store().get("account", idText(jr::AsId(*owner)));
+    if (!a || jr::Bool(*a, "deleted") || jr::Text(*a, "roomid") != meetingId)
+        return 0;
+    return jr::AsId(*owner);
+}
+
+// The meeting the customer hosts now (by the index its starts keep), "" for none.
+std::string hostedMeeting(CloudServer& cloud, int64_t customer)
+{
+    const auto doc = cloud.store().get("hosting", idText(customer));
+    return doc ? jr::AsScalarText(*doc) : std::string();
 }
 
 Json::Value accountOf(CloudServer& cloud, int64_t customerId)
@@ -260,13 +289,23 @@ int entryChecks(CloudServer& cloud, const Json::Value& m, const Json::Value& acc
 {
     const std::string password = jsonread::Text(m, "password");
     if (!password.empty()) {
+        // Wrong passwords hold back the address that made them (and the
+        // meeting as a whole only for addresses that failed on it), never
+        // an attendee that has the password.
         const std::string subject = "meeting:" + jr::ScalarText(m, "meeting_id");
         AttemptLimit& limit = cloud.limits().meetingPasswords;
-        if (!TakeBoth(limit, subject, address))
+        GuessLimit& guesses = cloud.guards().meetingPasswords;
+        if (!TakeBoth(limit, {}, address))
             return kRepeated;
-        if (!SameSecret(password, jsonread::Text(body, "meeting_password")))
+        if (!guesses.take(subject, address)) {
+            RefundBoth(limit, {}, address);
+            return kRepeated;
+        }
+        if (!SameSecret(password, jsonread::Text(body, "meeting_password"))) {
+            guesses.wrong(subject, address);
             return kWrongPassword;
-        limit.succeeded(subject);
+        }
+        guesses.right(subject, address);
         RefundBoth(limit, {}, address);
     }
     if (jr::Int32(m, "scope", 0) == 1) {
@@ -309,21 +348,24 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         // meeting that has not begun.
         if (const int64_t owner = personalRoomOwner(cloud, meetingId); owner != 0 && owner != customer)
             return kNotStarted;
+        if (!cloud.options().guestHosting && jr::Bool(account, "anonymous"))
+            return kUserDisabled;
         if (doc && !jr::Bool((*doc), "running")) {
             const Json::Value a = appointmentOf(cloud, meetingId, asId((*doc)["appointment_id"]));
             if (a.isObject() && asId(a["customer_id"]) != customer)
                 return kNotStarted;
         }
-        // Starting: a host runs one meeting at a time.
-        for (const auto& [id, other] : cloud.store().list("meeting")) {
-            if (id != meetingId && jr::Bool(other, "running") && asId(other["host_customer_id"]) == customer &&
-                customer != 0) {
-                // Left running by an earlier instance and nobody came back
-                // to it: its host has moved on, so it ends here.
-                if (cloud.endIfUnreturned(jr::ScalarText(other, "global_meeting_id")))
-                    continue;
+        // Starting: a host runs one meeting at a time (the one its index
+        // names, if that still runs with it as the host).
+        if (const std::string id = customer != 0 ? hostedMeeting(cloud, customer) : std::string();
+            !id.empty() && id != meetingId) {
+            const auto other = cloud.store().get("meeting", id);
+            // Left running by an earlier instance and nobody came back to
+            // it: its host has moved on, so it ends here.
+            if (other && jr::Bool(*other, "running") && asId((*other)["host_customer_id"]) == customer &&
+                !cloud.endIfUnreturned(jr::ScalarText(*other, "global_meeting_id"))) {
                 data["ongoing_meeting_id"] = id;
-                data["ongoing_meeting_theme"] = other["theme"];
+                data["ongoing_meeting_theme"] = (*other)["theme"];
                 return kOngoingMeeting;
             }
         }
@@ -344,7 +386,13 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
             applyAppointment(m, appointmentOf(cloud, meetingId, asId(body["appoint_id"])));
         }
         SeatKeys keys;
-        if (!issueSeats(cloud, m, customer, body, keys))
+        keys = seats::Issue(m, customer, jr::Text(body, "device_id"), jr::Int32(body, "device_type"));
+        StoreBatch batch;
+        batch.put("run", jr::Text(m, "global_meeting_id"), Json::Value(m["meeting_id"]));
+        batch.put("meeting", meetingId, m);
+        if (customer != 0)
+            batch.put("hosting", idText(customer), Json::Value(meetingId));
+        if (!cloud.store().commit(batch))
             return kStoreFailed;
         data = meetingAnswer(cloud, m, keys);
         return kOk;
@@ -812,15 +860,20 @@ int downloadNotes(CloudServer& cloud, const Json::Value& body, Json::Value& data
 int getShortUrl(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
     const std::string longUrl = jr::ScalarText(body, "long_url");
-    if (longUrl.empty())
+    if (longUrl.empty() || longUrl.size() > kLongUrlBytes)
         return kInvalidArgument;
-    const std::string code = cloud.randomHex(4);
+    if (!cloud.guards().links.take("customer:" + std::to_string(asId(body["customer_id"]))) ||
+        !RoomForRow(cloud, "shorturl", kShortUrlTotal))
+        return kRepeated;
+    const std::string code = cloud.randomHex(8);
+    const long long expires = CloudServer::nowMs() + kShortUrlLifeMs;
     Json::Value doc;
     doc["long_url"] = longUrl;
+    doc["expires"] = static_cast<Json::Int64>(expires);
     if (!cloud.store().put("shorturl", code, doc))
         return kStoreFailed;
     data["short_url"] = cloud.baseUrl() + "/s/" + code;
-    data["expire_time"] = 0;
+    data["expire_time"] = static_cast<Json::Int64>(expires / 1000);
     return kOk;
 }
 
@@ -847,6 +900,16 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
     const files::Charged charged = files::Charge(cloud, quotaKey, static_cast<long long>(bytes.size()), files::kLogQuotaBytes);
     if (charged != files::Charged::Ok)
         return charged == files::Charged::StoreFailed ? 1000 : kLogQuota;
+    // Guests are free to make: all of one address share one allowance too.
+    if (customer > 0 && jr::Bool(accountOf(cloud, customer), "anonymous")) {
+        const std::string peer = CloudServer::requestPeer();
+        const std::string addressKey = "logs/guests/" + (peer.empty() ? std::string("local") : peer) + "/" +
+                                       std::to_string(CloudServer::nowMs() / (24LL * 3600 * 1000));
+        const files::Charged shared =
+            files::Charge(cloud, addressKey, static_cast<long long>(bytes.size()), kGuestLogsPerAddressBytes);
+        if (shared != files::Charged::Ok)
+            return shared == files::Charged::StoreFailed ? 1000 : kLogQuota;
+    }
     // Each caller's packages in a folder of its own: a name another caller
     // sent never reaches them.
     const std::string caller = customer > 0 ? std::to_string(customer) : std::string("local");

@@ -4,6 +4,7 @@
 
 #include "shortlinks.h"
 
+#include "accountguards.h"
 #include "cloudserver.h"
 #include "localcloud/jsonread.h"
 
@@ -117,6 +118,15 @@ void ServeShortLink(CloudServer& cloud, const std::string& path, Poco::Net::HTTP
     const std::string code = path.substr(3);
     Target t;
     bool found = false;
+    // Codes nobody issued are rationed per address (a sweep of codes); a
+    // link that leads somewhere gives its count back.
+    const std::string peer = CloudServer::requestPeer();
+    const std::string address = peer.empty() ? std::string() : "addr:" + peer;
+    AttemptLimit& misses = cloud.guards().linkMisses;
+    if (!address.empty() && !misses.take(address)) {
+        Answer(response, 429, Page("请稍后再试", "<p>请求过于频繁，请稍后再试</p>\n"));
+        return;
+    }
     if (!code.empty() && code.size() <= 64 && code.find('/') == std::string::npos) {
         if (appointment) {
             if (auto id = cloud.store().get("unicode", code)) {
@@ -128,11 +138,13 @@ void ServeShortLink(CloudServer& cloud, const std::string& path, Poco::Net::HTTP
                     found = Digits(t.number);
                 }
             }
-        } else if (auto s = cloud.store().get("shorturl", code)) {
+        } else if (auto s = cloud.store().get("shorturl", code); s && !Expired(*s)) {
             ReadInvitation(jr::Text(*s, "long_url"), t);
             found = Digits(t.number) || !t.longUrl.empty();
         }
     }
+    if (found && !address.empty())
+        misses.refund(address);
     if (!found) {
         Answer(response, 404, Page("链接无效", "<p>链接无效或已过期</p>\n"));
         return;

@@ -705,12 +705,16 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
             clock["current_time"] = static_cast<Json::Int64>(CloudServer::nowMs());
             send(conn, "meeting_event_bc", eventBody(nullptr, conn, "010303", clock));
         }
+        // One text for every member: a big meeting's join does not write
+        // its broadcast anew for each of them under the hub's lock.
         Json::Value bc;
-        bc["global_meeting_id"] = gid;
-        bc["participant"] = participant;
+        bc["type"] = "join_bc";
+        bc["body"]["global_meeting_id"] = gid;
+        bc["body"]["participant"] = participant;
+        const std::string text = ToJsonText(bc);
         for (const auto& m : members)
             if (m != conn)
-                send(m, "join_bc", bc);
+                m->post(text);
     }
     persistRoles(gid);
     greetJoiner(conn);

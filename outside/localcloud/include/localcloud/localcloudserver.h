@@ -36,6 +36,9 @@ struct CloudListenOptions {
     long long smsTimeoutMs = 10000;
     // Open connections at most (0: as many as the open-file limit allows).
     int maxConnections = 0;
+    // Whether devices may sign in as guests, and guests start meetings.
+    bool guestSignIn = true;
+    bool guestHosting = true;
 };
 
 class LocalCloudServer final {
