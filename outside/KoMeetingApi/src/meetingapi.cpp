@@ -127,11 +127,9 @@ int callOnce(const std::string& op, Json::Value body, Json::Value& data, std::st
     Json::Value reply;
     const int status = localcloud::PostJson("/meeting/" + op, body, reply, kTimeoutMs, localcloud::BearerHeader(token));
     int code = MEETINGAPI_ERR_GENERAL;
-    if (status == 200 && reply.isObject() && reply["code"].isInt()) {
+    if (status == 200 && jr::Member(reply, "code").isInt()) {
         code = jr::Int32(reply, "code");
-        data = reply.get("data", Json::Value(Json::objectValue));
-        if (!data.isObject())
-            data = Json::Value(Json::objectValue);
+        data = jr::IsObject(reply, "data") ? jr::Member(reply, "data") : Json::Value(Json::objectValue);
     }
     logLine("MeetingApi " + op + " result:" + std::to_string(code));
     return code;
