@@ -69,17 +69,20 @@ fi
 repeat() { awk -v n="$1" -v s="$2" 'BEGIN { for (i = 0; i < n; i++) printf "%s", s }'; }
 
 # Seeds that reach the parsers' bounds: nesting 100,000 deep (arrays,
-# objects, both by turns; closed and left open) and flat texts as large as
+# objects, both by turns; closed and left open; arrays also a million deep)
+# and flat texts as large as
 # the target takes, at most 3 MiB; each also after a first byte of 0 and 1,
 # for the targets whose first byte picks the form.
 make_seeds() {
   local dir=$1 length=$2
-  [ -f "$dir/.made-$length" ] && return 0
   rm -rf "$dir"
   mkdir -p "$dir"
   local large=$((length < 3145728 ? length : 3145728))
   local record='{"type":"line","ID":"1_2","x":1.5,"t":"abcdefgh"},'
   repeat 100000 '[' >"$dir/deep-open-arrays"
+  # As deep as the target takes, up to a million: a recursive reader may
+  # still stand 100,000 levels on its stack.
+  repeat $((large < 1000000 ? large : 1000000)) '[' >"$dir/deepest-open-arrays"
   { repeat 100000 '['; repeat 100000 ']'; } >"$dir/deep-closed-arrays"
   { repeat 100000 '{"a":'; printf 1; repeat 100000 '}'; } >"$dir/deep-objects"
   repeat 50000 '[{"a":' >"$dir/deep-mixed"
@@ -90,7 +93,6 @@ make_seeds() {
     { printf '\0'; head -c $((large - 1)) "$dir/$seed"; } >"$dir/0-$seed"
     { printf '\1'; head -c $((large - 1)) "$dir/$seed"; } >"$dir/1-$seed"
   done
-  touch "$dir/.made-$length"
 }
 
 run_one() {
