@@ -700,7 +700,7 @@ int MeetingApi_AddAppointment(MeetingAppointmentParams* params, MeetingAppointme
             std::memset(info, 0, sizeof(*info));
             info->appointment_id = static_cast<int32_t>(jr::Id(d, "appointment_id"));
             copyText(info->meeting_id, jr::ScalarText(d, "meeting_id"));
-            fillAppointments(info, d["appointments"]);
+            fillAppointments(info, jr::Array(d, "appointments"));
         };
         return code;
     });
@@ -732,7 +732,7 @@ int MeetingApi_GetAppointmentsInfo(MeetingAttendListParam* param, MeetingAppoint
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            fillAppointments(info, d["appointments"]);
+            fillAppointments(info, jr::Array(d, "appointments"));
         };
         return code;
     });
@@ -785,7 +785,7 @@ int MeetingApi_GetAttendList(int64_t cursor, AttendListInfo* info, MeetingApiCom
         fill = [info, d] {
             info->next_cursor = jr::Id(d, "next_cursor");
             info->entries.clear();
-            for (const auto& a : d["entries"]) {
+            for (const auto& a : jr::Array(d, "entries")) {
                 AttendListEntry e;
                 e.meeting_id = jr::ScalarText(a, "meeting_id");
                 e.creator_id = jr::Id(a, "customer_id");
@@ -837,7 +837,7 @@ int MeetingApi_GetAppointInfoByUnicodeV2(std::string code, AppointmentInfoV2* in
             v.relate_id = jr::ScalarText(a, "extra_text");
             v.recurrence = jr::ScalarText(a, "recurrence");
             v.recurrence_end_time = jr::Id(a, "recurrence_end_time");
-            for (const auto& at : a["attendees"]) {
+            for (const auto& at : jr::Array(a, "attendees")) {
                 AppointmentAttendee x;
                 x.customer_id = static_cast<int32_t>(jr::Id(at, "customer_id"));
                 x.name = jr::ScalarText(at, "nickname");
@@ -865,7 +865,7 @@ int MeetingApi_RelateAttendList(std::string relate_id, int flag, int64_t page, R
             info->result = code;
             info->next_cursor = jr::Id(d, "next_cursor");
             info->entries.clear();
-            for (const auto& e : d["entries"]) {
+            for (const auto& e : jr::Array(d, "entries")) {
                 RelateAttendEntry x;
                 x.start_time = jr::Id(e, "start_time");
                 x.end_time = jr::Id(e, "end_time");
