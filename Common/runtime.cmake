@@ -67,7 +67,7 @@ km_add_benchmark(Common_bench
 # number of runs); a fuzzing build links it with libFuzzer (see xdata.cmake).
 if(KM_FUZZ)
   km_add_fuzzer(url_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/url_fuzz.cpp LIBS Common
-    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/url_fuzzer)
+    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/url_fuzzer MAX_LEN "1 << 20")
 elseif(KM_BUILD_TESTS)
   add_executable(url_fuzz_driver ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/url_fuzz.cpp
                                  ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_driver.cpp)

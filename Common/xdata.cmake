@@ -44,18 +44,23 @@ km_add_benchmark(xdata_stream_bench
 # fixed number of runs of generated valid inputs mutated by flips, cuts and
 # insertions) and run as a test. In a fuzzing build (KM_FUZZ, see
 # cmake/KmFuzz.cmake and scripts/fuzz.sh) each entry links libFuzzer instead.
-function(xdata_fuzz_target name source)
+# max_len: the largest input, as km_add_fuzzer's MAX_LEN (the driver's entry
+# sees the same KM_FUZZ_MAX_LEN).
+function(xdata_fuzz_target name source max_len)
   if(KM_FUZZ)
     km_add_fuzzer(${name}er SOURCES ${source} LIBS Common ${ARGN}
-      CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/${name}er)
+      CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/${name}er MAX_LEN "${max_len}")
   elseif(KM_BUILD_TESTS)
     add_executable(${name}_driver ${source} ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_driver.cpp)
     km_target_defaults(${name}_driver)
     target_link_libraries(${name}_driver PRIVATE Common ${ARGN})
+    math(EXPR bytes "${max_len}")
+    target_compile_definitions(${name}_driver PRIVATE KM_FUZZ_MAX_LEN=${bytes}u)
     add_test(NAME Common_fuzz.${name} COMMAND ${name}_driver 20000)
     set_tests_properties(Common_fuzz.${name} PROPERTIES TIMEOUT 600)
   endif()
 endfunction()
 
-xdata_fuzz_target(xdata_stream_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/xdata_stream_fuzz.cpp)
-xdata_fuzz_target(record_json_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/record_json_fuzz.cpp)
+# Both come in board frames.
+xdata_fuzz_target(xdata_stream_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/xdata_stream_fuzz.cpp "16 << 20")
+xdata_fuzz_target(record_json_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/record_json_fuzz.cpp "16 << 20")

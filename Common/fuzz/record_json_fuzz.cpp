@@ -2,6 +2,7 @@
 // action and object arrays; what was read is written back, and whatever the
 // writer accepts must read again.
 #include <Common/xdata/recordjson.h>
+#include <platform/boundedjson.h>
 
 #include <cstdint>
 #include <random>
@@ -53,11 +54,12 @@ const char* const kSamples[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1u << 20)
+    if (size > KM_FUZZ_MAX_LEN)
         return 0;
+    // Read as the board reads a record text from outside.
     rapidjson::Document d;
-    d.Parse(reinterpret_cast<const char*>(data), size);
-    if (d.HasParseError())
+    if (platform::boundedjson::Parse(d, reinterpret_cast<const char*>(data), size, KM_FUZZ_MAX_LEN) !=
+        platform::boundedjson::Result::Parsed)
         return 0;
     IntermediateActionList actions;
     Json2Action(d, actions);

@@ -150,7 +150,7 @@ void Fill(IXData* o, std::mt19937& rng, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1u << 20)
+    if (size > KM_FUZZ_MAX_LEN)
         return 0;
     Check<XPtr>(data, size, MakeObject);
     Check<APtr>(data, size, MakeArray);

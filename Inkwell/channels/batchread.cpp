@@ -45,8 +45,7 @@ void AppendBatch(const IntermediateJsonValue& batch, IntermediateActionList& out
 bool AppendBatchArray(const std::string& text, IntermediateActionList& out, Stamps& stamps)
 {
     JsonDocument doc;
-    doc.Parse(text.c_str());
-    if (doc.HasParseError() || !doc.IsArray())
+    if (!ParseText(doc, text, kBoardTextMaxBytes) || !doc.IsArray())
         return false;
     for (const auto& batch : doc.GetArray())
         AppendBatch(batch, out, stamps);
@@ -64,8 +63,7 @@ void AppendFileBatches(const std::wstring& response, IntermediateActionList& out
         const std::string line = Trim(text.substr(begin, end - begin));
         if (!line.empty()) {
             JsonDocument doc;
-            doc.Parse(line.c_str());
-            if (!doc.HasParseError())
+            if (ParseText(doc, line, kBoardTextMaxBytes))
                 AppendBatch(doc, out, stamps);
         }
         begin = end + 1;

@@ -4,8 +4,10 @@
 #include <Common/xdata/recordjson.h>
 #include <Inkwell/meetinghub.h>
 
+#include <platform/boundedjson.h>
 #include <rapidjson/document.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,17 @@ namespace channeltext {
 
 using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>>;
 using JsonWriterBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, rapidjson::CrtAllocator>;
+
+// The largest texts the sockets bring: an IM text, a board service frame.
+constexpr size_t kImTextMaxBytes = 4u << 20;
+constexpr size_t kBoardTextMaxBytes = 16u << 20;
+
+// Outside text into doc, refused (false, doc null) when longer than maxBytes,
+// nested deeper than the bounded reader reads, or not one JSON value.
+inline bool ParseText(JsonDocument& doc, const std::string& text, size_t maxBytes)
+{
+    return platform::boundedjson::Parse(doc, text, maxBytes) == platform::boundedjson::Result::Parsed;
+}
 
 std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& utf8);

@@ -7,6 +7,7 @@
 #include <Common/log.h>
 #include <Common/path.h>
 #include <Common/xdata/geometry.h>
+#include <platform/logcut.h>
 #include <Inkwell/boarduser.h>
 #include <Service/serviceevent.h>
 
@@ -241,9 +242,8 @@ void CTIMChannel::ReportResult(int key, bool failed)
 void CTIMChannel::ParseBoardMessage(const std::string& sender, const std::string& body)
 {
     JsonDocument doc;
-    doc.Parse(body.c_str());
-    if (doc.HasParseError()) {
-        Util::Log::Error(L"TIM", L"Parse json error: %s", Wide(body).c_str());
+    if (!ParseText(doc, body, kImTextMaxBytes)) {
+        Util::Log::Error(L"TIM", L"Parse json error: %s", platform::CutForLog(Wide(body)).c_str());
         return;
     }
     const auto* type = Member(doc, "type");

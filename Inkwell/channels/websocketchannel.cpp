@@ -302,8 +302,7 @@ void CWebSocketChannel::OnRBPageGet_RecvReply(IXData* reply, IXData* request)
     bool desc_read = false;
     if (!desc.empty()) {
         JsonDocument look;
-        look.Parse(desc.c_str());
-        desc_read = !look.HasParseError() && look.IsObject();
+        desc_read = ParseText(look, desc, kBoardTextMaxBytes) && look.IsObject();
         desc_stamp = desc_read ? StampIn(look) : 0;
     }
     // The store names who switched to a page, and took the switch only from
@@ -327,8 +326,7 @@ void CWebSocketChannel::OnRBPageGet_RecvReply(IXData* reply, IXData* request)
     int32_t image_mode = 0;
     std::wstring url;
     JsonDocument page;
-    page.Parse(desc.c_str());
-    if (page.HasParseError() || !page.IsObject())
+    if (!ParseText(page, desc, kBoardTextMaxBytes) || !page.IsObject())
         hr = WB_E_WS_REQUEST_FAILED;
     if (page.IsObject()) {
         if (const auto* v = Member(page, "WBID")) {
@@ -358,8 +356,7 @@ void CWebSocketChannel::OnRBPageGet_RecvReply(IXData* reply, IXData* request)
     IntermediateObjectList objects;
     if (!snapshot.empty()) {
         JsonDocument snap;
-        snap.Parse(snapshot.c_str());
-        if (snap.HasParseError() || !snap.IsArray()) {
+        if (!ParseText(snap, snapshot, kBoardTextMaxBytes) || !snap.IsArray()) {
             hr = WB_E_WS_REQUEST_FAILED;
         } else {
             // Record by record, so each object keeps its record's stamp; as
@@ -483,8 +480,7 @@ int CWebSocketChannel::StartFileDownloads(const std::string& list, const wchar_t
 {
     *total = 0;
     JsonDocument doc;
-    doc.Parse(list.c_str());
-    if (doc.HasParseError() || !doc.IsArray() || doc.Empty())
+    if (!ParseText(doc, list, kBoardTextMaxBytes) || !doc.IsArray() || doc.Empty())
         return 0;
     *total = static_cast<int>(doc.Size());
     int not_started = 0;

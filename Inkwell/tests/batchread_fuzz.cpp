@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > 64 * 1024)
+    if (size < 1 || size > KM_FUZZ_MAX_LEN)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     IntermediateActionList actions;

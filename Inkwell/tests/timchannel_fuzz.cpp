@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c->SetSwitchSenderCheck([](uint32_t sender) { return sender == 100001 || sender == 500; });
         return c;
     }();
-    if (size == 0 || size > 256 * 1024)
+    if (size == 0 || size > KM_FUZZ_MAX_LEN)
         return 0;
     const std::string sender = kSenders[data[0] % (sizeof kSenders / sizeof *kSenders)];
     sink.vectors = sink.switches = 0;

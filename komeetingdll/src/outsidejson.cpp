@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "outsidejsoncpp.h"
+#include "localcloud/jsonread.h"
 
 namespace OutsideJson {
 
@@ -51,6 +52,20 @@ bool Parse(const QByteArray& text, QJsonDocument& out, QString* error)
             *error = QStringLiteral("nested too deeply");
         return false;
     }
+    if (size_t(text.size()) > kMaxBytes) {
+        if (error)
+            *error = QStringLiteral("too long");
+        return false;
+    }
+    // Qt 5 keeps the last of a repeated member and leaks the first one's
+    // array or object: such a text is refused before Qt reads it.
+    Json::Value unique;
+    if (!localcloud::jsonread::ParseUnique(text.constData(), text.constData() + text.size(), unique, kMaxBytes,
+                                           kMaxDepth)) {
+        if (error)
+            *error = QStringLiteral("not JSON, or a member named twice");
+        return false;
+    }
     QJsonParseError parseError{};
     QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError || doc.isNull()) {
@@ -70,9 +85,16 @@ bool Parse(const char* begin, const char* end, Json::Value& out, std::string* er
             *error = "nested too deeply";
         return false;
     }
+    if (size_t(end - begin) > kMaxBytes) {
+        if (error)
+            *error = "too long";
+        return false;
+    }
     Json::CharReaderBuilder builder;
     // A second bound inside the parser itself, above the scan's.
     builder["stackLimit"] = kMaxDepth * 2;
+    // The same texts as the Qt form, which refuses a member named twice.
+    builder["rejectDupKeys"] = true;
     std::string errors;
     try {
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());

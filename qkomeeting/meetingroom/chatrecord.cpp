@@ -1,5 +1,6 @@
 #include "chatrecord.h"
 
+#include "jsontext.h"
 #include "qglobalfunc.h"
 
 #include <json/json.h>
@@ -78,11 +79,7 @@ Received Decode(const std::string& base64Text)
     Received r;
     r.json = QGlobalFunc::Base64Decode(base64Text);
     Json::Value root;
-    std::string errors;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (r.json.empty()
-        || !reader->parse(r.json.data(), r.json.data() + r.json.size(), &root, &errors)) {
+    if (r.json.empty() || !ParseJsonText(r.json, root)) {
         r.error = QStringLiteral("not a JSON text");
         return r;
     }
@@ -90,13 +87,13 @@ Received Decode(const std::string& base64Text)
         r.error = QStringLiteral("not a JSON object");
         return r;
     }
-    const Json::Value& message = root["message"];
+    const Json::Value& message = localcloud::jsonread::Member(root, "message");
     if (!message.isNull() && !message.isString()) {
         r.error = QStringLiteral("\"message\" is not a text");
         return r;
     }
     r.message = QString::fromStdString(message.isString() ? message.asString() : std::string());
-    r.type = root.isMember("type") ? ReadType(root["type"]) : 0;
+    r.type = root.isMember("type") ? ReadType(localcloud::jsonread::Member(root, "type")) : 0;
     r.ok = true;
     return r;
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QJsonDocument>
+#include "komeetingdll/outsidejson.h"
 #include <QJsonObject>
 #include <QJsonParseError>
 
@@ -10,10 +11,10 @@ namespace checkin {
 
 bool ParseEntry(const QString& text, CheckInItemInfo& item, int defaultDeviceType)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        qWarning() << "[APP]check-in entry is no JSON:" << error.errorString();
+    QJsonDocument doc;
+    QString error;
+    if (!OutsideJson::Parse(text.toUtf8(), doc, &error)) {
+        qWarning() << "[APP]check-in entry refused:" << error;
         return false;
     }
     const QJsonObject o = doc.object(); // valid JSON that is no object counts as {}

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include "komeetingdll/outsidejson.h"
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QtGlobal>
@@ -21,9 +22,8 @@ namespace {
 
 bool ReadObject(const QByteArray& text, QJsonObject& out)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    QJsonDocument doc;
+    if (!OutsideJson::Parse(text, doc) || !doc.isObject())
         return false;
     out = doc.object();
     return true;

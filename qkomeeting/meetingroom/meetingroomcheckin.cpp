@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include "komeetingdll/outsidejson.h"
 #include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
@@ -503,10 +504,10 @@ void MeetingRoomCheckInDialog::OnFinishSignInBroadcast(SharedEventRecord record)
 
 void MeetingRoomCheckInDialog::OnSignInListBroadcast(const QString& text)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        qWarning() << "[APP]sign-in list is no JSON:" << error.errorString();
+    QJsonDocument doc;
+    QString error;
+    if (!OutsideJson::Parse(text.toUtf8(), doc, &error)) {
+        qWarning() << "[APP]sign-in list refused:" << error;
         return;
     }
     QGlobalData* hub = QGlobalData::Instance();

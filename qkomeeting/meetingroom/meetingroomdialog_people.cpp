@@ -39,6 +39,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
+#include "komeetingdll/outsidejson.h"
 #include <QJsonObject>
 #include <QShowEvent>
 #include <QTimer>
@@ -152,8 +153,8 @@ void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)
 
 int PollingPeriodMs(const QString& json, bool* ok)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
-    *ok = doc.isObject();
+    QJsonDocument doc;
+    *ok = OutsideJson::Parse(json.toUtf8(), doc) && doc.isObject();
     if (!*ok)
         return 0;
     const QJsonValue value = doc.object().value(QStringLiteral("polling_duration"));

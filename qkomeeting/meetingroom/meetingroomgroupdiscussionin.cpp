@@ -17,6 +17,7 @@
 
 #include <QFrame>
 #include <QJsonDocument>
+#include "komeetingdll/outsidejson.h"
 #include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
@@ -233,9 +234,8 @@ void MeetingRoomGroupDiscussionIn::ReplyHelpApply(const QString& groupId, bool a
 bool MeetingRoomGroupDiscussionIn::ParseHelpApply(const QString& text, QString& groupId, QString& groupName,
                                                   QString& applyId) const
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
+    QJsonDocument doc;
+    if (!OutsideJson::Parse(text.toUtf8(), doc))
         return false;
     const QJsonObject o = doc.object();
     if (o.value(QStringLiteral("gr_id")).isString())

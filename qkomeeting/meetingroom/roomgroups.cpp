@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
+#include "komeetingdll/outsidejson.h"
 #include <QJsonParseError>
 
 namespace {
@@ -113,8 +114,8 @@ const std::vector<RoomGroups::Row>& RoomGroups::MessageRows()
 void RoomGroups::OnAuth(const QString& param)
 {
     const QByteArray text = param.toUtf8();
-    QJsonParseError error{};
-    if (QJsonDocument::fromJson(text, &error).isNull() && error.error != QJsonParseError::NoError)
+    QJsonDocument doc;
+    if (!OutsideJson::Parse(text, doc))
         return;
     bool maxGiven = false;
     const bool isObject = groupdiscuss::ApplyAuthText(text, m_auth, &maxGiven);

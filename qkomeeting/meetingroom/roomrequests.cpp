@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include "komeetingdll/outsidejson.h"
 #include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
@@ -53,8 +54,8 @@ void FreeToast(const QString& text)
 // is no object or has no such text.
 QString HelpGroupId(const std::string& param)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(param));
-    if (!doc.isObject())
+    QJsonDocument doc;
+    if (!OutsideJson::Parse(QByteArray::fromStdString(param), doc) || !doc.isObject())
         return QString();
     const QJsonValue v = doc.object().value(QStringLiteral("gr_id"));
     return v.isString() ? v.toString() : QString();
@@ -223,7 +224,8 @@ void RoomRequests::OnPrivilegeApplyBroadcast(const stMsgContent* record)
         return;
     }
     if (code == "050000") {
-        if (QJsonDocument::fromJson(QByteArray::fromStdString(record->event_param)).isNull())
+        QJsonDocument param;
+        if (!OutsideJson::Parse(QByteArray::fromStdString(record->event_param), param))
             return;
         if (HelpGroupId(record->event_param) != QGlobalData::Instance()->m_qstrHelpGroupID)
             return;

@@ -68,14 +68,13 @@ std::string str(const char* p)
 // The login answer R: "response" when present, else the whole reply.
 Json::Value answerOf(const Json::Value& reply)
 {
-    if (reply.isObject() && reply.isMember("response"))
-        return reply["response"];
-    return reply;
+    const Json::Value& response = jr::Member(reply, "response");
+    return response.isNull() ? reply : response;
 }
 
 int resultCode(const Json::Value& r)
 {
-    return r.isObject() && r["resultCode"].isInt() ? jr::Int32(r, "resultCode") : -1;
+    return jr::Member(r, "resultCode").isInt() ? jr::Int32(r, "resultCode") : -1;
 }
 
 // The secret that opens this device's guest account: 32 random bytes in hex,
@@ -281,8 +280,8 @@ public:
     bool takeLoginAnswer(int id, int status, const Json::Value& reply)
     {
         Json::Value r = answerOf(reply);
-        if (r.isObject() && resultCode(r) == 0 && r["loginInfo"].isObject()) {
-            const Json::Value info = r["loginInfo"];
+        if (resultCode(r) == 0 && jr::IsObject(r, "loginInfo")) {
+            const Json::Value info = jr::Member(r, "loginInfo");
             r = info;
             r["resultCode"] = 0;
         }
@@ -777,9 +776,9 @@ public:
         if (!loginData || !localcloud::ParseJsonText(loginData, data) || !data.isObject())
             return nullptr;
         Json::Value r = answerOf(data);
-        if (r.isObject() && r["loginInfo"].isObject())
-            r = r["loginInfo"];
-        const std::string refresh = r.isObject() && r["refreshToken"].isString() ? jr::Text(r, "refreshToken") : std::string();
+        if (jr::IsObject(r, "loginInfo"))
+            r = Json::Value(jr::Member(r, "loginInfo"));
+        const std::string refresh = jr::Text(r, "refreshToken");
         if (refresh.empty())
             return nullptr;
         Json::Value body;
@@ -787,7 +786,7 @@ public:
         if (g_notFreshTokenForKoChat) {
             // Keep the tokens the chat app handed over instead of renewing them.
             body["keep_token"] = true;
-            body["access_token"] = r["accessToken"].isString() ? jr::Text(r, "accessToken") : std::string();
+            body["access_token"] = jr::Text(r, "accessToken");
         }
         if (m_core->request(o, c, KOAS_OP_SIGNIN_WITH_DATAS, "signinWithDatas", body, 1) != KOAS_OK && c)
             return nullptr;
@@ -1014,7 +1013,7 @@ private:
             Json::Value reply;
             if (code == 200 && localcloud::ParseJsonText(result.json, reply)) {
                 const Json::Value r = answerOf(reply);
-                if (resultCode(r) == 0 && r["downloadUrl"].isString())
+                if (resultCode(r) == 0 && jr::Member(r, "downloadUrl").isString())
                     m_core->setDownloadUrl(jr::ScalarText(r, "downloadUrl"), m_handle);
             }
             return m_next ? m_next->OnResult(context, code, result) : true;

@@ -127,11 +127,9 @@ int callOnce(const std::string& op, Json::Value body, Json::Value& data, std::st
     Json::Value reply;
     const int status = localcloud::PostJson("/meeting/" + op, body, reply, kTimeoutMs, localcloud::BearerHeader(token));
     int code = MEETINGAPI_ERR_GENERAL;
-    if (status == 200 && reply.isObject() && reply["code"].isInt()) {
+    if (status == 200 && jr::Member(reply, "code").isInt()) {
         code = jr::Int32(reply, "code");
-        data = reply.get("data", Json::Value(Json::objectValue));
-        if (!data.isObject())
-            data = Json::Value(Json::objectValue);
+        data = jr::IsObject(reply, "data") ? jr::Member(reply, "data") : Json::Value(Json::objectValue);
     }
     logLine("MeetingApi " + op + " result:" + std::to_string(code));
     return code;
@@ -702,7 +700,7 @@ int MeetingApi_AddAppointment(MeetingAppointmentParams* params, MeetingAppointme
             std::memset(info, 0, sizeof(*info));
             info->appointment_id = static_cast<int32_t>(jr::Id(d, "appointment_id"));
             copyText(info->meeting_id, jr::ScalarText(d, "meeting_id"));
-            fillAppointments(info, d["appointments"]);
+            fillAppointments(info, jr::Array(d, "appointments"));
         };
         return code;
     });
@@ -734,7 +732,7 @@ int MeetingApi_GetAppointmentsInfo(MeetingAttendListParam* param, MeetingAppoint
             return code;
         fill = [info, d] {
             std::memset(info, 0, sizeof(*info));
-            fillAppointments(info, d["appointments"]);
+            fillAppointments(info, jr::Array(d, "appointments"));
         };
         return code;
     });
@@ -787,7 +785,7 @@ int MeetingApi_GetAttendList(int64_t cursor, AttendListInfo* info, MeetingApiCom
         fill = [info, d] {
             info->next_cursor = jr::Id(d, "next_cursor");
             info->entries.clear();
-            for (const auto& a : d["entries"]) {
+            for (const auto& a : jr::Array(d, "entries")) {
                 AttendListEntry e;
                 e.meeting_id = jr::ScalarText(a, "meeting_id");
                 e.creator_id = jr::Id(a, "customer_id");
@@ -839,7 +837,7 @@ int MeetingApi_GetAppointInfoByUnicodeV2(std::string code, AppointmentInfoV2* in
             v.relate_id = jr::ScalarText(a, "extra_text");
             v.recurrence = jr::ScalarText(a, "recurrence");
             v.recurrence_end_time = jr::Id(a, "recurrence_end_time");
-            for (const auto& at : a["attendees"]) {
+            for (const auto& at : jr::Array(a, "attendees")) {
                 AppointmentAttendee x;
                 x.customer_id = static_cast<int32_t>(jr::Id(at, "customer_id"));
                 x.name = jr::ScalarText(at, "nickname");
@@ -867,7 +865,7 @@ int MeetingApi_RelateAttendList(std::string relate_id, int flag, int64_t page, R
             info->result = code;
             info->next_cursor = jr::Id(d, "next_cursor");
             info->entries.clear();
-            for (const auto& e : d["entries"]) {
+            for (const auto& e : jr::Array(d, "entries")) {
                 RelateAttendEntry x;
                 x.start_time = jr::Id(e, "start_time");
                 x.end_time = jr::Id(e, "end_time");

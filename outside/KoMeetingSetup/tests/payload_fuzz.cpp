@@ -33,7 +33,7 @@ const fs::path& Scratch()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1 << 20)
+    if (size > KM_FUZZ_MAX_LEN)
         return 0;
     const fs::path archive = Scratch() / "payload.zip";
     const fs::path into = Scratch() / "out" / "inner";

@@ -5,6 +5,7 @@
 #include "sigdecoder.h"
 
 #include "localcloud/cloudhttp.h"
+#include "localcloud/jsonread.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,51 +15,24 @@ namespace kosignaling {
 
 namespace {
 
-// Field access that never throws: a missing member, a record that is not an
-// object or a value of another type reads as empty / 0.
-const Json::Value& member(const Json::Value& j, const char* key)
-{
-    static const Json::Value none;
-    if (!j.isObject())
-        return none;
-    const Json::Value* v = j.find(key, key + std::strlen(key));
-    return v ? *v : none;
-}
+namespace jr = localcloud::jsonread;
 
-// Numbers out of range are cut to it (a cast would be undefined).
-double clamp(double v, double low, double high)
-{
-    if (!(v == v))
-        return 0; // NaN
-    return v < low ? low : (v > high ? high : v);
-}
+// Field access through the typed reader: a missing member, a record that is
+// not an object or a value of another type reads as empty / 0, and so does
+// a number that is not whole or does not fit (never cut into range).
+const Json::Value& member(const Json::Value& j, const char* key) { return jr::Member(j, key); }
 
 std::string str(const Json::Value& j, const char* key)
 {
-    const Json::Value& v = member(j, key);
-    if (v.isString())
-        return v.asString();
-    if (v.isNumeric())
-        return v.asString();
-    return {};
+    const Json::Value& v = jr::Member(j, key);
+    return v.isBool() ? std::string() : jr::AsScalarText(v);
 }
+// Ids and codes travel as numbers or decimal texts.
+int64_t i64(const Json::Value& j, const char* key) { return jr::Id(j, key, 0); }
 int32_t i32(const Json::Value& j, const char* key)
 {
-    const Json::Value& v = member(j, key);
-    if (v.isInt())
-        return v.asInt();
-    if (v.isNumeric())
-        return static_cast<int32_t>(clamp(v.asDouble(), INT32_MIN, INT32_MAX));
-    return v.isString() ? static_cast<int32_t>(clamp(std::strtod(v.asCString(), nullptr), INT32_MIN, INT32_MAX)) : 0;
-}
-int64_t i64(const Json::Value& j, const char* key)
-{
-    const Json::Value& v = member(j, key);
-    if (v.isInt64())
-        return v.asInt64();
-    if (v.isNumeric())
-        return static_cast<int64_t>(clamp(v.asDouble(), -9.2e18, 9.2e18));
-    return v.isString() ? std::strtoll(v.asCString(), nullptr, 10) : 0;
+    const int64_t n = i64(j, key);
+    return n >= INT32_MIN && n <= INT32_MAX ? static_cast<int32_t>(n) : 0;
 }
 
 SigCustomer customerOf(const Json::Value& j)
@@ -116,8 +90,8 @@ SigMeetingSettings settingsOf(const Json::Value& j)
     s.use_speech_recognition = i32(j, "use_speech_recognition");
     const Json::Value& languages = member(j, "subtitle_languages");
     for (Json::ArrayIndex i = 0; languages.isArray() && i < languages.size(); ++i)
-        if (languages[i].isInt())
-            s.subtitle_languages.push_back(languages[i].asInt());
+        if (jr::Element(languages, i).isInt())
+            s.subtitle_languages.push_back(jr::AsInt32(jr::Element(languages, i)));
     s.meeting_theme = str(j, "meeting_theme");
     s.meeting_pwd = str(j, "meeting_pwd");
     s.set_remind_receiver = i32(j, "set_remind_receiver");

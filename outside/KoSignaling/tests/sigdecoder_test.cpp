@@ -100,7 +100,7 @@ TEST(SigDecoder, MalformedMessagesCallNothingOrAnEmptyRecord)
     }
 }
 
-TEST(SigDecoder, WrongTypedFieldsReadAsEmptyAndNumbersAreCut)
+TEST(SigDecoder, WrongTypedFieldsAndNumbersOutOfRangeReadAsEmpty)
 {
     Capture sink;
     ASSERT_TRUE(kosignaling::DecodeServerMessage(
@@ -114,17 +114,17 @@ TEST(SigDecoder, WrongTypedFieldsReadAsEmptyAndNumbersAreCut)
     EXPECT_EQ(sink.join.participants[0].customer.customer_id, 0);
     EXPECT_EQ(sink.join.participants[2].customer.customer_id, 77);
     EXPECT_EQ(sink.join.participants[2].role, "HOST");
-    EXPECT_EQ(sink.join.participants[2].identity, INT32_MAX);
+    EXPECT_EQ(sink.join.participants[2].identity, 0);
     EXPECT_EQ(sink.join.settings.subtitle_languages, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(sink.join.settings.creater.customer_id, 0);
 
     Capture big;
     ASSERT_TRUE(kosignaling::DecodeServerMessage(
         R"({"type":"message_bc","body":{"timestamp":-1e40,"items":[{"message_body":5,"language":1e30},7]}})", big));
-    EXPECT_LT(big.message.timestamp, 0);
+    EXPECT_EQ(big.message.timestamp, 0);
     ASSERT_EQ(big.message.items.size(), 2u);
     EXPECT_EQ(big.message.items[0].message_body, "5");
-    EXPECT_EQ(big.message.items[0].language, INT32_MAX);
+    EXPECT_EQ(big.message.items[0].language, 0);
     EXPECT_TRUE(big.message.items[1].message_body.empty());
 }
 
@@ -134,6 +134,49 @@ TEST(SigDecoder, ASinkThatThrowsDoesNotEscape)
     sink.throwing = true;
     EXPECT_FALSE(kosignaling::DecodeServerMessage(R"({"type":"ping"})", sink));
     EXPECT_EQ(sink.calls.size(), 1u);
+}
+
+// Each field reads as the typed reader reads it: whole numbers that fit, ids
+// also from decimal texts; anything else is empty, never cut into range.
+TEST(SigDecoder, NumbersAreTakenOnlyWhenWholeAndInRange)
+{
+    struct Case {
+        const char* value;
+        int64_t customer; // 64-bit field
+        int32_t leave;    // 32-bit field
+        const char* device;
+    } cases[] = {
+        {"7", 7, 7, "7"},
+        {"-7", -7, -7, "-7"},
+        {"7.0", 7, 7, "7.0"},
+        {R"("42")", 42, 42, "42"},
+        {"7.5", 0, 0, "7.5"},
+        {"1e300", 0, 0, "1.0000000000000001e+300"},
+        {"-1e40", 0, 0, "-1e+40"},
+        {"2147483648", 2147483648, 0, "2147483648"},
+        {"-2147483649", -2147483649, 0, "-2147483649"},
+        {"9223372036854775807", INT64_MAX, 0, "9223372036854775807"},
+        {"18446744073709551615", 0, 0, "18446744073709551615"},
+        {R"("12abc")", 0, 0, "12abc"},
+        {R"("99999999999999999999")", 0, 0, "99999999999999999999"},
+        {R"("")", 0, 0, ""},
+        {"true", 0, 0, ""},
+        {"null", 0, 0, ""},
+        {"[1]", 0, 0, ""},
+        {R"({"a":1})", 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Capture sink;
+        const std::string v = c.value;
+        ASSERT_TRUE(kosignaling::DecodeServerMessage(
+            R"({"type":"leave_bc","body":{"customer_id":)" + v + R"(,"leaveType":)" + v + R"(,"device_id":)" + v +
+                "}}",
+            sink))
+            << c.value;
+        EXPECT_EQ(sink.leave.customer_id, c.customer) << c.value;
+        EXPECT_EQ(sink.leave.leaveType, c.leave) << c.value;
+        EXPECT_EQ(sink.leave.device_id, c.device) << c.value;
+    }
 }
 
 } // namespace

@@ -32,7 +32,7 @@ void CheckLine(const QString& line)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 256 * 1024)
+    if (size > KM_FUZZ_MAX_LEN)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     const int nul = bytes.indexOf('\0');

@@ -256,12 +256,16 @@ TEST_F(TimTunnelTest, GroupMessageIsRelayedStampedWithTheSender)
     EXPECT_EQ(e.rfind("gmsg 1001 room-7 1 ", 0), 0u) << e;
     EXPECT_NE(e.find("{\\\"type\\\":\\\"vector\\\"}"), std::string::npos) << e;
 
-    // A plain text of the group session: its send result, and the login
+    // A board record of the group session: its send result, and the login
     // session sees a message stamped with the group session's user.
-    ASSERT_EQ(Util::VelmoraIMSession::SendMessageW("0", "plain"), 0);
-    ASSERT_TRUE(m_rec.waitFor("gsent 0 room-7 2002 0 plain"));
+    ASSERT_EQ(Util::VelmoraIMSession::SendMessageW("0", "{\"type\":\"plain\"}"), 0);
+    ASSERT_TRUE(m_rec.waitFor("gsent 0 room-7 2002 0 {\"type\":\"plain\"}"));
     // Not in the tunnel's own format: an invalid message, to the normal sinks.
     ASSERT_TRUE(m_rec.waitFor("new 2002 room-7 0", &e)) << e;
+    // A text no board reads (not JSON) is refused by the cloud and reaches nobody.
+    ASSERT_EQ(Util::VelmoraIMSession::SendMessageW("1", "plain"), 0);
+    ASSERT_TRUE(m_rec.waitFor("gsent 1 room-7 2002 10004 plain"));
+    EXPECT_FALSE(m_rec.waitFor("new ", &e, 1000)) << e;
     EXPECT_EQ(Util::VelmoraIMSession::SendMessageW("", "no key"), -1);
 
     // Nothing goes to a group the session is not in, and nothing after leaving.

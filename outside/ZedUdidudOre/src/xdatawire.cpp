@@ -1,6 +1,7 @@
 #include "xdatawire.h"
 
 #include <Common/xdata/xdatautil.h>
+#include <localcloud/jsonread.h>
 #include <platform/text.h>
 
 #include <string>
@@ -79,11 +80,9 @@ Json::Value TreeToJson(IXData* tree)
     int success = 0;
     const CString text = Util::XData::DumpJson(tree, &success);
     Json::Value out;
-    Json::CharReaderBuilder builder;
-    std::string errors;
     const std::string utf8 = platform::WideToUtf8(text.GetString());
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!success || !reader->parse(utf8.data(), utf8.data() + utf8.size(), &out, &errors) || !out.isObject())
+    // The tree may hold what a peer sent: read within the typed reader's bounds.
+    if (!success || !localcloud::jsonread::Parse(utf8, out) || !out.isObject())
         return Json::Value();
     return out;
 }

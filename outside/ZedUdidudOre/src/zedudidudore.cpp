@@ -401,15 +401,15 @@ private:
         if (generation != m_generation)
             return;
         const Json::Value& replyTo = localcloud::jsonread::Member(frame, "reply");
-        if (replyTo.isUInt64() && frame["data"].isObject()) {
+        if (replyTo.isUInt64() && localcloud::jsonread::IsObject(frame, "data")) {
             auto it = m_commands.find(replyTo.asUInt64());
             if (it == m_commands.end())
                 return; // cancelled or timed out
             Command c = it->second;
             m_commands.erase(it);
-            const Json::Value data = frame["data"];
+            const Json::Value data = localcloud::jsonread::Member(frame, "data");
             // The sender's own room message counts as received.
-            if (data["MsgSeq"].isInt64())
+            if (localcloud::jsonread::Member(data, "MsgSeq").isInt64())
                 NoteSeqLocked(jr::Int(data, "MsgSeq"));
             Deliver(c.task, [this, c, data] {
                 TreeRef reply(zed::JsonToTree(data));
@@ -417,9 +417,9 @@ private:
                     c.sink->OnRecvReply(reply.tree, c.request->tree);
                 ScheduleFlush(); // a reply may open the gate for queued commands
             });
-        } else if (frame["notify"].isObject()) {
-            const Json::Value data = frame["notify"];
-            if (!data["MsgSeq"].isInt64()) {
+        } else if (localcloud::jsonread::IsObject(frame, "notify")) {
+            const Json::Value data = localcloud::jsonread::Member(frame, "notify");
+            if (!localcloud::jsonread::Member(data, "MsgSeq").isInt64()) {
                 DeliverNotifyLocked(data);
                 return;
             }

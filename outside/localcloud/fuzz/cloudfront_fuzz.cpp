@@ -75,7 +75,7 @@ bool HasStatus(const std::string& answer)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2 || size > 64 * 1024)
+    if (size < 2 || size > KM_FUZZ_MAX_LEN)
         return 0;
     localcloud::CloudServer& cloud = Cloud();
     const uint8_t how = data[0] % 3;

@@ -66,7 +66,7 @@ localcloud::CloudServer& Cloud()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0 || size > 64 * 1024)
+    if (size == 0 || size > KM_FUZZ_MAX_LEN)
         return 0;
     localcloud::CloudServer& cloud = Cloud();
     const size_t pick = data[0] % (kMeetings + kAccounts + kBoards);

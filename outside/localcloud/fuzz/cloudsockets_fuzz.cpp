@@ -111,7 +111,7 @@ std::string Frame(uint8_t opcode, const std::string& payload)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > 32 * 1024)
+    if (size < 1 || size > KM_FUZZ_MAX_LEN)
         return 0;
     localcloud::CloudServer& cloud = Cloud();
     const uint8_t pick = data[0];

@@ -71,9 +71,15 @@ bool healthy(int port, const std::string& folder)
         session.sendRequest(request);
         Poco::Net::HTTPResponse response;
         std::istream& in = session.receiveResponse(response);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Whoever holds the port answers: a health answer is a few names, and
+        // what is longer than that is no cloud's.
+        constexpr size_t kMaxAnswerBytes = 64 << 10;
+        std::string text(kMaxAnswerBytes + 1, '\0');
+        in.read(text.data(), std::streamsize(text.size()));
+        text.resize(size_t(in.gcount()));
         Json::Value reply;
-        return response.getStatus() == Poco::Net::HTTPResponse::HTTP_OK && ParseJsonText(text, reply) &&
+        return response.getStatus() == Poco::Net::HTTPResponse::HTTP_OK &&
+               jr::Parse(text, reply, kMaxAnswerBytes) &&
                jr::ScalarText(reply, "service") == "localcloud" && jr::ScalarText(reply, "folder") == folder;
     } catch (...) {
         return false;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 #include "localcloud/jsonread.h"
+#include <platform/boundedjson.h>
 
 namespace jr = ::localcloud::jsonread;
 
@@ -276,6 +277,11 @@ void ImHub::onSend(const ConnPtr& conn, const Json::Value& message, Json::Value&
                 if (c != conn && c->group == group)
                     members.push_back(c);
     }
+    // A text the boards would refuse (not one JSON value within their
+    // depth) goes to nobody.
+    if (code == 0 && platform::boundedjson::Check(Text(message, "text"), frame_limit::kIm) !=
+                         platform::boundedjson::Result::Parsed)
+        code = kCodeBadRequest;
     if (code == 0) {
         // The sender is the socket's login, never what the frame claims.
         Json::Value relayed;

@@ -57,18 +57,15 @@ const std::set<std::string>& RoomRequests()
 std::string IdText(const Json::Value& v)
 {
     if (v.isString())
-        return v.asString();
+        return jsonread::AsText(v);
     if (v.isUInt64())
-        return std::to_string(v.asUInt64());
+        return std::to_string(jsonread::AsUInt64(v));
     if (v.isInt64())
-        return std::to_string(v.asInt64());
+        return std::to_string(jsonread::AsInt(v));
     return std::string();
 }
 
-uint64_t SessionOf(const Json::Value& v)
-{
-    return v.isUInt64() ? v.asUInt64() : 0;
-}
+uint64_t SessionOf(const Json::Value& v) { return jsonread::AsUInt64(v); }
 
 struct Gate {
     explicit Gate(Poco::Net::WebSocket socket) : member(std::move(socket)) {}

@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0 || size > 256 * 1024)
+    if (size == 0 || size > KM_FUZZ_MAX_LEN)
         return 0;
     static const QString name = QStringLiteral("km_textsegment_fuzz");
     HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(size),

@@ -218,4 +218,28 @@ inline double Number(const Json::Value& v, const char* key, double fallback = 0)
 }
 inline bool Bool(const Json::Value& v, const char* key, bool fallback = false) { return AsBool(Member(v, key), fallback); }
 
+// As Parse, and also false for an object that names a member twice: for
+// texts handed on to a reader that mishandles repeated members (Qt 5's
+// QJsonDocument leaks the first value). Never throws.
+inline bool ParseUnique(const char* begin, const char* end, Json::Value& out, size_t maxBytes = 64u << 20,
+                        int maxDepth = kMaxDepth)
+{
+    out = Json::Value();
+    if (begin == nullptr || end < begin || static_cast<size_t>(end - begin) > maxBytes)
+        return false;
+    Json::CharReaderBuilder builder;
+    builder["stackLimit"] = maxDepth;
+    builder["rejectDupKeys"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        if (reader->parse(begin, end, &out, &errors))
+            return true;
+    } catch (const std::exception&) {
+        // the depth limit
+    }
+    out = Json::Value();
+    return false;
+}
+
 } // namespace localcloud::jsonread
