@@ -68,6 +68,14 @@ ScriptRun InNs(const std::string& ns, const std::vector<std::string>& command,
     km::test::TempDir dir;
     km::test::ChildProcess::Options options;
     options.environment = environment;
+    // The checkout's own build is the suite's: a script run here never takes
+    // it for a client to point (its settings would send every later test
+    // program of the build to this test's server).
+    bool buildNamed = false;
+    for (const auto& [name, value] : environment)
+        buildNamed = buildNamed || name == "BUILD_DIR";
+    if (!buildNamed)
+        options.environment.push_back({"BUILD_DIR", dir.file("no-build")});
     options.errorFile = dir.file("err");
     std::vector<std::string> args = {"netns", "exec", ns};
     args.insert(args.end(), command.begin(), command.end());
@@ -521,7 +529,8 @@ TEST_F(ServeTest, TheRowGoesWhereEachInstalledOrBuiltClientReads)
         const std::string run = c.layOut(home);
         const std::vector<std::pair<std::string, std::string>> environment = {
             {"KM_USER_DATA", ""}, {"HOME", home}, {"XDG_DATA_HOME", home + "/share"}, {"XDG_CONFIG_HOME", home + "/config"},
-            {"BUILD_DIR", ""}};
+            // only a checkout laid out below home has this build
+            {"BUILD_DIR", home + "/src/build"}};
         const ScriptRun r = InNs(served().lab().ns('a'), {"bash", run, served().url(), served().fingerprint()}, environment);
         ASSERT_EQ(r.status, 0) << r.out;
         for (const std::string& relative : c.programFolders) {
