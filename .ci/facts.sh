@@ -71,6 +71,8 @@ ci_fact() {
     7zip)
       [ -x /usr/bin/7zz ] || [ -x /usr/bin/7z ] && echo "a 7-Zip command line installed" || { echo "no 7-Zip"; return 1; } ;;
     lldb) command -v lldb >/dev/null && echo "lldb installed" || { echo "no lldb"; return 1; } ;;
+    systemd-analyze)
+      command -v systemd-analyze >/dev/null && echo "systemd-analyze installed" || { echo "no systemd-analyze"; return 1; } ;;
     xorg)
       command -v Xorg >/dev/null && ls /usr/lib/xorg/modules/drivers/dummy_drv.so >/dev/null 2>&1 &&
         echo "Xorg with its dummy driver installed" || { echo "no Xorg with its dummy driver"; return 1; } ;;
