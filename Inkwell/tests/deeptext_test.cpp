@@ -161,6 +161,8 @@ protected:
         const std::string token = "tok-deep-" + user;
         Json::Value session;
         session["user_id"] = user;
+        // The board login of a signed-in account, as a guest login makes one.
+        session["customer_id"] = m_script->createAccount("13700" + user, "board-pw1", "u" + user).get("customer_id", 0);
         EXPECT_TRUE(m_script->put("boardtoken", token, session));
         return token;
     }

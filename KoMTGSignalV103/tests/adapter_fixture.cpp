@@ -169,6 +169,10 @@ void RecordingSink::OnMeetingPrivilegeManageResponse(PrivilegeResponse* resp)
 
 void RecordingSink::OnMeetingPrivilegeManageBroadcast(MeetingPrivilegeBroadcast* bc)
 {
+    // The meeting clock the cloud sends each joiner is not what these tests
+    // follow (the cloud's own tests hold it).
+    if (bc->event_code == "010303")
+        return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         lastMeetingBc = *bc;

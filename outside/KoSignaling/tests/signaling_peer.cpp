@@ -73,6 +73,8 @@ public:
     void OnMeetingPrivilegeManageResponse(SigResponse*) override {}
     void OnMeetingPrivilegeManageBroadcast(SigMeetingPrivilegeBroadcast* b) override
     {
+        if (b->meeting_event == "010303")
+            return; // the meeting clock every joiner gets
         say("meeting_event " + b->meeting_event + " " + b->meeting_event_param);
         if (b->meeting_event == "019999") {
             std::lock_guard<std::mutex> lock(g_mutex);

@@ -104,6 +104,10 @@ public:
     }
     void OnMeetingPrivilegeManageBroadcast(SigMeetingPrivilegeBroadcast* b) override
     {
+        // The meeting clock the cloud sends each joiner is not what these
+        // tests follow (the cloud's own tests hold it).
+        if (b->meeting_event == "010303")
+            return;
         add({"meeting_event_bc", b->meeting_event, b->meeting_event_param, b->customer_id});
     }
     void OnCustomerPrivilegeManageResponse(SigResponse* r) override

@@ -77,7 +77,7 @@ void Run(uint64_t key, std::shared_ptr<Job> job, CFileObjExt file, CUploadEvent*
         body["data"] = Util::Base64::EncodeBytes(part.substr(0, got));
         body["last"] = file.sent + got >= file.total;
         Json::Value reply;
-        if (localcloud::PostJson("/v1/oss/put", body, reply, 15000, localcloud::BearerHeader(body["token"].asString())) != 200 || localcloud::jsonread::Int(reply, "code", -1) != 0) {
+        if (localcloud::PostJson("/v1/oss/put", body, reply, 15000, localcloud::BearerHeader(platform::WideToUtf8(file.security_token))) != 200 || localcloud::jsonread::Int(reply, "code", -1) != 0) {
             code = kFailed;
             break;
         }

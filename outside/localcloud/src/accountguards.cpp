@@ -114,8 +114,8 @@ AccountGuards::AccountGuards(const AttemptLimit::Clock& clock)
 
 bool Expired(const Json::Value& row)
 {
-    const Json::Value& expires = jsonread::Member(row, "expires");
-    return expires.isIntegral() && expires.asInt64() < CloudServer::nowMs();
+    const int64_t expires = jsonread::Int(row, "expires", -1);
+    return expires >= 0 && expires < CloudServer::nowMs();
 }
 
 bool RoomForRow(CloudServer& cloud, const std::string& kind, int64_t total)

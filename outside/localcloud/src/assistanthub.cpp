@@ -312,16 +312,14 @@ int AssistantHub::push(const Json::Value& message)
     m["id"] = "p" + m_cloud.randomHex(4);
     m["time"] = Json::Int64(CloudServer::nowMs());
     m["message"] = Text(message, "message");
-    // Only its addressees: the members of its group, and of those the user
-    // it names.
+    // Only its addressees: the sockets that joined its group. (Its userId
+    // names the sender, the service whose push it is, as clients read it.)
     const std::string group = Text(message, "groupId");
-    const std::string user = Text(message, "userId");
     std::vector<ConnPtr> targets;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const ConnPtr& c : m_connections) {
-            const auto joined = c->groups.find(group);
-            if (!c->audio && !group.empty() && joined != c->groups.end() && (user.empty() || joined->second == user))
+            if (!c->audio && !group.empty() && c->groups.count(group) != 0)
                 targets.push_back(c);
         }
     }

@@ -29,7 +29,9 @@ size_t AttemptLimit::keys() const
 
 long long AttemptLimit::waitOf(const Count& e, long long now) const
 {
-    if (e.count < m_policy.free)
+    // Nothing counted waits for nothing, whatever the free count (a coarse
+    // count no key ever reached is all zero).
+    if (e.count <= 0 || e.count < m_policy.free)
         return 0;
     // Doubling stops at the cap long before the shift could overflow.
     long long delay = std::max<long long>(m_policy.baseMs, 0);

@@ -704,6 +704,15 @@ void CloudServer::logRequest(const std::string& path, const Json::Value& body)
     }
 }
 
+bool CloudServer::hasInjection(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Injection& i : m_injections)
+        if (i.path == path)
+            return true;
+    return false;
+}
+
 std::optional<Injection> CloudServer::takeInjection(const std::string& path)
 {
     return takeInjection(path, [](const Injection&) { return true; });
@@ -1012,6 +1021,15 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             const std::string name = path.substr(7);
             if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
                 response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
+                response.send();
+                return;
+            }
+            // A name that holds no file is not found, for anyone (an
+            // upgrade check reads that answer); one that does is read only
+            // with its right.
+            struct stat held{};
+            if (::stat((m_folder + "/files/" + name).c_str(), &held) != 0 && !hasInjection(path)) {
+                response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
                 response.send();
                 return;
             }

@@ -126,6 +126,8 @@ public:
     void touch();
     void logRequest(const std::string& path, const Json::Value& body);
     std::optional<Injection> takeInjection(const std::string& path);
+    // Whether a script waits to answer `path` (nothing taken).
+    bool hasInjection(const std::string& path);
     // The first injection for `path` that `fits` (several tests can script
     // the same path for rooms of their own at once).
     std::optional<Injection> takeInjection(const std::string& path, const std::function<bool(const Injection&)>& fits);

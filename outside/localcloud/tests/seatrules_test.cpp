@@ -298,7 +298,9 @@ TEST(AssistantPushes, APushReachesOnlyItsAddressees)
         std::string group, user;
         std::set<AssistantSocket*> reached;
     } cases[] = {
-        {"to one member of the group", "q-1", "au-1", {&first}},
+        // The userId a push carries is its sender's, the service's: it
+        // reaches the whole group, and nobody outside it.
+        {"from the service, to the group", "q-1", "assistant", {&first, &second}},
         {"to the whole group", "q-1", "", {&first, &second}},
         {"to a group nobody joined", "q-2", "", {}},
         {"to no group", "", "au-1", {}},
@@ -565,7 +567,7 @@ TEST_F(MessageWalk, EveryImMessageAnswersAsItsRowSays)
             SCOPED_TRACE(row.type);
             Json::Value m;
             m["groupId"] = group;
-            m["text"] = "walk";
+            m["text"] = R"({"walk":1})"; // a board record's form: the boards read nothing else
             m["id"] = "w1";
             if (std::string(row.type) == "login") {
                 m["userId"] = user;
