@@ -136,6 +136,16 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     static constexpr int kAskEveryMs = 1000; // the SFU asked while a path is lost
     static constexpr int kNoSuchFeed = 428; // the VideoRoom's answer for a feed it does not have
 
+    // The SFU ended our session: a new one is made at once (then, while the
+    // SFU cannot be reached, again after a wait that doubles), and on it the
+    // publisher publishes a new connection and the subscription is made
+    // afresh. A refusal of the SFU's own is the owner's.
+    bool renewing = false;          // a new session asked for
+    uint64_t sessionRound = 0;      // answers to an ended session's calls are dropped
+    int64_t renewAtMs = -1;         // when the next one is asked (-1: none due)
+    int64_t renewWaitMs = kFirstRenewWaitMs;
+    static constexpr int64_t kFirstRenewWaitMs = 500, kMaxRenewWaitMs = 8000;
+
     static int64_t nowMs()
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -171,6 +181,91 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
+    void sessionEnded(const std::string& why)
+    {
+        std::unique_ptr<PeerLink> oldSub;
+        bool report = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped)
+                return;
+            // Both paths went with the session's handles.
+            report = !pubDown && !subDown;
+            pubDown = subDown = true;
+            sessionRound++;
+            oldSub = std::move(sub);
+            subscribed.clear();
+            lines.clear();
+            linePackets.clear();
+            framelessSinceMs.clear();
+            subscribing = resync = false;
+            subGivenUp = false;
+            renewWaitMs = kFirstRenewWaitMs;
+            if (!renewing)
+                renewAtMs = nowMs();
+            restartCv.notify_all();
+        }
+        log("SFU session ended (" + why + "): a new session");
+        if (report && cb.reconnecting)
+            cb.reconnecting();
+        oldSub.reset(); // a link's own threads never call this
+    }
+
+    void renewSession()
+    {
+        std::weak_ptr<Impl> weak = shared_from_this();
+        client->renewSession([weak](const kj::Incoming& in, const std::vector<kj::Publisher>& list) {
+            if (auto self = weak.lock())
+                self->sessionRenewed(in, list);
+        });
+    }
+
+    void sessionRenewed(const kj::Incoming& in, const std::vector<kj::Publisher>& list)
+    {
+        if (in.isError()) {
+            // The SFU's own refusal is final; not reaching it is tried again.
+            const bool refused = in.errorCode > 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stopped)
+                    return;
+                renewing = false;
+                if (!refused) {
+                    renewAtMs = nowMs() + renewWaitMs;
+                    renewWaitMs = std::min(2 * renewWaitMs, kMaxRenewWaitMs);
+                }
+            }
+            log("new SFU session not made: " + std::to_string(in.errorCode) + " " + in.reason);
+            if (refused && cb.failed)
+                cb.failed(in.errorCode, in.reason);
+            return;
+        }
+        std::optional<std::string> offer;
+        PeerLink* link = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped)
+                return;
+            renewing = false;
+            // The new handle has published nothing: the next offer is its first.
+            published = false;
+            publishing = false;
+            holdCandidates = false;
+            heldCandidates.clear();
+            offer.swap(nextOffer);
+            link = pub.get();
+            if (offer)
+                published = publishing = true;
+            else if (link)
+                link->NewConnection();
+        }
+        log("new SFU session made");
+        roomAsRejoined(list);
+        if (offer)
+            sendOffer(*offer, true);
+        syncSubscription();
+    }
+
     // While a path is lost the SFU is asked whether it is there: a lost
     // connection it answers for but does not take back is made anew
     // (PeerLink::FarEndAnswered).
@@ -196,6 +291,15 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             restartCv.wait_for(lock, std::chrono::milliseconds(200));
             if (stopped)
                 break;
+            if (!renewing && renewAtMs >= 0 && nowMs() >= renewAtMs) {
+                renewing = true;
+                renewAtMs = -1;
+                lock.unlock();
+                renewSession();
+                lock.lock();
+                if (stopped)
+                    break;
+            }
             lock.unlock();
             checkDownlink();
             lock.lock();
@@ -260,6 +364,10 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopped)
                 return;
+            if (renewing || renewAtMs >= 0) {
+                nextOffer = sdp; // published once the new session is there
+                return;
+            }
             first = !published;
             published = true;
             if (!first) {
@@ -286,22 +394,32 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             options["descriptions"].append(d);
         }
         std::weak_ptr<Impl> weak = shared_from_this();
-        auto done = [weak](const kj::Incoming& in) {
+        uint64_t round;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            round = sessionRound;
+        }
+        auto done = [weak, round](const kj::Incoming& in) {
             if (auto self = weak.lock())
-                self->offerAnswered(in);
+                self->offerAnswered(in, round);
         };
         if (first) {
             client->publish(kj::Jsep{"offer", sdp}, options, done);
             return;
         }
         log("publishing a new connection on a new handle");
-        client->rejoin([weak, sdp, options, done](const kj::Incoming& in, const std::vector<kj::Publisher>& list) {
+        client->rejoin([weak, sdp, options, done, round](const kj::Incoming& in, const std::vector<kj::Publisher>& list) {
             auto self = weak.lock();
             if (!self)
                 return;
             if (in.isError()) {
                 done(in);
                 return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                if (self->sessionRound != round)
+                    return;
             }
             self->roomAsRejoined(list);
             std::optional<std::string> next;
@@ -327,12 +445,12 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
-    void offerAnswered(const kj::Incoming& in)
+    void offerAnswered(const kj::Incoming& in, uint64_t round)
     {
         std::optional<std::string> next;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (stopped)
+            if (stopped || round != sessionRound)
                 return;
             next.swap(nextOffer);
             publishing = next.has_value();
@@ -423,8 +541,8 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
         bool join = false, nothingLeft = false, notStarted = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (stopped)
-                return;
+            if (stopped || renewing || renewAtMs >= 0)
+                return; // the new session's subscription takes everyone
             if (subscribing) {
                 resync = true;
                 return;
@@ -470,10 +588,20 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 asked[c.feed] = announced[c.feed];
         }
         std::weak_ptr<Impl> weak = shared_from_this();
-        auto done = [weak, add, asked](const kj::Incoming& in) {
+        uint64_t round;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            round = sessionRound;
+        }
+        auto done = [weak, add, asked, round](const kj::Incoming& in) {
             auto self = weak.lock();
             if (!self)
                 return;
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                if (self->sessionRound != round)
+                    return; // the ended session's
+            }
             if (in.isError() || in.jsep.type != "offer") {
                 self->log("subscription refused: " + std::to_string(in.errorCode) + " " + in.reason);
                 bool gone = false;
