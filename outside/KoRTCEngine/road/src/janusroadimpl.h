@@ -140,6 +140,10 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     // SFU cannot be reached, again after a wait that doubles), and on it the
     // publisher publishes a new connection and the subscription is made
     // afresh. A refusal of the SFU's own is the owner's.
+    // Since when a lost subscription has had no member to take (-1: it has,
+    // or it is not lost); after kFeedlessMs it is no longer waited for.
+    int64_t feedlessSinceMs = -1;
+    static constexpr int64_t kFeedlessMs = 10000;
     bool renewing = false;          // a new session asked for
     uint64_t sessionRound = 0;      // answers to an ended session's calls are dropped
     int64_t renewAtMs = -1;         // when the next one is asked (-1: none due)
@@ -317,6 +321,15 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 }
             } else {
                 askedMs = -1;
+            }
+            if (subDown && !sub && feedlessSinceMs >= 0 && nowMs() - feedlessSinceMs >= kFeedlessMs) {
+                feedlessSinceMs = -1;
+                lock.unlock();
+                log("no member to take came back: nothing left to recover");
+                linkState(false, false);
+                lock.lock();
+                if (stopped)
+                    break;
             }
             if (!subDown || !subGivenUp) {
                 lastMs = -1;
@@ -538,7 +551,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     void syncSubscription()
     {
         std::vector<kj::StreamChoice> add;
-        bool join = false, nothingLeft = false, notStarted = false;
+        bool join = false, notStarted = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopped || renewing || renewAtMs >= 0)
@@ -558,27 +571,26 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                             add.push_back({feed, ps.mid});
                     }
                 }
-            // Nothing to take: a subscription made afresh has no path to lose.
-            nothingLeft = add.empty() && !sub && subDown;
-            if (add.empty() && !nothingLeft)
+            // Nothing to take while the path is lost: no media can say it is
+            // back. The members who publish again are waited for a while
+            // (a publisher that lost its path too comes back on a new
+            // connection), then there is nothing to recover.
+            if (add.empty() && !sub && subDown && feedlessSinceMs < 0)
+                feedlessSinceMs = nowMs();
+            if (add.empty())
                 return;
-            if (!nothingLeft) {
-                subscribing = true;
-                for (const auto& c : add)
-                    subscribed.insert(c.feed);
-                join = !sub;
-                if (join && !startSubscriberLocked()) {
-                    subscribing = false;
-                    notStarted = true;
-                }
+            feedlessSinceMs = -1;
+            subscribing = true;
+            for (const auto& c : add)
+                subscribed.insert(c.feed);
+            join = !sub;
+            if (join && !startSubscriberLocked()) {
+                subscribing = false;
+                notStarted = true;
             }
         }
         if (notStarted) {
             flushLogs();
-            return;
-        }
-        if (nothingLeft) {
-            linkState(false, false);
             return;
         }
         std::map<std::string, uint64_t> asked; // which announcement of each feed was asked for
@@ -745,8 +757,10 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 return;
             const bool before = pubDown || subDown;
             (publisher ? pubDown : subDown) = down;
-            if (!publisher && !down)
+            if (!publisher && !down) {
                 subGivenUp = false;
+                feedlessSinceMs = -1;
+            }
             const bool after = pubDown || subDown;
             report = before != after;
             lost = after;
@@ -995,13 +1009,34 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
 
     void publisherGone(const std::string& feed)
     {
-        log("member " + feed + " gone");
+        std::unique_ptr<PeerLink> idle;
+        bool wasKnown = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            publishers.erase(feed);
+            wasKnown = publishers.erase(feed) > 0 || subscribed.count(feed) > 0;
             subscribed.erase(feed);
             for (auto it = lines.begin(); it != lines.end();)
                 it = it->second.feed == feed ? lines.erase(it) : std::next(it);
+            // Nobody left to take: the subscription has nothing to carry, and
+            // its silence from now on is no lost path. It goes quietly; the
+            // next member who publishes is taken on a new one.
+            if (sub && subscribed.empty() && lines.empty() && !subscribing && !stopped) {
+                idle = std::move(sub);
+                linePackets.clear();
+                framelessSinceMs.clear();
+                lastCounts.clear();
+                subGivenUp = false;
+                // Lost before: media back is what recovers it (below).
+                if (subDown && feedlessSinceMs < 0)
+                    feedlessSinceMs = nowMs();
+            }
+        }
+        if (wasKnown)
+            log("member " + feed + " gone");
+        if (idle) {
+            log("no member left to take: the subscription closed");
+            idle.reset(); // never from its own threads: this is the signalling's
+            client->dropSubscription([](const kj::Incoming&) {});
         }
         if (cb.publisherGone)
             cb.publisherGone(feed);

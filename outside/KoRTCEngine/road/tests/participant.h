@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ public:
         };
         cb.recovered = [this] {
             std::lock_guard<std::mutex> lock(m_mutex);
+            m_recoveredAt.push_back(std::chrono::steady_clock::now());
             m_events.push_back("recovered");
             m_cv.notify_all();
         };
@@ -174,6 +176,22 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_failures;
     }
+    // When the road reported recovery, in turn.
+    std::vector<std::chrono::steady_clock::time_point> recoveredAt()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_recoveredAt;
+    }
+    // The first frame of `user`'s (any stream) handed over after `after`.
+    std::optional<std::chrono::steady_clock::time_point> firstFrameAfter(const std::string& user,
+                                                                         std::chrono::steady_clock::time_point after)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& t : m_frameTimes[user])
+            if (t > after)
+                return t;
+        return std::nullopt;
+    }
     // Whether the road logged a line holding `part`.
     bool logged(const std::string& part)
     {
@@ -186,6 +204,7 @@ private:
     void onFrame(const std::string& user, const kortc::webrtc::ReceivedFrame& f)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_frameTimes[user].push_back(std::chrono::steady_clock::now());
         if (f.kind == StreamKind::Audio) {
             std::vector<int16_t> pcm;
             if (m_audio.Decode(f.data.data(), f.data.size(), pcm))
@@ -231,6 +250,8 @@ private:
     std::map<std::string, std::unique_ptr<kortc::VideoDecoder>> m_decoders;
     kortc::AudioDecoder m_audio;
     std::vector<std::string> m_gone, m_failures, m_events;
+    std::vector<std::chrono::steady_clock::time_point> m_recoveredAt;
+    std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> m_frameTimes;
     std::vector<Keyless> m_keyless;
     std::function<void(const std::string&, StreamKind)> m_onKeyless;
     std::unique_ptr<kortc::road::test::RoadSender> m_sender; // stopped before the road, in leave()
