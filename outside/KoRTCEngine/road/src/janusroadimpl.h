@@ -141,8 +141,14 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     // publisher publishes a new connection and the subscription is made
     // afresh. A refusal of the SFU's own is the owner's.
     // Since when a lost subscription has had no member to take (-1: it has,
-    // or it is not lost); after kFeedlessMs it is no longer waited for.
+    // or it is not lost); kFeedlessMs after that and after this end's own
+    // path came back, nobody is waited for any more.
     int64_t feedlessSinceMs = -1;
+    // Since when the lost subscription's packets are back with no frame yet
+    // (-1: none back); after kSilentBackMs it is up without one.
+    int64_t subBackSinceMs = -1;
+    static constexpr int64_t kSilentBackMs = 3000;
+    int64_t pubUpSinceMs = 0; // the publishing path's last recovery
     static constexpr int64_t kFeedlessMs = 10000;
     bool renewing = false;          // a new session asked for
     uint64_t sessionRound = 0;      // answers to an ended session's calls are dropped
@@ -196,6 +202,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             // Both paths went with the session's handles.
             report = !pubDown && !subDown;
             pubDown = subDown = true;
+            subBackSinceMs = -1;
             sessionRound++;
             oldSub = std::move(sub);
             subscribed.clear();
@@ -322,7 +329,17 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             } else {
                 askedMs = -1;
             }
-            if (subDown && !sub && feedlessSinceMs >= 0 && nowMs() - feedlessSinceMs >= kFeedlessMs) {
+            if (subDown && subBackSinceMs >= 0 && nowMs() - subBackSinceMs >= kSilentBackMs) {
+                lock.unlock();
+                log("the subscription's path is back, no frame of it yet: up");
+                linkState(false, false);
+                lock.lock();
+                if (stopped)
+                    break;
+            }
+            // Counted once this end's own media are taken by the SFU again.
+            if (subDown && subscribed.empty() && !pubDown && feedlessSinceMs >= 0
+                && nowMs() - std::max(feedlessSinceMs, pubUpSinceMs) >= kFeedlessMs) {
                 feedlessSinceMs = -1;
                 lock.unlock();
                 log("no member to take came back: nothing left to recover");
@@ -713,14 +730,28 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 named.kind = kind;
                 self->cb.frame(feed, named);
             }
+            bool back = false;
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                back = self->subDown && self->subBackSinceMs >= 0;
+            }
+            if (back)
+                self->linkState(false, false);
         };
         c.reconnecting = [weak] {
             if (auto self = weak.lock())
                 self->linkState(false, true);
         };
+        // The link's packets are back: the path is up once a frame of them
+        // is handed on (or, from members who send nothing, a while after).
         c.recovered = [weak] {
-            if (auto self = weak.lock())
-                self->linkState(false, false);
+            auto self = weak.lock();
+            if (!self)
+                return;
+            std::lock_guard<std::mutex> lock(self->mutex);
+            if (self->subDown && self->subBackSinceMs < 0)
+                self->subBackSinceMs = nowMs();
+            self->restartCv.notify_all();
         };
         c.givenUp = [weak] {
             auto self = weak.lock();
@@ -757,9 +788,14 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 return;
             const bool before = pubDown || subDown;
             (publisher ? pubDown : subDown) = down;
-            if (!publisher && !down) {
-                subGivenUp = false;
-                feedlessSinceMs = -1;
+            if (publisher && !down)
+                pubUpSinceMs = nowMs();
+            if (!publisher) {
+                subBackSinceMs = -1;
+                if (!down) {
+                    subGivenUp = false;
+                    feedlessSinceMs = -1;
+                }
             }
             const bool after = pubDown || subDown;
             report = before != after;
@@ -1017,18 +1053,19 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             subscribed.erase(feed);
             for (auto it = lines.begin(); it != lines.end();)
                 it = it->second.feed == feed ? lines.erase(it) : std::next(it);
-            // Nobody left to take: the subscription has nothing to carry, and
-            // its silence from now on is no lost path. It goes quietly; the
-            // next member who publishes is taken on a new one.
-            if (sub && subscribed.empty() && lines.empty() && !subscribing && !stopped) {
+            // Nobody left to take on a path that is up: the subscription has
+            // nothing to carry, and its silence from now on is no lost path.
+            // It goes quietly; the next member who publishes is taken on a
+            // new one. (A lost one is kept: the members who publish again
+            // after the same outage are added to it, its connection kept.)
+            if (sub && !subDown && subscribed.empty() && lines.empty() && !subscribing && !stopped) {
                 idle = std::move(sub);
                 linePackets.clear();
                 framelessSinceMs.clear();
                 lastCounts.clear();
                 subGivenUp = false;
-                // Lost before: media back is what recovers it (below).
-                if (subDown && feedlessSinceMs < 0)
-                    feedlessSinceMs = nowMs();
+            } else if (sub && subDown && subscribed.empty() && lines.empty() && feedlessSinceMs < 0) {
+                feedlessSinceMs = nowMs();
             }
         }
         if (wasKnown)
