@@ -751,6 +751,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             std::lock_guard<std::mutex> lock(self->mutex);
             if (self->subDown && self->subBackSinceMs < 0)
                 self->subBackSinceMs = nowMs();
+            self->subGivenUp = false; // its connection carries again: not made afresh
             self->restartCv.notify_all();
         };
         c.givenUp = [weak] {
