@@ -46,7 +46,7 @@ TEST(PublisherGone, TheMemberWhoStaysIsToldOfNoLostPath)
     ASSERT_TRUE(bob.waitGone("alice"));
     // Longer than a path's silence takes to be found lost (2 s), twice over.
     EXPECT_FALSE(bob.waitEvent("reconnecting", 1, 5s)) << "bob was told his path was lost";
-    EXPECT_FALSE(bob.logged("nothing from the far end")) << "bob's subscription watched a publisher gone";
+    EXPECT_FALSE(bob.logged("subscriber: nothing from the far end")) << "bob's subscription watched a publisher gone";
 
     // Carol publishes later: Bob takes her.
     Participant carol({StreamKind::CameraBig, StreamKind::Audio}, 320);

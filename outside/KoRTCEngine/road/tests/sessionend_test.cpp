@@ -12,6 +12,8 @@
 #include <Poco/URI.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace kortc::road;
 using namespace std::chrono_literals;
 namespace kj = kortc::janus;
@@ -88,10 +90,14 @@ TEST(SfuSessionEnd, ANewSessionIsMadeAndTheMediaComeBackBothWays)
     const uint64_t first = room.relay.session();
 
     ASSERT_TRUE(room.relay.endSession());
+    const auto ended = std::chrono::steady_clock::now();
     EXPECT_TRUE(room.relay.waitSessions(2, 10s)) << "no new session asked for";
     EXPECT_NE(room.relay.session(), first);
-    EXPECT_TRUE(room.flowing(20, 30s)) << "media not back on the new session";
+    EXPECT_TRUE(room.flowing(5, 30s)) << "media not back on the new session";
+    const double back = std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count();
+    EXPECT_TRUE(room.flowing(20, 30s)) << "media did not go on on the new session";
     EXPECT_TRUE(room.alice.waitEvent("recovered", 1, 10s)) << "the end was not mended as a recovery";
+    std::printf("the SFU ended the session: five frames of each stream both ways %.2f s after\n", back);
     EXPECT_EQ(room.alice.events("reconnecting"), 1u);
     EXPECT_EQ(room.relay.sessionsMade(), 2) << "one new session for one end";
     EXPECT_TRUE(room.alice.failures().empty()) << room.alice.failures().front();
