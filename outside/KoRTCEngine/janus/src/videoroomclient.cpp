@@ -48,6 +48,7 @@ struct VideoRoomClient::Impl {
     bool subscriberJoining = false;
     uint64_t privateId = 0;
     bool closed = false;
+    uint64_t sessionRound = 0; // a new session's keepalives replace the old one's
 
     // Last, so it goes first: its threads (our callbacks) end before the
     // state above does.
@@ -89,36 +90,71 @@ struct VideoRoomClient::Impl {
         });
     }
 
-    void keepalive()
+    void keepalive(uint64_t round)
     {
         uint64_t s = 0;
         std::string t;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (closed || session == 0)
+            if (closed || session == 0 || round != sessionRound)
                 return;
             s = session;
             t = entry.token;
         }
         socket.call(
             KeepaliveRequest("", s, t),
-            [this](const Incoming& in) {
-                if (in.isError())
-                    notify(listener.error, in);
+            [this, s](const Incoming& in) {
+                if (!in.isError())
+                    return;
+                notify(listener.error, in);
+                // The SFU no longer knows the session (its end was not heard).
+                if (in.errorCode == kErrorNoSuchSession)
+                    sessionGone(s, "the SFU no longer has the session");
             },
             true);
-        socket.post([this] { keepalive(); }, kKeepaliveMs);
+        socket.post([this, round] { keepalive(round); }, kKeepaliveMs);
     }
 
-    Leg legOf(uint64_t sender)
+    // The SFU ended session `s`: when it is still ours, its handles go with it.
+    void sessionGone(uint64_t s, const std::string& why)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (closed || s == 0 || s != session)
+                return;
+            session = publisher = subscriber = 0;
+            subscriberJoined = subscriberJoining = false;
+            privateId = 0;
+        }
+        notify(listener.sessionEnded, why);
+    }
+
+    // Whether an event is about our session and one of its handles (and
+    // which); another session's or handle's says nothing about ours.
+    bool ours(const Incoming& in, Leg& leg)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return sender != 0 && sender == subscriber ? Leg::Subscriber : Leg::Publisher;
+        if (session == 0 || in.session != session)
+            return false;
+        if (in.kind == Incoming::Kind::Timeout)
+            return true;
+        if (in.sender != 0 && in.sender == subscriber) {
+            leg = Leg::Subscriber;
+            return true;
+        }
+        leg = Leg::Publisher;
+        return in.sender != 0 && in.sender == publisher;
     }
 
     void onEvent(const Incoming& in)
     {
-        const Leg leg = legOf(in.sender);
+        if (in.kind == Incoming::Kind::Error) {
+            notify(listener.error, in);
+            return;
+        }
+        Leg leg = Leg::Publisher;
+        if (!ours(in, leg))
+            return;
         switch (in.kind) {
         case Incoming::Kind::Event:
             onPluginEvent(leg, in);
@@ -139,14 +175,7 @@ struct VideoRoomClient::Impl {
             notify(listener.hangup, leg, in.hangupReason);
             break;
         case Incoming::Kind::Timeout:
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                session = publisher = subscriber = 0;
-            }
-            notify(listener.closed, std::string("the session timed out"));
-            break;
-        case Incoming::Kind::Error:
-            notify(listener.error, in);
+            sessionGone(in.session, "the session timed out");
             break;
         default:
             break;
@@ -207,6 +236,36 @@ struct VideoRoomClient::Impl {
                 });
     }
 
+    // A new session, kept alive, with the publisher handle joined.
+    void makeSession(JoinDone done)
+    {
+        socket.call(CreateSessionRequest("", token()), [this, done](const Incoming& in) {
+            const uint64_t id = in.data["id"].isUInt64() ? in.data["id"].asUInt64() : 0;
+            if (in.isError() || id == 0) {
+                fail(done, in.isError() ? in : LocalError(kErrorBadAnswer, "no session id"));
+                return;
+            }
+            uint64_t round = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                session = id;
+                round = ++sessionRound;
+            }
+            socket.post([this, round] { keepalive(round); }, kKeepaliveMs);
+            attach([this, done](const Incoming& a, uint64_t handle) {
+                if (a.isError()) {
+                    fail(done, a);
+                    return;
+                }
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    publisher = handle;
+                }
+                joinPublisher(done);
+            });
+        });
+    }
+
     void attach(std::function<void(const Incoming&, uint64_t)> then)
     {
         uint64_t s = 0;
@@ -262,30 +321,28 @@ void VideoRoomClient::join(const RoomEntry& entry, JoinDone done)
             self->fail(done, LocalError(kErrorClosed, error));
             return;
         }
-        self->socket.call(CreateSessionRequest("", self->token()), [self, done](const Incoming& in) {
-            const uint64_t id = in.data["id"].isUInt64() ? in.data["id"].asUInt64() : 0;
-            if (in.isError() || id == 0) {
-                self->fail(done, in.isError() ? in : LocalError(kErrorBadAnswer, "no session id"));
-                return;
-            }
-            {
-                std::lock_guard<std::mutex> lock(self->mutex);
-                self->session = id;
-            }
-            self->socket.post([self] { self->keepalive(); }, kKeepaliveMs);
-            self->attach([self, done](const Incoming& a, uint64_t handle) {
-                if (a.isError()) {
-                    self->fail(done, a);
-                    return;
-                }
-                {
-                    std::lock_guard<std::mutex> lock(self->mutex);
-                    self->publisher = handle;
-                }
-                self->joinPublisher(done);
-            });
-        });
+        self->makeSession(done);
     });
+}
+
+void VideoRoomClient::renewSession(JoinDone done)
+{
+    Impl* self = m_impl.get();
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->closed) {
+            self->fail(done, LocalError(kErrorClosed, "closed"));
+            return;
+        }
+        self->session = self->publisher = self->subscriber = 0;
+        self->subscriberJoined = self->subscriberJoining = false;
+        self->privateId = 0;
+    }
+    if (!self->socket.isOpen()) {
+        self->fail(done, LocalError(kErrorClosed, "the SFU's socket is gone"));
+        return;
+    }
+    self->makeSession(done);
 }
 
 void VideoRoomClient::publish(const Jsep& offer, const Json::Value& options, Done done)

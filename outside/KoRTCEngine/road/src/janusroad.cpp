@@ -65,9 +65,13 @@ JanusRoad::JanusRoad(std::vector<StreamKind> sends, RoadCallbacks callbacks) : m
         if (auto self = weak.lock())
             self->log("SFU: " + std::to_string(e.errorCode) + " " + e.reason);
     };
+    l.sessionEnded = [weak](const std::string& why) {
+        if (auto self = weak.lock())
+            self->sessionEnded(why);
+    };
     l.closed = [weak](const std::string& why) {
         if (auto self = weak.lock()) {
-            self->log("SFU session gone: " + why);
+            self->log("SFU connection gone: " + why);
             self->linkState(true, true);
         }
     };

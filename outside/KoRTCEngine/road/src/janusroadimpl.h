@@ -136,6 +136,26 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     static constexpr int kAskEveryMs = 1000; // the SFU asked while a path is lost
     static constexpr int kNoSuchFeed = 428; // the VideoRoom's answer for a feed it does not have
 
+    // The SFU ended our session: a new one is made at once (then, while the
+    // SFU cannot be reached, again after a wait that doubles), and on it the
+    // publisher publishes a new connection and the subscription is made
+    // afresh. A refusal of the SFU's own is the owner's.
+    // Since when a lost subscription has had no member to take (-1: it has,
+    // or it is not lost); kFeedlessMs after that and after this end's own
+    // path came back, nobody is waited for any more.
+    int64_t feedlessSinceMs = -1;
+    // Since when the lost subscription's packets are back with no frame yet
+    // (-1: none back); after kSilentBackMs it is up without one.
+    int64_t subBackSinceMs = -1;
+    static constexpr int64_t kSilentBackMs = 3000;
+    int64_t pubUpSinceMs = 0; // the publishing path's last recovery
+    static constexpr int64_t kFeedlessMs = 10000;
+    bool renewing = false;          // a new session asked for
+    uint64_t sessionRound = 0;      // answers to an ended session's calls are dropped
+    int64_t renewAtMs = -1;         // when the next one is asked (-1: none due)
+    int64_t renewWaitMs = kFirstRenewWaitMs;
+    static constexpr int64_t kFirstRenewWaitMs = 500, kMaxRenewWaitMs = 8000;
+
     static int64_t nowMs()
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -171,6 +191,92 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
+    void sessionEnded(const std::string& why)
+    {
+        std::unique_ptr<PeerLink> oldSub;
+        bool report = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped)
+                return;
+            // Both paths went with the session's handles.
+            report = !pubDown && !subDown;
+            pubDown = subDown = true;
+            subBackSinceMs = -1;
+            sessionRound++;
+            oldSub = std::move(sub);
+            subscribed.clear();
+            lines.clear();
+            linePackets.clear();
+            framelessSinceMs.clear();
+            subscribing = resync = false;
+            subGivenUp = false;
+            renewWaitMs = kFirstRenewWaitMs;
+            if (!renewing)
+                renewAtMs = nowMs();
+            restartCv.notify_all();
+        }
+        log("SFU session ended (" + why + "): a new session");
+        if (report && cb.reconnecting)
+            cb.reconnecting();
+        oldSub.reset(); // a link's own threads never call this
+    }
+
+    void renewSession()
+    {
+        std::weak_ptr<Impl> weak = shared_from_this();
+        client->renewSession([weak](const kj::Incoming& in, const std::vector<kj::Publisher>& list) {
+            if (auto self = weak.lock())
+                self->sessionRenewed(in, list);
+        });
+    }
+
+    void sessionRenewed(const kj::Incoming& in, const std::vector<kj::Publisher>& list)
+    {
+        if (in.isError()) {
+            // The SFU's own refusal is final; not reaching it is tried again.
+            const bool refused = in.errorCode > 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stopped)
+                    return;
+                renewing = false;
+                if (!refused) {
+                    renewAtMs = nowMs() + renewWaitMs;
+                    renewWaitMs = std::min(2 * renewWaitMs, kMaxRenewWaitMs);
+                }
+            }
+            log("new SFU session not made: " + std::to_string(in.errorCode) + " " + in.reason);
+            if (refused && cb.failed)
+                cb.failed(in.errorCode, in.reason);
+            return;
+        }
+        std::optional<std::string> offer;
+        PeerLink* link = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped)
+                return;
+            renewing = false;
+            // The new handle has published nothing: the next offer is its first.
+            published = false;
+            publishing = false;
+            holdCandidates = false;
+            heldCandidates.clear();
+            offer.swap(nextOffer);
+            link = pub.get();
+            if (offer)
+                published = publishing = true;
+            else if (link)
+                link->NewConnection();
+        }
+        log("new SFU session made");
+        roomAsRejoined(list);
+        if (offer)
+            sendOffer(*offer, true);
+        syncSubscription();
+    }
+
     // While a path is lost the SFU is asked whether it is there: a lost
     // connection it answers for but does not take back is made anew
     // (PeerLink::FarEndAnswered).
@@ -196,6 +302,15 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             restartCv.wait_for(lock, std::chrono::milliseconds(200));
             if (stopped)
                 break;
+            if (!renewing && renewAtMs >= 0 && nowMs() >= renewAtMs) {
+                renewing = true;
+                renewAtMs = -1;
+                lock.unlock();
+                renewSession();
+                lock.lock();
+                if (stopped)
+                    break;
+            }
             lock.unlock();
             checkDownlink();
             lock.lock();
@@ -213,6 +328,25 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 }
             } else {
                 askedMs = -1;
+            }
+            if (subDown && subBackSinceMs >= 0 && nowMs() - subBackSinceMs >= kSilentBackMs) {
+                lock.unlock();
+                log("the subscription's path is back, no frame of it yet: up");
+                linkState(false, false);
+                lock.lock();
+                if (stopped)
+                    break;
+            }
+            // Counted once this end's own media are taken by the SFU again.
+            if (subDown && subscribed.empty() && !pubDown && feedlessSinceMs >= 0
+                && nowMs() - std::max(feedlessSinceMs, pubUpSinceMs) >= kFeedlessMs) {
+                feedlessSinceMs = -1;
+                lock.unlock();
+                log("no member to take came back: nothing left to recover");
+                linkState(false, false);
+                lock.lock();
+                if (stopped)
+                    break;
             }
             if (!subDown || !subGivenUp) {
                 lastMs = -1;
@@ -260,6 +394,10 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopped)
                 return;
+            if (renewing || renewAtMs >= 0) {
+                nextOffer = sdp; // published once the new session is there
+                return;
+            }
             first = !published;
             published = true;
             if (!first) {
@@ -286,22 +424,32 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             options["descriptions"].append(d);
         }
         std::weak_ptr<Impl> weak = shared_from_this();
-        auto done = [weak](const kj::Incoming& in) {
+        uint64_t round;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            round = sessionRound;
+        }
+        auto done = [weak, round](const kj::Incoming& in) {
             if (auto self = weak.lock())
-                self->offerAnswered(in);
+                self->offerAnswered(in, round);
         };
         if (first) {
             client->publish(kj::Jsep{"offer", sdp}, options, done);
             return;
         }
         log("publishing a new connection on a new handle");
-        client->rejoin([weak, sdp, options, done](const kj::Incoming& in, const std::vector<kj::Publisher>& list) {
+        client->rejoin([weak, sdp, options, done, round](const kj::Incoming& in, const std::vector<kj::Publisher>& list) {
             auto self = weak.lock();
             if (!self)
                 return;
             if (in.isError()) {
                 done(in);
                 return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                if (self->sessionRound != round)
+                    return;
             }
             self->roomAsRejoined(list);
             std::optional<std::string> next;
@@ -327,12 +475,12 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
-    void offerAnswered(const kj::Incoming& in)
+    void offerAnswered(const kj::Incoming& in, uint64_t round)
     {
         std::optional<std::string> next;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (stopped)
+            if (stopped || round != sessionRound)
                 return;
             next.swap(nextOffer);
             publishing = next.has_value();
@@ -420,11 +568,11 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     void syncSubscription()
     {
         std::vector<kj::StreamChoice> add;
-        bool join = false, nothingLeft = false, notStarted = false;
+        bool join = false, notStarted = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (stopped)
-                return;
+            if (stopped || renewing || renewAtMs >= 0)
+                return; // the new session's subscription takes everyone
             if (subscribing) {
                 resync = true;
                 return;
@@ -440,27 +588,26 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                             add.push_back({feed, ps.mid});
                     }
                 }
-            // Nothing to take: a subscription made afresh has no path to lose.
-            nothingLeft = add.empty() && !sub && subDown;
-            if (add.empty() && !nothingLeft)
+            // Nothing to take while the path is lost: no media can say it is
+            // back. The members who publish again are waited for a while
+            // (a publisher that lost its path too comes back on a new
+            // connection), then there is nothing to recover.
+            if (add.empty() && !sub && subDown && feedlessSinceMs < 0)
+                feedlessSinceMs = nowMs();
+            if (add.empty())
                 return;
-            if (!nothingLeft) {
-                subscribing = true;
-                for (const auto& c : add)
-                    subscribed.insert(c.feed);
-                join = !sub;
-                if (join && !startSubscriberLocked()) {
-                    subscribing = false;
-                    notStarted = true;
-                }
+            feedlessSinceMs = -1;
+            subscribing = true;
+            for (const auto& c : add)
+                subscribed.insert(c.feed);
+            join = !sub;
+            if (join && !startSubscriberLocked()) {
+                subscribing = false;
+                notStarted = true;
             }
         }
         if (notStarted) {
             flushLogs();
-            return;
-        }
-        if (nothingLeft) {
-            linkState(false, false);
             return;
         }
         std::map<std::string, uint64_t> asked; // which announcement of each feed was asked for
@@ -470,10 +617,20 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 asked[c.feed] = announced[c.feed];
         }
         std::weak_ptr<Impl> weak = shared_from_this();
-        auto done = [weak, add, asked](const kj::Incoming& in) {
+        uint64_t round;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            round = sessionRound;
+        }
+        auto done = [weak, add, asked, round](const kj::Incoming& in) {
             auto self = weak.lock();
             if (!self)
                 return;
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                if (self->sessionRound != round)
+                    return; // the ended session's
+            }
             if (in.isError() || in.jsep.type != "offer") {
                 self->log("subscription refused: " + std::to_string(in.errorCode) + " " + in.reason);
                 bool gone = false;
@@ -573,14 +730,29 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 named.kind = kind;
                 self->cb.frame(feed, named);
             }
+            bool back = false;
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                back = self->subDown && self->subBackSinceMs >= 0;
+            }
+            if (back)
+                self->linkState(false, false);
         };
         c.reconnecting = [weak] {
             if (auto self = weak.lock())
                 self->linkState(false, true);
         };
+        // The link's packets are back: the path is up once a frame of them
+        // is handed on (or, from members who send nothing, a while after).
         c.recovered = [weak] {
-            if (auto self = weak.lock())
-                self->linkState(false, false);
+            auto self = weak.lock();
+            if (!self)
+                return;
+            std::lock_guard<std::mutex> lock(self->mutex);
+            if (self->subDown && self->subBackSinceMs < 0)
+                self->subBackSinceMs = nowMs();
+            self->subGivenUp = false; // its connection carries again: not made afresh
+            self->restartCv.notify_all();
         };
         c.givenUp = [weak] {
             auto self = weak.lock();
@@ -617,8 +789,15 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 return;
             const bool before = pubDown || subDown;
             (publisher ? pubDown : subDown) = down;
-            if (!publisher && !down)
-                subGivenUp = false;
+            if (publisher && !down)
+                pubUpSinceMs = nowMs();
+            if (!publisher) {
+                subBackSinceMs = -1;
+                if (!down) {
+                    subGivenUp = false;
+                    feedlessSinceMs = -1;
+                }
+            }
             const bool after = pubDown || subDown;
             report = before != after;
             lost = after;
@@ -867,13 +1046,35 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
 
     void publisherGone(const std::string& feed)
     {
-        log("member " + feed + " gone");
+        std::unique_ptr<PeerLink> idle;
+        bool wasKnown = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            publishers.erase(feed);
+            wasKnown = publishers.erase(feed) > 0 || subscribed.count(feed) > 0;
             subscribed.erase(feed);
             for (auto it = lines.begin(); it != lines.end();)
                 it = it->second.feed == feed ? lines.erase(it) : std::next(it);
+            // Nobody left to take on a path that is up: the subscription has
+            // nothing to carry, and its silence from now on is no lost path.
+            // It goes quietly; the next member who publishes is taken on a
+            // new one. (A lost one is kept: the members who publish again
+            // after the same outage are added to it, its connection kept.)
+            if (sub && !subDown && subscribed.empty() && lines.empty() && !subscribing && !stopped) {
+                idle = std::move(sub);
+                linePackets.clear();
+                framelessSinceMs.clear();
+                lastCounts.clear();
+                subGivenUp = false;
+            } else if (sub && subDown && subscribed.empty() && lines.empty() && feedlessSinceMs < 0) {
+                feedlessSinceMs = nowMs();
+            }
+        }
+        if (wasKnown)
+            log("member " + feed + " gone");
+        if (idle) {
+            log("no member left to take: the subscription closed");
+            idle.reset(); // never from its own threads: this is the signalling's
+            client->dropSubscription([](const kj::Incoming&) {});
         }
         if (cb.publisherGone)
             cb.publisherGone(feed);

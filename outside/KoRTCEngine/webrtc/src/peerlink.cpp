@@ -785,6 +785,30 @@ void PeerLink::ConnectionGone()
     });
 }
 
+void PeerLink::NewConnection()
+{
+    m->post([this] {
+        const LinkState st = m->getState();
+        if (st == LinkState::Closed || st == LinkState::New)
+            return;
+        const int64_t now = NowUs();
+        if (st != LinkState::Reconnecting) {
+            m->firstFailedSinceUs = -1;
+            m->setState(LinkState::Reconnecting);
+            m->reconnectingSinceUs = now;
+            {
+                std::lock_guard<std::mutex> lock(m->stateMutex);
+                m->reconnects++;
+            }
+            if (m->cb.reconnecting)
+                m->cb.reconnecting();
+        }
+        if (m->cb.log)
+            m->cb.log("the far end's session ended: a new connection");
+        m->newConnection(now);
+    });
+}
+
 void PeerLink::FarEndAnswered()
 {
     const int64_t at = NowUs();

@@ -18,6 +18,8 @@ inline constexpr const char* kVideoRoomPlugin = "janus.plugin.videoroom";
 inline constexpr int kErrorTimeout = -2;   // no answer in time
 inline constexpr int kErrorClosed = -3;    // the socket is gone (or never opened)
 inline constexpr int kErrorBadAnswer = -4; // the answer could not be read
+// The SFU's own: a session it does not (or no longer) know.
+inline constexpr int kErrorNoSuchSession = 458;
 
 // A session description as both sides pass it: "offer" or "answer" and the SDP.
 struct Jsep {

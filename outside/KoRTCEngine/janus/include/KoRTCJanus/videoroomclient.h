@@ -49,7 +49,10 @@ public:
         std::function<void(Leg, const std::string& reason)> hangup;
         // An error no call waits for (a keepalive, a trickle, an event).
         std::function<void(const Incoming& error)> error;
-        // The session or its socket is gone (not after close()).
+        // The SFU ended our session (its time-out, or a keepalive it no
+        // longer knows); the socket stays: renewSession() makes a new one.
+        std::function<void(const std::string& why)> sessionEnded;
+        // The socket is gone (not after close()).
         std::function<void(const std::string& why)> closed;
     };
     // The answer of a call: isError() for a refusal or a failure; the
@@ -76,6 +79,10 @@ public:
     // ICE agent after it has answered, and an offer on that handle in the
     // meantime loses the new agent with it. `done` as join()'s.
     void rejoin(JoinDone done);
+    // After the SFU ended the session: a new session on the same socket,
+    // its publisher handle joined as join() does (the subscription is made
+    // afresh by the next subscribe()). Fails at once without the socket.
+    void renewSession(JoinDone done);
     // Takes streams: the first call joins the subscriber handle, later ones
     // add to it ("update"); the SFU's offer is in jsep.
     void subscribe(const std::vector<StreamChoice>& streams, Done done);

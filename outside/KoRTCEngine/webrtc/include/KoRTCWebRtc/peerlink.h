@@ -157,6 +157,9 @@ public:
     // The far end let the connection go (the SFU hung it up): a lost one is
     // given up at once instead of tried again.
     void ConnectionGone();
+    // The far end lost the connection with its session: a new connection
+    // at once, whatever the path's state (an answerer's is given up).
+    void NewConnection();
     // The far end's signalling answered (its keepalive's answer, say): a
     // lost path whose checks do not come through soon after is made anew
     // (lostpath.h).
