@@ -366,6 +366,7 @@ bool CKoRTCHelper::StopDisplayShare()
 {
     qDebug() << "[RTC]StopDisplayShare";
     WriteLog(std::string("RTC StopDisplayShare"));
+    rtc::ForgetOwnWindows(this);
     return Engine() ? Engine()->StopDisplayShare() : false;
 }
 
@@ -384,6 +385,7 @@ bool CKoRTCHelper::StopWindowShare()
 {
     qDebug() << "[RTC]StopWindowShare";
     WriteLog(std::string("RTC StopWindowShare"));
+    rtc::ForgetOwnWindows(this);
     return Engine() ? Engine()->StopWindowShare() : false;
 }
 
