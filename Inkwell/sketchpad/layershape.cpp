@@ -133,6 +133,7 @@ void CTiledShape::Reset(const QImage& frame)
     _columns = (_size.width() + kTile - 1) / kTile;
     _rows = (_size.height() + kTile - 1) / kTile;
     _tiles.assign(size_t(_columns) * size_t(_rows), {});
+    _bands.assign(size_t(_rows), {});
     Update(frame, QRegion(QRect(QPoint(0, 0), _size)));
 }
 
@@ -141,6 +142,7 @@ void CTiledShape::Update(const QImage& frame, const QRegion& changed)
     if (frame.isNull()) {
         _size = QSize();
         _tiles.clear();
+        _bands.clear();
         _region = QRegion();
         return;
     }
@@ -160,15 +162,17 @@ void CTiledShape::Update(const QImage& frame, const QRegion& changed)
             for (int column = c.left() / kTile; column <= c.right() / kTile; ++column)
                 touched[size_t(row) * size_t(_columns) + size_t(column)] = 1;
     }
+    std::vector<uint8_t> rows(size_t(_rows), 0);
     bool any = false;
     for (int row = 0; row < _rows; ++row)
         for (int column = 0; column < _columns; ++column)
             if (touched[size_t(row) * size_t(_columns) + size_t(column)]) {
                 ReadTile(argb, column, row);
+                rows[size_t(row)] = 1;
                 any = true;
             }
     if (any)
-        Rebuild();
+        Rebuild(rows);
 }
 
 void CTiledShape::ReadTile(const QImage& argb, int column, int row)
@@ -193,32 +197,44 @@ void CTiledShape::ReadTile(const QImage& argb, int column, int row)
     }
 }
 
-void CTiledShape::Rebuild()
+void CTiledShape::Rebuild(const std::vector<uint8_t>& rows)
 {
-    // Row by row across the tiles, a run that goes on in the next tile
-    // joined to it: the banded, merged form a region is made of at once.
-    std::vector<QRect> rects;
+    // A touched row of tiles is put together again row of pixels by row,
+    // across its tiles, a run that goes on in the next tile joined to it:
+    // the banded, merged form a region is made of at once. Untouched rows
+    // of tiles keep their rectangles.
     std::vector<size_t> at(static_cast<size_t>(_columns), 0);
     for (int row = 0; row < _rows; ++row) {
+        if (!rows[size_t(row)])
+            continue;
+        std::vector<QRect>& band = _bands[size_t(row)];
+        band.clear();
         std::fill(at.begin(), at.end(), 0);
         const int top = row * kTile, bottom = std::min(top + kTile, _size.height());
         for (int y = top; y < bottom; ++y) {
-            const size_t rowStart = rects.size();
+            const size_t rowStart = band.size();
             for (int column = 0; column < _columns; ++column) {
                 const std::vector<Run>& runs = _tiles[size_t(row) * size_t(_columns) + size_t(column)];
                 size_t& i = at[size_t(column)];
                 for (; i < runs.size() && runs[i].y == y; ++i) {
-                    if (rects.size() > rowStart && rects.back().x() + rects.back().width() == runs[i].x)
-                        rects.back().setWidth(rects.back().width() + runs[i].width);
+                    if (band.size() > rowStart && band.back().x() + band.back().width() == runs[i].x)
+                        band.back().setWidth(band.back().width() + runs[i].width);
                     else
-                        rects.emplace_back(runs[i].x, y, runs[i].width, 1);
+                        band.emplace_back(runs[i].x, y, runs[i].width, 1);
                 }
             }
         }
     }
+    size_t count = 0;
+    for (const std::vector<QRect>& band : _bands)
+        count += band.size();
+    _rects.clear();
+    _rects.reserve(count);
+    for (const std::vector<QRect>& band : _bands)
+        _rects.insert(_rects.end(), band.begin(), band.end());
     _region = QRegion();
-    if (!rects.empty())
-        _region.setRects(rects.data(), int(rects.size()));
+    if (!_rects.empty())
+        _region.setRects(_rects.data(), int(_rects.size()));
 }
 
 bool CLayerShape::Composited()

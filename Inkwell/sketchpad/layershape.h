@@ -44,11 +44,13 @@ private:
         int y, x, width;
     };
     void ReadTile(const QImage& argb, int column, int row);
-    void Rebuild();
+    void Rebuild(const std::vector<uint8_t>& rows);
 
     QSize _size;
     int _columns = 0, _rows = 0;
     std::vector<std::vector<Run>> _tiles; // each tile's runs, row by row
+    std::vector<std::vector<QRect>> _bands; // each row of tiles' rectangles
+    std::vector<QRect> _rects;
     QRegion _region;
 };
 
