@@ -84,6 +84,8 @@ void KeepOwnWindowsOut(CKoRTCHelper* helper)
             delete watch.data();
         if (!watch) {
             watch = new OwnWindowWatch(helper);
+            // Gone with the application, should the helper outlive it.
+            watch->setParent(app);
             app->installEventFilter(watch);
         }
         watch->ExcludeShown();
