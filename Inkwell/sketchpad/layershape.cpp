@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -126,6 +127,116 @@ QRegion CLayerShape::DrawnRegion(const QImage& frame, const QSize& size)
     return drawn & QRect(QPoint(0, 0), size);
 }
 
+void CTiledShape::Reset(const QImage& frame)
+{
+    _size = frame.size();
+    _columns = (_size.width() + kTile - 1) / kTile;
+    _rows = (_size.height() + kTile - 1) / kTile;
+    _tiles.assign(size_t(_columns) * size_t(_rows), {});
+    _bands.assign(size_t(_rows), {});
+    Update(frame, QRegion(QRect(QPoint(0, 0), _size)));
+}
+
+void CTiledShape::Update(const QImage& frame, const QRegion& changed)
+{
+    if (frame.isNull()) {
+        _size = QSize();
+        _tiles.clear();
+        _bands.clear();
+        _region = QRegion();
+        return;
+    }
+    if (frame.size() != _size || _tiles.empty())
+        return Reset(frame);
+    // A frame without alpha draws all of itself.
+    const QImage argb = frame.format() == QImage::Format_ARGB32_Premultiplied || frame.format() == QImage::Format_ARGB32
+                            ? frame
+                            : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect whole(QPoint(0, 0), _size);
+    std::vector<uint8_t> touched(_tiles.size(), 0);
+    for (const QRect& r : changed) {
+        const QRect c = r & whole;
+        if (c.isEmpty())
+            continue;
+        for (int row = c.top() / kTile; row <= c.bottom() / kTile; ++row)
+            for (int column = c.left() / kTile; column <= c.right() / kTile; ++column)
+                touched[size_t(row) * size_t(_columns) + size_t(column)] = 1;
+    }
+    std::vector<uint8_t> rows(size_t(_rows), 0);
+    bool any = false;
+    for (int row = 0; row < _rows; ++row)
+        for (int column = 0; column < _columns; ++column)
+            if (touched[size_t(row) * size_t(_columns) + size_t(column)]) {
+                ReadTile(argb, column, row);
+                rows[size_t(row)] = 1;
+                any = true;
+            }
+    if (any)
+        Rebuild(rows);
+}
+
+void CTiledShape::ReadTile(const QImage& argb, int column, int row)
+{
+    std::vector<Run>& runs = _tiles[size_t(row) * size_t(_columns) + size_t(column)];
+    runs.clear();
+    const int left = column * kTile, right = std::min(left + kTile, _size.width());
+    const int top = row * kTile, bottom = std::min(top + kTile, _size.height());
+    const bool alpha = argb.hasAlphaChannel();
+    for (int y = top; y < bottom; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        int x = left;
+        while (x < right) {
+            while (x < right && alpha && qAlpha(line[x]) <= kSeeThroughAlpha)
+                ++x;
+            const int from = x;
+            while (x < right && (!alpha || qAlpha(line[x]) > kSeeThroughAlpha))
+                ++x;
+            if (x > from)
+                runs.push_back({y, from, x - from});
+        }
+    }
+}
+
+void CTiledShape::Rebuild(const std::vector<uint8_t>& rows)
+{
+    // A touched row of tiles is put together again row of pixels by row,
+    // across its tiles, a run that goes on in the next tile joined to it:
+    // the banded, merged form a region is made of at once. Untouched rows
+    // of tiles keep their rectangles.
+    std::vector<size_t> at(static_cast<size_t>(_columns), 0);
+    for (int row = 0; row < _rows; ++row) {
+        if (!rows[size_t(row)])
+            continue;
+        std::vector<QRect>& band = _bands[size_t(row)];
+        band.clear();
+        std::fill(at.begin(), at.end(), 0);
+        const int top = row * kTile, bottom = std::min(top + kTile, _size.height());
+        for (int y = top; y < bottom; ++y) {
+            const size_t rowStart = band.size();
+            for (int column = 0; column < _columns; ++column) {
+                const std::vector<Run>& runs = _tiles[size_t(row) * size_t(_columns) + size_t(column)];
+                size_t& i = at[size_t(column)];
+                for (; i < runs.size() && runs[i].y == y; ++i) {
+                    if (band.size() > rowStart && band.back().x() + band.back().width() == runs[i].x)
+                        band.back().setWidth(band.back().width() + runs[i].width);
+                    else
+                        band.emplace_back(runs[i].x, y, runs[i].width, 1);
+                }
+            }
+        }
+    }
+    size_t count = 0;
+    for (const std::vector<QRect>& band : _bands)
+        count += band.size();
+    _rects.clear();
+    _rects.reserve(count);
+    for (const std::vector<QRect>& band : _bands)
+        _rects.insert(_rects.end(), band.begin(), band.end());
+    _region = QRegion();
+    if (!_rects.empty())
+        _region.setRects(_rects.data(), int(_rects.size()));
+}
+
 bool CLayerShape::Composited()
 {
     // Only an X server shows see-through pixels black.
@@ -146,10 +257,21 @@ const QRegion& Nothing()
     return nothing;
 }
 
-void CLayerShape::FrameShown(const QImage& frame)
+void CLayerShape::FrameShown(const QImage& frame, const QRegion& changed)
 {
     if (!Composited()) {
-        const QRegion drawn = DrawnRegion(frame, _layer->size());
+        QRegion drawn;
+        if (frame.size() == _layer->size() && frame.hasAlphaChannel()) {
+            // Read again only where the frame changed (all of it when the
+            // layer was whole or its size is new).
+            if (!_cut || _tiles.Size() != frame.size())
+                _tiles.Reset(frame);
+            else
+                _tiles.Update(frame, changed);
+            drawn = _tiles.Region();
+        } else {
+            drawn = DrawnRegion(frame, _layer->size());
+        }
         if (!_cut || drawn != _drawn)
             CutTo(drawn);
     }

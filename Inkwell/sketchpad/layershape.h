@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 class QWidget;
@@ -22,14 +23,47 @@ namespace platform::x11 {
 class InputCatcher;
 }
 
+// The drawn pixels of a layer's frames kept tile by tile: a frame that
+// changed in a few places re-reads only the tiles those places touch, and
+// the region is put together again from the tiles' kept runs, never read
+// from the whole frame.
+class CTiledShape {
+public:
+    static constexpr int kTile = 64;
+
+    // Starts over from a whole frame (a new size, or nothing kept).
+    void Reset(const QImage& frame);
+    // Re-reads the tiles `changed` (frame coordinates) touches. A frame of
+    // another size starts over.
+    void Update(const QImage& frame, const QRegion& changed);
+    const QRegion& Region() const { return _region; }
+    QSize Size() const { return _size; }
+
+private:
+    struct Run {
+        int y, x, width;
+    };
+    void ReadTile(const QImage& argb, int column, int row);
+    void Rebuild(const std::vector<uint8_t>& rows);
+
+    QSize _size;
+    int _columns = 0, _rows = 0;
+    std::vector<std::vector<Run>> _tiles; // each tile's runs, row by row
+    std::vector<std::vector<QRect>> _bands; // each row of tiles' rectangles
+    std::vector<QRect> _rects;
+    QRegion _region;
+};
+
 class CLayerShape : public QObject {
 public:
     explicit CLayerShape(QWidget* layer);
     ~CLayerShape() override;
 
-    // The frame the layer shows now: without a compositor, the layer is cut
-    // to its drawn pixels.
-    void FrameShown(const QImage& frame);
+    // The frame the layer shows now, changed in `changed` (frame
+    // coordinates) since the last one: without a compositor, the layer is
+    // cut to its drawn pixels, read again where the frame changed.
+    void FrameShown(const QImage& frame, const QRegion& changed);
+    void FrameShown(const QImage& frame) { FrameShown(frame, QRegion(frame.rect())); }
     // Whether the layer is cut now (no compositor, X server).
     bool IsCut() const { return _cut; }
     // Nothing of the layer shown (an empty share), with or without a
@@ -62,6 +96,7 @@ private:
     std::unique_ptr<platform::x11::InputCatcher> _catcher;
     QSocketNotifier* _notifier = nullptr;
     QRegion _drawn;
+    CTiledShape _tiles;
     bool _cut = false;
     bool _hidden = false;
     bool _composited = true;

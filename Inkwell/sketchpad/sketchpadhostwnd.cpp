@@ -245,8 +245,9 @@ void CSketchpadHostWnd::Redraw()
     ++_render_count;
     entry->Render(_full_redraw);
     _rendering = false;
+    const QRegion changed = TakeChanged();
     if (_shape)
-        _shape->FrameShown(Frame());
+        _shape->FrameShown(Frame(), changed);
     _full_redraw = 0;
 }
 

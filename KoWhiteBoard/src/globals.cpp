@@ -6,9 +6,13 @@
 #include <Common/log.h>
 #include <platform/msgbus.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstring>
 
@@ -141,6 +145,39 @@ void UnShareWindow(uint64_t window, const wchar_t* name, int code)
         Util::Log::Error(L"Globals::UnShareWindow", L"meetingWnd is null: m_hWnd: 0x%llx, name=%s",
                          static_cast<unsigned long long>(window), name ? name : L"");
     }
+}
+
+namespace {
+
+// Every top-level window of the library as it is shown, whoever made it.
+class ShownWindowReports final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (window && window->isTopLevel() && window->handle())
+            UnShareWindow(static_cast<uint64_t>(window->winId()), L"Window", slatehost::room::WB2MT_UNSHARE_WND);
+        return false;
+    }
+};
+
+} // namespace
+
+void ReportShownWindows()
+{
+    static QPointer<ShownWindowReports> reports;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (reports || !qobject_cast<QGuiApplication*>(app))
+        return;
+    reports = new ShownWindowReports;
+    reports->setParent(app);
+    app->installEventFilter(reports);
+    // Those shown already (a shown window names itself again when made anew).
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && w->handle())
+            UnShareWindow(static_cast<uint64_t>(w->winId()), L"Window", slatehost::room::WB2MT_UNSHARE_WND);
 }
 
 ImDisconnectChannel& ImDisconnectEvent()

@@ -45,6 +45,10 @@ QScreen* GetScreenByWindow(uint64_t window);
 // Reports one of the library's windows (a Qt window id) to the meeting room
 // with the board report `code`; pop-ups (code 5) only during an annotation.
 void UnShareWindow(uint64_t window, const wchar_t* name, int code);
+// From now on every top-level window of this process is reported as it is
+// shown (as a pop-up, code 5): during an annotation the room leaves all of
+// them out of its share, not only those their makers name.
+void ReportShownWindows();
 
 using ImDisconnectChannel = event::common_signal1<unsigned>;
 using ImMessageChannel = event::common_signal7<const char*, const char*, const char*, const char*, const char*,

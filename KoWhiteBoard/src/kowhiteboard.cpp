@@ -101,6 +101,7 @@ int KoWhiteBoard::start(const KoBoardStartParm& parmIn)
         parm.nickname = decoded;
 
     Globals::SetStartParam(parm);
+    Globals::ReportShownWindows();
     Globals::SetBoardTypeName(kowb::BoardTypeName(parm));
     Aux::UserConfig::SetGUIDType(parm.isAnnotate);
     Aux::UserConfig::SetVelmoraVer(Wide(parm.version));

@@ -16,6 +16,7 @@
 #include "komeetingdll/komsgpayload.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "kortchelper_internal.h"
+#include "ownwindowsout.h"
 
 // Settings of the build: the engine's application and product ids, the
 // log-report id, and the load-balancing service per environment.
@@ -187,6 +188,7 @@ CKoRTCHelper::CKoRTCHelper()
 CKoRTCHelper::~CKoRTCHelper()
 {
     qDebug() << "~CKoRTCHelper";
+    rtc::ForgetOwnWindows(this);
     UnInitialize();
 }
 

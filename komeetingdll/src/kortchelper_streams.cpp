@@ -9,6 +9,7 @@
 #include "komeetingdll/kortchelper.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "kortchelper_internal.h"
+#include "ownwindowsout.h"
 
 namespace {
 
@@ -351,6 +352,8 @@ bool CKoRTCHelper::StartDisplayShare(int displayIndex, KoWindowHandle)
         qDebug() << "Engine() is null";
         return false;
     }
+    // Before the first picture: nothing of this process's own is in it.
+    rtc::KeepOwnWindowsOut(this);
     // The engine's answer is passed on as it stands: a refused capture is
     // reported as refused.
     const bool ret = Engine()->StartDisplayShare(displayIndex);
@@ -363,6 +366,7 @@ bool CKoRTCHelper::StopDisplayShare()
 {
     qDebug() << "[RTC]StopDisplayShare";
     WriteLog(std::string("RTC StopDisplayShare"));
+    rtc::ForgetOwnWindows(this);
     return Engine() ? Engine()->StopDisplayShare() : false;
 }
 
@@ -370,13 +374,18 @@ bool CKoRTCHelper::StartWindowShare(KoWindowHandle window, KoWindowHandle)
 {
     qDebug() << "[RTC]StartWindowShare";
     WriteLog(std::string("RTC StartWindowShare"));
-    return Engine() ? Engine()->StartWindowShare(window) : false;
+    if (!Engine())
+        return false;
+    // Over the shared window (a grab of its area) none of ours is shown.
+    rtc::KeepOwnWindowsOut(this);
+    return Engine()->StartWindowShare(window);
 }
 
 bool CKoRTCHelper::StopWindowShare()
 {
     qDebug() << "[RTC]StopWindowShare";
     WriteLog(std::string("RTC StopWindowShare"));
+    rtc::ForgetOwnWindows(this);
     return Engine() ? Engine()->StopWindowShare() : false;
 }
 

@@ -78,16 +78,29 @@ SurfaceWindow::SurfaceWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
 void SurfaceWindow::SetFrame(const QImage& image)
 {
     frame = image;
+    changed = QRegion(image.rect());
 }
 
 void SurfaceWindow::UpdateFrame(const QImage& image, const QRegion& region)
 {
     if (frame.size() != image.size() || frame.format() != image.format()) {
         frame = image.copy();
+        changed = QRegion(image.rect());
         return;
     }
     for (const QRect& r : region)
         CopyPixels(image, frame, r);
+    changed += region & image.rect();
+    // Nobody may take it for a while: kept coarse, never growing in pieces.
+    if (changed.rectCount() > 64)
+        changed = QRegion(changed.boundingRect());
+}
+
+QRegion SurfaceWindow::TakeChanged()
+{
+    QRegion taken;
+    taken.swap(changed);
+    return taken;
 }
 
 void SurfaceWindow::paintEvent(QPaintEvent*)

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -25,6 +26,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -665,6 +667,150 @@ bool Drawn(const QImage& screen, const QRect& r, const QRect& limit)
     return SpreadIn(screen, r) >= enough || DrawnPixels(screen, r, RingColour(screen, r, limit)) >= enough;
 }
 
+// A text's glyphs as the widget's own font draws them, in the colours it
+// stands in (text on its ground, so the rasteriser's blending is the same):
+// the points off the ground, cropped to where there are any.
+struct Glyphs {
+    int width = 0, height = 0;
+    std::vector<QPoint> ink;
+    std::vector<uint8_t> near; // 1 within one pixel of ink
+};
+
+Glyphs GlyphsOf(const QFont& font, const QString& text, QRgb ground, QRgb pen, QImage::Format format)
+{
+    Glyphs g;
+    const QFontMetrics fm(font);
+    // In a backing store's format (an opaque window's or a translucent
+    // one's): the same glyph cache, hinting and blending.
+    QImage run(fm.horizontalAdvance(text) + 8, fm.height() + 8, format);
+    run.fill(QColor(ground | 0xff000000u));
+    {
+        QPainter p(&run);
+        p.setFont(font);
+        p.setPen(QColor(pen | 0xff000000u));
+        p.drawText(4, 4 + fm.ascent(), text);
+    }
+    const auto inked = [&run, ground](int x, int y) { return Distance(run.pixel(x, y), ground) > kDrawn; };
+    int l = run.width(), t = run.height(), r = -1, b = -1;
+    for (int y = 0; y < run.height(); ++y)
+        for (int x = 0; x < run.width(); ++x)
+            if (inked(x, y))
+                l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+    if (r < 0)
+        return g;
+    g.width = r - l + 1;
+    g.height = b - t + 1;
+    g.near.assign(size_t(g.width) * size_t(g.height), 0);
+    for (int y = t; y <= b; ++y)
+        for (int x = l; x <= r; ++x) {
+            if (!inked(x, y))
+                continue;
+            g.ink.push_back(QPoint(x - l, y - t));
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x - l + dx, ny = y - t + dy;
+                    if (nx >= 0 && ny >= 0 && nx < g.width && ny < g.height)
+                        g.near[size_t(ny) * size_t(g.width) + size_t(nx)] = 1;
+                }
+        }
+    return g;
+}
+
+// Whether the glyphs stand somewhere in `r` in that colour: the widget drew
+// them with the same rasteriser, so nearly every glyph point is off the
+// ground on the screen at one place, and what is off the ground in that box
+// lies on or beside the glyphs (their anti-aliased edges), not a border, a
+// block or another text.
+bool GlyphsAt(const QImage& screen, const QRect& r, const std::vector<uint8_t>& ink, Glyphs g, int* bestHit)
+{
+    const int w = r.width(), h = r.height();
+    // A run longer than its widget is elided or wrapped: its start is looked for.
+    if (g.width > w) {
+        const int keep = w * 2 / 3;
+        std::vector<QPoint> kept;
+        for (QPoint q : g.ink)
+            if (q.x() < keep)
+                kept.push_back(q);
+        std::vector<uint8_t> near(size_t(keep) * size_t(g.height));
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < keep; ++x)
+                near[size_t(y) * size_t(keep) + size_t(x)] = g.near[size_t(y) * size_t(g.width) + size_t(x)];
+        g.ink = std::move(kept);
+        g.near = std::move(near);
+        g.width = keep;
+    }
+    if (g.ink.empty() || g.height > h)
+        return false;
+    const int points = int(g.ink.size());
+    // Leeway for a rasteriser's own small differences (a bold weight made up,
+    // a glyph's edge a shade off), far below what a different text shares.
+    const int allowedMisses = points * 15 / 100;
+    for (int oy = 0; oy + g.height <= h; ++oy)
+        for (int ox = 0; ox + g.width <= w; ++ox) {
+            int misses = 0;
+            for (QPoint q : g.ink)
+                if (!ink[size_t(oy + q.y()) * size_t(w) + size_t(ox + q.x())] && ++misses > allowedMisses)
+                    break;
+            *bestHit = std::max(*bestHit, (points - misses) * 100 / points);
+            if (misses > allowedMisses)
+                continue;
+            int there = 0, theirs = 0;
+            for (int y = 0; y < g.height; ++y)
+                for (int x = 0; x < g.width; ++x)
+                    if (ink[size_t(oy + y) * size_t(w) + size_t(ox + x)]) {
+                        ++there;
+                        theirs += g.near[size_t(y) * size_t(g.width) + size_t(x)];
+                    }
+            if (theirs * 10 >= there * 8)
+                return true;
+        }
+    return false;
+}
+
+// Whether the text stands in `area` as the font draws it: on the area's
+// main colour, in one of the colours drawn most there (a widget's rectangle
+// may hold a neighbour's text too).
+bool GlyphsDrawn(const QImage& screen, const QRect& area, const QFont& font, const QString& text, QString* best)
+{
+    const QRect r = area & screen.rect();
+    const QString said = text.simplified();
+    if (said.isEmpty())
+        return true;
+    if (r.width() < 2 || r.height() < 2)
+        return false;
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[screen.pixel(x, y) | 0xff000000u];
+    QRgb ground = 0;
+    int most = -1;
+    for (const auto& entry : counts)
+        if (entry.second > most)
+            ground = entry.first, most = entry.second;
+    // The candidates for the text's colour: the most frequent well off the ground.
+    std::vector<std::pair<int, QRgb>> pens;
+    for (const auto& entry : counts)
+        if (Distance(entry.first, ground) > 2 * kDrawn)
+            pens.push_back({entry.second, entry.first});
+    std::sort(pens.begin(), pens.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (pens.size() > 3)
+        pens.resize(3);
+    const int w = r.width(), h = r.height();
+    std::vector<uint8_t> ink(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ink[size_t(y) * size_t(w) + size_t(x)] = Distance(screen.pixel(r.left() + x, r.top() + y), ground) > kDrawn;
+    int bestHit = 0;
+    for (const auto& pen : pens)
+        for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+            if (GlyphsAt(screen, r, ink, GlyphsOf(font, said, ground, pen.second, format), &bestHit))
+                return true;
+    if (best)
+        *best = pens.empty() ? QStringLiteral("nothing off #%1").arg(ground & 0xffffff, 6, 16, QLatin1Char('0'))
+                             : QStringLiteral("at best %1% of the glyph points").arg(bestHit);
+    return false;
+}
+
 QWidget* ShownNamed(QWidget* window, const QString& name)
 {
     if (window->objectName() == name)
@@ -712,12 +858,16 @@ std::vector<Fault> CheckShows(QWidget* window, const QImage& screen, const Shows
             faults.push_back({QStringLiteral("text"), text, QStringLiteral("no shown widget says it")});
             continue;
         }
+        // Read in the pixels: the text's glyphs in the font of the widget
+        // that says it, where that widget stands.
         bool drawn = false;
+        QString best;
         for (QWidget* w : saying)
-            drawn = drawn || Drawn(screen, ScreenRect(w, onScreen), onScreen);
+            drawn = drawn || GlyphsDrawn(screen, ScreenRect(w, onScreen), w->font(), text, &best);
         if (!drawn)
             faults.push_back({QStringLiteral("text"), text,
-                              QStringLiteral("said by %1, not drawn").arg(PathOf(saying.front(), window))});
+                              QStringLiteral("said by %1, its glyphs not drawn (%2)")
+                                  .arg(PathOf(saying.front(), window), best)});
     }
     return faults;
 }

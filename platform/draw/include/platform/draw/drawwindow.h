@@ -29,12 +29,15 @@ public:
     // Takes only the region's pixels of a frame of the same size (all of it otherwise).
     void UpdateFrame(const QImage& frame, const QRegion& region);
     const QImage& Frame() const { return frame; }
+    // Where the frame changed since the last call (frame coordinates).
+    QRegion TakeChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage frame;
+    QRegion changed;
 };
 
 // Shows frame in the window at once (painted before the call returns when the
