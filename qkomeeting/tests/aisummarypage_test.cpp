@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "qglobalfunc.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,6 +186,11 @@ TEST_F(AISummaryPageTest, PiecesPushedByTheAssistantReachThePageInOrderAndAreSav
     CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
     assistant.Connect();
     ASSERT_TRUE(SpinUntil([&] { return assistant.IsConnected(); }, 15000));
+    // The summary group, as the meeting's signalling has the client join it:
+    // a push reaches the groups a client joined.
+    assistant.m_bSummaryJoined = false;
+    QGlobalFunc::AssistJoinGroup(QStringLiteral("sum-1"), 4);
+    ASSERT_TRUE(SpinUntil([&] { return assistant.m_bSummaryJoined.load(); }, 10000));
     // The room made its dialog (and its page) with the meeting; a save goes
     // to the proposed file.
     QString saved;

@@ -217,6 +217,13 @@ TEST_F(ControllerCloudTest, AssistantPushesBecomeCaptionsAndSummary)
     CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
     assistant.Connect();
     ASSERT_TRUE(SpinUntil([&] { return assistant.IsConnected(); }, 15000));
+    // A push reaches the groups a client joined, as the meeting's
+    // signalling has it join its caption and summary groups.
+    assistant.m_bEnJoined = false;
+    assistant.m_bSummaryJoined = false;
+    QGlobalFunc::AssistJoinGroup(QStringLiteral("en-1"), 3);
+    QGlobalFunc::AssistJoinGroup(QStringLiteral("sum-1"), 4);
+    ASSERT_TRUE(SpinUntil([&] { return assistant.m_bEnJoined.load() && assistant.m_bSummaryJoined.load(); }, 10000));
     QGlobalData* ui = QGlobalData::Instance();
     QSignalSpy captions(ui, &QGlobalData::sigShowSubtitleMsg);
     QSignalSpy summary(ui, &QGlobalData::sigShowAISummary);

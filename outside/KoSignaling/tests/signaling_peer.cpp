@@ -73,7 +73,7 @@ public:
     void OnMeetingPrivilegeManageResponse(SigResponse*) override {}
     void OnMeetingPrivilegeManageBroadcast(SigMeetingPrivilegeBroadcast* b) override
     {
-        if (b->meeting_event == "010303")
+        if (b->meeting_event == "010303" && b->meeting_event_param.find("meeting_create_time") != std::string::npos)
             return; // the meeting clock every joiner gets
         say("meeting_event " + b->meeting_event + " " + b->meeting_event_param);
         if (b->meeting_event == "019999") {

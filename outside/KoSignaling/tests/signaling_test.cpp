@@ -106,7 +106,7 @@ public:
     {
         // The meeting clock the cloud sends each joiner is not what these
         // tests follow (the cloud's own tests hold it).
-        if (b->meeting_event == "010303")
+        if (b->meeting_event == "010303" && b->meeting_event_param.find("meeting_create_time") != std::string::npos)
             return;
         add({"meeting_event_bc", b->meeting_event, b->meeting_event_param, b->customer_id});
     }
