@@ -1,8 +1,9 @@
 // Three users in one meeting, each on a display of its own with a window
 // manager and a compositor, whole clients driven by real X input: a member
-// who joins with the camera off, a removal and a return, the host role
-// handed over, one window shared, an annotation over a shared screen, the
-// cloud crashing under the meeting, and the new host ending it. What is
+// who joins with the camera off, the host role handed over, one window
+// shared, an annotation over a shared screen, the cloud crashing under the
+// meeting, a removal that holds (no way back into the run), and the new
+// host ending it. What is
 // checked is read from the X servers and the cloud. Pictures go to
 // build/e2e-artifacts/ as "three-<step>-<client>-screen.png".
 
@@ -249,38 +250,7 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
     }
     KeepAll("02");
 
-    // 3. A removes C: C's room closes, A's own room drops C's tile and
-    //    count as B's does; C joins again and is shown again by its name.
-    ASSERT_TRUE(PressTileMenu(a, c.account, kLastItem));
-    if (Eventually([&] { return a.windowWith(NameContains("请出会议")).has_value() &&
-                                a.windowWith(RoleAndName("push button", "确定")).has_value(); },
-                   std::chrono::seconds(3)))
-        PressInWindowWith(a, NameContains("请出会议"), "确定");
-    ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == 2u; })) << "the cloud still lists C";
-    EXPECT_TRUE(Eventually([&] { return !c.windowWith(RoleAndName("label", RoomTitle(m_number))).has_value(); }))
-        << "C's room stays";
-    m_inMeeting = 2;
-    for (Seat* seat : {&a, &b})
-        EXPECT_TRUE(Eventually([&] { return !seat->find(RoleAndName("filler", c.account.nickname)).has_value(); }))
-            << seat->client->label() << "'s room keeps C's tile";
-    EXPECT_TRUE(CountsAttendees(a, 2)) << "A's room does not count two";
-    KeepAll("03");
-    // C is back on its main window, which asks how the meeting was.
-    ASSERT_TRUE(PressInWindowWith(c, NameIs("您的会议体验如何？"), "关闭"));
-    ASSERT_TRUE(Eventually([&] { return !c.find(NameIs("您的会议体验如何？")).has_value(); }));
-    Join(c, true);
-    if (HasFatalFailure())
-        return;
-    m_inMeeting = 3;
-    for (Seat& seat : m_seats) {
-        FindRoom(seat, Everybody());
-        if (HasFatalFailure())
-            return;
-    }
-    EXPECT_TRUE(CountsAttendees(a, 3));
-    KeepAll("04");
-
-    // 4. A hands the host role to B: A's host buttons go, B's come.
+    // 3. A hands the host role to B: A's host buttons go, B's come.
     ASSERT_TRUE(OpenAttendeePanel(a));
     EXPECT_TRUE(Eventually([&] { return ShowsHostButtons(a); })) << "A, the host, has no host buttons";
     ASSERT_TRUE(OpenAttendeePanel(b));
@@ -299,7 +269,7 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
     })) << "the cloud does not have B as host";
     KeepAll("05");
 
-    // 5. B shares one window of another program: A sees its colour as it is now.
+    // 4. B shares one window of another program: A sees its colour as it is now.
     {
         ProbeWindow probe(b.display->name(), QRect(1300, 560, 480, 360), kRed, "Colour probe");
         ASSERT_TRUE(probe.ok());
@@ -316,7 +286,7 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
         ASSERT_TRUE(EndOwnShare(b));
     }
 
-    // 6. B shares its desktop (a grey background) and A annotates over it: B and
+    // 5. B shares its desktop (a grey background) and A annotates over it: B and
     //    C see A's stroke; nobody's screen is blank or a plain board.
     {
         DesktopBackground field(b.display->name(), kField);
@@ -386,7 +356,7 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
                 << seat.client->label() << "'s annotation board stays";
     }
 
-    // 7. The cloud crashes: within 20 s all three are in the meeting again,
+    // 6. The cloud crashes: within 20 s all three are in the meeting again,
     //    each room with everybody's tile.
     CrashCloudAndAwaitMembers(gid, 3, std::chrono::seconds(20));
     if (HasFatalFailure())
@@ -403,8 +373,37 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
     }
     KeepAll("08");
 
-    // 8. B, the host now, ends the meeting: every room closes and the cloud
-    //    lists nobody.
+    // 7. B, the host now, removes C: C's room closes, the others drop C's
+    //    tile and count two; C's way back into this run is closed (a
+    //    removal holds for the meeting's run): its join finds no room.
+    ASSERT_TRUE(b.activateRoom());
+    ASSERT_TRUE(PressTileMenu(b, c.account, kLastItem));
+    if (Eventually([&] { return b.windowWith(NameContains("请出会议")).has_value() &&
+                                b.windowWith(RoleAndName("push button", "确定")).has_value(); },
+                   std::chrono::seconds(3)))
+        PressInWindowWith(b, NameContains("请出会议"), "确定");
+    ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == 2u; })) << "the cloud still lists C";
+    EXPECT_TRUE(Eventually([&] { return !c.windowWith(RoleAndName("label", RoomTitle(m_number))).has_value(); }))
+        << "C's room stays";
+    m_inMeeting = 2;
+    for (Seat* seat : {&a, &b})
+        EXPECT_TRUE(Eventually([&] { return !seat->find(RoleAndName("filler", c.account.nickname)).has_value(); }))
+            << seat->client->label() << "'s room keeps C's tile";
+    EXPECT_TRUE(CountsAttendees(b, 2)) << "B's room does not count two";
+    KeepAll("09");
+    // C is back on its main window, which asks how the meeting was.
+    ASSERT_TRUE(PressInWindowWith(c, NameIs("您的会议体验如何？"), "关闭"));
+    ASSERT_TRUE(Eventually([&] { return !c.find(NameIs("您的会议体验如何？")).has_value(); }));
+    Join(c, true);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(Eventually([&] { return c.windowWith(RoleAndName("label", RoomTitle(m_number))).has_value(); },
+                            std::chrono::seconds(10)))
+        << "the removed C came back into the same run";
+    EXPECT_EQ(script().members(gid).size(), 2u) << "the cloud lists C again";
+    KeepAll("10");
+
+    // 8. B ends the meeting: every room closes and the cloud lists nobody.
     ASSERT_TRUE(b.activateRoom());
     const auto endBox = NameIs("如果您不想中断会议，请在离开前指定一个主持人");
     ASSERT_TRUE(PressToolBar(b, "结束会议", endBox));
@@ -413,7 +412,7 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
         EXPECT_TRUE(Eventually([&] { return !seat.windowWith(RoleAndName("label", RoomTitle(m_number))).has_value(); }))
             << seat.client->label() << "'s room stays";
     EXPECT_TRUE(Eventually([&] { return script().members(gid).empty(); })) << "the cloud still lists attendees";
-    KeepAll("09");
+    KeepAll("11");
 }
 
 } // namespace
