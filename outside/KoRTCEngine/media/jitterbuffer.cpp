@@ -7,7 +7,11 @@
 namespace kortc {
 
 namespace {
-constexpr size_t kTransitWindow = 100; // two seconds of packets
+// The jitter is learnt over the last two seconds of arrivals: counted in
+// packets, speech's pauses (a frame in 400 ms) stretched a spike's memory
+// to ten seconds and more.
+constexpr int64_t kTransitWindowUs = 2000000;
+constexpr size_t kTransitMost = 200; // two seconds of 10 ms packets
 constexpr size_t kMaxHeld = 64;        // over a second: the sender is far ahead
 constexpr int kMissesBeforeRestart = 10;
 constexpr int64_t kExcessHoldUs = 2000000; // how long more than the target is held before a frame goes
@@ -28,11 +32,14 @@ void AudioJitterBuffer::updateTarget(int64_t captureUs, int64_t arrivalUs)
         m_jitter += (double(std::llabs(transit - m_lastTransit)) - m_jitter) / 16.0;
     m_lastTransit = transit;
     m_haveLastTransit = true;
-    m_transit.push_back(transit);
-    if (m_transit.size() > kTransitWindow)
+    m_transit.push_back({arrivalUs, transit});
+    while (m_transit.size() > kTransitMost || m_transit.front().first < arrivalUs - kTransitWindowUs)
         m_transit.pop_front();
     // How late the late ones come: the 95th percentile above the quickest.
-    std::vector<int64_t> sorted(m_transit.begin(), m_transit.end());
+    std::vector<int64_t> sorted;
+    sorted.reserve(m_transit.size());
+    for (const auto& [at, t] : m_transit)
+        sorted.push_back(t);
     std::sort(sorted.begin(), sorted.end());
     const int64_t spread = sorted[(sorted.size() - 1) * 95 / 100] - sorted.front();
     m_target = std::clamp(spread + kFrameUs, kMinDelayUs, kMaxDelayUs);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace kortc {
@@ -70,7 +71,7 @@ private:
     int64_t m_lastGetUs = -1;     // the playback side's last step
     int64_t m_behindUs = 0;       // how far that side is behind its steps
     int64_t m_baseTransitUs = 0;  // the quickest held packet's transit when the delay was last set
-    std::deque<int64_t> m_transit; // arrival − capture of recent packets
+    std::deque<std::pair<int64_t, int64_t>> m_transit; // arrival, and arrival − capture, of recent packets
     int64_t m_target = kMinDelayUs;
     double m_jitter = 0;
     bool m_haveLastTransit = false;
