@@ -46,8 +46,18 @@ constexpr double kForgetCapacityAbove = 1.1; // the far end got this much more t
 constexpr double kFilledShare = 0.9;       // past the steady share, grow only while the sender sends this share of the estimate
 constexpr double kPaceFactor = 2.5;        // of the target, a burst's pace on a link that never gave way
 constexpr double kPaceOverCapacity = 1.2;  // of the give-way rate and the target, a burst's pace once it did
-constexpr double kHighLossPct = 10.0;      // cut above this
+// Loss is congestion only where the queue says so too: random loss on a
+// link with room (a radio's, a lossy hop's) leaves the delay flat, and the
+// retransmissions repair it. Cut from it, the rate fell to a third of the
+// link at 10 % loss and the pictures to their smallest size.
+constexpr double kHighLossPct = 10.0;      // cut above this while a queue stands or grows
 constexpr double kLowLossPct = 2.0;        // grow only below this
+// What the retransmissions repair: they may take 30 % of the target, so
+// loss of about a quarter. Past this and lasting, the loss is cut for
+// whatever the delay says: the link drops what the sender sends too much.
+constexpr double kPastRepairLossPct = 25.0;
+constexpr int64_t kPastRepairForMs = 2000; // twice the loss figure's second: a burst is no rate
+constexpr double kLossQueueMs = 50.0;      // the round trip this far past its least: a queue stands
 constexpr int64_t kLossCutIntervalMs = 1000; // the loss figure covers a second: one cut per second
 constexpr double kStepUpMargin = 1.15;     // the step above must fit with this margin
 constexpr int64_t kStepUpAfterMs = 3000;   // for this long
@@ -545,8 +555,18 @@ void RateController::update(int64_t nowMs, double receivedBps)
         m_estimate = std::max(m_estimate, std::min(grown, limit));
     }
 
-    // Loss: heavy loss halves what it costs; light loss only stops the growth.
-    if (m_lossPct > kHighLossPct && nowMs - m_lastLossCutMs >= kLossCutIntervalMs + responseMs()) {
+    // Loss: heavy loss halves what it costs where the queue confirms it,
+    // or where it lasts past what the repair covers; light loss (and random
+    // loss on a flat delay) only stops the growth.
+    if (m_lossPct <= kPastRepairLossPct)
+        m_pastRepairSinceMs = -1;
+    else if (m_pastRepairSinceMs < 0)
+        m_pastRepairSinceMs = nowMs;
+    const bool queued = m_deltaOfDeltaMs > 0.5 * kOveruseDeltaMs || m_growthMs > 0.5 * kGrowthOverMs
+        || m_queueMs > kLossQueueMs || m_usage == Usage::Over;
+    const bool pastRepair = m_pastRepairSinceMs >= 0 && nowMs - m_pastRepairSinceMs >= kPastRepairForMs;
+    if (m_lossPct > kHighLossPct && (queued || pastRepair)
+        && nowMs - m_lastLossCutMs >= kLossCutIntervalMs + responseMs()) {
         m_estimate *= 1.0 - 0.5 * m_lossPct / 100.0;
         m_lastLossCutMs = nowMs;
     }

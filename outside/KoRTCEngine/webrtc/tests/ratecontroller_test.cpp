@@ -88,7 +88,10 @@ TEST(RateController, FollowsTheLinksCapacity)
         {"500 kbit/s cap (probing a little past it)", 500000, 0, 6, 150000, 480000},
         {"a fast link lets it grow", 5000000, 0, 10, 1800000, 2500000},
         {"5 % loss holds it", 5000000, 5, 10, 1000000, 1300000},
-        {"20 % loss cuts it", 5000000, 20, 5, 100000, 700000},
+        // Random loss on a link with room and a flat delay is the repair's, no
+        // congestion; only loss far past what the repair covers cuts.
+        {"20 % loss holds it", 5000000, 20, 10, 1000000, 1300000},
+        {"40 % loss cuts it", 5000000, 40, 5, 100000, 700000},
     };
     for (const auto& c : cases) {
         RateController rc;
@@ -1072,7 +1075,7 @@ TEST(RateController, ReceiverReportsAndJitterAlone)
     } cases[] = {
         {"clean reports let it grow", {{1000, 0, 40}, {2000, 0, 40}, {3000, 0, 40}, {4000, 0, 40}}, false, true},
         {"light loss holds", {{1000, 0.04, 40}, {2000, 0.05, 40}, {3000, 0.04, 40}}, false, false},
-        {"heavy loss cuts", {{1000, 0.3, 40}, {2000, 0.3, 40}}, true, false},
+        {"heavy loss that lasts cuts", {{1000, 0.3, 40}, {2000, 0.3, 40}, {3000, 0.3, 40}, {4000, 0.3, 40}}, true, false},
     };
     for (const auto& c : cases) {
         RateController rc;

@@ -165,6 +165,7 @@ private:
     int64_t m_lastUpdateMs = -1;
     int64_t m_lastDecreaseMs = -1000000;
     int64_t m_lastLossCutMs = -1000000;
+    int64_t m_pastRepairSinceMs = -1;  // loss past what the repair covers since then
     int64_t m_stepChangedMs = -1000000;
     int64_t m_aboveSinceMs = -1;       // the estimate has been enough for the step above since then
     double m_rttMs = 100;
