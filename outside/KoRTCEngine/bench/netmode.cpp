@@ -1252,6 +1252,12 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
                          speechSeconds, [](km::test::NetLab& net, std::vector<Clock::time_point>&, std::vector<double>&) {
                              Drop(net.ns('b'), 5);
                          }});
+    // Random loss where the sender is (a radio link): no queue, only loss.
+    scenarios.push_back({"sendloss10", "10 % random loss both ways on the sender's link: >= 25 pictures/s at no less "
+                                       "than 640x360",
+                         speechSeconds, [](km::test::NetLab& net, std::vector<Clock::time_point>&, std::vector<double>&) {
+                             Drop(net.ns('a'), 10);
+                         }});
     // Both links of the path would lose nearly this much under the 5 % above;
     // here the receiver's alone, and from before the subscription, so that
     // the first picture too comes through the loss.
