@@ -1224,11 +1224,39 @@ int RunNetworkMode(const std::vector<std::string>& arguments)
                              },
                              5});
     }
+    // A home router's cap: a token bucket on the sender's own interface (a
+    // burst of the bucket's size passes at once, then the rate), behind
+    // which the wire itself is open.
+    for (const auto& [name, rate, burst] :
+         {std::make_tuple("tbf300k15k", "300kbit", "15000"), std::make_tuple("tbf300k64k", "300kbit", "64000"),
+          std::make_tuple("tbf1m15k", "1mbit", "15000"), std::make_tuple("tbf1m64k", "1mbit", "64000")}) {
+        const std::string rateRule = rate, burstRule = burst;
+        scenarios.push_back({name,
+                             std::string("uplink behind a token bucket of ") + rate + ", " + burst +
+                                 " bytes, 200 ms queue, after 3 s: no freeze > 0.5 s after the first 2 s, sound "
+                                 "within 150 ms of its delay before",
+                             speechSeconds,
+                             [rateRule, burstRule](km::test::NetLab& net, std::vector<Clock::time_point>&,
+                                                   std::vector<double>&) {
+                                 std::this_thread::sleep_for(std::chrono::seconds(3));
+                                 Shell("ip netns exec " + net.ns('a') +
+                                       " sh -c 'for d in $(ls /sys/class/net); do [ \"$d\" = lo ] || tc qdisc replace "
+                                       "dev \"$d\" root tbf rate " + rateRule + " burst " + burstRule +
+                                       " latency 200ms; done'");
+                             },
+                             5});
+    }
     // On one link of the path alone: on both, the media would lose nearly 10 %.
     scenarios.push_back({"loss", "5 % random loss both ways on the receiver's link: >= 24 of 25 pictures/s (here of 30), "
                                  "PSNR >= 30 dB, speech >= 0.8",
                          speechSeconds, [](km::test::NetLab& net, std::vector<Clock::time_point>&, std::vector<double>&) {
                              Drop(net.ns('b'), 5);
+                         }});
+    // Random loss where the sender is (a radio link): no queue, only loss.
+    scenarios.push_back({"sendloss10", "10 % random loss both ways on the sender's link: >= 25 pictures/s at no less "
+                                       "than 640x360",
+                         speechSeconds, [](km::test::NetLab& net, std::vector<Clock::time_point>&, std::vector<double>&) {
+                             Drop(net.ns('a'), 10);
                          }});
     // Both links of the path would lose nearly this much under the 5 % above;
     // here the receiver's alone, and from before the subscription, so that

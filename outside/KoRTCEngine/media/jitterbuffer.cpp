@@ -7,9 +7,14 @@
 namespace kortc {
 
 namespace {
-constexpr size_t kTransitWindow = 100; // two seconds of packets
+// The jitter is learnt over the last two seconds of arrivals: counted in
+// packets, speech's pauses (a frame in 400 ms) stretched a spike's memory
+// to ten seconds and more.
+constexpr int64_t kTransitWindowUs = 2000000;
+constexpr size_t kTransitMost = 200; // two seconds of 10 ms packets
 constexpr size_t kMaxHeld = 64;        // over a second: the sender is far ahead
 constexpr int kMissesBeforeRestart = 10;
+constexpr int kStretchEvery = 4; // frames played between two put in for a hold: 25 % slower
 constexpr int64_t kExcessHoldUs = 2000000; // how long more than the target is held before a frame goes
 // How long what the network brought ahead of its time (a queue on the way
 // that drained) is held before it goes: the delay the queue added comes off
@@ -28,11 +33,14 @@ void AudioJitterBuffer::updateTarget(int64_t captureUs, int64_t arrivalUs)
         m_jitter += (double(std::llabs(transit - m_lastTransit)) - m_jitter) / 16.0;
     m_lastTransit = transit;
     m_haveLastTransit = true;
-    m_transit.push_back(transit);
-    if (m_transit.size() > kTransitWindow)
+    m_transit.push_back({arrivalUs, transit});
+    while (m_transit.size() > kTransitMost || m_transit.front().first < arrivalUs - kTransitWindowUs)
         m_transit.pop_front();
     // How late the late ones come: the 95th percentile above the quickest.
-    std::vector<int64_t> sorted(m_transit.begin(), m_transit.end());
+    std::vector<int64_t> sorted;
+    sorted.reserve(m_transit.size());
+    for (const auto& [at, t] : m_transit)
+        sorted.push_back(t);
     std::sort(sorted.begin(), sorted.end());
     const int64_t spread = sorted[(sorted.size() - 1) * 95 / 100] - sorted.front();
     m_target = std::clamp(spread + kFrameUs, kMinDelayUs, kMaxDelayUs);
@@ -92,17 +100,17 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
         for (auto it = m_packets.begin(); it != m_packets.end(); ++it)
             if (after(first->first, it->first))
                 first = it;
-        if (nowUs - first->second.arrivalUs < m_target)
+        if (nowUs - first->second.arrivalUs < m_target + m_holdUs)
             return f;
         // Start at the target: more held now came in a crowd (a start held
         // back along the way), and played from its oldest it stayed late
         // until the excess went. The crowd's spread is no jitter to plan
         // for either: the delay is learnt again from what comes next.
-        if (int64_t(m_packets.size()) * kFrameUs > m_target + kFrameUs) {
+        if (int64_t(m_packets.size()) * kFrameUs > m_target + m_holdUs + kFrameUs) {
             m_transit.clear();
             m_target = kMinDelayUs;
         }
-        while (int64_t(m_packets.size()) * kFrameUs > m_target + kFrameUs) {
+        while (int64_t(m_packets.size()) * kFrameUs > m_target + m_holdUs + kFrameUs) {
             m_packets.erase(first);
             ++m_dropped;
             first = m_packets.begin();
@@ -157,7 +165,7 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
     // playback side behind, leaves the path as it was: the rule below.)
     if (it != m_packets.end() && m_packets.size() > 2) {
         const int64_t least = leastTransit();
-        auto over = [&] { return int64_t(m_packets.size()) * kFrameUs - m_behindUs - (kMinDelayUs + kFrameUs); };
+        auto over = [&] { return int64_t(m_packets.size()) * kFrameUs - m_behindUs - m_holdUs - (kMinDelayUs + kFrameUs); };
         auto early = [&] { return std::min(over(), m_baseTransitUs - least); };
         if (early() >= (m_earlyStepped ? 2 * kFrameUs : kEarlyLeastUs)) {
             if (m_earlySinceUs < 0)
@@ -189,11 +197,11 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
     // sound loop whole pieces of speech after each hold-up.)
     if (it != m_packets.end() && m_packets.size() > 2) {
         const int64_t held = int64_t(m_packets.size()) * kFrameUs;
-        if (held > m_target + 2 * kFrameUs) {
+        if (held > m_target + m_holdUs + 2 * kFrameUs) {
             if (m_excessSinceUs < 0)
                 m_excessSinceUs = nowUs;
             if (nowUs - m_excessSinceUs >= kExcessHoldUs) {
-                while (it != m_packets.end() && int64_t(m_packets.size()) * kFrameUs > m_target + kFrameUs) {
+                while (it != m_packets.end() && int64_t(m_packets.size()) * kFrameUs > m_target + m_holdUs + kFrameUs) {
                     it = dropNext(it);
                 }
                 m_excessSinceUs = -1;
@@ -203,6 +211,17 @@ AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
         } else {
             m_excessSinceUs = -1;
         }
+    }
+    // Held for the pictures: a frame put in now and then (the concealment
+    // stretches the sound) until the buffer holds the hold as well.
+    ++m_sinceStretch;
+    if (it != m_packets.end() && m_holdUs > 0 && m_sinceStretch >= kStretchEvery
+        && int64_t(m_packets.size()) * kFrameUs < m_target + m_holdUs) {
+        m_sinceStretch = 0;
+        f.kind = Out::Conceal;
+        f.captureUs = m_playCapture;
+        ++m_concealed;
+        return f;
     }
     if (it != m_packets.end()) {
         f.kind = Out::Packet;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace kortc {
@@ -38,6 +39,11 @@ public:
 
     // The delay held back now, as the jitter asks for (40–120 ms).
     int64_t TargetDelayUs() const { return m_target; }
+    // Held back this much more for the pictures to meet (0 … kMaxHoldUs):
+    // built up a frame at a time, let go by the excess rule when it falls.
+    static constexpr int64_t kMaxHoldUs = 300000;
+    void SetHoldUs(int64_t holdUs) { m_holdUs = std::clamp<int64_t>(holdUs, 0, kMaxHoldUs); }
+    int64_t HoldUs() const { return m_holdUs; }
     // Capture time of the sound playing now; -1 while nothing plays.
     int64_t PlayoutCaptureUs() const { return m_playing ? m_playCapture : -1; }
     // Inter-arrival jitter (RFC 3550 style), in microseconds.
@@ -70,8 +76,10 @@ private:
     int64_t m_lastGetUs = -1;     // the playback side's last step
     int64_t m_behindUs = 0;       // how far that side is behind its steps
     int64_t m_baseTransitUs = 0;  // the quickest held packet's transit when the delay was last set
-    std::deque<int64_t> m_transit; // arrival − capture of recent packets
+    std::deque<std::pair<int64_t, int64_t>> m_transit; // arrival, and arrival − capture, of recent packets
     int64_t m_target = kMinDelayUs;
+    int64_t m_holdUs = 0;         // more, for the pictures
+    int m_sinceStretch = 0;       // frames played since one was put in for the hold
     double m_jitter = 0;
     bool m_haveLastTransit = false;
     int64_t m_lastTransit = 0;
@@ -94,6 +102,10 @@ public:
     static constexpr size_t kMaxHeld = 30;
     static constexpr int64_t kMaxLateUs = 80000;   // behind the sound, still shown
     static constexpr int64_t kMinSpacingUs = 15000; // between two pictures shown
+    // Pictures that come later than the sound (a repair's wait, a slower
+    // path) pull it back: the hold the sound's buffer is asked for.
+    static constexpr int64_t kHoldAimUs = 20000;     // behind the sound, after the hold
+    static constexpr int64_t kHoldWindowUs = 1000000; // the pictures that tell, and how often the hold moves
 
     void Push(Picture picture, int64_t captureUs, int64_t arrivalUs)
     {
@@ -106,7 +118,7 @@ public:
         auto it = m_held.begin();
         while (it != m_held.end() && it->captureUs <= captureUs)
             ++it;
-        m_held.insert(it, Entry{captureUs, std::move(picture)});
+        m_held.insert(it, Entry{captureUs, std::move(picture), false});
         while (m_held.size() > kMaxHeld)
             m_held.pop_front();
     }
@@ -120,6 +132,8 @@ public:
         // machine) would show pictures before their sound.
         const int64_t clock = audioClockUs >= 0 ? std::min(audioClockUs, nowUs - AudioJitterBuffer::kMinDelayUs)
                                                 : nowUs - m_minTransit - AudioJitterBuffer::kMinDelayUs;
+        if (audioClockUs >= 0)
+            noteLateness(nowUs, audioClockUs);
         while (m_held.size() >= 2 && m_held[1].captureUs <= clock && m_held.front().captureUs < clock - kMaxLateUs) {
             m_held.pop_front();
             ++m_skipped;
@@ -137,13 +151,44 @@ public:
         return true;
     }
     size_t Held() const { return m_held.size(); }
+    // How much longer the sound should be held for these pictures to meet
+    // it: raised when even the least late of a second's pictures came more
+    // than kMaxLateUs behind the sound, lowered when all came well ahead.
+    int64_t SoundHoldUs() const { return m_holdUs; }
     uint64_t Skipped() const { return m_skipped; }
+    // The capture time of the picture shown last.
+    int64_t LastShownUs() const { return m_lastShown; }
 
 private:
     struct Entry {
         int64_t captureUs;
         Picture picture;
+        bool seen; // its lateness is counted
     };
+    // Each picture once, when first here with the sound playing: how far
+    // behind the sound (ahead, negative) it came.
+    void noteLateness(int64_t nowUs, int64_t audioClockUs)
+    {
+        for (Entry& e : m_held)
+            if (!e.seen) {
+                e.seen = true;
+                const int64_t late = audioClockUs - e.captureUs;
+                m_leastLate = m_haveLate ? std::min(m_leastLate, late) : late;
+                m_haveLate = true;
+            }
+        if (m_windowFromUs < 0)
+            m_windowFromUs = nowUs;
+        if (nowUs - m_windowFromUs < kHoldWindowUs)
+            return;
+        if (m_haveLate) {
+            if (m_leastLate > kMaxLateUs)
+                m_holdUs = std::min(AudioJitterBuffer::kMaxHoldUs, m_holdUs + m_leastLate - kHoldAimUs);
+            else if (m_leastLate < -2 * kHoldAimUs)
+                m_holdUs = std::max<int64_t>(0, m_holdUs + m_leastLate + kHoldAimUs);
+        }
+        m_haveLate = false;
+        m_windowFromUs = nowUs;
+    }
     std::deque<Entry> m_held;
     bool m_haveShown = false;
     int64_t m_lastShown = 0;
@@ -152,6 +197,10 @@ private:
     bool m_haveTransit = false;
     int64_t m_minTransit = 0;
     uint64_t m_skipped = 0;
+    int64_t m_holdUs = 0;
+    bool m_haveLate = false;
+    int64_t m_leastLate = 0;     // of the window's pictures
+    int64_t m_windowFromUs = -1;
 };
 
 } // namespace kortc

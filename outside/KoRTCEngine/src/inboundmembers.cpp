@@ -146,6 +146,7 @@ void InboundMembers::Present(const Wait& wait, const Show& show)
         if (!wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(5)))
             return;
         const std::map<std::string, int64_t> clocks = SoundClocks(nowUs());
+        const auto sound = SoundStreams();
         for (const auto& [user, in] : VideoStreams()) {
             const auto clock = clocks.find(user);
             const int64_t audioClock = clock == clocks.end() ? -1 : clock->second;
@@ -156,6 +157,9 @@ void InboundMembers::Present(const Wait& wait, const Show& show)
                     NotePictureOffset(user, audioClock - picture.captureUs);
                 show(user, camera, picture);
             }
+            // Pictures later than the sound hold the sound back to meet them.
+            if (auto s = sound.find(user); s != sound.end() && s->second)
+                s->second->SetHoldUs(in->SoundHoldUs());
         }
     }
 }

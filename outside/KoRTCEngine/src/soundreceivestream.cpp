@@ -50,7 +50,13 @@ int64_t SoundReceiveStream::Clock(int64_t nowUs) const
 int SoundReceiveStream::DelayMs() const
 {
     std::lock_guard<std::mutex> lock(m_mu);
-    return int(m_buffer.TargetDelayUs() / 1000);
+    return int((m_buffer.TargetDelayUs() + m_buffer.HoldUs()) / 1000);
+}
+
+void SoundReceiveStream::SetHoldUs(int64_t holdUs)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_buffer.SetHoldUs(holdUs);
 }
 
 SoundReceiveStream::Counts SoundReceiveStream::Totals() const

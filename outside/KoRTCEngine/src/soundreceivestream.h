@@ -37,8 +37,10 @@ public:
     // frame taken last, up to its end, less what the speaker held ahead of
     // it); -1 when none plays (a muted member's buffer stands still).
     int64_t Clock(int64_t nowUs) const;
-    // The delay the buffer holds back now, in ms.
+    // The delay the buffer holds back now (a hold for the pictures too), in ms.
     int DelayMs() const;
+    // Held back this much more for the member's pictures to meet the sound.
+    void SetHoldUs(int64_t holdUs);
     Counts Totals() const;
 
 private:

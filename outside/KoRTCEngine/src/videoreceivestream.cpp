@@ -73,6 +73,12 @@ bool VideoReceiveStream::TakeDue(bool camera, int64_t nowUs, int64_t audioClockU
     return (camera ? m_camera : m_share).TakeDue(nowUs, audioClockUs, out);
 }
 
+int64_t VideoReceiveStream::SoundHoldUs() const
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_camera.SoundHoldUs();
+}
+
 void VideoReceiveStream::Drain() { m_worker.Drain(); }
 
 void VideoReceiveStream::Stop() { m_worker.Stop(); }

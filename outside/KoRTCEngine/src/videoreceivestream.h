@@ -60,6 +60,9 @@ public:
     // The camera's (else the share's) picture due at `nowUs`, by the capture
     // time of the member's sound playing (-1: no sound).
     bool TakeDue(bool camera, int64_t nowUs, int64_t audioClockUs, I420Picture& out);
+    // How much longer the member's sound should be held for its camera's
+    // pictures, which come later, to meet it.
+    int64_t SoundHoldUs() const;
     // Returns once every frame pushed so far is decoded.
     void Drain();
     // Ends the stream's thread; what waits is dropped.

@@ -43,11 +43,34 @@ constexpr double kProbePerS = 0.015;       // of the give-way rate, the growth p
 constexpr int64_t kProbeForMs = 4000;
 constexpr double kProbeDoublesS = 4.0;     // the probe's growth doubles after this long past it
 constexpr double kForgetCapacityAbove = 1.1; // the far end got this much more than where the link gave way: it widened
+// ...for this long: a router's burst allowance (15-64 kB) lets a second's
+// excess through whole before its cap shows.
+constexpr int64_t kForgetCapacityAfterMs = 2000;
+// A cluster that came through whole above where the link gave way may
+// have passed on the bucket's tokens alone: it raises the estimate no
+// further than this share of the give-way rate, and only the media's
+// delivery after it, sustained, says the link widened.
+constexpr double kProbePastGiveWay = 1.25;
+// A second cluster that comes through whole this long after the first, with
+// no cut between, confirms it: a bucket the media at the raised estimate
+// did not empty meanwhile is as good as room (a still picture tests the
+// link by its clusters alone).
+constexpr int64_t kProbeConfirmAfterMs = 2000;
 constexpr double kFilledShare = 0.9;       // past the steady share, grow only while the sender sends this share of the estimate
 constexpr double kPaceFactor = 2.5;        // of the target, a burst's pace on a link that never gave way
 constexpr double kPaceOverCapacity = 1.2;  // of the give-way rate and the target, a burst's pace once it did
-constexpr double kHighLossPct = 10.0;      // cut above this
+// Loss is congestion only where the queue says so too: random loss on a
+// link with room (a radio's, a lossy hop's) leaves the delay flat, and the
+// retransmissions repair it. Cut from it, the rate fell to a third of the
+// link at 10 % loss and the pictures to their smallest size.
+constexpr double kHighLossPct = 10.0;      // cut above this while a queue stands or grows
 constexpr double kLowLossPct = 2.0;        // grow only below this
+// What the retransmissions repair: they may take 30 % of the target, so
+// loss of about a quarter. Past this and lasting, the loss is cut for
+// whatever the delay says: the link drops what the sender sends too much.
+constexpr double kPastRepairLossPct = 25.0;
+constexpr int64_t kPastRepairForMs = 2000; // twice the loss figure's second: a burst is no rate
+constexpr double kLossQueueMs = 50.0;      // the round trip this far past its least: a queue stands
 constexpr int64_t kLossCutIntervalMs = 1000; // the loss figure covers a second: one cut per second
 constexpr double kStepUpMargin = 1.15;     // the step above must fit with this margin
 constexpr int64_t kStepUpAfterMs = 3000;   // for this long
@@ -290,15 +313,15 @@ void RateController::probeFeedback(const TransportFeedback& f)
         m_probeShort = true;
     if (m_probeOverused || measured < kProbeFoundRoom * m_estimate)
         return;
-    const double raised = std::min(kProbeTakenShare * measured, double(m_probe.bps));
+    const double taken = std::min(kProbeTakenShare * measured, double(m_probe.bps));
+    const bool bounded = probeBounded(f.atMs, taken, measured);
+    const double raised = bounded ? kProbePastGiveWay * m_capacityBps : taken;
     if (raised <= m_estimate)
         return;
     m_estimate = std::min(raised, double(m_config.maxBps + m_config.audioBps));
-    // The link carried more than where it last gave way: it widened.
-    if (m_capacityBps > 0 && measured > kForgetCapacityAbove * m_capacityBps)
-        m_capacityBps = 0;
-    m_probeRaisedMs = f.atMs;
-    endProbe(true);
+    if (!bounded)
+        m_probeRaisedMs = f.atMs;
+    endProbe(!bounded);
 }
 
 void RateController::OnProbeReading(const ProbeReading& r)
@@ -321,6 +344,7 @@ void RateController::OnProbeReading(const ProbeReading& r)
         // cluster 400 ms later into the same full link, and the queues of
         // three stood over 100 ms for the sound to wait in.
         m_capacityBps = r.receivedBps;
+        m_boundedProbeMs = -1;
         const double steady = std::min(kSteadyShare * r.receivedBps, double(m_probe.bps));
         const bool widened = steady >= kProbeFoundRoom * m_estimate;
         if (steady > m_estimate)
@@ -334,16 +358,38 @@ void RateController::OnProbeReading(const ProbeReading& r)
     // more than left, nor than arrived).
     const double carried = std::min(r.sentBps, r.receivedBps);
     if (carried >= kProbeFoundRoom * m_estimate && lossPct < kLowLossPct) {
-        const double raised = std::min(kProbeTakenShare * carried, double(m_probe.bps));
+        // Past where the link gave way, a burst allowance may have carried
+        // it: the estimate goes a little past, the give-way rate stays, and
+        // the next cluster waits as after one that found none (each one
+        // takes the bucket's tokens, and a few in a row fill the queue).
+        const double taken = std::min(kProbeTakenShare * carried, double(m_probe.bps));
+        const bool bounded = probeBounded(r.atMs, taken, carried);
+        const double raised = bounded ? kProbePastGiveWay * m_capacityBps : taken;
         if (raised > m_estimate)
             m_estimate = std::min(raised, double(m_config.maxBps + m_config.audioBps));
-        if (m_capacityBps > 0 && carried > kForgetCapacityAbove * m_capacityBps)
-            m_capacityBps = 0;
-        m_probeRaisedMs = r.atMs;
-        endProbe(true);
+        if (!bounded)
+            m_probeRaisedMs = r.atMs;
+        endProbe(!bounded);
         return;
     }
     endProbe(false);
+}
+
+bool RateController::probeBounded(int64_t atMs, double taken, double carried)
+{
+    if (m_capacityBps <= 0 || taken <= kProbePastGiveWay * m_capacityBps)
+        return false;
+    const bool standing = m_boundedProbeMs >= 0 && m_lastDecreaseMs < m_boundedProbeMs;
+    if (standing && atMs - m_boundedProbeMs >= kProbeConfirmAfterMs) {
+        // Confirmed: the link widened.
+        if (carried > kForgetCapacityAbove * m_capacityBps)
+            m_capacityBps = 0;
+        m_boundedProbeMs = -1;
+        return false;
+    }
+    if (!standing)
+        m_boundedProbeMs = atMs;
+    return true;
 }
 
 void RateController::endProbe(bool carried)
@@ -493,8 +539,16 @@ void RateController::update(int64_t nowMs, double receivedBps)
         // Only what got through says the link widened: an estimate the
         // encoders leave unused (a still picture) rose past the give-way rate
         // unchecked, and the next key frame or busy picture found the old cap.
-        if (m_capacityBps > 0 && receivedBps > kForgetCapacityAbove * m_capacityBps)
-            m_capacityBps = 0;
+        if (m_capacityBps > 0 && receivedBps > kForgetCapacityAbove * m_capacityBps) {
+            if (m_widerSinceMs < 0)
+                m_widerSinceMs = nowMs;
+            if (nowMs - m_widerSinceMs >= kForgetCapacityAfterMs) {
+                m_capacityBps = 0;
+                m_widerSinceMs = -1;
+            }
+        } else {
+            m_widerSinceMs = -1;
+        }
         const bool nearCapacity = m_capacityBps > 0 && m_estimate > kNearCapacity * m_capacityBps;
         const double steadyBps = kSteadyShare * m_capacityBps;
         // Back up to the steady share briskly; past it only slowly, so the
@@ -545,8 +599,18 @@ void RateController::update(int64_t nowMs, double receivedBps)
         m_estimate = std::max(m_estimate, std::min(grown, limit));
     }
 
-    // Loss: heavy loss halves what it costs; light loss only stops the growth.
-    if (m_lossPct > kHighLossPct && nowMs - m_lastLossCutMs >= kLossCutIntervalMs + responseMs()) {
+    // Loss: heavy loss halves what it costs where the queue confirms it,
+    // or where it lasts past what the repair covers; light loss (and random
+    // loss on a flat delay) only stops the growth.
+    if (m_lossPct <= kPastRepairLossPct)
+        m_pastRepairSinceMs = -1;
+    else if (m_pastRepairSinceMs < 0)
+        m_pastRepairSinceMs = nowMs;
+    const bool queued = m_deltaOfDeltaMs > 0.5 * kOveruseDeltaMs || m_growthMs > 0.5 * kGrowthOverMs
+        || m_queueMs > kLossQueueMs || m_usage == Usage::Over;
+    const bool pastRepair = m_pastRepairSinceMs >= 0 && nowMs - m_pastRepairSinceMs >= kPastRepairForMs;
+    if (m_lossPct > kHighLossPct && (queued || pastRepair)
+        && nowMs - m_lastLossCutMs >= kLossCutIntervalMs + responseMs()) {
         m_estimate *= 1.0 - 0.5 * m_lossPct / 100.0;
         m_lastLossCutMs = nowMs;
     }

@@ -88,7 +88,10 @@ TEST(RateController, FollowsTheLinksCapacity)
         {"500 kbit/s cap (probing a little past it)", 500000, 0, 6, 150000, 480000},
         {"a fast link lets it grow", 5000000, 0, 10, 1800000, 2500000},
         {"5 % loss holds it", 5000000, 5, 10, 1000000, 1300000},
-        {"20 % loss cuts it", 5000000, 20, 5, 100000, 700000},
+        // Random loss on a link with room and a flat delay is the repair's, no
+        // congestion; only loss far past what the repair covers cuts.
+        {"20 % loss holds it", 5000000, 20, 10, 1000000, 1300000},
+        {"40 % loss cuts it", 5000000, 40, 5, 100000, 700000},
     };
     for (const auto& c : cases) {
         RateController rc;
@@ -824,11 +827,13 @@ TEST(RateController, ProbeAndGiveWaySteps)
         double sentShare, carriedShare;
         double deltaOfDeltaMs;
         bool raised;
-        double raisedShare;  // of the probe's rate, about
+        double raisedShare;  // of the probe's rate, about (-1: a quarter past the give-way rate)
         int64_t nextAfterMs; // the next probe this long after the cluster's end, at the earliest
     } cases[] = {
-        {"the link took all of it", 1.0, 1.0, 0.0, true, 0.9, 400},
-        {"the window held media too, all got through", 0.65, 0.65, 0.0, true, 0.9, 400},
+        // Far past where the link gave way, one cluster may have passed on a
+        // router's burst allowance: a little past it only, until confirmed.
+        {"the link took all of it", 1.0, 1.0, 0.0, true, -1, 1000},
+        {"the window held media too, all got through", 0.65, 0.65, 0.0, true, -1, 1000},
         {"the link took a third more than the estimate", 1.0, 0.67, 0.0, true, 0.6, 400},
         {"the link took little more", 1.0, 0.55, 0.0, false, 0, 1000},
         {"the window held little of it", 0.55, 0.55, 0.0, false, 0, 1000},
@@ -838,6 +843,8 @@ TEST(RateController, ProbeAndGiveWaySteps)
         GaveWayAt600k s;
         s.quiet(s.ms + 6000, 0.95 * s.rc.EstimateBps());
         const int before = s.rc.EstimateBps();
+        const int giveWay = s.rc.CapacityBps();
+        ASSERT_GT(giveWay, 0) << c.name;
         const ProbeCluster p = s.rc.ProbeDue(s.ms);
         ASSERT_NE(p.id, 0) << c.name << ": no probe while capped";
         EXPECT_GE(p.bps, 2 * before) << c.name;
@@ -846,7 +853,10 @@ TEST(RateController, ProbeAndGiveWaySteps)
         TransportFeedback f{p.atMs + p.durationMs + 60, c.sentShare * p.bps, c.carriedShare * p.bps, 0, c.deltaOfDeltaMs, 30};
         s.rc.OnTransportFeedback(f);
         s.ms = f.atMs;
-        if (c.raised) {
+        if (c.raised && c.raisedShare < 0) {
+            EXPECT_NEAR(s.rc.EstimateBps(), 1.25 * giveWay, 0.02 * giveWay) << c.name;
+            EXPECT_EQ(s.rc.CapacityBps(), giveWay) << c.name << ": one cluster forgot where the link gave way";
+        } else if (c.raised) {
             EXPECT_GE(s.rc.EstimateBps(), int((c.raisedShare - 0.05) * p.bps)) << c.name;
             EXPECT_LE(s.rc.EstimateBps(), int((c.raisedShare + 0.05) * p.bps)) << c.name;
         } else {
@@ -913,13 +923,15 @@ TEST(RateController, AClusterReadByItsPacketsSaysWhatTheLinkCarries)
         double leftShare, arrivedShare;
         int packets, lost;
         bool valid;
-        // The estimate after, of the probe's rate (0: as before, at most).
+        // The estimate after, of the probe's rate (0: as before, at most;
+        // -1: a quarter past the give-way rate).
         double estimateShare;
         GiveWay giveWay;     // the give-way rate after: gone, as before, or what arrived
         int64_t nextAfterMs; // the next cluster this long after this one's end, at the earliest
     } cases[] = {
-        {"all of it arrived as it left", 1.0, 1.0, 9, 0, true, 0.9, GiveWay::Forgotten, 400},
-        {"a little slower than it left: room, not a queue", 1.0, 0.93, 9, 0, true, 0.837, GiveWay::Forgotten, 400},
+        // Far past the give-way rate, unconfirmed: a quarter past it only.
+        {"all of it arrived as it left", 1.0, 1.0, 9, 0, true, -1, GiveWay::Kept, 1000},
+        {"a little slower than it left: room, not a queue", 1.0, 0.93, 9, 0, true, -1, GiveWay::Kept, 1000},
         {"it left faster than meant and queued: what arrived counts", 3.0, 0.8, 9, 0, true, 0.72, GiveWay::Arrived, 400},
         {"it arrived faster still: no more than the probe's rate is taken", 3.0, 2.0, 9, 0, true, 1.0, GiveWay::Arrived, 400},
         {"queued well above the estimate: the link widened, and gives way at what arrived", 1.0, 0.66, 9, 0, true, 0.594,
@@ -956,7 +968,9 @@ TEST(RateController, AClusterReadByItsPacketsSaysWhatTheLinkCarries)
         s.rc.OnProbeReading(r);
         s.ms = r.atMs;
         EXPECT_EQ(s.rc.Probe().id, 0) << c.name << ": still under way";
-        if (c.estimateShare > 0)
+        if (c.estimateShare < 0)
+            EXPECT_NEAR(s.rc.EstimateBps(), 1.25 * giveWayBefore, 0.02 * giveWayBefore) << c.name;
+        else if (c.estimateShare > 0)
             EXPECT_NEAR(s.rc.EstimateBps(), c.estimateShare * p.bps, 0.02 * p.bps) << c.name;
         else
             EXPECT_LT(s.rc.EstimateBps(), 1.05 * before) << c.name;
@@ -1072,7 +1086,7 @@ TEST(RateController, ReceiverReportsAndJitterAlone)
     } cases[] = {
         {"clean reports let it grow", {{1000, 0, 40}, {2000, 0, 40}, {3000, 0, 40}, {4000, 0, 40}}, false, true},
         {"light loss holds", {{1000, 0.04, 40}, {2000, 0.05, 40}, {3000, 0.04, 40}}, false, false},
-        {"heavy loss cuts", {{1000, 0.3, 40}, {2000, 0.3, 40}}, true, false},
+        {"heavy loss that lasts cuts", {{1000, 0.3, 40}, {2000, 0.3, 40}, {3000, 0.3, 40}, {4000, 0.3, 40}}, true, false},
     };
     for (const auto& c : cases) {
         RateController rc;

@@ -128,6 +128,9 @@ private:
     void chooseStep(int64_t nowMs);
     void probeFeedback(const TransportFeedback& f);
     void endProbe(bool carried);
+    // A cluster that came through whole, read as `carried` (`taken` of it):
+    // whether it stays bounded by the give-way rate (not yet confirmed).
+    bool probeBounded(int64_t atMs, double taken, double carried);
     // The encoders would use more than the estimate gives them.
     bool capped() const;
 
@@ -165,6 +168,9 @@ private:
     int64_t m_lastUpdateMs = -1;
     int64_t m_lastDecreaseMs = -1000000;
     int64_t m_lastLossCutMs = -1000000;
+    int64_t m_pastRepairSinceMs = -1;  // loss past what the repair covers since then
+    int64_t m_widerSinceMs = -1;       // the far end got well past the give-way rate since then
+    int64_t m_boundedProbeMs = -1;     // a cluster came through whole past the give-way rate then, unconfirmed
     int64_t m_stepChangedMs = -1000000;
     int64_t m_aboveSinceMs = -1;       // the estimate has been enough for the step above since then
     double m_rttMs = 100;
