@@ -84,6 +84,8 @@ public:
     bool IsMaximizedState() const;
     int GetLayoutLeftMargin() const;
     void UpdateResizeCursor(const QPoint& globalPos);
+    bool CanResizeTo(int edge, int width, int height) const;  // 0 for a dimension the edge leaves alone
+    void ResizeByCursor();  // one step of the running edge resize, to the cursor
     bool GetChildDragLock() const;
     void ScheduleExtendScreenUpdate();  // dual mode, after a display change: five repaints, 1 s apart
     static constexpr int kExtendRepaintMs = 1000;
@@ -182,13 +184,15 @@ public:
     Q_INVOKABLE bool IsGroupDiscussEntryShown();  // both asked by name (the share more menu)
     Q_INVOKABLE bool IsHelpEntryShown();
     void StartupBoardNote();
+    void StartupWhiteBoard(bool bAnnonate);
+    void TerminateProcessShareBoard();
     void OnClickOpenComments();
     void OnClickOpenComments2();
     void OnApplyShareComments();
     void OnSysCreateComments(QString strJson);
     void KeepNoteBoardPos();
     void slKeepNotePosTmr();
-    void OnScreenSharePosChanged();
+    void OnSharePosChanged();
     void OnCommentRightChanged(CVideoCtrl* participant, bool enable);
     void OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent event);
     void ApplyForbidScreenShot();
@@ -292,8 +296,8 @@ public:
 
     // Devices and the settings windows (roomdevices.cpp, roomsettingsdialogs.cpp).
     void OnDeviceChange(const KoMsgPayload& payload);  // 2082
-    void AnnounceMicInUse();
-    void AnnounceSpeakerInUse();
+    void ShowCurrentMicTip();
+    void ShowCurrentSpeakerTip();
     void SaveAudioDevicesInUse();
     // Another program's task bar cannot be found or restacked here: none, so full screen leaves it alone.
     quintptr FindTaskbarWindow(bool onPrimary) const;
@@ -313,6 +317,8 @@ public slots:
     void reject() override;
     // Window state, the second display's repaints, the tool bar and the side panel.
     void slot_TimerUpdate();
+    void on_pushButtonFullScreen_clicked();  // into full screen or back
+    void slotShowNormal();
     void slotToolbarAttendeeclicked(bool checked);
     void slotToolbarChatClicked(bool checked);
     void chatSendMessageClicked(QString from, QString msg);
@@ -341,7 +347,7 @@ public slots:
     // Toasts, the reconnect timeout and the raise-hand tip (roomtoasts.cpp, roomhands.cpp).
     void slotToastDelete(Toast* toast);
     void slot_RtcReconnectTimeout();
-    void OnRaiseHandTipClicked();
+    void OnRaiseHandWgtClicked();
     void OnRaiseHandTipTimeout();
     // The minimised room (roomframe.cpp); its maximise button brings the room back.
     void slotShowMeetingRoom();
@@ -353,8 +359,19 @@ public slots:
     void slotToolbarHelpClicked(bool askHelp);
     // Leaving (roomleave.cpp): the leave button, the title bar's close, the tray's exit and Esc.
     void slotToolbarMeetingClose();
+    void attendeeMuteAll(bool allowAttendeeCancel);
     void attendeeCancelMuteAll();
+    bool MuteAll(bool bMute, bool allowAttendeeCancel);  // false: not sent (no right, or the request failed)
     void attendeeApplySpeech();
+    // The host's broadcasts about one participant's devices (2071, 2072) and everybody's microphone
+    // (2141 mute all, 2140 its end), and the host's answer to this client's camera request (2167, 2168).
+    void OnOpenUserMicBroadcast(const CCustomerInfo& apply_customerinfo, const CCustomerInfo& target_customerinfo,
+                                bool bOpenMic);
+    void OnOpenUserCameraBroadcast(const CCustomerInfo& apply_customerinfo,
+                                   const CCustomerInfo& target_customerinfo, bool bOpenCamera);
+    void OnCloseAllUserMic(const CCustomerInfo& custInfo);
+    void OnOpenAllUserMic(const CCustomerInfo& custInfo);
+    void OnApplayOpenLocalCamera(const stMsgContent* pMsgContent, bool bArgee);
     // The more menu (meetingroomdialog_actions.cpp).
     void slotClickAttendeeMore(CVideoCtrl* ctrl);
     void slotMoreMenuOpenMicClicked(MORE_MENU_CONTACT_INFO& info);
@@ -379,6 +396,11 @@ public slots:
     void slotWBBtnPressExit(QWidget* pWB);
     void slotWBBtnEndShare();
     void OnSigGroupDiscussTip();
+    void OnTimeOutRtcExit();
+    void slotExtendWndClicked();
+    void startChangeWaterMarker();
+    void OnWhiteBoardSelfClosed(int exitCode = 0, int exitStatus = 0);
+    void clearWhiteboardStatus();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -157,8 +157,8 @@ void MeetingRoomDialog::JoinLink::ToolbarForJoin()
 
 void MeetingRoomDialog::JoinLink::AnnounceDevicesInUse()
 {
-    m_room.AnnounceMicInUse();
-    m_room.AnnounceSpeakerInUse();
+    m_room.ShowCurrentMicTip();
+    m_room.ShowCurrentSpeakerTip();
 }
 
 void MeetingRoomDialog::JoinLink::UpdateAttendeeTabCounts() { m_room.UpdateAttendeeTabCounts(); }
