@@ -59,7 +59,7 @@ void RoomPassage::Exit(int reason)
 
 void RoomPassage::ExitWithMessage(const QString& text, int reason)
 {
-    m_endMessage = text;
+    m_qstrExitMsg = text;
     Exit(reason);
 }
 
@@ -144,7 +144,7 @@ void RoomPassage::OnMeetingOver(const CCustomerInfo& actor)
 void RoomPassage::OnOwnerForceClose(int reason)
 {
     qInfo() << "[APP]OnSingalOwnerForceClose reason:" << reason;
-    m_endMessage = Tr("会议发起人结束会议");
+    m_qstrExitMsg = Tr("会议发起人结束会议");
     m_host->CloseOwnShareForEnd();
     Exit(EXIT_CODE_OWNER_CLOSE);
 }
@@ -158,7 +158,7 @@ void RoomPassage::OnKickout(const CCustomerInfo& applying, const CCustomerInfo& 
     QString text = Tr("主持人将您请出会议");
     if (CVideoCtrl* ctrl = ControlOf(applying))
         text = Tr("%1 %2 将您请出会议").arg(RoleWord(*ctrl), ctrl->GetName());
-    m_endMessage = text;
+    m_qstrExitMsg = text;
     CKoRTCHelper::GetInstance().WriteLog("ExitRoom: 被请出会议");
     qInfo() << "[APP]OnKickoutBroadcast on_ExitMeeting";
     Exit(EXIT_CODE_KICKED_OUT);
@@ -169,7 +169,7 @@ void RoomPassage::OnRtcReconnectTimeout()
     // A meeting without sound or pictures is left with a reason, not kept.
     if (IsExiting())
         return;
-    m_endMessage = Tr("RTC信令断开！");
+    m_qstrExitMsg = Tr("RTC信令断开！");
     Exit(EXIT_CODE_NETWORK);
 }
 
