@@ -108,6 +108,7 @@ public:
     void JoinMeeting(const stMsgContent& joined);
     void EnterRtcRoom(const QString& userName);
     void OnRtcEnterRoom();
+    void NotifyLocalIsHasCameraAndMic();  // tells the server whether this client has a camera and a microphone
     void OnRTCTestOpenLocalCamera();
     void OnLeftMeetingBroadcast(const CCustomerInfo& target);
     void OnUserVideoAvailable(const std::string& userId, bool open);
@@ -283,9 +284,9 @@ public:
     void OnSetGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnRemoveGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
-    void OnInviteSpeakApply(const CCustomerInfo& applying, int type);
-    void OnOpenMicApply(const CCustomerInfo& applying, int type);
-    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int type);
+    void OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType);
+    void OnOpenMicApply(const CCustomerInfo& applying, int nApplyType);
+    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType);
     // Who ended this client's own share: 0 none, 1 host, 2 administrator.
     int share_GetCloseSharescreenRole(const stMsgContent* record, QString& name);
     void OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);

@@ -63,6 +63,8 @@ void MeetingRoomDialog::OnApplayOpenLocalCamera(const stMsgContent* pMsgContent,
     m_media->LocalCamera().OnCameraRequestAnswered(pMsgContent, bArgee);
 }
 
+void MeetingRoomDialog::NotifyLocalIsHasCameraAndMic() { m_media->LocalCamera().NotifyDevicePresence(); }
+
 void MeetingRoomDialog::OnTimeOutRtcExit() { m_passage->OnRtcExitTimeout(); }
 
 void MeetingRoomDialog::startChangeWaterMarker() { m_sharing->Protection().ArmWatermarkTimer(); }

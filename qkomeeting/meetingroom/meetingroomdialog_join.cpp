@@ -128,7 +128,7 @@ void MeetingRoomDialog::JoinLink::InitChildDialogs() { m_room.InitChildDlg(); }
 
 void MeetingRoomDialog::JoinLink::InitRoomSlots() { m_room.InitMeetingRoomSlotMap(); }
 
-void MeetingRoomDialog::JoinLink::NotifyLocalDevices() { m_room.m_media->LocalCamera().NotifyDevicePresence(); }
+void MeetingRoomDialog::JoinLink::NotifyLocalDevices() { m_room.NotifyLocalIsHasCameraAndMic(); }
 
 void MeetingRoomDialog::JoinLink::FloatToolbarForBoard()
 {

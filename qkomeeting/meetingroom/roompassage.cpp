@@ -37,8 +37,8 @@ RoomPassage::RoomPassage(QWidget* room, std::unique_ptr<RoomPassageHost> host, s
       m_leave(new RoomLeave(room, std::move(leave)))
 {
     // The guard of a group switch whose RTC exit is not reported.
-    connect(&m_switchGuard, &QTimer::timeout, this, [this] {
-        m_switchGuard.stop();
+    connect(&m_timerRtcExit, &QTimer::timeout, this, [this] {
+        m_timerRtcExit.stop();
         OnRtcExitTimeout();
     });
 }
@@ -53,7 +53,7 @@ void RoomPassage::Exit(int reason)
         return;
     // A group switch waiting for its RTC exit is dropped: the room leaves.
     m_join->ForgetGroupJoin();
-    m_switchGuard.stop();
+    m_timerRtcExit.stop();
     m_host->LeaveMeeting(reason);
 }
 
@@ -97,7 +97,7 @@ void RoomPassage::SwitchGroup(SharedEventRecord record)
         return;
     m_join->KeepGroupJoin(std::move(record));
     m_host->LeaveRtcForSwitch();
-    m_switchGuard.start(kSwitchGuardMs);
+    m_timerRtcExit.start(kSwitchGuardMs);
 }
 
 void RoomPassage::Run(RoomExitMachine::Step step)
@@ -105,14 +105,14 @@ void RoomPassage::Run(RoomExitMachine::Step step)
     switch (step) {
     case RoomExitMachine::Step::ReEnter:
         m_host->CloseQuestionBoxes();
-        m_switchGuard.stop();
+        m_timerRtcExit.stop();
         qInfo() << "[APP]OnRtcExitRoom,and ReEnterRtcRoom";
         m_host->ReEnter(m_join->TakeGroupJoin());
         break;
     case RoomExitMachine::Step::SecondPhase:
         qInfo() << "[APP]OnRtcExitRoom";
         m_host->CloseQuestionBoxes();
-        m_switchGuard.stop();
+        m_timerRtcExit.stop();
         m_host->Close(m_exit.exitCode());
         break;
     default:

@@ -86,7 +86,7 @@ public:
     bool IsExiting() const { return m_exit.IsExiting(); }
     bool IsSwitching() const { return m_exit.IsSwitching(); }
     int ExitCode() const { return m_exit.exitCode(); }
-    bool IsSwitchGuardArmed() const { return m_switchGuard.isActive(); }
+    bool IsSwitchGuardArmed() const { return m_timerRtcExit.isActive(); }
 
     // The text the main window gets with the exit code; the notice shown
     // when the chat application's exit ended the meeting.
@@ -111,7 +111,7 @@ private:
     RoomJoin* m_join;
     RoomLeave* m_leave;
     RoomExitMachine m_exit;
-    QTimer m_switchGuard;
+    QTimer m_timerRtcExit;
     int m_rtcExitTimeoutMs = kRtcExitTimeoutMs;
     QString m_qstrExitMsg;
     QString m_qstrExitNotice;
