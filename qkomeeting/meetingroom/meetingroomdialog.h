@@ -320,6 +320,7 @@ public slots:
     void slot_TimerUpdate();
     void on_pushButtonFullScreen_clicked();  // into full screen or back
     void slotShowNormal();
+    void showFullScreen();  // QWidget's, made the room's: covers the screen, the state stays
     void slotToolbarAttendeeclicked(bool checked);
     void slotToolbarChatClicked(bool checked);
     void chatSendMessageClicked(QString from, QString msg);

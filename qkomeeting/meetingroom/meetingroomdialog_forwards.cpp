@@ -22,6 +22,8 @@ void MeetingRoomDialog::ResizeByCursor() { m_frame->Pointer().ResizeByCursor(QCu
 
 void MeetingRoomDialog::on_pushButtonFullScreen_clicked() { m_frame->Geometry().ToggleFullScreen(); }
 
+void MeetingRoomDialog::showFullScreen() { m_frame->Geometry().CoverDesktop(); }
+
 void MeetingRoomDialog::slotShowNormal() { m_frame->Geometry().ShowNormalState(); }
 
 void MeetingRoomDialog::slotExtendWndClicked() { m_frame->Geometry().OnSecondScreenClicked(); }

@@ -80,6 +80,7 @@ TEST_F(RoomSlotNamesTest, TheRoomsSlotsAnswerByTheirNames)
         "OnApplayOpenLocalCamera(const stMsgContent*,bool)",
         "on_pushButtonFullScreen_clicked()",
         "slotShowNormal()",
+        "showFullScreen()",
         "OnTimeOutRtcExit()",
         "slotExtendWndClicked()",
         "startChangeWaterMarker()",
@@ -152,6 +153,25 @@ TEST_F(RoomSlotNamesTest, TheCameraAnswerActsAlikeFromTheSwitchAndByName)
         EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenCamera());
         EXPECT_EQ(Tips(), QStringList{QStringLiteral("主持人 同意您的打开摄像头申请")});
     }
+}
+
+// The room's own showFullScreen, asked by name: the room covers its screen
+// one pixel past each edge, while its state and title bar stay as they were.
+TEST_F(RoomSlotNamesTest, ShowFullScreenByNameCoversTheScreenAndKeepsTheState)
+{
+    QWidget* title = MeetingRoomDialogTestAccess::form(*room).windowTitleWidget;
+    const bool titleShown = title->isVisible();
+    ASSERT_FALSE(room->IsFullScreenState());
+    // The desktop is measured on the application's window; this fixture has
+    // none, so only the corner one pixel out is the rectangle's, the size is
+    // the room's minimum.
+    const QRect desk = hub->GetCurDesktopRect(room.get());
+    ASSERT_TRUE(QMetaObject::invokeMethod(room.get(), "showFullScreen", Qt::DirectConnection));
+    EXPECT_EQ(room->pos(), desk.topLeft() - QPoint(1, 1));
+    EXPECT_FALSE(room->windowState() & Qt::WindowFullScreen) << "the window system's full screen is not used";
+    EXPECT_FALSE(room->IsFullScreenState());
+    EXPECT_EQ(title->isVisible(), titleShown);
+    EXPECT_EQ(room->GetLayoutLeftMargin(), 0);
 }
 
 } // namespace
