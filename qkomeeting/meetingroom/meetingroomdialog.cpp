@@ -358,8 +358,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
                                        std::make_unique<FocusLink>(*this)});
     m_peopleArea->CreatePanels(ui->chatWidget);
     for (AttendeeWidget* list : m_peopleArea->Attendees().Lists()) {
-        connect(list, &AttendeeWidget::sigMuteAll, this,
-                [this](bool allowCancel) { m_media->MemberSwitches().AttendeeMuteAll(allowCancel); });
+        connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);
         connect(list, &AttendeeWidget::sigCancelMuteAll, this, &MeetingRoomDialog::attendeeCancelMuteAll);
         connect(list, &AttendeeWidget::sigApplySpeech, this, &MeetingRoomDialog::attendeeApplySpeech);
     }

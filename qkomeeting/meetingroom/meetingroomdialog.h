@@ -84,6 +84,8 @@ public:
     bool IsMaximizedState() const;
     int GetLayoutLeftMargin() const;
     void UpdateResizeCursor(const QPoint& globalPos);
+    bool CanResizeTo(int edge, int width, int height) const;  // 0 for a dimension the edge leaves alone
+    void ResizeByCursor();  // one step of the running edge resize, to the cursor
     bool GetChildDragLock() const;
     void ScheduleExtendScreenUpdate();  // dual mode, after a display change: five repaints, 1 s apart
     static constexpr int kExtendRepaintMs = 1000;
@@ -106,6 +108,7 @@ public:
     void JoinMeeting(const stMsgContent& joined);
     void EnterRtcRoom(const QString& userName);
     void OnRtcEnterRoom();
+    void NotifyLocalIsHasCameraAndMic();  // tells the server whether this client has a camera and a microphone
     void OnRTCTestOpenLocalCamera();
     void OnLeftMeetingBroadcast(const CCustomerInfo& target);
     void OnUserVideoAvailable(const std::string& userId, bool open);
@@ -182,13 +185,15 @@ public:
     Q_INVOKABLE bool IsGroupDiscussEntryShown();  // both asked by name (the share more menu)
     Q_INVOKABLE bool IsHelpEntryShown();
     void StartupBoardNote();
+    void StartupWhiteBoard(bool bAnnonate);
+    void TerminateProcessShareBoard();
     void OnClickOpenComments();
     void OnClickOpenComments2();
     void OnApplyShareComments();
     void OnSysCreateComments(QString strJson);
     void KeepNoteBoardPos();
     void slKeepNotePosTmr();
-    void OnScreenSharePosChanged();
+    void OnSharePosChanged();
     void OnCommentRightChanged(CVideoCtrl* participant, bool enable);
     void OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent event);
     void ApplyForbidScreenShot();
@@ -279,9 +284,9 @@ public:
     void OnSetGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnRemoveGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
-    void OnInviteSpeakApply(const CCustomerInfo& applying, int type);
-    void OnOpenMicApply(const CCustomerInfo& applying, int type);
-    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int type);
+    void OnInviteSpeakApply(const CCustomerInfo& applying, int nApplyType);
+    void OnOpenMicApply(const CCustomerInfo& applying, int nApplyType);
+    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int nApplyType);
     // Who ended this client's own share: 0 none, 1 host, 2 administrator.
     int share_GetCloseSharescreenRole(const stMsgContent* record, QString& name);
     void OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
@@ -292,8 +297,8 @@ public:
 
     // Devices and the settings windows (roomdevices.cpp, roomsettingsdialogs.cpp).
     void OnDeviceChange(const KoMsgPayload& payload);  // 2082
-    void AnnounceMicInUse();
-    void AnnounceSpeakerInUse();
+    void ShowCurrentMicTip();
+    void ShowCurrentSpeakerTip();
     void SaveAudioDevicesInUse();
     // Another program's task bar cannot be found or restacked here: none, so full screen leaves it alone.
     quintptr FindTaskbarWindow(bool onPrimary) const;
@@ -313,6 +318,9 @@ public slots:
     void reject() override;
     // Window state, the second display's repaints, the tool bar and the side panel.
     void slot_TimerUpdate();
+    void on_pushButtonFullScreen_clicked();  // into full screen or back
+    void slotShowNormal();
+    void showFullScreen();  // QWidget's, made the room's: covers the screen, the state stays
     void slotToolbarAttendeeclicked(bool checked);
     void slotToolbarChatClicked(bool checked);
     void chatSendMessageClicked(QString from, QString msg);
@@ -341,7 +349,7 @@ public slots:
     // Toasts, the reconnect timeout and the raise-hand tip (roomtoasts.cpp, roomhands.cpp).
     void slotToastDelete(Toast* toast);
     void slot_RtcReconnectTimeout();
-    void OnRaiseHandTipClicked();
+    void OnRaiseHandWgtClicked();
     void OnRaiseHandTipTimeout();
     // The minimised room (roomframe.cpp); its maximise button brings the room back.
     void slotShowMeetingRoom();
@@ -353,8 +361,19 @@ public slots:
     void slotToolbarHelpClicked(bool askHelp);
     // Leaving (roomleave.cpp): the leave button, the title bar's close, the tray's exit and Esc.
     void slotToolbarMeetingClose();
+    void attendeeMuteAll(bool allowAttendeeCancel);
     void attendeeCancelMuteAll();
+    bool MuteAll(bool bMute, bool allowAttendeeCancel);  // false: not sent (no right, or the request failed)
     void attendeeApplySpeech();
+    // The host's broadcasts about one participant's devices (2071, 2072) and everybody's microphone
+    // (2141 mute all, 2140 its end), and the host's answer to this client's camera request (2167, 2168).
+    void OnOpenUserMicBroadcast(const CCustomerInfo& apply_customerinfo, const CCustomerInfo& target_customerinfo,
+                                bool bOpenMic);
+    void OnOpenUserCameraBroadcast(const CCustomerInfo& apply_customerinfo,
+                                   const CCustomerInfo& target_customerinfo, bool bOpenCamera);
+    void OnCloseAllUserMic(const CCustomerInfo& custInfo);
+    void OnOpenAllUserMic(const CCustomerInfo& custInfo);
+    void OnApplayOpenLocalCamera(const stMsgContent* pMsgContent, bool bArgee);
     // The more menu (meetingroomdialog_actions.cpp).
     void slotClickAttendeeMore(CVideoCtrl* ctrl);
     void slotMoreMenuOpenMicClicked(MORE_MENU_CONTACT_INFO& info);
@@ -379,6 +398,11 @@ public slots:
     void slotWBBtnPressExit(QWidget* pWB);
     void slotWBBtnEndShare();
     void OnSigGroupDiscussTip();
+    void OnTimeOutRtcExit();
+    void slotExtendWndClicked();
+    void startChangeWaterMarker();
+    void OnWhiteBoardSelfClosed(int exitCode = 0, int exitStatus = 0);
+    void clearWhiteboardStatus();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -18,7 +18,7 @@ void MeetingRoomDialog::KeepNoteBoardPos() { m_sharing->Annotation().KeepNoteBoa
 
 void MeetingRoomDialog::slKeepNotePosTmr() { m_sharing->Annotation().slKeepNotePosTmr(); }
 
-void MeetingRoomDialog::OnScreenSharePosChanged() { m_sharing->Annotation().OnScreenSharePosChanged(); }
+void MeetingRoomDialog::OnSharePosChanged() { m_sharing->Annotation().OnScreenSharePosChanged(); }
 
 void MeetingRoomDialog::OnCommentRightChanged(CVideoCtrl* participant, bool enable)
 {

@@ -161,8 +161,8 @@ void MeetingRoomDialog::MinDlgClickMic(bool open) { m_media->Toggles().ClickMicr
 void MeetingRoomDialog::MinDlgClickCamera(bool open) { m_media->Toggles().ClickCamera(open, false); }
 
 void MeetingRoomDialog::OnDeviceChange(const KoMsgPayload& payload) { m_media->Devices().OnDeviceChange(payload); }
-void MeetingRoomDialog::AnnounceMicInUse() { m_media->Devices().AnnounceMicInUse(); }
-void MeetingRoomDialog::AnnounceSpeakerInUse() { m_media->Devices().AnnounceSpeakerInUse(); }
+void MeetingRoomDialog::ShowCurrentMicTip() { m_media->Devices().AnnounceMicInUse(); }
+void MeetingRoomDialog::ShowCurrentSpeakerTip() { m_media->Devices().AnnounceSpeakerInUse(); }
 void MeetingRoomDialog::SaveAudioDevicesInUse() { RoomDevices::SaveDevicesInUse(); }
 
 void MeetingRoomDialog::OnUserAudioVolume(const RTCAudioVolumeRecord* record) { m_media->Speakers().OnVolumes(record); }

@@ -93,7 +93,7 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
             });
     connect(hub, &QGlobalData::sigWBBtnPressExit, this, &MeetingRoomDialog::slotWBBtnPressExit);
     connect(hub, &QGlobalData::sigWBBtnEndShare, this, &MeetingRoomDialog::slotWBBtnEndShare);
-    connect(hub, &QGlobalData::sigExtendWndClicked, &m_frame->Geometry(), &RoomGeometry::OnSecondScreenClicked);
+    connect(hub, &QGlobalData::sigExtendWndClicked, this, &MeetingRoomDialog::slotExtendWndClicked);
     connect(hub, &QGlobalData::sigWBDulScreenChange, this, [] { qInfo() << "[APP]sigWBDulScreenChange"; });
     connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, &m_frame->DisplayMoves(),
             &RoomDisplayMoves::OnDisplaysChanged);

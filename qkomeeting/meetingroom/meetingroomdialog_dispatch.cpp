@@ -133,12 +133,12 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
          [](R& r, const P& p) {
              qInfo() << "[APP]msg == WM_CLOSE_CAMERA_BROADCAST";
              if (const auto* m = ListenerRecord(p))
-                 r.m_asks->HostActions().OnCameraBroadcast(m->acting, m->target, m->on);
+                 r.OnOpenUserCameraBroadcast(m->acting, m->target, m->on);
          }},
         {WM_OPEN_MIC_BROADCAST,
          [](R& r, const P& p) {
              if (const auto* m = ListenerRecord(p))
-                 r.m_asks->HostActions().OnMicBroadcast(m->acting, m->target, m->on);
+                 r.OnOpenUserMicBroadcast(m->acting, m->target, m->on);
          }},
         {WM_OVER_MEETING_BROADCAST,
          [](R& r, const P& p) {
@@ -237,12 +237,12 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
         {WM_OPEN_ALL_MIC_BROADCAST,
          [](R& r, const P& p) {
              if (const auto* m = ListenerRecord(p))
-                 r.m_asks->HostActions().OnAllMicsOpened(m->acting);
+                 r.OnOpenAllUserMic(m->acting);
          }},
         {WM_CLOSE_ALL_MIC_BROADCAST,
          [](R& r, const P& p) {
              if (const auto* m = ListenerRecord(p))
-                 r.m_asks->HostActions().OnAllMicsClosed(m->acting);
+                 r.OnCloseAllUserMic(m->acting);
          }},
         {WM_SHARE_APPLY_RESULT,
          [](R& r, const P& p) {
@@ -261,9 +261,9 @@ RoomMessageTable::Table RoomMessageTable::RoomRows()
                  r.OnOpenOtherCameraApply(m->acting, ApplyType(p));
          }},
         {WM_OPEN_CAMERA_APPLY_RESULT,
-         [](R& r, const P& p) { r.m_media->LocalCamera().OnCameraRequestAnswered(ListenerRecord(p), true); }},
+         [](R& r, const P& p) { r.OnApplayOpenLocalCamera(ListenerRecord(p), true); }},
         {WM_OPEN_CAMERA_APPLY_REFUSED,
-         [](R& r, const P& p) { r.m_media->LocalCamera().OnCameraRequestAnswered(ListenerRecord(p), false); }},
+         [](R& r, const P& p) { r.OnApplayOpenLocalCamera(ListenerRecord(p), false); }},
         {WM_SINGAL_OWNER_FORCE_CLOSE,
          [](R& r, const P& p) { r.OnSingalOwnerForceClose(static_cast<int>(p.wParam())); }},
         {WM_RTC_STATISTICS,

@@ -47,8 +47,7 @@ void MeetingRoomDialog::InitRoomEvents()
     QGlobalData* hub = QGlobalData::Instance();
     connect(hub, &QGlobalData::sigToastDelete, this, &MeetingRoomDialog::slotToastDelete);
     connect(hub, &QGlobalData::sigTrayIconHideMeetingRoom, this, &MeetingRoomDialog::slotShowMeetingRoom);
-    connect(this, &MeetingRoomDialog::sigStartChangeWaterMarker, &m_sharing->Protection(),
-            &RoomProtection::ArmWatermarkTimer);
+    connect(this, &MeetingRoomDialog::sigStartChangeWaterMarker, this, &MeetingRoomDialog::startChangeWaterMarker);
     // "申请" of the recording-permission question.
     connect(hub, &QGlobalData::sigEndDlgMessage, this, [this](int endType, int msgId) {
         if (msgId != MsgDlgBox_ApplyRecord || endType != QDlgMessageBox::MsgBoxEnd_Accept || !isVisible())

@@ -128,7 +128,7 @@ void MeetingRoomDialog::JoinLink::InitChildDialogs() { m_room.InitChildDlg(); }
 
 void MeetingRoomDialog::JoinLink::InitRoomSlots() { m_room.InitMeetingRoomSlotMap(); }
 
-void MeetingRoomDialog::JoinLink::NotifyLocalDevices() { m_room.m_media->LocalCamera().NotifyDevicePresence(); }
+void MeetingRoomDialog::JoinLink::NotifyLocalDevices() { m_room.NotifyLocalIsHasCameraAndMic(); }
 
 void MeetingRoomDialog::JoinLink::FloatToolbarForBoard()
 {
@@ -157,8 +157,8 @@ void MeetingRoomDialog::JoinLink::ToolbarForJoin()
 
 void MeetingRoomDialog::JoinLink::AnnounceDevicesInUse()
 {
-    m_room.AnnounceMicInUse();
-    m_room.AnnounceSpeakerInUse();
+    m_room.ShowCurrentMicTip();
+    m_room.ShowCurrentSpeakerTip();
 }
 
 void MeetingRoomDialog::JoinLink::UpdateAttendeeTabCounts() { m_room.UpdateAttendeeTabCounts(); }

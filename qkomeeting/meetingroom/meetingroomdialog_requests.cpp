@@ -64,7 +64,7 @@ void MeetingRoomDialog::timeoutForHandUp() { m_asks->Hands().HideHandUpNotice();
 void MeetingRoomDialog::ShowRaiseHandTip() { m_asks->Hands().ShowRaiseHandTip(); }
 void MeetingRoomDialog::HideRaiseHandTip() { m_asks->Hands().HideRaiseHandTip(); }
 bool MeetingRoomDialog::IsAnyHandRaised() { return m_asks->Hands().IsAnyHandRaised(); }
-void MeetingRoomDialog::OnRaiseHandTipClicked() { m_asks->Hands().OnRaiseHandTipClicked(); }
+void MeetingRoomDialog::OnRaiseHandWgtClicked() { m_asks->Hands().OnRaiseHandTipClicked(); }
 void MeetingRoomDialog::OnRaiseHandTipTimeout() { m_asks->Hands().OnRaiseHandTipTimeout(); }
 void MeetingRoomDialog::OnPutUpHandsSelf() { m_asks->Hands().OnPutUpHandsSelf(); }
 void MeetingRoomDialog::OnPutDownHandsSelf() { m_asks->Hands().OnPutDownHandsSelf(); }

@@ -122,7 +122,7 @@ void MeetingRoomDialog::ShareLink::BringRoomBack()
 void MeetingRoomDialog::ShareLink::LeaveFullScreen()
 {
     if (m_room.m_frame->Window().IsFullScreen())
-        m_room.m_frame->Geometry().ToggleFullScreen();
+        m_room.on_pushButtonFullScreen_clicked();
 }
 
 void MeetingRoomDialog::ShareLink::DockPanels()

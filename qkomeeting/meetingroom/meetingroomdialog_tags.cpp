@@ -71,5 +71,5 @@ void MeetingRoomDialog::FrameLink::PlaceOtherTipBar()
 
 void MeetingRoomDialog::FrameLink::ToggleFullScreen()
 {
-    m_room.m_frame->Geometry().ToggleFullScreen();
+    m_room.on_pushButtonFullScreen_clicked();
 }

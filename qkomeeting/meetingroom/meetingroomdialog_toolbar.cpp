@@ -49,13 +49,13 @@ void MeetingRoomDialog::InitTitleBarSlotMap()
     connect(title, &WindowTitleWidget::sigMeetingRoomMinimize, this, &MeetingRoomDialog::showMinimized);
     connect(title, &WindowTitleWidget::sigMeetingRoomMinimize, this, &MeetingRoomDialog::slotMinimizeClicked);
     // Received by the room, so its end stops them with its other title bar signals.
-    connect(title, &WindowTitleWidget::sigMeetingRoomNormal, this, [this] { m_frame->Geometry().ShowNormalState(); });
+    connect(title, &WindowTitleWidget::sigMeetingRoomNormal, this, &MeetingRoomDialog::slotShowNormal);
     connect(title, &WindowTitleWidget::sigMeetingRoomFullScreen, this,
-            [this] { m_frame->Geometry().ToggleFullScreen(); });
+            &MeetingRoomDialog::on_pushButtonFullScreen_clicked);
     connect(title, &WindowTitleWidget::sigBtnQosMonitorClicked, this, &MeetingRoomDialog::onClickBtnQosMonitor);
     // The process-wide share record asks for the board; this room starts it.
-    connect(MeetingRoomShareManager::Instance(), &MeetingRoomShareManager::sigShowWinWB, &m_board,
-            &RoomBoardBridge::StartupWhiteBoard);
+    connect(MeetingRoomShareManager::Instance(), &MeetingRoomShareManager::sigShowWinWB, this,
+            &MeetingRoomDialog::StartupWhiteBoard);
 }
 
 QRect MeetingRoomDialog::DevicesLink::ToolPopupRect(int ixPos, int width, int height) const

@@ -84,9 +84,9 @@ void RoomAnnotation::MakeWindows()
     CKoBoardHelper::GetInstance();
     QGlobalData* hub = QGlobalData::Instance();
     SDKSignal* sdk = SDKSignal::GetInstance();
-    if (m_auth == nullptr) {
-        m_auth = new DlgWhiteBoardAnnotationAuth(m_room);
-        m_auth->hide();
+    if (m_pDlgAnnotationAuth == nullptr) {
+        m_pDlgAnnotationAuth = new DlgWhiteBoardAnnotationAuth(m_room);
+        m_pDlgAnnotationAuth->hide();
     }
     connect(sdk, &SDKSignal::sigOtherShareScreenOpenComment, this, &RoomAnnotation::StartupBoardNote);
     connect(hub, &QGlobalData::sigClickOpenComments, this, &RoomAnnotation::OnClickOpenComments);
@@ -107,10 +107,10 @@ void RoomAnnotation::MakeWindows()
 
 void RoomAnnotation::ShowAuthDialog()
 {
-    if (m_auth == nullptr)
+    if (m_pDlgAnnotationAuth == nullptr)
         return;
-    m_auth->showNormal();
-    m_auth->raise();
+    m_pDlgAnnotationAuth->showNormal();
+    m_pDlgAnnotationAuth->raise();
 }
 
 void RoomAnnotation::StartupBoardNote()
@@ -285,6 +285,6 @@ void RoomAnnotation::OnCommentRightChanged(CVideoCtrl*, bool enable)
 {
     CentredTip(enable ? QStringLiteral("开启白板批注权限") : QStringLiteral("关闭白板批注权限"));
     CKoBoardHelper::GetInstance().UpdateKoBoard(enable);
-    if (m_auth != nullptr && m_auth->isVisible())
-        m_auth->RefreshSelect();
+    if (m_pDlgAnnotationAuth != nullptr && m_pDlgAnnotationAuth->isVisible())
+        m_pDlgAnnotationAuth->RefreshSelect();
 }

@@ -48,7 +48,7 @@ public:
 
     // The rights dialog made hidden, and the annotation's signals heard.
     void MakeWindows();
-    DlgWhiteBoardAnnotationAuth* AuthDialog() const { return m_auth; }
+    DlgWhiteBoardAnnotationAuth* AuthDialog() const { return m_pDlgAnnotationAuth; }
     // The host asked for the rights dialog.
     void ShowAuthDialog();
 
@@ -83,6 +83,6 @@ private:
 
     QWidget* m_room;
     std::unique_ptr<RoomAnnotationHost> m_host;
-    DlgWhiteBoardAnnotationAuth* m_auth = nullptr;
+    DlgWhiteBoardAnnotationAuth* m_pDlgAnnotationAuth = nullptr;
     QTimer m_timerKeepNotePos;
 };

@@ -22,35 +22,35 @@
 RoomAttendeePanel::RoomAttendeePanel(QObject* parent, RoomAttendeePanelHost& host, Widgets widgets)
     : QObject(parent), m_host(host), m_w(widgets)
 {
-    m_refresh.setSingleShot(true);
-    connect(&m_refresh, &QTimer::timeout, this, &RoomAttendeePanel::Refresh);
+    m_timerFreshAttendee.setSingleShot(true);
+    connect(&m_timerFreshAttendee, &QTimer::timeout, this, &RoomAttendeePanel::Refresh);
     for (QPushButton* b : {m_w.allButton, m_w.secondButton, m_w.requestButton})
         b->setCheckable(true);
     m_w.allButton->setChecked(true);
-    m_pageGroup = new QButtonGroup(this);
-    m_pageGroup->setExclusive(true);
-    m_pageGroup->addButton(m_w.allButton, 0);
-    m_pageGroup->addButton(m_w.secondButton, 1);
-    m_pageGroup->addButton(m_w.requestButton, 2);
-    connect(m_pageGroup, &QButtonGroup::idClicked, this, &RoomAttendeePanel::ShowPage);
+    m_pAttendeePageGroup = new QButtonGroup(this);
+    m_pAttendeePageGroup->setExclusive(true);
+    m_pAttendeePageGroup->addButton(m_w.allButton, 0);
+    m_pAttendeePageGroup->addButton(m_w.secondButton, 1);
+    m_pAttendeePageGroup->addButton(m_w.requestButton, 2);
+    connect(m_pAttendeePageGroup, &QButtonGroup::idClicked, this, &RoomAttendeePanel::ShowPage);
 }
 
 void RoomAttendeePanel::CreateLists()
 {
-    if (m_all)
+    if (m_pAttendeeWidget)
         return;
-    m_all = new AttendeeWidget(m_w.allFrame);
-    m_second = new AttendeeWidget(m_w.secondFrame);
+    m_pAttendeeWidget = new AttendeeWidget(m_w.allFrame);
+    m_pMuteAttendeeWidget = new AttendeeWidget(m_w.secondFrame);
     // The second page lists the invitees still to join in a meeting the chat
     // application started, the unmuted attendees otherwise.
     if (CGlobal::m_startType != 0)
-        m_second->UpdateListCollapsed();
+        m_pMuteAttendeeWidget->UpdateListCollapsed();
     else
-        m_second->UpdateList();
+        m_pMuteAttendeeWidget->UpdateList();
     // Each list sits in a frame that keeps it filling the frame and offers
     // "弹出" and "关闭" for it.
-    const std::pair<ResizeableWindowWidget*, AttendeeWidget*> frames[] = {{m_w.allFrame, m_all},
-                                                                         {m_w.secondFrame, m_second}};
+    const std::pair<ResizeableWindowWidget*, AttendeeWidget*> frames[] = {{m_w.allFrame, m_pAttendeeWidget},
+                                                                         {m_w.secondFrame, m_pMuteAttendeeWidget}};
     for (const auto& [frame, list] : frames) {
         frame->setWindowFlags(Qt::FramelessWindowHint);
         frame->SetTopStyle();
@@ -68,7 +68,7 @@ void RoomAttendeePanel::CreateLists()
 
 void RoomAttendeePanel::ShowPage(int page)
 {
-    if (QAbstractButton* button = m_pageGroup->button(page))
+    if (QAbstractButton* button = m_pAttendeePageGroup->button(page))
         button->setChecked(true);
     m_w.pages->setCurrentIndex(page);
     MoveTabLine(page);
@@ -162,8 +162,8 @@ void RoomAttendeePanel::SearchCurrentPage(const QString& text)
 
 void RoomAttendeePanel::RestartRefresh(int ms)
 {
-    m_refresh.stop();
-    m_refresh.start(ms);
+    m_timerFreshAttendee.stop();
+    m_timerFreshAttendee.start(ms);
     m_host.UpdateLockIcons();
 }
 

@@ -60,9 +60,9 @@ public:
 
     // The two lists in their frames and the search field wired; once.
     void CreateLists();
-    AttendeeWidget* AllList() const { return m_all; }
-    AttendeeWidget* SecondList() const { return m_second; }
-    std::array<AttendeeWidget*, 2> Lists() const { return {m_all, m_second}; }
+    AttendeeWidget* AllList() const { return m_pAttendeeWidget; }
+    AttendeeWidget* SecondList() const { return m_pMuteAttendeeWidget; }
+    std::array<AttendeeWidget*, 2> Lists() const { return {m_pAttendeeWidget, m_pMuteAttendeeWidget}; }
 
     // A page button: the page, its underline and its last search.
     void ShowPage(int page);
@@ -77,7 +77,7 @@ public:
 
     // Counts, titles, sort and search once, `ms` after the last change.
     void RestartRefresh(int ms);
-    bool IsRefreshPending() const { return m_refresh.isActive(); }
+    bool IsRefreshPending() const { return m_timerFreshAttendee.isActive(); }
     void UpdateTabCounts();
     // "全部(n人)" on the page button; `frameTitle` puts it on the list's frame too.
     void ShowAllCount(int count, bool frameTitle);
@@ -92,9 +92,9 @@ public slots:
 private:
     RoomAttendeePanelHost& m_host;
     Widgets m_w;
-    AttendeeWidget* m_all = nullptr;
-    AttendeeWidget* m_second = nullptr;
-    QButtonGroup* m_pageGroup = nullptr;
-    QTimer m_refresh{this};
+    AttendeeWidget* m_pAttendeeWidget = nullptr;
+    AttendeeWidget* m_pMuteAttendeeWidget = nullptr;
+    QButtonGroup* m_pAttendeePageGroup = nullptr;
+    QTimer m_timerFreshAttendee{this};
     std::array<QString, 3> m_searches;
 };

@@ -106,14 +106,14 @@ void RoomCaptions::OnCustomerMessageBroadcast(const stMsgContent* record)
         sentence.strText = QString::fromStdString(entry.message_body);
         int key = 0;
         if (speech.FindMessageIdInMap(record->message_id, key)) {
-            if (m_panel && sender)
-                m_panel->AddSentence(sentence, key);
+            if (m_pCaptionPanel && sender)
+                m_pCaptionPanel->AddSentence(sentence, key);
         } else {
             const int counter = ++speech.m_iSentenceId;
-            if (m_panel) {
+            if (m_pCaptionPanel) {
                 speech.InsertMessageIdInMap(record->message_id, counter);
                 if (sender)
-                    m_panel->AddSentence(sentence, counter);
+                    m_pCaptionPanel->AddSentence(sentence, counter);
             }
         }
         ++speech.m_iSentenceId;
@@ -125,7 +125,7 @@ void RoomCaptions::OnSubtitleSentence(const char16_t* text, int key)
     if (!text)
         return;
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!m_panel || !me || !m_host->LocalMicOpen())
+    if (!m_pCaptionPanel || !me || !m_host->LocalMicOpen())
         return;
     CaptionSentence sentence;
     sentence.strName = me->GetName();
@@ -133,41 +133,41 @@ void RoomCaptions::OnSubtitleSentence(const char16_t* text, int key)
     sentence.bSelf = true;
     sentence.strText = QString::fromUtf16(text);
     sentence.iHeadColor = me->m_iHeadColorIndex;
-    m_panel->AddSentence(sentence, key);
+    m_pCaptionPanel->AddSentence(sentence, key);
 }
 
 void RoomCaptions::ShowPanel(bool show)
 {
     QFrame* side = m_widgets.column;
     if (show) {
-        if (!m_panel) {
-            m_panel = new Caption_Right_Wgt(side);
-            m_panel->setObjectName(QStringLiteral("captionRightWgt"));
-            m_panel->setAttribute(Qt::WA_TranslucentBackground);
-            m_panel->hide();
+        if (!m_pCaptionPanel) {
+            m_pCaptionPanel = new Caption_Right_Wgt(side);
+            m_pCaptionPanel->setObjectName(QStringLiteral("captionRightWgt"));
+            m_pCaptionPanel->setAttribute(Qt::WA_TranslucentBackground);
+            m_pCaptionPanel->hide();
         }
         const int mode = m_host->ScreenMode();
         if (mode >= 4 && mode <= 8) {
-            m_panel->hide();
+            m_pCaptionPanel->hide();
             side->hide();
             return;
         }
         if (!m_host->RoomFixed()) {
             if (!m_widgets.panels->isHidden() && !side->isHidden())
                 m_host->ClosePanelsForColumn();
-            if (m_panel->isHidden() && side->isHidden())
+            if (m_pCaptionPanel->isHidden() && side->isHidden())
                 m_host->WidenRoomForColumn(true);
         }
         side->show();
         m_widgets.panels->hide();
-        m_panel->setGeometry(1, 1, side->width() - 2, side->height());
-        m_panel->show();
+        m_pCaptionPanel->setGeometry(1, 1, side->width() - 2, side->height());
+        m_pCaptionPanel->show();
         return;
     }
-    if (!m_panel || m_panel->isHidden())
+    if (!m_pCaptionPanel || m_pCaptionPanel->isHidden())
         return;
     side->hide();
-    m_panel->hide();
+    m_pCaptionPanel->hide();
     if (!m_host->RoomFixed())
         m_host->WidenRoomForColumn(false);
 }
@@ -180,12 +180,12 @@ void RoomCaptions::UpdatePanel()
 
 void RoomCaptions::InitSideWidgets()
 {
-    if (!m_sideWnd)
-        m_sideWnd = new MeetingRoomSideWnd(m_room);
-    if (m_summary)
+    if (!m_pSideWnd)
+        m_pSideWnd = new MeetingRoomSideWnd(m_room);
+    if (m_pDlgAISummary)
         return;
-    m_summary = new DlgAISummary(m_room);
-    m_summary->hide();
+    m_pDlgAISummary = new DlgAISummary(m_room);
+    m_pDlgAISummary->hide();
     QGlobalData* hub = QGlobalData::Instance();
     connect(hub, &QGlobalData::sigClickAISummary, this, &RoomCaptions::OnAISummaryClicked);
     connect(hub, &QGlobalData::sigClickSubtitleItemBtn, this, [this](int type) {
@@ -194,19 +194,19 @@ void RoomCaptions::InitSideWidgets()
     });
     connect(hub, &QGlobalData::sigSideWndCloseAllTab, this, [this] { HideSideWnd(false); });
     connect(hub, &QGlobalData::sigShowDlgAISummary, this, [this] {
-        m_summary->showNormal();
-        m_summary->raise();
-        QGlobalFunc::MoveToAppCenter(m_summary);
+        m_pDlgAISummary->showNormal();
+        m_pDlgAISummary->raise();
+        QGlobalFunc::MoveToAppCenter(m_pDlgAISummary);
     });
     connect(hub, &QGlobalData::sigReJoinMeetingFinish, this, [this] {
-        if (CKoSignalHelper::GetInstance().IsInGroupDiscussion() && m_sideWnd->isVisible())
+        if (CKoSignalHelper::GetInstance().IsInGroupDiscussion() && m_pSideWnd->isVisible())
             HideSideWnd(false);
     });
     connect(hub, &QGlobalData::sigLocalShare, this, [this, hub](bool show) {
         if (!show)
             return;
-        if (m_summary->isVisible())
-            m_summary->hide();
+        if (m_pDlgAISummary->isVisible())
+            m_pDlgAISummary->hide();
         if (CGlobalSubtitleData::bOpenAISummary) {
             emit hub->sigClickTabMenuItem(1, 2);
             emit hub->sigCloseAISummary();
@@ -218,7 +218,7 @@ void RoomCaptions::InitSideWidgets()
 void RoomCaptions::OnAISummaryClicked(bool open)
 {
     if (IsAISummaryVisible()) {
-        m_summary->raise();
+        m_pDlgAISummary->raise();
         return;
     }
     if (!open)
@@ -241,10 +241,10 @@ void RoomCaptions::OnRoomRaised(bool closeForAttendee)
 {
     QGlobalData* hub = QGlobalData::Instance();
     const bool crowded = m_host->RoomFixed() || closeForAttendee || m_widgets.column->isVisible();
-    if (crowded && m_sideWnd->isVisible()) {
+    if (crowded && m_pSideWnd->isVisible()) {
         // Emptied tab by tab; the last one takes the panel away.
-        for (int guard = 0; m_sideWnd->GetTabCount() > 0 && guard < 4; ++guard) {
-            const int type = m_sideWnd->GetCurrentTabType();
+        for (int guard = 0; m_pSideWnd->GetTabCount() > 0 && guard < 4; ++guard) {
+            const int type = m_pSideWnd->GetCurrentTabType();
             if (type == 0)
                 emit hub->sigClickTabMenuItem(0, 0);
             else
@@ -252,14 +252,14 @@ void RoomCaptions::OnRoomRaised(bool closeForAttendee)
         }
         return;
     }
-    if (!m_sideWnd->isVisible() && CGlobalSubtitleData::bOpenV2Subtitle && CGlobalSubtitleData::iPosition == 1 &&
+    if (!m_pSideWnd->isVisible() && CGlobalSubtitleData::bOpenV2Subtitle && CGlobalSubtitleData::iPosition == 1 &&
         !CKoSignalHelper::GetInstance().IsInGroupDiscussion())
         QTimer::singleShot(100, this, [hub] { emit hub->sigClickSubtitleItemBtn(2); });
 }
 
 void RoomCaptions::ShowSideWnd()
 {
-    if (m_sideWnd && m_sideWnd->isVisible())
+    if (m_pSideWnd && m_pSideWnd->isVisible())
         return;
     InitSideWidgets();
     QBoxLayout* row = LayoutHolding(m_widgets.row->layout(), m_widgets.column);
@@ -269,29 +269,29 @@ void RoomCaptions::ShowSideWnd()
     } else {
         m_host->ResizeRoomForSideWnd(true);
     }
-    m_sideWnd->setFixedSize(kSideWndWidth, m_room->height() - 35 - 16);
-    if (row && row->indexOf(m_sideWnd) < 0)
-        row->addWidget(m_sideWnd);
-    m_sideWnd->show();
-    m_sideWnd->setMinimumSize(kSideWndWidth, 10);
-    m_sideWnd->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_pSideWnd->setFixedSize(kSideWndWidth, m_room->height() - 35 - 16);
+    if (row && row->indexOf(m_pSideWnd) < 0)
+        row->addWidget(m_pSideWnd);
+    m_pSideWnd->show();
+    m_pSideWnd->setMinimumSize(kSideWndWidth, 10);
+    m_pSideWnd->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 void RoomCaptions::HideSideWnd(bool force)
 {
-    if (!m_sideWnd || !m_sideWnd->isVisible())
+    if (!m_pSideWnd || !m_pSideWnd->isVisible())
         return;
-    if (m_sideWnd->GetTabCount() >= 2 && !force)
+    if (m_pSideWnd->GetTabCount() >= 2 && !force)
         return;
-    if (QBoxLayout* row = LayoutHolding(m_widgets.row->layout(), m_sideWnd))
-        row->removeWidget(m_sideWnd);
-    m_sideWnd->hide();
+    if (QBoxLayout* row = LayoutHolding(m_widgets.row->layout(), m_pSideWnd))
+        row->removeWidget(m_pSideWnd);
+    m_pSideWnd->hide();
     m_host->ResizeRoomForSideWnd(false);
 }
 
-bool RoomCaptions::IsSideWndActive() const { return m_sideWnd && m_sideWnd->IsCursorOnScrollHandle(); }
+bool RoomCaptions::IsSideWndActive() const { return m_pSideWnd && m_pSideWnd->IsCursorOnScrollHandle(); }
 
-bool RoomCaptions::IsAISummaryVisible() const { return m_summary && m_summary->isVisible(); }
+bool RoomCaptions::IsAISummaryVisible() const { return m_pDlgAISummary && m_pDlgAISummary->isVisible(); }
 
 QRect RoomCaptions::RoomRectForPanel(const QRect& room, const QRect& available, bool show)
 {

@@ -72,7 +72,7 @@ public:
     void ShowPanel(bool show);
     // Shown while captions are on and the screen mode leaves room for it.
     void UpdatePanel();
-    Caption_Right_Wgt* Panel() const { return m_panel; }
+    Caption_Right_Wgt* Panel() const { return m_pCaptionPanel; }
     DlgV2SubtitleArea* Strip() const { return m_host->CaptionStrip(); }
 
     // The side window and the summary's dialog, made once with their
@@ -84,8 +84,8 @@ public:
     void HideSideWnd(bool force);
     bool IsSideWndActive() const;
     bool IsAISummaryVisible() const;
-    MeetingRoomSideWnd* SideWnd() const { return m_sideWnd; }
-    DlgAISummary* AISummaryDialog() const { return m_summary; }
+    MeetingRoomSideWnd* SideWnd() const { return m_pSideWnd; }
+    DlgAISummary* AISummaryDialog() const { return m_pDlgAISummary; }
 
 private:
     void OnAISummaryClicked(bool open);
@@ -94,7 +94,7 @@ private:
     QWidget* m_room;
     std::unique_ptr<RoomCaptionsHost> m_host;
     Widgets m_widgets;
-    Caption_Right_Wgt* m_panel = nullptr;
-    MeetingRoomSideWnd* m_sideWnd = nullptr;
-    DlgAISummary* m_summary = nullptr;
+    Caption_Right_Wgt* m_pCaptionPanel = nullptr;
+    MeetingRoomSideWnd* m_pSideWnd = nullptr;
+    DlgAISummary* m_pDlgAISummary = nullptr;
 };

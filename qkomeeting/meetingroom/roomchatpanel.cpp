@@ -14,16 +14,16 @@ RoomChatPanel::RoomChatPanel(QWidget* room, QWidget* holder) : QObject(room), m_
 {
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_chat = new ChatWidget(holder);
-    m_chat->setWindowFlags(Qt::Widget);
-    layout->addWidget(m_chat);
-    connect(m_chat, &ChatWidget::sendMessage_clicked, this, &RoomChatPanel::OnSendClicked);
-    connect(m_chat, &ChatWidget::sigSaveChat, this, &RoomChatPanel::OnSaveClicked);
+    m_pChatWidget = new ChatWidget(holder);
+    m_pChatWidget->setWindowFlags(Qt::Widget);
+    layout->addWidget(m_pChatWidget);
+    connect(m_pChatWidget, &ChatWidget::sendMessage_clicked, this, &RoomChatPanel::OnSendClicked);
+    connect(m_pChatWidget, &ChatWidget::sigSaveChat, this, &RoomChatPanel::OnSaveClicked);
 }
 
 void RoomChatPanel::RefreshTargets(const std::vector<PanelParticipant>& people)
 {
-    m_chat->UpdateCustomersList(people);
+    m_pChatWidget->UpdateCustomersList(people);
 }
 
 void RoomChatPanel::OnReceivedRecord(const RTCReceivedMessageRecord* record)
@@ -34,7 +34,7 @@ void RoomChatPanel::OnReceivedRecord(const RTCReceivedMessageRecord* record)
     QString message = record->qstrMessage;
     QString sender = record->qstrSender;
     QString receiver = record->qstrReceiver;
-    m_chat->SetReceivedMessage(message, sender, receiver, record->bFlag);
+    m_pChatWidget->SetReceivedMessage(message, sender, receiver, record->bFlag);
 }
 
 void RoomChatPanel::AddMessage(const QString& message, const QString& senderName, const QString& receiver, int kind,
@@ -42,8 +42,8 @@ void RoomChatPanel::AddMessage(const QString& message, const QString& senderName
 {
     QString from = senderName;
     QString to = receiver;
-    const QSignalBlocker quiet(own ? m_chat : nullptr);
-    m_chat->SetDiscussAllMessage(message, from, to, kind);
+    const QSignalBlocker quiet(own ? m_pChatWidget : nullptr);
+    m_pChatWidget->SetDiscussAllMessage(message, from, to, kind);
 }
 
 void RoomChatPanel::OnSendClicked(const QString& to, const QString& message)

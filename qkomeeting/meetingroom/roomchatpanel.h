@@ -19,7 +19,7 @@ public:
     // after a save.
     RoomChatPanel(QWidget* room, QWidget* holder);
 
-    ChatWidget* Widget() const { return m_chat; }
+    ChatWidget* Widget() const { return m_pChatWidget; }
     // The picker's rows ("所有人" stays first).
     void RefreshTargets(const std::vector<PanelParticipant>& people);
     // 2190: a record of another participant, read during the call only.
@@ -33,5 +33,5 @@ public:
 
 private:
     QWidget* m_room;
-    ChatWidget* m_chat = nullptr;
+    ChatWidget* m_pChatWidget = nullptr;
 };

@@ -27,7 +27,7 @@ RoomCheckIn::~RoomCheckIn() = default;
 
 void RoomCheckIn::SetTag(QWidget* tag)
 {
-    m_tag = tag;
+    m_pScreenTag = tag;
     if (!tag)
         return;
     tag->setParent(m_area, Qt::Widget | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -36,7 +36,7 @@ void RoomCheckIn::SetTag(QWidget* tag)
 
 MeetingRoomScreenTag* RoomCheckIn::SignInTag() const
 {
-    return qobject_cast<MeetingRoomScreenTag*>(m_tag.data());
+    return qobject_cast<MeetingRoomScreenTag*>(m_pScreenTag.data());
 }
 
 void RoomCheckIn::ListenToSignIn()
@@ -52,12 +52,12 @@ void RoomCheckIn::ListenToSignIn()
 
 void RoomCheckIn::OnSignInChanged()
 {
-    if (!m_tag) {
+    if (!m_pScreenTag) {
         qInfo() << "[APP]sign-in tag is null";
         return;
     }
-    m_tag->showNormal();
-    m_tag->raise();
+    m_pScreenTag->showNormal();
+    m_pScreenTag->raise();
     m_host->LayOutTags();
 }
 
@@ -93,6 +93,6 @@ void RoomCheckIn::ShowCheckInWindow() { m_host->OpenCheckInWindow(); }
 
 void RoomCheckIn::HideTag()
 {
-    if (m_tag)
-        m_tag->hide();
+    if (m_pScreenTag)
+        m_pScreenTag->hide();
 }

@@ -38,7 +38,7 @@ public:
     ~RoomCheckIn() override;
 
     // The tag the room lays out (a stand-in may take its place).
-    QWidget* Tag() const { return m_tag; }
+    QWidget* Tag() const { return m_pScreenTag; }
     MeetingRoomScreenTag* SignInTag() const;
     // The tag becomes a child of the video area, over the video.
     void SetTag(QWidget* tag);
@@ -59,6 +59,6 @@ private:
 
     QWidget* m_area;
     std::unique_ptr<RoomCheckInHost> m_host;
-    QPointer<QWidget> m_tag;
+    QPointer<QWidget> m_pScreenTag;
     bool m_listening = false;
 };

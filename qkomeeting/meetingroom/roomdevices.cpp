@@ -40,9 +40,9 @@ QString Text(const char* text)
 RoomDevices::RoomDevices(QWidget* room, std::unique_ptr<RoomDevicesHost> host, Timing timing)
     : QObject(room), m_room(room), m_ownHost(std::move(host)), m_host(*m_ownHost), m_timing(timing)
 {
-    m_mic = new PopMenuMicList(room);
-    m_speaker = new PopMenuSpeakList(room);
-    m_camera = new PopMenuCameraList(room);
+    m_pPopMenuMicList = new PopMenuMicList(room);
+    m_pPopMenuSpeakList = new PopMenuSpeakList(room);
+    m_pPopMenuCameraList = new PopMenuCameraList(room);
     const Kind kinds[] = {PopMenuDeviceList::Mic, PopMenuDeviceList::Speaker, PopMenuDeviceList::Camera};
     for (Kind kind : kinds) {
         PopMenuDeviceList* list = List(kind);
@@ -65,11 +65,11 @@ PopMenuDeviceList* RoomDevices::List(Kind kind) const
 {
     switch (kind) {
     case PopMenuDeviceList::Mic:
-        return m_mic;
+        return m_pPopMenuMicList;
     case PopMenuDeviceList::Speaker:
-        return m_speaker;
+        return m_pPopMenuSpeakList;
     case PopMenuDeviceList::Camera:
-        return m_camera;
+        return m_pPopMenuCameraList;
     }
     return nullptr;
 }
@@ -79,13 +79,13 @@ void RoomDevices::Refresh(Kind kind)
     // Each list's reading is its own kind's slot.
     switch (kind) {
     case PopMenuDeviceList::Mic:
-        m_mic->RefreshDeviceList();
+        m_pPopMenuMicList->RefreshDeviceList();
         break;
     case PopMenuDeviceList::Speaker:
-        m_speaker->RefreshDeviceList();
+        m_pPopMenuSpeakList->RefreshDeviceList();
         break;
     case PopMenuDeviceList::Camera:
-        m_camera->RefreshDeviceList();
+        m_pPopMenuCameraList->RefreshDeviceList();
         break;
     }
 }
@@ -128,9 +128,9 @@ void RoomDevices::FollowShareToolBar()
             [this](int ixPos, bool show) { ShowFromShareToolBar(PopMenuDeviceList::Speaker, ixPos, show); });
     connect(bar, &DlgShareToolBar::sigToolCameraMoreClicked, this,
             [this](int ixPos, bool show) { ShowFromShareToolBar(PopMenuDeviceList::Camera, ixPos, show); });
-    connect(m_mic, &PopMenuDeviceList::sigCloseDialog, bar, [bar] { bar->SetMicListShown(false); });
-    connect(m_speaker, &PopMenuDeviceList::sigCloseDialog, bar, [bar] { bar->SetSpeakerListShown(false); });
-    connect(m_camera, &PopMenuDeviceList::sigCloseDialog, bar, [bar] { bar->SetCameraListShown(false); });
+    connect(m_pPopMenuMicList, &PopMenuDeviceList::sigCloseDialog, bar, [bar] { bar->SetMicListShown(false); });
+    connect(m_pPopMenuSpeakList, &PopMenuDeviceList::sigCloseDialog, bar, [bar] { bar->SetSpeakerListShown(false); });
+    connect(m_pPopMenuCameraList, &PopMenuDeviceList::sigCloseDialog, bar, [bar] { bar->SetCameraListShown(false); });
 }
 
 void RoomDevices::ShowFromShareToolBar(Kind kind, int ixPos, bool show)

@@ -63,11 +63,11 @@ public:
     using Row = std::pair<int, void (*)(RoomDevices&, const KoMsgPayload&)>;
     static const std::vector<Row>& MessageRows();
 
-    PopMenuMicList* MicList() const { return m_mic; }
-    PopMenuSpeakList* SpeakerList() const { return m_speaker; }
-    PopMenuCameraList* CameraList() const { return m_camera; }
+    PopMenuMicList* MicList() const { return m_pPopMenuMicList; }
+    PopMenuSpeakList* SpeakerList() const { return m_pPopMenuSpeakList; }
+    PopMenuCameraList* CameraList() const { return m_pPopMenuCameraList; }
     PopMenuDeviceList* List(Kind kind) const;
-    std::array<PopMenuDeviceList*, 3> Lists() const { return {m_mic, m_speaker, m_camera}; }
+    std::array<PopMenuDeviceList*, 3> Lists() const { return {m_pPopMenuMicList, m_pPopMenuSpeakList, m_pPopMenuCameraList}; }
 
     // A list opened (or closed) from the room's tool bar arrow at `ixPos`.
     void ShowFromToolBar(Kind kind, int ixPos, bool show);
@@ -112,7 +112,7 @@ private:
     std::unique_ptr<RoomDevicesHost> m_ownHost;
     RoomDevicesHost& m_host;
     Timing m_timing;
-    PopMenuMicList* m_mic = nullptr;
-    PopMenuSpeakList* m_speaker = nullptr;
-    PopMenuCameraList* m_camera = nullptr;
+    PopMenuMicList* m_pPopMenuMicList = nullptr;
+    PopMenuSpeakList* m_pPopMenuSpeakList = nullptr;
+    PopMenuCameraList* m_pPopMenuCameraList = nullptr;
 };

@@ -50,7 +50,7 @@ RoomFrame::RoomFrame(QWidget* room, QLayout* margins, QBoxLayout* column, QWidge
                      MeetingRoomMinDialog* minDialog, RoomFrameLinks links)
     : QObject(room), m_room(room), m_margins(margins), m_column(column), m_videoArea(videoArea),
       m_host(std::move(links.frame)),
-      m_minDialog(minDialog), m_displayMoves(new RoomDisplayMoves(room, std::move(links.displayMoves))),
+      m_pMinDialog(minDialog), m_displayMoves(new RoomDisplayMoves(room, std::move(links.displayMoves))),
       m_layouts(new RoomLayoutDialogs(room, std::move(links.layouts))),
       m_moreMenus(new RoomMoreMenus(room, std::move(links.moreMenus)))
 {
@@ -75,8 +75,8 @@ void RoomFrame::CreatePointer(const RoomPointerWidgets& widgets, std::unique_ptr
 
 void RoomFrame::SetMinimumSize(int width, int height)
 {
-    m_minWidth = width;
-    m_minHeight = height;
+    m_iMinRoomWidth = width;
+    m_iMinRoomHeight = height;
 }
 
 QRect RoomFrame::RoomScreen() const
@@ -119,8 +119,8 @@ void RoomFrame::ReserveToolBarRow(int height)
 
 void RoomFrame::DeleteMinDialog()
 {
-    delete m_minDialog;
-    m_minDialog = nullptr;
+    delete m_pMinDialog;
+    m_pMinDialog = nullptr;
 }
 
 bool RoomFrame::RestoreAllowed(int shareStatus, bool needShowMainUi, bool otherShareBoard, bool dualScreen,
@@ -135,18 +135,18 @@ bool RoomFrame::RestoreAllowed(int shareStatus, bool needShowMainUi, bool otherS
 
 void RoomFrame::CreateScreenTags()
 {
-    if (m_fullScreenButton)
+    if (m_pWidgetFullScreenButton)
         return;
-    m_fullScreenButton = new WidgetFullScreenButton(m_videoArea);
-    m_timeTag = new MeetingRoomScreenTimeTag(m_videoArea);
-    m_timeTag->setWindowFlags(kTagChildFlags);
-    m_timeTag->setAttribute(Qt::WA_TranslucentBackground);
-    m_timeTag->hide();
-    connect(m_timeTag, &MeetingRoomScreenTimeTag::sigScreenTimeTagWidthChange, this, &RoomFrame::LayOutTags);
+    m_pWidgetFullScreenButton = new WidgetFullScreenButton(m_videoArea);
+    m_pScreenTimeTag = new MeetingRoomScreenTimeTag(m_videoArea);
+    m_pScreenTimeTag->setWindowFlags(kTagChildFlags);
+    m_pScreenTimeTag->setAttribute(Qt::WA_TranslucentBackground);
+    m_pScreenTimeTag->hide();
+    connect(m_pScreenTimeTag, &MeetingRoomScreenTimeTag::sigScreenTimeTagWidthChange, this, &RoomFrame::LayOutTags);
     connect(QGlobalData::Instance(), &QGlobalData::sigSignInTagWidthChange, this, &RoomFrame::LayOutTags);
     connect(QGlobalData::Instance(), &QGlobalData::sigLocalShareStatusChange, this,
             &RoomFrame::ShowTagsForLocalShare);
-    m_timeTag->move(20, 12);
+    m_pScreenTimeTag->move(20, 12);
     // A meeting time that started before this room counts on its new tag.
     if (QGlobalData::Instance()->m_bTimingStarted)
         emit QGlobalData::Instance()->sigMeetingTimeStart();
@@ -162,7 +162,7 @@ bool RoomFrame::eventFilter(QObject* watched, QEvent* event)
 
 bool RoomFrame::IsMeetingTimeCounted() const
 {
-    return m_timeTag && m_timeTag->IsTimerRunning();
+    return m_pScreenTimeTag && m_pScreenTimeTag->IsTimerRunning();
 }
 
 int RoomFrame::TagTop() const
@@ -183,22 +183,22 @@ void RoomFrame::LayOutTags()
 
 void RoomFrame::PlaceFullScreenButton()
 {
-    if (!m_fullScreenButton)
+    if (!m_pWidgetFullScreenButton)
         return;
-    m_fullScreenButton->move(m_videoArea->width() - m_fullScreenButton->width() - 12, TagTop());
+    m_pWidgetFullScreenButton->move(m_videoArea->width() - m_pWidgetFullScreenButton->width() - 12, TagTop());
     m_host->PlaceOtherTipBar();
-    m_fullScreenButton->showNormal();
-    m_fullScreenButton->raise();
+    m_pWidgetFullScreenButton->showNormal();
+    m_pWidgetFullScreenButton->raise();
     LayOutTags();
 }
 
 void RoomFrame::ShowTagsInArea()
 {
-    if (!m_fullScreenButton)
+    if (!m_pWidgetFullScreenButton)
         return;
-    if (m_timeTag->isVisible()) {
-        m_timeTag->showNormal();
-        m_timeTag->raise();
+    if (m_pScreenTimeTag->isVisible()) {
+        m_pScreenTimeTag->showNormal();
+        m_pScreenTimeTag->raise();
     }
     QWidget* sign = m_host->SignInTag();
     const bool checkInIdle = QGlobalData::Instance()->m_bStartCheckIn;
@@ -212,22 +212,22 @@ void RoomFrame::ShowTagsInArea()
         sign->showNormal();
         sign->raise();
     }
-    const ScreenTagPlaces p = ScreenTagPlacesInArea(m_videoArea->width(), TagTop(), m_fullScreenButton->width(),
-                                                    m_timeTag->width(), sign ? sign->width() : 0,
+    const ScreenTagPlaces p = ScreenTagPlacesInArea(m_videoArea->width(), TagTop(), m_pWidgetFullScreenButton->width(),
+                                                    m_pScreenTimeTag->width(), sign ? sign->width() : 0,
                                                     IsMeetingTimeCounted());
-    m_timeTag->move(p.time);
+    m_pScreenTimeTag->move(p.time);
     if (sign)
         sign->move(p.sign);
 }
 
 void RoomFrame::ShowTagsForLocalShare()
 {
-    if (!m_timeTag)
+    if (!m_pScreenTimeTag)
         return;
     qInfo() << "[APP]ShowScreenTagForLocalShare";
     QWidget* sign = m_host->SignInTag();
     // The sign-in tag's flags decide; without it, the time tag's.
-    QWidget* leader = sign ? sign : static_cast<QWidget*>(m_timeTag);
+    QWidget* leader = sign ? sign : static_cast<QWidget*>(m_pScreenTimeTag);
     const bool selfShare = QGlobalData::Instance()->IsMySelfShare();
     // In dual mode the room stays in sight on its own display.
     const bool dualScreen = DualScreenSource::Current()->IsDualScreenMode();
@@ -236,7 +236,7 @@ void RoomFrame::ShowTagsForLocalShare()
     bool popup = false;
     bool changed = false;
     auto setFlags = [this, sign](Qt::WindowFlags flags) {
-        m_timeTag->setWindowFlags(flags);
+        m_pScreenTimeTag->setWindowFlags(flags);
         if (sign)
             sign->setWindowFlags(flags);
     };
@@ -254,17 +254,17 @@ void RoomFrame::ShowTagsForLocalShare()
     const bool counted = IsMeetingTimeCounted();
     if (popup) {
         QScreen* primary = QGuiApplication::primaryScreen();
-        const ScreenTagPlaces p = ScreenTagPlacesOnDisplay(primary ? primary->geometry() : QRect(), m_timeTag->width(),
+        const ScreenTagPlaces p = ScreenTagPlacesOnDisplay(primary ? primary->geometry() : QRect(), m_pScreenTimeTag->width(),
                                                            sign ? sign->width() : 0, counted);
-        m_timeTag->move(p.time);
+        m_pScreenTimeTag->move(p.time);
         if (sign)
             sign->move(p.sign);
     } else {
         ShowTagsInArea();
     }
     if (counted) {
-        m_timeTag->showNormal();
-        m_timeTag->raise();
+        m_pScreenTimeTag->showNormal();
+        m_pScreenTimeTag->raise();
     }
     if (sign && !QGlobalData::Instance()->m_bStartCheckIn) {
         sign->showNormal();
@@ -274,9 +274,9 @@ void RoomFrame::ShowTagsForLocalShare()
 
 void RoomFrame::OnFullScreenButton()
 {
-    if (m_window.IsMaximized() && m_fullScreenButton)
-        m_fullScreenButton->move(m_fullScreenButton->pos() + QPoint(0, 30));
+    if (m_window.IsMaximized() && m_pWidgetFullScreenButton)
+        m_pWidgetFullScreenButton->move(m_pWidgetFullScreenButton->pos() + QPoint(0, 30));
     m_host->ToggleFullScreen();
-    if (m_fullScreenButton)
-        m_fullScreenButton->SetFullScreen(m_window.IsFullScreen());
+    if (m_pWidgetFullScreenButton)
+        m_pWidgetFullScreenButton->SetFullScreen(m_window.IsFullScreen());
 }

@@ -74,8 +74,8 @@ public:
     RoomWindowState& Window() { return m_window; }
     const RoomWindowState& Window() const { return m_window; }
     void SetMinimumSize(int width, int height);
-    int MinWidth() const { return m_minWidth; }
-    int MinHeight() const { return m_minHeight; }
+    int MinWidth() const { return m_iMinRoomWidth; }
+    int MinHeight() const { return m_iMinRoomHeight; }
     // The room's screen: screen 0 when the room is on none of the screens.
     QRect RoomScreen() const;
     // 8 px around the normal room (none on Windows 7), none otherwise.
@@ -86,15 +86,15 @@ public:
     // bar floating over the video, which then takes the row too).
     void ReserveToolBarRow(int height);
 
-    MeetingRoomMinDialog* MinDialog() const { return m_minDialog; }
+    MeetingRoomMinDialog* MinDialog() const { return m_pMinDialog; }
     void DeleteMinDialog();
 
     // ---- the corner overlays ----
     // Made once; the meeting time already counted shows on the new tag, and
     // every resize of the video area lays them out again.
     void CreateScreenTags();
-    WidgetFullScreenButton* FullScreenButton() const { return m_fullScreenButton; }
-    MeetingRoomScreenTimeTag* TimeTag() const { return m_timeTag; }
+    WidgetFullScreenButton* FullScreenButton() const { return m_pWidgetFullScreenButton; }
+    MeetingRoomScreenTimeTag* TimeTag() const { return m_pScreenTimeTag; }
     // The tag counts (and shows itself) while the meeting time runs.
     bool IsMeetingTimeCounted() const;
     // 12 px from the area's top, below the title bar shown over it in full screen.
@@ -137,11 +137,11 @@ private:
     QWidget* m_videoArea;
     std::unique_ptr<RoomFrameHost> m_host;
     RoomWindowState m_window;
-    int m_minWidth = 0;
-    int m_minHeight = 0;
-    MeetingRoomMinDialog* m_minDialog;
-    WidgetFullScreenButton* m_fullScreenButton = nullptr;
-    MeetingRoomScreenTimeTag* m_timeTag = nullptr;
+    int m_iMinRoomWidth = 0;
+    int m_iMinRoomHeight = 0;
+    MeetingRoomMinDialog* m_pMinDialog;
+    WidgetFullScreenButton* m_pWidgetFullScreenButton = nullptr;
+    MeetingRoomScreenTimeTag* m_pScreenTimeTag = nullptr;
     RoomDisplayMoves* m_displayMoves;
     RoomLayoutDialogs* m_layouts;
     RoomMoreMenus* m_moreMenus;

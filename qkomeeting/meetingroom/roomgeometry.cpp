@@ -109,6 +109,14 @@ void RoomGeometry::ShowMaximizedWindow()
     m_room->showMaximized();
 }
 
+void RoomGeometry::CoverDesktop()
+{
+    const QRect desk = QGlobalData::Instance()->GetCurDesktopRect(m_room);
+    m_room->setGeometry(desk);
+    m_frame.ClearMargins();
+    m_room->setGeometry(desk.adjusted(-1, -1, 1, 1));
+}
+
 void RoomGeometry::ToggleFullScreen()
 {
     qInfo() << "m_bFullScreen:" << m_frame.Window().IsFullScreen();

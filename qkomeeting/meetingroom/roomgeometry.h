@@ -84,6 +84,8 @@ public:
     // The full-screen button and the title bar's button: the other state,
     // and the annotation layer follows 300 ms later.
     void ToggleFullScreen();
+    // The screen covered without the full-screen state: no flag, no title bar change.
+    void CoverDesktop();
     // The room widens by the side window's column (not past the available
     // width) and narrows again; a room filling its screen keeps its size.
     void ResizeForSideWindow(bool show, bool resize);

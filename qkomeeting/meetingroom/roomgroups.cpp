@@ -43,16 +43,16 @@ RoomGroups::RoomGroups(QWidget* room, std::unique_ptr<RoomGroupsHost> host,
     : QObject(room), m_room(room), m_host(std::move(host)),
       m_clock(nullptr, [this] { m_host->MeetingTick(); }, CGlobal::Instance().m_iDiscussSeconds)
 {
-    m_creation = new MeetingRoomGroupDiscussion(room);
-    m_window = new MeetingRoomGroupDiscussionIn(room, std::move(clock));
+    m_pGroupDiscussion = new MeetingRoomGroupDiscussion(room);
+    m_pGroupDiscussionIn = new MeetingRoomGroupDiscussionIn(room, std::move(clock));
     // A confirmed re-creation asks for the groups again.
-    connect(m_window, &MeetingRoomGroupDiscussionIn::sigRecreateGroup, this, &RoomGroups::OnRecreate);
-    m_loading = new GroupDiscussLoading(room);
-    m_loading->hide();
+    connect(m_pGroupDiscussionIn, &MeetingRoomGroupDiscussionIn::sigRecreateGroup, this, &RoomGroups::OnRecreate);
+    m_pGroupDiscussLoading = new GroupDiscussLoading(room);
+    m_pGroupDiscussLoading->hide();
     SDKSignal* sig = SDKSignal::GetInstance();
-    connect(sig, &SDKSignal::sigSignalGetGroupMeetingInfo, this, [this](QString text) { m_window->JoinGroupRoom(text); });
+    connect(sig, &SDKSignal::sigSignalGetGroupMeetingInfo, this, [this](QString text) { m_pGroupDiscussionIn->JoinGroupRoom(text); });
     connect(sig, &SDKSignal::sigSignalGetMasterPlaceInfo, this,
-            [this](QString text) { m_window->ReturnToMainRoom(text); });
+            [this](QString text) { m_pGroupDiscussionIn->ReturnToMainRoom(text); });
     connect(sig, &SDKSignal::sigSignalGetGroupMeetingInfoResponse, this, [this](int code) {
         qInfo() << "[APP]sigSignalGetGroupMeetingInfoResponse errorCode:" << code;
         if (code == 0) {
@@ -62,19 +62,19 @@ RoomGroups::RoomGroups(QWidget* room, std::unique_ptr<RoomGroupsHost> host,
         }
         // The join-failed box belongs to the discussion window.
         emit SDKSignal::GetInstance()->sigShowOrHideDiscussLoading(false, Tr("正在加入讨论"));
-        m_window->ShowJoinFailed();
-        m_loading->SetLoadingText(Tr("正在加入讨论"));
-        m_loading->hide();
+        m_pGroupDiscussionIn->ShowJoinFailed();
+        m_pGroupDiscussLoading->SetLoadingText(Tr("正在加入讨论"));
+        m_pGroupDiscussLoading->hide();
     });
     connect(sig, &SDKSignal::sigShowOrHideDiscussLoading, this, [this](bool show, QString text) {
         if (!show) {
-            m_loading->hide();
+            m_pGroupDiscussLoading->hide();
             return;
         }
-        m_loading->SetLoadingText(text);
-        m_loading->move(m_host->RoomCentre() - m_loading->rect().center());
-        m_loading->show();
-        m_loading->raise();
+        m_pGroupDiscussLoading->SetLoadingText(text);
+        m_pGroupDiscussLoading->move(m_host->RoomCentre() - m_pGroupDiscussLoading->rect().center());
+        m_pGroupDiscussLoading->show();
+        m_pGroupDiscussLoading->raise();
     });
 }
 
@@ -124,11 +124,11 @@ void RoomGroups::OnAuth(const QString& param)
     if (!isObject)
         return;
     if (maxGiven) {
-        m_creation->SetMaxGroups(m_auth.max_grs);
-        m_window->SetAuthRecord(m_auth);
-        if (m_window->GetAuth() == QLatin1String("VIEWER")) {
-            m_creation->hide();
-            m_window->hide();
+        m_pGroupDiscussion->SetMaxGroups(m_auth.max_grs);
+        m_pGroupDiscussionIn->SetAuthRecord(m_auth);
+        if (m_pGroupDiscussionIn->GetAuth() == QLatin1String("VIEWER")) {
+            m_pGroupDiscussion->hide();
+            m_pGroupDiscussionIn->hide();
         }
     }
     if (m_auth.discuss_status != 2)
@@ -139,21 +139,21 @@ void RoomGroups::OnRecreate()
 {
     // The groups are made anew: no discussion is recorded as running.
     m_auth.discuss_status = 0;
-    m_creation->showNormal();
-    m_creation->raise();
+    m_pGroupDiscussion->showNormal();
+    m_pGroupDiscussion->raise();
 }
 
 void RoomGroups::OnPrivilegeResponse()
 {
-    m_creation->hide();
-    m_host->PrepareWindow(m_window);
-    m_window->showNormal();
-    m_window->raise();
+    m_pGroupDiscussion->hide();
+    m_host->PrepareWindow(m_pGroupDiscussionIn);
+    m_pGroupDiscussionIn->showNormal();
+    m_pGroupDiscussionIn->raise();
 }
 
 void RoomGroups::ShowFromMore()
 {
-    const int status = m_window->GetDiscussStatus();
+    const int status = m_pGroupDiscussionIn->GetDiscussStatus();
     qInfo() << "[APP]onMoreGroupDiscussion status:" << status;
     auto bringUp = [this](QWidget* window) {
         m_host->PrepareWindow(window);
@@ -162,18 +162,18 @@ void RoomGroups::ShowFromMore()
     };
     switch (status) {
     case 0:
-        bringUp(m_creation);
+        bringUp(m_pGroupDiscussion);
         break;
     case 1:
-        bringUp(m_window);
+        bringUp(m_pGroupDiscussionIn);
         break;
     case 2:
-        if (!m_window->ShowFromToolbar())
+        if (!m_pGroupDiscussionIn->ShowFromToolbar())
             break; // the window showed its join invitation instead
-        m_host->PrepareWindow(m_window);
+        m_host->PrepareWindow(m_pGroupDiscussionIn);
         emit QGlobalData::Instance()->sigStartSecondClock();
-        m_window->showNormal();
-        m_window->raise();
+        m_pGroupDiscussionIn->showNormal();
+        m_pGroupDiscussionIn->raise();
         break;
     default:
         break;
@@ -182,10 +182,10 @@ void RoomGroups::ShowFromMore()
 
 void RoomGroups::Rejoined(const std::string& globalId)
 {
-    m_window->UpdateGroupState(m_host->InGroupDiscussion(), QString::fromStdString(globalId));
+    m_pGroupDiscussionIn->UpdateGroupState(m_host->InGroupDiscussion(), QString::fromStdString(globalId));
 }
 
-bool RoomGroups::IsEntryShown() const { return m_window->IsDiscussEntryAvailable(); }
+bool RoomGroups::IsEntryShown() const { return m_pGroupDiscussionIn->IsDiscussEntryAvailable(); }
 
 bool RoomGroups::IsHelpEntryShown() const
 {
@@ -200,7 +200,7 @@ void RoomGroups::OnHelpBroadcast(const stMsgContent* record)
         return;
     const std::string& code = record->event_code;
     QString groupId, groupName, applyId;
-    if (!m_window->ParseHelpApply(QString::fromStdString(record->event_param), groupId, groupName, applyId))
+    if (!m_pGroupDiscussionIn->ParseHelpApply(QString::fromStdString(record->event_param), groupId, groupName, applyId))
         return;
     // The asker is the record's second participant, or only its meeting user
     // id when the broadcast named no participant.
@@ -210,7 +210,7 @@ void RoomGroups::OnHelpBroadcast(const stMsgContent* record)
             : QString::fromStdString(record->request_uuid);
     const QString own = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId());
     if (code == "050101") {
-        m_window->AddHelpApply(groupId, applyId, asking, own);
+        m_pGroupDiscussionIn->AddHelpApply(groupId, applyId, asking, own);
         if (DlgTORMsgBox* open = HelpBox(groupId)) {
             open->raise();
             open->show();
@@ -231,8 +231,8 @@ void RoomGroups::OnHelpBroadcast(const stMsgContent* record)
         return;
     }
     if (code == "050100") {
-        m_window->RemoveHelpApply(groupId, applyId, asking, own);
-        if (!m_window->HasHelpApply(groupId)) {
+        m_pGroupDiscussionIn->RemoveHelpApply(groupId, applyId, asking, own);
+        if (!m_pGroupDiscussionIn->HasHelpApply(groupId)) {
             const auto it = m_helpBoxes.find(groupId);
             if (it != m_helpBoxes.end()) {
                 if (it->second)
@@ -248,9 +248,9 @@ void RoomGroups::OnHelpBoxAnswer(const QString& groupId, int result)
     m_helpBoxes.erase(groupId);
     if (result != 1)
         return;
-    m_window->ReplyHelpApply(groupId, true);
+    m_pGroupDiscussionIn->ReplyHelpApply(groupId, true);
     // The host goes to the group unless already sitting in its room.
-    if (!m_window->IsCurrentMeeting(groupId))
+    if (!m_pGroupDiscussionIn->IsCurrentMeeting(groupId))
         m_host->RequestGroupRoom(groupId.toStdString());
 }
 

@@ -58,11 +58,11 @@ public:
     using Row = std::pair<int, void (*)(RoomGroups&, const KoMsgPayload&)>;
     static const std::vector<Row>& MessageRows();
 
-    MeetingRoomGroupDiscussionIn* Window() const { return m_window; }
+    MeetingRoomGroupDiscussionIn* Window() const { return m_pGroupDiscussionIn; }
     RoomClock& Clock() { return m_clock; }
     const RoomClock& Clock() const { return m_clock; }
-    MeetingRoomGroupDiscussion* CreationDialog() const { return m_creation; }
-    GroupDiscussLoading* Loading() const { return m_loading; }
+    MeetingRoomGroupDiscussion* CreationDialog() const { return m_pGroupDiscussion; }
+    GroupDiscussLoading* Loading() const { return m_pGroupDiscussLoading; }
     GroupDiscussAuth Auth() const { return m_auth; }
     QString AuthText() const { return m_auth.auth; }
 
@@ -87,9 +87,9 @@ public:
 private:
     QWidget* m_room;
     std::unique_ptr<RoomGroupsHost> m_host;
-    MeetingRoomGroupDiscussion* m_creation = nullptr;
-    MeetingRoomGroupDiscussionIn* m_window = nullptr;
-    GroupDiscussLoading* m_loading = nullptr;
+    MeetingRoomGroupDiscussion* m_pGroupDiscussion = nullptr;
+    MeetingRoomGroupDiscussionIn* m_pGroupDiscussionIn = nullptr;
+    GroupDiscussLoading* m_pGroupDiscussLoading = nullptr;
     // "HOST", "VIEWER", ...; the status is 2 while a discussion runs.
     GroupDiscussAuth m_auth;
     std::map<QString, QPointer<DlgTORMsgBox>> m_helpBoxes;

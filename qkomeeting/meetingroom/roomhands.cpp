@@ -36,21 +36,21 @@ CVideoCtrl* ControlOf(const CCustomerInfo& info)
 RoomHands::RoomHands(QWidget* room, RoomHandsHost& host, Timing timing)
     : QObject(room), m_room(room), m_host(host), m_timing(timing)
 {
-    m_notice = new QPushButton(room);
-    m_notice->setFixedSize(46, 39);
-    m_notice->setFocusPolicy(Qt::NoFocus);
-    m_notice->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_pBtnHandUp = new QPushButton(room);
+    m_pBtnHandUp->setFixedSize(46, 39);
+    m_pBtnHandUp->setFocusPolicy(Qt::NoFocus);
+    m_pBtnHandUp->setStyleSheet(QStringLiteral("background: transparent;"));
     // The button is transparent: its picture is all that shows.
     const QPixmap hand(IsNewSkin() ? QStringLiteral(":/Image/skin2/handup.svg")
                                    : QStringLiteral(":/Image/fenzu 3_3x.png"));
-    m_notice->setIcon(QIcon(hand.scaled(m_notice->size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-    m_notice->setIconSize(m_notice->size());
-    m_notice->hide();
-    connect(m_notice, &QPushButton::clicked, this, &RoomHands::OnHandUpNoticeClicked);
+    m_pBtnHandUp->setIcon(QIcon(hand.scaled(m_pBtnHandUp->size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    m_pBtnHandUp->setIconSize(m_pBtnHandUp->size());
+    m_pBtnHandUp->hide();
+    connect(m_pBtnHandUp, &QPushButton::clicked, this, &RoomHands::OnHandUpNoticeClicked);
     // The notice goes by itself.
-    m_noticeTimer.setSingleShot(true);
-    m_noticeTimer.setObjectName(QStringLiteral("handUpNoticeTimer"));
-    connect(&m_noticeTimer, &QTimer::timeout, this, &RoomHands::HideHandUpNotice);
+    m_timerHandUp.setSingleShot(true);
+    m_timerHandUp.setObjectName(QStringLiteral("handUpNoticeTimer"));
+    connect(&m_timerHandUp, &QTimer::timeout, this, &RoomHands::HideHandUpNotice);
     m_tipTimer.setSingleShot(true);
     m_tipTimer.setObjectName(QStringLiteral("raiseHandTipTimer"));
     connect(&m_tipTimer, &QTimer::timeout, this, &RoomHands::OnRaiseHandTipTimeout);
@@ -150,16 +150,16 @@ bool RoomHands::IsAnyHandRaised() const
 
 void RoomHands::ShowRaiseHandTip()
 {
-    if (!m_tip) {
-        m_tip = new MeetingroomRaiseHandWgt(m_room);
-        m_tip->setObjectName(QStringLiteral("raiseHandTip"));
-        connect(m_tip, &MeetingroomRaiseHandWgt::raiseHandWgtClicked, this, &RoomHands::OnRaiseHandTipClicked);
+    if (!m_pRaiseHandWgt) {
+        m_pRaiseHandWgt = new MeetingroomRaiseHandWgt(m_room);
+        m_pRaiseHandWgt->setObjectName(QStringLiteral("raiseHandTip"));
+        connect(m_pRaiseHandWgt, &MeetingroomRaiseHandWgt::raiseHandWgtClicked, this, &RoomHands::OnRaiseHandTipClicked);
     }
     const QPoint anchor = m_host.AttendeeButtonAnchor();
-    m_tip->move(anchor.x() + 7, anchor.y() - m_tip->height() - 7);
+    m_pRaiseHandWgt->move(anchor.x() + 7, anchor.y() - m_pRaiseHandWgt->height() - 7);
     if (m_host.ToolBarShown()) {
-        m_tip->show();
-        m_tip->raise();
+        m_pRaiseHandWgt->show();
+        m_pRaiseHandWgt->raise();
     }
     m_tipTimer.start(m_timing.tipMs);
 }
@@ -167,20 +167,20 @@ void RoomHands::ShowRaiseHandTip()
 void RoomHands::HideRaiseHandTip()
 {
     m_tipTimer.stop();
-    if (m_tip)
-        m_tip->hide();
+    if (m_pRaiseHandWgt)
+        m_pRaiseHandWgt->hide();
 }
 
 void RoomHands::FollowToolBar(const QPoint& attendeeButtonAnchor)
 {
-    if (m_tip && m_tip->isVisible())
-        m_tip->move(attendeeButtonAnchor.x() + 7, attendeeButtonAnchor.y() - m_tip->height() - 7);
+    if (m_pRaiseHandWgt && m_pRaiseHandWgt->isVisible())
+        m_pRaiseHandWgt->move(attendeeButtonAnchor.x() + 7, attendeeButtonAnchor.y() - m_pRaiseHandWgt->height() - 7);
 }
 
 void RoomHands::HideTipWithBars()
 {
-    if (m_tipTimer.isActive() && m_tip)
-        m_tip->hide();
+    if (m_tipTimer.isActive() && m_pRaiseHandWgt)
+        m_pRaiseHandWgt->hide();
 }
 
 void RoomHands::OnRaiseHandTipClicked()
@@ -198,25 +198,25 @@ void RoomHands::OnRaiseHandTipTimeout()
 void RoomHands::ShowHandUpNotice()
 {
     PlaceHandUpNotice();
-    m_notice->show();
-    m_notice->raise();
+    m_pBtnHandUp->show();
+    m_pBtnHandUp->raise();
     m_host.ShowToolBar();
-    m_noticeTimer.start(m_timing.noticeMs);
+    m_timerHandUp.start(m_timing.noticeMs);
 }
 
 void RoomHands::PlaceHandUpNotice()
 {
     const QPoint anchor = m_host.HandUpNoticeAnchor();
-    m_notice->move(anchor.x() - m_notice->width() / 2, anchor.y());
+    m_pBtnHandUp->move(anchor.x() - m_pBtnHandUp->width() / 2, anchor.y());
 }
 
 void RoomHands::OnHandUpNoticeClicked()
 {
-    m_notice->hide();
+    m_pBtnHandUp->hide();
     m_host.OpenAttendeePanel(true);
 }
 
 void RoomHands::HideHandUpNotice()
 {
-    m_notice->hide();
+    m_pBtnHandUp->hide();
 }

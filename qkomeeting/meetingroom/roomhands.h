@@ -68,12 +68,12 @@ public:
     void FollowToolBar(const QPoint& attendeeButtonAnchor);
     // The bars hide in full screen, and a running bubble with them.
     void HideTipWithBars();
-    MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_tip; }
+    MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_pRaiseHandWgt; }
 
     // A request came: the notice shows over the tool bar for a while.
     void ShowHandUpNotice();
     void PlaceHandUpNotice();
-    QPushButton* HandUpNoticeButton() const { return m_notice; }
+    QPushButton* HandUpNoticeButton() const { return m_pBtnHandUp; }
 
 public slots:
     void OnRaiseHandTipClicked();
@@ -88,8 +88,8 @@ private:
     QWidget* m_room;
     RoomHandsHost& m_host;
     Timing m_timing;
-    QPushButton* m_notice = nullptr;
-    QTimer m_noticeTimer{this};
-    MeetingroomRaiseHandWgt* m_tip = nullptr;
+    QPushButton* m_pBtnHandUp = nullptr;
+    QTimer m_timerHandUp{this};
+    MeetingroomRaiseHandWgt* m_pRaiseHandWgt = nullptr;
     QTimer m_tipTimer{this};
 };

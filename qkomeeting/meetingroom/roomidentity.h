@@ -12,13 +12,13 @@ public:
     // The meeting number (a group's own inside a discussion) and the text
     // the title and the invitation show; the text follows the number only
     // when the title is set.
-    const std::string& MeetingId() const { return m_meetingId; }
-    const QString& MeetingNumber() const { return m_meetingNumber; }
-    void SetMeetingId(const std::string& id) { m_meetingId = id; }
-    void ShowMeetingId() { m_meetingNumber = QString::fromStdString(m_meetingId); }
+    const std::string& MeetingId() const { return m_strMeetingId; }
+    const QString& MeetingNumber() const { return m_qstrMeetingId; }
+    void SetMeetingId(const std::string& id) { m_strMeetingId = id; }
+    void ShowMeetingId() { m_qstrMeetingId = QString::fromStdString(m_strMeetingId); }
 
-    const std::string& Theme() const { return m_theme; }
-    void SetTheme(const std::string& theme) { m_theme = theme; }
+    const std::string& Theme() const { return m_strMeetingTheme; }
+    void SetTheme(const std::string& theme) { m_strMeetingTheme = theme; }
 
     // A join (or re-join) into the room `globalId`: the other devices are
     // counted afresh by the join.
@@ -35,9 +35,9 @@ public:
     bool OwnDeviceSeenTwice() const;
 
 private:
-    std::string m_meetingId;
-    QString m_meetingNumber;
-    std::string m_theme;
+    std::string m_strMeetingId;
+    QString m_qstrMeetingId;
+    std::string m_strMeetingTheme;
     std::string m_globalId;
     std::string m_ownDeviceId;
     std::set<std::string> m_otherDeviceIds;

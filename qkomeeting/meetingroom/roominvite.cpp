@@ -85,53 +85,53 @@ void RoomInvite::BuildLinks()
     const QString base = CGlobal::Instance().GetSignalSysCfgInvitationUrl();
     const QString number = m_host->MeetingNumber();
     const QString name = LocalDisplayName();
-    m_longUrl = InviteLongUrl(base, number, name, QString::fromStdString(signal.GetMeetingPwd()), title, appointment);
+    m_qstrLongInviteUrl = InviteLongUrl(base, number, name, QString::fromStdString(signal.GetMeetingPwd()), title, appointment);
     // The log never carries the password.
     qInfo() << "[APP]longUrl:" << InviteLongUrl(base, number, name, QStringLiteral("***"), title, appointment);
-    signal.GetShortURL(m_longUrl.toUtf8().constData(), 1);
+    signal.GetShortURL(m_qstrLongInviteUrl.toUtf8().constData(), 1);
 }
 
 void RoomInvite::OnShortUrl()
 {
-    m_shortUrl = QString::fromStdString(CKoSignalHelper::GetInstance().GetShortUrl());
-    if (m_dialog)
-        m_dialog->SetShareUrl(Url(), QStringLiteral("#E0E0E0"));
+    m_qstrShortInviteUrl = QString::fromStdString(CKoSignalHelper::GetInstance().GetShortUrl());
+    if (m_pMeetingShareDlg)
+        m_pMeetingShareDlg->SetShareUrl(Url(), QStringLiteral("#E0E0E0"));
 }
 
 void RoomInvite::ShowDialog()
 {
     m_host->HideToolTip();
-    if (!m_dialog) {
-        m_dialog = new MainUIMeetingShareDlg(m_room);
+    if (!m_pMeetingShareDlg) {
+        m_pMeetingShareDlg = new MainUIMeetingShareDlg(m_room);
         // The in-meeting text has no meeting time and takes the room's colours.
-        m_dialog->ApplySkin(QStringLiteral(":/qss/mainuimeetingsharedlg-meeting.qss"), true);
+        m_pMeetingShareDlg->ApplySkin(QStringLiteral(":/qss/mainuimeetingsharedlg-meeting.qss"), true);
     }
-    if (!m_dialog->isVisible()) {
+    if (!m_pMeetingShareDlg->isVisible()) {
         CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-        m_dialog->SetInvitation(LocalDisplayName());
-        m_dialog->SetMeetingPassword(QString::fromStdString(signal.GetMeetingPwd()));
-        m_dialog->SetMeetingNumber(m_host->MeetingNumber());
-        m_dialog->SetMeetingTheme(QString::fromStdString(signal.GetCurrentMeetingTheme()));
-        m_dialog->SetShareUrl(Url(), QStringLiteral("#E0E0E0"));
-        m_host->AttachPopupToShare(m_dialog);
-        m_dialog->AdjustForMeetingRoom();
+        m_pMeetingShareDlg->SetInvitation(LocalDisplayName());
+        m_pMeetingShareDlg->SetMeetingPassword(QString::fromStdString(signal.GetMeetingPwd()));
+        m_pMeetingShareDlg->SetMeetingNumber(m_host->MeetingNumber());
+        m_pMeetingShareDlg->SetMeetingTheme(QString::fromStdString(signal.GetCurrentMeetingTheme()));
+        m_pMeetingShareDlg->SetShareUrl(Url(), QStringLiteral("#E0E0E0"));
+        m_host->AttachPopupToShare(m_pMeetingShareDlg);
+        m_pMeetingShareDlg->AdjustForMeetingRoom();
     } else {
-        m_host->AttachPopupToShare(m_dialog);
+        m_host->AttachPopupToShare(m_pMeetingShareDlg);
     }
-    m_dialog->showNormal();
-    m_dialog->raise();
+    m_pMeetingShareDlg->showNormal();
+    m_pMeetingShareDlg->raise();
     m_host->UncheckInviteButton();
 }
 
-MainUIMeetingShareDlg* RoomInvite::Dialog() const { return m_dialog.data(); }
+MainUIMeetingShareDlg* RoomInvite::Dialog() const { return m_pMeetingShareDlg.data(); }
 
 void RoomInvite::HideDialog()
 {
-    if (m_dialog)
-        m_dialog->hide();
+    if (m_pMeetingShareDlg)
+        m_pMeetingShareDlg->hide();
 }
 
-void RoomInvite::DeleteDialog() { delete m_dialog.data(); }
+void RoomInvite::DeleteDialog() { delete m_pMeetingShareDlg.data(); }
 
 void RoomInvite::PickContacts()
 {
@@ -155,8 +155,8 @@ void RoomInvite::PickContacts()
 void RoomInvite::ApplyPassword(const QString& password)
 {
     m_password = password;
-    if (m_dialog)
-        m_dialog->SetMeetingPassword(password);
+    if (m_pMeetingShareDlg)
+        m_pMeetingShareDlg->SetMeetingPassword(password);
     BuildLinks();
 }
 

@@ -55,9 +55,9 @@ public:
     // The short form came (2152).
     void OnShortUrl();
     // The short link once it came, else the long one.
-    QString Url() const { return m_shortUrl.isEmpty() ? m_longUrl : m_shortUrl; }
-    QString LongUrl() const { return m_longUrl; }
-    QString ShortUrl() const { return m_shortUrl; }
+    QString Url() const { return m_qstrShortInviteUrl.isEmpty() ? m_qstrLongInviteUrl : m_qstrShortInviteUrl; }
+    QString LongUrl() const { return m_qstrLongInviteUrl; }
+    QString ShortUrl() const { return m_qstrShortInviteUrl; }
 
     // The invitation dialog, made on first use and filled when it opens.
     void ShowDialog();
@@ -88,7 +88,7 @@ private:
     QWidget* m_room;
     std::unique_ptr<RoomInviteHost> m_host;
     QString m_password;
-    QString m_longUrl;
-    QString m_shortUrl;
-    QPointer<MainUIMeetingShareDlg> m_dialog;
+    QString m_qstrLongInviteUrl;
+    QString m_qstrShortInviteUrl;
+    QPointer<MainUIMeetingShareDlg> m_pMeetingShareDlg;
 };

@@ -159,10 +159,10 @@ public:
     static std::vector<std::string> TileOrder(std::vector<std::pair<int64_t, std::string>> joins);
 
     // A group switch's join waits for the RTC room's exit; a leave drops it.
-    void KeepGroupJoin(SharedEventRecord record) { m_groupJoin = std::move(record); }
-    SharedEventRecord TakeGroupJoin() { return std::exchange(m_groupJoin, nullptr); }
-    void ForgetGroupJoin() { m_groupJoin.reset(); }
-    const stMsgContent* PendingGroupJoin() const { return m_groupJoin.get(); }
+    void KeepGroupJoin(SharedEventRecord record) { m_pGroupJoinMsg = std::move(record); }
+    SharedEventRecord TakeGroupJoin() { return std::exchange(m_pGroupJoinMsg, nullptr); }
+    void ForgetGroupJoin() { m_pGroupJoinMsg.reset(); }
+    const stMsgContent* PendingGroupJoin() const { return m_pGroupJoinMsg.get(); }
 
 private:
     void FillNextTile(std::vector<std::string> order, size_t next);
@@ -195,5 +195,5 @@ private:
     std::unique_ptr<RoomJoinHost> m_host;
     QList<Held> m_held;
     bool m_fillRunning = false;
-    SharedEventRecord m_groupJoin;
+    SharedEventRecord m_pGroupJoinMsg;
 };

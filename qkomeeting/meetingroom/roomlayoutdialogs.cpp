@@ -19,7 +19,7 @@ RoomLayoutDialogs::RoomLayoutDialogs(QWidget* room, std::unique_ptr<RoomLayoutDi
 
 DlgLayoutSelection* RoomLayoutDialogs::LayoutSelection() const
 {
-    return m_selection;
+    return m_pDlgLayoutSelection;
 }
 
 void RoomLayoutDialogs::FollowHub()
@@ -32,16 +32,16 @@ void RoomLayoutDialogs::FollowHub()
 
 void RoomLayoutDialogs::EnsureLayoutDialogs()
 {
-    if (!m_selection) {
-        m_selection = new DlgLayoutSelection(m_room);
-        m_selection->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-        m_selection->hide();
-        connect(m_selection, &DlgLayoutSelection::sendMessageOpenLayout, this, &RoomLayoutDialogs::OpenLayoutEditor);
+    if (!m_pDlgLayoutSelection) {
+        m_pDlgLayoutSelection = new DlgLayoutSelection(m_room);
+        m_pDlgLayoutSelection->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+        m_pDlgLayoutSelection->hide();
+        connect(m_pDlgLayoutSelection, &DlgLayoutSelection::sendMessageOpenLayout, this, &RoomLayoutDialogs::OpenLayoutEditor);
     }
-    if (!m_editor) {
-        m_editor = new DlgLayoutAddAttendee(m_room);
-        m_editor->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-        m_editor->hide();
+    if (!m_pDlgLayoutAddAttendee) {
+        m_pDlgLayoutAddAttendee = new DlgLayoutAddAttendee(m_room);
+        m_pDlgLayoutAddAttendee->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+        m_pDlgLayoutAddAttendee->hide();
     }
 }
 
@@ -49,19 +49,19 @@ void RoomLayoutDialogs::ShowLayoutSelection()
 {
     m_host->HideToolTip();
     EnsureLayoutDialogs();
-    m_host->AttachPopupToShare(m_selection);
-    m_selection->show();
-    m_selection->raise();
+    m_host->AttachPopupToShare(m_pDlgLayoutSelection);
+    m_pDlgLayoutSelection->show();
+    m_pDlgLayoutSelection->raise();
 }
 
 void RoomLayoutDialogs::OpenLayoutEditor(int mode)
 {
     qInfo() << "[APP]onDlgLayoutSelectionOpenLayout mode:" << mode;
-    if (!m_editor)
+    if (!m_pDlgLayoutAddAttendee)
         return;
-    m_editor->show();
-    m_editor->FillAttendees();
-    m_editor->OpenLayout(mode);
+    m_pDlgLayoutAddAttendee->show();
+    m_pDlgLayoutAddAttendee->FillAttendees();
+    m_pDlgLayoutAddAttendee->OpenLayout(mode);
 }
 
 void RoomLayoutDialogs::OnPlayModeSelected(int mode)
@@ -82,9 +82,9 @@ void RoomLayoutDialogs::OnScreenModeReported(int mode)
 
 void RoomLayoutDialogs::ShowMultiDisplayConfig()
 {
-    if (!m_multiDisplay)
-        m_multiDisplay = new MultiDisplayConfigDlg(m_room);
-    m_multiDisplay->showNormal();
-    m_multiDisplay->raise();
-    QGlobalFunc::MoveToAppCenter(m_multiDisplay);
+    if (!m_pMultiDisplayConfigDlg)
+        m_pMultiDisplayConfigDlg = new MultiDisplayConfigDlg(m_room);
+    m_pMultiDisplayConfigDlg->showNormal();
+    m_pMultiDisplayConfigDlg->raise();
+    QGlobalFunc::MoveToAppCenter(m_pMultiDisplayConfigDlg);
 }

@@ -52,14 +52,14 @@ public:
     void ShowMultiDisplayConfig();
 
     DlgLayoutSelection* LayoutSelection() const;
-    DlgLayoutAddAttendee* LayoutEditor() const { return m_editor; }
+    DlgLayoutAddAttendee* LayoutEditor() const { return m_pDlgLayoutAddAttendee; }
 
 private:
     void EnsureLayoutDialogs();
 
     QWidget* m_room;
     std::unique_ptr<RoomLayoutDialogsHost> m_host;
-    QPointer<DlgLayoutSelection> m_selection;
-    DlgLayoutAddAttendee* m_editor = nullptr;
-    QPointer<MultiDisplayConfigDlg> m_multiDisplay;
+    QPointer<DlgLayoutSelection> m_pDlgLayoutSelection;
+    DlgLayoutAddAttendee* m_pDlgLayoutAddAttendee = nullptr;
+    QPointer<MultiDisplayConfigDlg> m_pMultiDisplayConfigDlg;
 };

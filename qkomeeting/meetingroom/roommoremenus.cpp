@@ -18,23 +18,23 @@ RoomMoreMenus::~RoomMoreMenus() = default;
 
 ToolBarMoreWidget* RoomMoreMenus::Panel(int role)
 {
-    if (!m_panel) {
-        m_panel = new ToolBarMoreWidget(role, m_room);
-        m_host->WirePanel(m_panel);
+    if (!m_pToolBarMoreWidget) {
+        m_pToolBarMoreWidget = new ToolBarMoreWidget(role, m_room);
+        m_host->WirePanel(m_pToolBarMoreWidget);
     }
-    return m_panel;
+    return m_pToolBarMoreWidget;
 }
 
 ToolBarMoreWidget* RoomMoreMenus::ExistingPanel() const
 {
-    return m_panel;
+    return m_pToolBarMoreWidget;
 }
 
 bool RoomMoreMenus::HidePanel()
 {
-    if (!m_panel || !m_panel->isVisible())
+    if (!m_pToolBarMoreWidget || !m_pToolBarMoreWidget->isVisible())
         return false;
-    m_panel->hide();
+    m_pToolBarMoreWidget->hide();
     return true;
 }
 
@@ -58,11 +58,11 @@ void RoomMoreMenus::HidePanelOf(ToolBarWidget* bar)
 
 void RoomMoreMenus::EnsureMenu()
 {
-    if (m_menu)
+    if (m_pMoreMenuWidget)
         return;
-    m_menu = new MoreMenuWidget(m_room);
-    m_menu->hide();
-    m_host->WireMenu(m_menu);
+    m_pMoreMenuWidget = new MoreMenuWidget(m_room);
+    m_pMoreMenuWidget->hide();
+    m_host->WireMenu(m_pMoreMenuWidget);
 }
 
 QPoint RoomMoreMenus::MenuPosition(const QPoint& cursor, const QSize& menu, const QRect& desk)
@@ -79,11 +79,11 @@ QPoint RoomMoreMenus::MenuPosition(const QPoint& cursor, const QSize& menu, cons
 void RoomMoreMenus::ShowMenu(MORE_MENU_CONTACT_INFO& info, bool hasViewer, const QPoint& cursor, const QRect& desk)
 {
     EnsureMenu();
-    m_menu->setVisible(true);
-    m_menu->SetHasViewer(hasViewer);
-    m_menu->SetContactInfo(info);
-    const QPoint at = MenuPosition(cursor, m_menu->size(), desk);
-    m_menu->move(m_menu->isWindow() ? at : m_room->mapFromGlobal(at));
-    m_menu->show();
-    m_menu->raise();
+    m_pMoreMenuWidget->setVisible(true);
+    m_pMoreMenuWidget->SetHasViewer(hasViewer);
+    m_pMoreMenuWidget->SetContactInfo(info);
+    const QPoint at = MenuPosition(cursor, m_pMoreMenuWidget->size(), desk);
+    m_pMoreMenuWidget->move(m_pMoreMenuWidget->isWindow() ? at : m_room->mapFromGlobal(at));
+    m_pMoreMenuWidget->show();
+    m_pMoreMenuWidget->raise();
 }

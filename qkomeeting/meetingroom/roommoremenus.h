@@ -48,7 +48,7 @@ public:
     // screen `desk`: it opens 16 px left of the cursor, and flips to the
     // cursor's left (15 px overlap) or above it at the screen's edges.
     void ShowMenu(MORE_MENU_CONTACT_INFO& info, bool hasViewer, const QPoint& cursor, const QRect& desk);
-    MoreMenuWidget* Menu() const { return m_menu; }
+    MoreMenuWidget* Menu() const { return m_pMoreMenuWidget; }
     static QPoint MenuPosition(const QPoint& cursor, const QSize& menu, const QRect& desk);
 
 private:
@@ -56,8 +56,8 @@ private:
 
     QWidget* m_room;
     std::unique_ptr<RoomMoreMenusHost> m_host;
-    QPointer<ToolBarMoreWidget> m_panel;
-    MoreMenuWidget* m_menu = nullptr;
+    QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
+    MoreMenuWidget* m_pMoreMenuWidget = nullptr;
 
     friend struct MeetingRoomDialogTestAccess;
 };

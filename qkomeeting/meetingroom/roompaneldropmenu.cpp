@@ -13,10 +13,10 @@
 RoomPanelDropMenu::RoomPanelDropMenu(QWidget* room, std::unique_ptr<RoomPanelDropMenuHost> host)
     : QObject(room), m_host(std::move(host))
 {
-    m_window = new QWidget(room, Qt::Tool | Qt::FramelessWindowHint);
-    m_window->setAttribute(Qt::WA_TranslucentBackground);
-    m_window->resize(kWidth, kHeight);
-    auto* frame = new QFrame(m_window);
+    m_pDropWindow = new QWidget(room, Qt::Tool | Qt::FramelessWindowHint);
+    m_pDropWindow->setAttribute(Qt::WA_TranslucentBackground);
+    m_pDropWindow->resize(kWidth, kHeight);
+    auto* frame = new QFrame(m_pDropWindow);
     frame->setObjectName(QStringLiteral("WidgetDropFrame"));
     frame->setGeometry(0, 0, kWidth, kHeight);
     auto* popOut = new QPushButton(Tr("弹出"), frame);
@@ -37,7 +37,7 @@ RoomPanelDropMenu::RoomPanelDropMenu(QWidget* room, std::unique_ptr<RoomPanelDro
         b->setFixedSize(98, 32);
         b->setStyleSheet(buttons);
     }
-    m_window->hide();
+    m_pDropWindow->hide();
     // Each entry shuts the menu before it acts.
     connect(popOut, &QPushButton::clicked, this, [this] {
         Hide();
@@ -51,24 +51,24 @@ RoomPanelDropMenu::RoomPanelDropMenu(QWidget* room, std::unique_ptr<RoomPanelDro
 
 void RoomPanelDropMenu::Toggle(const QPoint& cursor)
 {
-    if (m_window->isVisible()) {
-        m_window->hide();
+    if (m_pDropWindow->isVisible()) {
+        m_pDropWindow->hide();
         return;
     }
-    m_window->move(cursor.x() - m_window->width(), cursor.y());
-    m_window->showNormal();
-    m_window->raise();
+    m_pDropWindow->move(cursor.x() - m_pDropWindow->width(), cursor.y());
+    m_pDropWindow->showNormal();
+    m_pDropWindow->raise();
 }
 
 void RoomPanelDropMenu::Hide()
 {
-    m_window->hide();
+    m_pDropWindow->hide();
 }
 
 bool RoomPanelDropMenu::ShutOnPressOutside(const QPoint& global)
 {
-    if (!m_window->isVisible() || QRect(m_window->pos(), m_window->size()).contains(global))
+    if (!m_pDropWindow->isVisible() || QRect(m_pDropWindow->pos(), m_pDropWindow->size()).contains(global))
         return false;
-    m_window->hide();
+    m_pDropWindow->hide();
     return true;
 }

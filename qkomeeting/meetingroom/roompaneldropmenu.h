@@ -25,7 +25,7 @@ public:
     // The menu is a tool window owned by `room`; the host goes with the menu.
     RoomPanelDropMenu(QWidget* room, std::unique_ptr<RoomPanelDropMenuHost> host);
 
-    QWidget* Window() const { return m_window; }
+    QWidget* Window() const { return m_pDropWindow; }
     // The drop button: shut an open menu, else open it with its top right at `cursor`.
     void Toggle(const QPoint& cursor);
     void Hide();
@@ -35,5 +35,5 @@ public:
 
 private:
     std::unique_ptr<RoomPanelDropMenuHost> m_host;
-    QWidget* m_window = nullptr;
+    QWidget* m_pDropWindow = nullptr;
 };

@@ -37,8 +37,8 @@ RoomPassage::RoomPassage(QWidget* room, std::unique_ptr<RoomPassageHost> host, s
       m_leave(new RoomLeave(room, std::move(leave)))
 {
     // The guard of a group switch whose RTC exit is not reported.
-    connect(&m_switchGuard, &QTimer::timeout, this, [this] {
-        m_switchGuard.stop();
+    connect(&m_timerRtcExit, &QTimer::timeout, this, [this] {
+        m_timerRtcExit.stop();
         OnRtcExitTimeout();
     });
 }
@@ -53,13 +53,13 @@ void RoomPassage::Exit(int reason)
         return;
     // A group switch waiting for its RTC exit is dropped: the room leaves.
     m_join->ForgetGroupJoin();
-    m_switchGuard.stop();
+    m_timerRtcExit.stop();
     m_host->LeaveMeeting(reason);
 }
 
 void RoomPassage::ExitWithMessage(const QString& text, int reason)
 {
-    m_endMessage = text;
+    m_qstrExitMsg = text;
     Exit(reason);
 }
 
@@ -97,7 +97,7 @@ void RoomPassage::SwitchGroup(SharedEventRecord record)
         return;
     m_join->KeepGroupJoin(std::move(record));
     m_host->LeaveRtcForSwitch();
-    m_switchGuard.start(kSwitchGuardMs);
+    m_timerRtcExit.start(kSwitchGuardMs);
 }
 
 void RoomPassage::Run(RoomExitMachine::Step step)
@@ -105,14 +105,14 @@ void RoomPassage::Run(RoomExitMachine::Step step)
     switch (step) {
     case RoomExitMachine::Step::ReEnter:
         m_host->CloseQuestionBoxes();
-        m_switchGuard.stop();
+        m_timerRtcExit.stop();
         qInfo() << "[APP]OnRtcExitRoom,and ReEnterRtcRoom";
         m_host->ReEnter(m_join->TakeGroupJoin());
         break;
     case RoomExitMachine::Step::SecondPhase:
         qInfo() << "[APP]OnRtcExitRoom";
         m_host->CloseQuestionBoxes();
-        m_switchGuard.stop();
+        m_timerRtcExit.stop();
         m_host->Close(m_exit.exitCode());
         break;
     default:
@@ -144,7 +144,7 @@ void RoomPassage::OnMeetingOver(const CCustomerInfo& actor)
 void RoomPassage::OnOwnerForceClose(int reason)
 {
     qInfo() << "[APP]OnSingalOwnerForceClose reason:" << reason;
-    m_endMessage = Tr("会议发起人结束会议");
+    m_qstrExitMsg = Tr("会议发起人结束会议");
     m_host->CloseOwnShareForEnd();
     Exit(EXIT_CODE_OWNER_CLOSE);
 }
@@ -158,7 +158,7 @@ void RoomPassage::OnKickout(const CCustomerInfo& applying, const CCustomerInfo& 
     QString text = Tr("主持人将您请出会议");
     if (CVideoCtrl* ctrl = ControlOf(applying))
         text = Tr("%1 %2 将您请出会议").arg(RoleWord(*ctrl), ctrl->GetName());
-    m_endMessage = text;
+    m_qstrExitMsg = text;
     CKoRTCHelper::GetInstance().WriteLog("ExitRoom: 被请出会议");
     qInfo() << "[APP]OnKickoutBroadcast on_ExitMeeting";
     Exit(EXIT_CODE_KICKED_OUT);
@@ -169,7 +169,7 @@ void RoomPassage::OnRtcReconnectTimeout()
     // A meeting without sound or pictures is left with a reason, not kept.
     if (IsExiting())
         return;
-    m_endMessage = Tr("RTC信令断开！");
+    m_qstrExitMsg = Tr("RTC信令断开！");
     Exit(EXIT_CODE_NETWORK);
 }
 

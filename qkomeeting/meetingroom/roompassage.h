@@ -86,17 +86,17 @@ public:
     bool IsExiting() const { return m_exit.IsExiting(); }
     bool IsSwitching() const { return m_exit.IsSwitching(); }
     int ExitCode() const { return m_exit.exitCode(); }
-    bool IsSwitchGuardArmed() const { return m_switchGuard.isActive(); }
+    bool IsSwitchGuardArmed() const { return m_timerRtcExit.isActive(); }
 
     // The text the main window gets with the exit code; the notice shown
     // when the chat application's exit ended the meeting.
-    const QString& EndMessage() const { return m_endMessage; }
-    void SetEndMessage(const QString& text) { m_endMessage = text; }
-    const QString& ExitNotice() const { return m_exitNotice; }
-    void SetExitNotice(const QString& text) { m_exitNotice = text; }
+    const QString& EndMessage() const { return m_qstrExitMsg; }
+    void SetEndMessage(const QString& text) { m_qstrExitMsg = text; }
+    const QString& ExitNotice() const { return m_qstrExitNotice; }
+    void SetExitNotice(const QString& text) { m_qstrExitNotice = text; }
 
-    bool IsRoomReady() const { return m_roomReady; }
-    void SetRoomReady(bool ready) { m_roomReady = ready; }
+    bool IsRoomReady() const { return m_bRoomReady; }
+    void SetRoomReady(bool ready) { m_bRoomReady = ready; }
     // The room's connections that are made once, whoever asks first.
     enum class Once { SignalMap, Events, SubtitleSlots, Count };
     // True the first time only.
@@ -111,10 +111,10 @@ private:
     RoomJoin* m_join;
     RoomLeave* m_leave;
     RoomExitMachine m_exit;
-    QTimer m_switchGuard;
+    QTimer m_timerRtcExit;
     int m_rtcExitTimeoutMs = kRtcExitTimeoutMs;
-    QString m_endMessage;
-    QString m_exitNotice;
-    bool m_roomReady = false;
+    QString m_qstrExitMsg;
+    QString m_qstrExitNotice;
+    bool m_bRoomReady = false;
     std::bitset<static_cast<size_t>(Once::Count)> m_done;
 };

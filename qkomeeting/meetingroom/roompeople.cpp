@@ -3,50 +3,50 @@
 void RoomPeople::NoteVideo(const std::string& userId, bool taken)
 {
     if (taken)
-        m_videoAvailable[userId] = true;
+        m_mapVideoAvailable[userId] = true;
     else
-        m_videoAvailable.erase(userId);
+        m_mapVideoAvailable.erase(userId);
 }
 
 void RoomPeople::NoteAudio(const std::string& userId, bool taken)
 {
     if (taken)
-        m_audioAvailable[userId] = true;
+        m_mapAudioAvailable[userId] = true;
     else
-        m_audioAvailable.erase(userId);
+        m_mapAudioAvailable.erase(userId);
 }
 
 void RoomPeople::NoteEarlyStream(const std::string& userId, int kind)
 {
     if (kind >= 1 && kind <= 3)
-        m_streamAvailable[userId] = kind;
+        m_mapStreamAvailable[userId] = kind;
 }
 
 void RoomPeople::Forget(const std::string& userId)
 {
-    m_videoAvailable.erase(userId);
-    m_audioAvailable.erase(userId);
+    m_mapVideoAvailable.erase(userId);
+    m_mapAudioAvailable.erase(userId);
 }
 
 void RoomPeople::Clear()
 {
-    m_videoAvailable.clear();
-    m_audioAvailable.clear();
-    m_streamAvailable.clear();
+    m_mapVideoAvailable.clear();
+    m_mapAudioAvailable.clear();
+    m_mapStreamAvailable.clear();
 }
 
 RoomPeople::Replay RoomPeople::Take(const std::string& userId)
 {
     Replay replay;
-    if (auto it = m_videoAvailable.find(userId); it != m_videoAvailable.end())
+    if (auto it = m_mapVideoAvailable.find(userId); it != m_mapVideoAvailable.end())
         replay.video = it->second;
-    if (auto it = m_audioAvailable.find(userId); it != m_audioAvailable.end())
+    if (auto it = m_mapAudioAvailable.find(userId); it != m_mapAudioAvailable.end())
         replay.audio = it->second;
-    if (auto it = m_streamAvailable.find(userId); it != m_streamAvailable.end()) {
+    if (auto it = m_mapStreamAvailable.find(userId); it != m_mapStreamAvailable.end()) {
         replay.stream = true;
         replay.streamAudio = it->second == 2 || it->second == 3;
         replay.streamVideo = it->second == 1 || it->second == 3;
-        m_streamAvailable.erase(it);
+        m_mapStreamAvailable.erase(it);
     }
     return replay;
 }

@@ -36,13 +36,13 @@ public:
     bool PollingEnded();
     int PollingPeriods() const { return m_pollingPeriods; }
 
-    void SetMicCount(int count) { m_micCount = count; }
-    int MicCount() const { return m_micCount; }
+    void SetMicCount(int count) { m_iMicNum = count; }
+    int MicCount() const { return m_iMicNum; }
 
 private:
-    std::map<std::string, bool> m_videoAvailable;
-    std::map<std::string, bool> m_audioAvailable;
-    std::map<std::string, int> m_streamAvailable; // 1 video, 2 audio, 3 both
+    std::map<std::string, bool> m_mapVideoAvailable;
+    std::map<std::string, bool> m_mapAudioAvailable;
+    std::map<std::string, int> m_mapStreamAvailable; // 1 video, 2 audio, 3 both
     int m_pollingPeriods = 0;
-    int m_micCount = 0;
+    int m_iMicNum = 0;
 };

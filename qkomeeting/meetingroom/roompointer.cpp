@@ -69,6 +69,17 @@ void RoomPointer::UpdateResizeCursor(const QPoint& global)
     m_room->setCursor(m_frame.Window().Hover(m_room->mapFromGlobal(global), m_room->size(), global));
 }
 
+void RoomPointer::ResizeByCursor(const QPoint& global)
+{
+    RoomWindowState& state = m_frame.Window();
+    if (!state.IsResizing())
+        return;
+    const QRect g = m_room->geometry();
+    const QRect next = state.ResizeStep(global, g, QSize(m_room->minimumWidth(), m_room->minimumHeight()));
+    if (next != g)
+        m_room->setGeometry(next);
+}
+
 bool RoomPointer::Filter(QObject* watched, QEvent* event)
 {
     // Child windows made later are watched for their drags from their first show.
@@ -99,10 +110,7 @@ bool RoomPointer::Filter(QObject* watched, QEvent* event)
         // The room's maximised state is its own (a geometry), not the window's.
         RoomWindowState& state = m_frame.Window();
         if (state.IsResizing()) {
-            const QRect g = m_room->geometry();
-            const QRect next = state.ResizeStep(global, g, QSize(m_room->minimumWidth(), m_room->minimumHeight()));
-            if (next != g)
-                m_room->setGeometry(next);
+            ResizeByCursor(global);
         } else if (!state.IsFullScreen() && !m_room->isMinimized() && !m_room->isMaximized() && !state.IsMaximized()) {
             UpdateResizeCursor(global);
         }

@@ -57,6 +57,8 @@ public:
     bool Filter(QObject* watched, QEvent* event);
     // The edge or corner under the cursor sets the room's cursor.
     void UpdateResizeCursor(const QPoint& global);
+    // One step of the running edge resize, to the cursor at `global`.
+    void ResizeByCursor(const QPoint& global);
     // A press in the room: a title move may start; a click in the body
     // shows or hides the bars.
     void Press(QMouseEvent* event);

@@ -27,8 +27,8 @@ bool ScreenshotNoticeGate::Pass(qint64 nowMs)
 RoomProtection::RoomProtection(QWidget* room, std::unique_ptr<RoomProtectionHost> host)
     : QObject(room), m_room(room), m_host(std::move(host))
 {
-    m_watermarkTimer.setSingleShot(true);
-    connect(&m_watermarkTimer, &QTimer::timeout, this, &RoomProtection::RenewWatermark);
+    m_timerWaterMarker.setSingleShot(true);
+    connect(&m_timerWaterMarker, &QTimer::timeout, this, &RoomProtection::RenewWatermark);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &RoomProtection::OnClipboardDataChanged,
             Qt::QueuedConnection);
 }
@@ -48,10 +48,10 @@ void RoomProtection::ArmWatermarkTimer()
     // Elsewhere than network type 2 there is no text to renew.
     if (g.IsOtherShare() && g.GetShareWatermark() && g.m_iNetType == 2) {
         const int wait = MsToNextWholeMinute(QTime::currentTime());
-        m_watermarkTimer.start(wait);
+        m_timerWaterMarker.start(wait);
         qInfo() << "[APP]startChangeWaterMarker, millisecondsToWait:" << wait;
     } else {
-        m_watermarkTimer.stop();
+        m_timerWaterMarker.stop();
     }
 }
 

@@ -44,7 +44,7 @@ public:
     void ArmWatermarkTimer();
     // The minute tick: the text carries the time.
     void RenewWatermark();
-    void StopWatermarkTimer() { m_watermarkTimer.stop(); }
+    void StopWatermarkTimer() { m_timerWaterMarker.stop(); }
 
     // ---- screenshot ban ----
     // 2200: the meeting's state, told to the signalling and the hub.
@@ -61,7 +61,7 @@ private:
 
     QWidget* m_room;
     std::unique_ptr<RoomProtectionHost> m_host;
-    QTimer m_watermarkTimer;
+    QTimer m_timerWaterMarker;
     int m_applyDelayMs = 1000;
     bool m_noticeLogged = false;
 };

@@ -42,17 +42,17 @@ RecordBarPlace RoomRecording::PlaceFor(const RecordBarSurroundings& s, int barHe
 
 RecordFloatBar* RoomRecording::Bar()
 {
-    if (!m_bar) {
-        m_bar = new RecordFloatBar(m_room);
-        m_bar->hide();
-        connect(m_bar, &RecordFloatBar::FinishRecordSignal, this, &RoomRecording::OnFinished);
+    if (!m_pRecordFloatBar) {
+        m_pRecordFloatBar = new RecordFloatBar(m_room);
+        m_pRecordFloatBar->hide();
+        connect(m_pRecordFloatBar, &RecordFloatBar::FinishRecordSignal, this, &RoomRecording::OnFinished);
     }
-    return m_bar;
+    return m_pRecordFloatBar;
 }
 
 void RoomRecording::OnRecordRequested()
 {
-    if (m_recording)
+    if (m_bRecording)
         return;
     if (m_host->MayRecord()) {
         QString text = Tr("正在录制整个屏幕");
@@ -72,18 +72,18 @@ void RoomRecording::StartOrStop(const QString& text)
     if (bar->isVisible()) {
         bar->hide();
         bar->StopRecord(false);
-        m_recording = false;
+        m_bRecording = false;
         m_host->RecordingChanged();
         return;
     }
-    m_recording = true;
+    m_bRecording = true;
     m_host->Tip(text);
     PlaceBar();
     bar->show();
     bar->Play();
     if (!bar->IsRunning()) {
         // The bar refused (no room on the disk) and told the user why.
-        m_recording = false;
+        m_bRecording = false;
         return;
     }
     m_host->RecordingChanged();
@@ -92,7 +92,7 @@ void RoomRecording::StartOrStop(const QString& text)
 
 void RoomRecording::OnFinished()
 {
-    m_recording = false;
+    m_bRecording = false;
     m_host->RecordingChanged();
     // The saved-file notice follows once the bar has gone.
     QTimer::singleShot(kFinishedNoticeMs, CKoSignalListener::GetInstance(), [] {
@@ -102,51 +102,51 @@ void RoomRecording::OnFinished()
 
 void RoomRecording::OnEngineStopped()
 {
-    if (m_bar)
-        m_bar->StopRecord(true);
-    m_recording = false;
+    if (m_pRecordFloatBar)
+        m_pRecordFloatBar->StopRecord(true);
+    m_bRecording = false;
     m_host->RecordingChanged();
 }
 
 void RoomRecording::StopForExit()
 {
-    if (m_bar && m_bar->isVisible()) {
-        m_bar->StopRecord(false);
-        m_bar->hide();
+    if (m_pRecordFloatBar && m_pRecordFloatBar->isVisible()) {
+        m_pRecordFloatBar->StopRecord(false);
+        m_pRecordFloatBar->hide();
     }
-    m_recording = false;
+    m_bRecording = false;
 }
 
 void RoomRecording::FinishForGroupRoom()
 {
-    if (!m_bar || !m_bar->isVisible())
+    if (!m_pRecordFloatBar || !m_pRecordFloatBar->isVisible())
         return;
-    m_bar->FinishRecord();
-    m_bar->hide();
-    m_recording = false;
+    m_pRecordFloatBar->FinishRecord();
+    m_pRecordFloatBar->hide();
+    m_bRecording = false;
 }
 
 void RoomRecording::KeepBarUp()
 {
-    if (m_bar && m_bar->isVisible()) {
-        m_bar->hide();
-        m_bar->show();
+    if (m_pRecordFloatBar && m_pRecordFloatBar->isVisible()) {
+        m_pRecordFloatBar->hide();
+        m_pRecordFloatBar->show();
     }
 }
 
 void RoomRecording::PlaceBar()
 {
-    if (!m_bar)
+    if (!m_pRecordFloatBar)
         return;
-    const RecordBarPlace place = PlaceFor(m_host->BarSurroundings(), m_bar->height(), m_bar->IsMovedByUser());
+    const RecordBarPlace place = PlaceFor(m_host->BarSurroundings(), m_pRecordFloatBar->height(), m_pRecordFloatBar->IsMovedByUser());
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
     if (place.onTop)
         flags |= Qt::WindowStaysOnTopHint;
-    if (m_bar->windowFlags() != flags)
-        m_bar->setWindowFlags(flags);
+    if (m_pRecordFloatBar->windowFlags() != flags)
+        m_pRecordFloatBar->setWindowFlags(flags);
     if (place.move)
-        m_bar->move(place.pos);
+        m_pRecordFloatBar->move(place.pos);
     // New flags hide a window: the bar comes back while recording only.
-    if (m_recording)
-        m_bar->show();
+    if (m_bRecording)
+        m_pRecordFloatBar->show();
 }

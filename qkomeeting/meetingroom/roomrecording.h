@@ -55,7 +55,7 @@ public:
     static constexpr int kFinishedNoticeMs = 500;
 
     RecordFloatBar* Bar();
-    bool IsRecording() const { return m_recording; }
+    bool IsRecording() const { return m_bRecording; }
 
     // The more panel's record entry: recording with the right, asking for it without.
     void OnRecordRequested();
@@ -76,6 +76,6 @@ public:
 private:
     QWidget* m_room;
     std::unique_ptr<RoomRecordingHost> m_host;
-    QPointer<RecordFloatBar> m_bar;
-    bool m_recording = false;
+    QPointer<RecordFloatBar> m_pRecordFloatBar;
+    bool m_bRecording = false;
 };

@@ -49,10 +49,10 @@ void RoomRename::OpenFor(const std::string& userId)
 
 void RoomRename::Send(const CCustomerInfo& who, const QString& name)
 {
-    m_pending = true;
+    m_bRenamePending = true;
     // The timer is never cancelled: only the flag tells whether an answer came.
     QTimer::singleShot(m_answerMs, this, [this] {
-        if (m_pending)
+        if (m_bRenamePending)
             Toast::showTipMeetingRoom(Tr("修改昵称失败，请稍后重试"), m_room, nullptr, QString(), 3000, true);
     });
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();

@@ -37,8 +37,8 @@ public:
     // The more menu's entry: the dialog for the participant `userId` when it is still known.
     void OpenFor(const std::string& userId);
     // Any nickname broadcast answers the pending request.
-    void OnNicknameChanged() { m_pending = false; }
-    bool IsPending() const { return m_pending; }
+    void OnNicknameChanged() { m_bRenamePending = false; }
+    bool IsPending() const { return m_bRenamePending; }
     // The dialog opened last; null once answered.
     MeetingModifyNameDlg* Dialog() const;
 
@@ -49,6 +49,6 @@ private:
     QWidget* m_room;
     std::unique_ptr<RoomRenameHost> m_host;
     int m_answerMs;
-    bool m_pending = false;
+    bool m_bRenamePending = false;
     QPointer<MeetingModifyNameDlg> m_dialog;
 };

@@ -89,16 +89,16 @@ QString RoomRequests::ApplicantName(const CCustomerInfo& info)
 
 ApplyListWidget* RoomRequests::List()
 {
-    if (m_list)
-        return m_list;
+    if (m_pApplyListWidget)
+        return m_pApplyListWidget;
     // The list fills its frame like the other two lists; the empty-page
     // text sits below the frame on the page and takes its place.
     ResizeableWindowWidget* frame = m_widgets.frame;
-    m_list = new ApplyListWidget(frame);
-    m_list->setObjectName(QStringLiteral("applyListWidget"));
+    m_pApplyListWidget = new ApplyListWidget(frame);
+    m_pApplyListWidget->setObjectName(QStringLiteral("applyListWidget"));
     frame->setWindowFlags(Qt::FramelessWindowHint);
     frame->SetTopStyle();
-    frame->SetContentWidget(m_list);
+    frame->SetContentWidget(m_pApplyListWidget);
     frame->show();
     QWidget* page = frame->parentWidget();
     m_empty = new QLabel(Tr("没有申请信息"), page);
@@ -106,9 +106,9 @@ ApplyListWidget* RoomRequests::List()
     m_empty->setAlignment(Qt::AlignCenter);
     if (QLayout* layout = page->layout())
         layout->addWidget(m_empty);
-    connect(m_list, &ApplyListWidget::sigAgreeBtnClick, this, &RoomRequests::Agree);
-    connect(m_list, &ApplyListWidget::sigRefuseBtnClick, this, &RoomRequests::Refuse);
-    return m_list;
+    connect(m_pApplyListWidget, &ApplyListWidget::sigAgreeBtnClick, this, &RoomRequests::Agree);
+    connect(m_pApplyListWidget, &ApplyListWidget::sigRefuseBtnClick, this, &RoomRequests::Refuse);
+    return m_pApplyListWidget;
 }
 
 void RoomRequests::UpdateTab()

@@ -80,7 +80,7 @@ private:
     QWidget* m_room;
     RoomRequestsHost& m_host;
     Widgets m_widgets;
-    ApplyListWidget* m_list = nullptr;
+    ApplyListWidget* m_pApplyListWidget = nullptr;
     QLabel* m_empty = nullptr;
     bool m_recordPermission = false;
 };

@@ -38,33 +38,33 @@ RoomSettingsDialogs::RoomSettingsDialogs(QWidget* room, std::unique_ptr<RoomSett
 
 RoomSettingsDialogs::~RoomSettingsDialogs() = default;
 
-MeetingMoreSettingsAudioSettingDlg* RoomSettingsDialogs::AudioPage() const { return m_audio.data(); }
-MeetingMoreSettingsSubtitleSettingDlg* RoomSettingsDialogs::CaptionPage() const { return m_captions.data(); }
-MeetingMoreSettingsBasicSettingDlg* RoomSettingsDialogs::MeetingPage() const { return m_meeting.data(); }
-DlgQosMonitor* RoomSettingsDialogs::QosMonitor() const { return m_qos.data(); }
-VideoSettingPopWindow* RoomSettingsDialogs::VideoPop() const { return m_video.data(); }
+MeetingMoreSettingsAudioSettingDlg* RoomSettingsDialogs::AudioPage() const { return m_pAudioSettingDlg.data(); }
+MeetingMoreSettingsSubtitleSettingDlg* RoomSettingsDialogs::CaptionPage() const { return m_pSubtitleSettingDlg.data(); }
+MeetingMoreSettingsBasicSettingDlg* RoomSettingsDialogs::MeetingPage() const { return m_pBasicSettingDlg.data(); }
+DlgQosMonitor* RoomSettingsDialogs::QosMonitor() const { return m_pDlgQosMonitor.data(); }
+VideoSettingPopWindow* RoomSettingsDialogs::VideoPop() const { return m_pVideoSettingPop.data(); }
 
 void RoomSettingsDialogs::InitPages()
 {
-    if (!m_audio) {
-        m_audio = new MeetingMoreSettingsAudioSettingDlg(m_room);
-        m_audio->hide();
+    if (!m_pAudioSettingDlg) {
+        m_pAudioSettingDlg = new MeetingMoreSettingsAudioSettingDlg(m_room);
+        m_pAudioSettingDlg->hide();
     }
-    if (!m_captions) {
-        m_captions = new MeetingMoreSettingsSubtitleSettingDlg(m_room);
-        m_captions->hide();
+    if (!m_pSubtitleSettingDlg) {
+        m_pSubtitleSettingDlg = new MeetingMoreSettingsSubtitleSettingDlg(m_room);
+        m_pSubtitleSettingDlg->hide();
     }
-    if (!m_meeting) {
-        m_meeting = new MeetingMoreSettingsBasicSettingDlg(m_host->LocalRole(), m_room);
-        m_meeting->hide();
+    if (!m_pBasicSettingDlg) {
+        m_pBasicSettingDlg = new MeetingMoreSettingsBasicSettingDlg(m_host->LocalRole(), m_room);
+        m_pBasicSettingDlg->hide();
     }
 }
 
 void RoomSettingsDialogs::ShowAudio()
 {
     InitPages();
-    m_host->AttachToShare(m_audio);
-    ShowCentred(m_audio);
+    m_host->AttachToShare(m_pAudioSettingDlg);
+    ShowCentred(m_pAudioSettingDlg);
 }
 
 void RoomSettingsDialogs::ShowCaptions()
@@ -74,18 +74,18 @@ void RoomSettingsDialogs::ShowCaptions()
         return;
     }
     InitPages();
-    ShowCentred(m_captions);
+    ShowCentred(m_pSubtitleSettingDlg);
 }
 
 void RoomSettingsDialogs::ShowMeeting()
 {
     InitPages();
-    m_meeting->UpdateHostOnlyItems(m_host->LocalRole());
-    m_host->AttachToShare(m_meeting);
-    m_meeting->showNormal();
-    m_meeting->setConfigInfo();
-    m_meeting->raise();
-    QGlobalFunc::MoveToAppCenter(m_meeting);
+    m_pBasicSettingDlg->UpdateHostOnlyItems(m_host->LocalRole());
+    m_host->AttachToShare(m_pBasicSettingDlg);
+    m_pBasicSettingDlg->showNormal();
+    m_pBasicSettingDlg->setConfigInfo();
+    m_pBasicSettingDlg->raise();
+    QGlobalFunc::MoveToAppCenter(m_pBasicSettingDlg);
 }
 
 void RoomSettingsDialogs::ShowVideo()
@@ -97,43 +97,43 @@ void RoomSettingsDialogs::ShowVideo()
 
 void RoomSettingsDialogs::ShowQosMonitor()
 {
-    if (!m_qos) {
-        m_qos = new DlgQosMonitor(m_room);
-        m_qos->hide();
+    if (!m_pDlgQosMonitor) {
+        m_pDlgQosMonitor = new DlgQosMonitor(m_room);
+        m_pDlgQosMonitor->hide();
     }
-    m_host->AttachToShare(m_qos);
-    m_qos->showNormal();
-    m_qos->raise();
-    m_qos->activateWindow();
-    m_qos->updateQosInfo();
+    m_host->AttachToShare(m_pDlgQosMonitor);
+    m_pDlgQosMonitor->showNormal();
+    m_pDlgQosMonitor->raise();
+    m_pDlgQosMonitor->activateWindow();
+    m_pDlgQosMonitor->updateQosInfo();
 }
 
 VideoSettingPopWindow* RoomSettingsDialogs::GetVideoPop()
 {
-    if (!m_video) {
-        m_video = new VideoSettingPopWindow(m_room);
-        m_video->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-        m_video->hide();
+    if (!m_pVideoSettingPop) {
+        m_pVideoSettingPop = new VideoSettingPopWindow(m_room);
+        m_pVideoSettingPop->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        m_pVideoSettingPop->hide();
     }
-    return m_video;
+    return m_pVideoSettingPop;
 }
 
 void RoomSettingsDialogs::ReleaseVideoPop()
 {
-    delete m_video.data();
+    delete m_pVideoSettingPop.data();
 }
 
 void RoomSettingsDialogs::DeletePages()
 {
-    delete m_qos.data();
-    delete m_meeting.data();
-    delete m_audio.data();
+    delete m_pDlgQosMonitor.data();
+    delete m_pBasicSettingDlg.data();
+    delete m_pAudioSettingDlg.data();
 }
 
 void RoomSettingsDialogs::RefreshMeetingPage(int msg)
 {
     // An open settings page shows the new value besides the notice.
-    MeetingMoreSettingsBasicSettingDlg* page = m_meeting;
+    MeetingMoreSettingsBasicSettingDlg* page = m_pBasicSettingDlg;
     if (!page)
         return;
     switch (msg) {
@@ -168,67 +168,67 @@ void RoomSettingsDialogs::RefreshMeetingPage(int msg)
 
 void RoomSettingsDialogs::UpdateHostOnlyItems(int role)
 {
-    if (m_meeting)
-        m_meeting->UpdateHostOnlyItems(role);
+    if (m_pBasicSettingDlg)
+        m_pBasicSettingDlg->UpdateHostOnlyItems(role);
 }
 
 void RoomSettingsDialogs::RefreshMeetingConfig()
 {
-    if (m_meeting)
-        m_meeting->setConfigInfo();
+    if (m_pBasicSettingDlg)
+        m_pBasicSettingDlg->setConfigInfo();
 }
 
 void RoomSettingsDialogs::RefreshWatermarkRows()
 {
-    if (m_meeting && m_meeting->isVisible())
-        m_meeting->RefreshWatermarkForForbidScreenShot();
+    if (m_pBasicSettingDlg && m_pBasicSettingDlg->isVisible())
+        m_pBasicSettingDlg->RefreshWatermarkForForbidScreenShot();
 }
 
 void RoomSettingsDialogs::RefreshQos()
 {
-    if (m_qos)
-        m_qos->updateQosInfo();
+    if (m_pDlgQosMonitor)
+        m_pDlgQosMonitor->updateQosInfo();
 }
 
 void RoomSettingsDialogs::RefreshQosView()
 {
-    if (m_qos && m_qos->isVisible())
-        m_qos->RefreshView();
+    if (m_pDlgQosMonitor && m_pDlgQosMonitor->isVisible())
+        m_pDlgQosMonitor->RefreshView();
 }
 
 void RoomSettingsDialogs::ResetCaptionSwitch()
 {
-    if (m_captions)
-        m_captions->ResetSwitcher();
+    if (m_pSubtitleSettingDlg)
+        m_pSubtitleSettingDlg->ResetSwitcher();
 }
 
 void RoomSettingsDialogs::InitSpeechRecognize(int language)
 {
     InitPages();
-    m_captions->InitSpeechRecognize(language);
+    m_pSubtitleSettingDlg->InitSpeechRecognize(language);
 }
 
 void RoomSettingsDialogs::StopSpeechRecognize()
 {
     InitPages();
-    m_captions->StopSpeechRecognize();
+    m_pSubtitleSettingDlg->StopSpeechRecognize();
 }
 
 bool RoomSettingsDialogs::AudioPageChangedDevice(bool mic) const
 {
-    if (!m_audio)
+    if (!m_pAudioSettingDlg)
         return false;
-    return mic ? m_audio->IsMicChanged() : m_audio->IsSpeakerChanged();
+    return mic ? m_pAudioSettingDlg->IsMicChanged() : m_pAudioSettingDlg->IsSpeakerChanged();
 }
 
 bool RoomSettingsDialogs::IsOwnWindow(const QWidget* w) const
 {
-    return w && (w == m_meeting.data() || w == m_audio.data() || w == m_video.data());
+    return w && (w == m_pBasicSettingDlg.data() || w == m_pAudioSettingDlg.data() || w == m_pVideoSettingPop.data());
 }
 
 bool RoomSettingsDialogs::AnyListWindowShown() const
 {
-    const QWidget* windows[] = {m_meeting.data(), m_audio.data(), m_video.data(), m_captions.data()};
+    const QWidget* windows[] = {m_pBasicSettingDlg.data(), m_pAudioSettingDlg.data(), m_pVideoSettingPop.data(), m_pSubtitleSettingDlg.data()};
     for (const QWidget* w : windows)
         if (w && w->isVisible())
             return true;

@@ -85,9 +85,9 @@ public:
 private:
     QWidget* m_room;
     std::unique_ptr<RoomSettingsDialogsHost> m_host;
-    QPointer<MeetingMoreSettingsAudioSettingDlg> m_audio;
-    QPointer<MeetingMoreSettingsSubtitleSettingDlg> m_captions;
-    QPointer<MeetingMoreSettingsBasicSettingDlg> m_meeting;
-    QPointer<DlgQosMonitor> m_qos;
-    QPointer<VideoSettingPopWindow> m_video;
+    QPointer<MeetingMoreSettingsAudioSettingDlg> m_pAudioSettingDlg;
+    QPointer<MeetingMoreSettingsSubtitleSettingDlg> m_pSubtitleSettingDlg;
+    QPointer<MeetingMoreSettingsBasicSettingDlg> m_pBasicSettingDlg;
+    QPointer<DlgQosMonitor> m_pDlgQosMonitor;
+    QPointer<VideoSettingPopWindow> m_pVideoSettingPop;
 };

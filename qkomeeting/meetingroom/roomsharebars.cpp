@@ -53,15 +53,15 @@ void RoomShareBars::ConnectMorePanel()
 
 DlgShareOtherTipBar* RoomShareBars::OtherTipBar()
 {
-    if (!m_otherTip) {
-        m_otherTip = new DlgShareOtherTipBar(m_room);
-        m_otherTip->SetTitleWidget(m_host->TitleBar());
+    if (!m_pDlgShareOtherTipBar) {
+        m_pDlgShareOtherTipBar = new DlgShareOtherTipBar(m_room);
+        m_pDlgShareOtherTipBar->SetTitleWidget(m_host->TitleBar());
     }
-    return m_otherTip;
+    return m_pDlgShareOtherTipBar;
 }
 
 void RoomShareBars::PlaceOtherTipBar()
 {
-    if (m_otherTip)
-        m_otherTip->ResetPos();
+    if (m_pDlgShareOtherTipBar)
+        m_pDlgShareOtherTipBar->ResetPos();
 }

@@ -46,5 +46,5 @@ private:
     QWidget* m_room;
     std::unique_ptr<RoomShareBarsHost> m_host;
     QPointer<QObject> m_morePanel;
-    DlgShareOtherTipBar* m_otherTip = nullptr;
+    DlgShareOtherTipBar* m_pDlgShareOtherTipBar = nullptr;
 };

@@ -55,8 +55,8 @@ RoomSidePanels::~RoomSidePanels() = default;
 
 void RoomSidePanels::ForgetTabs()
 {
-    m_attendeeStyle = kHidden;
-    m_chatStyle = kHidden;
+    m_emAttendeeStyle = kHidden;
+    m_iChatWidgetStyle = kHidden;
 }
 
 RoomSidePanels::Decision RoomSidePanels::Decide(const State& state, int orderMode, int switchMode, int requestWindows,
@@ -155,11 +155,11 @@ void RoomSidePanels::Order(int orderMode, int switchMode, int requestWindows, bo
     state.captionVisible = caption && !caption->isHidden() && !m_w.column->isHidden();
     state.fullScreen = m_host->RoomFullScreen();
     state.maximized = m_host->RoomMaximized();
-    state.attendeeStyle = m_attendeeStyle;
-    state.chatStyle = m_chatStyle;
+    state.attendeeStyle = m_emAttendeeStyle;
+    state.chatStyle = m_iChatWidgetStyle;
     const Decision o = Decide(state, orderMode, switchMode, requestWindows, isPopup);
-    m_attendeeStyle = o.attendeeStyle;
-    m_chatStyle = o.chatStyle;
+    m_emAttendeeStyle = o.attendeeStyle;
+    m_iChatWidgetStyle = o.chatStyle;
     switch (o.action) {
     case Action::None:
         break;
@@ -201,22 +201,22 @@ void RoomSidePanels::LayOut(const QSize& roomSize)
         m_host->RefreshRequests();
         m_w.attendeePages->setCurrentIndex(0);
     }
-    qInfo() << "[APP]showAttendeeChat attendee:" << m_attendeeStyle << ",chat:" << m_chatStyle
+    qInfo() << "[APP]showAttendeeChat attendee:" << m_emAttendeeStyle << ",chat:" << m_iChatWidgetStyle
             << ",selector:" << selector;
-    if (m_attendeeStyle == kDocked)
+    if (m_emAttendeeStyle == kDocked)
         ShowAttendeeDocked();
-    else if (m_attendeeStyle == kFloating)
+    else if (m_emAttendeeStyle == kFloating)
         ShowAttendeeFloating();
-    if (m_chatStyle == kFloating)
+    if (m_iChatWidgetStyle == kFloating)
         ShowChatFloating();
-    else if (m_chatStyle == kDocked)
+    else if (m_iChatWidgetStyle == kDocked)
         ShowChatDocked();
     const int page = m_w.tabs->currentIndex();
-    if ((m_chatStyle == kHidden && page == 1) || (m_attendeeStyle == kHidden && page == 0))
+    if ((m_iChatWidgetStyle == kHidden && page == 1) || (m_emAttendeeStyle == kHidden && page == 0))
         m_w.panel->hide();
     QWidget* caption = m_host->CaptionPanel();
     const bool captionShown = caption && !caption->isHidden();
-    if (m_attendeeStyle != kDocked && m_chatStyle != kDocked && !captionShown)
+    if (m_emAttendeeStyle != kDocked && m_iChatWidgetStyle != kDocked && !captionShown)
         m_w.column->hide();
     QWidget* room = m_w.room;
     const QPoint pos = RoomPosForPanels(room->geometry(), roomSize, m_host->DesktopRect());
@@ -340,7 +340,7 @@ void RoomSidePanels::ResizeRoom(bool check, const std::function<void()>& fn, boo
     }
     if (!check)
         m_host->ToolBarAttendeeUnchecked();
-    if (m_attendeeStyle != kFloating && m_chatStyle != kFloating) {
+    if (m_emAttendeeStyle != kFloating && m_iChatWidgetStyle != kFloating) {
         if (m_host->RoomMaximized() || m_host->RoomFullScreen() || m_host->ShareRunning()) {
             room->setMinimumWidth(minWidth);
         } else if (check && !m_widened) {
@@ -395,8 +395,8 @@ void RoomSidePanels::ShowTab(int tab, bool open)
 {
     QWidget* panel = m_w.panel;
     const bool chat = tab == 1;
-    const int style = chat ? m_chatStyle : m_attendeeStyle;
-    const int other = chat ? m_attendeeStyle : m_chatStyle;
+    const int style = chat ? m_iChatWidgetStyle : m_emAttendeeStyle;
+    const int other = chat ? m_emAttendeeStyle : m_iChatWidgetStyle;
     m_host->TabChanging(panel, open);
     // A floating tab is only brought to the front; its own buttons close it.
     if (style == kFloating && panel->isVisible()) {
@@ -457,7 +457,7 @@ void RoomSidePanels::OnTabButton(int tab)
 {
     if (tab != 0 && tab != 1)
         return;
-    const int style = tab == 1 ? m_chatStyle : m_attendeeStyle;
+    const int style = tab == 1 ? m_iChatWidgetStyle : m_emAttendeeStyle;
     if (style != kHidden && m_w.tabs->currentIndex() == tab)
         return;
     ShowTab(tab, true);
@@ -487,10 +487,10 @@ void RoomSidePanels::CloseCurrent()
     // The style is dropped first, so a floating tab closes too (the tool
     // bar only raises it).
     if (m_w.tabs->currentIndex() == 1) {
-        m_chatStyle = kHidden;
+        m_iChatWidgetStyle = kHidden;
         ShowTab(1, false);
     } else {
-        m_attendeeStyle = kHidden;
+        m_emAttendeeStyle = kHidden;
         ShowTab(0, false);
     }
 }
@@ -511,7 +511,7 @@ void RoomSidePanels::HideAttendee()
 // The floating attendee or chat panel follows the cursor and keeps its size.
 bool RoomSidePanels::DragFloating(QMouseEvent* event)
 {
-    if (m_attendeeStyle != kFloating && m_chatStyle != kFloating)
+    if (m_emAttendeeStyle != kFloating && m_iChatWidgetStyle != kFloating)
         return false;
     QWidget* panel = m_w.panel;
     if (event->type() == QEvent::MouseButtonPress) {
@@ -524,7 +524,7 @@ bool RoomSidePanels::DragFloating(QMouseEvent* event)
         return true;
     const QPoint delta = event->globalPos() - m_dragLast;
     panel->move(panel->pos() + delta);
-    if (m_attendeeStyle == kFloating)
+    if (m_emAttendeeStyle == kFloating)
         panel->resize(m_host->LocalRole() > 2 ? kAttendeeFloatSize : kManagerAttendeeFloatSize);
     else
         panel->resize(kChatFloatSize);
@@ -534,40 +534,40 @@ bool RoomSidePanels::DragFloating(QMouseEvent* event)
 
 void RoomSidePanels::CreateLockIcons()
 {
-    if (m_lockTitle)
+    if (m_pLabelLockTitle)
         return;
-    m_lockTitle = new QLabel(m_w.floatingTitleBar);
-    m_lockTitle->setFixedSize(20, 20);
-    m_lockTitle->setScaledContents(true);
+    m_pLabelLockTitle = new QLabel(m_w.floatingTitleBar);
+    m_pLabelLockTitle->setFixedSize(20, 20);
+    m_pLabelLockTitle->setScaledContents(true);
     QPixmap lock;
     QGlobalFunc::GetSvgPixImage(GetSkinImagePath() + QStringLiteral("VideoSvg/meeting_lock_20.svg"), 40, 40, lock);
-    m_lockTitle->setPixmap(lock);
-    m_lockTitle->hide();
-    m_lockTab = new QLabel(m_w.attendeeTab);
-    m_lockTab->setFixedSize(16, 16);
-    m_lockTab->setScaledContents(true);
+    m_pLabelLockTitle->setPixmap(lock);
+    m_pLabelLockTitle->hide();
+    m_pLabelLockTab = new QLabel(m_w.attendeeTab);
+    m_pLabelLockTab->setFixedSize(16, 16);
+    m_pLabelLockTab->setScaledContents(true);
     QGlobalFunc::GetSvgPixImage(GetSkinImagePath() + QStringLiteral("VideoSvg/meeting_lock_16.svg"), 32, 32, lock);
-    m_lockTab->setPixmap(lock);
-    m_lockTab->hide();
+    m_pLabelLockTab->setPixmap(lock);
+    m_pLabelLockTab->hide();
 }
 
 void RoomSidePanels::UpdateLockIcons()
 {
-    if (!m_lockTitle || !m_lockTab)
+    if (!m_pLabelLockTitle || !m_pLabelLockTab)
         return;
     if (!m_host->MeetingLocked()) {
-        m_lockTitle->hide();
-        m_lockTab->hide();
+        m_pLabelLockTitle->hide();
+        m_pLabelLockTab->hide();
         return;
     }
     const QLabel* title = m_w.floatingTitle;
     const int titleX = title->x() + QFontMetrics(title->font()).horizontalAdvance(title->text()) + 4;
-    const int titleY = title->y() + title->height() / 2 + 2 - m_lockTitle->height() / 2;
-    m_lockTitle->move(titleX, titleY);
-    m_lockTitle->setVisible(m_attendeeStyle == kFloating);
+    const int titleY = title->y() + title->height() / 2 + 2 - m_pLabelLockTitle->height() / 2;
+    m_pLabelLockTitle->move(titleX, titleY);
+    m_pLabelLockTitle->setVisible(m_emAttendeeStyle == kFloating);
     const QPushButton* tab = m_w.attendeeTab;
     const QFontMetrics tabMetrics(tab->font());
     const int tabX = tabMetrics.horizontalAdvance(tab->text()) - tabMetrics.horizontalAdvance(QStringLiteral("  ")) + 4;
-    m_lockTab->move(tabX, tab->height() / 2 - m_lockTab->height() / 2 + 1);
-    m_lockTab->show();
+    m_pLabelLockTab->move(tabX, tab->height() / 2 - m_pLabelLockTab->height() / 2 + 1);
+    m_pLabelLockTab->show();
 }

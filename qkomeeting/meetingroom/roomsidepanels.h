@@ -99,8 +99,8 @@ public:
     RoomSidePanels(QObject* parent, std::unique_ptr<RoomSidePanelsHost> host, Widgets widgets);
     ~RoomSidePanels() override;
 
-    int AttendeeStyle() const { return m_attendeeStyle; }
-    int ChatStyle() const { return m_chatStyle; }
+    int AttendeeStyle() const { return m_emAttendeeStyle; }
+    int ChatStyle() const { return m_iChatWidgetStyle; }
     bool IsWidened() const { return m_widened; }
     // Both tabs closed without a layout (the caller lays out).
     void ForgetTabs();
@@ -162,8 +162,8 @@ public:
     // The lock marks beside the floating title and the attendee tab.
     void CreateLockIcons();
     void UpdateLockIcons();
-    QLabel* TitleLockIcon() const { return m_lockTitle; }
-    QLabel* TabLockIcon() const { return m_lockTab; }
+    QLabel* TitleLockIcon() const { return m_pLabelLockTitle; }
+    QLabel* TabLockIcon() const { return m_pLabelLockTab; }
 
 private:
     class DropMenuEntries;
@@ -175,11 +175,11 @@ private:
 
     std::unique_ptr<RoomSidePanelsHost> m_host;
     Widgets m_w;
-    int m_attendeeStyle = kHidden;
-    int m_chatStyle = kHidden;
+    int m_emAttendeeStyle = kHidden;
+    int m_iChatWidgetStyle = kHidden;
     bool m_widened = false;
     QPoint m_dragLast;
-    QLabel* m_lockTitle = nullptr;
-    QLabel* m_lockTab = nullptr;
+    QLabel* m_pLabelLockTitle = nullptr;
+    QLabel* m_pLabelLockTab = nullptr;
     RoomPanelDropMenu* m_dropMenu = nullptr;
 };

@@ -31,26 +31,26 @@ void RoomToasts::OnRtcConnectionLost(bool restored)
     if (!restored) {
         if (!m_host->ShowsConnectionLoss())
             return;
-        m_lost = true;
-        if (m_lostNotice || m_noticePending)
+        m_bRtcConnectionLost = true;
+        if (m_pToastRTCConnectionLost || m_noticePending)
             return;
         m_noticePending = true;
         const int noticeMs = LostNoticeMs(m_host->ReconnectTimeoutSeconds());
         QTimer::singleShot(2, this, [this, noticeMs] {
             m_noticePending = false;
-            if (!m_lost)
+            if (!m_bRtcConnectionLost)
                 return;
-            m_lostNotice =
+            m_pToastRTCConnectionLost =
                 Toast::showTipMeetingRoom(Tr("网络异常，重连中..."), m_room, nullptr, QString(), noticeMs, false);
         });
         return;
     }
-    m_lost = false;
-    if (!m_lostNotice)
+    m_bRtcConnectionLost = false;
+    if (!m_pToastRTCConnectionLost)
         return;
     QTimer::singleShot(2, this, [this] {
-        auto* toast = static_cast<Toast*>(m_lostNotice.data());
-        m_lostNotice = nullptr;
+        auto* toast = static_cast<Toast*>(m_pToastRTCConnectionLost.data());
+        m_pToastRTCConnectionLost = nullptr;
         if (toast)
             emit QGlobalData::Instance()->sigToastRemove(toast);
         Toast::showTipMeetingRoom(Tr("网络连接成功"), m_room, nullptr, QString(), 3000, true);
@@ -59,28 +59,28 @@ void RoomToasts::OnRtcConnectionLost(bool restored)
 
 void RoomToasts::OnToastDeleted(Toast* toast)
 {
-    if (!toast || static_cast<QWidget*>(toast) != m_lostNotice.data())
+    if (!toast || static_cast<QWidget*>(toast) != m_pToastRTCConnectionLost.data())
         return;
-    m_lostNotice = nullptr;
-    if (m_lost)
+    m_pToastRTCConnectionLost = nullptr;
+    if (m_bRtcConnectionLost)
         m_host->ReconnectTimedOut();
 }
 
 void RoomToasts::RemoveLostNotice()
 {
     // Cleared first: the removal's own report is no time-out.
-    QPointer<QWidget> notice = std::exchange(m_lostNotice, nullptr);
+    QPointer<QWidget> notice = std::exchange(m_pToastRTCConnectionLost, nullptr);
     if (auto* toast = qobject_cast<Toast*>(notice.data()))
         emit QGlobalData::Instance()->sigToastRemove(toast);
 }
 
 void RoomToasts::ShowToolTip(const QString& tip, int x)
 {
-    if (!m_tip)
-        m_tip = new MyBlueToolTip(m_room);
-    m_tip->SetText(tip);
-    m_tip->move(x, 600);
-    m_tip->resize(178, 38);
-    m_tip->show();
-    m_tip->raise();
+    if (!m_pToolTip)
+        m_pToolTip = new MyBlueToolTip(m_room);
+    m_pToolTip->SetText(tip);
+    m_pToolTip->move(x, 600);
+    m_pToolTip->resize(178, 38);
+    m_pToolTip->show();
+    m_pToolTip->raise();
 }

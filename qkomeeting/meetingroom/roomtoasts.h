@@ -38,22 +38,22 @@ public:
     void OnRtcConnectionLost(bool restored);
     // Any notice that went; the loss notice's end may end the meeting.
     void OnToastDeleted(Toast* toast);
-    bool IsConnectionLost() const { return m_lost; }
-    QWidget* LostNotice() const { return m_lostNotice; }
+    bool IsConnectionLost() const { return m_bRtcConnectionLost; }
+    QWidget* LostNotice() const { return m_pToastRTCConnectionLost; }
     // A fresh join or the RTC room's exit: no loss stands any more.
-    void ForgetLoss() { m_lost = false; }
+    void ForgetLoss() { m_bRtcConnectionLost = false; }
     // The room leaves: the notice goes with it and tells nothing more.
     void RemoveLostNotice();
 
     void ShowToolTip(const QString& tip, int x);
-    MyBlueToolTip* ToolTip() const { return m_tip; }
+    MyBlueToolTip* ToolTip() const { return m_pToolTip; }
 
 private:
     QWidget* m_room;
     std::unique_ptr<RoomToastsHost> m_host;
-    bool m_lost = false;
+    bool m_bRtcConnectionLost = false;
     // The notice is opened a moment after the loss: losses meanwhile add none.
     bool m_noticePending = false;
-    QPointer<QWidget> m_lostNotice; // the Toast
-    MyBlueToolTip* m_tip = nullptr;
+    QPointer<QWidget> m_pToastRTCConnectionLost; // the Toast
+    MyBlueToolTip* m_pToolTip = nullptr;
 };

@@ -95,31 +95,31 @@ QRect CentredGeometry(const QRect& screen, const QSize& size)
 Qt::CursorShape RoomWindowState::Hover(const QPoint& local, const QSize& room, const QPoint& global)
 {
     const RoomResizeEdge e = RoomResizeEdgeAt(local, room);
-    m_edge = e.edge;
-    m_resizeLast = global;
+    m_iResizeEdge = e.edge;
+    m_ptResizeLast = global;
     return e.shape;
 }
 
 void RoomWindowState::BeginResize(const QPoint& global)
 {
-    m_resizing = true;
-    m_moving = false;
-    m_resizeLast = global;
+    m_bChildDragLock = true;
+    m_bMoving = false;
+    m_ptResizeLast = global;
 }
 
 QRect RoomWindowState::ResizeStep(const QPoint& global, const QRect& geometry, const QSize& minimum)
 {
-    const QRect next = RoomResizedGeometry(m_edge, geometry, global - m_resizeLast, global, minimum);
-    m_resizeLast = global;
+    const QRect next = RoomResizedGeometry(m_iResizeEdge, geometry, global - m_ptResizeLast, global, minimum);
+    m_ptResizeLast = global;
     return next;
 }
 
 bool RoomWindowState::BeginMove(bool leftButton, int y, int titleHeight, const QPoint& global, const QPoint& roomPos)
 {
-    if (m_resizing || !leftButton || y <= 0 || y >= titleHeight + 10 || m_fullScreen)
+    if (m_bChildDragLock || !leftButton || y <= 0 || y >= titleHeight + 10 || m_fullScreen)
         return false;
-    m_moving = true;
-    m_moveOffset = global - roomPos;
+    m_bMoving = true;
+    m_ptMoveOffset = global - roomPos;
     return true;
 }
 
@@ -132,11 +132,11 @@ std::optional<QPoint> RoomWindowState::MoveStep(const QPoint& global)
         }
         ++m_maximizedMoves;
     }
-    return global - m_moveOffset;
+    return global - m_ptMoveOffset;
 }
 
 void RoomWindowState::RestartMoveAfterRestore(const QPoint& global, const QPoint& roomPos)
 {
     // The cursor keeps its x over the restored room and holds its title band.
-    m_moveOffset = QPoint(global.x() - roomPos.x(), 10);
+    m_ptMoveOffset = QPoint(global.x() - roomPos.x(), 10);
 }

@@ -42,36 +42,36 @@ public:
     // Every way back to normal ends both states.
     void BackToNormal() { m_fullScreen = m_maximized = false; }
 
-    QRect NormalGeometry() const { return m_normal; }
-    void SetNormalGeometry(const QRect& r) { m_normal = r; }
+    QRect NormalGeometry() const { return m_rcNormal; }
+    void SetNormalGeometry(const QRect& r) { m_rcNormal = r; }
 
     // ---- edge resize ----
     // The cursor hovers at `local` (room coordinates; `global` on the
     // screen) over a room of `room`: the edge under it is remembered, and
     // the shape the cursor takes returned.
     Qt::CursorShape Hover(const QPoint& local, const QSize& room, const QPoint& global);
-    int ResizeEdge() const { return m_edge; }
+    int ResizeEdge() const { return m_iResizeEdge; }
     // A press while the cursor shows a resize shape starts a resize (and
     // ends a title move).
     void BeginResize(const QPoint& global);
-    bool IsResizing() const { return m_resizing; }
+    bool IsResizing() const { return m_bChildDragLock; }
     // The room's next geometry for the cursor at `global`; the unchanged
     // geometry when the step is refused or would reach the minimum.
     QRect ResizeStep(const QPoint& global, const QRect& geometry, const QSize& minimum);
-    void EndResize() { m_resizing = false; }
+    void EndResize() { m_bChildDragLock = false; }
 
     // ---- moving by the title band ----
     // A left press at `y` (room coordinates) within the title band plus 10
     // starts a move, never while resizing or in full screen.
     bool BeginMove(bool leftButton, int y, int titleHeight, const QPoint& global, const QPoint& roomPos);
-    bool IsMoving() const { return m_moving; }
-    void EndMove() { m_moving = false; }
+    bool IsMoving() const { return m_bMoving; }
+    void EndMove() { m_bMoving = false; }
     // Where the room goes for the cursor at `global`. A maximised room comes
     // back to normal once the drag has clearly begun (more than six moves):
     // then nothing is returned and the caller restores the room, then calls
     // RestartMoveAfterRestore.
     std::optional<QPoint> MoveStep(const QPoint& global);
-    void MovedTo(const QPoint& global, const QPoint& roomPos) { m_moveOffset = global - roomPos; }
+    void MovedTo(const QPoint& global, const QPoint& roomPos) { m_ptMoveOffset = global - roomPos; }
     void RestartMoveAfterRestore(const QPoint& global, const QPoint& roomPos);
 
     // Whether dragging `edge` may take the room from `geometry` to the new
@@ -84,11 +84,11 @@ public:
 private:
     bool m_fullScreen = false;
     bool m_maximized = false;
-    QRect m_normal;
-    bool m_resizing = false;
-    int m_edge = 0;
-    QPoint m_resizeLast;
-    bool m_moving = false;
-    QPoint m_moveOffset;
+    QRect m_rcNormal;
+    bool m_bChildDragLock = false;
+    int m_iResizeEdge = 0;
+    QPoint m_ptResizeLast;
+    bool m_bMoving = false;
+    QPoint m_ptMoveOffset;
     int m_maximizedMoves = 0;
 };

@@ -34,7 +34,7 @@
 #include <vector>
 
 struct RoomProtectionTestAccess {
-    static bool Ticking(const RoomProtection& p) { return p.m_watermarkTimer.isActive(); }
+    static bool Ticking(const RoomProtection& p) { return p.m_timerWaterMarker.isActive(); }
     static bool NoticeLogged(const RoomProtection& p) { return p.m_noticeLogged; }
     static void SetApplyDelay(RoomProtection& p, int ms) { p.m_applyDelayMs = ms; }
 };

@@ -58,7 +58,7 @@ struct MeetingRoomDialogTestAccess {
     static RoomFocus& Focus(const MeetingRoomDialog& room) { return room.m_sharing->Focus(); }
     static bool IsWaterMarkerTimerActive(const MeetingRoomDialog& room)
     {
-        return room.m_sharing->Protection().m_watermarkTimer.isActive();
+        return room.m_sharing->Protection().m_timerWaterMarker.isActive();
     }
     static bool IsProtectionNoticeLogged(const MeetingRoomDialog& room)
     {
