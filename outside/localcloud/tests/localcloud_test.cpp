@@ -299,8 +299,9 @@ TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
     }
     std::string bytes;
     EXPECT_EQ(localcloud::GetBytes("/files/..%2Flocalcloud.db", bytes), 400);
-    // A name the cloud stored for nobody is refused as one it did not: 403.
-    EXPECT_EQ(localcloud::GetBytes("/files/missing.bin", bytes), 403);
+    // A name that holds no file is not found (an upgrade check reads that
+    // answer); one stored for nobody is refused (the object walk's row).
+    EXPECT_EQ(localcloud::GetBytes("/files/missing.bin", bytes), 404);
     Json::Value bad;
     bad["times"] = 1;
     EXPECT_FALSE(script.inject(bad)) << "an injection needs a path";
