@@ -12,6 +12,7 @@
 #include "objectfolder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -283,7 +284,11 @@ class WriteLock {
 public:
     explicit WriteLock(const std::string& path)
     {
-        for (int attempt = 0; attempt < 64 && m_fd < 0; ++attempt) {
+        // Each try that fails met another writer that took and let go of the
+        // lock meanwhile: the tries go on (a write without the lock could
+        // lose another's), for as long as a writer could reasonably wait.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_fd < 0 && std::chrono::steady_clock::now() < until) {
             m_folder = platform::detail::ObjectFolder();
             if (m_folder.empty())
                 return;
