@@ -1,4 +1,5 @@
 #include "boardclient.h"
+#include "localcloud/jsonread.h"
 
 #include <Common/path.h>
 #include <Common/xdata/xdatautil.h>
@@ -81,12 +82,12 @@ void LeadRoom(int port, const std::string& token)
     Json::Value connect;
     connect["CMDNO"] = "connect";
     connect["Token"] = token;
-    if (command(connect).get("Result", -1).asInt() != 0)
+    if (localcloud::jsonread::Int32(command(connect), "Result", -1) != 0)
         return;
     Json::Value status;
     status["CMDNO"] = "room.board.status";
     status["RoomCode"] = "room-1";
-    if (command(status).get("BoardStarted", 0).asInt() != 0)
+    if (localcloud::jsonread::Int32(command(status), "BoardStarted", 0) != 0)
         return; // started already: by this user, or by the room's owner
     Json::Value start;
     start["CMDNO"] = "room.board.start";

@@ -1,6 +1,7 @@
 // KoSignaling against its contract, over a private local cloud per test.
 
 #include "KoMeetingApi/KoMeetingApi.h"
+#include "localcloud/jsonread.h"
 #include "KoSignaling/KoSignaling.h"
 
 #include "localcloud/cloudhttp.h"
@@ -975,7 +976,7 @@ TEST_F(SignalingTest, DiscussionGroupApplicationReachesTheHost)
     Poco::MD5Engine md5;
     md5.update("dev-guest3" + std::to_string(guest));
     const std::string asker = Poco::DigestEngine::digestToHex(md5.digest());
-    EXPECT_EQ(got["req_uuid"].asString(), asker);
+    EXPECT_EQ(localcloud::jsonread::Text(got, "req_uuid"), asker);
     Json::Value reply;
     reply["result_code"] = "000000";
     reply["request_id"] = "help-1";

@@ -443,7 +443,7 @@ int main(int argc, char** argv)
         InParallel(guests, 16, [&](int) {
             Json::Value reply;
             if (localcloud::PostJson("/account/anonymous", Json::Value(Json::objectValue), reply, 10000) == 200 &&
-                reply["response"].get("resultCode", -1).asInt() == 0)
+                localcloud::jsonread::Int32(localcloud::jsonread::Member(reply, "response"), "resultCode", -1) == 0)
                 ++made;
         });
         const std::vector<double> after = starts(73000100);

@@ -4,6 +4,7 @@
 // an address) of their own.
 
 #include "localcloud/cloudhttp.h"
+#include "localcloud/jsonread.h"
 #include "localcloud/cloudtls.h"
 
 #include <testsupport/childprocess.h>
@@ -51,8 +52,8 @@ struct Reply {
     std::string raw;
     // The account service's answer R (nested or at the top), or the meeting service's.
     const Json::Value& r() const { return body.isMember("response") ? body["response"] : body; }
-    int error() const { return r().get("errorCode", -1).asInt(); }
-    bool ok() const { return status == 200 && r().get("resultCode", -1).asInt() == 0; }
+    int error() const { return localcloud::jsonread::Int32(r(), "errorCode", -1); }
+    bool ok() const { return status == 200 && localcloud::jsonread::Int32(r(), "resultCode", -1) == 0; }
 };
 
 // The cloud "c"; callers "g" (a guesser), "f" (a flooder), "o" (the owner),

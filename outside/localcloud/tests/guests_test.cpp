@@ -3,6 +3,7 @@
 // a cloud of the test's own on its real HTTP port.
 
 #include "cloudlogin.h"
+#include "localcloud/jsonread.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
@@ -29,9 +30,9 @@ CloudLogin Guest(const std::string& secret, int* errorCode = nullptr)
     localcloud::PostJson("/account/anonymous", body, reply, 10000);
     const Json::Value& r = reply["response"];
     if (errorCode)
-        *errorCode = r.get("errorCode", -1).asInt();
+        *errorCode = localcloud::jsonread::Int32(r, "errorCode", -1);
     CloudLogin login;
-    if (r.get("resultCode", -1).asInt() == 0) {
+    if (localcloud::jsonread::Int32(r, "resultCode", -1) == 0) {
         login.customer = std::atoll(r.get("customerId", "0").asCString());
         login.token = r.get("accessToken", "").asString();
     }

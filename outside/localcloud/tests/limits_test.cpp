@@ -3,6 +3,7 @@
 // writes, and what a restart leaves behind.
 
 #include "rawsocket.h"
+#include "localcloud/jsonread.h"
 #include "signalattendee.h"
 
 #include "cloudnet.h"
@@ -958,7 +959,7 @@ TEST(LocalCloudFullDisk, FailedWritesFailTheRequestInsteadOfAnsweringSuccess)
 int AnswerCode(const Json::Value& reply)
 {
     if (reply["response"].isObject())
-        return reply["response"].get("errorCode", -1).asInt();
+        return localcloud::jsonread::Int32(localcloud::jsonread::Member(reply, "response"), "errorCode", -1);
     if (reply.isMember("errorCode"))
         return reply["errorCode"].asInt();
     return reply.get("code", -1).asInt();

@@ -4,6 +4,7 @@
 // of the test's own, over its real HTTP port.
 
 #include "attemptlimit.h"
+#include "localcloud/jsonread.h"
 #include "cloudlogin.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
@@ -40,8 +41,8 @@ namespace {
 struct Answer {
     int status = 0;
     Json::Value r;
-    int error() const { return r.get("errorCode", -1).asInt(); }
-    int result() const { return r.get("resultCode", -1).asInt(); }
+    int error() const { return localcloud::jsonread::Int32(r, "errorCode", -1); }
+    int result() const { return localcloud::jsonread::Int32(r, "resultCode", -1); }
 };
 
 Answer Account(const std::string& op, const Json::Value& body, const std::string& token = {})

@@ -7,6 +7,7 @@
 // member of events about other sessions and handles.
 
 #include "KoRTCJanus/janusmessages.h"
+#include "localcloud/jsonread.h"
 #include "wsframes.h"
 
 #include <Poco/Buffer.h>
@@ -146,7 +147,7 @@ private:
             return true;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m["token"].isString())
-            m_token = m["token"].asString();
+            m_token = localcloud::jsonread::Text(m, "token");
         if (m["janus"] == "create") {
             m_creates++;
             m_cv.notify_all();
