@@ -18,7 +18,9 @@ FILENAME == first {
   next
 }
 /^[0-9]+\/[0-9]+ Testing: / {
-  test = $3; program = test; sub(/\..*$/, "", program)
+  # The whole name: a parameterised test's carries "  # GetParam() = ...".
+  test = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", test); sub(/[ \t\r]+$/, "", test)
+  program = test; sub(/\..*$/, "", program)
   inskip = 0
   next
 }

@@ -61,6 +61,26 @@ fake_ctest() { # what ctest prints of that run
     "	  1 - Wire_tests.WireTest.ACapHolds (Skipped)" "	  4 - Disk_tests.whole (Skipped)"
 }
 
+# A parameterised test, named by ctest with its parameter, skipped by
+# GoogleTest: one skip, with GoogleTest's reason.
+mkdir -p "$work/b-param/Testing/Temporary"
+cat >"$work/b-param/Testing/Temporary/LastTest.log" <<LOG
+1/1 Testing: Echo_tests.Canceller/EchoTest.Quiet/Off  # GetParam() = off
+1/1 Test: Echo_tests.Canceller/EchoTest.Quiet/Off  # GetParam() = off
+Output:
+----------------------------------------------------------
+[ RUN      ] Canceller/EchoTest.Quiet/Off
+../echo_test.cpp:30: Skipped
+PulseAudio is not installed
+[  SKIPPED ] Canceller/EchoTest.Quiet/Off (0 ms)
+<end of output>
+Test Passed.
+LOG
+param_ctest() {
+  printf '%s\n' "100% tests passed, 0 tests failed out of 1" "" "The following tests did not run:" \
+    "	  1 - Echo_tests.Canceller/EchoTest.Quiet/Off  # GetParam() = off (Skipped)"
+}
+
 # run <name> <limit> <body>: a run of the stages the body plans and runs;
 # its summary in $work/<name>.out, its status in $work/<name>.rc.
 run() {
@@ -118,6 +138,8 @@ cases=(
   "netns-skip-where-it-may@60@$rules; ci_plan t T; ci_stage t --tests $work/b-netns fake_ctest@-eq@ACapHolds: network namespaces need root"
   "ctest-skip-where-it-must-run@60@HOLDS='always no-devices pulseaudio'; $rules; ci_plan t T; ci_stage t --tests $work/b-other fake_ctest@-ne@Disk_tests.whole: ctest: Skipped (here: always holds)"
   "unlisted-reason@60@$rules; ci_plan t T; ci_stage t --tests $work/b-unlisted fake_ctest@-ne@ACapHolds: a reason nobody wrote down (a reason skips.list does not list)"
+  "param-skip-once@60@HOLDS=always; $rules; ci_plan t T; ci_stage t --tests $work/b-param param_ctest@-eq@=== skipped tests: 1"
+  "param-skip-reason@60@HOLDS=always; $rules; ci_plan t T; ci_stage t --tests $work/b-param param_ctest@-eq@Quiet/Off: PulseAudio is not installed"
   "empty-match@60@ci_plan t T; ci_stage t --tests $work/b-empty empty_ctest@-ne@=== T: FAILED (0 s): its tests matched no test"
   "cut-build@2@ci_plan b Build; ci_plan t Suite; ci_stage b sleep 2001.$t || ci_notrun t \"\$(ci_after b build)\"@-ne@=== Suite: FAILED, NOT RUN: its build was cut off at the run's limit"
   "failed-build@60@ci_plan b Build; ci_plan t Suite; ci_stage b false || ci_notrun t \"\$(ci_after b build)\"@-ne@=== Suite: FAILED, NOT RUN: its build did not pass"

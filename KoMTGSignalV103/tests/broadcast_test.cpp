@@ -33,12 +33,14 @@ protected:
         b["meeting_event_param"] = params;
         const size_t before = m_sink.logs().size();
         ASSERT_EQ(m_script->broadcast(gid, m_host, "meeting_event_bc", b), 1);
+        // Only this handler's last line counts: the heartbeat's own "no need
+        // to execute" can come between and says nothing of the broadcast.
         ASSERT_TRUE(km::test::waitUntil([&] {
             const auto logs = m_sink.logs();
             for (size_t i = before; i < logs.size(); ++i)
                 if (logs[i].find("OnMeetingPrivilegeManageBroadcast end") != std::string::npos ||
-                    logs[i].find("no need to execute") != std::string::npos ||
-                    logs[i].find("new theme is empty") != std::string::npos)
+                    logs[i].find("OnMeetingPrivilegeManageBroadcast,  no need to execute") != std::string::npos ||
+                    logs[i].find("OnMeetingPrivilegeManageBroadcast new theme is empty") != std::string::npos)
                     return true;
             return false;
         }));
