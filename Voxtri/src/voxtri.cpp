@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace voxtri {
@@ -19,6 +20,10 @@ namespace {
 constexpr int kVersion = 162;
 
 ProcessObjects g_objects;
+// One instance serves the process: a call from one thread may replace or
+// release it while another thread's call is inside it (a room ending while
+// the next one's sound starts), so every call holds the instance's lock.
+std::mutex g_lock;
 
 float weightGain(int w)
 {
@@ -184,6 +189,7 @@ extern "C" {
 
 int aecQnToKvInit(EngineState** handle, int sampleRate)
 {
+    const std::lock_guard<std::mutex> lock(g_lock);
     if (sampleRate != 16000 && sampleRate != 32000 && sampleRate != 48000) {
         std::fputs("sample rate  set error!\r\n", stdout);
         std::fflush(stdout);
@@ -266,6 +272,7 @@ extern "C" {
 
 int aecQnToKvInitProc(EngineState* handle, const int16_t* nearIn, const int16_t* farIn, int16_t* out)
 {
+    const std::lock_guard<std::mutex> lock(g_lock);
     if (!liveEngine(handle) || !nearIn || !farIn || !out)
         return -1;
     const TinyValuesAsZero tinyAsZero;
@@ -383,6 +390,7 @@ int aecQnToKvInitProc(EngineState* handle, const int16_t* nearIn, const int16_t*
 
 int aecQnToKvRelease(EngineState* handle)
 {
+    const std::lock_guard<std::mutex> lock(g_lock);
     if (!liveEngine(handle))
         return -1;
     freeProcessObjects(g_objects);
@@ -397,6 +405,7 @@ int aecQnToKvGetVerion(void)
 
 int aecQnToKvSetAiDenoise(EngineState* handle, unsigned int on)
 {
+    const std::lock_guard<std::mutex> lock(g_lock);
     EngineState* const st = liveEngine(handle);
     if (!st || on > 1)
         return -1;
@@ -406,6 +415,7 @@ int aecQnToKvSetAiDenoise(EngineState* handle, unsigned int on)
 
 int aecQnToKvSetNoiseSprssWght(EngineState* handle, int weight)
 {
+    const std::lock_guard<std::mutex> lock(g_lock);
     EngineState* const st = liveEngine(handle);
     if (!st || weight < 1 || weight > 10)
         return -1;
@@ -417,6 +427,7 @@ int aecQnToKvSetNoiseSprssWght(EngineState* handle, int weight)
 
 int aecQnToKvSetEchoCancel(EngineState* handle, unsigned int on)
 {
+    const std::lock_guard<std::mutex> lock(g_lock);
     EngineState* const st = liveEngine(handle);
     if (!st || on > 1)
         return -1;
@@ -426,6 +437,7 @@ int aecQnToKvSetEchoCancel(EngineState* handle, unsigned int on)
 
 int aecQnToKvSetAgc(EngineState* handle, unsigned int on, float maxGain, float fixedGain)
 {
+    const std::lock_guard<std::mutex> lock(g_lock);
     EngineState* const st = liveEngine(handle);
     if (!st)
         return -1;
@@ -447,6 +459,7 @@ int aecQnToKvSetAgc(EngineState* handle, unsigned int on, float maxGain, float f
 
 int aecQnToKvSetNoiseS(EngineState* handle, int level)
 {
+    const std::lock_guard<std::mutex> lock(g_lock);
     EngineState* const st = liveEngine(handle);
     if (!st)
         return -1;
@@ -459,6 +472,7 @@ int aecQnToKvSetNoiseS(EngineState* handle, int level)
 
 int aecQnToKvSetAns(EngineState* handle, unsigned int on)
 {
+    const std::lock_guard<std::mutex> lock(g_lock);
     EngineState* const st = liveEngine(handle);
     if (!st || on > 1)
         return -1;
@@ -468,6 +482,7 @@ int aecQnToKvSetAns(EngineState* handle, unsigned int on)
 
 int aecQnToKvGetAudioStat(EngineState* handle, AudioStat* stat)
 {
+    const std::lock_guard<std::mutex> lock(g_lock);
     EngineState* const st = liveEngine(handle);
     if (!st || !stat)
         return -1;
@@ -484,6 +499,7 @@ int aecQnToKvGetAudioStat(EngineState* handle, AudioStat* stat)
 
 int setEchoSpressGrade(EngineState* handle, unsigned int grade)
 {
+    const std::lock_guard<std::mutex> lock(g_lock);
     EngineState* const st = liveEngine(handle);
     if (!st || grade > 20)
         return -1;
