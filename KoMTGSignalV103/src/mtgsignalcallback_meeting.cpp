@@ -242,9 +242,8 @@ void MTGSignalCallback::OnLeaveMeetingResponse(SigResponse* r)
         return;
     }
     IKoSignaling* sig = m.signaling();
-    if (m.IsIdle()) {
+    if (m.ResetIfIdle()) {
         const int32_t ret = sig ? sig->Disconnect() : -1;
-        m.ResetRequests();
         if (ret != 0)
             m.Log(3, "Error MTGSignalManage OnLeaveMeetingResponse, in idle failed to Disconnect ret:" +
                          std::to_string(ret));

@@ -214,6 +214,14 @@ public:
     // step, so a meeting asked for at once never finds the old request still
     // executing. False when a new request has already taken over.
     bool FinishLeaving();
+    // A new meeting request books itself in one step under the state lock:
+    // whether a leave was running, the old requests dropped (always, or only
+    // when leaving), the state requesting and the request's entry. Read
+    // apart, a leave's answer landing between the drop and the booking would
+    // find the state idle and drop the new request with the old ones.
+    bool TakeOverRequests(int32_t kind, uint64_t now, bool resetOnlyWhenLeaving);
+    // The requests dropped when the state is idle, in one step.
+    bool ResetIfIdle();
     // Set while a meeting request waits for the old meeting's socket to close.
     std::atomic<bool> launchOnDisconnect{false};
     bool IsIdle();

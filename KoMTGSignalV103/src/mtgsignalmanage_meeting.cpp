@@ -274,14 +274,10 @@ bool MTGSignalManage::RequestMeeting(MTGRequestParam* request)
                                    ", device_msglen: " + str(msgLen),
                                1);
 
-    const bool leaving = IsLeavingState();
-    if (leaving)
-        ResetRequests();
     // Prepare: clear the previous request, state 1, a kind-50 entry, copy.
     ClearPreviousRequest();
     const uint64_t now = MonotonicMs();
-    SetState(STATE_REQUESTING);
-    InsertSignalItem(REQ_REQUEST_MTG, &now, {}, {}, {});
+    const bool leaving = TakeOverRequests(REQ_REQUEST_MTG, now, true);
     {
         std::lock_guard<std::mutex> lock(m_dataLock);
         m_req = StoredRequest(*request);
@@ -302,12 +298,9 @@ bool MTGSignalManage::RequestSharedMeeting(MTGSharedRequestParam* request)
         !request->share_code[0] || !request->app_version_code[0] || !request->app_version_name[0] ||
         !request->device_msg[0] || !request->token[0])
         return RefuseArguments("RequestSharedMeeting paramter error", 11);
-    const bool leaving = IsLeavingState();
     ClearPreviousRequest();
-    ResetRequests();
     const uint64_t now = MonotonicMs();
-    SetState(STATE_REQUESTING);
-    InsertSignalItem(REQ_REQUEST_SHARED_MTG, &now, {}, {}, {});
+    const bool leaving = TakeOverRequests(REQ_REQUEST_SHARED_MTG, now, false);
     {
         std::lock_guard<std::mutex> lock(m_dataLock);
         MTGRequestParam& r = m_req;

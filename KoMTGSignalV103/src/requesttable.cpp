@@ -277,6 +277,26 @@ bool MTGSignalManage::FinishLeaving()
     return true;
 }
 
+bool MTGSignalManage::TakeOverRequests(int32_t kind, uint64_t now, bool resetOnlyWhenLeaving)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
+    const bool leaving = IsLeavingState();
+    if (leaving || !resetOnlyWhenLeaving)
+        ResetRequests();
+    SetState(STATE_REQUESTING);
+    InsertSignalItem(kind, &now, {}, {}, {});
+    return leaving;
+}
+
+bool MTGSignalManage::ResetIfIdle()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
+    if (!IsIdle())
+        return false;
+    ResetRequests();
+    return true;
+}
+
 bool MTGSignalManage::IsIdle()
 {
     return IsStopped() || State() == STATE_IDLE;

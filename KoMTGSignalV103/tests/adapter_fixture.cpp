@@ -171,8 +171,10 @@ void RecordingSink::OnMeetingPrivilegeManageBroadcast(MeetingPrivilegeBroadcast*
 {
     // The meeting clock the cloud sends each joiner is not what these tests
     // follow (the cloud's own tests hold it).
-    if (bc->event_code == "010303" && bc->event_param.find("meeting_create_time") != std::string::npos)
+    if (bc->event_code == "010303" && bc->event_param.find("meeting_create_time") != std::string::npos) {
+        add({"meeting_clock", 0, 0, 0, bc->event_param});
         return;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         lastMeetingBc = *bc;

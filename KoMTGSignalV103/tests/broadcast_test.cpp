@@ -19,6 +19,10 @@ protected:
         ASSERT_TRUE(startAsHost());
         gid = currentGid();
         ASSERT_FALSE(gid.empty());
+        // The cloud's meeting clock follows every join; handled before the
+        // test's own broadcasts, its last line is not taken for theirs.
+        ASSERT_TRUE(m_sink.waitFor("meeting_clock"));
+        ASSERT_TRUE(m_sink.waitForLog("OnMeetingPrivilegeManageBroadcast end"));
     }
     // A meeting event from `sender`; returns when the adapter has handled it.
     void meetingEvent(const std::string& code, const std::string& params, long long sender, const std::string& meeting)
