@@ -13,11 +13,8 @@ namespace {
 
 // The thread is joined when the program ends or the library is unloaded
 // while it makes the certificate: it is inside OpenSSL then, which must not
-// be cleaned up under it. OpenSSL cleans up in the exit handler of its first
-// initialisation; made here before this object is, that handler runs after
-// this one's destructor. (An initialisation asking for nothing returns
-// before it gets that far: the digests are what the DTLS handshake asks for
-// anyway.) Before that, while GStreamer starts (on a first run it builds its
+// be cleaned up under it (OpenSSL is not cleaned up at exit at all: see
+// KeepOpenSslUntilTheEnd). Before that, while GStreamer starts (on a first run it builds its
 // plugin registry through a helper process: seconds, and seen to hang for
 // good once in hundreds of starts), an ending program does not wait: the
 // thread is left behind and makes nothing.
@@ -85,6 +82,15 @@ private:
 };
 
 } // namespace
+
+// GStreamer's streaming threads (DTLS, SRTP) may still be inside OpenSSL, or
+// still hold its per-thread state, as the program ends. OpenSSL's clean-up in
+// its exit handler would free what they use and orphan what they hold, so the
+// first initialisation, at load, asks for none: the process's end frees it.
+__attribute__((constructor)) void KeepOpenSslUntilTheEnd()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}
 
 void PrepareDtlsCertificate()
 {
