@@ -42,20 +42,21 @@ constexpr double kProbePerS = 0.015;       // of the give-way rate, the growth p
 // clusters meanwhile tell whether the link came back.
 constexpr int64_t kProbeForMs = 4000;
 constexpr double kProbeDoublesS = 4.0;     // the probe's growth doubles after this long past it
-constexpr double kForgetCapacityAbove = 1.1; // the far end got this much more than where the link gave way: it widened
-// ...for this long: a router's burst allowance (15-64 kB) lets a second's
-// excess through whole before its cap shows.
-constexpr int64_t kForgetCapacityAfterMs = 2000;
+// A router's burst allowance (15-64 kB, some larger) passes that much
+// more than its rate at once: only what the far end got past the give-way
+// rate beyond such a bucket, with no queue showing, says the link widened.
+// Counted as a bucket of this size at the give-way rate would: what comes
+// slower fills it again, so a cluster now and then, or media that runs
+// past the rate for a moment, never adds up to it.
+constexpr double kHiddenBurstBits = 96000.0 * 8;
+// ...at this share of the give-way rate: its reading comes under the
+// link's (the arrivals' first and last packets, the headers, a blend with
+// an earlier reading), and under-read it counts the bucket's own tokens.
+constexpr double kHiddenBurstOver = 1.1;
 // A cluster that came through whole above where the link gave way may
 // have passed on the bucket's tokens alone: it raises the estimate no
-// further than this share of the give-way rate, and only the media's
-// delivery after it, sustained, says the link widened.
-constexpr double kProbePastGiveWay = 1.25;
-// A second cluster that comes through whole this long after the first, with
-// no cut between, confirms it: a bucket the media at the raised estimate
-// did not empty meanwhile is as good as room (a still picture tests the
-// link by its clusters alone).
-constexpr int64_t kProbeConfirmAfterMs = 2000;
+// further than this share of the give-way rate.
+constexpr double kProbePastGiveWay = 1.15;
 constexpr double kFilledShare = 0.9;       // past the steady share, grow only while the sender sends this share of the estimate
 constexpr double kPaceFactor = 2.5;        // of the target, a burst's pace on a link that never gave way
 constexpr double kPaceOverCapacity = 1.2;  // of the give-way rate and the target, a burst's pace once it did
@@ -227,6 +228,14 @@ void RateController::OnTransportFeedback(const TransportFeedback& f)
         m_latestReceivedBps = std::min(f.receivedBps, f.sentBps > 0 ? f.sentBps : f.receivedBps);
         m_latestQueuedBps = f.queuedBps;
     }
+    // What the far end got past the give-way rate, window by window (the
+    // second's figure starts afresh after each cluster and would count the
+    // cluster's window again and again).
+    if (f.packets > 0 && m_capacityBps > 0 && m_lastFeedbackGrowthMs >= 0) {
+        const double dt = double(std::clamp<int64_t>(f.atMs - m_lastFeedbackGrowthMs, 0, 1000));
+        m_pastGiveWayBits = std::max(0.0, m_pastGiveWayBits
+                                              + (m_latestReceivedBps - kHiddenBurstOver * m_capacityBps) * dt / 1000.0);
+    }
     // The delay growth the far end saw, summed with a memory of about
     // kGrowthMemoryMs: a queue that fills slowly (a few per cent past the
     // link) grows the one-way delay by too little per packet for the
@@ -314,14 +323,15 @@ void RateController::probeFeedback(const TransportFeedback& f)
     if (m_probeOverused || measured < kProbeFoundRoom * m_estimate)
         return;
     const double taken = std::min(kProbeTakenShare * measured, double(m_probe.bps));
-    const bool bounded = probeBounded(f.atMs, taken, measured);
+    const bool bounded = probeBounded(taken);
     const double raised = bounded ? kProbePastGiveWay * m_capacityBps : taken;
-    if (raised <= m_estimate)
+    // Bounded, it found room all the same: the next goes soon.
+    if (raised <= m_estimate && !bounded)
         return;
-    m_estimate = std::min(raised, double(m_config.maxBps + m_config.audioBps));
+    m_estimate = std::max(m_estimate, std::min(raised, double(m_config.maxBps + m_config.audioBps)));
     if (!bounded)
         m_probeRaisedMs = f.atMs;
-    endProbe(!bounded);
+    endProbe(true);
 }
 
 void RateController::OnProbeReading(const ProbeReading& r)
@@ -343,8 +353,19 @@ void RateController::OnProbeReading(const ProbeReading& r)
         // room, a reading a few per cent over the last one sent the next
         // cluster 400 ms later into the same full link, and the queues of
         // three stood over 100 ms for the sound to wait in.
+        if (m_capacityBps > 0 && r.receivedBps > m_capacityBps) {
+            // Past where the link gave way, the first of it may have passed
+            // on a bucket's tokens and only the rest queued: the arrivals mix
+            // the two and read above the link. The give-way rate stays.
+            // It queued all the same: the link is full now, so never up.
+            const double bounded = std::min({kSteadyShare * r.receivedBps, kProbePastGiveWay * m_capacityBps,
+                                             m_estimate});
+            m_estimate = std::max(bounded, double(m_config.minBps + m_config.audioBps));
+            endProbe(false);
+            return;
+        }
         m_capacityBps = r.receivedBps;
-        m_boundedProbeMs = -1;
+        m_pastGiveWayBits = 0;
         const double steady = std::min(kSteadyShare * r.receivedBps, double(m_probe.bps));
         const bool widened = steady >= kProbeFoundRoom * m_estimate;
         if (steady > m_estimate)
@@ -359,37 +380,26 @@ void RateController::OnProbeReading(const ProbeReading& r)
     const double carried = std::min(r.sentBps, r.receivedBps);
     if (carried >= kProbeFoundRoom * m_estimate && lossPct < kLowLossPct) {
         // Past where the link gave way, a burst allowance may have carried
-        // it: the estimate goes a little past, the give-way rate stays, and
-        // the next cluster waits as after one that found none (each one
-        // takes the bucket's tokens, and a few in a row fill the queue).
+        // it: the estimate goes a little past and the give-way rate stays.
+        // The next cluster goes soon all the same: what the clusters carry
+        // past the give-way adds to what tells a bucket from room, and one
+        // that finds the bucket empty queues only its own length.
         const double taken = std::min(kProbeTakenShare * carried, double(m_probe.bps));
-        const bool bounded = probeBounded(r.atMs, taken, carried);
+        const bool bounded = probeBounded(taken);
         const double raised = bounded ? kProbePastGiveWay * m_capacityBps : taken;
         if (raised > m_estimate)
             m_estimate = std::min(raised, double(m_config.maxBps + m_config.audioBps));
         if (!bounded)
             m_probeRaisedMs = r.atMs;
-        endProbe(!bounded);
+        endProbe(true);
         return;
     }
     endProbe(false);
 }
 
-bool RateController::probeBounded(int64_t atMs, double taken, double carried)
+bool RateController::probeBounded(double taken) const
 {
-    if (m_capacityBps <= 0 || taken <= kProbePastGiveWay * m_capacityBps)
-        return false;
-    const bool standing = m_boundedProbeMs >= 0 && m_lastDecreaseMs < m_boundedProbeMs;
-    if (standing && atMs - m_boundedProbeMs >= kProbeConfirmAfterMs) {
-        // Confirmed: the link widened.
-        if (carried > kForgetCapacityAbove * m_capacityBps)
-            m_capacityBps = 0;
-        m_boundedProbeMs = -1;
-        return false;
-    }
-    if (!standing)
-        m_boundedProbeMs = atMs;
-    return true;
+    return m_capacityBps > 0 && taken > kProbePastGiveWay * m_capacityBps;
 }
 
 void RateController::endProbe(bool carried)
@@ -403,6 +413,7 @@ void RateController::endProbe(bool carried)
     // left) measured it: the give-way memory is that.
     if (!carried && m_probeOverused && m_probeShort && m_probeCarriedBps > 0) {
         m_capacityBps = m_probeCarriedBps;
+        m_pastGiveWayBits = 0;
         m_estimate = std::max(double(m_config.minBps + m_config.audioBps),
                               std::min(m_estimate, kSteadyShare * m_probeCarriedBps));
     }
@@ -477,6 +488,8 @@ void RateController::update(int64_t nowMs, double receivedBps)
     if (m_usage == Usage::Over && probeQueue) {
         m_probeOverused = true;
     } else if (m_usage == Usage::Over) {
+        // A queue shows: what came through past the give-way was a bucket's.
+        m_pastGiveWayBits = 0;
         if (nowMs - m_lastDecreaseMs >= std::max<int64_t>(300, responseMs())) {
             // What got through is what the link carries. The far end's word
             // lags by the queue it tells of, so the overuse goes on for a
@@ -539,15 +552,9 @@ void RateController::update(int64_t nowMs, double receivedBps)
         // Only what got through says the link widened: an estimate the
         // encoders leave unused (a still picture) rose past the give-way rate
         // unchecked, and the next key frame or busy picture found the old cap.
-        if (m_capacityBps > 0 && receivedBps > kForgetCapacityAbove * m_capacityBps) {
-            if (m_widerSinceMs < 0)
-                m_widerSinceMs = nowMs;
-            if (nowMs - m_widerSinceMs >= kForgetCapacityAfterMs) {
-                m_capacityBps = 0;
-                m_widerSinceMs = -1;
-            }
-        } else {
-            m_widerSinceMs = -1;
+        if (m_pastGiveWayBits > kHiddenBurstBits) {
+            m_capacityBps = 0;
+            m_pastGiveWayBits = 0;
         }
         const bool nearCapacity = m_capacityBps > 0 && m_estimate > kNearCapacity * m_capacityBps;
         const double steadyBps = kSteadyShare * m_capacityBps;
@@ -638,13 +645,16 @@ void RateController::chooseStep(int64_t nowMs)
     }
     if (m_step == 0)
         return;
-    if (double(target) >= kStepUpMargin * NeededBps(m_steps[m_step - 1])) {
+    // A larger size costs a key frame: up only to what the link carried
+    // when it last gave way, not what a bucket's tokens let past it.
+    const int upTarget = m_capacityBps > 0 ? std::min(target, VideoShareOf(m_capacityBps)) : target;
+    if (double(upTarget) >= kStepUpMargin * NeededBps(m_steps[m_step - 1])) {
         if (m_aboveSinceMs < 0)
             m_aboveSinceMs = nowMs;
         const bool probed = m_probeRaisedMs >= m_aboveSinceMs - kStepUpAfterMs;
         if (nowMs - m_aboveSinceMs >= (probed ? kStepUpAfterProbeMs : kStepUpAfterMs)) {
             --m_step;
-            while (probed && m_step > 0 && double(target) >= kStepUpMargin * NeededBps(m_steps[m_step - 1]))
+            while (probed && m_step > 0 && double(upTarget) >= kStepUpMargin * NeededBps(m_steps[m_step - 1]))
                 --m_step;
             m_stepChangedMs = nowMs;
             m_aboveSinceMs = -1;
