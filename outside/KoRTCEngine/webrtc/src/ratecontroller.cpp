@@ -130,14 +130,6 @@ void RateController::OnTransportFeedback(const TransportFeedback& f)
         m_latestReceivedBps = std::min(f.receivedBps, f.sentBps > 0 ? f.sentBps : f.receivedBps);
         m_latestQueuedBps = f.queuedBps;
     }
-    // What the far end got past the give-way rate, window by window (the
-    // second's figure starts afresh after each cluster and would count the
-    // cluster's window again and again).
-    if (f.packets > 0 && m_capacityBps > 0 && m_lastFeedbackGrowthMs >= 0) {
-        const double dt = double(std::clamp<int64_t>(f.atMs - m_lastFeedbackGrowthMs, 0, kLongestStepMs));
-        m_pastGiveWayBits = std::max(0.0, m_pastGiveWayBits
-                                              + (m_latestReceivedBps - kHiddenBurstOver * m_capacityBps) * dt / 1000.0);
-    }
     // The delay growth the far end saw, summed with a memory of about
     // kGrowthMemoryMs: a queue that fills slowly (a few per cent past the
     // link) grows the one-way delay by too little per packet for the
@@ -225,15 +217,14 @@ void RateController::probeFeedback(const TransportFeedback& f)
     if (m_probeOverused || measured < kProbeFoundRoom * m_estimate)
         return;
     const double taken = std::min(kProbeTakenShare * measured, double(m_probe.bps));
-    const bool bounded = probeBounded(taken);
+    const bool bounded = probeBounded(f.atMs, taken, measured);
     const double raised = bounded ? kProbePastGiveWay * m_capacityBps : taken;
-    // Bounded, it found room all the same: the next goes soon.
-    if (raised <= m_estimate && !bounded)
+    if (raised <= m_estimate)
         return;
-    m_estimate = std::max(m_estimate, std::min(raised, double(m_config.maxBps + m_config.audioBps)));
+    m_estimate = std::min(raised, double(m_config.maxBps + m_config.audioBps));
     if (!bounded)
         m_probeRaisedMs = f.atMs;
-    endProbe(true);
+    endProbe(!bounded);
 }
 
 void RateController::OnProbeReading(const ProbeReading& r)
@@ -254,19 +245,8 @@ void RateController::OnProbeReading(const ProbeReading& r)
         // (the link widened), the next cluster waits its interval: taken as
         // room, a reading a few per cent over the last one would send the
         // next cluster soon into the same full link.
-        if (m_capacityBps > 0 && r.receivedBps > m_capacityBps) {
-            // Past where the link gave way, the first of it may have passed
-            // on a bucket's tokens and only the rest queued: the arrivals mix
-            // the two and read above the link. The give-way rate stays.
-            // It queued all the same: the link is full now, so never up.
-            const double bounded = std::min({kSteadyShare * r.receivedBps, kProbePastGiveWay * m_capacityBps,
-                                             m_estimate});
-            m_estimate = std::max(bounded, double(m_config.minBps + m_config.audioBps));
-            endProbe(false);
-            return;
-        }
         m_capacityBps = r.receivedBps;
-        m_pastGiveWayBits = 0;
+        m_boundedProbeMs = -1;
         const double steady = std::min(kSteadyShare * r.receivedBps, double(m_probe.bps));
         const bool widened = steady >= kProbeFoundRoom * m_estimate;
         if (steady > m_estimate)
@@ -281,26 +261,37 @@ void RateController::OnProbeReading(const ProbeReading& r)
     const double carried = std::min(r.sentBps, r.receivedBps);
     if (carried >= kProbeFoundRoom * m_estimate && lossPct < kLowLossPct) {
         // Past where the link gave way, a burst allowance may have carried
-        // it: the estimate goes a little past and the give-way rate stays.
-        // The next cluster goes soon all the same: what the clusters carry
-        // past the give-way adds to what tells a bucket from room, and one
-        // that finds the bucket empty queues only its own length.
+        // it: the estimate goes a little past, the give-way rate stays, and
+        // the next cluster waits as after one that found none (each one
+        // takes the bucket's tokens, and a few in a row fill the queue).
         const double taken = std::min(kProbeTakenShare * carried, double(m_probe.bps));
-        const bool bounded = probeBounded(taken);
+        const bool bounded = probeBounded(r.atMs, taken, carried);
         const double raised = bounded ? kProbePastGiveWay * m_capacityBps : taken;
         if (raised > m_estimate)
             m_estimate = std::min(raised, double(m_config.maxBps + m_config.audioBps));
         if (!bounded)
             m_probeRaisedMs = r.atMs;
-        endProbe(true);
+        endProbe(!bounded);
         return;
     }
     endProbe(false);
 }
 
-bool RateController::probeBounded(double taken) const
+bool RateController::probeBounded(int64_t atMs, double taken, double carried)
 {
-    return m_capacityBps > 0 && taken > kProbePastGiveWay * m_capacityBps;
+    if (m_capacityBps <= 0 || taken <= kProbePastGiveWay * m_capacityBps)
+        return false;
+    const bool standing = m_boundedProbeMs >= 0 && m_lastDecreaseMs < m_boundedProbeMs;
+    if (standing && atMs - m_boundedProbeMs >= kProbeConfirmAfterMs) {
+        // Confirmed: the link widened.
+        if (carried > kForgetCapacityAbove * m_capacityBps)
+            m_capacityBps = 0;
+        m_boundedProbeMs = -1;
+        return false;
+    }
+    if (!standing)
+        m_boundedProbeMs = atMs;
+    return true;
 }
 
 void RateController::endProbe(bool carried)
@@ -314,7 +305,6 @@ void RateController::endProbe(bool carried)
     // left) measured it: the give-way memory is that.
     if (!carried && m_probeOverused && m_probeShort && m_probeCarriedBps > 0) {
         m_capacityBps = m_probeCarriedBps;
-        m_pastGiveWayBits = 0;
         m_estimate = std::max(double(m_config.minBps + m_config.audioBps),
                               std::min(m_estimate, kSteadyShare * m_probeCarriedBps));
     }
@@ -389,8 +379,6 @@ void RateController::update(int64_t nowMs, double receivedBps)
     if (m_usage == Usage::Over && probeQueue) {
         m_probeOverused = true;
     } else if (m_usage == Usage::Over) {
-        // A queue shows: what came through past the give-way was a bucket's.
-        m_pastGiveWayBits = 0;
         if (nowMs - m_lastDecreaseMs >= std::max<int64_t>(kCutSpacingMs, responseMs())) {
             // What got through is what the link carries. The far end's word
             // lags by the queue it tells of, so the overuse goes on for a
@@ -448,9 +436,15 @@ void RateController::update(int64_t nowMs, double receivedBps)
         // Only what got through says the link widened: an estimate the
         // encoders leave unused (a still picture) rose past the give-way rate
         // unchecked, and the next key frame or busy picture found the old cap.
-        if (m_pastGiveWayBits > kHiddenBurstBits) {
-            m_capacityBps = 0;
-            m_pastGiveWayBits = 0;
+        if (m_capacityBps > 0 && receivedBps > kForgetCapacityAbove * m_capacityBps) {
+            if (m_widerSinceMs < 0)
+                m_widerSinceMs = nowMs;
+            if (nowMs - m_widerSinceMs >= kForgetCapacityAfterMs) {
+                m_capacityBps = 0;
+                m_widerSinceMs = -1;
+            }
+        } else {
+            m_widerSinceMs = -1;
         }
         const bool nearCapacity = m_capacityBps > 0 && m_estimate > kNearCapacity * m_capacityBps;
         const double steadyBps = kSteadyShare * m_capacityBps;
@@ -538,16 +532,13 @@ void RateController::chooseStep(int64_t nowMs)
     }
     if (m_step == 0)
         return;
-    // A larger size costs a key frame: up only to what the link carried
-    // when it last gave way, not what a bucket's tokens let past it.
-    const int upTarget = m_capacityBps > 0 ? std::min(target, VideoShareOf(m_capacityBps)) : target;
-    if (double(upTarget) >= kStepUpMargin * NeededBps(m_steps[m_step - 1])) {
+    if (double(target) >= kStepUpMargin * NeededBps(m_steps[m_step - 1])) {
         if (m_aboveSinceMs < 0)
             m_aboveSinceMs = nowMs;
         const bool probed = m_probeRaisedMs >= m_aboveSinceMs - kStepUpAfterMs;
         if (nowMs - m_aboveSinceMs >= (probed ? kStepUpAfterProbeMs : kStepUpAfterMs)) {
             --m_step;
-            while (probed && m_step > 0 && double(upTarget) >= kStepUpMargin * NeededBps(m_steps[m_step - 1]))
+            while (probed && m_step > 0 && double(target) >= kStepUpMargin * NeededBps(m_steps[m_step - 1]))
                 --m_step;
             m_stepChangedMs = nowMs;
             m_aboveSinceMs = -1;

@@ -56,9 +56,10 @@ constexpr int64_t kProbeForMs = 4000;              // an unfilled estimate holds
 constexpr double kFilledShare = 0.9;               // past the steady share, grow only while this share is sent
 constexpr double kRunAheadShare = 1.5;             // the estimate runs no further ahead of what got through than this...
 constexpr double kRunAheadBps = 100000.0;          // ...plus this
-constexpr double kHiddenBurstBits = 96000.0 * 8;   // a router's burst allowance at most: past the give-way beyond it, wider
-constexpr double kHiddenBurstOver = 1.1;           // of the give-way rate (read a little low), where that count starts
-constexpr double kProbePastGiveWay = 1.15;         // of the give-way rate, the most a cluster through whole raises it to
+constexpr double kProbePastGiveWay = 1.25;         // of the give-way rate, the most one cluster through whole raises it to...
+constexpr int64_t kProbeConfirmAfterMs = 2000;     // ...until a second one this long after, with no cut between, confirms it
+constexpr double kForgetCapacityAbove = 1.1;       // the far end got this share of the give-way rate and more...
+constexpr int64_t kForgetCapacityAfterMs = 2000;   // ...for this long (past a burst allowance): the link widened
 
 // ---- the pace -------------------------------------------------------------------------------------------------------
 constexpr double kPaceFactor = 2.5;                // of the target, a burst's pace on a link that never gave way

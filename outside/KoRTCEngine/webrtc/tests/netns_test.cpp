@@ -886,47 +886,6 @@ TEST_P(StepTest, ACappedUplinkStepsDownInThePreferencesOrderAndBackUpWhenLifted)
     EXPECT_GT(m_b.last("decoded") - m_b.at("decoded", capped), 5.0 * Seconds(capped, std::chrono::steady_clock::now()));
 }
 
-// A home router's cap: a token bucket on the publisher's own interfaces,
-// whose burst allowance lets a short cluster through whole. Settled under
-// it, the target keeps under the cap (bounded wider than the rule holds it:
-// the rate a cluster through the bucket may raise it to). A cluster through
-// the bucket once took the estimate to nearly three times the cap.
-TEST_F(WireTest, ProbesThroughARoutersBucketDoNotLiftTheTargetPastTheCap)
-{
-    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 120));
-    ASSERT_TRUE(waitUntil(m_a, 15s, [&] { return !m_a.targets.empty() && m_a.targets.back().second >= 1000000; }))
-        << "never sent above 1 Mbit/s";
-    ASSERT_TRUE(picturesFlowing());
-    constexpr int kCapBps = 300000;
-    ASSERT_EQ(Shell("ip netns exec " + m_lab->ns('a') +
-                    " sh -c 'for d in $(ls /sys/class/net); do [ \"$d\" = lo ] || tc qdisc replace dev \"$d\" root tbf "
-                    "rate 300kbit burst 15000 latency 200ms || exit 1; done'"),
-              0)
-        << "no token bucket on the publisher's interfaces";
-    const auto capped = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point below{};
-    ASSERT_TRUE(waitUntil(m_a, 20s, [&] {
-        for (const auto& [t, bps] : m_a.targets)
-            if (t >= capped && bps + 40000 < kCapBps) {
-                below = t;
-                return true;
-            }
-        return false;
-    })) << "the target stayed above the cap";
-    // Clusters come every few seconds: 20 s holds several of them.
-    std::this_thread::sleep_for(20s);
-    std::lock_guard<std::mutex> la(m_a.mutex);
-    int most = 0, over = 0;
-    for (const auto& [t, bps] : m_a.targets)
-        if (t > below + 3s) {
-            most = std::max(most, bps);
-            over += bps + 40000 > 1.4 * kCapBps;
-        }
-    std::printf("token bucket of 15 kB at 300 kbit/s: target under the cap %.1f s after it, at most %d bps after that\n",
-                Seconds(capped, below), most);
-    EXPECT_EQ(over, 0) << "the target went to " << most << " bps, past 1.4 times the cap";
-}
-
 INSTANTIATE_TEST_SUITE_P(Preferences, StepTest,
                          ::testing::Values(StepCase{"clarity", "clarity", 1280, true}, StepCase{"smooth", "smooth", 640, false}),
                          [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });

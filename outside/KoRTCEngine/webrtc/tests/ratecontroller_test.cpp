@@ -686,13 +686,11 @@ struct ProbedSender {
     Feed feed;
 };
 
-// A deep cut, then the link back: probe clusters and the media past where
-// the link gave way find the room once they have carried more than a
-// router's burst allowance could, and the steps climb with the estimate.
-// Without the clusters the estimate crept past where the link had given way
-// at 1.5 % a second: 720p at the full rate came 25-30 s after the link did.
-// A still picture never sends past the old cap, which is all a bucket would
-// let through too; it is back as soon once its pictures get busy.
+// A deep cut, then the link back: probe clusters find the room the encoders
+// do not fill, and the steps climb with the estimate. Without them the
+// estimate crept past where the link had given way at 1.5 % a second and
+// held while a still picture left it unfilled: 720p at the full rate came
+// 25-30 s after the link did.
 TEST(RateController, ProbesFindTheLinkAgainAfterADeepCut)
 {
     struct Case {
@@ -700,11 +698,10 @@ TEST(RateController, ProbesFindTheLinkAgainAfterADeepCut)
         double contentShare; // of the target, what the encoders make (a still picture makes less)
         double backBps;      // the link after the cut
         double topWithinS;   // at the camera's own format this soon
-        int busyAfterS;      // the encoders make all of their target from this long after (0: from the start)
     } cases[] = {
-        {"busy picture, 3 Mbit/s again", 1.0, 3000000, 20.0, 0},
-        {"still picture getting busy 3 s later, 3 Mbit/s again", 0.6, 3000000, 23.0, 3},
-        {"busy picture, 2 Mbit/s again", 1.0, 2000000, 20.0, 0},
+        {"busy picture, 3 Mbit/s again", 1.0, 3000000, 8.0},
+        {"still picture, 3 Mbit/s again", 0.6, 3000000, 8.0},
+        {"busy picture, 2 Mbit/s again", 1.0, 2000000, 8.0},
     };
     for (const auto& c : cases) {
         ProbedSender s;
@@ -729,8 +726,6 @@ TEST(RateController, ProbesFindTheLinkAgainAfterADeepCut)
         const int64_t back = feed.ms;
         int64_t topAt = -1;
         for (int i = 0; i < 300 && topAt < 0; ++i) {
-            if (c.busyAfterS > 0 && feed.ms - back >= c.busyAfterS * 1000)
-                feed.encoderShare = 1.0;
             feed.step(rc, link);
             if (rc.Step() == config.source && rc.TargetBps() >= RateController::NeededBps(config.source))
                 topAt = feed.ms;
@@ -832,14 +827,13 @@ TEST(RateController, ProbeAndGiveWaySteps)
         double sentShare, carriedShare;
         double deltaOfDeltaMs;
         bool raised;
-        double raisedShare;  // of the probe's rate, about (-1: a little past the give-way rate)
+        double raisedShare;  // of the probe's rate, about (-1: a quarter past the give-way rate)
         int64_t nextAfterMs; // the next probe this long after the cluster's end, at the earliest
     } cases[] = {
-        // Far past where the link gave way, a cluster may have passed on a
-        // router's burst allowance: a little past it only, and the next soon
-        // (what the clusters carry past it tells a bucket from room).
-        {"the link took all of it", 1.0, 1.0, 0.0, true, -1, 400},
-        {"the window held media too, all got through", 0.65, 0.65, 0.0, true, -1, 400},
+        // Far past where the link gave way, one cluster may have passed on a
+        // router's burst allowance: a little past it only, until confirmed.
+        {"the link took all of it", 1.0, 1.0, 0.0, true, -1, 1000},
+        {"the window held media too, all got through", 0.65, 0.65, 0.0, true, -1, 1000},
         {"the link took a third more than the estimate", 1.0, 0.67, 0.0, true, 0.6, 400},
         {"the link took little more", 1.0, 0.55, 0.0, false, 0, 1000},
         {"the window held little of it", 0.55, 0.55, 0.0, false, 0, 1000},
@@ -860,7 +854,7 @@ TEST(RateController, ProbeAndGiveWaySteps)
         s.rc.OnTransportFeedback(f);
         s.ms = f.atMs;
         if (c.raised && c.raisedShare < 0) {
-            EXPECT_NEAR(s.rc.EstimateBps(), 1.15 * giveWay, 0.02 * giveWay) << c.name;
+            EXPECT_NEAR(s.rc.EstimateBps(), 1.25 * giveWay, 0.02 * giveWay) << c.name;
             EXPECT_EQ(s.rc.CapacityBps(), giveWay) << c.name << ": one cluster forgot where the link gave way";
         } else if (c.raised) {
             EXPECT_GE(s.rc.EstimateBps(), int((c.raisedShare - 0.05) * p.bps)) << c.name;
@@ -930,23 +924,20 @@ TEST(RateController, AClusterReadByItsPacketsSaysWhatTheLinkCarries)
         int packets, lost;
         bool valid;
         // The estimate after, of the probe's rate (0: as before, at most;
-        // -1: a little past the give-way rate).
+        // -1: a quarter past the give-way rate).
         double estimateShare;
         GiveWay giveWay;     // the give-way rate after: gone, as before, or what arrived
         int64_t nextAfterMs; // the next cluster this long after this one's end, at the earliest
     } cases[] = {
-        // Far past the give-way rate: a little past it only, the next soon.
-        {"all of it arrived as it left", 1.0, 1.0, 9, 0, true, -1, GiveWay::Kept, 400},
-        {"a little slower than it left: room, not a queue", 1.0, 0.93, 9, 0, true, -1, GiveWay::Kept, 400},
-        // Queued past where the link gave way: its first part may have passed
-        // on a bucket's tokens and the arrivals read above the link, so the
-        // give-way rate stays and the estimate goes no higher.
-        {"it left faster than meant and queued past the give-way rate", 3.0, 0.8, 9, 0, true, 0, GiveWay::Kept, 1000},
-        {"it arrived faster still", 3.0, 2.0, 9, 0, true, 0, GiveWay::Kept, 1000},
-        {"queued well above the estimate", 1.0, 0.66, 9, 0, true, 0, GiveWay::Kept, 1000},
-        {"queued a little above the give-way rate", 1.0, 0.52, 9, 0, true, 0, GiveWay::Kept, 1000},
-        {"the link was full under the give-way rate: its rate is where it gives way", 1.0, 0.48, 9, 0, true, 0,
-         GiveWay::Arrived, 1000},
+        // Far past the give-way rate, unconfirmed: a quarter past it only.
+        {"all of it arrived as it left", 1.0, 1.0, 9, 0, true, -1, GiveWay::Kept, 1000},
+        {"a little slower than it left: room, not a queue", 1.0, 0.93, 9, 0, true, -1, GiveWay::Kept, 1000},
+        {"it left faster than meant and queued: what arrived counts", 3.0, 0.8, 9, 0, true, 0.72, GiveWay::Arrived, 400},
+        {"it arrived faster still: no more than the probe's rate is taken", 3.0, 2.0, 9, 0, true, 1.0, GiveWay::Arrived, 400},
+        {"queued well above the estimate: the link widened, and gives way at what arrived", 1.0, 0.66, 9, 0, true, 0.594,
+         GiveWay::Arrived, 400},
+        {"queued a little above the estimate: the next cluster waits", 1.0, 0.56, 9, 0, true, 0.504, GiveWay::Arrived, 1000},
+        {"the link was full: its rate is where it gives way", 1.0, 0.52, 9, 0, true, 0, GiveWay::Arrived, 1000},
         {"the link was full below the estimate: under it again", 1.0, 0.4, 9, 0, true, 0.9 * 0.4, GiveWay::Arrived, 1000},
         {"some of it was lost", 1.0, 1.0, 9, 2, true, 0, GiveWay::Kept, 1000},
         {"too few packets to tell", 0, 0, 3, 0, false, 0, GiveWay::Kept, 1000},
@@ -978,7 +969,7 @@ TEST(RateController, AClusterReadByItsPacketsSaysWhatTheLinkCarries)
         s.ms = r.atMs;
         EXPECT_EQ(s.rc.Probe().id, 0) << c.name << ": still under way";
         if (c.estimateShare < 0)
-            EXPECT_NEAR(s.rc.EstimateBps(), 1.15 * giveWayBefore, 0.02 * giveWayBefore) << c.name;
+            EXPECT_NEAR(s.rc.EstimateBps(), 1.25 * giveWayBefore, 0.02 * giveWayBefore) << c.name;
         else if (c.estimateShare > 0)
             EXPECT_NEAR(s.rc.EstimateBps(), c.estimateShare * p.bps, 0.02 * p.bps) << c.name;
         else
@@ -1021,9 +1012,7 @@ TEST(RateController, RecoversAfterTheCapIsLifted)
     const int capped = rc.TargetBps();
     EXPECT_LT(capped, 600000);
     link.capacityBps = 5000000;
-    // With no probe clusters only the media's own excess over where the link
-    // gave way tells it from a burst allowance, and that takes a while.
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 200; ++i)
         feed.step(rc, link);
     EXPECT_GT(rc.TargetBps(), 1500000);
     EXPECT_EQ(rc.Step(), (VideoStep{1280, 720, 25}));

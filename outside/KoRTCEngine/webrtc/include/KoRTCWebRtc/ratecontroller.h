@@ -128,9 +128,9 @@ private:
     void chooseStep(int64_t nowMs);
     void probeFeedback(const TransportFeedback& f);
     void endProbe(bool carried);
-    // A cluster that came through whole, `taken` of it for the estimate:
-    // whether the give-way rate bounds it.
-    bool probeBounded(double taken) const;
+    // A cluster that came through whole, read as `carried` (`taken` of it):
+    // whether it stays bounded by the give-way rate (not yet confirmed).
+    bool probeBounded(int64_t atMs, double taken, double carried);
     // The encoders would use more than the estimate gives them.
     bool capped() const;
 
@@ -169,7 +169,8 @@ private:
     int64_t m_lastDecreaseMs = -1000000;
     int64_t m_lastLossCutMs = -1000000;
     int64_t m_pastRepairSinceMs = -1;  // loss past what the repair covers since then
-    double m_pastGiveWayBits = 0;      // what the far end got past the give-way rate, as a bucket at it would count
+    int64_t m_widerSinceMs = -1;       // the far end got well past the give-way rate since then
+    int64_t m_boundedProbeMs = -1;     // a cluster came through whole past the give-way rate then, unconfirmed
     int64_t m_stepChangedMs = -1000000;
     int64_t m_aboveSinceMs = -1;       // the estimate has been enough for the step above since then
     double m_rttMs = 100;
