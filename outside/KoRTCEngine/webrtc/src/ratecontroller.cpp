@@ -1,111 +1,14 @@
 #include "KoRTCWebRtc/ratecontroller.h"
 
+#include "ratecontrollertuning.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace kortc::webrtc {
 
-namespace {
-
-// VP8 on camera pictures looks right from about this many bits per pixel.
-constexpr double kBitsPerPixel = 0.04;
-// Delay: the far end sees the one-way delay grow by more than this per
-// packet (ms), smoothed over feedbacks, or the round trip has grown this far
-// past its least (ms) and is still growing, before the link counts as overused.
-// Loss and jitter alone leave the smoothed growth well below it.
-constexpr double kOveruseDeltaMs = 1.0;
-// The smoothed growth forgets by packets, not by feedbacks: a feedback on
-// a few packets weighs little (a loaded host's late reads come as such), one
-// on many (the SFU's, some 30 packets) tells a growing queue at once.
-constexpr double kDeltaPackets = 40.0;
-constexpr double kQueueOverMs = 80.0;
-constexpr double kGrowthMemoryMs = 3000.0;
-constexpr double kGrowthOverMs = 40.0;     // the summed growth: a queue this long builds
-constexpr double kQueueShortfall = 0.985;  // ...while the far end gets less than this share of what was sent
-constexpr double kDrainingDeltaMs = 0.3;   // the smoothed growth below minus this: the queue drains
-constexpr double kQueueFullMs = 250.0;     // past this a grown queue counts even when steady
-constexpr int64_t kTrendWindowMs = 1000;   // the loss and rate figures cover this
-constexpr int64_t kOveruseForMs = 150;
-constexpr int64_t kFeedbackFreshMs = 1000; // transport feedback this recent speaks for the link
-constexpr double kShortfall = 0.9;         // the far end got less than this share of what was sent
-constexpr double kDecreaseFactor = 0.85;   // of what got through, on overuse
-constexpr double kIncreasePerS = 0.08;     // multiplicative growth while normal
-constexpr int64_t kHoldAfterDecreaseMs = 500;
-constexpr double kNearCapacity = 0.8;      // of the rate the link last gave way at
-// Of that rate, where the climb back ends: the encoders' output swings
-// around their target, and at the link's own rate each busy picture left a
-// queue that the sound waited in (on a 1 Mbit/s uplink it stood at 40-130 ms).
-constexpr double kSteadyShare = 0.9;
-constexpr double kCreepBpsPerS = 80000.0;  // growth from kNearCapacity up to kSteadyShare
-constexpr double kProbePerS = 0.015;       // of the give-way rate, the growth past kSteadyShare (held while probes test a filled estimate)
-// Since the link last gave way an unused estimate holds this long; the probe
-// clusters meanwhile tell whether the link came back.
-constexpr int64_t kProbeForMs = 4000;
-constexpr double kProbeDoublesS = 4.0;     // the probe's growth doubles after this long past it
-constexpr double kForgetCapacityAbove = 1.1; // the far end got this much more than where the link gave way: it widened
-// ...for this long: a router's burst allowance (15-64 kB) lets a second's
-// excess through whole before its cap shows.
-constexpr int64_t kForgetCapacityAfterMs = 2000;
-// A cluster that came through whole above where the link gave way may
-// have passed on the bucket's tokens alone: it raises the estimate no
-// further than this share of the give-way rate, and only the media's
-// delivery after it, sustained, says the link widened.
-constexpr double kProbePastGiveWay = 1.25;
-// A second cluster that comes through whole this long after the first, with
-// no cut between, confirms it: a bucket the media at the raised estimate
-// did not empty meanwhile is as good as room (a still picture tests the
-// link by its clusters alone).
-constexpr int64_t kProbeConfirmAfterMs = 2000;
-constexpr double kFilledShare = 0.9;       // past the steady share, grow only while the sender sends this share of the estimate
-constexpr double kPaceFactor = 2.5;        // of the target, a burst's pace on a link that never gave way
-constexpr double kPaceOverCapacity = 1.2;  // of the give-way rate and the target, a burst's pace once it did
-// Loss is congestion only where the queue says so too: random loss on a
-// link with room (a radio's, a lossy hop's) leaves the delay flat, and the
-// retransmissions repair it. Cut from it, the rate fell to a third of the
-// link at 10 % loss and the pictures to their smallest size.
-constexpr double kHighLossPct = 10.0;      // cut above this while a queue stands or grows
-constexpr double kLowLossPct = 2.0;        // grow only below this
-// What the retransmissions repair: they may take 30 % of the target, so
-// loss of about a quarter. Past this and lasting, the loss is cut for
-// whatever the delay says: the link drops what the sender sends too much.
-constexpr double kPastRepairLossPct = 25.0;
-constexpr int64_t kPastRepairForMs = 2000; // twice the loss figure's second: a burst is no rate
-constexpr double kLossQueueMs = 50.0;      // the round trip this far past its least: a queue stands
-constexpr int64_t kLossCutIntervalMs = 1000; // the loss figure covers a second: one cut per second
-constexpr double kStepUpMargin = 1.15;     // the step above must fit with this margin
-constexpr int64_t kStepUpAfterMs = 3000;   // for this long
-constexpr int64_t kStepDownIntervalMs = 1000;
-// After a queue's first cut the sender goes under the link for a while, so
-// the queue that built before the cut (and while the encoders caught up)
-// drains within it rather than over seconds at 85 %: the sound waits in it.
-constexpr int64_t kDrainMs = 600;          // the least time it takes, and what sets its rate
-constexpr int64_t kEncoderCatchUpMs = 200; // the encoders follow a new target about this late
-constexpr double kDrainLeast = 0.3;        // of the link, the least sent meanwhile
-// Probe clusters: a burst well above the estimate, long enough to fill a
-// feedback window; what of it got through without a growing delay is what
-// the link carries at least.
-// Short, so a probe on a link with no room adds little to its queue.
-constexpr double kProbeFactor = 2.0;
-constexpr int kProbeMs = 150;
-// Read by its own packets, a cluster needs only a few of them: on a full
-// link it adds this much to the queue the sound waits in, not kProbeMs.
-constexpr int kReadProbeMs = 60;
-// Of what it left at, under this it arrived at: it queued. A few packets'
-// times move the two rates by some per cent on an open link.
-constexpr double kClusterQueuedShare = 0.9;
-constexpr int64_t kProbeSlackMs = 300;          // its feedback may come this late past a round trip
-constexpr int64_t kProbeFirstIntervalMs = 1000; // after a drop, and after one that found no room, doubling...
-constexpr int64_t kProbeLongestIntervalMs = 3000; // ...to this
-constexpr int64_t kProbeAgainMs = 400;          // after one that found room: the link may take more still
-constexpr int64_t kProbesGoneMs = 2 * kProbeLongestIntervalMs; // no cluster for this long: probes cannot go
-constexpr double kProbeFoundRoom = 1.15;        // of the estimate before it, what got through
-constexpr double kProbeTakenShare = 0.9;        // of what got through, the new estimate
-constexpr double kProbeWholeShare = 0.97;       // of what a window sent, got through: all of it
-// After a probe found room the steps climb sooner and straight to the one
-// that fits: the link was seen to carry it.
-constexpr int64_t kStepUpAfterProbeMs = 1000;
-
-} // namespace
+// The figures it decides by are in the table.
+using namespace tuning;
 
 RateController::RateController(const RateControllerConfig& config)
     : m_config(config), m_estimate(double(config.startBps + config.audioBps))
@@ -271,7 +174,7 @@ ProbeCluster RateController::ProbeDue(int64_t nowMs)
     }
     const bool draining = nowMs < m_drainUntilMs;
     // Not into a queue that builds already: it would only grow.
-    const bool filling = m_growthMs > 0.5 * kGrowthOverMs || m_deltaOfDeltaMs > 0.5 * kOveruseDeltaMs;
+    const bool filling = m_growthMs > kFillingShare * kGrowthOverMs || m_deltaOfDeltaMs > kFillingShare * kOveruseDeltaMs;
     if (nowMs < m_nextProbeMs || draining || filling || m_usage == Usage::Over || m_lossPct >= kLowLossPct
         || nowMs - m_lastFeedbackMs > kFeedbackFreshMs || nowMs - m_lastDecreaseMs < kHoldAfterDecreaseMs || !capped())
         return {};
@@ -340,9 +243,8 @@ void RateController::OnProbeReading(const ProbeReading& r)
         // That is where it gives way, and the estimate goes to its steady
         // share of it, up or down. Unless that is well above the estimate
         // (the link widened), the next cluster waits its interval: taken as
-        // room, a reading a few per cent over the last one sent the next
-        // cluster 400 ms later into the same full link, and the queues of
-        // three stood over 100 ms for the sound to wait in.
+        // room, a reading a few per cent over the last one would send the
+        // next cluster soon into the same full link.
         m_capacityBps = r.receivedBps;
         m_boundedProbeMs = -1;
         const double steady = std::min(kSteadyShare * r.receivedBps, double(m_probe.bps));
@@ -420,13 +322,13 @@ void RateController::endProbe(bool carried)
 void RateController::OnReceiverReport(const ReceiverReport& r)
 {
     m_reportLossPct = std::clamp(r.fractionLost, 0.0, 1.0) * 100.0;
-    if (r.atMs - m_lastFeedbackMs > 2000)
+    if (r.atMs - m_lastFeedbackMs > kReportsAloneAfterMs)
         m_lossPct = m_reportLossPct;
     if (r.rttMs > 0) {
         m_rttMs = r.rttMs;
         m_minRttMs = m_minRttMs < 0 ? r.rttMs : std::min(m_minRttMs, r.rttMs);
         const double queue = r.rttMs - m_minRttMs;
-        m_queueGrowing = queue > m_queueMs + 10.0;
+        m_queueGrowing = queue > m_queueMs + kQueueGrowingMs;
         m_queueMs = queue;
         // The queue alone can say overuse: each report counts once.
         if (queueOverused(r.atMs))
@@ -444,7 +346,7 @@ int64_t RateController::responseMs() const
     // A cut shows in the far end's word a round trip later. The reports'
     // round trip read seconds on a loaded machine with the wire empty: past
     // a second it would hold the next cut back from a real queue.
-    return std::min<int64_t>(1000, int64_t(m_rttMs));
+    return std::min<int64_t>(kResponseMostMs, int64_t(m_rttMs));
 }
 
 bool RateController::queueOverused(int64_t nowMs) const
@@ -467,7 +369,7 @@ bool RateController::queueOverused(int64_t nowMs) const
 
 void RateController::update(int64_t nowMs, double receivedBps)
 {
-    const int64_t dtMs = m_lastUpdateMs < 0 ? 0 : std::clamp<int64_t>(nowMs - m_lastUpdateMs, 0, 1000);
+    const int64_t dtMs = m_lastUpdateMs < 0 ? 0 : std::clamp<int64_t>(nowMs - m_lastUpdateMs, 0, kLongestStepMs);
     m_lastUpdateMs = std::max(m_lastUpdateMs, nowMs);
 
     // A probe's own queue drains when the cluster ends: it says only that
@@ -477,28 +379,24 @@ void RateController::update(int64_t nowMs, double receivedBps)
     if (m_usage == Usage::Over && probeQueue) {
         m_probeOverused = true;
     } else if (m_usage == Usage::Over) {
-        if (nowMs - m_lastDecreaseMs >= std::max<int64_t>(300, responseMs())) {
+        if (nowMs - m_lastDecreaseMs >= std::max<int64_t>(kCutSpacingMs, responseMs())) {
             // What got through is what the link carries. The far end's word
             // lags by the queue it tells of, so the overuse goes on for a
             // while after a cut: cut from what got through, never from the
             // last cut, or each report of the same queue cuts again.
             const double base = receivedBps > 0 ? receivedBps : m_estimate;
             // The first cut of a queue: the link runs full, and the latest
-            // window's arrivals are what it carries. The second's figure
-            // still holds the time before the link gave way; a cut from it
-            // stayed above the link, the next came a response later, and the
-            // queue the sound waits in grew meanwhile. Later cuts take the
-            // second's figure, by then all of the narrowed link (the latest
-            // window after a cut holds only what the cut let out). Not below
-            // a quarter of the second's figure: one short window can read low.
-            // Where the feedback's own packets were seen to queue, their
-            // arrivals are the link's rate, however far it narrowed: from
-            // 1.9 Mbit/s to a 300 kbit/s link the quarter held the cut and
-            // the give-way half as high again as the link, and the pace let
-            // bursts past it for seconds.
+            // window's arrivals are what it carries; the second's figure
+            // still holds the time before the link gave way, and a cut from
+            // it stays above the link. Later cuts take the second's figure,
+            // by then all of the narrowed link (the latest window after a cut
+            // holds only what the cut let out). Not far below the second's
+            // figure, as one short window can read low, unless the feedback's
+            // own packets were seen to queue: their arrivals are the link's
+            // rate however far it narrowed.
             const bool first = nowMs - m_lastDecreaseMs > kTrendWindowMs;
             const double latest = m_latestQueuedBps > 0 ? m_latestQueuedBps : m_latestReceivedBps;
-            const double least = m_latestQueuedBps > 0 ? 0.0 : 0.25;
+            const double least = m_latestQueuedBps > 0 ? 0.0 : kLatestLeast;
             const double carried = first && receivedBps > 0 && latest > 0
                 ? std::clamp(latest, least * receivedBps, receivedBps)
                 : base;
@@ -511,11 +409,10 @@ void RateController::update(int64_t nowMs, double receivedBps)
             // Only the first cut of a queue reads it: the latest window of a
             // later one holds what the cut (and its drain) let out, not what
             // the link carries, and the second's figure mixes that with the
-            // time before the link narrowed. Blended from them cut after cut,
-            // the give-way rate came to half a 300 kbit/s link.
+            // time before the link narrowed.
             const double full = latest > 0 ? std::clamp(latest, least * base, base) : base;
             if (first || m_capacityBps <= 0)
-                m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * full : full;
+                m_capacityBps = m_capacityBps > 0 ? (1.0 - kGiveWayBlend) * m_capacityBps + kGiveWayBlend * full : full;
             if (first) {
                 // After a drop the link is probed again soon: a cut may have
                 // been a moment's, and a link that narrowed may widen.
@@ -523,7 +420,7 @@ void RateController::update(int64_t nowMs, double receivedBps)
                 m_nextProbeMs = std::max(m_nextProbeMs, nowMs + kProbeFirstIntervalMs);
                 // The queue so far, and what the encoders add before they follow.
                 const double over = m_sentBps > carried ? m_sentBps / carried - 1.0 : 0.0;
-                const double queueMs = std::min(1000.0, m_growthMs + over * double(kEncoderCatchUpMs));
+                const double queueMs = std::min(kDrainQueueMostMs, m_growthMs + over * double(kEncoderCatchUpMs));
                 const double share = std::clamp(1.0 - queueMs / double(kDrainMs), kDrainLeast, kDecreaseFactor);
                 m_drainBps = share * carried;
                 // Long enough for the whole queue at that rate.
@@ -553,11 +450,9 @@ void RateController::update(int64_t nowMs, double receivedBps)
         const double steadyBps = kSteadyShare * m_capacityBps;
         // Back up to the steady share briskly; past it only slowly, so the
         // queue a few per cent too much builds is seen while it is short (at
-        // the brisk pace it fills, sound and all, before it shows). So too
-        // long after the give-way: at the brisk pace the estimate ran past
-        // the link within a second or two, and the queue it built before the
-        // cut moved the sound's delay for good. The longer the probe goes on
-        // without a queue, the likelier the link widened: it speeds up.
+        // the brisk pace it fills, sound and all, before it shows), however
+        // long ago the link gave way. The longer the probe goes on without a
+        // queue, the likelier the link widened: it speeds up.
         const bool probing = nearCapacity && m_estimate >= steadyBps;
         // The probe tests the link only where the sender fills the estimate;
         // else the estimate holds. Once the give-way is long past, a smaller
@@ -578,10 +473,9 @@ void RateController::update(int64_t nowMs, double receivedBps)
         if (nearCapacity && m_estimate < steadyBps)
             grown = std::min(grown, steadyBps);
         // Where probe clusters go, they test the link past the steady share
-        // and re-measure where it gives way; creeping on as well ran the
-        // estimate into the link's queue every few seconds (the sound
-        // 160-220 ms late for a second or two at a 300 kbit/s cap). The
-        // creep is for a link whose probes cannot go.
+        // and re-measure where it gives way; creeping on as well would run
+        // the estimate into the link's queue every few seconds. The creep is
+        // for a link whose probes cannot go.
         const bool probesGo = m_lastProbeMs >= 0 && nowMs - m_lastProbeMs <= kProbesGoneMs;
         if (probing && !untested && probesGo)
             grown = m_estimate;
@@ -595,7 +489,7 @@ void RateController::update(int64_t nowMs, double receivedBps)
                            std::max(m_estimate, stepUpBps));
         }
         // Never run far ahead of what the far end really receives.
-        const double limit = receivedBps > 0 ? 1.5 * receivedBps + 100000.0 : grown;
+        const double limit = receivedBps > 0 ? kRunAheadShare * receivedBps + kRunAheadBps : grown;
         m_estimate = std::max(m_estimate, std::min(grown, limit));
     }
 
@@ -606,12 +500,12 @@ void RateController::update(int64_t nowMs, double receivedBps)
         m_pastRepairSinceMs = -1;
     else if (m_pastRepairSinceMs < 0)
         m_pastRepairSinceMs = nowMs;
-    const bool queued = m_deltaOfDeltaMs > 0.5 * kOveruseDeltaMs || m_growthMs > 0.5 * kGrowthOverMs
+    const bool queued = m_deltaOfDeltaMs > kFillingShare * kOveruseDeltaMs || m_growthMs > kFillingShare * kGrowthOverMs
         || m_queueMs > kLossQueueMs || m_usage == Usage::Over;
     const bool pastRepair = m_pastRepairSinceMs >= 0 && nowMs - m_pastRepairSinceMs >= kPastRepairForMs;
     if (m_lossPct > kHighLossPct && (queued || pastRepair)
         && nowMs - m_lastLossCutMs >= kLossCutIntervalMs + responseMs()) {
-        m_estimate *= 1.0 - 0.5 * m_lossPct / 100.0;
+        m_estimate *= 1.0 - kLossCutShare * m_lossPct / 100.0;
         m_lastLossCutMs = nowMs;
     }
 
