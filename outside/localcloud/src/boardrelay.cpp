@@ -126,7 +126,7 @@ void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::
         std::ofstream out(cloud.folder() + "/files/" + name, std::ios::binary | std::ios::trunc);
         out << text;
         if (out)
-            files.append(files::Link(cloud, name));
+            files.append(files::Link(cloud, name, 0)); // a page of no meeting
     }
     reply["vector_cache_list"] = cache.empty() ? std::string() : ToJsonText(cache);
     reply["vector_cdn_list"] = ToJsonText(files);

@@ -51,8 +51,9 @@ std::string MeetingOfSession(const Json::Value& session)
     return service.rfind("board-", 0) == 0 ? service.substr(6) : std::string();
 }
 
-// A stored object's address as handed out now: signed, for a while.
-Json::Value FreshLink(CloudServer& cloud, const Json::Value& url)
+// A stored object's address as handed out now to the session's customer:
+// signed, for a while, and for that holder.
+Json::Value FreshLink(CloudServer& cloud, const Json::Value& session, const Json::Value& url)
 {
     if (!url.isString())
         return url;
@@ -62,7 +63,7 @@ Json::Value FreshLink(CloudServer& cloud, const Json::Value& url)
         return url;
     std::string name = text.substr(at + 7);
     name = name.substr(0, name.find('?'));
-    return Json::Value(files::Link(cloud, name));
+    return Json::Value(files::Link(cloud, name, jr::Id(session, "customer_id")));
 }
 
 constexpr Json::ArrayIndex kMaxImages = 500; // pictures of one picture set
@@ -124,7 +125,7 @@ Json::Value LinkFor(CloudServer& cloud, const Json::Value& session, const Json::
     const int64_t fileId = jr::Id(entry, "file_id");
     if (fileId != 0 && !oss::OwnFile(cloud, session, fileId))
         return Json::Value("");
-    return FreshLink(cloud, jr::Member(entry, "file_url"));
+    return FreshLink(cloud, session, jr::Member(entry, "file_url"));
 }
 
 Json::Value MaterialDetail(CloudServer& cloud, const Json::Value& session, const Json::Value& m)
@@ -254,7 +255,7 @@ int CosFile(CloudServer& cloud, const Json::Value& session, const Json::Value& b
     files::Record(cloud, key, user, jsonread::Id(session, "customer_id"), MeetingOfSession(session));
     const int64_t fileId = oss::RecordBoardFile(cloud, session, key);
     oss::CosCredentials(cloud, key, user, reply);
-    reply["file_url"] = files::Link(cloud, key);
+    reply["file_url"] = files::Link(cloud, key, jsonread::Id(session, "customer_id"));
     reply["file_id"] = static_cast<Json::UInt64>(fileId);
     return 0;
 }
