@@ -381,7 +381,9 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
             rights.presenter = r.presenter;
             rights.mayDraw = r.mayDraw;
         }
-        Json::Value answered = AnswerBoardPageCommand(m_cloud, roomCode, user, rights, cmd, data);
+        // Page files of a meeting's room are that meeting's, their links the asker's.
+        const PageFiles files{roomCode.empty() ? std::string() : m_cloud.hub().boardRoomMeeting(roomCode), customer};
+        Json::Value answered = AnswerBoardPageCommand(m_cloud, roomCode, user, rights, cmd, data, files);
         if (cmd == "room.board.operation" && jsonread::Text(data, "Type") == "switchpage" &&
             jsonread::Int(answered, "Result", -1) == kOk)
             m_roomService.PageSwitched(roomCode, jsonread::Id(data, "WBID"), jsonread::Id(data, "PageNO"));

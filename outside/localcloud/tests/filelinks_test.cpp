@@ -39,6 +39,7 @@ protected:
         daveBoard = SignBoardIn(kMeeting, d.boardKey, "guid-dave");
         for (const BoardLogin* l : {&aliceBoard, &carolBoard, &daveBoard})
             ASSERT_FALSE(l->token.empty());
+        room = "wb-" + a.globalId;
     }
 
     void remove(const SignalAttendee& who)
@@ -63,6 +64,7 @@ protected:
     km::test::TempHome m_home;
     CloudProgram m_cloud;
     std::unique_ptr<SignalAttendee> alice, carol, dave;
+    std::string room; // the meeting's whiteboard room
     BoardLogin aliceBoard, carolBoard, daveBoard;
 };
 
@@ -105,6 +107,57 @@ TEST_F(FileLinks, ALinkHandedToAMemberStopsOpeningWhenTheMemberIsRemoved)
             EXPECT_EQ(body, r.served) << r.what;
         }
     }
+}
+
+// The older strokes of a meeting's board page are handed out as files: the
+// links a member got for them stop opening when the member is removed.
+TEST_F(FileLinks, APageFileLinkOfTheMeetingsBoardStopsOpeningWhenItsMemberIsRemoved)
+{
+    BoardSocket host(m_cloud.port(), aliceBoard);
+    BoardSocket member(m_cloud.port(), carolBoard);
+    BoardSocket other(m_cloud.port(), daveBoard);
+    for (BoardSocket* s : {&host, &member, &other}) {
+        ASSERT_TRUE(s->ready());
+        ASSERT_EQ(s->in(room, "room.join"), 0);
+    }
+    ASSERT_EQ(host.in(room, "room.board.start"), 0);
+    // More batches than an answer holds inline: the oldest go to files.
+    for (int i = 1; i <= 12; ++i) {
+        Json::Value d;
+        d["CMDNO"] = "room.board.operation";
+        d["RoomCode"] = room;
+        d["WBID"] = 1001;
+        d["PageNO"] = 1;
+        d["Type"] = "vector";
+        d["Content"] = R"([{"type":"line","ts":5,"ID":")" + host.user + "_" + std::to_string(i) +
+                       R"(","end":true,"x":1,"y":1}])";
+        d["TimeStamp"] = static_cast<Json::Int64>(NowMs() + i - 20);
+        ASSERT_EQ(host.command(d).get("Result", -1).asInt(), 0) << i;
+    }
+    auto pageFiles = [&](BoardSocket& s) {
+        Json::Value d;
+        d["CMDNO"] = "room.board.page.get";
+        d["RoomCode"] = room;
+        d["WBID"] = 1001;
+        d["PageNO"] = 1;
+        Json::Value links;
+        localcloud::ParseJsonText(s.command(d).get("vector_cdn_list", "").asString(), links);
+        return links;
+    };
+    const Json::Value carols = pageFiles(member);
+    const Json::Value daves = pageFiles(other);
+    ASSERT_GT(carols.size(), 0u);
+    ASSERT_GT(daves.size(), 0u);
+    const std::string carolsLink = carols[0].asString(), davesLink = daves[0].asString();
+    std::string served;
+    ASSERT_EQ(FetchStatus(carolsLink, &served), 200);
+    ASSERT_NE(served.find(host.user + "_1"), std::string::npos) << served;
+
+    remove(*carol);
+
+    EXPECT_EQ(FetchStatus(carolsLink), 403) << "the removed member's page file link still opens";
+    EXPECT_EQ(FetchStatus(davesLink, &served), 200) << "another member's page file link";
+    EXPECT_NE(served.find(host.user + "_1"), std::string::npos) << served;
 }
 
 // The holder is part of what is signed: a link's holder rewritten to
